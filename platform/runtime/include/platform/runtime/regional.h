@@ -1,0 +1,50 @@
+// The user's regional settings: how numbers, dates and times are written and read.
+// English (United States) unless `MARKETBOOK_LOCALE` or a call to `SetRegional` says otherwise.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform::runtime {
+
+enum class DateOrder { MDY, DMY, YMD };
+
+struct RegionalSettings {
+  std::string name;                // "en-US", "de-DE"
+  char decimalSeparator = '.';
+  char thousandsSeparator = ',';
+  char listSeparator = ',';
+  DateOrder dateOrder = DateOrder::MDY;
+  char dateSeparator = '/';
+  bool dayLeadingZero = false;     // "05" rather than "5" in the short date
+  bool monthLeadingZero = false;
+  char timeSeparator = ':';
+  bool hour24 = false;             // 24-hour clock; otherwise 12-hour with AM/PM designators
+  bool hourLeadingZero = false;
+  std::string amDesignator = "AM";
+  std::string pmDesignator = "PM";
+
+  static RegionalSettings EnglishUS();
+  static RegionalSettings German();
+  // The settings of a locale name ("en-US", "en_US.UTF-8", "de-DE", "de"); false when unknown.
+  static bool FromName(std::string_view locale, RegionalSettings& out);
+};
+
+// The settings in force. On first use they come from `MARKETBOOK_LOCALE` when it names a
+// known locale, else English (United States).
+const RegionalSettings& Regional();
+void SetRegional(const RegionalSettings& settings);
+
+// Switches the regional settings for the lifetime of the object (tests).
+class ScopedRegional {
+ public:
+  explicit ScopedRegional(const RegionalSettings& settings);
+  ~ScopedRegional();
+  ScopedRegional(const ScopedRegional&) = delete;
+  ScopedRegional& operator=(const ScopedRegional&) = delete;
+
+ private:
+  RegionalSettings saved_;
+};
+
+}  // namespace platform::runtime
