@@ -1,0 +1,97 @@
+// Variant arithmetic and comparison with the automation runtime's rules.
+//
+// Operands: Empty counts as 0 (as "" against a text in + and comparisons); Boolean True is -1;
+// text is read as a number by the regional settings (13 when it is none), except that two texts
+// added are joined; an object contributes its default member; an error value or an array
+// raises 13; Null makes the result Null.
+//
+// Result types of +, - and *: the more precise operand type in the order Byte, Integer, Long,
+// Single, Double, Currency (+, -) or Byte, Integer, Long, Single, Currency, Double (*); Single
+// with Long gives Double; Booleans and Empty count as Integer; text as Double. A Byte, Integer
+// or Long result that overflows widens to Integer, Long and Double, a Single result to Double;
+// a Double or Currency overflow raises 6. With a Date operand, + and - give a Date (Date - Date
+// a Double; a Date out of range widens to Double), * treats the Date as Double.
+//
+// Division (/) always gives a Double: x / 0 raises 11, 0 / 0 raises 6. Integer division (\)
+// and Mod round their operands half to even to Long (Byte, Integer and Long stay as they are)
+// and give the wider integer type; a zero divisor raises 11. Power (^) gives a Double.
+//
+// Comparison: Null on either side gives Null (a condition holding Null is not taken). Two texts
+// compare as texts (binary or text compare), Empty against a text as "", and a number against a
+// text is always the smaller, whatever the text holds. Numbers compare by value.
+#pragma once
+
+#include <cmath>
+
+#include "platform/automation/variant.h"
+#include "platform/runtime/strings.h"
+
+namespace platform::automation {
+
+Variant AddSlow(const Variant& a, const Variant& b);
+Variant SubSlow(const Variant& a, const Variant& b);
+Variant MulSlow(const Variant& a, const Variant& b);
+Variant DivSlow(const Variant& a, const Variant& b);
+
+// a + b. Doubles take an inline path; everything else goes through the full rules.
+inline Variant Add(const Variant& a, const Variant& b) {
+  if (a.Type() == VarType::Double && b.Type() == VarType::Double) {
+    const double r = a.AsDouble() + b.AsDouble();
+    if (!std::isinf(r)) [[likely]]
+      return Variant(r);
+  }
+  return AddSlow(a, b);
+}
+
+inline Variant Sub(const Variant& a, const Variant& b) {
+  if (a.Type() == VarType::Double && b.Type() == VarType::Double) {
+    const double r = a.AsDouble() - b.AsDouble();
+    if (!std::isinf(r)) [[likely]]
+      return Variant(r);
+  }
+  return SubSlow(a, b);
+}
+
+inline Variant Mul(const Variant& a, const Variant& b) {
+  if (a.Type() == VarType::Double && b.Type() == VarType::Double) {
+    const double r = a.AsDouble() * b.AsDouble();
+    if (!std::isinf(r)) [[likely]]
+      return Variant(r);
+  }
+  return MulSlow(a, b);
+}
+
+inline Variant Div(const Variant& a, const Variant& b) {
+  if (a.Type() == VarType::Double && b.Type() == VarType::Double && b.AsDouble() != 0.0) {
+    const double r = a.AsDouble() / b.AsDouble();
+    if (!std::isinf(r)) [[likely]]
+      return Variant(r);
+  }
+  return DivSlow(a, b);
+}
+
+Variant IntDiv(const Variant& a, const Variant& b);  // a \ b
+Variant Mod(const Variant& a, const Variant& b);
+Variant Pow(const Variant& a, const Variant& b);     // a ^ b
+Variant Neg(const Variant& a);                       // -a
+Variant Abs(const Variant& a);
+// a & b: both as text; Null only when both are Null.
+Variant Concat(const Variant& a, const Variant& b);
+
+enum class CompareResult { Less = 0, Equal = 1, Greater = 2, Null = 3 };
+
+CompareResult Compare(const Variant& a, const Variant& b,
+                      platform::runtime::CompareMethod method = platform::runtime::CompareMethod::Binary);
+
+// The comparison operators: Boolean, or Null when either side is Null.
+Variant Eq(const Variant& a, const Variant& b);
+Variant Ne(const Variant& a, const Variant& b);
+Variant Lt(const Variant& a, const Variant& b);
+Variant Le(const Variant& a, const Variant& b);
+Variant Gt(const Variant& a, const Variant& b);
+Variant Ge(const Variant& a, const Variant& b);
+
+// Whether a condition is taken: Null is not; anything else as CBool.
+bool IsTrue(const Variant& condition);
+
+}  // namespace platform::automation
