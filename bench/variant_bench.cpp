@@ -1,4 +1,6 @@
-// Element arithmetic cost: Variant addition of Double elements against a plain Double loop.
+// Element arithmetic cost: Variant addition of Double elements against a plain Double loop,
+// on series that fit the caches (100,000 elements) and on a million elements, where the
+// 16-byte Variant elements make the loop bound by memory bandwidth.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -10,9 +12,9 @@ namespace pa = platform::automation;
 
 namespace {
 
-constexpr std::int32_t kElements = 1'000'000;
 
 void PlainDoubleAddition(benchmark::State& state) {
+  const auto kElements = static_cast<std::int32_t>(state.range(0));
   std::vector<double> a(kElements), b(kElements), out(kElements);
   for (std::int32_t i = 0; i < kElements; ++i) a[i] = i * 0.5, b[i] = i * 0.25;
   for (auto _ : state) {
@@ -24,6 +26,7 @@ void PlainDoubleAddition(benchmark::State& state) {
 }
 
 void VariantDoubleAddition(benchmark::State& state) {
+  const auto kElements = static_cast<std::int32_t>(state.range(0));
   pa::SafeArray a = pa::SafeArray::Vector(1, kElements), b = pa::SafeArray::Vector(1, kElements),
                 out = pa::SafeArray::Vector(1, kElements);
   for (std::int32_t i = 1; i <= kElements; ++i) {
@@ -31,7 +34,26 @@ void VariantDoubleAddition(benchmark::State& state) {
     b.At(i) = pa::Variant(i * 0.25);
   }
   for (auto _ : state) {
-    // The way the indicator methods walk their series: checked element reads, Variant add.
+    // A kernel checks the bounds once and then walks the elements.
+    const auto ea = a.Elements(), eb = b.Elements();
+    const auto eo = out.MutableElements();
+    for (std::size_t i = 0; i < eo.size(); ++i) pa::VarAdd(ea[i], eb[i], eo[i]);
+    benchmark::DoNotOptimize(eo.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kElements);
+}
+
+void VariantCheckedElementAddition(benchmark::State& state) {
+  const auto kElements = static_cast<std::int32_t>(state.range(0));
+  pa::SafeArray a = pa::SafeArray::Vector(1, kElements), b = pa::SafeArray::Vector(1, kElements),
+                out = pa::SafeArray::Vector(1, kElements);
+  for (std::int32_t i = 1; i <= kElements; ++i) {
+    a.At(i) = pa::Variant(i * 0.5);
+    b.At(i) = pa::Variant(i * 0.25);
+  }
+  for (auto _ : state) {
+    // Every element read and write checked against the bounds.
     for (std::int32_t i = 1; i <= kElements; ++i) out.At(i) = pa::Add(a.Get(i), b.Get(i));
     benchmark::DoNotOptimize(out.Elements().data());
     benchmark::ClobberMemory();
@@ -40,6 +62,7 @@ void VariantDoubleAddition(benchmark::State& state) {
 }
 
 void VariantMixedAddition(benchmark::State& state) {
+  const auto kElements = static_cast<std::int32_t>(state.range(0));
   pa::SafeArray a = pa::SafeArray::Vector(1, kElements), out = pa::SafeArray::Vector(1, kElements);
   for (std::int32_t i = 1; i <= kElements; ++i) a.At(i) = pa::Variant(static_cast<std::int16_t>(i % 1000));
   const pa::Variant half(0.5);
@@ -53,6 +76,7 @@ void VariantMixedAddition(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(PlainDoubleAddition)->Unit(benchmark::kMillisecond);
-BENCHMARK(VariantDoubleAddition)->Unit(benchmark::kMillisecond);
-BENCHMARK(VariantMixedAddition)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainDoubleAddition)->Unit(benchmark::kMicrosecond)->Arg(100'000)->Arg(1'000'000);
+BENCHMARK(VariantDoubleAddition)->Unit(benchmark::kMicrosecond)->Arg(100'000)->Arg(1'000'000);
+BENCHMARK(VariantCheckedElementAddition)->Unit(benchmark::kMicrosecond)->Arg(100'000)->Arg(1'000'000);
+BENCHMARK(VariantMixedAddition)->Unit(benchmark::kMicrosecond)->Arg(100'000)->Arg(1'000'000);

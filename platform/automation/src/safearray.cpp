@@ -73,10 +73,8 @@ std::int32_t SafeArray::UBound(int dim) const {
   return bounds_[dim - 1].upper;
 }
 
-std::size_t SafeArray::Offset1(std::int32_t i) const {
-  if (bounds_.size() != 1 || i < bounds_[0].lower || i > bounds_[0].upper) RaiseError(errnum::SubscriptOutOfRange);
-  return static_cast<std::size_t>(std::int64_t{i} - bounds_[0].lower);
-}
+void SafeArray::OutOfRange() { RaiseError(errnum::SubscriptOutOfRange); }
+void SafeArray::NotVariantElements() { RaiseError(errnum::TypeMismatch); }
 
 std::size_t SafeArray::Offset2(std::int32_t i, std::int32_t j) const {
   if (bounds_.size() != 2 || i < bounds_[0].lower || i > bounds_[0].upper || j < bounds_[1].lower ||
@@ -104,11 +102,6 @@ void SafeArray::Store(std::size_t offset, const Variant& v) {
     elements_[offset] = v;
   else
     elements_[offset] = ChangeType(v, elementType_);
-}
-
-Variant& SafeArray::At(std::int32_t i) {
-  if (elementType_ != VarType::Variant) RaiseError(errnum::TypeMismatch);
-  return elements_[Offset1(i)];
 }
 
 Variant& SafeArray::At(std::int32_t i, std::int32_t j) {

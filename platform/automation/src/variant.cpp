@@ -8,13 +8,16 @@ namespace platform::automation {
 
 Variant::Variant(const char* v) : Variant(std::string(v)) {}
 Variant::Variant(std::string_view v) : Variant(std::string(v)) {}
-Variant::Variant(std::string v) : type_(VarType::String) { bits_.str = new std::string(std::move(v)); }
-Variant::Variant(SafeArray array) : type_(VarType::Array) { bits_.arr = new SafeArray(std::move(array)); }
+Variant::Variant(std::string v) : type_(VarType::String), heap_(true) { bits_.str = new std::string(std::move(v)); }
+Variant::Variant(SafeArray array) : type_(VarType::Array), heap_(true) { bits_.arr = new SafeArray(std::move(array)); }
 
 Variant::Variant(Object* object, ObjectTag) noexcept : type_(VarType::Object) {
   bits_.i64 = 0;
   bits_.obj = object;
-  if (object) object->AddRef();
+  if (object) {
+    object->AddRef();
+    heap_ = true;
+  }
 }
 
 Variant Variant::Currency(std::int64_t scaled) noexcept { return Variant(VarType::Currency, scaled); }
@@ -31,18 +34,10 @@ Variant Variant::ErrorValue(std::int32_t code) noexcept {
   return v;
 }
 
-Variant& Variant::operator=(const Variant& o) {
+Variant& Variant::AssignSlow(const Variant& o) {
   if (this != &o) {
     Variant copy(o);
     swap(copy);
-  }
-  return *this;
-}
-
-Variant& Variant::operator=(Variant&& o) noexcept {
-  if (this != &o) {
-    Variant moved(std::move(o));
-    swap(moved);
   }
   return *this;
 }

@@ -88,12 +88,7 @@ double Compose(std::int64_t day, double fraction) {
   return day >= 0 ? static_cast<double>(day) + fraction : static_cast<double>(day) - fraction;
 }
 
-// A date as continuous days, where the time always counts forward.
-double Linear(double date) {
-  const auto [day, fraction] = Decompose(date);
-  return static_cast<double>(day) + fraction;
-}
-
+// A date from continuous days, where the time always counts forward.
 double FromLinear(double linear) {
   const double day = std::floor(linear);
   if (!(day >= kMinDay && day <= kMaxDay)) RaiseError(errnum::InvalidProcedureCall);

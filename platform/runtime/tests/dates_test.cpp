@@ -276,7 +276,9 @@ void ExpectDates(const ParseCase* begin, const ParseCase* end) {
     const auto date = ParseDate(c->text);
     ASSERT_EQ(date.has_value(), c->date.has_value()) << '"' << c->text << '"';
     EXPECT_EQ(IsDateText(c->text), c->date.has_value()) << '"' << c->text << '"';
-    if (date) EXPECT_DOUBLE_EQ(*date, *c->date) << '"' << c->text << '"';
+    if (date) {
+      EXPECT_DOUBLE_EQ(*date, *c->date) << '"' << c->text << '"';
+    }
   }
 }
 
@@ -293,12 +295,16 @@ TEST(runtimeDates, ParseDateUnderEnglishSettings) {
       {"12/14/07", kDec14},
       {"2007-12-14", kDec14},
       {"2007/12/14", kDec14},
+      {"2007-12-14 15:05:09", kDec14 + Time(15, 5, 9)},
+      {"2007-14-12", kDec14},
       {"13/1/2007", jan13},           // an impossible month swaps with the day
       {"12/14", kDec14},              // the current year
       {"12/2007", DateSerial(2007, 12, 1)},
       {"Dec 14, 2007", kDec14},
       {"14-Dec-2007", kDec14},
       {"December 14 2007", kDec14},
+      {"14 December 2007", kDec14},
+      {"13/12", DateSerial(2007, 12, 13)},
       {"dec 14 07", kDec14},
       {"2007 Dec 14", kDec14},
       {"Friday, December 14, 2007", kDec14},

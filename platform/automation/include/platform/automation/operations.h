@@ -70,6 +70,18 @@ inline Variant Div(const Variant& a, const Variant& b) {
   return DivSlow(a, b);
 }
 
+// The automation call forms: the result goes into `result`, which may be one of the operands.
+inline void VarAdd(const Variant& a, const Variant& b, Variant& result) {
+  if (a.Type() == VarType::Double && b.Type() == VarType::Double) {
+    const double r = a.AsDouble() + b.AsDouble();
+    if (!std::isinf(r)) [[likely]] {
+      result.SetDouble(r);
+      return;
+    }
+  }
+  result = AddSlow(a, b);
+}
+
 Variant IntDiv(const Variant& a, const Variant& b);  // a \ b
 Variant Mod(const Variant& a, const Variant& b);
 Variant Pow(const Variant& a, const Variant& b);     // a ^ b

@@ -52,7 +52,10 @@ class SafeArray {
   void Set(std::span<const std::int32_t> indices, const Variant& v) { Store(Offset(indices), v); }
   // A reference to an element of a Variant array (error 13 for a typed array, whose elements
   // may only change through `Set`).
-  Variant& At(std::int32_t i);
+  Variant& At(std::int32_t i) {
+    if (elementType_ != VarType::Variant) NotVariantElements();
+    return elements_[Offset1(i)];
+  }
   Variant& At(std::int32_t i, std::int32_t j);
 
   // All elements in storage order.
@@ -70,10 +73,19 @@ class SafeArray {
   void Erase();
 
  private:
-  std::size_t Offset1(std::int32_t i) const;
+  // One-dimensional access is the hot path of every series computation: keep it inline.
+  std::size_t Offset1(std::int32_t i) const {
+    if (bounds_.size() == 1) {
+      const std::uint64_t off = static_cast<std::uint64_t>(std::int64_t{i} - bounds_[0].lower);
+      if (off < elements_.size()) return static_cast<std::size_t>(off);
+    }
+    OutOfRange();
+  }
   std::size_t Offset2(std::int32_t i, std::int32_t j) const;
+  [[noreturn]] static void OutOfRange();
   std::size_t Offset(std::span<const std::int32_t> indices) const;
   void Store(std::size_t offset, const Variant& v);
+  [[noreturn]] static void NotVariantElements();
   void Allocate();
 
   VarType elementType_;

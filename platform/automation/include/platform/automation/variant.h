@@ -71,14 +71,41 @@ class Variant {
   static Variant Nothing() noexcept { return Variant(static_cast<Object*>(nullptr), ObjectTag{}); }
   static Variant FromObject(Object* object) noexcept { return Variant(object, ObjectTag{}); }
 
-  Variant(const Variant& o) : type_(o.type_), bits_(o.bits_) {
-    if (OwnsHeap()) CopyHeap(o);
+  Variant(const Variant& o) : type_(o.type_), heap_(o.heap_), bits_(o.bits_) {
+    if (heap_) CopyHeap(o);
   }
-  Variant(Variant&& o) noexcept : type_(o.type_), bits_(o.bits_) { o.type_ = VarType::Empty; }
-  Variant& operator=(const Variant& o);
-  Variant& operator=(Variant&& o) noexcept;
+  Variant(Variant&& o) noexcept : type_(o.type_), heap_(o.heap_), bits_(o.bits_) {
+    o.type_ = VarType::Empty;
+    o.heap_ = false;
+  }
+  Variant& operator=(const Variant& o) {
+    if (!heap_ && !o.heap_) {
+      type_ = o.type_;
+      bits_ = o.bits_;
+      return *this;
+    }
+    return AssignSlow(o);
+  }
+  Variant& operator=(Variant&& o) noexcept {
+    if (this != &o) {
+      if (heap_) FreeHeap();
+      type_ = o.type_;
+      heap_ = o.heap_;
+      bits_ = o.bits_;
+      o.type_ = VarType::Empty;
+      o.heap_ = false;
+    }
+    return *this;
+  }
+  // Stores a Double in place: the result slot of element arithmetic.
+  void SetDouble(double v) noexcept {
+    if (heap_) FreeHeap();
+    type_ = VarType::Double;
+    heap_ = false;
+    bits_.r8 = v;
+  }
   ~Variant() {
-    if (OwnsHeap()) FreeHeap();
+    if (heap_) FreeHeap();
   }
 
   // The type code; for arrays `Array` + element type.
@@ -116,6 +143,7 @@ class Variant {
   void Clear() noexcept { *this = Variant(); }
   void swap(Variant& o) noexcept {
     std::swap(type_, o.type_);
+    std::swap(heap_, o.heap_);
     std::swap(bits_, o.bits_);
   }
 
@@ -124,14 +152,12 @@ class Variant {
   Variant(VarType t, std::int64_t bits) noexcept : type_(t) { bits_.i64 = bits; }
   Variant(Object* object, ObjectTag) noexcept;
 
-  bool OwnsHeap() const noexcept {
-    return type_ == VarType::String || type_ == VarType::Array ||
-           (type_ == VarType::Object && bits_.obj != nullptr);
-  }
   void CopyHeap(const Variant& o);
+  Variant& AssignSlow(const Variant& o);
   void FreeHeap() noexcept;
 
   VarType type_;
+  bool heap_ = false;  // owns a string or an array, or holds a reference to an object
   union Bits {
     std::int16_t i2;
     std::int32_t i4;
