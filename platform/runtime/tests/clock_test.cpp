@@ -10,7 +10,7 @@
 namespace platform::runtime {
 namespace {
 
-TEST(runtimeClock, FakeClockMovesOnlyWhenTold) {
+TEST(Clock, FakeClockMovesOnlyWhenTold) {
   FakeClock clock(39430.5, 100);
   EXPECT_EQ(clock.Now(), 39430.5);
   EXPECT_EQ(clock.TickMilliseconds(), 100);
@@ -24,7 +24,7 @@ TEST(runtimeClock, FakeClockMovesOnlyWhenTold) {
   EXPECT_EQ(clock.TickMilliseconds(), 100 + 86400000 / 4 + 1000);  // ticks are not reset
 }
 
-TEST(runtimeClock, SetClockInstallsAndRestores) {
+TEST(Clock, SetClockInstallsAndRestores) {
   auto fake = std::make_shared<FakeClock>(42.0);
   SetClock(fake);
   EXPECT_EQ(&CurrentClock(), fake.get());
@@ -33,7 +33,7 @@ TEST(runtimeClock, SetClockInstallsAndRestores) {
   EXPECT_NE(dynamic_cast<SystemClock*>(&CurrentClock()), nullptr);
 }
 
-TEST(runtimeClock, SystemClockGivesLocalTimeAndSteadyTicks) {
+TEST(Clock, SystemClockGivesLocalTimeAndSteadyTicks) {
   SystemClock clock;
   const double now = clock.Now();
   EXPECT_GT(now, DateSerial(2020, 1, 1));

@@ -29,7 +29,7 @@ void ExpectParts(double date, int y, int mo, int d, int h, int mi, int s) {
   EXPECT_EQ(p.second, s) << date;
 }
 
-TEST(runtimeDates, DateSerialRollsOverMonthsAndDays) {
+TEST(Dates, DateSerialRollsOverMonthsAndDays) {
   const struct {
     int year, month, day;
     double serial;
@@ -59,7 +59,7 @@ TEST(runtimeDates, DateSerialRollsOverMonthsAndDays) {
         << c.year << '-' << c.month << '-' << c.day;
 }
 
-TEST(runtimeDates, DateSerialOutsideTheRangeRaisesError5) {
+TEST(Dates, DateSerialOutsideTheRangeRaisesError5) {
   EXPECT_RUNTIME_ERROR(errnum::InvalidProcedureCall, DateSerial(100, 1, 0));
   EXPECT_RUNTIME_ERROR(errnum::InvalidProcedureCall, DateSerial(9999, 12, 32));
   EXPECT_RUNTIME_ERROR(errnum::InvalidProcedureCall, DateSerial(10000, 1, 1));
@@ -67,7 +67,7 @@ TEST(runtimeDates, DateSerialOutsideTheRangeRaisesError5) {
   EXPECT_RUNTIME_ERROR(errnum::InvalidProcedureCall, DateSerial(2000, 1, 2147483647));
 }
 
-TEST(runtimeDates, SplitDateCountsNegativeFractionsForward) {
+TEST(Dates, SplitDateCountsNegativeFractionsForward) {
   ExpectParts(-1.25, 1899, 12, 29, 6, 0, 0);
   ExpectParts(-0.5, 1899, 12, 30, 12, 0, 0);
   ExpectParts(0.5, 1899, 12, 30, 12, 0, 0);
@@ -76,7 +76,7 @@ TEST(runtimeDates, SplitDateCountsNegativeFractionsForward) {
   ExpectParts(MaxDate, 9999, 12, 31, 23, 59, 59);
 }
 
-TEST(runtimeDates, SplitDateRoundsToTheNearestSecond) {
+TEST(Dates, SplitDateRoundsToTheNearestSecond) {
   ExpectParts(0.5 + 0.4 / 86400, 1899, 12, 30, 12, 0, 0);
   ExpectParts(0.5 + 0.6 / 86400, 1899, 12, 30, 12, 0, 1);
   ExpectParts(kDec14 + 0.99999999, 2007, 12, 15, 0, 0, 0);  // carries into the day
@@ -87,13 +87,13 @@ TEST(runtimeDates, SplitDateRoundsToTheNearestSecond) {
   EXPECT_EQ(Hour(kDec14 + Time(23, 59, 59) + 0.6 / 86400), 0);
 }
 
-TEST(runtimeDates, DatesOutsideTheRangeDoNotSplit) {
+TEST(Dates, DatesOutsideTheRangeDoNotSplit) {
   EXPECT_RUNTIME_ERROR(errnum::Overflow, SplitDate(MaxDate + 1));
   EXPECT_RUNTIME_ERROR(errnum::Overflow, SplitDate(MinDate - 1));
   EXPECT_RUNTIME_ERROR(errnum::Overflow, Year(std::numeric_limits<double>::quiet_NaN()));
 }
 
-TEST(runtimeDates, TimeSerialRollsOverLikeAClock) {
+TEST(Dates, TimeSerialRollsOverLikeAClock) {
   EXPECT_DOUBLE_EQ(TimeSerial(25, 0, 0), 1 + 1.0 / 24);
   EXPECT_DOUBLE_EQ(TimeSerial(0, 90, 0), 1.5 / 24);
   EXPECT_DOUBLE_EQ(TimeSerial(12, -30, 0), 11.5 / 24);
@@ -103,7 +103,7 @@ TEST(runtimeDates, TimeSerialRollsOverLikeAClock) {
   EXPECT_EQ(TimeSerial(0, 0, 0), 0);
 }
 
-TEST(runtimeDates, WeekdayCountsFromTheFirstDay) {
+TEST(Dates, WeekdayCountsFromTheFirstDay) {
   const struct {
     double date;
     int first;
@@ -127,7 +127,7 @@ TEST(runtimeDates, WeekdayCountsFromTheFirstDay) {
   EXPECT_RUNTIME_ERROR(errnum::InvalidProcedureCall, Weekday(kDec14, 8));
 }
 
-TEST(runtimeDates, DateAddMonthsKeepsTheDayOrTheMonthsLast) {
+TEST(Dates, DateAddMonthsKeepsTheDayOrTheMonthsLast) {
   const struct {
     const char* interval;
     double number;
@@ -158,7 +158,7 @@ TEST(runtimeDates, DateAddMonthsKeepsTheDayOrTheMonthsLast) {
         << c.interval << ' ' << c.number << ' ' << c.date;
 }
 
-TEST(runtimeDates, DateAddRaisesError5ForBadIntervalsAndResults) {
+TEST(Dates, DateAddRaisesError5ForBadIntervalsAndResults) {
   EXPECT_RUNTIME_ERROR(errnum::InvalidProcedureCall, DateAdd("x", 1, kDec14));
   EXPECT_RUNTIME_ERROR(errnum::InvalidProcedureCall, DateAdd("", 1, kDec14));
   EXPECT_RUNTIME_ERROR(errnum::InvalidProcedureCall, DateAdd("mm", 1, kDec14));
@@ -169,7 +169,7 @@ TEST(runtimeDates, DateAddRaisesError5ForBadIntervalsAndResults) {
   EXPECT_RUNTIME_ERROR(errnum::InvalidProcedureCall, DateAdd("d", 1e300, kDec14));
 }
 
-TEST(runtimeDates, DateDiffCountsBoundaries) {
+TEST(Dates, DateDiffCountsBoundaries) {
   const double jan31 = DateSerial(2007, 1, 31);
   const double feb1 = DateSerial(2007, 2, 1);
   const struct {
@@ -206,7 +206,7 @@ TEST(runtimeDates, DateDiffCountsBoundaries) {
   EXPECT_RUNTIME_ERROR(errnum::InvalidProcedureCall, DateDiff("days", 0, 1));
 }
 
-TEST(runtimeDates, DateAddAndDateDiffAgree) {
+TEST(Dates, DateAddAndDateDiffAgree) {
   const char* intervals[] = {"yyyy", "q", "m", "d", "ww", "h", "n", "s"};
   for (const char* interval : intervals)
     for (int n : {-25, -1, 0, 1, 7, 400})
@@ -231,7 +231,7 @@ const FormatCase kFormatCases[] = {
     {MaxDate, "12/31/9999 11:59:59 PM", "31.12.9999 23:59:59"},
 };
 
-TEST(runtimeDates, FormatDateInBothLocales) {
+TEST(Dates, FormatDateInBothLocales) {
   for (const auto& c : kFormatCases) {
     {
       ScopedRegional us(RegionalSettings::EnglishUS());
@@ -242,7 +242,7 @@ TEST(runtimeDates, FormatDateInBothLocales) {
   }
 }
 
-TEST(runtimeDates, FormatShortDateAndFormatTimeShowOnePart) {
+TEST(Dates, FormatShortDateAndFormatTimeShowOnePart) {
   ScopedRegional us(RegionalSettings::EnglishUS());
   EXPECT_EQ(FormatShortDate(kDec14 + 0.5), "12/14/2007");
   EXPECT_EQ(FormatShortDate(0.5), "12/30/1899");
@@ -253,7 +253,7 @@ TEST(runtimeDates, FormatShortDateAndFormatTimeShowOnePart) {
   EXPECT_EQ(FormatTime(kDec14 + Time(9, 5, 0)), "09:05:00");
 }
 
-TEST(runtimeDates, FormattedDatesParseBack) {
+TEST(Dates, FormattedDatesParseBack) {
   for (const auto& settings : {RegionalSettings::EnglishUS(), RegionalSettings::German()}) {
     ScopedRegional scope(settings);
     for (const auto& c : kFormatCases) {
@@ -282,7 +282,7 @@ void ExpectDates(const ParseCase* begin, const ParseCase* end) {
   }
 }
 
-TEST(runtimeDates, ParseDateUnderEnglishSettings) {
+TEST(Dates, ParseDateUnderEnglishSettings) {
   ScopedRegional us(RegionalSettings::EnglishUS());
   ScopedFakeClock clock(DateSerial(2007, 6, 15) + 0.5);
   const double jan13 = DateSerial(2007, 1, 13);
@@ -353,7 +353,7 @@ TEST(runtimeDates, ParseDateUnderEnglishSettings) {
   ExpectDates(std::begin(cases), std::end(cases));
 }
 
-TEST(runtimeDates, ParseDateUnderGermanSettings) {
+TEST(Dates, ParseDateUnderGermanSettings) {
   ScopedRegional german(RegionalSettings::German());
   ScopedFakeClock clock(DateSerial(2007, 6, 15) + 0.5);
   const ParseCase cases[] = {
@@ -376,7 +376,7 @@ TEST(runtimeDates, ParseDateUnderGermanSettings) {
   ExpectDates(std::begin(cases), std::end(cases));
 }
 
-TEST(runtimeDates, ClockFunctionsReadTheCurrentClock) {
+TEST(Dates, ClockFunctionsReadTheCurrentClock) {
   const double now = kDec14 + Time(15, 5, 9) + 0.25 / 86400;
   ScopedFakeClock clock(now, 1000);
   EXPECT_EQ(Now(), now);

@@ -22,7 +22,7 @@ struct FormatCase {
   const char* german;
 };
 
-TEST(runtimeNumText, FormatDoubleWritesFifteenDigitsInBothLocales) {
+TEST(NumText, FormatDoubleWritesFifteenDigitsInBothLocales) {
   const FormatCase cases[] = {
       {0.0, "0", "0"},
       {-0.0, "0", "0"},
@@ -57,7 +57,7 @@ TEST(runtimeNumText, FormatDoubleWritesFifteenDigitsInBothLocales) {
   }
 }
 
-TEST(runtimeNumText, FormatSingleWritesSevenDigits) {
+TEST(NumText, FormatSingleWritesSevenDigits) {
   ScopedRegional us(RegionalSettings::EnglishUS());
   const struct {
     float value;
@@ -77,7 +77,7 @@ TEST(runtimeNumText, FormatSingleWritesSevenDigits) {
   EXPECT_EQ(FormatSingle(2.5f), "2,5");
 }
 
-TEST(runtimeNumText, FormatCurrencyDropsTrailingZeros) {
+TEST(NumText, FormatCurrencyDropsTrailingZeros) {
   ScopedRegional us(RegionalSettings::EnglishUS());
   const struct {
     long long scaled;
@@ -111,7 +111,7 @@ void ExpectParses(const ParseCase* begin, const ParseCase* end) {
   }
 }
 
-TEST(runtimeNumText, ParseNumberUnderEnglishSettings) {
+TEST(NumText, ParseNumberUnderEnglishSettings) {
   ScopedRegional us(RegionalSettings::EnglishUS());
   const ParseCase cases[] = {
       {"1", 1},
@@ -174,7 +174,7 @@ TEST(runtimeNumText, ParseNumberUnderEnglishSettings) {
   ExpectParses(std::begin(cases), std::end(cases));
 }
 
-TEST(runtimeNumText, ParseNumberUnderGermanSettings) {
+TEST(NumText, ParseNumberUnderGermanSettings) {
   ScopedRegional german(RegionalSettings::German());
   const ParseCase cases[] = {
       {"1,5", 1.5},
@@ -190,7 +190,7 @@ TEST(runtimeNumText, ParseNumberUnderGermanSettings) {
   ExpectParses(std::begin(cases), std::end(cases));
 }
 
-TEST(runtimeNumText, ValReadsTheLeadingNumber) {
+TEST(NumText, ValReadsTheLeadingNumber) {
   const struct {
     const char* text;
     double value;
@@ -222,18 +222,18 @@ TEST(runtimeNumText, ValReadsTheLeadingNumber) {
   for (const auto& c : cases) EXPECT_EQ(Val(c.text), c.value) << '"' << c.text << '"';
 }
 
-TEST(runtimeNumText, ValIgnoresRegionalSettings) {
+TEST(NumText, ValIgnoresRegionalSettings) {
   ScopedRegional german(RegionalSettings::German());
   EXPECT_EQ(Val("1,5"), 1);
   EXPECT_EQ(Val("1.5"), 1.5);
 }
 
-TEST(runtimeNumText, ValOverflowRaisesError6) {
+TEST(NumText, ValOverflowRaisesError6) {
   EXPECT_RUNTIME_ERROR(errnum::Overflow, Val("1e400"));
   EXPECT_RUNTIME_ERROR(errnum::Overflow, Val("&H100000000"));
 }
 
-TEST(runtimeNumText, FormattedNumbersParseBack) {
+TEST(NumText, FormattedNumbersParseBack) {
   const double values[] = {0.1, -2.5, 1.0 / 3, 1.5e-5, 1e15, 123456789012345, -1e-300};
   for (const auto& settings : {RegionalSettings::EnglishUS(), RegionalSettings::German()}) {
     ScopedRegional scope(settings);

@@ -23,13 +23,13 @@ std::vector<float> Draw(int count) {
   return values;
 }
 
-TEST(runtimeRandom, InitialSeedGivesTheRuntimesSequence) {
+TEST(Random, InitialSeedGivesTheRuntimesSequence) {
   SetRndSeed(kInitialSeed);
   const float expected[] = {0.7055475f, 0.533424f, 0.5795186f, 0.2895625f, 0.301948f};
   for (float e : expected) EXPECT_NEAR(Rnd(), e, 5e-8f);
 }
 
-TEST(runtimeRandom, NegativeArgumentReseeds) {
+TEST(Random, NegativeArgumentReseeds) {
   SetRndSeed(kInitialSeed);
   Rnd();
   const float first = Rnd(-1);
@@ -44,7 +44,7 @@ TEST(runtimeRandom, NegativeArgumentReseeds) {
   EXPECT_EQ(Draw(10), sequence);
 }
 
-TEST(runtimeRandom, ZeroRepeatsTheLastNumberWithoutStepping) {
+TEST(Random, ZeroRepeatsTheLastNumberWithoutStepping) {
   SetRndSeed(kInitialSeed);
   const auto sequence = Draw(3);
   SetRndSeed(kInitialSeed);
@@ -55,7 +55,7 @@ TEST(runtimeRandom, ZeroRepeatsTheLastNumberWithoutStepping) {
   EXPECT_EQ(Rnd(5), sequence[2]);  // any positive number steps
 }
 
-TEST(runtimeRandom, ValuesStayInTheUnitInterval) {
+TEST(Random, ValuesStayInTheUnitInterval) {
   for (std::uint32_t seed : {0u, 1u, kInitialSeed, 0xFFFFFFu}) {
     SetRndSeed(seed);
     for (int i = 0; i < 5000; ++i) {
@@ -68,7 +68,7 @@ TEST(runtimeRandom, ValuesStayInTheUnitInterval) {
   EXPECT_LE(RndSeed(), 0xFFFFFFu);  // the state is 24 bits
 }
 
-TEST(runtimeRandom, RandomizeMixesIntoTheSeedRepeatably) {
+TEST(Random, RandomizeMixesIntoTheSeedRepeatably) {
   SetRndSeed(0x123456);
   Randomize(42.0);
   EXPECT_EQ(RndSeed() & 0xFF, 0x56u);  // the low byte is kept
@@ -87,7 +87,7 @@ TEST(runtimeRandom, RandomizeMixesIntoTheSeedRepeatably) {
   EXPECT_EQ(Draw(5), sequence);
 }
 
-TEST(runtimeRandom, RandomizeWithoutNumberUsesTimer) {
+TEST(Random, RandomizeWithoutNumberUsesTimer) {
   ScopedFakeClock clock(39430.5 + 0.123);
   SetRndSeed(kInitialSeed);
   Randomize(Timer());
@@ -97,7 +97,7 @@ TEST(runtimeRandom, RandomizeWithoutNumberUsesTimer) {
   EXPECT_EQ(RndSeed(), expected);
 }
 
-TEST(runtimeRandom, GuidsAreVersion4InRegistryForm) {
+TEST(Random, GuidsAreVersion4InRegistryForm) {
   std::set<std::string> seen;
   for (int i = 0; i < 1000; ++i) {
     const std::string guid = CreateGuidString();

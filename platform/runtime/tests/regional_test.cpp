@@ -7,7 +7,7 @@
 namespace platform::runtime {
 namespace {
 
-TEST(runtimeRegional, FromNameKnowsEnglishAndGerman) {
+TEST(Regional, FromNameKnowsEnglishAndGerman) {
   const struct {
     const char* locale;
     const char* name;
@@ -30,7 +30,7 @@ TEST(runtimeRegional, FromNameKnowsEnglishAndGerman) {
   }
 }
 
-TEST(runtimeRegional, GermanSettings) {
+TEST(Regional, GermanSettings) {
   const RegionalSettings g = RegionalSettings::German();
   EXPECT_EQ(g.decimalSeparator, ',');
   EXPECT_EQ(g.thousandsSeparator, '.');
@@ -47,7 +47,7 @@ TEST(runtimeRegional, GermanSettings) {
   EXPECT_EQ(us.pmDesignator, "PM");
 }
 
-TEST(runtimeRegional, ScopedRegionalRestoresTheSettings) {
+TEST(Regional, ScopedRegionalRestoresTheSettings) {
   const std::string before = Regional().name;
   {
     ScopedRegional german(RegionalSettings::German());
@@ -62,7 +62,7 @@ TEST(runtimeRegional, ScopedRegionalRestoresTheSettings) {
 }
 
 // The environment is read on first use, so each case runs in a fresh process.
-TEST(runtimeRegional, FirstUseReadsTheEnvironment) {
+TEST(Regional, FirstUseReadsTheEnvironment) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const struct {
     const char* value;

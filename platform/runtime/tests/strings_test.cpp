@@ -17,7 +17,7 @@ constexpr auto kInvalid = errnum::InvalidProcedureCall;
 constexpr auto kText = CompareMethod::Text;
 constexpr auto kBinary = CompareMethod::Binary;
 
-TEST(runtimeStrings, InStrFindsFromStart) {
+TEST(Strings, InStrFindsFromStart) {
   const struct {
     std::int64_t start;
     const char* text;
@@ -49,7 +49,7 @@ TEST(runtimeStrings, InStrFindsFromStart) {
   EXPECT_RUNTIME_ERROR(kInvalid, InStr(-1, "abc", ""));
 }
 
-TEST(runtimeStrings, InStrRevFindsTheLastOccurrenceEndingByStart) {
+TEST(Strings, InStrRevFindsTheLastOccurrenceEndingByStart) {
   const struct {
     const char* text;
     const char* find;
@@ -78,7 +78,7 @@ TEST(runtimeStrings, InStrRevFindsTheLastOccurrenceEndingByStart) {
   EXPECT_RUNTIME_ERROR(kInvalid, InStrRev("abc", "a", -2));
 }
 
-TEST(runtimeStrings, MidLeftRightCutByBytes) {
+TEST(Strings, MidLeftRightCutByBytes) {
   EXPECT_EQ(Mid("abcdef", 2, 3), "bcd");
   EXPECT_EQ(Mid("abcdef", 2), "bcdef");
   EXPECT_EQ(Mid("abc", 3, 10), "c");
@@ -99,7 +99,7 @@ TEST(runtimeStrings, MidLeftRightCutByBytes) {
   EXPECT_RUNTIME_ERROR(kInvalid, Right("abc", -1));
 }
 
-TEST(runtimeStrings, SplitKeepsEmptyPartsAndHonoursTheLimit) {
+TEST(Strings, SplitKeepsEmptyPartsAndHonoursTheLimit) {
   using Parts = std::vector<std::string>;
   const struct {
     const char* text;
@@ -129,7 +129,7 @@ TEST(runtimeStrings, SplitKeepsEmptyPartsAndHonoursTheLimit) {
   EXPECT_RUNTIME_ERROR(kInvalid, Split("a,b", ",", -2));
 }
 
-TEST(runtimeStrings, JoinUndoesSplit) {
+TEST(Strings, JoinUndoesSplit) {
   EXPECT_EQ(Join({"a", "", "b"}, ","), "a,,b");
   EXPECT_EQ(Join({}, ","), "");
   EXPECT_EQ(Join({"x"}, ","), "x");
@@ -138,7 +138,7 @@ TEST(runtimeStrings, JoinUndoesSplit) {
     EXPECT_EQ(Join(Split(text, ","), ","), text);
 }
 
-TEST(runtimeStrings, ReplaceStartsTheResultAtStart) {
+TEST(Strings, ReplaceStartsTheResultAtStart) {
   const struct {
     const char* text;
     const char* find;
@@ -168,7 +168,7 @@ TEST(runtimeStrings, ReplaceStartsTheResultAtStart) {
   EXPECT_RUNTIME_ERROR(kInvalid, Replace("abc", "a", "b", 1, -2));
 }
 
-TEST(runtimeStrings, TrimRemovesSpacesOnly) {
+TEST(Strings, TrimRemovesSpacesOnly) {
   EXPECT_EQ(Trim("  a b  "), "a b");
   EXPECT_EQ(LTrim("  a b  "), "a b  ");
   EXPECT_EQ(RTrim("  a b  "), "  a b");
@@ -178,13 +178,13 @@ TEST(runtimeStrings, TrimRemovesSpacesOnly) {
   EXPECT_EQ(RTrim("   "), "");
 }
 
-TEST(runtimeStrings, CaseChangesAsciiLettersOnly) {
+TEST(Strings, CaseChangesAsciiLettersOnly) {
   EXPECT_EQ(UCase("aBc1-z\xE4"), "ABC1-Z\xE4");
   EXPECT_EQ(LCase("AbC1-Z\xC4"), "abc1-z\xC4");
   EXPECT_EQ(UCase(""), "");
 }
 
-TEST(runtimeStrings, StrCompOrdersBytesOrIgnoresCase) {
+TEST(Strings, StrCompOrdersBytesOrIgnoresCase) {
   const struct {
     const char* a;
     const char* b;
@@ -208,7 +208,7 @@ TEST(runtimeStrings, StrCompOrdersBytesOrIgnoresCase) {
     EXPECT_EQ(StrComp(c.a, c.b, c.compare), c.expected) << '"' << c.a << "\" \"" << c.b << '"';
 }
 
-TEST(runtimeStrings, RepeatedAndSingleCharacters) {
+TEST(Strings, RepeatedAndSingleCharacters) {
   EXPECT_EQ(Space(3), "   ");
   EXPECT_EQ(Space(0), "");
   EXPECT_EQ(String(3, 'A'), "AAA");
@@ -231,7 +231,7 @@ TEST(runtimeStrings, RepeatedAndSingleCharacters) {
   EXPECT_RUNTIME_ERROR(kInvalid, Asc(""));
 }
 
-TEST(runtimeStrings, HexAndOctUseTwosComplementOfTheirWidth) {
+TEST(Strings, HexAndOctUseTwosComplementOfTheirWidth) {
   EXPECT_EQ(Hex(255), "FF");
   EXPECT_EQ(Hex(0), "0");
   EXPECT_EQ(Hex(-1), "FFFFFFFF");
