@@ -34,11 +34,9 @@ void VariantDoubleAddition(benchmark::State& state) {
     b.At(i) = pa::Variant(i * 0.25);
   }
   for (auto _ : state) {
-    // A kernel checks the bounds once and then walks the elements.
-    const auto ea = a.Elements(), eb = b.Elements();
-    const auto eo = out.MutableElements();
-    for (std::size_t i = 0; i < eo.size(); ++i) pa::VarAdd(ea[i], eb[i], eo[i]);
-    benchmark::DoNotOptimize(eo.data());
+    // The series form: bounds checked once, then element by element.
+    pa::AddElements(a.Elements(), b.Elements(), out.MutableElements());
+    benchmark::DoNotOptimize(out.Elements().data());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kElements);

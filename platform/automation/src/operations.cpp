@@ -210,6 +210,21 @@ Variant DivSlow(const Variant& x, const Variant& y) {
   return CheckedDouble(da / db);
 }
 
+void AddElements(std::span<const Variant> a, std::span<const Variant> b, std::span<Variant> out) {
+  if (a.size() != out.size() || b.size() != out.size()) RaiseError(errnum::SubscriptOutOfRange);
+  // Four Variants share a cache line: ask for the lines a few kilobytes ahead, once per line.
+  constexpr std::size_t kAhead = 256;
+  const std::size_t n = out.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if ((i & 3) == 0 && i + kAhead < n) {
+      __builtin_prefetch(&a[i + kAhead]);
+      __builtin_prefetch(&b[i + kAhead]);
+      __builtin_prefetch(&out[i + kAhead], 1);
+    }
+    VarAdd(a[i], b[i], out[i]);
+  }
+}
+
 Variant IntDiv(const Variant& x, const Variant& y) {
   const Variant a = Operand(x), b = Operand(y);
   if (a.IsNull() || b.IsNull()) return Variant::Null();

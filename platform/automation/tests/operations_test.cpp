@@ -195,3 +195,29 @@ TEST(VariantArithmetic, NumericTextFollowsRegionalSettings) {
 
 }  // namespace
 }  // namespace platform::automation
+
+namespace platform::automation {
+namespace {
+
+TEST(VariantArithmetic, AddElementsMatchesVarAddOverSeries) {
+  // Long enough to pass the read-ahead distance; mixed kinds take the full rules.
+  SafeArray a = SafeArray::Vector(1, 600), b = SafeArray::Vector(1, 600), out = SafeArray::Vector(1, 600);
+  for (std::int32_t i = 1; i <= 600; ++i) {
+    a.At(i) = i % 7 == 0 ? Variant::Null() : Variant(i * 0.5);
+    b.At(i) = i % 5 == 0 ? Variant(std::int16_t{2}) : Variant(1.25);
+    out.At(i) = Variant("old");
+  }
+  a.At(7) = Variant("1");  // text against a number converts
+  AddElements(a.Elements(), b.Elements(), out.MutableElements());
+  for (std::int32_t i = 1; i <= 600; ++i)
+    EXPECT_EQ(Describe([&] { return out.Get(i); }), Describe([&] { return Add(a.Get(i), b.Get(i)); })) << i;
+
+  // In place, and mismatched lengths.
+  AddElements(a.Elements(), b.Elements(), a.MutableElements());
+  EXPECT_EQ(CDbl(a.Get(1)), 1.75);
+  SafeArray shorter = SafeArray::Vector(1, 599);
+  EXPECT_EQ(ErrorOf([&] { AddElements(a.Elements(), b.Elements(), shorter.MutableElements()); }), 9);
+}
+
+}  // namespace
+}  // namespace platform::automation

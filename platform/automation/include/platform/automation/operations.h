@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cmath>
+#include <span>
 
 #include "platform/automation/variant.h"
 #include "platform/runtime/strings.h"
@@ -81,6 +82,11 @@ inline void VarAdd(const Variant& a, const Variant& b, Variant& result) {
   }
   result = AddSlow(a, b);
 }
+
+// out[i] = a[i] + b[i] for whole series of equal length (9 otherwise); `out` may be `a` or
+// `b`. Same results as VarAdd element by element, reading ahead of the loop so long series run
+// at memory speed.
+void AddElements(std::span<const Variant> a, std::span<const Variant> b, std::span<Variant> out);
 
 Variant IntDiv(const Variant& a, const Variant& b);  // a \ b
 Variant Mod(const Variant& a, const Variant& b);
