@@ -1,0 +1,88 @@
+// A modal driver for tests: a queue of user actions, consumed one by one by the modal forms and
+// message boxes that come up, innermost first. Everything shown is recorded.
+//
+//   ScriptedDriver script;
+//   script.SetText("txtPrice", "12.5").Press("cmdBuy").Answer(vbYes);
+//   ScopedModalDriver use(script);
+//   ... code that shows frmBuy modally and asks a question ...
+//   EXPECT_EQ(script.Pending(), 0u);
+//
+// A modal form or message box that comes up with the queue empty raises
+// `errnum::UnansweredDialog` (the test fails at once instead of hanging); an action that does not
+// fit (an answer while a form is shown, a form action while a box is shown, a missing, hidden or
+// disabled control, a result the box does not offer) raises `errnum::ScriptMismatch`.
+//
+// Controls are named as in the form's code; "cmdColor(2)" names element 2 of an array. Acting on
+// a control that can take the focus moves the focus there first (LostFocus of the previous
+// control, GotFocus of this one), as a click does.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/modal_driver.h"
+
+namespace platform::ui {
+
+class ScriptedDriver : public ModalDriver {
+ public:
+  // Clicks a control (a button; a check box toggles).
+  ScriptedDriver& Press(std::string control);
+  // Clicks the one reachable command button with this caption ("&" accelerators ignored).
+  ScriptedDriver& PressCaption(std::string caption);
+  // Replaces a text box's text, as typing does (Change runs).
+  ScriptedDriver& SetText(std::string control, std::string text);
+  // Checks or unchecks a check box (Click runs when the value changes).
+  ScriptedDriver& Tick(std::string control, bool checked = true);
+  // Enter: clicks the focused command button, else the default button.
+  ScriptedDriver& PressEnter();
+  // Escape: clicks the cancel button.
+  ScriptedDriver& PressEscape();
+  // Closes the form by its window frame.
+  ScriptedDriver& CloseByFrame();
+  // Answers a message box with `result` (vbOK ... vbNo).
+  ScriptedDriver& Answer(int result);
+  // Any other step on the form in front, for controls this script has no action for.
+  ScriptedDriver& Do(std::string description, std::function<void(Form&)> step);
+
+  // Actions not yet used.
+  std::size_t Pending() const noexcept { return actions_.size(); }
+
+  // Every modal form (on show, after it activated) and message box, in order.
+  const std::vector<Shown>& History() const noexcept { return history_; }
+  int Beeps() const noexcept { return beeps_; }
+  // Names of the forms brought to the front, and of those shown modeless, in order.
+  const std::vector<std::string>& BroughtToFront() const noexcept { return brought_to_front_; }
+  const std::vector<std::string>& ShownModeless() const noexcept { return shown_modeless_; }
+
+  void RunModal(Form& form) override;
+  int MessageBox(const MessageBoxRequest& box) override;
+  void Beep() override { ++beeps_; }
+  void BringToFront(Form& form) override;
+  void ShowModeless(Form& form) override;
+
+ private:
+  enum class Kind { Press, PressCaption, SetText, Tick, Enter, Escape, CloseByFrame, Answer, Custom };
+  struct Action {
+    Kind kind;
+    std::string target;  // control name or caption
+    std::string text;
+    int value = 0;
+    std::function<void(Form&)> step;
+  };
+
+  ScriptedDriver& Queue(Action action);
+  void Apply(const Action& action, Form& form);
+  static std::string Describe(const Action& action);
+
+  std::deque<Action> actions_;
+  std::vector<Shown> history_;
+  int beeps_ = 0;
+  std::vector<std::string> brought_to_front_;
+  std::vector<std::string> shown_modeless_;
+};
+
+}  // namespace platform::ui

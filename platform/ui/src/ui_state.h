@@ -1,0 +1,26 @@
+// State shared by the forms layer: the installed driver, the active form, the modal stack.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::ui {
+
+class Form;
+class ModalDriver;
+
+struct UiState {
+  ModalDriver* driver = nullptr;
+  Form* active = nullptr;
+  std::vector<Form*> modal;  // forms in a modal show, innermost last
+};
+
+UiState& Ui();
+
+// ASCII letter case ignored, as the form's code names things.
+bool SameName(std::string_view a, std::string_view b) noexcept;
+
+[[noreturn]] void RaiseUi(int number, std::string description);
+
+}  // namespace platform::ui
