@@ -1,0 +1,290 @@
+// Network construction, the forward pass, weight access and back-propagation.
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "ctvnet/network.h"
+#include "kernels.h"
+
+namespace ctvnet {
+
+RandomSource& SharedRandom() noexcept {
+  thread_local RandomSource source;
+  return source;
+}
+
+double Rescale(double value, double min, double max, double newMin, double newMax) noexcept {
+  if (value < min || value > max) return value;
+  if (newMin == newMax || min == max) return newMin;
+  return newMin + (value - min) / (max - min) * (newMax - newMin);
+}
+
+std::optional<std::pair<double, double>> MinMax(std::span<const double> values) noexcept {
+  if (values.empty()) return std::nullopt;
+  double lo = values[0], hi = values[0];
+  for (double v : values) {
+    if (v < lo) lo = v;
+    if (v > hi) hi = v;
+  }
+  return std::pair{lo, hi};
+}
+
+// ---- Layer ----
+
+void Layer::SetInputs(const double* v) noexcept { std::copy_n(v, inputCount_, inputs_); }
+
+void Layer::PropagateBP() noexcept {
+  const std::int32_t n = inputCount_;
+  for (std::int32_t j = 0; j < neuronCount_; ++j) {
+    const double* w = W(j);
+    const double s = detail::Dot(inputs_, w, n) + w[n] * 1.0;
+    net_[j] = s;
+    outputs_[j] = activations_[j]->Value(s);
+  }
+}
+
+void Layer::InitRandomWeights(double bound, RandomSource& random) noexcept {
+  const std::size_t count = Size(neuronCount_) * Size(Stride());
+  for (std::size_t k = 0; k < count; ++k) {
+    const double r = random.Next();
+    double w = (r / 32767.0 - 0.5) * bound;
+    if (w == 0.0) w = 0.1 * bound;
+    weights_[k] = w;
+  }
+}
+
+void Layer::InitConvexWeights() noexcept {
+  const double w0 = 1.0 / std::sqrt(static_cast<double>(inputCount_));
+  for (std::int32_t j = 0; j < neuronCount_; ++j) std::fill_n(W(j), inputCount_, w0);
+}
+
+// ---- Network ----
+
+std::unique_ptr<Network> Network::CreateFromSizes(std::int32_t L, std::int32_t I,
+                                                  std::span<const std::int32_t> counts, double m,
+                                                  std::int32_t t, RandomSource* random) {
+  if (I <= 0 || L <= 0 || counts.size() < static_cast<std::size_t>(L))
+    throw EngineError(errcode::InvalidParameter);
+  std::int64_t synapses = 0, neurons = 0, layerInputs = 0;
+  for (std::int32_t k = 0; k < L; ++k) {
+    if (counts[k] <= 0) throw EngineError(errcode::InvalidParameter);
+    const std::int64_t in = k == 0 ? I : counts[k - 1];
+    synapses += std::int64_t{counts[k]} * (in + 1);
+    neurons += counts[k];
+    layerInputs += in;
+    // Refuse before allocating anything: the sums only grow.
+    if (synapses > kMaxSynapses) throw EngineError(errcode::MemoryAllocation);
+  }
+
+  std::unique_ptr<Network> net;
+  try {
+    net.reset(new Network());
+    net->random_ = random ? random : &SharedRandom();
+    const auto n_syn = static_cast<std::size_t>(synapses);
+    const auto n_neu = static_cast<std::size_t>(neurons);
+    net->weights_.assign(n_syn, 0.0);
+    net->lastDeltas_.assign(n_syn, 0.0);
+    net->layerInputs_.assign(static_cast<std::size_t>(layerInputs), 0.0);
+    net->neuronValues_.assign(4 * n_neu, 0.0);
+    net->activations_.resize(n_neu);
+    for (auto& a : net->activations_) a = CreateActivation(t);
+    net->inputs_.assign(static_cast<std::size_t>(I), 0.0);
+    net->outputs_.assign(static_cast<std::size_t>(counts[L - 1]), 0.0);
+    net->layers_.resize(static_cast<std::size_t>(L));
+  } catch (const std::bad_alloc&) {
+    throw EngineError(errcode::MemoryAllocation);
+  }
+
+  std::size_t syn = 0, neu = 0, inp = 0;
+  double* values = net->neuronValues_.data();
+  const auto n_neu = static_cast<std::size_t>(neurons);
+  for (std::int32_t k = 0; k < L; ++k) {
+    Layer& layer = net->layers_[static_cast<std::size_t>(k)];
+    layer.neuronCount_ = counts[k];
+    layer.inputCount_ = k == 0 ? I : counts[k - 1];
+    layer.weights_ = net->weights_.data() + syn;
+    layer.lastDeltas_ = net->lastDeltas_.data() + syn;
+    layer.inputs_ = net->layerInputs_.data() + inp;
+    layer.outputs_ = values + neu;
+    layer.net_ = values + n_neu + neu;
+    layer.delta_ = values + 2 * n_neu + neu;
+    layer.distance_ = values + 3 * n_neu + neu;
+    layer.activations_ = net->activations_.data() + neu;
+    syn += Layer::Size(layer.neuronCount_) * Layer::Size(layer.Stride());
+    neu += Layer::Size(layer.neuronCount_);
+    inp += Layer::Size(layer.inputCount_);
+    if (m >= 0.0) layer.InitRandomWeights(m, *net->random_);
+  }
+  net->inputCount_ = I;
+  net->outputCount_ = counts[L - 1];
+  net->type_ = t;
+  net->error_ = errcode::None;
+  return net;
+}
+
+Network::~Network() = default;
+
+void Network::Fail(std::int32_t code) {
+  error_ = code;
+  throw EngineError(code);
+}
+
+bool Network::SetInputs(std::span<const double> x) {
+  if (x.size() != inputs_.size()) Fail(errcode::BadInputs);
+  std::copy(x.begin(), x.end(), inputs_.begin());
+  error_ = errcode::None;
+  return true;
+}
+
+void Network::PropagateBP() {
+  const double* v = inputs_.data();
+  for (Layer& layer : layers_) {
+    layer.SetInputs(v);
+    layer.PropagateBP();
+    v = layer.outputs_;
+  }
+  std::copy_n(layers_.back().outputs_, outputCount_, outputs_.begin());
+  error_ = errcode::None;
+}
+
+void Network::SetSigmoidFuncs(std::int32_t t) {
+  for (Layer& layer : layers_) {
+    for (std::int32_t j = 0; j < layer.neuronCount_; ++j) {
+      try {
+        layer.activations_[j] = CreateActivation(t);
+      } catch (const std::bad_alloc&) {
+        layer.error_ = errcode::ActivationFunction;
+        Fail(errcode::ActivationFunction);
+      }
+    }
+  }
+  type_ = t;
+}
+
+void Network::SetSigmoidFuncsEx(std::int32_t t, std::int32_t k) {
+  if (!ValidLayer(k)) return;
+  type_ = -1;
+  Layer& layer = layers_[static_cast<std::size_t>(k)];
+  for (std::int32_t j = 0; j < layer.neuronCount_; ++j) {
+    try {
+      layer.activations_[j] = CreateActivation(t);
+    } catch (const std::bad_alloc&) {
+      layer.error_ = errcode::ActivationFunction;
+      Fail(errcode::ActivationFunction);
+    }
+  }
+}
+
+void Network::SetSigmoidAlpha(double alpha) {
+  if (type_ < functype::Tanh || type_ > functype::Exp11) Fail(errcode::ActivationFunction);
+  for (auto& a : activations_) a->alpha = alpha;
+}
+
+bool Network::SetSynapse(double value, std::int32_t k, std::int32_t j, std::int32_t i) noexcept {
+  if (!ValidLayer(k)) return false;
+  Layer& layer = layers_[static_cast<std::size_t>(k)];
+  if (j < 0 || j >= layer.neuronCount_ || i < 0 || i > layer.inputCount_) return false;
+  layer.W(j)[i] = value;
+  return true;
+}
+
+double Network::GetSynapse(std::int32_t k, std::int32_t j, std::int32_t i) {
+  if (!ValidLayer(k)) Fail(errcode::InvalidParameter);
+  Layer& layer = layers_[static_cast<std::size_t>(k)];
+  if (j < 0 || j >= layer.neuronCount_ || i < 0 || i > layer.inputCount_) {
+    // Recorded by the layer (or neuron) only; the network keeps its own code.
+    layer.error_ = errcode::InvalidParameter;
+    throw EngineError(errcode::InvalidParameter);
+  }
+  return layer.W(j)[i];
+}
+
+void Network::InitSynapses(double bound, std::int32_t k) noexcept {
+  if (ValidLayer(k)) layers_[static_cast<std::size_t>(k)].InitRandomWeights(bound, *random_);
+}
+
+void Network::InitSynapsesConvex() noexcept {
+  for (Layer& layer : layers_) layer.InitConvexWeights();
+}
+
+void Network::InitSynapsesConvex(std::int32_t k) noexcept {
+  if (ValidLayer(k)) layers_[static_cast<std::size_t>(k)].InitConvexWeights();
+}
+
+// ---- Back-propagation ----
+
+bool Network::LearnBack(std::span<const double> x, std::span<const double> t) {
+  if (layers_.empty()) return false;
+  SetInputs(x);
+  if (t.size() != outputs_.size()) Fail(errcode::BadInputs);
+  PropagateBP();
+
+  // Error terms, output layer first; every one before any weight changes.
+  Layer& out = layers_.back();
+  for (std::int32_t j = 0; j < out.neuronCount_; ++j) {
+    const double y = out.outputs_[j];
+    out.delta_[j] = out.activations_[j]->Derivative(y) * (y - t[static_cast<std::size_t>(j)]);
+  }
+  for (std::size_t k = layers_.size() - 1; k-- > 0;) {
+    Layer& layer = layers_[k];
+    const Layer& next = layers_[k + 1];
+    double* s = layer.delta_;
+    std::fill_n(s, layer.neuronCount_, 0.0);
+    for (std::int32_t i = 0; i < next.neuronCount_; ++i) {
+      const double d = next.delta_[i];
+      const double* w = next.W(i);
+      for (std::int32_t j = 0; j < layer.neuronCount_; ++j) s[j] += d * w[j];
+    }
+    for (std::int32_t j = 0; j < layer.neuronCount_; ++j)
+      s[j] = layer.activations_[j]->Derivative(layer.outputs_[j]) * s[j];
+  }
+
+  // Weight changes with momentum; a layer's inputs are the previous layer's outputs.
+  for (std::size_t k = layers_.size(); k-- > 0;) {
+    Layer& layer = layers_[k];
+    const double mu = layer.mju_, eta = layer.nju_;
+    const double* x_in = layer.inputs_;
+    const std::int32_t n = layer.inputCount_;
+    for (std::int32_t j = 0; j < layer.neuronCount_; ++j) {
+      const double od = (1.0 - mu) * layer.delta_[j];
+      double* w = layer.W(j);
+      double* last = layer.D(j);
+      for (std::int32_t i = 0; i < n; ++i) {
+        const double d = eta * (od * x_in[i] + mu * last[i]);
+        last[i] = d;
+        w[i] -= d;
+      }
+      const double d = eta * (od * 1.0 + mu * last[n]);
+      last[n] = d;
+      w[n] -= d;
+    }
+  }
+  return true;
+}
+
+void Network::SetMju(double v) noexcept {
+  for (Layer& layer : layers_) layer.SetMju(v);
+}
+void Network::SetMju(double v, std::int32_t k) noexcept {
+  if (ValidLayer(k)) layers_[static_cast<std::size_t>(k)].SetMju(v);
+}
+void Network::SetNju(double v) noexcept {
+  for (Layer& layer : layers_) layer.SetNju(v);
+}
+void Network::SetNju(double v, std::int32_t k) noexcept {
+  if (ValidLayer(k)) layers_[static_cast<std::size_t>(k)].SetNju(v);
+}
+
+bool Network::DeltasMinimumReached(double limit) const noexcept {
+  for (double d : lastDeltas_)
+    if (std::fabs(d) > limit) return false;
+  return true;
+}
+
+double Network::MaximumWeightDelta() const noexcept {
+  double m = 0.0;
+  for (double d : lastDeltas_) m = std::max(m, std::fabs(d));
+  return m;
+}
+
+}  // namespace ctvnet

@@ -1,0 +1,373 @@
+#include "ctvnet/neural_network.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ctvnet/network.h"
+#include "platform/automation/class_registry.h"
+#include "platform/automation/dispatch.h"
+#include "platform/automation/error.h"
+#include "platform/automation/safearray.h"
+
+namespace ctvnet {
+namespace {
+
+namespace pa = platform::automation;
+using pa::DISP_E_EXCEPTION;
+using pa::E_FAIL;
+using pa::S_OK;
+using pa::Variant;
+using pa::VarType;
+
+SafeArray Doubles(std::vector<double> v, std::int32_t lower = 0) {
+  SafeArray a = SafeArray::Vector(lower, lower + static_cast<std::int32_t>(v.size()) - 1, VarType::Double);
+  for (std::size_t i = 0; i < v.size(); ++i) a.Set(lower + static_cast<std::int32_t>(i), v[i]);
+  return a;
+}
+
+SafeArray Longs(std::vector<std::int32_t> v) {
+  SafeArray a = SafeArray::Vector(0, static_cast<std::int32_t>(v.size()) - 1, VarType::Long);
+  for (std::size_t i = 0; i < v.size(); ++i) a.Set(static_cast<std::int32_t>(i), v[i]);
+  return a;
+}
+
+// The text a failed call left, "" when it left none.
+std::string Reported() {
+  const auto info = pa::GetErrorInfo();
+  if (!info) return "";
+  EXPECT_EQ(info->source, "Ctvnet6.NeuralNetwork.1");
+  EXPECT_EQ(info->guid, pa::kNullGuid);
+  EXPECT_TRUE(info->helpFile.empty());
+  return info->description;
+}
+
+const char* const kSlotOrder[] = {
+    "CreateNetwork", "CreateNetworkEx", "GetError", "GetNumberOfLayers", "GetNumberOfOutputs",
+    "GetNumberOfInputs", "SetMju", "SetMjuEx", "SetNju", "SetNjuEx", "GetOutputWidth", "GetRowWidth",
+    "GetRowWidthEx", "SetOutputWidth", "SetRowWidth", "SetRowWidthEx", "InitSynapsesConvex",
+    "InitSynapsesConvexEx", "InitSynapses", "NormalizeSynapses", "NormalizeSynapsesEx",
+    "NormalizeInputValues", "NormalizeInputValuesEx", "GetUseVectorScalar", "SetUseVectorScalar",
+    "SetUseVectorScalarEx", "GetLearnRate", "SetLearnRate", "SetLearnRateEx", "GetLearnRadius",
+    "SetLearnRadius", "SetLearnRadiusEx", "GetOutputValues", "ExportSynapses", "SetSynapse",
+    "SetInputValues", "SetInputValuesConvex", "SetInputValuesConvexEx", "ApplyConvexConbinationFactor",
+    "PropagateBP", "PropagateSOFM", "GetClosestNeuron", "DeltasMinimumReachedBP", "LearnBack", "LearnSOFM",
+    "SetSigmoidFuncs", "SetSigmoidFuncsEx", "ImportSynapses", "DeleteNetwork", "GetInputValues", "GetSynapse",
+    "SetSigmoidAlpha", "GetMaximumWeightDelta",
+};
+
+TEST(NeuralNetworkTableTest, FiftyThreeMethodsInSlotOrder) {
+  const auto& info = NeuralNetworkClassInfo();
+  EXPECT_EQ(info.ProgId(), "Ctvnet6.NeuralNetwork");
+  EXPECT_EQ(info.Clsid(), "{1981245B-7DE1-45D9-94E5-26B4F0A10C06}");
+  EXPECT_EQ(info.Iid(), "{7C5986F4-177E-4CCF-BC4E-DF718F6DC7A2}");
+  ASSERT_EQ(info.Members().size(), 53u);
+  for (std::size_t i = 0; i < 53; ++i) {
+    EXPECT_EQ(info.Members()[i].name, kSlotOrder[i]);
+    EXPECT_EQ(info.Members()[i].id, 0x60010000 + static_cast<std::int32_t>(i));
+  }
+  EXPECT_EQ(info.Members()[34].params.size(), 4u);
+  EXPECT_EQ(info.Members()[34].params[3].name, "synapseIndex");
+}
+
+// Without a network every method but the creations and DeleteNetwork fails, late bound too.
+TEST(NeuralNetworkTableTest, EveryMethodNeedsANetwork) {
+  auto nn = pa::MakeRef<NeuralNetwork>();
+  for (const auto& m : NeuralNetworkClassInfo().Members()) {
+    if (m.name == "CreateNetwork" || m.name == "CreateNetworkEx" || m.name == "DeleteNetwork") continue;
+    SCOPED_TRACE(m.name);
+    std::vector<Variant> args;
+    for (const auto& p : m.params)
+      args.push_back(p.name.find("Values") != std::string::npos ? Variant(Doubles({1.0}))
+                                                                : Variant(std::int32_t{0}));
+    try {
+      pa::Invoke(*nn, m.id, pa::MemberKind::Method, args);
+      ADD_FAILURE() << "no error";
+    } catch (const pa::Error& e) {
+      EXPECT_EQ(e.Number(), DISP_E_EXCEPTION);
+      EXPECT_EQ(e.Description(), "Network does not exists");
+      EXPECT_EQ(e.Source(), "Ctvnet6.NeuralNetwork.1");
+    }
+  }
+  std::vector<Variant> none;
+  EXPECT_NO_THROW(pa::Invoke(*nn, "DeleteNetwork", pa::MemberKind::Method, none));
+}
+
+TEST(NeuralNetworkTableTest, LateBoundTraining) {
+  auto nn = pa::MakeRef<NeuralNetwork>();
+  RandomSource random(3);
+  nn->SetRandomSource(&random);
+  pa::CallByName(*nn, "CreateNetworkEx", pa::MemberKind::Method, std::int32_t{2}, std::int32_t{2},
+                 Variant(pa::SafeArray::FromValues({Variant(std::int32_t{3}), Variant(std::int16_t{1})})), 1.0,
+                 std::int32_t{4});
+  EXPECT_EQ(pa::CallByName(*nn, "GetNumberOfOutputs", pa::MemberKind::Method).AsLong(), 1);
+  pa::CallByName(*nn, "LearnBack", pa::MemberKind::Method, Variant(Doubles({1, 0}, 1)), Variant(Doubles({1})));
+  const Variant out = pa::CallByName(*nn, "GetOutputValues", pa::MemberKind::Method);
+  ASSERT_TRUE(out.IsArray());
+  EXPECT_EQ(out.Array().LBound(), 0);
+  EXPECT_EQ(out.Array().UBound(), 0);
+  EXPECT_EQ(out.Array().ElementType(), VarType::Double);
+  EXPECT_TRUE(pa::CallByName(*nn, "GetMaximumWeightDelta", pa::MemberKind::Method).AsDouble() > 0);
+  const Variant text = pa::CallByName(*nn, "ExportSynapses", pa::MemberKind::Method);
+  EXPECT_EQ(text.AsString().rfind("layers: 2 2 3 1\r\nfuncs: 4\r\n", 0), 0u);
+  try {
+    pa::CallByName(*nn, "GetSynapse", pa::MemberKind::Method, std::int32_t{2}, std::int32_t{0}, std::int32_t{0});
+    ADD_FAILURE() << "no error";
+  } catch (const pa::Error& e) {
+    EXPECT_EQ(e.Number(), DISP_E_EXCEPTION);
+    EXPECT_EQ(e.Description(), "Invalid parameter error");
+  }
+}
+
+class NeuralNetworkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pa::ClearErrorInfo();
+    nn.SetRandomSource(&random);
+  }
+  void Create(std::vector<std::int32_t> sizes, std::int32_t inputs, std::int32_t type = 4) {
+    const SafeArray a = Longs(sizes);
+    ASSERT_EQ(nn.CreateNetworkEx(static_cast<std::int32_t>(sizes.size()), inputs, &a, 1.0, type), S_OK);
+  }
+  RandomSource random{42};
+  NeuralNetwork nn;
+};
+
+TEST_F(NeuralNetworkTest, CreationFailures) {
+  const SafeArray two_d(VarType::Long, {{0, 1}, {0, 1}});
+  const SafeArray short_sizes = Longs({3});
+  const SafeArray holding_zero = Longs({3, 0});
+  const SafeArray text_sizes = SafeArray::FromValues({Variant("three")});
+  struct Row {
+    const char* name;
+    std::function<HRESULT()> call;
+    std::string text;
+  };
+  const Row rows[] = {
+      {"2-D sizes", [&] { return nn.CreateNetworkEx(2, 2, &two_d, 1, 0); }, "Invalid parameter error"},
+      {"no sizes", [&] { return nn.CreateNetworkEx(1, 2, nullptr, 1, 0); }, "Invalid parameter error"},
+      {"fewer sizes than layers", [&] { return nn.CreateNetworkEx(2, 2, &short_sizes, 1, 0); }, "Invalid parameter error"},
+      {"sizes that are not numbers", [&] { return nn.CreateNetworkEx(1, 2, &text_sizes, 1, 0); }, "Invalid parameter error"},
+      {"a size of 0", [&] { return nn.CreateNetworkEx(2, 2, &holding_zero, 1, 0); }, "Memory allocation error"},
+      {"no inputs", [&] { return nn.CreateNetworkEx(1, 0, &short_sizes, 1, 0); }, "Memory allocation error"},
+      {"no layers", [&] { return nn.CreateNetworkEx(0, 2, &short_sizes, 1, 0); }, "Memory allocation error"},
+      {"invalid text", [&] { return nn.CreateNetwork("not a network"); }, "Memory allocation error"},
+      {"text too large", [&] { return nn.CreateNetwork("layers: 2 100000 100000 10\r\n"); }, "Memory allocation error"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.call(), DISP_E_EXCEPTION);
+    EXPECT_EQ(Reported(), r.text);
+    EXPECT_EQ(nn.GetNetwork(), nullptr);
+  }
+  const SafeArray longer = Longs({3, 1, 99});
+  EXPECT_EQ(nn.CreateNetworkEx(2, 2, &longer, 1, 0), S_OK);  // extra elements are not used
+  EXPECT_EQ(nn.GetNetwork()->OutputCount(), 1);
+  // A second creation is refused without error information.
+  pa::SetErrorInfo(pa::ErrorInfo{});
+  EXPECT_EQ(nn.CreateNetworkEx(2, 2, &longer, 1, 0), E_FAIL);
+  EXPECT_EQ(Reported(), "");
+  EXPECT_EQ(nn.CreateNetwork("layers: 1 1 1\n"), E_FAIL);
+  EXPECT_EQ(Reported(), "");
+  EXPECT_EQ(nn.DeleteNetwork(), S_OK);
+  EXPECT_EQ(nn.DeleteNetwork(), S_OK);
+  EXPECT_EQ(nn.CreateNetwork("layers: 1 1 1\n"), S_OK);
+}
+
+TEST_F(NeuralNetworkTest, InputVectorChecks) {
+  Create({3, 2}, 3);
+  const SafeArray ok_lower_1 = Doubles({1, 2, 3}, 1);
+  const SafeArray too_long = Doubles({1, 2, 3, 4});
+  const SafeArray two_d(VarType::Double, {{0, 2}, {0, 0}});
+  const SafeArray text = SafeArray::FromValues({Variant(1.0), Variant("x"), Variant(2.0)});
+  const SafeArray mixed = SafeArray::FromValues({Variant(1.0), Variant(std::int32_t{2}), Variant(true)});
+  EXPECT_EQ(nn.SetInputValues(&ok_lower_1), S_OK);
+  EXPECT_EQ(nn.GetNetwork()->Inputs()[2], 3.0);
+  EXPECT_EQ(nn.SetInputValues(&mixed), S_OK);
+  EXPECT_EQ(nn.GetNetwork()->Inputs()[2], -1.0);  // True is −1
+  for (const SafeArray* bad : {&too_long, &two_d, &text, static_cast<const SafeArray*>(nullptr)}) {
+    EXPECT_EQ(nn.SetInputValues(bad), DISP_E_EXCEPTION);
+    EXPECT_EQ(Reported(), "Bad inputs error");
+    EXPECT_EQ(nn.SetInputValuesConvexEx(bad, 0.5, true), DISP_E_EXCEPTION);
+    EXPECT_EQ(Reported(), "Bad inputs error");
+  }
+  EXPECT_EQ(nn.GetNetwork()->Inputs()[2], -1.0);  // refused calls change nothing
+
+  const SafeArray target = Doubles({1, 0});
+  const SafeArray short_target = Doubles({1});
+  EXPECT_EQ(nn.LearnBack(&ok_lower_1, &short_target), DISP_E_EXCEPTION);
+  EXPECT_EQ(Reported(), "Bad inputs error");
+  EXPECT_EQ(nn.LearnBack(nullptr, &target), DISP_E_EXCEPTION);
+  EXPECT_EQ(Reported(), "Bad inputs error");
+  EXPECT_EQ(nn.GetNetwork()->MaximumWeightDelta(), 0.0);
+  EXPECT_EQ(nn.LearnBack(&ok_lower_1, &target), S_OK);
+  EXPECT_GT(nn.GetNetwork()->MaximumWeightDelta(), 0.0);
+
+  // Convex through the method table equals the Ex form without normalising.
+  EXPECT_EQ(nn.SetInputValuesConvex(&ok_lower_1, 0.0), S_OK);
+  EXPECT_DOUBLE_EQ(nn.GetNetwork()->Inputs()[0], 1.0 / std::sqrt(3.0));
+}
+
+TEST_F(NeuralNetworkTest, ResultVectors) {
+  Create({2}, 3);
+  const SafeArray x = Doubles({0.5, -1, 2}, -4);
+  ASSERT_EQ(nn.SetInputValues(&x), S_OK);
+  ASSERT_EQ(nn.PropagateBP(), S_OK);
+  SafeArray out(VarType::Double), in(VarType::Double);
+  ASSERT_EQ(nn.GetOutputValues(&out), S_OK);
+  ASSERT_EQ(nn.GetInputValues(&in), S_OK);
+  EXPECT_EQ(out.LBound(), 0);
+  EXPECT_EQ(out.UBound(), 1);
+  EXPECT_EQ(out.Get(1).AsDouble(), nn.GetNetwork()->Outputs()[1]);
+  EXPECT_EQ(in.UBound(), 2);
+  EXPECT_EQ(in.Get(1).AsDouble(), -1.0);
+  EXPECT_EQ(nn.GetOutputValues(nullptr), DISP_E_EXCEPTION);
+  EXPECT_EQ(Reported(), "Invalid parameter error");
+  std::int32_t n = 0;
+  EXPECT_EQ(nn.GetNumberOfInputs(&n), S_OK);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(nn.GetNumberOfLayers(&n), S_OK);
+  EXPECT_EQ(n, 1);
+}
+
+TEST_F(NeuralNetworkTest, FailureRows) {
+  Create({4, 2}, 3, 0);
+  bool flag = true;
+  double value = 0;
+  std::int32_t number = 0;
+  struct Row {
+    const char* name;
+    std::function<HRESULT()> call;
+    std::string text;
+  };
+  const Row rows[] = {
+      {"null result", [&] { return nn.GetError(nullptr); }, "Invalid parameter error"},
+      {"GetSynapse bad layer", [&] { return nn.GetSynapse(2, 0, 0, &value); }, "Invalid parameter error"},
+      // A bad neuron is the layer's error; the network's code (0 after the pass) is reported.
+      {"GetSynapse bad neuron", [&] { nn.PropagateBP(); return nn.GetSynapse(1, 2, 0, &value); }, "Unspecified error: 0"},
+      {"SetSigmoidAlpha on type 0", [&] { return nn.SetSigmoidAlpha(2.0); }, "Sigmoid funcs error"},
+      {"SetSigmoidAlpha on type 1", [&] { nn.SetSigmoidFuncs(1); return nn.SetSigmoidAlpha(2.0); }, "Sigmoid funcs error"},
+      {"SetSynapse bad index", [&] { return nn.SetSynapse(1.0, 0, 0, 4, &flag); }, "Invalid parameter error"},
+      {"NormalizeInputValuesEx bad index", [&] { nn.PropagateBP(); return nn.NormalizeInputValuesEx(2, &flag); }, "Unspecified error: 0"},
+      {"ImportSynapses false", [&] { return nn.ImportSynapses("layers: 7\n", &flag); }, "Invalid parameter error"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    flag = true;
+    EXPECT_EQ(r.call(), DISP_E_EXCEPTION);
+    EXPECT_EQ(Reported(), r.text);
+  }
+  EXPECT_FALSE(flag);  // the import's result was stored false before the report
+  EXPECT_EQ(nn.GetError(&number), S_OK);
+
+  EXPECT_EQ(nn.SetSynapse(0.5, 1, 1, 4, &flag), S_OK);
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(nn.GetSynapse(1, 1, 4, &value), S_OK);
+  EXPECT_EQ(value, 0.5);
+  EXPECT_EQ(nn.NormalizeInputValuesEx(1, &flag), S_OK);
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(nn.NormalizeInputValues(&flag), S_OK);
+  EXPECT_EQ(nn.DeltasMinimumReachedBP(0.0, &flag), S_OK);
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(nn.GetClosestNeuron(&number), S_OK);
+}
+
+TEST_F(NeuralNetworkTest, MapSettingsThroughTheObject) {
+  Create({12}, 2);
+  std::int32_t w = 0, prev_radius = 0;
+  double prev_rate = 0;
+  bool prev = true;
+  EXPECT_EQ(nn.SetRowWidth(4, &w), S_OK);
+  EXPECT_EQ(w, 4);
+  EXPECT_EQ(nn.SetOutputWidth(5, &w), S_OK);
+  EXPECT_EQ(w, 4);
+  EXPECT_EQ(nn.SetRowWidthEx(3, 1, &w), S_OK);
+  EXPECT_EQ(w, -1);
+  EXPECT_EQ(nn.GetOutputWidth(&w), S_OK);
+  EXPECT_EQ(w, 4);
+  EXPECT_EQ(nn.GetRowWidthEx(0, &w), S_OK);
+  EXPECT_EQ(w, 4);
+  EXPECT_EQ(nn.SetLearnRate(0.4), S_OK);
+  EXPECT_EQ(nn.SetLearnRateEx(0.1, 0, &prev_rate), S_OK);
+  EXPECT_EQ(prev_rate, 0.4);
+  EXPECT_EQ(nn.SetLearnRadius(2), S_OK);
+  EXPECT_EQ(nn.SetLearnRadiusEx(1, 3, &prev_radius), S_OK);
+  EXPECT_EQ(prev_radius, -1);
+  EXPECT_EQ(nn.SetUseVectorScalarEx(true, 0, &prev), S_OK);
+  EXPECT_FALSE(prev);
+  EXPECT_EQ(nn.GetUseVectorScalar(0, &prev), S_OK);
+  EXPECT_TRUE(prev);
+
+  EXPECT_EQ(nn.InitSynapsesConvex(), S_OK);
+  const SafeArray x = Doubles({3, 4});
+  EXPECT_EQ(nn.SetInputValuesConvexEx(&x, 1.0, true), S_OK);
+  EXPECT_EQ(nn.PropagateSOFM(), S_OK);
+  std::int32_t winner = -5;
+  EXPECT_EQ(nn.GetClosestNeuron(&winner), S_OK);
+  EXPECT_EQ(winner, 0);  // every neuron alike: the lowest index wins
+  EXPECT_EQ(nn.LearnSOFM(), S_OK);
+  EXPECT_EQ(nn.ApplyConvexConbinationFactor(0.5), S_OK);
+}
+
+TEST_F(NeuralNetworkTest, ExportDeleteCreateRoundTrip) {
+  Create({3, 2}, 2, 5);
+  std::string text;
+  ASSERT_EQ(nn.ExportSynapses(&text), S_OK);
+  double before = 0;
+  nn.GetSynapse(1, 1, 3, &before);
+  ASSERT_EQ(nn.DeleteNetwork(), S_OK);
+  ASSERT_EQ(nn.CreateNetwork(text), S_OK);
+  std::int32_t n = 0;
+  nn.GetNumberOfOutputs(&n);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(nn.GetNetwork()->Type(), 5);
+  double after = 0;
+  nn.GetSynapse(1, 1, 3, &after);
+  EXPECT_NEAR(after, before, 5e-7);
+  bool ok = false;
+  EXPECT_EQ(nn.ImportSynapses(text, &ok), S_OK);
+  EXPECT_TRUE(ok);
+}
+
+TEST(NeuralNetworkServerTest, RegistryAndModule) {
+  pa::ClassRegistry registry;
+  RegisterCtvnet6(registry);
+  for (const char* name : {"Ctvnet6.NeuralNetwork", "ctvnet6.neuralnetwork.1", "{1981245B-7DE1-45D9-94E5-26B4F0A10C06}"}) {
+    auto object = registry.CreateObject(name);
+    ASSERT_TRUE(object) << name;
+    EXPECT_NE(dynamic_cast<NeuralNetwork*>(object.get()), nullptr);
+  }
+  EXPECT_EQ(registry.ClsidOf("Ctvnet6.NeuralNetwork").value_or(""), CLSID_NeuralNetwork);
+
+  EXPECT_EQ(DllCanUnloadNow(), S_OK);
+  {
+    auto object = registry.CreateObject("Ctvnet6.NeuralNetwork");
+    EXPECT_EQ(DllCanUnloadNow(), pa::S_FALSE);
+  }
+  EXPECT_EQ(DllCanUnloadNow(), S_OK);
+  LockServer(true);
+  EXPECT_EQ(DllCanUnloadNow(), pa::S_FALSE);
+  LockServer(false);
+  EXPECT_EQ(DllCanUnloadNow(), S_OK);
+
+  std::function<pa::Ref<pa::Object>()> factory;
+  EXPECT_EQ(DllGetClassObject("{00000000-0000-0000-0000-000000000001}", &factory), pa::CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(DllGetClassObject("{1981245b-7de1-45d9-94e5-26b4f0a10c06}", &factory), S_OK);
+  EXPECT_TRUE(factory());
+
+  NeuralNetwork nn;
+  EXPECT_EQ(nn.InterfaceSupportsErrorInfo(IID_INeuralNetwork), S_OK);
+  EXPECT_EQ(nn.InterfaceSupportsErrorInfo(CLSID_NeuralNetwork), pa::S_FALSE);
+
+  EXPECT_EQ(DllRegisterServer(), S_OK);
+  EXPECT_TRUE(pa::ClassRegistry::Instance().IsRegistered("Ctvnet6.NeuralNetwork.1"));
+  EXPECT_EQ(DllUnregisterServer(), S_OK);
+  EXPECT_FALSE(pa::ClassRegistry::Instance().IsRegistered("Ctvnet6.NeuralNetwork"));
+  EXPECT_FALSE(pa::ClassRegistry::Instance().IsRegistered("Ctvnet6.NeuralNetwork.1"));
+}
+
+}  // namespace
+}  // namespace ctvnet
