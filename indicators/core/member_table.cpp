@@ -1,0 +1,194 @@
+// The member table of Class1: every built member under its name and the DISPID of its place in
+// the interface, with its by-reference parameters written back to the caller's Variants.
+#include <cstring>
+#include <stdexcept>
+#include <tuple>
+#include <utility>
+
+#include "core/interface_order.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/dispatch.h"
+#include "tavex/class1.h"
+
+namespace tavex {
+
+namespace pa = platform::automation;
+
+namespace {
+
+// One argument as the method takes it. Numbers are converted from the caller's Variant and
+// written back when the method changed them (or the caller passed an empty Variant).
+template <class T>
+struct ArgSlot;
+
+template <>
+struct ArgSlot<Variant&> {
+  explicit ArgSlot(Variant& v) : var(v) {}
+  Variant& Get() { return var; }
+  void WriteBack() {}
+  Variant& var;
+};
+
+template <>
+struct ArgSlot<std::int32_t&> {
+  explicit ArgSlot(Variant& v) : var(v), value(pa::CLng(v)), original(value) {}
+  std::int32_t& Get() { return value; }
+  void WriteBack() {
+    if (value != original || var.IsEmpty()) var = Variant(value);
+  }
+  Variant& var;
+  std::int32_t value;
+  std::int32_t original;
+};
+
+template <>
+struct ArgSlot<double&> {
+  explicit ArgSlot(Variant& v) : var(v), value(pa::CDbl(v)), original(value) {}
+  double& Get() { return value; }
+  void WriteBack() {
+    if (std::memcmp(&value, &original, sizeof value) != 0 || var.IsEmpty()) var = Variant(value);
+  }
+  Variant& var;
+  double value;
+  double original;
+};
+
+template <class R, class... Ps, std::size_t... I>
+Variant CallWith(Class1& self, R (Class1::*method)(Ps...), pa::Args& args, std::index_sequence<I...>) {
+  std::tuple<ArgSlot<Ps>...> slots{ArgSlot<Ps>(args[I])...};
+  R result = (self.*method)(std::get<I>(slots).Get()...);
+  (std::get<I>(slots).WriteBack(), ...);
+  return Variant(std::move(result));
+}
+
+template <auto Method>
+Variant Call(Class1& self, pa::Args& args) {
+  return [&]<class R, class... Ps>(R (Class1::*m)(Ps...)) {
+    return CallWith(self, m, args, std::index_sequence_for<Ps...>{});
+  }(Method);
+}
+
+class TableBuilder {
+ public:
+  TableBuilder() : builder_("Class1") {
+    builder_.ProgId(kClass1ProgId).Clsid(kClass1Clsid).Iid(kClass1Iid);
+  }
+
+  template <auto Method>
+  TableBuilder& Add(const char* name, std::initializer_list<const char*> params) {
+    const auto id = InterfaceDispId(name);
+    if (!id) throw std::logic_error(std::string("not a member of _Class1: ") + name);
+    std::vector<pa::ParamInfo> infos;
+    for (const char* p : params) infos.push_back(pa::P(p));
+    builder_.Method(name, *id, std::move(infos), [](Class1& self, pa::Args& args) { return Call<Method>(self, args); });
+    return *this;
+  }
+
+  pa::ClassInfo Build() { return builder_.Build(); }
+
+ private:
+  pa::ClassInfo::Builder<Class1> builder_;
+};
+
+#define TAVEX_MEMBER(Name, ...) Add<&Class1::Name>(#Name, {__VA_ARGS__})
+
+pa::ClassInfo MakeClassInfo() {
+  TableBuilder t;
+  // Frame and checks.
+  t.TAVEX_MEMBER(PreobrError, "KodErr", "Kol", "Lag")
+      .TAVEX_MEMBER(DecoderError, "MyInput", "KodErr", "Kol", "Lag")
+      .TAVEX_MEMBER(MyProvErrorF_, "InpArray", "Lag")
+      .TAVEX_MEMBER(MyProvErrorF1_, "InpArray", "Lag")
+      .TAVEX_MEMBER(MyProvError_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(NullMas_, "OutMas")
+      .TAVEX_MEMBER(InverstMas_, "OutMas")
+      .TAVEX_MEMBER(LagPlus_, "InpArray", "Lag")
+      .TAVEX_MEMBER(SummaIndex_, "InpArray");
+  // Moving averages.
+  t.TAVEX_MEMBER(MvAvg_, "InpArray", "Lag", "Out")
+      .TAVEX_MEMBER(LinWgtMvAvg_, "InpArray", "Lag", "Out")
+      .TAVEX_MEMBER(MvAvgSingle_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(LinWgtMvAvgSingle_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(SumSingle_, "OutMas", "Lag")
+      .TAVEX_MEMBER(ExpMvAvgSingle_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(ExpMvAvgPrSingle_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(ExpMvAvgDrob_, "InpArray", "OutMas", "Lag");
+  // Lagged values and averages.
+  t.TAVEX_MEMBER(LagValue_, "InpArray", "Lag", "MyUpDown", "Out")
+      .TAVEX_MEMBER(LagValueSingle_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(LagExpMvAvgSingle_, "InpArray", "OutMas", "Lag", "LagExp")
+      .TAVEX_MEMBER(LagMvAvgSingle_, "InpArray", "OutMas", "Lag", "LagMv")
+      .TAVEX_MEMBER(LagLinWgtMvAvgSingle_, "InpArray", "OutMas", "Lag", "LagLin");
+  // Differences.
+  t.TAVEX_MEMBER(MvAvgDiff_, "InpArray", "Lag1", "Lag2", "Out")
+      .TAVEX_MEMBER(LinWgtMvAvgDiff_, "InpArray", "Lag1", "Lag2", "Out")
+      .TAVEX_MEMBER(LagMvAvgDiff_, "InpArray", "Lag", "LagMv", "Out")
+      .TAVEX_MEMBER(LagLinWgtMvAvgDiff_, "InpArray", "Lag", "LagLin", "Out")
+      .TAVEX_MEMBER(MvAvgDiffSingle_, "InpArray", "OutMas", "Lag1", "Lag2")
+      .TAVEX_MEMBER(ExpMvAvgDiffSingle_, "InpArray", "OutMas", "Lag1", "Lag2")
+      .TAVEX_MEMBER(ExpMvAvgPrDiffSingle_, "InpArray", "OutMas", "Lag1", "Lag2")
+      .TAVEX_MEMBER(LinWgtMvAvgDiffSingle_, "InpArray", "OutMas", "Lag1", "Lag2")
+      .TAVEX_MEMBER(LagMvAvgDiffSingle_, "InpArray", "OutMas", "Lag", "LagMv")
+      .TAVEX_MEMBER(LagLinWgtMvAvgDiffSingle_, "InpArray", "OutMas", "Lag", "LagLin")
+      .TAVEX_MEMBER(LagExpMvAvgDiffSingle_, "InpArray", "OutMas", "Lag", "LagExp");
+  // Changes.
+  t.TAVEX_MEMBER(Change_, "InpArray", "Lag", "Out")
+      .TAVEX_MEMBER(PercentChange_, "InpArray", "Lag", "Out")
+      .TAVEX_MEMBER(Velocity_, "InpArray", "Lag", "Out")
+      .TAVEX_MEMBER(Acceleration_, "InpArray", "Lag", "Out")
+      .TAVEX_MEMBER(ChangeSingle_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(PercentChangeSingle_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(VelocitySingle_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(AccelerationSingle_, "InpArray", "OutMas", "Lag");
+  // Gains and losses.
+  t.TAVEX_MEMBER(mPosChanges_, "InpArray", "Lag", "Out")
+      .TAVEX_MEMBER(mNegChanges_, "InpArray", "Lag", "Out")
+      .TAVEX_MEMBER(mPosChangesSum_, "InpArray", "Lag", "Out")
+      .TAVEX_MEMBER(mNegChangesSum_, "InpArray", "Lag", "Out")
+      .TAVEX_MEMBER(PosChangesMinusNegChanges_, "InpArray", "Lag", "Out")
+      .TAVEX_MEMBER(AvgChange_, "InpArray", "Lag", "Out")
+      .TAVEX_MEMBER(AvgNegChange_, "InpArray", "Lag", "Out")
+      .TAVEX_MEMBER(AvgPosChange_, "InpArray", "Lag", "Out")
+      .TAVEX_MEMBER(NegChangesSingle_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(PosChangesSingle_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(NegChangesSumSingle_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(PosChangesSumSingle_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(PosChangesMinusNegChangesSingle_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(AvgChangeSingle_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(AvgNegChangeSingle_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(AvgPosChangeSingle_, "InpArray", "OutMas", "Lag");
+  // Extremes and deviations.
+  t.TAVEX_MEMBER(HighVal_, "InpArray", "Lag", "Out")
+      .TAVEX_MEMBER(LowVal_, "InpArray", "Lag", "Out")
+      .TAVEX_MEMBER(RangeDiff_, "InpArray", "Lag", "Out")
+      .TAVEX_MEMBER(StdDev_, "InpArray", "Lag", "Out")
+      .TAVEX_MEMBER(HighValSingle_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(LowValSingle_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(RangeDiffSingle_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(StdDevSingle_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(StandardDeviationSingle_, "CloseRange", "OutMas");
+  // Performance, crossings, regression.
+  t.TAVEX_MEMBER(PerformanceSingle_, "InpArray", "OutMas")
+      .TAVEX_MEMBER(CrossSingle_, "InpArray1", "InpArray2", "OutMas")
+      .TAVEX_MEMBER(LinearRegressionIndicator_, "InpRange", "Lag", "Out")
+      .TAVEX_MEMBER(LinearRegressionSlope_, "InpRange", "Lag", "Out")
+      .TAVEX_MEMBER(LinearRegressionSqd_, "InpRange", "Lag", "Out");
+  return t.Build();
+}
+
+#undef TAVEX_MEMBER
+
+pa::Ref<pa::Object> NewClass1() { return pa::MakeRef<Class1>(); }
+
+}  // namespace
+
+const pa::ClassInfo* Class1::GetClassInfo() const {
+  static const pa::ClassInfo info = MakeClassInfo();
+  return &info;
+}
+
+void RegisterClasses(pa::ClassRegistry& registry) {
+  registry.Register(*Class1().GetClassInfo(), NewClass1);
+}
+
+}  // namespace tavex

@@ -1,0 +1,174 @@
+// Class1: the automation class of the indicator library (ProgID "Tavex6.Class1").
+//
+// Every method takes its arguments by reference, as the host passes them: series as Variants
+// holding one-dimensional arrays of any lower bound, periods as 32-bit integers, selectors as
+// Variants, `Out` as a Double and `OutMas` as a Variant holding an array dimensioned by the
+// caller. A method returns its packed error code,
+//     KodErr x 1,000,000 + Kol + Lag / 100,000,
+// 0 on success. Class codes are 38001 to 39102; a run-time error inside a method comes back as
+// its error number x 1,000,000 with `Out` = 0 or every element of `OutMas` Null, and does not
+// reach the caller. Elements are combined with the automation Variant arithmetic.
+//
+// The object keeps the bounds of the last checked arrays and the last codes (`State`); inner
+// calls of one method to another share and overwrite them, so calls on one object must not
+// overlap.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/automation/class_registry.h"
+#include "platform/automation/object.h"
+#include "platform/automation/variant.h"
+
+namespace tavex {
+
+using platform::automation::Variant;
+
+inline constexpr const char* kClass1ProgId = "Tavex6.Class1";
+inline constexpr const char* kClass1Clsid = "{592BD100-FB53-4DB3-8339-C1109A7E4A13}";
+inline constexpr const char* kClass1Iid = "{5E588FB8-8621-4DE7-A8D3-E17C5F41D135}";
+
+class Class1 : public platform::automation::Object {
+ public:
+  // The instance fields; all 0 on creation.
+  struct State {
+    std::int32_t InpLBound = 0;
+    std::int32_t InpUBound = 0;
+    std::int32_t InpKol = 0;
+    std::int32_t OutLBound = 0;
+    std::int32_t OutUBound = 0;
+    double OutKol = 0;
+    double ResultCode = 0;
+    double CheckCode = 0;
+  };
+
+  const State& InstanceState() const noexcept { return state_; }
+  const platform::automation::ClassInfo* GetClassInfo() const override;
+
+  // Packed error codes.
+  double PreobrError(std::int32_t& KodErr, std::int32_t& Kol, std::int32_t& Lag);
+  // Splits a packed code; error 6 when its code part does not fit 32 bits.
+  Variant DecoderError(double& MyInput, std::int32_t& KodErr, std::int32_t& Kol, std::int32_t& Lag);
+
+  // Argument checks: record the bounds, then test the period and the number of points.
+  double MyProvErrorF_(Variant& InpArray, std::int32_t& Lag);   // period >= 2
+  double MyProvErrorF1_(Variant& InpArray, std::int32_t& Lag);  // period >= 1
+  double MyProvError_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+
+  // Array utilities.
+  Variant NullMas_(Variant& OutMas);
+  double InverstMas_(Variant& OutMas);
+  Variant LagPlus_(Variant& InpArray, std::int32_t& Lag);
+  // Running sums in place; the array is left as it was when an element cannot be added.
+  Variant SummaIndex_(Variant& InpArray);
+
+  // Simple and linear-weighted moving averages.
+  double MvAvg_(Variant& InpArray, std::int32_t& Lag, double& Out);
+  double LinWgtMvAvg_(Variant& InpArray, std::int32_t& Lag, double& Out);
+  double MvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  double LinWgtMvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  double SumSingle_(Variant& OutMas, std::int32_t& Lag);
+
+  // Exponential moving averages.
+  double ExpMvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  double ExpMvAvgPrSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  double ExpMvAvgDrob_(Variant& InpArray, Variant& OutMas, Variant& Lag);
+
+  // Lagged values and lagged moving averages.
+  double LagValue_(Variant& InpArray, std::int32_t& Lag, Variant& MyUpDown, double& Out);
+  double LagValueSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  double LagExpMvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, std::int32_t& LagExp);
+  double LagMvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, std::int32_t& LagMv);
+  double LagLinWgtMvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, std::int32_t& LagLin);
+
+  // Moving-average differences.
+  double MvAvgDiff_(Variant& InpArray, std::int32_t& Lag1, std::int32_t& Lag2, double& Out);
+  double LinWgtMvAvgDiff_(Variant& InpArray, std::int32_t& Lag1, std::int32_t& Lag2, double& Out);
+  double LagMvAvgDiff_(Variant& InpArray, std::int32_t& Lag, std::int32_t& LagMv, double& Out);
+  double LagLinWgtMvAvgDiff_(Variant& InpArray, std::int32_t& Lag, std::int32_t& LagLin, double& Out);
+  double MvAvgDiffSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag1, std::int32_t& Lag2);
+  double ExpMvAvgDiffSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag1, std::int32_t& Lag2);
+  double ExpMvAvgPrDiffSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag1, std::int32_t& Lag2);
+  double LinWgtMvAvgDiffSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag1, std::int32_t& Lag2);
+  double LagMvAvgDiffSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, std::int32_t& LagMv);
+  double LagLinWgtMvAvgDiffSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, std::int32_t& LagLin);
+  double LagExpMvAvgDiffSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, std::int32_t& LagExp);
+
+  // Changes, velocity and acceleration.
+  double Change_(Variant& InpArray, std::int32_t& Lag, double& Out);
+  double PercentChange_(Variant& InpArray, std::int32_t& Lag, double& Out);
+  double Velocity_(Variant& InpArray, std::int32_t& Lag, double& Out);
+  double Acceleration_(Variant& InpArray, std::int32_t& Lag, double& Out);
+  double ChangeSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  double PercentChangeSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  double VelocitySingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  double AccelerationSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+
+  // Gain and loss statistics.
+  double mPosChanges_(Variant& InpArray, std::int32_t& Lag, double& Out);
+  double mNegChanges_(Variant& InpArray, std::int32_t& Lag, double& Out);
+  double mPosChangesSum_(Variant& InpArray, std::int32_t& Lag, double& Out);
+  double mNegChangesSum_(Variant& InpArray, std::int32_t& Lag, double& Out);
+  double PosChangesMinusNegChanges_(Variant& InpArray, std::int32_t& Lag, double& Out);
+  double AvgChange_(Variant& InpArray, std::int32_t& Lag, double& Out);
+  double AvgNegChange_(Variant& InpArray, std::int32_t& Lag, double& Out);
+  double AvgPosChange_(Variant& InpArray, std::int32_t& Lag, double& Out);
+  double NegChangesSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  double PosChangesSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  double NegChangesSumSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  double PosChangesSumSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  double PosChangesMinusNegChangesSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  double AvgChangeSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  double AvgNegChangeSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  double AvgPosChangeSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+
+  // Window extremes, range and standard deviation.
+  double HighVal_(Variant& InpArray, std::int32_t& Lag, double& Out);
+  double LowVal_(Variant& InpArray, std::int32_t& Lag, double& Out);
+  double RangeDiff_(Variant& InpArray, std::int32_t& Lag, double& Out);
+  double StdDev_(Variant& InpArray, std::int32_t& Lag, double& Out);
+  double HighValSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  double LowValSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  double RangeDiffSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  double StdDevSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  // Standard deviation of the values up to each point (divisor: their number).
+  double StandardDeviationSingle_(Variant& CloseRange, Variant& OutMas);
+
+  // Performance and crossings.
+  double PerformanceSingle_(Variant& InpArray, Variant& OutMas);
+  double CrossSingle_(Variant& InpArray1, Variant& InpArray2, Variant& OutMas);
+
+  // Linear regression over the first Lag values.
+  double LinearRegressionIndicator_(Variant& InpRange, std::int32_t& Lag, double& Out);
+  double LinearRegressionSlope_(Variant& InpRange, std::int32_t& Lag, double& Out);
+  double LinearRegressionSqd_(Variant& InpRange, std::int32_t& Lag, double& Out);
+
+ private:
+  enum class HighLow { High, Low, Range };
+  enum class StepStat { PosCount, NegCount, PosSum, NegSum, PosMinusNeg };
+  enum class RegressionOut { Indicator, Slope, Correlation };
+  enum class ChangeKind { Change, Percent, Velocity };
+
+  double SeriesExtremes(Variant& InpArray, Variant& OutMas, std::int32_t Lag, HighLow kind);
+  double WindowSteps(Variant& InpArray, std::int32_t& Lag, double& Out, StepStat stat);
+  double SeriesSteps(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, StepStat stat);
+  double Regression(Variant& InpRange, std::int32_t Lag, double& Out, RegressionOut what);
+  double WindowChange(Variant& InpArray, std::int32_t& Lag, double& Out, ChangeKind kind);
+  double SeriesChange(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, ChangeKind kind);
+
+  // The frames of the two kinds of methods: run `body`, and on a run-time error pack its number
+  // into ResultCode, reset Out (window) or Null every element of OutMas (series).
+  template <class F>
+  double WindowFrame(double& Out, F&& body);
+  template <class F>
+  double SeriesFrame(Variant& OutMas, F&& body);
+  double Fail(std::int32_t number);
+
+  State state_;
+};
+
+// Registers Class1 under its ProgID and CLSID.
+void RegisterClasses(platform::automation::ClassRegistry& registry =
+                         platform::automation::ClassRegistry::Instance());
+
+}  // namespace tavex

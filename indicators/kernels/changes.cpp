@@ -1,0 +1,129 @@
+// Changes, percentage changes, velocity and acceleration over a period.
+#include "core/frame.h"
+
+namespace tavex {
+
+using namespace detail;
+
+namespace {
+
+// L x 100 / F - 100.
+Variant Percent(const Variant& first, const Variant& last) {
+  return pa::Sub(pa::Div(pa::Mul(last, I2(100)), first), I2(100));
+}
+
+// ((E - M) - (M - F)) / (Lag x Lag), the product formed as a 32-bit integer.
+Variant Accel(const Variant& f, const Variant& m, const Variant& e, std::int32_t lag) {
+  const Variant numerator = pa::Sub(pa::Sub(e, m), pa::Sub(m, f));
+  return pa::Div(numerator, Variant(Narrow(std::int64_t{lag} * lag)));
+}
+
+}  // namespace
+
+double Class1::WindowChange(Variant& InpArray, std::int32_t& Lag, double& Out, ChangeKind kind) {
+  Out = 0;
+  return WindowFrame(Out, [&] {
+    state_.CheckCode = MyProvErrorF_(InpArray, Lag);
+    if (state_.CheckCode != 0) return state_.ResultCode = state_.CheckCode;
+    const SafeArray& in = InpArray.Array();
+    const Variant& f = El(in, state_.InpLBound);
+    const Variant& l = El(in, std::int64_t{state_.InpLBound} + Lag - 1);
+    switch (kind) {
+      case ChangeKind::Change: Out = pa::CDbl(pa::Sub(l, f)); break;
+      case ChangeKind::Percent:
+        if (Holds(pa::Ne(f, I2(0)))) Out = pa::CDbl(Percent(f, l));
+        break;
+      case ChangeKind::Velocity: Out = pa::CDbl(pa::Div(pa::Sub(l, f), Variant(Lag))); break;
+    }
+    return state_.ResultCode = 0;
+  });
+}
+
+double Class1::SeriesChange(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, ChangeKind kind) {
+  return SeriesFrame(OutMas, [&] {
+    state_.CheckCode = MyProvError_(InpArray, OutMas, Lag);
+    if (state_.CheckCode != 0) return state_.ResultCode = state_.CheckCode;
+    const SafeArray& in = InpArray.Array();
+    SafeArray& out = OutMas.Array();
+    std::int64_t i = state_.OutUBound, j = state_.InpUBound;
+    while (j >= std::int64_t{state_.InpLBound} + Lag - 1 && i >= state_.OutLBound) {
+      const Variant& f = El(in, j - Lag + 1);
+      const Variant& l = El(in, j);
+      switch (kind) {
+        case ChangeKind::Change: Put(out, i, pa::Sub(l, f)); break;
+        case ChangeKind::Percent: {
+          // Both tests are made; Null in either is not taken.
+          const Variant firstNonZero = pa::Ne(f, I2(0));
+          const Variant lastNonZero = pa::Ne(l, I2(0));
+          if (Holds(firstNonZero) && Holds(lastNonZero))
+            Put(out, i, Percent(f, l));
+          else
+            Put(out, i, I2(0));
+          break;
+        }
+        case ChangeKind::Velocity: Put(out, i, pa::Div(pa::Sub(l, f), Variant(Lag))); break;
+      }
+      --i;
+      --j;
+    }
+    return state_.ResultCode = 0;
+  });
+}
+
+double Class1::Change_(Variant& InpArray, std::int32_t& Lag, double& Out) {
+  return WindowChange(InpArray, Lag, Out, ChangeKind::Change);
+}
+double Class1::PercentChange_(Variant& InpArray, std::int32_t& Lag, double& Out) {
+  return WindowChange(InpArray, Lag, Out, ChangeKind::Percent);
+}
+double Class1::Velocity_(Variant& InpArray, std::int32_t& Lag, double& Out) {
+  return WindowChange(InpArray, Lag, Out, ChangeKind::Velocity);
+}
+double Class1::ChangeSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag) {
+  return SeriesChange(InpArray, OutMas, Lag, ChangeKind::Change);
+}
+double Class1::PercentChangeSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag) {
+  return SeriesChange(InpArray, OutMas, Lag, ChangeKind::Percent);
+}
+double Class1::VelocitySingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag) {
+  return SeriesChange(InpArray, OutMas, Lag, ChangeKind::Velocity);
+}
+
+double Class1::Acceleration_(Variant& InpArray, std::int32_t& Lag, double& Out) {
+  Out = 0;
+  return WindowFrame(Out, [&] {
+    const Bounds b = BoundsOf(InpArray);
+    const std::int64_t n = b.Count();
+    if (Lag < 2) return state_.ResultCode = Pack(codes::PeriodBelow2, 2, Lag);
+    if (n < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);
+    const std::int64_t half = (n + 1) / 2;
+    if (half < Lag) return state_.ResultCode = Pack(codes::PeriodAboveHalf, Narrow(half), Lag);
+    const SafeArray& in = InpArray.Array();
+    const std::int64_t lb = b.lower;
+    Out = pa::CDbl(Accel(El(in, lb), El(in, lb + Lag - 1), El(in, lb + 2 * std::int64_t{Lag} - 2), Lag));
+    return state_.ResultCode = 0;
+  });
+}
+
+double Class1::AccelerationSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag) {
+  return SeriesFrame(OutMas, [&] {
+    const Bounds ib = BoundsOf(InpArray);
+    const Bounds ob = BoundsOf(OutMas);
+    const std::int64_t n = ib.Count();
+    if (Lag < 2) return state_.ResultCode = Pack(codes::PeriodBelow2, 2, Lag);
+    if (n < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);
+    const std::int64_t half = (n + 1) / 2;
+    if (half < Lag) return state_.ResultCode = Pack(codes::PeriodAboveHalf, Narrow(half), Lag);
+    const SafeArray& in = InpArray.Array();
+    SafeArray& out = OutMas.Array();
+    std::int64_t i = ob.upper, j = ib.upper;
+    while (j >= std::int64_t{ib.lower} + 2 * std::int64_t{Lag} - 2 && i >= ob.lower) {
+      Put(out, i, Accel(El(in, j - 2 * std::int64_t{Lag} + 2), El(in, j - Lag + 1), El(in, j), Lag));
+      --i;
+      --j;
+    }
+    return state_.ResultCode = 0;
+  });
+}
+
+}  // namespace tavex

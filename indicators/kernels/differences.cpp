@@ -1,0 +1,130 @@
+// Differences of moving averages: two periods of one average, and the change of an average
+// over Lag - 1 points. The averages come from the kernels, called on this object.
+#include "core/frame.h"
+
+namespace tavex {
+
+using namespace detail;
+
+// Window methods, two periods: the averages with Lag1 and Lag2 of the window that ends at the
+// larger period's last element.
+#define TAVEX_TWO_PERIOD_WINDOW(Name, Kernel)                                                  \
+  double Class1::Name(Variant& InpArray, std::int32_t& Lag1, std::int32_t& Lag2, double& Out) { \
+    Out = 0;                                                                                    \
+    return WindowFrame(Out, [&] {                                                               \
+      std::int32_t longer = Lag1 > Lag2 ? Lag1 : Lag2;                                          \
+      std::int32_t shorter = Lag1 > Lag2 ? Lag2 : Lag1;                                         \
+      double a = 0, b = 0;                                                                      \
+      state_.ResultCode = Kernel(InpArray, longer, a);                                          \
+      if (state_.ResultCode != 0) return state_.ResultCode;                                     \
+      std::int32_t shift = Narrow(std::int64_t{longer} - shorter);                              \
+      Variant moved = LagPlus_(InpArray, shift);                                                \
+      state_.ResultCode = Kernel(moved, shorter, b);                                            \
+      if (state_.ResultCode != 0) return state_.ResultCode;                                     \
+      Out = Finite(Lag1 > Lag2 ? a - b : b - a);                                                \
+      return state_.ResultCode = 0;                                                             \
+    });                                                                                         \
+  }
+
+TAVEX_TWO_PERIOD_WINDOW(MvAvgDiff_, MvAvg_)
+TAVEX_TWO_PERIOD_WINDOW(LinWgtMvAvgDiff_, LinWgtMvAvg_)
+
+// Window methods, change over Lag - 1 points: the average of the first elements minus the
+// average of as many elements Lag - 1 places later.
+#define TAVEX_LAGGED_WINDOW(Name, Second, Kernel)                                                     \
+  double Class1::Name(Variant& InpArray, std::int32_t& Lag, std::int32_t& Second, double& Out) {       \
+    Out = 0;                                                                                           \
+    return WindowFrame(Out, [&] {                                                                      \
+      const Bounds ib = BoundsOf(InpArray);                                                            \
+      const std::int64_t n = ib.Count();                                                               \
+      const std::int64_t needed = std::int64_t{Lag} + Second - 1;                                      \
+      if (n < needed)                                                                                  \
+        return state_.ResultCode = Pack(codes::FewerThanLagPlusLagMvMinus1, Narrow(n), Narrow(needed)); \
+      if (Lag < 2) return state_.ResultCode = Pack(codes::PeriodBelow2, 2, Lag);                       \
+      const SafeArray& in = InpArray.Array();                                                          \
+      SafeArray later = SafeArray::Vector(1, Narrow(n - Lag + 1));                                     \
+      for (std::int64_t p = 1; p <= n - Lag + 1; ++p)                                                  \
+        later.At(static_cast<std::int32_t>(p)) = El(in, ib.lower + Lag - 1 + p - 1);                   \
+      Variant t(std::move(later));                                                                     \
+      double a = 0, b = 0;                                                                             \
+      state_.ResultCode = Kernel(InpArray, Second, a);                                                 \
+      if (state_.ResultCode != 0) return state_.ResultCode;                                            \
+      state_.ResultCode = Kernel(t, Second, b);                                                        \
+      if (state_.ResultCode != 0) return state_.ResultCode;                                            \
+      Out = Finite(a - b);                                                                             \
+      return state_.ResultCode = 0;                                                                    \
+    });                                                                                                \
+  }
+
+TAVEX_LAGGED_WINDOW(LagMvAvgDiff_, LagMv, MvAvg_)
+TAVEX_LAGGED_WINDOW(LagLinWgtMvAvgDiff_, LagLin, LinWgtMvAvg_)
+
+// Series methods, two periods. Positions before the larger period are Null, also when the two
+// periods are equal; from there on each holds the Lag1 average minus the Lag2 average.
+#define TAVEX_TWO_PERIOD_SERIES(Name, Kernel)                                                        \
+  double Class1::Name(Variant& InpArray, Variant& OutMas, std::int32_t& Lag1, std::int32_t& Lag2) { \
+    return SeriesFrame(OutMas, [&] {                                                                 \
+      const Bounds ob = BoundsOf(OutMas);                                                            \
+      const std::int32_t c = Narrow(ob.Count());                                                     \
+      Variant t1(SafeArray::Vector(1, c)), t2(SafeArray::Vector(1, c));                              \
+      state_.ResultCode = Kernel(InpArray, t1, Lag1);                                                \
+      if (state_.ResultCode != 0) return state_.ResultCode;                                          \
+      state_.ResultCode = Kernel(InpArray, t2, Lag2);                                                \
+      if (state_.ResultCode != 0) return state_.ResultCode;                                          \
+      const std::int64_t longer = Lag1 > Lag2 ? Lag1 : Lag2;                                         \
+      const SafeArray& a1 = t1.Array();                                                              \
+      const SafeArray& a2 = t2.Array();                                                              \
+      SafeArray& out = OutMas.Array();                                                               \
+      for (std::int64_t p = 1; p <= c; ++p)                                                          \
+        Put(out, ob.lower + p - 1, p < longer ? Variant::Null() : pa::Sub(El(a1, p), El(a2, p)));    \
+      return state_.ResultCode = 0;                                                                  \
+    });                                                                                              \
+  }
+
+TAVEX_TWO_PERIOD_SERIES(MvAvgDiffSingle_, MvAvgSingle_)
+TAVEX_TWO_PERIOD_SERIES(ExpMvAvgDiffSingle_, ExpMvAvgSingle_)
+TAVEX_TWO_PERIOD_SERIES(ExpMvAvgPrDiffSingle_, ExpMvAvgPrSingle_)
+TAVEX_TWO_PERIOD_SERIES(LinWgtMvAvgDiffSingle_, LinWgtMvAvgSingle_)
+
+// Series methods, change over Lag - 1 points: position p holds the average ending Lag - 1
+// points earlier minus the average ending at p; the first Lag + Second - 2 positions are Null.
+#define TAVEX_LAGGED_SERIES(Name, Second, Code, NeededOffset, Kernel)                                 \
+  double Class1::Name(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, std::int32_t& Second) { \
+    return SeriesFrame(OutMas, [&] {                                                                 \
+      const Bounds ib = BoundsOf(InpArray);                                                          \
+      const Bounds ob = BoundsOf(OutMas);                                                            \
+      const std::int64_t n = ib.Count(), c = ob.Count();                                             \
+      const std::int64_t needed = std::int64_t{Lag} + Second + (NeededOffset);                       \
+      if (n < needed) return state_.ResultCode = Pack(Code, Narrow(n), Narrow(needed));              \
+      if (Lag < 2) return state_.ResultCode = Pack(codes::PeriodBelow2, 2, Lag);                     \
+      if (n < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);    \
+      if (n != c) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);                        \
+      Variant t1(SafeArray::Vector(1, Narrow(c))), t2(SafeArray::Vector(1, Narrow(c)));              \
+      state_.ResultCode = Kernel(InpArray, t1, Second);                                              \
+      if (state_.ResultCode != 0) return state_.ResultCode;                                          \
+      std::int32_t shift = Lag - 1;                                                                  \
+      Variant moved = LagPlus_(InpArray, shift);                                                     \
+      state_.ResultCode = Kernel(moved, t2, Second);                                                 \
+      if (state_.ResultCode != 0) return state_.ResultCode;                                          \
+      const std::int64_t first = std::int64_t{Lag} + Second - 1;                                     \
+      const SafeArray& a1 = t1.Array();                                                              \
+      const SafeArray& a2 = t2.Array();                                                              \
+      SafeArray& out = OutMas.Array();                                                               \
+      for (std::int64_t p = 1; p <= c; ++p) {                                                        \
+        const std::int64_t q = p - Lag + 1;                                                          \
+        Put(out, ob.lower + p - 1, p < first ? Variant::Null() : pa::Sub(El(a1, q), El(a2, q)));     \
+      }                                                                                              \
+      return state_.ResultCode = 0;                                                                  \
+    });                                                                                              \
+  }
+
+TAVEX_LAGGED_SERIES(LagMvAvgDiffSingle_, LagMv, codes::FewerThanLagPlusLagMvMinus1, -1, MvAvgSingle_)
+TAVEX_LAGGED_SERIES(LagLinWgtMvAvgDiffSingle_, LagLin, codes::FewerThanLagPlusLagMvMinus1, -1, LinWgtMvAvgSingle_)
+TAVEX_LAGGED_SERIES(LagExpMvAvgDiffSingle_, LagExp, codes::FewerThanLagPlusLagExp, 0, ExpMvAvgSingle_)
+
+#undef TAVEX_TWO_PERIOD_WINDOW
+#undef TAVEX_LAGGED_WINDOW
+#undef TAVEX_TWO_PERIOD_SERIES
+#undef TAVEX_LAGGED_SERIES
+
+}  // namespace tavex

@@ -1,0 +1,140 @@
+// Exponential moving averages.
+#include <cmath>
+#include <vector>
+
+#include "core/fast_path.h"
+#include "core/frame.h"
+
+namespace tavex {
+
+using namespace detail;
+
+double Class1::ExpMvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag) {
+  return SeriesFrame(OutMas, [&] {
+    state_.CheckCode = MyProvError_(InpArray, OutMas, Lag);
+    if (state_.CheckCode != 0) return state_.ResultCode = state_.CheckCode;
+    const SafeArray& in = InpArray.Array();
+    SafeArray& out = OutMas.Array();
+    const double alpha = 2.0 / (static_cast<double>(Lag) + 1.0);
+    const std::int64_t inL = state_.InpLBound, inU = state_.InpUBound;
+    const std::int64_t outL = state_.OutLBound, outU = state_.OutUBound;
+
+    // Output j belongs to input point j - outL + 1; the run ends with the output's upper bound.
+    if (outU >= outL && FastPathEnabled() && &in != &out && ReadNumbers(in, Buffer(0))) {
+      const std::vector<double>& x = Buffer(0);
+      const std::int64_t points = std::min(inU - inL + 1, outU - outL + 1);
+      std::vector<double>& values = Buffer(1);
+      values.resize(static_cast<std::size_t>(points));
+      const double keep = 1.0 - alpha;
+      double ema = 0;
+      bool finite = true;
+      for (std::int64_t p = 1; p <= points; ++p) {
+        const double xi = x[static_cast<std::size_t>(p - 1)];
+        if (p == 1) {
+          ema = xi;
+        } else {
+          const double a = keep * ema;
+          const double b = alpha * xi;
+          ema = a + b;
+        }
+        finite &= std::isfinite(ema);
+        values[static_cast<std::size_t>(p - 1)] = p < Lag ? 0.0 : ema;
+      }
+      if (finite && out.ElementType() == VarType::Variant) {
+        Variant* dst = out.MutableElements().data();
+        for (std::size_t p = 0; p < values.size(); ++p) {
+          if (values[p] != 0.0) dst[p].SetDouble(values[p]);
+          else dst[p] = I2(0);
+        }
+        return state_.ResultCode = 0;
+      }
+      if (finite) {
+        for (std::int64_t p = 1; p <= points; ++p) {
+          const double v = values[static_cast<std::size_t>(p - 1)];
+          if (v != 0.0) PutDouble(out, outL + p - 1, v);
+          else Put(out, outL + p - 1, I2(0));
+        }
+        return state_.ResultCode = 0;
+      }
+    }
+    const Variant keep(1.0 - alpha), factor(alpha);
+    Variant ema;
+    std::int64_t k = 1, j = outL;
+    for (std::int64_t i = inL; i <= inU; ++i) {
+      if (j > outU) break;
+      double value = 0;
+      if (k == 1) {
+        ema = El(in, i);
+      } else {
+        ema = pa::Add(pa::Mul(keep, ema), pa::Mul(factor, El(in, i)));
+        if (k >= Lag) value = pa::CDbl(ema);
+      }
+      Put(out, j, DoubleOrInteger0(value));
+      ++k;
+      ++j;
+      if (j > outU) break;
+    }
+    return state_.ResultCode = 0;
+  });
+}
+
+double Class1::ExpMvAvgPrSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag) {
+  return SeriesFrame(OutMas, [&] {
+    state_.CheckCode = MyProvError_(InpArray, OutMas, Lag);
+    if (state_.CheckCode != 0) return state_.ResultCode = state_.CheckCode;
+    const SafeArray& in = InpArray.Array();
+    SafeArray& out = OutMas.Array();
+    // The smoothing factor is kept in single precision.
+    const Variant alpha(static_cast<float>(2.0 / (static_cast<double>(Lag) + 1.0)));
+    const std::int64_t inL = state_.InpLBound;
+    const double outKol = state_.OutKol;
+    Variant s(std::int16_t{0});
+    for (std::int64_t p = 1; p <= Lag; ++p) {
+      if (static_cast<double>(p) > outKol) break;
+      s = pa::Add(s, El(in, inL + p - 1));
+    }
+    s = pa::Div(s, Variant(Lag));
+    for (std::int64_t p = 1; p <= state_.InpKol; ++p) {
+      if (static_cast<double>(p) > outKol) break;
+      const std::int64_t i = inL + p - 1;
+      double value = 0;
+      if (p == Lag) {
+        value = pa::CDbl(s);
+      } else if (p > Lag) {
+        s = pa::Add(s, pa::Mul(alpha, pa::Sub(El(in, i), s)));
+        value = pa::CDbl(s);
+      }
+      Put(out, state_.OutLBound + p - 1, DoubleOrInteger0(value));
+    }
+    return state_.ResultCode = 0;
+  });
+}
+
+double Class1::ExpMvAvgDrob_(Variant& InpArray, Variant& OutMas, Variant& Lag) {
+  return SeriesFrame(OutMas, [&] {
+    const Bounds ib = BoundsOf(InpArray);
+    const Bounds ob = BoundsOf(OutMas);
+    const SafeArray& in = InpArray.Array();
+    SafeArray& out = OutMas.Array();
+    const Variant& alpha = Lag;
+    Variant ema;
+    std::int64_t k = 1, j = ob.lower;
+    for (std::int64_t i = ib.lower; i <= ib.upper; ++i) {
+      if (j > ob.upper) break;
+      double value = 0;
+      if (k == 1) {
+        ema = El(in, i);
+      } else {
+        ema = pa::Add(pa::Mul(pa::Sub(I2(1), alpha), ema), pa::Mul(alpha, El(in, i)));
+        value = pa::CDbl(ema);
+      }
+      PutDouble(out, j, value);
+      ++k;
+      ++j;
+      if (j > ob.upper) break;
+    }
+    return state_.ResultCode = 0;
+  });
+}
+
+}  // namespace tavex

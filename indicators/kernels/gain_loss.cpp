@@ -1,0 +1,243 @@
+// Counts, sums and averages of the rises and falls between consecutive values.
+#include "core/frame.h"
+
+namespace tavex {
+
+using namespace detail;
+
+namespace {
+
+bool Rise(const Variant& earlier, const Variant& later) { return Holds(pa::Gt(later, earlier)); }
+bool Fall(const Variant& earlier, const Variant& later) { return Holds(pa::Lt(later, earlier)); }
+
+}  // namespace
+
+double Class1::WindowSteps(Variant& InpArray, std::int32_t& Lag, double& Out, StepStat stat) {
+  Out = 0;
+  return WindowFrame(Out, [&] {
+    state_.CheckCode = MyProvErrorF1_(InpArray, Lag);
+    if (state_.CheckCode != 0) return state_.ResultCode = state_.CheckCode;
+    const SafeArray& in = InpArray.Array();
+    // The steps of the window from the last to the first; Out is the running total.
+    for (std::int64_t k = std::int64_t{state_.InpLBound} + Lag - 2; k >= state_.InpLBound; --k) {
+      const Variant& earlier = El(in, k);
+      const Variant& later = El(in, k + 1);
+      switch (stat) {
+        case StepStat::PosCount:
+          if (Rise(earlier, later)) Out = Out + 1;
+          break;
+        case StepStat::NegCount:
+          if (Fall(earlier, later)) Out = Out + 1;
+          break;
+        case StepStat::PosSum:
+          if (Rise(earlier, later)) Out = pa::CDbl(pa::Add(pa::Sub(Variant(Out), earlier), later));
+          break;
+        case StepStat::NegSum:
+          if (Fall(earlier, later)) Out = pa::CDbl(pa::Sub(pa::Add(Variant(Out), later), earlier));
+          break;
+        case StepStat::PosMinusNeg: break;
+      }
+    }
+    return state_.ResultCode = 0;
+  });
+}
+
+double Class1::mPosChanges_(Variant& InpArray, std::int32_t& Lag, double& Out) {
+  return WindowSteps(InpArray, Lag, Out, StepStat::PosCount);
+}
+double Class1::mNegChanges_(Variant& InpArray, std::int32_t& Lag, double& Out) {
+  return WindowSteps(InpArray, Lag, Out, StepStat::NegCount);
+}
+double Class1::mPosChangesSum_(Variant& InpArray, std::int32_t& Lag, double& Out) {
+  return WindowSteps(InpArray, Lag, Out, StepStat::PosSum);
+}
+double Class1::mNegChangesSum_(Variant& InpArray, std::int32_t& Lag, double& Out) {
+  return WindowSteps(InpArray, Lag, Out, StepStat::NegSum);
+}
+
+// The window combinations: a check, then the kernels in the given order into locals; the first
+// failing kernel's code is the result.
+#define TAVEX_STEP_CALL(Kernel, Local)                             \
+  double Local = 0;                                                \
+  state_.ResultCode = Kernel(InpArray, Lag, Local);                \
+  if (state_.ResultCode != 0) return state_.ResultCode;
+
+#define TAVEX_COMBINATION_CHECK                                          \
+  state_.CheckCode = MyProvErrorF_(InpArray, Lag);                        \
+  if (state_.CheckCode != 0) return state_.ResultCode = state_.CheckCode;
+
+double Class1::PosChangesMinusNegChanges_(Variant& InpArray, std::int32_t& Lag, double& Out) {
+  Out = 0;
+  return WindowFrame(Out, [&] {
+    TAVEX_COMBINATION_CHECK
+    TAVEX_STEP_CALL(mPosChanges_, rises)
+    TAVEX_STEP_CALL(mNegChanges_, falls)
+    Out = rises - falls;
+    return state_.ResultCode = 0;
+  });
+}
+
+double Class1::AvgChange_(Variant& InpArray, std::int32_t& Lag, double& Out) {
+  Out = 0;
+  return WindowFrame(Out, [&] {
+    TAVEX_COMBINATION_CHECK
+    TAVEX_STEP_CALL(mNegChangesSum_, fallSum)
+    TAVEX_STEP_CALL(mPosChangesSum_, riseSum)
+    TAVEX_STEP_CALL(mNegChanges_, falls)
+    TAVEX_STEP_CALL(mPosChanges_, rises)
+    const double steps = rises + falls;
+    Out = steps == 0 ? 0.0 : DivD(Finite(riseSum + fallSum), steps);
+    return state_.ResultCode = 0;
+  });
+}
+
+double Class1::AvgNegChange_(Variant& InpArray, std::int32_t& Lag, double& Out) {
+  Out = 0;
+  return WindowFrame(Out, [&] {
+    TAVEX_COMBINATION_CHECK
+    TAVEX_STEP_CALL(mNegChanges_, falls)
+    TAVEX_STEP_CALL(mNegChangesSum_, fallSum)
+    Out = falls == 0 ? 0.0 : DivD(fallSum, falls);
+    return state_.ResultCode = 0;
+  });
+}
+
+double Class1::AvgPosChange_(Variant& InpArray, std::int32_t& Lag, double& Out) {
+  Out = 0;
+  return WindowFrame(Out, [&] {
+    TAVEX_COMBINATION_CHECK
+    TAVEX_STEP_CALL(mPosChanges_, rises)
+    TAVEX_STEP_CALL(mPosChangesSum_, riseSum)
+    Out = rises == 0 ? 0.0 : DivD(riseSum, rises);
+    return state_.ResultCode = 0;
+  });
+}
+
+#undef TAVEX_STEP_CALL
+#undef TAVEX_COMBINATION_CHECK
+
+double Class1::SeriesSteps(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, StepStat stat) {
+  return SeriesFrame(OutMas, [&] {
+    state_.CheckCode = MyProvError_(InpArray, OutMas, Lag);
+    if (state_.CheckCode != 0) return state_.ResultCode = state_.CheckCode;
+    const SafeArray& in = InpArray.Array();
+    SafeArray& out = OutMas.Array();
+    std::int64_t i = state_.OutUBound, j = state_.InpUBound;
+    while (j >= std::int64_t{state_.InpLBound} + Lag - 1 && i >= state_.OutLBound) {
+      std::int32_t rises = 0, falls = 0;
+      double sum = 0;
+      for (std::int64_t k = j; k >= j - Lag + 2; --k) {
+        const Variant& earlier = El(in, k - 1);
+        const Variant& later = El(in, k);
+        switch (stat) {
+          case StepStat::PosCount:
+            if (Rise(earlier, later)) ++rises;
+            break;
+          case StepStat::NegCount:
+            if (Fall(earlier, later)) ++falls;
+            break;
+          case StepStat::PosMinusNeg:
+            if (Rise(earlier, later)) ++rises;
+            if (Fall(earlier, later)) ++falls;
+            break;
+          case StepStat::PosSum:
+            if (Rise(earlier, later)) sum = pa::CDbl(pa::Sub(pa::Add(Variant(sum), later), earlier));
+            break;
+          case StepStat::NegSum:
+            if (Fall(earlier, later)) sum = pa::CDbl(pa::Sub(pa::Add(Variant(sum), later), earlier));
+            break;
+        }
+      }
+      switch (stat) {
+        case StepStat::PosCount: Put(out, i, Variant(rises)); break;
+        case StepStat::NegCount: Put(out, i, Variant(falls)); break;
+        case StepStat::PosMinusNeg: Put(out, i, Variant(rises - falls)); break;
+        case StepStat::PosSum:
+        case StepStat::NegSum: PutDouble(out, i, sum); break;
+      }
+      --i;
+      --j;
+    }
+    return state_.ResultCode = 0;
+  });
+}
+
+double Class1::NegChangesSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag) {
+  return SeriesSteps(InpArray, OutMas, Lag, StepStat::NegCount);
+}
+double Class1::PosChangesSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag) {
+  return SeriesSteps(InpArray, OutMas, Lag, StepStat::PosCount);
+}
+double Class1::NegChangesSumSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag) {
+  return SeriesSteps(InpArray, OutMas, Lag, StepStat::NegSum);
+}
+double Class1::PosChangesSumSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag) {
+  return SeriesSteps(InpArray, OutMas, Lag, StepStat::PosSum);
+}
+double Class1::PosChangesMinusNegChangesSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag) {
+  return SeriesSteps(InpArray, OutMas, Lag, StepStat::PosMinusNeg);
+}
+
+// The series averages: the kernels into 1-based working arrays as long as OutMas, then the
+// element-wise quotient; the first Lag - 1 positions are Null.
+#define TAVEX_SERIES_CALL(Kernel, Work)                         \
+  Variant Work(SafeArray::Vector(1, n));                        \
+  state_.ResultCode = Kernel(InpArray, Work, Lag);              \
+  if (state_.ResultCode != 0) return state_.ResultCode;
+
+#define TAVEX_SERIES_AVERAGE_WALK(CountExpr, SumExpr)                                 \
+  SafeArray& out = OutMas.Array();                                                    \
+  for (std::int64_t p = 1; p <= n; ++p) {                                             \
+    const std::int64_t at = ob.lower + p - 1;                                         \
+    if (p < Lag) {                                                                    \
+      Put(out, at, Variant::Null());                                                  \
+      continue;                                                                       \
+    }                                                                                 \
+    const Variant count = CountExpr;                                                  \
+    if (Holds(pa::Eq(count, I2(0))))                                                  \
+      Put(out, at, I2(0));                                                            \
+    else                                                                              \
+      Put(out, at, pa::Div(SumExpr, count));                                          \
+  }                                                                                   \
+  return state_.ResultCode = 0;
+
+#define TAVEX_W(Work) El(Work.Array(), p)
+
+double Class1::AvgChangeSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag) {
+  return SeriesFrame(OutMas, [&] {
+    const Bounds ob = BoundsOf(OutMas);
+    const std::int32_t n = Narrow(ob.Count());
+    TAVEX_SERIES_CALL(NegChangesSumSingle_, fallSums)
+    TAVEX_SERIES_CALL(PosChangesSumSingle_, riseSums)
+    TAVEX_SERIES_CALL(NegChangesSingle_, falls)
+    TAVEX_SERIES_CALL(PosChangesSingle_, rises)
+    TAVEX_SERIES_AVERAGE_WALK(pa::Add(TAVEX_W(rises), TAVEX_W(falls)),
+                              pa::Add(TAVEX_W(fallSums), TAVEX_W(riseSums)))
+  });
+}
+
+double Class1::AvgNegChangeSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag) {
+  return SeriesFrame(OutMas, [&] {
+    const Bounds ob = BoundsOf(OutMas);
+    const std::int32_t n = Narrow(ob.Count());
+    TAVEX_SERIES_CALL(NegChangesSumSingle_, fallSums)
+    TAVEX_SERIES_CALL(NegChangesSingle_, falls)
+    TAVEX_SERIES_AVERAGE_WALK(Variant(TAVEX_W(falls)), TAVEX_W(fallSums))
+  });
+}
+
+double Class1::AvgPosChangeSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag) {
+  return SeriesFrame(OutMas, [&] {
+    const Bounds ob = BoundsOf(OutMas);
+    const std::int32_t n = Narrow(ob.Count());
+    TAVEX_SERIES_CALL(PosChangesSumSingle_, riseSums)
+    TAVEX_SERIES_CALL(PosChangesSingle_, rises)
+    TAVEX_SERIES_AVERAGE_WALK(Variant(TAVEX_W(rises)), TAVEX_W(riseSums))
+  });
+}
+
+#undef TAVEX_SERIES_CALL
+#undef TAVEX_SERIES_AVERAGE_WALK
+#undef TAVEX_W
+
+}  // namespace tavex

@@ -1,0 +1,74 @@
+// Lagged values and lagged moving averages.
+#include "core/frame.h"
+
+namespace tavex {
+
+using namespace detail;
+
+double Class1::LagValue_(Variant& InpArray, std::int32_t& Lag, Variant& MyUpDown, double& Out) {
+  Out = 0;
+  return WindowFrame(Out, [&] {
+    const Bounds b = BoundsOf(InpArray);
+    const std::int64_t n = b.Count();
+    if (Lag < 1) return state_.ResultCode = Pack(codes::PeriodBelow1, 1, Lag);
+    if (n < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);
+    const SafeArray& in = InpArray.Array();
+    if (Holds(pa::Eq(MyUpDown, I2(0))))
+      Out = pa::CDbl(El(in, b.lower));
+    else
+      Out = pa::CDbl(El(in, std::int64_t{b.upper} - Lag + 1));
+    return state_.ResultCode = 0;
+  });
+}
+
+double Class1::LagValueSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag) {
+  return SeriesFrame(OutMas, [&] {
+    const Bounds ib = BoundsOf(InpArray);
+    const Bounds ob = BoundsOf(OutMas);
+    const std::int64_t n = ib.Count();
+    if (Lag < 1) return state_.ResultCode = Pack(codes::PeriodBelow1, 1, Lag);
+    if (n < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);
+    const SafeArray& in = InpArray.Array();
+    SafeArray& out = OutMas.Array();
+    // The output index runs up to the output's upper bound, whatever its lower bound.
+    std::int64_t j = ob.lower;
+    for (std::int64_t t = 1; t <= Lag; ++t) {
+      Put(out, j, Variant::Null());
+      ++j;
+      if (j > ob.upper) break;
+    }
+    // Writes before it tests: an output of no more than Lag elements fails here with error 9.
+    for (std::int64_t i = ib.lower; i <= std::int64_t{ib.upper} - Lag + 1; ++i) {
+      Put(out, j, Variant(El(in, i)));
+      ++j;
+      if (j > ob.upper) break;
+    }
+    return state_.ResultCode = 0;
+  });
+}
+
+// The kernel's series delayed by Lag points: shared by the three lagged averages.
+#define TAVEX_LAGGED_AVERAGE(Name, Second, Code, Kernel)                                            \
+  double Class1::Name(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, std::int32_t& Second) { \
+    return SeriesFrame(OutMas, [&] {                                                                 \
+      const Bounds ib = BoundsOf(InpArray);                                                          \
+      const Bounds ob = BoundsOf(OutMas);                                                            \
+      const std::int64_t n = ib.Count();                                                             \
+      if (n < std::int64_t{Lag} + Second)                                                            \
+        return state_.ResultCode = Pack(Code, Narrow(n), Narrow(std::int64_t{Lag} + Second));       \
+      if (Lag < 2) return state_.ResultCode = Pack(codes::PeriodBelow2, 2, Lag);                     \
+      if (n < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);    \
+      Variant t(SafeArray::Vector(1, Narrow(ob.Count())));                                           \
+      state_.ResultCode = Kernel(InpArray, t, Second);                                               \
+      if (state_.ResultCode != 0) return state_.ResultCode;                                          \
+      return state_.ResultCode = LagValueSingle_(t, OutMas, Lag);                                    \
+    });                                                                                              \
+  }
+
+TAVEX_LAGGED_AVERAGE(LagExpMvAvgSingle_, LagExp, codes::FewerThanLagPlusLagExp, ExpMvAvgSingle_)
+TAVEX_LAGGED_AVERAGE(LagMvAvgSingle_, LagMv, codes::FewerThanLagPlusLagMv, MvAvgSingle_)
+TAVEX_LAGGED_AVERAGE(LagLinWgtMvAvgSingle_, LagLin, codes::FewerThanLagPlusLagLin, LinWgtMvAvgSingle_)
+
+#undef TAVEX_LAGGED_AVERAGE
+
+}  // namespace tavex

@@ -1,0 +1,120 @@
+// Simple and linear-weighted moving averages, and the moving sum in place.
+#include <vector>
+
+#include "core/fast_path.h"
+#include "core/frame.h"
+
+namespace tavex {
+
+using namespace detail;
+
+namespace {
+
+// The weighted average of `lag` elements from `first` on: weights 1 (oldest) to lag (newest),
+// numerator and denominator kept as Variants.
+Variant WeightedWindow(const SafeArray& in, std::int64_t first, std::int32_t lag) {
+  Variant numerator(std::int16_t{0}), denominator(std::int16_t{0});
+  for (std::int32_t w = 1; w <= lag; ++w) {
+    const Variant weight(w);
+    numerator = pa::Add(numerator, pa::Mul(weight, El(in, first + w - 1)));
+    denominator = pa::Add(denominator, weight);
+  }
+  return pa::Div(numerator, denominator);
+}
+
+}  // namespace
+
+double Class1::MvAvg_(Variant& InpArray, std::int32_t& Lag, double& Out) {
+  Out = 0;
+  return WindowFrame(Out, [&] {
+    state_.CheckCode = MyProvErrorF_(InpArray, Lag);
+    if (state_.CheckCode != 0) return state_.ResultCode = state_.CheckCode;
+    const SafeArray& in = InpArray.Array();
+    double sum = 0;
+    for (std::int64_t i = state_.InpLBound; i <= std::int64_t{state_.InpLBound} + Lag - 1; ++i)
+      sum = AddToDouble(sum, El(in, i));
+    Out = sum / Lag;
+    return state_.ResultCode = 0;
+  });
+}
+
+double Class1::LinWgtMvAvg_(Variant& InpArray, std::int32_t& Lag, double& Out) {
+  Out = 0;
+  return WindowFrame(Out, [&] {
+    state_.CheckCode = MyProvErrorF_(InpArray, Lag);
+    if (state_.CheckCode != 0) return state_.ResultCode = state_.CheckCode;
+    Out = pa::CDbl(WeightedWindow(InpArray.Array(), state_.InpLBound, Lag));
+    return state_.ResultCode = 0;
+  });
+}
+
+double Class1::MvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag) {
+  return SeriesFrame(OutMas, [&] {
+    state_.CheckCode = MyProvError_(InpArray, OutMas, Lag);
+    if (state_.CheckCode != 0) return state_.ResultCode = state_.CheckCode;
+    const SafeArray& in = InpArray.Array();
+    SafeArray& out = OutMas.Array();
+    const std::int64_t inL = state_.InpLBound, inU = state_.InpUBound;
+    const std::int64_t outL = state_.OutLBound, outU = state_.OutUBound;
+
+    // Window w (from 0) lands at outL + w + Lag - 1; the run stops when the window number
+    // passes the output's upper bound, and a write past that bound fails with error 9.
+    const std::int64_t windows = std::min(inU - Lag + 1 - inL + 1, outU - outL + 1);
+    if (windows > 0 && FastPathEnabled() && &in != &out && ReadNumbers(in, Buffer(0))) {
+      std::vector<double>& averages = Buffer(1);
+      averages.resize(static_cast<std::size_t>(windows));
+      WindowAverages(Buffer(0).data(), averages.size(), static_cast<std::size_t>(Lag), averages.data());
+      if (AllFinite(averages.data(), averages.size())) {
+        if (outL + windows - 1 + Lag - 1 > outU) Raise(pa::errnum::SubscriptOutOfRange);
+        if (out.ElementType() == VarType::Variant) {
+          StoreDoubles(out.MutableElements(), static_cast<std::size_t>(Lag - 1), averages.data(), averages.size());
+        } else {
+          for (std::int64_t w = 0; w < windows; ++w)
+            PutDouble(out, outL + w + Lag - 1, averages[static_cast<std::size_t>(w)]);
+        }
+        return state_.ResultCode = 0;
+      }
+    }
+    std::int64_t k = outL;
+    for (std::int64_t i = inL; i <= inU - Lag + 1; ++i) {
+      if (k > outU) break;
+      double sum = 0;
+      for (std::int64_t m = i; m <= i + Lag - 1; ++m) sum = AddToDouble(sum, El(in, m));
+      PutDouble(out, k + Lag - 1, sum / Lag);
+      ++k;
+    }
+    return state_.ResultCode = 0;
+  });
+}
+
+double Class1::LinWgtMvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag) {
+  return SeriesFrame(OutMas, [&] {
+    state_.CheckCode = MyProvError_(InpArray, OutMas, Lag);
+    if (state_.CheckCode != 0) return state_.ResultCode = state_.CheckCode;
+    const SafeArray& in = InpArray.Array();
+    SafeArray& out = OutMas.Array();
+    std::int64_t k = state_.OutLBound;
+    for (std::int64_t i = state_.InpLBound; i <= std::int64_t{state_.InpUBound} - Lag + 1; ++i) {
+      if (k > state_.OutUBound) break;
+      Put(out, k + Lag - 1, WeightedWindow(in, i, Lag));
+      ++k;
+    }
+    return state_.ResultCode = 0;
+  });
+}
+
+double Class1::SumSingle_(Variant& OutMas, std::int32_t& Lag) {
+  return SeriesFrame(OutMas, [&] {
+    const Bounds b = BoundsOf(OutMas);
+    SafeArray& a = OutMas.Array();
+    for (std::int64_t i = b.upper; i >= b.lower; --i) {
+      double sum = 0;
+      if (i >= std::int64_t{b.lower} + Lag - 1)
+        for (std::int64_t m = i; m >= i - Lag + 1; --m) sum = AddToDouble(sum, El(a, m));
+      PutDouble(a, i, sum);
+    }
+    return state_.ResultCode = 0;
+  });
+}
+
+}  // namespace tavex

@@ -1,0 +1,56 @@
+// Performance against the first value, and crossings of two series.
+#include "core/frame.h"
+
+namespace tavex {
+
+using namespace detail;
+
+double Class1::PerformanceSingle_(Variant& InpArray, Variant& OutMas) {
+  return SeriesFrame(OutMas, [&] {
+    const Bounds ib = BoundsOf(InpArray);
+    const Bounds ob = BoundsOf(OutMas);
+    if (ib.Count() != ob.Count()) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
+    const SafeArray& in = InpArray.Array();
+    SafeArray& out = OutMas.Array();
+    if (ib.Count() > 0) {
+      const double base = pa::CDbl(El(in, ib.lower));
+      const Variant b(base);
+      for (std::int64_t t = 1; t < ib.Count(); ++t) {
+        if (base != 0)
+          Put(out, ob.lower + t, pa::Abs(pa::Sub(I2(100), pa::Div(pa::Mul(El(in, ib.lower + t), I2(100)), b))));
+        else
+          Put(out, ob.lower + t, I2(100));
+      }
+    }
+    return state_.ResultCode = 0;
+  });
+}
+
+double Class1::CrossSingle_(Variant& InpArray1, Variant& InpArray2, Variant& OutMas) {
+  return SeriesFrame(OutMas, [&] {
+    const Bounds ab = BoundsOf(InpArray1);
+    const Bounds bb = BoundsOf(InpArray2);
+    const Bounds ob = BoundsOf(OutMas);
+    if (ab.Count() != bb.Count()) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
+    const SafeArray& a = InpArray1.Array();
+    const SafeArray& b = InpArray2.Array();
+    SafeArray& out = OutMas.Array();
+    for (std::int64_t t = 1; t <= ab.Count() - 1 && ob.lower + t <= ob.upper; ++t) {
+      const Variant& a0 = El(a, ab.lower + t - 1);
+      const Variant& b0 = El(b, bb.lower + t - 1);
+      const Variant& a1 = El(a, ab.lower + t);
+      const Variant& b1 = El(b, bb.lower + t);
+      // Every comparison is made before the tests, as a non-short-circuit And would.
+      const Variant wasAbove = pa::Gt(a0, b0), isBelow = pa::Lt(a1, b1);
+      bool crossed = Holds(wasAbove) && Holds(isBelow);
+      if (!crossed) {
+        const Variant wasBelow = pa::Lt(a0, b0), isAbove = pa::Gt(a1, b1);
+        crossed = Holds(wasBelow) && Holds(isAbove);
+      }
+      Put(out, ob.lower + t, I2(crossed ? 1 : 0));
+    }
+    return state_.ResultCode = 0;
+  });
+}
+
+}  // namespace tavex
