@@ -1,0 +1,36 @@
+// The few file operations the suite needs beyond streams: a first-file search, appending a
+// line to a log, a delete that never fails, and a file's length. Every path is mapped with
+// `MapPath` first.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::system {
+
+struct FindData {
+  std::string name;  // the entry's name, without its folder
+  bool isDirectory = false;
+  std::uint64_t size = 0;
+};
+
+// The first entry (file or folder) that `pattern` names. The last path component may hold the
+// wildcards "*" (any run of characters) and "?" (one character); "*.*" matches every name.
+// Matches are taken in name order; "." and ".." are never returned. Names compare as the
+// file system does (letter case counts). Nothing found, or a missing folder: nullopt.
+std::optional<FindData> FindFirstFile(std::string_view pattern);
+
+// Appends `text` to the file, creating it when missing. Raises 76 "Path not found" when the
+// folder does not exist, 70 "Permission denied" when it may not be written, 75 otherwise.
+void AppendText(std::string_view path, std::string_view text);
+
+// Deletes a file; a missing or undeletable file (or a folder) is passed over. True when a
+// file was deleted.
+bool TryDeleteFile(std::string_view path);
+
+// The length of a file in bytes; error 53 "File not found" when it does not exist.
+std::int64_t FileLen(std::string_view path);
+
+}  // namespace platform::system

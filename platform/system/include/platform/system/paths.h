@@ -1,0 +1,33 @@
+// Where per-user state lives and how Windows-style paths map onto the Linux file system.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform::system {
+
+// The data folder: $MARKETBOOK_HOME if set, else $XDG_DATA_HOME/marketbook, else
+// ~/.local/share/marketbook. Read from the environment on every call; not created.
+std::string DataFolder();
+
+// The fixed "Windows folder" that bare INI file names resolve to: <data folder>/Windows.
+std::string WindowsFolder();
+
+// The root folder a drive letter maps to. Default: <data folder>/drives/<letter>, lower case.
+std::string DriveRoot(char drive);
+// Configures the root of a drive letter (A to Z, either case); an empty root restores the
+// default. Other letters raise error 5.
+void SetDriveRoot(char drive, std::string root);
+
+// The current folder that relative names are resolved against (the process's working folder).
+std::string CurrentFolder();
+
+// Maps a path as the suite writes it to a Linux path:
+//  - "C:\dir\file" and "C:/dir/file": the drive's root followed by the rest;
+//  - "C:file": relative to the drive's root; "\dir\file": on the current drive (C:);
+//  - a relative name: against the current folder; a Linux absolute path stays as it is.
+// Backslashes become slashes and repeated separators collapse. "." and ".." are resolved;
+// on a drive path ".." stops at the drive's root, as it does on Windows. "" stays "".
+std::string MapPath(std::string_view path);
+
+}  // namespace platform::system
