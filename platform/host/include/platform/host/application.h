@@ -1,0 +1,171 @@
+// The spreadsheet application: its workbooks (add-in workbooks among them), the active
+// workbook, sheet, cell and selection, the application-wide switches, references resolved
+// from text, worksheet functions and `Run` of macros registered by name.
+//
+// Ownership: the application owns its workbooks, a workbook its sheets, names and document
+// properties. Collections (`Workbooks`, `Sheets`, `Names` ...) are views made on demand.
+// Children point back to their parents without owning them, so a closed workbook or a deleted
+// sheet is detached: using it raises 424.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/automation/object.h"
+#include "platform/automation/variant.h"
+#include "platform/host/fwd.h"
+
+namespace platform::host {
+
+using platform::automation::Ref;
+using platform::automation::Variant;
+
+// A macro registered with `RegisterMacro`: receives the arguments the caller gave (trailing
+// missing ones removed, inner ones as Missing), by reference.
+using Macro = std::function<Variant(std::vector<Variant>& args)>;
+
+class Application : public platform::automation::Object {
+ public:
+  // A new application; `visible` False makes the second, invisible instance.
+  static Ref<host::Application> Create(bool visible = true);
+  ~Application() override;
+
+  Ref<host::Workbooks> Workbooks();
+  Ref<host::Workbook> ActiveWorkbook() const;   // nullptr when none is open
+  Ref<host::Worksheet> ActiveSheet() const;     // nullptr when no workbook is open
+  Ref<host::Range> ActiveCell() const;
+  Ref<host::Range> Selection() const;
+  Ref<host::Window> ActiveWindow();
+  // The add-in workbook whose code is running; set by whoever stands in for the add-in.
+  Ref<host::Workbook> ThisWorkbook() const;
+  void SetThisWorkbook(const Ref<host::Workbook>& workbook);
+
+  // An add-in workbook: reachable by name through `Workbooks`, never counted or active.
+  Ref<host::Workbook> AddAddin(std::string_view name, std::string_view path = {});
+
+  bool ScreenUpdating = true;
+  bool DisplayAlerts = true;
+  bool EnableEvents = true;
+  bool Visible = true;
+  Variant StatusBar = false;  // False: the host's own text; otherwise the text shown
+  std::int32_t CutCopyMode = 0;
+  std::int32_t Calculation = -4105;  // xl::CalculationAutomatic
+  std::int32_t ReferenceStyle = 1;   // xl::A1
+  std::string Version() const { return "12.0"; }
+  std::string Name() const { return "Marketbook"; }
+  // Items of the regional settings by their index (xl::DecimalSeparator ...).
+  Variant International(std::int32_t index) const;
+
+  // A reference from text, on the active sheet, or on the sheet or workbook it names; a
+  // workbook name; 1004 when the text resolves to no range.
+  Ref<host::Range> Range(std::string_view reference);
+  // The cells common to all ranges (nullptr when there are none) and the areas of all ranges.
+  // Ranges on different sheets raise 1004.
+  Ref<host::Range> Intersect(const std::vector<Ref<host::Range>>& ranges) const;
+  Ref<host::Range> Union(const std::vector<Ref<host::Range>>& ranges) const;
+
+  Ref<host::WorksheetFunction> WorksheetFunction();
+
+  // Macros by name: "Macro", or "Book.xla!Macro" (quotes around the workbook name allowed).
+  void RegisterMacro(std::string_view name, Macro macro);
+  void UnregisterMacro(std::string_view name);
+  // Runs a macro with up to 30 arguments; an unknown macro raises 1004.
+  Variant Run(std::string_view macro, std::vector<Variant>& args);
+  Variant Run(std::string_view macro) {
+    std::vector<Variant> none;
+    return Run(macro, none);
+  }
+
+  // Hooks of the file layer: `Open` asks the open handler for the workbook of a file (it adds
+  // it through `Workbooks`); `Close` calls the close handler before the workbook goes.
+  using OpenHandler = std::function<Ref<host::Workbook>(Application& app, const std::string& fileName)>;
+  using CloseHandler = std::function<void(Workbook& workbook, const Variant& saveChanges)>;
+  void SetOpenHandler(OpenHandler h) { openHandler_ = std::move(h); }
+  void SetCloseHandler(CloseHandler h) { closeHandler_ = std::move(h); }
+
+  // Closes every workbook, add-ins included.
+  void Quit();
+
+  const platform::automation::ClassInfo* GetClassInfo() const override;
+
+  // Model internals used by the other classes.
+  std::vector<Ref<host::Workbook>>& WorkbookList() { return workbooks_; }
+  std::vector<Ref<host::Workbook>>& AddinList() { return addins_; }
+  Ref<host::Workbook> NewWorkbook();
+  void Activate(Workbook* workbook);
+  void Detach(Workbook& workbook);  // removes a closed workbook
+  Ref<host::Workbook> FindWorkbook(std::string_view name) const;  // add-ins too; nullptr if absent
+  const OpenHandler& GetOpenHandler() const { return openHandler_; }
+  const CloseHandler& GetCloseHandler() const { return closeHandler_; }
+
+ private:
+  Application() = default;
+
+  struct MacroEntry {
+    std::string workbook;  // empty: any
+    std::string name;
+    Macro macro;
+  };
+
+  std::vector<Ref<host::Workbook>> workbooks_;
+  std::vector<Ref<host::Workbook>> addins_;
+  Workbook* active_ = nullptr;
+  Ref<host::Workbook> thisWorkbook_;
+  std::vector<MacroEntry> macros_;
+  std::int32_t bookCounter_ = 0;
+  OpenHandler openHandler_;
+  CloseHandler closeHandler_;
+};
+
+// The `Workbooks` collection of an application (add-in workbooks are found by name only).
+class Workbooks : public platform::automation::Object {
+ public:
+  explicit Workbooks(Ref<host::Application> app) : app_(std::move(app)) {}
+  // A new workbook "BookN" with three sheets; it becomes the active workbook.
+  Ref<host::Workbook> Add();
+  // By position (1-based, 9 outside) or by name (without regard to case; the name without
+  // its extension matches too; 9 when unknown).
+  Ref<host::Workbook> Item(const Variant& index) const;
+  std::int32_t Count() const;
+  // Asks the application's open handler; 1004 without one or when it gives no workbook.
+  Ref<host::Workbook> Open(const std::string& fileName);
+  void Close();
+  Ref<host::Application> Application() const { return app_; }
+
+  const platform::automation::ClassInfo* GetClassInfo() const override;
+
+ private:
+  Ref<host::Application> app_;
+};
+
+// The window of a workbook: view settings of its active sheet.
+class Window : public platform::automation::Object {
+ public:
+  explicit Window(Ref<host::Workbook> workbook) : workbook_(std::move(workbook)) {}
+  Variant Zoom() const;
+  void SetZoom(const Variant& zoom);  // percent 10..400, or True for fit
+  bool FreezePanes() const;
+  void SetFreezePanes(bool freeze);   // freezes above and left of the active cell
+  std::int32_t SplitRow() const;
+  std::int32_t SplitColumn() const;
+  void SetSplitRow(std::int32_t rows);
+  void SetSplitColumn(std::int32_t columns);
+  std::int32_t ScrollRow() const;
+  std::int32_t ScrollColumn() const;
+  void SetScrollRow(std::int32_t row);
+  void SetScrollColumn(std::int32_t column);
+  bool DisplayGridlines() const;
+  void SetDisplayGridlines(bool on);
+  Ref<host::Workbook> Parent() const { return workbook_; }
+
+  const platform::automation::ClassInfo* GetClassInfo() const override;
+
+ private:
+  Worksheet& Sheet() const;
+  Ref<host::Workbook> workbook_;
+};
+
+}  // namespace platform::host

@@ -1,0 +1,72 @@
+// The sparse grid of one worksheet: only cells that hold a value, a formula or a format of
+// their own are stored, column by column, so that the 65536 x 256 grid costs what is used.
+// Whole rows and columns may carry a style that cells without one of their own inherit.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/automation/variant.h"
+#include "platform/host/address.h"
+#include "platform/host/cell_format.h"
+#include "platform/host/constants.h"
+
+namespace platform::host {
+
+struct Cell {
+  platform::automation::Variant value;  // Empty, Double, String, Boolean or an error value
+  std::string formula;                  // the formula text ("=..."), empty for a constant
+  StyleId style = DefaultStyle;
+
+  bool HasContent() const noexcept { return !value.IsEmpty() || !formula.empty(); }
+};
+
+class CellStore {
+ public:
+  using Column = std::map<std::int32_t, Cell>;
+
+  const Cell* Get(std::int32_t row, std::int32_t column) const;
+  Cell* Find(std::int32_t row, std::int32_t column);
+  // The cell, created with the style it inherits when it is not stored yet.
+  Cell& Touch(std::int32_t row, std::int32_t column);
+  // Drops the cell when it holds nothing and no style beyond what it would inherit.
+  void Compact(std::int32_t row, std::int32_t column);
+  void Erase(std::int32_t row, std::int32_t column);
+
+  bool HasContent(std::int32_t row, std::int32_t column) const {
+    const Cell* c = Get(row, column);
+    return c && c->HasContent();
+  }
+  // The style in force at a cell: its own, else its row's, else its column's.
+  StyleId StyleAt(std::int32_t row, std::int32_t column) const;
+  StyleId InheritedStyle(std::int32_t row, std::int32_t column) const;
+
+  void SetRowStyle(std::int32_t row, StyleId style);
+  void SetColumnStyle(std::int32_t column, StyleId style);
+  const std::map<std::int32_t, StyleId>& RowStyles() const noexcept { return rowStyles_; }
+  StyleId ColumnStyle(std::int32_t column) const { return columnStyles_[column - 1]; }
+
+  const Column& ColumnCells(std::int32_t column) const { return columns_[column - 1]; }
+  Column& ColumnCells(std::int32_t column) { return columns_[column - 1]; }
+
+  // The smallest block holding every stored cell with content or a style of its own.
+  std::optional<Rect> Extent() const;
+  std::size_t Size() const noexcept;
+
+  // Ctrl+arrow from a cell, with the host's rule: inside a block of filled cells, to its last
+  // cell; otherwise to the next filled cell, or to the edge of the grid.
+  std::int32_t EndDown(std::int32_t row, std::int32_t column) const;
+  std::int32_t EndUp(std::int32_t row, std::int32_t column) const;
+  std::int32_t EndRight(std::int32_t row, std::int32_t column) const;
+  std::int32_t EndLeft(std::int32_t row, std::int32_t column) const;
+
+ private:
+  std::array<Column, MaxColumns> columns_{};
+  std::array<StyleId, MaxColumns> columnStyles_{};
+  std::map<std::int32_t, StyleId> rowStyles_;
+};
+
+}  // namespace platform::host

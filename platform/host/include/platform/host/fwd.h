@@ -1,0 +1,26 @@
+// Forward declarations of the spreadsheet object model.
+#pragma once
+
+namespace platform::host {
+
+class Application;
+class Workbooks;
+class Workbook;
+class Sheets;
+class Worksheet;
+class Range;
+class Areas;
+class Names;
+class Name;
+class DocumentProperties;
+class DocumentProperty;
+class Font;
+class Interior;
+class Borders;
+class Border;
+class FormatConditions;
+class FormatCondition;
+class WorksheetFunction;
+class Window;
+
+}  // namespace platform::host

@@ -1,0 +1,189 @@
+// A range: one or more blocks of cells on one worksheet, and what the host does with them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/automation/object.h"
+#include "platform/automation/variant.h"
+#include "platform/host/address.h"
+#include "platform/host/cell_format.h"
+#include "platform/host/constants.h"
+#include "platform/host/fwd.h"
+
+namespace platform::host {
+
+using platform::automation::Ref;
+using platform::automation::Variant;
+
+// How `Count`, `Item` and enumeration see a range: cell by cell, or row or column at a time
+// (ranges given by `Rows` and `Columns`).
+enum class RangeShape { Cells, Rows, Columns };
+
+// Arguments of `Find`; unset ones take the host's defaults (xl::Formulas, xl::Part, by rows,
+// next, case ignored).
+struct FindOptions {
+  Ref<host::Range> after;  // a cell of the range; the search starts after it
+  std::int32_t lookIn = xl::Formulas;
+  std::int32_t lookAt = xl::Part;
+  std::int32_t searchOrder = xl::ByRows;
+  std::int32_t searchDirection = xl::Next;
+  bool matchCase = false;
+};
+
+// Arguments of `Sort`: up to three keys (cells or columns of the sheet) with their orders.
+struct SortOptions {
+  Ref<host::Range> key1, key2, key3;
+  std::int32_t order1 = xl::Ascending, order2 = xl::Ascending, order3 = xl::Ascending;
+  std::int32_t header = xl::No;
+  std::int32_t orientation = xl::TopToBottom;
+  bool matchCase = false;
+};
+
+class Range : public platform::automation::Object {
+ public:
+  Range(Ref<host::Worksheet> sheet, std::vector<Rect> areas, RangeShape shape = RangeShape::Cells);
+
+  Ref<host::Worksheet> Worksheet() const { return sheet_; }
+  const std::vector<Rect>& AreaRects() const { return areas_; }
+  const Rect& First() const { return areas_.front(); }
+  RangeShape Shape() const { return shape_; }
+
+  std::int32_t Row() const { return First().top; }
+  std::int32_t Column() const { return First().left; }
+  // Cells, or rows or columns for a `Rows` / `Columns` range, over every area.
+  std::int32_t Count() const;
+  // Address(RowAbsolute, ColumnAbsolute, ReferenceStyle, External, RelativeTo): areas joined
+  // by ","; External adds "[Book]Sheet!"; relative R1C1 parts count from RelativeTo's first
+  // cell (A1 without one).
+  std::string Address(bool rowAbsolute = true, bool columnAbsolute = true,
+                      std::int32_t style = xl::A1, bool external = false,
+                      const host::Range* relativeTo = nullptr) const;
+
+  // One cell: its value; several: a 1-based rows x columns array of the first area. `Value`
+  // types numbers by the number format (Date, Currency); `Value2` never does.
+  Variant Value() const;
+  Variant Value2() const;
+  // A single value fills every cell; an array fills the first area from its top-left cell,
+  // a dimension of 1 repeating and cells beyond the array receiving #N/A. Texts are read as
+  // typed into the cell: numbers, dates, TRUE/FALSE, error texts, "=" formulas, "'" text.
+  void SetValue(const Variant& value);
+  void SetValue2(const Variant& value) { SetValue(value); }
+  // Formula text of a cell with one, else its constant as typed; arrays as for Value.
+  Variant Formula() const;
+  void SetFormula(const Variant& formula) { SetValue(formula); }
+  // The shown text of the first cell (Null when the cells' texts differ).
+  Variant Text() const;
+
+  Variant NumberFormat() const;  // Null when the cells differ
+  void SetNumberFormat(const Variant& format);
+  Variant HorizontalAlignment() const;
+  void SetHorizontalAlignment(const Variant& alignment);
+  Variant VerticalAlignment() const;
+  void SetVerticalAlignment(const Variant& alignment);
+  Variant WrapText() const;
+  void SetWrapText(const Variant& wrap);
+  Ref<host::Font> Font();
+  Ref<host::Interior> Interior();
+  Ref<host::Borders> Borders();
+  Ref<host::FormatConditions> FormatConditions();
+
+  Ref<host::Range> Offset(std::int32_t rows, std::int32_t columns) const;  // 1004 off the grid
+  Ref<host::Range> Resize(const Variant& rows, const Variant& columns = Variant::Missing()) const;
+  // Cell (row, column) counted from the first area's top-left cell, also outside the range
+  // and with 0 or negative numbers (Cells(0, 1) of B2:C3 is B1); 1004 off the grid.
+  Ref<host::Range> Cells(std::int32_t row, std::int32_t column) const;
+  Ref<host::Range> Cells() const;
+  // Cell n counted row by row across the first area's width, or the n-th row or column of a
+  // `Rows` / `Columns` range.
+  Ref<host::Range> Item(std::int32_t index) const;
+  Ref<host::Range> Item(std::int32_t row, std::int32_t column) const { return Cells(row, column); }
+  Ref<host::Range> Rows() const;
+  Ref<host::Range> Columns() const;
+  Ref<host::Areas> Areas() const;
+  Ref<host::Range> EntireRow() const;
+  Ref<host::Range> EntireColumn() const;
+  // Ctrl+arrow from the first cell (xl::Down, xl::Up, xl::ToRight, xl::ToLeft).
+  Ref<host::Range> End(std::int32_t direction) const;
+
+  void Clear();
+  void ClearContents();
+  void ClearFormats();
+  void Select();
+  void Activate();
+
+  double Top() const;
+  double Left() const;
+  double Width() const;
+  double Height() const;
+  Variant ColumnWidth() const;   // Null when the columns differ
+  void SetColumnWidth(const Variant& width);
+  Variant RowHeight() const;
+  void SetRowHeight(const Variant& height);
+  // Whole rows or columns only (1004 otherwise).
+  Variant Hidden() const;
+  void SetHidden(const Variant& hidden);
+  // Columns (of a `Columns` range or whole columns) or rows (of a `Rows` range or whole rows):
+  // a column becomes as wide as its widest shown text within the range's rows, counted in
+  // characters scaled by font size / 11 and 1.1 for bold, plus 0.71, rounded up to hundredths
+  // (the standard width for a column without text, at most 255). A row becomes as high as its
+  // largest font: size * 15 / 11 rounded up to a quarter point (the standard height without
+  // text, at most 409).
+  void AutoFit();
+
+  // xl::CellTypeLastCell: the sheet's last cell (the bottom-right of everything used since
+  // the used range was last taken). Other types raise 1004.
+  Ref<host::Range> SpecialCells(std::int32_t type) const;
+  // The next cell whose text matches (wildcards * ? and ~), in the search order and direction,
+  // wrapping around the range; nullptr when none.
+  Ref<host::Range> Find(const Variant& what, const FindOptions& options = {}) const;
+  // Sorts the rows (or columns) of the first area by up to three keys: numbers, then texts
+  // (letter case ignored unless matchCase), then logical values, then errors; empty cells
+  // last either way. Stable.
+  void Sort(const SortOptions& options);
+  // Without a field: switches the sheet's filter arrows on for the range, or off. With a field
+  // (1-based column of the range) and a criterion ("=x", "<>x", "x", wildcards allowed):
+  // hides the rows below the header that do not match.
+  void AutoFilter(const Variant& field = Variant::Missing(), const Variant& criteria1 = Variant::Missing());
+
+  // The first cell's stored parts (for inspection by tests and the file layer).
+  Variant FormulaOrValueText(std::int32_t row, std::int32_t column) const;
+
+  const platform::automation::ClassInfo* GetClassInfo() const override;
+
+  // Model internals: reads an attribute of every cell's format (Null when they differ) and
+  // changes it for every cell, whole rows and columns through their styles.
+  Variant ReadFormat(const std::function<Variant(const CellFormat&)>& get) const;
+  void WriteFormat(const std::function<void(CellFormat&)>& set);
+  // Applies `set` to the border lines of one edge kind (xl::EdgeLeft ... xl::InsideHorizontal)
+  // or of every edge of every cell (index 0).
+  void WriteBorder(std::int32_t index, const std::function<void(BorderLine&)>& set);
+  Variant ReadBorder(std::int32_t index, const std::function<Variant(const BorderLine&)>& get) const;
+
+ private:
+  host::Worksheet& Sheet() const;  // 424 once detached
+  Variant CellValue(std::int32_t row, std::int32_t column, bool typed) const;
+  template <class F>
+  Variant Collect(F cellValue) const;
+
+  Ref<host::Worksheet> sheet_;
+  std::vector<Rect> areas_;
+  RangeShape shape_;
+};
+
+// The areas of a range.
+class Areas : public platform::automation::Object {
+ public:
+  explicit Areas(Ref<host::Range> range) : range_(std::move(range)) {}
+  std::int32_t Count() const { return static_cast<std::int32_t>(range_->AreaRects().size()); }
+  Ref<host::Range> Item(std::int32_t index) const;  // 9 outside 1..Count
+  const platform::automation::ClassInfo* GetClassInfo() const override;
+
+ private:
+  Ref<host::Range> range_;
+};
+
+}  // namespace platform::host

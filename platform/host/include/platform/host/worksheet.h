@@ -1,0 +1,129 @@
+// A worksheet: its cells, rows and columns, view state and conditional formats.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/automation/object.h"
+#include "platform/automation/variant.h"
+#include "platform/host/address.h"
+#include "platform/host/cell_store.h"
+#include "platform/host/fwd.h"
+
+namespace platform::host {
+
+using platform::automation::Ref;
+using platform::automation::Variant;
+
+// Column widths are in characters of the standard font, row heights in points. A width w
+// shows as trunc(w * 7 + 5) pixels (w >= 1), a point being 4/3 pixel.
+inline constexpr double StandardColumnWidth = 8.43;
+inline constexpr double StandardRowHeight = 15.0;
+
+class Worksheet : public platform::automation::Object {
+ public:
+  Worksheet(host::Workbook* workbook, std::string name);
+
+  const std::string& Name() const { return name_; }
+  // The host's rules: 1 to 31 characters, none of : \ / ? * [ ], not starting or ending
+  // with an apostrophe, unique in the workbook without regard to case; 1004 otherwise.
+  void SetName(std::string_view name);
+  std::int32_t Visible() const { return visible_; }
+  // xl::SheetVisible (-1 or True), xl::SheetHidden (0 or False), xl::SheetVeryHidden (2).
+  // Hiding the last visible sheet raises 1004.
+  void SetVisible(const Variant& visible);
+  std::int32_t Index() const;
+  void Activate();
+  void Select();
+  // Refuses (1004) to delete the last visible sheet.
+  void Delete();
+  // A copy of the sheet before or after a sheet (named "Name (2)"), or in a new workbook.
+  void Copy(const Variant& before = Variant::Missing(), const Variant& after = Variant::Missing());
+  void Move(const Variant& before = Variant::Missing(), const Variant& after = Variant::Missing());
+
+  // An address or a name; with two arguments the block spanning both. 1004 when it does not
+  // resolve on this sheet.
+  Ref<host::Range> Range(const Variant& cell1, const Variant& cell2 = Variant::Missing());
+  Ref<host::Range> Cells();
+  Ref<host::Range> Cells(std::int32_t row, std::int32_t column);
+  Ref<host::Range> Rows();
+  Ref<host::Range> Columns();
+  // The block from the first to the last cell that holds anything; resets the last cell.
+  Ref<host::Range> UsedRange();
+  bool AutoFilterMode() const { return autoFilter_.has_value(); }
+  void SetAutoFilterMode(bool on);  // only False is accepted (1004 for True), as in the host
+  Ref<host::Workbook> Parent() const;  // 424 once detached
+
+  const platform::automation::ClassInfo* GetClassInfo() const override;
+
+  // Model internals.
+  CellStore& Store() { return store_; }
+  const CellStore& Store() const { return store_; }
+  host::Workbook* Book() const { return workbook_; }
+  bool Detached() const { return workbook_ == nullptr; }
+  void DetachFromWorkbook() { workbook_ = nullptr; }
+  void CheckAttached() const;  // 424 once detached
+  // Records that a cell was used, for the last cell.
+  void NoteUsed(std::int32_t row, std::int32_t column) {
+    if (row > lastRow_) lastRow_ = row;
+    if (column > lastColumn_) lastColumn_ = column;
+  }
+  std::int32_t LastRow() const { return lastRow_; }
+  std::int32_t LastColumn() const { return lastColumn_; }
+  void ResetLastCell(std::int32_t row, std::int32_t column) {
+    lastRow_ = row;
+    lastColumn_ = column;
+  }
+  // A name or reference resolved on this sheet; empty areas when it does not resolve.
+  std::vector<Rect> Resolve(std::string_view text) const;
+
+  double ColumnWidth(std::int32_t column) const;
+  void SetColumnWidth(std::int32_t column, double width);
+  double RowHeight(std::int32_t row) const;
+  void SetRowHeight(std::int32_t row, double height);
+  bool ColumnHidden(std::int32_t column) const { return hiddenColumns_.count(column) > 0; }
+  bool RowHidden(std::int32_t row) const { return hiddenRows_.count(row) > 0; }
+  void SetColumnHidden(std::int32_t column, bool hidden);
+  void SetRowHidden(std::int32_t row, bool hidden);
+  // Points from the sheet's left edge to the column's left edge, and the column's width.
+  double ColumnLeft(std::int32_t column) const;
+  double ColumnPoints(std::int32_t column) const;
+  double RowTop(std::int32_t row) const;
+  double RowPoints(std::int32_t row) const;
+
+  // The selection and active cell of the sheet's window.
+  std::vector<Rect> selection{Rect{}};
+  std::int32_t activeRow = 1, activeColumn = 1;
+  // View state of the sheet's window.
+  double zoom = 100;
+  std::int32_t splitRow = 0, splitColumn = 0;
+  bool freezePanes = false;
+  std::int32_t scrollRow = 1, scrollColumn = 1;
+  bool displayGridlines = true;
+
+  std::vector<Ref<host::FormatCondition>>& Conditions() { return conditions_; }
+  std::optional<Rect>& AutoFilterRange() { return autoFilter_; }
+
+ private:
+  host::Workbook* workbook_;
+  std::string name_;
+  std::int32_t visible_ = -1;
+  CellStore store_;
+  std::int32_t lastRow_ = 1, lastColumn_ = 1;
+  std::map<std::int32_t, double> columnWidths_;
+  std::map<std::int32_t, double> rowHeights_;
+  std::set<std::int32_t> hiddenColumns_;
+  std::set<std::int32_t> hiddenRows_;
+  std::vector<Ref<host::FormatCondition>> conditions_;
+  std::optional<Rect> autoFilter_;
+};
+
+// Checks a sheet name against the host's rules (not uniqueness); 1004 when refused.
+void CheckSheetNameRules(std::string_view name);
+
+}  // namespace platform::host

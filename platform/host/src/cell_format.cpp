@@ -1,0 +1,503 @@
+#include "platform/host/cell_format.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "platform/automation/convert.h"
+#include "platform/automation/error.h"
+#include "platform/runtime/dates.h"
+#include "platform/runtime/regional.h"
+
+namespace platform::host {
+
+using platform::automation::Variant;
+using platform::automation::VarType;
+
+namespace {
+
+struct FormatTable {
+  std::vector<CellFormat> formats{CellFormat{}};
+  std::map<CellFormat, StyleId> index{{CellFormat{}, 0}};
+};
+
+FormatTable& Table() {
+  static FormatTable table;
+  return table;
+}
+
+// RGB triples of the default palette.
+constexpr std::uint32_t kPalette[56] = {
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
+    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
+    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
+    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
+    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
+    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
+
+// The host's colour number (red in the low byte) of an RGB triple.
+std::int32_t ToColor(std::uint32_t rgb) {
+  const std::int32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  return r + g * 256 + b * 65536;
+}
+
+}  // namespace
+
+StyleId InternFormat(const CellFormat& format) {
+  FormatTable& t = Table();
+  auto it = t.index.find(format);
+  if (it != t.index.end()) return it->second;
+  const StyleId id = static_cast<StyleId>(t.formats.size());
+  t.formats.push_back(format);
+  t.index.emplace(format, id);
+  return id;
+}
+
+const CellFormat& FormatOf(StyleId id) {
+  const FormatTable& t = Table();
+  return id < t.formats.size() ? t.formats[id] : t.formats[0];
+}
+
+std::int32_t PaletteColor(std::int32_t index) {
+  if (index < 1 || index > 56) platform::automation::RaiseError(platform::automation::errnum::SubscriptOutOfRange);
+  return ToColor(kPalette[index - 1]);
+}
+
+std::int32_t PaletteIndexOf(std::int32_t color) {
+  const int r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
+  std::int32_t best = 1;
+  long bestDist = -1;
+  for (int i = 0; i < 56; ++i) {
+    const std::int32_t c = ToColor(kPalette[i]);
+    const int dr = (c & 0xFF) - r, dg = ((c >> 8) & 0xFF) - g, db = ((c >> 16) & 0xFF) - b;
+    const long d = long{dr} * dr + long{dg} * dg + long{db} * db;
+    if (d == 0) return i + 1;
+    if (bestDist < 0 || d < bestDist) {
+      bestDist = d;
+      best = i + 1;
+    }
+  }
+  return best;
+}
+
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool StartsWithNoCase(std::string_view s, std::size_t i, std::string_view what) {
+  if (i + what.size() > s.size()) return false;
+  for (std::size_t k = 0; k < what.size(); ++k)
+    if (Lower(s[i + k]) != Lower(what[k])) return false;
+  return true;
+}
+
+// Splits a format into its sections at ";" outside quotes and brackets.
+std::vector<std::string> Sections(std::string_view f) {
+  std::vector<std::string> out(1);
+  bool quoted = false, bracket = false;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    const char c = f[i];
+    if (c == '\\' && !quoted && i + 1 < f.size()) {
+      out.back() += c;
+      out.back() += f[++i];
+      continue;
+    }
+    if (c == '"') quoted = !quoted;
+    else if (!quoted && c == '[') bracket = true;
+    else if (!quoted && c == ']') bracket = false;
+    if (c == ';' && !quoted && !bracket) {
+      out.emplace_back();
+      continue;
+    }
+    out.back() += c;
+  }
+  return out;
+}
+
+// Token kinds of a section.
+enum class Tok { Literal, Year, Month, Day, Hour, Minute, Second, AmPm, Digit0, DigitHash,
+                 DigitQ, Point, Comma, Percent, Exponent, Text, General };
+struct Token {
+  Tok kind;
+  std::string text;  // literal text; AM/PM form; exponent sign
+  int count = 1;     // letters in a date code
+};
+
+std::vector<Token> Tokenize(std::string_view s) {
+  std::vector<Token> t;
+  auto lit = [&](std::string text) {
+    if (!t.empty() && t.back().kind == Tok::Literal) t.back().text += text;
+    else t.push_back({Tok::Literal, std::move(text)});
+  };
+  for (std::size_t i = 0; i < s.size();) {
+    const char c = s[i];
+    const char lc = Lower(c);
+    if (c == '"') {
+      const std::size_t end = s.find('"', i + 1);
+      lit(std::string(s.substr(i + 1, (end == std::string_view::npos ? s.size() : end) - i - 1)));
+      i = end == std::string_view::npos ? s.size() : end + 1;
+    } else if (c == '\\') {
+      if (i + 1 < s.size()) lit(std::string(1, s[i + 1]));
+      i += 2;
+    } else if (c == '_') {
+      lit(" ");
+      i += 2;
+    } else if (c == '*') {
+      i += 2;
+    } else if (c == '[') {
+      const std::size_t end = s.find(']', i);
+      const std::string_view inner = s.substr(i + 1, (end == std::string_view::npos ? s.size() : end) - i - 1);
+      if (!inner.empty() && inner.front() == '$') {
+        const std::size_t dash = inner.find('-');
+        lit(std::string(inner.substr(1, dash == std::string_view::npos ? std::string_view::npos : dash - 1)));
+      }
+      i = end == std::string_view::npos ? s.size() : end + 1;
+    } else if (StartsWithNoCase(s, i, "general")) {
+      t.push_back({Tok::General, ""});
+      i += 7;
+    } else if (StartsWithNoCase(s, i, "am/pm")) {
+      t.push_back({Tok::AmPm, "AM/PM"});
+      i += 5;
+    } else if (StartsWithNoCase(s, i, "a/p")) {
+      t.push_back({Tok::AmPm, "A/P"});
+      i += 3;
+    } else if (lc == 'y' || lc == 'm' || lc == 'd' || lc == 'h' || lc == 's') {
+      std::size_t j = i;
+      while (j < s.size() && Lower(s[j]) == lc) ++j;
+      const Tok k = lc == 'y' ? Tok::Year : lc == 'm' ? Tok::Month : lc == 'd' ? Tok::Day
+                  : lc == 'h' ? Tok::Hour : Tok::Second;
+      t.push_back({k, "", static_cast<int>(j - i)});
+      i = j;
+    } else if (c == '0') { t.push_back({Tok::Digit0, ""}); ++i; }
+    else if (c == '#') { t.push_back({Tok::DigitHash, ""}); ++i; }
+    else if (c == '?') { t.push_back({Tok::DigitQ, ""}); ++i; }
+    else if (c == '.') { t.push_back({Tok::Point, ""}); ++i; }
+    else if (c == ',') { t.push_back({Tok::Comma, ""}); ++i; }
+    else if (c == '%') { t.push_back({Tok::Percent, ""}); ++i; }
+    else if (c == '@') { t.push_back({Tok::Text, ""}); ++i; }
+    else if ((c == 'E' || c == 'e') && i + 1 < s.size() && (s[i + 1] == '+' || s[i + 1] == '-')) {
+      t.push_back({Tok::Exponent, std::string(1, s[i + 1])});
+      i += 2;
+    } else {
+      lit(std::string(1, c));
+      ++i;
+    }
+  }
+  // "m" right after an hour or right before seconds means minutes.
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    if (t[k].kind != Tok::Month || t[k].count > 2) continue;
+    bool minute = false;
+    for (std::size_t p = k; p-- > 0;) {
+      if (t[p].kind == Tok::Literal) continue;
+      minute = t[p].kind == Tok::Hour;
+      break;
+    }
+    for (std::size_t n = k + 1; !minute && n < t.size(); ++n) {
+      if (t[n].kind == Tok::Literal) continue;
+      minute = t[n].kind == Tok::Second;
+      break;
+    }
+    if (minute) t[k].kind = Tok::Minute;
+  }
+  return t;
+}
+
+bool IsDateSection(const std::vector<Token>& t) {
+  for (const Token& k : t)
+    switch (k.kind) {
+      case Tok::Year: case Tok::Month: case Tok::Day: case Tok::Hour: case Tok::Minute:
+      case Tok::Second: case Tok::AmPm:
+        return true;
+      default:
+        break;
+    }
+  return false;
+}
+
+const char* kMonths[12] = {"January", "February", "March", "April", "May", "June", "July",
+                           "August", "September", "October", "November", "December"};
+const char* kDays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
+std::string Pad2(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+
+std::string FormatDateSection(double serial, const std::vector<Token>& t) {
+  using namespace platform::runtime;
+  if (serial < MinDate || serial > MaxDate) return std::string(11, '#');
+  const DateParts p = SplitDate(serial);
+  bool ampm = false;
+  for (const Token& k : t) ampm = ampm || k.kind == Tok::AmPm;
+  std::string out;
+  for (const Token& k : t) {
+    switch (k.kind) {
+      case Tok::Literal: out += k.text; break;
+      case Tok::Year: out += k.count <= 2 ? Pad2(p.year % 100) : std::to_string(p.year); break;
+      case Tok::Month:
+        if (k.count == 1) out += std::to_string(p.month);
+        else if (k.count == 2) out += Pad2(p.month);
+        else if (k.count == 3) out += std::string(kMonths[p.month - 1]).substr(0, 3);
+        else if (k.count == 5) out += std::string(kMonths[p.month - 1]).substr(0, 1);
+        else out += kMonths[p.month - 1];
+        break;
+      case Tok::Day: {
+        const int wd = Weekday(serial) - 1;
+        if (k.count == 1) out += std::to_string(p.day);
+        else if (k.count == 2) out += Pad2(p.day);
+        else if (k.count == 3) out += std::string(kDays[wd]).substr(0, 3);
+        else out += kDays[wd];
+        break;
+      }
+      case Tok::Hour: {
+        int h = p.hour;
+        if (ampm) h = h % 12 == 0 ? 12 : h % 12;
+        out += k.count == 1 ? std::to_string(h) : Pad2(h);
+        break;
+      }
+      case Tok::Minute: out += k.count == 1 ? std::to_string(p.minute) : Pad2(p.minute); break;
+      case Tok::Second: out += k.count == 1 ? std::to_string(p.second) : Pad2(p.second); break;
+      case Tok::AmPm:
+        out += k.text == "A/P" ? (p.hour < 12 ? "A" : "P") : (p.hour < 12 ? "AM" : "PM");
+        break;
+      case Tok::Point: out += '.'; break;
+      case Tok::Comma: out += ','; break;
+      case Tok::Digit0: out += '0'; break;
+      default: break;
+    }
+  }
+  return out;
+}
+
+// Groups the digits of an integer text with the regional thousands separator.
+std::string Group(const std::string& digits) {
+  const char sep = platform::runtime::Regional().thousandsSeparator;
+  std::string out;
+  const int n = static_cast<int>(digits.size());
+  for (int i = 0; i < n; ++i) {
+    out += digits[i];
+    const int left = n - 1 - i;
+    if (left > 0 && left % 3 == 0) out += sep;
+  }
+  return out;
+}
+
+std::string FormatNumberSection(double x, const std::vector<Token>& t, bool signAllowed) {
+  const char point = platform::runtime::Regional().decimalSeparator;
+  int intZeros = 0, decZeros = 0, decAll = 0, expDigits = 0, percents = 0;
+  bool seenPoint = false, grouping = false, seenDigit = false, exponent = false, general = false;
+  std::string expSign;
+  std::size_t firstPh = t.size(), lastPh = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const Token& k = t[i];
+    const bool digit = k.kind == Tok::Digit0 || k.kind == Tok::DigitHash || k.kind == Tok::DigitQ;
+    if (k.kind == Tok::General) general = true;
+    if (k.kind == Tok::Percent) ++percents;
+    if (digit || k.kind == Tok::Point || (k.kind == Tok::Comma && seenDigit) || k.kind == Tok::Exponent) {
+      firstPh = std::min(firstPh, i);
+      lastPh = i;
+    }
+    if (exponent) {
+      if (digit) ++expDigits;
+      continue;
+    }
+    if (k.kind == Tok::Exponent) {
+      exponent = true;
+      expSign = k.text;
+      continue;
+    }
+    if (k.kind == Tok::Point) seenPoint = true;
+    else if (k.kind == Tok::Comma && seenDigit && !seenPoint) grouping = true;
+    else if (digit) {
+      seenDigit = true;
+      if (seenPoint) {
+        ++decAll;
+        if (k.kind != Tok::DigitHash) decZeros = decAll;
+      } else if (k.kind != Tok::DigitHash) {
+        ++intZeros;
+      }
+    }
+  }
+  for (int i = 0; i < percents; ++i) x *= 100;
+  const bool negative = x < 0;
+  x = std::fabs(x);
+  std::string body;
+  if (general) {
+    body = GeneralNumber(x);
+  } else if (!seenDigit && !seenPoint) {
+    body.clear();
+  } else if (exponent) {
+    int e = x == 0 ? 0 : static_cast<int>(std::floor(std::log10(x)));
+    double m = x == 0 ? 0 : x / std::pow(10.0, e);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decAll, m);
+    if (std::atof(buf) >= 10) {
+      ++e;
+      std::snprintf(buf, sizeof buf, "%.*f", decAll, m / 10);
+    }
+    std::string mant = buf;
+    for (char& ch : mant) if (ch == '.') ch = point;
+    std::string ed = std::to_string(std::abs(e));
+    while (static_cast<int>(ed.size()) < expDigits) ed.insert(ed.begin(), '0');
+    body = mant + "E" + (e < 0 ? "-" : (expSign == "+" ? "+" : "")) + ed;
+  } else {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", decAll, x);
+    std::string s = buf;
+    std::string ip = s, dp;
+    if (const auto dot = s.find('.'); dot != std::string::npos) {
+      ip = s.substr(0, dot);
+      dp = s.substr(dot + 1);
+    }
+    while (static_cast<int>(dp.size()) > decZeros && !dp.empty() && dp.back() == '0') dp.pop_back();
+    if (ip == "0" && intZeros == 0) ip.clear();
+    while (static_cast<int>(ip.size()) < intZeros) ip.insert(ip.begin(), '0');
+    if (grouping) ip = Group(ip);
+    body = ip;
+    if (seenPoint) body += point + dp;
+  }
+  std::string prefix, suffix;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const Token& k = t[i];
+    std::string piece;
+    if (k.kind == Tok::Literal) piece = k.text;
+    else if (k.kind == Tok::Percent) piece = "%";
+    else if (k.kind == Tok::Comma && (i < firstPh || i > lastPh)) piece = "";
+    else continue;
+    (i < firstPh ? prefix : suffix) += piece;
+  }
+  bool allZero = true;
+  for (char ch : body) if (ch >= '1' && ch <= '9') allZero = false;
+  const std::string sign = (negative && signAllowed && !allZero) ? "-" : "";
+  return sign + prefix + body + suffix;
+}
+
+}  // namespace
+
+FormatKind KindOfFormat(std::string_view numberFormat) {
+  const std::vector<std::string> sections = Sections(numberFormat);
+  const std::vector<Token> t = Tokenize(sections.front());
+  if (IsDateSection(t)) return FormatKind::Date;
+  for (const Token& k : t) {
+    if (k.kind == Tok::Text) return FormatKind::Text;
+    if (k.kind == Tok::General && t.size() == 1) return FormatKind::General;
+  }
+  // A currency symbol outside quotes, or a "[$sym-...]" block with a symbol.
+  bool quoted = false;
+  for (std::size_t i = 0; i < numberFormat.size(); ++i) {
+    const char c = numberFormat[i];
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '\\') { ++i; continue; }
+    if (c == '$' && !(i > 0 && numberFormat[i - 1] == '[' && i + 1 < numberFormat.size() && numberFormat[i + 1] == '-'))
+      return FormatKind::Currency;
+  }
+  return t.empty() ? FormatKind::General : FormatKind::Number;
+}
+
+std::string GeneralNumber(double x) {
+  if (x == 0) return "0";
+  const char point = platform::runtime::Regional().decimalSeparator;
+  const double a = std::fabs(x);
+  char buf[64];
+  std::string s;
+  if (a >= 1e11 || a < 1e-9) {
+    // Scientific: mantissa with as many decimals as fit into 11 characters.
+    for (int prec = 5; prec >= 0; --prec) {
+      std::snprintf(buf, sizeof buf, "%.*E", prec, x);
+      s = buf;
+      // Trim trailing zeros of the mantissa.
+      const auto e = s.find('E');
+      std::string mant = s.substr(0, e), ex = s.substr(e + 1);
+      if (mant.find('.') != std::string::npos) {
+        while (mant.back() == '0') mant.pop_back();
+        if (mant.back() == '.') mant.pop_back();
+      }
+      const char sign = ex.front();
+      std::string digits = ex.substr(1);
+      while (digits.size() > 2 && digits.front() == '0') digits.erase(digits.begin());
+      s = mant + "E" + sign + digits;
+      if (s.size() <= 11) break;
+    }
+  } else {
+    for (int prec = 10; prec >= 0; --prec) {
+      std::snprintf(buf, sizeof buf, "%.*f", prec, x);
+      s = buf;
+      if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+      }
+      if (s.size() <= 11) break;
+    }
+    if (s == "-0") s = "0";
+  }
+  for (char& ch : s) if (ch == '.') ch = point;
+  return s;
+}
+
+std::string FormatValue(const Variant& value, std::string_view numberFormat) {
+  using platform::automation::CStr;
+  if (value.IsEmpty()) return "";
+  if (value.IsError()) {
+    switch (value.AsErrorCode()) {
+      case 2000: return "#NULL!";
+      case 2007: return "#DIV/0!";
+      case 2015: return "#VALUE!";
+      case 2023: return "#REF!";
+      case 2029: return "#NAME?";
+      case 2036: return "#NUM!";
+      case 2042: return "#N/A";
+      default: return "#N/A";
+    }
+  }
+  if (value.Type() == VarType::Boolean) return value.AsBoolean() ? "TRUE" : "FALSE";
+  const std::vector<std::string> sections = Sections(numberFormat);
+  if (value.IsString()) {
+    if (sections.size() >= 4) {
+      std::string out;
+      for (const Token& k : Tokenize(sections[3]))
+        out += k.kind == Tok::Text ? value.AsString() : k.kind == Tok::Literal ? k.text : "";
+      return out;
+    }
+    return value.AsString();
+  }
+  if (!value.IsNumber()) return CStr(value);
+  const double x = platform::automation::CDbl(value);
+  std::size_t pick = 0;
+  bool signAllowed = true;
+  if (x < 0 && sections.size() >= 2) {
+    pick = 1;
+    signAllowed = false;
+  } else if (x == 0 && sections.size() >= 3) {
+    pick = 2;
+  }
+  const std::vector<Token> t = Tokenize(sections[pick]);
+  if (IsDateSection(t)) return FormatDateSection(x, t);
+  bool anyNumber = false;
+  for (const Token& k : t)
+    if (k.kind != Tok::Literal && k.kind != Tok::Text) anyNumber = true;
+  if (t.empty() || (t.size() == 1 && t[0].kind == Tok::General)) return GeneralNumber(x);
+  if (!anyNumber) {
+    // "@" or literals alone: the value as General text inside them.
+    std::string out;
+    for (const Token& k : t) out += k.kind == Tok::Text ? GeneralNumber(x) : k.text;
+    return out;
+  }
+  return FormatNumberSection(x, t, signAllowed);
+}
+
+std::string DefaultDateFormat() {
+  using platform::runtime::DateOrder;
+  const auto& r = platform::runtime::Regional();
+  const std::string d = r.dayLeadingZero ? "dd" : "d";
+  const std::string m = r.monthLeadingZero ? "mm" : "m";
+  const std::string sep(1, r.dateSeparator);
+  switch (r.dateOrder) {
+    case DateOrder::DMY: return d + sep + m + sep + "yyyy";
+    case DateOrder::YMD: return "yyyy" + sep + m + sep + d;
+    case DateOrder::MDY: break;
+  }
+  return m + sep + d + sep + "yyyy";
+}
+
+}  // namespace platform::host

@@ -1,0 +1,139 @@
+#include "platform/host/cell_store.h"
+
+#include <algorithm>
+
+namespace platform::host {
+
+const Cell* CellStore::Get(std::int32_t row, std::int32_t column) const {
+  const Column& col = columns_[column - 1];
+  const auto it = col.find(row);
+  return it == col.end() ? nullptr : &it->second;
+}
+
+Cell* CellStore::Find(std::int32_t row, std::int32_t column) {
+  Column& col = columns_[column - 1];
+  const auto it = col.find(row);
+  return it == col.end() ? nullptr : &it->second;
+}
+
+StyleId CellStore::InheritedStyle(std::int32_t row, std::int32_t column) const {
+  if (!rowStyles_.empty()) {
+    const auto it = rowStyles_.find(row);
+    if (it != rowStyles_.end()) return it->second;
+  }
+  return columnStyles_[column - 1];
+}
+
+StyleId CellStore::StyleAt(std::int32_t row, std::int32_t column) const {
+  const Cell* c = Get(row, column);
+  return c ? c->style : InheritedStyle(row, column);
+}
+
+Cell& CellStore::Touch(std::int32_t row, std::int32_t column) {
+  Column& col = columns_[column - 1];
+  auto it = col.lower_bound(row);
+  if (it != col.end() && it->first == row) return it->second;
+  it = col.emplace_hint(it, row, Cell{});
+  it->second.style = InheritedStyle(row, column);
+  return it->second;
+}
+
+void CellStore::Compact(std::int32_t row, std::int32_t column) {
+  Column& col = columns_[column - 1];
+  const auto it = col.find(row);
+  if (it == col.end()) return;
+  if (!it->second.HasContent() && it->second.style == InheritedStyle(row, column)) col.erase(it);
+}
+
+void CellStore::Erase(std::int32_t row, std::int32_t column) { columns_[column - 1].erase(row); }
+
+void CellStore::SetRowStyle(std::int32_t row, StyleId style) {
+  if (style == DefaultStyle) rowStyles_.erase(row);
+  else rowStyles_[row] = style;
+}
+
+void CellStore::SetColumnStyle(std::int32_t column, StyleId style) { columnStyles_[column - 1] = style; }
+
+std::optional<Rect> CellStore::Extent() const {
+  std::optional<Rect> r;
+  for (std::int32_t c = 1; c <= MaxColumns; ++c) {
+    const Column& col = columns_[c - 1];
+    if (col.empty()) continue;
+    std::int32_t top = 0, bottom = 0;
+    for (const auto& [row, cell] : col) {
+      if (!cell.HasContent() && cell.style == DefaultStyle) continue;
+      if (top == 0) top = row;
+      bottom = row;
+    }
+    if (top == 0) continue;
+    if (!r) r = Rect{top, c, bottom, c};
+    else {
+      r->top = std::min(r->top, top);
+      r->bottom = std::max(r->bottom, bottom);
+      r->right = c;
+    }
+  }
+  return r;
+}
+
+std::size_t CellStore::Size() const noexcept {
+  std::size_t n = 0;
+  for (const Column& c : columns_) n += c.size();
+  return n;
+}
+
+std::int32_t CellStore::EndDown(std::int32_t row, std::int32_t column) const {
+  const Column& col = columns_[column - 1];
+  if (HasContent(row, column) && row < MaxRows && HasContent(row + 1, column)) {
+    std::int32_t r = row + 1;
+    auto it = col.find(r);
+    while (true) {
+      auto next = std::next(it);
+      if (next == col.end() || next->first != r + 1 || !next->second.HasContent()) return r;
+      ++r;
+      it = next;
+    }
+  }
+  for (auto it = col.upper_bound(row); it != col.end(); ++it)
+    if (it->second.HasContent()) return it->first;
+  return MaxRows;
+}
+
+std::int32_t CellStore::EndUp(std::int32_t row, std::int32_t column) const {
+  const Column& col = columns_[column - 1];
+  if (HasContent(row, column) && row > 1 && HasContent(row - 1, column)) {
+    std::int32_t r = row - 1;
+    while (r > 1 && HasContent(r - 1, column)) --r;
+    return r;
+  }
+  auto it = col.lower_bound(row);
+  while (it != col.begin()) {
+    --it;
+    if (it->second.HasContent()) return it->first;
+  }
+  return 1;
+}
+
+std::int32_t CellStore::EndRight(std::int32_t row, std::int32_t column) const {
+  if (HasContent(row, column) && column < MaxColumns && HasContent(row, column + 1)) {
+    std::int32_t c = column + 1;
+    while (c < MaxColumns && HasContent(row, c + 1)) ++c;
+    return c;
+  }
+  for (std::int32_t c = column + 1; c <= MaxColumns; ++c)
+    if (HasContent(row, c)) return c;
+  return MaxColumns;
+}
+
+std::int32_t CellStore::EndLeft(std::int32_t row, std::int32_t column) const {
+  if (HasContent(row, column) && column > 1 && HasContent(row, column - 1)) {
+    std::int32_t c = column - 1;
+    while (c > 1 && HasContent(row, c - 1)) --c;
+    return c;
+  }
+  for (std::int32_t c = column - 1; c >= 1; --c)
+    if (HasContent(row, c)) return c;
+  return 1;
+}
+
+}  // namespace platform::host

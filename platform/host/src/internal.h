@@ -1,0 +1,47 @@
+// Helpers shared by the object model's sources.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/automation/error.h"
+#include "platform/automation/variant.h"
+
+namespace platform::host::detail {
+
+using platform::automation::Variant;
+
+inline constexpr const char* kSource = "Marketbook";
+
+// The host's own failure (1004) with a text.
+[[noreturn]] void Fail(std::string description);
+[[noreturn]] void FailMember(std::string_view member, std::string_view cls);  // "X method of Y class failed"
+[[noreturn]] void Detached();  // 424
+
+bool EqualNoCase(std::string_view a, std::string_view b);
+std::string Lower(std::string_view s);
+
+// An optional argument's value: Missing (or Empty when allowed) gives the default.
+bool IsGiven(const Variant& v);
+std::int32_t LongOr(const Variant& v, std::int32_t fallback);
+bool BoolOr(const Variant& v, bool fallback);
+std::string StringOr(const Variant& v, const std::string& fallback);
+
+// A text typed into a cell: what the cell then stores. `numberFormat` receives a format the
+// entry implies (dates, times, percentages) and stays empty otherwise; `formula` receives a
+// formula text.
+struct Entry {
+  Variant value;
+  std::string formula;
+  std::string numberFormat;
+};
+Entry ParseEntry(const std::string& text, bool textFormat);
+
+// The text of a value as the Formula property shows a constant ("." decimals, full digits).
+std::string ConstantText(const Variant& value);
+
+// Wildcard match (* ? and ~ escapes); `whole` False finds the pattern anywhere.
+bool WildcardMatch(std::string_view pattern, std::string_view text, bool whole, bool matchCase);
+
+}  // namespace platform::host::detail

@@ -1,0 +1,901 @@
+#include "platform/host/range.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <unordered_map>
+
+#include "internal.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/dispatch.h"
+#include "platform/automation/safearray.h"
+#include "platform/runtime/dates.h"
+#include "platform/host/formats.h"
+#include "platform/host/workbook.h"
+#include "platform/host/worksheet.h"
+
+namespace platform::host {
+
+using namespace platform::automation;
+using detail::Fail;
+using detail::FailMember;
+
+namespace {
+
+FormatKind KindOfStyle(StyleId id) {
+  static std::vector<signed char> cache;
+  if (id >= cache.size()) cache.resize(id + 1, -1);
+  if (cache[id] < 0) cache[id] = static_cast<signed char>(KindOfFormat(FormatOf(id).numberFormat));
+  return static_cast<FormatKind>(cache[id]);
+}
+
+bool SameValue(const Variant& a, const Variant& b) {
+  if (a.Type() != b.Type()) return false;
+  switch (a.Type()) {
+    case VarType::Empty: case VarType::Null: return true;
+    case VarType::String: return a.AsString() == b.AsString();
+    case VarType::Boolean: return a.AsBoolean() == b.AsBoolean();
+    case VarType::Error: return a.AsErrorCode() == b.AsErrorCode();
+    default: return a.IsNumber() && CDbl(a) == CDbl(b);
+  }
+}
+
+// Calls f(row, cell) for every stored cell of a block.
+template <class F>
+void ForStored(CellStore& store, const Rect& r, F f) {
+  for (std::int32_t c = r.left; c <= r.right; ++c) {
+    auto& col = store.ColumnCells(c);
+    for (auto it = col.lower_bound(r.top); it != col.end() && it->first <= r.bottom; ++it) f(it->first, c, it->second);
+  }
+}
+
+void SetCellNumberFormat(Cell& cell, const std::string& format) {
+  CellFormat f = FormatOf(cell.style);
+  f.numberFormat = format;
+  cell.style = InternFormat(f);
+}
+
+std::string DateFormatFor(double x) {
+  const bool hasTime = x != std::floor(x);
+  if (!hasTime) return DefaultDateFormat();
+  if (x >= 0 && x < 1) return "h:mm:ss";
+  return DefaultDateFormat() + " h:mm";
+}
+
+// Stores one value the way the host does when it is assigned to a cell.
+void WriteCell(Worksheet& ws, std::int32_t row, std::int32_t col, const Variant& input) {
+  CellStore& store = ws.Store();
+  Variant v = input;
+  if (v.IsObject()) v = DefaultValue(v);
+  if (v.IsNull() || v.IsEmpty()) {
+    if (Cell* cell = store.Find(row, col)) {
+      cell->value.Clear();
+      cell->formula.clear();
+      store.Compact(row, col);
+    }
+    return;
+  }
+  if (v.IsArray()) RaiseError(errnum::TypeMismatch);
+  if (v.IsString()) {
+    const bool textFormat = KindOfStyle(store.StyleAt(row, col)) == FormatKind::Text;
+    detail::Entry e = detail::ParseEntry(v.AsString(), textFormat);
+    if (e.value.IsEmpty() && e.formula.empty()) {
+      WriteCell(ws, row, col, Variant());
+      return;
+    }
+    Cell& cell = store.Touch(row, col);
+    cell.value = std::move(e.value);
+    cell.formula = std::move(e.formula);
+    if (!e.numberFormat.empty() && KindOfStyle(cell.style) == FormatKind::General) SetCellNumberFormat(cell, e.numberFormat);
+    ws.NoteUsed(row, col);
+    return;
+  }
+  Cell& cell = store.Touch(row, col);
+  cell.formula.clear();
+  switch (v.Type()) {
+    case VarType::Date:
+      cell.value = v.AsDate();
+      if (KindOfStyle(cell.style) == FormatKind::General) SetCellNumberFormat(cell, DateFormatFor(v.AsDate()));
+      break;
+    case VarType::Boolean:
+    case VarType::Error:
+      cell.value = v;
+      break;
+    default:
+      cell.value = CDbl(v);
+      break;
+  }
+  ws.NoteUsed(row, col);
+}
+
+}  // namespace
+
+Range::Range(Ref<host::Worksheet> sheet, std::vector<Rect> areas, RangeShape shape)
+    : sheet_(std::move(sheet)), areas_(std::move(areas)), shape_(shape) {
+  if (areas_.empty()) areas_.push_back(Rect{});
+}
+
+host::Worksheet& Range::Sheet() const {
+  if (!sheet_ || sheet_->Detached()) detail::Detached();
+  return *sheet_;
+}
+
+std::int32_t Range::Count() const {
+  std::int64_t n = 0;
+  for (const Rect& a : areas_)
+    n += shape_ == RangeShape::Rows ? a.RowCount() : shape_ == RangeShape::Columns ? a.ColumnCount() : a.CellCount();
+  return static_cast<std::int32_t>(n);
+}
+
+std::string Range::Address(bool rowAbs, bool colAbs, std::int32_t style, bool external, const host::Range* relativeTo) const {
+  host::Worksheet& ws = Sheet();
+  const std::int32_t baseRow = relativeTo ? relativeTo->Row() : 1;
+  const std::int32_t baseCol = relativeTo ? relativeTo->Column() : 1;
+  std::string out;
+  if (external) out = SheetPrefix(ws.Book() ? ws.Book()->Name() : "", ws.Name());
+  for (std::size_t i = 0; i < areas_.size(); ++i) {
+    if (i) out += ",";
+    out += FormatArea(areas_[i], rowAbs, colAbs, style, baseRow, baseCol);
+  }
+  return out;
+}
+
+Variant Range::CellValue(std::int32_t row, std::int32_t column, bool typed) const {
+  const Cell* cell = sheet_->Store().Get(row, column);
+  if (!cell) return Variant();
+  if (typed && cell->value.Type() == VarType::Double) {
+    const double x = cell->value.AsDouble();
+    switch (KindOfStyle(cell->style)) {
+      case FormatKind::Date:
+        if (x >= platform::runtime::MinDate && x <= platform::runtime::MaxDate) return Variant::Date(x);
+        break;
+      case FormatKind::Currency:
+        if (std::fabs(x) < 9.2e14) return Variant::Currency(std::llround(x * 10000));
+        break;
+      default:
+        break;
+    }
+  }
+  return cell->value;
+}
+
+template <class F>
+Variant Range::Collect(F cellValue) const {
+  Sheet();
+  const Rect& a = First();
+  if (a.RowCount() == 1 && a.ColumnCount() == 1) return cellValue(a.top, a.left);
+  SafeArray m = SafeArray::Matrix(a.RowCount(), a.ColumnCount());
+  for (std::int32_t c = a.left; c <= a.right; ++c) {
+    const auto& col = sheet_->Store().ColumnCells(c);
+    for (auto it = col.lower_bound(a.top); it != col.end() && it->first <= a.bottom; ++it)
+      m.At(it->first - a.top + 1, c - a.left + 1) = cellValue(it->first, c);
+  }
+  return Variant(std::move(m));
+}
+
+Variant Range::Value() const {
+  return Collect([this](std::int32_t r, std::int32_t c) { return CellValue(r, c, true); });
+}
+
+Variant Range::Value2() const {
+  return Collect([this](std::int32_t r, std::int32_t c) { return CellValue(r, c, false); });
+}
+
+Variant Range::Formula() const {
+  return Collect([this](std::int32_t r, std::int32_t c) -> Variant { return FormulaOrValueText(r, c); });
+}
+
+Variant Range::FormulaOrValueText(std::int32_t row, std::int32_t column) const {
+  const Cell* cell = Sheet().Store().Get(row, column);
+  if (!cell) return std::string();
+  if (!cell->formula.empty()) return cell->formula;
+  const Variant typed = CellValue(row, column, true);
+  if (typed.Type() == VarType::Date) return FormatValue(typed, DateFormatFor(typed.AsDate()));
+  return detail::ConstantText(cell->value);
+}
+
+void Range::SetValue(const Variant& input) {
+  host::Worksheet& ws = Sheet();
+  Variant value = input;
+  if (value.IsObject() && !value.IsNothing()) {
+    if (auto* other = dynamic_cast<host::Range*>(value.AsObject())) value = other->Value();
+  }
+  if (!value.IsArray()) {
+    for (const Rect& a : areas_) {
+      if (value.IsEmpty() || value.IsNull()) {
+        ClearContents();
+        return;
+      }
+      for (std::int32_t r = a.top; r <= a.bottom; ++r)
+        for (std::int32_t c = a.left; c <= a.right; ++c) WriteCell(ws, r, c, value);
+    }
+    ws.Book()->Saved = false;
+    return;
+  }
+  const SafeArray& arr = value.Array();
+  const int dims = arr.Dimensions();
+  if (dims < 1 || dims > 2) RaiseError(errnum::TypeMismatch);
+  const std::int32_t rl = arr.LBound(1);
+  const std::int32_t rows = dims == 2 ? arr.UBound(1) - rl + 1 : 1;
+  const std::int32_t cl = dims == 2 ? arr.LBound(2) : arr.LBound(1);
+  const std::int32_t cols = dims == 2 ? arr.UBound(2) - cl + 1 : arr.UBound(1) - cl + 1;
+  const Variant na = Variant::ErrorValue(CellError::NA);
+  for (const Rect& a : areas_) {
+    for (std::int32_t c = 0; c < a.ColumnCount(); ++c) {
+      for (std::int32_t r = 0; r < a.RowCount(); ++r) {
+        const std::int32_t ar = rows == 1 ? 0 : r, ac = cols == 1 ? 0 : c;
+        if (ar >= rows || ac >= cols) {
+          WriteCell(ws, a.top + r, a.left + c, na);
+          continue;
+        }
+        const Variant& e = dims == 2 ? arr.Get(rl + ar, cl + ac) : arr.Get(cl + ac);
+        WriteCell(ws, a.top + r, a.left + c, e);
+      }
+    }
+  }
+  if (ws.Book()) ws.Book()->Saved = false;
+}
+
+Variant Range::Text() const {
+  host::Worksheet& ws = Sheet();
+  const Rect& a = First();
+  std::optional<std::string> common;
+  bool mixed = false;
+  std::int64_t stored = 0;
+  auto take = [&](const std::string& t) {
+    if (!common) common = t;
+    else if (*common != t) mixed = true;
+  };
+  ForStored(ws.Store(), a, [&](std::int32_t, std::int32_t, Cell& cell) {
+    ++stored;
+    take(FormatValue(cell.value, FormatOf(cell.style).numberFormat));
+  });
+  if (stored < a.CellCount()) take("");
+  if (mixed) return Variant::Null();
+  return *common;
+}
+
+Variant Range::ReadFormat(const std::function<Variant(const CellFormat&)>& get) const {
+  host::Worksheet& ws = Sheet();
+  const CellStore& store = ws.Store();
+  std::vector<StyleId> ids;
+  for (const Rect& a : areas_) {
+    if (a.CellCount() <= 4096) {
+      for (std::int32_t r = a.top; r <= a.bottom; ++r)
+        for (std::int32_t c = a.left; c <= a.right; ++c) ids.push_back(store.StyleAt(r, c));
+      continue;
+    }
+    ForStored(ws.Store(), a, [&](std::int32_t, std::int32_t, Cell& cell) { ids.push_back(cell.style); });
+    for (std::int32_t c = a.left; c <= a.right; ++c) ids.push_back(store.ColumnStyle(c));
+    for (auto it = store.RowStyles().lower_bound(a.top); it != store.RowStyles().end() && it->first <= a.bottom; ++it)
+      ids.push_back(it->second);
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  std::optional<Variant> common;
+  for (StyleId id : ids) {
+    Variant v = get(FormatOf(id));
+    if (!common) common = std::move(v);
+    else if (!SameValue(*common, v)) return Variant::Null();
+  }
+  return common ? *common : Variant::Null();
+}
+
+void Range::WriteFormat(const std::function<void(CellFormat&)>& set) {
+  host::Worksheet& ws = Sheet();
+  CellStore& store = ws.Store();
+  std::unordered_map<StyleId, StyleId> memo;
+  auto apply = [&](StyleId id) {
+    auto it = memo.find(id);
+    if (it != memo.end()) return it->second;
+    CellFormat f = FormatOf(id);
+    set(f);
+    const StyleId out = InternFormat(f);
+    memo.emplace(id, out);
+    return out;
+  };
+  for (const Rect& a : areas_) {
+    if (a.WholeColumns() && a.WholeRows()) {
+      for (std::int32_t c = 1; c <= MaxColumns; ++c) {
+        for (auto& [row, cell] : store.ColumnCells(c)) cell.style = apply(cell.style);
+        store.SetColumnStyle(c, apply(store.ColumnStyle(c)));
+      }
+      std::vector<std::pair<std::int32_t, StyleId>> rows(store.RowStyles().begin(), store.RowStyles().end());
+      for (const auto& [row, id] : rows) store.SetRowStyle(row, apply(id));
+    } else if (a.WholeColumns()) {
+      std::vector<std::int32_t> styledRows;
+      for (const auto& [row, id] : store.RowStyles()) styledRows.push_back(row);
+      for (std::int32_t c = a.left; c <= a.right; ++c) {
+        for (std::int32_t row : styledRows) store.Touch(row, c);
+        for (auto& [row, cell] : store.ColumnCells(c)) cell.style = apply(cell.style);
+        store.SetColumnStyle(c, apply(store.ColumnStyle(c)));
+      }
+    } else if (a.WholeRows()) {
+      for (std::int32_t r = a.top; r <= a.bottom; ++r) {
+        for (std::int32_t c = 1; c <= MaxColumns; ++c) {
+          if (store.ColumnStyle(c) != DefaultStyle) store.Touch(r, c);
+          if (Cell* cell = store.Find(r, c)) cell->style = apply(cell->style);
+        }
+        const auto it = store.RowStyles().find(r);
+        store.SetRowStyle(r, apply(it == store.RowStyles().end() ? DefaultStyle : it->second));
+      }
+    } else {
+      for (std::int32_t c = a.left; c <= a.right; ++c)
+        for (std::int32_t r = a.top; r <= a.bottom; ++r) {
+          Cell& cell = store.Touch(r, c);
+          cell.style = apply(cell.style);
+          if (cell.style != store.InheritedStyle(r, c)) ws.NoteUsed(r, c);
+          else store.Compact(r, c);
+        }
+    }
+  }
+  if (ws.Book()) ws.Book()->Saved = false;
+}
+
+namespace {
+// The blocks and the edge of every cell in them that an edge kind of a block stands for.
+std::vector<std::pair<Rect, int>> EdgeTargets(const Rect& a, std::int32_t index) {
+  std::vector<std::pair<Rect, int>> out;
+  switch (index) {
+    case xl::EdgeLeft: out.push_back({Rect{a.top, a.left, a.bottom, a.left}, kLeft}); break;
+    case xl::EdgeRight: out.push_back({Rect{a.top, a.right, a.bottom, a.right}, kRight}); break;
+    case xl::EdgeTop: out.push_back({Rect{a.top, a.left, a.top, a.right}, kTop}); break;
+    case xl::EdgeBottom: out.push_back({Rect{a.bottom, a.left, a.bottom, a.right}, kBottom}); break;
+    case xl::InsideVertical:
+      if (a.right > a.left) out.push_back({Rect{a.top, a.left, a.bottom, a.right - 1}, kRight});
+      break;
+    case xl::InsideHorizontal:
+      if (a.bottom > a.top) out.push_back({Rect{a.top, a.left, a.bottom - 1, a.right}, kBottom});
+      break;
+    default:
+      Fail("Unable to get the Borders property of the Range class");
+  }
+  return out;
+}
+}  // namespace
+
+void Range::WriteBorder(std::int32_t index, const std::function<void(BorderLine&)>& set) {
+  if (index == 0) {
+    WriteFormat([&](CellFormat& f) {
+      for (auto& b : f.borders) set(b);
+    });
+    return;
+  }
+  for (const Rect& a : areas_)
+    for (const auto& [rect, edge] : EdgeTargets(a, index)) {
+      host::Range part(sheet_, {rect});
+      const int e = edge;
+      part.WriteFormat([&](CellFormat& f) { set(f.borders[e]); });
+    }
+}
+
+Variant Range::ReadBorder(std::int32_t index, const std::function<Variant(const BorderLine&)>& get) const {
+  if (index == 0) {
+    return ReadFormat([&](const CellFormat& f) -> Variant {
+      Variant v = get(f.borders[0]);
+      for (const auto& b : f.borders)
+        if (!SameValue(get(b), v)) return Variant::Null();
+      return v;
+    });
+  }
+  std::optional<Variant> common;
+  for (const Rect& a : areas_)
+    for (const auto& [rect, edge] : EdgeTargets(a, index)) {
+      host::Range part(sheet_, {rect});
+      const int e = edge;
+      Variant v = part.ReadFormat([&](const CellFormat& f) { return get(f.borders[e]); });
+      if (!common) common = v;
+      else if (!SameValue(*common, v)) return Variant::Null();
+    }
+  return common ? *common : get(BorderLine{});
+}
+
+Variant Range::NumberFormat() const {
+  return ReadFormat([](const CellFormat& f) -> Variant { return f.numberFormat; });
+}
+void Range::SetNumberFormat(const Variant& format) {
+  const std::string text = CStr(format);
+  WriteFormat([&](CellFormat& f) { f.numberFormat = text.empty() ? "General" : text; });
+}
+Variant Range::HorizontalAlignment() const {
+  return ReadFormat([](const CellFormat& f) -> Variant { return f.horizontalAlignment; });
+}
+void Range::SetHorizontalAlignment(const Variant& alignment) {
+  const std::int32_t v = CLng(alignment);
+  WriteFormat([&](CellFormat& f) { f.horizontalAlignment = v; });
+}
+Variant Range::VerticalAlignment() const {
+  return ReadFormat([](const CellFormat& f) -> Variant { return f.verticalAlignment; });
+}
+void Range::SetVerticalAlignment(const Variant& alignment) {
+  const std::int32_t v = CLng(alignment);
+  WriteFormat([&](CellFormat& f) { f.verticalAlignment = v; });
+}
+Variant Range::WrapText() const {
+  return ReadFormat([](const CellFormat& f) -> Variant { return f.wrapText; });
+}
+void Range::SetWrapText(const Variant& wrap) {
+  const bool v = CBool(wrap);
+  WriteFormat([&](CellFormat& f) { f.wrapText = v; });
+}
+
+Ref<host::Font> Range::Font() { Sheet(); return MakeRef<host::Font>(Ref<Range>(this)); }
+Ref<host::Interior> Range::Interior() { Sheet(); return MakeRef<host::Interior>(Ref<Range>(this)); }
+Ref<host::Borders> Range::Borders() { Sheet(); return MakeRef<host::Borders>(Ref<Range>(this)); }
+Ref<host::FormatConditions> Range::FormatConditions() { Sheet(); return MakeRef<host::FormatConditions>(Ref<Range>(this)); }
+
+namespace {
+bool OnGrid(std::int64_t r, std::int64_t c) { return r >= 1 && r <= MaxRows && c >= 1 && c <= MaxColumns; }
+}  // namespace
+
+Ref<host::Range> Range::Offset(std::int32_t rows, std::int32_t columns) const {
+  Sheet();
+  std::vector<Rect> out;
+  for (const Rect& a : areas_) {
+    const Rect b{a.top + rows, a.left + columns, a.bottom + rows, a.right + columns};
+    if (!OnGrid(b.top, b.left) || !OnGrid(b.bottom, b.right)) Fail("Application-defined or object-defined error");
+    out.push_back(b);
+  }
+  return MakeRef<host::Range>(sheet_, out, shape_);
+}
+
+Ref<host::Range> Range::Resize(const Variant& rows, const Variant& columns) const {
+  Sheet();
+  const Rect& a = First();
+  const std::int32_t nr = detail::IsGiven(rows) ? CLng(rows) : a.RowCount();
+  const std::int32_t nc = detail::IsGiven(columns) ? CLng(columns) : a.ColumnCount();
+  if (nr < 1 || nc < 1) Fail("Application-defined or object-defined error");
+  const std::int64_t bottom = std::int64_t{a.top} + nr - 1, right = std::int64_t{a.left} + nc - 1;
+  if (!OnGrid(bottom, right)) Fail("Application-defined or object-defined error");
+  return MakeRef<host::Range>(sheet_, std::vector<Rect>{Rect{a.top, a.left, static_cast<std::int32_t>(bottom),
+                                                             static_cast<std::int32_t>(right)}});
+}
+
+Ref<host::Range> Range::Cells(std::int32_t row, std::int32_t column) const {
+  Sheet();
+  const std::int64_t r = std::int64_t{First().top} + row - 1, c = std::int64_t{First().left} + column - 1;
+  if (!OnGrid(r, c)) Fail("Application-defined or object-defined error");
+  const Rect cell{static_cast<std::int32_t>(r), static_cast<std::int32_t>(c), static_cast<std::int32_t>(r),
+                  static_cast<std::int32_t>(c)};
+  return MakeRef<host::Range>(sheet_, std::vector<Rect>{cell});
+}
+
+Ref<host::Range> Range::Cells() const { Sheet(); return MakeRef<host::Range>(sheet_, areas_); }
+
+Ref<host::Range> Range::Item(std::int32_t index) const {
+  Sheet();
+  const Rect& a = First();
+  switch (shape_) {
+    case RangeShape::Rows: {
+      const std::int64_t r = std::int64_t{a.top} + index - 1;
+      if (!OnGrid(r, 1)) Fail("Application-defined or object-defined error");
+      return MakeRef<host::Range>(sheet_, std::vector<Rect>{Rect{static_cast<std::int32_t>(r), a.left, static_cast<std::int32_t>(r), a.right}},
+                                  RangeShape::Rows);
+    }
+    case RangeShape::Columns: {
+      const std::int64_t c = std::int64_t{a.left} + index - 1;
+      if (!OnGrid(1, c)) Fail("Application-defined or object-defined error");
+      return MakeRef<host::Range>(sheet_, std::vector<Rect>{Rect{a.top, static_cast<std::int32_t>(c), a.bottom, static_cast<std::int32_t>(c)}},
+                                  RangeShape::Columns);
+    }
+    case RangeShape::Cells:
+      break;
+  }
+  const std::int32_t w = a.ColumnCount();
+  const std::int64_t k = std::int64_t{index} - 1;
+  const std::int64_t rowOff = k >= 0 ? k / w : -((-k + w - 1) / w);
+  const std::int64_t colOff = k - rowOff * w;
+  return Cells(static_cast<std::int32_t>(rowOff + 1), static_cast<std::int32_t>(colOff + 1));
+}
+
+Ref<host::Range> Range::Rows() const { Sheet(); return MakeRef<host::Range>(sheet_, areas_, RangeShape::Rows); }
+Ref<host::Range> Range::Columns() const { Sheet(); return MakeRef<host::Range>(sheet_, areas_, RangeShape::Columns); }
+Ref<host::Areas> Range::Areas() const { Sheet(); return MakeRef<host::Areas>(Ref<Range>(const_cast<Range*>(this))); }
+
+Ref<host::Range> Range::EntireRow() const {
+  Sheet();
+  std::vector<Rect> out;
+  for (const Rect& a : areas_) out.push_back(Rect{a.top, 1, a.bottom, MaxColumns});
+  return MakeRef<host::Range>(sheet_, out, RangeShape::Rows);
+}
+
+Ref<host::Range> Range::EntireColumn() const {
+  Sheet();
+  std::vector<Rect> out;
+  for (const Rect& a : areas_) out.push_back(Rect{1, a.left, MaxRows, a.right});
+  return MakeRef<host::Range>(sheet_, out, RangeShape::Columns);
+}
+
+Ref<host::Range> Range::End(std::int32_t direction) const {
+  const CellStore& s = Sheet().Store();
+  std::int32_t r = First().top, c = First().left;
+  switch (direction) {
+    case xl::Down: r = s.EndDown(r, c); break;
+    case xl::Up: r = s.EndUp(r, c); break;
+    case xl::ToRight: c = s.EndRight(r, c); break;
+    case xl::ToLeft: c = s.EndLeft(r, c); break;
+    default: Fail("Application-defined or object-defined error");
+  }
+  return MakeRef<host::Range>(sheet_, std::vector<Rect>{Rect{r, c, r, c}});
+}
+
+void Range::ClearContents() {
+  host::Worksheet& ws = Sheet();
+  CellStore& store = ws.Store();
+  for (const Rect& a : areas_)
+    for (std::int32_t c = a.left; c <= a.right; ++c) {
+      auto& col = store.ColumnCells(c);
+      for (auto it = col.lower_bound(a.top); it != col.end() && it->first <= a.bottom;) {
+        it->second.value.Clear();
+        it->second.formula.clear();
+        if (it->second.style == store.InheritedStyle(it->first, c)) it = col.erase(it);
+        else ++it;
+      }
+    }
+  if (ws.Book()) ws.Book()->Saved = false;
+}
+
+void Range::ClearFormats() {
+  WriteFormat([](CellFormat& f) { f = CellFormat{}; });
+  host::Worksheet& ws = Sheet();
+  auto& conds = ws.Conditions();
+  conds.erase(std::remove_if(conds.begin(), conds.end(),
+                             [&](const Ref<FormatCondition>& fc) {
+                               for (const Rect& ca : fc->areas) {
+                                 bool inside = false;
+                                 for (const Rect& a : areas_)
+                                   if (host::Intersect(a, ca) == ca) inside = true;
+                                 if (!inside) return false;
+                               }
+                               fc->sheet = nullptr;
+                               return true;
+                             }),
+              conds.end());
+}
+
+void Range::Clear() {
+  ClearContents();
+  ClearFormats();
+}
+
+void Range::Select() {
+  host::Worksheet& ws = Sheet();
+  if (!ws.Book() || ws.Book()->ActiveSheetPtr() != &ws) FailMember("Select", "Range");
+  ws.selection = areas_;
+  ws.activeRow = First().top;
+  ws.activeColumn = First().left;
+}
+
+void Range::Activate() {
+  host::Worksheet& ws = Sheet();
+  if (!ws.Book() || ws.Book()->ActiveSheetPtr() != &ws) FailMember("Activate", "Range");
+  bool inside = false;
+  for (const Rect& s : ws.selection)
+    if (s.Contains(First().top, First().left)) inside = true;
+  if (!inside) ws.selection = areas_;
+  ws.activeRow = First().top;
+  ws.activeColumn = First().left;
+}
+
+double Range::Top() const { return Sheet().RowTop(First().top); }
+double Range::Left() const { return Sheet().ColumnLeft(First().left); }
+double Range::Width() const {
+  host::Worksheet& ws = Sheet();
+  double w = 0;
+  for (std::int32_t c = First().left; c <= First().right; ++c) w += ws.ColumnPoints(c);
+  return w;
+}
+double Range::Height() const {
+  host::Worksheet& ws = Sheet();
+  double h = 0;
+  for (std::int32_t r = First().top; r <= First().bottom; ++r) h += ws.RowPoints(r);
+  return h;
+}
+
+Variant Range::ColumnWidth() const {
+  host::Worksheet& ws = Sheet();
+  const double w = ws.ColumnWidth(First().left);
+  for (const Rect& a : areas_)
+    for (std::int32_t c = a.left; c <= a.right; ++c)
+      if (ws.ColumnWidth(c) != w) return Variant::Null();
+  return w;
+}
+
+void Range::SetColumnWidth(const Variant& width) {
+  host::Worksheet& ws = Sheet();
+  const double w = CDbl(width);
+  for (const Rect& a : areas_)
+    for (std::int32_t c = a.left; c <= a.right; ++c) ws.SetColumnWidth(c, w);
+}
+
+Variant Range::RowHeight() const {
+  host::Worksheet& ws = Sheet();
+  const double h = ws.RowHeight(First().top);
+  for (const Rect& a : areas_)
+    for (std::int32_t r = a.top; r <= a.bottom; ++r)
+      if (ws.RowHeight(r) != h) return Variant::Null();
+  return h;
+}
+
+void Range::SetRowHeight(const Variant& height) {
+  host::Worksheet& ws = Sheet();
+  const double h = CDbl(height);
+  for (const Rect& a : areas_)
+    for (std::int32_t r = a.top; r <= a.bottom; ++r) ws.SetRowHeight(r, h);
+}
+
+namespace {
+bool ColumnsKind(const Range& r) { return r.Shape() == RangeShape::Columns || (r.First().WholeColumns() && !r.First().WholeRows()); }
+bool RowsKind(const Range& r) { return r.Shape() == RangeShape::Rows || r.First().WholeRows(); }
+}  // namespace
+
+Variant Range::Hidden() const {
+  host::Worksheet& ws = Sheet();
+  if (ColumnsKind(*this)) {
+    const bool h = ws.ColumnHidden(First().left);
+    for (const Rect& a : areas_)
+      for (std::int32_t c = a.left; c <= a.right; ++c)
+        if (ws.ColumnHidden(c) != h) return Variant::Null();
+    return h;
+  }
+  if (RowsKind(*this)) {
+    const bool h = ws.RowHidden(First().top);
+    for (const Rect& a : areas_)
+      for (std::int32_t r = a.top; r <= a.bottom; ++r)
+        if (ws.RowHidden(r) != h) return Variant::Null();
+    return h;
+  }
+  Fail("Unable to get the Hidden property of the Range class");
+}
+
+void Range::SetHidden(const Variant& hidden) {
+  host::Worksheet& ws = Sheet();
+  const bool h = CBool(hidden);
+  if (ColumnsKind(*this)) {
+    for (const Rect& a : areas_)
+      for (std::int32_t c = a.left; c <= a.right; ++c) ws.SetColumnHidden(c, h);
+  } else if (RowsKind(*this)) {
+    for (const Rect& a : areas_)
+      for (std::int32_t r = a.top; r <= a.bottom; ++r) ws.SetRowHidden(r, h);
+  } else {
+    Fail("Unable to set the Hidden property of the Range class");
+  }
+}
+
+namespace {
+std::size_t CodePoints(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+}  // namespace
+
+void Range::AutoFit() {
+  host::Worksheet& ws = Sheet();
+  if (ColumnsKind(*this)) {
+    for (const Rect& a : areas_)
+      for (std::int32_t c = a.left; c <= a.right; ++c) {
+        double widest = -1;
+        ForStored(ws.Store(), Rect{a.top, c, a.bottom, c}, [&](std::int32_t, std::int32_t, Cell& cell) {
+          if (!cell.HasContent()) return;
+          const CellFormat& f = FormatOf(cell.style);
+          const std::string text = FormatValue(cell.value, f.numberFormat);
+          const double w = static_cast<double>(CodePoints(text)) * f.fontSize / 11.0 * (f.bold ? 1.1 : 1.0);
+          widest = std::max(widest, w);
+        });
+        const double width = widest < 0 ? StandardColumnWidth : std::min(255.0, std::ceil((widest + 0.71) * 100 - 1e-9) / 100);
+        ws.SetColumnWidth(c, width);
+      }
+    return;
+  }
+  if (RowsKind(*this)) {
+    for (const Rect& a : areas_)
+      for (std::int32_t r = a.top; r <= a.bottom; ++r) {
+        double size = -1;
+        for (std::int32_t c = a.left; c <= a.right; ++c)
+          if (const Cell* cell = ws.Store().Get(r, c); cell && cell->HasContent())
+            size = std::max(size, FormatOf(cell->style).fontSize);
+        const double h = size < 0 ? StandardRowHeight : std::min(409.0, std::ceil(size * 15.0 / 11.0 * 4 - 1e-9) / 4);
+        ws.SetRowHeight(r, h);
+      }
+    return;
+  }
+  FailMember("AutoFit", "Range");
+}
+
+Ref<host::Range> Range::SpecialCells(std::int32_t type) const {
+  host::Worksheet& ws = Sheet();
+  if (type != xl::CellTypeLastCell) Fail("No cells were found.");
+  const Rect last{ws.LastRow(), ws.LastColumn(), ws.LastRow(), ws.LastColumn()};
+  return MakeRef<host::Range>(sheet_, std::vector<Rect>{last});
+}
+
+Ref<host::Range> Range::Find(const Variant& what, const FindOptions& o) const {
+  host::Worksheet& ws = Sheet();
+  const std::string pattern = CStr(what);
+  if (pattern.empty()) return {};
+  const bool byRows = o.searchOrder != xl::ByColumns;
+  auto key = [&](std::int32_t r, std::int32_t c) -> std::int64_t {
+    return byRows ? std::int64_t{r} * 1024 + c : std::int64_t{c} * 131072 + r;
+  };
+  std::int64_t after;
+  if (o.after) after = key(o.after->Row(), o.after->Column());
+  else after = key(First().top, First().left);
+  const bool next = o.searchDirection != xl::Previous;
+  std::optional<std::int64_t> best, wrap;
+  std::int32_t bestR = 0, bestC = 0, wrapR = 0, wrapC = 0;
+  for (const Rect& a : areas_)
+    ForStored(ws.Store(), a, [&](std::int32_t r, std::int32_t c, Cell& cell) {
+      if (!cell.HasContent()) return;
+      std::string text;
+      if (o.lookIn == xl::Values) text = FormatValue(cell.value, FormatOf(cell.style).numberFormat);
+      else text = cell.formula.empty() ? CStr(FormulaOrValueText(r, c)) : cell.formula;
+      if (!detail::WildcardMatch(pattern, text, o.lookAt == xl::Whole, o.matchCase)) return;
+      const std::int64_t k = key(r, c);
+      const bool ahead = next ? k > after : k < after;
+      if (ahead && (!best || (next ? k < *best : k > *best))) {
+        best = k;
+        bestR = r;
+        bestC = c;
+      }
+      if (!wrap || (next ? k < *wrap : k > *wrap)) {
+        wrap = k;
+        wrapR = r;
+        wrapC = c;
+      }
+    });
+  if (!best && !wrap) return {};
+  const std::int32_t r = best ? bestR : wrapR, c = best ? bestC : wrapC;
+  return MakeRef<host::Range>(sheet_, std::vector<Rect>{Rect{r, c, r, c}});
+}
+
+namespace {
+
+// Order of values in a sort: numbers, texts, logical values, errors; empty cells last.
+int Rank(const Variant& v) {
+  if (v.IsEmpty()) return 4;
+  if (v.IsString()) return 1;
+  if (v.Type() == VarType::Boolean) return 2;
+  if (v.IsError()) return 3;
+  return 0;
+}
+
+int CompareForSort(const Variant& a, const Variant& b, bool matchCase) {
+  const int ra = Rank(a), rb = Rank(b);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  switch (ra) {
+    case 0: {
+      const double x = CDbl(a), y = CDbl(b);
+      return x < y ? -1 : x > y ? 1 : 0;
+    }
+    case 1: {
+      const std::string x = matchCase ? a.AsString() : detail::Lower(a.AsString());
+      const std::string y = matchCase ? b.AsString() : detail::Lower(b.AsString());
+      return x < y ? -1 : x > y ? 1 : 0;
+    }
+    case 2: return a.AsBoolean() == b.AsBoolean() ? 0 : a.AsBoolean() ? 1 : -1;
+    case 3: return a.AsErrorCode() < b.AsErrorCode() ? -1 : a.AsErrorCode() > b.AsErrorCode() ? 1 : 0;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void Range::Sort(const SortOptions& o) {
+  host::Worksheet& ws = Sheet();
+  CellStore& store = ws.Store();
+  const Rect a = First();
+  const bool rows = o.orientation != xl::LeftToRight;
+  // Lines are rows (top to bottom) or columns; positions run along a line.
+  const std::int32_t firstLine = rows ? a.top : a.left, lastLine = rows ? a.bottom : a.right;
+  const std::int32_t firstPos = rows ? a.left : a.top, lastPos = rows ? a.right : a.bottom;
+  auto at = [&](std::int32_t line, std::int32_t pos) { return rows ? std::pair{line, pos} : std::pair{pos, line}; };
+  struct Key {
+    std::int32_t pos;
+    bool descending;
+  };
+  std::vector<Key> keys;
+  const std::pair<const Ref<host::Range>*, std::int32_t> given[] = {{&o.key1, o.order1}, {&o.key2, o.order2}, {&o.key3, o.order3}};
+  for (const auto& [k, order] : given) {
+    if (!*k) continue;
+    const std::int32_t pos = rows ? (*k)->Column() : (*k)->Row();
+    if (pos < firstPos || pos > lastPos) FailMember("Sort", "Range");
+    keys.push_back({pos, order == xl::Descending});
+  }
+  if (keys.empty()) FailMember("Sort", "Range");
+  auto valueAt = [&](std::int32_t line, std::int32_t pos) -> Variant {
+    auto [r, c] = at(line, pos);
+    const Cell* cell = store.Get(r, c);
+    return cell ? cell->value : Variant();
+  };
+  std::int32_t start = firstLine;
+  bool header = o.header == xl::Yes;
+  if (o.header == xl::Guess && lastLine > firstLine) {
+    // A header: a first line of texts over a second line that is not all texts.
+    bool firstTexts = true, secondTexts = true;
+    for (std::int32_t p = firstPos; p <= lastPos; ++p) {
+      const Variant v1 = valueAt(firstLine, p), v2 = valueAt(firstLine + 1, p);
+      if (!v1.IsString()) firstTexts = false;
+      if (!v2.IsString() && !v2.IsEmpty()) secondTexts = false;
+    }
+    header = firstTexts && !secondTexts;
+  }
+  if (header) ++start;
+  if (start >= lastLine) return;
+  std::vector<std::int32_t> order;
+  for (std::int32_t l = start; l <= lastLine; ++l) order.push_back(l);
+  std::stable_sort(order.begin(), order.end(), [&](std::int32_t x, std::int32_t y) {
+    for (const Key& k : keys) {
+      const Variant vx = valueAt(x, k.pos), vy = valueAt(y, k.pos);
+      int c = CompareForSort(vx, vy, o.matchCase);
+      if (c != 0) {
+        if (k.descending && !vx.IsEmpty() && !vy.IsEmpty()) c = -c;
+        return c < 0;
+      }
+    }
+    return false;
+  });
+  // Lift every line out, then put them back in order.
+  std::vector<std::vector<std::optional<Cell>>> lines;
+  for (std::int32_t l : order) {
+    std::vector<std::optional<Cell>> line;
+    for (std::int32_t p = firstPos; p <= lastPos; ++p) {
+      auto [r, c] = at(l, p);
+      const Cell* cell = store.Get(r, c);
+      line.push_back(cell ? std::optional<Cell>(*cell) : std::nullopt);
+    }
+    lines.push_back(std::move(line));
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::int32_t l = start + static_cast<std::int32_t>(i);
+    for (std::int32_t p = firstPos; p <= lastPos; ++p) {
+      auto [r, c] = at(l, p);
+      const auto& cell = lines[i][static_cast<std::size_t>(p - firstPos)];
+      if (cell) store.Touch(r, c) = *cell;
+      else store.Erase(r, c);
+    }
+  }
+  if (ws.Book()) ws.Book()->Saved = false;
+}
+
+void Range::AutoFilter(const Variant& field, const Variant& criteria1) {
+  host::Worksheet& ws = Sheet();
+  auto& filter = ws.AutoFilterRange();
+  if (!detail::IsGiven(field)) {
+    if (filter) ws.SetAutoFilterMode(false);
+    else filter = First();
+    return;
+  }
+  if (!filter) filter = First();
+  const Rect f = *filter;
+  const std::int32_t k = CLng(field);
+  if (k < 1 || k > f.ColumnCount()) FailMember("AutoFilter", "Range");
+  const std::int32_t col = f.left + k - 1;
+  const bool any = !detail::IsGiven(criteria1);
+  std::string crit = any ? "" : CStr(criteria1);
+  bool negate = false;
+  if (crit.rfind("<>", 0) == 0) {
+    negate = true;
+    crit = crit.substr(2);
+  } else if (crit.rfind("=", 0) == 0) {
+    crit = crit.substr(1);
+  }
+  for (std::int32_t r = f.top + 1; r <= f.bottom; ++r) {
+    bool show = true;
+    if (!any) {
+      const Cell* cell = ws.Store().Get(r, col);
+      const std::string text = cell ? FormatValue(cell->value, FormatOf(cell->style).numberFormat) : "";
+      const bool match = crit.empty() ? text.empty() : detail::WildcardMatch(crit, text, true, false);
+      show = negate ? !match : match;
+    }
+    ws.SetRowHidden(r, !show);
+  }
+}
+
+Ref<host::Range> Areas::Item(std::int32_t index) const {
+  if (index < 1 || index > Count()) RaiseError(errnum::SubscriptOutOfRange);
+  return MakeRef<host::Range>(range_->Worksheet(), std::vector<Rect>{range_->AreaRects()[static_cast<std::size_t>(index - 1)]});
+}
+
+}  // namespace platform::host

@@ -1,0 +1,458 @@
+#include "platform/host/workbook.h"
+
+#include <algorithm>
+
+#include "internal.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/dispatch.h"
+#include "platform/host/application.h"
+#include "platform/host/constants.h"
+#include "platform/host/range.h"
+#include "platform/host/worksheet.h"
+
+namespace platform::host {
+
+using namespace platform::automation;
+using detail::EqualNoCase;
+using detail::Fail;
+
+Workbook::Workbook(host::Application* app, std::string name, bool addin)
+    : app_(app), name_(std::move(name)), addin_(addin) {
+  for (int i = 0; i < 3; ++i) {
+    Ref<Worksheet> ws = MakeRef<Worksheet>(this, NextSheetName());
+    sheets_.push_back(ws);
+  }
+  activeSheet_ = sheets_.front().get();
+}
+
+Workbook::~Workbook() {
+  for (auto& s : sheets_) s->DetachFromWorkbook();
+  for (auto& n : names_) n->DetachFromWorkbook();
+  for (auto& p : properties_) p->DetachFromWorkbook();
+}
+
+void Workbook::DetachFromApplication() { app_ = nullptr; }
+
+std::string Workbook::FullName() const { return path_.empty() ? name_ : path_ + "\\" + name_; }
+
+Ref<host::Sheets> Workbook::Sheets() {
+  if (Detached()) detail::Detached();
+  return MakeRef<host::Sheets>(Ref<Workbook>(this));
+}
+Ref<host::Sheets> Workbook::Worksheets() { return Sheets(); }
+Ref<host::Names> Workbook::Names() {
+  if (Detached()) detail::Detached();
+  return MakeRef<host::Names>(Ref<Workbook>(this));
+}
+Ref<host::DocumentProperties> Workbook::CustomDocumentProperties() {
+  if (Detached()) detail::Detached();
+  return MakeRef<host::DocumentProperties>(Ref<Workbook>(this));
+}
+Ref<host::Worksheet> Workbook::ActiveSheet() const { return Ref<Worksheet>(activeSheet_); }
+Ref<host::Window> Workbook::Windows(std::int32_t index) {
+  if (index != 1) RaiseError(errnum::SubscriptOutOfRange);
+  return MakeRef<host::Window>(Ref<Workbook>(this));
+}
+
+void Workbook::Activate() {
+  if (Detached()) detail::Detached();
+  app_->Activate(this);
+}
+
+void Workbook::Close(const Variant& saveChanges) {
+  if (Detached()) detail::Detached();
+  Ref<Workbook> keep(this);
+  if (const auto& h = app_->GetCloseHandler()) h(*this, saveChanges);
+  app_->Detach(*this);
+}
+
+Ref<host::Application> Workbook::Application() const {
+  if (Detached()) detail::Detached();
+  return Ref<host::Application>(app_);
+}
+
+std::string Workbook::NextSheetName() {
+  std::string name;
+  do {
+    name = "Sheet" + std::to_string(++sheetCounter_);
+  } while (FindSheet(name));
+  return name;
+}
+
+Ref<host::Worksheet> Workbook::FindSheet(std::string_view name) const {
+  for (const auto& s : sheets_)
+    if (EqualNoCase(s->Name(), name)) return s;
+  return {};
+}
+
+void CheckSheetNameRules(std::string_view name) {
+  bool bad = name.empty() || name.size() > 31 || name.front() == '\'' || name.back() == '\'';
+  for (char c : name)
+    if (c == ':' || c == '\\' || c == '/' || c == '?' || c == '*' || c == '[' || c == ']') bad = true;
+  if (bad)
+    Fail("You typed an invalid name for a sheet: it must have 1 to 31 characters, none of : \\ / ? * [ ], "
+         "and not begin or end with an apostrophe.");
+}
+
+void Workbook::CheckSheetName(std::string_view name, const host::Worksheet* self) const {
+  CheckSheetNameRules(name);
+  for (const auto& s : sheets_)
+    if (s.get() != self && EqualNoCase(s->Name(), name))
+      Fail("Cannot rename a sheet to the same name as another sheet.");
+}
+
+Ref<host::Name> Workbook::FindName(std::string_view name, const host::Worksheet* scope) const {
+  for (const auto& n : names_)
+    if (n->Scope().get() == scope && EqualNoCase(n->BareName(), name)) return n;
+  return {};
+}
+
+void Workbook::SortNames() {
+  std::stable_sort(names_.begin(), names_.end(), [](const Ref<host::Name>& a, const Ref<host::Name>& b) {
+    const std::string la = detail::Lower(a->BareName()), lb = detail::Lower(b->BareName());
+    if (la != lb) return la < lb;
+    const bool ga = !a->Scope(), gb = !b->Scope();
+    if (ga != gb) return ga;
+    if (!ga) return detail::Lower(a->Scope()->Name()) < detail::Lower(b->Scope()->Name());
+    return false;
+  });
+}
+
+void Workbook::RemoveSheet(host::Worksheet& sheet) {
+  Ref<Worksheet> keep(&sheet);
+  auto it = std::find_if(sheets_.begin(), sheets_.end(), [&](const Ref<Worksheet>& s) { return s.get() == &sheet; });
+  if (it == sheets_.end()) return;
+  const std::size_t pos = static_cast<std::size_t>(it - sheets_.begin());
+  sheets_.erase(it);
+  // Sheet-level names go with the sheet.
+  names_.erase(std::remove_if(names_.begin(), names_.end(),
+                              [&](const Ref<host::Name>& n) {
+                                if (n->Scope().get() != &sheet) return false;
+                                n->DetachFromWorkbook();
+                                return true;
+                              }),
+               names_.end());
+  if (activeSheet_ == &sheet) {
+    activeSheet_ = nullptr;
+    // The next visible sheet, else the previous one.
+    for (std::size_t i = pos; i < sheets_.size() && !activeSheet_; ++i)
+      if (sheets_[i]->Visible() == xl::SheetVisible) activeSheet_ = sheets_[i].get();
+    for (std::size_t i = pos; i-- > 0 && !activeSheet_;)
+      if (sheets_[i]->Visible() == xl::SheetVisible) activeSheet_ = sheets_[i].get();
+  }
+  sheet.DetachFromWorkbook();
+}
+
+void Workbook::InsertSheet(const Ref<host::Worksheet>& sheet, std::size_t position) {
+  position = std::min(position, sheets_.size());
+  sheets_.insert(sheets_.begin() + static_cast<std::ptrdiff_t>(position), sheet);
+}
+
+// Sheets
+
+namespace {
+// The position (0-based) of a Before/After sheet argument; 1004 when it is no sheet of `wb`.
+std::size_t SheetPosition(Workbook& wb, const Variant& v) {
+  Variant x = v;
+  Worksheet* target = nullptr;
+  if (x.IsObject()) target = dynamic_cast<Worksheet*>(x.AsObject());
+  else if (x.IsString()) target = wb.FindSheet(x.AsString()).get();
+  else {
+    const std::int32_t i = CLng(x);
+    if (i >= 1 && i <= static_cast<std::int32_t>(wb.SheetList().size())) target = wb.SheetList()[i - 1].get();
+  }
+  auto& list = wb.SheetList();
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i].get() == target) return i;
+  Fail("Method 'Add' of object 'Sheets' failed");
+}
+}  // namespace
+
+Ref<host::Worksheet> Sheets::Add(const Variant& before, const Variant& after, const Variant& count) {
+  Workbook& wb = *workbook_;
+  if (wb.Detached()) detail::Detached();
+  const bool hasBefore = detail::IsGiven(before), hasAfter = detail::IsGiven(after);
+  if (hasBefore && hasAfter) Fail("Method 'Add' of object 'Sheets' failed");
+  const std::int32_t n = detail::LongOr(count, 1);
+  if (n < 1) Fail("Method 'Add' of object 'Sheets' failed");
+  std::size_t pos;
+  if (hasBefore) pos = SheetPosition(wb, before);
+  else if (hasAfter) pos = SheetPosition(wb, after) + 1;
+  else {
+    pos = 0;
+    for (std::size_t i = 0; i < wb.SheetList().size(); ++i)
+      if (wb.SheetList()[i].get() == wb.ActiveSheetPtr()) pos = i;
+  }
+  Ref<Worksheet> last;
+  for (std::int32_t k = 0; k < n; ++k) {
+    Ref<Worksheet> ws = MakeRef<Worksheet>(&wb, wb.NextSheetName());
+    wb.InsertSheet(ws, pos + static_cast<std::size_t>(k));
+    last = ws;
+  }
+  wb.SetActiveSheet(last.get());
+  wb.Saved = false;
+  return last;
+}
+
+Ref<host::Worksheet> Sheets::Item(const Variant& index) const {
+  if (workbook_->Detached()) detail::Detached();
+  const auto& list = workbook_->SheetList();
+  if (index.IsString()) {
+    Ref<Worksheet> ws = workbook_->FindSheet(index.AsString());
+    if (!ws) RaiseError(errnum::SubscriptOutOfRange);
+    return ws;
+  }
+  const std::int32_t i = CLng(DefaultValue(index));
+  if (i < 1 || i > static_cast<std::int32_t>(list.size())) RaiseError(errnum::SubscriptOutOfRange);
+  return list[i - 1];
+}
+
+std::int32_t Sheets::Count() const { return static_cast<std::int32_t>(workbook_->SheetList().size()); }
+
+// Names
+
+namespace {
+
+// The host's rules for a defined name: a letter, "_" or "\" first; then letters, digits, "_",
+// "." and "\"; no cell reference; at most 255 characters.
+bool ValidName(std::string_view n) {
+  if (n.empty() || n.size() > 255) return false;
+  auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80; };
+  if (!(alpha(n.front()) || n.front() == '_' || n.front() == '\\')) return false;
+  for (char c : n)
+    if (!(alpha(c) || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '\\')) return false;
+  if (EqualNoCase(n, "R") || EqualNoCase(n, "C")) return false;
+  if (ParseReference(n, xl::A1) || ParseReference(n, xl::R1C1)) return false;
+  return true;
+}
+
+}  // namespace
+
+Name::Name(host::Workbook* workbook, std::string name, Ref<host::Worksheet> scope)
+    : workbook_(workbook), name_(std::move(name)), scope_(std::move(scope)) {}
+
+std::string Name::NameText() const { return scope_ ? QuoteSheetName(scope_->Name()) + "!" + name_ : name_; }
+
+void Name::Rename(const std::string& newName) {
+  if (!workbook_) detail::Detached();
+  if (!ValidName(newName)) Fail("The name that you entered is not valid.");
+  Ref<Name> other = workbook_->FindName(newName, scope_.get());
+  if (other && other.get() != this) Fail("The name that you entered already exists.");
+  name_ = newName;
+  workbook_->SortNames();
+}
+
+namespace {
+std::string TargetText(const Ref<Worksheet>& target, const std::vector<Rect>& areas, std::int32_t style) {
+  if (target->Detached()) return "=#REF!";
+  const std::string prefix = SheetPrefix("", target->Name());
+  std::string out = "=";
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    if (i) out += ",";
+    out += prefix + FormatArea(areas[i], true, true, style);
+  }
+  return out;
+}
+}  // namespace
+
+std::string Name::RefersTo() const {
+  if (target_) return TargetText(target_, areas_, xl::A1);
+  return "=" + constant_;
+}
+
+std::string Name::RefersToR1C1() const {
+  if (target_) return TargetText(target_, areas_, xl::R1C1);
+  return "=" + constant_;
+}
+
+void Name::Assign(const Variant& value, std::int32_t style) {
+  if (!workbook_) detail::Detached();
+  std::string text;
+  if (value.IsObject()) {
+    auto* r = dynamic_cast<host::Range*>(value.AsObject());
+    if (!r) RaiseError(errnum::TypeMismatch);
+    target_ = r->Worksheet();
+    areas_ = r->AreaRects();
+    constant_.clear();
+    return;
+  }
+  if (value.IsString()) text = value.AsString();
+  else if (value.Type() == VarType::Boolean) text = value.AsBoolean() ? "=TRUE" : "=FALSE";
+  else text = "=" + detail::ConstantText(value);
+  if (text.empty() || text.front() != '=') {
+    // A plain text is a text constant.
+    std::string quoted = "\"";
+    for (char c : text) {
+      quoted += c;
+      if (c == '"') quoted += '"';
+    }
+    target_ = nullptr;
+    areas_.clear();
+    constant_ = quoted + "\"";
+    return;
+  }
+  Worksheet* base = workbook_->ActiveSheetPtr();
+  const std::int32_t baseRow = base ? base->activeRow : 1, baseCol = base ? base->activeColumn : 1;
+  if (auto ref = ParseReference(text, style, baseRow, baseCol)) {
+    if (!ref->workbook.empty() && !EqualNoCase(ref->workbook, workbook_->Name()))
+      Fail("References to other workbooks are not supported.");
+    Ref<Worksheet> ws;
+    if (ref->sheet.empty()) ws = scope_ ? scope_ : Ref<Worksheet>(base);
+    else ws = workbook_->FindSheet(ref->sheet);
+    if (!ws) Fail("The formula you typed contains an error.");
+    target_ = ws;
+    areas_ = ref->areas;
+    constant_.clear();
+    return;
+  }
+  // A reference to a sheet that does not exist is an error; anything else is kept as a formula.
+  if (text.find('!') != std::string::npos && text.find('"') == std::string::npos)
+    Fail("The formula you typed contains an error.");
+  target_ = nullptr;
+  areas_.clear();
+  constant_ = text.substr(1);
+}
+
+void Name::SetRefersTo(const Variant& refersTo) { Assign(refersTo, xl::A1); }
+void Name::SetRefersToR1C1(const Variant& refersTo) { Assign(refersTo, xl::R1C1); }
+
+Ref<host::Range> Name::RefersToRange() const {
+  if (!target_ || target_->Detached()) Fail("Application-defined or object-defined error");
+  return MakeRef<host::Range>(target_, areas_);
+}
+
+std::int32_t Name::Index() const {
+  if (!workbook_) detail::Detached();
+  const auto& list = workbook_->NameList();
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i].get() == this) return static_cast<std::int32_t>(i + 1);
+  return 0;
+}
+
+void Name::Delete() {
+  if (!workbook_) detail::Detached();
+  Ref<Name> keep(this);
+  auto& list = workbook_->NameList();
+  list.erase(std::remove_if(list.begin(), list.end(), [&](const Ref<Name>& n) { return n.get() == this; }), list.end());
+  workbook_ = nullptr;
+}
+
+Ref<host::Name> Names::Define(const Variant& name, const Variant& refersTo, std::int32_t style, const Variant& visible) {
+  Workbook& wb = *workbook_;
+  if (wb.Detached()) detail::Detached();
+  std::string text = CStr(name);
+  Ref<Worksheet> scope;
+  if (const auto bang = text.rfind('!'); bang != std::string::npos) {
+    std::string sheet = text.substr(0, bang);
+    if (sheet.size() >= 2 && sheet.front() == '\'' && sheet.back() == '\'') sheet = sheet.substr(1, sheet.size() - 2);
+    scope = wb.FindSheet(sheet);
+    if (!scope) Fail("The name that you entered is not valid.");
+    text = text.substr(bang + 1);
+  }
+  if (!ValidName(text)) Fail("The name that you entered is not valid.");
+  Ref<host::Name> n = MakeRef<host::Name>(&wb, text, scope);
+  if (style == xl::R1C1) n->SetRefersToR1C1(refersTo);
+  else n->SetRefersTo(refersTo);
+  n->Visible = detail::BoolOr(visible, true);
+  // An existing name of that name and scope is replaced.
+  if (Ref<host::Name> old = wb.FindName(text, scope.get())) old->Delete();
+  wb.NameList().push_back(n);
+  wb.SortNames();
+  wb.Saved = false;
+  return n;
+}
+
+Ref<host::Name> Names::Add(const Variant& name, const Variant& refersTo, const Variant& visible) {
+  return Define(name, refersTo, xl::A1, visible);
+}
+
+Ref<host::Name> Names::AddR1C1(const Variant& name, const Variant& refersToR1C1, const Variant& visible) {
+  return Define(name, refersToR1C1, xl::R1C1, visible);
+}
+
+Ref<host::Name> Names::Item(const Variant& index) const {
+  const auto& list = workbook_->NameList();
+  if (index.IsString()) {
+    std::string text = index.AsString();
+    const Worksheet* scope = nullptr;
+    if (const auto bang = text.rfind('!'); bang != std::string::npos) {
+      std::string sheet = text.substr(0, bang);
+      if (sheet.size() >= 2 && sheet.front() == '\'' && sheet.back() == '\'') sheet = sheet.substr(1, sheet.size() - 2);
+      Ref<Worksheet> ws = workbook_->FindSheet(sheet);
+      if (!ws) Fail("Application-defined or object-defined error");
+      scope = ws.get();
+      text = text.substr(bang + 1);
+    }
+    Ref<host::Name> n = workbook_->FindName(text, scope);
+    if (!n) Fail("Application-defined or object-defined error");
+    return n;
+  }
+  const std::int32_t i = CLng(DefaultValue(index));
+  if (i < 1 || i > static_cast<std::int32_t>(list.size())) Fail("Application-defined or object-defined error");
+  return list[i - 1];
+}
+
+std::int32_t Names::Count() const { return static_cast<std::int32_t>(workbook_->NameList().size()); }
+
+// Document properties
+
+Variant DocumentProperty::Coerce(const Variant& value, std::int32_t type) {
+  switch (type) {
+    case xl::PropertyTypeNumber: return CLng(value);
+    case xl::PropertyTypeBoolean: return CBool(value);
+    case xl::PropertyTypeDate: return Variant::Date(CDate(value));
+    case xl::PropertyTypeString: return CStr(value);
+    case xl::PropertyTypeFloat: return CDbl(value);
+    default: RaiseError(errnum::InvalidProcedureCall);
+  }
+}
+
+void DocumentProperty::SetValue(const Variant& value) {
+  if (!workbook_) detail::Detached();
+  value_ = Coerce(value, type_);
+  workbook_->Saved = false;
+}
+
+void DocumentProperty::Delete() {
+  if (!workbook_) detail::Detached();
+  Ref<DocumentProperty> keep(this);
+  auto& list = workbook_->PropertyList();
+  list.erase(std::remove_if(list.begin(), list.end(), [&](const Ref<DocumentProperty>& p) { return p.get() == this; }),
+             list.end());
+  workbook_ = nullptr;
+}
+
+Ref<host::DocumentProperty> DocumentProperties::Add(const Variant& name, const Variant& linkToContent,
+                                                    const Variant& type, const Variant& value) {
+  Workbook& wb = *workbook_;
+  if (wb.Detached()) detail::Detached();
+  const std::string n = CStr(name);
+  if (n.empty() || n.size() > 255) RaiseError(errnum::InvalidProcedureCall);
+  if (detail::BoolOr(linkToContent, false)) RaiseError(errnum::InvalidProcedureCall);  // links need a file
+  for (const auto& p : wb.PropertyList())
+    if (EqualNoCase(p->Name(), n)) RaiseError(errnum::InvalidProcedureCall);
+  if (!detail::IsGiven(type)) RaiseError(errnum::ArgumentNotOptional);
+  const std::int32_t t = CLng(type);
+  if (t < xl::PropertyTypeNumber || t > xl::PropertyTypeFloat) RaiseError(errnum::InvalidProcedureCall);
+  Ref<host::DocumentProperty> p =
+      MakeRef<host::DocumentProperty>(&wb, n, t, DocumentProperty::Coerce(value.IsMissing() ? Variant() : value, t));
+  wb.PropertyList().push_back(p);
+  wb.Saved = false;
+  return p;
+}
+
+Ref<host::DocumentProperty> DocumentProperties::Item(const Variant& index) const {
+  const auto& list = workbook_->PropertyList();
+  if (index.IsString()) {
+    for (const auto& p : list)
+      if (EqualNoCase(p->Name(), index.AsString())) return p;
+    RaiseError(errnum::InvalidProcedureCall);
+  }
+  const std::int32_t i = CLng(DefaultValue(index));
+  if (i < 1 || i > static_cast<std::int32_t>(list.size())) RaiseError(errnum::InvalidProcedureCall);
+  return list[i - 1];
+}
+
+std::int32_t DocumentProperties::Count() const { return static_cast<std::int32_t>(workbook_->PropertyList().size()); }
+
+}  // namespace platform::host

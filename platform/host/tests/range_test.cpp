@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include "host_test_support.h"
+#include "platform/automation/safearray.h"
+#include "platform/host/constants.h"
+#include "platform/host/formats.h"
+#include "platform/runtime/dates.h"
+#include "platform/runtime/regional.h"
+
+namespace platform::host {
+namespace {
+
+using namespace platform::automation;
+using testing::Book;
+using testing::Describe;
+using testing::ErrorOf;
+
+// Column A: a block A1:A3, a gap, A6:A7, a lone A10. Row 1: A1:C1, gap, F1.
+constexpr const char* kBlocks = R"(
+[Data]
+A1:A3 = 1
+A6:A7 = 2
+A10 = 3
+B1:C1 = x
+F1 = y
+)";
+
+TEST(RangeEnd, FollowsCtrlArrowOverBlocksAndGaps) {
+  Book b(kBlocks);
+  struct Case {
+    const char* from;
+    std::int32_t direction;
+    const char* to;
+  };
+  const Case cases[] = {
+      {"A1", xl::Down, "$A$3"},   {"A3", xl::Down, "$A$6"},   {"A4", xl::Down, "$A$6"},
+      {"A7", xl::Down, "$A$10"},  {"A10", xl::Down, "$A$65536"}, {"B2", xl::Down, "$B$65536"},
+      {"A65536", xl::Down, "$A$65536"}, {"A10", xl::Up, "$A$7"}, {"A6", xl::Up, "$A$3"},
+      {"A2", xl::Up, "$A$1"},     {"B5", xl::Up, "$B$1"},     {"D9", xl::Up, "$D$1"},
+      {"A1", xl::ToRight, "$C$1"}, {"C1", xl::ToRight, "$F$1"}, {"F1", xl::ToRight, "$IV$1"},
+      {"E1", xl::ToLeft, "$C$1"}, {"B1", xl::ToLeft, "$A$1"}, {"D2", xl::ToLeft, "$A$2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(b.R(c.from)->End(c.direction)->Address(), c.to) << c.from;
+}
+
+TEST(RangeCells, CountFromTheTopLeftCellAlsoOutsideTheRange) {
+  Book b;
+  Ref<Range> r = b.R("B2:C3");
+  EXPECT_EQ(r->Cells(0, 1)->Address(), "$B$1");
+  EXPECT_EQ(r->Cells(1, 1)->Address(), "$B$2");
+  EXPECT_EQ(r->Cells(5, 4)->Address(), "$E$6");
+  EXPECT_EQ(r->Item(3)->Address(), "$B$3");
+  EXPECT_EQ(r->Item(5)->Address(), "$B$4");
+  EXPECT_EQ(ErrorOf([&] { r->Cells(-1, 1); }), 1004);
+  EXPECT_EQ(r->Offset(-1, 2)->Address(), "$D$1:$E$2");
+  EXPECT_EQ(ErrorOf([&] { r->Offset(-2, 0); }), 1004);
+  EXPECT_EQ(r->Resize(1)->Address(), "$B$2:$C$2");
+  EXPECT_EQ(r->Resize(Variant::Missing(), 3)->Address(), "$B$2:$D$3");
+  EXPECT_EQ(ErrorOf([&] { r->Resize(0); }), 1004);
+  EXPECT_EQ(r->Rows()->Count(), 2);
+  EXPECT_EQ(r->Columns()->Item(2)->Address(), "$C$2:$C$3");
+  EXPECT_EQ(r->EntireRow()->Address(), "$2:$3");
+  EXPECT_EQ(r->EntireColumn()->Address(false, false), "B:C");
+  EXPECT_EQ(r->Count(), 4);
+}
+
+TEST(RangeAddress, TakesItsArguments) {
+  Book b;
+  Ref<Range> r = b.R("B3:E40,G1");
+  EXPECT_EQ(r->Address(), "$B$3:$E$40,$G$1");
+  EXPECT_EQ(r->Areas()->Count(), 2);
+  EXPECT_EQ(r->Areas()->Item(2)->Address(false, false), "G1");
+  EXPECT_EQ(r->Address(true, true, xl::R1C1), "R3C2:R40C5,R1C7");
+  Ref<Range> base = b.R("A1");
+  EXPECT_EQ(b.R("C5")->Address(false, false, xl::R1C1, false, base.get()), "R[4]C[2]");
+  EXPECT_EQ(b.R("C5")->Address(true, true, xl::A1, true), "[" + b.wb->Name() + "]Sheet1!$C$5");
+}
+
+TEST(RangeValue, TwoDimensionalArraysRoundTrip) {
+  Book b;
+  SafeArray m = SafeArray::Matrix(2, 3);
+  m.Set(1, 1, "Date");
+  m.Set(1, 2, 1.5);
+  m.Set(1, 3, true);
+  m.Set(2, 1, Variant::ErrorValue(CellError::NA));
+  m.Set(2, 3, std::int32_t{7});
+  b.R("B2:D3")->SetValue(Variant(m));
+  const Variant back = b.R("B2:D3")->Value();
+  ASSERT_TRUE(back.IsArray());
+  EXPECT_EQ(LBound(back, 1), 1);
+  EXPECT_EQ(UBound(back, 1), 2);
+  EXPECT_EQ(UBound(back, 2), 3);
+  const SafeArray& a = back.Array();
+  EXPECT_EQ(Describe(a.Get(1, 1)), "String:Date");
+  EXPECT_EQ(Describe(a.Get(1, 2)), "Double:1.5");
+  EXPECT_EQ(Describe(a.Get(1, 3)), "Boolean:True");
+  EXPECT_EQ(Describe(a.Get(2, 1)), "Error:Error 2042");
+  EXPECT_TRUE(a.Get(2, 2).IsEmpty());
+  EXPECT_EQ(Describe(a.Get(2, 3)), "Double:7");
+  // A single cell reads as a scalar; an array of another base fills from its first element.
+  EXPECT_EQ(Describe(b.R("C2")->Value()), "Double:1.5");
+  SafeArray v = SafeArray::Vector(0, 1);
+  v.Set(0, 10.0);
+  v.Set(1, 20.0);
+  b.R("F1:H2")->SetValue(Variant(v));
+  EXPECT_EQ(Describe(b.R("F2")->Value()), "Double:10");
+  EXPECT_EQ(Describe(b.R("G2")->Value()), "Double:20");
+  EXPECT_EQ(Describe(b.R("H1")->Value()), "Error:Error 2042");
+}
+
+TEST(RangeValue, TextsAreReadAsTyped) {
+  Book b;
+  struct Case {
+    const char* typed;
+    const char* value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"12.5", "Double:12.5", "12.5"},
+      {"TRUE", "Boolean:True", "TRUE"},
+      {"#N/A", "Error:Error 2042", "#N/A"},
+      {"'0123", "String:0123", "0123"},
+      {"5%", "Double:0.05", "5%"},
+      {"10/15/2002", "Date:10/15/2002", "10/15/2002"},
+      {"MAR", "String:MAR", "MAR"},
+      {"1E5", "Double:100000", "100000"},
+      {"FTB|FBT", "String:FTB|FBT", "FTB|FBT"},
+  };
+  for (const Case& c : cases) {
+    Ref<Range> r = b.R("A1");
+    r->SetValue(c.typed);
+    EXPECT_EQ(Describe(r->Value()), c.value) << c.typed;
+    EXPECT_EQ(CStr(r->Text()), c.text) << c.typed;
+    r->Clear();
+  }
+  // Text-formatted cells keep the text.
+  b.R("B1")->SetNumberFormat("@");
+  b.R("B1")->SetValue("0123");
+  EXPECT_EQ(Describe(b.R("B1")->Value()), "String:0123");
+  // An empty text empties the cell.
+  b.R("C1")->SetValue("x");
+  b.R("C1")->SetValue("");
+  EXPECT_TRUE(b.R("C1")->Value().IsEmpty());
+}
+
+TEST(RangeValue, DateTypingFollowsTheNumberFormat) {
+  Book b;
+  Ref<Range> r = b.R("A1");
+  r->SetValue(37544.0);
+  EXPECT_EQ(Describe(r->Value()), "Double:37544");
+  r->SetNumberFormat("dd.mm.yyyy");
+  EXPECT_EQ(r->Value().Type(), VarType::Date);
+  EXPECT_EQ(r->Value2().Type(), VarType::Double);
+  EXPECT_EQ(CStr(r->Text()), "15.10.2002");
+  r->SetNumberFormat("0.00");
+  EXPECT_EQ(r->Value().Type(), VarType::Double);
+  EXPECT_EQ(CStr(r->Text()), "37544.00");
+  // Writing a Date into a General cell gives it the date format.
+  Ref<Range> d = b.R("B1");
+  d->SetValue(Variant::Date(platform::runtime::DateSerial(2002, 10, 15)));
+  EXPECT_EQ(CStr(d->NumberFormat()), "m/d/yyyy");
+  EXPECT_EQ(d->Value().Type(), VarType::Date);
+  // Currency formats read back as Currency; Value2 stays Double.
+  Ref<Range> c = b.R("C1");
+  c->SetValue(12.345);
+  c->SetNumberFormat("$#,##0.00");
+  EXPECT_EQ(c->Value().Type(), VarType::Currency);
+  EXPECT_EQ(c->Value2().Type(), VarType::Double);
+  EXPECT_EQ(CStr(c->Text()), "$12.35");
+}
+
+TEST(RangeText, FormatsNumbersAndDates) {
+  struct Case {
+    double value;
+    const char* format;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1234.5, "#,##0.00", "1,234.50"}, {-3.14159, "0.000", "-3.142"}, {0.256, "0.0%", "25.6%"},
+      {-5, "0;(0)", "(5)"},             {0, "0;-0;\"zero\"", "zero"},  {37544.75, "yyyy-mm-dd hh:mm", "2002-10-15 18:00"},
+      {37544, "mmm d, yyyy", "Oct 15, 2002"}, {0.5, "h:mm AM/PM", "12:00 PM"}, {1234567, "0.00E+00", "1.23E+06"},
+      {123456789012.0, "General", "1.23457E+11"}, {1.0 / 3, "General", "0.333333333"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatValue(c.value, c.format), c.text) << c.format;
+  platform::runtime::ScopedRegional german(platform::runtime::RegionalSettings::German());
+  EXPECT_EQ(FormatValue(1234.5, "#,##0.00"), "1.234,50");
+  EXPECT_EQ(DefaultDateFormat(), "dd.mm.yyyy");
+}
+
+TEST(RangeLastCell, StaysAfterClearsUntilTheUsedRangeIsTaken) {
+  Book b("[S]\nA1 = x\nD8 = y\nB3 = z\n");
+  Ref<Worksheet> ws = b.Sheet();
+  EXPECT_EQ(ws->Cells()->SpecialCells(xl::CellTypeLastCell)->Address(), "$D$8");
+  b.R("D8")->ClearContents();
+  EXPECT_EQ(b.R("A1")->SpecialCells(xl::CellTypeLastCell)->Address(), "$D$8");
+  b.R("A1:D8")->Clear();
+  EXPECT_EQ(b.R("A1")->SpecialCells(xl::CellTypeLastCell)->Address(), "$D$8");
+  b.R("B3")->SetValue("again");
+  EXPECT_EQ(ws->UsedRange()->Address(), "$B$3");
+  EXPECT_EQ(b.R("A1")->SpecialCells(xl::CellTypeLastCell)->Address(), "$B$3");
+  // A format alone uses a cell.
+  b.R("F2")->Font()->SetBold(true);
+  EXPECT_EQ(ws->UsedRange()->Address(), "$B$2:$F$3");
+  EXPECT_EQ(ErrorOf([&] { b.R("A1")->SpecialCells(2); }), 1004);
+}
+
+TEST(RangeFind, BackwardStarFindsTheLastRowAndColumn) {
+  // The last row holds its value left of the last column; the stale last cell is G9.
+  Book b("[S]\nA1 = a\nE2 = b\nB6 = c\nG9 = stale\n");
+  b.R("G9")->ClearContents();
+  Ref<Range> cells = b.Sheet()->Cells();
+  Ref<Range> last = cells->SpecialCells(xl::CellTypeLastCell);
+  ASSERT_EQ(last->Address(), "$G$9");
+  FindOptions byRows;
+  byRows.after = last;
+  byRows.searchOrder = xl::ByRows;
+  byRows.searchDirection = xl::Previous;
+  FindOptions byColumns = byRows;
+  byColumns.searchOrder = xl::ByColumns;
+  EXPECT_EQ(cells->Find("*", byRows)->Row(), 6);
+  EXPECT_EQ(cells->Find("*", byColumns)->Column(), 5);
+  // From A1 backwards the search wraps to the end of the sheet.
+  byRows.after = b.R("A1");
+  EXPECT_EQ(cells->Find("*", byRows)->Address(), "$B$6");
+  // An empty sheet finds nothing.
+  Book empty;
+  EXPECT_FALSE(empty.Sheet()->Cells()->Find("*", byRows));
+}
+
+TEST(RangeFind, MatchesWholeOrPartAndWrapsForward) {
+  Book b("[S]\nA1 = Ticker\nB2 = ticker list\nC3 = 15\n");
+  Ref<Range> cells = b.Sheet()->Cells();
+  FindOptions whole;
+  whole.lookAt = xl::Whole;
+  EXPECT_EQ(cells->Find("TICKER", whole)->Address(), "$A$1");
+  FindOptions part;
+  part.after = b.R("A1");
+  EXPECT_EQ(cells->Find("ticker", part)->Address(), "$B$2");
+  part.after = b.R("B2");
+  EXPECT_EQ(cells->Find("ticker", part)->Address(), "$A$1");
+  part.matchCase = true;
+  EXPECT_EQ(cells->Find("Ticker", part)->Address(), "$A$1");
+  EXPECT_FALSE(cells->Find("TICKER", part));
+  EXPECT_EQ(cells->Find("1?", whole)->Address(), "$C$3");
+}
+
+TEST(RangeFormats, FontInteriorBordersAndMixedReads) {
+  Book b;
+  Ref<Range> r = b.R("A1:B2");
+  r->Font()->SetBold(true);
+  r->Font()->SetColorIndex(3);
+  r->Interior()->SetColorIndex(6);
+  EXPECT_EQ(Describe(r->Font()->Bold()), "Boolean:True");
+  EXPECT_EQ(Describe(r->Font()->Color()), "Double:255");
+  EXPECT_EQ(Describe(r->Interior()->ColorIndex()), "Long:6");
+  EXPECT_EQ(Describe(r->Interior()->Pattern()), "Long:1");
+  b.R("A1")->Font()->SetBold(false);
+  EXPECT_TRUE(r->Font()->Bold().IsNull());
+  EXPECT_EQ(Describe(b.R("C1")->Font()->ColorIndex()), "Long:-4105");
+  EXPECT_EQ(Describe(b.R("C1")->Interior()->ColorIndex()), "Long:-4142");
+  r->Borders()->Item(xl::EdgeBottom)->SetLineStyle(xl::Continuous);
+  EXPECT_EQ(Describe(b.R("A2:B2")->Borders()->Item(xl::EdgeBottom)->LineStyle()), "Long:1");
+  EXPECT_EQ(Describe(b.R("A1")->Borders()->Item(xl::EdgeBottom)->LineStyle()), "Long:-4142");
+  r->SetHorizontalAlignment(xl::HAlignCenter);
+  EXPECT_EQ(Describe(b.R("B2")->HorizontalAlignment()), "Long:-4108");
+  r->ClearFormats();
+  EXPECT_EQ(Describe(r->Font()->Bold()), "Boolean:False");
+  // Whole columns carry their format to cells written later.
+  b.Sheet()->Range("C:C")->SetNumberFormat("0.00");
+  b.R("C500")->SetValue(2.0);
+  EXPECT_EQ(CStr(b.R("C500")->Text()), "2.00");
+  EXPECT_EQ(CStr(b.Sheet()->Range("C:C")->NumberFormat()), "0.00");
+}
+
+TEST(RangeFormats, ConditionalFormatsOfARange) {
+  Book b;
+  Ref<FormatConditions> fcs = b.R("A1:C10")->FormatConditions();
+  Ref<FormatCondition> fc = fcs->Add(xl::CellValue, xl::Less, "=0");
+  fc->Font()->SetColorIndex(3);
+  EXPECT_EQ(fcs->Count(), 1);
+  EXPECT_EQ(b.R("B5")->FormatConditions()->Count(), 1);
+  EXPECT_EQ(b.R("E5")->FormatConditions()->Count(), 0);
+  EXPECT_EQ(Describe(b.R("B5")->FormatConditions()->Item(1)->Font()->ColorIndex()), "Long:3");
+  EXPECT_EQ(ErrorOf([&] { fcs->Add(xl::CellValue, xl::Between, "=0"); }), 1004);
+  fcs->Delete();
+  EXPECT_EQ(fcs->Count(), 0);
+}
+
+TEST(RangeLayout, WidthsHeightsAutoFitAndPoints) {
+  Book b("[S]\nA1 = Ticker\nA2 = A much longer text\nB1 = 1\n");
+  Ref<Worksheet> ws = b.Sheet();
+  EXPECT_DOUBLE_EQ(b.R("A1")->Width(), 48);
+  EXPECT_DOUBLE_EQ(b.R("B3")->Top(), 30);
+  EXPECT_DOUBLE_EQ(b.R("C1")->Left(), 96);
+  ws->Range("A:B")->AutoFit();
+  EXPECT_EQ(Describe(b.R("A1")->ColumnWidth()), "Double:18.71");
+  EXPECT_EQ(Describe(b.R("B1")->ColumnWidth()), "Double:1.71");
+  // Only the rows of the range count.
+  b.R("A1")->Columns()->AutoFit();
+  EXPECT_EQ(Describe(b.R("A1")->ColumnWidth()), "Double:6.71");
+  b.R("A1:B1")->SetColumnWidth(12);
+  EXPECT_EQ(Describe(b.R("A1:B1")->ColumnWidth()), "Double:12");
+  EXPECT_TRUE(b.R("A1:C1")->ColumnWidth().IsNull());
+  b.R("A2")->EntireRow()->SetHidden(true);
+  EXPECT_DOUBLE_EQ(b.R("A3")->Top(), 15);
+  EXPECT_EQ(ErrorOf([&] { b.R("A1")->SetHidden(true); }), 1004);
+  b.R("A1")->Font()->SetSize(22);
+  b.R("A1")->EntireRow()->AutoFit();
+  EXPECT_EQ(Describe(b.R("A1")->RowHeight()), "Double:30");
+}
+
+TEST(RangeSort, OrdersRowsByKeysWithHeader) {
+  Book b("[S]\nA1 = Symbol\nB1 = Qty\nA2 = msft\nB2 = 3\nA3 = IBM\nB3 = 1\nA4 = aapl\nB4 = 2\nA5 = C\n");
+  SortOptions o;
+  o.key1 = b.R("A1");
+  o.header = xl::Guess;
+  b.R("A1:B5")->Sort(o);
+  EXPECT_EQ(DescribeSheet(*b.Sheet()),
+            "A1 = Symbol\nB1 = Qty\nA2 = aapl\nB2 = 2\nA3 = C\nA4 = IBM\nB4 = 1\nA5 = msft\nB5 = 3\n");
+  o.key1 = b.R("B1");
+  o.order1 = xl::Descending;
+  o.header = xl::Yes;
+  b.R("A1:B5")->Sort(o);
+  EXPECT_EQ(CStr(b.R("A2")->Value()), "msft");
+  EXPECT_EQ(CStr(b.R("A5")->Value()), "C");  // empty keys last either way
+}
+
+TEST(RangeSelection, SelectActivateAndTheActiveCell) {
+  Book b;
+  b.R("B2:C3")->Select();
+  EXPECT_EQ(b.app->Selection()->Address(), "$B$2:$C$3");
+  b.R("C3")->Activate();
+  EXPECT_EQ(b.app->ActiveCell()->Address(), "$C$3");
+  EXPECT_EQ(b.app->Selection()->Address(), "$B$2:$C$3");
+  Ref<Worksheet> other = b.wb->Sheets()->Item(Variant(std::int32_t{2}));
+  EXPECT_EQ(ErrorOf([&] { other->Range(Variant("A1"))->Select(); }), 1004);
+}
+
+TEST(RangeFilter, HidesRowsThatDoNotMatch) {
+  Book b("[S]\nA1 = Kind\nA2 = Stock\nA3 = Option\nA4 = stock\n");
+  Ref<Worksheet> ws = b.Sheet();
+  b.R("A1:A4")->AutoFilter(1, "Stock");
+  EXPECT_TRUE(ws->AutoFilterMode());
+  EXPECT_FALSE(ws->RowHidden(2));
+  EXPECT_TRUE(ws->RowHidden(3));
+  EXPECT_FALSE(ws->RowHidden(4));
+  ws->SetAutoFilterMode(false);
+  EXPECT_FALSE(ws->RowHidden(3));
+  EXPECT_FALSE(ws->AutoFilterMode());
+}
+
+}  // namespace
+}  // namespace platform::host
