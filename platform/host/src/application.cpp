@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formula.h"
 #include "internal.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
@@ -87,6 +88,9 @@ void Application::Detach(Workbook& workbook) {
   };
   drop(workbooks_);
   drop(addins_);
+  // Formulas of the workbooks left open lose their references into this one.
+  for (const auto& ws : workbook.SheetList()) detail::InvalidateSheetReferences(this, *ws);
+  if (clipboard_ && clipboard_->Worksheet()->Book() == &workbook) clipboard_ = nullptr;
   if (active_ == &workbook) active_ = workbooks_.empty() ? nullptr : workbooks_.back().get();
   if (thisWorkbook_.get() == &workbook) thisWorkbook_ = nullptr;
   workbook.DetachFromApplication();
@@ -249,7 +253,54 @@ Variant Application::Run(std::string_view macro, std::vector<Variant>& args) {
   return result;
 }
 
+void Application::RegisterFunction(std::string_view name, UserFunction function) {
+  UnregisterFunction(name);
+  functions_.emplace_back(std::string(name), std::move(function));
+}
+
+void Application::UnregisterFunction(std::string_view name) {
+  functions_.erase(std::remove_if(functions_.begin(), functions_.end(),
+                                  [&](const auto& f) { return EqualNoCase(f.first, name); }),
+                   functions_.end());
+}
+
+const UserFunction* Application::FindFunction(std::string_view name) const {
+  for (const auto& f : functions_)
+    if (EqualNoCase(f.first, name)) return &f.second;
+  return nullptr;
+}
+
+void Application::SetCopiedRange(Ref<host::Range> range) {
+  clipboard_ = std::move(range);
+  CutCopyMode = clipboard_ ? xl::Copy : 0;
+}
+
+Variant Application::ConvertFormula(const Variant& formula, std::int32_t fromStyle, const Variant& toStyle,
+                                    const Variant& toAbsolute, const Variant& relativeTo) {
+  std::string text = CStr(formula);
+  const bool bare = text.empty() || text.front() != '=';
+  if (bare) text = "=" + text;
+  const std::int32_t to = detail::IsGiven(toStyle) ? CLng(toStyle) : fromStyle;
+  if ((fromStyle != xl::A1 && fromStyle != xl::R1C1) || (to != xl::A1 && to != xl::R1C1))
+    detail::FailMember("ConvertFormula", "Application");
+  Ref<host::Range> base;
+  if (relativeTo.IsObject() && !relativeTo.IsNothing()) base = Ref<host::Range>(dynamic_cast<host::Range*>(relativeTo.AsObject()));
+  if (!base) base = ActiveCell();
+  Ref<host::Worksheet> ws = base ? base->Worksheet() : nullptr;
+  if (!ws) detail::FailMember("ConvertFormula", "Application");
+  std::unique_ptr<Formula> f;
+  try {
+    f = detail::ParseFormula(text, *ws, base->Row(), base->Column(), fromStyle);
+  } catch (const platform::automation::Error&) {
+    detail::FailMember("ConvertFormula", "Application");
+  }
+  if (detail::IsGiven(toAbsolute)) detail::SetAbsolute(*f, CLng(toAbsolute));
+  std::string out = detail::FormulaText(*f, *ws, base->Row(), base->Column(), to);
+  return bare ? out.substr(1) : out;
+}
+
 void Application::Quit() {
+  clipboard_ = nullptr;
   while (!workbooks_.empty()) Detach(*workbooks_.back());
   while (!addins_.empty()) Detach(*addins_.back());
 }

@@ -132,6 +132,9 @@ const ClassInfo* Application::GetClassInfo() const {
           if (!ws) RaiseError(errnum::ObjectRequired);
           return ws->Cells();
         });
+    b.Method("ConvertFormula", 0x130,
+             {P("Formula"), P("FromReferenceStyle"), P("ToReferenceStyle").Opt(), P("ToAbsolute").Opt(), P("RelativeTo").Opt()},
+             [](Application& a, Args& x) { return a.ConvertFormula(x[0], CLng(x[1]), x[2], x[3], x[4]); });
     std::vector<ParamInfo> run{P("Macro").ByVal()};
     for (int i = 1; i <= 30; ++i) run.push_back(P("Arg" + std::to_string(i)).Opt());
     b.Method("Run", 0x115, run, [](Application& a, Args& x) {
@@ -286,8 +289,14 @@ const ClassInfo* Range::GetClassInfo() const {
         .PropertyLet("Value2", 0x101, [](Range& r, Variant& v) { r.SetValue2(v); })
         .PropertyGet("Formula", 0x102, [](Range& r) { return r.Formula(); })
         .PropertyLet("Formula", 0x102, [](Range& r, Variant& v) { r.SetFormula(v); })
-        .PropertyGet("FormulaLocal", 0x103, [](Range& r) { return r.Formula(); })
-        .PropertyLet("FormulaLocal", 0x103, [](Range& r, Variant& v) { r.SetFormula(v); })
+        .PropertyGet("FormulaLocal", 0x103, [](Range& r) { return r.FormulaLocal(); })
+        .PropertyLet("FormulaLocal", 0x103, [](Range& r, Variant& v) { r.SetFormulaLocal(v); })
+        .PropertyGet("FormulaR1C1", 0x140, [](Range& r) { return r.FormulaR1C1(); })
+        .PropertyLet("FormulaR1C1", 0x140, [](Range& r, Variant& v) { r.SetFormulaR1C1(v); })
+        .PropertyGet("HasFormula", 0x141, [](Range& r) { return r.HasFormula(); })
+        .Method("Insert", 0x142, Optional({"Shift", "CopyOrigin"}), [](Range& r, Args& x) { r.Insert(x[0], x[1]); })
+        .Method("Delete", 0x143, Optional({"Shift"}), [](Range& r, Args& x) { r.Delete(x[0]); })
+        .Method("Copy", 0x144, Optional({"Destination"}), [](Range& r, Args& x) { r.Copy(x[0]); })
         .PropertyGet("Text", 0x104, [](Range& r) { return r.Text(); })
         .PropertyGet("NumberFormat", 0x105, [](Range& r) { return r.NumberFormat(); })
         .PropertyLet("NumberFormat", 0x105, [](Range& r, Variant& v) { r.SetNumberFormat(v); })

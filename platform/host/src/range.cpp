@@ -6,11 +6,13 @@
 #include <optional>
 #include <unordered_map>
 
+#include "formula.h"
 #include "internal.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
 #include "platform/automation/safearray.h"
 #include "platform/runtime/dates.h"
+#include "platform/runtime/regional.h"
 #include "platform/host/formats.h"
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
@@ -50,6 +52,11 @@ void ForStored(CellStore& store, const Rect& r, F f) {
   }
 }
 
+// What a stored cell shows: its constant or its formula's result.
+Variant Shown(Worksheet& ws, std::int32_t row, std::int32_t col, const Cell& cell) {
+  return cell.formula.empty() ? cell.value : detail::CellResult(ws, row, col);
+}
+
 void SetCellNumberFormat(Cell& cell, const std::string& format) {
   CellFormat f = FormatOf(cell.style);
   f.numberFormat = format;
@@ -84,9 +91,11 @@ void WriteCell(Worksheet& ws, std::int32_t row, std::int32_t col, const Variant&
       WriteCell(ws, row, col, Variant());
       return;
     }
+    FormulaSlot parsed;
+    if (!e.formula.empty()) parsed = FormulaSlot(detail::ParseFormula(e.formula, ws, row, col, xl::A1));
     Cell& cell = store.Touch(row, col);
     cell.value = std::move(e.value);
-    cell.formula = std::move(e.formula);
+    cell.formula = std::move(parsed);
     if (!e.numberFormat.empty() && KindOfStyle(cell.style) == FormatKind::General) SetCellNumberFormat(cell, e.numberFormat);
     ws.NoteUsed(row, col);
     return;
@@ -110,6 +119,101 @@ void WriteCell(Worksheet& ws, std::int32_t row, std::int32_t col, const Variant&
 }
 
 }  // namespace
+
+namespace detail {
+// Writes one formula into a block: parsed for the top-left cell, the other cells get copies
+// with their relative references moved, as the host fills a block. Cells formatted as text
+// take the text itself.
+void WriteFormulaBlock(Worksheet& ws, const Rect& a, const std::string& text, std::int32_t style, bool local) {
+  const std::unique_ptr<Formula> first = ParseFormula(text, ws, a.top, a.left, style, local);
+  CellStore& store = ws.Store();
+  for (std::int32_t r = a.top; r <= a.bottom; ++r)
+    for (std::int32_t c = a.left; c <= a.right; ++c) {
+      if (KindOfStyle(store.StyleAt(r, c)) == FormatKind::Text) {
+        WriteCell(ws, r, c, Variant(text));
+        continue;
+      }
+      auto f = std::make_unique<Formula>(*first);
+      OffsetRelative(*f, r - a.top, c - a.left);
+      Cell& cell = store.Touch(r, c);
+      cell.value.Clear();
+      cell.formula = FormulaSlot(std::move(f));
+      ws.NoteUsed(r, c);
+    }
+}
+}  // namespace detail
+
+Variant Range::FormulaR1C1() const {
+  return Collect([this](std::int32_t r, std::int32_t c) -> Variant {
+    const Cell* cell = sheet_->Store().Get(r, c);
+    if (cell && !cell->formula.empty()) return detail::FormulaText(*cell->formula.get(), *sheet_, r, c, xl::R1C1);
+    return FormulaOrValueText(r, c);
+  });
+}
+
+Variant Range::FormulaLocal() const {
+  return Collect([this](std::int32_t r, std::int32_t c) -> Variant {
+    const Cell* cell = sheet_->Store().Get(r, c);
+    if (cell && !cell->formula.empty()) return detail::FormulaText(*cell->formula.get(), *sheet_, r, c, xl::A1, true);
+    const Variant text = FormulaOrValueText(r, c);
+    // Constants as typed in the user's locale.
+    if (cell && cell->value.IsNumber() && platform::runtime::Regional().decimalSeparator != '.') {
+      std::string t = CStr(text);
+      for (char& ch : t)
+        if (ch == '.') ch = platform::runtime::Regional().decimalSeparator;
+      return t;
+    }
+    return text;
+  });
+}
+
+void Range::WriteFormulaIn(const Variant& input, std::int32_t style, bool local) {
+  host::Worksheet& ws = Sheet();
+  Variant value = input;
+  if (value.IsString() && value.AsString().size() > 1 && value.AsString().front() == '=') {
+    for (const Rect& a : areas_) detail::WriteFormulaBlock(ws, a, value.AsString(), style, local);
+    if (ws.Book()) ws.Book()->Saved = false;
+    return;
+  }
+  if (value.IsArray()) {
+    // Element by element, each read from its own cell.
+    const SafeArray& arr = value.Array();
+    const Rect& a = First();
+    const int dims = arr.Dimensions();
+    for (std::int32_t r = 0; r < a.RowCount(); ++r)
+      for (std::int32_t c = 0; c < a.ColumnCount(); ++c) {
+        Variant x;
+        if (dims == 1) {
+          if (r > 0 || arr.LBound(1) + c > arr.UBound(1)) continue;
+          x = arr.Get(arr.LBound(1) + c);
+        } else {
+          if (arr.LBound(1) + r > arr.UBound(1) || arr.LBound(2) + c > arr.UBound(2)) continue;
+          x = arr.Get(arr.LBound(1) + r, arr.LBound(2) + c);
+        }
+        Range cell(sheet_, {Rect{a.top + r, a.left + c, a.top + r, a.left + c}});
+        cell.WriteFormulaIn(x, style, local);
+      }
+    return;
+  }
+  if (local && value.IsString()) {
+    // A number typed with the regional separator is read by the entry rules already.
+    SetValue(value);
+    return;
+  }
+  SetValue(value);
+}
+
+Variant Range::HasFormula() const {
+  host::Worksheet& ws = Sheet();
+  std::int64_t withFormula = 0, total = 0;
+  for (const Rect& a : areas_) {
+    total += a.CellCount();
+    ForStored(ws.Store(), a, [&](std::int32_t, std::int32_t, Cell& cell) { withFormula += !cell.formula.empty(); });
+  }
+  if (withFormula == 0) return false;
+  if (withFormula == total) return true;
+  return Variant::Null();
+}
 
 Range::Range(Ref<host::Worksheet> sheet, std::vector<Rect> areas, RangeShape shape)
     : sheet_(std::move(sheet)), areas_(std::move(areas)), shape_(shape) {
@@ -144,8 +248,9 @@ std::string Range::Address(bool rowAbs, bool colAbs, std::int32_t style, bool ex
 Variant Range::CellValue(std::int32_t row, std::int32_t column, bool typed) const {
   const Cell* cell = sheet_->Store().Get(row, column);
   if (!cell) return Variant();
-  if (typed && cell->value.Type() == VarType::Double) {
-    const double x = cell->value.AsDouble();
+  const Variant value = Shown(*sheet_, row, column, *cell);
+  if (typed && value.Type() == VarType::Double) {
+    const double x = value.AsDouble();
     switch (KindOfStyle(cell->style)) {
       case FormatKind::Date:
         if (x >= platform::runtime::MinDate && x <= platform::runtime::MaxDate) return Variant::Date(x);
@@ -157,7 +262,7 @@ Variant Range::CellValue(std::int32_t row, std::int32_t column, bool typed) cons
         break;
     }
   }
-  return cell->value;
+  return value;
 }
 
 template <class F>
@@ -189,7 +294,7 @@ Variant Range::Formula() const {
 Variant Range::FormulaOrValueText(std::int32_t row, std::int32_t column) const {
   const Cell* cell = Sheet().Store().Get(row, column);
   if (!cell) return std::string();
-  if (!cell->formula.empty()) return cell->formula;
+  if (!cell->formula.empty()) return detail::FormulaText(*cell->formula.get(), *sheet_, row, column, xl::A1);
   const Variant typed = CellValue(row, column, true);
   if (typed.Type() == VarType::Date) return FormatValue(typed, DateFormatFor(typed.AsDate()));
   return detail::ConstantText(cell->value);
@@ -206,6 +311,10 @@ void Range::SetValue(const Variant& input) {
       if (value.IsEmpty() || value.IsNull()) {
         ClearContents();
         return;
+      }
+      if (value.IsString() && value.AsString().size() > 1 && value.AsString().front() == '=') {
+        detail::WriteFormulaBlock(ws, a, value.AsString(), xl::A1, false);
+        continue;
       }
       for (std::int32_t r = a.top; r <= a.bottom; ++r)
         for (std::int32_t c = a.left; c <= a.right; ++c) WriteCell(ws, r, c, value);
@@ -247,9 +356,9 @@ Variant Range::Text() const {
     if (!common) common = t;
     else if (*common != t) mixed = true;
   };
-  ForStored(ws.Store(), a, [&](std::int32_t, std::int32_t, Cell& cell) {
+  ForStored(ws.Store(), a, [&](std::int32_t r, std::int32_t c, Cell& cell) {
     ++stored;
-    take(FormatValue(cell.value, FormatOf(cell.style).numberFormat));
+    take(FormatValue(Shown(ws, r, c, cell), FormatOf(cell.style).numberFormat));
   });
   if (stored < a.CellCount()) take("");
   if (mixed) return Variant::Null();
@@ -677,10 +786,10 @@ void Range::AutoFit() {
     for (const Rect& a : areas_)
       for (std::int32_t c = a.left; c <= a.right; ++c) {
         double widest = -1;
-        ForStored(ws.Store(), Rect{a.top, c, a.bottom, c}, [&](std::int32_t, std::int32_t, Cell& cell) {
+        ForStored(ws.Store(), Rect{a.top, c, a.bottom, c}, [&](std::int32_t r, std::int32_t cc, Cell& cell) {
           if (!cell.HasContent()) return;
           const CellFormat& f = FormatOf(cell.style);
-          const std::string text = FormatValue(cell.value, f.numberFormat);
+          const std::string text = FormatValue(Shown(ws, r, cc, cell), f.numberFormat);
           const double w = static_cast<double>(CodePoints(text)) * f.fontSize / 11.0 * (f.bold ? 1.1 : 1.0);
           widest = std::max(widest, w);
         });
@@ -729,8 +838,8 @@ Ref<host::Range> Range::Find(const Variant& what, const FindOptions& o) const {
     ForStored(ws.Store(), a, [&](std::int32_t r, std::int32_t c, Cell& cell) {
       if (!cell.HasContent()) return;
       std::string text;
-      if (o.lookIn == xl::Values) text = FormatValue(cell.value, FormatOf(cell.style).numberFormat);
-      else text = cell.formula.empty() ? CStr(FormulaOrValueText(r, c)) : cell.formula;
+      if (o.lookIn == xl::Values) text = FormatValue(Shown(ws, r, c, cell), FormatOf(cell.style).numberFormat);
+      else text = CStr(FormulaOrValueText(r, c));
       if (!detail::WildcardMatch(pattern, text, o.lookAt == xl::Whole, o.matchCase)) return;
       const std::int64_t k = key(r, c);
       const bool ahead = next ? k > after : k < after;
@@ -807,7 +916,7 @@ void Range::Sort(const SortOptions& o) {
   auto valueAt = [&](std::int32_t line, std::int32_t pos) -> Variant {
     auto [r, c] = at(line, pos);
     const Cell* cell = store.Get(r, c);
-    return cell ? cell->value : Variant();
+    return cell ? Shown(ws, r, c, *cell) : Variant();
   };
   std::int32_t start = firstLine;
   bool header = o.header == xl::Yes;
@@ -885,7 +994,7 @@ void Range::AutoFilter(const Variant& field, const Variant& criteria1) {
     bool show = true;
     if (!any) {
       const Cell* cell = ws.Store().Get(r, col);
-      const std::string text = cell ? FormatValue(cell->value, FormatOf(cell->style).numberFormat) : "";
+      const std::string text = cell ? FormatValue(Shown(ws, r, col, *cell), FormatOf(cell->style).numberFormat) : "";
       const bool match = crit.empty() ? text.empty() : detail::WildcardMatch(crit, text, true, false);
       show = negate ? !match : match;
     }

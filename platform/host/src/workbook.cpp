@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formula.h"
 #include "internal.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
@@ -140,6 +141,7 @@ void Workbook::RemoveSheet(host::Worksheet& sheet) {
     for (std::size_t i = pos; i-- > 0 && !activeSheet_;)
       if (sheets_[i]->Visible() == xl::SheetVisible) activeSheet_ = sheets_[i].get();
   }
+  if (app_) detail::InvalidateSheetReferences(app_, sheet);
   sheet.DetachFromWorkbook();
 }
 
@@ -311,6 +313,20 @@ void Name::Assign(const Variant& value, std::int32_t style) {
   target_ = nullptr;
   areas_.clear();
   constant_ = text.substr(1);
+}
+
+void Name::AdjustTarget(const host::Worksheet& sheet, const detail::CellShift& shift) {
+  if (target_.get() != &sheet) return;
+  std::vector<Rect> kept;
+  for (Rect a : areas_)
+    if (detail::AdjustRect(a, shift)) kept.push_back(a);
+  if (kept.empty()) {
+    constant_ = QuoteSheetName(target_->Name()) + "!#REF!";
+    target_ = nullptr;
+    areas_.clear();
+    return;
+  }
+  areas_ = std::move(kept);
 }
 
 void Name::SetRefersTo(const Variant& refersTo) { Assign(refersTo, xl::A1); }

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <vector>
 
+#include "formula.h"
 #include "internal.h"
 #include "platform/automation/convert.h"
 #include "platform/host/application.h"
@@ -150,7 +151,7 @@ namespace {
 
 // The text that, typed back, gives the same cell.
 std::string EntryText(Worksheet& ws, std::int32_t row, std::int32_t col, const Cell& cell) {
-  if (!cell.formula.empty()) return cell.formula;
+  if (!cell.formula.empty()) return detail::FormulaText(*cell.formula.get(), ws, row, col, xl::A1);
   if (cell.value.IsString()) {
     const std::string& s = cell.value.AsString();
     const detail::Entry e = detail::ParseEntry(s, false);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ using platform::automation::Variant;
 // A macro registered with `RegisterMacro`: receives the arguments the caller gave (trailing
 // missing ones removed, inner ones as Missing), by reference.
 using Macro = std::function<Variant(std::vector<Variant>& args)>;
+// A worksheet function of an add-in, called from formulas: receives the arguments as the
+// formula gives them (references as Range objects, left-out ones as Missing). What it raises
+// shows as #VALUE!.
+using UserFunction = std::function<Variant(std::vector<Variant>& args)>;
 
 class Application : public platform::automation::Object {
  public:
@@ -79,6 +84,22 @@ class Application : public platform::automation::Object {
     return Run(macro, none);
   }
 
+  // Worksheet functions by name (without regard to case); a formula calling a function that is
+  // neither built in nor registered reads as #NAME?. "Book.xla!Name(...)" finds "Name".
+  void RegisterFunction(std::string_view name, UserFunction function);
+  void UnregisterFunction(std::string_view name);
+  const UserFunction* FindFunction(std::string_view name) const;
+
+  // Application.ConvertFormula: a formula (or a bare reference) from one reference style to
+  // the other; `toAbsolute` (xl::Absolute .. xl::Relative) forces the references, missing
+  // keeps them as written; relative parts count from `relativeTo` (the active cell without).
+  Variant ConvertFormula(const Variant& formula, std::int32_t fromStyle, const Variant& toStyle = Variant::Missing(),
+                         const Variant& toAbsolute = Variant::Missing(), const Variant& relativeTo = Variant::Missing());
+
+  // The cells of the last `Range.Copy` without a destination, while CutCopyMode is on.
+  Ref<host::Range> CopiedRange() const { return CutCopyMode ? clipboard_ : nullptr; }
+  void SetCopiedRange(Ref<host::Range> range);
+
   // Hooks of the file layer: `Open` asks the open handler for the workbook of a file (it adds
   // it through `Workbooks`); `Close` calls the close handler before the workbook goes.
   using OpenHandler = std::function<Ref<host::Workbook>(Application& app, const std::string& fileName)>;
@@ -115,6 +136,8 @@ class Application : public platform::automation::Object {
   Workbook* active_ = nullptr;
   Ref<host::Workbook> thisWorkbook_;
   std::vector<MacroEntry> macros_;
+  std::vector<std::pair<std::string, UserFunction>> functions_;
+  Ref<host::Range> clipboard_;
   std::int32_t bookCounter_ = 0;
   OpenHandler openHandler_;
   CloseHandler closeHandler_;

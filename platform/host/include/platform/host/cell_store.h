@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,9 +17,30 @@
 
 namespace platform::host {
 
+class Formula;  // a parsed formula (its references kept as a list, so edits need no reparse)
+
+// Owns a cell's parsed formula; copies are deep, so copied cells never share one.
+class FormulaSlot {
+ public:
+  FormulaSlot() noexcept;
+  FormulaSlot(const FormulaSlot& o);
+  FormulaSlot(FormulaSlot&& o) noexcept;
+  FormulaSlot& operator=(const FormulaSlot& o);
+  FormulaSlot& operator=(FormulaSlot&& o) noexcept;
+  ~FormulaSlot();
+  explicit FormulaSlot(std::unique_ptr<Formula> f) noexcept;
+
+  bool empty() const noexcept { return !p_; }
+  void clear() noexcept;
+  Formula* get() const noexcept { return p_.get(); }
+
+ private:
+  std::unique_ptr<Formula> p_;
+};
+
 struct Cell {
   platform::automation::Variant value;  // Empty, Double, String, Boolean or an error value
-  std::string formula;                  // the formula text ("=..."), empty for a constant
+  FormulaSlot formula;                  // the parsed formula, empty for a constant
   StyleId style = DefaultStyle;
 
   bool HasContent() const noexcept { return !value.IsEmpty() || !formula.empty(); }

@@ -18,6 +18,18 @@ inline constexpr std::int32_t Down = -4121;
 inline constexpr std::int32_t Up = -4162;
 inline constexpr std::int32_t ToLeft = -4159;
 inline constexpr std::int32_t ToRight = -4161;
+// Shift directions of Insert and Delete.
+inline constexpr std::int32_t ShiftDown = -4121;
+inline constexpr std::int32_t ShiftUp = -4162;
+inline constexpr std::int32_t ShiftToRight = -4161;
+inline constexpr std::int32_t ShiftToLeft = -4159;
+// ConvertFormula's ToAbsolute.
+inline constexpr std::int32_t Absolute = 1;
+inline constexpr std::int32_t AbsRowRelColumn = 2;
+inline constexpr std::int32_t RelRowAbsColumn = 3;
+inline constexpr std::int32_t Relative = 4;
+// CutCopyMode.
+inline constexpr std::int32_t Copy = 1;
 // Sheet visibility.
 inline constexpr std::int32_t SheetVisible = -1;
 inline constexpr std::int32_t SheetHidden = 0;

@@ -75,6 +75,30 @@ class Range : public platform::automation::Object {
   // Formula text of a cell with one, else its constant as typed; arrays as for Value.
   Variant Formula() const;
   void SetFormula(const Variant& formula) { SetValue(formula); }
+  // The formula of each cell in R1C1 notation, or in A1 with the regional decimal and list
+  // separators (`FormulaLocal`); constants as for Formula. Writing parses in that notation.
+  Variant FormulaR1C1() const;
+  void SetFormulaR1C1(const Variant& formula) { WriteFormulaIn(formula, xl::R1C1, false); }
+  Variant FormulaLocal() const;
+  void SetFormulaLocal(const Variant& formula) { WriteFormulaIn(formula, xl::A1, true); }
+  // True when every cell holds a formula, False when none does, Null otherwise.
+  Variant HasFormula() const;
+
+  // Inserts blank cells (or, while cells are copied, the copied cells) at the range, moving
+  // the cells in the way down or right (xl::ShiftDown, xl::ShiftToRight; whole rows always
+  // down, whole columns always right; without a shift: down unless the range is taller than
+  // wide). Formulas, names and conditional formats that refer to moved cells move with
+  // them; a shift that would push filled cells off the sheet raises 1004. Inserted cells
+  // take the format of the cells above (or left).
+  void Insert(const Variant& shift = Variant::Missing(), const Variant& copyOrigin = Variant::Missing());
+  // Deletes the cells, moving the cells below up or those to the right left (xl::ShiftUp,
+  // xl::ShiftToLeft). References to deleted cells become #REF!; ranges lose the deleted part.
+  void Delete(const Variant& shift = Variant::Missing());
+  // With a destination: copies the first area's values, formulas (relative references moved),
+  // formats and conditional formats there, also into another workbook. Without one: keeps the
+  // range as the copied cells for `Insert` (the host's CutCopyMode becomes xl::Copy).
+  void Copy(const Variant& destination = Variant::Missing());
+
   // The shown text of the first cell (Null when the cells' texts differ).
   Variant Text() const;
 
@@ -164,6 +188,7 @@ class Range : public platform::automation::Object {
   Variant ReadBorder(std::int32_t index, const std::function<Variant(const BorderLine&)>& get) const;
 
  private:
+  void WriteFormulaIn(const Variant& formula, std::int32_t style, bool local);
   host::Worksheet& Sheet() const;  // 424 once detached
   Variant CellValue(std::int32_t row, std::int32_t column, bool typed) const;
   template <class F>

@@ -13,6 +13,10 @@
 
 namespace platform::host {
 
+namespace detail {
+struct CellShift;
+}
+
 using platform::automation::Ref;
 using platform::automation::Variant;
 
@@ -121,6 +125,9 @@ class Name : public platform::automation::Object {
   Ref<host::Worksheet> Scope() const { return scope_; }
   bool Detached() const { return workbook_ == nullptr; }
   void DetachFromWorkbook() { workbook_ = nullptr; }
+  // Moves the referred cells with a shift of cells on `sheet`; once they are all deleted the
+  // name refers to "=Sheet!#REF!".
+  void AdjustTarget(const host::Worksheet& sheet, const detail::CellShift& shift);
 
   const platform::automation::ClassInfo* GetClassInfo() const override;
 

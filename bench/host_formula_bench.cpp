@@ -1,0 +1,48 @@
+// Deleting rows one at a time from a sheet of 10,000 rows that holds formulas and defined
+// names: every deletion adjusts each formula's reference list and each name, so the time per
+// deletion grows with the number of formulas (the argument) and never reparses a text.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "platform/automation/variant.h"
+#include "platform/host/application.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/worksheet.h"
+
+namespace {
+
+using platform::automation::Variant;
+using namespace platform::host;
+
+void BM_DeleteRowsWithFormulas(benchmark::State& state) {
+  const int formulas = static_cast<int>(state.range(0));
+  constexpr int kRows = 10000, kNames = 100, kDeletes = 1000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto app = Application::Create();
+    auto wb = app->Workbooks()->Add();
+    auto ws = wb->ActiveSheet();
+    for (int r = 1; r <= kRows; ++r) ws->Cells(r, 1)->SetValue(static_cast<double>(r));
+    const int step = kRows / formulas;
+    for (int i = 0; i < formulas; ++i) {
+      const int r = 1 + i * step;
+      ws->Cells(r, 2)->SetFormula("=SUM(A" + std::to_string(r) + ":A" + std::to_string(r + step - 1) + ")*$A$1");
+    }
+    for (int i = 0; i < kNames; ++i) {
+      const int r = 1 + i * (kRows / kNames);
+      wb->Names()->Add(Variant("Block_" + std::to_string(i)), Variant("=Sheet1!$A$" + std::to_string(r) + ":$Q$" + std::to_string(r)));
+    }
+    state.ResumeTiming();
+    // Deletes every fifth row of the upper part, one row at a time.
+    for (int k = 0; k < kDeletes; ++k) ws->Range(Variant("A" + std::to_string(2 + k * 4) + ":Q" + std::to_string(2 + k * 4)))->Delete(xl::ShiftUp);
+    benchmark::DoNotOptimize(ws->Cells(1, 2)->Value());
+  }
+  state.counters["deletions"] = kDeletes;
+  state.counters["per_deletion_us"] =
+      benchmark::Counter(kDeletes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DeleteRowsWithFormulas)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,251 @@
+// Structural edits of a range: Insert, Delete and Copy.
+#include <algorithm>
+
+#include "formula.h"
+#include "internal.h"
+#include "platform/automation/convert.h"
+#include "platform/host/application.h"
+#include "platform/host/formats.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/worksheet.h"
+
+namespace platform::host {
+
+using namespace platform::automation;
+using detail::CellShift;
+using detail::FailMember;
+
+namespace {
+
+bool AnyContent(const CellStore::Column& col, std::int32_t from, std::int32_t to) {
+  for (auto it = col.lower_bound(from); it != col.end() && it->first <= to; ++it)
+    if (it->second.HasContent()) return true;
+  return false;
+}
+
+[[noreturn]] void WouldLoseData() {
+  detail::Fail("To prevent possible loss of data, nonblank cells cannot be shifted off of the worksheet.");
+}
+
+// Moves the stored cells of a sheet as the shift says. Nodes are re-keyed, not copied, so a
+// cell keeps its parsed formula.
+void ShiftCells(CellStore& store, const CellShift& s) {
+  if (s.vertical) {
+    if (s.insert)
+      for (std::int32_t c = s.bandLo; c <= s.bandHi; ++c)
+        if (AnyContent(store.ColumnCells(c), MaxRows - s.count + 1, MaxRows)) WouldLoseData();
+    for (std::int32_t c = s.bandLo; c <= s.bandHi; ++c) {
+      CellStore::Column& col = store.ColumnCells(c);
+      if (col.empty()) continue;
+      if (s.insert) {
+        std::vector<std::int32_t> keys;
+        for (auto it = col.lower_bound(s.at); it != col.end(); ++it) keys.push_back(it->first);
+        for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
+          auto node = col.extract(*k);
+          if (*k + s.count > MaxRows) continue;
+          node.key() = *k + s.count;
+          col.insert(std::move(node));
+        }
+      } else {
+        const std::int32_t last = s.at + s.count - 1;
+        col.erase(col.lower_bound(s.at), col.upper_bound(last));
+        std::vector<std::int32_t> keys;
+        for (auto it = col.upper_bound(last); it != col.end(); ++it) keys.push_back(it->first);
+        for (std::int32_t k : keys) {
+          auto node = col.extract(k);
+          node.key() = k - s.count;
+          col.insert(std::move(node));
+        }
+      }
+    }
+    return;
+  }
+  // Sideways: cells of the band's rows move between columns.
+  auto move = [&](std::int32_t from, std::int32_t to) {
+    CellStore::Column& src = store.ColumnCells(from);
+    std::vector<std::int32_t> keys;
+    for (auto it = src.lower_bound(s.bandLo); it != src.end() && it->first <= s.bandHi; ++it) keys.push_back(it->first);
+    for (std::int32_t k : keys) {
+      auto node = src.extract(k);
+      if (to >= 1 && to <= MaxColumns) store.ColumnCells(to).insert(std::move(node));
+    }
+  };
+  if (s.insert) {
+    for (std::int32_t c = MaxColumns - s.count + 1; c <= MaxColumns; ++c)
+      if (AnyContent(store.ColumnCells(c), s.bandLo, s.bandHi)) WouldLoseData();
+    for (std::int32_t c = MaxColumns; c >= s.at; --c) move(c, c + s.count);
+  } else {
+    for (std::int32_t c = s.at; c < s.at + s.count; ++c) {
+      CellStore::Column& col = store.ColumnCells(c);
+      col.erase(col.lower_bound(s.bandLo), col.upper_bound(s.bandHi));
+    }
+    for (std::int32_t c = s.at + s.count; c <= MaxColumns; ++c) move(c, c - s.count);
+  }
+}
+
+// Inserted cells take the format of the line before them, as the host formats new rows.
+void FormatInserted(CellStore& store, const CellShift& s) {
+  if (!s.insert || s.at <= 1) return;
+  for (std::int32_t k = s.bandLo; k <= s.bandHi; ++k) {
+    const std::int32_t r = s.vertical ? s.at - 1 : k, c = s.vertical ? k : s.at - 1;
+    const Cell* before = store.Get(r, c);
+    if (!before || before->style == DefaultStyle) continue;
+    const StyleId style = before->style;
+    for (std::int32_t i = 0; i < s.count; ++i) {
+      const std::int32_t nr = s.vertical ? s.at + i : k, nc = s.vertical ? k : s.at + i;
+      if (nr > MaxRows || nc > MaxColumns) break;
+      store.Touch(nr, nc).style = style;
+    }
+  }
+}
+
+void ApplyShift(Worksheet& ws, const CellShift& s) {
+  ShiftCells(ws.Store(), s);
+  FormatInserted(ws.Store(), s);
+  Application* app = ws.Book() ? ws.Book()->App() : nullptr;
+  detail::AdjustReferences(app, ws, s);
+  if (ws.Book()) ws.Book()->Saved = false;
+}
+
+// The shift of an insert or delete of block `a`.
+CellShift ShiftFor(const Rect& a, const Variant& shift, bool insert) {
+  CellShift s;
+  s.insert = insert;
+  bool vertical;
+  if (a.WholeRows()) vertical = true;
+  else if (a.WholeColumns()) vertical = false;
+  else if (detail::IsGiven(shift)) {
+    const std::int32_t d = CLng(shift);
+    if (insert ? d == xl::ShiftDown : d == xl::ShiftUp) vertical = true;
+    else if (insert ? d == xl::ShiftToRight : d == xl::ShiftToLeft) vertical = false;
+    else FailMember(insert ? "Insert" : "Delete", "Range");
+  } else {
+    vertical = a.RowCount() <= a.ColumnCount();
+  }
+  s.vertical = vertical;
+  s.at = vertical ? a.top : a.left;
+  s.count = vertical ? a.RowCount() : a.ColumnCount();
+  s.bandLo = vertical ? a.left : a.top;
+  s.bandHi = vertical ? a.right : a.bottom;
+  return s;
+}
+
+// The cells and conditional formats of a block, taken before anything moves.
+struct Snapshot {
+  Rect source;
+  const Worksheet* sheet = nullptr;
+  std::vector<std::tuple<std::int32_t, std::int32_t, Cell>> cells;  // offsets from the top-left
+  std::vector<Ref<FormatCondition>> conditions;                      // areas as offsets
+};
+
+Snapshot Take(Worksheet& ws, const Rect& a) {
+  Snapshot snap;
+  snap.source = a;
+  snap.sheet = &ws;
+  for (std::int32_t c = a.left; c <= a.right; ++c) {
+    const auto& col = ws.Store().ColumnCells(c);
+    for (auto it = col.lower_bound(a.top); it != col.end() && it->first <= a.bottom; ++it)
+      snap.cells.emplace_back(it->first - a.top, c - a.left, it->second);
+  }
+  for (const auto& fc : ws.Conditions()) {
+    std::vector<Rect> areas;
+    for (const Rect& x : fc->areas)
+      if (auto i = Intersect(x, a)) areas.push_back(Rect{i->top - a.top, i->left - a.left, i->bottom - a.top, i->right - a.left});
+    if (areas.empty()) continue;
+    Ref<FormatCondition> copy = MakeRef<FormatCondition>(areas, fc->Type(), fc->Operator(), fc->Formula1(), fc->Formula2());
+    copy->fontColor = fc->fontColor;
+    copy->fontBold = fc->fontBold;
+    copy->interiorColor = fc->interiorColor;
+    snap.conditions.push_back(copy);
+  }
+  return snap;
+}
+
+void Paste(const Snapshot& snap, Worksheet& ws, std::int32_t top, std::int32_t left) {
+  const Rect& a = snap.source;
+  if (top + a.RowCount() - 1 > MaxRows || left + a.ColumnCount() - 1 > MaxColumns) FailMember("Copy", "Range");
+  const Rect dest{top, left, top + a.RowCount() - 1, left + a.ColumnCount() - 1};
+  CellStore& store = ws.Store();
+  for (std::int32_t c = dest.left; c <= dest.right; ++c) {
+    auto& col = store.ColumnCells(c);
+    col.erase(col.lower_bound(dest.top), col.upper_bound(dest.bottom));
+  }
+  for (const auto& [dr, dc, cell] : snap.cells) {
+    Cell copy = cell;
+    if (Formula* f = copy.formula.get()) {
+      detail::OffsetRelative(*f, top - a.top, left - a.left);
+      // References to the source's own sheet without a prefix stay unprefixed: they now
+      // mean the destination sheet, as the host copies them.
+    }
+    store.ColumnCells(left + dc)[top + dr] = std::move(copy);
+    ws.NoteUsed(top + dr, left + dc);
+  }
+  // Conditional formats of the destination give way to the copied ones.
+  auto& conditions = ws.Conditions();
+  for (const auto& fc : conditions) {
+    std::vector<Rect> kept;
+    for (const Rect& x : fc->areas)
+      if (!Intersect(x, dest)) kept.push_back(x);
+    fc->areas = std::move(kept);
+  }
+  conditions.erase(std::remove_if(conditions.begin(), conditions.end(), [](const auto& fc) { return fc->areas.empty(); }),
+                   conditions.end());
+  for (const auto& fc : snap.conditions) {
+    std::vector<Rect> areas;
+    for (const Rect& x : fc->areas) areas.push_back(Rect{x.top + top, x.left + left, x.bottom + top, x.right + left});
+    Ref<FormatCondition> copy = MakeRef<FormatCondition>(areas, fc->Type(), fc->Operator(), fc->Formula1(), fc->Formula2());
+    copy->fontColor = fc->fontColor;
+    copy->fontBold = fc->fontBold;
+    copy->interiorColor = fc->interiorColor;
+    copy->sheet = &ws;
+    conditions.push_back(copy);
+  }
+  if (ws.Book()) ws.Book()->Saved = false;
+}
+
+}  // namespace
+
+void Range::Insert(const Variant& shift, const Variant& /*copyOrigin*/) {
+  host::Worksheet& ws = Sheet();
+  if (areas_.size() != 1) FailMember("Insert", "Range");
+  Application* app = ws.Book() ? ws.Book()->App() : nullptr;
+  Ref<host::Range> copied = app ? app->CopiedRange() : nullptr;
+  if (copied && !copied->Worksheet()->Detached()) {
+    // The copied cells go in at the range's top-left cell, with room made for them.
+    const Snapshot snap = Take(*copied->Worksheet(), copied->First());
+    const Rect& src = snap.source;
+    const Rect at{Row(), Column(), Row() + src.RowCount() - 1, Column() + src.ColumnCount() - 1};
+    if (at.bottom > MaxRows || at.right > MaxColumns) FailMember("Insert", "Range");
+    Rect block = at;
+    if (src.WholeRows()) block = Rect{at.top, 1, at.bottom, MaxColumns};
+    if (src.WholeColumns()) block = Rect{1, at.left, MaxRows, at.right};
+    ApplyShift(ws, ShiftFor(block, shift, true));
+    Paste(snap, ws, block.top, block.left);
+    return;
+  }
+  ApplyShift(ws, ShiftFor(First(), shift, true));
+}
+
+void Range::Delete(const Variant& shift) {
+  host::Worksheet& ws = Sheet();
+  if (areas_.size() != 1) FailMember("Delete", "Range");
+  ApplyShift(ws, ShiftFor(First(), shift, false));
+}
+
+void Range::Copy(const Variant& destination) {
+  host::Worksheet& ws = Sheet();
+  Application* app = ws.Book() ? ws.Book()->App() : nullptr;
+  if (!detail::IsGiven(destination)) {
+    if (!app) FailMember("Copy", "Range");
+    app->SetCopiedRange(Ref<host::Range>(this));
+    return;
+  }
+  auto* dest = destination.IsObject() ? dynamic_cast<host::Range*>(destination.AsObject()) : nullptr;
+  if (!dest) FailMember("Copy", "Range");
+  host::Worksheet& target = dest->Sheet();
+  const Snapshot snap = Take(ws, First());
+  Paste(snap, target, dest->Row(), dest->Column());
+}
+
+}  // namespace platform::host

@@ -1,0 +1,1176 @@
+#include "formula.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "internal.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/dispatch.h"
+#include "platform/automation/error.h"
+#include "platform/host/application.h"
+#include "platform/host/cell_format.h"
+#include "platform/host/formats.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/worksheet.h"
+#include "platform/runtime/numtext.h"
+#include "platform/runtime/regional.h"
+
+namespace platform::host {
+
+using namespace platform::automation;
+
+FormulaSlot::FormulaSlot() noexcept = default;
+FormulaSlot::FormulaSlot(const FormulaSlot& o) : p_(o.p_ ? std::make_unique<Formula>(*o.p_) : nullptr) {}
+FormulaSlot::FormulaSlot(FormulaSlot&& o) noexcept = default;
+FormulaSlot& FormulaSlot::operator=(const FormulaSlot& o) {
+  if (this != &o) p_ = o.p_ ? std::make_unique<Formula>(*o.p_) : nullptr;
+  return *this;
+}
+FormulaSlot& FormulaSlot::operator=(FormulaSlot&& o) noexcept = default;
+FormulaSlot::~FormulaSlot() = default;
+FormulaSlot::FormulaSlot(std::unique_ptr<Formula> f) noexcept : p_(std::move(f)) {}
+void FormulaSlot::clear() noexcept { p_.reset(); }
+
+namespace detail {
+namespace {
+
+using Node = FormulaNode;
+using NK = FormulaNode::Kind;
+
+const char* const kBuiltins[] = {"SUM", "MIN", "MAX", "AVERAGE", "COUNT", "ABS", "ROUND", "IF", "NA", "ISERROR", "ISNUMBER"};
+
+bool IsBuiltin(std::string_view name) {
+  for (const char* b : kBuiltins)
+    if (EqualNoCase(name, b)) return true;
+  return false;
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool IsDigitC(char c) { return c >= '0' && c <= '9'; }
+bool IsAlphaC(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsNameChar(char c) {
+  return IsAlphaC(c) || IsDigitC(c) || c == '_' || c == '.' || c == '\\' || c == '?' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+struct ErrorText {
+  const char* text;
+  CellError code;
+};
+const ErrorText kErrorTexts[] = {{"#NULL!", CellError::Null}, {"#DIV/0!", CellError::Div0}, {"#VALUE!", CellError::Value},
+                                 {"#REF!", CellError::Ref},   {"#NAME?", CellError::Name},  {"#NUM!", CellError::Num},
+                                 {"#N/A", CellError::NA}};
+
+std::string ErrorName(std::int32_t code) {
+  for (const auto& e : kErrorTexts)
+    if (static_cast<std::int32_t>(e.code) == code) return e.text;
+  return "#VALUE!";
+}
+
+[[noreturn]] void Bad() { Fail("The formula you typed contains an error."); }
+
+// Recursive descent over the text after "=".
+class Parser {
+ public:
+  Parser(std::string_view s, Worksheet& ws, std::int32_t row, std::int32_t col, std::int32_t style, bool local)
+      : s_(s), ws_(ws), row_(row), col_(col), r1c1_(style == xl::R1C1) {
+    const auto& r = platform::runtime::Regional();
+    dec_ = local ? r.decimalSeparator : '.';
+    list_ = local ? r.listSeparator : ',';
+    if (list_ == dec_) list_ = dec_ == ',' ? ';' : ',';
+  }
+
+  std::unique_ptr<Formula> Run() {
+    auto f = std::make_unique<Formula>();
+    f_ = f.get();
+    f->root = Comparison();
+    Skip();
+    if (i_ != s_.size()) Bad();
+    return f;
+  }
+
+ private:
+  void Skip() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r')) ++i_;
+  }
+  char Peek() const { return i_ < s_.size() ? s_[i_] : '\0'; }
+  char PeekAt(std::size_t k) const { return i_ + k < s_.size() ? s_[i_ + k] : '\0'; }
+
+  static Node Bin(std::string op, Node a, Node b) {
+    Node n;
+    n.kind = NK::Binary;
+    n.text = std::move(op);
+    n.args.push_back(std::move(a));
+    n.args.push_back(std::move(b));
+    return n;
+  }
+
+  Node Comparison() {
+    Node a = Concat();
+    for (;;) {
+      Skip();
+      std::string op;
+      if (s_.substr(i_, 2) == "<>" || s_.substr(i_, 2) == "<=" || s_.substr(i_, 2) == ">=") op = std::string(s_.substr(i_, 2));
+      else if (Peek() == '=' || Peek() == '<' || Peek() == '>') op = std::string(1, Peek());
+      else return a;
+      i_ += op.size();
+      a = Bin(op, std::move(a), Concat());
+    }
+  }
+  Node Concat() {
+    Node a = Additive();
+    for (;;) {
+      Skip();
+      if (Peek() != '&') return a;
+      ++i_;
+      a = Bin("&", std::move(a), Additive());
+    }
+  }
+  Node Additive() {
+    Node a = Multiplicative();
+    for (;;) {
+      Skip();
+      const char c = Peek();
+      if (c != '+' && c != '-') return a;
+      ++i_;
+      a = Bin(std::string(1, c), std::move(a), Multiplicative());
+    }
+  }
+  Node Multiplicative() {
+    Node a = Power();
+    for (;;) {
+      Skip();
+      const char c = Peek();
+      if (c != '*' && c != '/') return a;
+      ++i_;
+      a = Bin(std::string(1, c), std::move(a), Power());
+    }
+  }
+  Node Power() {
+    Node a = Unary();
+    for (;;) {
+      Skip();
+      if (Peek() != '^') return a;
+      ++i_;
+      a = Bin("^", std::move(a), Unary());
+    }
+  }
+  Node Unary() {
+    Skip();
+    if (Peek() == '-' || Peek() == '+') {
+      const char c = Peek();
+      ++i_;
+      Node n;
+      n.kind = c == '-' ? NK::Neg : NK::Plus;
+      n.args.push_back(Unary());
+      return n;
+    }
+    Node a = Primary();
+    for (;;) {
+      Skip();
+      if (Peek() != '%') return a;
+      ++i_;
+      Node n;
+      n.kind = NK::Percent;
+      n.args.push_back(std::move(a));
+      a = std::move(n);
+    }
+  }
+
+  Node RefNode(FormulaRef r) {
+    Node n;
+    n.kind = NK::Ref;
+    n.ref = static_cast<std::int32_t>(f_->refs.size());
+    f_->refs.push_back(r);
+    return n;
+  }
+
+  // The sheet a prefix names; 1004 when there is none.
+  Worksheet* SheetOf(const std::string& book, const std::string& sheet) {
+    Workbook* wb = ws_.Book();
+    if (!book.empty()) {
+      Application* app = wb ? wb->App() : nullptr;
+      Ref<Workbook> other = app ? app->FindWorkbook(book) : nullptr;
+      if (!other) Bad();
+      wb = other.get();
+    }
+    if (!wb) Bad();
+    Ref<Worksheet> s = wb->FindSheet(sheet);
+    if (!s) Bad();
+    return s.get();
+  }
+
+  Node Primary() {
+    Skip();
+    const char c = Peek();
+    if (c == '\0') Bad();
+    if (c == '(') {
+      ++i_;
+      Node n;
+      n.kind = NK::Paren;
+      n.args.push_back(Comparison());
+      Skip();
+      if (Peek() != ')') Bad();
+      ++i_;
+      return n;
+    }
+    if (c == '"') {
+      ++i_;
+      Node n;
+      n.kind = NK::Text;
+      for (;;) {
+        if (i_ >= s_.size()) Bad();
+        if (s_[i_] == '"') {
+          if (PeekAt(1) == '"') {
+            n.text += '"';
+            i_ += 2;
+            continue;
+          }
+          ++i_;
+          break;
+        }
+        n.text += s_[i_++];
+      }
+      return n;
+    }
+    if (c == '#') return ErrorLiteral();
+    if (c == '\'' || c == '[') return Qualified();
+    if (IsDigitC(c) || c == '$' || IsAlphaC(c)) {
+      if (auto r = TryRef()) return RefNode(*r);
+    }
+    if (IsDigitC(c) || c == dec_) return NumberLiteral();
+    if (IsAlphaC(c) || c == '_' || c == '\\' || static_cast<unsigned char>(c) >= 0x80) {
+      const std::size_t start = i_;
+      while (i_ < s_.size() && IsNameChar(s_[i_])) ++i_;
+      std::string word(s_.substr(start, i_ - start));
+      if (Peek() == '!') {
+        i_ = start;
+        return Qualified();
+      }
+      return Word(std::move(word), "");
+    }
+    Bad();
+  }
+
+  Node ErrorLiteral() {
+    for (const auto& e : kErrorTexts) {
+      const std::string_view t(e.text);
+      if (s_.size() - i_ >= t.size() && EqualNoCase(s_.substr(i_, t.size()), t)) {
+        i_ += t.size();
+        Node n;
+        n.kind = NK::Error;
+        n.number = static_cast<double>(e.code);
+        return n;
+      }
+    }
+    Bad();
+  }
+
+  Node NumberLiteral() {
+    std::string t;
+    while (IsDigitC(Peek())) t += s_[i_++];
+    if (Peek() == dec_) {
+      ++i_;
+      t += '.';
+      while (IsDigitC(Peek())) t += s_[i_++];
+    }
+    if ((Peek() == 'E' || Peek() == 'e') && (IsDigitC(PeekAt(1)) || ((PeekAt(1) == '+' || PeekAt(1) == '-') && IsDigitC(PeekAt(2))))) {
+      t += 'E';
+      ++i_;
+      if (Peek() == '+' || Peek() == '-') t += s_[i_++];
+      while (IsDigitC(Peek())) t += s_[i_++];
+    }
+    if (t == "." || t.empty()) Bad();
+    Node n;
+    n.kind = NK::Number;
+    n.number = std::strtod(t.c_str(), nullptr);
+    return n;
+  }
+
+  // A word: TRUE/FALSE, a function call or a name.
+  Node Word(std::string word, std::string prefix) {
+    Skip();
+    if (Peek() == '(') {
+      ++i_;
+      Node n;
+      n.kind = NK::Call;
+      n.text = IsBuiltin(word) && prefix.empty() ? Upper(word) : word;
+      n.prefix = std::move(prefix);
+      Skip();
+      if (Peek() == ')') {
+        ++i_;
+        return n;
+      }
+      for (;;) {
+        Skip();
+        if (Peek() == list_ || Peek() == ')') {
+          n.args.push_back(Node{});  // left out
+        } else {
+          n.args.push_back(Comparison());
+        }
+        Skip();
+        if (Peek() == list_) {
+          ++i_;
+          continue;
+        }
+        if (Peek() == ')') {
+          ++i_;
+          return n;
+        }
+        Bad();
+      }
+    }
+    if (prefix.empty() && (EqualNoCase(word, "TRUE") || EqualNoCase(word, "FALSE"))) {
+      Node n;
+      n.kind = NK::Bool;
+      n.number = EqualNoCase(word, "TRUE") ? 1 : 0;
+      return n;
+    }
+    if (word.empty() || IsDigitC(word.front())) Bad();
+    Node n;
+    n.kind = NK::Name;
+    n.text = std::move(word);
+    n.prefix = std::move(prefix);
+    return n;
+  }
+
+  // "Sheet1!A1", "'My Sheet'!A1", "[Book]Sheet!A1", "Book.xla!Function(...)", "Sheet1!name".
+  Node Qualified() {
+    std::string book, sheet;
+    const std::size_t start = i_;
+    if (Peek() == '\'') {
+      ++i_;
+      std::string inner;
+      for (;;) {
+        if (i_ >= s_.size()) Bad();
+        if (s_[i_] == '\'') {
+          if (PeekAt(1) == '\'') {
+            inner += '\'';
+            i_ += 2;
+            continue;
+          }
+          ++i_;
+          break;
+        }
+        inner += s_[i_++];
+      }
+      sheet = inner;
+    } else {
+      while (i_ < s_.size() && s_[i_] != '!' && (IsNameChar(s_[i_]) || s_[i_] == '[' || s_[i_] == ']')) ++i_;
+      sheet = std::string(s_.substr(start, i_ - start));
+    }
+    if (Peek() != '!' || sheet.empty()) Bad();
+    ++i_;
+    if (!sheet.empty() && sheet.front() == '[') {
+      const auto close = sheet.find(']');
+      if (close == std::string::npos) Bad();
+      book = sheet.substr(1, close - 1);
+      sheet = sheet.substr(close + 1);
+    }
+    const std::string written(s_.substr(start, i_ - start));
+    // A function of another workbook: the prefix is kept as written.
+    {
+      std::size_t k = i_;
+      while (k < s_.size() && IsNameChar(s_[k])) ++k;
+      std::size_t m = k;
+      while (m < s_.size() && s_[m] == ' ') ++m;
+      if (k > i_ && m < s_.size() && s_[m] == '(' && !IsDigitC(s_[i_])) {
+        std::string word(s_.substr(i_, k - i_));
+        i_ = k;
+        return Word(std::move(word), written);
+      }
+    }
+    Worksheet* target = SheetOf(book, sheet);
+    if (Peek() == '#') {
+      Node e = ErrorLiteral();
+      if (static_cast<CellError>(static_cast<std::int32_t>(e.number)) != CellError::Ref) Bad();
+      FormulaRef r;
+      r.invalid = true;
+      r.sheet = target;
+      return RefNode(r);
+    }
+    if (auto r = TryRef()) {
+      r->sheet = target;  // written with its sheet: the prefix stays
+      return RefNode(*r);
+    }
+    const std::size_t w = i_;
+    while (i_ < s_.size() && IsNameChar(s_[i_])) ++i_;
+    if (i_ == w) Bad();
+    Node n = Word(std::string(s_.substr(w, i_ - w)), written);
+    if (n.kind != NK::Name) Bad();
+    return n;
+  }
+
+  // One part of a reference: row and column (0 when absent) with their "$" flags.
+  struct Part {
+    std::int64_t row = 0, col = 0;
+    bool absRow = false, absCol = false;
+  };
+
+  bool ReadInt(std::size_t& k, std::int64_t& out) const {
+    const std::size_t start = k;
+    bool neg = false;
+    if (k < s_.size() && (s_[k] == '-' || s_[k] == '+')) neg = s_[k++] == '-';
+    std::int64_t v = 0;
+    const std::size_t digits = k;
+    while (k < s_.size() && IsDigitC(s_[k]) && k - digits < 7) v = v * 10 + (s_[k++] - '0');
+    if (k == digits || (k < s_.size() && IsDigitC(s_[k]))) {
+      k = start;
+      return false;
+    }
+    out = neg ? -v : v;
+    return true;
+  }
+
+  // A1: "$A$1", "A", "1" (kinds told by which of row and column are set).
+  bool ReadA1(std::size_t& k, Part& p) const {
+    const std::size_t start = k;
+    p = Part{};
+    if (k < s_.size() && s_[k] == '$') {
+      p.absCol = true;
+      ++k;
+    }
+    std::int64_t col = 0;
+    const std::size_t letters = k;
+    while (k < s_.size() && IsAlphaC(s_[k]) && k - letters < 3) col = col * 26 + (std::toupper(static_cast<unsigned char>(s_[k++])) - 'A' + 1);
+    if (k > letters) {
+      if (k < s_.size() && IsAlphaC(s_[k])) return k = start, false;
+      p.col = col;
+      std::size_t m = k;
+      bool absRow = false;
+      if (m < s_.size() && s_[m] == '$') {
+        absRow = true;
+        ++m;
+      }
+      if (m < s_.size() && IsDigitC(s_[m])) {
+        std::int64_t row = 0;
+        if (!ReadInt(m, row)) return k = start, false;
+        p.row = row;
+        p.absRow = absRow;
+        k = m;
+      }
+      return true;
+    }
+    // A row alone; its "$" was read as a column flag.
+    if (k < s_.size() && IsDigitC(s_[k])) {
+      std::int64_t row = 0;
+      if (!ReadInt(k, row)) return k = start, false;
+      p.row = row;
+      p.absRow = p.absCol;
+      p.absCol = false;
+      return true;
+    }
+    k = start;
+    return false;
+  }
+
+  // R1C1: "R1C1", "R[-1]C", "R", "C2", "RC[3]".
+  bool ReadR1C1(std::size_t& k, Part& p) const {
+    const std::size_t start = k;
+    p = Part{};
+    auto axis = [&](char letter, std::int64_t base, std::int64_t& out, bool& abs) -> int {
+      if (k >= s_.size() || std::toupper(static_cast<unsigned char>(s_[k])) != letter) return 0;
+      ++k;
+      if (k < s_.size() && s_[k] == '[') {
+        ++k;
+        std::int64_t d = 0;
+        if (!ReadInt(k, d) || k >= s_.size() || s_[k] != ']') return -1;
+        ++k;
+        out = base + d;
+        abs = false;
+      } else if (k < s_.size() && IsDigitC(s_[k])) {
+        if (!ReadInt(k, out)) return -1;
+        abs = true;
+      } else {
+        out = base;
+        abs = false;
+      }
+      return 1;
+    };
+    const int r = axis('R', row_, p.row, p.absRow);
+    if (r < 0) return k = start, false;
+    const int c = axis('C', col_, p.col, p.absCol);
+    if (c < 0 || (r == 0 && c == 0)) return k = start, false;
+    return true;
+  }
+
+  bool InGridPart(const Part& p) const {
+    return p.row >= 0 && p.row <= MaxRows && p.col >= 0 && p.col <= MaxColumns;
+  }
+
+  std::optional<FormulaRef> TryRef() {
+    std::size_t k = i_;
+    Part a, b;
+    auto read = [&](Part& p) { return r1c1_ ? ReadR1C1(k, p) : ReadA1(k, p); };
+    if (!read(a)) return std::nullopt;
+    bool range = false;
+    if (k < s_.size() && s_[k] == ':') {
+      std::size_t save = k++;
+      if (read(b)) range = true;
+      else k = save;
+    }
+    if (k < s_.size() && (IsNameChar(s_[k]) || s_[k] == '(' || s_[k] == '!' || s_[k] == '[' || s_[k] == '$')) return std::nullopt;
+    if (!range) b = a;
+    const bool aCell = a.row && a.col, bCell = b.row && b.col;
+    FormulaRef r;
+    if (aCell && bCell) {
+      r.kind = range ? FormulaRef::AreaRef : FormulaRef::CellRef;
+    } else if (!a.row && !b.row && a.col && b.col && (range || r1c1_)) {
+      r.kind = FormulaRef::ColumnsRef;
+      a.row = 1;
+      b.row = MaxRows;
+    } else if (!a.col && !b.col && a.row && b.row && (range || r1c1_)) {
+      r.kind = FormulaRef::RowsRef;
+      a.col = 1;
+      b.col = MaxColumns;
+    } else {
+      return std::nullopt;
+    }
+    if (!InGridPart(a) || !InGridPart(b) || a.row < 1 || a.col < 1 || b.row < 1 || b.col < 1) {
+      if (r1c1_) Bad();  // a relative part off the grid
+      return std::nullopt;
+    }
+    if (a.row > b.row) {
+      std::swap(a.row, b.row);
+      std::swap(a.absRow, b.absRow);
+    }
+    if (a.col > b.col) {
+      std::swap(a.col, b.col);
+      std::swap(a.absCol, b.absCol);
+    }
+    r.rect = Rect{static_cast<std::int32_t>(a.row), static_cast<std::int32_t>(a.col), static_cast<std::int32_t>(b.row),
+                  static_cast<std::int32_t>(b.col)};
+    r.absTop = a.absRow;
+    r.absLeft = a.absCol;
+    r.absBottom = b.absRow;
+    r.absRight = b.absCol;
+    i_ = k;
+    return r;
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+  Worksheet& ws_;
+  std::int32_t row_, col_;
+  bool r1c1_;
+  char dec_ = '.', list_ = ',';
+  Formula* f_ = nullptr;
+};
+
+// Text output.
+class Printer {
+ public:
+  Printer(const Formula& f, const Worksheet& ws, std::int32_t row, std::int32_t col, std::int32_t style, bool local)
+      : f_(f), ws_(ws), row_(row), col_(col), r1c1_(style == xl::R1C1) {
+    const auto& r = platform::runtime::Regional();
+    dec_ = local ? r.decimalSeparator : '.';
+    list_ = local ? r.listSeparator : ',';
+    if (list_ == dec_) list_ = dec_ == ',' ? ';' : ',';
+  }
+
+  std::string Run() {
+    std::string out = "=";
+    Print(f_.root, out);
+    return out;
+  }
+
+ private:
+  std::string Number(double x) const {
+    std::string t = ConstantText(x);
+    if (dec_ != '.')
+      for (char& c : t)
+        if (c == '.') c = dec_;
+    return t;
+  }
+
+  std::string RowPart(std::int32_t row, bool abs) const {
+    if (abs) return "R" + std::to_string(row);
+    return row == row_ ? "R" : "R[" + std::to_string(row - row_) + "]";
+  }
+  std::string ColPart(std::int32_t col, bool abs) const {
+    if (abs) return "C" + std::to_string(col);
+    return col == col_ ? "C" : "C[" + std::to_string(col - col_) + "]";
+  }
+  std::string A1Cell(std::int32_t row, std::int32_t col, bool absRow, bool absCol) const {
+    return (absCol ? "$" : "") + ColumnLetters(col) + (absRow ? "$" : "") + std::to_string(row);
+  }
+
+  std::string RefText(const FormulaRef& r) const {
+    std::string prefix;
+    if (r.sheet) {
+      const Workbook* own = ws_.Book();
+      const Workbook* other = r.sheet->Book();
+      prefix = SheetPrefix(other && other != own ? other->Name() : "", r.sheet->Name());
+      if (r.sheet->Detached()) prefix.clear();
+    }
+    if (r.invalid || (r.sheet && r.sheet->Detached())) return prefix + "#REF!";
+    const Rect& a = r.rect;
+    if (!r1c1_) {
+      switch (r.kind) {
+        case FormulaRef::CellRef: return prefix + A1Cell(a.top, a.left, r.absTop, r.absLeft);
+        case FormulaRef::AreaRef:
+          return prefix + A1Cell(a.top, a.left, r.absTop, r.absLeft) + ":" + A1Cell(a.bottom, a.right, r.absBottom, r.absRight);
+        case FormulaRef::ColumnsRef:
+          return prefix + (r.absLeft ? "$" : "") + ColumnLetters(a.left) + ":" + (r.absRight ? "$" : "") + ColumnLetters(a.right);
+        case FormulaRef::RowsRef:
+          return prefix + (r.absTop ? "$" : "") + std::to_string(a.top) + ":" + (r.absBottom ? "$" : "") + std::to_string(a.bottom);
+      }
+    }
+    switch (r.kind) {
+      case FormulaRef::CellRef: return prefix + RowPart(a.top, r.absTop) + ColPart(a.left, r.absLeft);
+      case FormulaRef::AreaRef:
+        return prefix + RowPart(a.top, r.absTop) + ColPart(a.left, r.absLeft) + ":" + RowPart(a.bottom, r.absBottom) +
+               ColPart(a.right, r.absRight);
+      case FormulaRef::ColumnsRef: {
+        std::string t = prefix + ColPart(a.left, r.absLeft);
+        if (a.left != a.right || r.absLeft != r.absRight) t += ":" + ColPart(a.right, r.absRight);
+        return t;
+      }
+      case FormulaRef::RowsRef: {
+        std::string t = prefix + RowPart(a.top, r.absTop);
+        if (a.top != a.bottom || r.absTop != r.absBottom) t += ":" + RowPart(a.bottom, r.absBottom);
+        return t;
+      }
+    }
+    return "#REF!";
+  }
+
+  void Print(const Node& n, std::string& out) const {
+    switch (n.kind) {
+      case NK::Number: out += Number(n.number); return;
+      case NK::Text:
+        out += '"';
+        for (char c : n.text) {
+          out += c;
+          if (c == '"') out += '"';
+        }
+        out += '"';
+        return;
+      case NK::Bool: out += n.number ? "TRUE" : "FALSE"; return;
+      case NK::Error: out += ErrorName(static_cast<std::int32_t>(n.number)); return;
+      case NK::Ref: out += RefText(f_.refs[static_cast<std::size_t>(n.ref)]); return;
+      case NK::Name: out += n.prefix + n.text; return;
+      case NK::Neg: out += '-'; Print(n.args[0], out); return;
+      case NK::Plus: out += '+'; Print(n.args[0], out); return;
+      case NK::Percent: Print(n.args[0], out); out += '%'; return;
+      case NK::Binary: Print(n.args[0], out); out += n.text; Print(n.args[1], out); return;
+      case NK::Paren: out += '('; Print(n.args[0], out); out += ')'; return;
+      case NK::Missing: return;
+      case NK::Call:
+        out += n.prefix + n.text + "(";
+        for (std::size_t i = 0; i < n.args.size(); ++i) {
+          if (i) out += list_;
+          Print(n.args[i], out);
+        }
+        out += ')';
+        return;
+    }
+  }
+
+  const Formula& f_;
+  const Worksheet& ws_;
+  std::int32_t row_, col_;
+  bool r1c1_;
+  char dec_ = '.', list_ = ',';
+};
+
+// Evaluation.
+
+struct Val {
+  Variant v;
+  bool isRef = false;
+  Worksheet* sheet = nullptr;
+  Rect rect{};
+};
+
+Variant Err(CellError e) { return Variant::ErrorValue(e); }
+
+using CellKey = std::tuple<const Worksheet*, std::int32_t, std::int32_t>;
+
+// State of one read: results already known and the cells being computed (a cell met again
+// while it is computed is a cycle).
+struct EvalState {
+  std::map<CellKey, Variant> memo;
+  std::set<CellKey> active;
+  int depth = 0;
+};
+thread_local EvalState* g_state = nullptr;
+
+constexpr int kMaxDepth = 400;
+
+class Evaluator {
+ public:
+  Evaluator(const Formula& f, Worksheet& ws, std::int32_t row, std::int32_t col) : f_(f), ws_(ws), row_(row), col_(col) {}
+
+  Variant Run() { return Scalar(Eval(f_.root)); }
+
+ private:
+  Variant Scalar(const Val& v) {
+    if (!v.isRef) return v.v;
+    const Rect& r = v.rect;
+    Variant out;
+    if (r.top == r.bottom && r.left == r.right) out = CellResult(*v.sheet, r.top, r.left);
+    else if (r.left == r.right && row_ >= r.top && row_ <= r.bottom) out = CellResult(*v.sheet, row_, r.left);
+    else if (r.top == r.bottom && col_ >= r.left && col_ <= r.right) out = CellResult(*v.sheet, r.top, col_);
+    else return Err(CellError::Value);
+    return out;
+  }
+
+  Val RefVal(const FormulaRef& r) {
+    Worksheet* target = r.sheet ? r.sheet : &ws_;
+    if (r.invalid || target->Detached()) return Val{Err(CellError::Ref)};
+    Val v;
+    v.isRef = true;
+    v.sheet = target;
+    v.rect = r.rect;
+    return v;
+  }
+
+  Val NameVal(const Node& n) {
+    Workbook* wb = ws_.Book();
+    if (!wb) return Val{Err(CellError::Name)};
+    Ref<Name> name;
+    if (!n.prefix.empty()) {
+      std::string sheet = n.prefix.substr(0, n.prefix.size() - 1);
+      if (sheet.size() >= 2 && sheet.front() == '\'') sheet = sheet.substr(1, sheet.size() - 2);
+      Ref<Worksheet> scope = wb->FindSheet(sheet);
+      if (scope) name = wb->FindName(n.text, scope.get());
+      if (!name) name = wb->FindName(n.text, nullptr);
+    } else {
+      name = wb->FindName(n.text, &ws_);
+      if (!name) name = wb->FindName(n.text, nullptr);
+    }
+    if (!name) return Val{Err(CellError::Name)};
+    if (const Ref<Worksheet>& t = name->TargetSheet()) {
+      if (t->Detached() || name->TargetAreas().empty()) return Val{Err(CellError::Ref)};
+      if (name->TargetAreas().size() > 1) return Val{Err(CellError::Value)};
+      Val v;
+      v.isRef = true;
+      v.sheet = t.get();
+      v.rect = name->TargetAreas().front();
+      return v;
+    }
+    if (!g_state || g_state->depth > kMaxDepth) return Val{Err(CellError::Value)};
+    // A constant or a formula: computed as if it stood in this cell.
+    std::unique_ptr<Formula> inner;
+    try {
+      inner = ParseFormula(name->RefersTo(), ws_, row_, col_, xl::A1);
+    } catch (const Error&) {
+      return Val{Err(CellError::Name)};
+    }
+    ++g_state->depth;
+    Evaluator e(*inner, ws_, row_, col_);
+    Val v = e.Eval(inner->root);
+    --g_state->depth;
+    if (v.isRef) v.v = e.Scalar(v), v.isRef = false;
+    return v;
+  }
+
+ public:
+  Val Eval(const Node& n) {
+    switch (n.kind) {
+      case NK::Number: return Val{Variant(n.number)};
+      case NK::Text: return Val{Variant(n.text)};
+      case NK::Bool: return Val{Variant(n.number != 0)};
+      case NK::Error: return Val{Variant::ErrorValue(static_cast<std::int32_t>(n.number))};
+      case NK::Missing: return Val{Variant()};
+      case NK::Ref: return RefVal(f_.refs[static_cast<std::size_t>(n.ref)]);
+      case NK::Name: return NameVal(n);
+      case NK::Paren: return Eval(n.args[0]);
+      case NK::Neg:
+      case NK::Plus:
+      case NK::Percent: {
+        Variant x = Scalar(Eval(n.args[0]));
+        double d;
+        if (!Number(x, d)) return Val{x.IsError() ? x : Err(CellError::Value)};
+        if (n.kind == NK::Neg) d = -d;
+        if (n.kind == NK::Percent) d /= 100;
+        return Val{Variant(d)};
+      }
+      case NK::Binary: return Val{Binary(n.text, Scalar(Eval(n.args[0])), Scalar(Eval(n.args[1])))};
+      case NK::Call: return Val{Call(n)};
+    }
+    return Val{Err(CellError::Value)};
+  }
+
+ private:
+  // A value as a number for arithmetic: empty is 0, logical values 0/1, numeric texts count.
+  static bool Number(const Variant& v, double& out) {
+    switch (v.Type()) {
+      case VarType::Empty: out = 0; return true;
+      case VarType::Boolean: out = v.AsBoolean() ? 1 : 0; return true;
+      case VarType::String: {
+        const auto n = platform::runtime::ParseNumber(v.AsString());
+        if (!n) return false;
+        out = *n;
+        return true;
+      }
+      case VarType::Error: return false;
+      default:
+        if (!v.IsNumber() && v.Type() != VarType::Date) return false;
+        out = CDbl(v);
+        return true;
+    }
+  }
+
+  static std::string Text(const Variant& v) {
+    if (v.IsEmpty()) return "";
+    if (v.Type() == VarType::Boolean) return v.AsBoolean() ? "TRUE" : "FALSE";
+    if (v.IsString()) return v.AsString();
+    return ConstantText(v);
+  }
+
+  static Variant Checked(double x) {
+    if (std::isnan(x) || std::isinf(x)) return Err(CellError::Num);
+    return x;
+  }
+
+  // Ordering of the host: numbers < texts < logical values; texts without regard to case.
+  static int Rank(const Variant& v) {
+    if (v.IsString()) return 1;
+    if (v.Type() == VarType::Boolean) return 2;
+    return 0;
+  }
+  static int CompareValues(Variant a, Variant b) {
+    if (a.IsEmpty()) a = b.IsString() ? Variant(std::string()) : b.Type() == VarType::Boolean ? Variant(false) : Variant(0.0);
+    if (b.IsEmpty()) b = a.IsString() ? Variant(std::string()) : a.Type() == VarType::Boolean ? Variant(false) : Variant(0.0);
+    const int ra = Rank(a), rb = Rank(b);
+    if (ra != rb) return ra < rb ? -1 : 1;
+    if (ra == 1) {
+      const std::string x = Lower(a.AsString()), y = Lower(b.AsString());
+      return x < y ? -1 : x > y ? 1 : 0;
+    }
+    if (ra == 2) return a.AsBoolean() == b.AsBoolean() ? 0 : a.AsBoolean() ? 1 : -1;
+    const double x = CDbl(a), y = CDbl(b);
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+
+  static Variant Binary(const std::string& op, const Variant& a, const Variant& b) {
+    if (a.IsError()) return a;
+    if (b.IsError()) return b;
+    if (op == "&") return Text(a) + Text(b);
+    if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {
+      const int c = CompareValues(a, b);
+      if (op == "=") return c == 0;
+      if (op == "<>") return c != 0;
+      if (op == "<") return c < 0;
+      if (op == ">") return c > 0;
+      if (op == "<=") return c <= 0;
+      return c >= 0;
+    }
+    double x, y;
+    if (!Number(a, x) || !Number(b, y)) return Err(CellError::Value);
+    switch (op[0]) {
+      case '+': return Checked(x + y);
+      case '-': return Checked(x - y);
+      case '*': return Checked(x * y);
+      case '/': return y == 0 ? Err(CellError::Div0) : Checked(x / y);
+      case '^': return Checked(std::pow(x, y));
+      default: return Err(CellError::Value);
+    }
+  }
+
+  // The numbers of the aggregate functions: in ranges only numbers count, direct logical
+  // values and numeric texts count too; an error stops with that error.
+  bool Collect(const Node& call, std::vector<double>& out, Variant& error, bool skipErrors) {
+    for (const Node& a : call.args) {
+      Val v = Eval(a);
+      if (v.isRef) {
+        Worksheet& ws = *v.sheet;
+        const Rect& r = v.rect;
+        for (std::int32_t c = r.left; c <= r.right; ++c) {
+          const auto& col = ws.Store().ColumnCells(c);
+          for (auto it = col.lower_bound(r.top); it != col.end() && it->first <= r.bottom; ++it) {
+            const Variant x = it->second.formula.empty() ? it->second.value : CellResult(ws, it->first, c);
+            if (x.IsError()) {
+              if (skipErrors) continue;
+              error = x;
+              return false;
+            }
+            if (x.IsNumber() || x.Type() == VarType::Date) out.push_back(CDbl(x));
+          }
+        }
+        continue;
+      }
+      if (a.kind == NK::Missing) continue;
+      if (v.v.IsError()) {
+        if (skipErrors) continue;
+        error = v.v;
+        return false;
+      }
+      double d;
+      if (Number(v.v, d)) out.push_back(d);
+      else if (!skipErrors) {
+        error = Err(CellError::Value);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  Variant Call(const Node& n) {
+    const std::string& f = n.text;
+    const std::size_t argc = n.args.size();
+    if (n.prefix.empty() && IsBuiltin(f)) {
+      if (f == "SUM" || f == "MIN" || f == "MAX" || f == "AVERAGE" || f == "COUNT") {
+        std::vector<double> xs;
+        Variant error;
+        if (!Collect(n, xs, error, f == "COUNT")) return error;
+        if (f == "COUNT") return static_cast<double>(xs.size());
+        if (f == "SUM") {
+          double s = 0;
+          for (double x : xs) s += x;
+          return Checked(s);
+        }
+        if (f == "AVERAGE") {
+          if (xs.empty()) return Err(CellError::Div0);
+          double s = 0;
+          for (double x : xs) s += x;
+          return Checked(s / static_cast<double>(xs.size()));
+        }
+        if (xs.empty()) return 0.0;
+        return f == "MIN" ? *std::min_element(xs.begin(), xs.end()) : *std::max_element(xs.begin(), xs.end());
+      }
+      if (f == "NA") return argc == 0 ? Err(CellError::NA) : Err(CellError::Value);
+      if (f == "ISERROR" || f == "ISNUMBER") {
+        if (argc != 1) return Err(CellError::Value);
+        const Variant x = Scalar(Eval(n.args[0]));
+        return f == "ISERROR" ? x.IsError() : (x.IsNumber() || x.Type() == VarType::Date);
+      }
+      if (f == "IF") {
+        if (argc < 2 || argc > 3) return Err(CellError::Value);
+        const Variant c = Scalar(Eval(n.args[0]));
+        if (c.IsError()) return c;
+        double d;
+        if (!Number(c, d)) return Err(CellError::Value);
+        if (d != 0) return n.args[1].kind == NK::Missing ? Variant(0.0) : Scalar(Eval(n.args[1]));
+        if (argc < 3) return false;
+        return n.args[2].kind == NK::Missing ? Variant(0.0) : Scalar(Eval(n.args[2]));
+      }
+      if (f == "ABS") {
+        if (argc != 1) return Err(CellError::Value);
+        const Variant x = Scalar(Eval(n.args[0]));
+        double d;
+        if (!Number(x, d)) return x.IsError() ? x : Err(CellError::Value);
+        return std::fabs(d);
+      }
+      if (f == "ROUND") {
+        if (argc != 2) return Err(CellError::Value);
+        const Variant x = Scalar(Eval(n.args[0])), k = Scalar(Eval(n.args[1]));
+        double d, digits;
+        if (!Number(x, d)) return x.IsError() ? x : Err(CellError::Value);
+        if (!Number(k, digits)) return k.IsError() ? k : Err(CellError::Value);
+        // Halves away from zero, as the worksheet rounds; the decimal text avoids binary drift.
+        const int places = static_cast<int>(std::trunc(digits));
+        const double scale = std::pow(10.0, places);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.15g", d * scale);
+        double y = std::round(std::strtod(buf, nullptr)) / scale;
+        return Checked(y);
+      }
+    }
+    const Application* app = ws_.Book() ? ws_.Book()->App() : nullptr;
+    const UserFunction* fn = app ? app->FindFunction(f) : nullptr;
+    if (!fn) return Err(CellError::Name);
+    std::vector<Variant> args;
+    for (const Node& a : n.args) {
+      if (a.kind == NK::Missing) {
+        args.push_back(Variant::Missing());
+        continue;
+      }
+      Val v = Eval(a);
+      if (v.isRef) args.push_back(Variant(MakeRef<Range>(Ref<Worksheet>(v.sheet), std::vector<Rect>{v.rect})));
+      else args.push_back(v.v);
+    }
+    try {
+      Variant r = (*fn)(args);
+      if (r.IsObject() && !r.IsNothing()) r = DefaultValue(r);
+      if (r.IsEmpty()) return 0.0;
+      if (r.IsNumber() && !r.IsString()) return CDbl(r);
+      return r;
+    } catch (const Error&) {
+      return Err(CellError::Value);
+    }
+  }
+
+  const Formula& f_;
+  Worksheet& ws_;
+  std::int32_t row_, col_;
+};
+
+bool EdgeOk(std::int64_t x, std::int32_t max) { return x >= 1 && x <= max; }
+
+}  // namespace
+
+std::unique_ptr<Formula> ParseFormula(std::string_view text, Worksheet& ws, std::int32_t row, std::int32_t column,
+                                      std::int32_t style, bool local) {
+  if (text.empty() || text.front() != '=') Bad();
+  Parser p(text.substr(1), ws, row, column, style, local);
+  return p.Run();
+}
+
+std::string FormulaText(const Formula& f, const Worksheet& ws, std::int32_t row, std::int32_t column, std::int32_t style,
+                        bool local) {
+  return Printer(f, ws, row, column, style, local).Run();
+}
+
+Variant CellResult(Worksheet& ws, std::int32_t row, std::int32_t column) {
+  const Cell* cell = ws.Store().Get(row, column);
+  if (!cell) return Variant();
+  if (cell->formula.empty()) return cell->value;
+  EvalState local;
+  const bool top = g_state == nullptr;
+  if (top) g_state = &local;
+  struct Reset {
+    bool top;
+    ~Reset() {
+      if (top) g_state = nullptr;
+    }
+  } reset{top};
+  const CellKey key{&ws, row, column};
+  if (auto it = g_state->memo.find(key); it != g_state->memo.end()) return it->second;
+  if (g_state->active.count(key) || g_state->depth > kMaxDepth) return Err(CellError::Value);
+  g_state->active.insert(key);
+  ++g_state->depth;
+  Variant result;
+  {
+    // The cell's formula may be replaced by a user function; keep a copy for the read.
+    const Formula f = *cell->formula.get();
+    result = Evaluator(f, ws, row, column).Run();
+  }
+  --g_state->depth;
+  g_state->active.erase(key);
+  if (result.IsEmpty()) result = 0.0;
+  g_state->memo[key] = result;
+  return result;
+}
+
+void OffsetRelative(Formula& f, std::int32_t rows, std::int32_t columns) {
+  for (FormulaRef& r : f.refs) {
+    if (r.invalid) continue;
+    std::int64_t top = r.rect.top, bottom = r.rect.bottom, left = r.rect.left, right = r.rect.right;
+    if (r.kind != FormulaRef::ColumnsRef) {
+      if (!r.absTop) top += rows;
+      if (!r.absBottom) bottom += rows;
+    }
+    if (r.kind != FormulaRef::RowsRef) {
+      if (!r.absLeft) left += columns;
+      if (!r.absRight) right += columns;
+    }
+    if (!EdgeOk(top, MaxRows) || !EdgeOk(bottom, MaxRows) || !EdgeOk(left, MaxColumns) || !EdgeOk(right, MaxColumns)) {
+      r.invalid = true;
+      continue;
+    }
+    r.rect = Rect{static_cast<std::int32_t>(std::min(top, bottom)), static_cast<std::int32_t>(std::min(left, right)),
+                  static_cast<std::int32_t>(std::max(top, bottom)), static_cast<std::int32_t>(std::max(left, right))};
+  }
+}
+
+void SetAbsolute(Formula& f, std::int32_t mode) {
+  if (mode < 1 || mode > 4) return;
+  const bool absRow = mode == 1 || mode == 2, absCol = mode == 1 || mode == 3;
+  for (FormulaRef& r : f.refs) {
+    r.absTop = r.absBottom = absRow;
+    r.absLeft = r.absRight = absCol;
+  }
+}
+
+bool AdjustRect(Rect& r, const CellShift& s) {
+  // Along the shift: rows for a vertical shift, columns otherwise.
+  std::int32_t& lo = s.vertical ? r.top : r.left;
+  std::int32_t& hi = s.vertical ? r.bottom : r.right;
+  const std::int32_t acrossLo = s.vertical ? r.left : r.top, acrossHi = s.vertical ? r.right : r.bottom;
+  const std::int32_t max = s.vertical ? MaxRows : MaxColumns;
+  if (acrossLo < s.bandLo || acrossHi > s.bandHi) return true;  // only blocks inside the shifted band move
+  if (lo == 1 && hi == max) return true;                        // whole columns (rows) stay whole
+  if (s.insert) {
+    if (lo >= s.at) {
+      if (static_cast<std::int64_t>(lo) + s.count > max) return false;
+      lo += s.count;
+    }
+    if (hi >= s.at) hi = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{hi} + s.count, max));
+    return true;
+  }
+  const std::int32_t first = s.at, last = s.at + s.count - 1;
+  if (lo >= first && hi <= last) return false;
+  const std::int32_t newLo = lo < first ? lo : lo > last ? lo - s.count : first;
+  const std::int32_t newHi = hi < first ? hi : hi > last ? hi - s.count : first - 1;
+  lo = newLo;
+  hi = newHi;
+  return true;
+}
+
+namespace {
+
+template <class F>
+void ForEachSheet(Application* app, F f) {
+  if (!app) return;
+  for (auto* list : {&app->WorkbookList(), &app->AddinList()})
+    for (const auto& wb : *list)
+      for (const auto& ws : wb->SheetList()) f(*wb, *ws);
+}
+
+template <class F>
+void ForEachFormula(Worksheet& ws, F f) {
+  CellStore& store = ws.Store();
+  for (std::int32_t c = 1; c <= MaxColumns; ++c)
+    for (auto& [row, cell] : store.ColumnCells(c))
+      if (Formula* fm = cell.formula.get()) f(*fm);
+}
+
+}  // namespace
+
+void AdjustReferences(Application* app, Worksheet& sheet, const CellShift& s) {
+  auto formulas = [&](Worksheet& ws) {
+    ForEachFormula(ws, [&](Formula& f) {
+      for (FormulaRef& r : f.refs) {
+        if (r.invalid) continue;
+        Worksheet* target = r.sheet ? r.sheet : &ws;
+        if (target != &sheet) continue;
+        if (!AdjustRect(r.rect, s)) r.invalid = true;
+      }
+    });
+  };
+  if (!app || !sheet.Book()) {
+    formulas(sheet);
+  } else {
+    ForEachSheet(app, [&](Workbook&, Worksheet& ws) { formulas(ws); });
+  }
+  if (Workbook* wb = sheet.Book()) {
+    for (const Ref<Name>& n : wb->NameList()) n->AdjustTarget(sheet, s);
+  }
+  auto& conditions = sheet.Conditions();
+  for (const auto& fc : conditions) {
+    std::vector<Rect> kept;
+    for (Rect a : fc->areas)
+      if (AdjustRect(a, s)) kept.push_back(a);
+    fc->areas = std::move(kept);
+  }
+  conditions.erase(std::remove_if(conditions.begin(), conditions.end(), [](const auto& fc) { return fc->areas.empty(); }),
+                   conditions.end());
+}
+
+void InvalidateSheetReferences(Application* app, const Worksheet& sheet) {
+  ForEachSheet(app, [&](Workbook&, Worksheet& ws) {
+    if (&ws == &sheet) return;
+    ForEachFormula(ws, [&](Formula& f) {
+      for (FormulaRef& r : f.refs)
+        if (r.sheet == &sheet) {
+          r.invalid = true;
+          r.sheet = nullptr;
+        }
+    });
+  });
+}
+
+}  // namespace detail
+}  // namespace platform::host

@@ -1,0 +1,87 @@
+// Formulas inside the host: parsing (A1 and R1C1), the text read back, evaluation on read and
+// the adjustment of references when cells are inserted, deleted or copied.
+//
+// A formula keeps its references as a list of target blocks in sheet coordinates, with the
+// absolute/relative flag of every edge. Relative parts are stored as the cells they point at,
+// so moving the formula cell changes nothing and a structural edit only rewrites the blocks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/automation/variant.h"
+#include "platform/host/address.h"
+#include "platform/host/cell_store.h"
+#include "platform/host/fwd.h"
+
+namespace platform::host {
+
+struct FormulaRef {
+  enum Kind : std::uint8_t { CellRef, AreaRef, RowsRef, ColumnsRef };
+  Rect rect;
+  bool absTop = false, absLeft = false, absBottom = false, absRight = false;
+  Kind kind = CellRef;
+  bool invalid = false;            // its cells were deleted: #REF!
+  host::Worksheet* sheet = nullptr;  // null: the formula's own sheet
+};
+
+struct FormulaNode {
+  enum class Kind : std::uint8_t { Number, Text, Bool, Error, Ref, Name, Neg, Plus, Percent, Binary, Call, Paren, Missing };
+  Kind kind = Kind::Missing;
+  double number = 0;
+  std::string text;     // text literal, operator, name or function name
+  std::string prefix;   // "Book.xla!" before a function, "Sheet1!" before a name
+  std::int32_t ref = -1;
+  std::vector<FormulaNode> args;
+};
+
+class Formula {
+ public:
+  FormulaNode root;
+  std::vector<FormulaRef> refs;
+};
+
+namespace detail {
+
+// Parses "=..." written into (row, column) of `ws`; 1004 when the text is no formula.
+// `local` reads the regional decimal and list separators.
+std::unique_ptr<Formula> ParseFormula(std::string_view text, Worksheet& ws, std::int32_t row, std::int32_t column,
+                                      std::int32_t style, bool local = false);
+// The formula's text as the host shows it from (row, column) of `ws`.
+std::string FormulaText(const Formula& f, const Worksheet& ws, std::int32_t row, std::int32_t column,
+                        std::int32_t style, bool local = false);
+
+// What a cell shows: its constant, or its formula's result (a cycle gives #VALUE!).
+platform::automation::Variant CellResult(Worksheet& ws, std::int32_t row, std::int32_t column);
+
+// Writes one formula into every cell of a block, relative references following each cell.
+void WriteFormulaBlock(Worksheet& ws, const Rect& a, const std::string& text, std::int32_t style, bool local);
+
+// Moves the relative parts of every reference by (rows, columns), as a copy does; a part
+// pushed off the grid makes the reference #REF!.
+void OffsetRelative(Formula& f, std::int32_t rows, std::int32_t columns);
+// Forces every reference absolute or relative (xl::Absolute .. xl::Relative); 0 keeps them.
+void SetAbsolute(Formula& f, std::int32_t mode);
+
+// A shift of cells: `vertical` moves cells up or down within the columns [bandLo, bandHi];
+// otherwise left or right within the rows [bandLo, bandHi]. `count` lines at `at` are
+// inserted or deleted.
+struct CellShift {
+  bool vertical = true;
+  bool insert = true;
+  std::int32_t at = 1, count = 1;
+  std::int32_t bandLo = 1, bandHi = 1;
+};
+// Moves a block referred to by a formula, a name or a format; false when all its cells go.
+bool AdjustRect(Rect& r, const CellShift& s);
+// Adjusts every formula, name and conditional format of the application that refers to
+// cells of `sheet`.
+void AdjustReferences(Application* app, Worksheet& sheet, const CellShift& s);
+// Turns every formula reference to `sheet` into #REF! (the sheet is going away).
+void InvalidateSheetReferences(Application* app, const Worksheet& sheet);
+
+}  // namespace detail
+}  // namespace platform::host

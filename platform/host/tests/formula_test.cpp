@@ -1,0 +1,249 @@
+// Formulas: notation, evaluation, structural edits, copies and ConvertFormula.
+#include "host_test_support.h"
+
+#include "platform/host/formats.h"
+#include "platform/runtime/regional.h"
+
+namespace platform::host::testing {
+namespace {
+
+using platform::automation::CellError;
+
+Variant ErrorValue(CellError e) { return Variant::ErrorValue(e); }
+
+TEST(Formulas, TextReadBackInBothNotations) {
+  Book b("[Sheet1]\n[Sheet2]\n[My Sheet]\n");
+  b.Sheet("Sheet1")->Activate();
+  struct Case {
+    const char* cell;
+    const char* written;
+    const char* a1;
+    const char* r1c1;
+  } cases[] = {
+      {"C3", "=sum(a1:b2)", "=SUM(A1:B2)", "=SUM(R[-2]C[-2]:R[-1]C[-1])"},
+      {"C3", "=$A$1+A$1*$A1", "=$A$1+A$1*$A1", "=R1C1+R1C[-2]*R[-2]C1"},
+      {"M8", "=L:L*H:H*100", "=L:L*H:H*100", "=C[-1]*C[-5]*100"},
+      {"B2", "=\"a\"\"b\"&1.50", "=\"a\"\"b\"&1.5", "=\"a\"\"b\"&1.5"},
+      {"B2", "=IF(A1>=2,NA(),-A1%)", "=IF(A1>=2,NA(),-A1%)", "=IF(R[-1]C[-1]>=2,NA(),-R[-1]C[-1]%)"},
+      {"B2", "=Sheet2!A1+'My Sheet'!$B$2", "=Sheet2!A1+'My Sheet'!$B$2", "=Sheet2!R[-1]C[-1]+'My Sheet'!R2C2"},
+      {"B2", "=#N/A", "=#N/A", "=#N/A"},
+      {"B2", "=2:3", "=2:3", "=R:R[1]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    Ref<Range> r = b.R(c.cell);
+    r->SetFormula(c.written);
+    EXPECT_EQ(CStr(r->Formula()), c.a1);
+    EXPECT_EQ(CStr(r->FormulaR1C1()), c.r1c1);
+    EXPECT_EQ(r->HasFormula().AsBoolean(), true);
+    r->SetFormulaR1C1(c.r1c1);
+    EXPECT_EQ(CStr(r->Formula()), c.a1);
+  }
+  EXPECT_EQ(ErrorOf([&] { b.R("A1")->SetFormula("=SUM(1,"); }), 1004);
+  EXPECT_EQ(ErrorOf([&] { b.R("A1")->SetFormula("=NoSheet!A1"); }), 1004);
+  b.R("D1")->SetValue(5.0);
+  EXPECT_FALSE(b.R("D1")->HasFormula().AsBoolean());
+  EXPECT_TRUE(b.R("C3:D3")->HasFormula().IsNull());
+}
+
+TEST(Formulas, FormulaLocalUsesRegionalSeparators) {
+  Book b;
+  platform::runtime::ScopedRegional de(platform::runtime::RegionalSettings::German());
+  b.R("B1")->SetFormulaLocal("=ROUND(A1*1,5;0)");
+  EXPECT_EQ(CStr(b.R("B1")->Formula()), "=ROUND(A1*1.5,0)");
+  EXPECT_EQ(CStr(b.R("B1")->FormulaLocal()), "=ROUND(A1*1,5;0)");
+}
+
+TEST(Formulas, FillingABlockMovesRelativeReferences) {
+  Book b;
+  b.R("B1:B3")->SetFormula("=A1*$A$1");
+  EXPECT_EQ(CStr(b.R("B3")->Formula()), "=A3*$A$1");
+}
+
+TEST(Evaluation, OperatorsFunctionsAndErrors) {
+  Book b(
+      "[Sheet1]\n"
+      "A1 = 2\nA2 = 3\nA3 = abc\nA4 = 4\n");
+  struct Case {
+    const char* formula;
+    Variant expected;
+  } cases[] = {
+      {"=1+2*3^2", 19.0},
+      {"=-2^2", 4.0},
+      {"=A1&\"x\"", "2x"},
+      {"=A1<A3", true},
+      {"=\"ABC\"=A3", true},
+      {"=SUM(A1:A4)", 9.0},
+      {"=MIN(A1:A4)+MAX(A1:A4)", 6.0},
+      {"=AVERAGE(A1:A4)", 3.0},
+      {"=COUNT(A1:A5)", 3.0},
+      {"=ABS(-A2)", 3.0},
+      {"=ROUND(2.5,0)+ROUND(-1.25,1)", 1.7},
+      {"=IF(A1>1,\"big\",\"small\")", "big"},
+      {"=1/0", ErrorValue(CellError::Div0)},
+      {"=A3+1", ErrorValue(CellError::Value)},
+      {"=NA()", ErrorValue(CellError::NA)},
+      {"=SUM(A1,NA())", ErrorValue(CellError::NA)},
+      {"=ISERROR(1/0)", true},
+      {"=ISNUMBER(A3)", false},
+      {"=NoSuchFunction(1)", ErrorValue(CellError::Name)},
+      {"=undefinedName+1", ErrorValue(CellError::Name)},
+      {"=A5", 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    b.R("C1")->SetFormula(c.formula);
+    EXPECT_EQ(Describe(b.R("C1")->Value()), Describe(c.expected));
+  }
+  b.wb->Names()->Add("Base", "=Sheet1!$A$1:$A$4");
+  b.R("C2")->SetFormula("=SUM(Base)");
+  EXPECT_EQ(Describe(b.R("C2")->Value()), "Double:9");
+  b.R("C3")->SetFormula("=C2*2");
+  EXPECT_EQ(Describe(b.R("C3")->Value()), "Double:18");
+  EXPECT_EQ(CStr(b.R("C3")->Text()), "18");
+}
+
+TEST(Evaluation, CyclesGiveAnErrorValue) {
+  Book b("[Sheet1]\nA1 = 5\n");
+  b.R("A2")->SetFormula("=SUM(A1:A2)");
+  EXPECT_TRUE(b.R("A2")->Value().IsError());
+  b.R("B1")->SetFormula("=B2+1");
+  b.R("B2")->SetFormula("=B1+1");
+  EXPECT_TRUE(b.R("B1")->Value().IsError());
+  EXPECT_TRUE(b.R("B2")->Value().IsError());
+}
+
+TEST(Evaluation, UserFunctionsOfAddins) {
+  Book b("[Sheet1]\nA1 = 2\nA2 = 3\n");
+  b.app->RegisterFunction("TotalCurrentValue", [](std::vector<Variant>& args) -> Variant {
+    // Sums the numbers of its first range, skipping what is no number (its own cell).
+    auto* r = dynamic_cast<Range*>(args.at(0).AsObject());
+    double s = 0;
+    for (std::int32_t i = 1; i <= r->Count(); ++i) {
+      const Variant v = r->Item(i)->Value();
+      if (v.IsNumber()) s += CDbl(v);
+    }
+    return s;
+  });
+  b.R("A3")->SetFormula("=Portfolio.xla!TotalCurrentValue($A$1:$A$3)");
+  EXPECT_EQ(CStr(b.R("A3")->Formula()), "=Portfolio.xla!TotalCurrentValue($A$1:$A$3)");
+  EXPECT_EQ(Describe(b.R("A3")->Value()), "Double:5");
+  b.app->UnregisterFunction("TotalCurrentValue");
+  EXPECT_EQ(Describe(b.R("A3")->Value()), Describe(ErrorValue(CellError::Name)));
+}
+
+// A portfolio-like sheet: title row 5, symbol row 6 summing tranche rows 7..9, total row 11.
+const char* kPortfolio =
+    "[Alpha]\n"
+    "A5 = Title\n"
+    "A6 = Common\nK6 = =SUM(K7:K9)\n"
+    "A7 = Common\nK7 = 10\n"
+    "A8 = Common\nK8 = 20\n"
+    "A9 = Common\nK9 = 30\n"
+    "A11 = Total\n"
+    "R7 = right\n";
+
+TEST(StructuralEdits, SumShrinksAndTurnsIntoRefWhenTrancheRowsGo) {
+  Book b(kPortfolio);
+  EXPECT_EQ(Describe(b.R("K6")->Value()), "Double:60");
+  b.R("A8:Q8")->Delete(xl::ShiftUp);
+  EXPECT_EQ(CStr(b.R("K6")->Formula()), "=SUM(K7:K8)");
+  EXPECT_EQ(Describe(b.R("K6")->Value()), "Double:40");
+  EXPECT_EQ(CStr(b.R("R7")->Value()), "right");  // beyond column Q nothing moved
+  EXPECT_EQ(CStr(b.R("A10")->Value()), "Total");
+  b.R("A7:Q8")->Delete(xl::ShiftUp);
+  EXPECT_EQ(CStr(b.R("K6")->Formula()), "=SUM(#REF!)");
+  EXPECT_EQ(Describe(b.R("K6")->Value()), Describe(ErrorValue(CellError::Ref)));
+}
+
+TEST(StructuralEdits, NamesMoveWithInsertedRowsOnlyInsideTheBand) {
+  Book b(kPortfolio);
+  Ref<Names> names = b.wb->Names();
+  names->AddR1C1("AlphaLineTitle", "=Alpha!R5C1:R5C17");
+  names->AddR1C1("AlphaTotal", "=Alpha!R11C1:R11C17");
+  b.R("A3:Q3")->Insert(xl::ShiftDown);
+  EXPECT_EQ(names->Item(Variant("AlphaLineTitle"))->RefersToR1C1(), "=Alpha!R6C1:R6C17");
+  EXPECT_EQ(names->Item(Variant("AlphaTotal"))->RefersTo(), "=Alpha!$A$12:$Q$12");
+  EXPECT_EQ(CStr(b.R("K7")->Formula()), "=SUM(K8:K10)");
+  // A partial insert narrower than the names leaves them where they are.
+  b.R("A3:F3")->Insert(xl::ShiftDown);
+  EXPECT_EQ(names->Item(Variant("AlphaLineTitle"))->RefersToR1C1(), "=Alpha!R6C1:R6C17");
+  // Whole rows move everything below; rows inside the total block widen nothing here.
+  b.R("9:9")->EntireRow()->Insert();
+  EXPECT_EQ(names->Item(Variant("AlphaTotal"))->RefersToR1C1(), "=Alpha!R13C1:R13C17");
+  EXPECT_EQ(CStr(b.R("K7")->Formula()), "=SUM(K8:K11)");
+  // Deleting the named cells leaves the name referring to #REF!.
+  b.R("13:13")->Delete();
+  EXPECT_EQ(names->Item(Variant("AlphaTotal"))->RefersTo(), "=Alpha!#REF!");
+}
+
+TEST(StructuralEdits, ColumnsAndOtherSheetsAndDeletedSheets) {
+  Book b("[Data]\nA1 = 1\nB1 = 2\nC1 = 3\n[Calc]\nA1 = =SUM(Data!A1:C1)\nB1 = =Data!C1\n");
+  Ref<Worksheet> data = b.Sheet("Data");
+  data->Range(Variant("B:B"))->Insert();
+  EXPECT_EQ(CStr(b.Sheet("Calc")->Range(Variant("A1"))->Formula()), "=SUM(Data!A1:D1)");
+  EXPECT_EQ(CStr(b.Sheet("Calc")->Range(Variant("B1"))->Formula()), "=Data!D1");
+  data->Range(Variant("D1"))->Delete(xl::ShiftToLeft);
+  EXPECT_EQ(CStr(b.Sheet("Calc")->Range(Variant("B1"))->Formula()), "=Data!#REF!");
+  EXPECT_EQ(Describe(b.Sheet("Calc")->Range(Variant("A1"))->Value()), "Double:3");
+  b.wb->Names()->Add("Block", "=Data!$A$1:$C$1");
+  data->Delete();
+  EXPECT_EQ(CStr(b.Sheet("Calc")->Range(Variant("A1"))->Formula()), "=SUM(#REF!)");
+  EXPECT_EQ(b.wb->Names()->Item(Variant("Block"))->RefersTo(), "=#REF!");
+}
+
+TEST(StructuralEdits, RefusesToPushFilledCellsOffTheSheet) {
+  Book b("[Sheet1]\nA65536 = 1\n");
+  EXPECT_EQ(ErrorOf([&] { b.R("A1")->Insert(xl::ShiftDown); }), 1004);
+  EXPECT_EQ(Describe(b.R("A65536")->Value()), "Double:1");
+}
+
+TEST(Copies, TemplateBlockInsertedFromAnAddinWorkbook) {
+  Book b("[Alpha]\nA5 = Title\nA6 = spacer\nK6 = 1\n");
+  Ref<Workbook> addin = b.app->AddAddin("Portfolio.xla");
+  Ref<Worksheet> tpl = addin->Sheets()->Item(Variant(1));
+  tpl->SetName("Portfolio");
+  tpl->Range(Variant("M6"))->SetFormula("=L6*H6*100+$A$1");
+  tpl->Range(Variant("A6:Q6"))->SetNumberFormat("0.00");
+  tpl->Range(Variant("B6"))->Font()->SetBold(true);
+  tpl->Range(Variant("C6"))->Interior()->SetColor(255);
+  tpl->Range(Variant("H6"))->FormatConditions()->Add(xl::CellValue, xl::Less, "=0");
+
+  b.app->Workbooks();  // the user's workbook stays active
+  Ref<Worksheet> alpha = b.Sheet("Alpha");
+  tpl->Range(Variant("A6:Q6"))->Copy();
+  EXPECT_EQ(b.app->CutCopyMode, xl::Copy);
+  alpha->Range(Variant("A6:Q6"))->Insert(xl::ShiftDown);
+  b.app->CutCopyMode = 0;
+
+  EXPECT_EQ(CStr(alpha->Range(Variant("M6"))->Formula()), "=L6*H6*100+$A$1");
+  EXPECT_EQ(CStr(alpha->Range(Variant("A7"))->Value()), "spacer");
+  EXPECT_EQ(CStr(alpha->Range(Variant("H6"))->NumberFormat()), "0.00");
+  EXPECT_TRUE(alpha->Range(Variant("B6"))->Font()->Bold().AsBoolean());
+  EXPECT_EQ(CLng(alpha->Range(Variant("C6"))->Interior()->Color()), 255);
+  EXPECT_EQ(alpha->Range(Variant("H6"))->FormatConditions()->Count(), 1);
+
+  // A second copy with a destination lands one row lower, references following it.
+  alpha->Range(Variant("A6:Q6"))->Copy(alpha->Range(Variant("A9")));
+  EXPECT_EQ(CStr(alpha->Range(Variant("M9"))->Formula()), "=L9*H9*100+$A$1");
+  EXPECT_EQ(alpha->Range(Variant("H9"))->FormatConditions()->Count(), 1);
+}
+
+TEST(ConvertFormula, RoundTripsKeepingAbsoluteAndRelative) {
+  Book b;
+  Ref<Range> base = b.R("C3");
+  const char* formulas[] = {"=SUM(A1:B2)+$A$1-A$1*$A1", "=Sheet1!$B$2", "=L:L*H:H", "=IF(C2<>\"x\",1,2)"};
+  for (const char* f : formulas) {
+    SCOPED_TRACE(f);
+    const Variant r1c1 = b.app->ConvertFormula(f, xl::A1, xl::R1C1, Variant::Missing(), Variant(base));
+    const Variant back = b.app->ConvertFormula(r1c1, xl::R1C1, xl::A1, Variant::Missing(), Variant(base));
+    EXPECT_EQ(CStr(back), f);
+  }
+  EXPECT_EQ(CStr(b.app->ConvertFormula("=A1", xl::A1, xl::R1C1, Variant::Missing(), Variant(base))), "=R[-2]C[-2]");
+  EXPECT_EQ(CStr(b.app->ConvertFormula("R5C1:R5C17", xl::R1C1, xl::A1)), "$A$5:$Q$5");
+  EXPECT_EQ(CStr(b.app->ConvertFormula("=A1", xl::A1, xl::A1, xl::Absolute)), "=$A$1");
+  EXPECT_EQ(ErrorOf([&] { b.app->ConvertFormula("=SUM(", xl::A1, xl::R1C1); }), 1004);
+}
+
+}  // namespace
+}  // namespace platform::host::testing
