@@ -1,7 +1,5 @@
 #include "ctvnet/activation.h"
 
-#include <cmath>
-
 #include "kernels.h"
 
 namespace ctvnet {
@@ -21,19 +19,19 @@ double NeuronActivation::MapNetInput(const double* inputs, const double* weights
   return detail::Dot(inputs, weights, n);
 }
 
-double StepActivation::Value(double x) const { return x > 0.0 ? 1.0 : 0.0; }
+double StepActivation::Value(double x) const { return detail::StepValue(x); }
 double StepActivation::Derivative(double) const { return 1.0; }
 
-double TanhActivation::Value(double x) const { return std::tanh(alpha * x); }
+double TanhActivation::Value(double x) const { return detail::TanhValue(alpha, x); }
 double TanhActivation::Derivative(double y) const { return alpha * (1.0 - y * y); }
 
-double ShiftedLogisticActivation::Value(double x) const { return 1.0 / (1.0 + std::exp(-alpha * x)) - 0.5; }
+double ShiftedLogisticActivation::Value(double x) const { return detail::ShiftedLogisticValue(alpha, x); }
 double ShiftedLogisticActivation::Derivative(double y) const { return alpha * (y + 0.5) * (0.5 - y); }
 
-double LogisticActivation::Value(double x) const { return 1.0 / (1.0 + std::exp(-alpha * x)); }
+double LogisticActivation::Value(double x) const { return detail::LogisticValue(alpha, x); }
 double LogisticActivation::Derivative(double y) const { return alpha * y * (1.0 - y); }
 
-double BipolarLogisticActivation::Value(double x) const { return 2.0 / (1.0 + std::exp(-alpha * x)) - 1.0; }
+double BipolarLogisticActivation::Value(double x) const { return detail::BipolarLogisticValue(alpha, x); }
 double BipolarLogisticActivation::Derivative(double y) const { return alpha / 2.0 * (1.0 + y) * (1.0 - y); }
 
 std::unique_ptr<Activation> CreateActivation(std::int32_t type) {

@@ -1,6 +1,9 @@
-// Inner loops shared by the activation objects and the network passes.
+// Inner loops and activation formulas shared by the activation objects and the network passes.
+// The map pass computes the built-in activations inline with these same formulas, so its values
+// equal the objects' Value() bit for bit.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace ctvnet::detail {
@@ -17,6 +20,73 @@ inline double Dot(const double* a, const double* b, std::int32_t n) noexcept {
   }
   for (; i < n; ++i) s0 += a[i] * b[i];
   return (s0 + s1) + (s2 + s3);
+}
+
+// Σ (w[i] − x[i])² for i < n, in four running sums.
+inline double SquaredDistance(const double* w, const double* x, std::int32_t n) noexcept {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  std::int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const double d0 = w[i] - x[i], d1 = w[i + 1] - x[i + 1], d2 = w[i + 2] - x[i + 2], d3 = w[i + 3] - x[i + 3];
+    s0 += d0 * d0;
+    s1 += d1 * d1;
+    s2 += d2 * d2;
+    s3 += d3 * d3;
+  }
+  for (; i < n; ++i) s0 += (w[i] - x[i]) * (w[i] - x[i]);
+  return (s0 + s1) + (s2 + s3);
+}
+
+// Two doubles side by side; lane k of a sum holds running sum k, so each lane does exactly the
+// scalar operations in the scalar order.
+typedef double Pair __attribute__((vector_size(16)));
+
+inline Pair LoadPair(const double* p) noexcept {
+  Pair v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Dot(x, w, n) and SquaredDistance(w, x, n) in one sweep over the weights; each sum is formed
+// in exactly the order of its own function.
+inline void DotAndSquaredDistance(const double* x, const double* w, std::int32_t n, double& dot,
+                                  double& dist) noexcept {
+  Pair p01 = {0.0, 0.0}, p23 = {0.0, 0.0}, s01 = {0.0, 0.0}, s23 = {0.0, 0.0};
+  std::int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const Pair x01 = LoadPair(x + i), x23 = LoadPair(x + i + 2);
+    const Pair w01 = LoadPair(w + i), w23 = LoadPair(w + i + 2);
+    p01 += x01 * w01;
+    p23 += x23 * w23;
+    const Pair d01 = w01 - x01, d23 = w23 - x23;
+    s01 += d01 * d01;
+    s23 += d23 * d23;
+  }
+  // The last 0 to 3 terms go into running sum 0, written out so the compiler keeps them scalar.
+  double p0 = p01[0], s0 = s01[0];
+  const auto term = [&](std::int32_t k) noexcept {
+    p0 += x[k] * w[k];
+    s0 += (w[k] - x[k]) * (w[k] - x[k]);
+  };
+  if (i < n) {
+    term(i);
+    if (i + 1 < n) {
+      term(i + 1);
+      if (i + 2 < n) term(i + 2);
+    }
+  }
+  dot = (p0 + p01[1]) + (p23[0] + p23[1]);
+  dist = (s0 + s01[1]) + (s23[0] + s23[1]);
+}
+
+inline double StepValue(double x) noexcept { return x > 0.0 ? 1.0 : 0.0; }
+inline double TanhValue(double alpha, double x) noexcept { return std::tanh(alpha * x); }
+inline double ShiftedLogisticValue(double alpha, double x) noexcept {
+  return 1.0 / (1.0 + std::exp(-alpha * x)) - 0.5;
+}
+inline double LogisticValue(double alpha, double x) noexcept { return 1.0 / (1.0 + std::exp(-alpha * x)); }
+inline double BipolarLogisticValue(double alpha, double x) noexcept {
+  return 2.0 / (1.0 + std::exp(-alpha * x)) - 1.0;
 }
 
 }  // namespace ctvnet::detail

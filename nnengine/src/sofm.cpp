@@ -8,24 +8,6 @@
 #include "kernels.h"
 
 namespace ctvnet {
-namespace {
-
-// Σ (w[i] − x[i])² for i < n, in four running sums.
-double SquaredDistance(const double* w, const double* x, std::int32_t n) noexcept {
-  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-  std::int32_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const double d0 = w[i] - x[i], d1 = w[i + 1] - x[i + 1], d2 = w[i + 2] - x[i + 2], d3 = w[i + 3] - x[i + 3];
-    s0 += d0 * d0;
-    s1 += d1 * d1;
-    s2 += d2 * d2;
-    s3 += d3 * d3;
-  }
-  for (; i < n; ++i) s0 += (w[i] - x[i]) * (w[i] - x[i]);
-  return (s0 + s1) + (s2 + s3);
-}
-
-}  // namespace
 
 // ---- Layer ----
 
@@ -36,28 +18,62 @@ std::int32_t Layer::SetRowWidth(std::int32_t w) noexcept {
 
 void Layer::PropagateSOFM() noexcept {
   const std::int32_t n = inputCount_;
+  const double* x = inputs_;
+  // The winner is followed as the distances come, by selection rather than by branches: which
+  // neuron leads changes unpredictably from sample to sample. Same comparisons as FindWinner.
+  std::int32_t winner = -1;
   if (useVectorScalar_) {
-    const double xx = detail::Dot(inputs_, inputs_, n);
+    const double xx = detail::Dot(x, x, n);
+    double best = 0.0;
     for (std::int32_t j = 0; j < neuronCount_; ++j) {
       const double* w = W(j);
-      const double s = detail::Dot(inputs_, w, n);
+      // Σ x·w and Σ w·x are the same sum term by term: the numerator reuses the net input.
+      const double s = detail::Dot(x, w, n);
       net_[j] = s;
-      outputs_[j] = activations_[j]->MapValue(s);
       const double ww = detail::Dot(w, w, n);
-      distance_[j] = xx > 0.0 && ww > 0.0 ? detail::Dot(w, inputs_, n) / (std::sqrt(xx) * std::sqrt(ww)) : 0.0;
+      const double d = xx > 0.0 && ww > 0.0 ? s / (std::sqrt(xx) * std::sqrt(ww)) : 0.0;
+      distance_[j] = d;
+      const bool take = d > best;
+      best = take ? d : best;
+      winner = take ? j : winner;
     }
   } else {
+    double best = std::numeric_limits<double>::max();
     for (std::int32_t j = 0; j < neuronCount_; ++j) {
-      const double* w = W(j);
-      const double s = detail::Dot(inputs_, w, n);
+      double s, d;
+      detail::DotAndSquaredDistance(x, W(j), n, s, d);
       net_[j] = s;
-      outputs_[j] = activations_[j]->MapValue(s);
-      distance_[j] = SquaredDistance(w, inputs_, n);
+      distance_[j] = d;
+      const bool take = d < best;
+      best = take ? d : best;
+      winner = take ? j : winner;
     }
+  }
+  passWinner_ = winner;
+  passMatching_ = useVectorScalar_ ? 1 : 0;
+  MapOutputs();
+}
+
+// outputs = MapValue(net) for every neuron; the built-in functions without a virtual call.
+void Layer::MapOutputs() noexcept {
+  for (std::int32_t j = 0; j < neuronCount_; ++j) {
+    const Activation& a = *activations_[j];
+    const double s = net_[j];
+    double y;
+    switch (a.kind_) {
+      case Activation::Kind::Step: y = detail::StepValue(s); break;
+      case Activation::Kind::Tanh: y = detail::TanhValue(a.alpha, s); break;
+      case Activation::Kind::ShiftedLogistic: y = detail::ShiftedLogisticValue(a.alpha, s); break;
+      case Activation::Kind::Logistic: y = detail::LogisticValue(a.alpha, s); break;
+      case Activation::Kind::BipolarLogistic: y = detail::BipolarLogisticValue(a.alpha, s); break;
+      default: y = a.MapValue(s); break;
+    }
+    outputs_[j] = y;
   }
 }
 
 std::int32_t Layer::FindWinner() const noexcept {
+  if (passMatching_ == (useVectorScalar_ ? 1 : 0)) return passWinner_;
   std::int32_t winner = -1;
   if (useVectorScalar_) {
     double best = 0.0;

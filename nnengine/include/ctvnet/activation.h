@@ -7,6 +7,8 @@
 
 namespace ctvnet {
 
+class Layer;
+
 // Activation type numbers as callers pass them (`enuActivationFunction`).
 namespace functype {
 inline constexpr std::int32_t Default = 0;  // shifted logistic
@@ -37,6 +39,16 @@ class Activation {
   virtual double MapNetInput(const double* inputs, const double* weights, std::int32_t n) const;
 
   double alpha = 0.0;  // steepness
+
+ protected:
+  // The built-in functions name themselves so that a layer's map pass can compute them inline,
+  // without a virtual call per neuron. Only the final classes below pass a kind other than Other.
+  enum class Kind : std::uint8_t { Other, Step, Tanh, ShiftedLogistic, Logistic, BipolarLogistic };
+  Activation(Kind kind, double a) noexcept : alpha(a), kind_(kind) {}
+
+ private:
+  friend class Layer;
+  Kind kind_ = Kind::Other;
 };
 
 // The common part of every real function: the sums and the map forms equal the plain ones.
@@ -52,6 +64,7 @@ class NeuronActivation : public Activation {
 // 1 when x > 0, else 0; derivative 1.
 class StepActivation final : public NeuronActivation {
  public:
+  StepActivation() : NeuronActivation(Kind::Step, 0.0) {}
   double Value(double x) const override;
   double Derivative(double y) const override;
 };
@@ -59,7 +72,7 @@ class StepActivation final : public NeuronActivation {
 // tanh(alpha·x).
 class TanhActivation final : public NeuronActivation {
  public:
-  TanhActivation() : NeuronActivation(1.0) {}
+  TanhActivation() : NeuronActivation(Kind::Tanh, 1.0) {}
   double Value(double x) const override;
   double Derivative(double y) const override;
 };
@@ -67,7 +80,7 @@ class TanhActivation final : public NeuronActivation {
 // 1 / (1 + exp(−alpha·x)) − 0.5, range −0.5..0.5.
 class ShiftedLogisticActivation final : public NeuronActivation {
  public:
-  ShiftedLogisticActivation() : NeuronActivation(1.0) {}
+  ShiftedLogisticActivation() : NeuronActivation(Kind::ShiftedLogistic, 1.0) {}
   double Value(double x) const override;
   double Derivative(double y) const override;
 };
@@ -75,7 +88,7 @@ class ShiftedLogisticActivation final : public NeuronActivation {
 // 1 / (1 + exp(−alpha·x)), range 0..1.
 class LogisticActivation final : public NeuronActivation {
  public:
-  LogisticActivation() : NeuronActivation(1.0) {}
+  LogisticActivation() : NeuronActivation(Kind::Logistic, 1.0) {}
   double Value(double x) const override;
   double Derivative(double y) const override;
 };
@@ -83,7 +96,7 @@ class LogisticActivation final : public NeuronActivation {
 // 2 / (1 + exp(−alpha·x)) − 1, range −1..1.
 class BipolarLogisticActivation final : public NeuronActivation {
  public:
-  BipolarLogisticActivation() : NeuronActivation(1.0) {}
+  BipolarLogisticActivation() : NeuronActivation(Kind::BipolarLogistic, 1.0) {}
   double Value(double x) const override;
   double Derivative(double y) const override;
 };

@@ -127,6 +127,7 @@ class Layer {
   void SetInputs(const double* v) noexcept;
   void PropagateBP() noexcept;
   void PropagateSOFM() noexcept;
+  void MapOutputs() noexcept;
   void UpdateNeighbourhood(std::int32_t winner) noexcept;
   void NormalizeInputs() noexcept;
   void InitRandomWeights(double bound, RandomSource& random) noexcept;
@@ -142,6 +143,10 @@ class Layer {
   double learnRate_ = 0.0;  // callers set it before map learning
   bool useVectorScalar_ = false;
   std::int32_t error_ = 0;
+  // The winner the last map pass found while it wrote the distances, and the matching it used
+  // (0 distance, 1 cosine, −1 none yet); FindWinner scans again when the matching has changed.
+  std::int32_t passWinner_ = -1;
+  std::int8_t passMatching_ = -1;
 
   double* weights_ = nullptr;     // neuronCount × (inputCount + 1)
   double* lastDeltas_ = nullptr;  // likewise
