@@ -129,19 +129,19 @@ double Class1::StdDevSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& L
     SafeArray& out = OutMas.Array();
 
     // Window ending at input offset e goes to output offset e (the lengths are equal).
-    if (FastPathEnabled() && &in != &out && ReadNumbers(in, Buffer(0))) {
+    if (FastPathEnabled() && &in != &out) {
       const std::size_t first = static_cast<std::size_t>(Lag) - 1;
-      std::vector<double>& devs = Buffer(1);
-      devs.resize(static_cast<std::size_t>(n) - first);
-      WindowStdDevs(Buffer(0).data(), first, devs.size(), static_cast<std::size_t>(Lag), devs.data());
-      if (AllFinite(devs.data(), devs.size())) {
-        if (out.ElementType() == VarType::Variant) {
-          StoreDoubles(out.MutableElements(), first, devs.data(), devs.size());
-        } else {
+      if (out.ElementType() == VarType::Variant) {
+        if (MovingStdDevs(in, static_cast<std::size_t>(Lag), out.MutableElements().subspan(first)))
+          return state_.ResultCode = 0;
+      } else if (ReadNumbers(in, Buffer(0))) {
+        std::vector<double>& devs = Buffer(1);
+        devs.resize(static_cast<std::size_t>(n) - first);
+        if (WindowStdDevs(Buffer(0).data(), first, devs.size(), static_cast<std::size_t>(Lag), devs.data())) {
           for (std::size_t w = 0; w < devs.size(); ++w)
             PutDouble(out, ob.lower + static_cast<std::int64_t>(first + w), devs[w]);
+          return state_.ResultCode = 0;
         }
-        return state_.ResultCode = 0;
       }
     }
     const Variant divisor(Lag);

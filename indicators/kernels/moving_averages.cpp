@@ -60,19 +60,20 @@ double Class1::MvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& La
     // Window w (from 0) lands at outL + w + Lag - 1; the run stops when the window number
     // passes the output's upper bound, and a write past that bound fails with error 9.
     const std::int64_t windows = std::min(inU - Lag + 1 - inL + 1, outU - outL + 1);
-    if (windows > 0 && FastPathEnabled() && &in != &out && ReadNumbers(in, Buffer(0))) {
-      std::vector<double>& averages = Buffer(1);
-      averages.resize(static_cast<std::size_t>(windows));
-      WindowAverages(Buffer(0).data(), averages.size(), static_cast<std::size_t>(Lag), averages.data());
-      if (AllFinite(averages.data(), averages.size())) {
-        if (outL + windows - 1 + Lag - 1 > outU) Raise(pa::errnum::SubscriptOutOfRange);
-        if (out.ElementType() == VarType::Variant) {
-          StoreDoubles(out.MutableElements(), static_cast<std::size_t>(Lag - 1), averages.data(), averages.size());
-        } else {
+    // The plain-number path, for outputs that take every window (a short one fails below).
+    if (windows > 0 && FastPathEnabled() && &in != &out && outL + windows - 1 + Lag - 1 <= outU) {
+      const auto lag = static_cast<std::size_t>(Lag);
+      if (out.ElementType() == VarType::Variant) {
+        if (MovingAverages(in, lag, static_cast<std::size_t>(windows), out.MutableElements().subspan(lag - 1)))
+          return state_.ResultCode = 0;
+      } else if (ReadNumbers(in, Buffer(0))) {
+        std::vector<double>& averages = Buffer(1);
+        averages.resize(static_cast<std::size_t>(windows));
+        if (WindowAverages(Buffer(0).data(), averages.size(), lag, averages.data())) {
           for (std::int64_t w = 0; w < windows; ++w)
             PutDouble(out, outL + w + Lag - 1, averages[static_cast<std::size_t>(w)]);
+          return state_.ResultCode = 0;
         }
-        return state_.ResultCode = 0;
       }
     }
     std::int64_t k = outL;

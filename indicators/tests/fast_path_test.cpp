@@ -1,5 +1,6 @@
 // The plain-number path gives exactly what the element-by-element path gives.
 #include <cstring>
+#include <string>
 
 #include "core/fast_path.h"
 #include "support.h"
@@ -14,16 +15,22 @@ struct PathSwitch {
   ~PathSwitch() { detail::SetFastPathEnabled(true); }
 };
 
+struct IsaSwitch {
+  explicit IsaSwitch(detail::Isa limit) { detail::SetIsaLimit(limit); }
+  ~IsaSwitch() { detail::SetIsaLimit(detail::Isa::Avx512); }
+};
+
 // A series with values of very different sizes, so that the order of additions shows.
-Variant Series(int n, bool mixed) {
-  SafeArray a = SafeArray::Vector(1, n);
+Variant Series(int n, bool mixed, std::int32_t lower = 1) {
+  SafeArray a = SafeArray::Vector(lower, lower + n - 1);
   std::uint64_t s = 88172645463325252ull;
   for (int i = 1; i <= n; ++i) {
     s ^= s << 13, s ^= s >> 7, s ^= s << 17;
     const double v = static_cast<double>(s % 1000003) / 7.0 * ((i % 5 == 0) ? 1e9 : 1e-3);
-    if (mixed && i % 7 == 0) a.At(i) = Variant(static_cast<std::int16_t>(i % 300));
-    else if (mixed && i % 11 == 0) a.At(i) = Variant();
-    else a.At(i) = Variant(v);
+    Variant& e = a.At(lower + i - 1);
+    if (mixed && i % 7 == 0) e = Variant(static_cast<std::int16_t>(i % 300));
+    else if (mixed && i % 11 == 0) e = Variant();
+    else e = Variant(v);
   }
   return Variant(std::move(a));
 }
@@ -66,6 +73,93 @@ TEST(FastPath, BitIdenticalToTheVariantPath) {
         EXPECT_EQ(codeFast, codeSlow) << name;
         ExpectIdentical(fast, slow, name);
       }
+}
+
+// Runs `method` on copies of `in` with both paths; the codes and every output must agree.
+void ExpectSameAsVariantPath(SeriesMethod method, const char* name, const Variant& in, std::int32_t outCount,
+                             std::int32_t outLower, std::int32_t lag, const std::string& what) {
+  Variant a = in, b = in;
+  Variant fast = Blank(outCount, outLower), slow = Blank(outCount, outLower);
+  Class1 c;
+  std::int32_t l1 = lag, l2 = lag;
+  double codeFast, codeSlow;
+  {
+    PathSwitch on(true);
+    codeFast = (c.*method)(a, fast, l1);
+  }
+  {
+    PathSwitch off(false);
+    codeSlow = (c.*method)(b, slow, l2);
+  }
+  EXPECT_EQ(codeFast, codeSlow) << name << " " << what;
+  ExpectIdentical(fast, slow, (std::string(name) + " " + what).c_str());
+}
+
+// Every vector width, with lags below, at and above the lane and block sizes, up to the whole
+// series, so that the windows near the end fall into each kind of partial block.
+TEST(FastPath, EveryVectorWidthMatchesTheVariantPath) {
+  const std::pair<const char*, SeriesMethod> methods[] = {
+      {"MvAvgSingle_", &Class1::MvAvgSingle_},
+      {"StdDevSingle_", &Class1::StdDevSingle_},
+  };
+  const std::pair<const char*, detail::Isa> widths[] = {
+      {"baseline", detail::Isa::Baseline}, {"avx2", detail::Isa::Avx2}, {"avx512", detail::Isa::Avx512}};
+  constexpr int n = 203;
+  for (const auto& [width, isa] : widths) {
+    IsaSwitch limit(isa);
+    for (std::int32_t lower : {-3, 0, 1})
+      for (bool mixed : {false, true})
+        for (std::int32_t lag : {2, 5, 8, 9, 17, 63, 64, 65, 140, n})
+          for (const auto& [name, method] : methods)
+            ExpectSameAsVariantPath(method, name, Series(n, mixed, lower), n, lower, lag,
+                                    std::string(width) + " lower " + std::to_string(lower) + " lag " +
+                                        std::to_string(lag) + (mixed ? " mixed" : ""));
+  }
+}
+
+// A long series goes through the buffer in several rounds; something the plain-number path cannot
+// take, or an overflow, far into it sends the call back to the element-by-element path after many
+// outputs were written already.
+TEST(FastPath, LongSeriesAndLateSurprisesMatchTheVariantPath) {
+  constexpr int n = 5000;
+  struct Case {
+    const char* what;
+    int at;  // 1-based position of the surprise, 0 for none
+    Variant value;
+  };
+  const Case cases[] = {
+      {"plain", 0, Variant()},
+      {"currency", 4600, Variant::Currency(123456)},
+      {"text", 4600, Variant("abc")},
+      {"numeric text", 2500, Variant("12.5")},
+      {"null", 4800, Variant::Null()},
+      {"overflow", 4200, Variant(1.7e308)},
+  };
+  for (const Case& k : cases)
+    for (std::int32_t lag : {14, 200}) {
+      Variant in = Series(n, false);
+      if (k.at > 0) {
+        in.Array().At(k.at) = k.value;
+        if (std::string(k.what) == "overflow") in.Array().At(k.at + 1) = Variant(1.7e308);
+      }
+      ExpectSameAsVariantPath(&Class1::MvAvgSingle_, "MvAvgSingle_", in, n, 1, lag,
+                              std::string(k.what) + " lag " + std::to_string(lag));
+      ExpectSameAsVariantPath(&Class1::StdDevSingle_, "StdDevSingle_", in, n, 1, lag,
+                              std::string(k.what) + " lag " + std::to_string(lag));
+    }
+}
+
+// Outputs that already hold texts or arrays are overwritten without leaks (the sanitizers watch).
+TEST(FastPath, OverwritesOutputsThatOwnValues) {
+  Variant in = Ramp(40), out = Blank(40);
+  for (std::int32_t i = 1; i <= 40; ++i)
+    out.Array().At(i) = (i % 2) ? Variant("old text") : Variant(SafeArray::Vector(1, 2));
+  Class1 c;
+  std::int32_t lag = 4;
+  ASSERT_EQ(c.MvAvgSingle_(in, out, lag), 0);
+  EXPECT_EQ(Show(At(out, 4)), "Double:2.5");
+  EXPECT_EQ(Show(At(out, 40)), "Double:38.5");
+  EXPECT_EQ(Show(At(out, 3)), "String:old text");  // before the first full window: untouched
 }
 
 TEST(FastPath, OverflowAndShortOutputsBehaveAsTheVariantPath) {
