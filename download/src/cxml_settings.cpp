@@ -1,0 +1,261 @@
+#include "cvdl/cxml_settings.h"
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/automation/error.h"
+#include "platform/runtime/strings.h"
+#include "platform/system/files.h"
+#include "platform/system/paths.h"
+
+namespace cvdl {
+
+namespace {
+
+using platform::automation::Error;
+using platform::xml::Node;
+
+constexpr const char* kSource = "CVDL33.CXMLSettings";
+constexpr const char* kDefaultText =
+    "<?xml version=\"1.0\"?>\r\n<sections name=\"XML settings file\">\r\n</sections>\r\n";
+
+const char* Description(std::int32_t number) {
+  switch (number) {
+    case eErrXMLSettings_NotInitialized: return "Object not properly initialized";
+    case eErrXMLSettings_InvalidFileName: return "Invalid file name";
+    case eErrXMLSettings_InvalidFileFormat: return "Invalid file format";
+    case eErrXMLSettings_ParserError: return "XML parser error";
+    case eErrXMLSettings_UnableToSaveFile: return "Unable to save the file";
+    default: return "CXMLSettings component failure";
+  }
+}
+
+[[noreturn]] void Raise(std::int32_t number, const std::string& source = kSource) {
+  throw Error(number, Description(number), source);
+}
+
+bool IsOwnError(std::int32_t number) {
+  return number >= eErrXMLSettings_NotInitialized && number <= eErrXMLSettings_ComponentFailure;
+}
+
+// Runs an operation; the class's own errors pass, any other failure becomes ComponentFailure.
+template <class F>
+auto Guarded(F&& body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (const Error& e) {
+    if (IsOwnError(e.Number())) throw;
+  } catch (const std::exception&) {
+  }
+  Raise(eErrXMLSettings_ComponentFailure);
+}
+
+// A name is placed between apostrophes in the query; one holding an apostrophe would end the
+// literal and change what the query selects, so it is refused.
+void CheckName(const std::string& name) {
+  if (name.find('\'') != std::string::npos) Raise(eErrXMLSettings_ComponentFailure);
+}
+
+std::string SectionQuery(const std::string& section) {
+  return "sections/section[@name='" + section + "']";
+}
+
+void AppendEscaped(std::string& out, const std::string& text, bool attribute) {
+  for (char c : text) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (attribute && c == '"') out += "&quot;";
+    else out += c;
+  }
+}
+
+void Render(const Node& node, int depth, std::string& out) {
+  const std::string tabs(static_cast<std::size_t>(depth), '\t');
+  const std::string name = node.Name();
+  const bool element = !name.empty() && name != "#text";
+  if (element) {
+    out += tabs + "<" + name;
+    const platform::xml::Attribute first = node.AttributeAt(0);
+    if (first && first.Name() == "name") {
+      out += " name=\"";
+      AppendEscaped(out, first.Value(), true);
+      out += "\"";
+    }
+    out += ">\r\n";
+  }
+  if (node.HasChildNodes()) {
+    for (const Node& child : node.ChildNodes()) Render(child, depth + 1, out);
+  } else {
+    out += tabs;
+    AppendEscaped(out, node.Text(), false);
+    out += "\r\n";
+  }
+  if (element) out += tabs + "</" + name + ">\r\n";
+}
+
+}  // namespace
+
+CXMLSettings::CXMLSettings() = default;
+
+CXMLSettings::~CXMLSettings() {
+  try {
+    SaveFile();
+  } catch (...) {
+    // A failed save on the way out has nobody to report to.
+  }
+}
+
+void CXMLSettings::FileName(const std::string& name) {
+  if (name.empty()) Raise(eErrXMLSettings_InvalidFileName);
+  file_name_ = name;
+}
+
+void CXMLSettings::XMLString(const std::string& text) {
+  Guarded([&] {
+    loaded_ = false;
+    changed_ = false;
+    if (!document_.LoadText(text)) Raise(eErrXMLSettings_ParserError);
+    loaded_ = true;
+  });
+}
+
+std::string CXMLSettings::XMLString() const {
+  return Guarded([&] {
+    const Node root = document_.DocumentElement();
+    if (!root) Raise(eErrXMLSettings_ComponentFailure);
+    std::string out = "<?xml version=\"1.0\"?>";
+    Render(root, 0, out);
+    return out;
+  });
+}
+
+Node CXMLSettings::FindSection(const std::string& section) const {
+  CheckName(section);
+  return document_.Root().SelectSingleNode(SectionQuery(section));
+}
+
+Node CXMLSettings::FindKey(const std::string& section, const std::string& key) const {
+  CheckName(section);
+  CheckName(key);
+  return document_.Root().SelectSingleNode(SectionQuery(section) + "/key[@name='" + key + "']");
+}
+
+void CXMLSettings::DeleteKey(std::string Section, std::string Key) {
+  Guarded([&] {
+    Section = platform::runtime::LCase(Section);
+    Key = platform::runtime::LCase(Key);
+    Node section = FindSection(Section);
+    if (!section || Key.empty()) return;
+    const Node key = FindKey(Section, Key);
+    if (key && section.RemoveChild(key)) changed_ = true;
+  });
+}
+
+void CXMLSettings::DeleteSection(const std::string& Section) {
+  Guarded([&] {
+    const Node section = FindSection(platform::runtime::LCase(Section));
+    if (!section) return;
+    Node root = document_.DocumentElement();
+    if (root.RemoveChild(section)) changed_ = true;
+  });
+}
+
+std::int32_t CXMLSettings::EnumerateAllKeys(const std::string& Section,
+                                            std::vector<std::string>& Keys) {
+  if (!loaded_) Raise(eErrXMLSettings_NotInitialized, "CXMLSettings.EnumerateAllKeys");
+  return Guarded([&] {
+    Keys.clear();
+    const Node section = FindSection(platform::runtime::LCase(Section));
+    if (!section || !section.HasChildNodes()) return std::int32_t{0};
+    for (const Node& key : section.SelectNodes("key"))
+      Keys.push_back(key.GetAttribute("name").Value());
+    return static_cast<std::int32_t>(Keys.size());
+  });
+}
+
+std::int32_t CXMLSettings::EnumerateAllSections(std::vector<std::string>& Sections) {
+  if (!loaded_) Raise(eErrXMLSettings_NotInitialized, "CXMLSettings.EnumerateAllSections");
+  return Guarded([&] {
+    Sections.clear();
+    for (const Node& section : document_.Root().SelectNodes("sections/section"))
+      Sections.push_back(section.GetAttribute("name").Value());
+    return static_cast<std::int32_t>(Sections.size());
+  });
+}
+
+std::string CXMLSettings::GetSetting(const std::string& Section, const std::string& Key,
+                                     const std::string& Default) {
+  if (!loaded_) Raise(eErrXMLSettings_NotInitialized, "CXMLSettings.GetSetting");
+  return Guarded([&] {
+    const std::string key_name = platform::runtime::LCase(Key);
+    const std::string section_name = platform::runtime::LCase(Section);
+    if (key_name.empty()) {  // a section holds keys, not a value
+      CheckName(section_name);
+      return Default;
+    }
+    const Node key = FindKey(section_name, key_name);
+    if (!key || !key.HasChildNodes()) return Default;
+    return key.FirstChild().Text();
+  });
+}
+
+void CXMLSettings::SaveSetting(std::string Section, std::string Key, const std::string& Value) {
+  if (!loaded_) Raise(eErrXMLSettings_NotInitialized, "CXMLSettings.SaveSetting");
+  Guarded([&] {
+    if (Section.empty()) return;
+    Section = platform::runtime::LCase(Section);
+    Key = platform::runtime::LCase(Key);
+    Node section = FindSection(Section);
+    if (!section) {
+      Node root = document_.DocumentElement();
+      if (!root) Raise(eErrXMLSettings_ComponentFailure);
+      root.AppendElement("section").SetAttribute("name", Section);
+      section = FindSection(Section);  // a foreign root does not hold it where we look
+    }
+    if (!section || Key.empty()) return;
+    Node key = FindKey(Section, Key);
+    if (!key) {
+      key = section.AppendElement("key");
+      key.SetAttribute("name", Key);
+      key.SetText(Value);
+      changed_ = true;
+    } else if (!Value.empty() && (!key.HasChildNodes() || key.Text() != Value)) {
+      key.SetText(Value);
+      changed_ = true;
+    }
+  });
+}
+
+void CXMLSettings::LoadFile() {
+  if (file_name_.empty()) Raise(eErrXMLSettings_NotInitialized);
+  Guarded([&] {
+    const std::string path = platform::system::MapPath(file_name_);
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(path, ec);
+    if (ec) Raise(eErrXMLSettings_ComponentFailure);
+    if (!exists || (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0))
+      platform::system::AppendText(file_name_, kDefaultText);
+    if (!document_.LoadFile(path)) Raise(eErrXMLSettings_ParserError);
+    loaded_ = true;
+    const Node root = document_.DocumentElement();
+    const bool valid = root && root.Name() == "sections" && root.AttributeCount() >= 1 &&
+                       platform::runtime::LCase(root.AttributeAt(0).Value()) == "xml settings file";
+    if (!valid) Raise(eErrXMLSettings_InvalidFileFormat);
+  });
+}
+
+void CXMLSettings::SaveFile(const std::string& FileName) {
+  Guarded([&] {
+    if (!platform::runtime::Trim(FileName).empty()) {
+      if (!document_.Save(platform::system::MapPath(FileName))) Raise(eErrXMLSettings_UnableToSaveFile);
+      return;
+    }
+    if (!changed_ || !loaded_) return;
+    if (platform::runtime::Trim(file_name_).empty()) Raise(eErrXMLSettings_InvalidFileName);
+    if (!document_.Save(platform::system::MapPath(file_name_))) Raise(eErrXMLSettings_UnableToSaveFile);
+    changed_ = false;
+  });
+}
+
+}  // namespace cvdl

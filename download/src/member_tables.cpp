@@ -1,0 +1,145 @@
+// Member tables of the public classes. DISPIDs follow the interface order from 0x60030000,
+// a property's Get and Let/Set sharing one; the default member is 0, the enumerator -4.
+#include <string>
+#include <vector>
+
+#include "cvdl/classes.h"
+#include "cvdl/cparameter.h"
+#include "cvdl/cparameters.h"
+#include "cvdl/cxml_settings.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/dispatch.h"
+#include "platform/automation/error.h"
+#include "platform/automation/safearray.h"
+
+namespace cvdl {
+
+namespace pa = platform::automation;
+using pa::Args;
+using pa::P;
+using pa::Variant;
+
+namespace {
+
+constexpr pa::DispId kFirst = 0x60030000;
+
+// A String array 0..n-1 of the names, or an erased one when there are none.
+Variant NamesArray(const std::vector<std::string>& names) {
+  pa::SafeArray array(pa::VarType::String);
+  if (!names.empty()) {
+    array = pa::SafeArray::Vector(0, static_cast<std::int32_t>(names.size()) - 1, pa::VarType::String);
+    for (std::size_t i = 0; i < names.size(); ++i) array.Set(static_cast<std::int32_t>(i), Variant(names[i]));
+  }
+  return Variant(std::move(array));
+}
+
+// An object argument of the given class; Nothing gives nullptr, another object 13.
+template <class T>
+T* ObjectArg(const Variant& v) {
+  if (!v.IsObject()) pa::RaiseError(pa::errnum::TypeMismatch);
+  if (v.IsNothing()) return nullptr;
+  T* object = dynamic_cast<T*>(v.AsObject());
+  if (!object) pa::RaiseError(pa::errnum::TypeMismatch);
+  return object;
+}
+
+pa::ClassInfo MakeSettingsInfo() {
+  return pa::ClassInfo::Builder<CXMLSettings>("CXMLSettings")
+      .ProgId("cvdl.CXMLSettings")
+      .PropertyLet("FileName", kFirst, [](CXMLSettings& o, Variant& v) { o.FileName(pa::CStr(v)); })
+      .PropertyGet("FileName", kFirst, [](CXMLSettings& o) { return o.FileName(); })
+      .PropertyLet("XMLString", kFirst + 1, [](CXMLSettings& o, Variant& v) { o.XMLString(pa::CStr(v)); })
+      .PropertyGet("XMLString", kFirst + 1, [](CXMLSettings& o) { return o.XMLString(); })
+      .Method("DeleteKey", kFirst + 2, {P("Section").ByVal(), P("Key").ByVal()},
+              [](CXMLSettings& o, Args& a) { o.DeleteKey(pa::CStr(a[0]), pa::CStr(a[1])); })
+      .Method("DeleteSection", kFirst + 3, {P("Section")},
+              [](CXMLSettings& o, Args& a) { o.DeleteSection(pa::CStr(a[0])); })
+      .Method("EnumerateAllKeys", kFirst + 4, {P("Section"), P("Keys")},
+              [](CXMLSettings& o, Args& a) {
+                std::vector<std::string> keys;
+                const std::int32_t n = o.EnumerateAllKeys(pa::CStr(a[0]), keys);
+                a[1] = NamesArray(keys);
+                return n;
+              })
+      .Method("EnumerateAllSections", kFirst + 5, {P("Sections")},
+              [](CXMLSettings& o, Args& a) {
+                std::vector<std::string> sections;
+                const std::int32_t n = o.EnumerateAllSections(sections);
+                a[0] = NamesArray(sections);
+                return n;
+              })
+      .Method("GetSetting", kFirst + 6, {P("Section"), P("Key"), P("Default").Opt(Variant(""))},
+              [](CXMLSettings& o, Args& a) {
+                return o.GetSetting(pa::CStr(a[0]), pa::CStr(a[1]), pa::CStr(a[2]));
+              })
+      .Method("LoadFile", kFirst + 7, [](CXMLSettings& o) { o.LoadFile(); })
+      .Method("SaveFile", kFirst + 8, {P("FileName").Opt(Variant(""))},
+              [](CXMLSettings& o, Args& a) { o.SaveFile(pa::CStr(a[0])); })
+      .Method("SaveSetting", kFirst + 9, {P("Section").ByVal(), P("Key").ByVal(), P("Value").ByVal()},
+              [](CXMLSettings& o, Args& a) { o.SaveSetting(pa::CStr(a[0]), pa::CStr(a[1]), pa::CStr(a[2])); })
+      .Build();
+}
+
+pa::ClassInfo MakeParameterInfo() {
+  return pa::ClassInfo::Builder<CParameter>("CParameter")
+      .ProgId("cvdl.CParameter")
+      .PropertyGet("Editable", kFirst, [](CParameter& o) { return o.Editable(); })
+      .PropertyGet("DefaultValue", kFirst + 1, [](CParameter& o) { return o.DefaultValue(); })
+      .PropertyGet("AvailableValues", kFirst + 2, [](CParameter& o) { return o.AvailableValues(); })
+      .PropertyGet("ParameterType", pa::DispIdValue, [](CParameter& o) { return o.ParameterType(); })
+      .PropertyLet("ParameterType", pa::DispIdValue, [](CParameter& o, Variant& v) { o.ParameterType(pa::CLng(v)); })
+      .PropertyGet("Value", kFirst + 3, [](CParameter& o) { return o.Value(); })
+      .PropertyLet("Value", kFirst + 3, [](CParameter& o, Variant& v) { o.Value(v); })
+      .PropertySet("Value", kFirst + 3, [](CParameter& o, Variant& v) { o.SetValue(v); })
+      .PropertyGet("Name", kFirst + 4, [](CParameter& o) { return o.Name(); })
+      .Method("SaveValue", kFirst + 5, {P("oSettings"), P("Section")},
+              [](CParameter& o, Args& a) { o.SaveValue(ObjectArg<CXMLSettings>(a[0]), pa::CStr(a[1])); })
+      .Method("LoadValue", kFirst + 6, {P("oSettings"), P("Section"), P("Default").Opt(Variant(""))},
+              [](CParameter& o, Args& a) {
+                o.LoadValue(ObjectArg<CXMLSettings>(a[0]), pa::CStr(a[1]), pa::CStr(a[2]));
+              })
+      .Build();
+}
+
+pa::ClassInfo MakeParametersInfo() {
+  return pa::ClassInfo::Builder<CParameters>("CParameters")
+      .ProgId("cvdl.CParameters")
+      .Method("Add", kFirst, {P("CPaItem"), P("VarKey").Opt()},
+              [](CParameters& o, Args& a) { o.Add(ObjectArg<CParameter>(a[0]), a[1]); })
+      .Method("Remove", kFirst + 1, {P("VarIndex")}, [](CParameters& o, Args& a) { o.Remove(a[0]); })
+      .Method("Item", pa::DispIdValue, {P("VarIndex")}, [](CParameters& o, Args& a) { return o.Item(a[0]); })
+      .PropertyGet("Count", kFirst + 2, [](CParameters& o) { return o.Count(); })
+      .Method("Clear", kFirst + 3, [](CParameters& o) { o.Clear(); })
+      .Method("NewEnum", pa::DispIdNewEnum, [](CParameters& o) { return o.NewEnum(); })
+      .Method("Exists", kFirst + 4, {P("VarIndex")}, [](CParameters& o, Args& a) { return o.Exists(a[0]); })
+      .Method("SaveValues", kFirst + 5, {P("oSettings"), P("Section")},
+              [](CParameters& o, Args& a) { o.SaveValues(ObjectArg<CXMLSettings>(a[0]), pa::CStr(a[1])); })
+      .Method("LoadValues", kFirst + 6, {P("oSettings"), P("Section")},
+              [](CParameters& o, Args& a) { o.LoadValues(ObjectArg<CXMLSettings>(a[0]), pa::CStr(a[1])); })
+      .Build();
+}
+
+}  // namespace
+
+const pa::ClassInfo* CXMLSettings::GetClassInfo() const {
+  static const pa::ClassInfo info = MakeSettingsInfo();
+  return &info;
+}
+
+const pa::ClassInfo* CParameter::GetClassInfo() const {
+  static const pa::ClassInfo info = MakeParameterInfo();
+  return &info;
+}
+
+const pa::ClassInfo* CParameters::GetClassInfo() const {
+  static const pa::ClassInfo info = MakeParametersInfo();
+  return &info;
+}
+
+void RegisterClasses(pa::ClassRegistry& registry) {
+  registry.Register(*CXMLSettings().GetClassInfo(), [] { return pa::Ref<pa::Object>(pa::MakeRef<CXMLSettings>()); });
+  registry.Register(*CParameter().GetClassInfo(), [] { return pa::Ref<pa::Object>(pa::MakeRef<CParameter>()); });
+  registry.Register(*CParameters().GetClassInfo(), [] { return pa::Ref<pa::Object>(pa::MakeRef<CParameters>()); });
+}
+
+}  // namespace cvdl
