@@ -1,0 +1,271 @@
+#include "platform/net/http.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/net/testing/fixture_server.h"
+
+namespace platform::net {
+namespace {
+
+using testing::FixtureReply;
+using testing::FixtureServer;
+
+FixtureReply Reply(std::string body) {
+  FixtureReply reply;
+  reply.body = std::move(body);
+  return reply;
+}
+
+struct Fetched {
+  bool sent = false;
+  int status = 0;
+  std::string body;
+  bool failed = false;
+  std::vector<std::size_t> reads;
+  std::unique_ptr<HttpRequest> request;
+};
+
+class HttpTest : public ::testing::Test {
+ protected:
+  // One request with the layer's steps; `body` non-empty sends a form.
+  Fetched Fetch(const std::string& method, const std::string& resource, const std::string& body = {},
+                const std::string& referer = {}) {
+    Fetched f;
+    auto connection = session.Connect(server.HostWithPort(), 0, "", "");
+    EXPECT_NE(connection, nullptr);
+    if (!connection) return f;
+    f.request = connection->OpenRequest(method, resource, "HTTP/1.0", referer, true);
+    EXPECT_NE(f.request, nullptr) << connection->LastError();
+    if (!f.request) return f;
+    HeaderList headers;
+    if (!body.empty()) headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    f.sent = f.request->Send(headers, body);
+    if (!f.sent) return f;
+    f.status = f.request->StatusCode();
+    while (true) {
+      const std::size_t n = f.request->Read(f.body);
+      f.reads.push_back(n);
+      if (n == 0) break;
+    }
+    f.failed = f.request->Failed();
+    connections.push_back(std::move(connection));
+    return f;
+  }
+
+  FixtureServer server;
+  HttpSession session{"Marketbook test"};
+  std::vector<std::unique_ptr<HttpConnection>> connections;
+};
+
+TEST_F(HttpTest, GetSendsExactRequestLineAndHeaders) {
+  server.Serve("/quotes.csv", Reply("a,b\n1,2\n"));
+  const Fetched f = Fetch("", "/quotes.csv?s=IBM&f=sl1", "", "http://ref.example/");
+  ASSERT_TRUE(f.sent);
+  EXPECT_EQ(f.status, 200);
+  EXPECT_EQ(f.body, "a,b\n1,2\n");
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const auto& r = requests[0];
+  EXPECT_EQ(r.request_line(), "GET /quotes.csv?s=IBM&f=sl1 HTTP/1.0");
+  EXPECT_EQ(r.Header("Host"), server.HostWithPort());
+  EXPECT_EQ(r.Header("User-Agent"), "Marketbook test");
+  EXPECT_EQ(r.Header("Referer"), "http://ref.example/");
+  EXPECT_EQ(r.Header("Pragma"), "no-cache");
+  EXPECT_FALSE(r.HasHeader("Accept"));
+  EXPECT_FALSE(r.HasHeader("Content-Type"));
+  EXPECT_FALSE(r.HasHeader("Authorization"));
+  EXPECT_EQ(r.headers.size(), 4u);
+  EXPECT_EQ(f.request->Method(), "GET");
+  EXPECT_EQ(f.request->ContentType(), "text/plain");
+  EXPECT_EQ(f.request->ContentLength(), 8);
+}
+
+TEST_F(HttpTest, PostSendsFormBody) {
+  server.Serve("/form", Reply("ok"));
+  const Fetched f = Fetch("POST", "/form", "a=1&b=two");
+  ASSERT_TRUE(f.sent);
+  const auto r = server.Requests().at(0);
+  EXPECT_EQ(r.request_line(), "POST /form HTTP/1.0");
+  EXPECT_EQ(r.Header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(r.Header("Content-Length"), "9");
+  EXPECT_EQ(r.body, "a=1&b=two");
+  EXPECT_FALSE(r.HasHeader("Expect"));
+  EXPECT_EQ(f.body, "ok");
+}
+
+TEST_F(HttpTest, BodyWithEmptyMethodIsAGetWithABody) {
+  server.Serve("/form", Reply("ok"));
+  ASSERT_TRUE(Fetch("", "/form", "x=1").sent);
+  const auto r = server.Requests().at(0);
+  EXPECT_EQ(r.method, "GET");
+  EXPECT_EQ(r.Header("Content-Length"), "3");
+}
+
+TEST_F(HttpTest, QueryIsSentByteForByte) {
+  server.Serve("/q", Reply("ok"));
+  ASSERT_TRUE(Fetch("GET", "/q?s=%5EDJI&f=a+b&x=|~^\xC3\xA9").sent);
+  ASSERT_TRUE(Fetch("GET", "/q?name=a b").sent);
+  const auto requests = server.Requests();
+  EXPECT_EQ(requests.at(0).target, "/q?s=%5EDJI&f=a+b&x=|~^\xC3\xA9");
+  // A bare space would split the request line.
+  EXPECT_EQ(requests.at(1).target, "/q?name=a%20b");
+}
+
+TEST_F(HttpTest, NotFoundPageIsAReply) {
+  const Fetched f = Fetch("GET", "/missing");
+  ASSERT_TRUE(f.sent);
+  EXPECT_EQ(f.status, 404);
+  EXPECT_FALSE(f.failed);
+  EXPECT_NE(f.body.find("404"), std::string::npos);
+}
+
+TEST_F(HttpTest, ReadsAtMost4096BytesAndEndsWithAnEmptyRead) {
+  server.Serve("/big", Reply(std::string(10000, 'x')));
+  const Fetched f = Fetch("GET", "/big");
+  EXPECT_EQ(f.reads, (std::vector<std::size_t>{4096, 4096, 1808, 0}));
+  EXPECT_EQ(f.body.size(), 10000u);
+}
+
+TEST_F(HttpTest, ChunkedBodyWithoutContentLength) {
+  std::string body;
+  for (int i = 0; i < 3000; ++i) body += std::to_string(i) + ",";
+  FixtureReply reply = Reply(body);
+  reply.chunked = true;
+  reply.chunk_size = 777;
+  server.Serve("/chunked", reply);
+  const Fetched f = Fetch("GET", "/chunked");
+  EXPECT_EQ(f.body, body);
+  EXPECT_FALSE(f.request->ContentLength().has_value());
+  EXPECT_FALSE(f.failed);
+}
+
+TEST_F(HttpTest, TenMegabyteBodyArrivesIntact) {
+  std::string body(10 * 1024 * 1024, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + (i * 7919) % 26);
+  server.Serve("/huge", Reply(body));
+  const Fetched f = Fetch("GET", "/huge");
+  EXPECT_EQ(f.body.size(), body.size());
+  EXPECT_TRUE(f.body == body);
+}
+
+TEST_F(HttpTest, EarlyCloseIsReportedAsFailed) {
+  FixtureReply reply = Reply(std::string(5000, 'y'));
+  reply.close_after = 1000;
+  server.Serve("/cut", reply);
+  const Fetched f = Fetch("GET", "/cut");
+  ASSERT_TRUE(f.sent);
+  EXPECT_EQ(f.body.size(), 1000u);
+  EXPECT_TRUE(f.failed);
+}
+
+TEST_F(HttpTest, RefusedConnectionFailsTheSend) {
+  auto connection = session.Connect("127.0.0.1", FixtureServer::ClosedPort(), "", "");
+  ASSERT_NE(connection, nullptr);
+  auto request = connection->OpenRequest("GET", "/", "HTTP/1.0", "", true);
+  ASSERT_NE(request, nullptr);
+  EXPECT_FALSE(request->Send({}, ""));
+  EXPECT_TRUE(request->Failed());
+  EXPECT_FALSE(request->LastError().empty());
+}
+
+TEST_F(HttpTest, SlowServerHitsTheReceiveTimeout) {
+  FixtureReply reply = Reply("late");
+  reply.delay_ms = 500;
+  server.Serve("/slow", reply);
+  Timeouts timeouts;
+  timeouts.connect = 1000;
+  timeouts.receive = 150;
+  timeouts.send = 150;
+  session.SetTimeouts(timeouts);
+  const Fetched f = Fetch("GET", "/slow");
+  EXPECT_FALSE(f.sent);
+  EXPECT_TRUE(f.request->Failed());
+  EXPECT_EQ(f.request->LastError(), "Operation timed out");
+}
+
+TEST_F(HttpTest, StepHookRunsAfterEveryStepAndMayCancel) {
+  server.Serve("/big", Reply(std::string(9000, 'z')));
+  std::vector<Step> steps;
+  HttpRequest* current = nullptr;
+  session.SetStepHook([&](Step s) {
+    steps.push_back(s);
+    if (s == Step::Read && current) current->Cancel();
+  });
+  auto connection = session.Connect(server.HostWithPort(), 0, "", "");
+  auto request = connection->OpenRequest("GET", "/big", "HTTP/1.0", "", true);
+  ASSERT_TRUE(request->Send({}, ""));
+  current = request.get();
+  std::string body;
+  EXPECT_EQ(request->Read(body), 4096u);
+  EXPECT_EQ(request->Read(body), 0u);  // cancelled by the hook
+  EXPECT_TRUE(request->Cancelled());
+  EXPECT_EQ(steps, (std::vector<Step>{Step::Connected, Step::RequestOpened, Step::Sent, Step::Read}));
+}
+
+TEST_F(HttpTest, ControlCharactersAreRefusedBeforeAnythingIsSent) {
+  auto connection = session.Connect(server.HostWithPort(), 0, "", "");
+  for (const std::string& resource :
+       std::vector<std::string>{"/a\r\nX-Evil: 1", std::string("/a\0b", 4), "/a?b=\tc"}) {
+    EXPECT_EQ(connection->OpenRequest("GET", resource, "HTTP/1.0", "", true), nullptr) << resource;
+    EXPECT_FALSE(connection->LastError().empty());
+  }
+  EXPECT_EQ(connection->OpenRequest("GET", "/", "HTTP/1.0", "r\n", true), nullptr);
+  EXPECT_EQ(connection->OpenRequest("GE T", "/", "HTTP/1.0", "", true), nullptr);
+  auto request = connection->OpenRequest("POST", "/", "HTTP/1.0", "", true);
+  ASSERT_NE(request, nullptr);
+  EXPECT_FALSE(request->Send({{"Content-Type", "text/plain\r\nX-Evil: 1"}}, "a=1"));
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(HttpTest, CredentialsAreNotSentUnasked) {
+  server.Serve("/", Reply("ok"));
+  auto connection = session.Connect(server.HostWithPort(), 0, "user", "secret");
+  auto request = connection->OpenRequest("GET", "/", "HTTP/1.0", "", true);
+  ASSERT_TRUE(request->Send({}, ""));
+  EXPECT_FALSE(server.Requests().at(0).HasHeader("Authorization"));
+}
+
+TEST(Canonicalize, EncodesOnlyBeforeTheQuery) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"/table.csv?s=IBM&a=00", "/table.csv?s=IBM&a=00"},
+      {"/my file.csv?q=a b|c", "/my%20file.csv?q=a b|c"},
+      {"/a/./b/../c", "/a/c"},
+      {"/x<y>\"z\"", "/x%3Cy%3E%22z%22"},
+      {"/%41?%zz", "/%41?%zz"},
+      {"/p#frag ment", "/p#frag ment"},
+      {"/caf\xC3\xA9", "/caf%C3%A9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CanonicalizeResource(c.in), c.out) << c.in;
+  EXPECT_FALSE(CanonicalizeResource("/" + std::string(4095, 'a')).has_value());
+  EXPECT_TRUE(CanonicalizeResource("/" + std::string(4094, 'a')).has_value());
+}
+
+TEST(Endpoint, HostMayCarryAPort) {
+  struct Case {
+    std::string host;
+    int port;
+    std::string want_host;
+    int want_port;
+  } cases[] = {
+      {"example.com", 0, "example.com", 80},   {"example.com", 8080, "example.com", 8080},
+      {"127.0.0.1:18080", 0, "127.0.0.1", 18080}, {"127.0.0.1:18080", 81, "127.0.0.1", 18080},
+      {"[::1]:9000", 0, "[::1]", 9000},         {"[::1]", 0, "[::1]", 80},
+  };
+  for (const auto& c : cases) {
+    const auto e = ParseEndpoint(c.host, c.port);
+    ASSERT_TRUE(e.has_value()) << c.host;
+    EXPECT_EQ(e->host, c.want_host);
+    EXPECT_EQ(e->port, c.want_port);
+  }
+  for (const char* bad : {"", "a:", "a:99999", "a:1x", "user@host", "host/path", "a b", "[::1", "[zz]"})
+    EXPECT_FALSE(ParseEndpoint(bad, 0).has_value()) << bad;
+  EXPECT_FALSE(ParseEndpoint("host", 70000).has_value());
+}
+
+}  // namespace
+}  // namespace platform::net
