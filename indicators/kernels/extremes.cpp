@@ -20,7 +20,7 @@ void Extreme(double& extreme, const Variant& x, bool highest) {
 
 }  // namespace
 
-double Class1::HighVal_(Variant& InpArray, std::int32_t& Lag, double& Out) {
+double Class1::WindowExtreme(Variant& InpArray, std::int32_t& Lag, double& Out, bool highest) {
   Out = 0;
   return WindowFrame(Out, [&] {
     state_.CheckCode = MyProvErrorF_(InpArray, Lag);
@@ -28,24 +28,18 @@ double Class1::HighVal_(Variant& InpArray, std::int32_t& Lag, double& Out) {
     const SafeArray& in = InpArray.Array();
     double extreme = pa::CDbl(El(in, state_.InpLBound));
     for (std::int64_t k = state_.InpLBound; k <= std::int64_t{state_.InpLBound} + Lag - 1; ++k)
-      Extreme(extreme, El(in, k), true);
+      Extreme(extreme, El(in, k), highest);
     Out = extreme;
     return state_.ResultCode = 0;
   });
 }
 
+double Class1::HighVal_(Variant& InpArray, std::int32_t& Lag, double& Out) {
+  return WindowExtreme(InpArray, Lag, Out, true);
+}
+
 double Class1::LowVal_(Variant& InpArray, std::int32_t& Lag, double& Out) {
-  Out = 0;
-  return WindowFrame(Out, [&] {
-    state_.CheckCode = MyProvErrorF_(InpArray, Lag);
-    if (state_.CheckCode != 0) return state_.ResultCode = state_.CheckCode;
-    const SafeArray& in = InpArray.Array();
-    double extreme = pa::CDbl(El(in, state_.InpLBound));
-    for (std::int64_t k = state_.InpLBound; k <= std::int64_t{state_.InpLBound} + Lag - 1; ++k)
-      Extreme(extreme, El(in, k), false);
-    Out = extreme;
-    return state_.ResultCode = 0;
-  });
+  return WindowExtreme(InpArray, Lag, Out, false);
 }
 
 double Class1::RangeDiff_(Variant& InpArray, std::int32_t& Lag, double& Out) {

@@ -150,6 +150,7 @@ class Class1 : public platform::automation::Object {
   enum class ChangeKind { Change, Percent, Velocity };
 
   double SeriesExtremes(Variant& InpArray, Variant& OutMas, std::int32_t Lag, HighLow kind);
+  double WindowExtreme(Variant& InpArray, std::int32_t& Lag, double& Out, bool highest);
   double WindowSteps(Variant& InpArray, std::int32_t& Lag, double& Out, StepStat stat);
   double SeriesSteps(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, StepStat stat);
   double Regression(Variant& InpRange, std::int32_t Lag, double& Out, RegressionOut what);
