@@ -140,6 +140,7 @@ void RegisterClasses(pa::ClassRegistry& registry) {
   registry.Register(*CXMLSettings().GetClassInfo(), [] { return pa::Ref<pa::Object>(pa::MakeRef<CXMLSettings>()); });
   registry.Register(*CParameter().GetClassInfo(), [] { return pa::Ref<pa::Object>(pa::MakeRef<CParameter>()); });
   registry.Register(*CParameters().GetClassInfo(), [] { return pa::Ref<pa::Object>(pa::MakeRef<CParameters>()); });
+  RegisterModelClasses(registry);
 }
 
 }  // namespace cvdl

@@ -1,0 +1,150 @@
+// The common shape of the library's data-source classes. A source class derives from
+// `DataSourceClass<Itself>`, gives its constants and settings in a `DataSourceTraits`, and
+// implements `Fetch` (read the request parameters, `DownloadURL`, parse, hand over a CData):
+//
+//   class CDataSourceINOOptions : public DataSourceClass<CDataSourceINOOptions> {
+//    public:
+//     CDataSourceINOOptions() : DataSourceClass(Describe()) {}
+//     static DataSourceTraits Describe();   // "CDataSourceINOOptions", "INOOPTIONS", ...
+//    protected:
+//     std::vector<ParameterSpec> RequestParameters() override;   // TICKER, ...
+//     void Fetch(CSession* Session) override;
+//   };
+//
+// The constructor builds the settings parameters and loads their saved values from the
+// library's settings object under the source's section; the destructor cancels the request
+// object and saves them back there (errors ignored). `Clone` makes a new object of the class,
+// which loads the saved values afresh. `Download` sets the call-back to the session, runs
+// `Fetch`, reports `DataReady` and clears the call-back. While a download runs, the request
+// object's connect state is reported as `Start`, its reads as `Progress`, and `DownloadURL`
+// reports `Done` with 0 or 0x800C0008 as soon as the request ends.
+//
+// Members are traced as `cvdl.<class>.CDataSource_<member>`, the helpers as
+// `cvdl.<class>.<helper>`.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cvdl/cdata_source.h"
+#include "platform/automation/class_registry.h"
+#include "platform/automation/object.h"
+#include "platform/automation/variant.h"
+
+namespace cvdl {
+
+class IProgressCallBack;
+class WinInet;
+
+// The failure a source reports through `Done` when a request did not complete.
+inline constexpr std::int32_t kDownloadFailure = static_cast<std::int32_t>(0x800C0008u);
+
+// One parameter as a source describes it: name, type, default (also its first value), the
+// allowed values of a list (an array with lower bound 0) and whether callers may change it.
+struct ParameterSpec {
+  std::string Name;
+  std::int32_t Type = 2;  // cvdlParameterTypeString
+  platform::automation::Variant Default;
+  platform::automation::Variant AvailableValues;
+  bool Editable = true;
+};
+
+// One column of the source's result.
+struct ColumnSpec {
+  std::string Name;
+  std::int32_t DataType = 0;
+};
+
+struct DataSourceTraits {
+  std::string ClassName;       // "CDataSourceYahooHitorical": trace names and ProgID
+  std::string Name;            // the key in the manager's DataSources: "YAHOOHIST"
+  std::string Description;     // the display text
+  std::string Section;         // the settings section: "YAHOOHIST/PARAMETERS"
+  std::int32_t PriceDataType = 0;
+  std::vector<ParameterSpec> Settings;  // the settings parameters, in order
+  std::vector<ColumnSpec> Columns;      // what DataFields describes
+  bool UsesHttp = true;                 // owns a request object
+};
+
+// The usual fixed settings: NAME, DESCRIPTION and DATASERVER, none of them editable.
+std::vector<ParameterSpec> StandardSettings(const std::string& name, const std::string& description,
+                                            const std::string& data_server);
+
+// The percentage of a transfer: read / total * 100 rounded half to even; 100 without a total.
+std::int32_t ProgressPercent(std::int32_t bytes_read, std::int32_t bytes_total);
+
+class CDataSourceBase : public CDataSource {
+ public:
+  ~CDataSourceBase() override;
+
+  std::int32_t PriceDataType() override;
+  platform::automation::Ref<CDataFields> DataFields() override;
+  std::string Description() override;
+  std::string Name() override;
+  platform::automation::Ref<CParameters> Parameters() override;
+  void Download(CSession* Session) override;
+  void Abort() override;
+  std::string Search(CParameters* Parameters) override;
+  platform::automation::Ref<CSession> CreateSession() override;
+  platform::automation::Ref<CDataSource> Clone() override;
+
+  const DataSourceTraits& SourceTraits() const noexcept { return traits_; }
+
+ protected:
+  explicit CDataSourceBase(DataSourceTraits traits);
+
+  // A new object of the same class (Clone).
+  virtual platform::automation::Ref<CDataSource> NewInstance() = 0;
+  // The request parameters a new session gets, with their defaults (computed per call).
+  virtual std::vector<ParameterSpec> RequestParameters() { return {}; }
+  // One download: read `Session->Parameters()`, request, parse, set `Session->Data`. The
+  // call-back is set while it runs.
+  virtual void Fetch(CSession* Session) = 0;
+
+  // The session of the running download, or nullptr.
+  IProgressCallBack* CallBack() const noexcept { return call_back_; }
+  // The request object (web sources only).
+  WinInet& Request();
+  // One GET of `resource` from `host`: the reply text and `Done` 0, or "" and `Done`
+  // 0x800C0008 when the request did not complete.
+  std::string DownloadURL(const std::string& host, const std::string& resource);
+  // The request object's events.
+  void OnStateChanged(std::int32_t state);
+  void OnProgress(std::int32_t bytes_read, std::int32_t bytes_total, float elapsed);
+  // The status text `Progress` carries; empty unless a source says otherwise.
+  virtual std::string ProgressText() { return {}; }
+
+  std::string TraceName(const char* member) const;
+
+ private:
+  DataSourceTraits traits_;
+  platform::automation::Ref<CParameters> m_Parameters;
+  platform::automation::Ref<WinInet> m_Qzr;
+  IProgressCallBack* call_back_ = nullptr;
+};
+
+// The member table of a source class (ProgID "cvdl.<class_name>"), one per class name.
+const platform::automation::ClassInfo* DataSourceClassInfo(const std::string& class_name);
+
+template <class Derived>
+class DataSourceClass : public CDataSourceBase {
+ public:
+  const platform::automation::ClassInfo* GetClassInfo() const override {
+    return DataSourceClassInfo(SourceTraits().ClassName);
+  }
+  // Registers the class for creation by its ProgID.
+  static void Register(platform::automation::ClassRegistry& registry) {
+    registry.Register(*DataSourceClassInfo(Derived::Describe().ClassName),
+                      [] { return platform::automation::Ref<platform::automation::Object>(platform::automation::MakeRef<Derived>()); });
+  }
+
+ protected:
+  using CDataSourceBase::CDataSourceBase;
+  platform::automation::Ref<CDataSource> NewInstance() override {
+    return platform::automation::Ref<CDataSource>(platform::automation::MakeRef<Derived>());
+  }
+};
+
+}  // namespace cvdl

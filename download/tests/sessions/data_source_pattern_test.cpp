@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cvdl/cdata.h"
+#include "cvdl/cparameters.h"
+#include "cvdl/csession.h"
+#include "cvdl/cxml_settings.h"
+#include "cvdl/data_source_base.h"
+#include "cvdl/iprogress_callback.h"
+#include "cvdl/library.h"
+#include "platform/automation/class_registry.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/dispatch.h"
+#include "platform/net/testing/fixture_server.h"
+#include "platform/system/message_loop.h"
+#include "platform/system/paths.h"
+#include "platform/ui/modal_driver.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/scripted_driver.h"
+
+namespace cvdl {
+namespace {
+
+namespace fs = std::filesystem;
+namespace pa = platform::automation;
+using pa::MakeRef;
+using pa::Object;
+using pa::Ref;
+using pa::Variant;
+
+// A web source of the common shape: one GET of "/quote?s=<TICKER>" from its HOST setting, the
+// reply's text as the field TEXT of the item TICKER.
+class CDataSourceProbe : public DataSourceClass<CDataSourceProbe> {
+ public:
+  CDataSourceProbe() : DataSourceClass(Describe()) {}
+  static DataSourceTraits Describe() {
+    DataSourceTraits traits;
+    traits.ClassName = "CDataSourceProbe";
+    traits.Name = "PROBE";
+    traits.Description = "Probe quotes";
+    traits.Section = "PROBE/PARAMETERS";
+    traits.PriceDataType = 1 + 512;
+    traits.Settings = StandardSettings("Probe", "Quotes for tests", "PROBESERVER");
+    traits.Settings.push_back({"HOST", 2, Variant("127.0.0.1:1"), Variant(), true});
+    traits.Columns = {{"DATE", 1}, {"TEXT", 3}};
+    return traits;
+  }
+
+ protected:
+  std::vector<ParameterSpec> RequestParameters() override {
+    return {{"TICKER", 2, Variant("IBM"), Variant(), true}};
+  }
+  void Fetch(CSession* Session) override {
+    const std::string host = pa::CStr(Parameters()->Item(Variant("HOST"))->Value());
+    const std::string ticker = pa::CStr(Session->Parameters()->Item(Variant("TICKER"))->Value());
+    const std::string text = DownloadURL(host, "/quote?s=" + ticker);
+    auto field = MakeRef<CDataField>();
+    field->Name("TEXT");
+    field->Data(Variant(text));
+    auto fields = MakeRef<CDataFields>();
+    fields->Add(field.get(), Variant("TEXT"));
+    Session->Data(MakeRef<CData>().get());
+    Session->Data()->Values()->Item(Variant("TICKER"))->SetValue(Variant(fields));
+  }
+};
+
+class Recorder : public IProgressCallBack {
+ public:
+  void Start(Object*) override { events.push_back("Start"); }
+  void Progress(Object*, std::int32_t percent, const std::string&) override {
+    events.push_back("Progress " + std::to_string(percent));
+  }
+  void DataReady(Object*) override { events.push_back("DataReady"); }
+  void Done(Object*, std::int32_t number) override { events.push_back("Done " + std::to_string(number)); }
+  std::vector<std::string> events;
+};
+
+class DataSourcePatternTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLibraryState();
+    ErrHandler().ErrorHandlerActions(common::ehaMessageBox);
+    dir_ = fs::path(platform::system::DataFolder()) /
+           ("pattern-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Settings()->FileName((dir_ / "CVDL.Settings.xml").string());
+    Settings()->LoadFile();
+  }
+  void TearDown() override {
+    ErrHandler().ErrorHandlerActions(common::ehaErrorDialog);
+    ResetLibraryState();
+    platform::system::ResetMessageLoop();
+    fs::remove_all(dir_);
+  }
+  std::string TextOf(CSession& session) {
+    auto* fields = dynamic_cast<CDataFields*>(session.Data()->Values()->Item(Variant("TICKER"))->Value().AsObject());
+    return fields ? pa::CStr(fields->Item(Variant("TEXT"))->Data()) : "<none>";
+  }
+
+  platform::ui::ScriptedDriver script_;
+  platform::ui::ScopedModalDriver use_script_{script_};
+  fs::path dir_;
+};
+
+TEST(DataSourcePattern, ProgressPercentages) {
+  const struct {
+    std::int32_t read, total, percent;
+  } cases[] = {{512, 2048, 25}, {0, 0, 100}, {700, 0, 100}, {1, 8, 12}, {3, 8, 38}, {2048, 2048, 100}, {0, 10, 0}};
+  for (const auto& c : cases) EXPECT_EQ(ProgressPercent(c.read, c.total), c.percent) << c.read << "/" << c.total;
+}
+
+TEST_F(DataSourcePatternTest, ADownloadReportsItsRequestAndHandsOverTheReply) {
+  platform::net::testing::FixtureServer server;
+  platform::net::testing::FixtureReply reply;
+  reply.body = std::string(2048, 'q');
+  server.Serve("/quote?s=MSFT", reply);
+  Settings()->SaveSetting("PROBE/PARAMETERS", "HOST", server.HostWithPort());
+  auto source = MakeRef<CDataSourceProbe>();
+  auto session = source->CreateSession();
+  ASSERT_EQ(session->Parameters()->Count(), 1);
+  EXPECT_EQ(pa::CStr(session->Parameters()->Item(Variant("TICKER"))->DefaultValue()), "IBM");
+  session->Parameters()->Item(Variant("TICKER"))->Value(Variant("MSFT"));
+  auto recorder = MakeRef<Recorder>();
+  session->Progressor(recorder.get());
+
+  session->Start();
+
+  ASSERT_GE(recorder->events.size(), 4u);
+  EXPECT_EQ(recorder->events.front(), "Start");
+  EXPECT_EQ(recorder->events[recorder->events.size() - 3], "Progress 100");
+  EXPECT_EQ(recorder->events[recorder->events.size() - 2], "DataReady");
+  EXPECT_EQ(recorder->events.back(), "Done 0");
+  EXPECT_EQ(TextOf(*session), std::string(2048, 'q'));
+  EXPECT_EQ(session->Error().ErrorNumber, 0);
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0].target, "/quote?s=MSFT");
+  EXPECT_TRUE(script_.History().empty());
+}
+
+TEST_F(DataSourcePatternTest, AFailedRequestReportsDownloadFailureAndParsesNothing) {
+  Settings()->SaveSetting("PROBE/PARAMETERS", "HOST",
+                          "127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort()));
+  auto source = MakeRef<CDataSourceProbe>();
+  auto session = source->CreateSession();
+  auto recorder = MakeRef<Recorder>();
+  session->Progressor(recorder.get());
+  session->Start();
+  // The failure is recorded and DataReady still follows; nothing was read.
+  ASSERT_GE(recorder->events.size(), 2u);
+  for (const auto& event : recorder->events) EXPECT_EQ(event.rfind("Progress", 0), std::string::npos) << event;
+  EXPECT_EQ(recorder->events[recorder->events.size() - 2], "DataReady");
+  EXPECT_EQ(recorder->events.back(), "Done " + std::to_string(kDownloadFailure));
+  EXPECT_EQ(session->Error().ErrorType, cvdlSessionErrorDownload);
+  EXPECT_EQ(session->Error().ErrorDescription, "Download failure");
+  EXPECT_EQ(TextOf(*session), "");
+}
+
+TEST_F(DataSourcePatternTest, SettingsLoadOnCreationSaveOnDestructionAndClonesReadTheSavedOnes) {
+  Settings()->SaveSetting("probe/parameters", "host", "saved.example:8080");
+  Settings()->SaveSetting("probe/parameters", "dataserver", "OTHER");  // locked: built-in value wins
+  auto source = MakeRef<CDataSourceProbe>();
+  Ref<CParameters> settings = source->Parameters();
+  EXPECT_EQ(settings.get(), source->Parameters().get());
+  EXPECT_EQ(pa::CStr(settings->Item(Variant("HOST"))->Value()), "saved.example:8080");
+  EXPECT_EQ(pa::CStr(settings->Item(Variant("DATASERVER"))->Value()), "PROBESERVER");
+  EXPECT_FALSE(settings->Item(Variant("NAME"))->Editable());
+
+  settings->Item(Variant("HOST"))->Value(Variant("changed.example"));
+  Ref<CDataSource> clone = source->Clone();
+  ASSERT_TRUE(dynamic_cast<CDataSourceProbe*>(clone.get()));
+  EXPECT_EQ(pa::CStr(clone->Parameters()->Item(Variant("HOST"))->Value()), "saved.example:8080");
+  clone = nullptr;  // saves the old value again
+  source = nullptr;
+  EXPECT_EQ(Settings()->GetSetting("probe/parameters", "host"), "changed.example");
+  EXPECT_EQ(Settings()->GetSetting("probe/parameters", "name"), "Probe");
+  EXPECT_TRUE(script_.History().empty());
+}
+
+TEST_F(DataSourcePatternTest, ConstantsColumnsSearchAndCallsByName) {
+  auto source = MakeRef<CDataSourceProbe>();
+  EXPECT_EQ(source->Name(), "PROBE");
+  EXPECT_EQ(source->Description(), "Probe quotes");
+  EXPECT_EQ(source->PriceDataType(), 513);
+  Ref<CDataFields> columns = source->DataFields();
+  ASSERT_EQ(columns->Count(), 2);
+  EXPECT_EQ(columns->Item(Variant("text"))->DataType(), 3);
+  EXPECT_TRUE(columns->Item(Variant("DATE"))->Data().IsEmpty());
+  EXPECT_NE(source->DataFields().get(), columns.get());  // new each time
+
+  script_.Answer(platform::ui::vbAbort);
+  EXPECT_EQ(source->Search(source->Parameters().get()), "");
+  ASSERT_EQ(script_.History().size(), 1u);
+  EXPECT_NE(script_.History()[0].prompt.find("cvdl.CDataSourceProbe.CDataSource_Search"), std::string::npos);
+
+  pa::ClassRegistry registry;
+  CDataSourceProbe::Register(registry);
+  Ref<Object> created = registry.CreateObject("cvdl.CDataSourceProbe");
+  EXPECT_EQ(pa::CStr(pa::CallByName(*created, "Name", pa::MemberKind::PropertyGet)), "PROBE");
+  const Variant session = pa::CallByName(*created, "CreateSession", pa::MemberKind::Method);
+  ASSERT_TRUE(session.IsObject());
+  EXPECT_EQ(pa::CallByName(*session.AsObject(), "DataSource", pa::MemberKind::PropertyGet).AsObject(), created.get());
+}
+
+}  // namespace
+}  // namespace cvdl
