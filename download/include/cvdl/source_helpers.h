@@ -1,0 +1,38 @@
+// Helpers the web data sources share while they build requests and parse replies (the
+// library's module `mGlobals`). Each is traced (`cvdl.mGlobals.<name>`) and hands run-time
+// errors to the library's error handler; on abort it returns its type's empty value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/automation/variant.h"
+
+namespace cvdl {
+
+class CDataFields;
+
+// The third Friday of the date's month (midnight): the first Friday on or after the 15th.
+double ThirdFriday(double date);
+
+// 1 to 12 for a text that starts with an English month abbreviation ("Jan" ... "Dec", any
+// letter case); 0 for anything else.
+std::int32_t GetMonthNumber(const std::string& month);
+
+// Adds a new field named `name` holding `value` (a column's array or one value) to `fields`,
+// under its name; its data type stays 0. A name already held is reported by the collection
+// and the field is not added.
+void AddDataField(CDataFields* fields, const std::string& name,
+                  const platform::automation::Variant& value);
+
+// The page without its comment blocks ("<!--" up to and including the next "-->"); the rest
+// is kept as it is. A comment that is never closed runs to the end of the page, as a browser
+// reads it.
+std::string DelCommentHtml(const std::string& page);
+
+// The text encoded for a URL query: ASCII letters and digits stay, a space becomes "+" (when
+// `space_as_plus`) or "%20", every other byte "%" and two upper-case hexadecimal digits. Texts
+// are UTF-8, so a character outside ASCII is written as the encoding of each of its bytes.
+std::string URLEncode(const std::string& text, bool space_as_plus);
+
+}  // namespace cvdl
