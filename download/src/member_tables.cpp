@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cvdl/classes.h"
+#include "cvdl/cmanager.h"
 #include "cvdl/cparameter.h"
 #include "cvdl/cparameters.h"
 #include "cvdl/cxml_settings.h"
@@ -141,6 +142,7 @@ void RegisterClasses(pa::ClassRegistry& registry) {
   registry.Register(*CParameter().GetClassInfo(), [] { return pa::Ref<pa::Object>(pa::MakeRef<CParameter>()); });
   registry.Register(*CParameters().GetClassInfo(), [] { return pa::Ref<pa::Object>(pa::MakeRef<CParameters>()); });
   RegisterModelClasses(registry);
+  RegisterManagerClasses(registry);
 }
 
 }  // namespace cvdl
