@@ -1,9 +1,9 @@
 #include "cvdl/cdata.h"
 
-#include "common/traced_procedure.h"
 #include "cvdl/cparameters.h"
-#include "cvdl/library.h"
-#include "platform/automation/error.h"
+
+#include "keyed_collection.h"
+#include "traced_property.h"
 
 namespace cvdl {
 
@@ -12,106 +12,39 @@ using platform::automation::MakeRef;
 using platform::automation::Ref;
 using platform::automation::Variant;
 
-std::string CDataField::Name() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CDataField.Name");
-  std::string result;
-  frame.Step([&] { result = name_; });
-  return frame.Result(result);
-}
+namespace {
 
-void CDataField::Name(const std::string& name) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CDataField.Name");
-  frame.Step([&] { name_ = name; });
-  frame.Exit();
-}
+// The members shared with the other keyed collections, traced as "cvdl.CDataFields.<member>".
+KeyedCollection Keyed(Ref<Collection>& items) { return {items, "cvdl.CDataFields"}; }
 
-std::int32_t CDataField::DataType() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CDataField.DataType");
-  std::int32_t result = 0;
-  frame.Step([&] { result = type_; });
-  return frame.Result(result);
-}
+}  // namespace
 
-void CDataField::DataType(std::int32_t type) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CDataField.DataType");
-  frame.Step([&] { type_ = type; });
-  frame.Exit();
-}
+std::string CDataField::Name() { return TracedGet("cvdl.CDataField.Name", name_); }
 
-Variant CDataField::Data() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CDataField.Data");
-  Variant result;
-  frame.Step([&] { result = data_; });
-  return frame.Result(result);
-}
+void CDataField::Name(const std::string& name) { TracedLet("cvdl.CDataField.Name", [&] { name_ = name; }); }
 
-void CDataField::Data(const Variant& data) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CDataField.Data");
-  frame.Step([&] { data_ = data; });
-  frame.Exit();
-}
+std::int32_t CDataField::DataType() { return TracedGet("cvdl.CDataField.DataType", type_); }
+
+void CDataField::DataType(std::int32_t type) { TracedLet("cvdl.CDataField.DataType", [&] { type_ = type; }); }
+
+Variant CDataField::Data() { return TracedGet("cvdl.CDataField.Data", data_); }
+
+void CDataField::Data(const Variant& data) { TracedLet("cvdl.CDataField.Data", [&] { data_ = data; }); }
 
 CDataFields::CDataFields() : items_(MakeRef<Collection>()) {}
 
-void CDataFields::Add(CDataField* CDaItem, const Variant& VarKey) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CDataFields.Add");
-  frame.Step([&] { items_->Add(Variant::FromObject(CDaItem), VarKey); });
-  frame.Exit();
-}
-
-void CDataFields::Remove(const Variant& VarIndex) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CDataFields.Remove");
-  frame.Step([&] { items_->Remove(VarIndex); });
-  frame.Exit();
-}
-
-Ref<CDataField> CDataFields::Item(const Variant& VarIndex) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CDataFields.Item");
-  Ref<CDataField> result;
-  frame.Step([&] {
-    auto* field = dynamic_cast<CDataField*>(items_->Item(VarIndex).AsObject());
-    if (!field) platform::automation::RaiseError(platform::automation::errnum::ObjectNotSet);
-    result = Ref<CDataField>(field);
-  });
-  return frame.Result(result);
-}
-
-std::int32_t CDataFields::Count() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CDataFields.Count");
-  std::int32_t result = 0;
-  frame.Step([&] { result = items_->Count(); });
-  return frame.Result(result);
-}
-
-void CDataFields::Clear() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CDataFields.Clear");
-  frame.Step([&] { items_ = MakeRef<Collection>(); });
-  frame.Exit();
-}
-
-Ref<Collection> CDataFields::NewEnum() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CDataFields.NewEnum");
-  Ref<Collection> result;
-  frame.Step([&] { result = items_; });
-  return frame.Result(result);
-}
-
-bool CDataFields::Exists(const Variant& VarIndex) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CDataFields.Exists");
-  bool result = false;
-  frame.Step([&] { result = items_->Count() > 0 && items_->Exists(VarIndex); });
-  return frame.Result(result);
-}
+void CDataFields::Add(CDataField* CDaItem, const Variant& VarKey) { Keyed(items_).Add(CDaItem, VarKey); }
+void CDataFields::Remove(const Variant& VarIndex) { Keyed(items_).Remove(VarIndex); }
+Ref<CDataField> CDataFields::Item(const Variant& VarIndex) { return Keyed(items_).Item<CDataField>(VarIndex); }
+std::int32_t CDataFields::Count() { return Keyed(items_).Count(); }
+void CDataFields::Clear() { Keyed(items_).Clear(); }
+Ref<Collection> CDataFields::NewEnum() { return Keyed(items_).NewEnum(); }
+bool CDataFields::Exists(const Variant& VarIndex) { return Keyed(items_).Exists(VarIndex); }
 
 CData::CData() : values_(MakeRef<CParameters>()) {}
 
 CData::~CData() = default;
 
-Ref<CParameters> CData::Values() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CData.Values");
-  Ref<CParameters> result;
-  frame.Step([&] { result = values_; });
-  return frame.Result(result);
-}
+Ref<CParameters> CData::Values() { return TracedGet("cvdl.CData.Values", values_); }
 
 }  // namespace cvdl

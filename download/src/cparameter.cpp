@@ -6,6 +6,8 @@
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 
+#include "traced_property.h"
+
 namespace cvdl {
 
 using platform::automation::RaiseError;
@@ -17,77 +19,40 @@ std::string ParameterText(const Variant& value) {
   return platform::automation::CStr(value);
 }
 
-bool CParameter::Editable() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CParameter.Editable");
-  bool result = false;
-  frame.Step([&] { result = editable_; });
-  return frame.Result(result);
-}
+bool CParameter::Editable() { return TracedGet("cvdl.CParameter.Editable", editable_); }
 
-void CParameter::Editable(bool editable) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CParameter.Editable");
-  frame.Step([&] { editable_ = editable; });
-  frame.Exit();
-}
+void CParameter::Editable(bool editable) { TracedLet("cvdl.CParameter.Editable", [&] { editable_ = editable; }); }
 
-Variant CParameter::DefaultValue() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CParameter.DefaultValue");
-  Variant result;
-  frame.Step([&] { result = default_; });
-  return frame.Result(result);
-}
+Variant CParameter::DefaultValue() { return TracedGet("cvdl.CParameter.DefaultValue", default_); }
 
 void CParameter::DefaultValue(const Variant& value) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CParameter.DefaultValue");
-  frame.Step([&] {
+  TracedLet("cvdl.CParameter.DefaultValue", [&] {
     if (editable_) default_ = value;
   });
-  frame.Exit();
 }
 
-Variant CParameter::AvailableValues() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CParameter.AvailableValues");
-  Variant result;
-  frame.Step([&] { result = available_; });
-  return frame.Result(result);
-}
+Variant CParameter::AvailableValues() { return TracedGet("cvdl.CParameter.AvailableValues", available_); }
 
 void CParameter::AvailableValues(const Variant& values) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CParameter.AvailableValues");
-  frame.Step([&] {
+  TracedLet("cvdl.CParameter.AvailableValues", [&] {
     if (editable_) available_ = values;
   });
-  frame.Exit();
 }
 
-std::int32_t CParameter::ParameterType() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CParameter.ParameterType");
-  std::int32_t result = 0;
-  frame.Step([&] { result = type_; });
-  return frame.Result(result);
-}
+std::int32_t CParameter::ParameterType() { return TracedGet("cvdl.CParameter.ParameterType", type_); }
 
 void CParameter::ParameterType(std::int32_t type) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CParameter.ParameterType");
-  frame.Step([&] {
+  TracedLet("cvdl.CParameter.ParameterType", [&] {
     if (editable_) type_ = type;
   });
-  frame.Exit();
 }
 
-Variant CParameter::Value() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CParameter.Value");
-  Variant result;
-  frame.Step([&] { result = value_; });
-  return frame.Result(result);
-}
+Variant CParameter::Value() { return TracedGet("cvdl.CParameter.Value", value_); }
 
 void CParameter::Value(const Variant& value) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CParameter.Value");
-  frame.Step([&] {
+  TracedLet("cvdl.CParameter.Value", [&] {
     if (editable_) value_ = value;
   });
-  frame.Exit();
 }
 
 void CParameter::SetValue(const Variant& object) {
@@ -99,19 +64,12 @@ void CParameter::SetValue(const Variant& object) {
   frame.Exit();
 }
 
-std::string CParameter::Name() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CParameter.Name");
-  std::string result;
-  frame.Step([&] { result = name_; });
-  return frame.Result(result);
-}
+std::string CParameter::Name() { return TracedGet("cvdl.CParameter.Name", name_); }
 
 void CParameter::Name(const std::string& name) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CParameter.Name");
-  frame.Step([&] {
+  TracedLet("cvdl.CParameter.Name", [&] {
     if (editable_) name_ = name;
   });
-  frame.Exit();
 }
 
 void CParameter::SaveValue(CXMLSettings* oSettings, const std::string& Section) {

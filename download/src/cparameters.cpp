@@ -7,6 +7,8 @@
 #include "platform/automation/error.h"
 #include "platform/runtime/strings.h"
 
+#include "keyed_collection.h"
+
 namespace cvdl {
 
 using platform::automation::Collection;
@@ -15,6 +17,9 @@ using platform::automation::Ref;
 using platform::automation::Variant;
 
 namespace {
+
+// The members shared with the other keyed collections, traced as "cvdl.CParameters.<member>".
+KeyedCollection Keyed(Ref<Collection>& items) { return {items, "cvdl.CParameters"}; }
 
 CParameter* AsParameter(const Variant& item) {
   auto* parameter = dynamic_cast<CParameter*>(item.AsObject());
@@ -37,11 +42,7 @@ void CParameters::Add(CParameter* CPaItem, const Variant& VarKey) {
   frame.Exit();
 }
 
-void CParameters::Remove(const Variant& VarIndex) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CParameters.Remove");
-  frame.Step([&] { items_->Remove(VarIndex); });
-  frame.Exit();
-}
+void CParameters::Remove(const Variant& VarIndex) { Keyed(items_).Remove(VarIndex); }
 
 Ref<CParameter> CParameters::Item(const Variant& VarIndex) {
   common::TracedProcedure frame(ErrHandler(), "cvdl.CParameters.Item");
@@ -61,32 +62,10 @@ Ref<CParameter> CParameters::Item(const Variant& VarIndex) {
   return frame.Result(result);
 }
 
-std::int32_t CParameters::Count() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CParameters.Count");
-  std::int32_t result = 0;
-  frame.Step([&] { result = items_->Count(); });
-  return frame.Result(result);
-}
-
-void CParameters::Clear() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CParameters.Clear");
-  frame.Step([&] { items_ = MakeRef<Collection>(); });
-  frame.Exit();
-}
-
-Ref<Collection> CParameters::NewEnum() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CParameters.NewEnum");
-  Ref<Collection> result;
-  frame.Step([&] { result = items_; });
-  return frame.Result(result);
-}
-
-bool CParameters::Exists(const Variant& VarIndex) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CParameters.Exists");
-  bool result = false;
-  frame.Step([&] { result = items_->Count() > 0 && items_->Exists(VarIndex); });
-  return frame.Result(result);
-}
+std::int32_t CParameters::Count() { return Keyed(items_).Count(); }
+void CParameters::Clear() { Keyed(items_).Clear(); }
+Ref<Collection> CParameters::NewEnum() { return Keyed(items_).NewEnum(); }
+bool CParameters::Exists(const Variant& VarIndex) { return Keyed(items_).Exists(VarIndex); }
 
 void CParameters::SaveValues(CXMLSettings* oSettings, const std::string& Section) {
   common::TracedProcedure frame(ErrHandler(), "cvdl.CParameters.SaveValues");

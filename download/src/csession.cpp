@@ -12,6 +12,9 @@
 #include "platform/runtime/random.h"
 #include "platform/system/message_loop.h"
 
+#include "keyed_collection.h"
+#include "traced_property.h"
+
 namespace cvdl {
 
 using platform::automation::Collection;
@@ -64,6 +67,9 @@ Ref<CSession> KeepAlive(CSession* session) {
   return session->RefCount() > 0 ? Ref<CSession>(session) : Ref<CSession>();
 }
 
+// The members shared with the other keyed collections, traced as "cvdl.CSessions.<member>".
+KeyedCollection Keyed(Ref<Collection>& items) { return {items, "cvdl.CSessions"}; }
+
 }  // namespace
 
 CSession::CSession() : parameters_(MakeRef<CParameters>()), id_(NewSessionId()) {}
@@ -76,85 +82,33 @@ CSession::~CSession() {
   }
 }
 
-cvdlSessionError CSession::Error() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CSession.Error");
-  cvdlSessionError result;
-  frame.Step([&] { result = error_; });
-  return frame.Result(result);
-}
+cvdlSessionError CSession::Error() { return TracedGet("cvdl.CSession.Error", error_); }
 
-std::int32_t CSession::Status() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CSession.Status");
-  std::int32_t result = 0;
-  frame.Step([&] { result = status_; });
-  return frame.Result(result);
-}
+std::int32_t CSession::Status() { return TracedGet("cvdl.CSession.Status", status_); }
 
-Variant CSession::UserData() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CSession.UserData");
-  Variant result;
-  frame.Step([&] { result = user_data_; });
-  return frame.Result(result);
-}
+Variant CSession::UserData() { return TracedGet("cvdl.CSession.UserData", user_data_); }
 
-void CSession::UserData(const Variant& value) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CSession.UserData");
-  frame.Step([&] { user_data_ = value; });
-  frame.Exit();
-}
+void CSession::UserData(const Variant& value) { TracedLet("cvdl.CSession.UserData", [&] { user_data_ = value; }); }
 
-Variant CSession::Tag() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CSession.Tag");
-  Variant result;
-  frame.Step([&] { result = tag_; });
-  return frame.Result(result);
-}
+Variant CSession::Tag() { return TracedGet("cvdl.CSession.Tag", tag_); }
 
-void CSession::Tag(const Variant& value) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CSession.Tag");
-  frame.Step([&] { tag_ = value; });
-  frame.Exit();
-}
+void CSession::Tag(const Variant& value) { TracedLet("cvdl.CSession.Tag", [&] { tag_ = value; }); }
 
-Ref<IProgressCallBack> CSession::Progressor() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CSession.Progressor");
-  Ref<IProgressCallBack> result;
-  frame.Step([&] { result = progressor_; });
-  return frame.Result(result);
-}
+Ref<IProgressCallBack> CSession::Progressor() { return TracedGet("cvdl.CSession.Progressor", progressor_); }
 
 void CSession::Progressor(IProgressCallBack* progressor) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CSession.Progressor");
-  frame.Step([&] { progressor_ = Ref<IProgressCallBack>(progressor); });
-  frame.Exit();
+  TracedLet("cvdl.CSession.Progressor", [&] { progressor_ = Ref<IProgressCallBack>(progressor); });
 }
 
-std::int32_t CSession::ID() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CSession.ID");
-  std::int32_t result = 0;
-  frame.Step([&] { result = id_; });
-  return frame.Result(result);
-}
+std::int32_t CSession::ID() { return TracedGet("cvdl.CSession.ID", id_); }
 
-Ref<CDataSource> CSession::DataSource() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CSession.DataSource");
-  Ref<CDataSource> result;
-  frame.Step([&] { result = data_source_; });
-  return frame.Result(result);
-}
+Ref<CDataSource> CSession::DataSource() { return TracedGet("cvdl.CSession.DataSource", data_source_); }
 
 void CSession::DataSource(CDataSource* source) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CSession.DataSource");
-  frame.Step([&] { data_source_ = Ref<CDataSource>(source); });
-  frame.Exit();
+  TracedLet("cvdl.CSession.DataSource", [&] { data_source_ = Ref<CDataSource>(source); });
 }
 
-Ref<CParameters> CSession::Parameters() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CSession.Parameters");
-  Ref<CParameters> result;
-  frame.Step([&] { result = parameters_; });
-  return frame.Result(result);
-}
+Ref<CParameters> CSession::Parameters() { return TracedGet("cvdl.CSession.Parameters", parameters_); }
 
 void CSession::Start() {
   const Ref<CSession> keep = KeepAlive(this);
@@ -186,18 +140,9 @@ void CSession::Start() {
   frame.Exit();
 }
 
-Ref<CData> CSession::Data() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CSession.Data");
-  Ref<CData> result;
-  frame.Step([&] { result = data_; });
-  return frame.Result(result);
-}
+Ref<CData> CSession::Data() { return TracedGet("cvdl.CSession.Data", data_); }
 
-void CSession::Data(CData* data) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CSession.Data");
-  frame.Step([&] { data_ = Ref<CData>(data); });
-  frame.Exit();
-}
+void CSession::Data(CData* data) { TracedLet("cvdl.CSession.Data", [&] { data_ = Ref<CData>(data); }); }
 
 void CSession::NextTick() {
   const Ref<CSession> keep = KeepAlive(this);
@@ -264,19 +209,15 @@ void CSession::Done() {
 }
 
 void CSession::Start(Object*) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CSession.IProgressCallBack_Start");
-  frame.Step([&] {
+  TracedLet("cvdl.CSession.IProgressCallBack_Start", [&] {
     if (const Ref<IProgressCallBack> progressor = progressor_) progressor->Start(this);
   });
-  frame.Exit();
 }
 
 void CSession::Progress(Object*, std::int32_t lPercent, const std::string& sStatusText) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CSession.IProgressCallBack_Progress");
-  frame.Step([&] {
+  TracedLet("cvdl.CSession.IProgressCallBack_Progress", [&] {
     if (const Ref<IProgressCallBack> progressor = progressor_) progressor->Progress(this, lPercent, sStatusText);
   });
-  frame.Exit();
 }
 
 // The session reports DataReady itself once Download has returned.
@@ -302,54 +243,12 @@ void CSession::Fire(std::int32_t) {
 
 CSessions::CSessions() : items_(MakeRef<Collection>()) {}
 
-void CSessions::Add(CSession* CSeItem, const Variant& VarKey) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CSessions.Add");
-  frame.Step([&] { items_->Add(Variant::FromObject(CSeItem), VarKey); });
-  frame.Exit();
-}
-
-void CSessions::Remove(const Variant& VarIndex) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CSessions.Remove");
-  frame.Step([&] { items_->Remove(VarIndex); });
-  frame.Exit();
-}
-
-Ref<CSession> CSessions::Item(const Variant& VarIndex) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CSessions.Item");
-  Ref<CSession> result;
-  frame.Step([&] {
-    auto* session = dynamic_cast<CSession*>(items_->Item(VarIndex).AsObject());
-    if (!session) RaiseError(errnum::ObjectNotSet);
-    result = Ref<CSession>(session);
-  });
-  return frame.Result(result);
-}
-
-std::int32_t CSessions::Count() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CSessions.Count");
-  std::int32_t result = 0;
-  frame.Step([&] { result = items_->Count(); });
-  return frame.Result(result);
-}
-
-void CSessions::Clear() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CSessions.Clear");
-  frame.Step([&] { items_ = MakeRef<Collection>(); });
-  frame.Exit();
-}
-
-Ref<Collection> CSessions::NewEnum() {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CSessions.NewEnum");
-  Ref<Collection> result;
-  frame.Step([&] { result = items_; });
-  return frame.Result(result);
-}
-
-bool CSessions::Exists(const Variant& VarIndex) {
-  common::TracedProcedure frame(ErrHandler(), "cvdl.CSessions.Exists");
-  bool result = false;
-  frame.Step([&] { result = items_->Count() > 0 && items_->Exists(VarIndex); });
-  return frame.Result(result);
-}
+void CSessions::Add(CSession* CSeItem, const Variant& VarKey) { Keyed(items_).Add(CSeItem, VarKey); }
+void CSessions::Remove(const Variant& VarIndex) { Keyed(items_).Remove(VarIndex); }
+Ref<CSession> CSessions::Item(const Variant& VarIndex) { return Keyed(items_).Item<CSession>(VarIndex); }
+std::int32_t CSessions::Count() { return Keyed(items_).Count(); }
+void CSessions::Clear() { Keyed(items_).Clear(); }
+Ref<Collection> CSessions::NewEnum() { return Keyed(items_).NewEnum(); }
+bool CSessions::Exists(const Variant& VarIndex) { return Keyed(items_).Exists(VarIndex); }
 
 }  // namespace cvdl

@@ -1,20 +1,18 @@
 // Member table of CManager and registration of the manager and of every data-source class.
-// DISPIDs follow the interface order from 0x60030000.
 #include "cvdl/cmanager.h"
 #include "cvdl/source_dde.h"
 #include "cvdl/sources_ino.h"
 #include "cvdl/sources_web.h"
 #include "cvdl/sources_yahoo.h"
-#include "platform/automation/class_registry.h"
-#include "platform/automation/dispatch.h"
+
+#include "member_table.h"
 
 namespace cvdl {
 
 namespace pa = platform::automation;
+using member_table::kFirst;
 
 namespace {
-
-constexpr pa::DispId kFirst = 0x60030000;
 
 pa::ClassInfo MakeManagerInfo() {
   return pa::ClassInfo::Builder<CManager>("CManager")
@@ -26,17 +24,12 @@ pa::ClassInfo MakeManagerInfo() {
       .Build();
 }
 
-const pa::ClassInfo& ManagerInfo() {
-  static const pa::ClassInfo info = MakeManagerInfo();
-  return info;
-}
-
 }  // namespace
 
-const pa::ClassInfo* CManager::GetClassInfo() const { return &ManagerInfo(); }
+const pa::ClassInfo* CManager::GetClassInfo() const { return member_table::TableOf<MakeManagerInfo>(); }
 
 void RegisterManagerClasses(pa::ClassRegistry& registry) {
-  registry.Register(ManagerInfo(), [] { return pa::Ref<pa::Object>(pa::MakeRef<CManager>()); });
+  member_table::RegisterCreatable<CManager>(registry, *member_table::TableOf<MakeManagerInfo>());
   CDataSourceINOExchanges::Register(registry);
   CDataSourceINOOptions::Register(registry);
   CDataSourceINOSnapShot::Register(registry);

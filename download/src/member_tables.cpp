@@ -1,5 +1,4 @@
-// Member tables of the public classes. DISPIDs follow the interface order from 0x60030000,
-// a property's Get and Let/Set sharing one; the default member is 0, the enumerator -4.
+// Member tables of the settings and parameter classes, and registration of every public class.
 #include <string>
 #include <vector>
 
@@ -9,20 +8,22 @@
 #include "cvdl/cparameters.h"
 #include "cvdl/cxml_settings.h"
 #include "platform/automation/convert.h"
-#include "platform/automation/dispatch.h"
-#include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
+
+#include "member_table.h"
 
 namespace cvdl {
 
 namespace pa = platform::automation;
+using member_table::kFirst;
+using member_table::ObjectArg;
+using member_table::RegisterCreatable;
+using member_table::TableOf;
 using pa::Args;
 using pa::P;
 using pa::Variant;
 
 namespace {
-
-constexpr pa::DispId kFirst = 0x60030000;
 
 // A String array 0..n-1 of the names, or an erased one when there are none.
 Variant NamesArray(const std::vector<std::string>& names) {
@@ -32,16 +33,6 @@ Variant NamesArray(const std::vector<std::string>& names) {
     for (std::size_t i = 0; i < names.size(); ++i) array.Set(static_cast<std::int32_t>(i), Variant(names[i]));
   }
   return Variant(std::move(array));
-}
-
-// An object argument of the given class; Nothing gives nullptr, another object 13.
-template <class T>
-T* ObjectArg(const Variant& v) {
-  if (!v.IsObject()) pa::RaiseError(pa::errnum::TypeMismatch);
-  if (v.IsNothing()) return nullptr;
-  T* object = dynamic_cast<T*>(v.AsObject());
-  if (!object) pa::RaiseError(pa::errnum::TypeMismatch);
-  return object;
 }
 
 pa::ClassInfo MakeSettingsInfo() {
@@ -103,16 +94,10 @@ pa::ClassInfo MakeParameterInfo() {
 }
 
 pa::ClassInfo MakeParametersInfo() {
-  return pa::ClassInfo::Builder<CParameters>("CParameters")
-      .ProgId("cvdl.CParameters")
-      .Method("Add", kFirst, {P("CPaItem"), P("VarKey").Opt()},
-              [](CParameters& o, Args& a) { o.Add(ObjectArg<CParameter>(a[0]), a[1]); })
-      .Method("Remove", kFirst + 1, {P("VarIndex")}, [](CParameters& o, Args& a) { o.Remove(a[0]); })
-      .Method("Item", pa::DispIdValue, {P("VarIndex")}, [](CParameters& o, Args& a) { return o.Item(a[0]); })
-      .PropertyGet("Count", kFirst + 2, [](CParameters& o) { return o.Count(); })
-      .Method("Clear", kFirst + 3, [](CParameters& o) { o.Clear(); })
-      .Method("NewEnum", pa::DispIdNewEnum, [](CParameters& o) { return o.NewEnum(); })
-      .Method("Exists", kFirst + 4, {P("VarIndex")}, [](CParameters& o, Args& a) { return o.Exists(a[0]); })
+  pa::ClassInfo::Builder<CParameters> builder("CParameters");
+  builder.ProgId("cvdl.CParameters");
+  member_table::CollectionMembers<CParameter>(builder, "CPaItem");
+  return member_table::CollectionExists(builder)
       .Method("SaveValues", kFirst + 5, {P("oSettings"), P("Section")},
               [](CParameters& o, Args& a) { o.SaveValues(ObjectArg<CXMLSettings>(a[0]), pa::CStr(a[1])); })
       .Method("LoadValues", kFirst + 6, {P("oSettings"), P("Section")},
@@ -122,25 +107,16 @@ pa::ClassInfo MakeParametersInfo() {
 
 }  // namespace
 
-const pa::ClassInfo* CXMLSettings::GetClassInfo() const {
-  static const pa::ClassInfo info = MakeSettingsInfo();
-  return &info;
-}
+const pa::ClassInfo* CXMLSettings::GetClassInfo() const { return TableOf<MakeSettingsInfo>(); }
 
-const pa::ClassInfo* CParameter::GetClassInfo() const {
-  static const pa::ClassInfo info = MakeParameterInfo();
-  return &info;
-}
+const pa::ClassInfo* CParameter::GetClassInfo() const { return TableOf<MakeParameterInfo>(); }
 
-const pa::ClassInfo* CParameters::GetClassInfo() const {
-  static const pa::ClassInfo info = MakeParametersInfo();
-  return &info;
-}
+const pa::ClassInfo* CParameters::GetClassInfo() const { return TableOf<MakeParametersInfo>(); }
 
 void RegisterClasses(pa::ClassRegistry& registry) {
-  registry.Register(*CXMLSettings().GetClassInfo(), [] { return pa::Ref<pa::Object>(pa::MakeRef<CXMLSettings>()); });
-  registry.Register(*CParameter().GetClassInfo(), [] { return pa::Ref<pa::Object>(pa::MakeRef<CParameter>()); });
-  registry.Register(*CParameters().GetClassInfo(), [] { return pa::Ref<pa::Object>(pa::MakeRef<CParameters>()); });
+  RegisterCreatable<CXMLSettings>(registry, *CXMLSettings().GetClassInfo());
+  RegisterCreatable<CParameter>(registry, *CParameter().GetClassInfo());
+  RegisterCreatable<CParameters>(registry, *CParameters().GetClassInfo());
   RegisterModelClasses(registry);
   RegisterManagerClasses(registry);
 }

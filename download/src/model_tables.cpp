@@ -1,6 +1,4 @@
-// Member tables of the download object model's public classes. DISPIDs follow the interface
-// order from 0x60030000, a property's Get, Let and Set sharing one; the default member is 0,
-// the enumerator -4.
+// Member tables of the download object model's public classes.
 #include <string>
 
 #include "cvdl/cdata.h"
@@ -11,29 +9,23 @@
 #include "cvdl/csession.h"
 #include "cvdl/iprogress_callback.h"
 #include "platform/automation/convert.h"
-#include "platform/automation/dispatch.h"
-#include "platform/automation/error.h"
+
+#include "member_table.h"
 
 namespace cvdl {
 
 namespace pa = platform::automation;
+using member_table::CollectionExists;
+using member_table::CollectionMembers;
+using member_table::kFirst;
+using member_table::ObjectArg;
+using member_table::RegisterCreatable;
+using member_table::TableOf;
 using pa::Args;
 using pa::P;
 using pa::Variant;
 
 namespace {
-
-constexpr pa::DispId kFirst = 0x60030000;
-
-// An object argument of the given class; Nothing gives nullptr, another object 13.
-template <class T>
-T* ObjectArg(const Variant& v) {
-  if (!v.IsObject()) pa::RaiseError(pa::errnum::TypeMismatch);
-  if (v.IsNothing()) return nullptr;
-  T* object = dynamic_cast<T*>(v.AsObject());
-  if (!object) pa::RaiseError(pa::errnum::TypeMismatch);
-  return object;
-}
 
 pa::Object* CallerArg(const Variant& v) { return v.IsObject() ? v.AsObject() : nullptr; }
 
@@ -71,17 +63,10 @@ pa::ClassInfo MakeDataFieldInfo() {
 }
 
 pa::ClassInfo MakeDataFieldsInfo() {
-  return pa::ClassInfo::Builder<CDataFields>("CDataFields")
-      .ProgId("cvdl.CDataFields")
-      .Method("Add", kFirst, {P("CDaItem"), P("VarKey").Opt()},
-              [](CDataFields& o, Args& a) { o.Add(ObjectArg<CDataField>(a[0]), a[1]); })
-      .Method("Remove", kFirst + 1, {P("VarIndex")}, [](CDataFields& o, Args& a) { o.Remove(a[0]); })
-      .Method("Item", pa::DispIdValue, {P("VarIndex")}, [](CDataFields& o, Args& a) { return o.Item(a[0]); })
-      .PropertyGet("Count", kFirst + 2, [](CDataFields& o) { return o.Count(); })
-      .Method("Clear", kFirst + 3, [](CDataFields& o) { o.Clear(); })
-      .Method("NewEnum", pa::DispIdNewEnum, [](CDataFields& o) { return o.NewEnum(); })
-      .Method("Exists", kFirst + 4, {P("VarIndex")}, [](CDataFields& o, Args& a) { return o.Exists(a[0]); })
-      .Build();
+  pa::ClassInfo::Builder<CDataFields> builder("CDataFields");
+  builder.ProgId("cvdl.CDataFields");
+  CollectionMembers<CDataField>(builder, "CDaItem");
+  return CollectionExists(builder).Build();
 }
 
 pa::ClassInfo MakeDataInfo() {
@@ -105,16 +90,9 @@ pa::ClassInfo MakeProgressCallBackInfo() {
 }
 
 pa::ClassInfo MakeDataSourcesInfo() {
-  return pa::ClassInfo::Builder<CDataSources>("CDataSources")
-      .ProgId("cvdl.CDataSources")
-      .Method("Add", kFirst, {P("CDaItem"), P("VarKey").Opt()},
-              [](CDataSources& o, Args& a) { o.Add(ObjectArg<CDataSource>(a[0]), a[1]); })
-      .Method("Remove", kFirst + 1, {P("VarIndex")}, [](CDataSources& o, Args& a) { o.Remove(a[0]); })
-      .Method("Item", pa::DispIdValue, {P("VarIndex")}, [](CDataSources& o, Args& a) { return o.Item(a[0]); })
-      .PropertyGet("Count", kFirst + 2, [](CDataSources& o) { return o.Count(); })
-      .Method("Clear", kFirst + 3, [](CDataSources& o) { o.Clear(); })
-      .Method("NewEnum", pa::DispIdNewEnum, [](CDataSources& o) { return o.NewEnum(); })
-      .Build();
+  pa::ClassInfo::Builder<CDataSources> builder("CDataSources");
+  builder.ProgId("cvdl.CDataSources");
+  return CollectionMembers<CDataSource>(builder, "CDaItem").Build();  // no Exists
 }
 
 pa::ClassInfo MakeSessionInfo() {
@@ -147,22 +125,10 @@ pa::ClassInfo MakeSessionInfo() {
 }
 
 pa::ClassInfo MakeSessionsInfo() {
-  return pa::ClassInfo::Builder<CSessions>("CSessions")
-      .ProgId("cvdl.CSessions")
-      .Method("Add", kFirst, {P("CSeItem"), P("VarKey").Opt()},
-              [](CSessions& o, Args& a) { o.Add(ObjectArg<CSession>(a[0]), a[1]); })
-      .Method("Remove", kFirst + 1, {P("VarIndex")}, [](CSessions& o, Args& a) { o.Remove(a[0]); })
-      .Method("Item", pa::DispIdValue, {P("VarIndex")}, [](CSessions& o, Args& a) { return o.Item(a[0]); })
-      .PropertyGet("Count", kFirst + 2, [](CSessions& o) { return o.Count(); })
-      .Method("Clear", kFirst + 3, [](CSessions& o) { o.Clear(); })
-      .Method("NewEnum", pa::DispIdNewEnum, [](CSessions& o) { return o.NewEnum(); })
-      .Method("Exists", kFirst + 4, {P("VarIndex")}, [](CSessions& o, Args& a) { return o.Exists(a[0]); })
-      .Build();
-}
-
-template <class T>
-void RegisterCreatable(pa::ClassRegistry& registry, const pa::ClassInfo& info) {
-  registry.Register(info, [] { return pa::Ref<pa::Object>(pa::MakeRef<T>()); });
+  pa::ClassInfo::Builder<CSessions> builder("CSessions");
+  builder.ProgId("cvdl.CSessions");
+  CollectionMembers<CSession>(builder, "CSeItem");
+  return CollectionExists(builder).Build();
 }
 
 }  // namespace
@@ -185,45 +151,24 @@ pa::ClassInfo MakeDataSourceInfo(const std::string& class_name) {
       .Build();
 }
 
-const pa::ClassInfo* CDataField::GetClassInfo() const {
-  static const pa::ClassInfo info = MakeDataFieldInfo();
-  return &info;
-}
+const pa::ClassInfo* CDataField::GetClassInfo() const { return TableOf<MakeDataFieldInfo>(); }
 
-const pa::ClassInfo* CDataFields::GetClassInfo() const {
-  static const pa::ClassInfo info = MakeDataFieldsInfo();
-  return &info;
-}
+const pa::ClassInfo* CDataFields::GetClassInfo() const { return TableOf<MakeDataFieldsInfo>(); }
 
-const pa::ClassInfo* CData::GetClassInfo() const {
-  static const pa::ClassInfo info = MakeDataInfo();
-  return &info;
-}
+const pa::ClassInfo* CData::GetClassInfo() const { return TableOf<MakeDataInfo>(); }
 
-const pa::ClassInfo* IProgressCallBack::GetClassInfo() const {
-  static const pa::ClassInfo info = MakeProgressCallBackInfo();
-  return &info;
-}
+const pa::ClassInfo* IProgressCallBack::GetClassInfo() const { return TableOf<MakeProgressCallBackInfo>(); }
 
 const pa::ClassInfo* CDataSource::GetClassInfo() const {
   static const pa::ClassInfo info = MakeDataSourceInfo("CDataSource");
   return &info;
 }
 
-const pa::ClassInfo* CDataSources::GetClassInfo() const {
-  static const pa::ClassInfo info = MakeDataSourcesInfo();
-  return &info;
-}
+const pa::ClassInfo* CDataSources::GetClassInfo() const { return TableOf<MakeDataSourcesInfo>(); }
 
-const pa::ClassInfo* CSession::GetClassInfo() const {
-  static const pa::ClassInfo info = MakeSessionInfo();
-  return &info;
-}
+const pa::ClassInfo* CSession::GetClassInfo() const { return TableOf<MakeSessionInfo>(); }
 
-const pa::ClassInfo* CSessions::GetClassInfo() const {
-  static const pa::ClassInfo info = MakeSessionsInfo();
-  return &info;
-}
+const pa::ClassInfo* CSessions::GetClassInfo() const { return TableOf<MakeSessionsInfo>(); }
 
 void RegisterModelClasses(pa::ClassRegistry& registry) {
   RegisterCreatable<CDataField>(registry, *CDataField().GetClassInfo());

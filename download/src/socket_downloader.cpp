@@ -224,12 +224,12 @@ std::string CHTTPDownloader::DownloadURL(std::string sURL) {
   return result;
 }
 
-void CHTTPDownloader::Disconnect() {
+void CHTTPDownloader::EndConnection(std::int32_t error, const char* status) noexcept {
   try {
     if (connection_ && connection_->Connected()) {
-      last_error_ = eErr_HTTPDownloader_Cancelled;
+      last_error_ = error;
       try {
-        RaiseStatus("Cancelled.");
+        RaiseStatus(status);
       } catch (...) {
       }
       connection_->Disconnect();
@@ -238,18 +238,10 @@ void CHTTPDownloader::Disconnect() {
   }
 }
 
+void CHTTPDownloader::Disconnect() { EndConnection(eErr_HTTPDownloader_Cancelled, "Cancelled."); }
+
 void CHTTPDownloader::Fire(std::int32_t) {
-  try {
-    if (connection_ && connection_->Connected()) {
-      last_error_ = eErr_HTTPDownloader_Timeout;
-      try {
-        RaiseStatus("Timeout expired.");
-      } catch (...) {
-      }
-      connection_->Disconnect();
-    }
-  } catch (...) {
-  }
+  EndConnection(eErr_HTTPDownloader_Timeout, "Timeout expired.");
   timer_.reset();  // safe from inside the tick: the time-out fires once
 }
 

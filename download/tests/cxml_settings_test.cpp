@@ -7,16 +7,17 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 
 #include "platform/automation/error.h"
 #include "platform/system/paths.h"
+#include "support/library_test.h"
 
 namespace cvdl {
 namespace {
 
 namespace fs = std::filesystem;
 using platform::automation::Error;
+using test_support::ReadFile;
 
 constexpr const char* kDefault =
     "<?xml version=\"1.0\"?>\r\n<sections name=\"XML settings file\">\r\n</sections>\r\n";
@@ -36,20 +37,10 @@ Raised RaisedBy(const std::function<void()>& f) {
   return {};
 }
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(platform::system::DataFolder()) /
-           ("xs-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = test_support::FreshTestFolder("xs-");
     file_ = (dir_ / "CVDL.Settings.xml").string();
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -127,7 +118,7 @@ TEST_F(SettingsTest, LoadFileWritesTheDefaultTextIntoAMissingOrEmptyFile) {
     LoadDefault(s);
     EXPECT_TRUE(s.Loaded());
     EXPECT_FALSE(s.Changed());
-    EXPECT_EQ(ReadAll(file_), kDefault) << exists;
+    EXPECT_EQ(ReadFile(file_), kDefault) << exists;
     std::vector<std::string> sections{"stale"};
     EXPECT_EQ(s.EnumerateAllSections(sections), 0);
     EXPECT_TRUE(sections.empty());
@@ -143,7 +134,7 @@ TEST_F(SettingsTest, DriveLetterPathsMapToTheDriveRoot) {
     s.SaveSetting("a", "b", "c");
   }
   platform::system::SetDriveRoot('C', "");
-  EXPECT_NE(ReadAll(file_).find("<key name=\"b\">c</key>"), std::string::npos);
+  EXPECT_NE(ReadFile(file_).find("<key name=\"b\">c</key>"), std::string::npos);
 }
 
 TEST_F(SettingsTest, LoadFileFailures) {
@@ -171,7 +162,7 @@ TEST_F(SettingsTest, DestructorIgnoresAFailedSave) {
   s->SaveSetting("s", "k", "v");
   s->FileName((dir_ / "gone" / "x.xml").string());
   EXPECT_NO_THROW(s.reset());
-  EXPECT_EQ(ReadAll(file_), kDefault);
+  EXPECT_EQ(ReadFile(file_), kDefault);
 }
 
 TEST_F(SettingsTest, RootCheckAcceptsAnyCaseOfTheMarkerAndLoadsForeignFilesAnyway) {
@@ -236,7 +227,7 @@ TEST_F(SettingsTest, WhatSetsTheChangedFlag) {
   EXPECT_EQ(s.EnumerateAllSections(names), 1);
   EXPECT_FALSE(s.Changed());
   s.SaveFile();
-  EXPECT_EQ(ReadAll(file_), kDefault);  // nothing was saved
+  EXPECT_EQ(ReadFile(file_), kDefault);  // nothing was saved
 
   s.SaveSetting("s", "k", "v");
   s.SaveFile();
@@ -279,7 +270,7 @@ TEST_F(SettingsTest, SaveFileWithAndWithoutAName) {
   const std::string copy = (dir_ / "copy.xml").string();
   s.SaveFile(copy);  // always writes, keeps the flag
   EXPECT_TRUE(s.Changed());
-  EXPECT_EQ(ReadAll(file_), kDefault);
+  EXPECT_EQ(ReadFile(file_), kDefault);
   CXMLSettings other;
   other.FileName(copy);
   other.LoadFile();

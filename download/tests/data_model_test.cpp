@@ -16,9 +16,8 @@
 #include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
 #include "platform/runtime/regional.h"
-#include "platform/ui/modal_driver.h"
 #include "platform/ui/msgbox.h"
-#include "platform/ui/scripted_driver.h"
+#include "support/library_test.h"
 
 namespace cvdl {
 namespace {
@@ -29,30 +28,14 @@ using pa::Ref;
 using pa::Variant;
 
 // Errors are reported through a message box, so each scripted answer is one report.
-class DataModelTest : public ::testing::Test {
+class DataModelTest : public test_support::LibraryTest {
  protected:
-  void SetUp() override {
-    ResetLibraryState();
-    ErrHandler().ErrorHandlerActions(common::ehaMessageBox);
-  }
-  void TearDown() override {
-    ErrHandler().ErrorHandlerActions(common::ehaErrorDialog);
-    ResetLibraryState();
-  }
-  std::vector<std::string> Reports() const {
-    std::vector<std::string> out;
-    for (const auto& shown : script_.History()) out.push_back(shown.prompt);
-    return out;
-  }
   static Ref<CDataField> Field(const std::string& name, std::int32_t type) {
     auto field = MakeRef<CDataField>();
     field->Name(name);
     field->DataType(type);
     return field;
   }
-
-  platform::ui::ScriptedDriver script_;
-  platform::ui::ScopedModalDriver use_script_{script_};
 };
 
 TEST_F(DataModelTest, DataFieldsByNameAndPositionAndMissingKeysReported) {

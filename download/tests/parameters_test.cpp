@@ -14,10 +14,8 @@
 #include "platform/automation/safearray.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/regional.h"
-#include "platform/system/paths.h"
-#include "platform/ui/modal_driver.h"
 #include "platform/ui/msgbox.h"
-#include "platform/ui/scripted_driver.h"
+#include "support/library_test.h"
 
 namespace cvdl {
 namespace {
@@ -28,14 +26,11 @@ using platform::automation::Ref;
 using platform::automation::Variant;
 
 // Errors are reported through a message box, so each scripted answer is one report.
-class ParametersTest : public ::testing::Test {
+class ParametersTest : public test_support::ScriptedTest {
  protected:
   void SetUp() override {
     ErrHandler().ErrorHandlerActions(common::ehaMessageBox);
-    dir_ = fs::path(platform::system::DataFolder()) /
-           ("par-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = test_support::FreshTestFolder("par-");
     settings_ = MakeRef<CXMLSettings>();
     settings_->FileName((dir_ / "CVDL.Settings.xml").string());
     settings_->LoadFile();
@@ -46,13 +41,6 @@ class ParametersTest : public ::testing::Test {
     ErrHandler().ErrorHandlerActions(common::ehaErrorDialog);
   }
 
-  // The reports shown so far (message-box prompts).
-  std::vector<std::string> Reports() const {
-    std::vector<std::string> out;
-    for (const auto& shown : script_.History()) out.push_back(shown.prompt);
-    return out;
-  }
-
   static Ref<CParameter> Make(const std::string& name, const Variant& value) {
     auto p = MakeRef<CParameter>();
     p->Name(name);
@@ -60,8 +48,6 @@ class ParametersTest : public ::testing::Test {
     return p;
   }
 
-  platform::ui::ScriptedDriver script_;
-  platform::ui::ScopedModalDriver use_script_{script_};
   fs::path dir_;
   Ref<CXMLSettings> settings_;
 };

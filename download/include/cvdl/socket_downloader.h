@@ -102,6 +102,9 @@ class CHTTPDownloader : public platform::automation::Object, public iTimer {
   enum class Split { None, NoSeparator, AtStart, Done };
 
   void RaiseStatus(const std::string& text);
+  // While connected: records `error`, reports `status` (an error its handler raises is
+  // dropped) and disconnects. Never raises.
+  void EndConnection(std::int32_t error, const char* status) noexcept;
   void RaiseProgress(std::int32_t percent);
   void OnBytesReceived(std::span<const std::uint8_t> bytes);
   void OnDisconnected();

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,7 +14,6 @@
 #include "cvdl/csession.h"
 #include "cvdl/cxml_settings.h"
 #include "cvdl/data_source_base.h"
-#include "cvdl/iprogress_callback.h"
 #include "cvdl/library.h"
 #include "cvdl/lomvar.h"
 #include "cvdl/version_check.h"
@@ -28,9 +26,9 @@
 #include "platform/system/message_loop.h"
 #include "platform/system/paths.h"
 #include "platform/system/registry.h"
-#include "platform/ui/modal_driver.h"
 #include "platform/ui/msgbox.h"
-#include "platform/ui/scripted_driver.h"
+#include "../support/library_test.h"
+#include "../support/recording_progress.h"
 
 namespace cvdl {
 namespace {
@@ -42,6 +40,8 @@ using pa::MakeRef;
 using pa::Object;
 using pa::Ref;
 using pa::Variant;
+using test_support::ReadFile;
+using test_support::RecordingProgress;
 
 constexpr std::int32_t kNotImplemented = static_cast<std::int32_t>(0x80004001u);
 const char* const kDefaultText = "<?xml version=\"1.0\"?>\r\n<sections name=\"XML settings file\">\r\n</sections>\r\n";
@@ -67,22 +67,6 @@ class CDataSourceKeeper : public DataSourceClass<CDataSourceKeeper> {
   void Fetch(CSession*) override {}
 };
 
-class Recorder : public IProgressCallBack {
- public:
-  void Start(Object*) override { events.push_back("Start"); }
-  void Progress(Object*, std::int32_t percent, const std::string&) override {
-    events.push_back("Progress " + std::to_string(percent));
-  }
-  void DataReady(Object*) override { events.push_back("DataReady"); }
-  void Done(Object*, std::int32_t number) override { events.push_back("Done " + std::to_string(number)); }
-  std::vector<std::string> events;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void SetFolderValue(const std::string& text, ps::DWORD type = ps::REG_SZ) {
   ps::HKEY key = 0;
   ASSERT_EQ(ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo\\Wmvo", ps::KEY_ALL_ACCESS, &key),
@@ -91,15 +75,12 @@ void SetFolderValue(const std::string& text, ps::DWORD type = ps::REG_SZ) {
   ps::RegCloseKey(key);
 }
 
-class ManagerTest : public ::testing::Test {
+class ManagerTest : public test_support::LibraryTest {
  protected:
   void SetUp() override {
-    ResetLibraryState();
-    ErrHandler().ErrorHandlerActions(common::ehaMessageBox);
+    LibraryTest::SetUp();
     ps::RegDeleteTree(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo");
-    root_ = fs::path(ps::DataFolder()) /
-            ("manager-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(root_);
+    root_ = test_support::FreshTestFolder("manager-");
     fs::create_directories(root_ / "c");
     fs::create_directories(root_ / "d");
     ps::SetDriveRoot('C', (root_ / "c").string());
@@ -107,8 +88,7 @@ class ManagerTest : public ::testing::Test {
   }
   void TearDown() override {
     EXPECT_EQ(script_.History().size(), expected_dialogs_) << "unexpected dialogs";
-    ErrHandler().ErrorHandlerActions(common::ehaErrorDialog);
-    ResetLibraryState();
+    LibraryTest::TearDown();
     ps::RegDeleteTree(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo");
     ps::SetDriveRoot('C', "");
     ps::SetDriveRoot('D', "");
@@ -117,8 +97,6 @@ class ManagerTest : public ::testing::Test {
   }
   fs::path DefaultFile() const { return root_ / "c" / "CVDL.Settings.xml"; }
 
-  platform::ui::ScriptedDriver script_;
-  platform::ui::ScopedModalDriver use_script_{script_};
   std::size_t expected_dialogs_ = 0;
   fs::path root_;
 };
@@ -346,7 +324,7 @@ TEST_F(ManagerTest, NestedLocksNeedAsManyUnlocksAndHoldBackDownloads) {
 
   // While locked, a session's download is skipped: no source call, no error.
   const Ref<CSession> session = second->DataSources()->Item(Variant("CBOE"))->CreateSession();
-  auto recorder = MakeRef<Recorder>();
+  auto recorder = MakeRef<RecordingProgress>();
   session->Progressor(recorder.get());
   session->Start();
   EXPECT_EQ(recorder->events, (std::vector<std::string>{"Done 0"}));
@@ -373,7 +351,7 @@ TEST_F(ManagerTest, AStubDownloadReportsNotImplementedThroughTheSession) {
     SCOPED_TRACE(source->Name());
     const Ref<CSession> session = source->CreateSession();
     ASSERT_TRUE(session);
-    auto recorder = MakeRef<Recorder>();
+    auto recorder = MakeRef<RecordingProgress>();
     session->Progressor(recorder.get());
     session->Start();
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"DataReady", "Done " + std::to_string(kNotImplemented)}));

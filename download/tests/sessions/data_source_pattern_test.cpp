@@ -10,17 +10,15 @@
 #include "cvdl/csession.h"
 #include "cvdl/cxml_settings.h"
 #include "cvdl/data_source_base.h"
-#include "cvdl/iprogress_callback.h"
 #include "cvdl/library.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
 #include "platform/net/testing/fixture_server.h"
 #include "platform/system/message_loop.h"
-#include "platform/system/paths.h"
-#include "platform/ui/modal_driver.h"
 #include "platform/ui/msgbox.h"
-#include "platform/ui/scripted_driver.h"
+#include "../support/library_test.h"
+#include "../support/recording_progress.h"
 
 namespace cvdl {
 namespace {
@@ -31,6 +29,7 @@ using pa::MakeRef;
 using pa::Object;
 using pa::Ref;
 using pa::Variant;
+using test_support::RecordingProgress;
 
 // A web source of the common shape: one GET of "/quote?s=<TICKER>" from its HOST setting, the
 // reply's text as the field TEXT of the item TICKER.
@@ -68,32 +67,16 @@ class CDataSourceProbe : public DataSourceClass<CDataSourceProbe> {
   }
 };
 
-class Recorder : public IProgressCallBack {
- public:
-  void Start(Object*) override { events.push_back("Start"); }
-  void Progress(Object*, std::int32_t percent, const std::string&) override {
-    events.push_back("Progress " + std::to_string(percent));
-  }
-  void DataReady(Object*) override { events.push_back("DataReady"); }
-  void Done(Object*, std::int32_t number) override { events.push_back("Done " + std::to_string(number)); }
-  std::vector<std::string> events;
-};
-
-class DataSourcePatternTest : public ::testing::Test {
+class DataSourcePatternTest : public test_support::LibraryTest {
  protected:
   void SetUp() override {
-    ResetLibraryState();
-    ErrHandler().ErrorHandlerActions(common::ehaMessageBox);
-    dir_ = fs::path(platform::system::DataFolder()) /
-           ("pattern-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    LibraryTest::SetUp();
+    dir_ = test_support::FreshTestFolder("pattern-");
     Settings()->FileName((dir_ / "CVDL.Settings.xml").string());
     Settings()->LoadFile();
   }
   void TearDown() override {
-    ErrHandler().ErrorHandlerActions(common::ehaErrorDialog);
-    ResetLibraryState();
+    LibraryTest::TearDown();
     platform::system::ResetMessageLoop();
     fs::remove_all(dir_);
   }
@@ -102,8 +85,6 @@ class DataSourcePatternTest : public ::testing::Test {
     return fields ? pa::CStr(fields->Item(Variant("TEXT"))->Data()) : "<none>";
   }
 
-  platform::ui::ScriptedDriver script_;
-  platform::ui::ScopedModalDriver use_script_{script_};
   fs::path dir_;
 };
 
@@ -125,7 +106,7 @@ TEST_F(DataSourcePatternTest, ADownloadReportsItsRequestAndHandsOverTheReply) {
   ASSERT_EQ(session->Parameters()->Count(), 1);
   EXPECT_EQ(pa::CStr(session->Parameters()->Item(Variant("TICKER"))->DefaultValue()), "IBM");
   session->Parameters()->Item(Variant("TICKER"))->Value(Variant("MSFT"));
-  auto recorder = MakeRef<Recorder>();
+  auto recorder = MakeRef<RecordingProgress>();
   session->Progressor(recorder.get());
 
   session->Start();
@@ -147,7 +128,7 @@ TEST_F(DataSourcePatternTest, AFailedRequestReportsDownloadFailureAndParsesNothi
                           "127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort()));
   auto source = MakeRef<CDataSourceProbe>();
   auto session = source->CreateSession();
-  auto recorder = MakeRef<Recorder>();
+  auto recorder = MakeRef<RecordingProgress>();
   session->Progressor(recorder.get());
   session->Start();
   // The failure is recorded and DataReady still follows; nothing was read.

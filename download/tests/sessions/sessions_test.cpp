@@ -17,9 +17,9 @@
 #include "platform/automation/error.h"
 #include "platform/runtime/clock.h"
 #include "platform/system/message_loop.h"
-#include "platform/ui/modal_driver.h"
 #include "platform/ui/msgbox.h"
-#include "platform/ui/scripted_driver.h"
+#include "../support/library_test.h"
+#include "../support/recording_progress.h"
 
 namespace cvdl {
 namespace {
@@ -30,27 +30,7 @@ using pa::MakeRef;
 using pa::Object;
 using pa::Ref;
 using pa::Variant;
-
-// Records every call-back a session makes, as text; all must come from the session.
-class Recorder : public IProgressCallBack {
- public:
-  void Start(Object* caller) override { Note(caller, "Start"); }
-  void Progress(Object* caller, std::int32_t percent, const std::string& text) override {
-    Note(caller, "Progress " + std::to_string(percent) + (text.empty() ? "" : " " + text));
-  }
-  void DataReady(Object* caller) override { Note(caller, "DataReady"); }
-  void Done(Object* caller, std::int32_t number) override { Note(caller, "Done " + std::to_string(number)); }
-
-  Object* expected_caller = nullptr;
-  std::vector<std::string> events;
-  int foreign_callers = 0;
-
- private:
-  void Note(Object* caller, std::string event) {
-    if (caller != expected_caller) ++foreign_callers;
-    events.push_back(std::move(event));
-  }
-};
+using test_support::RecordingProgress;
 
 // What the scripted sources of one test did.
 struct SourceLog {
@@ -97,21 +77,21 @@ class ScriptSource : public CDataSource {
   std::string tag_;
 };
 
-class SessionsTest : public ::testing::Test {
+class SessionsTest : public test_support::LibraryTest {
  protected:
   void SetUp() override {
     clock_ = std::make_shared<platform::runtime::FakeClock>();
     platform::runtime::SetClock(clock_);
     sys::ResetMessageLoop();
-    ResetLibraryState();
-    ErrHandler().ErrorHandlerActions(common::ehaMessageBox);
+    LibraryTest::SetUp();
     log_ = std::make_shared<SourceLog>();
     source_ = MakeRef<ScriptSource>(log_, "registered");
-    recorder_ = MakeRef<Recorder>();
+    // Every call-back a session makes, as text with its status text; all must come from the
+    // session.
+    recorder_ = MakeRef<RecordingProgress>(true);
   }
   void TearDown() override {
-    ErrHandler().ErrorHandlerActions(common::ehaErrorDialog);
-    ResetLibraryState();
+    LibraryTest::TearDown();
     sys::ResetMessageLoop();
     platform::runtime::SetClock(nullptr);
   }
@@ -125,20 +105,12 @@ class SessionsTest : public ::testing::Test {
     return session;
   }
 
-  std::vector<std::string> Reports() const {
-    std::vector<std::string> out;
-    for (const auto& shown : script_.History()) out.push_back(shown.prompt);
-    return out;
-  }
-
   static std::vector<std::string> OneDownload() { return {"Start", "Progress 100", "DataReady"}; }
 
   std::shared_ptr<platform::runtime::FakeClock> clock_;
   std::shared_ptr<SourceLog> log_;
   Ref<ScriptSource> source_;
-  Ref<Recorder> recorder_;
-  platform::ui::ScriptedDriver script_;
-  platform::ui::ScopedModalDriver use_script_{script_};
+  Ref<RecordingProgress> recorder_;
 };
 
 TEST_F(SessionsTest, NewSessionsStartClean) {
