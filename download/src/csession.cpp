@@ -128,7 +128,11 @@ void CSession::Start() {
     frame.Step([&] { NextTick(); });
     frame.Step([&] { Done(); });
   } else {
-    frame.Step([&] { working_source_ = data_source_->Clone(); });
+    frame.Step([&] {
+      // Reached without a source only when the error above was ignored.
+      if (!data_source_) RaiseError(errnum::ObjectNotSet);
+      working_source_ = data_source_->Clone();
+    });
     frame.Step([&] {
       timer_.reset();  // the old timer ends before the new one starts under the same identifier
       timer_ = std::make_unique<cTimer>();

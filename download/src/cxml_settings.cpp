@@ -234,7 +234,9 @@ void CXMLSettings::LoadFile() {
     std::error_code ec;
     const bool exists = std::filesystem::exists(path, ec);
     if (ec) Raise(eErrXMLSettings_ComponentFailure);
-    if (!exists || (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0))
+    // A folder of that name counts as an existing entry of length 0, like an empty file: the
+    // default text cannot be appended to it, which fails as a component failure.
+    if (!exists || std::filesystem::is_directory(path, ec) || std::filesystem::file_size(path, ec) == 0)
       platform::system::AppendText(file_name_, kDefaultText);
     if (!document_.LoadFile(path)) Raise(eErrXMLSettings_ParserError);
     loaded_ = true;

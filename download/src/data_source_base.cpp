@@ -133,7 +133,11 @@ void CDataSourceBase::Download(CSession* Session) {
         call_back_ = Session;
       }))
     return;
-  if (frame.Step([&] { Fetch(Session); })) {
+  if (frame.Step([&] {
+        // Reached without a session only when the error above was ignored.
+        if (!Session) platform::automation::RaiseError(errnum::ObjectNotSet);
+        Fetch(Session);
+      })) {
     frame.Step([&] {
       if (call_back_) call_back_->DataReady(this);
     });

@@ -49,6 +49,8 @@ pa::ClassInfo MakeSettingsInfo() {
       .Method("EnumerateAllKeys", kFirst + 4, {P("Section"), P("Keys")},
               [](CXMLSettings& o, Args& a) {
                 std::vector<std::string> keys;
+                // A loaded object erases the list before the look-up, which may still fail.
+                if (o.Loaded()) a[1] = NamesArray(keys);
                 const std::int32_t n = o.EnumerateAllKeys(pa::CStr(a[0]), keys);
                 a[1] = NamesArray(keys);
                 return n;
@@ -56,6 +58,7 @@ pa::ClassInfo MakeSettingsInfo() {
       .Method("EnumerateAllSections", kFirst + 5, {P("Sections")},
               [](CXMLSettings& o, Args& a) {
                 std::vector<std::string> sections;
+                if (o.Loaded()) a[0] = NamesArray(sections);
                 const std::int32_t n = o.EnumerateAllSections(sections);
                 a[0] = NamesArray(sections);
                 return n;

@@ -6,6 +6,7 @@
 #include "platform/automation/class_registry.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
+#include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
 
 namespace cvdl {
@@ -35,6 +36,10 @@ TEST(DownloadClasses, SettingsAndParametersWorkByName) {
   std::vector<Variant> none{Variant("missing"), Variant()};
   EXPECT_EQ(pa::CLng(pa::Invoke(*settings, "EnumerateAllKeys", MemberKind::Method, none)), 0);
   EXPECT_EQ(none[1].Array().Dimensions(), 0);  // erased
+  // The list is erased before a look-up that fails (a name no query can hold).
+  std::vector<Variant> failing{Variant("o'brien"), args[1]};
+  EXPECT_THROW(pa::Invoke(*settings, "EnumerateAllKeys", MemberKind::Method, failing), pa::Error);
+  EXPECT_EQ(failing[1].Array().Dimensions(), 0);
 
   pa::Ref<pa::Object> params = registry.CreateObject("cvdl.CParameters");
   Variant ticker = pa::Invoke(*params, pa::DispIdValue, MemberKind::Method, {Variant("ticker")});

@@ -143,6 +143,12 @@ TEST_F(SettingsTest, LoadFileFailures) {
   EXPECT_EQ(RaisedBy([&] { s.LoadFile(); }).number, eErrXMLSettings_ComponentFailure);
   EXPECT_FALSE(s.Loaded());
 
+  // A folder of that name is found like an empty file, and the default text cannot go into it.
+  fs::create_directories(dir_ / "folder.xml");
+  s.FileName((dir_ / "folder.xml").string());
+  EXPECT_EQ(RaisedBy([&] { s.LoadFile(); }).number, eErrXMLSettings_ComponentFailure);
+  EXPECT_FALSE(s.Loaded());
+
   Write("<sections name='XML settings file'><section>");
   s.FileName(file_);
   EXPECT_EQ(RaisedBy([&] { s.LoadFile(); }).number, eErrXMLSettings_ParserError);

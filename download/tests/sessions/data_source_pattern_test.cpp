@@ -141,6 +141,18 @@ TEST_F(DataSourcePatternTest, AFailedRequestReportsDownloadFailureAndParsesNothi
   EXPECT_EQ(TextOf(*session), "");
 }
 
+// Ignoring a missing session goes on without running the request or its parser on nothing.
+TEST_F(DataSourcePatternTest, DownloadWithoutASessionIsReportedEvenWhenIgnored) {
+  auto source = MakeRef<CDataSourceProbe>();
+  script_.Answer(platform::ui::vbIgnore).Answer(platform::ui::vbIgnore);
+  source->Download(nullptr);
+  ASSERT_EQ(script_.History().size(), 2u);
+  for (const auto& shown : script_.History()) {
+    EXPECT_NE(shown.prompt.find("Error: 91,"), std::string::npos) << shown.prompt;
+    EXPECT_NE(shown.prompt.find("cvdl.CDataSourceProbe.CDataSource_Download"), std::string::npos) << shown.prompt;
+  }
+}
+
 TEST_F(DataSourcePatternTest, SettingsLoadOnCreationSaveOnDestructionAndClonesReadTheSavedOnes) {
   Settings()->SaveSetting("probe/parameters", "host", "saved.example:8080");
   Settings()->SaveSetting("probe/parameters", "dataserver", "OTHER");  // locked: built-in value wins

@@ -414,6 +414,22 @@ TEST_F(SessionsTest, MembersWithoutADataSourceAreReported) {
   EXPECT_EQ(session->Status(), cvdlSessionStatusNew);
 }
 
+// Ignoring the missing source goes on with the next statements, which fail in turn (the clone
+// cannot be made) instead of bringing the host down.
+TEST_F(SessionsTest, IgnoringAMissingSourceWithAPeriodReportsTheCloneFailure) {
+  auto session = MakeRef<CSession>();
+  session->Progressor(recorder_.get());
+  session->Parameters()->Item(Variant("PERIOD"))->Value(Variant(std::int32_t{1000}));
+  script_.Answer(platform::ui::vbIgnore).Answer(platform::ui::vbIgnore);
+  session->Start();
+  ASSERT_EQ(Reports().size(), 2u);
+  EXPECT_NE(Reports()[0].find(std::to_string(pa::errnum::InvalidArgument)), std::string::npos) << Reports()[0];
+  EXPECT_NE(Reports()[1].find("Error: 91,"), std::string::npos) << Reports()[1];
+  EXPECT_TRUE(recorder_->events.empty());
+  session->Done();
+  EXPECT_EQ(recorder_->events, std::vector<std::string>{"Done 0"});
+}
+
 TEST_F(SessionsTest, SessionsCollection) {
   CSessions sessions;
   EXPECT_FALSE(sessions.Exists(Variant("A")));
