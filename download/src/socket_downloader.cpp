@@ -145,8 +145,8 @@ std::string CHTTPDownloader::DownloadURL(std::string sURL) {
     port = proxy_port_;
     connect_host = proxy_host_;
   }
-  if (host.empty() || connect_host.empty() || target.empty() || port < 1 || port > 65535 ||
-      HasControlByte(sURL) || HasControlByte(connect_host))
+  // An empty or impossible proxy host is left to the address lookup, which reports it.
+  if (host.empty() || target.empty() || port < 1 || port > 65535 || HasControlByte(sURL))
     return fail(eErr_HTTPDownloader_InvalidURL);
 
   RaiseStatus("Resolving server address...");
@@ -173,8 +173,9 @@ std::string CHTTPDownloader::DownloadURL(std::string sURL) {
     connection_cookie_ = connection->AdviseDisconnected([this] { OnDisconnected(); });
     received_.clear();
     timer_ = std::make_unique<cTimer>();
-    timer_->Start(static_cast<std::int32_t>(std::clamp<std::int64_t>(timeout_ms, 0, INT_MAX)),
-                  this, 0, 0);
+    // The interval is a Long of milliseconds: a time-out beyond it cannot be started.
+    if (timeout_ms > INT_MAX || timeout_ms < INT_MIN) pa::RaiseError(pa::errnum::Overflow);
+    timer_->Start(static_cast<std::int32_t>(timeout_ms), this, 0, 0);
     RaiseStatus("Connecting to host...");
   } catch (const std::exception&) {
     return fail(eErr_HTTPDownloader_ConnectionFailure);
@@ -190,12 +191,13 @@ std::string CHTTPDownloader::DownloadURL(std::string sURL) {
                               "Host: " + host + "\r\n" + "\r\n";
   if (connection->Connected()) connection->SendText(request);
 
-  // Until the connection ends: messages run, then the thread waits for the socket.
-  while (connection->Connected()) {
+  // Until the connection ends: messages run (at least once), then the thread waits for the
+  // socket.
+  do {
     platform::system::DoEvents();
     if (!connection->Connected()) break;
     net::WaitForSocketActivity(kWaitSliceMs);
-  }
+  } while (connection->Connected());
 
   std::string result;
   if (last_error_ == 0) {

@@ -51,7 +51,9 @@ void AddDataField(CDataFields* fields, const std::string& name,
     field->Data(value);
   });
   frame.Step([&] {
-    if (!fields) platform::automation::RaiseError(platform::automation::errnum::ObjectNotSet);
+    // No fields, or no field when its creation failed and the error was ignored.
+    if (!fields || !field)
+      platform::automation::RaiseError(platform::automation::errnum::ObjectNotSet);
     fields->Add(field.get(), platform::automation::Variant(field->Name()));
   });
   frame.Exit();

@@ -35,8 +35,8 @@ namespace cvdl {
 
 enum ERRHTTPDownloader : std::int32_t {
   eErr_HTTPDownloader_None = 0,
-  eErr_HTTPDownloader_InvalidURL = 1,         // no host, no target, a bad port or control bytes
-  eErr_HTTPDownloader_UnresolvedHost = 2,     // the host name gave no address
+  eErr_HTTPDownloader_InvalidURL = 1,         // URL without host or target, bad port, control bytes
+  eErr_HTTPDownloader_UnresolvedHost = 2,     // the host (or proxy host) name gave no address
   eErr_HTTPDownloader_Timeout = 3,            // the time-out expired while connected
   eErr_HTTPDownloader_Cancelled = 4,          // `Disconnect` while connected
   eErr_HTTPDownloader_ConnectionFailure = 5,  // making the connection or starting the timer

@@ -93,6 +93,42 @@ TEST_F(SocketDownloaderTest, ProxySendsTheWholeUrlAndTheBareHost) {
   downloader_.ProxyPort(0);
   EXPECT_EQ(downloader_.DownloadURL("http://quotes.example.com/d"), "");
   EXPECT_EQ(downloader_.LastError(), eErr_HTTPDownloader_InvalidURL);
+  // No proxy host: the URL itself is sound, so it is the lookup that fails.
+  downloader_.ProxyPort(8080);
+  downloader_.ProxyHost("");
+  log_.clear();
+  EXPECT_EQ(downloader_.DownloadURL("http://quotes.example.com/d"), "");
+  EXPECT_EQ(downloader_.LastError(), eErr_HTTPDownloader_UnresolvedHost);
+  EXPECT_EQ(log_.back(), "Resolving server address...");
+}
+
+TEST_F(SocketDownloaderTest, ATimeOutBeyondTheTimersRangeIsAConnectionFailure) {
+  RawServer server(RawReply{{"HTTP/1.1 200 OK\r\n\r\nbody"}});
+  downloader_.Timeout(2147484);  // 2147484000 ms: past a Long
+  EXPECT_EQ(FromRaw(server), "");
+  EXPECT_EQ(downloader_.LastError(), eErr_HTTPDownloader_ConnectionFailure);
+  EXPECT_EQ(log_, (std::vector<std::string>{"Parsing URL", "%0", "Resolving server address..."}));
+  EXPECT_TRUE(server.Requests().empty());
+
+  downloader_.Timeout(2147483);  // the longest that fits
+  EXPECT_EQ(FromRaw(server), "body");
+  EXPECT_EQ(downloader_.LastError(), 0);
+}
+
+TEST_F(SocketDownloaderTest, MessagesRunOnceAlsoWhenTheConnectFails) {
+  int dispatched = 0;
+  const auto window = platform::system::CreateHiddenWindow(
+      [&dispatched](platform::system::HWND, platform::system::UINT, platform::system::WPARAM,
+                    platform::system::LPARAM) {
+        ++dispatched;
+        return platform::system::LRESULT{0};
+      });
+  platform::system::PostMessage(window, platform::system::WM_USER, 0, 0);
+  EXPECT_EQ(downloader_.DownloadURL("http://127.0.0.1:" +
+                                    std::to_string(FixtureServer::ClosedPort()) + "/"),
+            "");
+  EXPECT_EQ(downloader_.LastError(), platform::net::socket_error::ConnectionRefused);
+  EXPECT_EQ(dispatched, 1);
 }
 
 TEST_F(SocketDownloaderTest, UrlsThatGiveNoRequest) {
