@@ -1,10 +1,12 @@
 // Indicator kernels per element: MvAvgSingle_, ExpMvAvgSingle_ and StdDevSingle_ on series of
 // Doubles and on mixed series (Doubles with numeric texts and Integers, which take the
-// element-by-element path), beside a plain loop that sums every window afresh in order.
+// element-by-element path), beside a plain loop that sums every window afresh in order, and
+// beside a bare copy of the elements, the memory traffic the Variant series cannot avoid.
 // Arguments: number of points, period.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/automation/safearray.h"
@@ -85,9 +87,29 @@ void ExpMvAvgSingleMixed(benchmark::State& s) { RunKernel(s, &tavex::Class1::Exp
 void StdDevSingleDoubles(benchmark::State& s) { RunKernel(s, &tavex::Class1::StdDevSingle_, false); }
 void StdDevSingleMixed(benchmark::State& s) { RunKernel(s, &tavex::Class1::StdDevSingle_, true); }
 
+// The memory traffic of the Double path alone: every input Variant's 16 bytes copied into the
+// output, as a plain byte copy (the elements are Doubles, which own nothing). At large n this,
+// not the arithmetic, bounds MvAvgSingle_.
+void VariantBytesCopy(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  pa::Variant in = Series(n, false);
+  pa::Variant out(pa::SafeArray::Vector(1, static_cast<std::int32_t>(n)));
+  for (auto& e : out.Array().MutableElements()) e = pa::Variant(0.0);
+  const auto src = in.Array().Elements();
+  const auto dst = out.Array().MutableElements();
+  for (auto _ : state) {
+    std::memcpy(static_cast<void*>(dst.data()), static_cast<const void*>(src.data()), src.size_bytes());
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns_per_element"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
 BENCHMARK(PlainWindowLoop)->Apply(Args);
+BENCHMARK(VariantBytesCopy)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(MvAvgSingleDoubles)->Apply(Args);
 BENCHMARK(MvAvgSingleMixed)->Apply(Args);
 BENCHMARK(ExpMvAvgSingleDoubles)->Apply(Args);

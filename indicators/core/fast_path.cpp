@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/automation/variant_bulk.h"
+
 namespace tavex::detail {
 
 namespace pa = platform::automation;
@@ -15,10 +17,6 @@ namespace {
 std::atomic<bool> g_fast_path{true};
 std::atomic<int> g_isa_limit{static_cast<int>(Isa::Avx512)};
 
-// Variants ahead of the one being read or written that are asked into the cache, once per
-// cache line (four Variants share a line).
-constexpr std::size_t kAhead = 256;
-
 // Numbers the Variant-to-Variant path keeps converted at most (besides one window's worth):
 // when its buffer fills up, the numbers still needed move to the front.
 constexpr std::size_t kSpan = 4096;
@@ -26,6 +24,16 @@ constexpr std::size_t kSpan = 4096;
 // Numbers converted ahead of the block being summed, so that the summing never waits for the
 // stores of the conversion.
 constexpr std::size_t kLead = 256;
+
+// Windows summed per round of the Variant-to-Variant path: a multiple of every kernel's block.
+constexpr std::size_t kRound = 256;
+
+// Room in the buffer of numbers for placing them on cache lines.
+constexpr std::size_t kSlack = 16;
+
+// Periods below this take ShortAverages; longer ones the blocks of Averages, whose many
+// accumulators keep the adders busy.
+constexpr std::size_t kShortLag = 32;
 
 
 
@@ -50,7 +58,19 @@ struct Averages {
     const double divisor = static_cast<double>(lag);
     V check{};
     std::size_t w = 0;
+    // The divisions of a block are issued ahead of the next block's sums, so that the divider
+    // works while the sums run instead of after them.
+    V sums[K];
+    bool pending = false;
+    auto finish = [&](std::size_t at) __attribute__((always_inline)) {
+      for (std::size_t v = 0; v < K; ++v) {
+        const V a = sums[v] / divisor;
+        check += a - a;
+        std::memcpy(out + at + v * L, &a, sizeof(V));
+      }
+    };
     for (; w + kBlock <= windows; w += kBlock) {
+      if (pending) finish(w - kBlock);
       V acc[K];
       for (auto& a : acc) a = V{};
       for (std::size_t k = 0; k < lag; ++k) {
@@ -61,12 +81,10 @@ struct Averages {
           acc[v] += t;
         }
       }
-      for (std::size_t v = 0; v < K; ++v) {
-        acc[v] /= divisor;
-        check += acc[v] - acc[v];
-        std::memcpy(out + w + v * L, &acc[v], sizeof(V));
-      }
+      for (std::size_t v = 0; v < K; ++v) sums[v] = acc[v];
+      pending = true;
     }
+    if (pending) finish(w - kBlock);
     for (; w + L <= windows; w += L) {
       V acc{};
       for (std::size_t k = 0; k < lag; ++k) {
@@ -161,54 +179,20 @@ struct StdDevs {
   }
 }
 
-// Asks for the cache line kAhead Variants after p, for reading or writing. Past the end of an
-// array the hint is harmless: the address is only formed as an integer.
-template <int Write>
-[[gnu::always_inline]] inline void Ahead(const pa::Variant* p) noexcept {
-  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + kAhead * sizeof(pa::Variant)),
-                     Write);
-}
-
-// Elements [from, to) of src into dst, reading ahead; four Variants (a cache line) a step.
+// Elements [from, to) of src into dst: all Doubles in vector moves, anything else (Integers,
+// Empty ...) one by one.
 [[gnu::always_inline]] inline bool ReadRange(const pa::Variant* src, bool all_double, std::size_t from,
                                              std::size_t to, double* dst) noexcept {
-  std::size_t i = from;
-  for (; i < to && (i & 3) != 0; ++i)
-    if (!ReadNumber(src[i], *dst++)) return false;
-  for (; i + 4 <= to; i += 4, dst += 4) {
-    const pa::Variant* v = src + i;
-    Ahead<0>(v);
-    constexpr pa::VarType D = pa::VarType::Double;
-    if (all_double || ((v[0].Type() == D) & (v[1].Type() == D) & (v[2].Type() == D) & (v[3].Type() == D))) {
-      dst[0] = v[0].AsDouble();
-      dst[1] = v[1].AsDouble();
-      dst[2] = v[2].AsDouble();
-      dst[3] = v[3].AsDouble();
-    } else {
-      for (int k = 0; k < 4; ++k)
-        if (!ReadNumber(v[k], dst[k])) return false;
-    }
-  }
-  for (; i < to; ++i)
+  if (pa::ReadDoubles({src + from, to - from}, dst) || all_double) return true;
+  for (std::size_t i = from; i < to; ++i)
     if (!ReadNumber(src[i], *dst++)) return false;
   return true;
 }
 
-// dst[from + i] := values[i] as Doubles for i < count, writing ahead; four a step.
+// dst[from + i] := values[i] as Doubles for i < count.
 [[gnu::always_inline]] inline void StoreRange(pa::Variant* dst, std::size_t from, const double* values,
                                               std::size_t count) noexcept {
-  std::size_t i = from;
-  const std::size_t to = from + count;
-  for (; i < to && (i & 3) != 0; ++i) dst[i].SetDouble(*values++);
-  for (; i + 4 <= to; i += 4, values += 4) {
-    pa::Variant* v = dst + i;
-    Ahead<1>(v);
-    v[0].SetDouble(values[0]);
-    v[1].SetDouble(values[1]);
-    v[2].SetDouble(values[2]);
-    v[3].SetDouble(values[3]);
-  }
-  for (; i < to; ++i) dst[i].SetDouble(*values++);
+  pa::WriteDoubles({dst + from, count}, values);
 }
 
 // A run of the Variant-to-Variant path: result w of `windows` comes from elements
@@ -219,7 +203,7 @@ struct Run {
   pa::Variant* out;
   std::size_t lag;
   std::size_t windows;
-  double* numbers;  // room for kSpan + kLead + Kernel::kBlock + lag numbers
+  double* numbers;  // room for kSpan + kLead + 2 * kRound + lag + kSlack numbers
 };
 
 // Reading, summing and writing go a block of windows at a time, the numbers staying in the
@@ -228,7 +212,8 @@ struct Run {
 // happens, when an element is not a plain number or a result is not finite.
 template <class Kernel>
 [[gnu::always_inline]] inline bool Fused(const Run& r) {
-  constexpr std::size_t B = Kernel::kBlock;
+  constexpr std::size_t B = kRound;
+  static_assert(kRound % Kernel::kBlock == 0);
   const std::size_t overlap = r.lag - 1, total = r.windows + overlap, capacity = kSpan + kLead + B + overlap;
   std::size_t base = 0, have = 0;  // numbers holds elements base .. base + have - 1
   // Makes sure the numbers of the block from window w on, and kLead more, are in the buffer:
@@ -259,6 +244,279 @@ template <class Kernel>
   return true;
 }
 
+// Vector moves between Variants and numbers, for the short-period averages, where they cost
+// as much as the sums: V holds L doubles and I the same bits as 64-bit integers; a Variant
+// takes two lanes, its header and its value (see pa::VariantLayout).
+template <class V, class I, std::size_t L>
+struct VariantMoves {
+  using Layout = pa::VariantLayout;
+  static_assert(L % 2 == 0 && sizeof(V) == sizeof(I) && sizeof(V) == L / 2 * Layout::kSize);
+
+  // Lane i picks first + step * i of two vectors; with `pairs`, even lanes pick lane 0 of the
+  // first and odd lanes lane first + i / 2 of the second.
+  [[gnu::always_inline]] static void Index(I& m, std::size_t first, std::size_t step, bool pairs) {
+    for (std::size_t i = 0; i < L; ++i)
+      m[i] = static_cast<std::int64_t>(pairs ? (i % 2 == 0 ? 0 : L + first + i / 2) : first + step * i);
+  }
+  [[gnu::always_inline]] static void Load(const pa::Variant* p, I& v) {
+    std::memcpy(&v, static_cast<const void*>(p), sizeof(I));
+  }
+  [[gnu::always_inline]] static bool Any(const I& v) {
+    std::int64_t lanes[L];
+    std::memcpy(lanes, &v, sizeof(I));
+    std::int64_t any = 0;
+    for (std::int64_t x : lanes) any |= x;
+    return any != 0;
+  }
+
+  // The values of the L Variants from p into dst; lanes of `bad` become nonzero where an
+  // element is no Double.
+  [[gnu::always_inline]] static void Read(const pa::Variant* p, double* dst, I& bad) {
+    I a, b;
+    Load(p, a);
+    Load(p + L / 2, b);
+    I odd, type_bits{}, header{};
+    Index(odd, 1, 2, false);
+    for (std::size_t i = 0; i < L; i += 2) {
+      type_bits[i] = static_cast<std::int64_t>(Layout::kTypeBits);
+      header[i] = static_cast<std::int64_t>(Layout::kDoubleHeader);
+    }
+    const I values = __builtin_shuffle(a, b, odd);
+    std::memcpy(dst, &values, sizeof(I));
+    // The headers in place: the value lanes are masked out.
+    bad |= ((a & type_bits) ^ header) | ((b & type_bits) ^ header);
+  }
+
+  // Lanes of `heap` become nonzero where one of the L Variants from p holds a heap value.
+  [[gnu::always_inline]] static void Heap(const pa::Variant* p, I& heap) {
+    I flags{}, a, b;
+    for (std::size_t i = 0; i < L; i += 2) flags[i] = static_cast<std::int64_t>(Layout::kHeapBits);
+    Load(p, a);
+    Load(p + L / 2, b);
+    heap |= (a | b) & flags;
+  }
+
+  // The L Variants from p become Doubles holding `values`; none of them holds a heap value.
+  [[gnu::always_inline]] static void Write(pa::Variant* p, const V& values) {
+    I v;
+    std::memcpy(&v, &values, sizeof(I));
+    const I header = I{} + static_cast<std::int64_t>(Layout::kDoubleHeader);
+    I first, second;
+    Index(first, 0, 0, true);
+    Index(second, L / 2, 0, true);
+    const I lo = __builtin_shuffle(header, v, first);
+    const I hi = __builtin_shuffle(header, v, second);
+    std::memcpy(static_cast<void*>(p), &lo, sizeof(I));
+    std::memcpy(static_cast<void*>(p + L / 2), &hi, sizeof(I));
+  }
+};
+
+// Averages of short periods straight from Variants to Variants, in rounds of kRound windows.
+// While a round sums K vectors of windows at a time, divides them and stores the results into
+// the output, it reads the numbers of the next round and looks whether the next round's
+// outputs hold heap values, a few Variants per step, so that the memory traffic overlaps the
+// divisions. Results as Averages; false when an element is not a plain number or a result is
+// not finite (the outputs are then partly written).
+template <class V, class I, std::size_t L, std::size_t K>
+[[gnu::always_inline]] inline bool ShortAveragesAligned(const Run& r) {
+  using Moves = VariantMoves<V, I, L>;
+  constexpr std::size_t S = L * K;  // windows a step
+  static_assert(kRound % S == 0);
+  const std::size_t lag = r.lag;
+  const double divisor = static_cast<double>(lag);
+  const std::size_t overlap = lag - 1, total = r.windows + overlap;
+  // The reads of each round start on a cache line when the elements allow it: the first round
+  // reads `shift` elements more.
+  const auto in_address = reinterpret_cast<std::uintptr_t>(r.in + kRound + overlap);
+  const std::size_t shift =
+      in_address % pa::VariantLayout::kSize == 0 ? (64 - in_address % 64) % 64 / pa::VariantLayout::kSize : 0;
+  const std::size_t capacity = kSpan + 2 * kRound + overlap + shift;
+  // The numbers lie so that the vector stores of those reads start on a cache line as well.
+  const std::size_t pad = (8 - (kRound + overlap + shift) % 8) % 8;
+  const auto numbers_address = reinterpret_cast<std::uintptr_t>(r.numbers);
+  double* const numbers = r.numbers + ((64 - numbers_address % 64) % 64) / sizeof(double) + pad;
+  std::size_t base = 0, ready = 0;  // numbers holds elements base .. ready - 1
+
+  // Elements [from, to) into the buffer: Doubles by vectors, when `bad` says that a vector
+  // held something else the range again one by one.
+  auto finish_read = [&](std::size_t from, std::size_t at, std::size_t to, I& bad) __attribute__((always_inline)) {
+    for (; at + L <= to; at += L) Moves::Read(r.in + at, numbers + (at - base), bad);
+    if (Moves::Any(bad)) at = from;
+    for (; at < to; ++at)
+      if (!ReadNumber(r.in[at], numbers[at - base])) return false;
+    return true;
+  };
+  auto outputs_plain = [&](std::size_t from, std::size_t to) __attribute__((always_inline)) {
+    I heap{};
+    for (; from + L <= to; from += L) Moves::Heap(r.out + from, heap);
+    return !Moves::Any(heap);
+  };
+
+  {
+    I bad{};
+    const std::size_t to = std::min(total, kRound + overlap + shift);
+    if (!finish_read(0, 0, to, bad)) return false;
+    ready = to;
+  }
+  bool plain = outputs_plain(0, std::min(kRound, r.windows));
+  V check{};
+  double ok = 0.0;
+  for (std::size_t w = 0; w < r.windows; w += kRound) {
+    const std::size_t count = std::min(kRound, r.windows - w);
+    // The next round: its numbers and its outputs.
+    const std::size_t read_to = std::min(total, w + 2 * kRound + overlap + shift);
+    if (read_to - base > capacity) {
+      std::memmove(numbers, numbers + (w - base), (ready - w) * sizeof(double));
+      base = w;
+    }
+    const std::size_t next = w + count, next_to = std::min(r.windows, next + kRound);
+    std::size_t read_at = ready, look_at = next;
+    I bad{}, heap{};
+
+    const double* x = numbers + (w - base);
+    pa::Variant* out = r.out + w;
+    // The average of the windows from `at` on, from their sums: a sum is finite exactly when
+    // its average is, and checking the sum need not wait for the division.
+    auto put = [&](std::size_t at, const V& sum) __attribute__((always_inline)) {
+      check += sum - sum;
+      const V a = sum / divisor;
+      if (plain) [[likely]] {
+        Moves::Write(out + at, a);
+      } else {
+        double lanes[L];
+        std::memcpy(lanes, &a, sizeof(V));
+        for (std::size_t l = 0; l < L; ++l) out[at + l].SetDouble(lanes[l]);
+      }
+    };
+    std::size_t v = 0;
+    for (; v + S <= count; v += S) {
+      if (read_at + S <= read_to) {
+        for (std::size_t j = 0; j < K; ++j)
+          Moves::Read(r.in + read_at + j * L, numbers + (read_at - base) + j * L, bad);
+        read_at += S;
+      }
+      if (look_at + S <= next_to) {
+        for (std::size_t j = 0; j < K; ++j) Moves::Heap(r.out + look_at + j * L, heap);
+        look_at += S;
+      }
+      V acc[K];
+      for (auto& a : acc) a = V{};
+      if (K == 2 && lag >= L) {
+        // The second vector's windows start L places after the first's: a load at offset o
+        // serves the first vector's element o and the second's element o - L. The first L
+        // and the last L offsets are fixed counts, which the compiler unrolls.
+        const double* p = x + v;
+        auto add = [&](V& a, std::size_t o) __attribute__((always_inline)) {
+          V t;
+          std::memcpy(&t, p + o, sizeof(V));
+          a += t;
+        };
+        for (std::size_t o = 0; o < L; ++o) add(acc[0], o);
+        // Offsets L .. lag - 1 serve both, in straight code entered at the right place: a
+        // loop of a few steps would cost a mispredicted exit nearly every time.
+        const double* q = p + L;
+        auto both = [&]() __attribute__((always_inline)) {
+          V t;
+          std::memcpy(&t, q++, sizeof(V));
+          acc[0] += t;
+          acc[K - 1] += t;
+        };
+        static_assert(kShortLag - 2 <= 30);
+        switch (lag - L) {
+          case 30: both(); [[fallthrough]];
+          case 29: both(); [[fallthrough]];
+          case 28: both(); [[fallthrough]];
+          case 27: both(); [[fallthrough]];
+          case 26: both(); [[fallthrough]];
+          case 25: both(); [[fallthrough]];
+          case 24: both(); [[fallthrough]];
+          case 23: both(); [[fallthrough]];
+          case 22: both(); [[fallthrough]];
+          case 21: both(); [[fallthrough]];
+          case 20: both(); [[fallthrough]];
+          case 19: both(); [[fallthrough]];
+          case 18: both(); [[fallthrough]];
+          case 17: both(); [[fallthrough]];
+          case 16: both(); [[fallthrough]];
+          case 15: both(); [[fallthrough]];
+          case 14: both(); [[fallthrough]];
+          case 13: both(); [[fallthrough]];
+          case 12: both(); [[fallthrough]];
+          case 11: both(); [[fallthrough]];
+          case 10: both(); [[fallthrough]];
+          case 9: both(); [[fallthrough]];
+          case 8: both(); [[fallthrough]];
+          case 7: both(); [[fallthrough]];
+          case 6: both(); [[fallthrough]];
+          case 5: both(); [[fallthrough]];
+          case 4: both(); [[fallthrough]];
+          case 3: both(); [[fallthrough]];
+          case 2: both(); [[fallthrough]];
+          case 1: both(); [[fallthrough]];
+          default: break;
+        }
+        for (std::size_t o = lag; o < lag + L; ++o) add(acc[K - 1], o);
+      } else {
+        for (std::size_t k = 0; k < lag; ++k)
+          for (std::size_t j = 0; j < K; ++j) {
+            V t;
+            std::memcpy(&t, x + v + j * L + k, sizeof(V));
+            acc[j] += t;
+          }
+      }
+      for (std::size_t j = 0; j < K; ++j) put(v + j * L, acc[j]);
+    }
+    for (; v + L <= count; v += L) {
+      V acc{};
+      for (std::size_t k = 0; k < lag; ++k) {
+        V t;
+        std::memcpy(&t, x + v + k, sizeof(V));
+        acc += t;
+      }
+      put(v, acc);
+    }
+    for (; v < count; ++v) {
+      double sum = 0.0;
+      for (std::size_t k = 0; k < lag; ++k) sum += x[v + k];
+      const double a = sum / divisor;
+      ok += a - a;
+      out[v].SetDouble(a);
+    }
+
+    if (!finish_read(ready, read_at, read_to, bad)) return false;
+    ready = read_to;
+    for (; look_at + L <= next_to; look_at += L) Moves::Heap(r.out + look_at, heap);
+    plain = !Moves::Any(heap);
+  }
+  return AllZero<V, L>(check) && ok == 0.0;
+}
+
+// The first few windows one by one, so that the vector stores of the rest start on a cache
+// line (a store across two lines costs as much as two).
+template <class V, class I, std::size_t L, std::size_t K>
+[[gnu::always_inline]] inline bool ShortAverages(const Run& r) {
+  const auto address = reinterpret_cast<std::uintptr_t>(r.out);
+  std::size_t head = address % pa::VariantLayout::kSize == 0 ? (64 - address % 64) % 64 / pa::VariantLayout::kSize : 0;
+  head = std::min(head, r.windows);
+  const double divisor = static_cast<double>(r.lag);
+  for (std::size_t w = 0; w < head; ++w) {
+    double sum = 0.0;
+    for (std::size_t k = 0; k < r.lag; ++k) {
+      double x;
+      if (!ReadNumber(r.in[w + k], x)) return false;
+      sum += x;
+    }
+    const double a = sum / divisor;
+    if (!std::isfinite(a)) return false;
+    r.out[w].SetDouble(a);
+  }
+  Run rest = r;
+  rest.in += head;
+  rest.out += head;
+  rest.windows -= head;
+  return rest.windows == 0 || ShortAveragesAligned<V, I, L, K>(rest);
+}
+
 // Each kernel in a version for each vector width.
 typedef double V2 __attribute__((vector_size(16)));
 using AveragesBaseline = Averages<V2, 2, 8>;
@@ -269,12 +527,17 @@ bool WindowAveragesBaseline(const double* x, std::size_t n, std::size_t lag, dou
 bool WindowStdDevsBaseline(const double* x, std::size_t n, std::size_t lag, double* out) {
   return StdDevsBaseline::Run(x, n, lag, out);
 }
-bool FusedAveragesBaseline(const Run& r) { return Fused<AveragesBaseline>(r); }
+typedef std::int64_t I2 __attribute__((vector_size(16)));
+bool FusedAveragesBaseline(const Run& r) {
+  return r.lag < kShortLag ? ShortAverages<V2, I2, 2, 2>(r) : Fused<AveragesBaseline>(r);
+}
 bool FusedStdDevsBaseline(const Run& r) { return Fused<StdDevsBaseline>(r); }
 
 #if defined(__x86_64__)
 typedef double V4 __attribute__((vector_size(32)));
 typedef double V8 __attribute__((vector_size(64)));
+typedef std::int64_t I4 __attribute__((vector_size(32)));
+typedef std::int64_t I8 __attribute__((vector_size(64)));
 using AveragesAvx2 = Averages<V4, 4, 8>;
 using StdDevsAvx2 = StdDevs<V4, 4, 4>;
 using AveragesAvx512 = Averages<V8, 8, 8>;
@@ -287,7 +550,9 @@ TAVEX_AVX2 bool WindowAveragesAvx2(const double* x, std::size_t n, std::size_t l
 TAVEX_AVX2 bool WindowStdDevsAvx2(const double* x, std::size_t n, std::size_t lag, double* out) {
   return StdDevsAvx2::Run(x, n, lag, out);
 }
-TAVEX_AVX2 bool FusedAveragesAvx2(const Run& r) { return Fused<AveragesAvx2>(r); }
+TAVEX_AVX2 bool FusedAveragesAvx2(const Run& r) {
+  return r.lag < kShortLag ? ShortAverages<V4, I4, 4, 2>(r) : Fused<AveragesAvx2>(r);
+}
 TAVEX_AVX2 bool FusedStdDevsAvx2(const Run& r) { return Fused<StdDevsAvx2>(r); }
 TAVEX_AVX512 bool WindowAveragesAvx512(const double* x, std::size_t n, std::size_t lag, double* out) {
   return AveragesAvx512::Run(x, n, lag, out);
@@ -295,7 +560,9 @@ TAVEX_AVX512 bool WindowAveragesAvx512(const double* x, std::size_t n, std::size
 TAVEX_AVX512 bool WindowStdDevsAvx512(const double* x, std::size_t n, std::size_t lag, double* out) {
   return StdDevsAvx512::Run(x, n, lag, out);
 }
-TAVEX_AVX512 bool FusedAveragesAvx512(const Run& r) { return Fused<AveragesAvx512>(r); }
+TAVEX_AVX512 bool FusedAveragesAvx512(const Run& r) {
+  return r.lag < kShortLag ? ShortAverages<V8, I8, 8, 2>(r) : Fused<AveragesAvx512>(r);
+}
 TAVEX_AVX512 bool FusedStdDevsAvx512(const Run& r) { return Fused<StdDevsAvx512>(r); }
 #endif
 
@@ -347,7 +614,7 @@ bool RunFused(FusedKernel kernel, const pa::SafeArray& in, std::size_t lag, std:
   r.lag = lag;
   r.windows = windows;
   std::vector<double>& numbers = Buffer(0);
-  numbers.resize(kSpan + kLead + 64 + lag);
+  numbers.resize(kSpan + kLead + 2 * kRound + lag + kSlack);
   r.numbers = numbers.data();
   return kernel(r);
 }

@@ -39,9 +39,10 @@ bool WindowStdDevs(const double* x, std::size_t first, std::size_t windows, std:
 
 // MvAvgSingle_ straight from Variant elements to Variant outputs, in rounds that stay in the
 // cache: out[w] := the average of window w (WindowAverages) for w = 0 .. windows - 1; `out` has
-// at least `windows` elements. False when an element is no plain number (as ReadNumbers) or an
-// average is not finite; the outputs of earlier rounds are then written already, with the values
-// the element-by-element path gives them.
+// at least `windows` elements. Short periods read, sum and write in one pass, with vector moves
+// of the Variants themselves. False when an element is no plain number (as ReadNumbers) or an
+// average is not finite; the outputs of earlier rounds are then written already (the caller's
+// element-by-element run writes every one of them again).
 bool MovingAverages(const platform::automation::SafeArray& in, std::size_t lag, std::size_t windows,
                     std::span<platform::automation::Variant> out);
 

@@ -149,6 +149,48 @@ TEST(FastPath, LongSeriesAndLateSurprisesMatchTheVariantPath) {
     }
 }
 
+// Short periods take their own route from Variants to Variants: through several rounds and a
+// move of the buffer, with outputs that own values and plain numbers of other types (which the
+// route reads one by one) far into the series, at every vector width.
+TEST(FastPath, ShortPeriodsOverManyRoundsMatchTheVariantPath) {
+  constexpr int n = 4700;
+  const std::pair<const char*, detail::Isa> widths[] = {
+      {"baseline", detail::Isa::Baseline}, {"avx2", detail::Isa::Avx2}, {"avx512", detail::Isa::Avx512}};
+  for (const auto& [width, isa] : widths) {
+    IsaSwitch limit(isa);
+    for (std::int32_t lag : {2, 3, 7, 8, 9, 14, 16, 17, 23, 31, 32})
+      for (bool surprises : {false, true}) {
+        Variant in = Series(n, false);
+        Variant fast = Blank(n), slow = Blank(n);
+        if (surprises) {
+          in.Array().At(3001) = Variant(std::int16_t{-7});
+          in.Array().At(3002) = Variant();
+          in.Array().At(4650) = Variant(true);
+          for (std::int32_t i = 2000; i < 2040; ++i) {
+            const Variant owned = (i % 3) ? Variant("old") : Variant(SafeArray::Vector(1, 2));
+            fast.Array().At(i) = owned;
+            slow.Array().At(i) = owned;
+          }
+        }
+        Class1 c;
+        std::int32_t l1 = lag, l2 = lag;
+        double codeFast, codeSlow;
+        {
+          PathSwitch on(true);
+          codeFast = c.MvAvgSingle_(in, fast, l1);
+        }
+        {
+          PathSwitch off(false);
+          codeSlow = c.MvAvgSingle_(in, slow, l2);
+        }
+        const std::string what = std::string(width) + " lag " + std::to_string(lag) + (surprises ? " surprises" : "");
+        EXPECT_EQ(codeFast, 0) << what;
+        EXPECT_EQ(codeFast, codeSlow) << what;
+        ExpectIdentical(fast, slow, what.c_str());
+      }
+  }
+}
+
 // Outputs that already hold texts or arrays are overwritten without leaks (the sanitizers watch).
 TEST(FastPath, OverwritesOutputsThatOwnValues) {
   Variant in = Ramp(40), out = Blank(40);

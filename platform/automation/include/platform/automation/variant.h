@@ -148,6 +148,7 @@ class Variant {
   }
 
  private:
+  friend struct VariantBulkAccess;  // the bulk moves of variant_bulk.h
   struct ObjectTag {};
   Variant(VarType t, std::int64_t bits) noexcept : type_(t) { bits_.i64 = bits; }
   Variant(Object* object, ObjectTag) noexcept;
