@@ -74,10 +74,12 @@ void PlainWindowLoop(benchmark::State& state) {
       static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Wall-clock time: long series of MvAvgSingle_ are computed by several threads, whose work the
+// calling thread's CPU time would leave out.
 void Args(benchmark::internal::Benchmark* b) {
   for (std::int64_t n : {10000, 1000000})
     for (std::int64_t lag : {14, 200}) b->Args({n, lag});
-  b->Unit(benchmark::kMillisecond);
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 void MvAvgSingleDoubles(benchmark::State& s) { RunKernel(s, &tavex::Class1::MvAvgSingle_, false); }

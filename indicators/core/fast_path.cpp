@@ -5,6 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "platform/automation/variant_bulk.h"
 
@@ -30,6 +35,23 @@ constexpr std::size_t kRound = 256;
 
 // Room in the buffer of numbers for placing them on cache lines.
 constexpr std::size_t kSlack = 16;
+
+// The parallel route. Waking the threads costs about what 200 microseconds of one thread's work
+// save; windows x (lag + 16) at 2^22 is about that much (about 2^18 windows at period 14, 2^15
+// at period 200). A few threads: more add little once the memory bandwidth is used up. Blocks
+// of windows that stay in the second-level cache between their check and their sums.
+constexpr std::size_t kParallelMinWork = std::size_t{1} << 22;
+constexpr std::size_t kParallelLagCost = 16;
+constexpr unsigned kParallelMaxThreads = 4;
+constexpr std::size_t kParallelBlock = 4096;
+
+unsigned DefaultThreads() noexcept {
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kParallelMaxThreads);
+}
+
+std::atomic<std::size_t> g_parallel_min{kParallelMinWork};
+std::atomic<unsigned> g_parallel_threads{DefaultThreads()};
+std::atomic<std::size_t> g_parallel_block{kParallelBlock};
 
 // Periods below this take ShortAverages; longer ones the blocks of Averages, whose many
 // accumulators keep the adders busy.
@@ -179,6 +201,13 @@ struct StdDevs {
   }
 }
 
+// Whether the Variant owns a string or an array or holds an object.
+[[gnu::always_inline]] inline bool HoldsHeap(const pa::Variant& v) noexcept {
+  std::uint64_t header;
+  std::memcpy(&header, static_cast<const void*>(&v), sizeof header);
+  return (header & pa::VariantLayout::kHeapBits) != 0;
+}
+
 // Elements [from, to) of src into dst: all Doubles in vector moves, anything else (Integers,
 // Empty ...) one by one.
 [[gnu::always_inline]] inline bool ReadRange(const pa::Variant* src, bool all_double, std::size_t from,
@@ -204,6 +233,10 @@ struct Run {
   std::size_t lag;
   std::size_t windows;
   double* numbers;  // room for kSpan + kLead + 2 * kRound + lag + kSlack numbers
+  // Set for the worker threads of the parallel route: the short-period kernel then stops (false,
+  // with *unsafe set) at an element that is no Double or an output that holds a heap value,
+  // which it must leave to the calling thread.
+  bool* unsafe = nullptr;
 };
 
 // Reading, summing and writing go a block of windows at a time, the numbers staying in the
@@ -341,9 +374,14 @@ template <class V, class I, std::size_t L, std::size_t K>
   // held something else the range again one by one.
   auto finish_read = [&](std::size_t from, std::size_t at, std::size_t to, I& bad) __attribute__((always_inline)) {
     for (; at + L <= to; at += L) Moves::Read(r.in + at, numbers + (at - base), bad);
-    if (Moves::Any(bad)) at = from;
-    for (; at < to; ++at)
+    if (Moves::Any(bad)) {
+      if (r.unsafe) return !(*r.unsafe = true);
+      at = from;
+    }
+    for (; at < to; ++at) {
+      if (r.unsafe && r.in[at].Type() != pa::VarType::Double) return !(*r.unsafe = true);
       if (!ReadNumber(r.in[at], numbers[at - base])) return false;
+    }
     return true;
   };
   auto outputs_plain = [&](std::size_t from, std::size_t to) __attribute__((always_inline)) {
@@ -362,6 +400,7 @@ template <class V, class I, std::size_t L, std::size_t K>
   V check{};
   double ok = 0.0;
   for (std::size_t w = 0; w < r.windows; w += kRound) {
+    if (!plain && r.unsafe) return !(*r.unsafe = true);
     const std::size_t count = std::min(kRound, r.windows - w);
     // The next round: its numbers and its outputs.
     const std::size_t read_to = std::min(total, w + 2 * kRound + overlap + shift);
@@ -480,6 +519,7 @@ template <class V, class I, std::size_t L, std::size_t K>
       for (std::size_t k = 0; k < lag; ++k) sum += x[v + k];
       const double a = sum / divisor;
       ok += a - a;
+      if (r.unsafe && HoldsHeap(out[v])) return !(*r.unsafe = true);
       out[v].SetDouble(a);
     }
 
@@ -503,11 +543,13 @@ template <class V, class I, std::size_t L, std::size_t K>
     double sum = 0.0;
     for (std::size_t k = 0; k < r.lag; ++k) {
       double x;
+      if (r.unsafe && r.in[w + k].Type() != pa::VarType::Double) return !(*r.unsafe = true);
       if (!ReadNumber(r.in[w + k], x)) return false;
       sum += x;
     }
     const double a = sum / divisor;
     if (!std::isfinite(a)) return false;
+    if (r.unsafe && HoldsHeap(r.out[w])) return !(*r.unsafe = true);
     r.out[w].SetDouble(a);
   }
   Run rest = r;
@@ -604,6 +646,8 @@ bool NumberArray(const pa::SafeArray& a, bool& all_double) noexcept {
   return all_double || a.ElementType() == pa::VarType::Variant;
 }
 
+std::size_t NumbersSize(std::size_t lag) { return kSpan + kLead + 2 * kRound + lag + kSlack; }
+
 bool RunFused(FusedKernel kernel, const pa::SafeArray& in, std::size_t lag, std::size_t windows,
               std::span<pa::Variant> out) {
   Run r{};
@@ -614,12 +658,203 @@ bool RunFused(FusedKernel kernel, const pa::SafeArray& in, std::size_t lag, std:
   r.lag = lag;
   r.windows = windows;
   std::vector<double>& numbers = Buffer(0);
-  numbers.resize(kSpan + kLead + 2 * kRound + lag + kSlack);
+  numbers.resize(NumbersSize(lag));
   r.numbers = numbers.data();
   return kernel(r);
 }
 
+// The parallel route of MovingAverages. A worker computes a block of windows only when every
+// input it reads is a Double and no output it writes holds a heap value, so that it never
+// creates, copies or releases a string, array or object; it leaves other blocks to the calling
+// thread, which runs them after the join with the one-thread kernel. An element that is no
+// plain number, or a result that is not finite, makes the whole call false, as on one thread
+// (the caller then runs the element-by-element path over everything).
+struct ParallelRun {
+  FusedKernel kernel;
+  const pa::Variant* in;
+  bool all_double;
+  pa::Variant* out;
+  std::size_t lag;
+  std::size_t block;
+  std::atomic<bool> failed{false};
+};
+
+struct Chunk {
+  std::size_t from = 0, to = 0;                          // windows [from, to)
+  std::vector<std::pair<std::size_t, std::size_t>> left;  // blocks for the calling thread
+  bool done = false;                                      // false: the whole chunk is left
+};
+
+// Threads kept for the parallel route, started when first needed and never stopped (they
+// sleep between calls; starting threads anew on every call costs more than the route saves).
+// One call at a time uses them: a second caller meanwhile does its work alone.
+class WorkerPool {
+ public:
+  using Task = void (*)(void* context, std::size_t index) noexcept;
+
+  // task(context, i) for i = 0 .. count - 1: 0 on the calling thread, the others on pool
+  // threads, as many as there are; returns after every started task has finished, with the
+  // number of tasks run (those from there on were not run).
+  std::size_t Run(std::size_t count, Task task, void* context) noexcept {
+    std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
+    std::size_t helpers = 0;
+    if (busy.owns_lock() && count > 1) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      Grow(count - 1, lock);
+      helpers = std::min(count - 1, started_);
+      task_ = task;
+      context_ = context;
+      active_ = helpers;
+      pending_ = helpers;
+      ++generation_;
+    }
+    if (helpers > 0) wake_.notify_all();
+    task(context, 0);
+    if (helpers > 0) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      finished_.wait(lock, [&] { return pending_ == 0; });
+    }
+    return helpers + 1;
+  }
+
+ private:
+  // Starts threads until `want` run; stops quietly when the system gives no more.
+  void Grow(std::size_t want, std::unique_lock<std::mutex>&) noexcept {
+    while (started_ < want) {
+      try {
+        std::thread t(&WorkerPool::Loop, this, started_ + 1, generation_);
+        t.detach();
+      } catch (const std::system_error&) {
+        return;
+      }
+      ++started_;
+    }
+  }
+
+  void Loop(std::size_t index, std::uint64_t seen) noexcept {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return generation_ != seen; });
+      seen = generation_;
+      if (index > active_) continue;
+      const Task task = task_;
+      void* const context = context_;
+      lock.unlock();
+      task(context, index);
+      lock.lock();
+      if (--pending_ == 0) finished_.notify_one();
+    }
+  }
+
+  std::mutex busy_;   // held by the call using the pool
+  std::mutex mutex_;  // guards everything below
+  std::condition_variable wake_, finished_;
+  std::size_t started_ = 0, active_ = 0, pending_ = 0;
+  std::uint64_t generation_ = 0;
+  Task task_ = nullptr;
+  void* context_ = nullptr;
+};
+
+// Never destroyed: its threads may still be waiting when the program ends.
+WorkerPool& Workers() {
+  static WorkerPool* const pool = new WorkerPool;
+  return *pool;
+}
+
+// Whether a worker may take a block: the inputs `in[0 .. n_in)` all Doubles, the outputs
+// `out[0 .. n_out)` holding no heap value. Only the type codes are read.
+bool WorkerMayTake(const pa::Variant* in, std::size_t n_in, const pa::Variant* out, std::size_t n_out) noexcept {
+  std::uint64_t heap = 0;
+  for (std::size_t i = 0; i < n_out; ++i) {
+    std::uint64_t header;
+    std::memcpy(&header, static_cast<const void*>(out + i), sizeof header);
+    heap |= header;
+  }
+  bool doubles = true;
+  for (std::size_t i = 0; i < n_in; ++i) doubles &= in[i].Type() == pa::VarType::Double;
+  return doubles && (heap & pa::VariantLayout::kHeapBits) == 0;
+}
+
+// Windows [from, to) with the one-thread kernel, on the calling thread.
+bool RunRange(ParallelRun& p, std::size_t from, std::size_t to, std::vector<double>& numbers) {
+  const Run r{p.in + from, p.all_double, p.out + from, p.lag, to - from, numbers.data()};
+  return p.kernel(r);
+}
+
+void Work(ParallelRun& p, Chunk& c) noexcept {
+  try {
+    std::vector<double>& numbers = Buffer(0);
+    numbers.resize(NumbersSize(p.lag));
+    for (std::size_t w = c.from; w < c.to; w += p.block) {
+      if (p.failed.load(std::memory_order_relaxed)) return;
+      const std::size_t count = std::min(p.block, c.to - w);
+      // The short-period kernel checks the elements as it goes (a separate pass would wait
+      // for memory twice); the others, whose sums take longer than the memory traffic, have
+      // the block checked first.
+      bool unsafe = p.lag >= kShortLag && !WorkerMayTake(p.in + w, count + p.lag - 1, p.out + w, count);
+      if (!unsafe) {
+        Run r{p.in + w, false, p.out + w, p.lag, count, numbers.data()};
+        r.unsafe = &unsafe;
+        if (p.kernel(r)) continue;
+        if (!unsafe) {  // a result that is not finite
+          p.failed.store(true, std::memory_order_relaxed);
+          return;
+        }
+      }
+      if (!c.left.empty() && c.left.back().second == w) c.left.back().second = w + count;
+      else c.left.emplace_back(w, w + count);
+    }
+    c.done = true;
+  } catch (...) {
+    // Out of memory: the calling thread does the whole chunk.
+  }
+}
+
+bool ParallelAverages(FusedKernel kernel, const pa::SafeArray& in, std::size_t lag, std::size_t windows,
+                      std::span<pa::Variant> out, const ParallelLimits& limits) {
+  ParallelRun p{kernel, in.Elements().data(), false, out.data(), lag, std::max<std::size_t>(limits.block, 1)};
+  if (!NumberArray(in, p.all_double)) return false;
+  const std::size_t blocks = (windows + p.block - 1) / p.block;
+  const auto threads = static_cast<std::size_t>(std::min<std::size_t>(limits.threads, blocks));
+  std::vector<Chunk> chunks(threads);
+  // Chunks of whole blocks, as even as they come.
+  for (std::size_t t = 0; t < threads; ++t) {
+    chunks[t].from = std::min(windows, blocks * t / threads * p.block);
+    chunks[t].to = std::min(windows, blocks * (t + 1) / threads * p.block);
+  }
+  struct Job {
+    ParallelRun* p;
+    std::vector<Chunk>* chunks;
+    static void Do(void* context, std::size_t index) noexcept {
+      auto* job = static_cast<Job*>(context);
+      Work(*job->p, (*job->chunks)[index]);
+    }
+  } job{&p, &chunks};
+  // Chunks that no thread took are left to the calling thread (done stays false).
+  Workers().Run(threads, &Job::Do, &job);
+  if (p.failed.load(std::memory_order_relaxed)) return false;
+  std::vector<double>& numbers = Buffer(0);
+  numbers.resize(NumbersSize(lag));
+  for (const Chunk& c : chunks) {
+    if (!c.done) {
+      if (!RunRange(p, c.from, c.to, numbers)) return false;
+      continue;
+    }
+    for (const auto& [from, to] : c.left)
+      if (!RunRange(p, from, to, numbers)) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+ParallelLimits DefaultParallelLimits() noexcept { return {kParallelMinWork, DefaultThreads(), kParallelBlock}; }
+
+void SetParallelLimits(const ParallelLimits& limits) noexcept {
+  g_parallel_min.store(limits.min_work, std::memory_order_relaxed);
+  g_parallel_threads.store(limits.threads, std::memory_order_relaxed);
+  g_parallel_block.store(limits.block, std::memory_order_relaxed);
+}
 
 bool FastPathEnabled() noexcept { return g_fast_path.load(std::memory_order_relaxed); }
 void SetFastPathEnabled(bool on) noexcept { g_fast_path.store(on, std::memory_order_relaxed); }
@@ -642,7 +877,13 @@ bool WindowStdDevs(const double* x, std::size_t first, std::size_t windows, std:
 }
 
 bool MovingAverages(const pa::SafeArray& in, std::size_t lag, std::size_t windows, std::span<pa::Variant> out) {
-  return RunFused(TAVEX_PICK(FusedAverages), in, lag, windows, out);
+  const FusedKernel kernel = TAVEX_PICK(FusedAverages);
+  const ParallelLimits limits{g_parallel_min.load(std::memory_order_relaxed),
+                              g_parallel_threads.load(std::memory_order_relaxed),
+                              g_parallel_block.load(std::memory_order_relaxed)};
+  if (limits.threads > 1 && windows > limits.block && windows * (lag + kParallelLagCost) >= limits.min_work)
+    return ParallelAverages(kernel, in, lag, windows, out, limits);
+  return RunFused(kernel, in, lag, windows, out);
 }
 
 bool MovingStdDevs(const pa::SafeArray& in, std::size_t lag, std::span<pa::Variant> out) {

@@ -51,6 +51,21 @@ bool MovingAverages(const platform::automation::SafeArray& in, std::size_t lag, 
 bool MovingStdDevs(const platform::automation::SafeArray& in, std::size_t lag,
                    std::span<platform::automation::Variant> out);
 
+// Long series of MovingAverages are split into contiguous runs of windows that a few threads
+// compute at once (one thread's memory bandwidth bounds the short periods). Workers handle a
+// block of windows only when its inputs are all Doubles and its outputs hold no heap value;
+// other blocks go to the calling thread after the join, in series order. The route is taken
+// when windows x (lag + 16) reaches `min_work` and there is more than one block; `threads`
+// threads at most in all (1: never), `block` windows checked and computed at a time. Tests
+// lower the limits so that small arrays take the route.
+struct ParallelLimits {
+  std::size_t min_work;
+  unsigned threads;
+  std::size_t block;
+};
+ParallelLimits DefaultParallelLimits() noexcept;
+void SetParallelLimits(const ParallelLimits& limits) noexcept;
+
 // Work buffers of the calling thread, kept between calls so that large series do not fault in
 // fresh pages on every call. Slot 0 holds the input numbers, slot 1 the results.
 std::vector<double>& Buffer(int slot);

@@ -1,6 +1,7 @@
 // The plain-number path gives exactly what the element-by-element path gives.
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "core/fast_path.h"
 #include "support.h"
@@ -217,6 +218,126 @@ TEST(FastPath, OverflowAndShortOutputsBehaveAsTheVariantPath) {
     Variant in = Ramp(10), shortOut = Blank(8, 0);
     EXPECT_EQ(c.MvAvgSingle_(in, shortOut, lag), RunTime(9)) << on;
     EXPECT_TRUE(AllNull(shortOut));
+  }
+}
+
+// Long series are split among threads; these lower the limits so that small arrays take that
+// route, with `block` windows a block and `threads` threads.
+struct ParallelSwitch {
+  ParallelSwitch(unsigned threads, std::size_t block) { detail::SetParallelLimits({0, threads, block}); }
+  ~ParallelSwitch() { detail::SetParallelLimits(detail::DefaultParallelLimits()); }
+};
+
+// MvAvgSingle_ on copies of `in` and `out` by the parallel route, the one-thread plain-number
+// route and the element-by-element path: codes and every output must agree.
+void ExpectParallelSame(const Variant& in, const Variant& out, std::int32_t lag, unsigned threads, std::size_t block,
+                        const std::string& what) {
+  Variant inputs[3] = {in, in, in}, outputs[3] = {out, out, out};
+  double codes[3];
+  for (int route = 0; route < 3; ++route) {
+    ParallelSwitch limits(route == 0 ? threads : 1, block);
+    PathSwitch path(route < 2);
+    Class1 c;
+    std::int32_t l = lag;
+    codes[route] = c.MvAvgSingle_(inputs[route], outputs[route], l);
+  }
+  EXPECT_EQ(codes[0], codes[2]) << what;
+  EXPECT_EQ(codes[1], codes[2]) << what;
+  ExpectIdentical(outputs[0], outputs[2], ("parallel " + what).c_str());
+  ExpectIdentical(outputs[1], outputs[2], ("one thread " + what).c_str());
+}
+
+// Chunks of odd sizes and blocks that do not divide the series, any lower bound, both kernels
+// (short periods and long), at every vector width.
+TEST(ParallelRoute, ChunksMatchTheOtherPaths) {
+  const std::pair<const char*, detail::Isa> widths[] = {
+      {"baseline", detail::Isa::Baseline}, {"avx2", detail::Isa::Avx2}, {"avx512", detail::Isa::Avx512}};
+  for (const auto& [width, isa] : widths) {
+    IsaSwitch limit(isa);
+    for (unsigned threads : {2u, 3u, 8u})
+      for (std::size_t block : {37u, 256u})
+        for (int n : {601, 1030})
+          for (std::int32_t lower : {-3, 0, 1})
+            for (std::int32_t lag : {3, 14, 40}) {
+              if (block == 256 && n < 1000) continue;  // one block: never split
+              ExpectParallelSame(Series(n, false, lower), Blank(n, lower), lag, threads, block,
+                                 std::string(width) + " threads " + std::to_string(threads) + " block " +
+                                     std::to_string(block) + " n " + std::to_string(n) + " lower " +
+                                     std::to_string(lower) + " lag " + std::to_string(lag));
+            }
+  }
+}
+
+// What a worker must leave alone, in the middle of a chunk (other numbers, outputs that own a
+// text or an array), and what fails the whole call (text, Null, an overflow): the calling
+// thread's handling gives exactly what the other paths give.
+TEST(ParallelRoute, ElementsLeftToTheCallingThread) {
+  constexpr int n = 900;
+  struct Case {
+    const char* what;
+    bool input;  // the surprise goes into the input, else into the output
+    int at;      // 1-based position
+    Variant value;
+  };
+  const Case cases[] = {
+      {"integer", true, 450, Variant(std::int16_t{-7})},
+      {"empty", true, 451, Variant()},
+      {"boolean", true, 700, Variant(true)},
+      {"single", true, 333, Variant(2.5f)},
+      {"numeric text", true, 450, Variant("12.5")},
+      {"text", true, 800, Variant("abc")},
+      {"null", true, 300, Variant::Null()},
+      {"currency", true, 600, Variant::Currency(123456)},
+      {"overflow", true, 500, Variant(1.7e308)},
+      {"text output", false, 460, Variant("old")},
+      {"array output", false, 461, Variant(SafeArray::Vector(1, 2))},
+      {"last output", false, n, Variant("old")},
+      {"first window output", false, 14, Variant("old")},
+  };
+  for (const Case& k : cases)
+    for (std::int32_t lag : {14, 40}) {
+      Variant in = Series(n, false), out = Blank(n);
+      (k.input ? in : out).Array().At(k.at) = k.value;
+      if (std::string(k.what) == "overflow") in.Array().At(k.at + 1) = Variant(1.7e308);
+      ExpectParallelSame(in, out, lag, 3, 64, std::string(k.what) + " lag " + std::to_string(lag));
+    }
+}
+
+// Outputs that own values in every block: all go to the calling thread and are released there.
+TEST(ParallelRoute, OutputsOwningValuesEverywhere) {
+  constexpr int n = 700;
+  Variant in = Series(n, false), out = Blank(n);
+  for (std::int32_t i = 1; i <= n; i += 9) out.Array().At(i) = (i % 2) ? Variant("old") : Variant(SafeArray::Vector(1, 2));
+  for (std::int32_t lag : {5, 40}) ExpectParallelSame(in, out, lag, 4, 50, "lag " + std::to_string(lag));
+}
+
+// Two callers at once: one of them has the threads, the other computes alone; both right.
+TEST(ParallelRoute, ConcurrentCallers) {
+  ParallelSwitch limits(4, 32);
+  constexpr int n = 2000;
+  Variant in = Series(n, false);
+  Variant expected = Blank(n);
+  {
+    PathSwitch off(false);
+    Class1 c;
+    std::int32_t lag = 14;
+    ASSERT_EQ(c.MvAvgSingle_(in, expected, lag), 0);
+  }
+  Variant outs[2] = {Blank(n), Blank(n)}, ins[2] = {in, in};
+  double codes[2] = {-1, -1};
+  {
+    std::jthread other([&] {
+      Class1 c;
+      std::int32_t lag = 14;
+      codes[1] = c.MvAvgSingle_(ins[1], outs[1], lag);
+    });
+    Class1 c;
+    std::int32_t lag = 14;
+    codes[0] = c.MvAvgSingle_(ins[0], outs[0], lag);
+  }
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(codes[i], 0);
+    ExpectIdentical(outs[i], expected, "concurrent");
   }
 }
 
