@@ -24,20 +24,20 @@ namespace errnum = platform::automation::errnum;
 
 namespace {
 
-Ref<CParameter> MakeParameter(const ParameterSpec& spec) {
+Ref<CParameter> MakeParameter(const ParameterDef& def) {
   auto parameter = MakeRef<CParameter>();
-  parameter->Name(spec.Name);
-  parameter->ParameterType(spec.Type);
-  parameter->DefaultValue(spec.Default);
-  if (!spec.AvailableValues.IsEmpty()) parameter->AvailableValues(spec.AvailableValues);
-  parameter->Value(spec.Default);
-  if (!spec.Editable) parameter->Editable(false);
+  parameter->Name(def.Name);
+  parameter->ParameterType(def.Type);
+  parameter->DefaultValue(def.Default);
+  if (!def.AvailableValues.IsEmpty()) parameter->AvailableValues(def.AvailableValues);
+  parameter->Value(def.Default);
+  if (!def.Editable) parameter->Editable(false);
   return parameter;
 }
 
 }  // namespace
 
-std::vector<ParameterSpec> StandardSettings(const std::string& name, const std::string& description,
+std::vector<ParameterDef> StandardSettings(const std::string& name, const std::string& description,
                                             const std::string& data_server) {
   return {
       {"NAME", cvdlParameterTypeString, Variant(name), Variant(), false},
@@ -54,8 +54,8 @@ std::int32_t ProgressPercent(std::int32_t bytes_read, std::int32_t bytes_total) 
 CDataSourceBase::CDataSourceBase(DataSourceTraits traits)
     : traits_(std::move(traits)), m_Parameters(MakeRef<CParameters>()) {
   common::TracedProcedure frame(ErrHandler(), TraceName("Class_Initialize"));
-  for (const ParameterSpec& spec : traits_.Settings) {
-    if (!frame.Step([&] { m_Parameters->Add(MakeParameter(spec).get(), Variant(spec.Name)); })) return;
+  for (const ParameterDef& def : traits_.Settings) {
+    if (!frame.Step([&] { m_Parameters->Add(MakeParameter(def).get(), Variant(def.Name)); })) return;
   }
   if (!frame.Step([&] { m_Parameters->LoadValues(Settings(), traits_.Section); })) return;
   if (traits_.UsesHttp) {
@@ -99,7 +99,7 @@ Ref<CDataFields> CDataSourceBase::DataFields() {
   Ref<CDataFields> result;
   frame.Step([&] {
     auto fields = MakeRef<CDataFields>();
-    for (const ColumnSpec& column : traits_.Columns) {
+    for (const ColumnDef& column : traits_.Columns) {
       auto field = MakeRef<CDataField>();
       field->Name(column.Name);
       field->DataType(column.DataType);
@@ -168,8 +168,8 @@ Ref<CSession> CDataSourceBase::CreateSession() {
     auto session = MakeRef<CSession>();
     session->DataSource(this);
     const Ref<CParameters> parameters = session->Parameters();
-    for (const ParameterSpec& spec : RequestParameters())
-      parameters->Add(MakeParameter(spec).get(), Variant(spec.Name));
+    for (const ParameterDef& def : RequestParameters())
+      parameters->Add(MakeParameter(def).get(), Variant(def.Name));
     result = session;
   });
   return frame.Result(result);

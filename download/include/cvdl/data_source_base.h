@@ -7,7 +7,7 @@
 //     CDataSourceINOOptions() : DataSourceClass(Describe()) {}
 //     static DataSourceTraits Describe();   // "CDataSourceINOOptions", "INOOPTIONS", ...
 //    protected:
-//     std::vector<ParameterSpec> RequestParameters() override;   // TICKER, ...
+//     std::vector<ParameterDef> RequestParameters() override;   // TICKER, ...
 //     void Fetch(CSession* Session) override;
 //   };
 //
@@ -43,7 +43,7 @@ inline constexpr std::int32_t kDownloadFailure = static_cast<std::int32_t>(0x800
 
 // One parameter as a source describes it: name, type, default (also its first value), the
 // allowed values of a list (an array with lower bound 0) and whether callers may change it.
-struct ParameterSpec {
+struct ParameterDef {
   std::string Name;
   std::int32_t Type = 2;  // cvdlParameterTypeString
   platform::automation::Variant Default;
@@ -52,7 +52,7 @@ struct ParameterSpec {
 };
 
 // One column of the source's result.
-struct ColumnSpec {
+struct ColumnDef {
   std::string Name;
   std::int32_t DataType = 0;
 };
@@ -63,13 +63,13 @@ struct DataSourceTraits {
   std::string Description;     // the display text
   std::string Section;         // the settings section: "YAHOOHIST/PARAMETERS"
   std::int32_t PriceDataType = 0;
-  std::vector<ParameterSpec> Settings;  // the settings parameters, in order
-  std::vector<ColumnSpec> Columns;      // what DataFields describes
+  std::vector<ParameterDef> Settings;  // the settings parameters, in order
+  std::vector<ColumnDef> Columns;      // what DataFields describes
   bool UsesHttp = true;                 // owns a request object
 };
 
 // The usual fixed settings: NAME, DESCRIPTION and DATASERVER, none of them editable.
-std::vector<ParameterSpec> StandardSettings(const std::string& name, const std::string& description,
+std::vector<ParameterDef> StandardSettings(const std::string& name, const std::string& description,
                                             const std::string& data_server);
 
 // The percentage of a transfer: read / total * 100 rounded half to even; 100 without a total.
@@ -98,7 +98,7 @@ class CDataSourceBase : public CDataSource {
   // A new object of the same class (Clone).
   virtual platform::automation::Ref<CDataSource> NewInstance() = 0;
   // The request parameters a new session gets, with their defaults (computed per call).
-  virtual std::vector<ParameterSpec> RequestParameters() { return {}; }
+  virtual std::vector<ParameterDef> RequestParameters() { return {}; }
   // One download: read `Session->Parameters()`, request, parse, set `Session->Data`. The
   // call-back is set while it runs.
   virtual void Fetch(CSession* Session) = 0;

@@ -50,7 +50,7 @@ class CDataSourceProbe : public DataSourceClass<CDataSourceProbe> {
   }
 
  protected:
-  std::vector<ParameterSpec> RequestParameters() override {
+  std::vector<ParameterDef> RequestParameters() override {
     return {{"TICKER", 2, Variant("IBM"), Variant(), true}};
   }
   void Fetch(CSession* Session) override {
