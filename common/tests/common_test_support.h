@@ -22,6 +22,7 @@
 #include "platform/system/event_log.h"
 #include "platform/system/paths.h"
 #include "platform/system/shell.h"
+#include "platform/system/testing/test_home.h"
 #include "platform/ui/default_instance.h"
 #include "platform/ui/modal_driver.h"
 #include "platform/ui/scripted_driver.h"
@@ -90,14 +91,7 @@ inline double SampleNow() {
 class CommonTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* base = std::getenv("MARKETBOOK_HOME");
-    const std::string parent = base && *base ? base : "/tmp";
-    std::filesystem::create_directories(parent);
-    std::string pattern = parent + "/common-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    home_ = pattern;
-    if (base) saved_home_ = base;
-    setenv("MARKETBOOK_HOME", home_.c_str(), 1);
+    home_ = test_home_.emplace("common").Path();
     saved_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(home_);
     platform::system::SetDriveRoot('C', home_);
@@ -117,16 +111,13 @@ class CommonTest : public ::testing::Test {
     platform::runtime::SetClock(nullptr);
     platform::system::SetDriveRoot('C', "");
     std::filesystem::current_path(saved_cwd_);
-    std::error_code ignored;
-    std::filesystem::remove_all(home_, ignored);
-    if (saved_home_) setenv("MARKETBOOK_HOME", saved_home_->c_str(), 1);
-    else unsetenv("MARKETBOOK_HOME");
+    test_home_.reset();
   }
 
   std::string Home(const std::string& name) const { return home_ + "/" + name; }
 
+  std::optional<platform::system::testing::ScopedTestHome> test_home_;
   std::string home_;
-  std::optional<std::string> saved_home_;
   std::filesystem::path saved_cwd_;
   std::shared_ptr<platform::runtime::FakeClock> clock_;
   std::shared_ptr<Recorder> launcher_;

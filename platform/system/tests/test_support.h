@@ -18,6 +18,7 @@
 #include "platform/system/message_loop.h"
 #include "platform/system/paths.h"
 #include "platform/system/shell.h"
+#include "platform/system/testing/test_home.h"
 
 namespace platform::system::testing {
 
@@ -46,14 +47,7 @@ inline void WriteAll(const std::string& path, const std::string& text) {
 class SystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* base = std::getenv("MARKETBOOK_HOME");
-    const std::string parent = base && *base ? base : "/tmp";
-    std::filesystem::create_directories(parent);
-    std::string pattern = parent + "/test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    home_ = pattern;
-    if (base) savedHome_ = base;
-    setenv("MARKETBOOK_HOME", home_.c_str(), 1);
+    home_ = test_home_.emplace("test").Path();
     clock_ = std::make_shared<runtime::FakeClock>(39430.5, 1000);
     runtime::SetClock(clock_);
     ResetMessageLoop();
@@ -64,14 +58,11 @@ class SystemTest : public ::testing::Test {
     SetLauncher(nullptr);
     SetEventLogSink(nullptr);
     SetDriveRoot('C', "");
-    std::error_code ignored;
-    std::filesystem::remove_all(home_, ignored);
-    if (savedHome_) setenv("MARKETBOOK_HOME", savedHome_->c_str(), 1);
-    else unsetenv("MARKETBOOK_HOME");
+    test_home_.reset();
   }
 
+  std::optional<ScopedTestHome> test_home_;
   std::string home_;
-  std::optional<std::string> savedHome_;
   std::shared_ptr<runtime::FakeClock> clock_;
 };
 
