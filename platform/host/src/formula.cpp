@@ -77,8 +77,24 @@ std::string ErrorName(std::int32_t code) {
 }
 
 [[noreturn]] void Bad() { Fail("The formula you typed contains an error."); }
+[[noreturn]] void TooDeep() {
+  Fail("The specified formula cannot be entered because it uses more levels of nesting than are allowed.");
+}
 
-// Recursive descent over the text after "=".
+// Codes of the two-character comparisons in a Binary node's operator text.
+constexpr char kNotEqual = 'n', kLessEqual = 'l', kGreaterEqual = 'g';
+
+std::string OperatorText(char code) {
+  switch (code) {
+    case kNotEqual: return "<>";
+    case kLessEqual: return "<=";
+    case kGreaterEqual: return ">=";
+    default: return std::string(1, code);
+  }
+}
+
+// Recursive descent over the text after "=": one level of recursion per parenthesis or call
+// open, loops for runs of operators.
 class Parser {
  public:
   Parser(std::string_view s, Worksheet& ws, std::int32_t row, std::int32_t col, std::int32_t style, bool local)
@@ -105,86 +121,89 @@ class Parser {
   char Peek() const { return i_ < s_.size() ? s_[i_] : '\0'; }
   char PeekAt(std::size_t k) const { return i_ + k < s_.size() ? s_[i_ + k] : '\0'; }
 
-  static Node Bin(std::string op, Node a, Node b) {
-    Node n;
-    n.kind = NK::Binary;
-    n.text = std::move(op);
-    n.args.push_back(std::move(a));
-    n.args.push_back(std::move(b));
-    return n;
+  // One precedence level: its operands left to right, one node for the whole run, so a long
+  // flat formula is read in a loop and walked without recursion per operator.
+  template <class ReadOperand, class ReadOperator>
+  Node Level(ReadOperand operand, ReadOperator readOperator) {
+    Node first = (this->*operand)();
+    Node run;
+    for (;;) {
+      Skip();
+      const char op = readOperator();
+      if (!op) break;
+      if (run.kind != NK::Binary) {
+        run.kind = NK::Binary;
+        run.args.push_back(std::move(first));
+      }
+      run.text += op;
+      run.args.push_back((this->*operand)());
+    }
+    if (run.kind == NK::Binary) return run;
+    return first;
+  }
+
+  // The operator at the cursor among `ops` (read past), or 0.
+  char OneOf(std::string_view ops) {
+    const char c = Peek();
+    if (c == '\0' || ops.find(c) == std::string_view::npos) return 0;
+    ++i_;
+    return c;
   }
 
   Node Comparison() {
-    Node a = Concat();
-    for (;;) {
-      Skip();
-      std::string op;
-      if (s_.substr(i_, 2) == "<>" || s_.substr(i_, 2) == "<=" || s_.substr(i_, 2) == ">=") op = std::string(s_.substr(i_, 2));
-      else if (Peek() == '=' || Peek() == '<' || Peek() == '>') op = std::string(1, Peek());
-      else return a;
-      i_ += op.size();
-      a = Bin(op, std::move(a), Concat());
-    }
+    return Level(&Parser::Concat, [this]() -> char {
+      const char c = Peek(), next = PeekAt(1);
+      if (c == '<' && next == '>') return i_ += 2, kNotEqual;
+      if (c == '<' && next == '=') return i_ += 2, kLessEqual;
+      if (c == '>' && next == '=') return i_ += 2, kGreaterEqual;
+      return OneOf("=<>");
+    });
   }
   Node Concat() {
-    Node a = Additive();
-    for (;;) {
-      Skip();
-      if (Peek() != '&') return a;
-      ++i_;
-      a = Bin("&", std::move(a), Additive());
-    }
+    return Level(&Parser::Additive, [this] { return OneOf("&"); });
   }
   Node Additive() {
-    Node a = Multiplicative();
-    for (;;) {
-      Skip();
-      const char c = Peek();
-      if (c != '+' && c != '-') return a;
-      ++i_;
-      a = Bin(std::string(1, c), std::move(a), Multiplicative());
-    }
+    return Level(&Parser::Multiplicative, [this] { return OneOf("+-"); });
   }
   Node Multiplicative() {
-    Node a = Power();
-    for (;;) {
-      Skip();
-      const char c = Peek();
-      if (c != '*' && c != '/') return a;
-      ++i_;
-      a = Bin(std::string(1, c), std::move(a), Power());
-    }
+    return Level(&Parser::Power, [this] { return OneOf("*/"); });
   }
   Node Power() {
-    Node a = Unary();
+    return Level(&Parser::Unary, [this] { return OneOf("^"); });
+  }
+  // Signs before an operand and "%" after it, each run read in a loop and kept as one node.
+  Node Unary() {
+    std::string signs;
     for (;;) {
       Skip();
-      if (Peek() != '^') return a;
-      ++i_;
-      a = Bin("^", std::move(a), Unary());
-    }
-  }
-  Node Unary() {
-    Skip();
-    if (Peek() == '-' || Peek() == '+') {
-      const char c = Peek();
-      ++i_;
-      Node n;
-      n.kind = c == '-' ? NK::Neg : NK::Plus;
-      n.args.push_back(Unary());
-      return n;
+      if (Peek() != '-' && Peek() != '+') break;
+      signs += s_[i_++];
     }
     Node a = Primary();
+    std::string percents;
     for (;;) {
       Skip();
-      if (Peek() != '%') return a;
+      if (Peek() != '%') break;
       ++i_;
-      Node n;
-      n.kind = NK::Percent;
-      n.args.push_back(std::move(a));
-      a = std::move(n);
+      percents += '%';
     }
+    if (!percents.empty()) a = Wrap(NK::Percent, std::move(percents), std::move(a));
+    if (!signs.empty()) a = Wrap(NK::Sign, std::move(signs), std::move(a));
+    return a;
   }
+  static Node Wrap(NK kind, std::string text, Node inner) {
+    Node n;
+    n.kind = kind;
+    n.text = std::move(text);
+    n.args.push_back(std::move(inner));
+    return n;
+  }
+
+  // A parenthesis or function call opens one level; the count bounds the parser's recursion.
+  void Open() {
+    if (++depth_ > kMaxFormulaNesting) TooDeep();
+  }
+  void Close() { --depth_; }
 
   Node RefNode(FormulaRef r) {
     Node n;
@@ -215,12 +234,14 @@ class Parser {
     if (c == '\0') Bad();
     if (c == '(') {
       ++i_;
+      Open();
       Node n;
       n.kind = NK::Paren;
       n.args.push_back(Comparison());
       Skip();
       if (Peek() != ')') Bad();
       ++i_;
+      Close();
       return n;
     }
     if (c == '"') {
@@ -301,6 +322,7 @@ class Parser {
     Skip();
     if (Peek() == '(') {
       ++i_;
+      Open();
       Node n;
       n.kind = NK::Call;
       n.text = IsBuiltin(word) && prefix.empty() ? Upper(word) : word;
@@ -308,6 +330,7 @@ class Parser {
       Skip();
       if (Peek() == ')') {
         ++i_;
+        Close();
         return n;
       }
       for (;;) {
@@ -324,6 +347,7 @@ class Parser {
         }
         if (Peek() == ')') {
           ++i_;
+          Close();
           return n;
         }
         Bad();
@@ -564,6 +588,7 @@ class Parser {
   bool r1c1_;
   char dec_ = '.', list_ = ',';
   Formula* f_ = nullptr;
+  int depth_ = 0;
 };
 
 // Text output.
@@ -659,10 +684,15 @@ class Printer {
       case NK::Error: out += ErrorName(static_cast<std::int32_t>(n.number)); return;
       case NK::Ref: out += RefText(f_.refs[static_cast<std::size_t>(n.ref)]); return;
       case NK::Name: out += n.prefix + n.text; return;
-      case NK::Neg: out += '-'; Print(n.args[0], out); return;
-      case NK::Plus: out += '+'; Print(n.args[0], out); return;
-      case NK::Percent: Print(n.args[0], out); out += '%'; return;
-      case NK::Binary: Print(n.args[0], out); out += n.text; Print(n.args[1], out); return;
+      case NK::Sign: out += n.text; Print(n.args[0], out); return;
+      case NK::Percent: Print(n.args[0], out); out += n.text; return;
+      case NK::Binary:
+        Print(n.args[0], out);
+        for (std::size_t i = 1; i < n.args.size(); ++i) {
+          out += OperatorText(n.text[i - 1]);
+          Print(n.args[i], out);
+        }
+        return;
       case NK::Paren: out += '('; Print(n.args[0], out); out += ')'; return;
       case NK::Missing: return;
       case NK::Call:
@@ -702,10 +732,12 @@ struct EvalState {
   std::map<CellKey, Variant> memo;
   std::set<CellKey> active;
   int depth = 0;
+  int nesting = 0;
 };
 thread_local EvalState* g_state = nullptr;
 
-constexpr int kMaxDepth = 400;
+constexpr int kMaxDepth = 400;       // cells and names computed inside one another
+constexpr int kMaxNesting = 2048;    // formula levels being computed at once
 
 class Evaluator {
  public:
@@ -735,7 +767,7 @@ class Evaluator {
     return v;
   }
 
-  Val NameVal(const Node& n) {
+  [[gnu::noinline]] Val NameVal(const Node& n) {
     Workbook* wb = ws_.Book();
     if (!wb) return Val{Err(CellError::Name)};
     Ref<Name> name;
@@ -777,6 +809,13 @@ class Evaluator {
 
  public:
   Val Eval(const Node& n) {
+    // Formulas nested through cells, names and functions share one bound, so no chain of
+    // them can exhaust the stack.
+    if (g_state->nesting >= kMaxNesting) return Val{Err(CellError::Value)};
+    ++g_state->nesting;
+    struct Leave {
+      ~Leave() { --g_state->nesting; }
+    } leave;
     switch (n.kind) {
       case NK::Number: return Val{Variant(n.number)};
       case NK::Text: return Val{Variant(n.text)};
@@ -786,23 +825,33 @@ class Evaluator {
       case NK::Ref: return RefVal(f_.refs[static_cast<std::size_t>(n.ref)]);
       case NK::Name: return NameVal(n);
       case NK::Paren: return Eval(n.args[0]);
-      case NK::Neg:
-      case NK::Plus:
-      case NK::Percent: {
-        Variant x = Scalar(Eval(n.args[0]));
-        double d;
-        if (!Number(x, d)) return Val{x.IsError() ? x : Err(CellError::Value)};
-        if (n.kind == NK::Neg) d = -d;
-        if (n.kind == NK::Percent) d /= 100;
-        return Val{Variant(d)};
-      }
-      case NK::Binary: return Val{Binary(n.text, Scalar(Eval(n.args[0])), Scalar(Eval(n.args[1])))};
+      case NK::Sign:
+      case NK::Percent: return Val{Signed(n)};
+      case NK::Binary: return Val{Operators(n)};
       case NK::Call: return Val{Call(n)};
     }
     return Val{Err(CellError::Value)};
   }
 
  private:
+  // The cases of Eval with locals of their own stay out of line: every level of a formula
+  // passes through Eval, so its frame is kept small.
+  [[gnu::noinline]] Variant Signed(const Node& n) {
+    Variant x = Scalar(Eval(n.args[0]));
+    double d;
+    if (!Number(x, d)) return x.IsError() ? x : Err(CellError::Value);
+    for (char c : n.text) {
+      if (c == '-') d = -d;
+      else if (c == '%') d /= 100;
+    }
+    return d;
+  }
+  [[gnu::noinline]] Variant Operators(const Node& n) {
+    Variant acc = Scalar(Eval(n.args[0]));
+    for (std::size_t i = 1; i < n.args.size(); ++i) acc = Binary(n.text[i - 1], acc, Scalar(Eval(n.args[i])));
+    return acc;
+  }
+
   // A value as a number for arithmetic: empty is 0, logical values 0/1, numeric texts count.
   static bool Number(const Variant& v, double& out) {
     switch (v.Type()) {
@@ -854,22 +903,22 @@ class Evaluator {
     return x < y ? -1 : x > y ? 1 : 0;
   }
 
-  static Variant Binary(const std::string& op, const Variant& a, const Variant& b) {
+  static Variant Binary(char op, const Variant& a, const Variant& b) {
     if (a.IsError()) return a;
     if (b.IsError()) return b;
-    if (op == "&") return Text(a) + Text(b);
-    if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {
-      const int c = CompareValues(a, b);
-      if (op == "=") return c == 0;
-      if (op == "<>") return c != 0;
-      if (op == "<") return c < 0;
-      if (op == ">") return c > 0;
-      if (op == "<=") return c <= 0;
-      return c >= 0;
+    switch (op) {
+      case '&': return Text(a) + Text(b);
+      case '=': return CompareValues(a, b) == 0;
+      case kNotEqual: return CompareValues(a, b) != 0;
+      case '<': return CompareValues(a, b) < 0;
+      case '>': return CompareValues(a, b) > 0;
+      case kLessEqual: return CompareValues(a, b) <= 0;
+      case kGreaterEqual: return CompareValues(a, b) >= 0;
+      default: break;
     }
     double x, y;
     if (!Number(a, x) || !Number(b, y)) return Err(CellError::Value);
-    switch (op[0]) {
+    switch (op) {
       case '+': return Checked(x + y);
       case '-': return Checked(x - y);
       case '*': return Checked(x * y);
@@ -917,67 +966,84 @@ class Evaluator {
     return true;
   }
 
-  Variant Call(const Node& n) {
+  // Functions: the few the host computes itself, else those the add-ins registered. Each
+  // part with locals of its own stays out of line, as in Eval.
+  [[gnu::noinline]] Variant Call(const Node& n) {
+    const std::string& f = n.text;
+    if (!n.prefix.empty() || !IsBuiltin(f)) return UserCall(n);
+    if (f == "SUM" || f == "MIN" || f == "MAX" || f == "AVERAGE" || f == "COUNT") return Aggregate(n);
+    if (f == "ROUND") return Round(n);
+    if (f == "NA") return n.args.empty() ? Err(CellError::NA) : Err(CellError::Value);
+    return Logical(n);
+  }
+
+  // IF, ISERROR, ISNUMBER and ABS.
+  [[gnu::noinline]] Variant Logical(const Node& n) {
     const std::string& f = n.text;
     const std::size_t argc = n.args.size();
-    if (n.prefix.empty() && IsBuiltin(f)) {
-      if (f == "SUM" || f == "MIN" || f == "MAX" || f == "AVERAGE" || f == "COUNT") {
-        std::vector<double> xs;
-        Variant error;
-        if (!Collect(n, xs, error, f == "COUNT")) return error;
-        if (f == "COUNT") return static_cast<double>(xs.size());
-        if (f == "SUM") {
-          double s = 0;
-          for (double x : xs) s += x;
-          return Checked(s);
-        }
-        if (f == "AVERAGE") {
-          if (xs.empty()) return Err(CellError::Div0);
-          double s = 0;
-          for (double x : xs) s += x;
-          return Checked(s / static_cast<double>(xs.size()));
-        }
-        if (xs.empty()) return 0.0;
-        return f == "MIN" ? *std::min_element(xs.begin(), xs.end()) : *std::max_element(xs.begin(), xs.end());
-      }
-      if (f == "NA") return argc == 0 ? Err(CellError::NA) : Err(CellError::Value);
-      if (f == "ISERROR" || f == "ISNUMBER") {
-        if (argc != 1) return Err(CellError::Value);
-        const Variant x = Scalar(Eval(n.args[0]));
-        return f == "ISERROR" ? x.IsError() : (x.IsNumber() || x.Type() == VarType::Date);
-      }
-      if (f == "IF") {
-        if (argc < 2 || argc > 3) return Err(CellError::Value);
-        const Variant c = Scalar(Eval(n.args[0]));
-        if (c.IsError()) return c;
-        double d;
-        if (!Number(c, d)) return Err(CellError::Value);
-        if (d != 0) return n.args[1].kind == NK::Missing ? Variant(0.0) : Scalar(Eval(n.args[1]));
-        if (argc < 3) return false;
-        return n.args[2].kind == NK::Missing ? Variant(0.0) : Scalar(Eval(n.args[2]));
-      }
-      if (f == "ABS") {
-        if (argc != 1) return Err(CellError::Value);
-        const Variant x = Scalar(Eval(n.args[0]));
-        double d;
-        if (!Number(x, d)) return x.IsError() ? x : Err(CellError::Value);
-        return std::fabs(d);
-      }
-      if (f == "ROUND") {
-        if (argc != 2) return Err(CellError::Value);
-        const Variant x = Scalar(Eval(n.args[0])), k = Scalar(Eval(n.args[1]));
-        double d, digits;
-        if (!Number(x, d)) return x.IsError() ? x : Err(CellError::Value);
-        if (!Number(k, digits)) return k.IsError() ? k : Err(CellError::Value);
-        // Halves away from zero, as the worksheet rounds; the decimal text avoids binary drift.
-        const int places = static_cast<int>(std::trunc(digits));
-        const double scale = std::pow(10.0, places);
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.15g", d * scale);
-        double y = std::round(std::strtod(buf, nullptr)) / scale;
-        return Checked(y);
-      }
+    if (f == "ISERROR" || f == "ISNUMBER") {
+      if (argc != 1) return Err(CellError::Value);
+      const Variant x = Scalar(Eval(n.args[0]));
+      return f == "ISERROR" ? x.IsError() : (x.IsNumber() || x.Type() == VarType::Date);
     }
+    if (f == "IF") {
+      if (argc < 2 || argc > 3) return Err(CellError::Value);
+      const Variant c = Scalar(Eval(n.args[0]));
+      if (c.IsError()) return c;
+      double d;
+      if (!Number(c, d)) return Err(CellError::Value);
+      if (d != 0) return n.args[1].kind == NK::Missing ? Variant(0.0) : Scalar(Eval(n.args[1]));
+      if (argc < 3) return false;
+      return n.args[2].kind == NK::Missing ? Variant(0.0) : Scalar(Eval(n.args[2]));
+    }
+    if (f == "ABS") {
+      if (argc != 1) return Err(CellError::Value);
+      const Variant x = Scalar(Eval(n.args[0]));
+      double d;
+      if (!Number(x, d)) return x.IsError() ? x : Err(CellError::Value);
+      return std::fabs(d);
+    }
+    return Err(CellError::Name);
+  }
+
+  [[gnu::noinline]] Variant Aggregate(const Node& n) {
+    const std::string& f = n.text;
+    std::vector<double> xs;
+    Variant error;
+    if (!Collect(n, xs, error, f == "COUNT")) return error;
+    if (f == "COUNT") return static_cast<double>(xs.size());
+    if (f == "SUM") {
+      double s = 0;
+      for (double x : xs) s += x;
+      return Checked(s);
+    }
+    if (f == "AVERAGE") {
+      if (xs.empty()) return Err(CellError::Div0);
+      double s = 0;
+      for (double x : xs) s += x;
+      return Checked(s / static_cast<double>(xs.size()));
+    }
+    if (xs.empty()) return 0.0;
+    return f == "MIN" ? *std::min_element(xs.begin(), xs.end()) : *std::max_element(xs.begin(), xs.end());
+  }
+
+  [[gnu::noinline]] Variant Round(const Node& n) {
+    if (n.args.size() != 2) return Err(CellError::Value);
+    const Variant x = Scalar(Eval(n.args[0])), k = Scalar(Eval(n.args[1]));
+    double d, digits;
+    if (!Number(x, d)) return x.IsError() ? x : Err(CellError::Value);
+    if (!Number(k, digits)) return k.IsError() ? k : Err(CellError::Value);
+    // Halves away from zero, as the worksheet rounds; the decimal text avoids binary drift.
+    const int places = static_cast<int>(std::trunc(digits));
+    const double scale = std::pow(10.0, places);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", d * scale);
+    double y = std::round(std::strtod(buf, nullptr)) / scale;
+    return Checked(y);
+  }
+
+  [[gnu::noinline]] Variant UserCall(const Node& n) {
+    const std::string& f = n.text;
     const Application* app = ws_.Book() ? ws_.Book()->App() : nullptr;
     const UserFunction* fn = app ? app->FindFunction(f) : nullptr;
     if (!fn) return Err(CellError::Name);
@@ -1011,9 +1077,31 @@ bool EdgeOk(std::int64_t x, std::int32_t max) { return x >= 1 && x <= max; }
 
 }  // namespace
 
+void CheckFormulaLimits(std::string_view text) {
+  std::size_t characters = 0;
+  for (char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;  // UTF-8 lead bytes
+  if (characters > kMaxFormulaLength) Fail("The formula is too long: a formula may have at most 8192 characters.");
+  // Levels as the parser counts them: "(" outside texts and quoted sheet names.
+  int depth = 0;
+  char quote = 0;
+  for (char c : text) {
+    if (quote) {
+      if (c == quote) quote = 0;  // a doubled quote closes and opens again
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(') {
+      if (++depth > kMaxFormulaNesting) TooDeep();
+    } else if (c == ')' && depth > 0) {
+      --depth;
+    }
+  }
+}
+
 std::unique_ptr<Formula> ParseFormula(std::string_view text, Worksheet& ws, std::int32_t row, std::int32_t column,
                                       std::int32_t style, bool local) {
   if (text.empty() || text.front() != '=') Bad();
+  CheckFormulaLimits(text);
   Parser p(text.substr(1), ws, row, column, style, local);
   return p.Run();
 }

@@ -28,11 +28,16 @@ struct FormulaRef {
   host::Worksheet* sheet = nullptr;  // null: the formula's own sheet
 };
 
+// A parsed formula is shallow by construction: a run of operators of one precedence level is
+// one Binary node, a run of signs or of "%" one node, and only parentheses and function calls
+// (at most kMaxFormulaNesting of them) nest. Whatever walks the tree may recurse.
 struct FormulaNode {
-  enum class Kind : std::uint8_t { Number, Text, Bool, Error, Ref, Name, Neg, Plus, Percent, Binary, Call, Paren, Missing };
+  enum class Kind : std::uint8_t { Number, Text, Bool, Error, Ref, Name, Sign, Percent, Binary, Call, Paren, Missing };
   Kind kind = Kind::Missing;
   double number = 0;
-  std::string text;     // text literal, operator, name or function name
+  // Text literal, name or function name; for Sign the signs as written ("-+-"), for Percent
+  // its "%"s, for Binary one operator code per gap between its operands.
+  std::string text;
   std::string prefix;   // "Book.xla!" before a function, "Sheet1!" before a name
   std::int32_t ref = -1;
   std::vector<FormulaNode> args;
@@ -45,6 +50,14 @@ class Formula {
 };
 
 namespace detail {
+
+// The host refuses a formula longer than this many characters ...
+constexpr std::size_t kMaxFormulaLength = 8192;
+// ... or with more than this many levels of parentheses and function calls open at once.
+constexpr int kMaxFormulaNesting = 64;
+
+// 1004 when the formula text "=..." is longer or nested deeper than the host allows.
+void CheckFormulaLimits(std::string_view text);
 
 // Parses "=..." written into (row, column) of `ws`; 1004 when the text is no formula.
 // `local` reads the regional decimal and list separators.

@@ -288,11 +288,14 @@ void Name::Assign(const Variant& value, std::int32_t style) {
       quoted += c;
       if (c == '"') quoted += '"';
     }
+    quoted += '"';
+    detail::CheckFormulaLimits("=" + quoted);
     target_ = nullptr;
     areas_.clear();
-    constant_ = quoted + "\"";
+    constant_ = std::move(quoted);
     return;
   }
+  detail::CheckFormulaLimits(text);
   Worksheet* base = workbook_->ActiveSheetPtr();
   const std::int32_t baseRow = base ? base->activeRow : 1, baseCol = base ? base->activeColumn : 1;
   if (auto ref = ParseReference(text, style, baseRow, baseCol)) {

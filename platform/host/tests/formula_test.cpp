@@ -46,6 +46,34 @@ TEST(Formulas, TextReadBackInBothNotations) {
   EXPECT_TRUE(b.R("C3:D3")->HasFormula().IsNull());
 }
 
+// Runs of one operator level, of signs and of "%" are read as runs; they keep the order and
+// associativity of the host.
+TEST(Formulas, OperatorRunsKeepTheirMeaning) {
+  Book b;
+  struct Case {
+    const char* formula;
+    const char* text;
+    const char* value;
+  } cases[] = {
+      {"=10-2-3", "=10-2-3", "Double:5"},
+      {"=2^3^2", "=2^3^2", "Double:64"},
+      {"=48/4/2*3", "=48/4/2*3", "Double:18"},
+      {"=1+2*3-4/2&\"x\"", "=1+2*3-4/2&\"x\"", "String:5x"},
+      {"=1<2=TRUE", "=1<2=TRUE", "Boolean:True"},
+      {"=1<>2<=0>=0", "=1<>2<=0>=0", "Boolean:True"},
+      {"=- + -2", "=-+-2", "Double:2"},
+      {"=---2^2", "=---2^2", "Double:4"},
+      {"=-200%%", "=-200%%", "Double:-0.02"},
+      {"=2*-(3+1)%", "=2*-(3+1)%", "Double:-0.08"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    b.R("B2")->SetFormula(c.formula);
+    EXPECT_EQ(CStr(b.R("B2")->Formula()), c.text);
+    EXPECT_EQ(Describe(b.R("B2")->Value()), c.value);
+  }
+}
+
 TEST(Formulas, FormulaLocalUsesRegionalSeparators) {
   Book b;
   platform::runtime::ScopedRegional de(platform::runtime::RegionalSettings::German());
