@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #include "platform/automation/convert.h"
+#include "platform/host/address.h"
 #include "platform/host/cell_format.h"
+#include "platform/host/constants.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/numtext.h"
 #include "platform/runtime/regional.h"
@@ -30,6 +32,20 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
+}
+
+bool ReadsAsReference(std::string_view word) {
+  if (ParseReference(word, xl::A1)) return true;
+  std::size_t i = 0;
+  bool axis = false;
+  for (char letter : {'R', 'C'}) {
+    if (i < word.size() && std::toupper(static_cast<unsigned char>(word[i])) == letter) {
+      axis = true;
+      ++i;
+      while (i < word.size() && word[i] >= '0' && word[i] <= '9') ++i;
+    }
+  }
+  return axis && i == word.size();
 }
 
 std::string Lower(std::string_view s) {

@@ -359,7 +359,8 @@ class Parser {
       n.number = EqualNoCase(word, "TRUE") ? 1 : 0;
       return n;
     }
-    if (word.empty() || IsDigitC(word.front())) Bad();
+    // A word that reads as a reference in either notation is no name (none can be defined so).
+    if (word.empty() || IsDigitC(word.front()) || ReadsAsReference(word)) Bad();
     Node n;
     n.kind = NK::Name;
     n.text = std::move(word);

@@ -20,6 +20,11 @@ inline constexpr const char* kSource = "Marketbook";
 [[noreturn]] void Detached();  // 424
 
 bool EqualNoCase(std::string_view a, std::string_view b);
+
+// A word that reads as a reference: an A1 cell of the grid ("B2") or anything of the R1C1
+// shape ("R", "C", "RC", "R1C1", "R2", "C3", "R1C", "RC1", any case). No defined name may be
+// spelled so, or a formula would change meaning when read back in the other notation.
+bool ReadsAsReference(std::string_view word);
 std::string Lower(std::string_view s);
 
 // An optional argument's value: Missing (or Empty when allowed) gives the default.

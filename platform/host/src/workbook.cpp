@@ -216,16 +216,14 @@ std::int32_t Sheets::Count() const { return static_cast<std::int32_t>(workbook_-
 namespace {
 
 // The host's rules for a defined name: a letter, "_" or "\" first; then letters, digits, "_",
-// "." and "\"; no cell reference; at most 255 characters.
+// "." and "\"; nothing that reads as a reference in either notation; at most 255 characters.
 bool ValidName(std::string_view n) {
   if (n.empty() || n.size() > 255) return false;
   auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80; };
   if (!(alpha(n.front()) || n.front() == '_' || n.front() == '\\')) return false;
   for (char c : n)
     if (!(alpha(c) || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '\\')) return false;
-  if (EqualNoCase(n, "R") || EqualNoCase(n, "C")) return false;
-  if (ParseReference(n, xl::A1) || ParseReference(n, xl::R1C1)) return false;
-  return true;
+  return !detail::ReadsAsReference(n);
 }
 
 }  // namespace

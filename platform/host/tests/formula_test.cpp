@@ -46,6 +46,34 @@ TEST(Formulas, TextReadBackInBothNotations) {
   EXPECT_TRUE(b.R("C3:D3")->HasFormula().IsNull());
 }
 
+// No formula may hold a name spelled like a reference of the other notation: read back there,
+// it would turn into that reference.
+TEST(Formulas, WordsThatReadAsReferencesAreNoNames) {
+  Book b("[Sheet1]\n");
+  b.wb->Names()->Add("Rate", "=0.5");
+  struct Case {
+    const char* formula;
+    std::int32_t style;
+  } refused[] = {
+      {"=R", xl::A1}, {"=c*2", xl::A1}, {"=RC+1", xl::A1}, {"=SUM(R1C1)", xl::A1}, {"=Sheet1!rc", xl::A1},
+      {"=A1", xl::R1C1}, {"=B2+R1C1", xl::R1C1},
+  };
+  b.R("C3")->SetFormula("=7");
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.formula);
+    EXPECT_EQ(ErrorOf([&] {
+                if (c.style == xl::R1C1) b.R("C3")->SetFormulaR1C1(c.formula);
+                else b.R("C3")->SetFormula(c.formula);
+              }),
+              1004);
+    EXPECT_EQ(CStr(b.R("C3")->Formula()), "=7");
+  }
+  b.R("C3")->SetFormula("=Rate*2+Close");
+  EXPECT_EQ(CStr(b.R("C3")->FormulaR1C1()), "=Rate*2+Close");
+  b.R("C3")->SetFormulaR1C1(b.R("C3")->FormulaR1C1());
+  EXPECT_EQ(CStr(b.R("C3")->Formula()), "=Rate*2+Close");
+}
+
 // Runs of one operator level, of signs and of "%" are read as runs; they keep the order and
 // associativity of the host.
 TEST(Formulas, OperatorRunsKeepTheirMeaning) {

@@ -97,6 +97,31 @@ TEST(Names, AddWithR1C1ThenResolveTheRange) {
   EXPECT_EQ(names->Item(Variant("OnExtra"))->RefersTo(), "=#REF!");
 }
 
+// A name spelled like a reference of either notation would change meaning when a formula is
+// read back in the other one ("=R" at C3 would come back as "=3:3").
+TEST(Names, NoNameReadsAsAReferenceInEitherNotation) {
+  Book b("[Sheet1]\n");
+  Ref<Names> names = b.wb->Names();
+  Ref<Name> rate = names->Add("Rate", "=1");
+  for (const char* bad : {"R", "C", "RC", "rc", "R1C1", "r2", "C3", "R1C", "RC1", "R0", "C0", "R2000000", "C99999",
+                          "R123456789C1", "A1", "iv65536"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(ErrorOf([&] { names->Add(bad, "=1"); }), 1004);
+    EXPECT_EQ(ErrorOf([&] { names->Add(std::string("Sheet1!") + bad, "=1"); }), 1004);
+    EXPECT_EQ(ErrorOf([&] { names->AddR1C1(bad, "=1"); }), 1004);
+    EXPECT_EQ(ErrorOf([&] { rate->Rename(bad); }), 1004);
+    EXPECT_EQ(ErrorOf([&] { CallByName(*rate, "Name", MemberKind::PropertyLet, bad); }), 1004);
+  }
+  EXPECT_EQ(rate->NameText(), "Rate");
+  EXPECT_EQ(names->Count(), 1);
+  for (const char* good : {"Close", "R1C1x", "CR", "Rx", "RC_", "C1R1", "R.1", "IW1", "A65537"}) {
+    SCOPED_TRACE(good);
+    EXPECT_EQ(ErrorOf([&] { names->Add(good, "=1"); }), 0);
+  }
+  rate->Rename("Rates");
+  EXPECT_EQ(rate->NameText(), "Rates");
+}
+
 TEST(ApplicationRange, ResolvesOnTheActiveSheetOrTheOneNamed) {
   Book b("[Data]\nA1 = 1\n[Other Sheet]\n");
   b.Sheet("Data")->Activate();
