@@ -1,7 +1,9 @@
 #include "cvdl/cxml_settings.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "platform/automation/error.h"
@@ -52,46 +54,118 @@ auto Guarded(F&& body) -> decltype(body()) {
 }
 
 // A name is placed between apostrophes in the query; one holding an apostrophe would end the
-// literal and change what the query selects, so it is refused.
+// literal and change what the query selects, so it is refused, as is one holding a NUL, which
+// the document cannot carry.
 void CheckName(const std::string& name) {
-  if (name.find('\'') != std::string::npos) Raise(eErrXMLSettings_ComponentFailure);
+  if (name.find_first_of(std::string_view("'\0", 2)) != std::string::npos)
+    Raise(eErrXMLSettings_ComponentFailure);
 }
 
 std::string SectionQuery(const std::string& section) {
   return "sections/section[@name='" + section + "']";
 }
 
-void AppendEscaped(std::string& out, const std::string& text, bool attribute) {
-  for (char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (attribute && c == '"') out += "&quot;";
-    else out += c;
+// Deep enough for any real settings file; deeper levels keep this indentation, so rendering
+// stays linear in the document's size.
+constexpr int kMaxIndent = 32;
+
+void Indent(std::string& out, int depth) {
+  out.append(static_cast<std::size_t>(std::min(depth, kMaxIndent)), '\t');
+}
+
+bool IsElement(const Node& node) { return node.Kind() == platform::xml::NodeKind::Element; }
+
+// Only the name attribute is shown, and only when it comes first.
+void StartTag(const Node& element, std::string& out) {
+  out += "<" + element.Name();
+  const platform::xml::Attribute first = element.AttributeAt(0);
+  if (first && first.Name() == "name") {
+    out += " name=\"";
+    platform::xml::AppendEscaped(out, first.Value(), true);
+    out += "\"";
+  }
+  out += ">";
+}
+
+void EndTag(const Node& element, std::string& out) { out += "</" + element.Name() + ">"; }
+
+// True when the element holds elements and no text: its children then go on lines of their
+// own, and the layout between them is no part of any value.
+bool HoldsOnlyElements(const Node& element) {
+  bool elements = false;
+  for (Node child = element.FirstChild(); child; child = child.NextSibling()) {
+    if (!IsElement(child)) return false;
+    elements = true;
+  }
+  return elements;
+}
+
+// The element and all it holds on one line, exactly as it is.
+void RenderInline(const Node& top, std::string& out) {
+  Node node = top;
+  while (node) {
+    if (IsElement(node)) {
+      StartTag(node, out);
+      if (const Node child = node.FirstChild()) {
+        node = child;
+        continue;
+      }
+      EndTag(node, out);
+    } else {
+      platform::xml::AppendEscaped(out, node.Value(), false);
+    }
+    while (node != top && !node.NextSibling()) {
+      node = node.Parent();
+      EndTag(node, out);
+    }
+    node = node == top ? Node() : node.NextSibling();
   }
 }
 
-void Render(const Node& node, int depth, std::string& out) {
-  const std::string tabs(static_cast<std::size_t>(depth), '\t');
-  const std::string name = node.Name();
-  const bool element = !name.empty() && name != "#text";
-  if (element) {
-    out += tabs + "<" + name;
-    const platform::xml::Attribute first = node.AttributeAt(0);
-    if (first && first.Name() == "name") {
-      out += " name=\"";
-      AppendEscaped(out, first.Value(), true);
-      out += "\"";
+// One element per line, tab-indented by level, where an element holds only elements; any
+// element holding text (a key's value) stays on one line, so the text reads back as it is.
+void Render(const Node& top, std::string& out) {
+  Node node = top;
+  int depth = 0;
+  while (node) {
+    Indent(out, depth);
+    if (HoldsOnlyElements(node)) {
+      StartTag(node, out);
+      out += "\r\n";
+      node = node.FirstChild();
+      ++depth;
+      continue;
     }
-    out += ">\r\n";
-  }
-  if (node.HasChildNodes()) {
-    for (const Node& child : node.ChildNodes()) Render(child, depth + 1, out);
-  } else {
-    out += tabs;
-    AppendEscaped(out, node.Text(), false);
+    RenderInline(node, out);
     out += "\r\n";
+    while (node != top && !node.NextSibling()) {
+      node = node.Parent();
+      --depth;
+      Indent(out, depth);
+      EndTag(node, out);
+      out += "\r\n";
+    }
+    node = node == top ? Node() : node.NextSibling();
   }
-  if (element) out += tabs + "</" + name + ">\r\n";
+}
+
+bool IsBlank(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// The root and its sections hold only elements: white space alone in them is layout (the
+// line break of the default text, or of an emptied section), not a value.
+void DropLayoutText(const Node& root) {
+  const auto drop_lone_blank = [](Node element) {
+    const Node only = element.FirstChild();
+    if (only && !only.NextSibling() && only.Kind() == platform::xml::NodeKind::Text &&
+        IsBlank(only.Value()))
+      element.RemoveChild(only);
+  };
+  if (!root) return;
+  drop_lone_blank(root);
+  for (Node child = root.FirstChild(); child; child = child.NextSibling())
+    if (IsElement(child) && child.Name() == "section") drop_lone_blank(child);
 }
 
 }  // namespace
@@ -115,7 +189,9 @@ void CXMLSettings::XMLString(const std::string& text) {
   Guarded([&] {
     loaded_ = false;
     changed_ = false;
-    if (!document_.LoadText(text)) Raise(eErrXMLSettings_ParserError);
+    if (!document_.LoadText(text, platform::xml::BlankText::KeepValues))
+      Raise(eErrXMLSettings_ParserError);
+    DropLayoutText(document_.DocumentElement());
     loaded_ = true;
   });
 }
@@ -125,7 +201,7 @@ std::string CXMLSettings::XMLString() const {
     const Node root = document_.DocumentElement();
     if (!root) Raise(eErrXMLSettings_ComponentFailure);
     std::string out = "<?xml version=\"1.0\"?>";
-    Render(root, 0, out);
+    Render(root, out);
     return out;
   });
 }
@@ -203,6 +279,8 @@ std::string CXMLSettings::GetSetting(const std::string& Section, const std::stri
 void CXMLSettings::SaveSetting(std::string Section, std::string Key, const std::string& Value) {
   if (!loaded_) Raise(eErrXMLSettings_NotInitialized, "CXMLSettings.SaveSetting");
   Guarded([&] {
+    // XML cannot carry a NUL: such a value would be cut short, so it is not stored at all.
+    if (Value.find('\0') != std::string::npos) Raise(eErrXMLSettings_ComponentFailure);
     if (Section.empty()) return;
     Section = platform::runtime::LCase(Section);
     Key = platform::runtime::LCase(Key);
@@ -238,7 +316,9 @@ void CXMLSettings::LoadFile() {
     // default text cannot be appended to it, which fails as a component failure.
     if (!exists || std::filesystem::is_directory(path, ec) || std::filesystem::file_size(path, ec) == 0)
       platform::system::AppendText(file_name_, kDefaultText);
-    if (!document_.LoadFile(path)) Raise(eErrXMLSettings_ParserError);
+    if (!document_.LoadFile(path, platform::xml::BlankText::KeepValues))
+      Raise(eErrXMLSettings_ParserError);
+    DropLayoutText(document_.DocumentElement());
     loaded_ = true;
     const Node root = document_.DocumentElement();
     const bool valid = root && root.Name() == "sections" && root.AttributeCount() >= 1 &&

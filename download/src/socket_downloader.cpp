@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <string_view>
 
 #include "common/traced_procedure.h"
 #include "cvdl/library.h"
@@ -36,6 +37,32 @@ bool HasControlByte(const std::string& text) {
     const auto c = static_cast<unsigned char>(ch);
     return c < 0x20 || c == 0x7F;
   });
+}
+
+// The request target as the library's HTTP client (WinInet) puts it on the wire: in the path,
+// the bytes that may not stand in a URL (space, non-ASCII, " < > \ ^ ` { | }) percent-encoded;
+// in the query only the space, as %20; a fragment is not sent. Everything else, "%" included,
+// goes out as given.
+std::string RequestTarget(std::string_view target) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr std::string_view kUnsafe = "\"<>\\^`{|}";
+  target = target.substr(0, target.find('#'));
+  const std::size_t query = target.find('?');
+  std::string out;
+  out.reserve(target.size());
+  for (std::size_t i = 0; i < target.size(); ++i) {
+    const auto c = static_cast<unsigned char>(target[i]);
+    const bool unsafe = c <= 0x20 || c >= 0x7F || kUnsafe.find(target[i]) != kUnsafe.npos;
+    const bool encode = i < query ? unsafe : c == ' ';
+    if (encode) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    } else {
+      out += target[i];
+    }
+  }
+  return out;
 }
 
 int HexDigit(char c) {
@@ -120,6 +147,7 @@ std::string CHTTPDownloader::DownloadURL(std::string sURL) {
   // The URL: host (and port) after "://", the target from the first "/" after it.
   std::string host;
   std::string target;
+  std::string proxy_target;
   int port = 80;
   try {
     const std::size_t scheme = sURL.find("://");
@@ -127,7 +155,10 @@ std::string CHTTPDownloader::DownloadURL(std::string sURL) {
     const std::size_t slash = std::min(sURL.find('/', start), sURL.size());
     host = sURL.substr(start, slash - start);
     // From the slash on; just "/" when the URL ends with the host.
-    target = slash < sURL.size() ? sURL.substr(slash) : std::string(1, '/');
+    target = slash < sURL.size() ? RequestTarget(std::string_view(sURL).substr(slash))
+                                 : std::string(1, '/');
+    // Through a proxy the whole URL, its path and query sent the same way.
+    proxy_target = slash < sURL.size() ? sURL.substr(0, slash) + target : sURL;
   } catch (const std::exception&) {
     return fail(eErr_HTTPDownloader_InvalidURL);
   }
@@ -141,7 +172,7 @@ std::string CHTTPDownloader::DownloadURL(std::string sURL) {
   }
   std::string connect_host = host;
   if (use_proxy_) {
-    target = sURL;
+    target = proxy_target;
     port = proxy_port_;
     connect_host = proxy_host_;
   }

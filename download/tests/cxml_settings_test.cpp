@@ -308,16 +308,17 @@ TEST_F(SettingsTest, RoundTripThroughTheFileAndTheDestructor) {
 TEST_F(SettingsTest, XMLStringRendersTheIndentedForm) {
   CXMLSettings s;
   LoadDefault(s);
-  EXPECT_EQ(s.XMLString(),
-            "<?xml version=\"1.0\"?><sections name=\"XML settings file\">\r\n\r\n</sections>\r\n");
-  s.SaveSetting("a&b", "k\"1", "x<y&z");
+  EXPECT_EQ(s.XMLString(), "<?xml version=\"1.0\"?><sections name=\"XML settings file\"></sections>\r\n");
+  s.SaveSetting("a&b", "k\"1", "x<y&z>");
   s.SaveSetting("a&b", "empty", "");
+  s.SaveSetting("other", "", "");
   EXPECT_EQ(s.XMLString(),
             "<?xml version=\"1.0\"?><sections name=\"XML settings file\">\r\n"
             "\t<section name=\"a&amp;b\">\r\n"
-            "\t\t<key name=\"k&quot;1\">\r\n\t\t\tx&lt;y&amp;z\r\n\t\t</key>\r\n"
-            "\t\t<key name=\"empty\">\r\n\t\t\r\n\t\t</key>\r\n"
+            "\t\t<key name=\"k&quot;1\">x&lt;y&amp;z&gt;</key>\r\n"
+            "\t\t<key name=\"empty\"></key>\r\n"
             "\t</section>\r\n"
+            "\t<section name=\"other\"></section>\r\n"
             "</sections>\r\n");
 
   // Let parses the text back; the root is not checked and the flags start clear.
@@ -325,12 +326,120 @@ TEST_F(SettingsTest, XMLStringRendersTheIndentedForm) {
   t.XMLString(s.XMLString());
   EXPECT_TRUE(t.Loaded());
   EXPECT_FALSE(t.Changed());
-  // Indentation survives; line ends are normalised as XML requires.
-  EXPECT_EQ(t.GetSetting("a&b", "k\"1"), "\n\t\t\tx<y&z\n\t\t");
-  t.XMLString("<root id='1' name='n'><x/></root>");
-  EXPECT_EQ(t.XMLString(), "<?xml version=\"1.0\"?><root>\r\n\t<x>\r\n\t\r\n\t</x>\r\n</root>\r\n");
+  EXPECT_EQ(t.GetSetting("a&b", "k\"1"), "x<y&z>");
+  EXPECT_EQ(t.GetSetting("a&b", "empty", "d"), "d");
+  EXPECT_EQ(t.XMLString(), s.XMLString());
+  // Mixed content stays on one line as it is; only a first "name" attribute is shown.
+  t.XMLString("<root id='1' name='n'><x/><y name='a'> <z/>t </y></root>");
+  EXPECT_EQ(t.XMLString(),
+            "<?xml version=\"1.0\"?><root>\r\n\t<x></x>\r\n\t<y name=\"a\"><z></z>t </y>\r\n</root>\r\n");
   EXPECT_EQ(RaisedBy([&] { t.XMLString("not xml"); }).number, eErrXMLSettings_ParserError);
   EXPECT_FALSE(t.Loaded());
+}
+
+TEST_F(SettingsTest, ValuesReadBackExactlyFromTheFileAndFromXMLString) {
+  const std::string values[] = {"   ", " a ", "a\r\nb", "a\rb", "a\nb\n", "\t", "\r\n", "x\x01y",
+                                "\"quoted\" 'too'", "]]>", "caf\xC3\xA9"};
+  {
+    CXMLSettings s;
+    LoadDefault(s);
+    for (std::size_t i = 0; i < std::size(values); ++i)
+      s.SaveSetting("s", "k" + std::to_string(i), values[i]);
+    s.SaveSetting("name\twith\r\nbreaks", "k", "v");
+    s.SaveFile();
+  }
+  CXMLSettings fromFile;
+  LoadDefault(fromFile);
+  CXMLSettings fromText;
+  fromText.XMLString(fromFile.XMLString());
+  CXMLSettings again;  // written back and read once more: nothing builds up
+  again.XMLString(fromText.XMLString());
+  for (CXMLSettings* s : {&fromFile, &fromText, &again}) {
+    for (std::size_t i = 0; i < std::size(values); ++i)
+      EXPECT_EQ(s->GetSetting("s", "k" + std::to_string(i), "default"), values[i]) << i;
+    EXPECT_EQ(s->GetSetting("name\twith\r\nbreaks", "k"), "v");
+  }
+  EXPECT_EQ(again.XMLString(), fromFile.XMLString());
+}
+
+TEST_F(SettingsTest, FilesOfEarlierVersionsReadAsBefore) {
+  // Indentation between elements, an emptied section and the default text's line break are
+  // layout; a value's own blanks are kept.
+  Write("<?xml version=\"1.0\"?>\n<sections name=\"XML settings file\">\n"
+        "\t<section name=\"s\">\n\t\t<key name=\"k\">v</key>\n\t\t<key name=\"e\" />\n\t</section>\n"
+        "\t<section name=\"t\">\r\n\t</section>\n</sections>\n");
+  CXMLSettings s;
+  LoadDefault(s);
+  std::vector<std::string> names;
+  EXPECT_EQ(s.EnumerateAllKeys("s", names), 2);
+  EXPECT_EQ(s.GetSetting("s", "k"), "v");
+  EXPECT_EQ(s.GetSetting("s", "e", "d"), "d");
+  EXPECT_EQ(s.EnumerateAllKeys("t", names), 0);
+  EXPECT_EQ(s.XMLString(),
+            "<?xml version=\"1.0\"?><sections name=\"XML settings file\">\r\n"
+            "\t<section name=\"s\">\r\n\t\t<key name=\"k\">v</key>\r\n\t\t<key name=\"e\"></key>\r\n"
+            "\t</section>\r\n\t<section name=\"t\"></section>\r\n</sections>\r\n");
+
+  Write(kDefault);
+  CXMLSettings fresh;
+  LoadDefault(fresh);
+  fresh.SaveSetting("s", "k", "v");
+  fresh.SaveFile();
+  EXPECT_EQ(ReadFile(file_),
+            "<?xml version=\"1.0\"?>\n<sections name=\"XML settings file\">\n"
+            "\t<section name=\"s\">\n\t\t<key name=\"k\">v</key>\n\t</section>\n</sections>\n");
+}
+
+TEST_F(SettingsTest, AValueHoldingANulIsRefused) {
+  CXMLSettings s;
+  LoadDefault(s);
+  s.SaveSetting("s", "k", "old");
+  s.SaveFile();
+  for (const std::string& value : {std::string("a\0b", 3), std::string(1, '\0')}) {
+    const Raised r = RaisedBy([&] { s.SaveSetting("s", "k", value); });
+    EXPECT_EQ(r.number, eErrXMLSettings_ComponentFailure);
+    EXPECT_EQ(r.description, "CXMLSettings component failure");
+    EXPECT_EQ(RaisedBy([&] { s.SaveSetting("s", "new", value); }).number,
+              eErrXMLSettings_ComponentFailure);
+  }
+  EXPECT_EQ(RaisedBy([&] { s.SaveSetting(std::string("s\0x", 3), "k", "v"); }).number,
+            eErrXMLSettings_ComponentFailure);
+  EXPECT_EQ(s.GetSetting("s", "k"), "old");
+  EXPECT_EQ(s.GetSetting("s", "new", "none"), "none");
+  EXPECT_FALSE(s.Changed());
+}
+
+// A key holding 100,000 nested elements (700 KB) and an element with 100,000 attributes.
+TEST_F(SettingsTest, DeepAndWideDocumentsLoadRenderAndChange) {
+  const std::size_t depth = 100000;
+  std::string deep = "<sections name=\"XML settings file\"><section name=\"s\"><key name=\"k\">";
+  for (std::size_t i = 0; i < depth; ++i) deep += "<a>";
+  deep += "v";
+  for (std::size_t i = 0; i < depth; ++i) deep += "</a>";
+  deep += "</key></section><section name=\"t\"><key name=\"x\">1</key></section></sections>";
+  Write(deep);
+  CXMLSettings s;
+  LoadDefault(s);
+  EXPECT_EQ(s.GetSetting("t", "x"), "1");
+  EXPECT_EQ(s.GetSetting("s", "k"), "v");  // the text below the key's first child
+  const std::string text = s.XMLString();
+  EXPECT_LT(text.size(), 16 * deep.size());  // indentation stops growing at some depth
+  CXMLSettings t;
+  t.XMLString(text);
+  EXPECT_EQ(t.XMLString(), text);
+  s.SaveFile((dir_ / "copy.xml").string());
+  s.SaveSetting("s", "k", "flat");  // replaces the nested content
+  EXPECT_EQ(s.GetSetting("s", "k"), "flat");
+  t.DeleteSection("s");
+  EXPECT_EQ(t.GetSetting("s", "k", "gone"), "gone");
+
+  std::string wide = "<sections name=\"XML settings file\"><section name=\"s\"";
+  for (int i = 0; i < 100000; ++i) wide += " a" + std::to_string(i) + "=\"1\"";
+  t.XMLString(wide + "/></sections>");
+  std::vector<std::string> sections;
+  EXPECT_EQ(t.EnumerateAllSections(sections), 1);
+  EXPECT_EQ(RaisedBy([&] { t.XMLString(wide + " a99999=\"2\"/></sections>"); }).number,
+            eErrXMLSettings_ParserError);
 }
 
 TEST_F(SettingsTest, ApostropheInANameCannotChangeTheQuery) {

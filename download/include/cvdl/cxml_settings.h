@@ -6,9 +6,12 @@
 //
 // Section and key names are lower-cased on every call. The class does not trace and does not
 // use the error handler: every failure is raised to the caller as one of `EErrXMLSettings`
-// (number, the texts below, and a source). Names holding an apostrophe cannot be looked up
-// and raise `eErrXMLSettings_ComponentFailure`. Destroying the object saves a loaded, changed
-// document to `FileName` and ignores a failure of that save.
+// (number, the texts below, and a source). Names holding an apostrophe or a NUL cannot be
+// looked up and raise `eErrXMLSettings_ComponentFailure`. Destroying the object saves a loaded,
+// changed document to `FileName` and ignores a failure of that save.
+//
+// A value comes back from the file or from `XMLString` exactly as it was stored: white space,
+// CR and LF included. White space alone directly in the root or in a section is layout.
 #pragma once
 
 #include <cstdint>
@@ -42,8 +45,11 @@ class CXMLSettings : public platform::automation::Object {
   // Let: clears both flags and parses the text (ParserError when it is not well-formed, and
   // the object is then not loaded); the root is not checked.
   void XMLString(const std::string& text);
-  // Get: the document as tab-indented text with CR LF line ends; ComponentFailure when the
-  // document has no root element.
+  // Get: the document as text with CR LF line ends, right after the declaration: an element
+  // holding only elements has its start and end tags and each child on lines of their own,
+  // tab-indented by level (up to 32 tabs); any other element, with all it holds, is one line
+  // (`<key name="k">value</key>`, `<key name="empty"></key>`). Only a first attribute called
+  // "name" is shown. ComponentFailure when the document has no root element.
   std::string XMLString() const;
 
   // Remove a key or a whole section when it exists (setting the changed flag); no load needed.
@@ -67,7 +73,8 @@ class CXMLSettings : public platform::automation::Object {
   // when loaded and changed, then clears the changed flag.
   void SaveFile(const std::string& FileName = "");
   // Creates section and key as needed and stores the value; an empty value never replaces a
-  // stored one, and an equal one changes nothing.
+  // stored one, and an equal one changes nothing. A value holding a NUL raises
+  // ComponentFailure and changes nothing.
   void SaveSetting(std::string Section, std::string Key, const std::string& Value);
 
   // The member table for calls by name (ProgID "cvdl.CXMLSettings").

@@ -8,7 +8,9 @@
 //   GET <target> HTTP/1.1 | Accept: */* | Accept-Language: en-us | Connection: close |
 //   Host: <host> | (empty)
 // The target is the URL's path and query ("/" when it has none), or the whole URL through a
-// proxy; the host is the URL's host name without its port, also through a proxy.
+// proxy, sent as the library's HTTP client sends them: in the path, space, non-ASCII bytes and
+// " < > \ ^ ` { | } percent-encoded (%20), in the query the space only; the fragment is left
+// out. The host is the URL's host name without its port, also through a proxy.
 //
 // While it waits, `DownloadURL` lets the host's messages run and blocks in the socket wait
 // between passes (it never spins); received bytes, the end of the connection, the time-out

@@ -61,6 +61,11 @@ TEST_F(SocketDownloaderTest, SendsTheExactSixLinesAndReturnsTheBody) {
       {"", "/"},
       {"/", "/"},
       {"/a/b.csv", "/a/b.csv"},
+      // As the HTTP client sends them: a request line of exactly three parts.
+      {"/a b?c d", "/a%20b?c%20d"},
+      {"/caf\xC3\xA9/\"<>\\^`{|}?q=\xC3\xA9|^\"", "/caf%C3%A9/%22%3C%3E%5C%5E%60%7B%7C%7D?q=\xC3\xA9|^\""},
+      {"/p%20q?x=%41&y=a+b#frag ment", "/p%20q?x=%41&y=a+b"},
+      {"/p#frag?x", "/p"},
   };
   for (const Case& c : cases) {
     RawServer server(RawReply{{"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n", "hello"}});
@@ -82,13 +87,18 @@ TEST_F(SocketDownloaderTest, SendsTheExactSixLinesAndReturnsTheBody) {
 }
 
 TEST_F(SocketDownloaderTest, ProxySendsTheWholeUrlAndTheBareHost) {
-  for (const std::string url : {"http://quotes.example.com/d?s=A", "http://quotes.example.com:8080/d"}) {
+  const std::pair<std::string, std::string> urls[] = {
+      {"http://quotes.example.com/d?s=A", "http://quotes.example.com/d?s=A"},
+      {"http://quotes.example.com:8080/d", "http://quotes.example.com:8080/d"},
+      {"http://quotes.example.com/a b?c d#f", "http://quotes.example.com/a%20b?c%20d"},
+  };
+  for (const auto& [url, sent] : urls) {
     RawServer proxy(RawReply{{"HTTP/1.1 200 OK\r\n\r\nvia proxy"}});
     downloader_.UseProxy(true);
     downloader_.ProxyHost("127.0.0.1");
     downloader_.ProxyPort(proxy.Port());
     EXPECT_EQ(downloader_.DownloadURL(url), "via proxy");
-    EXPECT_EQ(proxy.Requests().at(0), Request(url, "quotes.example.com"));
+    EXPECT_EQ(proxy.Requests().at(0), Request(sent, "quotes.example.com"));
   }
   downloader_.ProxyPort(0);
   EXPECT_EQ(downloader_.DownloadURL("http://quotes.example.com/d"), "");

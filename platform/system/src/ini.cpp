@@ -12,7 +12,9 @@
 #include <optional>
 #include <vector>
 
+#include "platform/system/last_error.h"
 #include "platform/system/paths.h"
+#include "platform/system/save_temporary.h"
 
 namespace platform::system {
 namespace {
@@ -49,7 +51,7 @@ struct Line {
       : text(std::move(lineText)), ending(std::move(lineEnding)) {}
 
   std::string text;    // without its line end
-  std::string ending;  // "\r\n", "\n" or "" for a last line without one
+  std::string ending;  // "\r\n", "\n"; for the last line also "\r" or "" (none)
   LineKind kind = LineKind::Blank;
   std::string_view name;   // section name, or entry key (views into text)
   std::string_view value;  // entry value
@@ -94,6 +96,12 @@ void AddLine(IniText& ini, std::string text, std::string ending) {
   ini.lines.emplace_back(std::move(text), std::move(ending));
 }
 
+// Gives a last line the file's line end before a line is added after it; a bare CR is
+// completed so that it does not join the new line's end.
+void EndLine(const IniText& ini, Line& line) {
+  if (line.ending.empty() || line.ending == "\r") line.ending = ini.newline;
+}
+
 void ClassifyAll(IniText& ini) {
   for (auto& line : ini.lines) line.Classify();
 }
@@ -127,7 +135,9 @@ bool Load(const std::string& path, IniText& ini) {
   while (pos < content.size()) {
     const std::size_t lf = content.find('\n', pos);
     if (lf == std::string::npos) {
-      AddLine(ini, content.substr(pos), "");
+      // A CR closing the text is the last line's end (a CR LF cut short), not part of it.
+      const bool cr = content.back() == '\r';
+      AddLine(ini, content.substr(pos, content.size() - pos - (cr ? 1 : 0)), cr ? "\r" : "");
       break;
     }
     const bool crlf = lf > pos && content[lf - 1] == '\r';
@@ -165,7 +175,7 @@ std::optional<std::size_t> FindKey(const IniText& ini, std::size_t header, std::
 DWORD CopyText(std::string_view text, char* buffer, DWORD size) {
   if (!buffer || size == 0) return 0;
   const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
-  std::memcpy(buffer, text.data(), n);
+  if (n > 0) std::memcpy(buffer, text.data(), n);  // an empty view may have no data at all
   buffer[n] = '\0';
   return static_cast<DWORD>(n);
 }
@@ -235,20 +245,23 @@ bool Replace(const std::string& path, const std::string& content) {
   }
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  std::string temp = folder + "/." + target.substr(slash + 1) + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
+  const std::string prefix = folder + "/." + target.substr(slash + 1) + ".";
+  std::string temp;
+  const int fd = CreateSaveTemporary(prefix, temp);
   if (fd < 0) return false;
   const mode_t mode = existed ? (info.st_mode & 07777) : 0644;
-  const bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), target.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
+  // Renamed while still open, so that the temporary stays locked until it is the file.
+  const bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0 &&
+                  ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  ::close(fd);
+  if (!ok) return false;
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
+  RemoveStaleSaveTemporaries(prefix);
   return true;
 }
 
@@ -363,6 +376,13 @@ DWORD GetPrivateProfileSection(std::string_view section, char* buffer, DWORD siz
 
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                std::string_view fileName) {
+  // A line break would end the line early and start new keys or sections of the caller's text.
+  for (const char* text : {section, key, value}) {
+    if (text && std::strpbrk(text, "\r\n")) {
+      SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+      return false;
+    }
+  }
   if (!section) return !key && !value;
   const std::string path = IniFilePath(fileName);
   IniText ini;
@@ -389,13 +409,12 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
       const std::size_t end = SectionEnd(ini, *header);
       for (std::size_t i = *header + 1; i < end; ++i)
         if (ini.lines[i].kind == LineKind::Entry) at = i + 1;
-      if (ini.lines[at - 1].ending.empty()) ini.lines[at - 1].ending = ini.newline;
+      EndLine(ini, ini.lines[at - 1]);
       ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(at),
                        Line(std::string(key) + "=" + value, std::string(ini.newline)));
     }
   } else {
-    if (!ini.lines.empty() && ini.lines.back().ending.empty())
-      ini.lines.back().ending = ini.newline;
+    if (!ini.lines.empty()) EndLine(ini, ini.lines.back());
     ini.lines.push_back(Line("[" + std::string(section) + "]", std::string(ini.newline)));
     ini.lines.push_back(Line(std::string(key) + "=" + value, std::string(ini.newline)));
   }

@@ -1,7 +1,13 @@
 #include "platform/system/ini.h"
 
+#include <sys/file.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 
+#include "platform/system/last_error.h"
 #include "test_support.h"
 
 namespace platform::system {
@@ -137,6 +143,95 @@ TEST_F(IniTest, NewFilesAndUnixLineEndsAndNoLeftoverTemporaryFiles) {
   EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", home_ + "/missing/folder.ini"));
   EXPECT_TRUE(WritePrivateProfileString("s", "k", nullptr, home_ + "/absent.ini"));
   EXPECT_FALSE(std::filesystem::exists(home_ + "/absent.ini"));  // a delete creates nothing
+}
+
+TEST_F(IniTest, AnyLineReadsSafely) {
+  // Lines without "=", without a name, or unclosed: none may trip the reads.
+  testing::WriteAll(file_, "[s]\nbare\n=\n=v\nk=\n[\n[]\n;\n");
+  EXPECT_EQ(Read("s", "bare", "d"), "");  // a key without a value
+  EXPECT_EQ(Read("s", "k", "d"), "");
+  EXPECT_EQ(Read("s", "", "d"), "");
+  EXPECT_EQ(GetPrivateProfileInt("s", "bare", 7, file_), 7u);
+  EXPECT_EQ(Read("s", nullptr), "bare\0\0\0k\0"s);
+  std::string buffer(64, '\x7f');
+  const DWORD n = GetPrivateProfileSection("s", buffer.data(), 64, file_);
+  EXPECT_EQ(buffer.substr(0, n), "bare\0=\0=v\0k=\0"s);
+  EXPECT_EQ(Read(nullptr, nullptr), "s\0\0\0"s);
+}
+
+TEST_F(IniTest, LineBreaksInANameOrValueAreRefused) {
+  testing::WriteAll(file_, kSample);
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"AutoUpdate", "ProductName", "v\r\n[injected]\r\nevil=1"},
+      {"AutoUpdate", "ProductName", "a\nb"},
+      {"AutoUpdate", "ProductName", "a\rb"},
+      {"AutoUpdate", "k\nevil", "1"},
+      {"New\r\n[evil]", "k", "1"},
+      {"AutoUpdate", "Count\n", nullptr},
+      {"Other\n", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, file_)) << c.section;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.section;
+  }
+  EXPECT_EQ(testing::ReadAll(file_), kSample);
+  EXPECT_FALSE(std::filesystem::exists(home_ + "/fresh.ini"));
+  EXPECT_FALSE(WritePrivateProfileString("s", "k", "\n", home_ + "/fresh.ini"));
+  EXPECT_FALSE(std::filesystem::exists(home_ + "/fresh.ini"));
+}
+
+TEST_F(IniTest, ACrEndingTheFileIsTheLastLinesEnd) {
+  const struct {
+    const char* before;
+    const char* after;  // once "n=1" is added to [s]
+  } cases[] = {
+      {"[s]\nk=v\r", "[s]\nk=v\nn=1\n"},
+      {"[s]\r\nk=v\r", "[s]\r\nk=v\r\nn=1\r\n"},
+      {"[s]\nk\r", "[s]\nk\nn=1\n"},
+  };
+  for (const auto& c : cases) {
+    testing::WriteAll(file_, c.before);
+    EXPECT_EQ(Read("s", nullptr), "k\0"s) << c.before;
+    const std::string value = Read("s", "k", "d");
+    ASSERT_TRUE(WritePrivateProfileString("s", "n", "1", file_));
+    EXPECT_EQ(testing::ReadAll(file_), c.after) << c.before;
+    EXPECT_EQ(Read("s", nullptr), "k\0n\0"s) << c.before;
+    EXPECT_EQ(Read("s", "k", "d"), value) << c.before;
+  }
+  // A new section after such a line.
+  testing::WriteAll(file_, "[s]\nk=v\r");
+  ASSERT_TRUE(WritePrivateProfileString("t", "x", "1", file_));
+  EXPECT_EQ(testing::ReadAll(file_), "[s]\nk=v\n[t]\nx=1\n");
+  testing::WriteAll(file_, "[s]\nk=v\r");
+  ASSERT_TRUE(WritePrivateProfileString("s", "k", "w", file_));  // replaced in place
+  EXPECT_EQ(testing::ReadAll(file_), "[s]\nk=w\r");
+}
+
+TEST_F(IniTest, AWriteRemovesTheTemporariesOfInterruptedWrites) {
+  testing::WriteAll(file_, "[s]\nk=v\n");
+  const std::string stale = home_ + "/.Settivo.ini.Ab12Cd";
+  const std::string live = home_ + "/.Settivo.ini.Zz09zz";  // a write under way holds it
+  const std::vector<std::string> others = {
+      home_ + "/.Settivo.ini.bak", home_ + "/.Settivo.ini.Ab12C", home_ + "/.Settivo.ini.Ab12Cde",
+      home_ + "/.Other.ini.Ab12Cd", home_ + "/Settivo.ini.Ab12Cd", home_ + "/.Settivo.ini.Ab-2Cd"};
+  for (const auto& path : others) testing::WriteAll(path, "keep");
+  testing::WriteAll(stale, "[s]\nk=half");
+  testing::WriteAll(live, "[s]\nk=");
+  const int held = ::open(live.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  ASSERT_TRUE(WritePrivateProfileString("s", "k", "w", file_));
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(live));
+  for (const auto& path : others) EXPECT_EQ(testing::ReadAll(path), "keep") << path;
+  EXPECT_EQ(Read("s", "k"), "w");
+  ::close(held);
 }
 
 TEST_F(IniTest, BareNamesLiveInTheWindowsFolder) {

@@ -4,26 +4,58 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <pugixml.hpp>
+#include <unordered_set>
 #include <utility>
+
+#include "platform/system/save_temporary.h"
 
 namespace platform::xml {
 
 namespace {
 
-constexpr unsigned kParseOptions = pugi::parse_default;  // no whitespace-only text, no comments
+// No whitespace-only text (or, for values, none between elements), no comments, no PIs.
+unsigned ParseOptions(BlankText blanks) {
+  return blanks == BlankText::KeepValues ? pugi::parse_default | pugi::parse_ws_pcdata_single
+                                         : pugi::parse_default;
+}
 
 pugi::xml_node N(pugi::xml_node_struct* n) { return pugi::xml_node(n); }
 
 bool IsTextKind(pugi::xml_node_type t) { return t == pugi::node_pcdata || t == pugi::node_cdata; }
 
-void CollectText(pugi::xml_node node, std::string& out) {
-  if (IsTextKind(node.type())) {
-    out += node.value();
-    return;
+// The node after `node` in document order within the subtree of `top` (null past its end);
+// `descend` false skips the children of `node`.
+pugi::xml_node NextInSubtree(pugi::xml_node node, pugi::xml_node top, bool descend = true) {
+  if (descend && node.first_child()) return node.first_child();
+  while (node && node != top) {
+    if (node.next_sibling()) return node.next_sibling();
+    node = node.parent();
   }
-  for (pugi::xml_node child : node.children()) CollectText(child, out);
+  return pugi::xml_node();
+}
+
+void CollectText(pugi::xml_node top, std::string& out) {
+  for (pugi::xml_node n = top; n; n = NextInSubtree(n, top))
+    if (IsTextKind(n.type())) out += n.value();
+}
+
+// Removes everything below `top`, leaves first: pugixml frees a removed node's subtree
+// recursively, so it is only ever handed nodes without children.
+void RemoveDescendants(pugi::xml_node top) {
+  pugi::xml_node n = top;
+  while (true) {
+    if (pugi::xml_node child = n.first_child()) {
+      n = child;
+      continue;
+    }
+    if (n == top) return;
+    pugi::xml_node parent = n.parent();
+    parent.remove_child(n);
+    n = parent;
+  }
 }
 
 pugi::xpath_query Compile(std::string_view query) {
@@ -47,16 +79,16 @@ ParseResult FromPugi(const pugi::xml_parse_result& r) {
   return result;
 }
 
-// pugixml accepts a few texts that are not well-formed XML; refuse them as other parsers do.
-bool HasDuplicateAttributes(pugi::xml_node node) {
-  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
-    for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
-      if (std::string_view(a.name()) == b.name()) return true;
-  for (pugi::xml_node child : node.children())
-    if (child.type() == pugi::node_element && HasDuplicateAttributes(child)) return true;
+bool HasDuplicateAttribute(pugi::xml_node element, std::unordered_set<std::string_view>& seen) {
+  pugi::xml_attribute first = element.first_attribute();
+  if (!first || !first.next_attribute()) return false;
+  seen.clear();
+  for (pugi::xml_attribute a = first; a; a = a.next_attribute())
+    if (!seen.insert(a.name()).second) return true;
   return false;
 }
 
+// pugixml accepts a few texts that are not well-formed XML; refuse them as other parsers do.
 ParseResult CheckWellFormed(const pugi::xml_document& doc, ParseResult result) {
   if (!result) return result;
   int elements = 0;
@@ -65,19 +97,115 @@ ParseResult CheckWellFormed(const pugi::xml_document& doc, ParseResult result) {
     if (IsTextKind(child.type())) elements = 2;  // text outside the root element
   }
   if (elements != 1) return ParseResult{false, "Only one top level element is allowed", 0};
-  if (HasDuplicateAttributes(doc.document_element()))
-    return ParseResult{false, "Duplicate attribute", 0};
+  std::unordered_set<std::string_view> seen;
+  const pugi::xml_node root = doc.document_element();
+  for (pugi::xml_node n = root; n; n = NextInSubtree(n, root))
+    if (n.type() == pugi::node_element && HasDuplicateAttribute(n, seen))
+      return ParseResult{false, "Duplicate attribute", 0};
   return result;
 }
 
-class StringWriter : public pugi::xml_writer {
- public:
-  explicit StringWriter(std::string& out) : out_(out) {}
-  void write(const void* data, size_t size) override { out_.append(static_cast<const char*>(data), size); }
+// --- writing ---------------------------------------------------------------------------
 
- private:
-  std::string& out_;
-};
+void Indent(std::string& out, int depth) {
+  out.append(static_cast<std::size_t>(std::min(depth, Document::kMaxIndent)), '\t');
+}
+
+void StartTag(std::string& out, pugi::xml_node element) {
+  out += '<';
+  out += element.name();
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    out += ' ';
+    out += a.name();
+    out += "=\"";
+    AppendEscaped(out, a.value(), true);
+    out += '"';
+  }
+}
+
+void EndTag(std::string& out, pugi::xml_node element) {
+  out += "</";
+  out += element.name();
+  out += '>';
+}
+
+enum class Content { Empty, Text, Elements, Mixed };
+
+Content ContentOf(pugi::xml_node element) {
+  bool text = false, elements = false;
+  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+    (IsTextKind(child.type()) ? text : elements) = true;
+  if (text && elements) return Content::Mixed;
+  if (elements) return Content::Elements;
+  return text ? Content::Text : Content::Empty;
+}
+
+// The element with all it holds on one line, nothing added between its nodes.
+void WriteInline(std::string& out, pugi::xml_node top) {
+  pugi::xml_node n = top;
+  while (n) {
+    bool descend = false;
+    if (IsTextKind(n.type())) {
+      AppendEscaped(out, n.value(), false);
+    } else if (n.type() == pugi::node_element) {
+      StartTag(out, n);
+      if (n.first_child()) {
+        out += '>';
+        descend = true;
+      } else {
+        out += " />";
+      }
+    }
+    if (descend) {
+      n = n.first_child();
+      continue;
+    }
+    // Close the elements this node ends.
+    while (n != top && !n.next_sibling()) {
+      n = n.parent();
+      EndTag(out, n);
+    }
+    n = n == top ? pugi::xml_node() : n.next_sibling();
+  }
+}
+
+// Each top-level element on its lines: element-only content indented a level deeper, any
+// element holding text on one line.
+void WriteDocument(std::string& out, const pugi::xml_document& doc) {
+  out += "<?xml version=\"1.0\"?>\n";
+  for (pugi::xml_node top = doc.first_child(); top; top = top.next_sibling()) {
+    if (top.type() != pugi::node_element) continue;
+    pugi::xml_node n = top;
+    int depth = 0;
+    while (n) {
+      bool descend = false;
+      if (n.type() == pugi::node_element) {
+        Indent(out, depth);
+        if (ContentOf(n) == Content::Elements) {
+          StartTag(out, n);
+          out += ">\n";
+          descend = true;
+        } else {
+          WriteInline(out, n);
+          out += '\n';
+        }
+      }
+      if (descend) {
+        n = n.first_child();
+        ++depth;
+        continue;
+      }
+      while (n != top && !n.next_sibling()) {
+        n = n.parent();
+        --depth;
+        Indent(out, depth);
+        EndTag(out, n);
+        out += '\n';
+      }
+      n = n == top ? pugi::xml_node() : n.next_sibling();
+    }
+  }
+}
 
 bool WriteAll(int fd, const std::string& text) {
   std::size_t done = 0;
@@ -101,6 +229,39 @@ mode_t NewFileMode(const std::string& path) {
 }
 
 }  // namespace
+
+void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (ch) {
+      case '&': out += "&amp;"; continue;
+      case '<': out += "&lt;"; continue;
+      case '>': out += "&gt;"; continue;
+      case '"':
+        if (attribute) {
+          out += "&quot;";
+          continue;
+        }
+        break;
+      case '\n':
+      case '\t':
+        if (!attribute) {
+          out += ch;
+          continue;
+        }
+        break;
+      default: break;
+    }
+    if (c < 0x20) {
+      out += "&#";
+      if (c >= 10) out += static_cast<char>('0' + c / 10);
+      out += static_cast<char>('0' + c % 10);
+      out += ';';
+    } else {
+      out += ch;
+    }
+  }
+}
 
 // --- Attribute -------------------------------------------------------------------------
 
@@ -157,7 +318,7 @@ void Node::SetText(std::string_view text) {
     SetValue(text);
     return;
   }
-  while (pugi::xml_node child = n.first_child()) n.remove_child(child);
+  RemoveDescendants(n);
   if (!text.empty()) n.append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
 }
 
@@ -206,6 +367,8 @@ std::vector<Node> Node::ChildNodes() const {
 }
 
 Node Node::FirstChild() const { return Node(N(node_).first_child().internal_object()); }
+Node Node::NextSibling() const { return Node(N(node_).next_sibling().internal_object()); }
+Node Node::Parent() const { return Node(N(node_).parent().internal_object()); }
 
 Node Node::AppendElement(std::string_view name) {
   pugi::xml_node n = N(node_);
@@ -216,6 +379,7 @@ Node Node::AppendElement(std::string_view name) {
 bool Node::RemoveChild(const Node& child) {
   pugi::xml_node c = N(child.node_);
   if (!c || c.parent() != N(node_)) return false;
+  RemoveDescendants(c);
   return N(node_).remove_child(c);
 }
 
@@ -252,16 +416,16 @@ Document& Document::operator=(Document&& other) noexcept {
   return *this;
 }
 
-ParseResult Document::LoadFile(const std::string& path) {
+ParseResult Document::LoadFile(const std::string& path, BlankText blanks) {
   const ParseResult result =
-      CheckWellFormed(*doc_, FromPugi(doc_->load_file(path.c_str(), kParseOptions)));
+      CheckWellFormed(*doc_, FromPugi(doc_->load_file(path.c_str(), ParseOptions(blanks))));
   if (!result) doc_->reset();
   return result;
 }
 
-ParseResult Document::LoadText(std::string_view text) {
-  const ParseResult result =
-      CheckWellFormed(*doc_, FromPugi(doc_->load_buffer(text.data(), text.size(), kParseOptions)));
+ParseResult Document::LoadText(std::string_view text, BlankText blanks) {
+  const ParseResult result = CheckWellFormed(
+      *doc_, FromPugi(doc_->load_buffer(text.data(), text.size(), ParseOptions(blanks))));
   if (!result) doc_->reset();
   return result;
 }
@@ -273,21 +437,23 @@ Node Document::DocumentElement() const { return Node(doc_->document_element().in
 
 std::string Document::ToString() const {
   std::string out;
-  StringWriter writer(out);
-  doc_->save(writer, "\t", pugi::format_default, pugi::encoding_utf8);
+  WriteDocument(out, *doc_);
   return out;
 }
 
 bool Document::Save(const std::string& path) const {
   if (path.empty()) return false;
   const std::string text = ToString();
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
+  const std::string prefix = path + ".";
+  std::string temp;
+  const int fd = platform::system::CreateSaveTemporary(prefix, temp);
   if (fd < 0) return false;
-  bool ok = ::fchmod(fd, NewFileMode(path)) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+  // Renamed while still open, so that the temporary stays locked until it is the file.
+  const bool ok = ::fchmod(fd, NewFileMode(path)) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0 &&
+                  ::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());
+  ::close(fd);
+  if (ok) platform::system::RemoveStaleSaveTemporaries(prefix);
   return ok;
 }
 

@@ -1,6 +1,10 @@
 #include "platform/xml/document.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -100,6 +104,74 @@ TEST(XmlDocument, XPathSelectsAndRejectsInvalidQueries) {
   EXPECT_THROW(doc.Root().SelectNodes("s/["), XPathError);
 }
 
+TEST(XmlDocument, TextReadsBackExactlyAndLayoutStaysBetweenElements) {
+  Document doc;
+  Node root = doc.Root().AppendElement("r");
+  const std::string texts[] = {"  ", "a\r\nb", "a\rb", "\n", "x\x01y>", "]]>"};
+  for (const std::string& text : texts) root.AppendElement("k").SetText(text);
+  root.AppendElement("e");
+  root.SetAttribute("v", "t\tc\rl\n\"q\" & <");
+  const std::string saved = doc.ToString();
+  EXPECT_EQ(saved.rfind("<?xml version=\"1.0\"?>\n<r v=\"t&#9;c&#13;l&#10;&quot;q&quot; &amp; &lt;\">\n"
+                        "\t<k>  </k>\n\t<k>a&#13;\nb</k>\n", 0), 0u) << saved;
+  EXPECT_NE(saved.find("\n\t<e />\n</r>\n"), std::string::npos) << saved;
+
+  Document again;
+  ASSERT_TRUE(again.LoadText(saved, BlankText::KeepValues));
+  const std::vector<Node> keys = again.DocumentElement().ChildNodes();
+  ASSERT_EQ(keys.size(), std::size(texts) + 1);
+  for (std::size_t i = 0; i < std::size(texts); ++i) EXPECT_EQ(keys[i].Text(), texts[i]) << i;
+  EXPECT_FALSE(keys.back().HasChildNodes());
+  EXPECT_EQ(again.DocumentElement().GetAttribute("v").Value(), "t\tc\rl\n\"q\" & <");
+  EXPECT_EQ(again.ToString(), saved);
+
+  // Dropping blank text loses the blank value only.
+  ASSERT_TRUE(again.LoadText(saved));
+  EXPECT_FALSE(again.DocumentElement().FirstChild().HasChildNodes());
+  EXPECT_EQ(again.DocumentElement().ChildNodes()[1].Text(), "a\r\nb");
+
+  // Mixed content is written as it is, on one line.
+  ASSERT_TRUE(again.LoadText("<r><m>a <b>c</b> d<e/></m><n><o/></n></r>", BlankText::KeepValues));
+  EXPECT_EQ(again.ToString(),
+            "<?xml version=\"1.0\"?>\n<r>\n\t<m>a <b>c</b> d<e /></m>\n\t<n>\n\t\t<o />\n\t</n>\n</r>\n");
+}
+
+// 100,000 nested elements (700 KB) and one element with 100,000 attributes.
+TEST(XmlDocument, DeepAndWideDocuments) {
+  const std::size_t depth = 100000;
+  std::string deep = "<r>";
+  for (std::size_t i = 0; i < depth; ++i) deep += "<a x='1'>";
+  deep += "v";
+  for (std::size_t i = 0; i < depth; ++i) deep += "</a>";
+  deep += "<t>w</t></r>";
+  Document doc;
+  ASSERT_TRUE(doc.LoadText(deep));
+  Node root = doc.DocumentElement();
+  EXPECT_EQ(root.Text(), "vw");
+  EXPECT_EQ(root.SelectNodes("//a").size(), depth);
+  const std::string text = doc.ToString();
+  EXPECT_LT(text.size(), 16 * deep.size());  // indentation stops growing at some depth
+  Document copy;
+  ASSERT_TRUE(copy.LoadText(text));
+  EXPECT_EQ(copy.ToString(), text);
+  EXPECT_EQ(copy.DocumentElement().Text(), "vw");
+  EXPECT_TRUE(root.RemoveChild(root.FirstChild()));
+  EXPECT_EQ(root.Text(), "w");
+  copy.DocumentElement().SetText("flat");
+  EXPECT_EQ(copy.ToString(), "<?xml version=\"1.0\"?>\n<r>flat</r>\n");
+  std::string unclosed = deep.substr(0, deep.size() - 4);
+  EXPECT_FALSE(copy.LoadText(unclosed));
+
+  std::string wide = "<r";
+  for (int i = 0; i < 100000; ++i) wide += " a" + std::to_string(i) + "='1'";
+  ASSERT_TRUE(doc.LoadText(wide + "/>"));
+  EXPECT_EQ(doc.DocumentElement().AttributeCount(), 100000u);
+  const ParseResult twice = doc.LoadText(wide + " a0='2'/>");
+  EXPECT_FALSE(twice);
+  EXPECT_EQ(twice.description, "Duplicate attribute");
+  EXPECT_FALSE(doc.LoadText("<r><a/><b x='1' y='2' x='3'/></r>"));
+}
+
 TEST_F(XmlFiles, SaveReplacesTheFileAndLoadsBack) {
   const fs::path file = dir_ / "a.xml";
   { std::ofstream(file) << "old"; }
@@ -115,6 +187,30 @@ TEST_F(XmlFiles, SaveReplacesTheFileAndLoadsBack) {
   Document again;
   ASSERT_TRUE(again.LoadFile(file.string()));
   EXPECT_EQ(again.DocumentElement().FirstChild().Text(), "a&b<c");
+}
+
+TEST_F(XmlFiles, SaveRemovesTheTemporariesOfInterruptedSaves) {
+  const fs::path file = dir_ / "settings.xml";
+  const fs::path stale = dir_ / "settings.xml.Ab12Cd";
+  const fs::path live = dir_ / "settings.xml.Zz09zz";  // a save under way holds it
+  const fs::path others[] = {dir_ / "settings.xml.bak", dir_ / "settings.xml.Ab12C",
+                             dir_ / "other.xml.Ab12Cd", dir_ / ".settings.xml.Ab12Cd",
+                             dir_ / "settings.xmlAb12Cd"};
+  for (const fs::path& p : others) std::ofstream(p) << "keep";
+  std::ofstream(stale) << "<r>";
+  std::ofstream(live) << "<r>";
+  const int held = ::open(live.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  Document doc;
+  doc.Root().AppendElement("r");
+  ASSERT_TRUE(doc.Save(file.string()));
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(live));
+  for (const fs::path& p : others) EXPECT_EQ(ReadAll(p), "keep") << p;
+  EXPECT_EQ(ReadAll(file), "<?xml version=\"1.0\"?>\n<r />\n");
+  ::close(held);
 }
 
 TEST_F(XmlFiles, FailedSaveKeepsTheOldFile) {

@@ -8,8 +8,10 @@
 // of surrounding double or single quotes. Lines starting with ";" are comments. Bytes pass through unchanged.
 //
 // Writes rewrite the file through a temporary file in the same folder that then replaces it,
-// so a crash leaves either the old or the new file. Every line not written to keeps its text
-// and its line end; new lines take the file's line end (CR LF for a new file).
+// so a crash leaves either the old or the new file (and a temporary ".<name>.XXXXXX" that the
+// next successful write removes). Every line not written to keeps its text and its line end;
+// new lines take the file's line end (CR LF for a new file). A CR ending the file's text is
+// the last line's end.
 #pragma once
 
 #include <string>
@@ -50,6 +52,8 @@ DWORD GetPrivateProfileSection(std::string_view section, char* buffer, DWORD siz
 // its folder, except the Windows folder). `value` null deletes the key; `key` null deletes the
 // section with all its lines. `section` null with `key` and `value` null only flushes (true).
 // Returns false when the file cannot be read or written; deleting what is absent is true.
+// A section, key or value holding CR or LF is refused: nothing is written, the result is
+// false and the last error (GetLastError) is ERROR_INVALID_PARAMETER.
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                std::string_view fileName);
 

@@ -3,6 +3,10 @@
 //
 // Node and Attribute are light handles into their Document; they stay valid while the node
 // exists in that document. A null handle answers every read with an empty result.
+//
+// Nothing here recurses on the document's depth, and loading, walking, saving and removing
+// take time linear in the document's size, whatever its shape: documents may come from
+// anywhere.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +38,17 @@ struct ParseResult {
 };
 
 enum class NodeKind { Null, Document, Element, Text, Other };
+
+// What a load does with text made only of white space. Drop: it is read nowhere (neither the
+// indentation between elements nor a value of blanks). KeepValues: it is kept where it is an
+// element's only content (`<key> </key>` holds " "), and dropped between elements.
+enum class BlankText { Drop, KeepValues };
+
+// Appends `text` escaped for element content (`attribute` false) or for an attribute value in
+// double quotes, so that a parser reads back exactly `text`: & < > (and " in attributes) as
+// entities; CR, and in attributes also LF and TAB, as character references, since a parser
+// would normalise them; other control characters as character references.
+void AppendEscaped(std::string& out, std::string_view text, bool attribute);
 
 class Attribute {
  public:
@@ -79,6 +94,9 @@ class Node {
   bool HasChildNodes() const;
   std::vector<Node> ChildNodes() const;
   Node FirstChild() const;
+  Node NextSibling() const;
+  // The element or document that holds this node; null for the document itself.
+  Node Parent() const;
   // Creates an element and appends it as the last child.
   Node AppendElement(std::string_view name);
   // Removes a direct child with everything below it; false when it is not a child.
@@ -103,22 +121,29 @@ class Document {
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
 
-  // Parses a file (a Linux path) or a text. Whitespace-only text between elements is dropped;
-  // comments and processing instructions are not read. On failure the document is empty.
-  ParseResult LoadFile(const std::string& path);
-  ParseResult LoadText(std::string_view text);
+  // Parses a file (a Linux path) or a text. Whitespace-only text is dropped or kept as
+  // `blanks` says; comments and processing instructions are not read. Line ends in the text
+  // read as LF; a character reference (&#13;) keeps its character. A text that is not
+  // well-formed (also: two attributes of one name, not exactly one top element) fails, and
+  // the document is then empty.
+  ParseResult LoadFile(const std::string& path, BlankText blanks = BlankText::Drop);
+  ParseResult LoadText(std::string_view text, BlankText blanks = BlankText::Drop);
   // Empties the document.
   void Reset();
 
   Node Root() const;             // the document node
   Node DocumentElement() const;  // null when there is none
 
-  // Writes the document (declaration, tab-indented elements, UTF-8, no byte-order mark) to a
-  // temporary file beside `path` and renames it over `path`, so a failed save leaves the old
-  // file untouched. False when the file cannot be written.
+  // Writes the document (declaration, elements, UTF-8, no byte-order mark, LF line ends) to a
+  // temporary file "<path>.XXXXXX" and renames it over `path`, so a failed save leaves the old
+  // file untouched; a successful save also removes the temporaries that interrupted saves of
+  // `path` left behind. False when the file cannot be written.
   bool Save(const std::string& path) const;
-  // The same text as Save writes.
+  // The same text as Save writes. Layout goes only between elements of element-only content
+  // (one per line, indented by a tab per level up to kMaxIndent levels); an element holding
+  // text is written on one line exactly as it is, so every text reads back unchanged.
   std::string ToString() const;
+  static constexpr int kMaxIndent = 32;
 
  private:
   pugi::xml_document* doc_;
