@@ -312,6 +312,19 @@ TEST_F(InoSourceTest, SnapshotFieldsComeFromTheFirstTwoTablesInPageOrder) {
   EXPECT_TRUE(Reports().empty());
 }
 
+TEST_F(InoSourceTest, ARepeatedSnapshotLabelIsReportedAndTheFirstKept) {
+  auto source = MakeRef<CDataSourceINOSnapShot>();
+  script_.Answer(platform::ui::vbAbort);
+  const Ref<CData> data = source->ParsePage(
+      "<HTML>\n<TABLE><TR><TD>Open</TD><TD>1.5</TD><TD>open</TD><TD>2.5</TD></TR></TABLE></HTML>");
+  CDataFields* fields = Item(data.get(), "TICKER");
+  ASSERT_TRUE(fields);
+  EXPECT_EQ(Names(fields), Strings{"open"});
+  EXPECT_EQ(pa::CDbl(fields->Item(Variant("open"))->Data()), 1.5);
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_NE(Reports()[0].find("Error: 457"), std::string::npos);
+}
+
 TEST_F(InoSourceTest, SnapshotPagesWithoutLabelsGiveAnEmptyResult) {
   auto source = MakeRef<CDataSourceINOSnapShot>();
   const std::string third_only = "<HTML><BODY><TABLE><TR><TD>x</TD></TR></TABLE><TABLE><TR><TD>y</TD><TD>1</TD></TR>"
@@ -551,7 +564,8 @@ TEST_F(InoSourceTest, RequestValuesAreEncoded) {
   EXPECT_TRUE(Reports().empty());
 }
 
-TEST_F(InoSourceTest, ARowWithoutItsClosingTagEndsTheTable) {
+// A row element without its ">" or its closing tag ends the table with the rows before it.
+TEST_F(InoSourceTest, AnUnfinishedRowEndsTheTable) {
   auto exchanges = MakeRef<CDataSourceINOExchanges>();
   const std::string quote = "<TR><TD>Corn</TD><TD>Dec 08</TD><TD>1</TD><TD>1</TD><TD>1</TD><TD>1</TD><TD>1</TD>"
                             "<TD>1%</TD><TD>1:00</TD></TR>";
@@ -564,7 +578,7 @@ TEST_F(InoSourceTest, ARowWithoutItsClosingTagEndsTheTable) {
 
   auto options = MakeRef<CDataSourceINOOptions>();
   const std::string chain = ChainPage(38, "<TR><TD>Symbol</TD></TR>",
-                                      "<TR><TD>Dec 06</TD><TD>60</TD><TD>S1</TD></TR><TR></TR><TR><TD>open");
+                                      "<TR><TD>Dec 06</TD><TD>60</TD><TD>S1</TD></TR><TR></TR><TR");  // no ">"
   const Ref<CData> chain_data = options->ParsePage(chain, "NYMEX", "CL");
   CDataFields* calls = Item(chain_data.get(), "CALLS");
   ASSERT_TRUE(calls);
