@@ -106,7 +106,7 @@ void BM_InoFuturesListPage(benchmark::State& state) {
   Run(state, QuotePage(28, static_cast<int>(state.range(0)), 40),
       [&](const std::string& page) { return source->ParsePage(page); });
 }
-BENCHMARK(BM_InoFuturesListPage)->Arg(500)->Arg(250)->Arg(125)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InoFuturesListPage)->Arg(500)->Arg(250)->Unit(benchmark::kMillisecond);
 
 void BM_InoExchangesPage(benchmark::State& state) {
   LoadSettings();

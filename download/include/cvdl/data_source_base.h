@@ -16,8 +16,9 @@
 // object and saves them back there (errors ignored). `Clone` makes a new object of the class,
 // which loads the saved values afresh. `Download` sets the call-back to the session, runs
 // `Fetch`, reports `DataReady` and clears the call-back. While a download runs, the request
-// object's connect state is reported as `Start`, its reads as `Progress`, and `DownloadURL`
-// reports `Done` with 0 or 0x800C0008 as soon as the request ends.
+// object's state named by the traits (connected, unless a source says otherwise) is reported
+// as `Start`, its reads as `Progress`, and `DownloadURL` reports `Done` with 0 or 0x800C0008
+// as soon as the request ends.
 //
 // Members are traced as `cvdl.<class>.CDataSource_<member>`, the helpers as
 // `cvdl.<class>.<helper>`.
