@@ -53,20 +53,29 @@ std::int32_t ProgressPercent(std::int32_t bytes_read, std::int32_t bytes_total) 
 
 CDataSourceBase::CDataSourceBase(DataSourceTraits traits)
     : traits_(std::move(traits)), m_Parameters(MakeRef<CParameters>()) {
+  auto create_request = [this] {
+    m_Qzr = MakeRef<WinInet>();
+    m_Qzr->SetOnStateChanged([this](std::int32_t state) { OnStateChanged(state); });
+    m_Qzr->SetOnProgress([this](std::int32_t read, std::int32_t total, float elapsed) {
+      OnProgress(read, total, elapsed);
+    });
+  };
+  if (traits_.RaisesComponentFailure) {
+    try {
+      for (const ParameterDef& def : traits_.Settings) m_Parameters->Add(MakeParameter(def).get(), Variant(def.Name));
+      m_Parameters->LoadValues(Settings(), traits_.Section);
+      if (traits_.UsesHttp) create_request();
+    } catch (const std::exception&) {
+      RaiseComponentFailure("Class_Initialize");
+    }
+    return;
+  }
   common::TracedProcedure frame(ErrHandler(), TraceName("Class_Initialize"));
   for (const ParameterDef& def : traits_.Settings) {
     if (!frame.Step([&] { m_Parameters->Add(MakeParameter(def).get(), Variant(def.Name)); })) return;
   }
   if (!frame.Step([&] { m_Parameters->LoadValues(Settings(), traits_.Section); })) return;
-  if (traits_.UsesHttp) {
-    frame.Step([&] {
-      m_Qzr = MakeRef<WinInet>();
-      m_Qzr->SetOnStateChanged([this](std::int32_t state) { OnStateChanged(state); });
-      m_Qzr->SetOnProgress([this](std::int32_t read, std::int32_t total, float elapsed) {
-        OnProgress(read, total, elapsed);
-      });
-    });
-  }
+  if (traits_.UsesHttp) frame.Step(create_request);
   frame.Exit();
 }
 
@@ -89,15 +98,32 @@ std::string CDataSourceBase::TraceName(const char* member) const {
   return "cvdl." + traits_.ClassName + "." + member;
 }
 
+void CDataSourceBase::RaiseComponentFailure(const char* member) const {
+  platform::automation::Err().Raise(kSourceComponentFailure, TraceName(member),
+                                    traits_.ClassName + " component failure");
+}
+
+template <class T, class Body>
+T CDataSourceBase::Member(const char* member, T fallback, Body&& body) {
+  if (traits_.RaisesComponentFailure) {
+    try {
+      return body();
+    } catch (const std::exception&) {
+      RaiseComponentFailure(member);
+    }
+  }
+  common::TracedProcedure frame(ErrHandler(), TraceName(member));
+  T result = std::move(fallback);
+  frame.Step([&] { result = body(); });
+  return frame.Result(std::move(result));
+}
+
 std::int32_t CDataSourceBase::PriceDataType() {
-  common::TracedProcedure frame(ErrHandler(), TraceName("CDataSource_PriceDataType"));
-  return frame.Result(traits_.PriceDataType);
+  return Member("CDataSource_PriceDataType", std::int32_t{0}, [&] { return traits_.PriceDataType; });
 }
 
 Ref<CDataFields> CDataSourceBase::DataFields() {
-  common::TracedProcedure frame(ErrHandler(), TraceName("CDataSource_DataFields"));
-  Ref<CDataFields> result;
-  frame.Step([&] {
+  return Member("CDataSource_DataFields", Ref<CDataFields>(), [&] {
     auto fields = MakeRef<CDataFields>();
     for (const ColumnDef& column : traits_.Columns) {
       auto field = MakeRef<CDataField>();
@@ -105,29 +131,38 @@ Ref<CDataFields> CDataSourceBase::DataFields() {
       field->DataType(column.DataType);
       fields->Add(field.get(), Variant(column.Name));
     }
-    result = fields;
+    return fields;
   });
-  return frame.Result(result);
 }
 
 std::string CDataSourceBase::Description() {
-  common::TracedProcedure frame(ErrHandler(), TraceName("CDataSource_Description"));
-  return frame.Result(traits_.Description);
+  return Member("CDataSource_Description", std::string(), [&] { return traits_.Description; });
 }
 
 std::string CDataSourceBase::Name() {
-  common::TracedProcedure frame(ErrHandler(), TraceName("CDataSource_Name"));
-  return frame.Result(traits_.Name);
+  return Member("CDataSource_Name", std::string(), [&] { return traits_.Name; });
 }
 
 Ref<CParameters> CDataSourceBase::Parameters() {
-  common::TracedProcedure frame(ErrHandler(), TraceName("CDataSource_Parameters"));
-  return frame.Result(m_Parameters);
+  return Member("CDataSource_Parameters", Ref<CParameters>(), [&] { return m_Parameters; });
 }
 
 void CDataSourceBase::Download(CSession* Session) {
-  common::TracedProcedure frame(ErrHandler(), TraceName("CDataSource_Download"));
   const Ref<CDataSource> keep = RefCount() > 0 ? Ref<CDataSource>(this) : Ref<CDataSource>();
+  if (traits_.RaisesComponentFailure) {
+    try {
+      if (!Session) platform::automation::RaiseError(errnum::ObjectNotSet);
+      call_back_ = Session;
+      Fetch(Session);
+      if (call_back_) call_back_->DataReady(this);
+    } catch (const std::exception&) {
+      call_back_ = nullptr;
+      RaiseComponentFailure("CDataSource_Download");
+    }
+    call_back_ = nullptr;
+    return;
+  }
+  common::TracedProcedure frame(ErrHandler(), TraceName("CDataSource_Download"));
   if (!frame.Step([&] {
         if (!Session) platform::automation::RaiseError(errnum::ObjectNotSet);
         call_back_ = Session;
@@ -147,39 +182,31 @@ void CDataSourceBase::Download(CSession* Session) {
 }
 
 void CDataSourceBase::Abort() {
-  common::TracedProcedure frame(ErrHandler(), TraceName("CDataSource_Abort"));
-  frame.Step([&] {
+  Member("CDataSource_Abort", 0, [&] {
     if (m_Qzr) m_Qzr->Cancel();
+    return 0;
   });
-  frame.Exit();
 }
 
 std::string CDataSourceBase::Search(CParameters*) {
-  common::TracedProcedure frame(ErrHandler(), TraceName("CDataSource_Search"));
-  std::string result;
-  frame.Step([&] { platform::automation::RaiseError(errnum::NotImplemented); });
-  return frame.Result(result);
+  return Member("CDataSource_Search", std::string(), [&]() -> std::string {
+    platform::automation::RaiseError(errnum::NotImplemented);
+  });
 }
 
 Ref<CSession> CDataSourceBase::CreateSession() {
-  common::TracedProcedure frame(ErrHandler(), TraceName("CDataSource_CreateSession"));
-  Ref<CSession> result;
-  frame.Step([&] {
+  return Member("CDataSource_CreateSession", Ref<CSession>(), [&] {
     auto session = MakeRef<CSession>();
     session->DataSource(this);
     const Ref<CParameters> parameters = session->Parameters();
     for (const ParameterDef& def : RequestParameters())
       parameters->Add(MakeParameter(def).get(), Variant(def.Name));
-    result = session;
+    return session;
   });
-  return frame.Result(result);
 }
 
 Ref<CDataSource> CDataSourceBase::Clone() {
-  common::TracedProcedure frame(ErrHandler(), TraceName("CDataSource_Clone"));
-  Ref<CDataSource> result;
-  frame.Step([&] { result = NewInstance(); });
-  return frame.Result(result);
+  return Member("CDataSource_Clone", Ref<CDataSource>(), [&] { return NewInstance(); });
 }
 
 WinInet& CDataSourceBase::Request() {
@@ -188,37 +215,46 @@ WinInet& CDataSourceBase::Request() {
 }
 
 std::string CDataSourceBase::DownloadURL(const std::string& host, const std::string& resource) {
-  common::TracedProcedure frame(ErrHandler(), TraceName("DownloadURL"));
   std::string result;
   bool success = false;
-  frame.Step([&] {
-    WinInet& request = Request();
-    request.HostName(host);
-    request.Resource(resource);
-    request.Execute();
-    success = request.SuccessDone();
-    if (success) result = request.Response();
-  });
-  frame.Step([&] {
+  auto request = [&] {
+    WinInet& inet = Request();
+    inet.HostName(host);
+    inet.Resource(resource);
+    inet.Execute();
+    success = inet.SuccessDone();
+    if (success) result = inet.Response();
+  };
+  auto report = [&] {
     if (call_back_) call_back_->Done(this, success ? 0 : kDownloadFailure);
-  });
+  };
+  if (traits_.RaisesComponentFailure) {
+    try {
+      request();
+      report();
+    } catch (const std::exception&) {
+      RaiseComponentFailure("DownloadURL");
+    }
+    return result;
+  }
+  common::TracedProcedure frame(ErrHandler(), TraceName("DownloadURL"));
+  frame.Step(request);
+  frame.Step(report);
   return frame.Result(result);
 }
 
 void CDataSourceBase::OnStateChanged(std::int32_t state) {
-  common::TracedProcedure frame(ErrHandler(), TraceName("m_Qzr_OnStateChanged"));
-  frame.Step([&] {
-    if (call_back_ && state == wisConnected) call_back_->Start(this);
+  Member("m_Qzr_OnStateChanged", 0, [&] {
+    if (call_back_ && state == traits_.StartState) call_back_->Start(this);
+    return 0;
   });
-  frame.Exit();
 }
 
 void CDataSourceBase::OnProgress(std::int32_t bytes_read, std::int32_t bytes_total, float) {
-  common::TracedProcedure frame(ErrHandler(), TraceName("m_Qzr_OnProgress"));
-  frame.Step([&] {
+  Member("m_Qzr_OnProgress", 0, [&] {
     if (call_back_) call_back_->Progress(this, ProgressPercent(bytes_read, bytes_total), ProgressText());
+    return 0;
   });
-  frame.Exit();
 }
 
 const platform::automation::ClassInfo* DataSourceClassInfo(const std::string& class_name) {

@@ -16,8 +16,9 @@
 // object and saves them back there (errors ignored). `Clone` makes a new object of the class,
 // which loads the saved values afresh. `Download` sets the call-back to the session, runs
 // `Fetch`, reports `DataReady` and clears the call-back. While a download runs, the request
-// object's connect state is reported as `Start`, its reads as `Progress`, and `DownloadURL`
-// reports `Done` with 0 or 0x800C0008 as soon as the request ends.
+// object's state named by the traits (connected, unless a source says otherwise) is reported
+// as `Start`, its reads as `Progress`, and `DownloadURL` reports `Done` with 0 or 0x800C0008
+// as soon as the request ends.
 //
 // Members are traced as `cvdl.<class>.CDataSource_<member>`, the helpers as
 // `cvdl.<class>.<helper>`.
@@ -66,7 +67,17 @@ struct DataSourceTraits {
   std::vector<ParameterDef> Settings;  // the settings parameters, in order
   std::vector<ColumnDef> Columns;      // what DataFields describes
   bool UsesHttp = true;                 // owns a request object
+  // The request object's state at which a download reports `Start`: 3 (connected) unless a
+  // source starts counting earlier, as at 1 (its Internet session opened).
+  std::int32_t StartState = 3;
+  // Members untraced that raise "<class> component failure" (0x80040064, source the member's
+  // trace name) to the caller instead of reporting through the error handler: the interface
+  // members, creation, `DownloadURL` and the request object's events.
+  bool RaisesComponentFailure = false;
 };
+
+// vbObjectError + 100: the component failure a source of that kind raises.
+inline constexpr std::int32_t kSourceComponentFailure = static_cast<std::int32_t>(0x80040064u);
 
 // The usual fixed settings: NAME, DESCRIPTION and DATASERVER, none of them editable.
 std::vector<ParameterDef> StandardSettings(const std::string& name, const std::string& description,
@@ -117,8 +128,15 @@ class CDataSourceBase : public CDataSource {
   virtual std::string ProgressText() { return {}; }
 
   std::string TraceName(const char* member) const;
+  // Raises the source's component failure for `member` (sources that raise it).
+  [[noreturn]] void RaiseComponentFailure(const char* member) const;
 
  private:
+  // Runs `body` as the member `member`: traced under the error trap, or, for sources that
+  // raise their component failure, untraced with every error turned into that failure.
+  template <class T, class Body>
+  T Member(const char* member, T fallback, Body&& body);
+
   DataSourceTraits traits_;
   platform::automation::Ref<CParameters> m_Parameters;
   platform::automation::Ref<WinInet> m_Qzr;

@@ -1,0 +1,232 @@
+#include "ino_text.h"
+
+#include <optional>
+
+#include "common/traced_procedure.h"
+#include "cvdl/library.h"
+#include "platform/runtime/dates.h"
+#include "platform/runtime/numtext.h"
+
+namespace cvdl::ino {
+
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCaseAt(std::string_view text, std::size_t at, std::string_view find) {
+  if (at > text.size() || text.size() - at < find.size()) return false;
+  for (std::size_t k = 0; k < find.size(); ++k)
+    if (Lower(text[at + k]) != Lower(find[k])) return false;
+  return true;
+}
+
+std::string TraceName(const std::string& owner, const char* procedure) {
+  return "cvdl." + owner + "." + procedure;
+}
+
+}  // namespace
+
+std::size_t FindNoCase(std::string_view text, std::string_view find, std::size_t from) {
+  if (find.empty()) return from <= text.size() ? from : npos;
+  if (from >= text.size() || text.size() - from < find.size()) return npos;
+  const char first_lower = Lower(find[0]);
+  const char first_upper = (first_lower >= 'a' && first_lower <= 'z') ? static_cast<char>(first_lower - 'a' + 'A')
+                                                                      : first_lower;
+  const std::size_t last = text.size() - find.size();
+  for (std::size_t i = from; i <= last; ++i) {
+    const char c = text[i];
+    if ((c == first_lower || c == first_upper) && EqualNoCaseAt(text, i, find)) return i;
+  }
+  return npos;
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view find, std::string_view with) {
+  if (find.empty()) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t p = 0;
+  for (std::size_t q = text.find(find); q != npos; q = text.find(find, p)) {
+    out.append(text, p, q - p);
+    out.append(with);
+    p = q + find.size();
+  }
+  out.append(text, p, npos);
+  return out;
+}
+
+std::string RemoveAll(std::string_view text, std::initializer_list<std::string_view> finds) {
+  std::string out(text);
+  for (const std::string_view find : finds)
+    if (out.find(find) != npos) out = ReplaceAll(out, find, "");
+  return out;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+std::vector<std::string_view> SplitAt(std::string_view text, std::string_view delimiter) {
+  std::vector<std::string_view> pieces;
+  std::size_t p = 0;
+  for (std::size_t q = text.find(delimiter); q != npos; q = text.find(delimiter, p)) {
+    pieces.push_back(text.substr(p, q - p));
+    p = q + delimiter.size();
+  }
+  pieces.push_back(text.substr(p));
+  return pieces;
+}
+
+std::string_view BehindTag(std::string_view piece) {
+  const std::size_t k = piece.find('>');
+  return k == npos ? piece : piece.substr(k + 1);
+}
+
+std::size_t NthTable(std::string_view page, int ordinal) {
+  std::size_t p = page.find("<TABLE");
+  if (p == npos) return npos;
+  for (int count = 0; count < ordinal; ++count) {
+    p = page.find("<TABLE", p + 7);
+    if (p == npos) return npos;
+  }
+  return p;
+}
+
+std::string Parser(const std::string& owner, std::string_view text, std::int64_t& position,
+                   std::string_view tag, bool* complete) {
+  common::TracedProcedure frame(ErrHandler(), TraceName(owner, "Parser"));
+  std::string result;
+  bool found = false;
+  frame.Step([&] {
+    const std::size_t from = position > 0 ? static_cast<std::size_t>(position - 1) : 0;
+    const std::string open = "<" + std::string(tag);
+    const std::size_t p = FindNoCase(text, open, from);
+    if (p == npos) {
+      position += 1;
+      return;
+    }
+    const std::size_t q = text.find('>', p + 1);
+    if (q == npos) return;
+    const std::string close = "</" + std::string(tag) + ">";
+    const std::size_t r = FindNoCase(text, close, q);
+    if (r == npos) return;
+    result.assign(text.substr(q + 1, r - q - 1));
+    position = static_cast<std::int64_t>(r + close.size()) + 1;
+    found = true;
+  });
+  if (complete) *complete = found;
+  return frame.Result(std::move(result));
+}
+
+std::string DeleteSTRText(std::string_view text, std::string_view start, std::string_view end) {
+  if (start.empty() || end.empty()) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  bool removed = false;
+  std::size_t i = 0;  // the part of `text` not yet read
+  // The character at `k` of what is left: the kept text followed by the unread rest.
+  auto at = [&](std::size_t k) { return k < out.size() ? out[k] : text[i + (k - out.size())]; };
+  auto length = [&] { return out.size() + (text.size() - i); };
+  auto matches = [&](std::size_t k, std::string_view find) {
+    if (length() < k + find.size()) return false;
+    for (std::size_t m = 0; m < find.size(); ++m)
+      if (Lower(at(k + m)) != Lower(find[m])) return false;
+    return true;
+  };
+  // Removes from `k` (a place in the kept text, or its end) through the first `end` at or
+  // after it; false when there is none.
+  auto remove_from = [&](std::size_t k) {
+    std::size_t q = npos;
+    for (std::size_t m = k; m < out.size() && q == npos; ++m)
+      if (matches(m, end)) q = m;
+    if (q == npos) {
+      const std::size_t t = FindNoCase(text, end, i + (k > out.size() ? k - out.size() : 0));
+      if (t == npos) return false;
+      q = out.size() + (t - i);
+    }
+    const std::size_t stop = q + end.size();
+    if (stop <= out.size()) {
+      out.erase(k, stop - k);
+    } else {
+      i += stop - out.size();
+      out.resize(k);
+    }
+    removed = true;
+    return true;
+  };
+  // After a removal: a start text that now runs across the gap goes as well.
+  auto close_gap = [&] {
+    for (bool again = true; again;) {
+      again = false;
+      const std::size_t tail = start.size() - 1;
+      for (std::size_t k = out.size() > tail ? out.size() - tail : 0; k < out.size(); ++k) {
+        if (!matches(k, start)) continue;
+        if (!remove_from(k)) return false;
+        again = true;
+        break;
+      }
+    }
+    return true;
+  };
+  while (i < text.size()) {
+    const std::size_t p = FindNoCase(text, start, i);
+    if (p == npos) break;
+    out.append(text, i, p - i);
+    i = p;
+    if (!remove_from(out.size()) || !close_gap()) break;
+  }
+  out.append(text, i, npos);
+  if (removed && out.find("</A>") != npos) out = ReplaceAll(out, "</A>", "");
+  return out;
+}
+
+std::string DeleteSTR(const std::string& owner, std::string_view text, std::string_view start,
+                      std::string_view end) {
+  common::TracedProcedure frame(ErrHandler(), TraceName(owner, "DeleteSTR"));
+  std::string result;
+  frame.Step([&] { result = DeleteSTRText(text, start, end); });
+  return frame.Result(std::move(result));
+}
+
+double NumberOf(std::string_view text) {
+  const std::string separator = DecimalSeparator();
+  const std::string local = separator == "." ? std::string(text) : ReplaceAll(text, ".", separator);
+  return platform::runtime::ParseNumber(local).value_or(0.0);
+}
+
+double ToNumber(const std::string& owner, std::string_view text) {
+  common::TracedProcedure frame(ErrHandler(), TraceName(owner, "ToNumber"));
+  double result = 0;
+  frame.Step([&] { result = NumberOf(text); });
+  return frame.Result(result);
+}
+
+double DateOf(std::string_view text) { return platform::runtime::ParseDate(text).value_or(0.0); }
+
+double GetExpiration(const std::string& owner, std::string_view text) {
+  common::TracedProcedure frame(ErrHandler(), TraceName(owner, "GetExpiration"));
+  double result = 0;
+  frame.Step([&] { result = DateOf(text); });
+  return frame.Result(result);
+}
+
+std::string EncodeRequestValue(std::string_view value) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(value.size());
+  for (const char ch : value) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '-' ||
+        c == '^' || c == '_') {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace cvdl::ino
