@@ -5,8 +5,16 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 namespace ctvnet::detail {
+
+// Whether every value is a finite number; NaN and ±infinity are refused as inputs and weights.
+inline bool AllFinite(std::span<const double> values) noexcept {
+  for (double v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
 
 // Σ a[i]·b[i] for i < n, in four running sums so the adds overlap.
 inline double Dot(const double* a, const double* b, std::int32_t n) noexcept {

@@ -1,6 +1,7 @@
 // Network construction, the forward pass, weight access and back-propagation.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "ctvnet/network.h"
@@ -65,6 +66,8 @@ std::unique_ptr<Network> Network::CreateFromSizes(std::int32_t L, std::int32_t I
                                                   std::int32_t t, RandomSource* random) {
   if (I <= 0 || L <= 0 || counts.size() < static_cast<std::size_t>(L))
     throw EngineError(errcode::InvalidParameter);
+  // An infinite bound would draw infinite weights.
+  if (m == std::numeric_limits<double>::infinity()) throw EngineError(errcode::BadInputs);
   std::int64_t synapses = 0, neurons = 0, layerInputs = 0;
   for (std::int32_t k = 0; k < L; ++k) {
     if (counts[k] <= 0) throw EngineError(errcode::InvalidParameter);
@@ -130,7 +133,7 @@ void Network::Fail(std::int32_t code) {
 }
 
 bool Network::SetInputs(std::span<const double> x) {
-  if (x.size() != inputs_.size()) Fail(errcode::BadInputs);
+  if (x.size() != inputs_.size() || !detail::AllFinite(x)) Fail(errcode::BadInputs);
   std::copy(x.begin(), x.end(), inputs_.begin());
   error_ = errcode::None;
   return true;
@@ -180,10 +183,11 @@ void Network::SetSigmoidAlpha(double alpha) {
   for (auto& a : activations_) a->alpha = alpha;
 }
 
-bool Network::SetSynapse(double value, std::int32_t k, std::int32_t j, std::int32_t i) noexcept {
+bool Network::SetSynapse(double value, std::int32_t k, std::int32_t j, std::int32_t i) {
   if (!ValidLayer(k)) return false;
   Layer& layer = layers_[static_cast<std::size_t>(k)];
   if (j < 0 || j >= layer.neuronCount_ || i < 0 || i > layer.inputCount_) return false;
+  if (!std::isfinite(value)) Fail(errcode::BadInputs);
   layer.W(j)[i] = value;
   return true;
 }
@@ -199,7 +203,8 @@ double Network::GetSynapse(std::int32_t k, std::int32_t j, std::int32_t i) {
   return layer.W(j)[i];
 }
 
-void Network::InitSynapses(double bound, std::int32_t k) noexcept {
+void Network::InitSynapses(double bound, std::int32_t k) {
+  if (!std::isfinite(bound)) Fail(errcode::BadInputs);
   if (ValidLayer(k)) layers_[static_cast<std::size_t>(k)].InitRandomWeights(bound, *random_);
 }
 
@@ -215,8 +220,10 @@ void Network::InitSynapsesConvex(std::int32_t k) noexcept {
 
 bool Network::LearnBack(std::span<const double> x, std::span<const double> t) {
   if (layers_.empty()) return false;
-  SetInputs(x);
-  if (t.size() != outputs_.size()) Fail(errcode::BadInputs);
+  // Both vectors are checked before anything changes.
+  if (x.size() != inputs_.size() || t.size() != outputs_.size() || !detail::AllFinite(x) || !detail::AllFinite(t))
+    Fail(errcode::BadInputs);
+  std::copy(x.begin(), x.end(), inputs_.begin());
   PropagateBP();
 
   // Error terms, output layer first; every one before any weight changes.
@@ -239,7 +246,10 @@ bool Network::LearnBack(std::span<const double> x, std::span<const double> t) {
       s[j] = layer.activations_[j]->Derivative(layer.outputs_[j]) * s[j];
   }
 
-  // Weight changes with momentum; a layer's inputs are the previous layer's outputs.
+  // Weight changes with momentum; a layer's inputs are the previous layer's outputs. Every
+  // last change is rewritten here, so their largest magnitude is kept as they are written.
+  double largest = 0.0;
+  bool unordered = false;
   for (std::size_t k = layers_.size(); k-- > 0;) {
     Layer& layer = layers_[k];
     const double mu = layer.mju_, eta = layer.nju_;
@@ -253,12 +263,19 @@ bool Network::LearnBack(std::span<const double> x, std::span<const double> t) {
         const double d = eta * (od * x_in[i] + mu * last[i]);
         last[i] = d;
         w[i] -= d;
+        const double a = std::fabs(d);
+        largest = a > largest ? a : largest;
+        unordered |= d != d;
       }
       const double d = eta * (od * 1.0 + mu * last[n]);
       last[n] = d;
       w[n] -= d;
+      const double a = std::fabs(d);
+      largest = a > largest ? a : largest;
+      unordered |= d != d;
     }
   }
+  maxDelta_ = unordered ? std::numeric_limits<double>::quiet_NaN() : largest;
   return true;
 }
 
@@ -275,16 +292,9 @@ void Network::SetNju(double v, std::int32_t k) noexcept {
   if (ValidLayer(k)) layers_[static_cast<std::size_t>(k)].SetNju(v);
 }
 
-bool Network::DeltasMinimumReached(double limit) const noexcept {
-  for (double d : lastDeltas_)
-    if (std::fabs(d) > limit) return false;
-  return true;
-}
+// Every last change within the limit; a NaN change (or limit) never is.
+bool Network::DeltasMinimumReached(double limit) const noexcept { return maxDelta_ <= limit; }
 
-double Network::MaximumWeightDelta() const noexcept {
-  double m = 0.0;
-  for (double d : lastDeltas_) m = std::max(m, std::fabs(d));
-  return m;
-}
+double Network::MaximumWeightDelta() const noexcept { return maxDelta_; }
 
 }  // namespace ctvnet

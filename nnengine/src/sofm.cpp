@@ -214,7 +214,8 @@ double ClipAlfa(double alfa) noexcept {
 
 bool Network::SetInputsConvex(std::span<const double> x, double alfa, bool normalise) {
   error_ = errcode::BadInputs;
-  if (layers_.empty() || inputCount_ < 1 || x.size() != inputs_.size()) Fail(errcode::BadInputs);
+  if (layers_.empty() || inputCount_ < 1 || x.size() != inputs_.size() || !detail::AllFinite(x))
+    Fail(errcode::BadInputs);
   alfa = ClipAlfa(alfa);
   const double c = 1.0 / std::sqrt(static_cast<double>(inputCount_));
   double r = 1.0;
