@@ -32,6 +32,28 @@ std::optional<std::pair<double, double>> MinMax(std::span<const double> values) 
 
 // ---- Layer ----
 
+inline double Layer::ValueOf(const Activation& a, double x) noexcept {
+  switch (a.kind_) {
+    case Activation::Kind::Step: return detail::StepValue(x);
+    case Activation::Kind::Tanh: return detail::TanhValue(a.alpha, x);
+    case Activation::Kind::ShiftedLogistic: return detail::ShiftedLogisticValue(a.alpha, x);
+    case Activation::Kind::Logistic: return detail::LogisticValue(a.alpha, x);
+    case Activation::Kind::BipolarLogistic: return detail::BipolarLogisticValue(a.alpha, x);
+    default: return a.Value(x);
+  }
+}
+
+inline double Layer::DerivativeOf(const Activation& a, double y) noexcept {
+  switch (a.kind_) {
+    case Activation::Kind::Step: return detail::StepDerivative();
+    case Activation::Kind::Tanh: return detail::TanhDerivative(a.alpha, y);
+    case Activation::Kind::ShiftedLogistic: return detail::ShiftedLogisticDerivative(a.alpha, y);
+    case Activation::Kind::Logistic: return detail::LogisticDerivative(a.alpha, y);
+    case Activation::Kind::BipolarLogistic: return detail::BipolarLogisticDerivative(a.alpha, y);
+    default: return a.Derivative(y);
+  }
+}
+
 void Layer::SetInputs(const double* v) noexcept { std::copy_n(v, inputCount_, inputs_); }
 
 void Layer::PropagateBP() noexcept {
@@ -40,7 +62,7 @@ void Layer::PropagateBP() noexcept {
     const double* w = W(j);
     const double s = detail::Dot(inputs_, w, n) + w[n] * 1.0;
     net_[j] = s;
-    outputs_[j] = activations_[j]->Value(s);
+    outputs_[j] = ValueOf(*activations_[j], s);
   }
 }
 
@@ -230,7 +252,7 @@ bool Network::LearnBack(std::span<const double> x, std::span<const double> t) {
   Layer& out = layers_.back();
   for (std::int32_t j = 0; j < out.neuronCount_; ++j) {
     const double y = out.outputs_[j];
-    out.delta_[j] = out.activations_[j]->Derivative(y) * (y - t[static_cast<std::size_t>(j)]);
+    out.delta_[j] = Layer::DerivativeOf(*out.activations_[j], y) * (y - t[static_cast<std::size_t>(j)]);
   }
   for (std::size_t k = layers_.size() - 1; k-- > 0;) {
     Layer& layer = layers_[k];
@@ -243,13 +265,13 @@ bool Network::LearnBack(std::span<const double> x, std::span<const double> t) {
       for (std::int32_t j = 0; j < layer.neuronCount_; ++j) s[j] += d * w[j];
     }
     for (std::int32_t j = 0; j < layer.neuronCount_; ++j)
-      s[j] = layer.activations_[j]->Derivative(layer.outputs_[j]) * s[j];
+      s[j] = Layer::DerivativeOf(*layer.activations_[j], layer.outputs_[j]) * s[j];
   }
 
   // Weight changes with momentum; a layer's inputs are the previous layer's outputs. Every
   // last change is rewritten here, so their largest magnitude is kept as they are written.
-  double largest = 0.0;
-  bool unordered = false;
+  detail::LargestMagnitude seen, seen2;
+  double bias_largest = 0.0, bias_sum = 0.0;  // the same for the bias weights, one at a time
   for (std::size_t k = layers_.size(); k-- > 0;) {
     Layer& layer = layers_[k];
     const double mu = layer.mju_, eta = layer.nju_;
@@ -259,23 +281,23 @@ bool Network::LearnBack(std::span<const double> x, std::span<const double> t) {
       const double od = (1.0 - mu) * layer.delta_[j];
       double* w = layer.W(j);
       double* last = layer.D(j);
-      for (std::int32_t i = 0; i < n; ++i) {
-        const double d = eta * (od * x_in[i] + mu * last[i]);
-        last[i] = d;
-        w[i] -= d;
-        const double a = std::fabs(d);
-        largest = a > largest ? a : largest;
-        unordered |= d != d;
-      }
-      const double d = eta * (od * 1.0 + mu * last[n]);
+      detail::MomentumStep(w, last, x_in, n, od, mu, eta, seen, seen2);
+      const double d = eta * (od * 1.0 + mu * last[n]);  // the bias, input 1
       last[n] = d;
       w[n] -= d;
       const double a = std::fabs(d);
-      largest = a > largest ? a : largest;
-      unordered |= d != d;
+      bias_largest = a > bias_largest ? a : bias_largest;
+      bias_sum += d;
     }
   }
-  maxDelta_ = unordered ? std::numeric_limits<double>::quiet_NaN() : largest;
+  seen.Add(seen2);
+  seen.Add(detail::Pair{bias_largest, 0.0});
+  seen.sum += detail::Pair{bias_sum, 0.0};
+  // The sums rule NaN out in all but a diverged network; there a scan decides.
+  const double largest = seen.Largest();
+  const bool nan = seen.MaybeNaN() &&
+                   std::any_of(lastDeltas_.begin(), lastDeltas_.end(), [](double d) { return std::isnan(d); });
+  maxDelta_ = nan ? std::numeric_limits<double>::quiet_NaN() : largest;
   return true;
 }
 

@@ -148,6 +148,41 @@ TEST(BackPropagationTest, SaturatedDefaultOutputDoesNotLearn) {
   EXPECT_EQ(net->GetSynapse(0, 0, 0), 1000.0);
 }
 
+// Each weight's step is D = η·((1 − μ)·δ·x + μ·D_previous), exactly, whatever the row length.
+TEST(BackPropagationTest, EveryWeightStepsByTheFormula) {
+  for (std::int32_t inputs = 1; inputs <= 9; ++inputs) {
+    SCOPED_TRACE(inputs);
+    RandomSource random(static_cast<std::uint32_t>(inputs));
+    auto net = Make(random, {inputs + 2, 3}, inputs, 5, 2.0);
+    net->SetMju(0.35);
+    net->SetNju(0.6, 1);
+    std::vector<double> x(static_cast<std::size_t>(inputs));
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = 0.3 * static_cast<double>(i) - 0.7;
+    const double t[] = {0.5, -0.25, 0.1};
+    for (int step = 0; step < 3; ++step) {
+      std::vector<std::vector<double>> w, d;
+      for (std::int32_t k = 0; k < 2; ++k)
+        for (std::int32_t j = 0; j < net->GetLayer(k).NeuronCount(); ++j) {
+          w.emplace_back(net->GetLayer(k).Weights(j).begin(), net->GetLayer(k).Weights(j).end());
+          d.emplace_back(net->GetLayer(k).LastDeltas(j).begin(), net->GetLayer(k).LastDeltas(j).end());
+        }
+      net->LearnBack(x, t);
+      std::size_t row = 0;
+      for (std::int32_t k = 0; k < 2; ++k) {
+        const Layer& layer = net->GetLayer(k);
+        for (std::int32_t j = 0; j < layer.NeuronCount(); ++j, ++row)
+          for (std::int32_t i = 0; i <= layer.InputCount(); ++i) {
+            const double in = i < layer.InputCount() ? layer.Inputs()[static_cast<std::size_t>(i)] : 1.0;
+            const double od = (1.0 - layer.Mju()) * layer.Delta(j);
+            const double expected = layer.Nju() * (od * in + layer.Mju() * d[row][static_cast<std::size_t>(i)]);
+            ASSERT_EQ(layer.LastDeltas(j)[static_cast<std::size_t>(i)], expected) << k << " " << j << " " << i;
+            ASSERT_EQ(layer.Weights(j)[static_cast<std::size_t>(i)], w[row][static_cast<std::size_t>(i)] - expected);
+          }
+      }
+    }
+  }
+}
+
 // The largest last change and the limit test, by a scan over every last change.
 struct Scanned {
   double largest = 0.0;

@@ -124,6 +124,10 @@ class Layer {
   double* W(std::int32_t j) const noexcept { return weights_ + Size(j) * Size(Stride()); }
   double* D(std::int32_t j) const noexcept { return lastDeltas_ + Size(j) * Size(Stride()); }
 
+  // A neuron's Value and Derivative; the built-in functions without a virtual call.
+  static double ValueOf(const Activation& a, double x) noexcept;
+  static double DerivativeOf(const Activation& a, double y) noexcept;
+
   void SetInputs(const double* v) noexcept;
   void PropagateBP() noexcept;
   void PropagateSOFM() noexcept;
