@@ -103,6 +103,11 @@ struct LargestMagnitude {
     largest = other.largest > largest ? other.largest : largest;
     sum += other.sum;
   }
+  // A largest magnitude and a sum gathered one value at a time.
+  void Add(double other_largest, double other_sum) noexcept {
+    if (other_largest > largest[0]) largest[0] = other_largest;
+    sum[0] += other_sum;
+  }
   double Largest() const noexcept { return largest[0] > largest[1] ? largest[0] : largest[1]; }
   // False when no value added was NaN; true when one may have been.
   bool MaybeNaN() const noexcept { return !(sum[0] - sum[0] == 0.0 && sum[1] - sum[1] == 0.0); }

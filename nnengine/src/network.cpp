@@ -291,8 +291,7 @@ bool Network::LearnBack(std::span<const double> x, std::span<const double> t) {
     }
   }
   seen.Add(seen2);
-  seen.Add(detail::Pair{bias_largest, 0.0});
-  seen.sum += detail::Pair{bias_sum, 0.0};
+  seen.Add(bias_largest, bias_sum);
   // The sums rule NaN out in all but a diverged network; there a scan decides.
   const double largest = seen.Largest();
   const bool nan = seen.MaybeNaN() &&
