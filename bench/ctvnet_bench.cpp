@@ -1,5 +1,6 @@
-// Training speed of the neural-network engine: back-propagation patterns per second and map
-// epochs per second, beside FANN on the same topology and data.
+// Training speed of the neural-network engine: back-propagation patterns per second (alone, and
+// with the convergence test after each pattern) and map epochs per second, beside FANN on the
+// same topology and data.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,8 +32,9 @@ std::vector<double> Data(std::size_t n, std::uint32_t seed) {
 
 constexpr int kPatterns = 256;
 
-// Args: inputs, hidden, outputs.
-void BM_EngineLearnBack(benchmark::State& state) {
+// Args: inputs, hidden, outputs. With `maximum`, each step also asks for the largest weight
+// change, as a training loop that stops on convergence does.
+void EngineLearnBack(benchmark::State& state, bool maximum) {
   const auto I = static_cast<std::int32_t>(state.range(0));
   const std::int32_t c[] = {static_cast<std::int32_t>(state.range(1)), static_cast<std::int32_t>(state.range(2))};
   RandomSource random(1);
@@ -46,11 +48,15 @@ void BM_EngineLearnBack(benchmark::State& state) {
   for (auto _ : state) {
     net->LearnBack(std::span(x).subspan(static_cast<std::size_t>(p * I), static_cast<std::size_t>(I)),
                    std::span(t).subspan(static_cast<std::size_t>(p * c[1]), static_cast<std::size_t>(c[1])));
+    if (maximum) benchmark::DoNotOptimize(net->MaximumWeightDelta());
     p = (p + 1) % kPatterns;
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_EngineLearnBack)->Args({10, 22, 1})->Args({50, 102, 5});
+void BM_EngineLearnBack(benchmark::State& state) { EngineLearnBack(state, false); }
+void BM_EngineLearnBackAndMaximum(benchmark::State& state) { EngineLearnBack(state, true); }
+BENCHMARK(BM_EngineLearnBack)->Args({10, 22, 1})->Args({50, 102, 5})->Args({200, 400, 10});
+BENCHMARK(BM_EngineLearnBackAndMaximum)->Args({10, 22, 1})->Args({50, 102, 5})->Args({200, 400, 10});
 
 // The same step through the automation object, with its array arguments.
 void BM_ObjectLearnBack(benchmark::State& state) {
@@ -75,6 +81,42 @@ void BM_ObjectLearnBack(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ObjectLearnBack)->Args({10, 22, 1})->Args({50, 102, 5});
+
+// The prediction add-in's training step: the object's LearnBack on the next pattern, then the
+// largest weight change that tells it whether training has converged.
+void BM_ObjectLearnBackAndMaximum(benchmark::State& state) {
+  namespace pa = platform::automation;
+  const auto I = static_cast<std::int32_t>(state.range(0));
+  const auto O = static_cast<std::int32_t>(state.range(2));
+  ctvnet::NeuralNetwork nn;
+  RandomSource random(1);
+  nn.SetRandomSource(&random);
+  pa::SafeArray sizes = pa::SafeArray::Vector(0, 1, pa::VarType::Long);
+  sizes.Set(0, static_cast<std::int32_t>(state.range(1)));
+  sizes.Set(1, O);
+  nn.CreateNetworkEx(2, I, &sizes, 1.0, 4);
+  nn.SetNju(0.2);
+  nn.SetMju(0.5);
+  const auto xs = Data(kPatterns * static_cast<std::size_t>(I), 2);
+  const auto ts = Data(kPatterns * static_cast<std::size_t>(O), 3);
+  std::vector<pa::SafeArray> x, t;
+  for (int p = 0; p < kPatterns; ++p) {
+    x.push_back(pa::SafeArray::Vector(0, I - 1, pa::VarType::Double));
+    t.push_back(pa::SafeArray::Vector(0, O - 1, pa::VarType::Double));
+    for (std::int32_t i = 0; i < I; ++i) x.back().Set(i, xs[static_cast<std::size_t>(p * I + i)]);
+    for (std::int32_t i = 0; i < O; ++i) t.back().Set(i, (ts[static_cast<std::size_t>(p * O + i)] + 1.0) / 2.0);
+  }
+  std::size_t p = 0;
+  double maximum = 0.0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(nn.LearnBack(&x[p], &t[p]));
+    benchmark::DoNotOptimize(nn.GetMaximumWeightDelta(&maximum));
+    p = (p + 1) % kPatterns;
+  }
+  benchmark::DoNotOptimize(maximum);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ObjectLearnBackAndMaximum)->Args({10, 22, 1})->Args({50, 102, 5})->Args({200, 400, 10});
 
 constexpr int kSamples = 10000, kColumns = 10, kClusters = 20, kRadius = 1;
 constexpr double kRate = 0.1;
@@ -125,7 +167,7 @@ void BM_FannTrain(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   fann_destroy(ann);
 }
-BENCHMARK(BM_FannTrain)->Args({10, 22, 1})->Args({50, 102, 5});
+BENCHMARK(BM_FannTrain)->Args({10, 22, 1})->Args({50, 102, 5})->Args({200, 400, 10});
 
 // FANN has no self-organising map. The baseline is FANN's own forward pass over a 10-20 sigmoid
 // network for every sample (the map pass computes each neuron's activation too), followed by the

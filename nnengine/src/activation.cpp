@@ -20,19 +20,23 @@ double NeuronActivation::MapNetInput(const double* inputs, const double* weights
 }
 
 double StepActivation::Value(double x) const { return detail::StepValue(x); }
-double StepActivation::Derivative(double) const { return 1.0; }
+double StepActivation::Derivative(double) const { return detail::StepDerivative(); }
 
 double TanhActivation::Value(double x) const { return detail::TanhValue(alpha, x); }
-double TanhActivation::Derivative(double y) const { return alpha * (1.0 - y * y); }
+double TanhActivation::Derivative(double y) const { return detail::TanhDerivative(alpha, y); }
 
 double ShiftedLogisticActivation::Value(double x) const { return detail::ShiftedLogisticValue(alpha, x); }
-double ShiftedLogisticActivation::Derivative(double y) const { return alpha * (y + 0.5) * (0.5 - y); }
+double ShiftedLogisticActivation::Derivative(double y) const {
+  return detail::ShiftedLogisticDerivative(alpha, y);
+}
 
 double LogisticActivation::Value(double x) const { return detail::LogisticValue(alpha, x); }
-double LogisticActivation::Derivative(double y) const { return alpha * y * (1.0 - y); }
+double LogisticActivation::Derivative(double y) const { return detail::LogisticDerivative(alpha, y); }
 
 double BipolarLogisticActivation::Value(double x) const { return detail::BipolarLogisticValue(alpha, x); }
-double BipolarLogisticActivation::Derivative(double y) const { return alpha / 2.0 * (1.0 + y) * (1.0 - y); }
+double BipolarLogisticActivation::Derivative(double y) const {
+  return detail::BipolarLogisticDerivative(alpha, y);
+}
 
 std::unique_ptr<Activation> CreateActivation(std::int32_t type) {
   switch (type) {

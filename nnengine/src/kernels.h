@@ -1,12 +1,20 @@
 // Inner loops and activation formulas shared by the activation objects and the network passes.
-// The map pass computes the built-in activations inline with these same formulas, so its values
-// equal the objects' Value() bit for bit.
+// The passes compute the built-in activations inline with these same formulas, so their values
+// equal the objects' Value() and Derivative() bit for bit.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 namespace ctvnet::detail {
+
+// Whether every value is a finite number; NaN and ±infinity are refused as inputs and weights.
+inline bool AllFinite(std::span<const double> values) noexcept {
+  for (double v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
 
 // Σ a[i]·b[i] for i < n, in four running sums so the adds overlap.
 inline double Dot(const double* a, const double* b, std::int32_t n) noexcept {
@@ -79,6 +87,72 @@ inline void DotAndSquaredDistance(const double* x, const double* w, std::int32_t
   dist = (s0 + s01[1]) + (s23[0] + s23[1]);
 }
 
+// The largest magnitude among some values, gathered two lanes at a time, and a sum that tells
+// when one may have been NaN. A maximum does not depend on the order it is taken in, so it is
+// exact.
+struct LargestMagnitude {
+  Pair largest = {0.0, 0.0};  // NaN lanes compare false and leave it as it is
+  Pair sum = {0.0, 0.0};      // stays finite unless a value was NaN or infinite, or it overflowed
+
+  void Add(Pair d) noexcept {
+    const Pair a = Magnitude(d);
+    largest = a > largest ? a : largest;
+    sum += d;
+  }
+  void Add(const LargestMagnitude& other) noexcept {
+    largest = other.largest > largest ? other.largest : largest;
+    sum += other.sum;
+  }
+  // A largest magnitude and a sum gathered one value at a time.
+  void Add(double other_largest, double other_sum) noexcept {
+    if (other_largest > largest[0]) largest[0] = other_largest;
+    sum[0] += other_sum;
+  }
+  double Largest() const noexcept { return largest[0] > largest[1] ? largest[0] : largest[1]; }
+  // False when no value added was NaN; true when one may have been.
+  bool MaybeNaN() const noexcept { return !(sum[0] - sum[0] == 0.0 && sum[1] - sum[1] == 0.0); }
+
+  static Pair Magnitude(Pair d) noexcept {
+    typedef long long Bits __attribute__((vector_size(16)));
+    const Bits magnitude_bits = {0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF};
+    return (Pair)((Bits)d & magnitude_bits);
+  }
+};
+
+// One neuron's weight step with momentum over its n input weights: d = eta·(od·x[i] +
+// mu·last[i]), then last[i] = d and w[i] −= d, each lane exactly the scalar operations. Every
+// d goes into `seen` or `seen2`, two chains so that consecutive maxima do not wait on each other.
+inline void MomentumStep(double* w, double* last, const double* x, std::int32_t n, double od, double mu,
+                         double eta, LargestMagnitude& seen, LargestMagnitude& seen2) noexcept {
+  const Pair vod = {od, od}, vmu = {mu, mu}, veta = {eta, eta};
+  std::int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const Pair d01 = veta * (vod * LoadPair(x + i) + vmu * LoadPair(last + i));
+    const Pair d23 = veta * (vod * LoadPair(x + i + 2) + vmu * LoadPair(last + i + 2));
+    const Pair w01 = LoadPair(w + i) - d01, w23 = LoadPair(w + i + 2) - d23;
+    __builtin_memcpy(last + i, &d01, sizeof d01);
+    __builtin_memcpy(last + i + 2, &d23, sizeof d23);
+    __builtin_memcpy(w + i, &w01, sizeof w01);
+    __builtin_memcpy(w + i + 2, &w23, sizeof w23);
+    seen.Add(d01);
+    seen2.Add(d23);
+  }
+  if (i + 2 <= n) {
+    const Pair d01 = veta * (vod * LoadPair(x + i) + vmu * LoadPair(last + i));
+    const Pair w01 = LoadPair(w + i) - d01;
+    __builtin_memcpy(last + i, &d01, sizeof d01);
+    __builtin_memcpy(w + i, &w01, sizeof w01);
+    seen.Add(d01);
+    i += 2;
+  }
+  if (i < n) {
+    const double d = eta * (od * x[i] + mu * last[i]);
+    last[i] = d;
+    w[i] -= d;
+    seen2.Add(Pair{d, 0.0});
+  }
+}
+
 inline double StepValue(double x) noexcept { return x > 0.0 ? 1.0 : 0.0; }
 inline double TanhValue(double alpha, double x) noexcept { return std::tanh(alpha * x); }
 inline double ShiftedLogisticValue(double alpha, double x) noexcept {
@@ -87,6 +161,15 @@ inline double ShiftedLogisticValue(double alpha, double x) noexcept {
 inline double LogisticValue(double alpha, double x) noexcept { return 1.0 / (1.0 + std::exp(-alpha * x)); }
 inline double BipolarLogisticValue(double alpha, double x) noexcept {
   return 2.0 / (1.0 + std::exp(-alpha * x)) - 1.0;
+}
+
+// The derivatives, in terms of the output y.
+inline double StepDerivative() noexcept { return 1.0; }
+inline double TanhDerivative(double alpha, double y) noexcept { return alpha * (1.0 - y * y); }
+inline double ShiftedLogisticDerivative(double alpha, double y) noexcept { return alpha * (y + 0.5) * (0.5 - y); }
+inline double LogisticDerivative(double alpha, double y) noexcept { return alpha * y * (1.0 - y); }
+inline double BipolarLogisticDerivative(double alpha, double y) noexcept {
+  return alpha / 2.0 * (1.0 + y) * (1.0 - y);
 }
 
 }  // namespace ctvnet::detail

@@ -1,6 +1,7 @@
 // Network construction, the forward pass, weight access and back-propagation.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "ctvnet/network.h"
@@ -31,6 +32,28 @@ std::optional<std::pair<double, double>> MinMax(std::span<const double> values) 
 
 // ---- Layer ----
 
+inline double Layer::ValueOf(const Activation& a, double x) noexcept {
+  switch (a.kind_) {
+    case Activation::Kind::Step: return detail::StepValue(x);
+    case Activation::Kind::Tanh: return detail::TanhValue(a.alpha, x);
+    case Activation::Kind::ShiftedLogistic: return detail::ShiftedLogisticValue(a.alpha, x);
+    case Activation::Kind::Logistic: return detail::LogisticValue(a.alpha, x);
+    case Activation::Kind::BipolarLogistic: return detail::BipolarLogisticValue(a.alpha, x);
+    default: return a.Value(x);
+  }
+}
+
+inline double Layer::DerivativeOf(const Activation& a, double y) noexcept {
+  switch (a.kind_) {
+    case Activation::Kind::Step: return detail::StepDerivative();
+    case Activation::Kind::Tanh: return detail::TanhDerivative(a.alpha, y);
+    case Activation::Kind::ShiftedLogistic: return detail::ShiftedLogisticDerivative(a.alpha, y);
+    case Activation::Kind::Logistic: return detail::LogisticDerivative(a.alpha, y);
+    case Activation::Kind::BipolarLogistic: return detail::BipolarLogisticDerivative(a.alpha, y);
+    default: return a.Derivative(y);
+  }
+}
+
 void Layer::SetInputs(const double* v) noexcept { std::copy_n(v, inputCount_, inputs_); }
 
 void Layer::PropagateBP() noexcept {
@@ -39,7 +62,7 @@ void Layer::PropagateBP() noexcept {
     const double* w = W(j);
     const double s = detail::Dot(inputs_, w, n) + w[n] * 1.0;
     net_[j] = s;
-    outputs_[j] = activations_[j]->Value(s);
+    outputs_[j] = ValueOf(*activations_[j], s);
   }
 }
 
@@ -65,6 +88,8 @@ std::unique_ptr<Network> Network::CreateFromSizes(std::int32_t L, std::int32_t I
                                                   std::int32_t t, RandomSource* random) {
   if (I <= 0 || L <= 0 || counts.size() < static_cast<std::size_t>(L))
     throw EngineError(errcode::InvalidParameter);
+  // An infinite bound would draw infinite weights.
+  if (m == std::numeric_limits<double>::infinity()) throw EngineError(errcode::BadInputs);
   std::int64_t synapses = 0, neurons = 0, layerInputs = 0;
   for (std::int32_t k = 0; k < L; ++k) {
     if (counts[k] <= 0) throw EngineError(errcode::InvalidParameter);
@@ -130,7 +155,7 @@ void Network::Fail(std::int32_t code) {
 }
 
 bool Network::SetInputs(std::span<const double> x) {
-  if (x.size() != inputs_.size()) Fail(errcode::BadInputs);
+  if (x.size() != inputs_.size() || !detail::AllFinite(x)) Fail(errcode::BadInputs);
   std::copy(x.begin(), x.end(), inputs_.begin());
   error_ = errcode::None;
   return true;
@@ -180,10 +205,11 @@ void Network::SetSigmoidAlpha(double alpha) {
   for (auto& a : activations_) a->alpha = alpha;
 }
 
-bool Network::SetSynapse(double value, std::int32_t k, std::int32_t j, std::int32_t i) noexcept {
+bool Network::SetSynapse(double value, std::int32_t k, std::int32_t j, std::int32_t i) {
   if (!ValidLayer(k)) return false;
   Layer& layer = layers_[static_cast<std::size_t>(k)];
   if (j < 0 || j >= layer.neuronCount_ || i < 0 || i > layer.inputCount_) return false;
+  if (!std::isfinite(value)) Fail(errcode::BadInputs);
   layer.W(j)[i] = value;
   return true;
 }
@@ -199,7 +225,8 @@ double Network::GetSynapse(std::int32_t k, std::int32_t j, std::int32_t i) {
   return layer.W(j)[i];
 }
 
-void Network::InitSynapses(double bound, std::int32_t k) noexcept {
+void Network::InitSynapses(double bound, std::int32_t k) {
+  if (!std::isfinite(bound)) Fail(errcode::BadInputs);
   if (ValidLayer(k)) layers_[static_cast<std::size_t>(k)].InitRandomWeights(bound, *random_);
 }
 
@@ -215,15 +242,17 @@ void Network::InitSynapsesConvex(std::int32_t k) noexcept {
 
 bool Network::LearnBack(std::span<const double> x, std::span<const double> t) {
   if (layers_.empty()) return false;
-  SetInputs(x);
-  if (t.size() != outputs_.size()) Fail(errcode::BadInputs);
+  // Both vectors are checked before anything changes.
+  if (x.size() != inputs_.size() || t.size() != outputs_.size() || !detail::AllFinite(x) || !detail::AllFinite(t))
+    Fail(errcode::BadInputs);
+  std::copy(x.begin(), x.end(), inputs_.begin());
   PropagateBP();
 
   // Error terms, output layer first; every one before any weight changes.
   Layer& out = layers_.back();
   for (std::int32_t j = 0; j < out.neuronCount_; ++j) {
     const double y = out.outputs_[j];
-    out.delta_[j] = out.activations_[j]->Derivative(y) * (y - t[static_cast<std::size_t>(j)]);
+    out.delta_[j] = Layer::DerivativeOf(*out.activations_[j], y) * (y - t[static_cast<std::size_t>(j)]);
   }
   for (std::size_t k = layers_.size() - 1; k-- > 0;) {
     Layer& layer = layers_[k];
@@ -236,10 +265,13 @@ bool Network::LearnBack(std::span<const double> x, std::span<const double> t) {
       for (std::int32_t j = 0; j < layer.neuronCount_; ++j) s[j] += d * w[j];
     }
     for (std::int32_t j = 0; j < layer.neuronCount_; ++j)
-      s[j] = layer.activations_[j]->Derivative(layer.outputs_[j]) * s[j];
+      s[j] = Layer::DerivativeOf(*layer.activations_[j], layer.outputs_[j]) * s[j];
   }
 
-  // Weight changes with momentum; a layer's inputs are the previous layer's outputs.
+  // Weight changes with momentum; a layer's inputs are the previous layer's outputs. Every
+  // last change is rewritten here, so their largest magnitude is kept as they are written.
+  detail::LargestMagnitude seen, seen2;
+  double bias_largest = 0.0, bias_sum = 0.0;  // the same for the bias weights, one at a time
   for (std::size_t k = layers_.size(); k-- > 0;) {
     Layer& layer = layers_[k];
     const double mu = layer.mju_, eta = layer.nju_;
@@ -249,16 +281,22 @@ bool Network::LearnBack(std::span<const double> x, std::span<const double> t) {
       const double od = (1.0 - mu) * layer.delta_[j];
       double* w = layer.W(j);
       double* last = layer.D(j);
-      for (std::int32_t i = 0; i < n; ++i) {
-        const double d = eta * (od * x_in[i] + mu * last[i]);
-        last[i] = d;
-        w[i] -= d;
-      }
-      const double d = eta * (od * 1.0 + mu * last[n]);
+      detail::MomentumStep(w, last, x_in, n, od, mu, eta, seen, seen2);
+      const double d = eta * (od * 1.0 + mu * last[n]);  // the bias, input 1
       last[n] = d;
       w[n] -= d;
+      const double a = std::fabs(d);
+      bias_largest = a > bias_largest ? a : bias_largest;
+      bias_sum += d;
     }
   }
+  seen.Add(seen2);
+  seen.Add(bias_largest, bias_sum);
+  // The sums rule NaN out in all but a diverged network; there a scan decides.
+  const double largest = seen.Largest();
+  const bool nan = seen.MaybeNaN() &&
+                   std::any_of(lastDeltas_.begin(), lastDeltas_.end(), [](double d) { return std::isnan(d); });
+  maxDelta_ = nan ? std::numeric_limits<double>::quiet_NaN() : largest;
   return true;
 }
 
@@ -275,16 +313,9 @@ void Network::SetNju(double v, std::int32_t k) noexcept {
   if (ValidLayer(k)) layers_[static_cast<std::size_t>(k)].SetNju(v);
 }
 
-bool Network::DeltasMinimumReached(double limit) const noexcept {
-  for (double d : lastDeltas_)
-    if (std::fabs(d) > limit) return false;
-  return true;
-}
+// Every last change within the limit; a NaN change (or limit) never is.
+bool Network::DeltasMinimumReached(double limit) const noexcept { return maxDelta_ <= limit; }
 
-double Network::MaximumWeightDelta() const noexcept {
-  double m = 0.0;
-  for (double d : lastDeltas_) m = std::max(m, std::fabs(d));
-  return m;
-}
+double Network::MaximumWeightDelta() const noexcept { return maxDelta_; }
 
 }  // namespace ctvnet

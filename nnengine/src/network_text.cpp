@@ -7,9 +7,11 @@
 // %d reads an integer, %lf a floating-point number, every other character matches itself.
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "ctvnet/network.h"
 
@@ -37,29 +39,64 @@ bool ScanInt(const char*& p, const char* end, std::int64_t& out) noexcept {
   return true;
 }
 
-// A floating-point number after optional white space: decimal or hexadecimal notation,
-// "inf", "infinity" or "nan", each with an optional sign.
+bool IsHexDigit(char c) noexcept { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// Whether a number out of the double's range lies below 1 in magnitude (so it rounds to zero)
+// rather than above (so it is infinite). Its text is [q, end): digits, point and exponent part.
+// The place of the first nonzero digit plus the exponent tells the two ends of the range apart.
+bool BelowOne(const char* q, const char* end, bool hex) noexcept {
+  constexpr std::int64_t kCap = std::int64_t{1} << 40;  // far beyond any double, never overflows
+  const auto digit = [hex](char c) { return hex ? IsHexDigit(c) : IsDigit(c); };
+  std::int64_t lead = -1;  // the power of the base at the first nonzero digit
+  bool found = false;
+  for (; q < end && digit(*q); ++q) {
+    found = found || *q != '0';
+    if (found && lead < kCap) ++lead;
+  }
+  if (q < end && *q == '.') ++q;
+  if (!found)
+    for (; q < end && digit(*q) && *q == '0'; ++q)
+      if (lead > -kCap) --lead;
+  while (q < end && digit(*q)) ++q;
+  std::int64_t exponent = 0;
+  if (q < end && (*q == 'e' || *q == 'E' || *q == 'p' || *q == 'P')) {
+    ++q;
+    bool negative = false;
+    if (q < end && (*q == '+' || *q == '-')) negative = *q++ == '-';
+    for (; q < end && IsDigit(*q); ++q)
+      if (exponent < kCap) exponent = exponent * 10 + (*q - '0');
+    if (negative) exponent = -exponent;
+  }
+  // A hexadecimal digit is four binary places; the exponent after p counts binary places.
+  return (hex ? 4 * lead : lead) + exponent < 0;
+}
+
+// A floating-point number after optional white space, as the C library reads one: decimal or
+// hexadecimal notation, "inf", "infinity" or "nan", each with an optional sign. A number beyond
+// the largest double is infinite; one below the smallest rounds to the nearest double, zero or
+// subnormal, keeping its sign.
 bool ScanDouble(const char*& p, const char* end, double& out) noexcept {
   const char* q = p;
   while (q < end && IsSpace(*q)) ++q;
   bool negative = false;
   if (q < end && (*q == '+' || *q == '-')) negative = *q++ == '-';
   if (q == end || *q == '+' || *q == '-') return false;
-  auto format = std::chars_format::general;
-  if (end - q > 2 && q[0] == '0' && (q[1] == 'x' || q[1] == 'X') &&
-      (IsDigit(q[2]) || q[2] == '.' || std::strchr("abcdefABCDEF", q[2]))) {
-    q += 2;
-    format = std::chars_format::hex;
+  const bool hex = end - q > 1 && q[0] == '0' && (q[1] == 'x' || q[1] == 'X');
+  if (hex && !(end - q > 2 && (IsHexDigit(q[2]) || q[2] == '.'))) {
+    // "0x" not followed by a hexadecimal mantissa: the number is the 0 before the x.
+    out = negative ? -0.0 : 0.0;
+    p = q + 1;
+    return true;
   }
   double v = 0.0;
-  const auto [next, ec] = std::from_chars(q, end, v, format);
-  if (ec == std::errc::invalid_argument) return false;
-  if (ec == std::errc::result_out_of_range) {
-    // Too large becomes infinite, too small zero, as the C library reads them.
-    const char* e = q;
-    while (e < next && *e != 'e' && *e != 'E' && *e != 'p' && *e != 'P') ++e;
-    const bool tiny = e + 1 < next && e[1] == '-';
-    v = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+  const char* digits = hex ? q + 2 : q;
+  auto [next, ec] = std::from_chars(digits, end, v, hex ? std::chars_format::hex : std::chars_format::general);
+  if (ec == std::errc::invalid_argument) {
+    if (!hex) return false;
+    v = 0.0;  // "0x." without digits: again the 0 before the x
+    next = q + 1;
+  } else if (ec == std::errc::result_out_of_range) {
+    v = BelowOne(digits, next, hex) ? 0.0 : std::numeric_limits<double>::infinity();
   }
   out = negative ? -v : v;
   p = next;
@@ -209,56 +246,66 @@ std::unique_ptr<Network> Network::CreateFromDefinition(std::string_view text, Ra
   auto net = CreateFromSizes(static_cast<std::int32_t>(L), static_cast<std::int32_t>(I), counts, 1.0,
                              type, random);
   net->error_ = errcode::None;
-  net->ImportText(text);  // weights the text does not supply keep their random values
+  // Weights the text does not supply keep their random values; a non-finite one refuses it.
+  net->ImportText(text);
   return net;
 }
 
-bool Network::ImportText(std::string_view text) noexcept {
+bool Network::ImportText(std::string_view text) {
   if (layers_.empty()) return false;
   text = CText(text);
   if (text.size() <= 1) return true;
 
-  std::string_view line = text;
-  // Steps to the next line; false when the text has ended: no line feed follows the current
-  // line, or nothing follows that line feed.
-  auto next_line = [&line]() {
-    const std::size_t lf = line.find('\n');
-    if (lf == std::string_view::npos || lf + 1 == line.size()) return false;
-    line.remove_prefix(lf + 1);
-    return true;
-  };
+  // One reading of the text; `write` stores the weights, otherwise the reading only looks for
+  // a weight that is not a finite number (and stops there with nullopt).
+  const auto read = [this, text](bool write) -> std::optional<bool> {
+    std::string_view line = text;
+    // Steps to the next line; false when the text has ended: no line feed follows the current
+    // line, or nothing follows that line feed.
+    auto next_line = [&line]() {
+      const std::size_t lf = line.find('\n');
+      if (lf == std::string_view::npos || lf + 1 == line.size()) return false;
+      line.remove_prefix(lf + 1);
+      return true;
+    };
 
-  std::int64_t v[3] = {0, 0, 0};
-  Match(line, "layers: %d", v);
-  if (v[0] != LayerCount()) return false;
-  if (!next_line()) return true;
-  v[0] = 0;
-  Match(line, "funcs: %d", v);  // read, not used
-  if (!next_line()) return true;
-
-  for (std::int32_t k = 0; k < LayerCount(); ++k) {
-    Layer& layer = layers_[static_cast<std::size_t>(k)];
-    v[0] = v[1] = v[2] = 0;
-    Match(line, "layer %d: %d %d", v);
-    if (v[0] != k || v[1] != layer.inputCount_ || v[2] != layer.neuronCount_) return false;
+    std::int64_t v[3] = {0, 0, 0};
+    Match(line, "layers: %d", v);
+    if (v[0] != LayerCount()) return false;
     if (!next_line()) return true;
-    for (std::int32_t j = 0; j < layer.neuronCount_; ++j) {
-      v[0] = v[1] = 0;
-      Match(line, "neuron %d: %d", v);
-      if (v[0] != j || v[1] != layer.Stride()) return false;
+    v[0] = 0;
+    Match(line, "funcs: %d", v);  // read, not used
+    if (!next_line()) return true;
+
+    for (std::int32_t k = 0; k < LayerCount(); ++k) {
+      Layer& layer = layers_[static_cast<std::size_t>(k)];
+      v[0] = v[1] = v[2] = 0;
+      Match(line, "layer %d: %d %d", v);
+      if (v[0] != k || v[1] != layer.inputCount_ || v[2] != layer.neuronCount_) return false;
       if (!next_line()) return true;
-      double* w = layer.W(j);
-      for (std::int32_t i = 0; i <= layer.inputCount_; ++i) {
-        v[0] = 0;
-        double value = 0.0;
-        Match(line, "syn %d: %lf", v, &value);
-        if (v[0] != i) return false;
-        w[i] = value;
+      for (std::int32_t j = 0; j < layer.neuronCount_; ++j) {
+        v[0] = v[1] = 0;
+        Match(line, "neuron %d: %d", v);
+        if (v[0] != j || v[1] != layer.Stride()) return false;
         if (!next_line()) return true;
+        double* w = layer.W(j);
+        for (std::int32_t i = 0; i <= layer.inputCount_; ++i) {
+          v[0] = 0;
+          double value = 0.0;
+          Match(line, "syn %d: %lf", v, &value);
+          if (v[0] != i) return false;
+          if (!std::isfinite(value)) return std::nullopt;
+          if (write) w[i] = value;
+          if (!next_line()) return true;
+        }
       }
     }
-  }
-  return false;  // something follows the last weight line
+    return false;  // something follows the last weight line
+  };
+
+  // A text with a weight that is not a finite number is refused before any weight changes.
+  if (!read(false)) Fail(errcode::BadInputs);
+  return *read(true);
 }
 
 }  // namespace ctvnet

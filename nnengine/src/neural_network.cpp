@@ -51,6 +51,12 @@ HRESULT AlreadyCreated() {
   return E_FAIL;
 }
 
+// A creation reports every failure as a memory allocation error, except a refused number: a
+// bound or weight that is not finite.
+std::int32_t CreationCode(const EngineError& e) {
+  return e.Code() == errcode::BadInputs ? errcode::BadInputs : errcode::MemoryAllocation;
+}
+
 // Reports the network's own code instead of a fixed one.
 constexpr std::int32_t kNetworkCode = -1;
 
@@ -143,6 +149,8 @@ HRESULT NeuralNetwork::CreateNetwork(const std::string& networkDefinition) {
     outputScratch_.assign(static_cast<std::size_t>(net->OutputCount()), 0.0);
     network_ = std::move(net);
     return S_OK;
+  } catch (const EngineError& e) {
+    return ReportEngineError(CreationCode(e));
   } catch (...) {
     return ReportEngineError(errcode::MemoryAllocation);
   }
@@ -167,6 +175,8 @@ HRESULT NeuralNetwork::CreateNetworkEx(std::int32_t numberOfLayers, std::int32_t
     outputScratch_.assign(static_cast<std::size_t>(net->OutputCount()), 0.0);
     network_ = std::move(net);
     return S_OK;
+  } catch (const EngineError& e) {
+    return ReportEngineError(CreationCode(e));
   } catch (...) {
     return ReportEngineError(errcode::MemoryAllocation);
   }
@@ -353,8 +363,7 @@ HRESULT NeuralNetwork::InitSynapsesConvexEx(std::int32_t layerIndex) {
 
 HRESULT NeuralNetwork::InitSynapses(double MaxAbsoluteValue, std::int32_t layerIndex) {
   if (!network_) return NoNetwork();
-  network_->InitSynapses(MaxAbsoluteValue, layerIndex);
-  return S_OK;
+  return Guarded(*network_, errcode::BadInputs, [&] { network_->InitSynapses(MaxAbsoluteValue, layerIndex); });
 }
 
 HRESULT NeuralNetwork::NormalizeSynapses() {
@@ -373,7 +382,11 @@ HRESULT NeuralNetwork::SetSynapse(double synapseValue, std::int32_t layerIdx, st
                                   std::int32_t synapseIndex, bool* success) {
   if (!network_) return NoNetwork();
   if (!success) return ReportEngineError(errcode::InvalidParameter);
-  *success = network_->SetSynapse(synapseValue, layerIdx, neuronIdx, synapseIndex);
+  *success = false;
+  if (HRESULT hr = Guarded(*network_, errcode::BadInputs,
+                           [&] { *success = network_->SetSynapse(synapseValue, layerIdx, neuronIdx, synapseIndex); });
+      hr != S_OK)
+    return hr;
   return *success ? S_OK : ReportEngineError(errcode::InvalidParameter);
 }
 
@@ -400,7 +413,10 @@ HRESULT NeuralNetwork::ExportSynapses(std::string* networkDefinition) {
 HRESULT NeuralNetwork::ImportSynapses(const std::string& synapsysData, bool* success) {
   if (!network_) return NoNetwork();
   if (!success) return ReportEngineError(errcode::InvalidParameter);
-  *success = network_->ImportText(synapsysData);
+  *success = false;
+  if (HRESULT hr = Guarded(*network_, errcode::BadInputs, [&] { *success = network_->ImportText(synapsysData); });
+      hr != S_OK)
+    return hr;
   return *success ? S_OK : ReportEngineError(errcode::InvalidParameter);
 }
 

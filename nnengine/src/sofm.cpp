@@ -95,18 +95,21 @@ void Layer::NormalizeWeights(std::int32_t j) noexcept {
 
 void Layer::UpdateNeighbourhood(std::int32_t winner) noexcept {
   const std::int32_t N = neuronCount_, R = learnRadius_;
-  if (winner < 0 || winner >= N) return;
+  // A negative radius leaves an empty window: nothing moves.
+  if (winner < 0 || winner >= N || R < 0) return;
+  // The window reaches R cells each way, cut at the grid's border. The reach is cut before it
+  // is added, so that no radius, however large, overflows.
+  const auto span = [R](std::int32_t at, std::int32_t last, std::int32_t& lo, std::int32_t& hi) {
+    lo = at - std::min(R, at);
+    hi = at + std::min(R, last - at);
+  };
   std::int32_t W0 = rowWidth_, r0 = 0, r1 = 0, c0, c1;
   if (W0 < 2) {
     W0 = N;  // one row
-    c0 = std::max(winner - R, 0);
-    c1 = std::min(winner + R, N - 1);
+    span(winner, N - 1, c0, c1);
   } else {
-    const std::int32_t r = winner / W0, c = winner % W0;
-    r0 = std::max(r - R, 0);
-    r1 = std::min(r + R, N / W0 - 1);
-    c0 = std::max(c - R, 0);
-    c1 = std::min(c + R, W0 - 1);
+    span(winner / W0, N / W0 - 1, r0, r1);
+    span(winner % W0, W0 - 1, c0, c1);
   }
   const double eta = learnRate_;
   const std::int32_t n = inputCount_;
@@ -211,7 +214,8 @@ double ClipAlfa(double alfa) noexcept {
 
 bool Network::SetInputsConvex(std::span<const double> x, double alfa, bool normalise) {
   error_ = errcode::BadInputs;
-  if (layers_.empty() || inputCount_ < 1 || x.size() != inputs_.size()) Fail(errcode::BadInputs);
+  if (layers_.empty() || inputCount_ < 1 || x.size() != inputs_.size() || !detail::AllFinite(x))
+    Fail(errcode::BadInputs);
   alfa = ClipAlfa(alfa);
   const double c = 1.0 / std::sqrt(static_cast<double>(inputCount_));
   double r = 1.0;

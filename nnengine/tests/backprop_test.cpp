@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "ctvnet/network.h"
@@ -140,6 +146,105 @@ TEST(BackPropagationTest, SaturatedDefaultOutputDoesNotLearn) {
   EXPECT_EQ(net->Outputs()[0], 0.5);
   EXPECT_EQ(net->GetLayer(0).Delta(0), 0.0);
   EXPECT_EQ(net->GetSynapse(0, 0, 0), 1000.0);
+}
+
+// Each weight's step is D = η·((1 − μ)·δ·x + μ·D_previous), exactly, whatever the row length.
+TEST(BackPropagationTest, EveryWeightStepsByTheFormula) {
+  for (std::int32_t inputs = 1; inputs <= 9; ++inputs) {
+    SCOPED_TRACE(inputs);
+    RandomSource random(static_cast<std::uint32_t>(inputs));
+    auto net = Make(random, {inputs + 2, 3}, inputs, 5, 2.0);
+    net->SetMju(0.35);
+    net->SetNju(0.6, 1);
+    std::vector<double> x(static_cast<std::size_t>(inputs));
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = 0.3 * static_cast<double>(i) - 0.7;
+    const double t[] = {0.5, -0.25, 0.1};
+    for (int step = 0; step < 3; ++step) {
+      std::vector<std::vector<double>> w, d;
+      for (std::int32_t k = 0; k < 2; ++k)
+        for (std::int32_t j = 0; j < net->GetLayer(k).NeuronCount(); ++j) {
+          w.emplace_back(net->GetLayer(k).Weights(j).begin(), net->GetLayer(k).Weights(j).end());
+          d.emplace_back(net->GetLayer(k).LastDeltas(j).begin(), net->GetLayer(k).LastDeltas(j).end());
+        }
+      net->LearnBack(x, t);
+      std::size_t row = 0;
+      for (std::int32_t k = 0; k < 2; ++k) {
+        const Layer& layer = net->GetLayer(k);
+        for (std::int32_t j = 0; j < layer.NeuronCount(); ++j, ++row)
+          for (std::int32_t i = 0; i <= layer.InputCount(); ++i) {
+            const double in = i < layer.InputCount() ? layer.Inputs()[static_cast<std::size_t>(i)] : 1.0;
+            const double od = (1.0 - layer.Mju()) * layer.Delta(j);
+            const double expected = layer.Nju() * (od * in + layer.Mju() * d[row][static_cast<std::size_t>(i)]);
+            ASSERT_EQ(layer.LastDeltas(j)[static_cast<std::size_t>(i)], expected) << k << " " << j << " " << i;
+            ASSERT_EQ(layer.Weights(j)[static_cast<std::size_t>(i)], w[row][static_cast<std::size_t>(i)] - expected);
+          }
+      }
+    }
+  }
+}
+
+// The largest last change and the limit test, by a scan over every last change.
+struct Scanned {
+  double largest = 0.0;
+  bool any_nan = false;
+  bool Within(double limit) const { return !any_nan && largest <= limit; }
+};
+Scanned Scan(const Network& net) {
+  Scanned s;
+  for (std::int32_t k = 0; k < net.LayerCount(); ++k)
+    for (std::int32_t j = 0; j < net.GetLayer(k).NeuronCount(); ++j)
+      for (double d : net.GetLayer(k).LastDeltas(j)) {
+        s.any_nan = s.any_nan || std::isnan(d);
+        s.largest = std::max(s.largest, std::fabs(d));
+      }
+  return s;
+}
+
+// The kept maximum answers what a scan of the last changes answers, bit for bit, after every
+// kind of operation that writes weights or changes.
+TEST(BackPropagationTest, KeptMaximumEqualsAScan) {
+  RandomSource random(8);
+  auto net = Make(random, {5, 4, 2}, 3, 4);
+  const double x[] = {0.9, -0.4, 0.7}, t[] = {0.1, 0.8};
+  const double short_x[] = {0.9}, nan_t[] = {0.1, std::nan("")};
+  const std::string text = *net->ExportText();
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"created", [] {}},
+      {"learn", [&] { net->LearnBack(x, t); }},
+      {"learn with momentum", [&] { net->SetMju(0.6); net->SetNju(0.3, 1); net->LearnBack(x, t); }},
+      {"refused learn", [&] { EXPECT_THROW(net->LearnBack(short_x, t), EngineError); }},
+      {"refused NaN target", [&] { EXPECT_THROW(net->LearnBack(x, nan_t), EngineError); }},
+      {"set synapse", [&] { net->SetSynapse(3.0, 2, 1, 4); }},
+      {"init synapses", [&] { net->InitSynapses(4.0, 1); }},
+      {"init convex", [&] { net->InitSynapsesConvex(); }},
+      {"normalise", [&] { net->NormalizeSynapses(); }},
+      {"import", [&] { ASSERT_TRUE(net->ImportText(text)); }},
+      {"map learning", [&] { net->SetLearnRate(0.5); net->SetInputs(x); net->PropagateSOFM(); net->LearnSOFM(); }},
+      {"new functions", [&] { net->SetSigmoidFuncs(2); net->LearnBack(x, t); }},
+      {"rate 0", [&] { net->SetNju(0.0); net->LearnBack(x, t); }},
+      {"overflow to infinity", [&] {
+         net->SetMju(0.0);
+         net->SetNju(1e300);
+         net->SetSigmoidFuncs(1);
+         for (int i = 0; i < 10 && std::isfinite(net->MaximumWeightDelta()); ++i) net->LearnBack(x, t);
+       }},
+      {"NaN", [&] { net->SetMju(0.5); net->LearnBack(x, t); }},
+  };
+  for (const auto& [name, step] : steps) {
+    SCOPED_TRACE(name);
+    step();
+    const Scanned s = Scan(*net);
+    const double kept = net->MaximumWeightDelta();
+    if (s.any_nan) {
+      EXPECT_TRUE(std::isnan(kept));
+    } else {
+      EXPECT_EQ(std::memcmp(&kept, &s.largest, sizeof kept), 0) << kept << " " << s.largest;
+    }
+    for (double limit : {s.largest, std::nextafter(s.largest, 0.0), 0.0, -1.0, 1e-3,
+                         std::numeric_limits<double>::infinity(), std::nan("")})
+      EXPECT_EQ(net->DeltasMinimumReached(limit), s.Within(limit)) << limit;
+  }
+  EXPECT_TRUE(Scan(*net).any_nan);  // the last steps did reach the cases they name
 }
 
 TEST(BackPropagationTest, LearnsXor) {

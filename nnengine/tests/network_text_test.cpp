@@ -85,17 +85,69 @@ TEST(NetworkTextTest, RoundTripKeepsSizesTypeAndWeights) {
   EXPECT_EQ(other->Type(), 0);  // an import changes no function
 }
 
-TEST(NetworkTextTest, NonFiniteWeightsRoundTrip) {
+// The example text up to its first weight, which a test appends with the rest cut.
+std::string UpToFirstWeight() { return kExample.substr(0, kExample.find("0.250000")); }
+
+// Weights that training drove beyond the double's range are written as they are, but no text
+// with such a weight is read back: creation and import refuse it with "bad inputs", and the
+// import changes no weight.
+TEST(NetworkTextTest, NonFiniteWeightsAreWrittenButRefusedOnReading) {
   auto net = ExampleNetwork();
-  net->SetSynapse(std::numeric_limits<double>::infinity(), 0, 0, 0);
-  net->SetSynapse(-std::numeric_limits<double>::infinity(), 0, 0, 1);
-  net->SetSynapse(std::numeric_limits<double>::quiet_NaN(), 0, 0, 2);
-  const std::string text = *net->ExportText();
-  EXPECT_NE(text.find("syn 0: inf\r\nsyn 1: -inf\r\nsyn 2: nan\r\n"), std::string::npos) << text;
-  auto copy = Network::CreateFromDefinition(text);
-  EXPECT_EQ(copy->GetSynapse(0, 0, 0), std::numeric_limits<double>::infinity());
-  EXPECT_EQ(copy->GetSynapse(0, 0, 1), -std::numeric_limits<double>::infinity());
-  EXPECT_TRUE(std::isnan(copy->GetSynapse(0, 0, 2)));
+  net->SetSigmoidFuncs(1);  // step: derivative 1, output 0 or 1
+  net->SetNju(1e300);
+  const double x[] = {1e300, -1e300};
+  const double t[] = {2.0};
+  net->LearnBack(x, t);
+  EXPECT_EQ(net->MaximumWeightDelta(), std::numeric_limits<double>::infinity());
+  const std::string infinite = *net->ExportText();
+  EXPECT_NE(infinite.find("syn 0: inf\r\nsyn 1: -inf\r\n"), std::string::npos) << infinite;
+  net->LearnBack(x, t);  // 0 · ∞ in the momentum term
+  EXPECT_TRUE(std::isnan(net->MaximumWeightDelta()));
+  EXPECT_FALSE(net->DeltasMinimumReached(std::numeric_limits<double>::infinity()));
+  const std::string not_a_number = *net->ExportText();
+  EXPECT_NE(not_a_number.find("nan\r\n"), std::string::npos) << not_a_number;
+
+  for (const std::string& text : {infinite, not_a_number, UpToFirstWeight() + "nan\r\n",
+                                  UpToFirstWeight() + "1e309\r\n"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(CodeOf([&] { Network::CreateFromDefinition(text); }), errcode::BadInputs);
+    auto other = ExampleNetwork();
+    EXPECT_EQ(CodeOf([&] { other->ImportText(text); }), errcode::BadInputs);
+    EXPECT_EQ(other->Error(), errcode::BadInputs);
+    EXPECT_EQ(*other->ExportText(), kExample);
+  }
+}
+
+// A weight reads as the C library's strtod reads it, beyond the double's range too: what lies
+// below the smallest subnormal rounds to a zero of its sign, what lies above the largest double
+// is infinite and so refused.
+TEST(NetworkTextTest, WeightsReadAsStrtodReadsThem) {
+  const std::string tiny_digits = "0." + std::string(323, '0') + "1";
+  const std::string huge_digits = "1" + std::string(400, '0');
+  const std::string texts[] = {
+      "-" + tiny_digits, tiny_digits, tiny_digits.substr(0, 300) + "5", "0." + std::string(323, '0') + "5",
+      "2.4e-324", "2.5e-324", "4.9e-324", "1e-310", "-1e-400", "1e-99999999999999999999",
+      "0.0000001e-320", huge_digits + "e-100", huge_digits + "e-395", "0x1p-1074", "0x1p-1075",
+      "-0x1.8p-1075", "0x0.0000000000001p-1022", "0x1p-99999", "1.7976931348623158e308",
+      "0x1.fffffffffffffp1023", "0x", "-0x", "0x.", "0xg", "0x.p1", "1e", "1e+", "-.5", "5.",
+      // beyond the largest double: infinite
+      "1e309", huge_digits, huge_digits + "e-10", "-0.001e312", "1.7976931348623159e308", "0x1p1024",
+      "1e99999999999999999999",
+  };
+  for (const std::string& number : texts) {
+    SCOPED_TRACE(number);
+    const double expected = std::strtod(number.c_str(), nullptr);
+    const std::string text = UpToFirstWeight() + number + "\r\n";
+    auto net = ExampleNetwork();
+    if (!std::isfinite(expected)) {
+      EXPECT_EQ(CodeOf([&] { net->ImportText(text); }), errcode::BadInputs);
+      continue;
+    }
+    ASSERT_TRUE(net->ImportText(text));
+    const double read = net->GetSynapse(0, 0, 0);
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(std::signbit(read), std::signbit(expected));
+  }
 }
 
 TEST(NetworkTextTest, ReaderQuirks) {

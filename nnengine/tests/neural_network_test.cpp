@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,76 @@ TEST_F(NeuralNetworkTest, InputVectorChecks) {
   // Convex through the method table equals the Ex form without normalising.
   EXPECT_EQ(nn.SetInputValuesConvex(&ok_lower_1, 0.0), S_OK);
   EXPECT_DOUBLE_EQ(nn.GetNetwork()->Inputs()[0], 1.0 / std::sqrt(3.0));
+}
+
+// Numbers that are not finite are refused as inputs, targets, weights and bounds with "bad
+// inputs", and the refused call changes nothing.
+TEST_F(NeuralNetworkTest, NonFiniteNumbersAreRefused) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  Create({3, 2}, 3);
+  const SafeArray x = Doubles({0.1, 0.2, 0.3});
+  const SafeArray target = Doubles({1, 0});
+  ASSERT_EQ(nn.LearnBack(&x, &target), S_OK);
+  const SafeArray nan_x = Doubles({0.1, nan, 0.3}), inf_x = Doubles({-inf, 0.2, 0.3});
+  const SafeArray nan_target = Doubles({nan, 0}), inf_target = Doubles({1, inf});
+  std::string text;
+  ASSERT_EQ(nn.ExportSynapses(&text), S_OK);
+  std::string nan_text = text;
+  nan_text.replace(nan_text.find("syn 1: ") + 7, 1, "nan ");
+  bool flag = true;
+  struct Row {
+    const char* name;
+    std::function<HRESULT()> call;
+  };
+  const Row rows[] = {
+      {"LearnBack NaN input", [&] { return nn.LearnBack(&nan_x, &target); }},
+      {"LearnBack infinite input", [&] { return nn.LearnBack(&inf_x, &target); }},
+      {"LearnBack NaN target", [&] { return nn.LearnBack(&x, &nan_target); }},
+      {"LearnBack infinite target", [&] { return nn.LearnBack(&x, &inf_target); }},
+      {"SetInputValues", [&] { return nn.SetInputValues(&nan_x); }},
+      {"SetInputValuesConvex", [&] { return nn.SetInputValuesConvex(&inf_x, 0.5); }},
+      {"SetInputValuesConvexEx", [&] { return nn.SetInputValuesConvexEx(&nan_x, 0.5, true); }},
+      {"InitSynapses NaN", [&] { return nn.InitSynapses(nan, 0); }},
+      {"InitSynapses infinite", [&] { return nn.InitSynapses(inf, 1); }},
+      {"InitSynapses minus infinite", [&] { return nn.InitSynapses(-inf, 0); }},
+      {"SetSynapse", [&] { return nn.SetSynapse(nan, 0, 0, 0, &flag); }},
+      {"ImportSynapses", [&] { return nn.ImportSynapses(nan_text, &flag); }},
+  };
+  double max_delta = 0;
+  ASSERT_EQ(nn.GetMaximumWeightDelta(&max_delta), S_OK);
+  const std::vector<double> inputs(nn.GetNetwork()->Inputs().begin(), nn.GetNetwork()->Inputs().end());
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    flag = true;
+    EXPECT_EQ(r.call(), DISP_E_EXCEPTION);
+    EXPECT_EQ(Reported(), "Bad inputs error");
+    std::string now;
+    nn.ExportSynapses(&now);
+    EXPECT_EQ(now, text);
+    EXPECT_EQ(std::vector<double>(nn.GetNetwork()->Inputs().begin(), nn.GetNetwork()->Inputs().end()), inputs);
+    double m = 0;
+    EXPECT_EQ(nn.GetMaximumWeightDelta(&m), S_OK);
+    EXPECT_EQ(m, max_delta);
+  }
+  EXPECT_FALSE(flag);
+  std::int32_t code = 0;
+  EXPECT_EQ(nn.GetError(&code), S_OK);
+  EXPECT_EQ(code, errcode::BadInputs);
+
+  // Creations: a text with a NaN weight and an infinite bound. A NaN or −∞ bound still gives
+  // zero weights.
+  NeuralNetwork other;
+  EXPECT_EQ(other.CreateNetwork(nan_text), DISP_E_EXCEPTION);
+  EXPECT_EQ(Reported(), "Bad inputs error");
+  const SafeArray sizes = Longs({3, 2});
+  EXPECT_EQ(other.CreateNetworkEx(2, 3, &sizes, inf, 4), DISP_E_EXCEPTION);
+  EXPECT_EQ(Reported(), "Bad inputs error");
+  EXPECT_EQ(other.GetNetwork(), nullptr);
+  for (double bound : {nan, -inf}) {
+    ASSERT_EQ(other.CreateNetworkEx(2, 3, &sizes, bound, 4), S_OK);
+    EXPECT_EQ(other.GetNetwork()->GetLayer(1).Weights(1)[2], 0.0);
+    other.DeleteNetwork();
+  }
 }
 
 TEST_F(NeuralNetworkTest, ResultVectors) {

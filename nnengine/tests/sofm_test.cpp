@@ -85,6 +85,12 @@ TEST(SofmTest, Neighbourhoods) {
       {9, 3, 0, 1, {0, 1, 3, 4}},
       {12, 4, 11, 1, {6, 7, 10, 11}},
       {12, 4, 5, 0, {5}},
+      // The window is cut at the border whatever the radius: the largest moves every neuron.
+      {10, 1, 4, std::numeric_limits<std::int32_t>::max(), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {9, 3, 7, std::numeric_limits<std::int32_t>::max(), {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+      {9, 3, 8, std::numeric_limits<std::int32_t>::max() - 1, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+      {10, 1, 4, std::numeric_limits<std::int32_t>::min(), {}},
+      {9, 3, 4, std::numeric_limits<std::int32_t>::min(), {}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(::testing::Message() << r.neurons << "/" << r.width << " winner " << r.winner << " radius " << r.radius);

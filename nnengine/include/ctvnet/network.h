@@ -124,6 +124,10 @@ class Layer {
   double* W(std::int32_t j) const noexcept { return weights_ + Size(j) * Size(Stride()); }
   double* D(std::int32_t j) const noexcept { return lastDeltas_ + Size(j) * Size(Stride()); }
 
+  // A neuron's Value and Derivative; the built-in functions without a virtual call.
+  static double ValueOf(const Activation& a, double x) noexcept;
+  static double DerivativeOf(const Activation& a, double y) noexcept;
+
   void SetInputs(const double* v) noexcept;
   void PropagateBP() noexcept;
   void PropagateSOFM() noexcept;
@@ -162,15 +166,16 @@ class Network {
  public:
   // L layers over I inputs, layer k with counts[k] neurons of activation type t. A bound m ≥ 0
   // draws random weights in −m/2..m/2; a smaller bound (or NaN) leaves every weight 0. Raises
-  // 5 for a size below 1 and 1 when the storage is refused (above kMaxSynapses) or cannot be
-  // had. `random` defaults to SharedRandom() and stays in use for InitSynapses.
+  // 5 for a size below 1, 3 for an infinite bound, and 1 when the storage is refused (above
+  // kMaxSynapses) or cannot be had. `random` defaults to SharedRandom() and stays in use for InitSynapses.
   static std::unique_ptr<Network> CreateFromSizes(std::int32_t L, std::int32_t I,
                                                   std::span<const std::int32_t> counts, double m,
                                                   std::int32_t t, RandomSource* random = nullptr);
   // A network from its text: sizes and type from the first two lines, random weights (bound
   // 1.0), then the weights the text supplies. Raises 5 for a text that is too short, declares
   // sizes out of range or beyond kMaxSynapses, or ends before the line feed after its first
-  // line; passes on the failures of CreateFromSizes.
+  // line; raises 3 for a weight that is not a finite number (see ImportText); passes on the
+  // failures of CreateFromSizes.
   static std::unique_ptr<Network> CreateFromDefinition(std::string_view text,
                                                        RandomSource* random = nullptr);
 
@@ -188,7 +193,7 @@ class Network {
   std::span<const double> Outputs() const noexcept { return outputs_; }
   const Layer& GetLayer(std::int32_t k) const { return layers_.at(static_cast<std::size_t>(k)); }
 
-  // Forward pass. SetInputs raises 3 unless x has InputCount() values.
+  // Forward pass. SetInputs raises 3 unless x has InputCount() values, all finite.
   bool SetInputs(std::span<const double> x);
   void PropagateBP();
 
@@ -198,18 +203,24 @@ class Network {
   void SetSigmoidAlpha(double alpha);
 
   // Index checks: layer 0..LayerCount−1, neuron of that layer, synapse 0..inputCount (bias).
-  bool SetSynapse(double value, std::int32_t layer, std::int32_t neuron, std::int32_t synapse) noexcept;
+  // SetSynapse is false for a bad index and raises 3 for a value that is not finite.
+  bool SetSynapse(double value, std::int32_t layer, std::int32_t neuron, std::int32_t synapse);
   double GetSynapse(std::int32_t layer, std::int32_t neuron, std::int32_t synapse);
-  void InitSynapses(double bound, std::int32_t layer) noexcept;
+  // Raises 3 for a bound that is not finite; a bad layer index changes nothing.
+  void InitSynapses(double bound, std::int32_t layer);
   void InitSynapsesConvex() noexcept;
   void InitSynapsesConvex(std::int32_t layer) noexcept;
 
-  // Back-propagation.
+  // Back-propagation. LearnBack raises 3, changing nothing, unless x has InputCount() and t
+  // OutputCount() values, all finite.
   bool LearnBack(std::span<const double> x, std::span<const double> t);
   void SetMju(double v) noexcept;
   void SetMju(double v, std::int32_t layer) noexcept;
   void SetNju(double v) noexcept;
   void SetNju(double v, std::int32_t layer) noexcept;
+  // The last changes of all weights: whether every one is within ±limit, and the largest
+  // magnitude (NaN when one is NaN, which is never within a limit). LearnBack is their only
+  // writer and keeps the largest as it writes them; both answer without a scan.
   bool DeltasMinimumReached(double limit) const noexcept;
   double MaximumWeightDelta() const noexcept;
 
@@ -231,7 +242,7 @@ class Network {
   bool SetUseVectorScalar(bool flag, std::int32_t layer) noexcept;
   bool UseVectorScalar(std::int32_t layer) const noexcept;
   // Inputs blended with the common point 1/√I by alfa (clipped to 0..1); raise 3 unless x
-  // has InputCount() values.
+  // has InputCount() values, all finite.
   bool SetInputsConvex(std::span<const double> x, double alfa, bool normalise);
   bool ApplyConvexFactor(double alfa);
   bool NormalizeInputs();
@@ -240,9 +251,11 @@ class Network {
   void NormalizeSynapses(std::int32_t layer) noexcept;
 
   // Network text. ExportText keeps the text until the next export; nullptr when it could not
-  // be built.
+  // be built. ImportText stores the weights the text supplies, in order, and is false when a
+  // line does not match; it raises 3, before any weight changes, when a weight the text
+  // supplies is not a finite number.
   const std::string* ExportText() noexcept;
-  bool ImportText(std::string_view text) noexcept;
+  bool ImportText(std::string_view text);
 
  private:
   Network() = default;
@@ -258,6 +271,7 @@ class Network {
   std::int32_t outputCount_ = 0;
   std::int32_t error_ = 0;
   std::int32_t type_ = 0;
+  double maxDelta_ = 0.0;  // the largest last change's magnitude, kept by LearnBack
   std::optional<std::string> exportText_;
   RandomSource* random_ = nullptr;
 

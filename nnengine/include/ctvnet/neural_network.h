@@ -11,6 +11,10 @@
 // (nullptr: missing); vector results are new arrays of Double from index 0. A result pointer
 // that is null fails with "Invalid parameter error". The last parameter of a method that
 // has a result is that result.
+//
+// Numbers that are not finite (NaN, ±infinity) are refused with "Bad inputs error" wherever
+// they would enter the network: input and target vectors, weights set or imported, the bound
+// of InitSynapses, an infinite creation bound, a weight in a creation text.
 #pragma once
 
 #include <cstdint>
