@@ -123,7 +123,7 @@ double Class1::StdDevSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& L
     SafeArray& out = OutMas.Array();
 
     // Window ending at input offset e goes to output offset e (the lengths are equal).
-    if (FastPathEnabled() && &in != &out) {
+    if (FastPathEnabled() && &in != &out && out.Dimensions() == 1) {
       const std::size_t first = static_cast<std::size_t>(Lag) - 1;
       if (out.ElementType() == VarType::Variant) {
         if (MovingStdDevs(in, static_cast<std::size_t>(Lag), out.MutableElements().subspan(first)))

@@ -61,7 +61,7 @@ double Class1::MvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& La
     // passes the output's upper bound, and a write past that bound fails with error 9.
     const std::int64_t windows = std::min(inU - Lag + 1 - inL + 1, outU - outL + 1);
     // The plain-number path, for outputs that take every window (a short one fails below).
-    if (windows > 0 && FastPathEnabled() && &in != &out && outL + windows - 1 + Lag - 1 <= outU) {
+    if (windows > 0 && FastPathEnabled() && &in != &out && out.Dimensions() == 1 && outL + windows - 1 + Lag - 1 <= outU) {
       const auto lag = static_cast<std::size_t>(Lag);
       if (out.ElementType() == VarType::Variant) {
         if (MovingAverages(in, lag, static_cast<std::size_t>(windows), out.MutableElements().subspan(lag - 1)))

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/automation/class_registry.h"
 #include "platform/automation/object.h"
@@ -143,6 +144,30 @@ class Class1 : public platform::automation::Object {
   double LinearRegressionSlope_(Variant& InpRange, std::int32_t& Lag, double& Out);
   double LinearRegressionSqd_(Variant& InpRange, std::int32_t& Lag, double& Out);
 
+  // Convergence-divergence of exponential averages (12 and 26 take the fractions 0.15 and
+  // 0.075), TRIX, and the double and triple exponential averages.
+  double MACDSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& LagExp2, std::int32_t& LagExp3);
+  // The Lag-point exponential average of the MACD line of LagExp2 and LagExp3.
+  double MACDDemaSmoothedSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, std::int32_t& LagExp2,
+                                 std::int32_t& LagExp3);
+  double TRIXSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  double Dema26_(Variant& CloseRange, Variant& OutMas);
+  double Tema_(Variant& CloseRange, Variant& OutMas, std::int32_t& Lag);
+  double Dema26_MACD_(Variant& CloseRange, Variant& OutMas);
+  double Tema26_MACD_(Variant& CloseRange, Variant& OutMas);
+
+  // Rainbow (Pr 1 to 5) and the vertical-horizontal filter (Pr 1: relative changes). The
+  // series filter gives 0 for a window without any change.
+  double RainbowAll1_(Variant& InpArray, Variant& Pr, double& Out);
+  double RainbowAll1Single_(Variant& InpArray, Variant& OutMas, Variant& Pr);
+  double VHFAll1_(Variant& CloseRange, std::int32_t& Lag, Variant& Pr, double& Out);
+  double VHFAll1Single_(Variant& CloseRange, Variant& OutMas, std::int32_t& Lag, Variant& Pr);
+
+  // Parabolic stop and reverse from point 6 on: stop levels, or "Close" / "Hold" with Expert.
+  // Through the member table AccFactor, MaxFactor and Expert default to 0.02, 0.2 and False.
+  double ParabolicSARIndicatorSingle_(Variant& HighPrices, Variant& LowPrices, Variant& OutMas, Variant AccFactor,
+                                      Variant MaxFactor, bool& Expert);
+
  private:
   enum class HighLow { High, Low, Range };
   enum class StepStat { PosCount, NegCount, PosSum, NegSum, PosMinusNeg };
@@ -164,6 +189,23 @@ class Class1 : public platform::automation::Object {
   template <class F>
   double SeriesFrame(Variant& OutMas, F&& body);
   double Fail(std::int32_t number);
+
+  // The instance fields as MyProvError_ leaves them after a passed check of these bounds, for
+  // plain paths that stand in for inner calls.
+  void NoteCheck(std::int64_t inL, std::int64_t inU, std::int64_t outL, std::int64_t outU);
+  // Exponential stages of period lag into work arrays s[0 .. stages).
+  double Stages(Variant& in, std::int64_t n, std::int32_t lag, int stages, Variant* s);
+
+  // The four operations of the stop and reverse, and its walk over the points.
+  static double SarStep_(double sar, std::int16_t d, std::int16_t d0, double increment, double low, double high,
+                         double ep);
+  static double SarAccFactor_(double af, std::int16_t d, std::int16_t d0, double ep, double ep0, double step,
+                              double maximum);
+  static std::int16_t SarTrend_(std::int16_t d, double sar, double high, double low);
+  static double SarExtreme_(std::int16_t d, double ep, double high, double low);
+  template <class HighOf, class LowOf>
+  static void SarWalk(std::int64_t n, double sar, double ep, double step, double maximum, const HighOf& H,
+                      const LowOf& L, std::vector<double>& stops);
 
   State state_;
 };
