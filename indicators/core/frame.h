@@ -97,6 +97,18 @@ inline Variant Slice(const Variant& w, std::int64_t from, std::int64_t count) {
   return Variant(std::move(r));
 }
 
+// A price argument of a window method: the element at an array's lower bound, or the value
+// itself, as a Double.
+double PriceOf(const Variant& v);
+
+// The whole number 1 .. last that a selector equals numerically (0: none; Null selects none;
+// a text that reads as no number is a type mismatch).
+int WholeSelector(const Variant& pr, int last);
+
+// The first value of elements lower .. upper that is not Null, as a Double (Empty counts as 0);
+// `fallback` when every one is Null. Running extremes start from it.
+double StartOfExtreme(const SafeArray& a, std::int64_t lower, std::int64_t upper, double fallback);
+
 // A value stored as a Double when it is not 0 and as the Integer 0 when it is.
 inline Variant DoubleOrInteger0(double v) {
   return v != 0.0 ? Variant(v) : Variant(std::int16_t{0});

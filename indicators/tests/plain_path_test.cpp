@@ -90,6 +90,43 @@ std::vector<Method> Methods() {
                    return c.VHFAll1Single_(in[0], out, l, p);
                  }});
   }
+  using V = std::vector<Variant>;
+  m.push_back({"MedianPriceSingle_", 2, [](Class1& c, V& in, Variant& out) { return c.MedianPriceSingle_(in[0], in[1], out); }});
+  m.push_back({"WeightedCloseSingle_", 3,
+               [](Class1& c, V& in, Variant& out) { return c.WeightedCloseSingle_(in[0], in[1], in[2], out); }});
+  for (int pr : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16}) {
+    m.push_back({"HiLoClAll1Single_", 3, [=](Class1& c, V& in, Variant& out) {
+                   Variant p(static_cast<std::int16_t>(pr)), name;
+                   return c.HiLoClAll1Single_(in[1], in[2], in[0], out, p, name);
+                 }});
+  }
+  for (int pr : {1, 2}) {
+    m.push_back({"ClHiLoAll2Single_", 3, [=](Class1& c, V& in, Variant& out) {
+                   Variant p(static_cast<std::int16_t>(pr));
+                   std::int32_t l = 14;
+                   return c.ClHiLoAll2Single_(in[0], in[1], in[2], out, l, p);
+                 }});
+  }
+  for (Variant dev : {Variant(2.0), Variant(std::int16_t{2}), Variant(2.5), Variant("2")}) {
+    m.push_back({"BollingerBandSingle_", 1, [=](Class1& c, V& in, Variant& out) {
+                   Variant d = dev;
+                   std::int32_t l = 20;
+                   return c.BollingerBandSingle_(in[0], out, l, d);
+                 }});
+    m.push_back({"BollingerBandPercentSingle_", 1, [=](Class1& c, V& in, Variant& out) {
+                   Variant d = dev;
+                   std::int32_t l = 20;
+                   return c.BollingerBandPercentSingle_(in[0], out, l, d);
+                 }});
+  }
+  m.push_back({"VolatilitySingle_ 3", 1, series(&Class1::VolatilitySingle_, 3)});
+  m.push_back({"HistoricalVolatilitySingle_ 20", 1, series(&Class1::HistoricalVolatilitySingle_, 20)});
+  m.push_back({"HistoricalVolatilityIndicatorSingle_", 1, series(&Class1::HistoricalVolatilityIndicatorSingle_, 0)});
+  m.push_back({"VolatilityChaikinSingle_", 2, [](Class1& c, V& in, Variant& out) {
+                 std::int32_t l = 10, roc = 10;
+                 return c.VolatilityChaikinSingle_(in[0], in[1], out, l, roc);
+               }});
+  m.push_back({"UlcerIndexSingle_", 1, [](Class1& c, V& in, Variant& out) { return c.UlcerIndexSingle_(in[0], out); }});
   for (bool expert : {false, true}) {
     m.push_back({"ParabolicSARIndicatorSingle_", 2, [=](Class1& c, std::vector<Variant>& in, Variant& out) {
                    bool e = expert;
