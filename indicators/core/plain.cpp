@@ -34,9 +34,7 @@ bool ReadPlain(const pa::Variant& v, std::vector<double>& out) {
   const auto elements = a.Elements();
   out.resize(elements.size());
   if (!pa::ReadDoubles(elements, out.data())) return false;
-  bool finite = true;
-  for (double x : out) finite &= std::isfinite(x);
-  return finite;
+  return AllFinite(out);
 }
 
 bool PlainOutput(const pa::Variant& v) noexcept {
@@ -45,28 +43,73 @@ bool PlainOutput(const pa::Variant& v) noexcept {
   return a.Dimensions() == 1 && a.ElementType() == pa::VarType::Variant;
 }
 
+namespace {
+
+constexpr std::uint64_t kExponent = 0x7FF0000000000000ull;
+
+bool Finite(std::uint64_t bits) noexcept { return (bits & kExponent) != kExponent; }
+
+// Whether values[from, from + kLanes) are all finite: x - x is 0 for a finite x and NaN for
+// anything else, in lanes that the compiler keeps side by side.
+constexpr std::size_t kLanes = 8;
+
+bool BlockFinite(const double* x) noexcept {
+  double lanes[kLanes];
+  for (std::size_t l = 0; l < kLanes; ++l) lanes[l] = x[l] - x[l];
+  double sum = 0;
+  for (std::size_t l = 0; l < kLanes; ++l) sum += lanes[l];
+  return sum == 0;
+}
+
+}  // namespace
+
+bool AllFinite(std::span<const double> values) noexcept {
+  const std::size_t n = values.size();
+  double lanes[kLanes] = {};
+  std::size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes)
+    for (std::size_t l = 0; l < kLanes; ++l) lanes[l] += values[i + l] - values[i + l];
+  bool finite = true;
+  for (double l : lanes) finite &= l == 0;
+  for (; i < n; ++i) finite &= Finite(std::bit_cast<std::uint64_t>(values[i]));
+  return finite;
+}
+
 bool Writable(std::span<const double> values) noexcept {
-  bool ok = true;
-  for (double x : values) ok &= std::isfinite(x) || mark::TagOf(x) != mark::kNone;
-  return ok;
+  const std::size_t n = values.size();
+  const auto fits = [](double x) {
+    return Finite(std::bit_cast<std::uint64_t>(x)) || mark::TagOf(x) != mark::kNone;
+  };
+  std::size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    if (BlockFinite(values.data() + i)) continue;
+    for (std::size_t l = 0; l < kLanes; ++l)
+      if (!fits(values[i + l])) return false;
+  }
+  for (; i < n; ++i)
+    if (!fits(values[i])) return false;
+  return true;
 }
 
 void WriteSlots(std::span<pa::Variant> out, std::span<const double> values) {
   const std::size_t n = std::min(out.size(), values.size());
-  for (std::size_t k = 0; k < n; ++k) {
-    const double x = values[k];
-    if (std::isfinite(x)) [[likely]] {
-      out[k].SetDouble(x);
-      continue;
-    }
+  std::size_t k = 0;
+  while (k < n) {
+    // A run of Doubles goes in one bulk move.
+    std::size_t end = k;
+    while (end < n && Finite(std::bit_cast<std::uint64_t>(values[end]))) ++end;
+    if (end > k) pa::WriteDoubles(out.subspan(k, end - k), values.data() + k);
+    if (end == n) break;
+    const double x = values[end];
     const auto payload = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(x));
     switch (mark::TagOf(x)) {
       case mark::kKeep: break;
-      case mark::kNull: out[k] = pa::Variant::Null(); break;
-      case mark::kInteger: out[k] = pa::Variant(static_cast<std::int16_t>(payload)); break;
-      case mark::kLong: out[k] = pa::Variant(static_cast<std::int32_t>(payload)); break;
+      case mark::kNull: out[end] = pa::Variant::Null(); break;
+      case mark::kInteger: out[end] = pa::Variant(static_cast<std::int16_t>(payload)); break;
+      case mark::kLong: out[end] = pa::Variant(static_cast<std::int32_t>(payload)); break;
       case mark::kNone: break;
     }
+    k = end + 1;
   }
 }
 

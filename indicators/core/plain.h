@@ -88,6 +88,9 @@ bool ReadPlain(const platform::automation::Variant& v, std::vector<double>& out)
 // Whether a Variant holds a one-dimensional array of Variants.
 bool PlainOutput(const platform::automation::Variant& v) noexcept;
 
+// Whether every value is finite.
+bool AllFinite(std::span<const double> values) noexcept;
+
 // Whether every value is a finite Double or a mark.
 bool Writable(std::span<const double> values) noexcept;
 

@@ -1,8 +1,10 @@
 // Fibonacci retracements and extensions and the fifty-percent principle: levels dividing the
 // range of the whole input, from its lowest low upward.
+#include <algorithm>
 #include <vector>
 
 #include "core/frame.h"
+#include "core/plain.h"
 
 namespace tavex {
 
@@ -38,7 +40,22 @@ double Class1::FibonacciLevels(Variant& HighRange, Variant& LowRange, Variant& C
       return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
     const auto kind = static_cast<LevelSet>(set);
     const std::int32_t size = kind == LevelSet::Retracement ? 6 : kind == LevelSet::Extensions ? 20 : 3;
-    if (ob.Count() < size) OutMas = Variant(SafeArray::Vector(1, size));
+    if (ob.Count() >= size) {
+      if (PlainPath path{OutMas, {&HighRange, &LowRange}}) {
+        const std::vector<double>& h = path.In(0);
+        const std::vector<double>& l = path.In(1);
+        double maxH = h[0], minL = l[0];
+        for (double v : h)
+          if (maxH < v) maxH = v;
+        for (double v : l)
+          if (minL > v) minL = v;
+        const std::vector<double> levels = Levels(kind, maxH, minL);
+        std::copy(levels.begin(), levels.end(), path.Out().begin());
+        if (path.Commit()) return state_.ResultCode = 0;
+      }
+    } else {
+      OutMas = Variant(SafeArray::Vector(1, size));
+    }
     const SafeArray& high = HighRange.Array();
     const SafeArray& low = LowRange.Array();
     // The extremes start from the first value given, so that series of any level count.

@@ -60,6 +60,21 @@ std::vector<Method> Methods() {
       {"CrossSingle_", 2,
        [](Class1& c, std::vector<Variant>& in, Variant& out) { return c.CrossSingle_(in[0], in[1], out); }},
       {"TRIXSingle_ 9", 1, series(&Class1::TRIXSingle_, 9)},
+      {"MvAvgDiffSingle_ 14 5", 1,
+       [](Class1& c, std::vector<Variant>& in, Variant& out) {
+         std::int32_t a = 14, b = 5;
+         return c.MvAvgDiffSingle_(in[0], out, a, b);
+       }},
+      {"ExpMvAvgDiffSingle_ 5 14", 1,
+       [](Class1& c, std::vector<Variant>& in, Variant& out) {
+         std::int32_t a = 5, b = 14;
+         return c.ExpMvAvgDiffSingle_(in[0], out, a, b);
+       }},
+      {"ExpMvAvgDiffSingle_ 9 9", 1,
+       [](Class1& c, std::vector<Variant>& in, Variant& out) {
+         std::int32_t a = 9, b = 9;
+         return c.ExpMvAvgDiffSingle_(in[0], out, a, b);
+       }},
       {"Tema_ 10", 1, series(&Class1::Tema_, 10)},
       {"Dema26_", 1, [](Class1& c, std::vector<Variant>& in, Variant& out) { return c.Dema26_(in[0], out); }},
       {"Dema26_MACD_", 1,
@@ -119,6 +134,10 @@ std::vector<Method> Methods() {
                    return c.BollingerBandPercentSingle_(in[0], out, l, d);
                  }});
   }
+  m.push_back({"FibonacciRetracementSingle_", 2, [](Class1& c, V& in, Variant& out) {
+                 Variant close = Blank(static_cast<std::int32_t>(in[0].Array().Count()));
+                 return c.FibonacciRetracementSingle_(in[0], in[1], close, out);
+               }});
   m.push_back({"VolatilitySingle_ 3", 1, series(&Class1::VolatilitySingle_, 3)});
   m.push_back({"HistoricalVolatilitySingle_ 20", 1, series(&Class1::HistoricalVolatilitySingle_, 20)});
   m.push_back({"HistoricalVolatilityIndicatorSingle_", 1, series(&Class1::HistoricalVolatilityIndicatorSingle_, 0)});
