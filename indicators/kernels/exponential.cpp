@@ -116,7 +116,7 @@ double Class1::ExpMvAvgDrob_(Variant& InpArray, Variant& OutMas, Variant& Lag) {
     const Bounds ob = BoundsOf(OutMas);
     const SafeArray& in = InpArray.Array();
     SafeArray& out = OutMas.Array();
-    const Variant& alpha = Lag;
+    const Variant& alpha = Checked(Lag);
     Variant ema;
     std::int64_t k = 1, j = ob.lower;
     for (std::int64_t i = ib.lower; i <= ib.upper; ++i) {

@@ -50,6 +50,12 @@ TEST(BollingerBand, WindowBandsWidthAndPercent) {
     ASSERT_EQ(c.BollingerBandWidth_(in, lag, d, out), 0);
     EXPECT_EQ(out, k.width) << k.deviations;
   }
+  // A NaN multiple is an overflow, as a NaN element is.
+  Variant nan(std::nan(""));
+  EXPECT_EQ(c.BollingerBand_(in, lag, nan, out), RunTime(6));
+  Variant nanOut = Blank(8);
+  EXPECT_EQ(c.BollingerBandSingle_(in, nanOut, lag, nan), RunTime(6));
+  EXPECT_TRUE(AllNull(nanOut));
   Variant two(2.0);
   ASSERT_EQ(c.BollingerBandPercent_(in, lag, two, out), 0);
   EXPECT_EQ(out, 100);

@@ -80,7 +80,7 @@ double Class1::ParabolicSARIndicatorSingle_(Variant& HighPrices, Variant& LowPri
         if (sar > l[p]) sar = l[p];
         if (ep < h[p]) ep = h[p];
       }
-      const double step = pa::CDbl(AccFactor), maximum = pa::CDbl(MaxFactor);
+      const double step = pa::CDbl(Checked(AccFactor)), maximum = pa::CDbl(Checked(MaxFactor));
       SarWalk(
           n, sar, ep, step, maximum, [&](std::int64_t p) { return h[static_cast<std::size_t>(p - 1)]; },
           [&](std::int64_t p) { return l[static_cast<std::size_t>(p - 1)]; }, stops);
@@ -105,7 +105,7 @@ double Class1::ParabolicSARIndicatorSingle_(Variant& HighPrices, Variant& LowPri
         const Variant& hp = El(high, hb.lower + p - 1);
         if (Holds(pa::Lt(Variant(ep), hp))) ep = pa::CDbl(hp);
       }
-      SarWalk(n, sar, ep, pa::CDbl(AccFactor), pa::CDbl(MaxFactor), H, L, stops);
+      SarWalk(n, sar, ep, pa::CDbl(Checked(AccFactor)), pa::CDbl(Checked(MaxFactor)), H, L, stops);
     }
     SafeArray& out = OutMas.Array();
     for (std::int64_t p = 6; p <= n; ++p) {

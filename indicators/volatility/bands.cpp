@@ -22,6 +22,7 @@ char Letter(const Variant& v, const char* letters) {
 }
 
 bool PercentOutOfRange(const Variant& percent) {
+  Checked(percent);
   return Holds(pa::Gt(percent, I2(100))) || Holds(pa::Lt(percent, I2(-100)));
 }
 
@@ -82,6 +83,7 @@ double Class1::EnvelopeSingle_(Variant& Metod, Variant& InpArray, Variant& OutMa
 double Class1::BollingerBand_(Variant& InpArray, std::int32_t& Lag, Variant& Deviations, double& Out) {
   Out = 0;
   return WindowFrame(Out, [&] {
+    Checked(Deviations);  // a NaN multiple is an overflow, as a NaN element is
     double a = 0, s = 0;
     state_.ResultCode = MvAvg_(InpArray, Lag, a);
     if (state_.ResultCode != 0) return state_.ResultCode;
@@ -95,6 +97,7 @@ double Class1::BollingerBand_(Variant& InpArray, std::int32_t& Lag, Variant& Dev
 double Class1::BollingerBandWidth_(Variant& InpArray, std::int32_t& Lag, Variant& Deviations, double& Out) {
   Out = 0;
   return WindowFrame(Out, [&] {
+    Checked(Deviations);  // a NaN multiple is an overflow, as a NaN element is
     // The lower band lies as many deviations below as the upper one above.
     Variant d = pa::Neg(Deviations);
     double a = 0, u = 0, w = 0;
@@ -112,6 +115,7 @@ double Class1::BollingerBandWidth_(Variant& InpArray, std::int32_t& Lag, Variant
 double Class1::BollingerBandPercent_(Variant& InpArray, std::int32_t& Lag, Variant& Deviations, double& Out) {
   Out = 0;
   return WindowFrame(Out, [&] {
+    Checked(Deviations);  // a NaN multiple is an overflow, as a NaN element is
     Variant d = pa::Neg(Deviations);
     const std::int32_t lb = pa::LBound(InpArray);
     double u = 0, w = 0;
@@ -130,6 +134,7 @@ double Class1::BollingerBandPercent_(Variant& InpArray, std::int32_t& Lag, Varia
 
 double Class1::BollingerBandSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, Variant& Deviations) {
   return SeriesFrame(OutMas, [&] {
+    Checked(Deviations);  // a NaN multiple is an overflow, as a NaN element is
     const Bounds ob = BoundsOf(OutMas);
     const std::int64_t n = ob.Count();
     double deviations = 0;
@@ -174,6 +179,7 @@ double Class1::BollingerBandSingle_(Variant& InpArray, Variant& OutMas, std::int
 
 double Class1::BollingerBandWidthSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, Variant& Deviations) {
   return SeriesFrame(OutMas, [&] {
+    Checked(Deviations);  // a NaN multiple is an overflow, as a NaN element is
     const Bounds ob = BoundsOf(OutMas);
     const std::int64_t n = ob.Count();
     Variant d = pa::Neg(Deviations);
@@ -200,6 +206,7 @@ double Class1::BollingerBandWidthSingle_(Variant& InpArray, Variant& OutMas, std
 double Class1::BollingerBandPercentSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag,
                                            Variant& Deviations) {
   return SeriesFrame(OutMas, [&] {
+    Checked(Deviations);
     const Bounds ob = BoundsOf(OutMas);
     const std::int64_t n = ob.Count();
     Variant d = pa::Neg(Deviations);
