@@ -145,6 +145,12 @@ std::vector<Method> Methods() {
                  std::int32_t l = 10, roc = 10;
                  return c.VolatilityChaikinSingle_(in[0], in[1], out, l, roc);
                }});
+  for (int pr : {1, 3, 4, 5, 7}) {
+    m.push_back({"ColesAll1Single_", 2, [=](Class1& c, V& in, Variant& out) {
+                   Variant p(static_cast<std::int16_t>(pr));
+                   return c.ColesAll1Single_(in[0], in[1], out, p);
+                 }});
+  }
   m.push_back({"UlcerIndexSingle_", 1, [](Class1& c, V& in, Variant& out) { return c.UlcerIndexSingle_(in[0], out); }});
   for (bool expert : {false, true}) {
     m.push_back({"ParabolicSARIndicatorSingle_", 2, [=](Class1& c, std::vector<Variant>& in, Variant& out) {

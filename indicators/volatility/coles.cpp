@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/frame.h"
+#include "core/plain.h"
+#include "core/plain_kernels.h"
 
 namespace tavex {
 
@@ -129,6 +131,19 @@ double Class1::ColesAll1Single_(Variant& HighRange, Variant& LowRange, Variant& 
       }
       case 5:
       case 6: {
+        if (PlainPath path{OutMas, {&HighRange, &LowRange}}) {
+          const std::vector<double>& h = path.In(0);
+          std::vector<double>& e = path.Work();
+          e.resize(h.size());
+          if (EmaSlots(path.In(1).data(), e.size(), 13, e.data())) {
+            std::vector<double>& slots = path.Out();
+            for (std::size_t p = 12; p < h.size(); ++p) slots[p] = h[p] - Val(e[p]);
+            if (path.Commit()) {
+              NoteCheck(lb.lower, lb.upper, 1, n);
+              return state_.ResultCode = 0;
+            }
+          }
+        }
         Variant e = WorkArray(n);
         std::int32_t thirteen = 13;
         state_.ResultCode = ExpMvAvgSingle_(LowRange, e, thirteen);
