@@ -3,10 +3,17 @@
 // element-by-element path), beside a plain loop that sums every window afresh in order, and
 // beside a bare copy of the elements, the memory traffic the Variant series cannot avoid.
 // Arguments: number of points, period.
+//
+// Below them, one series method of each family beside a plain in-order Double loop of the
+// same definition (Family/<method> and Family/<method>:plain), n = 10,000, periods 14 and 200
+// where the method takes one.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/automation/safearray.h"
@@ -118,3 +125,332 @@ BENCHMARK(ExpMvAvgSingleDoubles)->Apply(Args);
 BENCHMARK(ExpMvAvgSingleMixed)->Apply(Args);
 BENCHMARK(StdDevSingleDoubles)->Apply(Args);
 BENCHMARK(StdDevSingleMixed)->Apply(Args);
+
+// ---- One series method of each family beside its plain loop.
+
+namespace families {
+
+constexpr std::int64_t kPoints = 10000;
+
+struct Data {
+  std::vector<double> close, high, low;
+  pa::Variant vclose, vhigh, vlow;
+};
+
+pa::Variant AsVariants(const std::vector<double>& v) {
+  pa::SafeArray a = pa::SafeArray::Vector(1, static_cast<std::int32_t>(v.size()));
+  for (std::size_t i = 0; i < v.size(); ++i) a.At(static_cast<std::int32_t>(i + 1)) = pa::Variant(v[i]);
+  return pa::Variant(std::move(a));
+}
+
+const Data& Prices() {
+  static const Data d = [] {
+    Data r;
+    r.close = ::Prices(kPoints);
+    for (std::size_t i = 0; i < r.close.size(); ++i) {
+      r.high.push_back(r.close[i] + 1 + 0.5 * std::sin(static_cast<double>(i) * 0.7));
+      r.low.push_back(r.close[i] - 1 - 0.5 * std::cos(static_cast<double>(i) * 0.3));
+    }
+    r.vclose = AsVariants(r.close);
+    r.vhigh = AsVariants(r.high);
+    r.vlow = AsVariants(r.low);
+    return r;
+  }();
+  return d;
+}
+
+using MethodCall = std::function<double(tavex::Class1&, pa::Variant& out, std::int32_t lag)>;
+using PlainLoop = std::function<void(const Data&, std::vector<double>& out, std::int32_t lag)>;
+
+void Report(benchmark::State& state) {
+  state.counters["ns_per_element"] = benchmark::Counter(
+      static_cast<double>(kPoints), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void RunMethod(benchmark::State& state, const MethodCall& call) {
+  const auto lag = static_cast<std::int32_t>(state.range(0));
+  pa::Variant out(pa::SafeArray::Vector(1, static_cast<std::int32_t>(kPoints)));
+  tavex::Class1 c;
+  for (auto _ : state) {
+    if (call(c, out, lag) != 0) state.SkipWithError("method failed");
+    benchmark::DoNotOptimize(out);
+  }
+  Report(state);
+}
+
+void RunPlain(benchmark::State& state, const PlainLoop& loop) {
+  const auto lag = static_cast<std::int32_t>(state.range(0));
+  std::vector<double> out(static_cast<std::size_t>(kPoints));
+  const Data& d = Prices();
+  for (auto _ : state) {
+    loop(d, out, lag);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  Report(state);
+}
+
+// The exponential average as ExpMvAvgSingle_ defines it.
+void Ema(const double* x, std::size_t n, std::int32_t lag, double* out) {
+  const double alpha = 2.0 / (lag + 1.0), keep = 1.0 - alpha;
+  double e = x[0];
+  out[0] = 0;
+  for (std::size_t p = 1; p < n; ++p) {
+    e = keep * e + alpha * x[p];
+    out[p] = static_cast<std::int32_t>(p) + 1 < lag ? 0 : e;
+  }
+}
+
+double WindowDev(const double* end, std::int32_t lag) {
+  double s = 0;
+  for (std::int32_t k = 0; k < lag; ++k) s += end[-k];
+  const double mean = s / lag;
+  double t = 0;
+  for (std::int32_t k = 0; k < lag; ++k) t += ((end[-k] - mean) * (end[-k] - mean)) / lag;
+  return std::sqrt(t);
+}
+
+struct Family {
+  const char* method;
+  bool periods;
+  MethodCall call;
+  PlainLoop plain;
+};
+
+std::vector<Family> Families() {
+  using tavex::Class1;
+  using V = pa::Variant;
+  return {
+      {"LinWgtMvAvgSingle_", true,
+       [](Class1& c, V& out, std::int32_t lag) { return c.LinWgtMvAvgSingle_(const_cast<V&>(Prices().vclose), out, lag); },
+       [](const Data& d, std::vector<double>& out, std::int32_t lag) {
+         const double den = static_cast<double>(lag) * (lag + 1) / 2;
+         for (std::size_t w = 0; w + lag <= d.close.size(); ++w) {
+           double num = 0;
+           for (std::int32_t k = 0; k < lag; ++k) num += (k + 1) * d.close[w + k];
+           out[w + lag - 1] = num / den;
+         }
+       }},
+      {"ExpMvAvgSingle_", true,
+       [](Class1& c, V& out, std::int32_t lag) { return c.ExpMvAvgSingle_(const_cast<V&>(Prices().vclose), out, lag); },
+       [](const Data& d, std::vector<double>& out, std::int32_t lag) { Ema(d.close.data(), d.close.size(), lag, out.data()); }},
+      {"LagValueSingle_", true,
+       [](Class1& c, V& out, std::int32_t lag) { return c.LagValueSingle_(const_cast<V&>(Prices().vclose), out, lag); },
+       [](const Data& d, std::vector<double>& out, std::int32_t lag) {
+         for (std::size_t p = static_cast<std::size_t>(lag); p < d.close.size(); ++p) out[p] = d.close[p - lag];
+       }},
+      {"MvAvgDiffSingle_", true,
+       [](Class1& c, V& out, std::int32_t lag) {
+         std::int32_t half = lag / 2;
+         return c.MvAvgDiffSingle_(const_cast<V&>(Prices().vclose), out, lag, half);
+       },
+       [](const Data& d, std::vector<double>& out, std::int32_t lag) {
+         const std::int32_t half = lag / 2;
+         for (std::size_t e = static_cast<std::size_t>(lag) - 1; e < d.close.size(); ++e) {
+           double a = 0, b = 0;
+           for (std::int32_t k = 0; k < lag; ++k) a += d.close[e - lag + 1 + k];
+           for (std::int32_t k = 0; k < half; ++k) b += d.close[e - half + 1 + k];
+           out[e] = a / lag - b / half;
+         }
+       }},
+      {"ChangeSingle_", true,
+       [](Class1& c, V& out, std::int32_t lag) { return c.ChangeSingle_(const_cast<V&>(Prices().vclose), out, lag); },
+       [](const Data& d, std::vector<double>& out, std::int32_t lag) {
+         for (std::size_t j = static_cast<std::size_t>(lag) - 1; j < d.close.size(); ++j)
+           out[j] = d.close[j] - d.close[j - lag + 1];
+       }},
+      {"PosChangesSumSingle_", true,
+       [](Class1& c, V& out, std::int32_t lag) { return c.PosChangesSumSingle_(const_cast<V&>(Prices().vclose), out, lag); },
+       [](const Data& d, std::vector<double>& out, std::int32_t lag) {
+         for (std::size_t j = static_cast<std::size_t>(lag) - 1; j < d.close.size(); ++j) {
+           double s = 0;
+           for (std::size_t k = j; k > j - lag + 1; --k)
+             if (d.close[k] > d.close[k - 1]) s = (s + d.close[k]) - d.close[k - 1];
+           out[j] = s;
+         }
+       }},
+      {"HighValSingle_", true,
+       [](Class1& c, V& out, std::int32_t lag) { return c.HighValSingle_(const_cast<V&>(Prices().vclose), out, lag); },
+       [](const Data& d, std::vector<double>& out, std::int32_t lag) {
+         for (std::size_t j = static_cast<std::size_t>(lag) - 1; j < d.close.size(); ++j) {
+           double h = d.close[j];
+           for (std::size_t k = j - lag + 1; k <= j; ++k) h = std::max(h, d.close[k]);
+           out[j] = h;
+         }
+       }},
+      {"PerformanceSingle_", false,
+       [](Class1& c, V& out, std::int32_t) { return c.PerformanceSingle_(const_cast<V&>(Prices().vclose), out); },
+       [](const Data& d, std::vector<double>& out, std::int32_t) {
+         const double base = d.close[0];
+         for (std::size_t t = 1; t < d.close.size(); ++t) out[t] = std::fabs(100 - d.close[t] * 100 / base);
+       }},
+      {"Tema_", true,
+       [](Class1& c, V& out, std::int32_t lag) { return c.Tema_(const_cast<V&>(Prices().vclose), out, lag); },
+       [](const Data& d, std::vector<double>& out, std::int32_t lag) {
+         const std::size_t n = d.close.size(), back = static_cast<std::size_t>(lag) - 1;
+         static std::vector<double> s1, s2, s3;
+         s1.resize(n);
+         s2.resize(n);
+         s3.resize(n);
+         Ema(d.close.data(), n, lag, s1.data());
+         Ema(s1.data() + back, n - back, lag, s2.data());
+         Ema(s2.data() + back, n - 2 * back, lag, s3.data());
+         for (std::size_t p = 3 * back; p < n; ++p) out[p] = (3 * s1[p] - 3 * s2[p - back]) + s3[p - 2 * back];
+       }},
+      {"VHFAll1Single_", true,
+       [](Class1& c, V& out, std::int32_t lag) {
+         V pr(std::int16_t{0});
+         return c.VHFAll1Single_(const_cast<V&>(Prices().vclose), out, lag, pr);
+       },
+       [](const Data& d, std::vector<double>& out, std::int32_t lag) {
+         const std::vector<double>& x = d.close;
+         double s = 0;
+         for (std::int32_t p = 1; p < lag; ++p) s += std::fabs(x[p] - x[p - 1]);
+         for (std::size_t p = static_cast<std::size_t>(lag); p < x.size(); ++p) {
+           double h = x[p], l = x[p];
+           for (std::size_t k = p + 1 - lag; k <= p; ++k) {
+             h = std::max(h, x[k]);
+             l = std::min(l, x[k]);
+           }
+           s += std::fabs(x[p] - x[p - 1]);
+           out[p] = (h - l) / s;
+           s -= std::fabs(x[p - lag + 1] - x[p - lag]);
+         }
+       }},
+      {"ParabolicSARIndicatorSingle_", false,
+       [](Class1& c, V& out, std::int32_t) {
+         bool expert = false;
+         return c.ParabolicSARIndicatorSingle_(const_cast<V&>(Prices().vhigh), const_cast<V&>(Prices().vlow), out,
+                                               V(0.02), V(0.2), expert);
+       },
+       [](const Data& d, std::vector<double>& out, std::int32_t) {
+         const std::vector<double>&h = d.high, &l = d.low;
+         double sar = *std::min_element(l.begin(), l.begin() + 5), ep = *std::max_element(h.begin(), h.begin() + 5);
+         int dir = 1, before = 1;
+         double af = ep > 0 ? 0.02 : 0;
+         for (std::size_t p = 5; p < h.size(); ++p) {
+           const double low = std::min(l[p - 2], l[p - 1]), high = std::max(h[p - 2], h[p - 1]);
+           if (dir != before) {
+             sar = ep;
+           } else {
+             const double x = sar + (ep - sar) * af;
+             sar = dir == 1 ? (x >= low ? low : x) : (x <= high ? high : x);
+           }
+           out[p] = sar;
+           const double ep0 = ep;
+           ep = dir == 1 ? std::max(ep, h[p]) : std::min(ep, l[p]);
+           before = dir;
+           dir = dir == 1 ? (l[p] > sar ? 1 : -1) : (h[p] >= sar ? 1 : -1);
+           const double grown = (dir == 1 ? ep > ep0 : ep < ep0) ? af + 0.02 : af;
+           af = std::min(dir != before ? 0.02 : grown, 0.2);
+         }
+       }},
+      {"MedianPriceSingle_", false,
+       [](Class1& c, V& out, std::int32_t) {
+         return c.MedianPriceSingle_(const_cast<V&>(Prices().vhigh), const_cast<V&>(Prices().vlow), out);
+       },
+       [](const Data& d, std::vector<double>& out, std::int32_t) {
+         for (std::size_t k = 0; k < d.high.size(); ++k) out[k] = (d.high[k] + d.low[k]) / 2;
+       }},
+      {"HiLoClAll1Single_ Pr 4", false,
+       [](Class1& c, V& out, std::int32_t) {
+         V pr(std::int16_t{4}), name;
+         return c.HiLoClAll1Single_(const_cast<V&>(Prices().vhigh), const_cast<V&>(Prices().vlow),
+                                    const_cast<V&>(Prices().vclose), out, pr, name);
+       },
+       [](const Data& d, std::vector<double>& out, std::int32_t) {
+         for (std::size_t k = 0; k < d.high.size(); ++k) out[k] = ((d.high[k] + d.low[k]) + d.close[k]) / 3 * 2 - d.low[k];
+       }},
+      {"ClHiLoAll2Single_ ATR", true,
+       [](Class1& c, V& out, std::int32_t lag) {
+         V pr(std::int16_t{2});
+         return c.ClHiLoAll2Single_(const_cast<V&>(Prices().vclose), const_cast<V&>(Prices().vhigh),
+                                    const_cast<V&>(Prices().vlow), out, lag, pr);
+       },
+       [](const Data& d, std::vector<double>& out, std::int32_t lag) {
+         static std::vector<double> w;
+         w.resize(d.high.size());
+         w[0] = d.high[0] - d.low[0];
+         for (std::size_t i = 1; i < w.size(); ++i)
+           w[i] = std::max({d.high[i] - d.low[i], std::fabs(d.close[i - 1] - d.high[i]), std::fabs(d.close[i - 1] - d.low[i])});
+         double s = 0;
+         for (std::int32_t k = 0; k < lag; ++k) s += w[k];
+         double prev = out[lag - 1] = s / lag;
+         for (std::size_t i = static_cast<std::size_t>(lag); i < w.size(); ++i) out[i] = prev = (w[i] + prev * 13) / 14;
+       }},
+      {"FibonacciRetracementSingle_", false,
+       [](Class1& c, V& out, std::int32_t) {
+         return c.FibonacciRetracementSingle_(const_cast<V&>(Prices().vhigh), const_cast<V&>(Prices().vlow),
+                                              const_cast<V&>(Prices().vclose), out);
+       },
+       [](const Data& d, std::vector<double>& out, std::int32_t) {
+         const double h = *std::max_element(d.high.begin(), d.high.end());
+         const double l = *std::min_element(d.low.begin(), d.low.end());
+         const double r = h - l;
+         out[0] = l, out[1] = r * 0.236 + l, out[2] = r * 0.382 + l, out[3] = r * 0.5 + l, out[4] = r * 0.618 + l, out[5] = h;
+       }},
+      {"BollingerBandSingle_", true,
+       [](Class1& c, V& out, std::int32_t lag) {
+         V dev(2.0);
+         return c.BollingerBandSingle_(const_cast<V&>(Prices().vclose), out, lag, dev);
+       },
+       [](const Data& d, std::vector<double>& out, std::int32_t lag) {
+         for (std::size_t e = static_cast<std::size_t>(lag) - 1; e < d.close.size(); ++e) {
+           double s = 0;
+           for (std::size_t k = e + 1 - lag; k <= e; ++k) s += d.close[k];
+           out[e] = s / lag + 2 * WindowDev(d.close.data() + e, lag);
+         }
+       }},
+      {"HistoricalVolatilitySingle_", true,
+       [](Class1& c, V& out, std::int32_t lag) {
+         return c.HistoricalVolatilitySingle_(const_cast<V&>(Prices().vclose), out, lag);
+       },
+       [](const Data& d, std::vector<double>& out, std::int32_t lag) {
+         static std::vector<double> r;
+         const std::size_t n = d.close.size();
+         r.assign(n, 0.0);
+         for (std::size_t p = 0; p + 1 < n; ++p) r[p] = std::log(d.close[p + 1] / d.close[p]);
+         const double k = std::sqrt(365.0) * 100;
+         for (std::size_t p = static_cast<std::size_t>(lag); p < n; ++p) out[p] = k * WindowDev(r.data() + p - 1, lag);
+       }},
+      {"ColesAll1Single_ Pr 5", false,
+       [](Class1& c, V& out, std::int32_t) {
+         V pr(std::int16_t{5});
+         return c.ColesAll1Single_(const_cast<V&>(Prices().vhigh), const_cast<V&>(Prices().vclose), out, pr);
+       },
+       [](const Data& d, std::vector<double>& out, std::int32_t) {
+         static std::vector<double> e;
+         e.resize(d.close.size());
+         Ema(d.close.data(), d.close.size(), 13, e.data());
+         for (std::size_t p = 12; p < e.size(); ++p) out[p] = d.high[p] - e[p];
+       }},
+      {"UlcerIndexSingle_", false,
+       [](Class1& c, V& out, std::int32_t) { return c.UlcerIndexSingle_(const_cast<V&>(Prices().vclose), out); },
+       [](const Data& d, std::vector<double>& out, std::int32_t) {
+         double m = d.close[0], q = 0;
+         for (std::size_t p = 1; p < d.close.size(); ++p) {
+           m = std::max(m, d.close[p]);
+           const double r = 100 * ((d.close[p] - m) / m);
+           q += r * r;
+           out[p] = std::sqrt(q / static_cast<double>(p));
+         }
+       }},
+  };
+}
+
+const bool registered = [] {
+  for (const Family& f : Families()) {
+    auto* a = benchmark::RegisterBenchmark((std::string("Family/") + f.method).c_str(),
+                                           [call = f.call](benchmark::State& s) { RunMethod(s, call); });
+    auto* b = benchmark::RegisterBenchmark((std::string("Family/") + f.method + ":plain").c_str(),
+                                           [loop = f.plain](benchmark::State& s) { RunPlain(s, loop); });
+    for (auto* r : {a, b}) {
+      if (f.periods) r->Arg(14)->Arg(200);
+      else r->Arg(0);
+      r->Unit(benchmark::kMicrosecond);
+    }
+  }
+  return true;
+}();
+
+}  // namespace families

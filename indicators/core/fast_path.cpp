@@ -643,6 +643,8 @@ T Pick(T baseline, [[maybe_unused]] T avx2, [[maybe_unused]] T avx512) noexcept 
 // Whether the elements can be plain numbers at all, and whether each is known to be a Double.
 bool NumberArray(const pa::SafeArray& a, bool& all_double) noexcept {
   all_double = a.ElementType() == pa::VarType::Double;
+  // The element path reads one index only: an array of more dimensions fails there.
+  if (a.Dimensions() != 1) return false;
   return all_double || a.ElementType() == pa::VarType::Variant;
 }
 

@@ -98,7 +98,7 @@ double Class1::InverstMas_(Variant& OutMas) {
     SafeArray& a = OutMas.Array();
     std::vector<Variant> reversed;
     reversed.reserve(static_cast<std::size_t>(std::max<std::int64_t>(b.Count(), 0)));
-    for (std::int64_t i = b.upper; i >= b.lower; --i) reversed.push_back(El(a, i));
+    for (std::int64_t i = b.upper; i >= b.lower; --i) reversed.push_back(RawEl(a, i));
     std::int64_t i = b.lower;
     for (const Variant& v : reversed) Put(a, i++, v);
     state_.ResultCode = 0;

@@ -49,11 +49,26 @@ inline Bounds BoundsOf(const Variant& v) {
 }
 
 // Checked element access with 64-bit index arithmetic; error 9 outside the bounds.
-inline const Variant& El(const SafeArray& a, std::int64_t i) {
+inline const Variant& RawEl(const SafeArray& a, std::int64_t i) {
   if (i < std::numeric_limits<std::int32_t>::min() || i > std::numeric_limits<std::int32_t>::max())
     Raise(pa::errnum::SubscriptOutOfRange);
   return a.Get(static_cast<std::int32_t>(i));
 }
+
+// A value read as an indicator's number: a NaN or an infinity is an overflow (6), whatever the
+// method would do with it next.
+inline const Variant& Checked(const Variant& v) {
+  if (v.Type() == VarType::Double) [[likely]] {
+    if (!std::isfinite(v.AsDouble())) [[unlikely]]
+      Raise(pa::errnum::Overflow);
+  } else if (v.Type() == VarType::Single && !std::isfinite(v.AsSingle())) {
+    Raise(pa::errnum::Overflow);
+  }
+  return v;
+}
+
+// An element as the indicators read it: bounds checked, NaN and infinities refused.
+inline const Variant& El(const SafeArray& a, std::int64_t i) { return Checked(RawEl(a, i)); }
 
 inline void Put(SafeArray& a, std::int64_t i, const Variant& v) {
   if (i < std::numeric_limits<std::int32_t>::min() || i > std::numeric_limits<std::int32_t>::max())
@@ -70,6 +85,29 @@ inline void PutDouble(SafeArray& a, std::int64_t i, double v) {
     Put(a, i, Variant(v));
   }
 }
+
+// A work array of `count` Empty elements numbered from 1.
+inline Variant WorkArray(std::int64_t count) { return Variant(SafeArray::Vector(1, Narrow(count))); }
+
+// Elements from..from + count - 1 of a work array (numbered from 1), copied into a new one.
+inline Variant Slice(const Variant& w, std::int64_t from, std::int64_t count) {
+  const SafeArray& a = w.Array();
+  SafeArray r = SafeArray::Vector(1, Narrow(count));
+  for (std::int64_t j = 1; j <= count; ++j) r.At(static_cast<std::int32_t>(j)) = RawEl(a, from + j - 1);
+  return Variant(std::move(r));
+}
+
+// A price argument of a window method: the element at an array's lower bound, or the value
+// itself, as a Double.
+double PriceOf(const Variant& v);
+
+// The whole number 1 .. last that a selector equals numerically (0: none; Null selects none;
+// a text that reads as no number is a type mismatch).
+int WholeSelector(const Variant& pr, int last);
+
+// The first value of elements lower .. upper that is not Null, as a Double (Empty counts as 0);
+// `fallback` when every one is Null. Running extremes start from it.
+double StartOfExtreme(const SafeArray& a, std::int64_t lower, std::int64_t upper, double fallback);
 
 // A value stored as a Double when it is not 0 and as the Integer 0 when it is.
 inline Variant DoubleOrInteger0(double v) {

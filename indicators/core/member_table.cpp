@@ -53,6 +53,26 @@ struct ArgSlot<double&> {
   double original;
 };
 
+template <>
+struct ArgSlot<Variant> {
+  explicit ArgSlot(Variant& v) : value(v) {}
+  Variant Get() { return value; }
+  void WriteBack() {}
+  Variant value;
+};
+
+template <>
+struct ArgSlot<bool&> {
+  explicit ArgSlot(Variant& v) : var(v), value(pa::CBool(v)), original(value) {}
+  bool& Get() { return value; }
+  void WriteBack() {
+    if (value != original || var.IsEmpty()) var = Variant(value);
+  }
+  Variant& var;
+  bool value;
+  bool original;
+};
+
 template <class R, class... Ps, std::size_t... I>
 Variant CallWith(Class1& self, R (Class1::*method)(Ps...), pa::Args& args, std::index_sequence<I...>) {
   std::tuple<ArgSlot<Ps>...> slots{ArgSlot<Ps>(args[I])...};
@@ -81,6 +101,15 @@ class TableBuilder {
     std::vector<pa::ParamInfo> infos;
     for (const char* p : params) infos.push_back(pa::P(p));
     builder_.Method(name, *id, std::move(infos), [](Class1& self, pa::Args& args) { return Call<Method>(self, args); });
+    return *this;
+  }
+
+  // A member with parameters of other forms (optional, by value).
+  template <auto Method>
+  TableBuilder& AddWith(const char* name, std::vector<pa::ParamInfo> params) {
+    const auto id = InterfaceDispId(name);
+    if (!id) throw std::logic_error(std::string("not a member of _Class1: ") + name);
+    builder_.Method(name, *id, std::move(params), [](Class1& self, pa::Args& args) { return Call<Method>(self, args); });
     return *this;
   }
 
@@ -173,6 +202,52 @@ pa::ClassInfo MakeClassInfo() {
       .TAVEX_MEMBER(LinearRegressionIndicator_, "InpRange", "Lag", "Out")
       .TAVEX_MEMBER(LinearRegressionSlope_, "InpRange", "Lag", "Out")
       .TAVEX_MEMBER(LinearRegressionSqd_, "InpRange", "Lag", "Out");
+  // Trend composites, price levels, bands and volatility.
+  t.TAVEX_MEMBER(MACDSingle_, "InpArray", "OutMas", "LagExp2", "LagExp3")
+      .TAVEX_MEMBER(MACDDemaSmoothedSingle_, "InpArray", "OutMas", "Lag", "LagExp2", "LagExp3")
+      .TAVEX_MEMBER(TRIXSingle_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(Dema26_, "CloseRange", "OutMas")
+      .TAVEX_MEMBER(Tema_, "CloseRange", "OutMas", "Lag")
+      .TAVEX_MEMBER(Dema26_MACD_, "CloseRange", "OutMas")
+      .TAVEX_MEMBER(Tema26_MACD_, "CloseRange", "OutMas")
+      .TAVEX_MEMBER(RainbowAll1_, "InpArray", "Pr", "Out")
+      .TAVEX_MEMBER(RainbowAll1Single_, "InpArray", "OutMas", "Pr")
+      .TAVEX_MEMBER(VHFAll1_, "CloseRange", "Lag", "Pr", "Out")
+      .TAVEX_MEMBER(VHFAll1Single_, "CloseRange", "OutMas", "Lag", "Pr")
+      .TAVEX_MEMBER(MedianPrice_, "HighRange", "LowRange", "Out")
+      .TAVEX_MEMBER(MedianPriceSingle_, "HighRange", "LowRange", "OutMas")
+      .TAVEX_MEMBER(WeightedClose_, "CloseRange", "HighRange", "LowRange", "Out")
+      .TAVEX_MEMBER(WeightedCloseSingle_, "CloseRange", "HighRange", "LowRange", "OutMas")
+      .TAVEX_MEMBER(PAIN_, "OpenRange", "HighRange", "LowRange", "CloseRange", "Out")
+      .TAVEX_MEMBER(HiLoClAll1_, "HighRange", "LowRange", "CloseRange", "Pr", "Out")
+      .TAVEX_MEMBER(HiLoClAll1Single_, "HighRange", "LowRange", "CloseRange", "OutMas", "Pr", "MyNameFunc")
+      .TAVEX_MEMBER(DeMarksPivotPointsSingle_, "OpenRange", "HighRange", "LowRange", "CloseRange", "OutMas")
+      .TAVEX_MEMBER(ClHiLoAll2Single_, "CloseRange", "HighRange", "LowRange", "OutMas", "Lag", "Pr")
+      .TAVEX_MEMBER(FibonacciRetracementSingle_, "HighRange", "LowRange", "CloseRange", "OutMas")
+      .TAVEX_MEMBER(FibonacciExtensionsSingle_, "HighRange", "LowRange", "CloseRange", "OutMas")
+      .TAVEX_MEMBER(FiftyPercentPrincipleSingle_, "HighRange", "LowRange", "CloseRange", "OutMas")
+      .TAVEX_MEMBER(Envelope_, "Method", "InpArray", "Lag", "Percent", "Out")
+      .TAVEX_MEMBER(EnvelopeSingle_, "Metod", "InpArray", "OutMas", "Lag", "Procent")
+      .TAVEX_MEMBER(BollingerBand_, "InpArray", "Lag", "Deviations", "Out")
+      .TAVEX_MEMBER(BollingerBandWidth_, "InpArray", "Lag", "Deviations", "Out")
+      .TAVEX_MEMBER(BollingerBandPercent_, "InpArray", "Lag", "Deviations", "Out")
+      .TAVEX_MEMBER(BollingerBandSingle_, "InpArray", "OutMas", "Lag", "Deviations")
+      .TAVEX_MEMBER(BollingerBandWidthSingle_, "InpArray", "OutMas", "Lag", "Deviations")
+      .TAVEX_MEMBER(BollingerBandPercentSingle_, "InpArray", "OutMas", "Lag", "Deviations")
+      .TAVEX_MEMBER(Volatility_, "InpArray", "Lag", "Out")
+      .TAVEX_MEMBER(VolatilitySingle_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(VolatilityChaikinSingle_, "HighRange", "LowRange", "OutMas", "Lag", "LagROC")
+      .TAVEX_MEMBER(HistoricalVolatility_, "CloseRange", "Lag", "Out")
+      .TAVEX_MEMBER(HistoricalVolatilityIndicator_, "CloseRange", "Lag", "Out")
+      .TAVEX_MEMBER(HistoricalVolatilitySingle_, "CloseRange", "OutMas", "Lag")
+      .TAVEX_MEMBER(HistoricalVolatilityIndicatorSingle_, "CloseRange", "OutMas", "Lag")
+      .TAVEX_MEMBER(ColesAll1_, "HighRange", "LowRange", "Pr", "Out")
+      .TAVEX_MEMBER(ColesAll1Single_, "HighRange", "LowRange", "OutMas", "Pr")
+      .TAVEX_MEMBER(UlcerIndexSingle_, "CloseRange", "OutMas")
+      .AddWith<&Class1::ParabolicSARIndicatorSingle_>(
+          "ParabolicSARIndicatorSingle_",
+          {pa::P("HighPrices"), pa::P("LowPrices"), pa::P("OutMas"), pa::P("AccFactor").ByVal().Opt(Variant(0.02)),
+           pa::P("MaxFactor").ByVal().Opt(Variant(0.2)), pa::P("Expert").Opt(Variant(false))});
   return t.Build();
 }
 

@@ -1,5 +1,6 @@
 // Changes, percentage changes, velocity and acceleration over a period.
 #include "core/frame.h"
+#include "core/plain.h"
 
 namespace tavex {
 
@@ -43,6 +44,24 @@ double Class1::SeriesChange(Variant& InpArray, Variant& OutMas, std::int32_t& La
   return SeriesFrame(OutMas, [&] {
     state_.CheckCode = MyProvError_(InpArray, OutMas, Lag);
     if (state_.CheckCode != 0) return state_.ResultCode = state_.CheckCode;
+    if (PlainPath path{OutMas, {&InpArray}}) {
+      const std::vector<double>& x = path.In(0);
+      std::vector<double>& out = path.Out();
+      const auto lag = static_cast<std::size_t>(Lag);
+      const double divisor = Lag;
+      // Aligned at the upper bounds: the window ending at input j goes to output i.
+      for (std::size_t i = out.size(), j = x.size(); j >= lag && i >= 1; --i, --j) {
+        const double f = x[j - lag], l = x[j - 1];
+        double v = 0;
+        switch (kind) {
+          case ChangeKind::Change: v = l - f; break;
+          case ChangeKind::Percent: v = f != 0 && l != 0 ? (l * 100.0) / f - 100.0 : mark::Integer(0); break;
+          case ChangeKind::Velocity: v = (l - f) / divisor; break;
+        }
+        out[i - 1] = v;
+      }
+      if (path.Commit()) return state_.ResultCode = 0;
+    }
     const SafeArray& in = InpArray.Array();
     SafeArray& out = OutMas.Array();
     std::int64_t i = state_.OutUBound, j = state_.InpUBound;
@@ -114,6 +133,17 @@ double Class1::AccelerationSingle_(Variant& InpArray, Variant& OutMas, std::int3
     if (n < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);
     const std::int64_t half = (n + 1) / 2;
     if (half < Lag) return state_.ResultCode = Pack(codes::PeriodAboveHalf, Narrow(half), Lag);
+    if (PlainPath path{OutMas, {&InpArray}}; path && std::int64_t{Lag} * Lag <= std::numeric_limits<std::int32_t>::max()) {
+      const std::vector<double>& x = path.In(0);
+      std::vector<double>& out = path.Out();
+      const auto lag = static_cast<std::size_t>(Lag);
+      const double divisor = static_cast<double>(std::int64_t{Lag} * Lag);
+      for (std::size_t i = out.size(), j = x.size(); j >= 2 * lag - 1 && i >= 1; --i, --j) {
+        const double f = x[j - 2 * lag + 1], m = x[j - lag], e = x[j - 1];
+        out[i - 1] = ((e - m) - (m - f)) / divisor;
+      }
+      if (path.Commit()) return state_.ResultCode = 0;
+    }
     const SafeArray& in = InpArray.Array();
     SafeArray& out = OutMas.Array();
     std::int64_t i = ob.upper, j = ib.upper;

@@ -1,6 +1,10 @@
 // Differences of moving averages: two periods of one average, and the change of an average
 // over Lag - 1 points. The averages come from the kernels, called on this object.
+#include <vector>
+
+#include "core/fast_path.h"
 #include "core/frame.h"
+#include "core/plain_kernels.h"
 
 namespace tavex {
 
@@ -59,13 +63,50 @@ TAVEX_TWO_PERIOD_WINDOW(LinWgtMvAvgDiff_, LinWgtMvAvg_)
 TAVEX_LAGGED_WINDOW(LagMvAvgDiff_, LagMv, MvAvg_)
 TAVEX_LAGGED_WINDOW(LagLinWgtMvAvgDiff_, LagLin, LinWgtMvAvg_)
 
+namespace {
+
+enum class Average { Simple, Exponential, Other };
+
+// The work array an average kernel writes, as slots, for an input and an output of the same
+// length (from point lag on; the slots before are not read); false where the element path
+// must decide.
+bool AverageSlots(Average kind, const std::vector<double>& x, std::int32_t lag, std::vector<double>& out) {
+  if (lag < 2 || static_cast<std::size_t>(lag) > x.size()) return false;
+  out.assign(x.size(), 0.0);
+  const auto l = static_cast<std::size_t>(lag);
+  switch (kind) {
+    case Average::Simple: return WindowAverages(x.data(), x.size() - l + 1, l, out.data() + l - 1);
+    case Average::Exponential: return EmaSlots(x.data(), x.size(), lag, out.data());
+    case Average::Other: break;
+  }
+  return false;
+}
+
+}  // namespace
+
 // Series methods, two periods. Positions before the larger period are Null, also when the two
 // periods are equal; from there on each holds the Lag1 average minus the Lag2 average.
-#define TAVEX_TWO_PERIOD_SERIES(Name, Kernel)                                                        \
+#define TAVEX_TWO_PERIOD_SERIES(Name, Kernel, Kind)                                                  \
   double Class1::Name(Variant& InpArray, Variant& OutMas, std::int32_t& Lag1, std::int32_t& Lag2) { \
     return SeriesFrame(OutMas, [&] {                                                                 \
       const Bounds ob = BoundsOf(OutMas);                                                            \
       const std::int32_t c = Narrow(ob.Count());                                                     \
+      if (PlainPath path{OutMas, {&InpArray}}; path && Kind != Average::Other &&                     \
+                                               path.In(0).size() == static_cast<std::size_t>(c)) {  \
+        std::vector<double>& a = path.Work();                                                        \
+        std::vector<double>& b = path.Work();                                                        \
+        if (AverageSlots(Kind, path.In(0), Lag1, a) && AverageSlots(Kind, path.In(0), Lag2, b)) {   \
+          const std::int64_t longer = Lag1 > Lag2 ? Lag1 : Lag2;                                     \
+          std::vector<double>& out = path.Out();                                                     \
+          for (std::size_t p = 0; p < out.size(); ++p)                                               \
+            out[p] = static_cast<std::int64_t>(p) + 1 < longer ? mark::Null() : SubSlots(a[p], b[p]); \
+          if (path.Commit()) {                                                                       \
+            const Bounds ib = BoundsOf(InpArray);                                                    \
+            NoteCheck(ib.lower, ib.upper, 1, c);                                                     \
+            return state_.ResultCode = 0;                                                            \
+          }                                                                                          \
+        }                                                                                            \
+      }                                                                                              \
       Variant t1(SafeArray::Vector(1, c)), t2(SafeArray::Vector(1, c));                              \
       state_.ResultCode = Kernel(InpArray, t1, Lag1);                                                \
       if (state_.ResultCode != 0) return state_.ResultCode;                                          \
@@ -81,10 +122,10 @@ TAVEX_LAGGED_WINDOW(LagLinWgtMvAvgDiff_, LagLin, LinWgtMvAvg_)
     });                                                                                              \
   }
 
-TAVEX_TWO_PERIOD_SERIES(MvAvgDiffSingle_, MvAvgSingle_)
-TAVEX_TWO_PERIOD_SERIES(ExpMvAvgDiffSingle_, ExpMvAvgSingle_)
-TAVEX_TWO_PERIOD_SERIES(ExpMvAvgPrDiffSingle_, ExpMvAvgPrSingle_)
-TAVEX_TWO_PERIOD_SERIES(LinWgtMvAvgDiffSingle_, LinWgtMvAvgSingle_)
+TAVEX_TWO_PERIOD_SERIES(MvAvgDiffSingle_, MvAvgSingle_, Average::Simple)
+TAVEX_TWO_PERIOD_SERIES(ExpMvAvgDiffSingle_, ExpMvAvgSingle_, Average::Exponential)
+TAVEX_TWO_PERIOD_SERIES(ExpMvAvgPrDiffSingle_, ExpMvAvgPrSingle_, Average::Other)
+TAVEX_TWO_PERIOD_SERIES(LinWgtMvAvgDiffSingle_, LinWgtMvAvgSingle_, Average::Other)
 
 // Series methods, change over Lag - 1 points: position p holds the average ending Lag - 1
 // points earlier minus the average ending at p; the first Lag + Second - 2 positions are Null.

@@ -20,7 +20,7 @@ double Class1::ExpMvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32_t&
     const std::int64_t outL = state_.OutLBound, outU = state_.OutUBound;
 
     // Output j belongs to input point j - outL + 1; the run ends with the output's upper bound.
-    if (outU >= outL && FastPathEnabled() && &in != &out && ReadNumbers(in, Buffer(0))) {
+    if (outU >= outL && FastPathEnabled() && &in != &out && out.Dimensions() == 1 && ReadNumbers(in, Buffer(0))) {
       const std::vector<double>& x = Buffer(0);
       const std::int64_t points = std::min(inU - inL + 1, outU - outL + 1);
       std::vector<double>& values = Buffer(1);
@@ -116,7 +116,7 @@ double Class1::ExpMvAvgDrob_(Variant& InpArray, Variant& OutMas, Variant& Lag) {
     const Bounds ob = BoundsOf(OutMas);
     const SafeArray& in = InpArray.Array();
     SafeArray& out = OutMas.Array();
-    const Variant& alpha = Lag;
+    const Variant& alpha = Checked(Lag);
     Variant ema;
     std::int64_t k = 1, j = ob.lower;
     for (std::int64_t i = ib.lower; i <= ib.upper; ++i) {

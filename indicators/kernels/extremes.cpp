@@ -4,6 +4,7 @@
 
 #include "core/fast_path.h"
 #include "core/frame.h"
+#include "core/plain.h"
 
 namespace tavex {
 
@@ -83,6 +84,20 @@ double Class1::SeriesExtremes(Variant& InpArray, Variant& OutMas, std::int32_t L
     if (Lag < 2) return state_.ResultCode = Pack(codes::PeriodBelow2, 2, Lag);
     if (n < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);
     if (n != ob.Count()) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
+    if (PlainPath path{OutMas, {&InpArray}}) {
+      const std::vector<double>& x = path.In(0);
+      std::vector<double>& out = path.Out();
+      const auto lag = static_cast<std::size_t>(Lag);
+      for (std::size_t j = x.size(); j >= lag; --j) {
+        double highest = x[j - 1], lowest = highest;
+        for (std::size_t k = j; k-- > j - lag;) {
+          if (highest < x[k]) highest = x[k];
+          if (lowest > x[k]) lowest = x[k];
+        }
+        out[j - 1] = kind == HighLow::High ? highest : kind == HighLow::Low ? lowest : highest - lowest;
+      }
+      if (path.Commit()) return state_.ResultCode = 0;
+    }
     const SafeArray& in = InpArray.Array();
     SafeArray& out = OutMas.Array();
     for (std::int64_t i = ob.upper, j = ib.upper; j >= std::int64_t{ib.lower} + Lag - 1; --i, --j) {
@@ -123,7 +138,7 @@ double Class1::StdDevSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& L
     SafeArray& out = OutMas.Array();
 
     // Window ending at input offset e goes to output offset e (the lengths are equal).
-    if (FastPathEnabled() && &in != &out) {
+    if (FastPathEnabled() && &in != &out && out.Dimensions() == 1) {
       const std::size_t first = static_cast<std::size_t>(Lag) - 1;
       if (out.ElementType() == VarType::Variant) {
         if (MovingStdDevs(in, static_cast<std::size_t>(Lag), out.MutableElements().subspan(first)))
@@ -161,19 +176,30 @@ double Class1::StandardDeviationSingle_(Variant& CloseRange, Variant& OutMas) {
     const std::int64_t n = ib.Count(), m = ob.Count();
     if (m < 2 || n < 2) return state_.ResultCode = Pack(codes::FewerThanFixedMinimum, Narrow(n), 3);
     if (n != m) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
-    const SafeArray& in = CloseRange.Array();
-    SafeArray& out = OutMas.Array();
     // The deviation of all values so far from their current mean, updated point by point
     // (Welford's recurrence): squares is the sum of squared deviations from that mean.
-    double mean = 0, squares = 0;
-    for (std::int64_t t = 0; t < n; ++t) {
-      const double x = pa::CDbl(El(in, ib.lower + t));
-      const double c = static_cast<double>(t + 1);
-      const double delta = Finite(x - mean);
-      mean = Finite(mean + delta / c);
-      squares = Finite(squares + delta * (x - mean));
-      PutDouble(out, ob.lower + t, std::sqrt(squares / c));
+    const auto walk = [&](auto&& value, auto&& put) {
+      double mean = 0, squares = 0;
+      for (std::int64_t t = 0; t < n; ++t) {
+        const double x = value(t);
+        const double c = static_cast<double>(t + 1);
+        const double delta = Finite(x - mean);
+        mean = Finite(mean + delta / c);
+        squares = Finite(squares + delta * (x - mean));
+        put(t, std::sqrt(squares / c));
+      }
+    };
+    if (PlainPath path{OutMas, {&CloseRange}}) {
+      const std::vector<double>& x = path.In(0);
+      std::vector<double>& out = path.Out();
+      walk([&](std::int64_t t) { return x[static_cast<std::size_t>(t)]; },
+           [&](std::int64_t t, double v) { out[static_cast<std::size_t>(t)] = v; });
+      if (path.Commit()) return state_.ResultCode = 0;
     }
+    const SafeArray& in = CloseRange.Array();
+    SafeArray& out = OutMas.Array();
+    walk([&](std::int64_t t) { return pa::CDbl(El(in, ib.lower + t)); },
+         [&](std::int64_t t, double v) { PutDouble(out, ob.lower + t, v); });
     return state_.ResultCode = 0;
   });
 }

@@ -1,5 +1,6 @@
 // Counts, sums and averages of the rises and falls between consecutive values.
 #include "core/frame.h"
+#include "core/plain.h"
 
 namespace tavex {
 
@@ -120,6 +121,32 @@ double Class1::SeriesSteps(Variant& InpArray, Variant& OutMas, std::int32_t& Lag
   return SeriesFrame(OutMas, [&] {
     state_.CheckCode = MyProvError_(InpArray, OutMas, Lag);
     if (state_.CheckCode != 0) return state_.ResultCode = state_.CheckCode;
+    if (PlainPath path{OutMas, {&InpArray}}) {
+      const std::vector<double>& x = path.In(0);
+      std::vector<double>& out = path.Out();
+      const auto lag = static_cast<std::size_t>(Lag);
+      for (std::size_t i = out.size(), j = x.size(); j >= lag && i >= 1; --i, --j) {
+        std::int32_t rises = 0, falls = 0;
+        double sum = 0;
+        // Steps from the one ending at input j - 1 (0-based) down to the window's second value.
+        for (std::size_t k = j - 1; k + 1 >= j - lag + 2; --k) {
+          const double earlier = x[k - 1], later = x[k];
+          const bool rise = later > earlier, fall = later < earlier;
+          if (rise) ++rises;
+          if (fall) ++falls;
+          if ((stat == StepStat::PosSum && rise) || (stat == StepStat::NegSum && fall)) sum = (sum + later) - earlier;
+          if (k + 1 == j - lag + 2) break;
+        }
+        switch (stat) {
+          case StepStat::PosCount: out[i - 1] = mark::Long(rises); break;
+          case StepStat::NegCount: out[i - 1] = mark::Long(falls); break;
+          case StepStat::PosMinusNeg: out[i - 1] = mark::Long(rises - falls); break;
+          case StepStat::PosSum:
+          case StepStat::NegSum: out[i - 1] = sum; break;
+        }
+      }
+      if (path.Commit()) return state_.ResultCode = 0;
+    }
     const SafeArray& in = InpArray.Array();
     SafeArray& out = OutMas.Array();
     std::int64_t i = state_.OutUBound, j = state_.InpUBound;

@@ -1,5 +1,6 @@
 // Lagged values and lagged moving averages.
 #include "core/frame.h"
+#include "core/plain.h"
 
 namespace tavex {
 
@@ -28,6 +29,14 @@ double Class1::LagValueSingle_(Variant& InpArray, Variant& OutMas, std::int32_t&
     const std::int64_t n = ib.Count();
     if (Lag < 1) return state_.ResultCode = Pack(codes::PeriodBelow1, 1, Lag);
     if (n < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);
+    if (PlainPath path{OutMas, {&InpArray}}; path && static_cast<std::int64_t>(path.Out().size()) > Lag) {
+      const std::vector<double>& x = path.In(0);
+      std::vector<double>& out = path.Out();
+      const auto lag = static_cast<std::size_t>(Lag);
+      for (std::size_t j = 0; j < lag; ++j) out[j] = mark::Null();
+      for (std::size_t t = 0; t + lag <= x.size() && lag + t < out.size(); ++t) out[lag + t] = x[t];
+      if (path.Commit()) return state_.ResultCode = 0;
+    }
     const SafeArray& in = InpArray.Array();
     SafeArray& out = OutMas.Array();
     // The output index runs up to the output's upper bound, whatever its lower bound.

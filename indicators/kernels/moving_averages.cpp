@@ -3,6 +3,7 @@
 
 #include "core/fast_path.h"
 #include "core/frame.h"
+#include "core/plain.h"
 
 namespace tavex {
 
@@ -61,7 +62,7 @@ double Class1::MvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& La
     // passes the output's upper bound, and a write past that bound fails with error 9.
     const std::int64_t windows = std::min(inU - Lag + 1 - inL + 1, outU - outL + 1);
     // The plain-number path, for outputs that take every window (a short one fails below).
-    if (windows > 0 && FastPathEnabled() && &in != &out && outL + windows - 1 + Lag - 1 <= outU) {
+    if (windows > 0 && FastPathEnabled() && &in != &out && out.Dimensions() == 1 && outL + windows - 1 + Lag - 1 <= outU) {
       const auto lag = static_cast<std::size_t>(Lag);
       if (out.ElementType() == VarType::Variant) {
         if (MovingAverages(in, lag, static_cast<std::size_t>(windows), out.MutableElements().subspan(lag - 1)))
@@ -92,6 +93,19 @@ double Class1::LinWgtMvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32
   return SeriesFrame(OutMas, [&] {
     state_.CheckCode = MyProvError_(InpArray, OutMas, Lag);
     if (state_.CheckCode != 0) return state_.ResultCode = state_.CheckCode;
+    const std::int64_t windows = std::min(std::int64_t{state_.InpKol} - Lag + 1, std::int64_t{state_.OutUBound} - state_.OutLBound + 1);
+    if (PlainPath path{OutMas, {&InpArray}}; path && windows + Lag - 1 <= static_cast<std::int64_t>(path.Out().size())) {
+      const double* x = path.In(0).data();
+      double* out = path.Out().data();
+      const auto lag = static_cast<std::size_t>(Lag);
+      const double denominator = static_cast<double>(std::int64_t{Lag} * (std::int64_t{Lag} + 1) / 2);
+      for (std::size_t w = 0; w < static_cast<std::size_t>(windows); ++w) {
+        double numerator = 0;
+        for (std::size_t k = 0; k < lag; ++k) numerator = numerator + static_cast<double>(k + 1) * x[w + k];
+        out[w + lag - 1] = numerator / denominator;
+      }
+      if (path.Commit()) return state_.ResultCode = 0;
+    }
     const SafeArray& in = InpArray.Array();
     SafeArray& out = OutMas.Array();
     std::int64_t k = state_.OutLBound;

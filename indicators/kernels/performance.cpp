@@ -1,5 +1,8 @@
 // Performance against the first value, and crossings of two series.
+#include <cmath>
+
 #include "core/frame.h"
+#include "core/plain.h"
 
 namespace tavex {
 
@@ -10,6 +13,14 @@ double Class1::PerformanceSingle_(Variant& InpArray, Variant& OutMas) {
     const Bounds ib = BoundsOf(InpArray);
     const Bounds ob = BoundsOf(OutMas);
     if (ib.Count() != ob.Count()) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
+    if (PlainPath path{OutMas, {&InpArray}}) {
+      const std::vector<double>& x = path.In(0);
+      std::vector<double>& out = path.Out();
+      const double base = x.empty() ? 0 : x[0];
+      for (std::size_t t = 1; t < x.size(); ++t)
+        out[t] = base != 0 ? std::fabs(100.0 - (x[t] * 100.0) / base) : mark::Integer(100);
+      if (path.Commit()) return state_.ResultCode = 0;
+    }
     const SafeArray& in = InpArray.Array();
     SafeArray& out = OutMas.Array();
     if (ib.Count() > 0) {
@@ -32,6 +43,16 @@ double Class1::CrossSingle_(Variant& InpArray1, Variant& InpArray2, Variant& Out
     const Bounds bb = BoundsOf(InpArray2);
     const Bounds ob = BoundsOf(OutMas);
     if (ab.Count() != bb.Count()) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
+    if (PlainPath path{OutMas, {&InpArray1, &InpArray2}}) {
+      const std::vector<double>& a = path.In(0);
+      const std::vector<double>& b = path.In(1);
+      std::vector<double>& out = path.Out();
+      for (std::size_t t = 1; t < a.size() && t < out.size(); ++t) {
+        const bool crossed = (a[t - 1] > b[t - 1] && a[t] < b[t]) || (a[t - 1] < b[t - 1] && a[t] > b[t]);
+        out[t] = mark::Integer(crossed ? 1 : 0);
+      }
+      if (path.Commit()) return state_.ResultCode = 0;
+    }
     const SafeArray& a = InpArray1.Array();
     const SafeArray& b = InpArray2.Array();
     SafeArray& out = OutMas.Array();

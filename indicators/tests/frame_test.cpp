@@ -209,5 +209,43 @@ TEST(SummaIndex, ReportsAnErrorAndLeavesTheArrayAsItWas) {
   EXPECT_EQ(pa::CDbl(c.SummaIndex_(number)), RunTime(13));
 }
 
+// One rule for every method: a NaN among the values it reads is an overflow, wherever it lies,
+// as an infinity is.
+TEST(ElementRules, NanIsAnOverflowEverywhere) {
+  using Window = double (Class1::*)(Variant&, std::int32_t&, double&);
+  using Series = double (Class1::*)(Variant&, Variant&, std::int32_t&);
+  const std::pair<const char*, Window> windows[] = {
+      {"MvAvg_", &Class1::MvAvg_},   {"LinWgtMvAvg_", &Class1::LinWgtMvAvg_}, {"HighVal_", &Class1::HighVal_},
+      {"LowVal_", &Class1::LowVal_}, {"StdDev_", &Class1::StdDev_},           {"Change_", &Class1::Change_},
+      {"mPosChanges_", &Class1::mPosChanges_}};
+  const std::pair<const char*, Series> series[] = {{"MvAvgSingle_", &Class1::MvAvgSingle_},
+                                                   {"LinWgtMvAvgSingle_", &Class1::LinWgtMvAvgSingle_},
+                                                   {"ExpMvAvgSingle_", &Class1::ExpMvAvgSingle_},
+                                                   {"HighValSingle_", &Class1::HighValSingle_},
+                                                   {"StdDevSingle_", &Class1::StdDevSingle_},
+                                                   {"LagValueSingle_", &Class1::LagValueSingle_},
+                                                   {"ChangeSingle_", &Class1::ChangeSingle_},
+                                                   {"PosChangesSingle_", &Class1::PosChangesSingle_}};
+  for (double bad : {std::nan(""), -std::nan(""), HUGE_VAL})
+    for (std::int32_t at : {1, 3}) {
+      Variant in = Doubles({5, 6, 7, 8, 9});
+      in.Array().At(at) = Variant(bad);
+      for (const auto& [name, method] : windows) {
+        Class1 c;
+        std::int32_t lag = 3;
+        double out = -1;
+        EXPECT_EQ((c.*method)(in, lag, out), RunTime(6)) << name << " at " << at;
+        EXPECT_EQ(out, 0) << name;
+      }
+      for (const auto& [name, method] : series) {
+        Class1 c;
+        Variant out = Blank(5);
+        std::int32_t lag = 2;
+        EXPECT_EQ((c.*method)(in, out, lag), RunTime(6)) << name << " at " << at;
+        EXPECT_TRUE(AllNull(out)) << name;
+      }
+    }
+}
+
 }  // namespace
 }  // namespace tavex::testing

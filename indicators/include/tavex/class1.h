@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/automation/class_registry.h"
 #include "platform/automation/object.h"
@@ -143,6 +144,85 @@ class Class1 : public platform::automation::Object {
   double LinearRegressionSlope_(Variant& InpRange, std::int32_t& Lag, double& Out);
   double LinearRegressionSqd_(Variant& InpRange, std::int32_t& Lag, double& Out);
 
+  // Convergence-divergence of exponential averages (12 and 26 take the fractions 0.15 and
+  // 0.075), TRIX, and the double and triple exponential averages.
+  double MACDSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& LagExp2, std::int32_t& LagExp3);
+  // The Lag-point exponential average of the MACD line of LagExp2 and LagExp3.
+  double MACDDemaSmoothedSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, std::int32_t& LagExp2,
+                                 std::int32_t& LagExp3);
+  double TRIXSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  double Dema26_(Variant& CloseRange, Variant& OutMas);
+  double Tema_(Variant& CloseRange, Variant& OutMas, std::int32_t& Lag);
+  double Dema26_MACD_(Variant& CloseRange, Variant& OutMas);
+  double Tema26_MACD_(Variant& CloseRange, Variant& OutMas);
+
+  // Rainbow (Pr 1 to 5) and the vertical-horizontal filter (Pr 1: relative changes). The
+  // series filter gives 0 for a window without any change.
+  double RainbowAll1_(Variant& InpArray, Variant& Pr, double& Out);
+  double RainbowAll1Single_(Variant& InpArray, Variant& OutMas, Variant& Pr);
+  double VHFAll1_(Variant& CloseRange, std::int32_t& Lag, Variant& Pr, double& Out);
+  double VHFAll1Single_(Variant& CloseRange, Variant& OutMas, std::int32_t& Lag, Variant& Pr);
+
+  // Median price, weighted close and price action of a bar. Window methods read the first
+  // element of an array, or a single value.
+  double MedianPrice_(Variant& HighRange, Variant& LowRange, double& Out);
+  double MedianPriceSingle_(Variant& HighRange, Variant& LowRange, Variant& OutMas);
+  double WeightedClose_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, double& Out);
+  double WeightedCloseSingle_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& OutMas);
+  double PAIN_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, Variant& CloseRange, double& Out);
+
+  // The high-low-close selector: bar values (Pr 1 to 13, Pr 1 the typical price of the bar) or,
+  // in the series form, one set of pivot levels of the whole input (Pr 14 to 17). Running
+  // extremes start from the first value that is not Null.
+  double HiLoClAll1_(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& Pr, double& Out);
+  double HiLoClAll1Single_(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& OutMas, Variant& Pr,
+                           Variant& MyNameFunc);
+  // DeMark's expected high, pivot and expected low of the whole input.
+  double DeMarksPivotPointsSingle_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, Variant& CloseRange,
+                                   Variant& OutMas);
+  // Pr 1: average range in percent of the close; otherwise the average true range.
+  double ClHiLoAll2Single_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& OutMas,
+                           std::int32_t& Lag, Variant& Pr);
+  // Levels of the whole input's range from its lowest low.
+  double FibonacciRetracementSingle_(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& OutMas);
+  double FibonacciExtensionsSingle_(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& OutMas);
+  double FiftyPercentPrincipleSingle_(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& OutMas);
+
+  // Envelopes ("M", "L" and, in the series form, "E", either case) and Bollinger bands; the
+  // width and percent take the lower band as many deviations below the average as the upper
+  // one lies above it.
+  double Envelope_(Variant& Method, Variant& InpArray, std::int32_t& Lag, Variant& Percent, double& Out);
+  double EnvelopeSingle_(Variant& Metod, Variant& InpArray, Variant& OutMas, std::int32_t& Lag, Variant& Procent);
+  double BollingerBand_(Variant& InpArray, std::int32_t& Lag, Variant& Deviations, double& Out);
+  double BollingerBandWidth_(Variant& InpArray, std::int32_t& Lag, Variant& Deviations, double& Out);
+  double BollingerBandPercent_(Variant& InpArray, std::int32_t& Lag, Variant& Deviations, double& Out);
+  double BollingerBandSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, Variant& Deviations);
+  double BollingerBandWidthSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, Variant& Deviations);
+  double BollingerBandPercentSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, Variant& Deviations);
+
+  // Volatility: percentage change over Lag, Chaikin's volatility, historical volatility (365-day
+  // year) and its 10-day against 100-day indicator.
+  double Volatility_(Variant& InpArray, std::int32_t& Lag, double& Out);
+  double VolatilitySingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  double VolatilityChaikinSingle_(Variant& HighRange, Variant& LowRange, Variant& OutMas, std::int32_t& Lag,
+                                  std::int32_t& LagROC);
+  double HistoricalVolatility_(Variant& CloseRange, std::int32_t& Lag, double& Out);
+  double HistoricalVolatilityIndicator_(Variant& CloseRange, std::int32_t& Lag, double& Out);
+  double HistoricalVolatilitySingle_(Variant& CloseRange, Variant& OutMas, std::int32_t& Lag);
+  double HistoricalVolatilityIndicatorSingle_(Variant& CloseRange, Variant& OutMas, std::int32_t& Lag);
+
+  // The two-range selector (window: Pr 1 and 2; series: Pr 1 to 7).
+  double ColesAll1_(Variant& HighRange, Variant& LowRange, Variant& Pr, double& Out);
+  double ColesAll1Single_(Variant& HighRange, Variant& LowRange, Variant& OutMas, Variant& Pr);
+
+  // The ulcer index of the closes so far.
+  double UlcerIndexSingle_(Variant& CloseRange, Variant& OutMas);
+
+  // Parabolic stop and reverse from point 6 on: stop levels, or "Close" / "Hold" with Expert.
+  // Through the member table AccFactor, MaxFactor and Expert default to 0.02, 0.2 and False.
+  double ParabolicSARIndicatorSingle_(Variant& HighPrices, Variant& LowPrices, Variant& OutMas, Variant AccFactor,
+                                      Variant MaxFactor, bool& Expert);
+
  private:
   enum class HighLow { High, Low, Range };
   enum class StepStat { PosCount, NegCount, PosSum, NegSum, PosMinusNeg };
@@ -164,6 +244,26 @@ class Class1 : public platform::automation::Object {
   template <class F>
   double SeriesFrame(Variant& OutMas, F&& body);
   double Fail(std::int32_t number);
+
+  // The instance fields as MyProvError_ leaves them after a passed check of these bounds, for
+  // plain paths that stand in for inner calls.
+  void NoteCheck(std::int64_t inL, std::int64_t inU, std::int64_t outL, std::int64_t outU);
+  // Exponential stages of period lag into work arrays s[0 .. stages).
+  double Stages(Variant& in, std::int64_t n, std::int32_t lag, int stages, Variant* s);
+
+  // The three Fibonacci methods: set 0 retracement, 1 extensions, 2 fifty percent.
+  double FibonacciLevels(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& OutMas, int set);
+
+  // The four operations of the stop and reverse, and its walk over the points.
+  static double SarStep_(double sar, std::int16_t d, std::int16_t d0, double increment, double low, double high,
+                         double ep);
+  static double SarAccFactor_(double af, std::int16_t d, std::int16_t d0, double ep, double ep0, double step,
+                              double maximum);
+  static std::int16_t SarTrend_(std::int16_t d, double sar, double high, double low);
+  static double SarExtreme_(std::int16_t d, double ep, double high, double low);
+  template <class HighOf, class LowOf>
+  static void SarWalk(std::int64_t n, double sar, double ep, double step, double maximum, const HighOf& H,
+                      const LowOf& L, std::vector<double>& stops);
 
   State state_;
 };

@@ -1,0 +1,100 @@
+// The plain-number path of the series methods. A method whose arrays are one-dimensional, whose
+// inputs hold nothing but finite Doubles and whose output is an array of Variants reads its
+// inputs into Doubles once, runs a Double kernel that performs the element path's operations
+// in the element path's order, and writes the results back in one pass. Anything unusual
+// (other element types, two dimensions, a typed output, a result that is not finite) makes the
+// method take its element-by-element path instead, which then decides what happens; so both
+// paths give the same code and the same elements, bit for bit.
+//
+// Output slots are Doubles. A kernel that writes something other than a Double at a position
+// (Null, an Integer or a Long, or nothing at all) stores one of the marks below there: NaNs with
+// a tag that no arithmetic produces. A NaN without a tag, or an infinity, is a result the Double
+// kernel cannot vouch for, and makes Commit refuse.
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/automation/variant.h"
+
+namespace tavex::detail {
+
+namespace mark {
+
+inline constexpr std::uint64_t kQuiet = 0x7FF8000000000000ull;
+inline constexpr int kTagShift = 40;
+enum Tag : std::uint64_t { kNone = 0, kKeep = 1, kNull = 2, kInteger = 3, kLong = 4 };
+
+inline constexpr double Make(Tag tag, std::uint32_t payload = 0) {
+  return std::bit_cast<double>(kQuiet | (std::uint64_t{tag} << kTagShift) | payload);
+}
+inline constexpr Tag TagOf(double v) {
+  const std::uint64_t b = std::bit_cast<std::uint64_t>(v);
+  if ((b & 0xFFF8000000000000ull) != kQuiet) return kNone;
+  const std::uint64_t tag = (b >> kTagShift) & 0x7FF;
+  return tag >= kKeep && tag <= kLong ? static_cast<Tag>(tag) : kNone;
+}
+
+// The element is left as it was.
+inline constexpr double Keep() { return Make(kKeep); }
+inline constexpr double Null() { return Make(kNull); }
+inline constexpr double Integer(std::int16_t v) { return Make(kInteger, static_cast<std::uint16_t>(v)); }
+inline constexpr double Long(std::int32_t v) { return Make(kLong, static_cast<std::uint32_t>(v)); }
+
+}  // namespace mark
+
+// The series path of one call: up to four inputs and one output. Construct it with the output
+// and the inputs; it holds when every array qualifies. Buffers come from a per-thread pool, so
+// an element path that runs while one is alive may take its own.
+class PlainPath {
+ public:
+  static constexpr std::size_t kMaxInputs = 4;
+
+  PlainPath(platform::automation::Variant& out, std::initializer_list<const platform::automation::Variant*> inputs);
+  PlainPath(const PlainPath&) = delete;
+  PlainPath& operator=(const PlainPath&) = delete;
+  ~PlainPath();
+
+  explicit operator bool() const noexcept { return ok_; }
+
+  // Input k as Doubles, element 0 being the one at its lower bound.
+  const std::vector<double>& In(std::size_t k) const { return *inputs_[k]; }
+  // The output slots, one per output element from its lower bound, each holding Keep() to start.
+  std::vector<double>& Out() { return *out_; }
+  // A scratch buffer of the kernel (not filled).
+  std::vector<double>& Work() { return *take(); }
+
+  // Writes every slot to the output; false (nothing written) when a slot is no finite Double
+  // and no mark.
+  bool Commit();
+
+ private:
+  platform::automation::Variant& outArray_;
+  bool ok_ = false;
+  std::size_t depth_ = 0, taken_ = 0;
+  std::vector<double>* inputs_[kMaxInputs] = {};
+  std::vector<double>* out_ = nullptr;
+  std::vector<double>* take();
+};
+
+// Whether a Variant holds a one-dimensional array whose every element is a finite Double; the
+// values go to `out`.
+bool ReadPlain(const platform::automation::Variant& v, std::vector<double>& out);
+
+// Whether a Variant holds a one-dimensional array of Variants.
+bool PlainOutput(const platform::automation::Variant& v) noexcept;
+
+// Whether every value is finite.
+bool AllFinite(std::span<const double> values) noexcept;
+
+// Whether every value is a finite Double or a mark.
+bool Writable(std::span<const double> values) noexcept;
+
+// values[k] to output element k (from the lower bound), marks as they say.
+void WriteSlots(std::span<platform::automation::Variant> out, std::span<const double> values);
+
+}  // namespace tavex::detail

@@ -1,0 +1,292 @@
+// Every series method that has a plain-number path gives, with it, exactly what its
+// element-by-element path gives: the same code (or the same failure of the call), the same
+// elements bit for bit, the same instance fields. Inputs of one and two dimensions, typed and
+// Variant arrays, plain and unusual elements; outputs likewise.
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "core/fast_path.h"
+#include "support.h"
+
+namespace tavex::testing {
+namespace {
+
+struct PathSwitch {
+  explicit PathSwitch(bool on) { detail::SetFastPathEnabled(on); }
+  ~PathSwitch() { detail::SetFastPathEnabled(true); }
+};
+
+// A method under test: its inputs (copies are made), its output, the call.
+using Call = std::function<double(Class1&, std::vector<Variant>&, Variant&)>;
+
+struct Method {
+  const char* name;
+  int inputs;
+  Call call;
+};
+
+std::vector<Method> Methods() {
+  auto series = [](double (Class1::*m)(Variant&, Variant&, std::int32_t&), std::int32_t lag) {
+    return [=](Class1& c, std::vector<Variant>& in, Variant& out) {
+      std::int32_t l = lag;
+      return (c.*m)(in[0], out, l);
+    };
+  };
+  std::vector<Method> m = {
+      {"MvAvgSingle_ 14", 1, series(&Class1::MvAvgSingle_, 14)},
+      {"ExpMvAvgSingle_ 14", 1, series(&Class1::ExpMvAvgSingle_, 14)},
+      {"StdDevSingle_ 14", 1, series(&Class1::StdDevSingle_, 14)},
+      {"LinWgtMvAvgSingle_ 14", 1, series(&Class1::LinWgtMvAvgSingle_, 14)},
+      {"LagValueSingle_ 3", 1, series(&Class1::LagValueSingle_, 3)},
+      {"ChangeSingle_ 5", 1, series(&Class1::ChangeSingle_, 5)},
+      {"PercentChangeSingle_ 5", 1, series(&Class1::PercentChangeSingle_, 5)},
+      {"VelocitySingle_ 5", 1, series(&Class1::VelocitySingle_, 5)},
+      {"AccelerationSingle_ 5", 1, series(&Class1::AccelerationSingle_, 5)},
+      {"PosChangesSingle_ 6", 1, series(&Class1::PosChangesSingle_, 6)},
+      {"NegChangesSingle_ 6", 1, series(&Class1::NegChangesSingle_, 6)},
+      {"PosChangesSumSingle_ 6", 1, series(&Class1::PosChangesSumSingle_, 6)},
+      {"NegChangesSumSingle_ 6", 1, series(&Class1::NegChangesSumSingle_, 6)},
+      {"PosChangesMinusNegChangesSingle_ 6", 1, series(&Class1::PosChangesMinusNegChangesSingle_, 6)},
+      {"HighValSingle_ 7", 1, series(&Class1::HighValSingle_, 7)},
+      {"LowValSingle_ 7", 1, series(&Class1::LowValSingle_, 7)},
+      {"RangeDiffSingle_ 7", 1, series(&Class1::RangeDiffSingle_, 7)},
+      {"StandardDeviationSingle_", 1,
+       [](Class1& c, std::vector<Variant>& in, Variant& out) { return c.StandardDeviationSingle_(in[0], out); }},
+      {"PerformanceSingle_", 1,
+       [](Class1& c, std::vector<Variant>& in, Variant& out) { return c.PerformanceSingle_(in[0], out); }},
+      {"CrossSingle_", 2,
+       [](Class1& c, std::vector<Variant>& in, Variant& out) { return c.CrossSingle_(in[0], in[1], out); }},
+      {"TRIXSingle_ 9", 1, series(&Class1::TRIXSingle_, 9)},
+      {"MvAvgDiffSingle_ 14 5", 1,
+       [](Class1& c, std::vector<Variant>& in, Variant& out) {
+         std::int32_t a = 14, b = 5;
+         return c.MvAvgDiffSingle_(in[0], out, a, b);
+       }},
+      {"ExpMvAvgDiffSingle_ 5 14", 1,
+       [](Class1& c, std::vector<Variant>& in, Variant& out) {
+         std::int32_t a = 5, b = 14;
+         return c.ExpMvAvgDiffSingle_(in[0], out, a, b);
+       }},
+      {"ExpMvAvgDiffSingle_ 9 9", 1,
+       [](Class1& c, std::vector<Variant>& in, Variant& out) {
+         std::int32_t a = 9, b = 9;
+         return c.ExpMvAvgDiffSingle_(in[0], out, a, b);
+       }},
+      {"Tema_ 10", 1, series(&Class1::Tema_, 10)},
+      {"Dema26_", 1, [](Class1& c, std::vector<Variant>& in, Variant& out) { return c.Dema26_(in[0], out); }},
+      {"Dema26_MACD_", 1,
+       [](Class1& c, std::vector<Variant>& in, Variant& out) { return c.Dema26_MACD_(in[0], out); }},
+      {"Tema26_MACD_", 1,
+       [](Class1& c, std::vector<Variant>& in, Variant& out) { return c.Tema26_MACD_(in[0], out); }},
+  };
+  for (auto [fast, slow] : {std::pair{12, 26}, std::pair{13, 26}, std::pair{12, 20}, std::pair{9, 9}}) {
+    m.push_back({"MACDSingle_", 1, [=](Class1& c, std::vector<Variant>& in, Variant& out) {
+                   std::int32_t a = fast, b = slow;
+                   return c.MACDSingle_(in[0], out, a, b);
+                 }});
+    m.push_back({"MACDDemaSmoothedSingle_", 1, [=](Class1& c, std::vector<Variant>& in, Variant& out) {
+                   std::int32_t l = 9, a = fast, b = slow;
+                   return c.MACDDemaSmoothedSingle_(in[0], out, l, a, b);
+                 }});
+  }
+  for (int pr : {1, 2, 3, 4, 5, 6}) {
+    m.push_back({"RainbowAll1Single_", 1, [=](Class1& c, std::vector<Variant>& in, Variant& out) {
+                   Variant p(static_cast<std::int16_t>(pr));
+                   return c.RainbowAll1Single_(in[0], out, p);
+                 }});
+  }
+  for (int pr : {0, 1}) {
+    m.push_back({"VHFAll1Single_", 1, [=](Class1& c, std::vector<Variant>& in, Variant& out) {
+                   Variant p(static_cast<std::int16_t>(pr));
+                   std::int32_t l = 12;
+                   return c.VHFAll1Single_(in[0], out, l, p);
+                 }});
+  }
+  using V = std::vector<Variant>;
+  m.push_back({"MedianPriceSingle_", 2, [](Class1& c, V& in, Variant& out) { return c.MedianPriceSingle_(in[0], in[1], out); }});
+  m.push_back({"WeightedCloseSingle_", 3,
+               [](Class1& c, V& in, Variant& out) { return c.WeightedCloseSingle_(in[0], in[1], in[2], out); }});
+  for (int pr : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16}) {
+    m.push_back({"HiLoClAll1Single_", 3, [=](Class1& c, V& in, Variant& out) {
+                   Variant p(static_cast<std::int16_t>(pr)), name;
+                   return c.HiLoClAll1Single_(in[1], in[2], in[0], out, p, name);
+                 }});
+  }
+  for (int pr : {1, 2}) {
+    m.push_back({"ClHiLoAll2Single_", 3, [=](Class1& c, V& in, Variant& out) {
+                   Variant p(static_cast<std::int16_t>(pr));
+                   std::int32_t l = 14;
+                   return c.ClHiLoAll2Single_(in[0], in[1], in[2], out, l, p);
+                 }});
+  }
+  for (Variant dev : {Variant(2.0), Variant(std::int16_t{2}), Variant(2.5), Variant("2")}) {
+    m.push_back({"BollingerBandSingle_", 1, [=](Class1& c, V& in, Variant& out) {
+                   Variant d = dev;
+                   std::int32_t l = 20;
+                   return c.BollingerBandSingle_(in[0], out, l, d);
+                 }});
+    m.push_back({"BollingerBandPercentSingle_", 1, [=](Class1& c, V& in, Variant& out) {
+                   Variant d = dev;
+                   std::int32_t l = 20;
+                   return c.BollingerBandPercentSingle_(in[0], out, l, d);
+                 }});
+  }
+  m.push_back({"FibonacciRetracementSingle_", 2, [](Class1& c, V& in, Variant& out) {
+                 Variant close = Blank(static_cast<std::int32_t>(in[0].Array().Count()));
+                 return c.FibonacciRetracementSingle_(in[0], in[1], close, out);
+               }});
+  m.push_back({"VolatilitySingle_ 3", 1, series(&Class1::VolatilitySingle_, 3)});
+  m.push_back({"HistoricalVolatilitySingle_ 20", 1, series(&Class1::HistoricalVolatilitySingle_, 20)});
+  m.push_back({"HistoricalVolatilityIndicatorSingle_", 1, series(&Class1::HistoricalVolatilityIndicatorSingle_, 0)});
+  m.push_back({"VolatilityChaikinSingle_", 2, [](Class1& c, V& in, Variant& out) {
+                 std::int32_t l = 10, roc = 10;
+                 return c.VolatilityChaikinSingle_(in[0], in[1], out, l, roc);
+               }});
+  for (int pr : {1, 3, 4, 5, 7}) {
+    m.push_back({"ColesAll1Single_", 2, [=](Class1& c, V& in, Variant& out) {
+                   Variant p(static_cast<std::int16_t>(pr));
+                   return c.ColesAll1Single_(in[0], in[1], out, p);
+                 }});
+  }
+  m.push_back({"UlcerIndexSingle_", 1, [](Class1& c, V& in, Variant& out) { return c.UlcerIndexSingle_(in[0], out); }});
+  for (bool expert : {false, true}) {
+    m.push_back({"ParabolicSARIndicatorSingle_", 2, [=](Class1& c, std::vector<Variant>& in, Variant& out) {
+                   bool e = expert;
+                   return c.ParabolicSARIndicatorSingle_(in[0], in[1], out, Variant(0.02), Variant(0.2), e);
+                 }});
+  }
+  return m;
+}
+
+// Prices that wander up and down, with a flat stretch, different for each input.
+std::vector<double> Prices(int n, int which) {
+  std::vector<double> v;
+  double p = 100 + which * 3;
+  for (int i = 0; i < n; ++i) {
+    if (i < 20 || i > 30) p += std::sin(i * 0.37 + which) * 2.5 + (which == 1 ? -1.5 : 0.2);
+    v.push_back(p);
+  }
+  return v;
+}
+
+enum class Shape { Variant1D, Typed1D, Column2D, Mixed, Nan, Infinity, Zeros };
+
+Variant Input(Shape shape, int n, int which) {
+  const std::vector<double> v = Prices(n, which);
+  switch (shape) {
+    case Shape::Typed1D: {
+      SafeArray a = SafeArray::Vector(0, n - 1, pa::VarType::Double);
+      for (int i = 0; i < n; ++i) a.Set(i, Variant(v[static_cast<std::size_t>(i)]));
+      return Variant(std::move(a));
+    }
+    case Shape::Column2D: {
+      SafeArray a = SafeArray::Matrix(n, 1);
+      for (int i = 1; i <= n; ++i) a.At(i, 1) = Variant(v[static_cast<std::size_t>(i - 1)]);
+      return Variant(std::move(a));
+    }
+    case Shape::Zeros: return Doubles(std::vector<double>(static_cast<std::size_t>(n), 0.0));
+    default: break;
+  }
+  Variant a = Doubles(v, 1);
+  if (shape == Shape::Mixed) {
+    a.Array().At(40) = Variant(std::int16_t{101});
+    a.Array().At(50) = Variant("102.5");
+  }
+  if (shape == Shape::Nan) a.Array().At(60) = Variant(std::numeric_limits<double>::quiet_NaN());
+  if (shape == Shape::Infinity) a.Array().At(70) = Variant(-std::numeric_limits<double>::infinity());
+  return a;
+}
+
+enum class OutShape { Variant1D, Lower0, Typed1D, Column2D, Short };
+
+Variant Output(OutShape shape, int n) {
+  switch (shape) {
+    case OutShape::Variant1D: return Blank(n);
+    case OutShape::Lower0: {
+      Variant o = Blank(n, 0);
+      o.Array().At(3) = Variant("kept");
+      return o;
+    }
+    case OutShape::Typed1D: return Variant(SafeArray::Vector(1, n, pa::VarType::Double));
+    case OutShape::Column2D: return Variant(SafeArray::Matrix(n, 1));
+    case OutShape::Short: return Blank(n - 1);
+  }
+  return Variant();
+}
+
+struct Outcome {
+  std::string result;  // the code, or the error the call failed with
+  Variant out;
+  Class1::State state;
+};
+
+Outcome RunBoth(const Method& m, Shape shape, OutShape outShape, int n, bool fast) {
+  PathSwitch path(fast);
+  std::vector<Variant> in;
+  for (int k = 0; k < m.inputs; ++k) in.push_back(Input(shape, n, k));
+  Outcome o{"", Output(outShape, n), {}};
+  Class1 c;
+  try {
+    o.result = std::to_string(m.call(c, in, o.out));
+  } catch (const pa::Error& e) {
+    o.result = "error " + std::to_string(e.Number());
+  }
+  o.state = c.InstanceState();
+  return o;
+}
+
+std::string Bits(const Variant& v) {
+  if (v.Type() != pa::VarType::Double) return Show(v);
+  const double d = v.AsDouble();
+  std::uint64_t b;
+  std::memcpy(&b, &d, sizeof b);
+  return "Double:" + std::to_string(b);
+}
+
+TEST(PlainPath, EverySeriesMethodMatchesItsElementPath) {
+  const std::pair<Shape, const char*> shapes[] = {
+      {Shape::Variant1D, "doubles"}, {Shape::Typed1D, "typed"}, {Shape::Column2D, "column"},
+      {Shape::Mixed, "mixed"},       {Shape::Nan, "NaN"},       {Shape::Infinity, "infinity"},
+      {Shape::Zeros, "zeros"}};
+  const std::pair<OutShape, const char*> outs[] = {{OutShape::Variant1D, "out"},
+                                                   {OutShape::Lower0, "out from 0"},
+                                                   {OutShape::Typed1D, "typed out"},
+                                                   {OutShape::Column2D, "column out"},
+                                                   {OutShape::Short, "short out"}};
+  constexpr int n = 120;
+  for (const Method& m : Methods())
+    for (const auto& [shape, shapeName] : shapes)
+      for (const auto& [outShape, outName] : outs) {
+        const std::string what = std::string(m.name) + ", " + shapeName + ", " + outName;
+        const Outcome fast = RunBoth(m, shape, outShape, n, true);
+        const Outcome slow = RunBoth(m, shape, outShape, n, false);
+        EXPECT_EQ(fast.result, slow.result) << what;
+        if (fast.out.IsArray() && slow.out.IsArray()) {
+          const auto a = fast.out.Array().Elements(), b = slow.out.Array().Elements();
+          ASSERT_EQ(a.size(), b.size()) << what;
+          for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(Bits(a[i]), Bits(b[i])) << what << " at " << i;
+        }
+        EXPECT_EQ(std::memcmp(&fast.state, &slow.state, sizeof fast.state), 0) << what;
+        // Every one of these methods reads the point; a NaN or an infinity is an overflow.
+        if ((shape == Shape::Nan || shape == Shape::Infinity) && outShape == OutShape::Variant1D) {
+          EXPECT_EQ(fast.result, std::to_string(RunTime(6))) << what;
+        }
+      }
+}
+
+// The plain-number path of the averages must not accept what the element path rejects.
+TEST(PlainPath, WorksheetColumnsFailAsOnTheElementPath) {
+  for (auto method : {&Class1::MvAvgSingle_, &Class1::ExpMvAvgSingle_, &Class1::StdDevSingle_}) {
+    Class1 c;
+    Variant column = Input(Shape::Column2D, 10, 0), out = Blank(10);
+    std::int32_t lag = 3;
+    EXPECT_EQ((c.*method)(column, out, lag), RunTime(9));
+    EXPECT_TRUE(AllNull(out));
+  }
+}
+
+}  // namespace
+}  // namespace tavex::testing

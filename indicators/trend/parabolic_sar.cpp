@@ -1,0 +1,122 @@
+// Parabolic stop and reverse over high and low prices.
+#include <vector>
+
+#include "core/frame.h"
+#include "core/plain.h"
+
+namespace tavex {
+
+using namespace detail;
+
+double Class1::SarStep_(double sar, std::int16_t d, std::int16_t d0, double increment, double low, double high,
+                        double ep) {
+  if (d != d0) return ep;
+  const double x = Finite(sar + increment);
+  if (d == 1) return x >= low ? low : x;
+  return x <= high ? high : x;
+}
+
+double Class1::SarAccFactor_(double af, std::int16_t d, std::int16_t d0, double ep, double ep0, double step,
+                             double maximum) {
+  double candidate;
+  if (d != d0) candidate = step;
+  else if (d == 1) candidate = ep > ep0 ? Finite(af + step) : af;
+  else candidate = ep < ep0 ? Finite(af + step) : af;
+  return candidate <= maximum ? candidate : maximum;
+}
+
+std::int16_t Class1::SarTrend_(std::int16_t d, double sar, double high, double low) {
+  if (d == 1) return low > sar ? 1 : -1;
+  return high >= sar ? 1 : -1;
+}
+
+double Class1::SarExtreme_(std::int16_t d, double ep, double high, double low) {
+  if (d == 1) return high > ep ? high : ep;
+  if (d == -1) return low < ep ? low : ep;
+  return ep;
+}
+
+// Steps 3 and 4 from the start values: the stop level of every point from 6 on into stops
+// (index p - 1). H(p) and L(p) give point p's prices as Doubles.
+template <class HighOf, class LowOf>
+void Class1::SarWalk(std::int64_t n, double sar, double ep, double step, double maximum, const HighOf& H,
+                     const LowOf& L, std::vector<double>& stops) {
+  std::int16_t d = 1, d0 = 1;
+  double af = SarAccFactor_(0, 1, 1, ep, 0, step, maximum);
+  for (std::int64_t p = 6; p <= n; ++p) {
+    const double l2 = L(p - 2), l1 = L(p - 1);
+    const double h2 = H(p - 2), h1 = H(p - 1);
+    const double low = l1 < l2 ? l1 : l2;
+    const double high = h1 > h2 ? h1 : h2;
+    sar = SarStep_(sar, d, d0, Finite(Finite(ep - sar) * af), low, high, ep);
+    stops[static_cast<std::size_t>(p - 1)] = sar;
+    const double hp = H(p), lp = L(p);
+    const double ep0 = ep;
+    ep = SarExtreme_(d, ep, hp, lp);
+    d0 = d;
+    d = SarTrend_(d, sar, hp, lp);
+    af = SarAccFactor_(af, d, d0, ep, ep0, step, maximum);
+    // Point positions are 16-bit: the step past 32767 overflows.
+    if (p == 32767) Raise(pa::errnum::Overflow);
+  }
+}
+
+double Class1::ParabolicSARIndicatorSingle_(Variant& HighPrices, Variant& LowPrices, Variant& OutMas,
+                                            Variant AccFactor, Variant MaxFactor, bool& Expert) {
+  return SeriesFrame(OutMas, [&] {
+    const Bounds hb = BoundsOf(HighPrices);
+    const Bounds lb = BoundsOf(LowPrices);
+    const Bounds ob = BoundsOf(OutMas);
+    const std::int64_t n = hb.Count();
+    if (lb.Count() != n || ob.Count() != n) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
+    std::vector<double> stops(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)));
+
+    bool done = false;
+    if (PlainPath path{OutMas, {&HighPrices, &LowPrices}}; path && n >= 5) {
+      const std::vector<double>& h = path.In(0);
+      const std::vector<double>& l = path.In(1);
+      double sar = l[0], ep = h[0];
+      for (std::size_t p = 1; p < 5; ++p) {
+        if (sar > l[p]) sar = l[p];
+        if (ep < h[p]) ep = h[p];
+      }
+      const double step = pa::CDbl(Checked(AccFactor)), maximum = pa::CDbl(Checked(MaxFactor));
+      SarWalk(
+          n, sar, ep, step, maximum, [&](std::int64_t p) { return h[static_cast<std::size_t>(p - 1)]; },
+          [&](std::int64_t p) { return l[static_cast<std::size_t>(p - 1)]; }, stops);
+      if (!Expert) {
+        std::vector<double>& out = path.Out();
+        for (std::size_t p = 5; p < out.size(); ++p) out[p] = stops[p];
+        if (!path.Commit()) Raise(pa::errnum::Overflow);
+        return state_.ResultCode = 0;
+      }
+      done = true;
+    }
+
+    const SafeArray& high = HighPrices.Array();
+    const SafeArray& low = LowPrices.Array();
+    const auto H = [&](std::int64_t p) { return pa::CDbl(El(high, hb.lower + p - 1)); };
+    const auto L = [&](std::int64_t p) { return pa::CDbl(El(low, lb.lower + p - 1)); };
+    if (!done) {
+      double sar = L(1), ep = H(1);
+      for (std::int64_t p = 2; p <= 5; ++p) {
+        const Variant& lp = El(low, lb.lower + p - 1);
+        if (Holds(pa::Gt(Variant(sar), lp))) sar = pa::CDbl(lp);
+        const Variant& hp = El(high, hb.lower + p - 1);
+        if (Holds(pa::Lt(Variant(ep), hp))) ep = pa::CDbl(hp);
+      }
+      SarWalk(n, sar, ep, pa::CDbl(Checked(AccFactor)), pa::CDbl(Checked(MaxFactor)), H, L, stops);
+    }
+    SafeArray& out = OutMas.Array();
+    for (std::int64_t p = 6; p <= n; ++p) {
+      const double stop = stops[static_cast<std::size_t>(p - 1)];
+      if (!Expert)
+        PutDouble(out, ob.lower + p - 1, stop);
+      else
+        Put(out, ob.lower + p - 1, Variant(L(p) < stop && stop < H(p) ? "Close" : "Hold"));
+    }
+    return state_.ResultCode = 0;
+  });
+}
+
+}  // namespace tavex
