@@ -154,7 +154,12 @@ const ClassInfo* Workbooks::GetClassInfo() const {
       .PropertyGet("Item", DispIdValue, {P("Index")}, [](Workbooks& w, Args& x) { return w.Item(x[0]); })
       .PropertyGet("Count", 0x100, [](Workbooks& w) { return w.Count(); })
       .Method("Add", 0x101, {P("Template").Opt()}, [](Workbooks& w, Args&) { return w.Add(); })
-      .Method("Open", 0x102, {P("Filename")}, [](Workbooks& w, Args& x) { return w.Open(CStr(x[0])); })
+      .Method("Open", 0x102,
+              {P("Filename"), P("UpdateLinks").Opt(), P("ReadOnly").Opt(), P("Format").Opt(), P("Password").Opt(),
+               P("WriteResPassword").Opt(), P("IgnoreReadOnlyRecommended").Opt(), P("Origin").Opt(),
+               P("Delimiter").Opt(), P("Editable").Opt(), P("Notify").Opt(), P("Converter").Opt(),
+               P("AddToMru").Opt(), P("Local").Opt(), P("CorruptLoad").Opt()},
+              [](Workbooks& w, Args& x) { return w.Open(CStr(x[0])); })
       .Method("Close", 0x103, [](Workbooks& w) { w.Close(); })
       .PropertyGet("Application", 0x104, [](Workbooks& w) { return w.Application(); })
       .Build();
@@ -201,7 +206,14 @@ const ClassInfo* Workbook::GetClassInfo() const {
       .PropertyGet("ActiveSheet", 0x106, [](Workbook& w) { return w.ActiveSheet(); })
       .Method("Activate", 0x107, [](Workbook& w) { w.Activate(); })
       .Method("Close", 0x108, {P("SaveChanges").Opt(), P("Filename").Opt(), P("RouteWorkbook").Opt()},
-              [](Workbook& w, Args& x) { w.Close(x[0]); })
+              [](Workbook& w, Args& x) { w.Close(x[0], x[1]); })
+      .Method("Save", 0x10D, [](Workbook& w) { w.Save(); })
+      .Method("SaveAs", 0x10E,
+              {P("Filename").Opt(), P("FileFormat").Opt(), P("Password").Opt(), P("WriteResPassword").Opt(),
+               P("ReadOnlyRecommended").Opt(), P("CreateBackup").Opt(), P("AccessMode").Opt(),
+               P("ConflictResolution").Opt(), P("AddToMru").Opt(), P("TextCodepage").Opt(),
+               P("TextVisualLayout").Opt(), P("Local").Opt()},
+              [](Workbook& w, Args& x) { w.SaveAs(x[0], x[1]); })
       .PropertyGet("Saved", 0x109, [](Workbook& w) { return w.Saved; })
       .PropertyLet("Saved", 0x109, [](Workbook& w, Variant& v) { w.Saved = CBool(v); })
       .PropertyGet("Application", 0x10A, [](Workbook& w) { return w.Application(); })

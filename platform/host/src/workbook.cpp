@@ -34,7 +34,11 @@ Workbook::~Workbook() {
 
 void Workbook::DetachFromApplication() { app_ = nullptr; }
 
-std::string Workbook::FullName() const { return path_.empty() ? name_ : path_ + "\\" + name_; }
+std::string Workbook::FullName() const {
+  if (path_.empty()) return name_;
+  const char sep = path_.front() == '/' && path_.find('\\') == std::string::npos ? '/' : '\\';
+  return path_.back() == sep ? path_ + name_ : path_ + sep + name_;
+}
 
 Ref<host::Sheets> Workbook::Sheets() {
   if (Detached()) detail::Detached();
@@ -60,9 +64,51 @@ void Workbook::Activate() {
   app_->Activate(this);
 }
 
-void Workbook::Close(const Variant& saveChanges) {
+namespace {
+
+// The last part of a file name, after its folder.
+std::string_view BaseName(std::string_view fileName) {
+  const auto slash = fileName.find_last_of("/\\");
+  return slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+}
+
+}  // namespace
+
+void Workbook::Save() {
+  if (Detached()) detail::Detached();
+  if (path_.empty()) {
+    SaveAs(name_);
+    return;
+  }
+  const auto& h = app_->GetSaveHandler();
+  if (!h) Fail("Cannot save '" + name_ + "': this application has no file support installed.");
+  h(*this, FullName());
+}
+
+void Workbook::SaveAs(const Variant& fileName, const Variant& fileFormat) {
+  if (Detached()) detail::Detached();
+  if (detail::IsGiven(fileFormat)) {
+    const std::int32_t format = CLng(fileFormat);
+    if (format != 51 && format != -4143 && format != 56)
+      Fail("Cannot save '" + name_ + "' in file format " + std::to_string(format) + ": only workbook files are written.");
+  }
+  std::string name = detail::StringOr(fileName, "");
+  if (name.empty() || BaseName(name).empty()) Fail("Method 'SaveAs' of object '_Workbook' failed");
+  if (BaseName(name).find('.') == std::string_view::npos) name += ".xlsx";
+  for (const auto* list : {&app_->WorkbookList(), &app_->AddinList()})
+    for (const auto& other : *list)
+      if (other.get() != this && EqualNoCase(other->Name(), BaseName(name)))
+        Fail("Cannot save '" + name_ + "' as '" + std::string(BaseName(name)) +
+             "': a workbook of that name is open. Choose a different name, or close the other workbook first.");
+  const auto& h = app_->GetSaveHandler();
+  if (!h) Fail("Cannot save '" + name_ + "': this application has no file support installed.");
+  h(*this, name);
+}
+
+void Workbook::Close(const Variant& saveChanges, const Variant& fileName) {
   if (Detached()) detail::Detached();
   Ref<Workbook> keep(this);
+  if (detail::IsGiven(fileName) && detail::BoolOr(saveChanges, false)) SaveAs(fileName);
   if (const auto& h = app_->GetCloseHandler()) h(*this, saveChanges);
   app_->Detach(*this);
 }

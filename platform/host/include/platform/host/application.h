@@ -101,11 +101,15 @@ class Application : public platform::automation::Object {
   void SetCopiedRange(Ref<host::Range> range);
 
   // Hooks of the file layer: `Open` asks the open handler for the workbook of a file (it adds
-  // it through `Workbooks`); `Close` calls the close handler before the workbook goes.
+  // it through `Workbooks`); `Close` calls the close handler before the workbook goes;
+  // `Save` and `SaveAs` hand the workbook and the file name (as the caller wrote it, with its
+  // extension) to the save handler, which writes the file and sets Name, Path and Saved.
   using OpenHandler = std::function<Ref<host::Workbook>(Application& app, const std::string& fileName)>;
   using CloseHandler = std::function<void(Workbook& workbook, const Variant& saveChanges)>;
+  using SaveHandler = std::function<void(Workbook& workbook, const std::string& fileName)>;
   void SetOpenHandler(OpenHandler h) { openHandler_ = std::move(h); }
   void SetCloseHandler(CloseHandler h) { closeHandler_ = std::move(h); }
+  void SetSaveHandler(SaveHandler h) { saveHandler_ = std::move(h); }
 
   // Closes every workbook, add-ins included.
   void Quit();
@@ -121,6 +125,7 @@ class Application : public platform::automation::Object {
   Ref<host::Workbook> FindWorkbook(std::string_view name) const;  // add-ins too; nullptr if absent
   const OpenHandler& GetOpenHandler() const { return openHandler_; }
   const CloseHandler& GetCloseHandler() const { return closeHandler_; }
+  const SaveHandler& GetSaveHandler() const { return saveHandler_; }
 
  private:
   Application() = default;
@@ -141,6 +146,7 @@ class Application : public platform::automation::Object {
   std::int32_t bookCounter_ = 0;
   OpenHandler openHandler_;
   CloseHandler closeHandler_;
+  SaveHandler saveHandler_;
 };
 
 // The `Workbooks` collection of an application (add-in workbooks are found by name only).

@@ -30,7 +30,8 @@ class Workbook : public platform::automation::Object {
   void SetName(std::string name) { name_ = std::move(name); }
   const std::string& Path() const { return path_; }
   void SetPath(std::string path) { path_ = std::move(path); }
-  std::string FullName() const;  // Path "\" Name, or Name without a path
+  // Path "\" Name ("/" when the path is a Linux folder), or Name without a path.
+  std::string FullName() const;
   bool IsAddin() const { return addin_; }
   bool Saved = false;
 
@@ -41,8 +42,19 @@ class Workbook : public platform::automation::Object {
   Ref<host::Worksheet> ActiveSheet() const;
   Ref<host::Window> Windows(std::int32_t index = 1);
   void Activate();
+  // Writes the workbook to its file (FullName). A workbook never saved goes under its name,
+  // with ".xlsx" added, into the current folder. 1004 when the application has no save
+  // handler or the file cannot be written (the workbook then stays as it was).
+  void Save();
+  // Writes the workbook under a new name, which it takes (Name, Path, FullName; Saved True).
+  // A name without an extension gets ".xlsx". FileFormat may be left out or be one of the
+  // workbook formats (xlOpenXMLWorkbook 51, xlWorkbookNormal -4143, xlExcel8 56; all are
+  // written as an .xlsx package); others raise 1004, as does an empty name or the name of
+  // another open workbook.
+  void SaveAs(const Variant& fileName, const Variant& fileFormat = Variant::Missing());
   // Closes the workbook (through the application's close handler); it is detached afterwards.
-  void Close(const Variant& saveChanges = Variant::Missing());
+  // With SaveChanges True and a FileName the workbook is first saved under that name.
+  void Close(const Variant& saveChanges = Variant::Missing(), const Variant& fileName = Variant::Missing());
   Ref<host::Application> Application() const;  // 424 once detached
 
   const platform::automation::ClassInfo* GetClassInfo() const override;

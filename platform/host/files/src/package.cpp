@@ -1,0 +1,218 @@
+#include "package.h"
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <unzip.h>
+#include <zip.h>
+
+namespace platform::host::files {
+
+namespace {
+
+long long g_failAfter = -1;
+
+// A file descriptor as minizip's output stream: positions are our own, the first error is kept.
+struct Sink {
+  int fd = -1;
+  ZPOS64_T pos = 0;
+  ZPOS64_T written = 0;
+  int error = 0;
+};
+
+voidpf ZCALLBACK SinkOpen(voidpf opaque, const void*, int) { return opaque; }
+uLong ZCALLBACK SinkRead(voidpf, voidpf, void*, uLong) { return 0; }
+uLong ZCALLBACK SinkWrite(voidpf, voidpf stream, const void* buf, uLong size) {
+  auto* s = static_cast<Sink*>(stream);
+  if (s->error) return 0;
+  const char* p = static_cast<const char*>(buf);
+  uLong done = 0;
+  while (done < size) {
+    std::size_t chunk = size - done;
+    if (g_failAfter >= 0) {
+      const long long room = g_failAfter - static_cast<long long>(s->written);
+      if (room <= 0) {
+        g_failAfter = -1;
+        s->error = ENOSPC;
+        return done;
+      }
+      if (static_cast<long long>(chunk) > room) chunk = static_cast<std::size_t>(room);
+    }
+    const ssize_t n = ::pwrite(s->fd, p + done, chunk, static_cast<off_t>(s->pos));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      s->error = errno;
+      return done;
+    }
+    if (n == 0) {
+      s->error = EIO;
+      return done;
+    }
+    done += static_cast<uLong>(n);
+    s->pos += static_cast<ZPOS64_T>(n);
+    s->written += static_cast<ZPOS64_T>(n);
+  }
+  return done;
+}
+ZPOS64_T ZCALLBACK SinkTell(voidpf, voidpf stream) { return static_cast<Sink*>(stream)->pos; }
+long ZCALLBACK SinkSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  auto* s = static_cast<Sink*>(stream);
+  if (origin == ZLIB_FILEFUNC_SEEK_SET) s->pos = offset;
+  else if (origin == ZLIB_FILEFUNC_SEEK_CUR) s->pos += offset;
+  else return -1;  // the writer never seeks from the end
+  return 0;
+}
+int ZCALLBACK SinkClose(voidpf, voidpf) { return 0; }
+int ZCALLBACK SinkError(voidpf, voidpf stream) { return static_cast<Sink*>(stream)->error; }
+
+}  // namespace
+
+// Bytes in memory as minizip's input stream.
+struct PackageReader::Memory {
+  std::string_view bytes;
+  ZPOS64_T pos = 0;
+};
+
+namespace {
+
+voidpf ZCALLBACK MemOpen(voidpf opaque, const void*, int) { return opaque; }
+uLong ZCALLBACK MemRead(voidpf, voidpf stream, void* buf, uLong size) {
+  auto* m = static_cast<PackageReader::Memory*>(stream);
+  if (m->pos >= m->bytes.size()) return 0;
+  const std::size_t n = std::min<std::size_t>(size, m->bytes.size() - m->pos);
+  std::memcpy(buf, m->bytes.data() + m->pos, n);
+  m->pos += n;
+  return static_cast<uLong>(n);
+}
+uLong ZCALLBACK MemWrite(voidpf, voidpf, const void*, uLong) { return 0; }
+ZPOS64_T ZCALLBACK MemTell(voidpf, voidpf stream) { return static_cast<PackageReader::Memory*>(stream)->pos; }
+long ZCALLBACK MemSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  auto* m = static_cast<PackageReader::Memory*>(stream);
+  ZPOS64_T base = 0;
+  if (origin == ZLIB_FILEFUNC_SEEK_CUR) base = m->pos;
+  else if (origin == ZLIB_FILEFUNC_SEEK_END) base = m->bytes.size();
+  if (offset > m->bytes.size() || base > m->bytes.size() - offset) return -1;
+  m->pos = base + offset;
+  return 0;
+}
+int ZCALLBACK MemClose(voidpf, voidpf) { return 0; }
+int ZCALLBACK MemError(voidpf, voidpf) { return 0; }
+
+}  // namespace
+
+PackageReader::PackageReader(std::string_view bytes) : memory_(new Memory{bytes, 0}), zip_(nullptr) {
+  zlib_filefunc64_def def{};
+  def.zopen64_file = MemOpen;
+  def.zread_file = MemRead;
+  def.zwrite_file = MemWrite;
+  def.ztell64_file = MemTell;
+  def.zseek64_file = MemSeek;
+  def.zclose_file = MemClose;
+  def.zerror_file = MemError;
+  def.opaque = memory_;
+  zip_ = unzOpen2_64("memory", &def);
+  if (!zip_) {
+    delete memory_;
+    throw PackageError("it is no zip package");
+  }
+}
+
+PackageReader::~PackageReader() {
+  unzClose(zip_);
+  delete memory_;
+}
+
+std::optional<std::string> PackageReader::Read(std::string_view name, std::size_t limit) {
+  const std::string n(name);
+  if (unzLocateFile(zip_, n.c_str(), 0) != UNZ_OK) return std::nullopt;
+  unz_file_info64 info{};
+  if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    throw PackageError("its entry " + n + " is damaged");
+  if (unzOpenCurrentFile(zip_) != UNZ_OK) throw PackageError("its entry " + n + " cannot be read");
+  std::string out;
+  char buf[16384];
+  int r = 0;
+  while (out.size() < limit) {
+    const std::size_t want = std::min<std::size_t>(sizeof buf, limit - out.size());
+    r = unzReadCurrentFile(zip_, buf, static_cast<unsigned>(want));
+    if (r <= 0) break;
+    out.append(buf, static_cast<std::size_t>(r));
+  }
+  const bool complete = out.size() < limit;
+  const int closed = unzCloseCurrentFile(zip_);  // checks the CRC of a fully read entry
+  if (r < 0 || (complete && closed != UNZ_OK)) throw PackageError("its entry " + n + " is damaged");
+  return out;
+}
+
+void SetWriteFailure(long long afterBytes) { g_failAfter = afterBytes; }
+
+void CopyPackage(const std::string& from, int fd, const std::map<std::string, std::string>& replace) {
+  unzFile in = unzOpen64(from.c_str());
+  if (!in) throw PackageError("the written package cannot be read back");
+  std::unique_ptr<void, int (*)(unzFile)> inGuard(in, unzClose);
+
+  Sink sink;
+  sink.fd = fd;
+  zlib_filefunc64_def def{};
+  def.zopen64_file = SinkOpen;
+  def.zread_file = SinkRead;
+  def.zwrite_file = SinkWrite;
+  def.ztell64_file = SinkTell;
+  def.zseek64_file = SinkSeek;
+  def.zclose_file = SinkClose;
+  def.zerror_file = SinkError;
+  def.opaque = &sink;
+  zipFile out = zipOpen2_64("file", APPEND_STATUS_CREATE, nullptr, &def);
+  if (!out) throw PackageError("the file cannot be written");
+  bool outOpen = true;
+  auto fail = [&](const std::string& what) {
+    if (outOpen) zipClose(out, nullptr);
+    outOpen = false;
+    throw PackageError(sink.error ? std::string(std::strerror(sink.error)) : what);
+  };
+
+  std::vector<char> buf(1 << 16);
+  for (int r = unzGoToFirstFile(in); r == UNZ_OK; r = unzGoToNextFile(in)) {
+    char name[1024];
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(in, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+      fail("the written package is damaged");
+    zip_fileinfo zi{};
+    zi.dosDate = info.dosDate;
+    zi.internal_fa = info.internal_fa;
+    zi.external_fa = info.external_fa;
+    const bool big = info.uncompressed_size >= 0xffffffffu;
+    if (auto it = replace.find(name); it != replace.end()) {
+      if (zipOpenNewFileInZip2_64(out, name, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0,
+                                  0) != ZIP_OK ||
+          zipWriteInFileInZip(out, it->second.data(), static_cast<unsigned>(it->second.size())) != ZIP_OK ||
+          zipCloseFileInZip(out) != ZIP_OK)
+        fail("the file cannot be written");
+      continue;
+    }
+    int method = 0, level = 0;
+    if (unzOpenCurrentFile2(in, &method, &level, 1) != UNZ_OK) fail("the written package is damaged");
+    if (zipOpenNewFileInZip2_64(out, name, &zi, nullptr, 0, nullptr, 0, nullptr, method, level, 1, big ? 1 : 0) != ZIP_OK)
+      fail("the file cannot be written");
+    for (;;) {
+      const int n = unzReadCurrentFile(in, buf.data(), static_cast<unsigned>(buf.size()));
+      if (n < 0) fail("the written package is damaged");
+      if (n == 0) break;
+      if (zipWriteInFileInZip(out, buf.data(), static_cast<unsigned>(n)) != ZIP_OK) fail("the file cannot be written");
+    }
+    unzCloseCurrentFile(in);
+    if (zipCloseFileInZipRaw64(out, info.uncompressed_size, info.crc) != ZIP_OK) fail("the file cannot be written");
+  }
+  outOpen = false;
+  if (zipClose(out, nullptr) != ZIP_OK || sink.error)
+    throw PackageError(sink.error ? std::string(std::strerror(sink.error)) : "the file cannot be written");
+  if (::ftruncate(fd, static_cast<off_t>(sink.pos)) != 0) throw PackageError(std::strerror(errno));
+}
+
+}  // namespace platform::host::files

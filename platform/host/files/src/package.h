@@ -1,0 +1,48 @@
+// The zip package under a workbook file: entries read from bytes held in memory, and a copy of
+// a package into a file with some entries replaced, written through a sink that reports the
+// first write error (and that tests can make fail).
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace platform::host::files {
+
+// A package that cannot be read or written; what() is the reason.
+class PackageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class PackageReader {
+ public:
+  // Throws PackageError when the bytes are no zip archive.
+  explicit PackageReader(std::string_view bytes);
+  ~PackageReader();
+  PackageReader(const PackageReader&) = delete;
+  PackageReader& operator=(const PackageReader&) = delete;
+
+  // The entry's bytes, at most `limit` of them; nullopt when the package has no such entry.
+  // Throws PackageError when the entry is damaged (a short prefix is not checked in full).
+  std::optional<std::string> Read(std::string_view name, std::size_t limit = static_cast<std::size_t>(-1));
+
+  struct Memory;  // the bytes and the read position
+
+ private:
+  Memory* memory_;
+  void* zip_;
+};
+
+// Copies the package in file `from` into the open file descriptor `fd` (written from its
+// start), replacing the entries named in `replace` by the given texts. Throws PackageError with
+// the reason on failure (a write error's text is the system's).
+void CopyPackage(const std::string& from, int fd, const std::map<std::string, std::string>& replace);
+
+// Test hook: the next package write fails once this many bytes are written (-1: never).
+void SetWriteFailure(long long afterBytes);
+
+}  // namespace platform::host::files

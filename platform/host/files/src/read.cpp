@@ -1,0 +1,1090 @@
+// Reading a workbook: liborcus parses the package and calls our import factory, which fills
+// the object model directly. What liborcus does not pass on (sheet states, hidden names, wrap
+// text, zoom, custom document properties) is read from the package's parts beforehand.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <orcus/orcus_xlsx.hpp>
+#include <orcus/spreadsheet/import_interface.hpp>
+#include <orcus/spreadsheet/import_interface_view.hpp>
+
+#include "files_internal.h"
+#include "formula.h"
+#include "internal.h"
+#include "package.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/error.h"
+#include "platform/host/application.h"
+#include "platform/host/constants.h"
+#include "platform/host/formats.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/workbook_files.h"
+#include "platform/host/worksheet.h"
+#include "platform/runtime/dates.h"
+#include "platform/system/paths.h"
+#include "platform/xml/document.h"
+
+namespace platform::host {
+
+using namespace platform::automation;
+namespace ss = orcus::spreadsheet;
+namespace iface = orcus::spreadsheet::iface;
+
+namespace files {
+
+double ModelColumnWidth(double packageWidth) {
+  if (!(packageWidth > 0)) return 0;
+  const double pixels = std::round(std::min(packageWidth, 300.0) * 7);
+  const double chars = pixels >= 12 ? (pixels - 5) / 7 : pixels / 12;
+  return std::min(255.0, std::round(chars * 100) / 100);
+}
+
+}  // namespace files
+
+namespace {
+
+// Thrown inside the reader with the reason; turned into 1004 naming the file.
+struct ReadFailure {
+  std::string reason;
+};
+
+[[noreturn]] void Damaged(std::string reason) { throw ReadFailure{std::move(reason)}; }
+
+std::string LocalName(const std::string& name) {
+  const auto colon = name.find(':');
+  return colon == std::string::npos ? name : name.substr(colon + 1);
+}
+
+// What the package's parts say beyond what liborcus passes on.
+struct Extras {
+  std::map<std::string, std::string> sheetState;        // sheet name -> "hidden" / "veryHidden"
+  std::set<std::pair<std::string, long>> hiddenNames;   // (name, localSheetId or -1)
+  std::map<std::string, double> zoom;                   // sheet name -> percent
+  std::set<std::string> noGridlines;                    // sheet names
+  struct Alignment {
+    bool wrap = false;
+    std::string horizontal;
+  };
+  std::vector<Alignment> alignments;  // by cell format (xf) index
+  struct Property {
+    std::string name, type, value;
+  };
+  std::vector<Property> properties;
+};
+
+std::vector<platform::xml::Node> Children(const platform::xml::Node& n, std::string_view local) {
+  std::vector<platform::xml::Node> out;
+  for (const auto& c : n.ChildNodes())
+    if (c.Kind() == platform::xml::NodeKind::Element && LocalName(c.Name()) == local) out.push_back(c);
+  return out;
+}
+
+platform::xml::Node Child(const platform::xml::Node& n, std::string_view local) {
+  for (const auto& c : n.ChildNodes())
+    if (c.Kind() == platform::xml::NodeKind::Element && LocalName(c.Name()) == local) return c;
+  return {};
+}
+
+std::string Attr(const platform::xml::Node& n, std::string_view local) {
+  for (const auto& a : n.Attributes())
+    if (LocalName(a.Name()) == local) return a.Value();
+  return {};
+}
+
+bool Load(platform::xml::Document& doc, const std::optional<std::string>& text) {
+  return text && doc.LoadText(*text) && doc.DocumentElement();
+}
+
+// The sheetViews element at the head of a sheet part, without reading the cells after it.
+void ReadSheetHead(files::PackageReader& pkg, const std::string& part, const std::string& sheet, Extras& x) {
+  const auto head = pkg.Read(part, 1 << 16);
+  if (!head) return;
+  const auto data = head->find("sheetData");
+  const auto start = head->find("sheetViews");
+  if (start == std::string::npos || (data != std::string::npos && data < start)) return;
+  const auto open = head->rfind('<', start);
+  const auto close = head->find("sheetViews>", start + 10);
+  if (open == std::string::npos || close == std::string::npos) return;
+  platform::xml::Document doc;
+  if (!doc.LoadText(std::string_view(*head).substr(open, close + 11 - open))) return;
+  const auto view = Child(doc.DocumentElement(), "sheetView");
+  if (!view) return;
+  const std::string zoom = Attr(view, "zoomScale");
+  if (!zoom.empty()) {
+    const double z = std::strtod(zoom.c_str(), nullptr);
+    if (z >= 10 && z <= 400) x.zoom[sheet] = z;
+  }
+  if (Attr(view, "showGridLines") == "0" || Attr(view, "showGridLines") == "false") x.noGridlines.insert(sheet);
+}
+
+Extras ReadExtras(const std::string& bytes) {
+  Extras x;
+  files::PackageReader pkg(bytes);
+  platform::xml::Document book;
+  if (Load(book, pkg.Read("xl/workbook.xml"))) {
+    std::map<std::string, std::string> targets;
+    platform::xml::Document rels;
+    if (Load(rels, pkg.Read("xl/_rels/workbook.xml.rels")))
+      for (const auto& r : Children(rels.DocumentElement(), "Relationship")) targets[Attr(r, "Id")] = Attr(r, "Target");
+    for (const auto& s : Children(Child(book.DocumentElement(), "sheets"), "sheet")) {
+      const std::string name = Attr(s, "name");
+      const std::string state = Attr(s, "state");
+      if (!state.empty()) x.sheetState[name] = state;
+      const auto t = targets.find(Attr(s, "id"));
+      if (t == targets.end() || t->second.empty()) continue;
+      const std::string part = t->second.front() == '/' ? t->second.substr(1) : "xl/" + t->second;
+      ReadSheetHead(pkg, part, name, x);
+    }
+    for (const auto& d : Children(Child(book.DocumentElement(), "definedNames"), "definedName")) {
+      const std::string hidden = Attr(d, "hidden");
+      if (hidden != "1" && hidden != "true") continue;
+      const std::string local = Attr(d, "localSheetId");
+      x.hiddenNames.insert({Attr(d, "name"), local.empty() ? -1L : std::strtol(local.c_str(), nullptr, 10)});
+    }
+  }
+  platform::xml::Document styles;
+  if (Load(styles, pkg.Read("xl/styles.xml")))
+    for (const auto& xf : Children(Child(styles.DocumentElement(), "cellXfs"), "xf")) {
+      Extras::Alignment a;
+      if (const auto al = Child(xf, "alignment")) {
+        const std::string wrap = Attr(al, "wrapText");
+        a.wrap = wrap == "1" || wrap == "true";
+        a.horizontal = Attr(al, "horizontal");
+      }
+      x.alignments.push_back(a);
+    }
+  platform::xml::Document custom;
+  if (Load(custom, pkg.Read("docProps/custom.xml")))
+    for (const auto& p : Children(custom.DocumentElement(), "property")) {
+      for (const auto& v : p.ChildNodes()) {
+        if (v.Kind() != platform::xml::NodeKind::Element) continue;
+        x.properties.push_back({Attr(p, "name"), LocalName(v.Name()), v.Text()});
+        break;
+      }
+    }
+  return x;
+}
+
+// Number formats the package refers to by number alone.
+std::string BuiltinNumberFormat(std::size_t id) {
+  switch (id) {
+    case 1: return "0";
+    case 2: return "0.00";
+    case 3: return "#,##0";
+    case 4: return "#,##0.00";
+    case 5: return "$#,##0_);($#,##0)";
+    case 6: return "$#,##0_);[Red]($#,##0)";
+    case 7: return "$#,##0.00_);($#,##0.00)";
+    case 8: return "$#,##0.00_);[Red]($#,##0.00)";
+    case 9: return "0%";
+    case 10: return "0.00%";
+    case 11: return "0.00E+00";
+    case 12: return "# ?/?";
+    case 13: return "# ?\?/?\?";
+    case 14: return "m/d/yyyy";
+    case 15: return "d-mmm-yy";
+    case 16: return "d-mmm";
+    case 17: return "mmm-yy";
+    case 18: return "h:mm AM/PM";
+    case 19: return "h:mm:ss AM/PM";
+    case 20: return "h:mm";
+    case 21: return "h:mm:ss";
+    case 22: return "m/d/yyyy h:mm";
+    case 37: return "#,##0_);(#,##0)";
+    case 38: return "#,##0_);[Red](#,##0)";
+    case 39: return "#,##0.00_);(#,##0.00)";
+    case 40: return "#,##0.00_);[Red](#,##0.00)";
+    case 45: return "mm:ss";
+    case 46: return "[h]:mm:ss";
+    case 47: return "mm:ss.0";
+    case 48: return "##0.0E+0";
+    case 49: return "@";
+    default: return "General";
+  }
+}
+
+class SharedStrings : public iface::import_shared_strings {
+ public:
+  std::size_t append(std::string_view s) override {
+    strings.emplace_back(s);
+    if (indexed_) index_.emplace(strings.back(), strings.size() - 1);
+    return strings.size() - 1;
+  }
+  std::size_t add(std::string_view s) override {
+    if (!indexed_) {
+      for (std::size_t i = 0; i < strings.size(); ++i) index_.emplace(strings[i], i);
+      indexed_ = true;
+    }
+    if (auto it = index_.find(std::string(s)); it != index_.end()) return it->second;
+    return append(s);
+  }
+  void set_segment_font(std::size_t) override {}
+  void set_segment_bold(bool) override {}
+  void set_segment_italic(bool) override {}
+  void set_segment_font_name(std::string_view) override {}
+  void set_segment_font_size(double) override {}
+  void set_segment_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+  void append_segment(std::string_view s) override { segments_ += s; }
+  std::size_t commit_segments() override {
+    const std::size_t i = append(segments_);
+    segments_.clear();
+    return i;
+  }
+
+  std::vector<std::string> strings;
+
+ private:
+  std::string segments_;
+  std::unordered_map<std::string, std::size_t> index_;
+  bool indexed_ = false;
+};
+
+struct FontData {
+  std::string name = "Calibri";
+  double size = 11;
+  bool bold = false, italic = false;
+  std::int32_t underline = xl::None;
+  std::optional<std::int32_t> color;
+};
+
+struct FillData {
+  bool solid = false;
+  std::optional<std::int32_t> fg, bg;
+};
+
+struct XfData {
+  std::size_t font = 0, fill = 0, border = 0, numberFormat = 0;
+  std::int32_t horizontal = xl::HAlignGeneral;
+  std::int32_t vertical = xl::VAlignBottom;
+};
+
+class Styles : public iface::import_styles {
+ public:
+  explicit Styles(const Extras& extras) : extras_(extras) {}
+
+  void set_font_count(std::size_t) override {}
+  void set_font_bold(bool b) override { font_.bold = b; }
+  void set_font_italic(bool b) override { font_.italic = b; }
+  void set_font_name(std::string_view s) override { font_.name = std::string(s); }
+  void set_font_size(double point) override {
+    if (point > 0 && point < 1000) font_.size = point;
+  }
+  void set_font_underline(ss::underline_t e) override {
+    switch (e) {
+      case ss::underline_t::none: font_.underline = xl::None; break;
+      case ss::underline_t::double_line:
+      case ss::underline_t::double_accounting: font_.underline = xl::UnderlineDouble; break;
+      default: font_.underline = xl::UnderlineSingle; break;
+    }
+  }
+  void set_font_underline_width(ss::underline_width_t) override {}
+  void set_font_underline_mode(ss::underline_mode_t) override {}
+  void set_font_underline_type(ss::underline_type_t) override {}
+  void set_font_underline_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+  void set_font_color(ss::color_elem_t, ss::color_elem_t r, ss::color_elem_t g, ss::color_elem_t b) override {
+    font_.color = files::FromRgb(r, g, b);
+  }
+  void set_strikethrough_style(ss::strikethrough_style_t) override {}
+  void set_strikethrough_type(ss::strikethrough_type_t) override {}
+  void set_strikethrough_width(ss::strikethrough_width_t) override {}
+  void set_strikethrough_text(ss::strikethrough_text_t) override {}
+  std::size_t commit_font() override {
+    fonts_.push_back(font_);
+    font_ = FontData{};
+    return fonts_.size() - 1;
+  }
+
+  void set_fill_count(std::size_t) override {}
+  void set_fill_pattern_type(ss::fill_pattern_t fp) override { fill_.solid = fp == ss::fill_pattern_t::solid; }
+  void set_fill_fg_color(ss::color_elem_t, ss::color_elem_t r, ss::color_elem_t g, ss::color_elem_t b) override {
+    fill_.fg = files::FromRgb(r, g, b);
+  }
+  void set_fill_bg_color(ss::color_elem_t, ss::color_elem_t r, ss::color_elem_t g, ss::color_elem_t b) override {
+    fill_.bg = files::FromRgb(r, g, b);
+  }
+  std::size_t commit_fill() override {
+    fills_.push_back(fill_);
+    fill_ = FillData{};
+    return fills_.size() - 1;
+  }
+
+  void set_border_count(std::size_t) override {}
+  void set_border_style(ss::border_direction_t dir, ss::border_style_t style) override {
+    BorderLine* line = Edge(dir);
+    if (!line) return;
+    std::int32_t ls = xl::Continuous, w = xl::Thin;
+    switch (style) {
+      case ss::border_style_t::none:
+      case ss::border_style_t::unknown: ls = xl::None; break;
+      case ss::border_style_t::hair: w = xl::Hairline; break;
+      case ss::border_style_t::medium: w = xl::Medium; break;
+      case ss::border_style_t::thick: w = xl::Thick; break;
+      case ss::border_style_t::dashed: ls = -4115; break;
+      case ss::border_style_t::medium_dashed: ls = -4115, w = xl::Medium; break;
+      case ss::border_style_t::dotted: ls = -4118; break;
+      case ss::border_style_t::double_border:
+      case ss::border_style_t::double_thin: ls = -4119, w = xl::Thick; break;
+      case ss::border_style_t::dash_dot: ls = 4; break;
+      case ss::border_style_t::medium_dash_dot: ls = 4, w = xl::Medium; break;
+      case ss::border_style_t::dash_dot_dot: ls = 5; break;
+      case ss::border_style_t::medium_dash_dot_dot: ls = 5, w = xl::Medium; break;
+      case ss::border_style_t::slant_dash_dot: ls = 13, w = xl::Medium; break;
+      default: break;
+    }
+    line->lineStyle = ls;
+    line->weight = w;
+  }
+  void set_border_color(ss::border_direction_t dir, ss::color_elem_t, ss::color_elem_t r, ss::color_elem_t g,
+                        ss::color_elem_t b) override {
+    if (BorderLine* line = Edge(dir)) line->color = files::FromRgb(r, g, b);
+  }
+  void set_border_width(ss::border_direction_t, double, orcus::length_unit_t) override {}
+  std::size_t commit_border() override {
+    borders_.push_back(border_);
+    border_ = {};
+    return borders_.size() - 1;
+  }
+
+  void set_cell_hidden(bool) override {}
+  void set_cell_locked(bool) override {}
+  void set_cell_print_content(bool) override {}
+  void set_cell_formula_hidden(bool) override {}
+  std::size_t commit_cell_protection() override { return 0; }
+
+  void set_number_format_count(std::size_t) override {}
+  void set_number_format_identifier(std::size_t id) override { numberFormatId_ = id; }
+  void set_number_format_code(std::string_view s) override { numberFormatCode_ = std::string(s); }
+  std::size_t commit_number_format() override {
+    numberFormats_[numberFormatId_] = numberFormatCode_;
+    numberFormatCode_.clear();
+    return numberFormatId_;
+  }
+
+  void set_cell_xf_count(std::size_t) override {}
+  void set_cell_style_xf_count(std::size_t) override {}
+  void set_dxf_count(std::size_t) override {}
+  void set_xf_font(std::size_t index) override { xf_.font = index; }
+  void set_xf_fill(std::size_t index) override { xf_.fill = index; }
+  void set_xf_border(std::size_t index) override { xf_.border = index; }
+  void set_xf_protection(std::size_t) override {}
+  void set_xf_number_format(std::size_t index) override { xf_.numberFormat = index; }
+  void set_xf_style_xf(std::size_t) override {}
+  void set_xf_apply_alignment(bool) override {}
+  void set_xf_horizontal_alignment(ss::hor_alignment_t align) override {
+    switch (align) {
+      case ss::hor_alignment_t::left: xf_.horizontal = xl::HAlignLeft; break;
+      case ss::hor_alignment_t::center: xf_.horizontal = xl::HAlignCenter; break;
+      case ss::hor_alignment_t::right: xf_.horizontal = xl::HAlignRight; break;
+      case ss::hor_alignment_t::justified: xf_.horizontal = -4130; break;
+      case ss::hor_alignment_t::distributed: xf_.horizontal = -4117; break;
+      default: xf_.horizontal = xl::HAlignGeneral; break;
+    }
+  }
+  void set_xf_vertical_alignment(ss::ver_alignment_t align) override {
+    switch (align) {
+      case ss::ver_alignment_t::top: xf_.vertical = xl::VAlignTop; break;
+      case ss::ver_alignment_t::middle: xf_.vertical = xl::VAlignCenter; break;
+      case ss::ver_alignment_t::justified: xf_.vertical = -4130; break;
+      case ss::ver_alignment_t::distributed: xf_.vertical = -4117; break;
+      default: xf_.vertical = xl::VAlignBottom; break;
+    }
+  }
+  std::size_t commit_cell_xf() override {
+    cellXfs_.push_back(xf_);
+    xf_ = XfData{};
+    return cellXfs_.size() - 1;
+  }
+  std::size_t commit_cell_style_xf() override {
+    xf_ = XfData{};
+    return 0;
+  }
+  std::size_t commit_dxf() override {
+    dxfs_.push_back(xf_);
+    xf_ = XfData{};
+    return dxfs_.size() - 1;
+  }
+
+  void set_cell_style_count(std::size_t) override {}
+  void set_cell_style_name(std::string_view) override {}
+  void set_cell_style_xf(std::size_t) override {}
+  void set_cell_style_builtin(std::size_t) override {}
+  void set_cell_style_parent_name(std::string_view) override {}
+  std::size_t commit_cell_style() override { return 0; }
+
+  // The model's style for a cell format of the package.
+  StyleId Style(std::size_t xf) {
+    if (xf >= cellXfs_.size()) return DefaultStyle;
+    if (resolved_.size() < cellXfs_.size()) resolved_.resize(cellXfs_.size());
+    if (resolved_[xf]) return *resolved_[xf];
+    const XfData& x = cellXfs_[xf];
+    CellFormat f;
+    f.numberFormat = NumberFormat(x.numberFormat);
+    if (x.font < fonts_.size()) {
+      const FontData& font = fonts_[x.font];
+      f.fontName = font.name;
+      f.fontSize = font.size;
+      f.bold = font.bold;
+      f.italic = font.italic;
+      f.underline = font.underline;
+      if (font.color) {
+        f.fontColorAuto = false;
+        f.fontColor = *font.color;
+      }
+    }
+    if (x.fill < fills_.size()) {
+      const FillData& fill = fills_[x.fill];
+      if (fill.solid && (fill.fg || fill.bg)) {
+        f.filled = true;
+        f.pattern = xl::Solid;
+        f.interiorColor = fill.fg ? *fill.fg : *fill.bg;
+      }
+    }
+    if (x.border < borders_.size()) f.borders = borders_[x.border];
+    f.horizontalAlignment = x.horizontal;
+    f.verticalAlignment = x.vertical;
+    if (xf < extras_.alignments.size()) {
+      const auto& a = extras_.alignments[xf];
+      f.wrapText = a.wrap;
+      if (a.horizontal == "fill") f.horizontalAlignment = 5;
+      else if (a.horizontal == "centerContinuous") f.horizontalAlignment = 7;
+    }
+    const StyleId id = InternFormat(f);
+    resolved_[xf] = id;
+    return id;
+  }
+
+  // A differential format (of a conditional format): font colour, bold, fill colour.
+  struct Differential {
+    std::optional<std::int32_t> fontColor, interiorColor;
+    std::optional<bool> bold;
+  };
+  Differential Dxf(std::size_t index) const {
+    Differential d;
+    if (index >= dxfs_.size()) return d;
+    const XfData& x = dxfs_[index];
+    if (x.font < fonts_.size()) {
+      d.fontColor = fonts_[x.font].color;
+      if (fonts_[x.font].bold) d.bold = true;
+    }
+    if (x.fill < fills_.size()) {
+      const FillData& fill = fills_[x.fill];
+      if (fill.bg) d.interiorColor = fill.bg;
+      else if (fill.fg) d.interiorColor = fill.fg;
+    }
+    return d;
+  }
+
+ private:
+  BorderLine* Edge(ss::border_direction_t dir) {
+    switch (dir) {
+      case ss::border_direction_t::left: return &border_[kLeft];
+      case ss::border_direction_t::top: return &border_[kTop];
+      case ss::border_direction_t::bottom: return &border_[kBottom];
+      case ss::border_direction_t::right: return &border_[kRight];
+      default: return nullptr;
+    }
+  }
+  std::string NumberFormat(std::size_t id) const {
+    if (auto it = numberFormats_.find(id); it != numberFormats_.end() && !it->second.empty()) return it->second;
+    return BuiltinNumberFormat(id);
+  }
+
+  const Extras& extras_;
+  FontData font_;
+  FillData fill_;
+  std::array<BorderLine, 4> border_{};
+  XfData xf_;
+  std::size_t numberFormatId_ = 0;
+  std::string numberFormatCode_;
+  std::vector<FontData> fonts_;
+  std::vector<FillData> fills_;
+  std::vector<std::array<BorderLine, 4>> borders_;
+  std::map<std::size_t, std::string> numberFormats_;
+  std::vector<XfData> cellXfs_, dxfs_;
+  std::vector<std::optional<StyleId>> resolved_;
+};
+
+// Defined names, kept until every sheet exists.
+struct PendingName {
+  std::string name, expression;
+  Worksheet* scope = nullptr;
+};
+
+class NamedExpressions : public iface::import_named_expression {
+ public:
+  NamedExpressions(std::vector<PendingName>& out, Worksheet* scope) : out_(out), scope_(scope) {}
+  void set_base_position(const ss::src_address_t&) override {}
+  void set_named_expression(std::string_view name, std::string_view expression) override {
+    name_ = std::string(name);
+    expression_ = std::string(expression);
+  }
+  void set_named_range(std::string_view name, std::string_view range) override { set_named_expression(name, range); }
+  void commit() override {
+    if (!name_.empty()) out_.push_back({name_, expression_, scope_});
+    name_.clear();
+    expression_.clear();
+  }
+
+ private:
+  std::vector<PendingName>& out_;
+  Worksheet* scope_;
+  std::string name_, expression_;
+};
+
+class Factory;
+
+class SheetImport;
+
+class SheetView : public iface::import_sheet_view {
+ public:
+  SheetView(Factory& f, Worksheet& ws) : factory_(f), ws_(ws) {}
+  void set_sheet_active() override;
+  void set_split_pane(double, double, const ss::address_t&, ss::sheet_pane_t) override {}
+  void set_frozen_pane(ss::col_t columns, ss::row_t rows, const ss::address_t&, ss::sheet_pane_t) override {
+    if (columns < 0 || rows < 0 || columns >= MaxColumns || rows >= MaxRows) return;
+    ws_.splitColumn = columns;
+    ws_.splitRow = rows;
+    ws_.freezePanes = columns > 0 || rows > 0;
+  }
+  void set_selected_range(ss::sheet_pane_t, ss::range_t) override {}
+
+ private:
+  Factory& factory_;
+  Worksheet& ws_;
+};
+
+class SheetProperties : public iface::import_sheet_properties {
+ public:
+  explicit SheetProperties(Worksheet& ws) : ws_(ws) {}
+  void set_column_width(ss::col_t col, double width, orcus::length_unit_t unit) override {
+    if (col < 0 || col >= MaxColumns || unit != orcus::length_unit_t::xlsx_column_digit) return;
+    ws_.SetColumnWidth(col + 1, files::ModelColumnWidth(width));
+  }
+  void set_column_hidden(ss::col_t col, bool hidden) override {
+    if (col >= 0 && col < MaxColumns) ws_.SetColumnHidden(col + 1, hidden);
+  }
+  void set_row_height(ss::row_t row, double height, orcus::length_unit_t unit) override {
+    if (row < 0 || row >= MaxRows || unit != orcus::length_unit_t::point || !(height >= 0)) return;
+    ws_.SetRowHeight(row + 1, std::min(height, 409.0));
+  }
+  void set_row_hidden(ss::row_t row, bool hidden) override {
+    if (row >= 0 && row < MaxRows) ws_.SetRowHidden(row + 1, hidden);
+  }
+  void set_merge_cell_range(const ss::range_t&) override {}
+
+ private:
+  Worksheet& ws_;
+};
+
+class FormulaImport : public iface::import_formula {
+ public:
+  explicit FormulaImport(SheetImport& sheet) : sheet_(sheet) {}
+  void set_position(ss::row_t row, ss::col_t col) override {
+    row_ = row;
+    col_ = col;
+  }
+  void set_formula(ss::formula_grammar_t, std::string_view formula) override { text_ = std::string(formula); }
+  void set_shared_formula_index(std::size_t index) override { shared_ = index; }
+  void set_result_string(std::string_view value) override { result_ = std::string(value); }
+  void set_result_value(double value) override { result_ = value; }
+  void set_result_bool(bool value) override { result_ = value; }
+  void set_result_empty() override { result_ = Variant(); }
+  void commit() override;
+
+ private:
+  SheetImport& sheet_;
+  ss::row_t row_ = -1;
+  ss::col_t col_ = -1;
+  std::string text_;
+  std::optional<std::size_t> shared_;
+  Variant result_;
+};
+
+class ConditionalFormat : public iface::import_conditional_format {
+ public:
+  ConditionalFormat(Factory& f, Worksheet& ws) : factory_(f), ws_(ws) {}
+  void set_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+  void set_formula(std::string_view formula) override { entry_.formulas.emplace_back(formula); }
+  void set_condition_type(ss::condition_type_t) override {}
+  void set_date(ss::condition_date_t) override {}
+  void commit_condition() override {}
+  void set_icon_name(std::string_view) override {}
+  void set_databar_gradient(bool) override {}
+  void set_databar_axis(ss::databar_axis_t) override {}
+  void set_databar_color_positive(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+  void set_databar_color_negative(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+  void set_min_databar_length(double) override {}
+  void set_max_databar_length(double) override {}
+  void set_show_value(bool) override {}
+  void set_iconset_reverse(bool) override {}
+  void set_xf_id(std::size_t xf) override { entry_.dxf = xf; }
+  void set_operator(ss::condition_operator_t op) override { entry_.op = op; }
+  void set_type(ss::conditional_format_t type) override { entry_.type = type; }
+  void commit_entry() override {
+    entries_.push_back(entry_);
+    entry_ = Entry{};
+  }
+  void set_range(std::string_view range) override {
+    std::string text(range);
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find(' ', start);
+      if (end == std::string::npos) end = text.size();
+      if (end > start)
+        if (auto ref = ParseReference(text.substr(start, end - start), xl::A1); ref && ref->sheet.empty())
+          for (const Rect& a : ref->areas) areas_.push_back(a);
+      start = end + 1;
+    }
+  }
+  void set_range(ss::row_t rs, ss::col_t cs, ss::row_t re, ss::col_t ce) override {
+    if (rs < 0 || cs < 0 || re < rs || ce < cs || re >= MaxRows || ce >= MaxColumns) return;
+    areas_.push_back(Rect{rs + 1, cs + 1, re + 1, ce + 1});
+  }
+  void commit_format() override;
+
+ private:
+  struct Entry {
+    ss::conditional_format_t type = ss::conditional_format_t::unknown;
+    ss::condition_operator_t op = ss::condition_operator_t::unknown;
+    std::vector<std::string> formulas;
+    std::optional<std::size_t> dxf;
+  };
+  Factory& factory_;
+  Worksheet& ws_;
+  Entry entry_;
+  std::vector<Entry> entries_;
+  std::vector<Rect> areas_;
+};
+
+class SheetImport : public iface::import_sheet {
+ public:
+  SheetImport(Factory& f, Ref<Worksheet> ws);
+  iface::import_sheet_view* get_sheet_view() override { return &view_; }
+  iface::import_sheet_properties* get_sheet_properties() override { return &properties_; }
+  iface::import_conditional_format* get_conditional_format() override { return &conditions_; }
+  iface::import_named_expression* get_named_expression() override { return &names_; }
+  iface::import_formula* get_formula() override { return &formula_; }
+
+  void set_auto(ss::row_t row, ss::col_t col, std::string_view s) override { Put(row, col) = std::string(s); }
+  void set_string(ss::row_t row, ss::col_t col, ss::string_id_t index) override;
+  void set_value(ss::row_t row, ss::col_t col, double value) override { Put(row, col) = value; }
+  void set_bool(ss::row_t row, ss::col_t col, bool value) override { Put(row, col) = value; }
+  void set_date_time(ss::row_t row, ss::col_t col, int year, int month, int day, int hour, int minute,
+                     double second) override {
+    double d = 0;
+    if (year >= 100 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= 31)
+      d = platform::runtime::DateSerial(year, month, day) + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+    Put(row, col) = d;
+  }
+  void set_format(ss::row_t row, ss::col_t col, std::size_t xf) override;
+  void set_format(ss::row_t rs, ss::col_t cs, ss::row_t re, ss::col_t ce, std::size_t xf) override;
+  void fill_down_cells(ss::row_t, ss::col_t, ss::row_t) override {}
+  ss::range_size_t get_sheet_size() const override { return {MaxRows, MaxColumns}; }
+
+  Worksheet& Sheet() { return *ws_; }
+  Factory& Owner() { return factory_; }
+  // The cell at a 0-based position, created; beyond the grid the file cannot be held.
+  Cell& Touch(ss::row_t row, ss::col_t col) {
+    if (row < 0 || col < 0 || row >= MaxRows || col >= MaxColumns)
+      Damaged("the sheet '" + ws_->Name() + "' holds cells beyond row " + std::to_string(MaxRows) + " or column " +
+              ColumnLetters(MaxColumns) + ", more than a sheet can hold");
+    ws_->NoteUsed(row + 1, col + 1);
+    return ws_->Store().Touch(row + 1, col + 1);
+  }
+
+  struct Shared {
+    Formula formula;
+    std::int32_t row, col;
+  };
+  std::map<std::size_t, Shared> shared;
+
+ private:
+  Variant& Put(ss::row_t row, ss::col_t col) {
+    Cell& c = Touch(row, col);
+    c.formula.clear();
+    return c.value;
+  }
+
+  Factory& factory_;
+  Ref<Worksheet> ws_;
+  SheetView view_;
+  SheetProperties properties_;
+  FormulaImport formula_;
+  ConditionalFormat conditions_;
+  NamedExpressions names_;
+};
+
+class GlobalSettings : public iface::import_global_settings {
+ public:
+  void set_origin_date(int year, int, int) override { date1904 = year == 1904; }
+  void set_default_formula_grammar(ss::formula_grammar_t) override {}
+  ss::formula_grammar_t get_default_formula_grammar() const override { return ss::formula_grammar_t::xlsx; }
+  void set_character_set(orcus::character_set_t) override {}
+  bool date1904 = false;
+};
+
+// Cell and range addresses in A1 notation, as liborcus asks for them.
+class ReferenceResolver : public iface::import_reference_resolver {
+ public:
+  ss::src_address_t resolve_address(std::string_view address) override {
+    const Rect r = Parse(address);
+    return {0, r.top - 1, r.left - 1};
+  }
+  ss::src_range_t resolve_range(std::string_view range) override {
+    const Rect r = Parse(range);
+    return {{0, r.top - 1, r.left - 1}, {0, r.bottom - 1, r.right - 1}};
+  }
+
+ private:
+  static Rect Parse(std::string_view text) {
+    const auto ref = ParseReference(text, xl::A1);
+    if (!ref || ref->areas.size() != 1) Damaged("it holds the reference '" + std::string(text) + "' that cannot be read");
+    return ref->areas.front();
+  }
+};
+
+class Factory : public iface::import_factory {
+ public:
+  Factory(Ref<Workbook> wb, const Extras& extras) : styles(extras), wb_(std::move(wb)), names_(pending, nullptr) {}
+
+  iface::import_global_settings* get_global_settings() override { return &settings_; }
+  iface::import_shared_strings* get_shared_strings() override { return &strings; }
+  iface::import_named_expression* get_named_expression() override { return &names_; }
+  iface::import_styles* get_styles() override { return &styles; }
+  iface::import_reference_resolver* get_reference_resolver(ss::formula_ref_context_t) override { return &resolver_; }
+
+  iface::import_sheet* append_sheet(ss::sheet_t, std::string_view name) override {
+    if (wb_->SheetList().size() >= 4096) Damaged("it has too many sheets");
+    Ref<Worksheet> ws = MakeRef<Worksheet>(wb_.get(), std::string(name));
+    wb_->CheckSheetName(name, nullptr);
+    wb_->InsertSheet(ws, wb_->SheetList().size());
+    sheets_.push_back(std::make_unique<SheetImport>(*this, ws));
+    return sheets_.back().get();
+  }
+  iface::import_sheet* get_sheet(std::string_view name) override {
+    for (std::size_t i = 0; i < sheets_.size(); ++i)
+      if (wb_->SheetList()[i]->Name() == name) return sheets_[i].get();
+    return nullptr;
+  }
+  iface::import_sheet* get_sheet(ss::sheet_t index) override {
+    if (index < 0 || static_cast<std::size_t>(index) >= sheets_.size()) return nullptr;
+    return sheets_[static_cast<std::size_t>(index)].get();
+  }
+  void finalize() override {}
+
+  Workbook& Book() { return *wb_; }
+  Worksheet* active = nullptr;
+  SharedStrings strings;
+  Styles styles;
+  std::vector<PendingName> pending;
+
+ private:
+  Ref<Workbook> wb_;
+  GlobalSettings settings_;
+  ReferenceResolver resolver_;
+  NamedExpressions names_;
+  std::vector<std::unique_ptr<SheetImport>> sheets_;
+};
+
+void SheetView::set_sheet_active() { factory_.active = &ws_; }
+
+SheetImport::SheetImport(Factory& f, Ref<Worksheet> ws)
+    : factory_(f), ws_(ws), view_(f, *ws), properties_(*ws), formula_(*this), conditions_(f, *ws),
+      names_(f.pending, ws.get()) {}
+
+void SheetImport::set_string(ss::row_t row, ss::col_t col, ss::string_id_t index) {
+  const auto& s = factory_.strings.strings;
+  if (index >= s.size()) Damaged("a cell of sheet '" + ws_->Name() + "' refers to a text that is missing");
+  Variant& v = Put(row, col);
+  if (s[index].empty()) v = Variant();
+  else v = s[index];
+}
+
+void SheetImport::set_format(ss::row_t row, ss::col_t col, std::size_t xf) {
+  Touch(row, col).style = factory_.styles.Style(xf);
+}
+
+void SheetImport::set_format(ss::row_t rs, ss::col_t cs, ss::row_t re, ss::col_t ce, std::size_t xf) {
+  if (rs < 0 || cs < 0 || re < rs || ce < cs) return;
+  const StyleId style = factory_.styles.Style(xf);
+  re = std::min(re, MaxRows - 1);
+  ce = std::min(ce, MaxColumns - 1);
+  if (rs >= MaxRows || cs >= MaxColumns) return;
+  if (rs == 0 && re == MaxRows - 1) {
+    for (ss::col_t c = cs; c <= ce; ++c) ws_->Store().SetColumnStyle(c + 1, style);
+    return;
+  }
+  if (cs == 0 && ce == MaxColumns - 1) {
+    for (ss::row_t r = rs; r <= re; ++r) ws_->Store().SetRowStyle(r + 1, style);
+    return;
+  }
+  if (static_cast<std::int64_t>(re - rs + 1) * (ce - cs + 1) > 1000000) return;
+  for (ss::row_t r = rs; r <= re; ++r)
+    for (ss::col_t c = cs; c <= ce; ++c) set_format(r, c, xf);
+}
+
+// A formula that is an error value alone stands for that error as a constant.
+bool ErrorAlone(const Formula& f) { return f.root.kind == FormulaNode::Kind::Error && f.refs.empty(); }
+
+void FormulaImport::commit() {
+  const ss::row_t row = row_;
+  const ss::col_t col = col_;
+  std::string text = std::move(text_);
+  const auto shared = shared_;
+  Variant result = std::move(result_);
+  text_.clear();
+  shared_.reset();
+  result_ = Variant();
+  Cell& cell = sheet_.Touch(row, col);
+  Worksheet& ws = sheet_.Sheet();
+  std::unique_ptr<Formula> f;
+  if (!text.empty()) {
+    try {
+      f = detail::ParseFormula("=" + text, ws, row + 1, col + 1, xl::A1, false);
+    } catch (const platform::automation::Error&) {
+      f.reset();  // a formula the model cannot hold keeps its last value
+    }
+    if (f && shared) sheet_.shared[*shared] = {*f, row + 1, col + 1};
+  } else if (shared) {
+    if (auto it = sheet_.shared.find(*shared); it != sheet_.shared.end()) {
+      f = std::make_unique<Formula>(it->second.formula);
+      detail::OffsetRelative(*f, row + 1 - it->second.row, col + 1 - it->second.col);
+    }
+  }
+  if (f && ErrorAlone(*f)) {
+    cell.formula.clear();
+    cell.value = detail::ParseEntry(text, false).value;
+    return;
+  }
+  if (f) cell.formula = FormulaSlot(std::move(f));
+  else cell.formula.clear();
+  cell.value = std::move(result);
+}
+
+void ConditionalFormat::commit_format() {
+  std::vector<Rect> areas = std::move(areas_);
+  std::vector<Entry> entries = std::move(entries_);
+  areas_.clear();
+  entries_.clear();
+  if (areas.empty()) return;
+  for (const Entry& e : entries) {
+    std::int32_t type = 0, op = 0;
+    if (e.type == ss::conditional_format_t::formula) type = xl::Expression;
+    else if (e.type == ss::conditional_format_t::condition) {
+      type = xl::CellValue;
+      switch (e.op) {
+        case ss::condition_operator_t::between: op = xl::Between; break;
+        case ss::condition_operator_t::not_between: op = xl::NotBetween; break;
+        case ss::condition_operator_t::equal: op = xl::Equal; break;
+        case ss::condition_operator_t::not_equal: op = xl::NotEqual; break;
+        case ss::condition_operator_t::greater: op = xl::Greater; break;
+        case ss::condition_operator_t::less: op = xl::Less; break;
+        case ss::condition_operator_t::greater_equal: op = xl::GreaterEqual; break;
+        case ss::condition_operator_t::less_equal: op = xl::LessEqual; break;
+        default: break;
+      }
+      if (!op) continue;
+    } else {
+      continue;  // colour scales, data bars, icon sets: the model has none
+    }
+    if (e.formulas.empty()) continue;
+    const std::string f1 = "=" + e.formulas[0];
+    const std::string f2 = e.formulas.size() > 1 ? "=" + e.formulas[1] : std::string();
+    Ref<FormatCondition> fc = MakeRef<FormatCondition>(areas, type, op, f1, f2);
+    fc->sheet = &ws_;
+    if (e.dxf) {
+      const auto d = factory_.styles.Dxf(*e.dxf);
+      fc->fontColor = d.fontColor;
+      fc->fontBold = d.bold;
+      fc->interiorColor = d.interiorColor;
+    }
+    ws_.Conditions().push_back(fc);
+  }
+}
+
+Variant PropertyValue(const Extras::Property& p, std::int32_t& type) {
+  const std::string& t = p.type;
+  if (t == "i1" || t == "i2" || t == "i4" || t == "int" || t == "ui1" || t == "ui2" || t == "ui4" || t == "uint") {
+    type = xl::PropertyTypeNumber;
+    const double d = std::strtod(p.value.c_str(), nullptr);
+    return static_cast<std::int32_t>(std::clamp(d, -2147483648.0, 2147483647.0));
+  }
+  if (t == "r4" || t == "r8" || t == "decimal" || t == "i8" || t == "ui8") {
+    type = xl::PropertyTypeFloat;
+    return std::strtod(p.value.c_str(), nullptr);
+  }
+  if (t == "bool") {
+    type = xl::PropertyTypeBoolean;
+    return p.value == "1" || p.value == "true";
+  }
+  if (t == "filetime" || t == "date") {
+    type = xl::PropertyTypeDate;
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (std::sscanf(p.value.c_str(), "%d-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &s) >= 3 && y >= 100 && y <= 9999 &&
+        mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && h >= 0 && h < 24 && mi >= 0 && mi < 60 && s >= 0 && s < 62)
+      return Variant::Date(platform::runtime::DateSerial(y, mo, d) + (h * 3600.0 + mi * 60.0 + s) / 86400.0);
+    return Variant::Date(0);
+  }
+  type = xl::PropertyTypeString;
+  return p.value;
+}
+
+// Everything after liborcus: visibility, the active sheet, names, properties, view settings.
+void Complete(Factory& f, const Extras& x) {
+  Workbook& wb = f.Book();
+  auto& sheets = wb.SheetList();
+  if (sheets.empty()) Damaged("it holds no sheet");
+  for (const auto& ws : sheets) {
+    if (auto it = x.zoom.find(ws->Name()); it != x.zoom.end()) ws->zoom = it->second;
+    if (x.noGridlines.count(ws->Name())) ws->displayGridlines = false;
+  }
+  // Hidden sheets, as long as one stays visible.
+  for (const auto& ws : sheets) {
+    const auto it = x.sheetState.find(ws->Name());
+    if (it == x.sheetState.end()) continue;
+    const std::int32_t v = it->second == "veryHidden" ? xl::SheetVeryHidden : it->second == "hidden" ? xl::SheetHidden : xl::SheetVisible;
+    if (v == xl::SheetVisible) continue;
+    try {
+      ws->SetVisible(v);
+    } catch (const platform::automation::Error&) {
+      // the last visible sheet stays visible
+    }
+  }
+  Worksheet* active = f.active && f.active->Visible() == xl::SheetVisible ? f.active : nullptr;
+  for (const auto& ws : sheets)
+    if (!active && ws->Visible() == xl::SheetVisible) active = ws.get();
+  wb.SetActiveSheet(active);
+
+  for (const PendingName& n : f.pending) {
+    std::string name = n.name;
+    if (n.scope) name = QuoteSheetName(n.scope->Name()) + "!" + name;
+    try {
+      Ref<Name> made = wb.Names()->Add(name, "=" + n.expression);
+      long local = -1;
+      if (n.scope)
+        for (std::size_t i = 0; i < sheets.size(); ++i)
+          if (sheets[i].get() == n.scope) local = static_cast<long>(i);
+      if (x.hiddenNames.count({n.name, local})) made->Visible = false;
+    } catch (const platform::automation::Error&) {
+      // a name the model cannot hold (built-in print areas and the like) is left out
+    }
+  }
+  for (const auto& p : x.properties) {
+    std::int32_t type = 0;
+    const Variant value = PropertyValue(p, type);
+    try {
+      wb.CustomDocumentProperties()->Add(p.name, false, type, value);
+    } catch (const platform::automation::Error&) {
+      // an empty or repeated property name
+    }
+  }
+}
+
+Ref<Workbook> ReadPackage(Application& app, const std::string& bytes, const std::string& name) {
+  if (bytes.empty()) Damaged("the file is empty");
+  if (bytes.size() < 4 || bytes.compare(0, 2, "PK") != 0) Damaged("it is no workbook file");
+  Extras extras;
+  try {
+    extras = ReadExtras(bytes);
+  } catch (const files::PackageError& e) {
+    Damaged(std::string("the file is damaged (") + e.what() + ")");
+  }
+  Ref<Workbook> wb = MakeRef<Workbook>(&app, name, false);
+  for (auto& s : wb->SheetList()) s->DetachFromWorkbook();
+  wb->SheetList().clear();
+  wb->SetActiveSheet(nullptr);
+  struct Detach {
+    Workbook& wb;
+    bool keep = false;
+    ~Detach() {
+      if (!keep) wb.DetachFromApplication();
+    }
+  } guard{*wb};
+  Factory factory(wb, extras);
+  try {
+    orcus::orcus_xlsx loader(&factory);
+    loader.read_stream(bytes);
+  } catch (const ReadFailure&) {
+    throw;
+  } catch (const platform::automation::Error& e) {
+    Damaged(e.Description());
+  } catch (const std::exception& e) {
+    Damaged(std::string("the file is damaged (") + e.what() + ")");
+  }
+  Complete(factory, extras);
+  wb->Saved = true;
+  guard.keep = true;
+  return wb;
+}
+
+std::string Reason(const ReadFailure& f) { return f.reason; }
+
+}  // namespace
+
+Ref<Workbook> ReadWorkbookBytes(Application& app, const std::string& bytes, const std::string& name) {
+  try {
+    return ReadPackage(app, bytes, name);
+  } catch (const ReadFailure& e) {
+    detail::Fail("'" + name + "' cannot be opened: " + Reason(e) + ".");
+  }
+}
+
+Ref<Workbook> ReadWorkbookFile(Application& app, const std::string& fileName) {
+  const std::string path = platform::system::MapPath(fileName);
+  const std::string shown = fileName;
+  const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = path.empty() ? ENOENT : errno;
+    if (err == ENOENT || err == ENOTDIR)
+      detail::Fail("'" + shown + "' could not be found. Check the spelling of the file name, and verify that the file location is correct.");
+    detail::Fail("'" + shown + "' cannot be opened: " + std::strerror(err) + ".");
+  }
+  struct Close {
+    int fd;
+    ~Close() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) detail::Fail("'" + shown + "' cannot be opened: it is no file.");
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+    detail::Fail("'" + shown + "' is locked by another program and cannot be opened now.");
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      detail::Fail("'" + shown + "' cannot be opened: " + std::strerror(errno) + ".");
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  Ref<Workbook> wb;
+  try {
+    wb = ReadPackage(app, bytes, std::string(files::BaseName(fileName)));
+  } catch (const ReadFailure& e) {
+    detail::Fail("'" + shown + "' cannot be opened: " + Reason(e) + ".");
+  }
+  wb->SetPath(files::ShownFolder(fileName, path));
+  wb->Saved = true;
+  app.WorkbookList().push_back(wb);
+  app.Activate(wb.get());
+  return wb;
+}
+
+}  // namespace platform::host

@@ -1,0 +1,510 @@
+// Writing a workbook: libxlsxwriter builds the package in a staging file; the package is then
+// copied into a temporary file beside the target, with the workbook part completed where the
+// library has no call (very hidden sheets, hidden names), synced and renamed over the target.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <xlsxwriter.h>
+
+#include "files_internal.h"
+#include "formula.h"
+#include "internal.h"
+#include "package.h"
+#include "platform/automation/convert.h"
+#include "platform/host/application.h"
+#include "platform/host/constants.h"
+#include "platform/host/formats.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/workbook_files.h"
+#include "platform/host/worksheet.h"
+#include "platform/runtime/dates.h"
+#include "platform/system/paths.h"
+#include "platform/xml/document.h"
+
+namespace platform::host {
+
+using namespace platform::automation;
+
+namespace files {
+
+std::string_view BaseName(std::string_view path) {
+  const auto slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view FolderName(std::string_view path) {
+  const auto slash = path.find_last_of("/\\");
+  if (slash == std::string_view::npos) return {};
+  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+}  // namespace files
+
+namespace {
+
+using files::BaseName;
+using files::FolderName;
+
+// Thrown inside the writer with the reason; turned into 1004 naming the file.
+struct WriteFailure {
+  std::string reason;
+};
+
+[[noreturn]] void Refuse(std::string reason) { throw WriteFailure{std::move(reason)}; }
+
+void Check(lxw_error e, const std::string& what) {
+  if (e != LXW_NO_ERROR) Refuse(what + ": " + lxw_strerror(e));
+}
+
+// Border line style and weight of the model as the package's border type.
+std::uint8_t BorderType(const BorderLine& b) {
+  if (b.lineStyle == xl::None) return LXW_BORDER_NONE;
+  switch (b.lineStyle) {
+    case -4119: return LXW_BORDER_DOUBLE;                                             // xlDouble
+    case -4115: return b.weight == xl::Medium ? LXW_BORDER_MEDIUM_DASHED : LXW_BORDER_DASHED;  // xlDash
+    case -4118: return LXW_BORDER_DOTTED;                                             // xlDot
+    case 4: return b.weight == xl::Medium ? LXW_BORDER_MEDIUM_DASH_DOT : LXW_BORDER_DASH_DOT;  // xlDashDot
+    case 5: return b.weight == xl::Medium ? LXW_BORDER_MEDIUM_DASH_DOT_DOT : LXW_BORDER_DASH_DOT_DOT;
+    case 13: return LXW_BORDER_SLANT_DASH_DOT;                                        // xlSlantDashDot
+    default: break;
+  }
+  switch (b.weight) {
+    case xl::Hairline: return LXW_BORDER_HAIR;
+    case xl::Medium: return LXW_BORDER_MEDIUM;
+    case xl::Thick: return LXW_BORDER_THICK;
+    default: return LXW_BORDER_THIN;
+  }
+}
+
+std::uint8_t HorizontalAlign(std::int32_t a) {
+  switch (a) {
+    case xl::HAlignLeft: return LXW_ALIGN_LEFT;
+    case xl::HAlignCenter: return LXW_ALIGN_CENTER;
+    case xl::HAlignRight: return LXW_ALIGN_RIGHT;
+    case 5: return LXW_ALIGN_FILL;
+    case -4130: return LXW_ALIGN_JUSTIFY;
+    case 7: return LXW_ALIGN_CENTER_ACROSS;
+    case -4117: return LXW_ALIGN_DISTRIBUTED;
+    default: return LXW_ALIGN_NONE;
+  }
+}
+
+std::uint8_t VerticalAlign(std::int32_t a) {
+  switch (a) {
+    case xl::VAlignTop: return LXW_ALIGN_VERTICAL_TOP;
+    case xl::VAlignCenter: return LXW_ALIGN_VERTICAL_CENTER;
+    case -4130: return LXW_ALIGN_VERTICAL_JUSTIFY;
+    case -4117: return LXW_ALIGN_VERTICAL_DISTRIBUTED;
+    default: return LXW_ALIGN_NONE;  // bottom, the default
+  }
+}
+
+class Writer {
+ public:
+  Writer(Workbook& wb, lxw_workbook* out) : wb_(wb), out_(out) {}
+
+  void Run() {
+    std::vector<lxw_worksheet*> sheets;
+    for (const auto& ws : wb_.SheetList()) {
+      lxw_worksheet* s = workbook_add_worksheet(out_, ws->Name().c_str());
+      if (!s) Refuse("the sheet name '" + ws->Name() + "' cannot be written");
+      sheets.push_back(s);
+    }
+    for (std::size_t i = 0; i < sheets.size(); ++i) WriteSheet(*wb_.SheetList()[i], sheets[i]);
+    WriteNames();
+    WriteProperties();
+  }
+
+  // The workbook part needs completing (very hidden sheets, hidden names).
+  bool NeedsWorkbookPatch() const {
+    for (const auto& ws : wb_.SheetList())
+      if (ws->Visible() == xl::SheetVeryHidden) return true;
+    for (const auto& n : wb_.NameList())
+      if (!n->Visible) return true;
+    return false;
+  }
+
+ private:
+  lxw_format* Format(StyleId id) {
+    if (id == DefaultStyle) return nullptr;
+    if (auto it = formats_.find(id); it != formats_.end()) return it->second;
+    const CellFormat& f = FormatOf(id);
+    const CellFormat plain;
+    if (f == plain) return formats_[id] = nullptr;
+    lxw_format* x = workbook_add_format(out_);
+    if (!x) Refuse("out of memory");
+    if (f.numberFormat != "General") format_set_num_format(x, f.numberFormat.c_str());
+    if (f.fontName != plain.fontName) format_set_font_name(x, f.fontName.c_str());
+    if (f.fontSize != plain.fontSize) format_set_font_size(x, f.fontSize);
+    if (f.bold) format_set_bold(x);
+    if (f.italic) format_set_italic(x);
+    if (f.underline == xl::UnderlineSingle) format_set_underline(x, LXW_UNDERLINE_SINGLE);
+    else if (f.underline == xl::UnderlineDouble) format_set_underline(x, LXW_UNDERLINE_DOUBLE);
+    if (!f.fontColorAuto) format_set_font_color(x, Color(f.fontColor));
+    if (f.filled) {
+      format_set_pattern(x, LXW_PATTERN_SOLID);
+      format_set_bg_color(x, Color(f.interiorColor));
+    }
+    if (f.horizontalAlignment != plain.horizontalAlignment) format_set_align(x, HorizontalAlign(f.horizontalAlignment));
+    if (f.verticalAlignment != plain.verticalAlignment) format_set_align(x, VerticalAlign(f.verticalAlignment));
+    if (f.wrapText) format_set_text_wrap(x);
+    const BorderLine& l = f.borders[kLeft];
+    const BorderLine& t = f.borders[kTop];
+    const BorderLine& b = f.borders[kBottom];
+    const BorderLine& r = f.borders[kRight];
+    if (l.lineStyle != xl::None) format_set_left(x, BorderType(l)), format_set_left_color(x, Color(l.color));
+    if (t.lineStyle != xl::None) format_set_top(x, BorderType(t)), format_set_top_color(x, Color(t.color));
+    if (b.lineStyle != xl::None) format_set_bottom(x, BorderType(b)), format_set_bottom_color(x, Color(b.color));
+    if (r.lineStyle != xl::None) format_set_right(x, BorderType(r)), format_set_right_color(x, Color(r.color));
+    return formats_[id] = x;
+  }
+
+  // Black (0) means "no colour" to the library; it is written as the nearest it accepts.
+  static lxw_color_t Color(std::int32_t color) {
+    const std::uint32_t rgb = files::ToRgb(color);
+    return rgb == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : rgb;
+  }
+
+  void WriteCell(Worksheet& ws, lxw_worksheet* s, std::int32_t row, std::int32_t col, const Cell& cell) {
+    const lxw_row_t r = static_cast<lxw_row_t>(row - 1);
+    const lxw_col_t c = static_cast<lxw_col_t>(col - 1);
+    lxw_format* fmt = Format(cell.style);
+    const std::string at = ws.Name() + "!" + ColumnLetters(col) + std::to_string(row);
+    if (!cell.formula.empty()) {
+      const std::string text = detail::FormulaText(*cell.formula.get(), ws, row, col, xl::A1, false);
+      const Variant result = detail::CellResult(ws, row, col);
+      WriteFormula(s, r, c, text, result, fmt, at);
+      return;
+    }
+    const Variant& v = cell.value;
+    switch (v.Type()) {
+      case VarType::Empty:
+        if (fmt) Check(worksheet_write_blank(s, r, c, fmt), "cell " + at);
+        return;
+      case VarType::String:
+        if (v.AsString().empty()) {
+          if (fmt) Check(worksheet_write_blank(s, r, c, fmt), "cell " + at);
+          return;
+        }
+        Check(worksheet_write_string(s, r, c, v.AsString().c_str(), fmt), "cell " + at);
+        return;
+      case VarType::Boolean: Check(worksheet_write_boolean(s, r, c, v.AsBoolean() ? 1 : 0, fmt), "cell " + at); return;
+      case VarType::Error: {
+        // An error constant is written as the formula of that error alone; reading turns it
+        // back into the constant.
+        const std::string e = files::ErrorText(v.AsErrorCode());
+        WriteFormula(s, r, c, e, v, fmt, at);
+        return;
+      }
+      default: Check(worksheet_write_number(s, r, c, CDbl(v), fmt), "cell " + at); return;
+    }
+  }
+
+  void WriteFormula(lxw_worksheet* s, lxw_row_t r, lxw_col_t c, const std::string& text, const Variant& result,
+                    lxw_format* fmt, const std::string& at) {
+    std::string f = text;
+    if (!f.empty() && f.front() == '=') f.erase(0, 1);
+    lxw_error e;
+    if (result.IsString()) e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, result.AsString().c_str());
+    else if (result.Type() == VarType::Boolean)
+      e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, result.AsBoolean() ? "TRUE" : "FALSE");
+    else if (result.IsError()) e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, files::ErrorText(result.AsErrorCode()));
+    else if (result.IsNumber()) e = worksheet_write_formula_num(s, r, c, f.c_str(), fmt, CDbl(result));
+    else e = worksheet_write_formula_num(s, r, c, f.c_str(), fmt, 0);
+    Check(e, "the formula of " + at);
+  }
+
+  void WriteSheet(Worksheet& ws, lxw_worksheet* s) {
+    // Cells, column by column (the library keeps them in row order itself).
+    for (std::int32_t col = 1; col <= MaxColumns; ++col)
+      for (const auto& [row, cell] : ws.Store().ColumnCells(col)) WriteCell(ws, s, row, col, cell);
+
+    // Columns: width, hidden, style.
+    for (std::int32_t col = 1; col <= MaxColumns; ++col) {
+      const double width = ws.ColumnWidth(col);
+      const bool hidden = ws.ColumnHidden(col);
+      const StyleId style = ws.Store().ColumnStyle(col);
+      if (width == StandardColumnWidth && !hidden && style == DefaultStyle) continue;
+      lxw_row_col_options opt{};
+      opt.hidden = hidden ? 1 : 0;
+      const lxw_col_t c = static_cast<lxw_col_t>(col - 1);
+      Check(worksheet_set_column_opt(s, c, c, width, Format(style), &opt), "column " + ColumnLetters(col));
+    }
+    // Rows: height, hidden, style.
+    std::vector<std::int32_t> rows;
+    for (const auto& [row, style] : ws.Store().RowStyles())
+      if (style != DefaultStyle) rows.push_back(row);
+    for (std::int32_t row = 1; row <= MaxRows; ++row)
+      if (ws.RowHidden(row) || ws.RowHeight(row) != StandardRowHeight) rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (std::int32_t row : rows) {
+      lxw_row_col_options opt{};
+      opt.hidden = ws.RowHidden(row) ? 1 : 0;
+      const auto it = ws.Store().RowStyles().find(row);
+      lxw_format* fmt = it == ws.Store().RowStyles().end() ? nullptr : Format(it->second);
+      Check(worksheet_set_row_opt(s, static_cast<lxw_row_t>(row - 1), ws.RowHeight(row), fmt, &opt),
+            "row " + std::to_string(row));
+    }
+
+    WriteConditions(ws, s);
+
+    // View: zoom, frozen panes, visibility, the active sheet.
+    const int zoom = static_cast<int>(std::lround(ws.zoom));
+    if (zoom != 100) worksheet_set_zoom(s, static_cast<std::uint16_t>(std::clamp(zoom, 10, 400)));
+    if (ws.freezePanes && (ws.splitRow > 0 || ws.splitColumn > 0))
+      worksheet_freeze_panes(s, static_cast<lxw_row_t>(ws.splitRow), static_cast<lxw_col_t>(ws.splitColumn));
+    if (!ws.displayGridlines) worksheet_gridlines(s, LXW_HIDE_ALL_GRIDLINES);
+    if (&ws == wb_.ActiveSheetPtr()) worksheet_activate(s);
+    else if (ws.Visible() != xl::SheetVisible) worksheet_hide(s);
+  }
+
+  static std::string ConditionValue(const std::string& text) {
+    if (!text.empty() && text.front() == '=') return text.substr(1);
+    // A plain value: a number as it stands, a text in quotes.
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    if (!text.empty() && end && *end == '\0') return text;
+    std::string quoted = "\"";
+    for (char ch : text) {
+      quoted += ch;
+      if (ch == '"') quoted += '"';
+    }
+    return quoted + "\"";
+  }
+
+  void WriteConditions(Worksheet& ws, lxw_worksheet* s) {
+    for (const auto& fc : ws.Conditions()) {
+      if (fc->areas.empty()) continue;
+      lxw_format* fmt = workbook_add_format(out_);
+      if (!fmt) Refuse("out of memory");
+      if (fc->fontColor) format_set_font_color(fmt, Color(*fc->fontColor));
+      if (fc->fontBold && *fc->fontBold) format_set_bold(fmt);
+      if (fc->interiorColor) {
+        format_set_pattern(fmt, LXW_PATTERN_SOLID);
+        format_set_bg_color(fmt, Color(*fc->interiorColor));
+      }
+      lxw_conditional_format cf{};
+      cf.format = fmt;
+      std::string v1 = ConditionValue(fc->Formula1()), v2 = ConditionValue(fc->Formula2());
+      if (fc->Type() == xl::Expression) {
+        cf.type = LXW_CONDITIONAL_TYPE_FORMULA;
+        cf.value_string = v1.data();
+      } else {
+        cf.type = LXW_CONDITIONAL_TYPE_CELL;
+        switch (fc->Operator()) {
+          case xl::Between: cf.criteria = LXW_CONDITIONAL_CRITERIA_BETWEEN; break;
+          case xl::NotBetween: cf.criteria = LXW_CONDITIONAL_CRITERIA_NOT_BETWEEN; break;
+          case xl::Equal: cf.criteria = LXW_CONDITIONAL_CRITERIA_EQUAL_TO; break;
+          case xl::NotEqual: cf.criteria = LXW_CONDITIONAL_CRITERIA_NOT_EQUAL_TO; break;
+          case xl::Greater: cf.criteria = LXW_CONDITIONAL_CRITERIA_GREATER_THAN; break;
+          case xl::Less: cf.criteria = LXW_CONDITIONAL_CRITERIA_LESS_THAN; break;
+          case xl::GreaterEqual: cf.criteria = LXW_CONDITIONAL_CRITERIA_GREATER_THAN_OR_EQUAL_TO; break;
+          default: cf.criteria = LXW_CONDITIONAL_CRITERIA_LESS_THAN_OR_EQUAL_TO; break;
+        }
+        if (fc->Operator() == xl::Between || fc->Operator() == xl::NotBetween) {
+          cf.min_value_string = v1.data();
+          cf.max_value_string = v2.data();
+        } else {
+          cf.value_string = v1.data();
+        }
+      }
+      std::string multi;
+      if (fc->areas.size() > 1) {
+        for (const Rect& a : fc->areas) {
+          if (!multi.empty()) multi += ' ';
+          multi += FormatArea(a, false, false, xl::A1);
+        }
+        cf.multi_range = multi.data();
+      }
+      const Rect& a = fc->areas.front();
+      Check(worksheet_conditional_format_range(s, static_cast<lxw_row_t>(a.top - 1), static_cast<lxw_col_t>(a.left - 1),
+                                               static_cast<lxw_row_t>(a.bottom - 1), static_cast<lxw_col_t>(a.right - 1),
+                                               &cf),
+            "a conditional format of " + ws.Name());
+    }
+  }
+
+  void WriteNames() {
+    for (const auto& n : wb_.NameList()) {
+      const std::string name = n->Scope() ? QuoteSheetName(n->Scope()->Name()) + "!" + n->BareName() : n->BareName();
+      Check(workbook_define_name(out_, name.c_str(), n->RefersTo().c_str()), "the name " + name);
+    }
+  }
+
+  void WriteProperties() {
+    for (const auto& p : wb_.PropertyList()) {
+      const std::string& name = p->Name();
+      const Variant& v = p->Value();
+      lxw_error e = LXW_NO_ERROR;
+      switch (p->Type()) {
+        case xl::PropertyTypeNumber: e = workbook_set_custom_property_integer(out_, name.c_str(), CLng(v)); break;
+        case xl::PropertyTypeBoolean: e = workbook_set_custom_property_boolean(out_, name.c_str(), CBool(v) ? 1 : 0); break;
+        case xl::PropertyTypeFloat: e = workbook_set_custom_property_number(out_, name.c_str(), CDbl(v)); break;
+        case xl::PropertyTypeDate: {
+          const auto d = platform::runtime::SplitDate(CDbl(v));
+          lxw_datetime dt{d.year, d.month, d.day, d.hour, d.minute, static_cast<double>(d.second)};
+          e = workbook_set_custom_property_datetime(out_, name.c_str(), &dt);
+          break;
+        }
+        default: {
+          const std::string text = CStr(v);
+          // The library refuses an empty text; a single space would change it, so the
+          // property is written as text with what it holds.
+          e = workbook_set_custom_property_string(out_, name.c_str(), text.c_str());
+          break;
+        }
+      }
+      Check(e, "the document property " + name);
+    }
+  }
+
+  Workbook& wb_;
+  lxw_workbook* out_;
+  std::unordered_map<StyleId, lxw_format*> formats_;
+};
+
+// The workbook part with what the library cannot write: very hidden sheets, hidden names.
+std::string PatchWorkbookPart(const std::string& part, Workbook& wb) {
+  platform::xml::Document doc;
+  if (!doc.LoadText(part)) Refuse("the written workbook part cannot be read back");
+  const auto root = doc.DocumentElement();
+  for (auto node : root.SelectNodes("*[local-name()='sheets']/*[local-name()='sheet']")) {
+    Ref<Worksheet> ws = wb.FindSheet(node.GetAttribute("name").Value());
+    if (ws && ws->Visible() == xl::SheetVeryHidden) node.SetAttribute("state", "veryHidden");
+  }
+  const auto& sheets = wb.SheetList();
+  for (auto node : root.SelectNodes("*[local-name()='definedNames']/*[local-name()='definedName']")) {
+    const std::string name = node.GetAttribute("name").Value();
+    const auto local = node.GetAttribute("localSheetId");
+    const Worksheet* scope = nullptr;
+    if (local) {
+      const auto i = static_cast<std::size_t>(std::strtoul(local.Value().c_str(), nullptr, 10));
+      if (i < sheets.size()) scope = sheets[i].get();
+    }
+    Ref<Name> n = wb.FindName(name, scope);
+    if (n && !n->Visible) node.SetAttribute("hidden", "1");
+  }
+  return doc.ToString();
+}
+
+std::string RandomSuffix() {
+  static std::mt19937_64 rng{std::random_device{}()};
+  static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string s;
+  for (int i = 0; i < 8; ++i) s += digits[rng() % 36];
+  return s;
+}
+
+// Removes a file when it goes out of scope, unless kept.
+struct TempFile {
+  std::string path;
+  int fd = -1;
+  ~TempFile() {
+    if (fd >= 0) ::close(fd);
+    if (!path.empty()) ::unlink(path.c_str());
+  }
+};
+
+}  // namespace
+
+void WriteWorkbookFile(Workbook& wb, const std::string& fileName) {
+  const std::string target = platform::system::MapPath(fileName);
+  auto fail = [&](const std::string& reason) {
+    detail::Fail("Cannot save '" + fileName + "': " + reason + ".");
+  };
+  if (target.empty() || BaseName(target).empty()) fail("no file name");
+  const std::string folder = std::string(FolderName(target).empty() ? "." : FolderName(target));
+  const std::string base(BaseName(target));
+
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) fail("a folder of that name exists");
+
+  // The final temporary file first: it tells whether the folder can be written at all.
+  TempFile out;
+  for (int attempt = 0; attempt < 16 && out.fd < 0; ++attempt) {
+    out.path = folder + "/." + base + "." + RandomSuffix() + ".tmp";
+    out.fd = ::open(out.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out.fd < 0 && errno != EEXIST) {
+      const int err = errno;
+      out.path.clear();
+      if (err == ENOENT || err == ENOTDIR) fail("the folder '" + folder + "' does not exist");
+      fail(std::strerror(err));
+    }
+  }
+  if (out.fd < 0) {
+    out.path.clear();
+    fail("no temporary file can be made beside it");
+  }
+  TempFile staging;
+  staging.path = folder + "/." + base + "." + RandomSuffix() + ".part";
+
+  try {
+    lxw_workbook_options options{};
+    lxw_workbook* book = workbook_new_opt(staging.path.c_str(), &options);
+    if (!book) Refuse("out of memory");
+    bool patch = false;
+    try {
+      Writer writer(wb, book);
+      writer.Run();
+      patch = writer.NeedsWorkbookPatch();
+    } catch (...) {
+      // Closing writes the file; it is removed with the staging file.
+      workbook_close(book);
+      throw;
+    }
+    Check(workbook_close(book), "the package");
+
+    std::map<std::string, std::string> replace;
+    if (patch) {
+      int fd = ::open(staging.path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) Refuse(std::strerror(errno));
+      std::string bytes;
+      char buf[65536];
+      ssize_t n;
+      while ((n = ::read(fd, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<std::size_t>(n));
+      ::close(fd);
+      files::PackageReader reader(bytes);
+      const auto part = reader.Read("xl/workbook.xml");
+      if (!part) Refuse("the written package has no workbook part");
+      replace["xl/workbook.xml"] = PatchWorkbookPart(*part, wb);
+    }
+    files::CopyPackage(staging.path, out.fd, replace);
+  } catch (const WriteFailure& e) {
+    fail(e.reason);
+  } catch (const files::PackageError& e) {
+    fail(e.what());
+  }
+
+  if (::fsync(out.fd) != 0) fail(std::strerror(errno));
+  if (exists) (void)::fchmod(out.fd, old.st_mode & 07777);
+  const int closed = ::close(out.fd);
+  out.fd = -1;
+  if (closed != 0) fail(std::strerror(errno));
+  if (::rename(out.path.c_str(), target.c_str()) != 0) fail(std::strerror(errno));
+  out.path.clear();
+  // The rename itself reaches the disk with the folder.
+  if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    (void)::fsync(dir);
+    ::close(dir);
+  }
+}
+
+namespace testing {
+void FailNextWriteAfter(long long bytes) { files::SetWriteFailure(bytes); }
+}  // namespace testing
+
+}  // namespace platform::host

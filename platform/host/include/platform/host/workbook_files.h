@@ -1,0 +1,47 @@
+// Workbook files: the .xlsx package below the object model (target platform_host_files).
+//
+// File names are mapped with platform/system's `MapPath`, so "C:\Data\Book.xlsx" and relative
+// names work as they do for the other file functions. Every failure is the host's error 1004
+// with a text that names the file and the reason.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/automation/object.h"
+#include "platform/host/fwd.h"
+
+namespace platform::host {
+
+// Installs the file layer on an application: Workbooks.Open reads .xlsx files, Workbook.Save /
+// SaveAs write them, Close with SaveChanges True saves. Idempotent.
+//
+// Open of a file that is already open (the same file by its mapped path) returns that
+// workbook; a different file with the name of an open workbook raises 1004. Save and SaveAs
+// set Name, Path (the folder as the caller wrote it for a drive path, else the Linux folder)
+// and Saved True. Close with SaveChanges True saves a workbook that has changes or was never
+// saved; a save that fails leaves the workbook open.
+void InstallWorkbookFiles(Application& app);
+
+// Writes the workbook to `fileName` (a temporary file beside it, synced, renamed over the target);
+// raises 1004 with the reason and leaves an existing file untouched on failure. The workbook's
+// Name, Path and Saved are not changed.
+void WriteWorkbookFile(Workbook& workbook, const std::string& fileName);
+
+// Reads a .xlsx file into a new workbook of `app` (Name/Path/FullName set, Saved True);
+// raises 1004 with a clear text and leaves the application unchanged when the file is no workbook.
+// The new workbook is added to the application's workbooks and becomes the active one.
+platform::automation::Ref<Workbook> ReadWorkbookFile(Application& app, const std::string& fileName);
+
+// Reads a workbook package held in memory (as ReadWorkbookFile does a file) into a workbook
+// named `name` that belongs to no application's list; for checks of untrusted bytes.
+platform::automation::Ref<Workbook> ReadWorkbookBytes(Application& app, const std::string& bytes,
+                                                      const std::string& name);
+
+namespace testing {
+// Makes the next file write fail with "No space left on device" once `bytes` bytes have been
+// written, as a full disk does. Cleared by the failure, or by passing -1.
+void FailNextWriteAfter(long long bytes);
+}  // namespace testing
+
+}  // namespace platform::host
