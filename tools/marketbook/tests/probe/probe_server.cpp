@@ -13,8 +13,12 @@ namespace {
 
 namespace pa = platform::automation;
 
+using pa::Variant;
+
 class Probe : public pa::Object {
  public:
+  Variant app = Variant::Nothing(), book = Variant::Nothing(), path;
+
   const pa::ClassInfo* GetClassInfo() const override {
     static const pa::ClassInfo info =
         pa::ClassInfo::Builder<Probe>("Probe")
@@ -32,6 +36,17 @@ class Probe : public pa::Object {
               pa::SetErrorInfo(info);
               return pa::E_FAIL;
             })
+            // The host properties an add-in sets, and a status text shown through the host.
+            .PropertySet("ExcelApplication", 5, [](Probe& o, Variant& v) { o.app = v; })
+            .PropertyGet("ExcelApplication", 5, [](Probe& o) { return o.app; })
+            .PropertySet("ThisWorkbookApplication", 6, [](Probe& o, Variant& v) { o.book = v; })
+            .PropertyGet("ThisWorkbookApplication", 6, [](Probe& o) { return o.book; })
+            .PropertyLet("Path", 7, [](Probe& o, Variant& v) { o.path = v; })
+            .PropertyGet("Path", 7, [](Probe& o) { return o.path; })
+            .Method("ShowStatus", 8, {pa::P("text").ByVal()},
+                    [](Probe& o, pa::Args& a) {
+                      pa::CallByName(*o.app.AsObject(), "StatusBar", pa::MemberKind::PropertyLet, a[0]);
+                    })
             .Build();
     return &info;
   }
