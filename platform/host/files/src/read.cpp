@@ -73,6 +73,7 @@ std::string LocalName(const std::string& name) {
 // What the package's parts say beyond what liborcus passes on.
 struct Extras {
   std::map<std::string, std::string> sheetState;        // sheet name -> "hidden" / "veryHidden"
+  std::map<std::string, std::string> sheetPart;         // sheet name -> its part in the package
   std::set<std::pair<std::string, long>> hiddenNames;   // (name, localSheetId or -1)
   std::map<std::string, double> zoom;                   // sheet name -> percent
   std::set<std::string> noGridlines;                    // sheet names
@@ -81,6 +82,14 @@ struct Extras {
     std::string horizontal;
   };
   std::vector<Alignment> alignments;  // by cell format (xf) index
+  std::vector<std::int32_t> underlines;  // by font index
+  struct Differential {
+    std::optional<std::int32_t> fontColor, interiorColor;
+    std::optional<bool> bold;
+  };
+  std::vector<Differential> dxfs;
+  // sheet name -> (first column, last column, cell format) of <col style>, 1-based columns
+  std::map<std::string, std::vector<std::array<long, 3>>> columnStyles;
   struct Property {
     std::string name, type, value;
   };
@@ -110,10 +119,13 @@ bool Load(platform::xml::Document& doc, const std::optional<std::string>& text) 
   return text && doc.LoadText(*text) && doc.DocumentElement();
 }
 
+void ReadColumnStyles(const std::string& head, const std::string& sheet, Extras& x);
+
 // The sheetViews element at the head of a sheet part, without reading the cells after it.
 void ReadSheetHead(files::PackageReader& pkg, const std::string& part, const std::string& sheet, Extras& x) {
   const auto head = pkg.Read(part, 1 << 16);
   if (!head) return;
+  ReadColumnStyles(*head, sheet, x);
   const auto data = head->find("sheetData");
   const auto start = head->find("sheetViews");
   if (start == std::string::npos || (data != std::string::npos && data < start)) return;
@@ -132,6 +144,25 @@ void ReadSheetHead(files::PackageReader& pkg, const std::string& part, const std
   if (Attr(view, "showGridLines") == "0" || Attr(view, "showGridLines") == "false") x.noGridlines.insert(sheet);
 }
 
+// Column formats (<col style>), which liborcus does not pass on; they stand before the cells.
+void ReadColumnStyles(const std::string& head, const std::string& sheet, Extras& x) {
+  const auto data = head.find("sheetData");
+  const auto start = head.find("<cols>");
+  if (start == std::string::npos || (data != std::string::npos && data < start)) return;
+  const auto close = head.find("</cols>", start);
+  if (close == std::string::npos) return;
+  platform::xml::Document doc;
+  if (!doc.LoadText(std::string_view(head).substr(start, close + 7 - start))) return;
+  for (const auto& col : Children(doc.DocumentElement(), "col")) {
+    const std::string style = Attr(col, "style");
+    if (style.empty()) continue;
+    const long lo = std::strtol(Attr(col, "min").c_str(), nullptr, 10);
+    const long hi = std::strtol(Attr(col, "max").c_str(), nullptr, 10);
+    if (lo < 1 || hi < lo || lo > MaxColumns) continue;
+    x.columnStyles[sheet].push_back({lo, std::min<long>(hi, MaxColumns), std::strtol(style.c_str(), nullptr, 10)});
+  }
+}
+
 Extras ReadExtras(const std::string& bytes) {
   Extras x;
   files::PackageReader pkg(bytes);
@@ -148,6 +179,7 @@ Extras ReadExtras(const std::string& bytes) {
       const auto t = targets.find(Attr(s, "id"));
       if (t == targets.end() || t->second.empty()) continue;
       const std::string part = t->second.front() == '/' ? t->second.substr(1) : "xl/" + t->second;
+      x.sheetPart[name] = part;
       ReadSheetHead(pkg, part, name, x);
     }
     for (const auto& d : Children(Child(book.DocumentElement(), "definedNames"), "definedName")) {
@@ -168,6 +200,31 @@ Extras ReadExtras(const std::string& bytes) {
       }
       x.alignments.push_back(a);
     }
+  if (styles.DocumentElement()) {
+    auto rgb = [](const platform::xml::Node& color) -> std::optional<std::int32_t> {
+      const std::string v = Attr(color, "rgb");
+      if (v.size() != 8) return std::nullopt;
+      const unsigned long argb = std::strtoul(v.c_str(), nullptr, 16);
+      return files::FromRgb((argb >> 16) & 0xff, (argb >> 8) & 0xff, argb & 0xff);
+    };
+    for (const auto& font : Children(Child(styles.DocumentElement(), "fonts"), "font")) {
+      std::int32_t u = xl::None;
+      if (const auto e = Child(font, "u")) u = Attr(e, "val") == "double" || Attr(e, "val") == "doubleAccounting" ? xl::UnderlineDouble : Attr(e, "val") == "none" ? xl::None : xl::UnderlineSingle;
+      x.underlines.push_back(u);
+    }
+    for (const auto& dxf : Children(Child(styles.DocumentElement(), "dxfs"), "dxf")) {
+      Extras::Differential d;
+      if (const auto font = Child(dxf, "font")) {
+        if (const auto c = Child(font, "color")) d.fontColor = rgb(c);
+        if (const auto b = Child(font, "b")) d.bold = Attr(b, "val") != "0" && Attr(b, "val") != "false";
+      }
+      if (const auto fill = Child(Child(dxf, "fill"), "patternFill")) {
+        if (const auto c = Child(fill, "bgColor")) d.interiorColor = rgb(c);
+        else if (const auto c2 = Child(fill, "fgColor")) d.interiorColor = rgb(c2);
+      }
+      x.dxfs.push_back(d);
+    }
+  }
   platform::xml::Document custom;
   if (Load(custom, pkg.Read("docProps/custom.xml")))
     for (const auto& p : Children(custom.DocumentElement(), "property")) {
@@ -440,7 +497,7 @@ class Styles : public iface::import_styles {
       f.fontSize = font.size;
       f.bold = font.bold;
       f.italic = font.italic;
-      f.underline = font.underline;
+      f.underline = x.font < extras_.underlines.size() ? extras_.underlines[x.font] : font.underline;
       if (font.color) {
         f.fontColorAuto = false;
         f.fontColor = *font.color;
@@ -466,27 +523,6 @@ class Styles : public iface::import_styles {
     const StyleId id = InternFormat(f);
     resolved_[xf] = id;
     return id;
-  }
-
-  // A differential format (of a conditional format): font colour, bold, fill colour.
-  struct Differential {
-    std::optional<std::int32_t> fontColor, interiorColor;
-    std::optional<bool> bold;
-  };
-  Differential Dxf(std::size_t index) const {
-    Differential d;
-    if (index >= dxfs_.size()) return d;
-    const XfData& x = dxfs_[index];
-    if (x.font < fonts_.size()) {
-      d.fontColor = fonts_[x.font].color;
-      if (fonts_[x.font].bold) d.bold = true;
-    }
-    if (x.fill < fills_.size()) {
-      const FillData& fill = fills_[x.fill];
-      if (fill.bg) d.interiorColor = fill.bg;
-      else if (fill.fg) d.interiorColor = fill.fg;
-    }
-    return d;
   }
 
  private:
@@ -572,7 +608,8 @@ class SheetProperties : public iface::import_sheet_properties {
  public:
   explicit SheetProperties(Worksheet& ws) : ws_(ws) {}
   void set_column_width(ss::col_t col, double width, orcus::length_unit_t unit) override {
-    if (col < 0 || col >= MaxColumns || unit != orcus::length_unit_t::xlsx_column_digit) return;
+    // A hidden column is stored with width 0; it keeps the standard width here.
+    if (col < 0 || col >= MaxColumns || unit != orcus::length_unit_t::xlsx_column_digit || !(width > 0)) return;
     ws_.SetColumnWidth(col + 1, files::ModelColumnWidth(width));
   }
   void set_column_hidden(ss::col_t col, bool hidden) override {
@@ -615,68 +652,15 @@ class FormulaImport : public iface::import_formula {
   Variant result_;
 };
 
-class ConditionalFormat : public iface::import_conditional_format {
- public:
-  ConditionalFormat(Factory& f, Worksheet& ws) : factory_(f), ws_(ws) {}
-  void set_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
-  void set_formula(std::string_view formula) override { entry_.formulas.emplace_back(formula); }
-  void set_condition_type(ss::condition_type_t) override {}
-  void set_date(ss::condition_date_t) override {}
-  void commit_condition() override {}
-  void set_icon_name(std::string_view) override {}
-  void set_databar_gradient(bool) override {}
-  void set_databar_axis(ss::databar_axis_t) override {}
-  void set_databar_color_positive(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
-  void set_databar_color_negative(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
-  void set_min_databar_length(double) override {}
-  void set_max_databar_length(double) override {}
-  void set_show_value(bool) override {}
-  void set_iconset_reverse(bool) override {}
-  void set_xf_id(std::size_t xf) override { entry_.dxf = xf; }
-  void set_operator(ss::condition_operator_t op) override { entry_.op = op; }
-  void set_type(ss::conditional_format_t type) override { entry_.type = type; }
-  void commit_entry() override {
-    entries_.push_back(entry_);
-    entry_ = Entry{};
-  }
-  void set_range(std::string_view range) override {
-    std::string text(range);
-    std::size_t start = 0;
-    while (start < text.size()) {
-      std::size_t end = text.find(' ', start);
-      if (end == std::string::npos) end = text.size();
-      if (end > start)
-        if (auto ref = ParseReference(text.substr(start, end - start), xl::A1); ref && ref->sheet.empty())
-          for (const Rect& a : ref->areas) areas_.push_back(a);
-      start = end + 1;
-    }
-  }
-  void set_range(ss::row_t rs, ss::col_t cs, ss::row_t re, ss::col_t ce) override {
-    if (rs < 0 || cs < 0 || re < rs || ce < cs || re >= MaxRows || ce >= MaxColumns) return;
-    areas_.push_back(Rect{rs + 1, cs + 1, re + 1, ce + 1});
-  }
-  void commit_format() override;
-
- private:
-  struct Entry {
-    ss::conditional_format_t type = ss::conditional_format_t::unknown;
-    ss::condition_operator_t op = ss::condition_operator_t::unknown;
-    std::vector<std::string> formulas;
-    std::optional<std::size_t> dxf;
-  };
-  Factory& factory_;
-  Worksheet& ws_;
-  Entry entry_;
-  std::vector<Entry> entries_;
-  std::vector<Rect> areas_;
-};
-
 class SheetImport : public iface::import_sheet {
  public:
   SheetImport(Factory& f, Ref<Worksheet> ws);
   iface::import_sheet_view* get_sheet_view() override { return &view_; }
   iface::import_sheet_properties* get_sheet_properties() override { return &properties_; }
-  iface::import_conditional_format* get_conditional_format() override { return &conditions_; }
+  iface::import_conditional_format* get_conditional_format() override {
+    hasConditions = true;
+    return nullptr;
+  }
   iface::import_named_expression* get_named_expression() override { return &names_; }
   iface::import_formula* get_formula() override { return &formula_; }
 
@@ -707,6 +691,8 @@ class SheetImport : public iface::import_sheet {
     return ws_->Store().Touch(row + 1, col + 1);
   }
 
+  bool hasConditions = false;  // read after liborcus, see ReadConditions
+
   struct Shared {
     Formula formula;
     std::int32_t row, col;
@@ -725,7 +711,6 @@ class SheetImport : public iface::import_sheet {
   SheetView view_;
   SheetProperties properties_;
   FormulaImport formula_;
-  ConditionalFormat conditions_;
   NamedExpressions names_;
 };
 
@@ -788,6 +773,7 @@ class Factory : public iface::import_factory {
   void finalize() override {}
 
   Workbook& Book() { return *wb_; }
+  const std::vector<std::unique_ptr<SheetImport>>& Sheets() const { return sheets_; }
   Worksheet* active = nullptr;
   SharedStrings strings;
   Styles styles;
@@ -804,7 +790,7 @@ class Factory : public iface::import_factory {
 void SheetView::set_sheet_active() { factory_.active = &ws_; }
 
 SheetImport::SheetImport(Factory& f, Ref<Worksheet> ws)
-    : factory_(f), ws_(ws), view_(f, *ws), properties_(*ws), formula_(*this), conditions_(f, *ws),
+    : factory_(f), ws_(ws), view_(f, *ws), properties_(*ws), formula_(*this),
       names_(f.pending, ws.get()) {}
 
 void SheetImport::set_string(ss::row_t row, ss::col_t col, ss::string_id_t index) {
@@ -815,13 +801,15 @@ void SheetImport::set_string(ss::row_t row, ss::col_t col, ss::string_id_t index
   else v = s[index];
 }
 
+// liborcus reads the styles after the sheets: until then cells, rows and columns hold the
+// package's cell format numbers, which Complete turns into the model's styles.
 void SheetImport::set_format(ss::row_t row, ss::col_t col, std::size_t xf) {
-  Touch(row, col).style = factory_.styles.Style(xf);
+  Touch(row, col).style = static_cast<StyleId>(std::min<std::size_t>(xf, 0xffffffffu));
 }
 
 void SheetImport::set_format(ss::row_t rs, ss::col_t cs, ss::row_t re, ss::col_t ce, std::size_t xf) {
   if (rs < 0 || cs < 0 || re < rs || ce < cs) return;
-  const StyleId style = factory_.styles.Style(xf);
+  const auto style = static_cast<StyleId>(std::min<std::size_t>(xf, 0xffffffffu));
   re = std::min(re, MaxRows - 1);
   ce = std::min(ce, MaxColumns - 1);
   if (rs >= MaxRows || cs >= MaxColumns) return;
@@ -876,44 +864,102 @@ void FormulaImport::commit() {
   cell.value = std::move(result);
 }
 
-void ConditionalFormat::commit_format() {
-  std::vector<Rect> areas = std::move(areas_);
-  std::vector<Entry> entries = std::move(entries_);
-  areas_.clear();
-  entries_.clear();
-  if (areas.empty()) return;
-  for (const Entry& e : entries) {
-    std::int32_t type = 0, op = 0;
-    if (e.type == ss::conditional_format_t::formula) type = xl::Expression;
-    else if (e.type == ss::conditional_format_t::condition) {
-      type = xl::CellValue;
-      switch (e.op) {
-        case ss::condition_operator_t::between: op = xl::Between; break;
-        case ss::condition_operator_t::not_between: op = xl::NotBetween; break;
-        case ss::condition_operator_t::equal: op = xl::Equal; break;
-        case ss::condition_operator_t::not_equal: op = xl::NotEqual; break;
-        case ss::condition_operator_t::greater: op = xl::Greater; break;
-        case ss::condition_operator_t::less: op = xl::Less; break;
-        case ss::condition_operator_t::greater_equal: op = xl::GreaterEqual; break;
-        case ss::condition_operator_t::less_equal: op = xl::LessEqual; break;
-        default: break;
+// Conditional formats of a sheet part. liborcus 0.17 loses its place in the sheet after a
+// conditional format it passes on, so it skips them and they are read here: only the
+// conditionalFormatting elements, found in the text, are parsed.
+void ReadConditions(Worksheet& ws, std::string_view part, const Extras& extras) {
+  std::vector<std::pair<long, Ref<FormatCondition>>> found;  // by priority
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t hit = part.find("conditionalFormatting", pos);
+    if (hit == std::string_view::npos) break;
+    pos = hit + 21;
+    const std::size_t open = part.rfind('<', hit);
+    if (open == std::string_view::npos || part.substr(open + 1, hit - open - 1).find_first_of("/> \t") != std::string_view::npos)
+      continue;  // not a start tag
+    const std::string prefix(part.substr(open + 1, hit - open - 1));
+    const std::string end = "</" + prefix + "conditionalFormatting>";
+    const std::size_t close = part.find(end, pos);
+    if (close == std::string_view::npos) break;
+    pos = close + end.size();
+    platform::xml::Document doc;
+    if (!doc.LoadText(part.substr(open, pos - open))) continue;
+    const auto element = doc.DocumentElement();
+    std::vector<Rect> areas;
+    const std::string sqref = Attr(element, "sqref");
+    for (std::size_t start = 0; start < sqref.size();) {
+      std::size_t stop = sqref.find(' ', start);
+      if (stop == std::string::npos) stop = sqref.size();
+      if (auto ref = ParseReference(sqref.substr(start, stop - start), xl::A1); ref && ref->sheet.empty())
+        areas.insert(areas.end(), ref->areas.begin(), ref->areas.end());
+      start = stop + 1;
+    }
+    if (areas.empty()) continue;
+    for (const auto& rule : Children(element, "cfRule")) {
+      const std::string type = Attr(rule, "type");
+      std::int32_t kind = 0, op = 0;
+      if (type == "expression") kind = xl::Expression;
+      else if (type == "cellIs") {
+        kind = xl::CellValue;
+        static const std::pair<const char*, std::int32_t> ops[] = {
+            {"between", xl::Between},   {"notBetween", xl::NotBetween},        {"equal", xl::Equal},
+            {"notEqual", xl::NotEqual}, {"greaterThan", xl::Greater},          {"lessThan", xl::Less},
+            {"greaterThanOrEqual", xl::GreaterEqual}, {"lessThanOrEqual", xl::LessEqual}};
+        const std::string o = Attr(rule, "operator");
+        for (const auto& [name, value] : ops)
+          if (o == name) op = value;
+        if (!op) continue;
+      } else {
+        continue;  // colour scales, data bars, icon sets and the like: the model has none
       }
-      if (!op) continue;
-    } else {
-      continue;  // colour scales, data bars, icon sets: the model has none
+      const auto formulas = Children(rule, "formula");
+      if (formulas.empty()) continue;
+      const std::string f1 = "=" + formulas[0].Text();
+      const std::string f2 = formulas.size() > 1 ? "=" + formulas[1].Text() : std::string();
+      Ref<FormatCondition> fc = MakeRef<FormatCondition>(areas, kind, op, f1, f2);
+      fc->sheet = &ws;
+      const std::string dxf = Attr(rule, "dxfId");
+      if (!dxf.empty()) {
+        const auto i = static_cast<std::size_t>(std::strtoul(dxf.c_str(), nullptr, 10));
+        if (i < extras.dxfs.size()) {
+          fc->fontColor = extras.dxfs[i].fontColor;
+          fc->fontBold = extras.dxfs[i].bold;
+          fc->interiorColor = extras.dxfs[i].interiorColor;
+        }
+      }
+      found.emplace_back(std::strtol(Attr(rule, "priority").c_str(), nullptr, 10), fc);
     }
-    if (e.formulas.empty()) continue;
-    const std::string f1 = "=" + e.formulas[0];
-    const std::string f2 = e.formulas.size() > 1 ? "=" + e.formulas[1] : std::string();
-    Ref<FormatCondition> fc = MakeRef<FormatCondition>(areas, type, op, f1, f2);
-    fc->sheet = &ws_;
-    if (e.dxf) {
-      const auto d = factory_.styles.Dxf(*e.dxf);
-      fc->fontColor = d.fontColor;
-      fc->fontBold = d.bold;
-      fc->interiorColor = d.interiorColor;
-    }
-    ws_.Conditions().push_back(fc);
+  }
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [priority, fc] : found) ws.Conditions().push_back(fc);
+}
+
+// The value of attribute `name` in the tag text, "" when missing.
+std::string_view TagAttribute(std::string_view tag, std::string_view name) {
+  for (std::size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
+    const std::size_t eq = at + name.size();
+    if (at == 0 || (tag[at - 1] != ' ' && tag[at - 1] != '\t' && tag[at - 1] != '\n' && tag[at - 1] != '\r')) continue;
+    if (eq + 1 >= tag.size() || tag[eq] != '=' || (tag[eq + 1] != '"' && tag[eq + 1] != '\'')) continue;
+    const std::size_t end = tag.find(tag[eq + 1], eq + 2);
+    if (end == std::string_view::npos) return {};
+    return tag.substr(eq + 2, end - eq - 2);
+  }
+  return {};
+}
+
+// Whole-row formats (<row s customFormat>), which liborcus does not pass on.
+void ReadRowStyles(Worksheet& ws, std::string_view part, Styles& styles) {
+  for (std::size_t pos = part.find("row "); pos != std::string_view::npos; pos = part.find("row ", pos + 4)) {
+    if (pos == 0 || (part[pos - 1] != '<' && part[pos - 1] != ':')) continue;
+    const std::size_t end = part.find('>', pos);
+    if (end == std::string_view::npos) return;
+    const std::string_view tag = part.substr(pos + 3, end - pos - 3);
+    const std::string_view custom = TagAttribute(tag, "customFormat");
+    if (custom != "1" && custom != "true") continue;
+    const std::string r(TagAttribute(tag, "r")), st(TagAttribute(tag, "s"));
+    const long row = std::strtol(r.c_str(), nullptr, 10);
+    if (row < 1 || row > MaxRows || st.empty()) continue;
+    ws.Store().SetRowStyle(static_cast<std::int32_t>(row), styles.Style(std::strtoul(st.c_str(), nullptr, 10)));
   }
 }
 
@@ -944,11 +990,34 @@ Variant PropertyValue(const Extras::Property& p, std::int32_t& type) {
   return p.value;
 }
 
-// Everything after liborcus: visibility, the active sheet, names, properties, view settings.
-void Complete(Factory& f, const Extras& x) {
+// Everything after liborcus: conditional formats, visibility, the active sheet, names,
+// properties, view settings.
+void Complete(Factory& f, const Extras& x, const std::string& bytes) {
   Workbook& wb = f.Book();
   auto& sheets = wb.SheetList();
   if (sheets.empty()) Damaged("it holds no sheet");
+  for (const auto& ws : sheets) {
+    CellStore& store = ws->Store();
+    for (std::int32_t c = 1; c <= MaxColumns; ++c) {
+      for (auto& [row, cell] : store.ColumnCells(c)) cell.style = f.styles.Style(cell.style);
+      store.SetColumnStyle(c, f.styles.Style(store.ColumnStyle(c)));
+    }
+    const auto rows = store.RowStyles();
+    for (const auto& [row, style] : rows) store.SetRowStyle(row, f.styles.Style(style));
+    if (auto it = x.columnStyles.find(ws->Name()); it != x.columnStyles.end())
+      for (const auto& [lo, hi, xf] : it->second)
+        for (long c = lo; c <= hi; ++c)
+          store.SetColumnStyle(static_cast<std::int32_t>(c), f.styles.Style(static_cast<std::size_t>(std::max(0L, xf))));
+  }
+  files::PackageReader pkg(bytes);
+  for (const auto& s : f.Sheets()) {
+    const auto part = x.sheetPart.find(s->Sheet().Name());
+    if (part == x.sheetPart.end()) continue;
+    const auto text = pkg.Read(part->second);
+    if (!text) continue;
+    ReadRowStyles(s->Sheet(), *text, f.styles);
+    if (s->hasConditions) ReadConditions(s->Sheet(), *text, x);
+  }
   for (const auto& ws : sheets) {
     if (auto it = x.zoom.find(ws->Name()); it != x.zoom.end()) ws->zoom = it->second;
     if (x.noGridlines.count(ws->Name())) ws->displayGridlines = false;
@@ -1026,7 +1095,11 @@ Ref<Workbook> ReadPackage(Application& app, const std::string& bytes, const std:
   } catch (const std::exception& e) {
     Damaged(std::string("the file is damaged (") + e.what() + ")");
   }
-  Complete(factory, extras);
+  try {
+    Complete(factory, extras, bytes);
+  } catch (const files::PackageError& e) {
+    Damaged(std::string("the file is damaged (") + e.what() + ")");
+  }
   wb->Saved = true;
   guard.keep = true;
   return wb;

@@ -1,0 +1,145 @@
+// Workbook files users wait for: writing and reading rows x 10 columns (a text, eight numbers
+// and a formula per row; sheets of at most 50,000 rows, since a sheet holds 65,536), and, on
+// the same file, liborcus loading it into its own document model for comparison. Each run
+// reports the peak memory it added (resident set, from the kernel's high-water mark).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include <orcus/orcus_xlsx.hpp>
+#include <orcus/spreadsheet/document.hpp>
+#include <orcus/spreadsheet/factory.hpp>
+
+#include "platform/host/application.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/workbook_files.h"
+#include "platform/host/worksheet.h"
+
+namespace {
+
+using namespace platform::automation;
+using namespace platform::host;
+
+constexpr std::int32_t kColumns = 10;
+constexpr std::int32_t kRowsPerSheet = 50000;
+
+long StatusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + std::strlen(key), nullptr, 10);
+  return 0;
+}
+
+// Peak resident memory added while a run lasts.
+class PeakMemory {
+ public:
+  PeakMemory() {
+    malloc_trim(0);
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {  // resets the high-water mark
+      std::fputs("5", f);
+      std::fclose(f);
+    }
+    base_ = StatusKb("VmRSS:");
+  }
+  double AddedMb() const { return (StatusKb("VmHWM:") - base_) / 1024.0; }
+
+ private:
+  long base_;
+};
+
+std::string Folder() {
+  static const std::string folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "host-files-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    std::atexit([] { std::filesystem::remove_all(Folder()); });
+    return pattern;
+  }();
+  return folder;
+}
+
+Ref<Workbook> Build(Application& app, std::int32_t rows) {
+  Ref<Workbook> wb = app.Workbooks()->Add();
+  const std::int32_t sheets = (rows + kRowsPerSheet - 1) / kRowsPerSheet;
+  while (static_cast<std::int32_t>(wb->SheetList().size()) < sheets) wb->Sheets()->Add(Variant(), wb->SheetList().back());
+  static const char* tickers[] = {"ABC", "DEF", "GHI", "JKL", "MNO"};
+  for (std::int32_t s = 0; s < sheets; ++s) {
+    Worksheet& ws = *wb->SheetList()[static_cast<std::size_t>(s)];
+    const std::int32_t n = std::min(kRowsPerSheet, rows - s * kRowsPerSheet);
+    for (std::int32_t r = 1; r <= n; ++r) {
+      ws.Store().Touch(r, 1).value = std::string(tickers[r % 5]);
+      for (std::int32_t c = 2; c < kColumns; ++c) ws.Store().Touch(r, c).value = r * 0.25 + c;
+    }
+    ws.NoteUsed(n, kColumns - 1);
+    ws.Range(Variant("J1:J" + std::to_string(n)))->SetFormula(Variant("=B1*C1"));
+  }
+  return wb;
+}
+
+// The file of a size, written once.
+const std::string& FileOf(std::int32_t rows) {
+  static std::map<std::int32_t, std::string> files;
+  auto& path = files[rows];
+  if (path.empty()) {
+    Ref<Application> app = Application::Create();
+    Ref<Workbook> wb = Build(*app, rows);
+    path = Folder() + "/rows" + std::to_string(rows) + ".xlsx";
+    WriteWorkbookFile(*wb, path);
+  }
+  return path;
+}
+
+void BM_Write(benchmark::State& state) {
+  const auto rows = static_cast<std::int32_t>(state.range(0));
+  Ref<Application> app = Application::Create();
+  Ref<Workbook> wb = Build(*app, rows);
+  const std::string path = Folder() + "/write.xlsx";
+  PeakMemory peak;
+  for (auto _ : state) WriteWorkbookFile(*wb, path);
+  state.counters["peak_MB"] = peak.AddedMb();
+  state.counters["file_MB"] = std::filesystem::file_size(path) / 1048576.0;
+  state.SetItemsProcessed(state.iterations() * rows * kColumns);
+}
+
+void BM_Read(benchmark::State& state) {
+  const auto rows = static_cast<std::int32_t>(state.range(0));
+  const std::string& path = FileOf(rows);
+  PeakMemory peak;
+  for (auto _ : state) {
+    Ref<Application> app = Application::Create();
+    Ref<Workbook> wb = ReadWorkbookFile(*app, path);
+    benchmark::DoNotOptimize(wb->SheetList().size());
+  }
+  state.counters["peak_MB"] = peak.AddedMb();
+  state.SetItemsProcessed(state.iterations() * rows * kColumns);
+}
+
+void BM_LiborcusDocument(benchmark::State& state) {
+  const auto rows = static_cast<std::int32_t>(state.range(0));
+  const std::string& path = FileOf(rows);
+  PeakMemory peak;
+  for (auto _ : state) {
+    orcus::spreadsheet::document doc{{1048576, 16384}};
+    orcus::spreadsheet::import_factory factory(doc);
+    orcus::orcus_xlsx loader(&factory);
+    loader.read_file(path);
+    benchmark::DoNotOptimize(doc.get_sheet_count());
+  }
+  state.counters["peak_MB"] = peak.AddedMb();
+  state.SetItemsProcessed(state.iterations() * rows * kColumns);
+}
+
+BENCHMARK(BM_Write)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiborcusDocument)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
