@@ -477,25 +477,32 @@ class Session {
                     " with an error value");
   }
 
-  // The cells of a range as the sheet shows them, in columns.
+  // The cells of a range as the sheet shows them, in columns; the areas of a range of several
+  // ("A1:H1,A52:H61") one below the other, aligned as one table.
   void Print(const std::string& reference) {
     auto range = app_->Range(reference);
-    const Rect& area = range->First();
     std::vector<std::vector<std::string>> rows;
-    std::vector<std::size_t> widths(static_cast<std::size_t>(area.right - area.left + 1), 0);
-    std::vector<bool> numeric(widths.size(), true);
-    for (std::int32_t r = area.top; r <= area.bottom; ++r) {
-      std::vector<std::string> row;
-      for (std::int32_t c = area.left; c <= area.right; ++c) {
-        auto cell = range->Worksheet()->Cells(r, c);
-        const Variant value = cell->Value();
-        std::string text = value.IsError() ? ValueText(value) : pa::CStr(cell->Text());
-        const auto k = static_cast<std::size_t>(c - area.left);
-        if (r > area.top && !value.IsNumber() && !value.IsEmpty()) numeric[k] = false;
-        widths[k] = std::max(widths[k], text.size());
-        row.push_back(std::move(text));
+    std::vector<std::size_t> widths;
+    std::vector<bool> numeric;
+    for (const Rect& area : range->AreaRects()) {
+      const auto columns = static_cast<std::size_t>(area.right - area.left + 1);
+      if (widths.size() < columns) {
+        widths.resize(columns, 0);
+        numeric.resize(columns, true);
       }
-      rows.push_back(std::move(row));
+      for (std::int32_t r = area.top; r <= area.bottom; ++r) {
+        std::vector<std::string> row;
+        for (std::int32_t c = area.left; c <= area.right; ++c) {
+          auto cell = range->Worksheet()->Cells(r, c);
+          const Variant value = cell->Value();
+          std::string text = value.IsError() ? ValueText(value) : pa::CStr(cell->Text());
+          const auto k = static_cast<std::size_t>(c - area.left);
+          if (value.IsString()) numeric[k] = numeric[k] && r == area.top;
+          widths[k] = std::max(widths[k], text.size());
+          row.push_back(std::move(text));
+        }
+        rows.push_back(std::move(row));
+      }
     }
     for (const auto& row : rows) {
       std::string line;
