@@ -110,6 +110,7 @@ TEST_F(ProgramTest, FillsMovingAveragesThroughTheAddinAndSavesTheWorkbook) {
 TEST_F(ProgramTest, CreatesAClassWithTheHostPropertiesAndCallsIt) {
   const Outcome run = Steps({"--locale", "de-DE", "-e", "addin Chartivo.xla", "-e", "create p MarketbookProbe.Probe", "-e",
                          "get p Locale", "-e", "get p Path", "-e", "call p ShowStatus 'Downloading MSFT'", "-e",
+                         "call p ShowProgress 40 'Prices of 2 symbols'", "-e",
                          "create t Tavex6.Class1", "-e", "call t MvAvg_ =Prices!A1:A3 2 0.5", "-e", "new", "-e",
                          "set A1 1.5", "-e", "set A2 2", "-e", "set A3 3.5", "-e", "call t MvAvg_ =A1:A3 2 0"});
   ASSERT_EQ(run.status, 1);  // Prices!A1:A3 does not exist before `new`: the step fails
@@ -117,6 +118,7 @@ TEST_F(ProgramTest, CreatesAClassWithTheHostPropertiesAndCallsIt) {
   EXPECT_NE(run.out.find("p.Locale = de-DE"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("p.Path = " + std::string(MARKETBOOK_BUILD_DIR) + "/addins"), std::string::npos) << run.out;
   EXPECT_NE(ReadText(log_).find("status: Downloading MSFT"), std::string::npos);
+  EXPECT_NE(ReadText(log_).find("status: Probe 40% Prices of 2 symbols"), std::string::npos);
 
   const Outcome ok = Steps({"--locale", "de-DE", "-e", "new", "-e", "set A1 1.5", "-e", "set A2 2", "-e", "set A3 3.5", "-e",
                         "create t Tavex6.Class1", "-e", "call t MvAvg_ =A1:A3 2 0"});

@@ -2,11 +2,13 @@
 // process-wide platform services (regional settings, clock, modal driver, error information).
 #include <string>
 
+#include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
 #include "platform/automation/error_info.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/regional.h"
 #include "platform/system/server_module.h"
+#include "platform/ui/modal_driver.h"
 #include "platform/ui/msgbox.h"
 
 namespace {
@@ -47,6 +49,8 @@ class Probe : public pa::Object {
                     [](Probe& o, pa::Args& a) {
                       pa::CallByName(*o.app.AsObject(), "StatusBar", pa::MemberKind::PropertyLet, a[0]);
                     })
+            .Method("ShowProgress", 9, {pa::P("percent").ByVal(), pa::P("status").ByVal()},
+                    [](Probe&, pa::Args& a) { platform::ui::ReportProgress("Probe", pa::CLng(a[0]), pa::CStr(a[1])); })
             .Build();
     return &info;
   }
