@@ -19,6 +19,8 @@ namespace {
 long long g_failAfter = -1;
 
 // A file descriptor as minizip's output stream: positions are our own, the first error is kept.
+// After an error the writes are dropped but reported as done, so that minizip never takes its
+// error paths (some of them leak); the error is reported once the package is complete.
 struct Sink {
   int fd = -1;
   ZPOS64_T pos = 0;
@@ -30,7 +32,7 @@ voidpf ZCALLBACK SinkOpen(voidpf opaque, const void*, int) { return opaque; }
 uLong ZCALLBACK SinkRead(voidpf, voidpf, void*, uLong) { return 0; }
 uLong ZCALLBACK SinkWrite(voidpf, voidpf stream, const void* buf, uLong size) {
   auto* s = static_cast<Sink*>(stream);
-  if (s->error) return 0;
+  if (s->error) return size;
   const char* p = static_cast<const char*>(buf);
   uLong done = 0;
   while (done < size) {
@@ -40,7 +42,7 @@ uLong ZCALLBACK SinkWrite(voidpf, voidpf stream, const void* buf, uLong size) {
       if (room <= 0) {
         g_failAfter = -1;
         s->error = ENOSPC;
-        return done;
+        return size;
       }
       if (static_cast<long long>(chunk) > room) chunk = static_cast<std::size_t>(room);
     }
@@ -48,11 +50,11 @@ uLong ZCALLBACK SinkWrite(voidpf, voidpf stream, const void* buf, uLong size) {
     if (n < 0) {
       if (errno == EINTR) continue;
       s->error = errno;
-      return done;
+      return size;
     }
     if (n == 0) {
       s->error = EIO;
-      return done;
+      return size;
     }
     done += static_cast<uLong>(n);
     s->pos += static_cast<ZPOS64_T>(n);
@@ -69,7 +71,7 @@ long ZCALLBACK SinkSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
   return 0;
 }
 int ZCALLBACK SinkClose(voidpf, voidpf) { return 0; }
-int ZCALLBACK SinkError(voidpf, voidpf stream) { return static_cast<Sink*>(stream)->error; }
+int ZCALLBACK SinkError(voidpf, voidpf) { return 0; }
 
 }  // namespace
 

@@ -135,5 +135,25 @@ TEST_F(Failures, FilesThatAreNoWorkbookAreRefused) {
   EXPECT_EQ(app->Workbooks()->Open(At("book.xlsx"))->Name(), "book.xlsx");
 }
 
+TEST_F(Failures, DamagedBytesGiveAWorkbookOr1004AndNeverCrash) {
+  // Bytes changed all over a valid file (headers, compressed data, the central directory).
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 150; ++round) {
+    std::string bytes = original;
+    const int changes = 1 + static_cast<int>(next() % 8);
+    for (int k = 0; k < changes; ++k) bytes[next() % bytes.size()] = static_cast<char>(next() >> 8);
+    if (round % 5 == 0) bytes.resize(next() % bytes.size());
+    SCOPED_TRACE(round);
+    try {
+      Ref<Workbook> back = ReadWorkbookBytes(*app, bytes, "damaged.xlsx");
+      EXPECT_FALSE(back->SheetList().empty());
+    } catch (const platform::automation::Error& e) {
+      EXPECT_EQ(e.Number(), 1004);
+    }
+  }
+  EXPECT_EQ(app->Workbooks()->Count(), 1);
+}
+
 }  // namespace
 }  // namespace platform::host
