@@ -210,7 +210,8 @@ const platform::automation::ClassInfo& NeuralNetworkClassInfo();
 // versioned ProgID.
 void RegisterCtvnet6(platform::automation::ClassRegistry& registry);
 
-// The deliverable's server functions over the process-wide class registry.
+// Server functions over the process-wide class registry, for programs that link the engine in;
+// the loadable server (server/server.cpp) exports its own over the system registry.
 HRESULT DllRegisterServer();
 HRESULT DllUnregisterServer();
 // S_OK when no object exists and no lock is held, else S_FALSE.

@@ -1,6 +1,8 @@
 #include "platform/automation/class_registry.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <tuple>
 
 #include "platform/automation/dispatch.h"
 #include "platform/automation/error.h"
@@ -87,15 +89,40 @@ bool ClassRegistry::IsRegistered(std::string_view progIdOrClsid) const {
 
 Ref<Object> ClassRegistry::CreateObject(std::string_view progIdOrClsid) const {
   std::shared_ptr<const Entry> entry;
+  std::shared_ptr<const Fallback> fallback;
   {
     const std::lock_guard lock(mutex_);
     entry = Lookup(progIdOrClsid);
+    fallback = fallback_;
   }
-  if (!entry) RaiseError(errnum::CannotCreateObject);
+  if (!entry) {
+    // Outside the lock as well: the fallback may load a library that registers classes.
+    Ref<Object> object = fallback && *fallback ? (*fallback)(progIdOrClsid) : nullptr;
+    if (!object) RaiseError(errnum::CannotCreateObject);
+    return object;
+  }
   // Outside the lock: a factory may create other objects through the registry.
   Ref<Object> object = entry->factory();
   if (!object) RaiseError(errnum::CannotCreateObject);
   return object;
+}
+
+std::vector<ClassRegistry::ClassEntry> ClassRegistry::Classes() const {
+  std::vector<ClassEntry> result;
+  const std::lock_guard lock(mutex_);
+  for (const auto& [name, entry] : byProgId_) result.push_back({entry->progId, entry->clsid, entry->factory});
+  for (const auto& [name, entry] : byClsid_)
+    if (entry->progId.empty()) result.push_back({entry->progId, entry->clsid, entry->factory});
+  std::sort(result.begin(), result.end(), [](const ClassEntry& a, const ClassEntry& b) {
+    return std::tie(a.progId, a.clsid) < std::tie(b.progId, b.clsid);
+  });
+  return result;
+}
+
+void ClassRegistry::SetFallback(Fallback fallback) {
+  auto shared = fallback ? std::make_shared<const Fallback>(std::move(fallback)) : nullptr;
+  const std::lock_guard lock(mutex_);
+  fallback_ = std::move(shared);
 }
 
 std::optional<std::string> ClassRegistry::ClsidOf(std::string_view progId) const {

@@ -65,6 +65,17 @@ Ref<Workbook> Application::AddAddin(std::string_view name, std::string_view path
   return wb;
 }
 
+void Application::MakeAddin(Workbook& workbook) {
+  if (workbook.IsAddin()) return;
+  Ref<Workbook> keep(&workbook);
+  const auto it = std::find_if(workbooks_.begin(), workbooks_.end(), [&](const Ref<Workbook>& w) { return w.get() == &workbook; });
+  if (it == workbooks_.end()) return;
+  workbooks_.erase(it);
+  workbook.SetIsAddin(true);
+  addins_.push_back(keep);
+  if (active_ == &workbook) active_ = workbooks_.empty() ? nullptr : workbooks_.back().get();
+}
+
 Ref<Workbook> Application::NewWorkbook() {
   std::string name;
   do {

@@ -80,7 +80,7 @@ const ClassInfo* Application::GetClassInfo() const {
         .PropertyLet("EnableEvents", 0x109, [](Application& a, Variant& v) { a.EnableEvents = CBool(v); })
         .PropertyGet("Visible", 0x10A, [](Application& a) { return a.Visible; })
         .PropertyLet("Visible", 0x10A, [](Application& a, Variant& v) { a.Visible = CBool(v); })
-        .PropertyGet("StatusBar", 0x10B, [](Application& a) { return a.StatusBar; })
+        .PropertyGet("StatusBar", 0x10B, [](Application& a) { return a.StatusBar.Get(); })
         .PropertyLet("StatusBar", 0x10B, [](Application& a, Variant& v) {
           a.StatusBar = v.Type() == VarType::Boolean ? Variant(false) : Variant(CStr(v));
         })

@@ -91,6 +91,12 @@ void FillSheet(Worksheet& sheet, std::string_view text) {
 
 Ref<Workbook> BuildWorkbook(Application& app, std::string_view text) {
   Ref<Workbook> wb = app.Workbooks()->Add();
+  FillWorkbook(*wb, text);
+  return wb;
+}
+
+void FillWorkbook(Workbook& book, std::string_view text) {
+  Ref<Workbook> wb(&book);
   std::vector<Ref<Worksheet>> defaults = wb->SheetList();
   bool ownSheets = false;
   Ref<Worksheet> current;
@@ -144,7 +150,6 @@ Ref<Workbook> BuildWorkbook(Application& app, std::string_view text) {
     if (!first && s->Visible() == xl::SheetVisible) first = s.get();
   wb->SetActiveSheet(first);
   wb->Saved = true;
-  return wb;
 }
 
 namespace {

@@ -275,3 +275,34 @@ TEST(WorkbookText, BuildsAndPrintsBack) {
 
 }  // namespace
 }  // namespace platform::host
+
+namespace platform::host {
+namespace {
+
+using namespace platform::automation;
+
+TEST(Addins, AnOpenWorkbookBecomesAnAddinFoundByNameOnly) {
+  testing::Book b("[Parameters]\nA1 = Texts\n");
+  Ref<Workbook> other = b.app->Workbooks()->Add();
+  b.wb->SetName("Tools.xla");
+  b.app->MakeAddin(*b.wb);
+  EXPECT_TRUE(b.wb->IsAddin());
+  EXPECT_EQ(b.app->Workbooks()->Count(), 1);
+  EXPECT_EQ(b.app->ActiveWorkbook(), other);
+  EXPECT_EQ(b.app->Workbooks()->Item(Variant("Tools.xla")), b.wb);
+  EXPECT_EQ(CStr(b.app->Range("'[Tools.xla]Parameters'!A1")->Value()), "Texts");
+}
+
+TEST(StatusBar, EveryAssignmentReachesTheWatcherByNameOrDirectly) {
+  testing::Book b;
+  std::vector<std::string> seen;
+  b.app->StatusBar.Watch([&](const Variant& v) { seen.push_back(v.Type() == VarType::Boolean ? "(host)" : CStr(v)); });
+  CallByName(*b.app, "StatusBar", MemberKind::PropertyLet, "Loading 1 of 3");
+  b.app->StatusBar = Variant("Loading 2 of 3");
+  CallByName(*b.app, "StatusBar", MemberKind::PropertyLet, false);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Loading 1 of 3", "Loading 2 of 3", "(host)"}));
+  EXPECT_EQ(CallByName(*b.app, "StatusBar", MemberKind::PropertyGet).Type(), VarType::Boolean);
+}
+
+}  // namespace
+}  // namespace platform::host

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 
 #include "platform/automation/error.h"
 #include "platform/system/paths.h"
@@ -74,6 +75,17 @@ std::optional<FindData> FindFirstFile(std::string_view pattern) {
   return DataOf(std::move(*best), info);
 }
 
+namespace {
+std::mutex& AppendWatcherMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+AppendWatcher& AppendWatcherSlot() {
+  static AppendWatcher watcher;
+  return watcher;
+}
+}  // namespace
+
 void AppendText(std::string_view path, std::string_view text) {
   const std::string mapped = MapPath(path);
   const int fd = ::open(mapped.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -99,6 +111,17 @@ void AppendText(std::string_view path, std::string_view text) {
     written += static_cast<std::size_t>(n);
   }
   if (::close(fd) != 0 && errno != EINTR) automation::RaiseError(errnum::DeviceIOError);
+  AppendWatcher watcher;
+  {
+    const std::lock_guard lock(AppendWatcherMutex());
+    watcher = AppendWatcherSlot();
+  }
+  if (watcher) watcher(path, text);
+}
+
+void SetAppendWatcher(AppendWatcher watcher) {
+  const std::lock_guard lock(AppendWatcherMutex());
+  AppendWatcherSlot() = std::move(watcher);
 }
 
 bool TryDeleteFile(std::string_view path) {

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/system/files.h"
 #include "platform/system/paths.h"
@@ -81,6 +82,18 @@ TEST_F(PathsTest, FirstFileSearchWithWildcards) {
   EXPECT_FALSE(FindFirstFile("C:\\data\\??.txt"));
   EXPECT_FALSE(FindFirstFile("C:\\nowhere\\*"));
   EXPECT_FALSE(FindFirstFile("C:\\data\\missing.txt"));
+}
+
+TEST_F(PathsTest, AppendWatcherSeesWhatWasWrittenOnly) {
+  SetDriveRoot('C', home_);
+  std::vector<std::string> seen;
+  SetAppendWatcher([&](std::string_view path, std::string_view text) { seen.push_back(std::string(path) + "|" + std::string(text)); });
+  AppendText("C:\\Error Log.txt", "report\r\n");
+  EXPECT_EQ(ErrorOf([] { AppendText("C:\\missing\\x.txt", "x"); }), 76);
+  SetAppendWatcher({});
+  AppendText("C:\\Error Log.txt", "unseen");
+  EXPECT_EQ(seen, (std::vector<std::string>{"C:\\Error Log.txt|report\r\n"}));
+  SetDriveRoot('C', "");
 }
 
 TEST_F(PathsTest, AppendDeleteAndLength) {

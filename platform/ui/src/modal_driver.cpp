@@ -97,6 +97,10 @@ int HeadlessDriver::MessageBox(const MessageBoxRequest& box) {
   return result;
 }
 
+void ReportProgress(std::string_view caption, int percent, std::string_view status) {
+  CurrentModalDriver().Progress(caption, percent, status);
+}
+
 void HeadlessDriver::Beep() { Log("beep"); }
 
 void HeadlessDriver::BringToFront(Form& form) { Log("bring to front: " + form.Name()); }

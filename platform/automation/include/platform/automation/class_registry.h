@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/automation/object.h"
 
@@ -41,8 +42,23 @@ class ClassRegistry {
   bool IsRegistered(std::string_view progIdOrClsid) const;
 
   // A new object of the class; 429 when no class is registered under that name or the
-  // factory gives none. Errors of the factory pass through.
+  // factory gives none. Errors of the factory pass through. A name registered nowhere here is
+  // handed to the fallback when one is set (see SetFallback).
   Ref<Object> CreateObject(std::string_view progIdOrClsid) const;
+
+  // Where classes that are not registered in this process come from, e.g. servers registered
+  // in the system registry. It gives nullptr for a name it does not know either.
+  using Fallback = std::function<Ref<Object>(std::string_view progIdOrClsid)>;
+  void SetFallback(Fallback fallback);
+
+  // Every registered class once, with both its names (either may be empty); by ProgID, then
+  // the classes known by CLSID only.
+  struct ClassEntry {
+    std::string progId;
+    std::string clsid;
+    Factory factory;
+  };
+  std::vector<ClassEntry> Classes() const;
 
   // The other name of a registered class; nullopt when unknown or it has none.
   std::optional<std::string> ClsidOf(std::string_view progId) const;
@@ -60,6 +76,7 @@ class ClassRegistry {
   void Drop(const Entry& entry);
 
   mutable std::mutex mutex_;
+  std::shared_ptr<const Fallback> fallback_;
   Table byProgId_;
   Table byClsid_;
 };

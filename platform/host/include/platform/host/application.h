@@ -32,6 +32,26 @@ using Macro = std::function<Variant(std::vector<Variant>& args)>;
 // shows as #VALUE!.
 using UserFunction = std::function<Variant(std::vector<Variant>& args)>;
 
+// A value of the application that the host program watches: assignments read and write it as a
+// Variant, and each assignment is reported to the watcher.
+class WatchedValue {
+ public:
+  using Watcher = std::function<void(const Variant& value)>;
+  explicit WatchedValue(Variant initial) : value_(std::move(initial)) {}
+  WatchedValue& operator=(const Variant& value) {
+    value_ = value;
+    if (watcher_) watcher_(value_);
+    return *this;
+  }
+  operator const Variant&() const noexcept { return value_; }
+  const Variant& Get() const noexcept { return value_; }
+  void Watch(Watcher watcher) { watcher_ = std::move(watcher); }
+
+ private:
+  Variant value_;
+  Watcher watcher_;
+};
+
 class Application : public platform::automation::Object {
  public:
   // A new application; `visible` False makes the second, invisible instance.
@@ -50,12 +70,14 @@ class Application : public platform::automation::Object {
 
   // An add-in workbook: reachable by name through `Workbooks`, never counted or active.
   Ref<host::Workbook> AddAddin(std::string_view name, std::string_view path = {});
+  // Turns an open workbook into an add-in workbook, as opening an add-in file does.
+  void MakeAddin(host::Workbook& workbook);
 
   bool ScreenUpdating = true;
   bool DisplayAlerts = true;
   bool EnableEvents = true;
   bool Visible = true;
-  Variant StatusBar = false;  // False: the host's own text; otherwise the text shown
+  WatchedValue StatusBar{false};  // False: the host's own text; otherwise the text shown
   std::int32_t CutCopyMode = 0;
   std::int32_t Calculation = -4105;  // xl::CalculationAutomatic
   std::int32_t ReferenceStyle = 1;   // xl::A1

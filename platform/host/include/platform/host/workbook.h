@@ -60,6 +60,7 @@ class Workbook : public platform::automation::Object {
   const platform::automation::ClassInfo* GetClassInfo() const override;
 
   // Model internals.
+  void SetIsAddin(bool addin) { addin_ = addin; }
   bool Detached() const { return app_ == nullptr; }
   void DetachFromApplication();
   host::Application* App() const { return app_; }

@@ -23,6 +23,9 @@ namespace platform::host {
 
 // Adds a workbook to `app` built from the text; a malformed line raises 5 naming the line.
 platform::automation::Ref<Workbook> BuildWorkbook(Application& app, std::string_view text);
+// Fills a workbook (a new one, or an add-in workbook just added) from the text, as BuildWorkbook
+// fills the workbook it adds.
+void FillWorkbook(Workbook& workbook, std::string_view text);
 // Fills the sheet from lines of cell entries (the cell lines of the form above).
 void FillSheet(Worksheet& sheet, std::string_view text);
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <functional>
 #include <string_view>
 
 namespace platform::system {
@@ -25,6 +26,11 @@ std::optional<FindData> FindFirstFile(std::string_view pattern);
 // Appends `text` to the file, creating it when missing. Raises 76 "Path not found" when the
 // folder does not exist, 70 "Permission denied" when it may not be written, 75 otherwise.
 void AppendText(std::string_view path, std::string_view text);
+
+// Sees every text AppendText has added (the path as the caller gave it), e.g. so that the host
+// program can show the libraries' log reports; an empty watcher stops watching.
+using AppendWatcher = std::function<void(std::string_view path, std::string_view text)>;
+void SetAppendWatcher(AppendWatcher watcher);
 
 // Deletes a file; a missing or undeletable file (or a folder) is passed over. True when a
 // file was deleted.

@@ -25,7 +25,13 @@ class ModalDriver {
   virtual void Beep() {}
   virtual void BringToFront(Form& /*form*/) {}
   virtual void ShowModeless(Form& /*form*/) {}
+  // Progress of a long task: a progress window's caption, percent done (0 to 100; -1 when it
+  // cannot tell) and status text.
+  virtual void Progress(std::string_view /*caption*/, int /*percent*/, std::string_view /*status*/) {}
 };
+
+// Tells the current driver of a long task's progress (progress windows call it as they change).
+void ReportProgress(std::string_view caption, int percent, std::string_view status);
 
 // The installed driver, or the headless default that logs to stderr.
 ModalDriver& CurrentModalDriver();

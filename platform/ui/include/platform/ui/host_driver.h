@@ -1,0 +1,41 @@
+// The modal driver of the host program: dialogs are answered from the user's script while it has
+// actions left, and by their defaults after that (a message box's default button; other forms
+// closed by their frame). Every dialog shown, with its answer, goes to the log sink as one line;
+// progress notices go to the progress sink.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/modal_driver.h"
+#include "platform/ui/scripted_driver.h"
+
+namespace platform::ui {
+
+class HostDriver : public ModalDriver {
+ public:
+  using LogSink = std::function<void(std::string_view line)>;
+  using ProgressSink = std::function<void(std::string_view caption, int percent, std::string_view status)>;
+
+  // `script` (may be null) must outlive the driver.
+  HostDriver(ScriptedDriver* script, LogSink log, ProgressSink progress = {});
+
+  void RunModal(Form& form) override;
+  int MessageBox(const MessageBoxRequest& box) override;
+  void Beep() override;
+  void BringToFront(Form& form) override;
+  void ShowModeless(Form& form) override;
+  void Progress(std::string_view caption, int percent, std::string_view status) override;
+
+ private:
+  bool Scripted() const { return script_ && script_->Pending() > 0; }
+  void Log(const std::string& line) const;
+
+  ScriptedDriver* script_;
+  LogSink log_;
+  ProgressSink progress_;
+  HeadlessDriver defaults_;
+};
+
+}  // namespace platform::ui

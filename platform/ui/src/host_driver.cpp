@@ -1,0 +1,44 @@
+#include "platform/ui/host_driver.h"
+
+#include <utility>
+
+#include "platform/ui/form.h"
+#include "platform/ui/msgbox.h"
+
+namespace platform::ui {
+
+HostDriver::HostDriver(ScriptedDriver* script, LogSink log, ProgressSink progress)
+    : script_(script),
+      log_(std::move(log)),
+      progress_(std::move(progress)),
+      defaults_([this](std::string_view line) { Log(std::string(line)); }) {}
+
+void HostDriver::Log(const std::string& line) const {
+  if (log_) log_(line);
+}
+
+void HostDriver::RunModal(Form& form) {
+  if (!Scripted()) return defaults_.RunModal(form);
+  const std::string shown = Describe(Snapshot(form));
+  script_->RunModal(form);
+  Log(shown + " -> answered from the script");
+}
+
+int HostDriver::MessageBox(const MessageBoxRequest& box) {
+  if (!Scripted()) return defaults_.MessageBox(box);
+  const int result = script_->MessageBox(box);
+  Log(Describe(Snapshot(box)) + " -> " + ResultName(result) + " (from the script)");
+  return result;
+}
+
+void HostDriver::Beep() { defaults_.Beep(); }
+
+void HostDriver::BringToFront(Form& form) { defaults_.BringToFront(form); }
+
+void HostDriver::ShowModeless(Form& form) { defaults_.ShowModeless(form); }
+
+void HostDriver::Progress(std::string_view caption, int percent, std::string_view status) {
+  if (progress_) progress_(caption, percent, status);
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,743 @@
+// The host program: command line, console and log, and the steps it runs on the object model.
+#include "marketbook/program.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+#include "addins/addins.h"
+#include "marketbook/built_servers.h"
+#include "platform/automation/class_registry.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/dispatch.h"
+#include "platform/automation/error.h"
+#include "platform/automation/safearray.h"
+#include "platform/host/application.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/workbook_files.h"
+#include "platform/host/workbook_text.h"
+#include "platform/host/worksheet.h"
+#include "platform/runtime/regional.h"
+#include "platform/system/event_log.h"
+#include "platform/system/files.h"
+#include "platform/system/paths.h"
+#include "platform/system/servers.h"
+#include "platform/ui/host_driver.h"
+
+namespace marketbook {
+
+namespace pa = platform::automation;
+namespace ph = platform::host;
+namespace ps = platform::system;
+namespace fs = std::filesystem;
+using pa::MemberKind;
+using pa::Ref;
+using pa::Variant;
+using ph::Rect;
+
+namespace {
+
+// A failure of the command line itself (exit status 2).
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+bool EndsWithNoCase(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && Lower(text.substr(text.size() - tail.size())) == Lower(tail);
+}
+
+std::string ReadFile(const std::string& path, const char* what) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(std::string("cannot read ") + what + " " + path + ": " + std::strerror(errno));
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// One line of text for a value, as the program prints results.
+std::string ValueText(const Variant& v) {
+  if (v.IsEmpty()) return "(empty)";
+  if (v.IsNull()) return "(null)";
+  if (v.IsMissing()) return "(missing)";
+  if (v.IsNothing()) return "Nothing";
+  if (v.IsError()) {
+    switch (static_cast<pa::CellError>(v.AsLong())) {
+      case pa::CellError::Null: return "#NULL!";
+      case pa::CellError::Div0: return "#DIV/0!";
+      case pa::CellError::Value: return "#VALUE!";
+      case pa::CellError::Ref: return "#REF!";
+      case pa::CellError::Name: return "#NAME?";
+      case pa::CellError::Num: return "#NUM!";
+      case pa::CellError::NA: return "#N/A";
+    }
+    return "Error " + std::to_string(v.AsLong());
+  }
+  if (v.IsObject()) return "(" + pa::TypeName(v) + ")";
+  if (v.IsArray()) {
+    std::string text = "{";
+    const auto elements = v.Array().Elements();
+    for (std::size_t i = 0; i < elements.size() && i < 20; ++i) text += (i ? "; " : "") + ValueText(elements[i]);
+    if (elements.size() > 20) text += "; ...";
+    return text + "}";
+  }
+  if (v.Type() == pa::VarType::Boolean) return v.AsBoolean() ? "True" : "False";
+  return pa::CStr(v);
+}
+
+// Where the program's output goes: results to `out`; the status line to `err` when that is a
+// terminal; the log (dialogs, status texts, error reports) to the log file and, verbose, to `err`.
+class Console {
+ public:
+  Console(std::FILE* out, std::FILE* err, bool verbose) : out_(out), err_(err), verbose_(verbose) {
+    live_ = ::isatty(::fileno(err)) == 1;
+  }
+  ~Console() {
+    ClearStatus();
+    if (log_) std::fclose(log_);
+  }
+
+  void OpenLog(const std::string& path) {
+    std::error_code ignored;
+    const fs::path folder = fs::path(path).parent_path();
+    if (!folder.empty()) fs::create_directories(folder, ignored);
+    log_ = std::fopen(path.c_str(), "a");
+    if (!log_) throw std::runtime_error("cannot write the log file " + path + ": " + std::strerror(errno));
+  }
+
+  void Result(const std::string& line) {
+    ClearStatus();
+    std::fprintf(out_, "%s\n", line.c_str());
+    std::fflush(out_);
+  }
+  void Log(std::string_view line) {
+    if (log_) {
+      std::fprintf(log_, "%.*s\n", static_cast<int>(line.size()), line.data());
+      std::fflush(log_);
+    }
+    if (verbose_) {
+      ClearStatus();
+      std::fprintf(err_, "%.*s\n", static_cast<int>(line.size()), line.data());
+      std::fflush(err_);
+    }
+  }
+  // The live status line: shown in place on a terminal, logged as a plain line.
+  void Status(const std::string& text) {
+    if (text.empty()) return ClearStatus();
+    if (live_) {
+      std::string shown = text.substr(0, 100);
+      std::replace(shown.begin(), shown.end(), '\n', ' ');
+      std::fprintf(err_, "\r\033[K%s", shown.c_str());
+      std::fflush(err_);
+      status_shown_ = true;
+    }
+    Log("status: " + text);
+  }
+  void ClearStatus() {
+    if (!status_shown_) return;
+    std::fprintf(err_, "\r\033[K");
+    std::fflush(err_);
+    status_shown_ = false;
+  }
+  void Error(const std::string& line) {
+    ClearStatus();
+    std::fprintf(err_, "marketbook: %s\n", line.c_str());
+    std::fflush(err_);
+    if (log_) std::fprintf(log_, "failed: %s\n", line.c_str());
+  }
+
+ private:
+  std::FILE* out_;
+  std::FILE* err_;
+  std::FILE* log_ = nullptr;
+  bool verbose_;
+  bool live_ = false;
+  bool status_shown_ = false;
+};
+
+struct Options {
+  std::optional<platform::runtime::RegionalSettings> regional;
+  bool dryRun = false;
+  bool verbose = false;
+  std::string logFile;
+  std::string dialogScript;
+  std::string addinsFolder = MARKETBOOK_ADDINS_DIR;
+  std::vector<std::pair<std::string, std::string>> steps;  // (where it came from, the line)
+};
+
+// Watches the services the libraries report through while the program runs, and gives them
+// back when it ends.
+class Hooks {
+ public:
+  explicit Hooks(Console& console) {
+    class Sink : public ps::EventLogSink {
+     public:
+      explicit Sink(Console& c) : console_(c) {}
+      void Write(ps::EventType, std::string_view source, std::string_view text) override {
+        console_.Log("event log (" + std::string(source) + "): " + std::string(text));
+      }
+
+     private:
+      Console& console_;
+    };
+    ps::SetEventLogSink(std::make_shared<Sink>(console));
+    // The error handlers' reports land in their error logs; the program's log shows them too.
+    ps::SetAppendWatcher([&console](std::string_view path, std::string_view text) {
+      if (EndsWithNoCase(std::string(path), "Error Log.txt")) console.Log("error log: " + std::string(text));
+    });
+  }
+  ~Hooks() {
+    ps::SetAppendWatcher({});
+    ps::SetEventLogSink(nullptr);
+  }
+  Hooks(const Hooks&) = delete;
+  Hooks& operator=(const Hooks&) = delete;
+};
+
+// The application with the user's workbooks, add-ins and objects, and the steps on them.
+class Session {
+ public:
+  Session(const Options& options, Console& console) : options_(options), console_(console) {
+    app_ = ph::Application::Create();
+    ph::InstallWorkbookFiles(*app_);
+    app_->StatusBar.Watch([this](const Variant& v) {
+      console_.Status(v.Type() == pa::VarType::Boolean ? std::string() : pa::CStr(v));
+    });
+  }
+  ~Session() {
+    app_->StatusBar.Watch({});
+    objects_.clear();
+    app_->Quit();
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  void Run(const std::vector<Word>& w) {
+    const std::string verb = Lower(w[0].text);
+    const std::size_t n = w.size() - 1;
+    auto need = [&](std::size_t least, std::size_t most, const char* usage) {
+      if (n < least || n > most) throw UsageError(std::string("usage: ") + usage);
+    };
+    if (verb == "open") {
+      need(1, 1, "open FILE");
+      Open(w[1].text);
+    } else if (verb == "addin") {
+      need(1, 1, "addin NAME|FILE");
+      OpenAddin(w[1].text);
+    } else if (verb == "new") {
+      need(0, 0, "new");
+      auto wb = app_->Workbooks()->Add();
+      console_.Log("new workbook " + wb->Name());
+    } else if (verb == "activate") {
+      need(1, 1, "activate WORKBOOK|SHEET");
+      Activate(w[1].text);
+    } else if (verb == "set") {
+      need(2, 2, "set RANGE VALUE");
+      app_->Range(w[1].text)->SetValue(Argument(w[2]));
+    } else if (verb == "formula") {
+      need(2, 2, "formula RANGE FORMULA");
+      app_->Range(w[1].text)->SetFormula(Variant(w[2].text));
+    } else if (verb == "format") {
+      need(2, 2, "format RANGE NUMBERFORMAT");
+      app_->Range(w[1].text)->SetNumberFormat(Variant(w[2].text));
+    } else if (verb == "create") {
+      need(2, 2, "create NAME PROGID");
+      Create(w[1].text, w[2].text);
+    } else if (verb == "call" || verb == "get") {
+      need(2, SIZE_MAX, verb == "call" ? "call NAME MEMBER [ARGUMENT...]" : "get NAME PROPERTY [ARGUMENT...]");
+      std::vector<Variant> args = Arguments(w, 3);
+      std::vector<std::string> before;
+      for (const Variant& a : args) before.push_back(ValueText(a));
+      const Variant result = pa::Invoke(Object(w[1].text), w[2].text,
+                                        verb == "call" ? MemberKind::Method : MemberKind::PropertyGet, args);
+      console_.Result(w[1].text + "." + w[2].text + " = " + ValueText(result));
+      // Arguments the member changed (by reference) are results too.
+      for (std::size_t i = 0; i < args.size(); ++i)
+        if (ValueText(args[i]) != before[i]) console_.Result("  argument " + std::to_string(i + 1) + " = " + ValueText(args[i]));
+    } else if (verb == "let") {
+      need(3, SIZE_MAX, "let NAME PROPERTY [INDEX...] VALUE");
+      std::vector<Variant> args = Arguments(w, 3);
+      pa::Invoke(Object(w[1].text), w[2].text, args.back().IsObject() ? MemberKind::PropertySet : MemberKind::PropertyLet,
+                 args);
+    } else if (verb == "run") {
+      need(1, 31, "run MACRO [ARGUMENT...]");
+      std::vector<Variant> args = Arguments(w, 2);
+      const Variant result = app_->Run(w[1].text, args);
+      console_.Result(w[1].text + " = " + ValueText(result));
+    } else if (verb == "calculate") {
+      need(0, 0, "calculate");
+      Calculate();
+    } else if (verb == "print") {
+      need(1, 1, "print RANGE");
+      Print(w[1].text);
+    } else if (verb == "save") {
+      need(0, 1, "save [WORKBOOK]");
+      Save(Book(n ? w[1].text : ""), "");
+    } else if (verb == "saveas") {
+      need(1, 2, "saveas FILE [WORKBOOK]");
+      Save(Book(n > 1 ? w[2].text : ""), w[1].text);
+    } else if (verb == "close") {
+      need(0, 1, "close [WORKBOOK]");
+      auto wb = Book(n ? w[1].text : "");
+      const std::string name = wb->Name();
+      wb->Close(false);
+      console_.Log("closed " + name);
+    } else {
+      throw UsageError("unknown step '" + w[0].text + "' (see --help)");
+    }
+  }
+
+ private:
+  void Open(const std::string& file) {
+    if (EndsWithNoCase(file, ".xla") || EndsWithNoCase(file, ".xlam")) return OpenAddinFile(file);
+    auto wb = app_->Workbooks()->Open(file);
+    console_.Log("opened " + wb->FullName());
+  }
+
+  void OpenAddinFile(const std::string& file) {
+    auto wb = app_->Workbooks()->Open(file);
+    app_->MakeAddin(*wb);
+    Attach(*wb);
+  }
+
+  void Attach(ph::Workbook& wb) {
+    if (!addins::AttachAddin(*app_, wb)) console_.Log("add-in " + wb.Name() + " has no code of its own");
+    app_->SetThisWorkbook(Ref<ph::Workbook>(&wb));
+    console_.Log("opened add-in " + wb.FullName());
+  }
+
+  // A file, else a known add-in by name: its built workbook in the add-ins folder, or, when
+  // that was not built, its workbook text.
+  void OpenAddin(const std::string& nameOrFile) {
+    if (fs::exists(ps::MapPath(nameOrFile)) && !fs::is_directory(ps::MapPath(nameOrFile)))
+      return OpenAddinFile(nameOrFile);
+    const addins::Addin* addin = addins::FindAddin(nameOrFile);
+    if (!addin) throw std::runtime_error("no add-in " + nameOrFile + " (neither a file nor a known add-in)");
+    const fs::path built = fs::path(options_.addinsFolder) / addin->workbookName;
+    if (fs::exists(built)) return OpenAddinFile(built.string());
+    const std::string text = std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + addin->textFile;
+    auto wb = addins::OpenAddinFromText(*app_, *addin, text);
+    app_->SetThisWorkbook(wb);
+    console_.Log("opened add-in " + wb->Name() + " from " + text);
+  }
+
+  void Activate(const std::string& name) {
+    if (auto wb = app_->FindWorkbook(name); wb && !wb->IsAddin()) return wb->Activate();
+    auto book = app_->ActiveWorkbook();
+    if (!book) throw std::runtime_error("no workbook is open");
+    auto sheet = book->FindSheet(name);
+    if (!sheet) throw std::runtime_error("no workbook or sheet named " + name);
+    sheet->Activate();
+  }
+
+  // The objects the program made: by the name given in `create`.
+  pa::Object& Object(const std::string& name) {
+    const auto it = objects_.find(Lower(name));
+    if (it == objects_.end()) throw std::runtime_error("no object named " + name + " (make it with create)");
+    return *it->second;
+  }
+
+  // Creates a class by ProgID and hands it the host, as an add-in does: the application, the
+  // add-in workbook (ThisWorkbook) and that workbook's folder, where the class has them.
+  void Create(const std::string& name, const std::string& progId) {
+    Ref<pa::Object> object;
+    try {
+      object = pa::CreateObject(progId);
+    } catch (const pa::Error& e) {
+      if (e.Number() != pa::errnum::CannotCreateObject || ps::FindRegisteredClass(progId)) throw;
+      throw std::runtime_error("cannot create " + progId + ": no such class is registered (marketbook register)");
+    }
+    const pa::ClassInfo* info = object->GetClassInfo();
+    auto has = [&](const char* member, MemberKind kind) { return info && info->Find(member, kind) != nullptr; };
+    auto assign = [&](const char* member, const Variant& value) {
+      const MemberKind kind = value.IsObject() ? MemberKind::PropertySet : MemberKind::PropertyLet;
+      if (!has(member, kind)) return;
+      pa::CallByName(*object, member, kind, value);
+    };
+    assign("ExcelApplication", Variant(app_));
+    if (auto addin = app_->ThisWorkbook()) {
+      assign("ThisWorkbookApplication", Variant(addin));
+      assign("Path", Variant(addin->Path()));
+    }
+    objects_[Lower(name)] = object;
+    console_.Log("created " + name + " = " + progId);
+  }
+
+  std::vector<Variant> Arguments(const std::vector<Word>& w, std::size_t from) {
+    std::vector<Variant> args;
+    for (std::size_t i = from; i < w.size(); ++i) args.push_back(Argument(w[i]));
+    return args;
+  }
+
+  // A value written on the command line (see --help).
+  Variant Argument(const Word& word) {
+    const std::string& t = word.text;
+    if (word.quoted) return Variant(t);
+    if (t.size() > 1 && t[0] == '@') return Variant(app_->Range(t.substr(1)));
+    if (t.size() > 1 && t[0] == '=') return Values(*app_->Range(t.substr(1)));
+    if (t.size() > 1 && t[0] == '$') return Variant(Ref<pa::Object>(&Object(t.substr(1))));
+    const std::string lower = Lower(t);
+    if (lower == "true") return Variant(true);
+    if (lower == "false") return Variant(false);
+    if (lower == "empty") return Variant();
+    if (lower == "null") return Variant::Null();
+    if (lower == "missing") return Variant::Missing();
+    if (lower == "nothing") return Variant::Nothing();
+    if (!t.empty()) {
+      char* end = nullptr;
+      errno = 0;
+      const long long whole = std::strtoll(t.c_str(), &end, 10);
+      if (*end == '\0' && errno == 0 && whole >= INT32_MIN && whole <= INT32_MAX)
+        return Variant(static_cast<std::int32_t>(whole));
+      errno = 0;
+      const double number = std::strtod(t.c_str(), &end);
+      if (*end == '\0' && errno == 0 && (std::isdigit(static_cast<unsigned char>(t.back())) || t.back() == '.'))
+        return Variant(number);
+    }
+    return Variant(t);
+  }
+
+  // The values of cells: one cell its value, one row or column a one-dimensional array from 1
+  // (how the suite's classes take series), a block a two-dimensional array.
+  static Variant Values(const ph::Range& range) {
+    Variant v = range.Value();
+    if (!v.IsArray() || v.Array().Dimensions() != 2) return v;
+    const pa::SafeArray& a = v.Array();
+    const bool oneColumn = a.LBound(2) == a.UBound(2), oneRow = a.LBound(1) == a.UBound(1);
+    if (!oneColumn && !oneRow) return v;
+    const std::int32_t count = static_cast<std::int32_t>(a.Count());
+    pa::SafeArray series = pa::SafeArray::Vector(1, count);
+    for (std::int32_t i = 1; i <= count; ++i)
+      series.Set(i, oneColumn ? a.Get(a.LBound(1) + i - 1, a.LBound(2)) : a.Get(a.LBound(1), a.LBound(2) + i - 1));
+    return Variant(std::move(series));
+  }
+
+  Ref<ph::Workbook> Book(const std::string& name) {
+    if (name.empty()) {
+      auto wb = app_->ActiveWorkbook();
+      if (!wb) throw std::runtime_error("no workbook is open");
+      return wb;
+    }
+    auto wb = app_->FindWorkbook(name);
+    if (!wb) throw std::runtime_error("no workbook named " + name);
+    return wb;
+  }
+
+  void Save(const Ref<ph::Workbook>& wb, const std::string& file) {
+    const std::string target = file.empty() ? wb->FullName() : file;
+    if (options_.dryRun) {
+      console_.Result("dry run: " + wb->Name() + " not saved (would be " + target + ")");
+      return;
+    }
+    if (!file.empty()) {
+      const fs::path folder = fs::path(ps::MapPath(file)).parent_path();
+      if (!folder.empty() && !fs::is_directory(folder))
+        throw std::runtime_error("cannot save " + file + ": the folder " + folder.string() + " does not exist");
+      wb->SaveAs(Variant(file));
+    } else {
+      wb->Save();
+    }
+    console_.Result("saved " + wb->FullName());
+  }
+
+  // Evaluates every formula of the open workbooks and tells how many there are and how many
+  // give an error value.
+  void Calculate() {
+    std::int64_t formulas = 0, errors = 0;
+    for (const auto& wb : app_->WorkbookList()) {
+      for (const auto& ws : wb->SheetList()) {
+        auto used = ws->UsedRange();
+        for (const Rect& area : used->AreaRects())
+          for (std::int32_t r = area.top; r <= area.bottom; ++r)
+            for (std::int32_t c = area.left; c <= area.right; ++c) {
+              auto cell = ws->Cells(r, c);
+              if (!pa::CBool(cell->HasFormula())) continue;
+              ++formulas;
+              if (cell->Value().IsError()) ++errors;
+            }
+      }
+    }
+    console_.Result("calculated " + std::to_string(formulas) + " formulas, " + std::to_string(errors) +
+                    " with an error value");
+  }
+
+  // The cells of a range as the sheet shows them, in columns; the areas of a range of several
+  // ("A1:H1,A52:H61") one below the other, aligned as one table.
+  void Print(const std::string& reference) {
+    auto range = app_->Range(reference);
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::size_t> widths;
+    std::vector<bool> numeric;
+    for (const Rect& area : range->AreaRects()) {
+      const auto columns = static_cast<std::size_t>(area.right - area.left + 1);
+      if (widths.size() < columns) {
+        widths.resize(columns, 0);
+        numeric.resize(columns, true);
+      }
+      for (std::int32_t r = area.top; r <= area.bottom; ++r) {
+        std::vector<std::string> row;
+        for (std::int32_t c = area.left; c <= area.right; ++c) {
+          auto cell = range->Worksheet()->Cells(r, c);
+          const Variant value = cell->Value();
+          std::string text = value.IsError() ? ValueText(value) : pa::CStr(cell->Text());
+          const auto k = static_cast<std::size_t>(c - area.left);
+          if (value.IsString()) numeric[k] = numeric[k] && r == area.top;
+          widths[k] = std::max(widths[k], text.size());
+          row.push_back(std::move(text));
+        }
+        rows.push_back(std::move(row));
+      }
+    }
+    for (const auto& row : rows) {
+      std::string line;
+      for (std::size_t k = 0; k < row.size(); ++k) {
+        const std::string pad(widths[k] - row[k].size(), ' ');
+        line += (k ? "  " : "") + (numeric[k] ? pad + row[k] : row[k] + pad);
+      }
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      console_.Result(line);
+    }
+  }
+
+  const Options& options_;
+  Console& console_;
+  Ref<ph::Application> app_;
+  std::map<std::string, Ref<pa::Object>> objects_;
+};
+
+// Steps from a file: one a line, # comments.
+void AddStepsFromFile(Options& options, const std::string& path) {
+  const std::string text = ReadFile(path, "step file");
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    options.steps.emplace_back(path + ":" + std::to_string(number), line);
+  }
+}
+
+std::vector<std::string> ServerList(const std::vector<std::string>& given) {
+  if (!given.empty()) return given;
+  return {std::begin(kBuiltServers), std::end(kBuiltServers)};
+}
+
+int Register(bool on, const std::vector<std::string>& libraries, const Options& options, Console& console) {
+  for (const std::string& library : ServerList(libraries)) {
+    const std::string path = fs::absolute(library).lexically_normal().string();
+    if (options.dryRun) {
+      console.Result(std::string("dry run: would ") + (on ? "register " : "unregister ") + path);
+      continue;
+    }
+    if (on)
+      ps::RegisterServer(path);
+    else
+      ps::UnregisterServer(path);
+    console.Result((on ? "registered " : "unregistered ") + path);
+  }
+  return 0;
+}
+
+// Builds a workbook from its text form and writes it as a workbook file.
+int Convert(const std::string& textFile, const std::string& workbookFile, const Options& options, Console& console) {
+  const std::string text = ReadFile(textFile, "workbook text");
+  auto app = ph::Application::Create();
+  struct Quit {
+    ph::Application& app;
+    ~Quit() { app.Quit(); }
+  } quit{*app};
+  auto wb = ph::BuildWorkbook(*app, text);
+  if (options.dryRun) {
+    console.Result("dry run: " + textFile + " read, " + workbookFile + " not written");
+    return 0;
+  }
+  ph::WriteWorkbookFile(*wb, workbookFile);
+  console.Result("wrote " + workbookFile);
+  return 0;
+}
+
+}  // namespace
+
+std::string HelpText() {
+  return R"(usage: marketbook [OPTION...] [-e STEP]... [--steps FILE]...
+       marketbook register [LIBRARY...]     register the servers (default: the built ones)
+       marketbook unregister [LIBRARY...]   remove their registration
+       marketbook convert TEXT WORKBOOK     write a workbook file from its text form
+
+marketbook plays the spreadsheet application: it opens workbooks and add-ins, creates the
+suite's classes by ProgID, calls them by name, sets cells, answers dialogs, recalculates and
+saves, in the order the steps are given (-e and --steps may be mixed).
+
+Options:
+  -e, --step STEP    run one step (the words of a step line, in one argument)
+  --steps FILE       run the steps of FILE, one a line; # starts a comment line
+  --dialogs FILE     answer dialogs from FILE while it has actions, then by their defaults
+  --locale NAME      regional settings: en-US (default) or de-DE
+  --dry-run          save, write or register nothing; tell what would be done
+  --verbose          show the log (dialogs, status texts, error reports) on stderr
+  --log FILE         the log file (default: <data folder>/marketbook.log)
+  --addins FOLDER    where the built add-in workbooks are (default: the build's)
+  --help             show this text
+
+Steps (ranges as the host reads them: A1:B5, Sheet1!A1, '[Book.xlsx]Sheet 1'!A1):
+  open FILE                 open a workbook file (.xla files open as add-ins)
+  addin NAME|FILE           open an add-in by name (Chartivo.xla) or from a file; its
+                            worksheet functions and macros are attached, it is ThisWorkbook
+  new                       add a new workbook
+  activate WORKBOOK|SHEET   activate a workbook, or a sheet of the active workbook
+  set RANGE VALUE           set the value of the cells (VALUE as for arguments below)
+  formula RANGE FORMULA     enter a formula (or a value as typed) into every cell of RANGE;
+                            relative references follow each cell
+  format RANGE FORMAT       set the number format of the cells ("0.00", "m/d/yyyy")
+  create NAME PROGID        create a class by ProgID; ExcelApplication, ThisWorkbookApplication
+                            and Path are set where the class has them
+  call NAME MEMBER [ARG...] call a method of the object by name and print the result
+  get NAME PROPERTY [ARG...] print a property
+  let NAME PROPERTY VALUE   assign a property (an object is assigned with Set)
+  run MACRO [ARG...]        Application.Run of an add-in macro ("Book.xla!Macro")
+  calculate                 recalculate: evaluate every formula, tell how many give errors
+  print RANGE               print the cells as the sheet shows them
+  save [WORKBOOK]           save the active (or the named) workbook
+  saveas FILE [WORKBOOK]    save it as FILE (.xlsx); the folder must exist
+  close [WORKBOOK]          close it without saving
+
+Arguments: 12 is a Long, 1.5 a Double (always with a point), true/false Booleans, empty,
+null, missing and nothing those values; "quoted" or 'quoted' words are text; =RANGE passes
+the values of the cells, @RANGE the Range object, $NAME an object made with create; any other
+word is text. =RANGE gives one cell's value, one row or column as a one-dimensional array
+from 1 (as the suite's classes take series), a block as a two-dimensional array. Arguments a
+member changes (by reference) are printed after its result.
+
+Dialog script lines: press CONTROL | caption TEXT | text CONTROL TEXT | tick CONTROL [on|off]
+| enter | escape | close | answer OK|Cancel|Abort|Retry|Ignore|Yes|No
+
+Per-user state (the registry with the servers' registration) lives under $MARKETBOOK_HOME, else
+$XDG_DATA_HOME/marketbook. Exit status: 0 on success, 1 when a step fails (one line on stderr
+tells why), 2 for a bad command line.
+)";
+}
+
+int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  Options options;
+  std::vector<std::string> positional;
+  std::optional<Console> console;
+  try {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      const std::string& a = args[i];
+      auto value = [&]() -> const std::string& {
+        if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+        return args[++i];
+      };
+      if (a == "--help" || a == "-h") {
+        std::fputs(HelpText().c_str(), out);
+        return 0;
+      } else if (a == "-e" || a == "--step") {
+        options.steps.emplace_back("step " + std::to_string(options.steps.size() + 1), value());
+      } else if (a == "--steps") {
+        AddStepsFromFile(options, value());
+      } else if (a == "--dialogs") {
+        options.dialogScript = value();
+      } else if (a == "--locale") {
+        platform::runtime::RegionalSettings settings;
+        const std::string& name = value();
+        if (!platform::runtime::RegionalSettings::FromName(name, settings))
+          throw UsageError("unknown locale " + name + " (en-US or de-DE)");
+        options.regional = settings;
+      } else if (a == "--dry-run") {
+        options.dryRun = true;
+      } else if (a == "--verbose") {
+        options.verbose = true;
+      } else if (a == "--log") {
+        options.logFile = value();
+      } else if (a == "--addins") {
+        options.addinsFolder = value();
+      } else if (a.size() > 1 && a[0] == '-') {
+        throw UsageError("unknown option " + a + " (see --help)");
+      } else {
+        positional.push_back(a);
+      }
+    }
+    const std::string command = positional.empty() ? "" : positional[0];
+    const std::vector<std::string> rest(positional.begin() + (positional.empty() ? 0 : 1), positional.end());
+    if (!command.empty() && command != "register" && command != "unregister" && command != "convert")
+      throw UsageError("unknown command " + command + " (steps go after -e; see --help)");
+    if (command == "convert" && rest.size() != 2) throw UsageError("usage: marketbook convert TEXT WORKBOOK");
+    if (command.empty() && options.steps.empty()) throw UsageError("nothing to do (see --help)");
+    if (!command.empty() && !options.steps.empty()) throw UsageError(command + " takes no steps");
+
+    console.emplace(out, err, options.verbose);
+    std::optional<platform::runtime::ScopedRegional> regional;
+    if (options.regional) regional.emplace(*options.regional);
+    if (command == "convert") return Convert(rest[0], rest[1], options, *console);
+
+    // A machine has a drive C; the libraries keep files there.
+    std::error_code ignored;
+    fs::create_directories(ps::DriveRoot('C'), ignored);
+    console->OpenLog(options.logFile.empty() ? ps::DataFolder() + "/marketbook.log" : options.logFile);
+    if (command == "register" || command == "unregister") return Register(command == "register", rest, options, *console);
+
+    platform::ui::ScriptedDriver script;
+    if (!options.dialogScript.empty()) LoadDialogScript(script, ReadFile(options.dialogScript, "dialog script"));
+    Console& c = *console;
+    platform::ui::HostDriver driver(
+        &script, [&c](std::string_view line) { c.Log(line); },
+        [&c](std::string_view caption, int percent, std::string_view status) {
+          std::string text(caption);
+          if (percent >= 0) text += (text.empty() ? "" : " ") + std::to_string(percent) + "%";
+          if (!status.empty()) text += (text.empty() ? "" : " ") + std::string(status);
+          c.Status(text);
+        });
+    platform::ui::ScopedModalDriver useDriver(driver);
+    Hooks hooks(c);
+    Session session(options, c);
+    for (const auto& [where, line] : options.steps) {
+      const std::vector<Word> words = SplitWords(line);
+      if (words.empty()) continue;
+      c.Log("step: " + line);
+      try {
+        session.Run(words);
+      } catch (const UsageError& e) {
+        c.Error(where + ": " + e.what());
+        return 2;
+      } catch (const pa::Error& e) {
+        c.Error(where + " (" + line + "): error " + std::to_string(e.Number()) + ": " + e.Description());
+        return 1;
+      } catch (const std::exception& e) {
+        c.Error(where + " (" + line + "): " + e.what());
+        return 1;
+      }
+    }
+    c.ClearStatus();
+    return 0;
+  } catch (const UsageError& e) {
+    std::fprintf(err, "marketbook: %s\n", e.what());
+    return 2;
+  } catch (const pa::Error& e) {
+    const std::string text = "error " + std::to_string(e.Number()) + ": " + e.Description();
+    if (console) console->Error(text);
+    else std::fprintf(err, "marketbook: %s\n", text.c_str());
+    return 1;
+  } catch (const std::exception& e) {
+    if (console) console->Error(e.what());
+    else std::fprintf(err, "marketbook: %s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace marketbook

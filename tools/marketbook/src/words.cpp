@@ -1,0 +1,112 @@
+// Step lines and dialog scripts.
+#include <string>
+
+#include "marketbook/program.h"
+#include "platform/automation/error.h"
+#include "platform/ui/msgbox.h"
+
+namespace marketbook {
+
+namespace pa = platform::automation;
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+}  // namespace
+
+std::vector<Word> SplitWords(std::string_view line) {
+  std::vector<Word> words;
+  std::size_t i = 0;
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (i < line.size() && blank(line[i])) ++i;
+  if (i < line.size() && line[i] == '#') return words;
+  while (i < line.size()) {
+    while (i < line.size() && blank(line[i])) ++i;
+    if (i >= line.size()) break;
+    Word word;
+    while (i < line.size() && !blank(line[i])) {
+      const char c = line[i];
+      if (c == '"' || c == '\'') {
+        word.quoted = true;
+        ++i;
+        bool closed = false;
+        while (i < line.size()) {
+          if (line[i] == c) {
+            closed = true;
+            ++i;
+            break;
+          }
+          if (c == '"' && line[i] == '\\' && i + 1 < line.size()) ++i;
+          word.text += line[i++];
+        }
+        if (!closed) pa::RaiseError(pa::errnum::InvalidProcedureCall, "unclosed quote in: " + std::string(line));
+      } else if (c == '\\' && i + 1 < line.size()) {
+        word.text += line[i + 1];
+        i += 2;
+      } else {
+        word.text += c;
+        ++i;
+      }
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+void LoadDialogScript(platform::ui::ScriptedDriver& script, std::string_view text) {
+  std::size_t number = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    const std::vector<Word> w = SplitWords(line);
+    if (w.empty()) {
+      if (end == text.size()) break;
+      continue;
+    }
+    const std::string verb = Lower(w[0].text);
+    auto bad = [&]() {
+      pa::RaiseError(pa::errnum::InvalidProcedureCall,
+                     "dialog script line " + std::to_string(number) + " cannot be read: " + std::string(line));
+    };
+    if (verb == "press" && w.size() == 2) {
+      script.Press(w[1].text);
+    } else if (verb == "caption" && w.size() == 2) {
+      script.PressCaption(w[1].text);
+    } else if (verb == "text" && w.size() == 3) {
+      script.SetText(w[1].text, w[2].text);
+    } else if (verb == "tick" && (w.size() == 2 || w.size() == 3)) {
+      const std::string state = w.size() == 3 ? Lower(w[2].text) : "on";
+      if (state != "on" && state != "off") bad();
+      script.Tick(w[1].text, state == "on");
+    } else if (verb == "enter" && w.size() == 1) {
+      script.PressEnter();
+    } else if (verb == "escape" && w.size() == 1) {
+      script.PressEscape();
+    } else if (verb == "close" && w.size() == 1) {
+      script.CloseByFrame();
+    } else if (verb == "answer" && w.size() == 2) {
+      static const std::pair<const char*, int> results[] = {
+          {"ok", platform::ui::vbOK},       {"cancel", platform::ui::vbCancel}, {"abort", platform::ui::vbAbort},
+          {"retry", platform::ui::vbRetry}, {"ignore", platform::ui::vbIgnore}, {"yes", platform::ui::vbYes},
+          {"no", platform::ui::vbNo}};
+      int result = 0;
+      for (const auto& [name, value] : results)
+        if (Lower(w[1].text) == name) result = value;
+      if (!result) bad();
+      script.Answer(result);
+    } else {
+      bad();
+    }
+    if (end == text.size()) break;
+  }
+}
+
+}  // namespace marketbook

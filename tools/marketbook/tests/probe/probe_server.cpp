@@ -1,0 +1,71 @@
+// A loadable server for tests: one class whose members report what the library sees of the
+// process-wide platform services (regional settings, clock, modal driver, error information).
+#include <string>
+
+#include "platform/automation/convert.h"
+#include "platform/automation/dispatch.h"
+#include "platform/automation/error_info.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/regional.h"
+#include "platform/system/server_module.h"
+#include "platform/ui/modal_driver.h"
+#include "platform/ui/msgbox.h"
+
+namespace {
+
+namespace pa = platform::automation;
+
+using pa::Variant;
+
+class Probe : public pa::Object {
+ public:
+  Variant app = Variant::Nothing(), book = Variant::Nothing(), path;
+
+  const pa::ClassInfo* GetClassInfo() const override {
+    static const pa::ClassInfo info =
+        pa::ClassInfo::Builder<Probe>("Probe")
+            .ProgId("MarketbookProbe.Probe")
+            .PropertyGet("Locale", 1, [](Probe&) { return platform::runtime::Regional().name; })
+            .PropertyGet("Now", 2, [](Probe&) { return platform::runtime::CurrentClock().Now(); })
+            .Method("Ask", 3, {pa::P("prompt").ByVal()},
+                    [](Probe&, pa::Args& a) {
+                      return static_cast<std::int32_t>(platform::ui::MsgBox(a[0].AsString(), platform::ui::vbYesNo, "Probe"));
+                    })
+            .Method("Fail", 4, [](Probe&) {
+              pa::ErrorInfo info;
+              info.description = "left by the probe";
+              info.source = "MarketbookProbe.Probe";
+              pa::SetErrorInfo(info);
+              return pa::E_FAIL;
+            })
+            // The host properties an add-in sets, and a status text shown through the host.
+            .PropertySet("ExcelApplication", 5, [](Probe& o, Variant& v) { o.app = v; })
+            .PropertyGet("ExcelApplication", 5, [](Probe& o) { return o.app; })
+            .PropertySet("ThisWorkbookApplication", 6, [](Probe& o, Variant& v) { o.book = v; })
+            .PropertyGet("ThisWorkbookApplication", 6, [](Probe& o) { return o.book; })
+            .PropertyLet("Path", 7, [](Probe& o, Variant& v) { o.path = v; })
+            .PropertyGet("Path", 7, [](Probe& o) { return o.path; })
+            .Method("ShowStatus", 8, {pa::P("text").ByVal()},
+                    [](Probe& o, pa::Args& a) {
+                      pa::CallByName(*o.app.AsObject(), "StatusBar", pa::MemberKind::PropertyLet, a[0]);
+                    })
+            .Method("ShowProgress", 9, {pa::P("percent").ByVal(), pa::P("status").ByVal()},
+                    [](Probe&, pa::Args& a) { platform::ui::ReportProgress("Probe", pa::CLng(a[0]), pa::CStr(a[1])); })
+            .Build();
+    return &info;
+  }
+};
+
+platform::system::ServerModule& Module() {
+  static platform::system::ServerModule module([] {
+    platform::system::ServerClass c;
+    c.progId = "MarketbookProbe.Probe";
+    c.factory = [] { return pa::Ref<pa::Object>(pa::MakeRef<Probe>()); };
+    return std::vector<platform::system::ServerClass>{std::move(c)};
+  }());
+  return module;
+}
+
+}  // namespace
+
+MARKETBOOK_SERVER_EXPORTS(Module)

@@ -1,0 +1,217 @@
+// The host program end to end (in process): steps on workbooks, add-ins and classes, dialogs,
+// status texts, saving, and its exit status and one-line reasons.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "marketbook/built_servers.h"
+#include "marketbook/program.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/error.h"
+#include "platform/host/application.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/workbook_files.h"
+#include "platform/host/worksheet.h"
+#include "platform/system/paths.h"
+#include "platform/system/servers.h"
+#include "platform/ui/scripted_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace pa = platform::automation;
+namespace ph = platform::host;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Contents(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string text;
+  char buf[4096];
+  while (const std::size_t n = std::fread(buf, 1, sizeof buf, f)) text.append(buf, n);
+  std::fclose(f);
+  return text;
+}
+
+Outcome Marketbook(const std::vector<std::string>& args) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  Outcome run;
+  run.status = marketbook::Main(args, out, err);
+  run.out = Contents(out);
+  run.err = Contents(err);
+  return run;
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const std::string kPrices = std::string(MARKETBOOK_BUILD_DIR) + "/samples/prices.xlsx";
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(platform::system::DataFolder()) / "program-test";
+    fs::create_directories(folder_);
+    log_ = (folder_ / "run.log").string();
+    ASSERT_EQ(Marketbook({"register"}).status, 0);
+    ASSERT_EQ(Marketbook({"register", MARKETBOOK_PROBE_SERVER}).status, 0);
+  }
+  // A run with the test's log file.
+  Outcome Steps(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--log", log_});
+    return Marketbook(args);
+  }
+
+  fs::path folder_;
+  std::string log_;
+};
+
+TEST_F(ProgramTest, FillsMovingAveragesThroughTheAddinAndSavesTheWorkbook) {
+  const std::string saved = (folder_ / "out" / "prices.xlsx").string();
+  fs::create_directories(folder_ / "out");
+  const Outcome run = Steps({"-e", "open " + kPrices, "-e", "addin Chartivo.xla", "-e", "set Prices!G1 'SMA 5'",
+                         "-e", "formula Prices!G6:G61 =MvAvg(E$2:E6,5)", "-e", "formula Prices!H6:H61 =ExpMvAvg(E$2:E6,5)",
+                         "-e", "calculate", "-e", "saveas " + saved, "-e", "print Prices!E1:G6"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("calculated 112 formulas, 0 with an error value"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("saved " + saved), std::string::npos);
+  EXPECT_NE(run.out.find("SMA 5"), std::string::npos);
+
+  // The file holds the formulas; opened again with the add-in they give the averages.
+  auto app = ph::Application::Create();
+  ph::ReadWorkbookFile(*app, saved);
+  EXPECT_EQ(pa::CStr(app->Range("Prices!G6")->Formula()), "=MvAvg(E$2:E6,5)");
+  EXPECT_EQ(pa::CStr(app->Range("Prices!H61")->Formula()), "=ExpMvAvg(E$2:E61,5)");
+  app->Quit();
+  const double closes[] = {47.17, 46.94, 45.83, 47.08, 46.96};
+  double sum = 0;
+  for (double c : closes) sum += c;
+  const Outcome check = Steps({"-e", "open " + saved, "-e", "addin Chartivo.xla", "-e", "print Prices!G6"});
+  ASSERT_EQ(check.status, 0) << check.err;
+  EXPECT_NEAR(std::stod(check.out), sum / 5, 1e-9);
+}
+
+TEST_F(ProgramTest, CreatesAClassWithTheHostPropertiesAndCallsIt) {
+  const Outcome run = Steps({"--locale", "de-DE", "-e", "addin Chartivo.xla", "-e", "create p MarketbookProbe.Probe", "-e",
+                         "get p Locale", "-e", "get p Path", "-e", "call p ShowStatus 'Downloading MSFT'", "-e",
+                         "call p ShowProgress 40 'Prices of 2 symbols'", "-e",
+                         "create t Tavex6.Class1", "-e", "call t MvAvg_ =Prices!A1:A3 2 0.5", "-e", "new", "-e",
+                         "set A1 1.5", "-e", "set A2 2", "-e", "set A3 3.5", "-e", "call t MvAvg_ =A1:A3 2 0"});
+  ASSERT_EQ(run.status, 1);  // Prices!A1:A3 does not exist before `new`: the step fails
+  EXPECT_NE(run.err.find("call t MvAvg_ =Prices!A1:A3"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("p.Locale = de-DE"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("p.Path = " + std::string(MARKETBOOK_BUILD_DIR) + "/addins"), std::string::npos) << run.out;
+  EXPECT_NE(ReadText(log_).find("status: Downloading MSFT"), std::string::npos);
+  EXPECT_NE(ReadText(log_).find("status: Probe 40% Prices of 2 symbols"), std::string::npos);
+
+  const Outcome ok = Steps({"--locale", "de-DE", "-e", "new", "-e", "set A1 1.5", "-e", "set A2 2", "-e", "set A3 3.5", "-e",
+                        "create t Tavex6.Class1", "-e", "call t MvAvg_ =A1:A3 2 0"});
+  ASSERT_EQ(ok.status, 0) << ok.err;
+  // The average comes back through the by-reference argument Out, in the regional notation.
+  EXPECT_NE(ok.out.find("t.MvAvg_ = 0\n  argument 3 = 1,75"), std::string::npos) << ok.out;
+}
+
+TEST_F(ProgramTest, AnswersDialogsFromTheScriptThenByTheirDefaults) {
+  const fs::path script = folder_ / "dialogs.txt";
+  std::ofstream(script) << "# the first question only\nanswer No\n";
+  const Outcome run = Steps({"--dialogs", script.string(), "-e", "create p MarketbookProbe.Probe", "-e", "call p Ask First?",
+                         "-e", "call p Ask Second?"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("p.Ask = 7\np.Ask = 6\n"), std::string::npos) << run.out;
+  const std::string log = ReadText(log_);
+  EXPECT_NE(log.find("First?"), std::string::npos);
+  EXPECT_NE(log.find("-> No (from the script)"), std::string::npos) << log;
+  EXPECT_NE(log.find("-> Yes"), std::string::npos);
+}
+
+TEST_F(ProgramTest, DryRunSavesNothing) {
+  const std::string target = (folder_ / "dry.xlsx").string();
+  const Outcome run = Steps({"--dry-run", "-e", "new", "-e", "set A1 5", "-e", "saveas " + target});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("dry run"), std::string::npos);
+  EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(ProgramTest, FailuresGiveTheirStatusAndOneLineReason) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{"-e", "open /nonexistent/book.xlsx"}, 1, "could not be found"},
+      {{"-e", "new", "-e", "saveas /nonexistent/folder/out.xlsx"}, 1, "does not exist"},
+      {{"-e", "create x Nobody.Class"}, 1, "no such class is registered"},
+      {{"-e", "call x Run"}, 1, "no object named x"},
+      {{"-e", "frobnicate"}, 2, "unknown step"},
+      {{"-e", "set A1"}, 2, "usage: set RANGE VALUE"},
+      {{"--locale", "xx-YY", "-e", "new"}, 2, "unknown locale"},
+      {{"--bogus"}, 2, "unknown option"},
+      {{}, 2, "nothing to do"},
+      {{"--dialogs", "/nonexistent/script", "-e", "new"}, 1, "cannot read dialog script"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const Outcome run = Steps(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+}
+
+TEST_F(ProgramTest, UnregisterMakesTheClassesUnknown) {
+  ASSERT_EQ(Marketbook({"unregister"}).status, 0);
+  EXPECT_FALSE(platform::system::FindRegisteredClass("Tavex6.Class1"));
+  const Outcome run = Steps({"-e", "create t Tavex6.Class1"});
+  EXPECT_EQ(run.status, 1);
+}
+
+TEST(ProgramText, HelpDocumentsTheSteps) {
+  const Outcome run = Marketbook({"--help"});
+  EXPECT_EQ(run.status, 0);
+  for (const char* step : {"open FILE", "addin NAME", "create NAME PROGID", "call NAME MEMBER", "calculate", "saveas FILE",
+                           "--locale", "--dry-run", "--dialogs", "register"})
+    EXPECT_NE(run.out.find(step), std::string::npos) << step;
+}
+
+TEST(ProgramText, StepWords) {
+  using marketbook::SplitWords;
+  const auto w = SplitWords(R"x(  formula  'Prices'!A1 "=MvAvg(E$2:E6, 5)" a\ b "" )x");
+  ASSERT_EQ(w.size(), 5u);
+  EXPECT_EQ(w[1].text, "Prices!A1");
+  EXPECT_TRUE(w[1].quoted);
+  EXPECT_EQ(w[2].text, "=MvAvg(E$2:E6, 5)");
+  EXPECT_EQ(w[3].text, "a b");
+  EXPECT_FALSE(w[3].quoted);
+  EXPECT_EQ(w[4].text, "");
+  EXPECT_TRUE(SplitWords("  # a comment").empty());
+  EXPECT_THROW(SplitWords("set A1 \"open"), pa::Error);
+}
+
+TEST(ProgramText, DialogScripts) {
+  platform::ui::ScriptedDriver script;
+  marketbook::LoadDialogScript(script, "press cmdOK\ntext txtPrice \"12.5\"\n\ntick chbAll off\nanswer yes\nclose\n");
+  EXPECT_EQ(script.Pending(), 5u);
+  for (const char* bad : {"answer maybe", "press", "tick chbAll sideways", "jump cmdOK"}) {
+    platform::ui::ScriptedDriver other;
+    EXPECT_THROW(marketbook::LoadDialogScript(other, std::string("enter\n") + bad), pa::Error) << bad;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The deliverables as loadable servers: registration in the system registry, creation by
+// ProgID through the registry and the library's class factory, calls by name, and the platform
+// services a loaded library shares with the program that loaded it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "marketbook/built_servers.h"
+#include "platform/automation/class_registry.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/dispatch.h"
+#include "platform/automation/error.h"
+#include "platform/automation/error_info.h"
+#include "platform/automation/safearray.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/regional.h"
+#include "platform/system/paths.h"
+#include "platform/system/registry.h"
+#include "platform/system/server_module.h"
+#include "platform/system/servers.h"
+#include "platform/ui/modal_driver.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/scripted_driver.h"
+
+namespace {
+
+namespace pa = platform::automation;
+namespace ps = platform::system;
+using pa::MemberKind;
+using pa::Variant;
+
+std::string BuiltServer(std::string_view name) {
+  for (const char* path : marketbook::kBuiltServers) {
+    const std::string p = path;
+    if (p.size() > name.size() + 3 && p.substr(p.size() - name.size() - 3) == std::string(name) + ".so") return p;
+  }
+  ADD_FAILURE() << "no built server " << name;
+  return {};
+}
+
+std::string ReadDefault(const std::string& key) {
+  ps::HKEY h = 0;
+  if (ps::RegOpenKeyEx(ps::HKEY_CLASSES_ROOT, key, 0, ps::KEY_READ, &h) != ps::ERROR_SUCCESS) return "<missing>";
+  ps::RegValue value;
+  ps::RegReadValue(h, "", &value);
+  ps::RegCloseKey(h);
+  return value.Text();
+}
+
+bool KeyExists(const std::string& key) {
+  ps::HKEY h = 0;
+  if (ps::RegOpenKeyEx(ps::HKEY_CLASSES_ROOT, key, 0, ps::KEY_READ, &h) != ps::ERROR_SUCCESS) return false;
+  ps::RegCloseKey(h);
+  return true;
+}
+
+std::int32_t CreationError(std::string_view progId) {
+  try {
+    pa::CreateObject(progId);
+  } catch (const pa::Error& e) {
+    return e.Number();
+  }
+  return 0;
+}
+
+struct ServerCase {
+  const char* library;
+  const char* progId;
+  // Calls a member by name and gives a result to compare.
+  std::function<Variant(pa::Object&)> call;
+  Variant expected;
+};
+
+TEST(Servers, CreatedByProgIdThroughTheRegistryCalledByNameAndGoneAfterUnregistering) {
+  const ServerCase cases[] = {
+      {"Tavex7", "Tavex6.Class1",
+       [](pa::Object& o) { return pa::CallByName(o, "PreobrError", MemberKind::Method, 38001, 5, 2); },
+       Variant(38001000005.00002)},
+      {"CVDL33", "cvdl.CManager",
+       [](pa::Object& o) {
+         Variant sources = pa::CallByName(o, "DataSources", MemberKind::PropertyGet);
+         return pa::CallByName(*sources.AsObject(), "Count", MemberKind::PropertyGet);
+       },
+       Variant(std::int32_t{15})},
+      {"Ctvnet6", "Ctvnet6.NeuralNetwork",
+       [](pa::Object& o) {
+         pa::SafeArray sizes = pa::SafeArray::FromValues({std::int32_t{4}, std::int32_t{2}}, 0);
+         pa::CallByName(o, "CreateNetworkEx", MemberKind::Method, 2, 3, Variant(sizes), 0.5, 4);
+         return pa::CallByName(o, "GetNumberOfOutputs", MemberKind::Method);
+       },
+       Variant(std::int32_t{2})},
+  };
+  // The download library keeps its settings file on drive C, as on any machine.
+  std::filesystem::create_directories(ps::DriveRoot('C'));
+  for (const ServerCase& c : cases) {
+    SCOPED_TRACE(c.library);
+    EXPECT_EQ(CreationError(c.progId), pa::errnum::CannotCreateObject);
+
+    const std::string path = BuiltServer(c.library);
+    ps::RegisterServer(path);
+    const auto found = ps::FindRegisteredClass(c.progId);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->serverPath, path);
+    EXPECT_EQ(ReadDefault(std::string(c.progId) + "\\CLSID"), found->clsid);
+    EXPECT_EQ(ReadDefault("CLSID\\" + found->clsid + "\\InprocServer32"), path);
+
+    {
+      pa::Ref<pa::Object> object = pa::CreateObject(c.progId);
+      ASSERT_TRUE(object);
+      // The object's code is the loaded library's.
+      EXPECT_EQ(ps::ModulePathOf(*reinterpret_cast<void* const*>(object.get())), path);
+      const Variant result = c.call(*object);
+      EXPECT_EQ(pa::TypeName(result), pa::TypeName(c.expected));
+      EXPECT_EQ(pa::CStr(result), pa::CStr(c.expected));
+      // By class identifier as well.
+      EXPECT_TRUE(pa::CreateObject(found->clsid));
+    }
+
+    ps::UnregisterServer(path);
+    EXPECT_FALSE(KeyExists(c.progId));
+    EXPECT_FALSE(KeyExists("CLSID\\" + found->clsid));
+    EXPECT_TRUE(KeyExists("CLSID"));
+    EXPECT_EQ(CreationError(c.progId), pa::errnum::CannotCreateObject);
+  }
+}
+
+TEST(Servers, EngineRegistrationCarriesItsVersionedProgIdAndTypeLibrary) {
+  const std::string path = BuiltServer("Ctvnet6");
+  ps::RegisterServer(path);
+  const std::string clsidKey = "CLSID\\{1981245B-7DE1-45D9-94E5-26B4F0A10C06}";
+  EXPECT_EQ(ReadDefault("Ctvnet6.NeuralNetwork"), "NeuralNetwork Class");
+  EXPECT_EQ(ReadDefault("Ctvnet6.NeuralNetwork\\CurVer"), "Ctvnet6.NeuralNetwork.1");
+  EXPECT_EQ(ReadDefault("Ctvnet6.NeuralNetwork.1\\CLSID"), "{1981245B-7DE1-45D9-94E5-26B4F0A10C06}");
+  EXPECT_EQ(ReadDefault(clsidKey + "\\ProgID"), "Ctvnet6.NeuralNetwork.1");
+  EXPECT_EQ(ReadDefault(clsidKey + "\\VersionIndependentProgID"), "Ctvnet6.NeuralNetwork");
+  EXPECT_EQ(ReadDefault(clsidKey + "\\TypeLib"), "{23ACBDE3-5BA1-4356-8314-F5FC96303934}");
+  EXPECT_TRUE(pa::CreateObject("Ctvnet6.NeuralNetwork.1"));
+  ps::UnregisterServer(path);
+  EXPECT_FALSE(KeyExists("Ctvnet6.NeuralNetwork.1"));
+  EXPECT_FALSE(KeyExists(clsidKey));
+}
+
+TEST(Servers, ClassesWithoutIdentifierGetAStableOne) {
+  const std::string id = ps::NameBasedClsid("cvdl.CManager");
+  EXPECT_TRUE(pa::IsClsid(id));
+  EXPECT_EQ(ps::NameBasedClsid("CVDL.cmanager"), id);
+  EXPECT_NE(ps::NameBasedClsid("cvdl.CSession"), id);
+}
+
+TEST(Servers, RegistrationFailuresNameTheirReason) {
+  try {
+    ps::RegisterServer("/nonexistent/Nothing.so");
+    FAIL() << "no error";
+  } catch (const pa::Error& e) {
+    EXPECT_EQ(e.Number(), 48);
+    EXPECT_NE(std::string(e.Description()).find("/nonexistent/Nothing.so"), std::string::npos);
+  }
+  // A registered server whose library has gone.
+  ps::HKEY key = 0;
+  ASSERT_EQ(ps::RegCreateKeyEx(ps::HKEY_CLASSES_ROOT, "Gone.Class\\CLSID", ps::KEY_WRITE, &key), ps::ERROR_SUCCESS);
+  ps::RegWriteString(key, "", "{11111111-2222-3333-4444-555555555555}");
+  ps::RegCloseKey(key);
+  ASSERT_EQ(ps::RegCreateKeyEx(ps::HKEY_CLASSES_ROOT, "CLSID\\{11111111-2222-3333-4444-555555555555}\\InprocServer32",
+                               ps::KEY_WRITE, &key), ps::ERROR_SUCCESS);
+  ps::RegWriteString(key, "", "/nonexistent/Gone.so");
+  ps::RegCloseKey(key);
+  try {
+    pa::CreateObject("Gone.Class");
+    FAIL() << "no error";
+  } catch (const pa::Error& e) {
+    EXPECT_EQ(e.Number(), pa::errnum::CannotCreateObject);
+    EXPECT_NE(std::string(e.Description()).find("Gone.so"), std::string::npos);
+  }
+}
+
+// A loaded library uses the one copy of each platform service the program set up.
+TEST(Servers, LoadedLibrarySharesTheProgramsPlatformServices) {
+  ps::RegisterServer(MARKETBOOK_PROBE_SERVER);
+  pa::Ref<pa::Object> probe = pa::CreateObject("MarketbookProbe.Probe");
+
+  platform::runtime::ScopedRegional german(platform::runtime::RegionalSettings::German());
+  EXPECT_EQ(pa::CStr(pa::CallByName(*probe, "Locale", MemberKind::PropertyGet)), "de-DE");
+
+  platform::runtime::SetClock(std::make_shared<platform::runtime::FakeClock>(40000.25));
+  EXPECT_EQ(pa::CDbl(pa::CallByName(*probe, "Now", MemberKind::PropertyGet)), 40000.25);
+  platform::runtime::SetClock(nullptr);
+
+  platform::ui::ScriptedDriver script;
+  script.Answer(platform::ui::vbNo);
+  {
+    platform::ui::ScopedModalDriver use(script);
+    EXPECT_EQ(pa::CLng(pa::CallByName(*probe, "Ask", MemberKind::Method, "Go on?")), platform::ui::vbNo);
+  }
+  ASSERT_EQ(script.History().size(), 1u);
+  EXPECT_EQ(script.History()[0].prompt, "Go on?");
+
+  EXPECT_EQ(pa::CLng(pa::CallByName(*probe, "Fail", MemberKind::Method)), pa::E_FAIL);
+  const auto info = pa::GetErrorInfo();
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->description, "left by the probe");
+}
+
+}  // namespace
