@@ -128,7 +128,9 @@ TEST_F(Failures, FilesThatAreNoWorkbookAreRefused) {
     EXPECT_NE(e.description.find(c.file), std::string::npos) << e.description;
     EXPECT_EQ(app->Workbooks()->Count(), 1);
     EXPECT_EQ(app->ActiveWorkbook(), other);
-    if (!before.empty()) EXPECT_EQ(ReadAll(At(c.file)), before);
+    if (!before.empty()) {
+      EXPECT_EQ(ReadAll(At(c.file)), before);
+    }
   }
   ::close(lockFd);
   // Unlocked, the file opens.
