@@ -293,6 +293,7 @@ class Parser {
     Node n;
     n.kind = NK::Number;
     n.number = std::strtod(t.c_str(), nullptr);
+    if (std::isinf(n.number)) Bad();  // beyond the Double range: no number a cell can hold
     return n;
   }
 
@@ -336,6 +337,9 @@ class Parser {
       return n;
     }
     if (word.empty() || IsDigitC(word.front())) Bad();
+    // A name that reads as a cell reference in either notation would turn into that reference
+    // when the formula is read back in the other one and written again: no such name exists.
+    if (ReferenceShaped(word)) Bad();
     Node n;
     n.kind = NK::Name;
     n.text = std::move(word);
@@ -501,6 +505,19 @@ class Parser {
     const int c = axis('C', col_, p.col, p.absCol);
     if (c < 0 || (r == 0 && c == 0)) return k = start, false;
     return true;
+  }
+
+  // Whether the whole word reads as a cell in A1 notation or as a reference in R1C1 notation,
+  // inside the grid or not.
+  bool ReferenceShaped(std::string_view word) {
+    const std::string_view saved = s_;
+    s_ = word;
+    Part p;
+    std::size_t a = 0, r = 0;
+    const bool shaped = (ReadA1(a, p) && a == word.size() && p.row && p.col) ||
+                        (ReadR1C1(r, p) && r == word.size());
+    s_ = saved;
+    return shaped;
   }
 
   bool InGridPart(const Part& p) const {
