@@ -66,6 +66,11 @@ void AppendEscaped(std::string& out, const std::string& text, bool attribute) {
     if (c == '&') out += "&amp;";
     else if (c == '<') out += "&lt;";
     else if (attribute && c == '"') out += "&quot;";
+    // A reader turns line ends and tabs in an attribute into spaces unless they are written
+    // as references: a name holding one would no longer be found.
+    else if (attribute && c == '\t') out += "&#9;";
+    else if (attribute && c == '\n') out += "&#10;";
+    else if (attribute && c == '\r') out += "&#13;";
     else out += c;
   }
 }
@@ -76,10 +81,11 @@ void Render(const Node& node, int depth, std::string& out) {
   const bool element = !name.empty() && name != "#text";
   if (element) {
     out += tabs + "<" + name;
-    const platform::xml::Attribute first = node.AttributeAt(0);
-    if (first && first.Name() == "name") {
+    // The name wherever it stands among the attributes; the others are not settings.
+    const platform::xml::Attribute named = node.GetAttribute("name");
+    if (named) {
       out += " name=\"";
-      AppendEscaped(out, first.Value(), true);
+      AppendEscaped(out, named.Value(), true);
       out += "\"";
     }
     out += ">\r\n";

@@ -223,6 +223,40 @@ TEST_F(SettingsTest, SaveSettingAndGetSettingRules) {
   EXPECT_EQ(s.GetSetting("s", "spaced"), " a & <b> ");
 }
 
+TEST_F(SettingsTest, SavedTextKeepsEveryNameAsItWas) {
+  const auto names = [](CXMLSettings& s, const std::string& section) {
+    std::vector<std::string> sections, keys;
+    s.EnumerateAllSections(sections);
+    s.EnumerateAllKeys(section, keys);
+    std::string out;
+    for (const auto& n : sections) out += "[" + n + "]";
+    for (const auto& n : keys) out += n + ";";
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string section, key;  // stored, when not empty
+    std::string expected;
+  } cases[] = {
+      {"a name after other attributes",
+       "<sections><section id=\"1\" name=\"s\"><key kind=\"x\" name=\"k\">v</key></section></sections>",
+       "", "", "[s]k;"},
+      {"names with a tab and a line end", kDefault, "a\tb", "line\r\nend", "[a\tb]line\r\nend;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CXMLSettings s;
+    s.XMLString(c.text);
+    const std::string section = c.section.empty() ? "s" : c.section;
+    if (!c.section.empty()) s.SaveSetting(c.section, c.key, "v");
+    CXMLSettings again;
+    again.XMLString(s.XMLString());
+    EXPECT_EQ(names(s, section), c.expected);
+    EXPECT_EQ(names(again, section), c.expected);
+  }
+}
+
 TEST_F(SettingsTest, WhatSetsTheChangedFlag) {
   CXMLSettings s;
   LoadDefault(s);
@@ -327,8 +361,9 @@ TEST_F(SettingsTest, XMLStringRendersTheIndentedForm) {
   EXPECT_FALSE(t.Changed());
   // Indentation survives; line ends are normalised as XML requires.
   EXPECT_EQ(t.GetSetting("a&b", "k\"1"), "\n\t\t\tx<y&z\n\t\t");
+  // Only the name attribute is written, wherever it stood.
   t.XMLString("<root id='1' name='n'><x/></root>");
-  EXPECT_EQ(t.XMLString(), "<?xml version=\"1.0\"?><root>\r\n\t<x>\r\n\t\r\n\t</x>\r\n</root>\r\n");
+  EXPECT_EQ(t.XMLString(), "<?xml version=\"1.0\"?><root name=\"n\">\r\n\t<x>\r\n\t\r\n\t</x>\r\n</root>\r\n");
   EXPECT_EQ(RaisedBy([&] { t.XMLString("not xml"); }).number, eErrXMLSettings_ParserError);
   EXPECT_FALSE(t.Loaded());
 }
