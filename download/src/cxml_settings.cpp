@@ -75,13 +75,14 @@ void Indent(std::string& out, int depth) {
 
 bool IsElement(const Node& node) { return node.Kind() == platform::xml::NodeKind::Element; }
 
-// Only the name attribute is shown, and only when it comes first.
+// Only the name attribute is shown, wherever it stands among the attributes; the others are
+// not settings.
 void StartTag(const Node& element, std::string& out) {
   out += "<" + element.Name();
-  const platform::xml::Attribute first = element.AttributeAt(0);
-  if (first && first.Name() == "name") {
+  const platform::xml::Attribute named = element.GetAttribute("name");
+  if (named) {
     out += " name=\"";
-    platform::xml::AppendEscaped(out, first.Value(), true);
+    platform::xml::AppendEscaped(out, named.Value(), true);
     out += "\"";
   }
   out += ">";

@@ -89,24 +89,29 @@ std::uint64_t ChunkSize(const std::string& text, std::size_t from, std::size_t t
 
 bool DecodeChunkedBody(const std::string& body, std::string& out) {
   out.clear();
-  std::size_t p = body.find("\r\n");
-  if (p == std::string::npos) return false;
-  std::uint64_t size = ChunkSize(body, 0, p);
+  // A size line must start with a digit: one without is no chunk, not the last one.
+  const auto size_line = [&](std::size_t from, std::size_t& end, std::uint64_t& size) {
+    end = body.find("\r\n", from);
+    if (end == std::string::npos || end == from || HexDigit(body[from]) < 0) return false;
+    size = ChunkSize(body, from, end);
+    return true;
+  };
+  std::size_t p = 0;
+  std::uint64_t size = 0;
+  if (!size_line(0, p, size)) return false;
   while (size != 0) {
     const std::size_t data = p + 2;
     // The chunk and the CR LF after it must both be there.
-    if (size > body.size() - data || body.size() - data - size < 2) {
+    if (size > body.size() - data || body.size() - data - size < 2 ||
+        body.compare(data + static_cast<std::size_t>(size), 2, "\r\n") != 0) {
       out.clear();
       return false;
     }
     out.append(body, data, static_cast<std::size_t>(size));
-    const std::size_t next = data + static_cast<std::size_t>(size) + 2;
-    p = body.find("\r\n", next);
-    if (p == std::string::npos) {
+    if (!size_line(data + static_cast<std::size_t>(size) + 2, p, size)) {
       out.clear();
       return false;
     }
-    size = ChunkSize(body, next, p);
   }
   return true;
 }

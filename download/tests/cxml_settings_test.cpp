@@ -223,6 +223,40 @@ TEST_F(SettingsTest, SaveSettingAndGetSettingRules) {
   EXPECT_EQ(s.GetSetting("s", "spaced"), " a & <b> ");
 }
 
+TEST_F(SettingsTest, SavedTextKeepsEveryNameAsItWas) {
+  const auto names = [](CXMLSettings& s, const std::string& section) {
+    std::vector<std::string> sections, keys;
+    s.EnumerateAllSections(sections);
+    s.EnumerateAllKeys(section, keys);
+    std::string out;
+    for (const auto& n : sections) out += "[" + n + "]";
+    for (const auto& n : keys) out += n + ";";
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string section, key;  // stored, when not empty
+    std::string expected;
+  } cases[] = {
+      {"a name after other attributes",
+       "<sections><section id=\"1\" name=\"s\"><key kind=\"x\" name=\"k\">v</key></section></sections>",
+       "", "", "[s]k;"},
+      {"names with a tab and a line end", kDefault, "a\tb", "line\r\nend", "[a\tb]line\r\nend;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CXMLSettings s;
+    s.XMLString(c.text);
+    const std::string section = c.section.empty() ? "s" : c.section;
+    if (!c.section.empty()) s.SaveSetting(c.section, c.key, "v");
+    CXMLSettings again;
+    again.XMLString(s.XMLString());
+    EXPECT_EQ(names(s, section), c.expected);
+    EXPECT_EQ(names(again, section), c.expected);
+  }
+}
+
 TEST_F(SettingsTest, WhatSetsTheChangedFlag) {
   CXMLSettings s;
   LoadDefault(s);
@@ -329,10 +363,11 @@ TEST_F(SettingsTest, XMLStringRendersTheIndentedForm) {
   EXPECT_EQ(t.GetSetting("a&b", "k\"1"), "x<y&z>");
   EXPECT_EQ(t.GetSetting("a&b", "empty", "d"), "d");
   EXPECT_EQ(t.XMLString(), s.XMLString());
-  // Mixed content stays on one line as it is; only a first "name" attribute is shown.
+  // Mixed content stays on one line as it is; only the name attribute is shown, wherever it
+  // stood.
   t.XMLString("<root id='1' name='n'><x/><y name='a'> <z/>t </y></root>");
   EXPECT_EQ(t.XMLString(),
-            "<?xml version=\"1.0\"?><root>\r\n\t<x></x>\r\n\t<y name=\"a\"><z></z>t </y>\r\n</root>\r\n");
+            "<?xml version=\"1.0\"?><root name=\"n\">\r\n\t<x></x>\r\n\t<y name=\"a\"><z></z>t </y>\r\n</root>\r\n");
   EXPECT_EQ(RaisedBy([&] { t.XMLString("not xml"); }).number, eErrXMLSettings_ParserError);
   EXPECT_FALSE(t.Loaded());
 }

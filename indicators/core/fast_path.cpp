@@ -285,11 +285,16 @@ struct VariantMoves {
   using Layout = pa::VariantLayout;
   static_assert(L % 2 == 0 && sizeof(V) == sizeof(I) && sizeof(V) == L / 2 * Layout::kSize);
 
-  // Lane i picks first + step * i of two vectors; with `pairs`, even lanes pick lane 0 of the
-  // first and odd lanes lane first + i / 2 of the second.
-  [[gnu::always_inline]] static void Index(I& m, std::size_t first, std::size_t step, bool pairs) {
-    for (std::size_t i = 0; i < L; ++i)
-      m[i] = static_cast<std::int64_t>(pairs ? (i % 2 == 0 ? 0 : L + first + i / 2) : first + step * i);
+  // Shuffles of two vectors with the lanes fixed at compile time: lane i of m is lane 2i + 1
+  // of a and b taken together (the value halves of L / 2 Variants each)...
+  template <std::size_t... N>
+  [[gnu::always_inline]] static void OddLanes(I& m, const I& a, const I& b, std::index_sequence<N...>) {
+    m = __builtin_shufflevector(a, b, (2 * N + 1)...);
+  }
+  // ... or, with First, lane 0 of a in even lanes and lane First + i / 2 of b in odd lanes.
+  template <std::size_t First, std::size_t... N>
+  [[gnu::always_inline]] static void Pairs(I& m, const I& a, const I& b, std::index_sequence<N...>) {
+    m = __builtin_shufflevector(a, b, (N % 2 == 0 ? 0 : L + First + N / 2)...);
   }
   [[gnu::always_inline]] static void Load(const pa::Variant* p, I& v) {
     std::memcpy(&v, static_cast<const void*>(p), sizeof(I));
@@ -308,13 +313,13 @@ struct VariantMoves {
     I a, b;
     Load(p, a);
     Load(p + L / 2, b);
-    I odd, type_bits{}, header{};
-    Index(odd, 1, 2, false);
+    I type_bits{}, header{};
     for (std::size_t i = 0; i < L; i += 2) {
       type_bits[i] = static_cast<std::int64_t>(Layout::kTypeBits);
       header[i] = static_cast<std::int64_t>(Layout::kDoubleHeader);
     }
-    const I values = __builtin_shuffle(a, b, odd);
+    I values;
+    OddLanes(values, a, b, std::make_index_sequence<L>{});
     std::memcpy(dst, &values, sizeof(I));
     // The headers in place: the value lanes are masked out.
     bad |= ((a & type_bits) ^ header) | ((b & type_bits) ^ header);
@@ -334,11 +339,9 @@ struct VariantMoves {
     I v;
     std::memcpy(&v, &values, sizeof(I));
     const I header = I{} + static_cast<std::int64_t>(Layout::kDoubleHeader);
-    I first, second;
-    Index(first, 0, 0, true);
-    Index(second, L / 2, 0, true);
-    const I lo = __builtin_shuffle(header, v, first);
-    const I hi = __builtin_shuffle(header, v, second);
+    I lo, hi;
+    Pairs<0>(lo, header, v, std::make_index_sequence<L>{});
+    Pairs<L / 2>(hi, header, v, std::make_index_sequence<L>{});
     std::memcpy(static_cast<void*>(p), &lo, sizeof(I));
     std::memcpy(static_cast<void*>(p + L / 2), &hi, sizeof(I));
   }

@@ -25,7 +25,8 @@ TEST(ActivationTest, TypeNumbersPickTheirFunction) {
   };
   for (const Row& r : rows) {
     const auto a = CreateActivation(r.type);
-    EXPECT_EQ(typeid(*a), r.kind) << "type " << r.type;
+    const auto& made = *a;
+    EXPECT_EQ(typeid(made), r.kind) << "type " << r.type;
   }
   EXPECT_EQ(CreateActivation(4)->alpha, 1.0);
   EXPECT_EQ(CreateActivation(2)->alpha, 1.0);

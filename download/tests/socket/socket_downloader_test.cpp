@@ -225,6 +225,10 @@ TEST(ChunkedBodyTest, BrokenBodiesDecodeToNothing) {
       {"3\r\nabc", false, ""},              // no CR LF after the chunk
       {"", false, ""},                      // no size line
       {"FFFFFFFFFFFFFFFFFFFF\r\nx\r\n0\r\n", false, ""},
+      {"3\r\nabcXY0\r\n\r\n", false, ""},    // other bytes in place of the CR LF
+      {"3\r\nabc\r\n\r\n", false, ""},        // an empty size line
+      {"zz\r\n\r\n", false, ""},                // a size line without a digit
+      {"3;x=1\r\nabc\r\n0;y\r\n\r\n", true, "abc"},  // extensions
   };
   for (const Case& c : cases) {
     std::string out = "stale";

@@ -83,6 +83,11 @@ std::int64_t CCur(const Variant& v) {
     case VarType::Long: return std::int64_t{v.AsLong()} * 10000;
     case VarType::Byte: return std::int64_t{v.AsByte()} * 10000;
     case VarType::Boolean: return v.AsBoolean() ? -10000 : 0;
+    case VarType::String: {
+      // Read from the digits: through a Double, amounts above 2^53 / 10,000 lose digits.
+      if (const auto amount = rt::ParseCurrency(v.AsString())) return *amount;
+      Mismatch();
+    }
     default: break;
   }
   const double d = CDbl(v);

@@ -31,6 +31,38 @@ TEST(Conversions, IntegerFormsRoundHalfToEven) {
   EXPECT_EQ(CCur(Variant("-1.5")), -15000);
 }
 
+TEST(Conversions, CurrencyTextIsReadDigitForDigit) {
+  struct Case {
+    const char* text;
+    std::int64_t scaled;  // 0 with error
+    std::int32_t error;
+  } cases[] = {
+      {"922337203685477.5807", 9223372036854775807, 0},
+      {"-922337203685477.5808", -9223372036854775807 - 1, 0},
+      {"460718241880001.7408", 4607182418800017408, 0},
+      {"0.00005", 0, 0},  // half to even at the fourth decimal
+      {"0.00015", 2, 0},
+      {"0.000150001", 2, 0},
+      {" 1.5E3 ", 15000000, 0},
+      {"12,345.67", 123456700, 0},
+      {"&H10", 160000, 0},
+      {"922337203685477.58075", 0, 6},
+      {"1E16", 0, 6},
+      {"1E-400", 0, 0},
+      {"12a", 0, 13},
+  };
+  for (const Case& c : cases) {
+    std::int64_t got = 0;
+    EXPECT_EQ(ErrorOf([&] { got = CCur(Variant(c.text)); }), c.error) << c.text;
+    EXPECT_EQ(got, c.scaled) << c.text;
+  }
+  // The text of any amount reads back as that amount, in either regional setting.
+  runtime::ScopedRegional german(runtime::RegionalSettings::German());
+  EXPECT_EQ(CCur(Variant("1.234,5")), 12345000);
+  for (const std::int64_t amount : {std::int64_t{9223372036854775807}, std::int64_t{-4607182418800017407}, std::int64_t{1}})
+    EXPECT_EQ(CCur(Variant(CStr(Variant::Currency(amount)))), amount) << amount;
+}
+
 TEST(Conversions, ErrorsByKindOfValue) {
   struct Case {
     const char* what;

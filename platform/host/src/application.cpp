@@ -233,7 +233,9 @@ void Application::RegisterMacro(std::string_view name, Macro macro) {
 }
 
 void Application::UnregisterMacro(std::string_view name) {
-  auto [book, bare] = SplitMacroName(name);
+  const auto split = SplitMacroName(name);
+  const std::string& book = split.first;
+  const std::string& bare = split.second;
   macros_.erase(std::remove_if(macros_.begin(), macros_.end(),
                                [&](const MacroEntry& m) { return EqualNoCase(m.name, bare) && EqualNoCase(m.workbook, book); }),
                 macros_.end());

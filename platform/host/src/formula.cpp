@@ -314,6 +314,7 @@ class Parser {
     Node n;
     n.kind = NK::Number;
     n.number = std::strtod(t.c_str(), nullptr);
+    if (std::isinf(n.number)) Bad();  // beyond the Double range: no number a cell can hold
     return n;
   }
 

@@ -102,6 +102,25 @@ TEST(Formulas, OperatorRunsKeepTheirMeaning) {
   }
 }
 
+TEST(Formulas, NamesShapedLikeReferencesAndNumbersBeyondRangeAreRefused) {
+  Book b("[Sheet1]\n[Sheet2]\nname Total = =Sheet1!$A$1\n");
+  Ref<Range> r = b.R("C3");
+  // A name that reads as a reference in the other notation would change on the way back.
+  for (const char* text : {"=A1*2", "=Sheet2!B3"})
+    EXPECT_EQ(ErrorOf([&] { r->SetFormulaR1C1(text); }), 1004) << text;
+  for (const char* text : {"=RC*2", "=R1C1", "=R", "=C+1", "=Sheet2!R2C2", "=R[1]C"})
+    EXPECT_EQ(ErrorOf([&] { r->SetFormula(text); }), 1004) << text;
+  EXPECT_EQ(ErrorOf([&] { r->SetFormula("=1E400"); }), 1004);
+  // Names of any other shape, and references themselves, stay as they were.
+  r->SetFormula("=Total+A1B+RC1X+C2");
+  EXPECT_EQ(CStr(r->Formula()), "=Total+A1B+RC1X+C2");
+  EXPECT_EQ(CStr(r->FormulaR1C1()), "=Total+A1B+RC1X+R[-1]C");
+  r->SetFormulaR1C1(CStr(r->FormulaR1C1()));
+  EXPECT_EQ(CStr(r->Formula()), "=Total+A1B+RC1X+C2");
+  r->SetFormula("=1E308*10");
+  EXPECT_TRUE(r->HasFormula().AsBoolean());
+}
+
 TEST(Formulas, FormulaLocalUsesRegionalSeparators) {
   Book b;
   platform::runtime::ScopedRegional de(platform::runtime::RegionalSettings::German());

@@ -439,7 +439,9 @@ double DateAdd(std::string_view interval, double number, double date) {
   const double whole = std::trunc(number);
   if (!(std::fabs(whole) < 1e12)) RaiseError(errnum::InvalidProcedureCall);
   const auto n = static_cast<std::int64_t>(whole);
-  const auto [day, fraction] = Decompose(date);
+  const DayAndTime parts = Decompose(date);
+  const std::int64_t day = parts.day;
+  const double fraction = parts.fraction;
 
   const auto addMonths = [&](std::int64_t count) {
     const Civil c = CivilFromDays(day + kEpoch);

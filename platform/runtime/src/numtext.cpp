@@ -1,5 +1,6 @@
 #include "platform/runtime/numtext.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -169,19 +170,23 @@ std::string FormatCurrency(long long scaled) {
   return text;
 }
 
-std::optional<double> ParseNumber(std::string_view text) {
+namespace {
+
+// The parts of a number text as ParseNumber reads it; false when it is no number. The hex and
+// octal forms come back as their value in `radix` instead.
+bool SplitNumber(std::string_view text, DecimalText& d, std::optional<double>& radix) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  if (text.empty()) return std::nullopt;
+  if (text.empty()) return false;
 
   if (text.size() >= 2 && text[0] == '&') {
     const int base = RadixBase(text[1]);
-    if (base == 0) return std::nullopt;
-    return ParseRadix(text.substr(2), base);
+    if (base == 0) return false;
+    radix = ParseRadix(text.substr(2), base);
+    return radix.has_value();
   }
 
   const RegionalSettings& regional = Regional();
-  DecimalText d;
   std::size_t i = 0;
   const auto at = [&](std::size_t k) { return k < text.size() ? text[k] : '\0'; };
 
@@ -199,15 +204,63 @@ std::optional<double> ParseNumber(std::string_view text) {
   if (at(i) == regional.decimalSeparator) {
     for (++i; IsDigit(at(i)); ++i) d.fraction += text[i];
   }
-  if (d.integer.empty() && d.fraction.empty()) return std::nullopt;
+  if (d.integer.empty() && d.fraction.empty()) return false;
   if (IsExponentMark(at(i))) {
     ++i;
     if (at(i) == '+' || at(i) == '-') d.exponentNegative = text[i++] == '-';
     for (; IsDigit(at(i)); ++i) d.exponent += text[i];
-    if (d.exponent.empty()) return std::nullopt;
+    if (d.exponent.empty()) return false;
   }
-  if (i != text.size()) return std::nullopt;
+  return i == text.size();
+}
+
+}  // namespace
+
+std::optional<double> ParseNumber(std::string_view text) {
+  DecimalText d;
+  std::optional<double> radix;
+  if (!SplitNumber(text, d, radix)) return std::nullopt;
+  if (radix) return radix;
   return ToDouble(d);
+}
+
+std::optional<long long> ParseCurrency(std::string_view text) {
+  DecimalText d;
+  std::optional<double> radix;
+  if (!SplitNumber(text, d, radix)) return std::nullopt;
+  if (radix) return static_cast<long long>(*radix) * 10000;  // 32-bit values
+  std::string digits = d.integer + d.fraction;
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+  if (digits.empty()) return 0;
+  // The amount is digits × 10^scale; exponents far outside any amount saturate.
+  long long exponent = 0;
+  for (char c : d.exponent) exponent = std::min(exponent * 10 + (c - '0'), 100000LL);
+  const long long scale = (d.exponentNegative ? -exponent : exponent) -
+                          static_cast<long long>(d.fraction.size()) + 4;
+  const auto overflow = [] { platform::automation::RaiseError(errnum::Overflow); };
+  if (scale > 19) overflow();
+  std::string kept;
+  bool round_up = false;
+  if (scale >= 0) {
+    kept = digits + std::string(static_cast<std::size_t>(scale), '0');
+  } else {
+    const auto drop = static_cast<std::size_t>(-scale);
+    const std::string padded =
+        drop > digits.size() ? std::string(drop - digits.size(), '0') + digits : digits;
+    kept = padded.substr(0, padded.size() - drop);
+    const std::string_view dropped = std::string_view(padded).substr(padded.size() - drop);
+    // Half to even at the fourth decimal.
+    const bool past_half = dropped.find_first_not_of('0', 1) != std::string_view::npos;
+    const bool odd = !kept.empty() && (kept.back() - '0') % 2 == 1;
+    round_up = dropped[0] > '5' || (dropped[0] == '5' && (past_half || odd));
+  }
+  if (kept.size() > 19) overflow();
+  unsigned long long magnitude = 0;
+  for (char c : kept) magnitude = magnitude * 10 + static_cast<unsigned long long>(c - '0');
+  const unsigned long long limit = d.negative ? 9223372036854775808ULL : 9223372036854775807ULL;
+  if (magnitude > limit || (round_up && magnitude == limit)) overflow();
+  if (round_up) ++magnitude;
+  return d.negative ? static_cast<long long>(0ULL - magnitude) : static_cast<long long>(magnitude);
 }
 
 bool IsNumericText(std::string_view text) { return ParseNumber(text).has_value(); }

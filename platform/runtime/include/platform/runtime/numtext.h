@@ -22,6 +22,10 @@ std::string FormatCurrency(long long scaled);
 // number. Overflow beyond the Double range also gives no value.
 std::optional<double> ParseNumber(std::string_view text);
 bool IsNumericText(std::string_view text);
+// The same text as a Currency amount (the value × 10,000), read digit for digit so that every
+// amount keeps its last decimal, rounded half to even at the fourth decimal. No value when the
+// text is no number; raises 6 (overflow) beyond the Currency range.
+std::optional<long long> ParseCurrency(std::string_view text);
 
 // The leading number of a text, with "." as decimal point whatever the regional settings;
 // blanks between the characters are skipped, and reading stops at the first other character.

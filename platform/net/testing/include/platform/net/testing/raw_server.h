@@ -53,12 +53,22 @@ class RawServer {
   RawServer(const RawServer&) = delete;
   RawServer& operator=(const RawServer&) = delete;
 
+  // The reply for the connections that follow (one server can serve many replies).
+  void SetReply(RawReply reply) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reply_ = std::move(reply);
+  }
+
   int Port() const { return port_; }
   std::string HostWithPort() const { return "127.0.0.1:" + std::to_string(port_); }
   // The request bytes of each connection so far, in order of arrival.
   std::vector<std::string> Requests() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return requests_;
+  }
+  void ClearRequests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_.clear();
   }
 
  private:
@@ -89,14 +99,16 @@ class RawServer {
       if (n <= 0) break;
       request.append(buffer, static_cast<std::size_t>(n));
     }
+    RawReply reply;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       requests_.push_back(request);
+      reply = reply_;
     }
-    for (const std::string& piece : reply_.pieces) {
-      if (reply_.pause_ms > 0) {
+    for (const std::string& piece : reply.pieces) {
+      if (reply.pause_ms > 0) {
         pollfd p{stop_[0], POLLIN, 0};
-        if (::poll(&p, 1, reply_.pause_ms) > 0) return;
+        if (::poll(&p, 1, reply.pause_ms) > 0) return;
       }
       if (Stopping()) return;
       std::size_t sent = 0;
@@ -107,7 +119,7 @@ class RawServer {
       }
     }
     // Hold: until the client hangs up (a read of 0 or an error) or the server stops.
-    while (reply_.hold_open && WaitReadable(client, -1)) {
+    while (reply.hold_open && WaitReadable(client, -1)) {
       if (::recv(client, buffer, sizeof buffer, 0) <= 0) break;
     }
   }

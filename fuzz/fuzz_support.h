@@ -1,0 +1,89 @@
+// Helpers shared by the fuzz targets: invariant checks that stop the run with a message, and a
+// private per-user state folder so that a target never writes into the user's own.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <utility>
+
+namespace fuzz {
+
+// Stops the run when an invariant does not hold; libFuzzer then saves the input. After the
+// condition: a message, then pairs of a label and the text it names.
+#define FUZZ_CHECK(condition, message, ...)                                      \
+  do {                                                                           \
+    if (!(condition)) {                                                          \
+      std::fprintf(stderr, "invariant failed at %s:%d: %s (%s)\n", __FILE__,       \
+                   __LINE__, message, #condition);                               \
+      ::fuzz::Detail(__VA_ARGS__);                                               \
+      __builtin_trap();                                                          \
+    }                                                                            \
+  } while (false)
+
+// Writes what the failing check compared, with control bytes escaped.
+inline void Detail() {}
+template <class... Rest>
+void Detail(std::string_view label, std::string_view text, Rest&&... rest) {
+  std::string shown;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7F || c == '\\') {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    } else {
+      shown += ch;
+    }
+  }
+  std::fprintf(stderr, "  %.*s: \"%s\"\n", static_cast<int>(label.size()), label.data(), shown.c_str());
+  Detail(std::forward<Rest>(rest)...);
+}
+
+// Points MARKETBOOK_HOME at a fresh folder under the temporary folder unless the caller chose
+// one; returns the folder.
+inline std::string PrivateHome() {
+  if (const char* home = std::getenv("MARKETBOOK_HOME"); home && *home) return home;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/marketbook-fuzz-XXXXXX";
+  if (!::mkdtemp(pattern.data())) {
+    std::perror("mkdtemp");
+    std::abort();
+  }
+  ::setenv("MARKETBOOK_HOME", pattern.c_str(), 1);
+  return pattern;
+}
+
+// Reads the input from the front: a byte at a time, then the rest as text.
+class Input {
+ public:
+  Input(const std::uint8_t* data, std::size_t size)
+      : text_(reinterpret_cast<const char*>(data), size) {}
+  std::uint8_t Byte() {
+    if (text_.empty()) return 0;
+    const auto b = static_cast<std::uint8_t>(text_.front());
+    text_.remove_prefix(1);
+    return b;
+  }
+  // Up to the first occurrence of `separator` (consumed), or everything.
+  std::string_view Until(char separator) {
+    const std::size_t at = text_.find(separator);
+    const std::string_view part = text_.substr(0, at);
+    text_.remove_prefix(at == std::string_view::npos ? text_.size() : at + 1);
+    return part;
+  }
+  std::string_view Rest() {
+    const std::string_view rest = text_;
+    text_ = {};
+    return rest;
+  }
+  bool Empty() const { return text_.empty(); }
+
+ private:
+  std::string_view text_;
+};
+
+}  // namespace fuzz
