@@ -1,4 +1,6 @@
 // Changes, percentage changes, velocity and acceleration over a period.
+#include <algorithm>
+
 #include "core/frame.h"
 #include "core/plain.h"
 
@@ -49,16 +51,26 @@ double Class1::SeriesChange(Variant& InpArray, Variant& OutMas, std::int32_t& La
       std::vector<double>& out = path.Out();
       const auto lag = static_cast<std::size_t>(Lag);
       const double divisor = Lag;
-      // Aligned at the upper bounds: the window ending at input j goes to output i.
-      for (std::size_t i = out.size(), j = x.size(); j >= lag && i >= 1; --i, --j) {
-        const double f = x[j - lag], l = x[j - 1];
-        double v = 0;
-        switch (kind) {
-          case ChangeKind::Change: v = l - f; break;
-          case ChangeKind::Percent: v = f != 0 && l != 0 ? (l * 100.0) / f - 100.0 : mark::Integer(0); break;
-          case ChangeKind::Velocity: v = (l - f) / divisor; break;
-        }
-        out[i - 1] = v;
+      // Aligned at the upper bounds: the window ending at input j goes to output j + shift,
+      // as far down as either array reaches.
+      const std::size_t n = x.size(), m = out.size();
+      const std::size_t windows = std::min(n - lag + 1, m);
+      const double* last = x.data() + (n - windows);
+      const double* first = last - (lag - 1);
+      double* o = out.data() + (m - windows);
+      switch (kind) {
+        case ChangeKind::Change:
+          for (std::size_t k = 0; k < windows; ++k) o[k] = last[k] - first[k];
+          break;
+        case ChangeKind::Percent:
+          for (std::size_t k = 0; k < windows; ++k) {
+            const double f = first[k], l = last[k];
+            o[k] = f != 0 && l != 0 ? (l * 100.0) / f - 100.0 : mark::Integer(0);
+          }
+          break;
+        case ChangeKind::Velocity:
+          for (std::size_t k = 0; k < windows; ++k) o[k] = (last[k] - first[k]) / divisor;
+          break;
       }
       if (path.Commit()) return state_.ResultCode = 0;
     }
