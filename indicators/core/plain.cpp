@@ -316,11 +316,19 @@ PlainPath::PlainPath(pa::Variant& out, std::initializer_list<const pa::Variant*>
     ++k;
   }
   out_ = take();
-  out_->assign(out.Array().Count(), mark::Keep());
+  out_->resize(out.Array().Count());
   ok_ = true;
 }
 
 PlainPath::~PlainPath() { ThreadPool().used = depth_; }
+
+std::vector<double>& PlainPath::Out() {
+  if (!filled_) std::fill(out_->begin(), out_->end(), mark::Keep());
+  filled_ = true;
+  return *out_;
+}
+
+void PlainPath::CommitChecked() { WriteSlots(outArray_.Array().MutableElements(), *out_); }
 
 bool PlainPath::Commit() {
   if (!Writable(*out_)) return false;
