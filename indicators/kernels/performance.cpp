@@ -21,9 +21,11 @@ double Class1::PerformanceSingle_(Variant& InpArray, Variant& OutMas) {
       std::uint64_t bad = 0;
       if (!out.empty()) out[0] = mark::Keep();
       if (base != 0) {
-        for (std::size_t t = 1; t < x.size(); ++t) {
-          out[t] = std::fabs(100.0 - (x[t] * 100.0) / base);
-          TrackFinite(bad, out[t]);
+        const double* xp = x.data();
+        double* op = out.data();
+        for (std::size_t t = 1, n = x.size(); t < n; ++t) {
+          op[t] = std::fabs(100.0 - (xp[t] * 100.0) / base);
+          TrackFinite(bad, op[t]);
         }
       } else {
         std::fill(out.begin() + (out.empty() ? 0 : 1), out.end(), mark::Integer(100));
