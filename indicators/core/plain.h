@@ -64,17 +64,21 @@ class PlainPath {
   // Input k as Doubles, element 0 being the one at its lower bound.
   const std::vector<double>& In(std::size_t k) const { return *inputs_[k]; }
   // The output slots, one per output element from its lower bound, each holding Keep() to start.
-  std::vector<double>& Out() { return *out_; }
+  std::vector<double>& Out();
+  // The output slots unfilled, for a kernel that sets every one of them itself.
+  std::vector<double>& Slots() { return *out_; }
   // A scratch buffer of the kernel (not filled).
   std::vector<double>& Work() { return *take(); }
 
   // Writes every slot to the output; false (nothing written) when a slot is no finite Double
   // and no mark.
   bool Commit();
+  // Commit for a kernel that has itself made sure that every slot is a finite Double or a mark.
+  void CommitChecked();
 
  private:
   platform::automation::Variant& outArray_;
-  bool ok_ = false;
+  bool ok_ = false, filled_ = false;
   std::size_t depth_ = 0, taken_ = 0;
   std::vector<double>* inputs_[kMaxInputs] = {};
   std::vector<double>* out_ = nullptr;
@@ -90,6 +94,10 @@ bool PlainOutput(const platform::automation::Variant& v) noexcept;
 
 // Whether every value is finite.
 bool AllFinite(std::span<const double> values) noexcept;
+
+// For kernels that check their own results as they go: `bad` stays 0 while every x given is
+// finite (x - x is +0 then, and NaN otherwise), in a loop the compiler can still widen.
+inline void TrackFinite(std::uint64_t& bad, double x) noexcept { bad |= std::bit_cast<std::uint64_t>(x - x); }
 
 // Whether every value is a finite Double or a mark.
 bool Writable(std::span<const double> values) noexcept;

@@ -1,4 +1,6 @@
 // Changes, percentage changes, velocity and acceleration over a period.
+#include <algorithm>
+
 #include "core/frame.h"
 #include "core/plain.h"
 
@@ -46,21 +48,43 @@ double Class1::SeriesChange(Variant& InpArray, Variant& OutMas, std::int32_t& La
     if (state_.CheckCode != 0) return state_.ResultCode = state_.CheckCode;
     if (PlainPath path{OutMas, {&InpArray}}) {
       const std::vector<double>& x = path.In(0);
-      std::vector<double>& out = path.Out();
+      std::vector<double>& out = path.Slots();
       const auto lag = static_cast<std::size_t>(Lag);
       const double divisor = Lag;
-      // Aligned at the upper bounds: the window ending at input j goes to output i.
-      for (std::size_t i = out.size(), j = x.size(); j >= lag && i >= 1; --i, --j) {
-        const double f = x[j - lag], l = x[j - 1];
-        double v = 0;
-        switch (kind) {
-          case ChangeKind::Change: v = l - f; break;
-          case ChangeKind::Percent: v = f != 0 && l != 0 ? (l * 100.0) / f - 100.0 : mark::Integer(0); break;
-          case ChangeKind::Velocity: v = (l - f) / divisor; break;
-        }
-        out[i - 1] = v;
+      // Aligned at the upper bounds: the window ending at input j goes to output j + shift,
+      // as far down as either array reaches.
+      const std::size_t n = x.size(), m = out.size();
+      const std::size_t windows = std::min(n - lag + 1, m);
+      const double* last = x.data() + (n - windows);
+      const double* first = last - (lag - 1);
+      double* o = out.data() + (m - windows);
+      std::fill(out.begin(), out.end() - static_cast<std::ptrdiff_t>(windows), mark::Keep());
+      std::uint64_t bad = 0;
+      switch (kind) {
+        case ChangeKind::Change:
+          for (std::size_t k = 0; k < windows; ++k) {
+            o[k] = last[k] - first[k];
+            TrackFinite(bad, o[k]);
+          }
+          break;
+        case ChangeKind::Percent:
+          for (std::size_t k = 0; k < windows; ++k) {
+            const double f = first[k], l = last[k];
+            o[k] = f != 0 && l != 0 ? (l * 100.0) / f - 100.0 : mark::Integer(0);
+            if (f != 0 && l != 0) TrackFinite(bad, o[k]);
+          }
+          break;
+        case ChangeKind::Velocity:
+          for (std::size_t k = 0; k < windows; ++k) {
+            o[k] = (last[k] - first[k]) / divisor;
+            TrackFinite(bad, o[k]);
+          }
+          break;
       }
-      if (path.Commit()) return state_.ResultCode = 0;
+      if (bad == 0) {
+        path.CommitChecked();
+        return state_.ResultCode = 0;
+      }
     }
     const SafeArray& in = InpArray.Array();
     SafeArray& out = OutMas.Array();

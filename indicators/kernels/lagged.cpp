@@ -1,4 +1,6 @@
 // Lagged values and lagged moving averages.
+#include <algorithm>
+
 #include "core/frame.h"
 #include "core/plain.h"
 
@@ -31,11 +33,15 @@ double Class1::LagValueSingle_(Variant& InpArray, Variant& OutMas, std::int32_t&
     if (n < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);
     if (PlainPath path{OutMas, {&InpArray}}; path && static_cast<std::int64_t>(path.Out().size()) > Lag) {
       const std::vector<double>& x = path.In(0);
-      std::vector<double>& out = path.Out();
+      std::vector<double>& out = path.Slots();
       const auto lag = static_cast<std::size_t>(Lag);
-      for (std::size_t j = 0; j < lag; ++j) out[j] = mark::Null();
-      for (std::size_t t = 0; t + lag <= x.size() && lag + t < out.size(); ++t) out[lag + t] = x[t];
-      if (path.Commit()) return state_.ResultCode = 0;
+      const std::size_t copied = std::min(x.size() - lag + 1, out.size() - lag);
+      std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(lag), mark::Null());
+      std::copy(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(copied), out.begin() + static_cast<std::ptrdiff_t>(lag));
+      std::fill(out.begin() + static_cast<std::ptrdiff_t>(lag + copied), out.end(), mark::Keep());
+      // Copies of finite inputs and marks: nothing to check.
+      path.CommitChecked();
+      return state_.ResultCode = 0;
     }
     const SafeArray& in = InpArray.Array();
     SafeArray& out = OutMas.Array();

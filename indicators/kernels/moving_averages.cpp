@@ -121,6 +121,27 @@ double Class1::LinWgtMvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32
 double Class1::SumSingle_(Variant& OutMas, std::int32_t& Lag) {
   return SeriesFrame(OutMas, [&] {
     const Bounds b = BoundsOf(OutMas);
+    // The series is its own output: every sum is of the values as they were, each window
+    // summed from its last point back.
+    if (PlainPath path{OutMas, {}}) {
+      std::vector<double>& x = path.Work();
+      if (ReadPlain(OutMas, x)) {
+        std::vector<double>& out = path.Slots();
+        const std::int64_t n = static_cast<std::int64_t>(x.size());
+        std::uint64_t bad = 0;
+        for (std::int64_t i = 0; i < n; ++i) {
+          double sum = 0;
+          if (i >= std::int64_t{Lag} - 1)
+            for (std::int64_t m = i; m >= i - Lag + 1; --m) sum += x[static_cast<std::size_t>(m)];
+          TrackFinite(bad, sum);
+          out[static_cast<std::size_t>(i)] = sum;
+        }
+        if (bad == 0) {
+          path.CommitChecked();
+          return state_.ResultCode = 0;
+        }
+      }
+    }
     SafeArray& a = OutMas.Array();
     for (std::int64_t i = b.upper; i >= b.lower; --i) {
       double sum = 0;

@@ -1,4 +1,5 @@
 // Performance against the first value, and crossings of two series.
+#include <algorithm>
 #include <cmath>
 
 #include "core/frame.h"
@@ -15,11 +16,24 @@ double Class1::PerformanceSingle_(Variant& InpArray, Variant& OutMas) {
     if (ib.Count() != ob.Count()) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
     if (PlainPath path{OutMas, {&InpArray}}) {
       const std::vector<double>& x = path.In(0);
-      std::vector<double>& out = path.Out();
+      std::vector<double>& out = path.Slots();
       const double base = x.empty() ? 0 : x[0];
-      for (std::size_t t = 1; t < x.size(); ++t)
-        out[t] = base != 0 ? std::fabs(100.0 - (x[t] * 100.0) / base) : mark::Integer(100);
-      if (path.Commit()) return state_.ResultCode = 0;
+      std::uint64_t bad = 0;
+      if (!out.empty()) out[0] = mark::Keep();
+      if (base != 0) {
+        const double* xp = x.data();
+        double* op = out.data();
+        for (std::size_t t = 1, n = x.size(); t < n; ++t) {
+          op[t] = std::fabs(100.0 - (xp[t] * 100.0) / base);
+          TrackFinite(bad, op[t]);
+        }
+      } else {
+        std::fill(out.begin() + (out.empty() ? 0 : 1), out.end(), mark::Integer(100));
+      }
+      if (bad == 0) {
+        path.CommitChecked();
+        return state_.ResultCode = 0;
+      }
     }
     const SafeArray& in = InpArray.Array();
     SafeArray& out = OutMas.Array();

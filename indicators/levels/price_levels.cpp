@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include <type_traits>
+
 #include "core/frame.h"
 #include "core/plain.h"
 
@@ -127,9 +129,18 @@ double Class1::MedianPriceSingle_(Variant& HighRange, Variant& LowRange, Variant
     if (PlainPath path{OutMas, {&HighRange, &LowRange}}; path && hb.lower == lb.lower) {
       const std::vector<double>& h = path.In(0);
       const std::vector<double>& l = path.In(1);
-      std::vector<double>& out = path.Out();
-      for (std::size_t k = 0; k < h.size(); ++k) out[k] = (h[k] + l[k]) / 2;
-      if (path.Commit()) return state_.ResultCode = 0;
+      std::vector<double>& out = path.Slots();
+      std::uint64_t bad = 0;
+      const double *hp = h.data(), *lp = l.data();
+      double* op = out.data();
+      for (std::size_t k = 0, n = h.size(); k < n; ++k) {
+        op[k] = (hp[k] + lp[k]) / 2;
+        TrackFinite(bad, op[k]);
+      }
+      if (bad == 0) {
+        path.CommitChecked();
+        return state_.ResultCode = 0;
+      }
     }
     const SafeArray& high = HighRange.Array();
     const SafeArray& low = LowRange.Array();
@@ -179,6 +190,42 @@ double Class1::HiLoClAll1_(Variant& HighRange, Variant& LowRange, Variant& Close
   });
 }
 
+// One loop per selector of HiLoClAll1Single_, each a plain loop over the bars: the levels
+// into op, and 0 back while every level it forms is finite.
+template <int s>
+std::uint64_t BarLevels(const double* hp, const double* lp, const double* cp, double* op, std::size_t n) {
+  std::uint64_t b = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double p = ((hp[k] + lp[k]) + cp[k]) / 3;
+    const double r1 = p * 2 - lp[k], s1 = p * 2 - hp[k];
+    const double r2 = (p - s1) + r1, s2 = (p - r1) + s1;
+    TrackFinite(b, r2);
+    TrackFinite(b, s2);
+    double v = 0;
+    if constexpr (s == 1) v = p;
+    else if constexpr (s == 2 || s == 3) {
+      if (cp[k] != 0) {
+        v = s == 2 ? (hp[k] - lp[k]) / cp[k] : ((hp[k] - lp[k]) * 100) / cp[k];
+        TrackFinite(b, v);
+      } else {
+        v = mark::Integer(0);
+      }
+    } else if constexpr (s == 4) v = r1;
+    else if constexpr (s == 5) v = s1;
+    else if constexpr (s == 6) v = r2;
+    else if constexpr (s == 7) v = s2;
+    else if constexpr (s == 8) v = hp[k] + ((((hp[k] + cp[k]) - lp[k] * 2) * 2) / 3);
+    else if constexpr (s == 9) v = (p - r2) + s2;
+    else if constexpr (s == 10) v = (s2 + s1) / 2;
+    else if constexpr (s == 11) v = (s1 + p) / 2;
+    else if constexpr (s == 12) v = (p + r1) / 2;
+    else v = (r2 + r1) / 2;
+    if constexpr (s != 2 && s != 3) TrackFinite(b, v);
+    op[k] = v;
+  }
+  return b;
+}
+
 double Class1::HiLoClAll1Single_(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& OutMas,
                                  Variant& Pr, Variant& MyNameFunc) {
   (void)MyNameFunc;
@@ -202,32 +249,30 @@ double Class1::HiLoClAll1Single_(Variant& HighRange, Variant& LowRange, Variant&
         const std::vector<double>& h = path.In(0);
         const std::vector<double>& l = path.In(1);
         const std::vector<double>& c = path.In(2);
-        std::vector<double>& out = path.Out();
-        bool finite = true;
-        for (std::size_t k = 0; k < c.size(); ++k) {
-          const double p = ((h[k] + l[k]) + c[k]) / 3;
-          const double r1 = p * 2 - l[k], s1 = p * 2 - h[k];
-          const double r2 = (p - s1) + r1, s2 = (p - r1) + s1;
-          finite &= std::isfinite(r2) && std::isfinite(s2);
-          double v = 0;
-          switch (pr) {
-            case 1: v = p; break;
-            case 2: v = c[k] != 0 ? (h[k] - l[k]) / c[k] : mark::Integer(0); break;
-            case 3: v = c[k] != 0 ? ((h[k] - l[k]) * 100) / c[k] : mark::Integer(0); break;
-            case 4: v = r1; break;
-            case 5: v = s1; break;
-            case 6: v = r2; break;
-            case 7: v = s2; break;
-            case 8: v = h[k] + ((((h[k] + c[k]) - l[k] * 2) * 2) / 3); break;
-            case 9: v = (p - r2) + s2; break;
-            case 10: v = (s2 + s1) / 2; break;
-            case 11: v = (s1 + p) / 2; break;
-            case 12: v = (p + r1) / 2; break;
-            default: v = (r2 + r1) / 2; break;
-          }
-          out[k] = v;
+        std::vector<double>& out = path.Slots();
+        std::uint64_t bad = 0;
+        const auto run = [&](auto selector) {
+          bad |= BarLevels<decltype(selector)::value>(h.data(), l.data(), c.data(), out.data(), c.size());
+        };
+        switch (pr) {
+          case 1: run(std::integral_constant<int, 1>{}); break;
+          case 2: run(std::integral_constant<int, 2>{}); break;
+          case 3: run(std::integral_constant<int, 3>{}); break;
+          case 4: run(std::integral_constant<int, 4>{}); break;
+          case 5: run(std::integral_constant<int, 5>{}); break;
+          case 6: run(std::integral_constant<int, 6>{}); break;
+          case 7: run(std::integral_constant<int, 7>{}); break;
+          case 8: run(std::integral_constant<int, 8>{}); break;
+          case 9: run(std::integral_constant<int, 9>{}); break;
+          case 10: run(std::integral_constant<int, 10>{}); break;
+          case 11: run(std::integral_constant<int, 11>{}); break;
+          case 12: run(std::integral_constant<int, 12>{}); break;
+          default: run(std::integral_constant<int, 13>{}); break;
         }
-        if (finite && path.Commit()) return state_.ResultCode = 0;
+        if (bad == 0) {
+          path.CommitChecked();
+          return state_.ResultCode = 0;
+        }
       }
     }
 

@@ -53,6 +53,12 @@ std::vector<Method> Methods() {
       {"HighValSingle_ 7", 1, series(&Class1::HighValSingle_, 7)},
       {"LowValSingle_ 7", 1, series(&Class1::LowValSingle_, 7)},
       {"RangeDiffSingle_ 7", 1, series(&Class1::RangeDiffSingle_, 7)},
+      {"SumSingle_ 4", 1,
+       [](Class1& c, std::vector<Variant>& in, Variant& out) {
+         std::int32_t lag = 4;
+         out = in[0];
+         return c.SumSingle_(out, lag);
+       }},
       {"StandardDeviationSingle_", 1,
        [](Class1& c, std::vector<Variant>& in, Variant& out) { return c.StandardDeviationSingle_(in[0], out); }},
       {"PerformanceSingle_", 1,

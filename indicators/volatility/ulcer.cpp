@@ -28,11 +28,25 @@ double Class1::UlcerIndexSingle_(Variant& CloseRange, Variant& OutMas) {
     };
     if (PlainPath path{OutMas, {&CloseRange}}) {
       const std::vector<double>& x = path.In(0);
-      std::vector<double>& out = path.Out();
+      std::vector<double>& out = path.Slots();
       out[0] = mark::Null();
-      walk([&](std::int64_t p) { return x[static_cast<std::size_t>(p)]; },
-           [&](std::int64_t p, double v) { out[static_cast<std::size_t>(p)] = v; });
-      if (path.Commit()) return state_.ResultCode = 0;
+      std::uint64_t bad = 0;
+      // The same walk on Doubles, its checks gathered instead of raised.
+      double highest = x[0], squares = 0;
+      for (std::size_t p = 1; p < x.size(); ++p) {
+        const double c = x[p];
+        if (c > highest) highest = c;
+        const double r = 100 * ((c - highest) / highest);
+        squares = squares + std::pow(r, 2);
+        TrackFinite(bad, r);
+        TrackFinite(bad, squares);
+        out[p] = std::pow(squares / static_cast<double>(p), 0.5);
+        TrackFinite(bad, out[p]);
+      }
+      if (bad == 0) {
+        path.CommitChecked();
+        return state_.ResultCode = 0;
+      }
     }
     const SafeArray& in = CloseRange.Array();
     SafeArray& out = OutMas.Array();
