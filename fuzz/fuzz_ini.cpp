@@ -128,7 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool lf_only = content.find("\r\n") == std::string::npos && content.find('\n') != std::string::npos;
     const std::string newline = lf_only ? "\n" : "\r\n";
     std::string after = content;
-    if (!after.empty() && after.back() != '\n') after += newline;
+    // A bare CR ending the last line is completed to the file's line end.
+    if (!after.empty() && after.back() == '\r') after.pop_back(), after += newline;
+    else if (!after.empty() && after.back() != '\n') after += newline;
     after += "[" + section + "]" + newline + key + "=" + value + newline;
     FUZZ_CHECK(ReadAll(path) == after, "writing a new section changed other lines", "before", content,
                "after", ReadAll(path));

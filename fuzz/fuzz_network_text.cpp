@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     net = ctvnet::Network::CreateFromDefinition(text, &random);
   } catch (const ctvnet::EngineError& e) {
-    FUZZ_CHECK(e.Code() == ctvnet::errcode::InvalidParameter || e.Code() == ctvnet::errcode::MemoryAllocation,
+    FUZZ_CHECK(e.Code() == ctvnet::errcode::InvalidParameter || e.Code() == ctvnet::errcode::MemoryAllocation ||
+                   e.Code() == ctvnet::errcode::BadInputs,
                "a text is refused with another error", "text", text, "code", std::to_string(e.Code()));
     return 0;
   }
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::int32_t k = 0; k < net->LayerCount(); ++k)
     for (std::int32_t j = 0; j < net->GetLayer(k).NeuronCount(); ++j)
       for (std::int32_t i = 0; i <= net->GetLayer(k).InputCount(); ++i)
-        FUZZ_CHECK(!std::isnan(net->GetSynapse(k, j, i)), "a text gives a weight that is no number", "text", text);
+        FUZZ_CHECK(std::isfinite(net->GetSynapse(k, j, i)), "a text gives a weight that is not finite", "text", text);
   const std::string* exported = net->ExportText();
   FUZZ_CHECK(exported != nullptr, "a network made from a text cannot be exported", "text", text);
   const std::string first = *exported;

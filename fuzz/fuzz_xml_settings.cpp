@@ -94,11 +94,12 @@ void SettingsRoundTrip(const std::string& text) {
                "text", text, "error", ErrorText(e));
     return;
   }
-  // Keys that hold elements, comments or processing instructions hold no plain value (only the
-  // text before the first of them is read): such documents are only loaded.
+  // Keys that hold elements, or more than one node (text beside CDATA, comments or processing
+  // instructions), hold no plain value (only their first node is read): such documents are only
+  // loaded.
   {
     px::Document d;
-    if (d.LoadText(text) && !d.Root().SelectNodes("//key[* or comment() or processing-instruction()]").empty()) return;
+    if (d.LoadText(text) && !d.Root().SelectNodes("//key[* or count(node()) > 1]").empty()) return;
   }
   const std::string values = Values(s);
   std::string saved;
