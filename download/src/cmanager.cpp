@@ -25,6 +25,8 @@ constexpr const char* kSettingsKey = "SOFTWARE\\Wemmo\\Wmvo";
 constexpr const char* kSettingsValue = "CVDL21";
 constexpr const char* kProductName = "CVDL";
 constexpr const char* kDefaultFolder = "C:";
+// The INO quote service's host, for a user who reaches it elsewhere (a mirror, a replay).
+constexpr const char* kInoHostValue = "InoQuoteHost";
 
 template <class T>
 Ref<CDataSource> Make() {
@@ -55,6 +57,7 @@ CManager::CManager() {
     return;
   if (!frame.Step([&] { settings->FileName(GetSettingsFolder() + "\\" + kProductName + ".Settings.xml"); })) return;
   if (!frame.Step([&] { settings->LoadFile(); })) return;
+  ApplyInoQuoteHost();
   if (!frame.Step([&] { data_sources_ = MakeRef<CDataSources>(); })) return;
   if (!frame.Step([&] { AddDataSources(); })) return;
   frame.Step([&] { SetDecimalSeparator(); });
@@ -93,6 +96,16 @@ std::string CManager::GetSettingsFolder() {
     platform::automation::Err().Clear();
     return {};
   }
+}
+
+void CManager::ApplyInoQuoteHost() {
+  std::string host;
+  try {
+    host = Lomvar::RegGetValue(platform::system::HKEY_CURRENT_USER, kSettingsKey, kInoHostValue);
+  } catch (...) {
+    platform::automation::Err().Clear();
+  }
+  SetInoQuoteHost(host.empty() ? std::string(kInoDefaultQuoteHost) : host);
 }
 
 Ref<CDataSources> CManager::DataSources() {

@@ -2,10 +2,11 @@
 // settings object at the settings file (the folder named by the registry value "CVDL21" of
 // HKEY_CURRENT_USER\SOFTWARE\Wemmo\Wmvo, "C:" when it is missing or empty, then
 // "\CVDL.Settings.xml"), writes any values still pending in that object to the file it came
-// from, loads the file (creating it with the default text when missing), creates the fifteen
-// registered data sources in their fixed order and records the decimal separator. Destroying
-// it releases the sources, which save their parameters, and writes the settings file when it
-// changed; errors on the way out are ignored.
+// from, loads the file (creating it with the default text when missing), sets the INO quote
+// host from the value "InoQuoteHost" of the same key (the default host when it is missing or
+// empty, see sources_ino.h), creates the fifteen registered data sources in their fixed order
+// and records the decimal separator. Destroying it releases the sources, which save their
+// parameters, and writes the settings file when it changed; errors on the way out are ignored.
 //
 // The update lock is library-wide: nested `LockUpdate` calls need as many `UnlockUpdate`
 // calls, and a manager's destruction does not lower it. Traced as `cvdl.CManager.<member>`.
@@ -41,6 +42,7 @@ class CManager : public platform::automation::Object {
  private:
   void AddDataSources();
   std::string GetSettingsFolder();
+  void ApplyInoQuoteHost();
 
   platform::automation::Ref<CDataSources> data_sources_;
 };

@@ -15,7 +15,7 @@ namespace cvdl {
 namespace {
 
 std::string& HostSetting() {
-  static std::string host = "quotes.ino.com";
+  static std::string host = kInoDefaultQuoteHost;
   return host;
 }
 

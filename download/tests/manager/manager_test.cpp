@@ -16,6 +16,7 @@
 #include "cvdl/data_source_base.h"
 #include "cvdl/library.h"
 #include "cvdl/lomvar.h"
+#include "cvdl/sources_ino.h"
 #include "cvdl/version_check.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/convert.h"
@@ -364,6 +365,43 @@ TEST_F(ManagerTest, AStubDownloadReportsNotImplementedThroughTheSession) {
     EXPECT_EQ(session->Status(), cvdlSessionStatusDone);
     EXPECT_FALSE(session->Data());
   }
+}
+
+// A user points the INO sources elsewhere through the registry; each new manager applies the
+// value, and without it (or with it empty) the sources go back to the service's own host.
+TEST_F(ManagerTest, TheInoQuoteHostValueRedirectsTheInoSources) {
+  platform::net::testing::FixtureServer server;
+  platform::net::testing::FixtureReply reply;
+  reply.body = "<html><body></body></html>";
+  reply.content_type = "text/html";
+  server.Serve("/chart/?s=NYMEX_CL", reply);
+  auto setHost = [](const std::string& host) {
+    ps::HKEY key = 0;
+    ASSERT_EQ(ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo\\Wmvo", ps::KEY_ALL_ACCESS, &key),
+              ps::ERROR_SUCCESS);
+    ASSERT_EQ(ps::RegWriteString(key, "InoQuoteHost", host, ps::REG_SZ), ps::ERROR_SUCCESS);
+    ps::RegCloseKey(key);
+  };
+  setHost(server.HostWithPort());
+  {
+    auto manager = MakeRef<CManager>();
+    EXPECT_EQ(InoQuoteHost(), server.HostWithPort());
+    const Ref<CSession> session = manager->DataSources()->Item(Variant("INOSNAPSHOT"))->CreateSession();
+    session->Parameters()->Item(Variant("EXCHANGE"))->Value(Variant("NYMEX"));
+    session->Parameters()->Item(Variant("TICKER"))->Value(Variant("CL"));
+    session->Start();
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/chart/?s=NYMEX_CL");
+  }
+  setHost("");
+  MakeRef<CManager>();
+  EXPECT_EQ(InoQuoteHost(), "quotes.ino.com");
+  setHost(server.HostWithPort());
+  MakeRef<CManager>();
+  ps::RegDeleteTree(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo");
+  MakeRef<CManager>();
+  EXPECT_EQ(InoQuoteHost(), "quotes.ino.com");
 }
 
 TEST_F(ManagerTest, ASettingsFileThatCannotBeLoadedLeavesNoSources) {

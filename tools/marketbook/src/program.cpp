@@ -32,6 +32,7 @@
 #include "platform/system/event_log.h"
 #include "platform/system/files.h"
 #include "platform/system/paths.h"
+#include "platform/system/registry.h"
 #include "platform/system/servers.h"
 #include "platform/ui/host_driver.h"
 
@@ -222,7 +223,7 @@ class Session {
   }
   ~Session() {
     app_->StatusBar.Watch({});
-    objects_.clear();
+    names_.clear();
     app_->Quit();
   }
   Session(const Session&) = delete;
@@ -249,7 +250,7 @@ class Session {
       Activate(w[1].text);
     } else if (verb == "set") {
       need(2, 2, "set RANGE VALUE");
-      app_->Range(w[1].text)->SetValue(Argument(w[2]));
+      SetCells(w[1].text, Argument(w[2]));
     } else if (verb == "formula") {
       need(2, 2, "formula RANGE FORMULA");
       app_->Range(w[1].text)->SetFormula(Variant(w[2].text));
@@ -270,6 +271,15 @@ class Session {
       // Arguments the member changed (by reference) are results too.
       for (std::size_t i = 0; i < args.size(); ++i)
         if (ValueText(args[i]) != before[i]) console_.Result("  argument " + std::to_string(i + 1) + " = " + ValueText(args[i]));
+    } else if (verb == "keep") {
+      need(3, SIZE_MAX, "keep NAME OBJECT MEMBER [ARGUMENT...]");
+      std::vector<Variant> args = Arguments(w, 4);
+      Variant result = pa::Invoke(Object(w[2].text), w[3].text, MemberKind::PropertyGet, args);
+      console_.Log("kept " + w[1].text + " = " + w[2].text + "." + w[3].text + " = " + ValueText(result));
+      names_[Lower(w[1].text)] = std::move(result);
+    } else if (verb == "regset") {
+      need(3, 3, "regset KEY NAME TEXT");
+      RegSet(w[1].text, w[2].text, w[3].text);
     } else if (verb == "let") {
       need(3, SIZE_MAX, "let NAME PROPERTY [INDEX...] VALUE");
       std::vector<Variant> args = Arguments(w, 3);
@@ -346,11 +356,58 @@ class Session {
     sheet->Activate();
   }
 
-  // The objects the program made: by the name given in `create`.
+  // The values the program named with `create` and `keep`.
+  const Variant& Named(const std::string& name) {
+    const auto it = names_.find(Lower(name));
+    if (it == names_.end()) throw std::runtime_error("no object named " + name + " (make it with create or keep)");
+    return it->second;
+  }
   pa::Object& Object(const std::string& name) {
-    const auto it = objects_.find(Lower(name));
-    if (it == objects_.end()) throw std::runtime_error("no object named " + name + " (make it with create)");
-    return *it->second;
+    const Variant& value = Named(name);
+    if (!value.IsObject() || value.IsNothing()) throw std::runtime_error(name + " is no object: " + ValueText(value));
+    return *value.AsObject();
+  }
+
+  // A one-dimensional array set into one column goes down the column, as =RANGE reads a column
+  // into one; anything else as the host sets it (a one-dimensional array along a row).
+  void SetCells(const std::string& reference, const Variant& value) {
+    auto range = app_->Range(reference);
+    const std::vector<Rect>& areas = range->AreaRects();
+    if (value.IsArray() && value.Array().Dimensions() == 1 && areas.size() == 1 &&
+        areas[0].left == areas[0].right && areas[0].top < areas[0].bottom) {
+      const pa::SafeArray& series = value.Array();
+      const auto count = static_cast<std::int32_t>(series.Count());
+      pa::SafeArray column = pa::SafeArray::Matrix(count, 1);
+      for (std::int32_t i = 0; i < count; ++i) column.Set(i + 1, 1, series.Get(series.LBound() + i));
+      return range->SetValue(Variant(std::move(column)));
+    }
+    range->SetValue(value);
+  }
+
+  // Writes a string value into the registry: KEY is HKCU\..., HKLM\... or HKCR\... (or the
+  // hives' full names); the key is created when missing.
+  void RegSet(const std::string& key, const std::string& name, const std::string& text) {
+    const std::size_t slash = key.find('\\');
+    const std::string hive = Lower(key.substr(0, slash));
+    ps::HKEY root = 0;
+    if (hive == "hkcu" || hive == "hkey_current_user") root = ps::HKEY_CURRENT_USER;
+    else if (hive == "hklm" || hive == "hkey_local_machine") root = ps::HKEY_LOCAL_MACHINE;
+    else if (hive == "hkcr" || hive == "hkey_classes_root") root = ps::HKEY_CLASSES_ROOT;
+    else throw UsageError("regset: the key must start with HKCU\\, HKLM\\ or HKCR\\ (not " + key + ")");
+    const std::string subKey = slash == std::string::npos ? std::string() : key.substr(slash + 1);
+    if (options_.dryRun) {
+      console_.Result("dry run: would set " + key + " " + name + " = " + text);
+      return;
+    }
+    ps::HKEY handle = 0;
+    ps::LONG status = ps::RegCreateKeyEx(root, subKey, ps::KEY_ALL_ACCESS, &handle);
+    if (status == ps::ERROR_SUCCESS) {
+      status = ps::RegWriteString(handle, name, text);
+      ps::RegCloseKey(handle);
+    }
+    if (status != ps::ERROR_SUCCESS)
+      throw std::runtime_error("cannot set " + key + " " + name + " (registry error " + std::to_string(status) + ")");
+    console_.Log("registry: " + key + " " + name + " = " + text);
   }
 
   // Creates a class by ProgID and hands it the host, as an add-in does: the application, the
@@ -375,7 +432,7 @@ class Session {
       assign("ThisWorkbookApplication", Variant(addin));
       assign("Path", Variant(addin->Path()));
     }
-    objects_[Lower(name)] = object;
+    names_[Lower(name)] = Variant(object);
     console_.Log("created " + name + " = " + progId);
   }
 
@@ -391,7 +448,7 @@ class Session {
     if (word.quoted) return Variant(t);
     if (t.size() > 1 && t[0] == '@') return Variant(app_->Range(t.substr(1)));
     if (t.size() > 1 && t[0] == '=') return Values(*app_->Range(t.substr(1)));
-    if (t.size() > 1 && t[0] == '$') return Variant(Ref<pa::Object>(&Object(t.substr(1))));
+    if (t.size() > 1 && t[0] == '$') return Named(t.substr(1));
     const std::string lower = Lower(t);
     if (lower == "true") return Variant(true);
     if (lower == "false") return Variant(false);
@@ -518,7 +575,8 @@ class Session {
   const Options& options_;
   Console& console_;
   Ref<ph::Application> app_;
-  std::map<std::string, Ref<pa::Object>> objects_;
+  // By lower-case name: objects made with `create`, values and objects kept with `keep`.
+  std::map<std::string, Variant> names_;
 };
 
 // Steps from a file: one a line, # comments.
@@ -601,7 +659,8 @@ Steps (ranges as the host reads them: A1:B5, Sheet1!A1, '[Book.xlsx]Sheet 1'!A1)
                             worksheet functions and macros are attached, it is ThisWorkbook
   new                       add a new workbook
   activate WORKBOOK|SHEET   activate a workbook, or a sheet of the active workbook
-  set RANGE VALUE           set the value of the cells (VALUE as for arguments below)
+  set RANGE VALUE           set the value of the cells (VALUE as for arguments below); a
+                            one-dimensional array goes down a one-column range
   formula RANGE FORMULA     enter a formula (or a value as typed) into every cell of RANGE;
                             relative references follow each cell
   format RANGE FORMAT       set the number format of the cells ("0.00", "m/d/yyyy")
@@ -610,6 +669,13 @@ Steps (ranges as the host reads them: A1:B5, Sheet1!A1, '[Book.xlsx]Sheet 1'!A1)
   call NAME MEMBER [ARG...] call a method of the object by name and print the result
   get NAME PROPERTY [ARG...] print a property
   let NAME PROPERTY VALUE   assign a property (an object is assigned with Set)
+  keep NAME OBJECT MEMBER [ARG...]
+                            call a member (property or method) and keep what it returns as
+                            NAME: an object for later steps to call, or a value for $NAME
+  regset KEY NAME TEXT      write a string value into the registry, the key created when
+                            missing; libraries read their settings there. Write the key in
+                            single quotes ('HKCU\SOFTWARE\Maker'; also HKLM\, HKCR\): outside
+                            quotes a backslash escapes the next character
   run MACRO [ARG...]        Application.Run of an add-in macro ("Book.xla!Macro")
   calculate                 recalculate: evaluate every formula, tell how many give errors
   print RANGE               print the cells as the sheet shows them
@@ -619,7 +685,7 @@ Steps (ranges as the host reads them: A1:B5, Sheet1!A1, '[Book.xlsx]Sheet 1'!A1)
 
 Arguments: 12 is a Long, 1.5 a Double (always with a point), true/false Booleans, empty,
 null, missing and nothing those values; "quoted" or 'quoted' words are text; =RANGE passes
-the values of the cells, @RANGE the Range object, $NAME an object made with create; any other
+the values of the cells, @RANGE the Range object, $NAME what create or keep named; any other
 word is text. =RANGE gives one cell's value, one row or column as a one-dimensional array
 from 1 (as the suite's classes take series), a block as a two-dimensional array. Arguments a
 member changes (by reference) are printed after its result.

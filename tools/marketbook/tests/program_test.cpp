@@ -20,6 +20,7 @@
 #include "platform/host/workbook_files.h"
 #include "platform/host/worksheet.h"
 #include "platform/system/paths.h"
+#include "platform/system/registry.h"
 #include "platform/system/servers.h"
 #include "platform/ui/scripted_driver.h"
 
@@ -127,6 +128,46 @@ TEST_F(ProgramTest, CreatesAClassWithTheHostPropertiesAndCallsIt) {
   EXPECT_NE(ok.out.find("t.MvAvg_ = 0\n  argument 3 = 1,75"), std::string::npos) << ok.out;
 }
 
+// Objects a call returns are kept by name for later steps; values kept go in as $NAME.
+TEST_F(ProgramTest, KeepsWhatACallReturnsForLaterSteps) {
+  const Outcome run = Steps({"-e", "create m cvdl.CManager", "-e", "keep sources m DataSources", "-e",
+                             "keep options sources Item INOOPTIONS", "-e", "get options Name", "-e",
+                             "keep count sources Count", "-e", "new", "-e", "set A1 $count", "-e", "print A1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("options.Name = INOOPTIONS\n15\n"), std::string::npos) << run.out;
+
+  const Outcome value = Steps({"-e", "create m cvdl.CManager", "-e", "keep count m DataSources", "-e",
+                               "keep count count Count", "-e", "get count Item 1"});
+  EXPECT_EQ(value.status, 1);
+  EXPECT_NE(value.err.find("count is no object: 15"), std::string::npos) << value.err;
+}
+
+// A one-dimensional array set into one column goes down it; into a row, along it.
+TEST_F(ProgramTest, SetsASeriesDownAColumn) {
+  const Outcome run = Steps({"-e", "new", "-e", "set A1 1", "-e", "set A2 2", "-e", "set A3 3", "-e", "set B1:B3 =A1:A3",
+                             "-e", "set C1:E1 =A1:A3", "-e", "print A1:E3"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "1  1  1  2  3\n2  2\n3  3\n");
+}
+
+TEST_F(ProgramTest, RegsetWritesAStringValue) {
+  namespace ps = platform::system;
+  const Outcome run = Steps({"-e", "regset 'HKCU\\SOFTWARE\\Maker\\Tool' Host 127.0.0.1:8080"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ps::HKEY key = 0;
+  ASSERT_EQ(ps::RegOpenKeyEx(ps::HKEY_CURRENT_USER, "SOFTWARE\\Maker\\Tool", 0, ps::KEY_READ, &key), ps::ERROR_SUCCESS);
+  ps::RegValue value;
+  EXPECT_EQ(ps::RegReadValue(key, "Host", &value), ps::ERROR_SUCCESS);
+  ps::RegCloseKey(key);
+  EXPECT_EQ(value.type, ps::REG_SZ);
+  EXPECT_EQ(value.Text(), "127.0.0.1:8080");
+
+  const Outcome bad = Steps({"-e", "regset 'HKXX\\SOFTWARE' Host x"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("the key must start with HKCU"), std::string::npos) << bad.err;
+  ps::RegDeleteTree(ps::HKEY_CURRENT_USER, "SOFTWARE\\Maker");
+}
+
 TEST_F(ProgramTest, AnswersDialogsFromTheScriptThenByTheirDefaults) {
   const fs::path script = folder_ / "dialogs.txt";
   std::ofstream(script) << "# the first question only\nanswer No\n";
@@ -185,7 +226,8 @@ TEST_F(ProgramTest, UnregisterMakesTheClassesUnknown) {
 TEST(ProgramText, HelpDocumentsTheSteps) {
   const Outcome run = Marketbook({"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* step : {"open FILE", "addin NAME", "create NAME PROGID", "call NAME MEMBER", "calculate", "saveas FILE",
+  for (const char* step : {"open FILE", "addin NAME", "create NAME PROGID", "call NAME MEMBER", "keep NAME OBJECT MEMBER",
+                           "regset KEY NAME TEXT", "calculate", "saveas FILE",
                            "--locale", "--dry-run", "--dialogs", "register"})
     EXPECT_NE(run.out.find(step), std::string::npos) << step;
 }

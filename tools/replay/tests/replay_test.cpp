@@ -1,0 +1,107 @@
+// The replay server: the index's mapping, 404 for what it does not name, reply paths kept
+// inside the folder.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "replay/replay.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* home = std::getenv("MARKETBOOK_HOME");
+    folder_ = fs::path(home ? home : fs::temp_directory_path().string()) /
+              ("replay-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "pages");
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  void Write(const fs::path& name, const std::string& text) {
+    std::ofstream(folder_ / name, std::ios::binary) << text;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(ReplayTest, ServesTheFileTheIndexNamesForPathAndQueryAnd404ForTheRest) {
+  Write("pages/options.html", "<html>options</html>");
+  Write("chart.txt", "chart page");
+  Write("replies.txt",
+        "# recorded replies\n"
+        "\n"
+        "GET /options/?s=NYMEX_CL  pages/options.html\n"
+        "get /chart/?s=NYMEX_CL    chart.txt  text/html\n");
+  std::vector<std::string> logged;
+  replay::Server server(replay::ReadIndex(folder_), [&](const std::string& line) { logged.push_back(line); });
+  const int port = server.Bind(0);
+  std::thread serving([&] { server.Listen(); });
+  while (!server.IsRunning()) std::this_thread::yield();
+
+  httplib::Client client("127.0.0.1", port);
+  auto options = client.Get("/options/?s=NYMEX_CL");
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->status, 200);
+  EXPECT_EQ(options->body, "<html>options</html>");
+  EXPECT_EQ(options->get_header_value("Content-Type"), "text/html");
+  auto chart = client.Get("/chart/?s=NYMEX_CL");
+  ASSERT_TRUE(chart);
+  EXPECT_EQ(chart->body, "chart page");
+  EXPECT_EQ(chart->get_header_value("Content-Type"), "text/html");  // as the index says
+  // Another query, no query, another method: not recorded.
+  for (const char* target : {"/options/?s=NYMEX_NG", "/options/"}) {
+    auto missing = client.Get(target);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404) << target;
+  }
+  auto posted = client.Post("/options/?s=NYMEX_CL", "", "text/plain");
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->status, 404);
+  EXPECT_EQ(logged, (std::vector<std::string>{"404 GET /options/?s=NYMEX_NG", "404 GET /options/",
+                                              "404 POST /options/?s=NYMEX_CL"}));
+  server.Stop();
+  serving.join();
+}
+
+TEST_F(ReplayTest, RefusesIndexLinesItCannotServe) {
+  Write("page.html", "x");
+  fs::create_directories(folder_.parent_path() / "outside");
+  std::ofstream(folder_.parent_path() / "outside" / "secret.txt") << "secret";
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"GET /a ../outside/secret.txt", "is not inside the folder"},
+           {"GET /a pages/../../outside/secret.txt", "is not inside the folder"},
+           {"GET /a /etc/passwd", "is not inside the folder"},
+           {"GET /a missing.html", "cannot read the reply file missing.html"},
+           {"GET /a pages", "cannot read the reply file pages"},
+           {"GET /a", "expected METHOD TARGET FILE"},
+           {"GET a page.html", "the target must start with /"},
+       }) {
+    Write("replies.txt", std::string("GET /ok page.html\n") + c.line + "\n");
+    try {
+      replay::ReadIndex(folder_);
+      ADD_FAILURE() << c.line << ": accepted";
+    } catch (const std::runtime_error& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("replies.txt:2: "), std::string::npos) << message;
+      EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    }
+  }
+  fs::remove_all(folder_.parent_path() / "outside");
+}
+
+}  // namespace
