@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -106,6 +107,36 @@ long ZCALLBACK MemSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
 int ZCALLBACK MemClose(voidpf, voidpf) { return 0; }
 int ZCALLBACK MemError(voidpf, voidpf) { return 0; }
 
+std::uint32_t Le32(std::string_view b, std::size_t at) {
+  if (at + 4 > b.size()) throw PackageError("its directory is damaged");
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+std::uint32_t Le16(std::string_view b, std::size_t at) { return Le32(b, at) & 0xFFFFu; }
+
+// Readers size their buffers by the sizes an archive declares, in its directory or in an entry's
+// own header: an entry claiming more than any workbook part needs is refused before anything is
+// unpacked. The directory is the one minizip found (the last end record).
+void CheckDeclaredSizes(std::string_view b) {
+  const std::size_t end = b.rfind(std::string_view("PK\x05\x06", 4));
+  if (end == std::string_view::npos) return;  // minizip already refuses such bytes
+  const std::uint32_t entries = Le16(b, end + 10);
+  std::size_t at = Le32(b, end + 16);
+  for (std::uint32_t k = 0; k < entries; ++k) {
+    if (Le32(b, at) != 0x02014b50u) return;  // damaged directories are minizip's to report
+    const std::uint64_t packed = Le32(b, at + 20), size = Le32(b, at + 24);
+    const std::size_t local = Le32(b, at + 42);
+    if (packed > PackageReader::kMaxEntrySize || size > PackageReader::kMaxEntrySize)
+      throw PackageError("an entry is larger than 512 MB");
+    if (local + 30 <= b.size() && Le32(b, local) == 0x04034b50u &&
+        (Le32(b, local + 18) > PackageReader::kMaxEntrySize || Le32(b, local + 22) > PackageReader::kMaxEntrySize))
+      throw PackageError("an entry is larger than 512 MB");
+    at += 46 + Le16(b, at + 28) + Le16(b, at + 30) + Le16(b, at + 32);
+  }
+}
+
 }  // namespace
 
 PackageReader::PackageReader(std::string_view bytes) : memory_(new Memory{bytes, 0}), zip_(nullptr) {
@@ -122,6 +153,13 @@ PackageReader::PackageReader(std::string_view bytes) : memory_(new Memory{bytes,
   if (!zip_) {
     delete memory_;
     throw PackageError("it is no zip package");
+  }
+  try {
+    CheckDeclaredSizes(bytes);
+  } catch (...) {
+    unzClose(zip_);
+    delete memory_;
+    throw;
   }
 }
 

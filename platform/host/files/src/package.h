@@ -20,6 +20,9 @@ class PackageError : public std::runtime_error {
 
 class PackageReader {
  public:
+  // The largest entry a package may declare (no sheet of the grid comes near it).
+  static constexpr unsigned long long kMaxEntrySize = 512ull << 20;
+
   // Throws PackageError when the bytes are no zip archive.
   explicit PackageReader(std::string_view bytes);
   ~PackageReader();

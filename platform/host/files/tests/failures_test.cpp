@@ -157,5 +157,16 @@ TEST_F(Failures, DamagedBytesGiveAWorkbookOr1004AndNeverCrash) {
   EXPECT_EQ(app->Workbooks()->Count(), 1);
 }
 
+TEST_F(Failures, AnEntryDeclaringAHugeSizeIsRefusedBeforeUnpacking) {
+  // The central directory's uncompressed size of every entry set near 4 GB: readers that size
+  // their buffers by it would ask for that much memory.
+  std::string bytes = original;
+  for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4))
+    if (at + 28 <= bytes.size()) bytes.replace(at + 24, 4, "\x75\xFE\xFF\xFF", 4);
+  const Raised e = ErrorOf([&] { ReadWorkbookBytes(*app, bytes, "huge.xlsx"); });
+  EXPECT_EQ(e.number, 1004);
+  EXPECT_NE(e.description.find("larger than"), std::string::npos) << e.description;
+}
+
 }  // namespace
 }  // namespace platform::host

@@ -1,0 +1,63 @@
+// Workbook files: any bytes either read as a workbook or are refused with 1004; a workbook read
+// from bytes is written and read again to the same cells, names and properties, and that text is
+// written and read once more unchanged.
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "fuzz_support.h"
+#include "platform/automation/error.h"
+#include "platform/host/application.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/worksheet.h"
+#include "platform/host/workbook_files.h"
+#include "platform/host/workbook_text.h"
+
+namespace {
+
+namespace ph = platform::host;
+using platform::automation::Ref;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The workbook written to a scratch file and read back as bytes.
+Ref<ph::Workbook> Again(ph::Application& app, ph::Workbook& workbook, const std::string& path) {
+  ph::WriteWorkbookFile(workbook, path);
+  return ph::ReadWorkbookBytes(app, ReadAll(path), "again.xlsx");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const Ref<ph::Application> app = ph::Application::Create(false);
+  static const std::string path =
+      (std::filesystem::temp_directory_path() / ("fuzz_workbook_" + std::to_string(::getpid()) + ".xlsx")).string();
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  Ref<ph::Workbook> first;
+  try {
+    first = ph::ReadWorkbookBytes(*app, bytes, "fuzz.xlsx");
+  } catch (const platform::automation::Error& e) {
+    FUZZ_CHECK(e.Number() == 1004, "bytes are refused with another error", "error", e.Description());
+    return 0;
+  }
+  FUZZ_CHECK(first != nullptr, "no workbook and no error");
+  Ref<ph::Workbook> second, third;
+  try {
+    second = Again(*app, *first, path);
+    third = Again(*app, *second, path);
+  } catch (const platform::automation::Error& e) {
+    FUZZ_CHECK(false, "a workbook read from bytes cannot be written and read again", "error", e.Description());
+  }
+  const std::string a = ph::DescribeWorkbook(*second), b = ph::DescribeWorkbook(*third);
+  FUZZ_CHECK(a == b, "a written workbook reads back as another", "first", a, "second", b);
+  std::filesystem::remove(path);
+  return 0;
+}
