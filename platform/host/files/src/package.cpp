@@ -168,6 +168,18 @@ PackageReader::~PackageReader() {
   delete memory_;
 }
 
+std::vector<std::string> PackageReader::Names() {
+  std::vector<std::string> names;
+  for (int r = unzGoToFirstFile(zip_); r == UNZ_OK; r = unzGoToNextFile(zip_)) {
+    char name[1024];
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip_, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+      throw PackageError("its directory is damaged");
+    names.emplace_back(name);
+  }
+  return names;
+}
+
 std::optional<std::string> PackageReader::Read(std::string_view name, std::size_t limit) {
   const std::string n(name);
   if (unzLocateFile(zip_, n.c_str(), 0) != UNZ_OK) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace platform::host::files {
@@ -32,6 +33,9 @@ class PackageReader {
   // The entry's bytes, at most `limit` of them; nullopt when the package has no such entry.
   // Throws PackageError when the entry is damaged (a short prefix is not checked in full).
   std::optional<std::string> Read(std::string_view name, std::size_t limit = static_cast<std::size_t>(-1));
+
+  // The names of the package's entries, in directory order.
+  std::vector<std::string> Names();
 
   struct Memory;  // the bytes and the read position
 

@@ -166,6 +166,16 @@ void ReadColumnStyles(const std::string& head, const std::string& sheet, Extras&
 Extras ReadExtras(const std::string& bytes) {
   Extras x;
   files::PackageReader pkg(bytes);
+  // The part reader trusts its input to be well-formed (a damaged part can stop the process), so
+  // every XML part is checked here first.
+  for (const std::string& name : pkg.Names()) {
+    const bool xml = name.size() > 4 && (name.compare(name.size() - 4, 4, ".xml") == 0 ||
+                                         (name.size() > 5 && name.compare(name.size() - 5, 5, ".rels") == 0));
+    if (!xml) continue;
+    const std::optional<std::string> text = pkg.Read(name);
+    platform::xml::Document part;
+    if (text && !part.LoadText(*text).ok) throw files::PackageError("its part " + name + " is no well-formed XML");
+  }
   platform::xml::Document book;
   if (Load(book, pkg.Read("xl/workbook.xml"))) {
     std::map<std::string, std::string> targets;
