@@ -1036,8 +1036,10 @@ class Evaluator {
     if (!Number(x, d)) return x.IsError() ? x : Err(CellError::Value);
     if (!Number(k, digits)) return k.IsError() ? k : Err(CellError::Value);
     // Halves away from zero, as the worksheet rounds; the decimal text avoids binary drift.
-    const int places = static_cast<int>(std::trunc(digits));
+    // Beyond 308 places either way the result no longer changes (and the count must fit an int).
+    const int places = static_cast<int>(std::trunc(std::clamp(digits, -308.0, 308.0)));
     const double scale = std::pow(10.0, places);
+    if (!std::isfinite(d * scale)) return Checked(d);  // finer than the number's own precision
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15g", d * scale);
     double y = std::round(std::strtod(buf, nullptr)) / scale;

@@ -154,6 +154,10 @@ TEST(Evaluation, OperatorsFunctionsAndErrors) {
       {"=COUNT(A1:A5)", 3.0},
       {"=ABS(-A2)", 3.0},
       {"=ROUND(2.5,0)+ROUND(-1.25,1)", 1.7},
+      // Places beyond any precision: the number as it is, or 0.
+      {"=ROUND(1.5,44444444444444)", 1.5},
+      {"=ROUND(1E300,400)", 1e300},
+      {"=ROUND(123,-44444444444444)", 0.0},
       {"=IF(A1>1,\"big\",\"small\")", "big"},
       {"=1/0", ErrorValue(CellError::Div0)},
       {"=A3+1", ErrorValue(CellError::Value)},
