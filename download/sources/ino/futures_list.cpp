@@ -125,31 +125,7 @@ bool CDataSourceINOFuturesList::ParserHTMLFuturesList(int ordinal, ReadTable& ta
       std::string row = ino::Parser(kOwner, t, position, "TR");
       if (row.empty()) break;
       if (ino::FindNoCase(row, ">Open<") != ino::npos) continue;  // the heading row
-      row = ino::RemoveAll(row, {"<FONT COLOR=\"#339933\">", "<FONT COLOR=\"#CC3333\">", "<FONT COLOR=\"#000000\">",
-                                 "</FONT>", "<BR>"});
-      row = ino::ReplaceAll(row, "&nbsp;", " ");
-      row = ino::DeleteSTR(kOwner, row, "<A", ">");
-      const std::size_t first = row.find("<TD");
-      const std::size_t last = row.rfind("</TD>");
-      if (first == std::string::npos || last == std::string::npos || last < first) continue;
-      std::vector<std::string_view> cells =
-          ino::SplitAt(std::string_view(row).substr(first, last + 5 - first), "</TD>");
-      cells.pop_back();  // the empty text behind the last "</TD>"
-      if (cells.size() >= kColumns) {
-        // A contract row; the read table has nine columns.
-        std::vector<std::string>& line = kept.emplace_back(kColumns);
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-          if (c >= kColumns) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
-          line[c] = std::string(ino::BehindTag(cells[c]));
-        }
-      } else if (!cells.empty()) {
-        // A group row keeps its first cell as "Market"; notices and blank ones go.
-        if (ino::FindNoCase(cells[0], "All quotes are") != ino::npos || ino::FindNoCase(cells[0], "<script") != ino::npos)
-          continue;
-        const std::string_view name = ino::TrimBlanks(ino::BehindTag(cells[0]));
-        if (name.empty()) continue;
-        kept.emplace_back(kColumns)[0] = std::string(name);
-      }
+      ino::KeepTableRow(kOwner, std::move(row), kColumns, kept);
     }
     if (kept.empty()) kept.emplace_back(kColumns);
     table = std::move(kept);

@@ -229,4 +229,28 @@ std::string EncodeRequestValue(std::string_view value) {
   return out;
 }
 
+void KeepTableRow(const std::string& owner, std::string row, std::size_t columns,
+                  std::vector<std::vector<std::string>>& kept) {
+  row = RemoveAll(row, {"<FONT COLOR=\"#339933\">", "<FONT COLOR=\"#CC3333\">", "<FONT COLOR=\"#000000\">",
+                        "</FONT>", "<BR>"});
+  row = ReplaceAll(row, "&nbsp;", " ");
+  row = DeleteSTR(owner, row, "<A", ">");
+  const std::size_t first = row.find("<TD");
+  const std::size_t last = row.rfind("</TD>");
+  if (first == std::string::npos || last == std::string::npos || last < first) return;
+  std::vector<std::string_view> cells = SplitAt(std::string_view(row).substr(first, last + 5 - first), "</TD>");
+  cells.pop_back();  // the empty text behind the last "</TD>"
+  if (cells.size() >= columns) {
+    std::vector<std::string>& line = kept.emplace_back(columns);
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      if (c >= columns) platform::automation::RaiseError(platform::automation::errnum::SubscriptOutOfRange);
+      line[c] = std::string(BehindTag(cells[c]));
+    }
+  } else if (!cells.empty()) {
+    if (FindNoCase(cells[0], "All quotes are") != npos || FindNoCase(cells[0], "<script") != npos) return;
+    const std::string_view name = TrimBlanks(BehindTag(cells[0]));
+    if (!name.empty()) kept.emplace_back(columns)[0] = std::string(name);
+  }
+}
+
 }  // namespace cvdl::ino

@@ -70,4 +70,10 @@ double DateOf(std::string_view text);  // untraced
 // them) as "%" and two upper-case hexadecimal digits.
 std::string EncodeRequestValue(std::string_view value);
 
+// Reads one row of a futures-list or exchanges table into `kept`, after removing its colour
+// tags, line breaks, blanks and links: a row of `columns` cells fills a line (more cells raise 9),
+// a shorter one keeps its first cell alone (a group's name) unless it is a notice or blank.
+void KeepTableRow(const std::string& owner, std::string row, std::size_t columns,
+                  std::vector<std::vector<std::string>>& kept);
+
 }  // namespace cvdl::ino
