@@ -34,7 +34,9 @@ std::int32_t Items(const Parse& parse) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool quiet = [] {
-    cvdl::ErrHandler().ErrorHandlerActions(common::ehaErrorLog);  // no dialogs while searching
+    // No dialogs while searching, and reports into nothing rather than the working folder.
+    cvdl::ErrHandler().ErrorHandlerActions(common::ehaErrorLog);
+    cvdl::ErrHandler().ErrorLogFile("/dev/null");
     return true;
   }();
   (void)quiet;
