@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/automation/variant.h"
 
@@ -34,5 +35,11 @@ std::string DelCommentHtml(const std::string& page);
 // `space_as_plus`) or "%20", every other byte "%" and two upper-case hexadecimal digits. Texts
 // are UTF-8, so a character outside ASCII is written as the encoding of each of its bytes.
 std::string URLEncode(const std::string& text, bool space_as_plus);
+
+// A request value (a ticker, an exchange) as it goes into a query or a form body: letters,
+// digits, ".", "-", "^" and "_" unchanged, every other byte (blanks, "&", "#", "?", "=", "+",
+// "%", control and non-ASCII bytes among them) as "%" and two upper-case hexadecimal digits, so
+// a value can never add or override a field of the request.
+std::string EncodeRequestValue(std::string_view value);
 
 }  // namespace cvdl

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cvdl/source_helpers.h"
+
 namespace cvdl::ino {
 
 inline constexpr std::size_t npos = std::string_view::npos;
@@ -65,10 +67,8 @@ double NumberOf(std::string_view text);  // untraced
 double GetExpiration(const std::string& owner, std::string_view text);
 double DateOf(std::string_view text);  // untraced
 
-// A request value as it goes into a query: letters, digits, ".", "-", "^" and "_" unchanged,
-// every other byte (blanks, "&", "#", "?", "=", "+", "%", control and non-ASCII bytes among
-// them) as "%" and two upper-case hexadecimal digits.
-std::string EncodeRequestValue(std::string_view value);
+// Request values (exchange and ticker) are encoded with cvdl::EncodeRequestValue.
+using cvdl::EncodeRequestValue;
 
 // Reads one row of a futures-list or exchanges table into `kept`, after removing its colour
 // tags, line breaks, blanks and links: a row of `columns` cells fills a line (more cells raise 9),
