@@ -27,6 +27,8 @@ constexpr const char* kProductName = "CVDL";
 constexpr const char* kDefaultFolder = "C:";
 // The INO quote service's host, for a user who reaches it elsewhere (a mirror, a replay).
 constexpr const char* kInoHostValue = "InoQuoteHost";
+// The same for the Yahoo history service's public host.
+constexpr const char* kYahooHistoryHostValue = "YahooHistoryHost";
 
 template <class T>
 Ref<CDataSource> Make() {
@@ -58,6 +60,7 @@ CManager::CManager() {
   if (!frame.Step([&] { settings->FileName(GetSettingsFolder() + "\\" + kProductName + ".Settings.xml"); })) return;
   if (!frame.Step([&] { settings->LoadFile(); })) return;
   ApplyInoQuoteHost();
+  ApplyYahooHistoryHost();
   if (!frame.Step([&] { data_sources_ = MakeRef<CDataSources>(); })) return;
   if (!frame.Step([&] { AddDataSources(); })) return;
   frame.Step([&] { SetDecimalSeparator(); });
@@ -106,6 +109,16 @@ void CManager::ApplyInoQuoteHost() {
     platform::automation::Err().Clear();
   }
   SetInoQuoteHost(host.empty() ? std::string(kInoDefaultQuoteHost) : host);
+}
+
+void CManager::ApplyYahooHistoryHost() {
+  std::string host;
+  try {
+    host = Lomvar::RegGetValue(platform::system::HKEY_CURRENT_USER, kSettingsKey, kYahooHistoryHostValue);
+  } catch (...) {
+    platform::automation::Err().Clear();
+  }
+  SetYahooHistoryHost(host.empty() ? std::string(kYahooDefaultHistoryHost) : host);
 }
 
 Ref<CDataSources> CManager::DataSources() {

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <chrono>
+#include <map>
 #include <mutex>
 
 namespace platform::net {
@@ -157,6 +158,65 @@ std::optional<Endpoint> ParseEndpoint(std::string_view host_name, int port) {
   return endpoint;
 }
 
+// ---- host map ----
+
+namespace {
+
+struct HostMap {
+  std::mutex mutex;
+  std::map<std::string, Endpoint> entries;  // lower-case host name -> where to connect
+};
+
+HostMap& TheHostMap() {
+  static HostMap map;
+  return map;
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The connect-to list of the map ("host::target:port" per entry); nullptr when it is empty.
+curl_slist* ConnectToList() {
+  HostMap& map = TheHostMap();
+  const std::lock_guard<std::mutex> lock(map.mutex);
+  curl_slist* list = nullptr;
+  for (const auto& [host, target] : map.entries) {
+    const std::string line = host + "::" + target.host + ":" + std::to_string(target.port);
+    curl_slist* grown = curl_slist_append(list, line.c_str());
+    if (!grown) break;
+    list = grown;
+  }
+  return list;
+}
+
+}  // namespace
+
+bool MapHost(std::string_view host_name, std::string_view target) {
+  const auto host = ParseEndpoint(host_name, 0);
+  // Only a bare name or address is a key: a port in it would be ignored by the mapping.
+  if (!host || host_name.find(':') != std::string_view::npos) return false;
+  HostMap& map = TheHostMap();
+  if (target.empty()) {
+    const std::lock_guard<std::mutex> lock(map.mutex);
+    map.entries.erase(Lower(host->host));
+    return true;
+  }
+  const auto endpoint = ParseEndpoint(target, 0);
+  if (!endpoint) return false;
+  const std::lock_guard<std::mutex> lock(map.mutex);
+  map.entries[Lower(host->host)] = *endpoint;
+  return true;
+}
+
+void ClearHostMap() {
+  HostMap& map = TheHostMap();
+  const std::lock_guard<std::mutex> lock(map.mutex);
+  map.entries.clear();
+}
+
 // ---- session and connection ----
 
 HttpSession::HttpSession(std::string agent) : agent_(std::move(agent)), open_(CurlReady()) {}
@@ -196,6 +256,7 @@ struct HttpRequest::Transfer {
   CURLM* multi = nullptr;
   CURLU* url = nullptr;
   curl_slist* headers = nullptr;
+  curl_slist* connect_to = nullptr;
   bool attached = false;
   std::string method;  // as asked, upper-case form not forced
   std::string body;
@@ -223,6 +284,7 @@ struct HttpRequest::Transfer {
     if (multi) curl_multi_cleanup(multi);
     if (url) curl_url_cleanup(url);
     if (headers) curl_slist_free_all(headers);
+    if (connect_to) curl_slist_free_all(connect_to);
   }
 
   void FinishBlock() {
@@ -354,6 +416,8 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(std::string_view method
   }
   CURL* e = t.easy;
   curl_easy_setopt(e, CURLOPT_CURLU, t.url);
+  t.connect_to = ConnectToList();
+  if (t.connect_to) curl_easy_setopt(e, CURLOPT_CONNECT_TO, t.connect_to);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);

@@ -58,6 +58,15 @@ struct Endpoint {
 };
 std::optional<Endpoint> ParseEndpoint(std::string_view host_name, int port);
 
+// The host map, for tests and demonstrations: requests to a mapped host name, on any port,
+// connect to the target ("127.0.0.1:18080") instead, while the request still names the host
+// (its Host header and URL are unchanged). Redirects are mapped as well. Names compare without
+// regard to case. Empty by default. False, and nothing changed, for a key that is not a bare
+// host name or IPv4 address (no port) or a malformed target; an empty target removes the
+// host's entry.
+bool MapHost(std::string_view host_name, std::string_view target);
+void ClearHostMap();
+
 class HttpConnection;
 class HttpRequest;
 
