@@ -346,7 +346,13 @@ TEST_F(ManagerTest, AStubDownloadReportsNotImplementedThroughTheSession) {
   RegisterManagerClasses(registry);
   auto manager = MakeRef<CManager>();
   std::vector<Ref<CDataSource>> sources;
-  for (std::int32_t i = 5; i <= 15; ++i) sources.push_back(manager->DataSources()->Item(Variant(i)));
+  for (std::int32_t i = 5; i <= 15; ++i) {
+    const Ref<CDataSource> source = manager->DataSources()->Item(Variant(i));
+    // The Yahoo quote sources have theirs too.
+    const std::string key = source ? source->Name() : "";
+    if (key == "YAHOOOPTIONS" || key == "YAHOOREALTIME" || key == "YAHOOECN" || key == "YAHOOSNAPSHOT") continue;
+    sources.push_back(source);
+  }
   sources.emplace_back(dynamic_cast<CDataSource*>(registry.CreateObject("cvdl.CDataSourcePCQuote").get()));
   for (const Ref<CDataSource>& source : sources) {
     ASSERT_TRUE(source);
