@@ -9,6 +9,7 @@
 #include "cvdl/sources_web.h"
 #include "cvdl/sources_yahoo.h"
 #include "cvdl/version_check.h"
+#include "cvdl/yahoo_quote_host.h"
 #include "platform/automation/error.h"
 #include "platform/automation/variant.h"
 
@@ -29,6 +30,24 @@ constexpr const char* kDefaultFolder = "C:";
 constexpr const char* kInoHostValue = "InoQuoteHost";
 // The same for the Yahoo history service's public host.
 constexpr const char* kYahooHistoryHostValue = "YahooHistoryHost";
+
+// The Yahoo finance web host of the quote sources, likewise.
+constexpr const char* kYahooQuoteHostValue = "YahooQuoteHost";
+
+// A host value of the library's key; "" when it is missing or cannot be read.
+std::string HostValue(const char* name) {
+  try {
+    return Lomvar::RegGetValue(platform::system::HKEY_CURRENT_USER, kSettingsKey, name);
+  } catch (...) {
+    platform::automation::Err().Clear();
+    return {};
+  }
+}
+
+void ApplyYahooQuoteHost() {
+  const std::string host = HostValue(kYahooQuoteHostValue);
+  SetYahooQuoteHost(host.empty() ? std::string(kYahooDefaultQuoteHost) : host);
+}
 
 template <class T>
 Ref<CDataSource> Make() {
@@ -61,6 +80,7 @@ CManager::CManager() {
   if (!frame.Step([&] { settings->LoadFile(); })) return;
   ApplyInoQuoteHost();
   ApplyYahooHistoryHost();
+  ApplyYahooQuoteHost();
   if (!frame.Step([&] { data_sources_ = MakeRef<CDataSources>(); })) return;
   if (!frame.Step([&] { AddDataSources(); })) return;
   frame.Step([&] { SetDecimalSeparator(); });

@@ -4,8 +4,9 @@
 // "\CVDL.Settings.xml"), writes any values still pending in that object to the file it came
 // from, loads the file (creating it with the default text when missing), sets the INO quote
 // host from the value "InoQuoteHost" of the same key (the default host when it is missing or
-// empty, see sources_ino.h) and the Yahoo history host from "YahooHistoryHost" likewise
-// (sources_yahoo.h), creates the fifteen registered data sources in their fixed order
+// empty, see sources_ino.h), the Yahoo history host from "YahooHistoryHost" (sources_yahoo.h)
+// and the Yahoo quote host from "YahooQuoteHost" (yahoo_quote_host.h) likewise, creates the
+// fifteen registered data sources in their fixed order
 // and records the decimal separator. Destroying it releases the sources, which save their
 // parameters, and writes the settings file when it changed; errors on the way out are ignored.
 //

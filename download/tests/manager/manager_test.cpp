@@ -339,15 +339,21 @@ TEST_F(ManagerTest, NestedLocksNeedAsManyUnlocksAndHoldBackDownloads) {
 }
 
 // Until their downloads are built, sources report "not implemented yet" through the session,
-// quietly: no dialog, no data, the session ends normally. The four INO sources (the first
-// four), the price history (5th) and the dividends (7th) have theirs.
+// quietly: no dialog, no data, the session ends normally. The INO (the first four) and Yahoo
+// sources have theirs.
 TEST_F(ManagerTest, AStubDownloadReportsNotImplementedThroughTheSession) {
   pa::ClassRegistry registry;
   RegisterManagerClasses(registry);
   auto manager = MakeRef<CManager>();
   std::vector<Ref<CDataSource>> sources;
-  for (std::int32_t i = 5; i <= 15; ++i)
-    if (i != 5 && i != 7) sources.push_back(manager->DataSources()->Item(Variant(i)));
+  for (std::int32_t i = 5; i <= 15; ++i) {
+    const Ref<CDataSource> source = manager->DataSources()->Item(Variant(i));
+    const std::string key = source ? source->Name() : "";
+    if (key == "YAHOOHIST" || key == "YAHOODIVIDENDS" || key == "YAHOOOPTIONS" || key == "YAHOOREALTIME" ||
+        key == "YAHOOECN" || key == "YAHOOSNAPSHOT")
+      continue;
+    sources.push_back(source);
+  }
   sources.emplace_back(dynamic_cast<CDataSource*>(registry.CreateObject("cvdl.CDataSourcePCQuote").get()));
   for (const Ref<CDataSource>& source : sources) {
     ASSERT_TRUE(source);
