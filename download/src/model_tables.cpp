@@ -8,6 +8,7 @@
 #include "cvdl/cparameters.h"
 #include "cvdl/csession.h"
 #include "cvdl/iprogress_callback.h"
+#include "cvdl/source_dde.h"
 #include "platform/automation/convert.h"
 
 #include "member_table.h"
@@ -95,32 +96,51 @@ pa::ClassInfo MakeDataSourcesInfo() {
   return CollectionMembers<CDataSource>(builder, "CDaItem").Build();  // no Exists
 }
 
-pa::ClassInfo MakeSessionInfo() {
-  return pa::ClassInfo::Builder<CSession>("CSession")
-      .ProgId("cvdl.CSession")
+// The members of CSession, for its own table and those of the classes that implement it.
+template <class C>
+pa::ClassInfo::Builder<C>& SessionMembers(pa::ClassInfo::Builder<C>& builder) {
+  return builder
       .PropertyGet("Error", kFirst,
-                   [](CSession& o) { return pa::Ref<pa::Object>(pa::MakeRef<SessionErrorRecord>(o.Error())); })
-      .PropertyGet("Status", kFirst + 1, [](CSession& o) { return o.Status(); })
-      .PropertyGet("UserData", kFirst + 2, [](CSession& o) { return o.UserData(); })
-      .PropertySet("UserData", kFirst + 2, [](CSession& o, Variant& v) { o.UserData(v); })
-      .PropertyLet("UserData", kFirst + 2, [](CSession& o, Variant& v) { o.UserData(v); })
-      .PropertyGet("Tag", kFirst + 3, [](CSession& o) { return o.Tag(); })
-      .PropertyLet("Tag", kFirst + 3, [](CSession& o, Variant& v) { o.Tag(v); })
-      .PropertySet("Tag", kFirst + 3, [](CSession& o, Variant& v) { o.Tag(v); })
+                   [](C& o) { return pa::Ref<pa::Object>(pa::MakeRef<SessionErrorRecord>(o.Error())); })
+      .PropertyGet("Status", kFirst + 1, [](C& o) { return o.Status(); })
+      .PropertyGet("UserData", kFirst + 2, [](C& o) { return o.UserData(); })
+      .PropertySet("UserData", kFirst + 2, [](C& o, Variant& v) { o.UserData(v); })
+      .PropertyLet("UserData", kFirst + 2, [](C& o, Variant& v) { o.UserData(v); })
+      .PropertyGet("Tag", kFirst + 3, [](C& o) { return o.Tag(); })
+      .PropertyLet("Tag", kFirst + 3, [](C& o, Variant& v) { o.Tag(v); })
+      .PropertySet("Tag", kFirst + 3, [](C& o, Variant& v) { o.Tag(v); })
       .PropertySet("Progressor", kFirst + 4,
-                   [](CSession& o, Variant& v) { o.Progressor(ObjectArg<IProgressCallBack>(v)); })
-      .PropertyGet("Progressor", kFirst + 4, [](CSession& o) { return o.Progressor(); })
-      .PropertyGet("ID", kFirst + 5, [](CSession& o) { return o.ID(); })
-      .PropertyGet("DataSource", kFirst + 6, [](CSession& o) { return o.DataSource(); })
+                   [](C& o, Variant& v) { o.Progressor(ObjectArg<IProgressCallBack>(v)); })
+      .PropertyGet("Progressor", kFirst + 4, [](C& o) { return o.Progressor(); })
+      .PropertyGet("ID", kFirst + 5, [](C& o) { return o.ID(); })
+      .PropertyGet("DataSource", kFirst + 6, [](C& o) { return o.DataSource(); })
       .PropertySet("DataSource", kFirst + 6,
-                   [](CSession& o, Variant& v) { o.DataSource(ObjectArg<CDataSource>(v)); })
-      .PropertyGet("Parameters", kFirst + 7, [](CSession& o) { return o.Parameters(); })
-      .Method("start", kFirst + 8, [](CSession& o) { o.Start(); })
-      .PropertyGet("Data", kFirst + 9, [](CSession& o) { return o.Data(); })
-      .PropertySet("Data", kFirst + 9, [](CSession& o, Variant& v) { o.Data(ObjectArg<CData>(v)); })
-      .Method("NextTick", kFirst + 10, [](CSession& o) { o.NextTick(); })
-      .Method("Abort", kFirst + 11, [](CSession& o) { o.Abort(); })
-      .Method("Done", kFirst + 12, [](CSession& o) { o.Done(); })
+                   [](C& o, Variant& v) { o.DataSource(ObjectArg<CDataSource>(v)); })
+      .PropertyGet("Parameters", kFirst + 7, [](C& o) { return o.Parameters(); })
+      .Method("start", kFirst + 8, [](C& o) { o.Start(); })
+      .PropertyGet("Data", kFirst + 9, [](C& o) { return o.Data(); })
+      .PropertySet("Data", kFirst + 9, [](C& o, Variant& v) { o.Data(ObjectArg<CData>(v)); })
+      .Method("NextTick", kFirst + 10, [](C& o) { o.NextTick(); })
+      .Method("Abort", kFirst + 11, [](C& o) { o.Abort(); })
+      .Method("Done", kFirst + 12, [](C& o) { o.Done(); });
+}
+
+pa::ClassInfo MakeSessionInfo() {
+  pa::ClassInfo::Builder<CSession> builder("CSession");
+  builder.ProgId("cvdl.CSession");
+  return SessionMembers(builder).Build();
+}
+
+// The DDE session's own members come after those of CSession, which callers use the most.
+pa::ClassInfo MakeSessionDDEInfo() {
+  pa::ClassInfo::Builder<CSessionDDE> builder("CSessionDDE");
+  builder.ProgId("cvdl.CSessionDDE");
+  return SessionMembers(builder)
+      .PropertyGet("HAResult", kFirst + 13, [](CSessionDDE& o) { return o.HAResult(); })
+      .PropertyGet("ConvID", kFirst + 14, [](CSessionDDE& o) { return o.ConvID(); })
+      .PropertyGet("SessionType", kFirst + 15, [](CSessionDDE& o) { return o.SessionType(); })
+      .PropertyLet("SessionType", kFirst + 15,
+                   [](CSessionDDE& o, Variant& v) { o.SessionType(pa::CLng(v)); })
       .Build();
 }
 
@@ -168,6 +188,8 @@ const pa::ClassInfo* CDataSources::GetClassInfo() const { return TableOf<MakeDat
 
 const pa::ClassInfo* CSession::GetClassInfo() const { return TableOf<MakeSessionInfo>(); }
 
+const pa::ClassInfo* CSessionDDE::GetClassInfo() const { return TableOf<MakeSessionDDEInfo>(); }
+
 const pa::ClassInfo* CSessions::GetClassInfo() const { return TableOf<MakeSessionsInfo>(); }
 
 void RegisterModelClasses(pa::ClassRegistry& registry) {
@@ -179,6 +201,7 @@ void RegisterModelClasses(pa::ClassRegistry& registry) {
   RegisterCreatable<CDataSources>(registry, *CDataSources().GetClassInfo());
   RegisterCreatable<CSession>(registry, *CSession().GetClassInfo());
   RegisterCreatable<CSessions>(registry, *CSessions().GetClassInfo());
+  RegisterCreatable<CSessionDDE>(registry, *TableOf<MakeSessionDDEInfo>());
 }
 
 }  // namespace cvdl
