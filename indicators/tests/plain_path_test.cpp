@@ -88,6 +88,31 @@ std::vector<Method> Methods() {
       {"Tema26_MACD_", 1,
        [](Class1& c, std::vector<Variant>& in, Variant& out) { return c.Tema26_MACD_(in[0], out); }},
   };
+  m.push_back({"ExpMvAvgPrSingle_ 14", 1, series(&Class1::ExpMvAvgPrSingle_, 14)});
+  for (Variant fraction : {Variant(0.15), Variant(std::int16_t{1}), Variant("0.5")}) {
+    m.push_back({"ExpMvAvgDrob_", 1, [=](Class1& c, std::vector<Variant>& in, Variant& out) {
+                   Variant f = fraction;
+                   return c.ExpMvAvgDrob_(in[0], out, f);
+                 }});
+  }
+  // Methods of a series and two periods.
+  using TwoPeriods = double (Class1::*)(Variant&, Variant&, std::int32_t&, std::int32_t&);
+  const std::pair<const char*, TwoPeriods> twoPeriods[] = {
+      {"LagExpMvAvgSingle_", &Class1::LagExpMvAvgSingle_},
+      {"LagMvAvgSingle_", &Class1::LagMvAvgSingle_},
+      {"LagLinWgtMvAvgSingle_", &Class1::LagLinWgtMvAvgSingle_},
+      {"ExpMvAvgPrDiffSingle_", &Class1::ExpMvAvgPrDiffSingle_},
+      {"LinWgtMvAvgDiffSingle_", &Class1::LinWgtMvAvgDiffSingle_},
+      {"LagMvAvgDiffSingle_", &Class1::LagMvAvgDiffSingle_},
+      {"LagLinWgtMvAvgDiffSingle_", &Class1::LagLinWgtMvAvgDiffSingle_},
+      {"LagExpMvAvgDiffSingle_", &Class1::LagExpMvAvgDiffSingle_}};
+  for (const auto& [name, method] : twoPeriods)
+    for (auto [first, second] : {std::pair{3, 14}, std::pair{14, 5}, std::pair{1, 6}, std::pair{5, 1}}) {
+      m.push_back({name, 1, [=, method = method](Class1& c, std::vector<Variant>& in, Variant& out) {
+                     std::int32_t a = first, b = second;
+                     return (c.*method)(in[0], out, a, b);
+                   }});
+    }
   for (auto [fast, slow] : {std::pair{12, 26}, std::pair{13, 26}, std::pair{12, 20}, std::pair{9, 9}}) {
     m.push_back({"MACDSingle_", 1, [=](Class1& c, std::vector<Variant>& in, Variant& out) {
                    std::int32_t a = fast, b = slow;
@@ -276,8 +301,10 @@ TEST(PlainPath, EverySeriesMethodMatchesItsElementPath) {
           for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(Bits(a[i]), Bits(b[i])) << what << " at " << i;
         }
         EXPECT_EQ(std::memcmp(&fast.state, &slow.state, sizeof fast.state), 0) << what;
-        // Every one of these methods reads the point; a NaN or an infinity is an overflow.
-        if ((shape == Shape::Nan || shape == Shape::Infinity) && outShape == OutShape::Variant1D) {
+        // Every one of these methods that gets past its checks reads the point; a NaN or an
+        // infinity is an overflow.
+        if ((shape == Shape::Nan || shape == Shape::Infinity) && outShape == OutShape::Variant1D &&
+            RunBoth(m, Shape::Variant1D, outShape, n, false).result == "0.000000") {
           EXPECT_EQ(fast.result, std::to_string(RunTime(6))) << what;
         }
       }
