@@ -50,6 +50,10 @@ std::vector<Method> Methods() {
       {"PosChangesSumSingle_ 6", 1, series(&Class1::PosChangesSumSingle_, 6)},
       {"NegChangesSumSingle_ 6", 1, series(&Class1::NegChangesSumSingle_, 6)},
       {"PosChangesMinusNegChangesSingle_ 6", 1, series(&Class1::PosChangesMinusNegChangesSingle_, 6)},
+      {"AvgChangeSingle_ 6", 1, series(&Class1::AvgChangeSingle_, 6)},
+      {"AvgNegChangeSingle_ 6", 1, series(&Class1::AvgNegChangeSingle_, 6)},
+      {"AvgPosChangeSingle_ 6", 1, series(&Class1::AvgPosChangeSingle_, 6)},
+      {"AvgChangeSingle_ 1", 1, series(&Class1::AvgChangeSingle_, 1)},
       {"HighValSingle_ 7", 1, series(&Class1::HighValSingle_, 7)},
       {"LowValSingle_ 7", 1, series(&Class1::LowValSingle_, 7)},
       {"RangeDiffSingle_ 7", 1, series(&Class1::RangeDiffSingle_, 7)},
@@ -159,12 +163,25 @@ std::vector<Method> Methods() {
                    std::int32_t l = 20;
                    return c.BollingerBandSingle_(in[0], out, l, d);
                  }});
+    m.push_back({"BollingerBandWidthSingle_", 1, [=](Class1& c, V& in, Variant& out) {
+                   Variant d = dev;
+                   std::int32_t l = 20;
+                   return c.BollingerBandWidthSingle_(in[0], out, l, d);
+                 }});
     m.push_back({"BollingerBandPercentSingle_", 1, [=](Class1& c, V& in, Variant& out) {
                    Variant d = dev;
                    std::int32_t l = 20;
                    return c.BollingerBandPercentSingle_(in[0], out, l, d);
                  }});
   }
+  for (const char* letter : {"M", "e", "L", "x"})
+    for (Variant percent : {Variant(std::int16_t{5}), Variant(-2.5), Variant()}) {
+      m.push_back({"EnvelopeSingle_", 1, [=](Class1& c, V& in, Variant& out) {
+                     Variant method(letter), p = percent;
+                     std::int32_t l = 10;
+                     return c.EnvelopeSingle_(method, in[0], out, l, p);
+                   }});
+    }
   m.push_back({"FibonacciRetracementSingle_", 2, [](Class1& c, V& in, Variant& out) {
                  Variant close = Blank(static_cast<std::int32_t>(in[0].Array().Count()));
                  return c.FibonacciRetracementSingle_(in[0], in[1], close, out);
