@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/fast_path.h"
 #include "core/plain.h"
@@ -125,6 +126,17 @@ inline bool AverageSlots(Average kind, const double* x, std::size_t count, std::
     case Average::ExpPr: return EmaPrSlots(x, count, lag, out);
   }
   return false;
+}
+
+// The running extremes of the level methods over highs and lows of one length (at least one
+// element each): each starts from its series' first element.
+inline void PlainExtremes(const std::vector<double>& h, const std::vector<double>& l, double& maxH, double& minL) {
+  maxH = h[0];
+  minL = l[0];
+  for (std::size_t i = 0; i < h.size(); ++i) {
+    if (maxH < h[i]) maxH = h[i];
+    if (minL > l[i]) minL = l[i];
+  }
 }
 
 }  // namespace tavex::detail

@@ -144,12 +144,14 @@ std::vector<Method> Methods() {
   m.push_back({"MedianPriceSingle_", 2, [](Class1& c, V& in, Variant& out) { return c.MedianPriceSingle_(in[0], in[1], out); }});
   m.push_back({"WeightedCloseSingle_", 3,
                [](Class1& c, V& in, Variant& out) { return c.WeightedCloseSingle_(in[0], in[1], in[2], out); }});
-  for (int pr : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16}) {
+  for (int pr : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}) {
     m.push_back({"HiLoClAll1Single_", 3, [=](Class1& c, V& in, Variant& out) {
                    Variant p(static_cast<std::int16_t>(pr)), name;
                    return c.HiLoClAll1Single_(in[1], in[2], in[0], out, p, name);
                  }});
   }
+  m.push_back({"DeMarksPivotPointsSingle_", 4,
+               [](Class1& c, V& in, Variant& out) { return c.DeMarksPivotPointsSingle_(in[3], in[0], in[1], in[2], out); }});
   for (int pr : {1, 2}) {
     m.push_back({"ClHiLoAll2Single_", 3, [=](Class1& c, V& in, Variant& out) {
                    Variant p(static_cast<std::int16_t>(pr));
@@ -193,7 +195,7 @@ std::vector<Method> Methods() {
                  std::int32_t l = 10, roc = 10;
                  return c.VolatilityChaikinSingle_(in[0], in[1], out, l, roc);
                }});
-  for (int pr : {1, 3, 4, 5, 7}) {
+  for (int pr : {1, 2, 3, 4, 5, 6, 7}) {
     m.push_back({"ColesAll1Single_", 2, [=](Class1& c, V& in, Variant& out) {
                    Variant p(static_cast<std::int16_t>(pr));
                    return c.ColesAll1Single_(in[0], in[1], out, p);
