@@ -91,6 +91,7 @@ void WriteSlot(pa::Variant& out, double x) {
     case mark::kNull: out = pa::Variant::Null(); break;
     case mark::kInteger: out = pa::Variant(static_cast<std::int16_t>(payload)); break;
     case mark::kLong: out = pa::Variant(static_cast<std::int32_t>(payload)); break;
+    case mark::kEmpty: out = pa::Variant(); break;
     case mark::kNone: break;
   }
 }

@@ -7,7 +7,7 @@
 // paths give the same code and the same elements, bit for bit.
 //
 // Output slots are Doubles. A kernel that writes something other than a Double at a position
-// (Null, an Integer or a Long, or nothing at all) stores one of the marks below there: NaNs with
+// (Null, Empty, an Integer or a Long, or nothing at all) stores one of the marks below there: NaNs with
 // a tag that no arithmetic produces. A NaN without a tag, or an infinity, is a result the Double
 // kernel cannot vouch for, and makes Commit refuse.
 #pragma once
@@ -27,7 +27,7 @@ namespace mark {
 
 inline constexpr std::uint64_t kQuiet = 0x7FF8000000000000ull;
 inline constexpr int kTagShift = 40;
-enum Tag : std::uint64_t { kNone = 0, kKeep = 1, kNull = 2, kInteger = 3, kLong = 4 };
+enum Tag : std::uint64_t { kNone = 0, kKeep = 1, kNull = 2, kInteger = 3, kLong = 4, kEmpty = 5 };
 
 inline constexpr double Make(Tag tag, std::uint32_t payload = 0) {
   return std::bit_cast<double>(kQuiet | (std::uint64_t{tag} << kTagShift) | payload);
@@ -36,7 +36,7 @@ inline constexpr Tag TagOf(double v) {
   const std::uint64_t b = std::bit_cast<std::uint64_t>(v);
   if ((b & 0xFFF8000000000000ull) != kQuiet) return kNone;
   const std::uint64_t tag = (b >> kTagShift) & 0x7FF;
-  return tag >= kKeep && tag <= kLong ? static_cast<Tag>(tag) : kNone;
+  return tag >= kKeep && tag <= kEmpty ? static_cast<Tag>(tag) : kNone;
 }
 
 // The element is left as it was.
@@ -44,6 +44,8 @@ inline constexpr double Keep() { return Make(kKeep); }
 inline constexpr double Null() { return Make(kNull); }
 inline constexpr double Integer(std::int16_t v) { return Make(kInteger, static_cast<std::uint16_t>(v)); }
 inline constexpr double Long(std::int32_t v) { return Make(kLong, static_cast<std::uint32_t>(v)); }
+// The element becomes Empty (a work array's element that no kernel wrote, copied on).
+inline constexpr double Empty() { return Make(kEmpty); }
 
 }  // namespace mark
 

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "core/fast_path.h"
 #include "core/plain.h"
 
 namespace tavex::detail {
@@ -63,6 +65,78 @@ inline bool DrobSlots(const double* x, std::size_t count, double alpha, double* 
 inline double SubSlots(double a, double b) {
   if (IsInt0(a) && IsInt0(b)) return mark::Integer(0);
   return Val(a) - Val(b);
+}
+
+// ExpMvAvgPrSingle_ over x[0 .. count) into out[0 .. count), input and output of one length:
+// the Integer 0 before point lag, the plain average of the first lag points at point lag, then
+// the average with the fraction kept in single precision (the Integer 0 wherever it is 0).
+inline bool EmaPrSlots(const double* x, std::size_t count, std::int32_t lag, double* out) {
+  const double alpha = static_cast<float>(2.0 / (static_cast<double>(lag) + 1.0));
+  const auto l = static_cast<std::size_t>(lag);
+  double s = 0;
+  for (std::size_t p = 0; p < l && p < count; ++p) s = s + x[p];
+  s = s / static_cast<double>(lag);
+  bool finite = std::isfinite(s);
+  for (std::size_t p = 0; p < count; ++p) {
+    double value = 0;
+    if (p + 1 == l) {
+      value = s;
+    } else if (p + 1 > l) {
+      const double d = x[p] - s;
+      s = s + alpha * d;
+      finite &= std::isfinite(s);
+      value = s;
+    }
+    out[p] = value != 0.0 ? value : mark::Integer(0);
+  }
+  return finite;
+}
+
+// LinWgtMvAvgSingle_ over x[0 .. count) into out[0 .. count): weights 1 (oldest) to lag (newest);
+// the points before lag are left Empty.
+inline bool LwmaSlots(const double* x, std::size_t count, std::int32_t lag, double* out) {
+  const auto l = static_cast<std::size_t>(lag);
+  const double denominator = static_cast<double>(std::int64_t{lag} * (std::int64_t{lag} + 1) / 2);
+  std::uint64_t bad = 0;
+  for (std::size_t p = 0; p + 1 < l && p < count; ++p) out[p] = mark::Empty();
+  for (std::size_t w = 0; w + l <= count; ++w) {
+    double numerator = 0;
+    for (std::size_t k = 0; k < l; ++k) numerator = numerator + static_cast<double>(k + 1) * x[w + k];
+    const double v = numerator / denominator;
+    TrackFinite(bad, v);
+    out[w + l - 1] = v;
+  }
+  return bad == 0;
+}
+
+// The moving averages of the series kernels, as the work array each writes for an input and an
+// output of one length (Empty where the kernel writes nothing). False where the element path
+// must decide: a period the kernel rejects, a value that is not finite.
+enum class Average { Simple, Linear, Exponential, ExpPr };
+
+inline bool AverageSlots(Average kind, const double* x, std::size_t count, std::int32_t lag, double* out) {
+  if (lag < 2 || static_cast<std::size_t>(lag) > count) return false;
+  const auto l = static_cast<std::size_t>(lag);
+  switch (kind) {
+    case Average::Simple:
+      for (std::size_t p = 0; p + 1 < l; ++p) out[p] = mark::Empty();
+      return WindowAverages(x, count - l + 1, l, out + l - 1);
+    case Average::Linear: return LwmaSlots(x, count, lag, out);
+    case Average::Exponential: return EmaSlots(x, count, lag, out);
+    case Average::ExpPr: return EmaPrSlots(x, count, lag, out);
+  }
+  return false;
+}
+
+// The running extremes of the level methods over highs and lows of one length (at least one
+// element each): each starts from its series' first element.
+inline void PlainExtremes(const std::vector<double>& h, const std::vector<double>& l, double& maxH, double& minL) {
+  maxH = h[0];
+  minL = l[0];
+  for (std::size_t i = 0; i < h.size(); ++i) {
+    if (maxH < h[i]) maxH = h[i];
+    if (minL > l[i]) minL = l[i];
+  }
 }
 
 }  // namespace tavex::detail

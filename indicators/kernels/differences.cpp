@@ -1,5 +1,6 @@
 // Differences of moving averages: two periods of one average, and the change of an average
 // over Lag - 1 points. The averages come from the kernels, called on this object.
+#include <algorithm>
 #include <vector>
 
 #include "core/fast_path.h"
@@ -63,27 +64,6 @@ TAVEX_TWO_PERIOD_WINDOW(LinWgtMvAvgDiff_, LinWgtMvAvg_)
 TAVEX_LAGGED_WINDOW(LagMvAvgDiff_, LagMv, MvAvg_)
 TAVEX_LAGGED_WINDOW(LagLinWgtMvAvgDiff_, LagLin, LinWgtMvAvg_)
 
-namespace {
-
-enum class Average { Simple, Exponential, Other };
-
-// The work array an average kernel writes, as slots, for an input and an output of the same
-// length (from point lag on; the slots before are not read); false where the element path
-// must decide.
-bool AverageSlots(Average kind, const std::vector<double>& x, std::int32_t lag, std::vector<double>& out) {
-  if (lag < 2 || static_cast<std::size_t>(lag) > x.size()) return false;
-  out.assign(x.size(), 0.0);
-  const auto l = static_cast<std::size_t>(lag);
-  switch (kind) {
-    case Average::Simple: return WindowAverages(x.data(), x.size() - l + 1, l, out.data() + l - 1);
-    case Average::Exponential: return EmaSlots(x.data(), x.size(), lag, out.data());
-    case Average::Other: break;
-  }
-  return false;
-}
-
-}  // namespace
-
 // Series methods, two periods. Positions before the larger period are Null, also when the two
 // periods are equal; from there on each holds the Lag1 average minus the Lag2 average.
 #define TAVEX_TWO_PERIOD_SERIES(Name, Kernel, Kind)                                                  \
@@ -91,11 +71,14 @@ bool AverageSlots(Average kind, const std::vector<double>& x, std::int32_t lag, 
     return SeriesFrame(OutMas, [&] {                                                                 \
       const Bounds ob = BoundsOf(OutMas);                                                            \
       const std::int32_t c = Narrow(ob.Count());                                                     \
-      if (PlainPath path{OutMas, {&InpArray}}; path && Kind != Average::Other &&                     \
-                                               path.In(0).size() == static_cast<std::size_t>(c)) {  \
+      if (PlainPath path{OutMas, {&InpArray}}; path && path.In(0).size() == static_cast<std::size_t>(c)) { \
+        const std::vector<double>& x = path.In(0);                                                   \
         std::vector<double>& a = path.Work();                                                        \
         std::vector<double>& b = path.Work();                                                        \
-        if (AverageSlots(Kind, path.In(0), Lag1, a) && AverageSlots(Kind, path.In(0), Lag2, b)) {   \
+        a.resize(x.size());                                                                          \
+        b.resize(x.size());                                                                          \
+        if (AverageSlots(Kind, x.data(), x.size(), Lag1, a.data()) &&                               \
+            AverageSlots(Kind, x.data(), x.size(), Lag2, b.data())) {                               \
           const std::int64_t longer = Lag1 > Lag2 ? Lag1 : Lag2;                                     \
           std::vector<double>& out = path.Out();                                                     \
           for (std::size_t p = 0; p < out.size(); ++p)                                               \
@@ -124,12 +107,40 @@ bool AverageSlots(Average kind, const std::vector<double>& x, std::int32_t lag, 
 
 TAVEX_TWO_PERIOD_SERIES(MvAvgDiffSingle_, MvAvgSingle_, Average::Simple)
 TAVEX_TWO_PERIOD_SERIES(ExpMvAvgDiffSingle_, ExpMvAvgSingle_, Average::Exponential)
-TAVEX_TWO_PERIOD_SERIES(ExpMvAvgPrDiffSingle_, ExpMvAvgPrSingle_, Average::Other)
-TAVEX_TWO_PERIOD_SERIES(LinWgtMvAvgDiffSingle_, LinWgtMvAvgSingle_, Average::Other)
+TAVEX_TWO_PERIOD_SERIES(ExpMvAvgPrDiffSingle_, ExpMvAvgPrSingle_, Average::ExpPr)
+TAVEX_TWO_PERIOD_SERIES(LinWgtMvAvgDiffSingle_, LinWgtMvAvgSingle_, Average::Linear)
+
+namespace {
+
+// The plain path of the changes over Lag - 1 points, for an output as long as the input: the
+// averages of the series and of the series moved Lag - 1 points back (zeros at its end), as
+// the kernels write them. False (nothing written) where the element path must decide.
+bool LaggedDifferenceSlots(Average kind, const Variant& in, Variant& outMas, std::int32_t lag, std::int32_t second) {
+  PlainPath path{outMas, {&in}};
+  if (!path || lag < 2) return false;
+  const std::vector<double>& x = path.In(0);
+  const std::size_t n = x.size(), shift = static_cast<std::size_t>(lag) - 1;
+  if (path.Slots().size() != n || shift >= n) return false;
+  std::vector<double>& moved = path.Work();
+  moved.assign(n, 0.0);
+  std::copy(x.begin() + static_cast<std::ptrdiff_t>(shift), x.end(), moved.begin());
+  std::vector<double>& a = path.Work();
+  std::vector<double>& b = path.Work();
+  a.resize(n);
+  b.resize(n);
+  if (!AverageSlots(kind, x.data(), n, second, a.data()) || !AverageSlots(kind, moved.data(), n, second, b.data()))
+    return false;
+  std::vector<double>& out = path.Slots();
+  const std::size_t first = shift + static_cast<std::size_t>(second);  // 1-based Lag + Second - 1
+  for (std::size_t p = 0; p < n; ++p) out[p] = p + 1 < first ? mark::Null() : SubSlots(a[p - shift], b[p - shift]);
+  return path.Commit();
+}
+
+}  // namespace
 
 // Series methods, change over Lag - 1 points: position p holds the average ending Lag - 1
 // points earlier minus the average ending at p; the first Lag + Second - 2 positions are Null.
-#define TAVEX_LAGGED_SERIES(Name, Second, Code, NeededOffset, Kernel)                                 \
+#define TAVEX_LAGGED_SERIES(Name, Second, Code, NeededOffset, Kernel, Kind)                           \
   double Class1::Name(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, std::int32_t& Second) { \
     return SeriesFrame(OutMas, [&] {                                                                 \
       const Bounds ib = BoundsOf(InpArray);                                                          \
@@ -140,6 +151,10 @@ TAVEX_TWO_PERIOD_SERIES(LinWgtMvAvgDiffSingle_, LinWgtMvAvgSingle_, Average::Oth
       if (Lag < 2) return state_.ResultCode = Pack(codes::PeriodBelow2, 2, Lag);                     \
       if (n < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);    \
       if (n != c) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);                        \
+      if (LaggedDifferenceSlots(Kind, InpArray, OutMas, Lag, Second)) {                              \
+        NoteCheck(1, n, 1, c);                                                                       \
+        return state_.ResultCode = 0;                                                                \
+      }                                                                                              \
       Variant t1(SafeArray::Vector(1, Narrow(c))), t2(SafeArray::Vector(1, Narrow(c)));              \
       state_.ResultCode = Kernel(InpArray, t1, Second);                                              \
       if (state_.ResultCode != 0) return state_.ResultCode;                                          \
@@ -159,9 +174,11 @@ TAVEX_TWO_PERIOD_SERIES(LinWgtMvAvgDiffSingle_, LinWgtMvAvgSingle_, Average::Oth
     });                                                                                              \
   }
 
-TAVEX_LAGGED_SERIES(LagMvAvgDiffSingle_, LagMv, codes::FewerThanLagPlusLagMvMinus1, -1, MvAvgSingle_)
-TAVEX_LAGGED_SERIES(LagLinWgtMvAvgDiffSingle_, LagLin, codes::FewerThanLagPlusLagMvMinus1, -1, LinWgtMvAvgSingle_)
-TAVEX_LAGGED_SERIES(LagExpMvAvgDiffSingle_, LagExp, codes::FewerThanLagPlusLagExp, 0, ExpMvAvgSingle_)
+TAVEX_LAGGED_SERIES(LagMvAvgDiffSingle_, LagMv, codes::FewerThanLagPlusLagMvMinus1, -1, MvAvgSingle_, Average::Simple)
+TAVEX_LAGGED_SERIES(LagLinWgtMvAvgDiffSingle_, LagLin, codes::FewerThanLagPlusLagMvMinus1, -1, LinWgtMvAvgSingle_,
+                    Average::Linear)
+TAVEX_LAGGED_SERIES(LagExpMvAvgDiffSingle_, LagExp, codes::FewerThanLagPlusLagExp, 0, ExpMvAvgSingle_,
+                    Average::Exponential)
 
 #undef TAVEX_TWO_PERIOD_WINDOW
 #undef TAVEX_LAGGED_WINDOW

@@ -1,9 +1,11 @@
 // Exponential moving averages.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "core/fast_path.h"
 #include "core/frame.h"
+#include "core/plain_kernels.h"
 
 namespace tavex {
 
@@ -86,6 +88,12 @@ double Class1::ExpMvAvgPrSingle_(Variant& InpArray, Variant& OutMas, std::int32_
     SafeArray& out = OutMas.Array();
     // The smoothing factor is kept in single precision.
     const Variant alpha(static_cast<float>(2.0 / (static_cast<double>(Lag) + 1.0)));
+    // Output p belongs to input point p; the run ends with the shorter of the two.
+    if (PlainPath path{OutMas, {&InpArray}}) {
+      std::vector<double>& slots = path.Out();
+      const std::size_t points = std::min(path.In(0).size(), slots.size());
+      if (EmaPrSlots(path.In(0).data(), points, Lag, slots.data()) && path.Commit()) return state_.ResultCode = 0;
+    }
     const std::int64_t inL = state_.InpLBound;
     const double outKol = state_.OutKol;
     Variant s(std::int16_t{0});
@@ -117,6 +125,15 @@ double Class1::ExpMvAvgDrob_(Variant& InpArray, Variant& OutMas, Variant& Lag) {
     const SafeArray& in = InpArray.Array();
     SafeArray& out = OutMas.Array();
     const Variant& alpha = Checked(Lag);
+    // A fraction given as a Double or a whole number: 1 - alpha and alpha times a Double are
+    // then formed from its value as a Double.
+    const bool plainAlpha = alpha.Type() == VarType::Double || alpha.Type() == VarType::Integer || alpha.Type() == VarType::Long;
+    if (PlainPath path{OutMas, {&InpArray}}; path && plainAlpha) {
+      std::vector<double>& slots = path.Out();
+      const std::size_t points = std::min(path.In(0).size(), slots.size());
+      if (DrobSlots(path.In(0).data(), points, pa::CDbl(alpha), slots.data()) && path.Commit())
+        return state_.ResultCode = 0;
+    }
     Variant ema;
     std::int64_t k = 1, j = ob.lower;
     for (std::int64_t i = ib.lower; i <= ib.upper; ++i) {

@@ -205,6 +205,48 @@ double Class1::PosChangesMinusNegChangesSingle_(Variant& InpArray, Variant& OutM
   return SeriesSteps(InpArray, OutMas, Lag, StepStat::PosMinusNeg);
 }
 
+namespace {
+
+enum class StepAverage { Both, Falls, Rises };
+
+// The plain path of the series averages, for an output as long as the input: per window the
+// counts and sums of the steps as the step kernels form them, then their quotient. False
+// (nothing written) where the element path must decide.
+bool StepAverageSlots(StepAverage kind, const Variant& in, Variant& outMas, std::int32_t lag) {
+  PlainPath path{outMas, {&in}};
+  if (!path || lag < 2) return false;
+  const std::vector<double>& x = path.In(0);
+  std::vector<double>& out = path.Slots();
+  const std::size_t n = x.size(), l = static_cast<std::size_t>(lag);
+  if (out.size() != n || l > n) return false;
+  for (std::size_t j = 0; j < n; ++j) {
+    if (j + 1 < l) {
+      out[j] = mark::Null();
+      continue;
+    }
+    std::int32_t rises = 0, falls = 0;
+    double riseSum = 0, fallSum = 0;
+    // Steps from the one ending at j down to the window's second value.
+    for (std::size_t k = j; k + l >= j + 2; --k) {
+      const double earlier = x[k - 1], later = x[k];
+      if (later > earlier) {
+        ++rises;
+        riseSum = (riseSum + later) - earlier;
+      }
+      if (later < earlier) {
+        ++falls;
+        fallSum = (fallSum + later) - earlier;
+      }
+    }
+    const std::int32_t count = kind == StepAverage::Both ? rises + falls : kind == StepAverage::Falls ? falls : rises;
+    const double sum = kind == StepAverage::Both ? fallSum + riseSum : kind == StepAverage::Falls ? fallSum : riseSum;
+    out[j] = count == 0 ? mark::Integer(0) : sum / count;
+  }
+  return path.Commit();
+}
+
+}  // namespace
+
 // The series averages: the kernels into 1-based working arrays as long as OutMas, then the
 // element-wise quotient; the first Lag - 1 positions are Null.
 #define TAVEX_SERIES_CALL(Kernel, Work)                         \
@@ -234,6 +276,11 @@ double Class1::AvgChangeSingle_(Variant& InpArray, Variant& OutMas, std::int32_t
   return SeriesFrame(OutMas, [&] {
     const Bounds ob = BoundsOf(OutMas);
     const std::int32_t n = Narrow(ob.Count());
+    if (StepAverageSlots(StepAverage::Both, InpArray, OutMas, Lag)) {
+      const Bounds ib = BoundsOf(InpArray);
+      NoteCheck(ib.lower, ib.upper, 1, n);
+      return state_.ResultCode = 0;
+    }
     TAVEX_SERIES_CALL(NegChangesSumSingle_, fallSums)
     TAVEX_SERIES_CALL(PosChangesSumSingle_, riseSums)
     TAVEX_SERIES_CALL(NegChangesSingle_, falls)
@@ -247,6 +294,11 @@ double Class1::AvgNegChangeSingle_(Variant& InpArray, Variant& OutMas, std::int3
   return SeriesFrame(OutMas, [&] {
     const Bounds ob = BoundsOf(OutMas);
     const std::int32_t n = Narrow(ob.Count());
+    if (StepAverageSlots(StepAverage::Falls, InpArray, OutMas, Lag)) {
+      const Bounds ib = BoundsOf(InpArray);
+      NoteCheck(ib.lower, ib.upper, 1, n);
+      return state_.ResultCode = 0;
+    }
     TAVEX_SERIES_CALL(NegChangesSumSingle_, fallSums)
     TAVEX_SERIES_CALL(NegChangesSingle_, falls)
     TAVEX_SERIES_AVERAGE_WALK(Variant(TAVEX_W(falls)), TAVEX_W(fallSums))
@@ -257,6 +309,11 @@ double Class1::AvgPosChangeSingle_(Variant& InpArray, Variant& OutMas, std::int3
   return SeriesFrame(OutMas, [&] {
     const Bounds ob = BoundsOf(OutMas);
     const std::int32_t n = Narrow(ob.Count());
+    if (StepAverageSlots(StepAverage::Rises, InpArray, OutMas, Lag)) {
+      const Bounds ib = BoundsOf(InpArray);
+      NoteCheck(ib.lower, ib.upper, 1, n);
+      return state_.ResultCode = 0;
+    }
     TAVEX_SERIES_CALL(PosChangesSumSingle_, riseSums)
     TAVEX_SERIES_CALL(PosChangesSingle_, rises)
     TAVEX_SERIES_AVERAGE_WALK(Variant(TAVEX_W(rises)), TAVEX_W(riseSums))

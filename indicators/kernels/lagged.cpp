@@ -3,6 +3,7 @@
 
 #include "core/frame.h"
 #include "core/plain.h"
+#include "core/plain_kernels.h"
 
 namespace tavex {
 
@@ -62,8 +63,31 @@ double Class1::LagValueSingle_(Variant& InpArray, Variant& OutMas, std::int32_t&
   });
 }
 
+namespace {
+
+// The plain path of a lagged average, for an output as long as the input: the kernel's work
+// array moved Lag points on, the first Lag points Null. False (nothing written) where the
+// element path must decide.
+bool LaggedAverageSlots(Average kind, const Variant& in, Variant& outMas, std::int32_t lag, std::int32_t second) {
+  PlainPath path{outMas, {&in}};
+  if (!path) return false;
+  const std::vector<double>& x = path.In(0);
+  std::vector<double>& out = path.Slots();
+  const std::size_t n = x.size();
+  if (out.size() != n || static_cast<std::size_t>(lag) >= n) return false;
+  std::vector<double>& t = path.Work();
+  t.resize(n);
+  if (!AverageSlots(kind, x.data(), n, second, t.data())) return false;
+  const auto l = static_cast<std::size_t>(lag);
+  std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(l), mark::Null());
+  std::copy(t.begin(), t.end() - static_cast<std::ptrdiff_t>(l), out.begin() + static_cast<std::ptrdiff_t>(l));
+  return path.Commit();
+}
+
+}  // namespace
+
 // The kernel's series delayed by Lag points: shared by the three lagged averages.
-#define TAVEX_LAGGED_AVERAGE(Name, Second, Code, Kernel)                                            \
+#define TAVEX_LAGGED_AVERAGE(Name, Second, Code, Kernel, Kind)                                      \
   double Class1::Name(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, std::int32_t& Second) { \
     return SeriesFrame(OutMas, [&] {                                                                 \
       const Bounds ib = BoundsOf(InpArray);                                                          \
@@ -73,6 +97,10 @@ double Class1::LagValueSingle_(Variant& InpArray, Variant& OutMas, std::int32_t&
         return state_.ResultCode = Pack(Code, Narrow(n), Narrow(std::int64_t{Lag} + Second));       \
       if (Lag < 2) return state_.ResultCode = Pack(codes::PeriodBelow2, 2, Lag);                     \
       if (n < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);    \
+      if (LaggedAverageSlots(Kind, InpArray, OutMas, Lag, Second)) {                                 \
+        NoteCheck(ib.lower, ib.upper, 1, n);                                                         \
+        return state_.ResultCode = 0;                                                                \
+      }                                                                                              \
       Variant t(SafeArray::Vector(1, Narrow(ob.Count())));                                           \
       state_.ResultCode = Kernel(InpArray, t, Second);                                               \
       if (state_.ResultCode != 0) return state_.ResultCode;                                          \
@@ -80,9 +108,9 @@ double Class1::LagValueSingle_(Variant& InpArray, Variant& OutMas, std::int32_t&
     });                                                                                              \
   }
 
-TAVEX_LAGGED_AVERAGE(LagExpMvAvgSingle_, LagExp, codes::FewerThanLagPlusLagExp, ExpMvAvgSingle_)
-TAVEX_LAGGED_AVERAGE(LagMvAvgSingle_, LagMv, codes::FewerThanLagPlusLagMv, MvAvgSingle_)
-TAVEX_LAGGED_AVERAGE(LagLinWgtMvAvgSingle_, LagLin, codes::FewerThanLagPlusLagLin, LinWgtMvAvgSingle_)
+TAVEX_LAGGED_AVERAGE(LagExpMvAvgSingle_, LagExp, codes::FewerThanLagPlusLagExp, ExpMvAvgSingle_, Average::Exponential)
+TAVEX_LAGGED_AVERAGE(LagMvAvgSingle_, LagMv, codes::FewerThanLagPlusLagMv, MvAvgSingle_, Average::Simple)
+TAVEX_LAGGED_AVERAGE(LagLinWgtMvAvgSingle_, LagLin, codes::FewerThanLagPlusLagLin, LinWgtMvAvgSingle_, Average::Linear)
 
 #undef TAVEX_LAGGED_AVERAGE
 

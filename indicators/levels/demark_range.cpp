@@ -5,6 +5,7 @@
 
 #include "core/frame.h"
 #include "core/plain.h"
+#include "core/plain_kernels.h"
 
 namespace tavex {
 
@@ -25,13 +26,18 @@ double Class1::DeMarksPivotPointsSingle_(Variant& OpenRange, Variant& HighRange,
     const SafeArray& low = LowRange.Array();
     const SafeArray& close = CloseRange.Array();
     // The extremes start from the first value given, so that series of any level count.
-    double maxH = StartOfExtreme(high, hb.lower, hb.upper, -1);
-    double minL = StartOfExtreme(low, lb.lower, lb.upper, 999999999);
-    for (std::int64_t i = obd.lower; i <= obd.upper; ++i) {
-      const Variant& h = El(high, i);
-      if (Holds(pa::Lt(Variant(maxH), h))) maxH = pa::CDbl(h);
-      const Variant& l = El(low, i);
-      if (Holds(pa::Gt(Variant(minL), l))) minL = pa::CDbl(l);
+    double maxH = 0, minL = 0;
+    if (PlainPath path{OutMas, {&HighRange, &LowRange}}; path && hb.lower == obd.lower && lb.lower == obd.lower) {
+      PlainExtremes(path.In(0), path.In(1), maxH, minL);
+    } else {
+      maxH = StartOfExtreme(high, hb.lower, hb.upper, -1);
+      minL = StartOfExtreme(low, lb.lower, lb.upper, 999999999);
+      for (std::int64_t i = obd.lower; i <= obd.upper; ++i) {
+        const Variant& h = El(high, i);
+        if (Holds(pa::Lt(Variant(maxH), h))) maxH = pa::CDbl(h);
+        const Variant& l = El(low, i);
+        if (Holds(pa::Gt(Variant(minL), l))) minL = pa::CDbl(l);
+      }
     }
     const double c = pa::CDbl(El(close, obd.upper)), o = pa::CDbl(El(open, obd.upper));
     double x;

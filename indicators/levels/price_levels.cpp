@@ -8,6 +8,7 @@
 
 #include "core/frame.h"
 #include "core/plain.h"
+#include "core/plain_kernels.h"
 
 namespace tavex {
 
@@ -282,12 +283,19 @@ double Class1::HiLoClAll1Single_(Variant& HighRange, Variant& LowRange, Variant&
     SafeArray& out = OutMas.Array();
     // The extremes start from the first value given, so that series of any level count.
     double maxH = 0, minL = 0;
+    bool plainExtremes = false;
     if (pr >= 14) {
-      maxH = StartOfExtreme(high, hb.lower, hb.upper, -1);
-      minL = StartOfExtreme(low, lb.lower, lb.upper, 999999999);
+      if (PlainPath path{OutMas, {&HighRange, &LowRange, &CloseRange}};
+          path && cb.Count() > 0 && cb.lower == hb.lower && cb.lower == lb.lower) {
+        PlainExtremes(path.In(0), path.In(1), maxH, minL);
+        plainExtremes = true;
+      } else {
+        maxH = StartOfExtreme(high, hb.lower, hb.upper, -1);
+        minL = StartOfExtreme(low, lb.lower, lb.upper, 999999999);
+      }
     }
     std::int64_t k = ob.lower;
-    for (std::int64_t i = cb.lower; i <= cb.upper; ++i, ++k) {
+    for (std::int64_t i = cb.lower; i <= cb.upper && !plainExtremes; ++i, ++k) {
       const Variant& h = El(high, i);
       const Variant& l = El(low, i);
       const Variant& c = El(close, i);

@@ -50,6 +50,10 @@ std::vector<Method> Methods() {
       {"PosChangesSumSingle_ 6", 1, series(&Class1::PosChangesSumSingle_, 6)},
       {"NegChangesSumSingle_ 6", 1, series(&Class1::NegChangesSumSingle_, 6)},
       {"PosChangesMinusNegChangesSingle_ 6", 1, series(&Class1::PosChangesMinusNegChangesSingle_, 6)},
+      {"AvgChangeSingle_ 6", 1, series(&Class1::AvgChangeSingle_, 6)},
+      {"AvgNegChangeSingle_ 6", 1, series(&Class1::AvgNegChangeSingle_, 6)},
+      {"AvgPosChangeSingle_ 6", 1, series(&Class1::AvgPosChangeSingle_, 6)},
+      {"AvgChangeSingle_ 1", 1, series(&Class1::AvgChangeSingle_, 1)},
       {"HighValSingle_ 7", 1, series(&Class1::HighValSingle_, 7)},
       {"LowValSingle_ 7", 1, series(&Class1::LowValSingle_, 7)},
       {"RangeDiffSingle_ 7", 1, series(&Class1::RangeDiffSingle_, 7)},
@@ -88,6 +92,31 @@ std::vector<Method> Methods() {
       {"Tema26_MACD_", 1,
        [](Class1& c, std::vector<Variant>& in, Variant& out) { return c.Tema26_MACD_(in[0], out); }},
   };
+  m.push_back({"ExpMvAvgPrSingle_ 14", 1, series(&Class1::ExpMvAvgPrSingle_, 14)});
+  for (Variant fraction : {Variant(0.15), Variant(std::int16_t{1}), Variant("0.5")}) {
+    m.push_back({"ExpMvAvgDrob_", 1, [=](Class1& c, std::vector<Variant>& in, Variant& out) {
+                   Variant f = fraction;
+                   return c.ExpMvAvgDrob_(in[0], out, f);
+                 }});
+  }
+  // Methods of a series and two periods.
+  using TwoPeriods = double (Class1::*)(Variant&, Variant&, std::int32_t&, std::int32_t&);
+  const std::pair<const char*, TwoPeriods> twoPeriods[] = {
+      {"LagExpMvAvgSingle_", &Class1::LagExpMvAvgSingle_},
+      {"LagMvAvgSingle_", &Class1::LagMvAvgSingle_},
+      {"LagLinWgtMvAvgSingle_", &Class1::LagLinWgtMvAvgSingle_},
+      {"ExpMvAvgPrDiffSingle_", &Class1::ExpMvAvgPrDiffSingle_},
+      {"LinWgtMvAvgDiffSingle_", &Class1::LinWgtMvAvgDiffSingle_},
+      {"LagMvAvgDiffSingle_", &Class1::LagMvAvgDiffSingle_},
+      {"LagLinWgtMvAvgDiffSingle_", &Class1::LagLinWgtMvAvgDiffSingle_},
+      {"LagExpMvAvgDiffSingle_", &Class1::LagExpMvAvgDiffSingle_}};
+  for (const auto& [name, method] : twoPeriods)
+    for (auto [first, second] : {std::pair{3, 14}, std::pair{14, 5}, std::pair{1, 6}, std::pair{5, 1}}) {
+      m.push_back({name, 1, [=, method = method](Class1& c, std::vector<Variant>& in, Variant& out) {
+                     std::int32_t a = first, b = second;
+                     return (c.*method)(in[0], out, a, b);
+                   }});
+    }
   for (auto [fast, slow] : {std::pair{12, 26}, std::pair{13, 26}, std::pair{12, 20}, std::pair{9, 9}}) {
     m.push_back({"MACDSingle_", 1, [=](Class1& c, std::vector<Variant>& in, Variant& out) {
                    std::int32_t a = fast, b = slow;
@@ -115,12 +144,14 @@ std::vector<Method> Methods() {
   m.push_back({"MedianPriceSingle_", 2, [](Class1& c, V& in, Variant& out) { return c.MedianPriceSingle_(in[0], in[1], out); }});
   m.push_back({"WeightedCloseSingle_", 3,
                [](Class1& c, V& in, Variant& out) { return c.WeightedCloseSingle_(in[0], in[1], in[2], out); }});
-  for (int pr : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16}) {
+  for (int pr : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}) {
     m.push_back({"HiLoClAll1Single_", 3, [=](Class1& c, V& in, Variant& out) {
                    Variant p(static_cast<std::int16_t>(pr)), name;
                    return c.HiLoClAll1Single_(in[1], in[2], in[0], out, p, name);
                  }});
   }
+  m.push_back({"DeMarksPivotPointsSingle_", 4,
+               [](Class1& c, V& in, Variant& out) { return c.DeMarksPivotPointsSingle_(in[3], in[0], in[1], in[2], out); }});
   for (int pr : {1, 2}) {
     m.push_back({"ClHiLoAll2Single_", 3, [=](Class1& c, V& in, Variant& out) {
                    Variant p(static_cast<std::int16_t>(pr));
@@ -134,12 +165,25 @@ std::vector<Method> Methods() {
                    std::int32_t l = 20;
                    return c.BollingerBandSingle_(in[0], out, l, d);
                  }});
+    m.push_back({"BollingerBandWidthSingle_", 1, [=](Class1& c, V& in, Variant& out) {
+                   Variant d = dev;
+                   std::int32_t l = 20;
+                   return c.BollingerBandWidthSingle_(in[0], out, l, d);
+                 }});
     m.push_back({"BollingerBandPercentSingle_", 1, [=](Class1& c, V& in, Variant& out) {
                    Variant d = dev;
                    std::int32_t l = 20;
                    return c.BollingerBandPercentSingle_(in[0], out, l, d);
                  }});
   }
+  for (const char* letter : {"M", "e", "L", "x"})
+    for (Variant percent : {Variant(std::int16_t{5}), Variant(-2.5), Variant()}) {
+      m.push_back({"EnvelopeSingle_", 1, [=](Class1& c, V& in, Variant& out) {
+                     Variant method(letter), p = percent;
+                     std::int32_t l = 10;
+                     return c.EnvelopeSingle_(method, in[0], out, l, p);
+                   }});
+    }
   m.push_back({"FibonacciRetracementSingle_", 2, [](Class1& c, V& in, Variant& out) {
                  Variant close = Blank(static_cast<std::int32_t>(in[0].Array().Count()));
                  return c.FibonacciRetracementSingle_(in[0], in[1], close, out);
@@ -151,7 +195,7 @@ std::vector<Method> Methods() {
                  std::int32_t l = 10, roc = 10;
                  return c.VolatilityChaikinSingle_(in[0], in[1], out, l, roc);
                }});
-  for (int pr : {1, 3, 4, 5, 7}) {
+  for (int pr : {1, 2, 3, 4, 5, 6, 7}) {
     m.push_back({"ColesAll1Single_", 2, [=](Class1& c, V& in, Variant& out) {
                    Variant p(static_cast<std::int16_t>(pr));
                    return c.ColesAll1Single_(in[0], in[1], out, p);
@@ -276,8 +320,10 @@ TEST(PlainPath, EverySeriesMethodMatchesItsElementPath) {
           for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(Bits(a[i]), Bits(b[i])) << what << " at " << i;
         }
         EXPECT_EQ(std::memcmp(&fast.state, &slow.state, sizeof fast.state), 0) << what;
-        // Every one of these methods reads the point; a NaN or an infinity is an overflow.
-        if ((shape == Shape::Nan || shape == Shape::Infinity) && outShape == OutShape::Variant1D) {
+        // Every one of these methods that gets past its checks reads the point; a NaN or an
+        // infinity is an overflow.
+        if ((shape == Shape::Nan || shape == Shape::Infinity) && outShape == OutShape::Variant1D &&
+            RunBoth(m, Shape::Variant1D, outShape, n, false).result == "0.000000") {
           EXPECT_EQ(fast.result, std::to_string(RunTime(6))) << what;
         }
       }

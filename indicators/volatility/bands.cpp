@@ -5,6 +5,7 @@
 #include "core/fast_path.h"
 #include "core/frame.h"
 #include "core/plain.h"
+#include "core/plain_kernels.h"
 
 namespace tavex {
 
@@ -37,6 +38,20 @@ bool PlainNumber(const Variant& v, double& out) {
   }
 }
 
+// The averages and deviations of the windows ending at points lag .. n of a series as long as
+// the output, for the plain paths of the band methods; false where the element path decides.
+bool BandWindows(PlainPath& path, std::int32_t lag, std::int64_t n, std::vector<double>*& a, std::vector<double>*& s) {
+  const std::vector<double>& x = path.In(0);
+  if (lag < 2 || static_cast<std::int64_t>(x.size()) != n || n < lag) return false;
+  const auto l = static_cast<std::size_t>(lag);
+  const std::size_t windows = x.size() - l + 1;
+  a = &path.Work();
+  s = &path.Work();
+  a->resize(windows);
+  s->resize(windows);
+  return WindowAverages(x.data(), windows, l, a->data()) && WindowStdDevs(x.data(), l - 1, windows, l, s->data());
+}
+
 }  // namespace
 
 double Class1::Envelope_(Variant& Method, Variant& InpArray, std::int32_t& Lag, Variant& Percent, double& Out) {
@@ -60,6 +75,25 @@ double Class1::EnvelopeSingle_(Variant& Metod, Variant& InpArray, Variant& OutMa
     const char letter = Letter(Metod, "MmEeLl");
     if (!letter) return state_.ResultCode = Pack(codes::BadSeriesMethodLetter, 0, 0);
     if (PercentOutOfRange(Procent)) return state_.ResultCode = Pack(codes::PercentOutOfRange, 0, 0);
+    if (PlainPath path{OutMas, {&InpArray}}; path && static_cast<std::int64_t>(path.In(0).size()) == n) {
+      std::vector<double>& w = path.Work();
+      w.resize(path.In(0).size());
+      const Average kind = letter == 'M' ? Average::Simple : letter == 'E' ? Average::Exponential : Average::Linear;
+      if (AverageSlots(kind, path.In(0).data(), w.size(), Lag, w.data())) {
+        const Bounds ib = BoundsOf(InpArray);
+        NoteCheck(ib.lower, ib.upper, 1, n);
+        // The factor is formed, as on the element path, once the average has passed its check.
+        const Variant f = pa::Div(pa::Add(Procent, I2(100)), I2(100));
+        if (f.Type() == VarType::Double) {
+          const double factor = f.AsDouble();
+          std::vector<double>& out = path.Slots();
+          // Empty and the Integer 0 both equal 0.
+          for (std::size_t p = 0; p < out.size(); ++p)
+            out[p] = w[p] == w[p] && w[p] != 0 ? factor * w[p] : mark::Null();
+          if (path.Commit()) return state_.ResultCode = 0;
+        }
+      }
+    }
     Variant a = WorkArray(n);
     state_.ResultCode = letter == 'M'   ? MvAvgSingle_(InpArray, a, Lag)
                         : letter == 'E' ? ExpMvAvgSingle_(InpArray, a, Lag)
@@ -183,6 +217,27 @@ double Class1::BollingerBandWidthSingle_(Variant& InpArray, Variant& OutMas, std
     const Bounds ob = BoundsOf(OutMas);
     const std::int64_t n = ob.Count();
     Variant d = pa::Neg(Deviations);
+    double deviations = 0;
+    std::vector<double>*avg, *dev;
+    if (PlainPath path{OutMas, {&InpArray}};
+        path && PlainNumber(Deviations, deviations) && BandWindows(path, Lag, n, avg, dev)) {
+      const auto lag = static_cast<std::size_t>(Lag);
+      std::vector<double>& out = path.Slots();
+      for (std::size_t p = 0; p < out.size(); ++p) {
+        if (p + 1 < lag) {
+          out[p] = mark::Null();
+          continue;
+        }
+        const double av = (*avg)[p + 1 - lag], sv = (*dev)[p + 1 - lag];
+        const double upper = av + deviations * sv, lower = av + -deviations * sv;
+        out[p] = av != 0 ? ((upper - lower) * 100) / av : mark::Null();
+      }
+      if (path.Commit()) {
+        const Bounds ib = BoundsOf(InpArray);
+        NoteCheck(ib.lower, ib.upper, 1, n);
+        return state_.ResultCode = 0;
+      }
+    }
     Variant a = WorkArray(n), u = WorkArray(n), w = WorkArray(n);
     state_.ResultCode = MvAvgSingle_(InpArray, a, Lag);
     if (state_.ResultCode != 0) return state_.ResultCode;
@@ -210,6 +265,29 @@ double Class1::BollingerBandPercentSingle_(Variant& InpArray, Variant& OutMas, s
     const Bounds ob = BoundsOf(OutMas);
     const std::int64_t n = ob.Count();
     Variant d = pa::Neg(Deviations);
+    double deviations = 0;
+    std::vector<double>*avg, *dev;
+    if (PlainPath path{OutMas, {&InpArray}};
+        path && PlainNumber(Deviations, deviations) && BandWindows(path, Lag, n, avg, dev)) {
+      const std::vector<double>& x = path.In(0);
+      const auto lag = static_cast<std::size_t>(Lag);
+      std::vector<double>& out = path.Slots();
+      for (std::size_t p = 0; p < out.size(); ++p) {
+        if (p + 1 < lag) {
+          out[p] = mark::Null();
+          continue;
+        }
+        const double av = (*avg)[p + 1 - lag], sv = (*dev)[p + 1 - lag];
+        const double upper = av + deviations * sv, lower = av + -deviations * sv;
+        const double width = upper - lower;
+        out[p] = upper == 0 ? mark::Null() : width == 0 ? mark::Integer(50) : ((x[p] - lower) * 100) / width;
+      }
+      if (path.Commit()) {
+        const Bounds ib = BoundsOf(InpArray);
+        NoteCheck(ib.lower, ib.upper, 1, n);
+        return state_.ResultCode = 0;
+      }
+    }
     Variant u = WorkArray(n), w = WorkArray(n);
     state_.ResultCode = BollingerBandSingle_(InpArray, u, Lag, Deviations);
     if (state_.ResultCode != 0) return state_.ResultCode;

@@ -1,5 +1,6 @@
 // The two-range selector: bar patterns, the Aroon oscillator, the volatility of the 20-bar
 // range, bull and bear power, and the smoothed joint direction of two series.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -33,6 +34,77 @@ double AroonOf(const SafeArray& w, bool up) {
 bool Both(const Variant& a, const Variant& b) {
   const bool x = Holds(a), y = Holds(b);
   return x && y;
+}
+
+// The Aroon value of the 15 bars from w on, as AroonOf forms it.
+double PlainAroon(const double* w, bool up) {
+  double m = w[0];
+  for (int j = 0; j < 14; ++j)
+    if (up ? w[j] > m : w[j] < m) m = w[j];
+  if (up ? w[14] >= m : w[14] <= m) return 100;
+  int since = 0;
+  for (int j = 0; j < 14; ++j)
+    if (w[j] == m) since = 14 - j;
+  return static_cast<double>(14 - since) * 100 / 14;
+}
+
+// The plain path of the selectors 1 to 4 and 7 over highs and lows of one length, the output as
+// long as they; false (nothing written) where the element path must decide.
+bool ColesSlots(int pr, PlainPath& path) {
+  const std::vector<double>& h = path.In(0);
+  const std::vector<double>& l = path.In(1);
+  const std::size_t n = h.size();
+  std::vector<double>& out = path.Out();
+  switch (pr) {
+    case 1:
+    case 2:
+      for (std::size_t p = 1; p < n; ++p) {
+        const bool hit = pr == 1 ? (h[p] < h[p - 1]) & (l[p] < l[p - 1]) : (h[p] > h[p - 1]) & (l[p] > l[p - 1]);
+        out[p] = mark::Integer(hit ? 1 : 0);
+      }
+      break;
+    case 3:
+      for (std::size_t s = 0; s + 15 <= n; ++s) out[s + 14] = PlainAroon(&h[s], true) - PlainAroon(&l[s], false);
+      break;
+    case 4: {
+      // The logarithm of the 20-bar high over the 20-bar low, its deviation over 20 points.
+      std::vector<double>& v = path.Work();
+      v.assign(n, 0.0);
+      for (std::size_t p = 19; p < n; ++p) {
+        double high = h[p], low = l[p];
+        for (std::size_t k = p + 1; k-- > p - 19;) {
+          if (high < h[k]) high = h[k];
+          if (low > l[k]) low = l[k];
+        }
+        if (low == 0) continue;  // the Integer 0
+        const double ratio = high / low;
+        if (!(ratio > 0) || !std::isfinite(ratio)) return false;
+        v[p - 19] = std::log(ratio) * 0.601;
+      }
+      std::vector<double>& d = path.Work();
+      d.resize(n - 19);
+      if (!WindowStdDevs(v.data(), 19, d.size(), 20, d.data())) return false;
+      for (std::size_t p = 38; p < n; ++p) out[p] = d[p - 38] * 100;
+      break;
+    }
+    default: {
+      // The joint direction of each step, its 10-point average, moved on 2 points.
+      std::vector<double>& a = path.Work();
+      a.assign(n, 0.0);
+      for (std::size_t k = 0; k + 1 < n; ++k) {
+        const bool hRose = h[k + 1] > h[k], hFell = h[k + 1] < h[k];
+        const bool lRose = l[k + 1] > l[k], lFell = l[k + 1] < l[k];
+        a[k] = hRose && lRose ? 1 : hRose && lFell ? 2 : hFell && lRose ? 4 : hFell && lFell ? 3 : 0;
+      }
+      std::vector<double>& b = path.Work();
+      b.resize(n);
+      if (!EmaSlots(a.data(), n, 10, b.data())) return false;
+      out[0] = out[1] = mark::Null();
+      std::copy(b.begin(), b.end() - 2, out.begin() + 2);
+      break;
+    }
+  }
+  return path.Commit();
 }
 
 }  // namespace
@@ -70,6 +142,12 @@ double Class1::ColesAll1Single_(Variant& HighRange, Variant& LowRange, Variant& 
     const Minimum& least = kMinimum[pr - 1];
     if (n < least.length) return state_.ResultCode = Pack(least.code, Narrow(n), least.length);
 
+    if (pr != 5 && pr != 6) {
+      if (PlainPath path{OutMas, {&HighRange, &LowRange}}; path && ColesSlots(pr, path)) {
+        if (pr == 7) NoteCheck(1, n, 1, n);  // as the average's check leaves them
+        return state_.ResultCode = 0;
+      }
+    }
     const SafeArray& high = HighRange.Array();
     const SafeArray& low = LowRange.Array();
     SafeArray& out = OutMas.Array();

@@ -25,6 +25,32 @@ Variant LogOf(const Variant& ratio) {
   return Variant(std::log(r));
 }
 
+// HistoricalVolatilitySingle_ over the closes of a plain path (input 0) into out, as long as
+// they: point 1 is left as it is, then Null where the deviation of the returns is 0 and the
+// annualised deviation elsewhere. False where the element path must decide.
+bool HistoricalSlots(PlainPath& path, std::int32_t lag, double k, std::vector<double>& out) {
+  const std::vector<double>& c = path.In(0);
+  if (lag < 2 || c.size() < static_cast<std::size_t>(lag) + 1 || out.size() < c.size()) return false;
+  std::vector<double>& r = path.Work();
+  r.assign(c.size(), 0.0);
+  bool positive = true;
+  for (std::size_t p = 0; p + 1 < c.size(); ++p) {
+    const double ratio = c[p] != 0 ? c[p + 1] / c[p] : 0.0;
+    positive &= ratio >= 0 && std::isfinite(ratio);
+    r[p] = ratio != 0 ? std::log(ratio) : 0.0;
+  }
+  const auto l = static_cast<std::size_t>(lag);
+  std::vector<double>& s = path.Work();
+  s.resize(c.size() - l + 1);
+  if (!positive || !WindowStdDevs(r.data(), l - 1, s.size(), l, s.data())) return false;
+  for (std::size_t p = 1; p < c.size(); ++p) {
+    // The deviation of the returns that end at close p + 1 (0-based p).
+    const double dev = p >= l ? s[p - l] : 0.0;
+    out[p] = dev == 0 ? mark::Null() : k * dev;
+  }
+  return true;
+}
+
 }  // namespace
 
 double Class1::Volatility_(Variant& InpArray, std::int32_t& Lag, double& Out) {
@@ -171,29 +197,8 @@ double Class1::HistoricalVolatilitySingle_(Variant& CloseRange, Variant& OutMas,
     if (n != ob.Count()) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
     const double k = Annualising();
 
-    if (PlainPath path{OutMas, {&CloseRange}}; path && Lag >= 2) {
-      const std::vector<double>& c = path.In(0);
-      std::vector<double>& r = path.Work();
-      r.assign(c.size(), 0.0);
-      bool positive = true;
-      for (std::size_t p = 0; p + 1 < c.size(); ++p) {
-        const double ratio = c[p] != 0 ? c[p + 1] / c[p] : 0.0;
-        positive &= ratio >= 0 && std::isfinite(ratio);
-        r[p] = ratio != 0 ? std::log(ratio) : 0.0;
-      }
-      const auto lag = static_cast<std::size_t>(Lag);
-      std::vector<double>& s = path.Work();
-      s.resize(c.size() - lag + 1);
-      if (positive && WindowStdDevs(r.data(), lag - 1, s.size(), lag, s.data())) {
-        std::vector<double>& out = path.Out();
-        for (std::size_t p = 1; p < c.size(); ++p) {
-          // The deviation of the returns that end at close p + 1 (0-based p).
-          const double dev = p >= lag ? s[p - lag] : 0.0;
-          out[p] = dev == 0 ? mark::Null() : k * dev;
-        }
-        if (path.Commit()) return state_.ResultCode = 0;
-      }
-    }
+    if (PlainPath path{OutMas, {&CloseRange}}; path && HistoricalSlots(path, Lag, k, path.Out()) && path.Commit())
+      return state_.ResultCode = 0;
 
     const SafeArray& in = CloseRange.Array();
     Variant ratios = WorkArray(n), devs = WorkArray(ob.Count());
@@ -224,6 +229,23 @@ double Class1::HistoricalVolatilityIndicatorSingle_(Variant& CloseRange, Variant
   try {
     const Bounds ib = BoundsOf(CloseRange);
     const std::int64_t n = ib.Count();
+    // The two volatilities as the plain path of HistoricalVolatilitySingle_ forms them, then
+    // their quotient from point 101 on.
+    if (PlainPath path{OutMas, {&CloseRange}}; path && path.Out().size() >= static_cast<std::size_t>(n)) {
+      std::vector<double>& fast = path.Work();
+      std::vector<double>& slow = path.Work();
+      fast.resize(static_cast<std::size_t>(n));
+      slow.resize(static_cast<std::size_t>(n));
+      const double k = Annualising();
+      if (HistoricalSlots(path, 10, k, fast) && HistoricalSlots(path, 100, k, slow)) {
+        std::vector<double>& out = path.Out();
+        for (std::size_t p = 100; p < static_cast<std::size_t>(n); ++p) {
+          const bool zero = slow[p] != slow[p] || slow[p] == 0;  // Null does not differ from 0
+          out[p] = zero ? mark::Integer(0) : fast[p] != fast[p] ? mark::Null() : fast[p] / slow[p];
+        }
+        if (path.Commit()) return state_.ResultCode = 0;
+      }
+    }
     Variant v10 = WorkArray(n), v100 = WorkArray(n);
     std::int32_t ten = 10, hundred = 100;
     state_.ResultCode = HistoricalVolatilitySingle_(CloseRange, v10, ten);
