@@ -223,6 +223,93 @@ class Class1 : public platform::automation::Object {
   double ParabolicSARIndicatorSingle_(Variant& HighPrices, Variant& LowPrices, Variant& OutMas, Variant AccFactor,
                                       Variant MaxFactor, bool& Expert);
 
+  // Accumulation, distribution and money flow (close, volume, high, low; the accumulator and
+  // the money flow index take close, high, low, volume).
+  double ChaikinMoneyFlow_(Variant& CloseRange, Variant& VolumeRange, Variant& HighRange, Variant& LowRange,
+                           std::int32_t& Lag, double& Out);
+  double ChaikinMoneyFlowSingle_(Variant& CloseRange, Variant& VolumeRange, Variant& HighRange, Variant& LowRange,
+                                 Variant& OutMas, std::int32_t& Lag);
+  double AccumDistSingle_(Variant& CloseRange, Variant& VolumeRange, Variant& HighRange, Variant& LowRange,
+                          Variant& OutMas);
+  double ChaikinADOscillatorSingle_(Variant& CloseRange, Variant& VolumeRange, Variant& HighRange, Variant& LowRange,
+                                    Variant& OutMas, std::int32_t& LagExp1, std::int32_t& LagExp2);
+  double VolumeAccumulatorChaikin_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& VolumeRange,
+                                   std::int32_t& Lag, double& Out);
+  double MoneyFlowIndexSingle_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& VolumeRange,
+                               Variant& OutMas);
+
+  // On-balance volume, its oscillator, the volume-excess line and the price-volume trend.
+  double OnBalanceVolumeSingle_(Variant& CloseRange, Variant& VolumeRange, Variant& OutMas);
+  double OBVOscillatorSingle_(Variant& CloseRange, Variant& VolumeRange, Variant& OutMas, std::int32_t& Lag);
+  double OBVwithAverageVolumeSingle_(Variant& CloseRange, Variant& VolumeRange, Variant& OutMas, std::int32_t& Lag);
+  double PriceVolumeTrendSingle_(Variant& CloseRange, Variant& VolumeRange, Variant& OutMas);
+
+  // Ease of movement ("M", "L" and, in the series form, "E"), the squat test and the bar
+  // classification of the market facilitation index ("+", "-", "!", "?").
+  double EaseOfMovement_(Variant& Method, Variant& HighRange, Variant& LowRange, Variant& VolumeRange,
+                         std::int32_t& Lag, double& Out);
+  double EaseOfMovementSingle_(Variant& Metod, Variant& HighRange, Variant& LowRange, Variant& VolumeRange,
+                               Variant& OutMas, std::int32_t& Lag);
+  double SquatBarVariables_(Variant& VolumeRange, Variant& HighRange, Variant& LowRange, double& Out);
+  double SquatBarVariablesSingle_(Variant& VolumeRange, Variant& HighRange, Variant& LowRange, Variant& OutMas);
+  double BillWilliamsProfitunitySingle_(Variant& HighRange, Variant& LowRange, Variant& VolumeRange, Variant& OutMas);
+
+  // Daily volume index of one bar, the averaged signed volume and the averaged pressure ratio.
+  double DailyVolumeIndex_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& VolumeRange,
+                           double& Out);
+  double WhippleVolumeAverageSingle_(Variant& CloseRange, Variant& VolumeRange, Variant& OutMas,
+                                     std::int32_t& LagExp1);
+  double MorrisDailyPressureSingle_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, Variant& CloseRange,
+                                    Variant& OutMas, std::int32_t& Lag);
+
+  // Market breadth: advancing issues as OpenRange, declining as HighRange, unchanged as
+  // LowRange, net advances as CloseRange. A Nicoski point whose declines average is 0 is Null.
+  double FosbackUnchangedIssues_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, double& Out);
+  double FosbackUnchangedIssuesSingle_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, Variant& OutMas);
+  double HughesBreadthIndex_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, double& Out);
+  double HughesBreadthIndexSingle_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, Variant& OutMas);
+  double McClellanOscilatorSingle_(Variant& CloseRange, Variant& OutMas);
+  double McClellanSummationIndexSingle_(Variant& CloseRange, Variant& OutMas);
+  double AdvanceDeclineLineSingle_(Variant& CloseRange, Variant& OutMas);
+  double BreadthAdvanceDeclineSingle_(Variant& OpenRange, Variant& HighRange, Variant& OutMas, std::int32_t& Lag);
+  double NicoskiSingle_(Variant& OpenRange, Variant& HighRange, Variant& OutMas, std::int32_t& Lag);
+
+  // Volume oscillators and the volume rate of change.
+  double VolumeOscillatorPoints_(Variant& Method, Variant& InpArray, std::int32_t& Lag, std::int32_t& Lag2,
+                                 double& Out);
+  double VolumeOscillatorPercent_(Variant& Method, Variant& InpArray, std::int32_t& Lag, std::int32_t& Lag2,
+                                  double& Out);
+  double VolumeOscillatorSinglePoints_(Variant& Metod, Variant& InpArray, Variant& OutMas, std::int32_t& Lag,
+                                       std::int32_t& Lag2);
+  double VolumeOscillatorPercentSingle_(Variant& Metod, Variant& InpArray, Variant& OutMas, std::int32_t& Lag,
+                                        std::int32_t& Lag2);
+  double VolumeOscillator2_(Variant& VolumeRange, std::int32_t& Lag1, std::int32_t& Lag2, double& Out);
+  double AverageOfVolumeROCSingle_(Variant& VolumeRange, Variant& OutMas, std::int32_t& Lag);
+  double VolumeReversalAlerts_(Variant& HighRange, Variant& LowRange, Variant& VolumeRange, double& Out);
+
+  // Selectable volume indicators (Pr compared as a number). Every ClVolAll1Single_ selector
+  // other than 1 is the up-volume to down-volume ratio and needs Lag + 1 points.
+  double VolumeAll1_(Variant& VolumeRange, std::int32_t& Lag, Variant& Pr, double& Out);
+  double VolumeAll1Single_(Variant& VolumeRange, Variant& OutMas, std::int32_t& Lag, Variant& Pr);
+  double VolumeAll4Single_(Variant& VolumeRange, Variant& OutMas, std::int32_t& Lag1, std::int32_t& Lag2, Variant& Pr);
+  double VolumeAll2_(Variant& CloseRange, Variant& VolumeRange, Variant& Pr, double& Out);
+  double VolumeAll6Single_(Variant& CloseRange, Variant& VolumeRange, Variant& OutMas, Variant& Pr);
+  double ClVolAll1Single_(Variant& CloseRange, Variant& VolumeRange, Variant& OutMas, std::int32_t& Lag, Variant& Pr);
+  double VolumeAll2Single_(Variant& HighRange, Variant& LowRange, Variant& VolumeRange, Variant& OutMas, Variant& Pr);
+
+  // Selectable indicators of the close and of open and high.
+  double CloseAll1_(Variant& CloseRange, std::int32_t& Lag, Variant& Pr, double& Out);
+  double VolumeAll7Single_(Variant& CloseRange, Variant& OutMas, std::int32_t& Lag, Variant& Pr);
+  double OpHiAll2_(Variant& OpenRange, Variant& HighRange, std::int32_t& Lag, Variant& Pr, double& Out);
+  double TotalVolatilityUpDownSingle_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, Variant& OutMas,
+                                      std::int32_t& Lag, Variant& Pr);
+
+  // Selectable indicators of close, high, low and volume.
+  double VolumeAll3Single_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& VolumeRange,
+                           Variant& OutMas, std::int32_t& Lag, Variant& Pr);
+  double VolumeAll5Single_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& VolumeRange,
+                           Variant& OutMas, Variant& Pr);
+
  private:
   enum class HighLow { High, Low, Range };
   enum class StepStat { PosCount, NegCount, PosSum, NegSum, PosMinusNeg };
