@@ -59,6 +59,34 @@ std::int32_t LongOr(const Variant& v, std::int32_t fallback) { return IsGiven(v)
 bool BoolOr(const Variant& v, bool fallback) { return IsGiven(v) ? CBool(v) : fallback; }
 std::string StringOr(const Variant& v, const std::string& fallback) { return IsGiven(v) ? CStr(v) : fallback; }
 
+bool IsNumberValue(const Variant& v) {
+  if (v.Type() == platform::automation::VarType::Boolean) return false;
+  return v.IsNumber() || v.Type() == platform::automation::VarType::Date;
+}
+
+Counted CountAsNumber(const Variant& v, bool direct, double& out) {
+  using platform::automation::VarType;
+  if (v.IsError()) return Counted::Error;
+  if (v.IsEmpty() || v.IsMissing()) return Counted::Skip;
+  if (v.Type() == VarType::Boolean) {
+    if (!direct) return Counted::Skip;
+    out = v.AsBoolean() ? 1 : 0;
+    return Counted::Number;
+  }
+  if (v.IsString()) {
+    if (!direct) return Counted::Skip;
+    const auto n = platform::runtime::ParseNumber(v.AsString());
+    if (!n) return Counted::NotNumber;
+    out = *n;
+    return Counted::Number;
+  }
+  if (IsNumberValue(v)) {
+    out = platform::automation::CDbl(v);
+    return Counted::Number;
+  }
+  return direct ? Counted::NotNumber : Counted::Skip;
+}
+
 namespace {
 
 bool HasDigit(std::string_view s) {

@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "internal.h"
 #include "platform/automation/convert.h"
@@ -726,13 +728,23 @@ struct Val {
 
 Variant Err(CellError e) { return Variant::ErrorValue(e); }
 
-using CellKey = std::tuple<const Worksheet*, std::int32_t, std::int32_t>;
+struct CellKey {
+  Worksheet* sheet;
+  std::int32_t row, column;
+  bool operator==(const CellKey& o) const noexcept { return sheet == o.sheet && row == o.row && column == o.column; }
+};
+struct CellKeyHash {
+  std::size_t operator()(const CellKey& k) const noexcept {
+    const std::uint64_t cell = (static_cast<std::uint64_t>(k.row) << 9) | static_cast<std::uint64_t>(k.column);
+    return std::hash<const void*>()(k.sheet) ^ std::hash<std::uint64_t>()(cell * 0x9E3779B97F4A7C15ull);
+  }
+};
 
 // State of one read: results already known and the cells being computed (a cell met again
 // while it is computed is a cycle).
 struct EvalState {
-  std::map<CellKey, Variant> memo;
-  std::set<CellKey> active;
+  std::unordered_map<CellKey, Variant, CellKeyHash> memo;
+  std::unordered_set<CellKey, CellKeyHash> active;
   int depth = 0;
   int nesting = 0;
 };
@@ -942,27 +954,31 @@ class Evaluator {
           const auto& col = ws.Store().ColumnCells(c);
           for (auto it = col.lower_bound(r.top); it != col.end() && it->first <= r.bottom; ++it) {
             const Variant x = it->second.formula.empty() ? it->second.value : CellResult(ws, it->first, c);
-            if (x.IsError()) {
+            double d = 0;
+            const Counted kind = CountAsNumber(x, false, d);
+            if (kind == Counted::Error) {
               if (skipErrors) continue;
               error = x;
               return false;
             }
-            if (x.IsNumber() || x.Type() == VarType::Date) out.push_back(CDbl(x));
+            if (kind == Counted::Number) out.push_back(d);
           }
         }
         continue;
       }
       if (a.kind == NK::Missing) continue;
-      if (v.v.IsError()) {
-        if (skipErrors) continue;
-        error = v.v;
-        return false;
-      }
-      double d;
-      if (Number(v.v, d)) out.push_back(d);
-      else if (!skipErrors) {
-        error = Err(CellError::Value);
-        return false;
+      double d = 0;
+      switch (CountAsNumber(v.v, true, d)) {
+        case Counted::Number: out.push_back(d); break;
+        case Counted::Skip: break;
+        case Counted::Error:
+          if (skipErrors) break;
+          error = v.v;
+          return false;
+        case Counted::NotNumber:
+          if (skipErrors) break;
+          error = Err(CellError::Value);
+          return false;
       }
     }
     return true;
@@ -986,7 +1002,7 @@ class Evaluator {
     if (f == "ISERROR" || f == "ISNUMBER") {
       if (argc != 1) return Err(CellError::Value);
       const Variant x = Scalar(Eval(n.args[0]));
-      return f == "ISERROR" ? x.IsError() : (x.IsNumber() || x.Type() == VarType::Date);
+      return f == "ISERROR" ? x.IsError() : IsNumberValue(x);
     }
     if (f == "IF") {
       if (argc < 2 || argc > 3) return Err(CellError::Value);
@@ -1115,6 +1131,122 @@ std::string FormulaText(const Formula& f, const Worksheet& ws, std::int32_t row,
   return Printer(f, ws, row, column, style, local).Run();
 }
 
+namespace {
+
+// The formula cells a formula reads through its references and the range names it uses.
+void AddCells(Worksheet& ws, const Rect& r, std::vector<CellKey>& out) {
+  for (std::int32_t c = r.left; c <= r.right; ++c) {
+    const auto& col = ws.Store().ColumnCells(c);
+    for (auto it = col.lower_bound(r.top); it != col.end() && it->first <= r.bottom; ++it)
+      if (!it->second.formula.empty()) out.emplace_back(&ws, it->first, c);
+  }
+}
+
+void AddNamedCells(const FormulaNode& n, Worksheet& ws, std::vector<CellKey>& out) {
+  if (n.kind == NK::Name && n.prefix.empty()) {
+    if (Workbook* wb = ws.Book()) {
+      Ref<Name> name = wb->FindName(n.text, &ws);
+      if (!name) name = wb->FindName(n.text, nullptr);
+      if (name && name->TargetSheet() && !name->TargetSheet()->Detached())
+        for (const Rect& a : name->TargetAreas()) AddCells(*name->TargetSheet(), a, out);
+    }
+  }
+  for (const FormulaNode& a : n.args) AddNamedCells(a, ws, out);
+}
+
+std::vector<CellKey> Dependencies(const CellKey& key) {
+  std::vector<CellKey> out;
+  Worksheet* ws = key.sheet;
+  const Cell* cell = ws->Store().Get(key.row, key.column);
+  if (!cell || cell->formula.empty()) return out;
+  const Formula& f = *cell->formula.get();
+  for (const FormulaRef& r : f.refs) {
+    Worksheet* target = r.sheet ? r.sheet : ws;
+    if (r.invalid || target->Detached()) continue;
+    AddCells(*target, r.rect, out);
+  }
+  AddNamedCells(f.root, *ws, out);
+  return out;
+}
+
+Variant Compute(Worksheet& ws, std::int32_t row, std::int32_t column, const Cell& cell) {
+  const CellKey key{&ws, row, column};
+  g_state->active.insert(key);
+  ++g_state->depth;
+  Variant result;
+  {
+    // The cell's formula may be replaced by a user function; keep a copy for the read.
+    const Formula f = *cell.formula.get();
+    result = Evaluator(f, ws, row, column).Run();
+  }
+  --g_state->depth;
+  g_state->active.erase(key);
+  if (result.IsEmpty()) result = 0.0;
+  g_state->memo[key] = result;
+  return result;
+}
+
+// Computes the cells below `top` first, deepest first, keeping their results. A cell that
+// reaches a cell still being prepared (a cycle, or what may be one in a branch not taken) is
+// left to the ordinary read, which tells a real cycle by meeting the cell again.
+void Prepare(const CellKey& top) {
+  struct Frame {
+    CellKey key;
+    std::vector<CellKey> deps;
+    std::size_t next = 0;
+    bool open = false;  // depends on a cell being prepared
+  };
+  enum : char { Preparing, Open };
+  std::unordered_map<CellKey, char, CellKeyHash> seen;
+  std::vector<Frame> stack;
+  seen[top] = Preparing;
+  stack.push_back(Frame{top, Dependencies(top)});
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next < f.deps.size()) {
+      const CellKey d = f.deps[f.next++];
+      if (g_state->memo.count(d)) continue;
+      if (seen.count(d) || g_state->active.count(d)) {
+        f.open = true;
+        continue;
+      }
+      seen[d] = Preparing;
+      std::vector<CellKey> deps = Dependencies(d);
+      stack.push_back(Frame{d, std::move(deps)});
+      continue;
+    }
+    const Frame done = std::move(stack.back());
+    stack.pop_back();
+    seen.erase(done.key);
+    if (stack.empty()) break;  // the cell asked for is computed by the caller
+    if (done.open) {
+      seen[done.key] = Open;
+      stack.back().open = true;
+      continue;
+    }
+    Worksheet& ws = *done.key.sheet;
+    if (const Cell* cell = ws.Store().Get(done.key.row, done.key.column); cell && !cell->formula.empty())
+      Compute(ws, done.key.row, done.key.column, *cell);
+  }
+}
+
+}  // namespace
+
+ReadScope::ReadScope() {
+  if (!g_state) {
+    auto* own = new EvalState;
+    g_state = own;
+    state_ = own;
+  }
+}
+
+ReadScope::~ReadScope() {
+  if (state_) {
+    delete static_cast<EvalState*>(state_);
+    g_state = nullptr;
+  }
+}
+
 Variant CellResult(Worksheet& ws, std::int32_t row, std::int32_t column) {
   const Cell* cell = ws.Store().Get(row, column);
   if (!cell) return Variant();
@@ -1131,19 +1263,14 @@ Variant CellResult(Worksheet& ws, std::int32_t row, std::int32_t column) {
   const CellKey key{&ws, row, column};
   if (auto it = g_state->memo.find(key); it != g_state->memo.end()) return it->second;
   if (g_state->active.count(key) || g_state->depth > kMaxDepth) return Err(CellError::Value);
-  g_state->active.insert(key);
-  ++g_state->depth;
-  Variant result;
-  {
-    // The cell's formula may be replaced by a user function; keep a copy for the read.
-    const Formula f = *cell->formula.get();
-    result = Evaluator(f, ws, row, column).Run();
+  // Outermost reads prepare what they depend on; reads inside a formula find it prepared
+  // (or are few: names' formulas and add-in functions reading cells themselves).
+  if (g_state->depth == 0) {
+    Prepare(key);
+    cell = ws.Store().Get(row, column);
+    if (!cell || cell->formula.empty()) return cell ? cell->value : Variant();
   }
-  --g_state->depth;
-  g_state->active.erase(key);
-  if (result.IsEmpty()) result = 0.0;
-  g_state->memo[key] = result;
-  return result;
+  return Compute(ws, row, column, *cell);
 }
 
 void OffsetRelative(Formula& f, std::int32_t rows, std::int32_t columns) {

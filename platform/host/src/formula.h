@@ -67,8 +67,23 @@ std::unique_ptr<Formula> ParseFormula(std::string_view text, Worksheet& ws, std:
 std::string FormulaText(const Formula& f, const Worksheet& ws, std::int32_t row, std::int32_t column,
                         std::int32_t style, bool local = false);
 
-// What a cell shows: its constant, or its formula's result (a cycle gives #VALUE!).
+// What a cell shows: its constant, or its formula's result (a cycle gives #VALUE!). Chains
+// of cells referring to one another are computed bottom-up with a stack of their own, so a
+// chain as long as the sheet needs no deep recursion.
 platform::automation::Variant CellResult(Worksheet& ws, std::int32_t row, std::int32_t column);
+
+// Keeps the results computed while it lives, so that a read of many cells (a block's values)
+// computes each cell it depends on once.
+class ReadScope {
+ public:
+  ReadScope();
+  ~ReadScope();
+  ReadScope(const ReadScope&) = delete;
+  ReadScope& operator=(const ReadScope&) = delete;
+
+ private:
+  void* state_ = nullptr;  // the scope's own state when it is the outermost read
+};
 
 // Writes one formula into every cell of a block, relative references following each cell.
 void WriteFormulaBlock(Worksheet& ws, const Rect& a, const std::string& text, std::int32_t style, bool local);

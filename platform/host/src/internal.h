@@ -46,6 +46,15 @@ Entry ParseEntry(const std::string& text, bool textFormat);
 // The text of a value as the Formula property shows a constant ("." decimals, full digits).
 std::string ConstantText(const Variant& value);
 
+// How one value counts for SUM, AVERAGE, COUNT, MIN and MAX, in formulas and through
+// WorksheetFunction alike: inside ranges and arrays only numbers (dates included) count, and
+// logical values, texts and empty cells are skipped; a value given directly counts also as a
+// logical value (1 or 0) or a numeric text. `out` receives the number.
+enum class Counted { Skip, Number, Error, NotNumber };
+Counted CountAsNumber(const Variant& v, bool direct, double& out);
+// ISNUMBER's test: a number or a date, never a logical value or a text.
+bool IsNumberValue(const Variant& v);
+
 // Wildcard match (* ? and ~ escapes); `whole` False finds the pattern anywhere.
 bool WildcardMatch(std::string_view pattern, std::string_view text, bool whole, bool matchCase);
 

@@ -270,6 +270,7 @@ Variant Range::Collect(F cellValue) const {
   Sheet();
   const Rect& a = First();
   if (a.RowCount() == 1 && a.ColumnCount() == 1) return cellValue(a.top, a.left);
+  detail::ReadScope scope;
   SafeArray m = SafeArray::Matrix(a.RowCount(), a.ColumnCount());
   for (std::int32_t c = a.left; c <= a.right; ++c) {
     const auto& col = sheet_->Store().ColumnCells(c);

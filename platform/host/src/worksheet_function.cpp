@@ -52,20 +52,12 @@ std::vector<double> Numbers(const std::vector<Variant>& args, const char* fn) {
   std::vector<double> out;
   for (const Variant& a : args)
     Walk(a, [&](const Variant& v, bool direct) {
-      if (v.IsError()) Unable(fn);
-      if (v.IsEmpty()) return;
-      if (v.IsString()) {
-        if (!direct) return;
-        const auto n = platform::runtime::ParseNumber(v.AsString());
-        if (!n) Unable(fn);
-        out.push_back(*n);
-        return;
+      double d = 0;
+      switch (detail::CountAsNumber(v, direct, d)) {
+        case detail::Counted::Number: out.push_back(d); return;
+        case detail::Counted::Skip: return;
+        default: Unable(fn);
       }
-      if (v.Type() == VarType::Boolean) {
-        if (direct) out.push_back(v.AsBoolean() ? 1 : 0);
-        return;
-      }
-      if (v.IsNumber()) out.push_back(CDbl(v));
     });
   return out;
 }
@@ -151,15 +143,9 @@ double WorksheetFunction::Count(const std::vector<Variant>& args) const {
   double count = 0;
   for (const Variant& a : args)
     Walk(a, [&](const Variant& v, bool direct) {
-      if (v.IsString()) {
-        if (direct && (platform::runtime::ParseNumber(v.AsString()) || IsDate(v))) ++count;
-        return;
-      }
-      if (v.Type() == VarType::Boolean) {
-        if (direct) ++count;
-        return;
-      }
-      if (v.IsNumber()) ++count;
+      double d = 0;
+      const detail::Counted c = detail::CountAsNumber(v, direct, d);
+      if (c == detail::Counted::Number || (c == detail::Counted::NotNumber && v.IsString() && IsDate(v))) ++count;
     });
   return count;
 }

@@ -96,20 +96,35 @@ TEST(FormulaLimits, EveryDoorRefusesAndLeavesThingsAsTheyWere) {
   EXPECT_EQ(names->Count(), 2);
 }
 
-// Formulas that take each other in through cells and names may each be as deep as allowed;
-// together they are bounded, and what lies too deep gives #VALUE! instead of exhausting the stack.
-TEST(FormulaLimits, NestingThroughCellsIsBounded) {
-  auto chain = [](int cells) {
+// Formulas that take each other in through cells are computed bottom-up however many there
+// are; through names' formulas they are bounded, and what lies too deep gives #VALUE! instead
+// of exhausting the stack.
+TEST(FormulaLimits, NestingThroughCellsAndNames) {
+  auto cells = [](int count) {
     Book b;
     Ref<Worksheet> ws = b.Sheet();
-    for (int r = 1; r <= cells; ++r) {
+    for (int r = 1; r <= count; ++r) {
       const std::string next = "A" + std::to_string(r + 1);
       ws->Range(Variant("A" + std::to_string(r)))->SetFormula("=" + Repeat("SUM(", 63) + next + Repeat(")", 63) + "+1");
     }
     return Describe(ws->Range(Variant("A1"))->Value());
   };
-  EXPECT_EQ(chain(20), "Double:20");
-  EXPECT_EQ(chain(60), "Error:Error 2015");
+  EXPECT_EQ(cells(20), "Double:20");
+  EXPECT_EQ(cells(600), "Double:600");
+
+  auto names = [](int count) {
+    Book b;
+    Ref<Worksheet> ws = b.Sheet();
+    Ref<Names> list = b.wb->Names();
+    for (int i = 1; i <= count; ++i) {
+      const std::string next = i == count ? "0" : "Deep" + std::to_string(i + 1);
+      list->Add(Variant("Deep" + std::to_string(i)), Variant("=" + Repeat("SUM(", 63) + next + Repeat(")", 63) + "+1"));
+    }
+    ws->Range(Variant("A1"))->SetFormula("=Deep1");
+    return Describe(ws->Range(Variant("A1"))->Value());
+  };
+  EXPECT_EQ(names(20), "Double:20");
+  EXPECT_EQ(names(60), "Error:Error 2015");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "host_test_support.h"
 
 #include "platform/host/formats.h"
+#include "platform/automation/safearray.h"
+#include "platform/host/worksheet_function.h"
 #include "platform/runtime/regional.h"
 
 namespace platform::host::testing {
@@ -190,6 +192,74 @@ TEST(Evaluation, CyclesGiveAnErrorValue) {
   b.R("B2")->SetFormula("=B1+1");
   EXPECT_TRUE(b.R("B1")->Value().IsError());
   EXPECT_TRUE(b.R("B2")->Value().IsError());
+}
+
+// Logical values inside ranges are skipped by the aggregates, given directly they count as 1
+// and 0; formulas and WorksheetFunction follow the one rule.
+TEST(Evaluation, LogicalValuesInRangesAreSkipped) {
+  Book b("[Sheet1]\n");
+  b.R("A1")->SetValue(1.0);
+  b.R("A2")->SetValue(true);
+  b.R("A3")->SetValue(false);
+  b.R("A4")->SetValue(4.0);
+  Ref<WorksheetFunction> wf = b.app->WorksheetFunction();
+  const Variant range(b.R("A1:A4"));
+  struct Case {
+    const char* formula;
+    double expected;
+    std::function<double()> direct;
+  } cases[] = {
+      {"=SUM(A1:A4)", 5, [&] { return wf->Sum({range}); }},
+      {"=AVERAGE(A1:A4)", 2.5, [&] { return wf->Average({range}); }},
+      {"=COUNT(A1:A4)", 2, [&] { return wf->Count({range}); }},
+      {"=MIN(A1:A4)", 1, [&] { return wf->Min({range}); }},
+      {"=MAX(A2:A3)", 0, [&] { return wf->Max({Variant(b.R("A2:A3"))}); }},
+      {"=SUM(A1:A2,TRUE)", 2, [&] { return wf->Sum({Variant(b.R("A1:A2")), Variant(true)}); }},
+      {"=COUNT(A2,TRUE)", 1, [&] { return wf->Count({Variant(b.R("A2")), Variant(true)}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    b.R("C1")->SetFormula(c.formula);
+    EXPECT_EQ(Describe(b.R("C1")->Value()), Describe(Variant(c.expected)));
+    EXPECT_EQ(c.direct(), c.expected);
+  }
+  b.R("C1")->SetFormula("=ISNUMBER(TRUE)");
+  EXPECT_EQ(Describe(b.R("C1")->Value()), "Boolean:False");
+  b.R("C1")->SetFormula("=ISNUMBER(A2)");
+  EXPECT_EQ(Describe(b.R("C1")->Value()), "Boolean:False");
+  b.R("C1")->SetFormula("=ISNUMBER(A4)");
+  EXPECT_EQ(Describe(b.R("C1")->Value()), "Boolean:True");
+}
+
+// A column of =R[-1]C+1 as long as the sheet reads its full count, cell by cell and as one
+// block, and follows a change at its head; a cycle at its foot still reads as an error.
+TEST(Evaluation, ChainsAsLongAsTheSheet) {
+  Book b("[Sheet1]\n");
+  Ref<Worksheet> ws = b.Sheet();
+  ws->Cells(1, 2)->SetValue(1.0);
+  ws->Range(Variant("B2:B65536"))->SetFormulaR1C1("=R[-1]C+1");
+  EXPECT_EQ(Describe(ws->Cells(403, 2)->Value()), "Double:403");
+  const Variant column = ws->Range(Variant("B1:B65536"))->Value2();
+  EXPECT_EQ(Describe(column.Array().Get(65536, 1)), "Double:65536");
+  EXPECT_EQ(Describe(column.Array().Get(30000, 1)), "Double:30000");
+  // Through a range name too, and after a change at the head.
+  ws->Cells(1, 2)->SetValue(10.0);
+  b.wb->Names()->Add("Foot", "=Sheet1!$B$65536");
+  ws->Cells(1, 3)->SetFormula("=Foot*2");
+  EXPECT_EQ(Describe(ws->Cells(1, 3)->Value()), "Double:131090");
+  ws->Cells(1, 2)->SetFormula("=B65536");
+  EXPECT_TRUE(ws->Cells(65536, 2)->Value().IsError());
+  EXPECT_TRUE(ws->Cells(1, 3)->Value().IsError());
+}
+
+// A cell reached only through a branch not taken is no cycle.
+TEST(Evaluation, BranchesNotTakenMakeNoCycle) {
+  Book b("[Sheet1]\n");
+  b.R("A1")->SetFormula("=IF(TRUE,1,B1)");
+  b.R("B1")->SetFormula("=A1+1");
+  b.R("C1")->SetFormula("=SUM(A1:B1)");
+  EXPECT_EQ(Describe(b.R("C1")->Value()), "Double:3");
+  EXPECT_EQ(Describe(b.R("B1")->Value()), "Double:2");
 }
 
 TEST(Evaluation, UserFunctionsOfAddins) {
