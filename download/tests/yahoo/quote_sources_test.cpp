@@ -176,6 +176,8 @@ TEST_F(QuoteSourcesTest, TheYahooQuoteHostValueRedirectsTheQuoteSources) {
     ASSERT_EQ(ps::RegWriteString(key, "YahooQuoteHost", host, ps::REG_SZ), ps::ERROR_SUCCESS);
     ps::RegCloseKey(key);
   };
+  // The manager keeps its settings file in the default folder: drive C mapped to this test's.
+  ps::SetDriveRoot('C', dir_.string());
   SetYahooQuoteHost("elsewhere.invalid");
   set_host(server_.HostWithPort());
   {
@@ -194,6 +196,7 @@ TEST_F(QuoteSourcesTest, TheYahooQuoteHostValueRedirectsTheQuoteSources) {
   ps::RegDeleteTree(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo");
   MakeRef<CManager>();
   EXPECT_EQ(YahooQuoteHost(), kYahooDefaultQuoteHost);
+  ps::SetDriveRoot('C', "");
 }
 
 }  // namespace
