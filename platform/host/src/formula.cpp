@@ -1138,7 +1138,7 @@ void AddCells(Worksheet& ws, const Rect& r, std::vector<CellKey>& out) {
   for (std::int32_t c = r.left; c <= r.right; ++c) {
     const auto& col = ws.Store().ColumnCells(c);
     for (auto it = col.lower_bound(r.top); it != col.end() && it->first <= r.bottom; ++it)
-      if (!it->second.formula.empty()) out.emplace_back(&ws, it->first, c);
+      if (!it->second.formula.empty()) out.push_back(CellKey{&ws, it->first, c});
   }
 }
 
