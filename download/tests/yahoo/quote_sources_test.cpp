@@ -8,6 +8,7 @@
 #include "cvdl/cmanager.h"
 #include "cvdl/sources_yahoo.h"
 #include "platform/automation/error.h"
+#include "platform/system/paths.h"
 #include "platform/system/registry.h"
 #include "platform/ui/msgbox.h"
 #include "quote_test_support.h"
@@ -176,6 +177,9 @@ TEST_F(QuoteSourcesTest, TheYahooQuoteHostValueRedirectsTheQuoteSources) {
     ASSERT_EQ(ps::RegWriteString(key, "YahooQuoteHost", host, ps::REG_SZ), ps::ERROR_SUCCESS);
     ps::RegCloseKey(key);
   };
+  // The managers keep their settings file on drive C, here a folder of the test's own.
+  std::filesystem::create_directories(dir_ / "c");
+  ps::SetDriveRoot('C', (dir_ / "c").string());
   SetYahooQuoteHost("elsewhere.invalid");
   set_host(server_.HostWithPort());
   {
@@ -194,6 +198,8 @@ TEST_F(QuoteSourcesTest, TheYahooQuoteHostValueRedirectsTheQuoteSources) {
   ps::RegDeleteTree(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo");
   MakeRef<CManager>();
   EXPECT_EQ(YahooQuoteHost(), kYahooDefaultQuoteHost);
+  ps::SetDriveRoot('C', "");
+  EXPECT_TRUE(Reports().empty());
 }
 
 }  // namespace
