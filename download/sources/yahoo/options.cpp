@@ -62,14 +62,14 @@ SafeArray NumberColumn(const std::vector<std::vector<std::string>>& rows, std::s
   SafeArray values = SafeArray::Vector(0, static_cast<std::int32_t>(rows.size()) - 1, pa::VarType::Double);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const double number = yahoo::ToNumber(rows[i][column]);
-    values.At(static_cast<std::int32_t>(i)) = Variant(whole ? std::nearbyint(number) : number);
+    values.Set(static_cast<std::int32_t>(i), Variant(whole ? std::nearbyint(number) : number));
   }
   return values;
 }
 
 SafeArray TextColumn(const std::vector<std::vector<std::string>>& rows, std::size_t column) {
   SafeArray values = SafeArray::Vector(0, static_cast<std::int32_t>(rows.size()) - 1, pa::VarType::String);
-  for (std::size_t i = 0; i < rows.size(); ++i) values.At(static_cast<std::int32_t>(i)) = Variant(rows[i][column]);
+  for (std::size_t i = 0; i < rows.size(); ++i) values.Set(static_cast<std::int32_t>(i), Variant(rows[i][column]));
   return values;
 }
 

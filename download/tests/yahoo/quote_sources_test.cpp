@@ -8,6 +8,7 @@
 #include "cvdl/cmanager.h"
 #include "cvdl/sources_yahoo.h"
 #include "platform/automation/error.h"
+#include "platform/system/paths.h"
 #include "platform/system/registry.h"
 #include "platform/ui/msgbox.h"
 #include "quote_test_support.h"
@@ -176,8 +177,9 @@ TEST_F(QuoteSourcesTest, TheYahooQuoteHostValueRedirectsTheQuoteSources) {
     ASSERT_EQ(ps::RegWriteString(key, "YahooQuoteHost", host, ps::REG_SZ), ps::ERROR_SUCCESS);
     ps::RegCloseKey(key);
   };
-  // The manager keeps its settings file in the default folder: drive C mapped to this test's.
-  ps::SetDriveRoot('C', dir_.string());
+  // The managers keep their settings file on drive C, here a folder of the test's own.
+  std::filesystem::create_directories(dir_ / "c");
+  ps::SetDriveRoot('C', (dir_ / "c").string());
   SetYahooQuoteHost("elsewhere.invalid");
   set_host(server_.HostWithPort());
   {
@@ -197,6 +199,7 @@ TEST_F(QuoteSourcesTest, TheYahooQuoteHostValueRedirectsTheQuoteSources) {
   MakeRef<CManager>();
   EXPECT_EQ(YahooQuoteHost(), kYahooDefaultQuoteHost);
   ps::SetDriveRoot('C', "");
+  EXPECT_TRUE(Reports().empty());
 }
 
 }  // namespace
