@@ -435,6 +435,55 @@ std::vector<Family> Families() {
            out[p] = std::sqrt(q / static_cast<double>(p));
          }
        }},
+      {"LagMvAvgSingle_ Lag 5", true,
+       [](Class1& c, V& out, std::int32_t lag) {
+         std::int32_t moved = 5;
+         return c.LagMvAvgSingle_(const_cast<V&>(Prices().vclose), out, moved, lag);
+       },
+       [](const Data& d, std::vector<double>& out, std::int32_t lag) {
+         for (std::size_t e = static_cast<std::size_t>(lag) - 1; e + 5 < d.close.size(); ++e) {
+           double s = 0;
+           for (std::size_t k = e + 1 - lag; k <= e; ++k) s += d.close[k];
+           out[e + 5] = s / lag;
+         }
+       }},
+      {"AvgChangeSingle_", true,
+       [](Class1& c, V& out, std::int32_t lag) { return c.AvgChangeSingle_(const_cast<V&>(Prices().vclose), out, lag); },
+       [](const Data& d, std::vector<double>& out, std::int32_t lag) {
+         const std::vector<double>& x = d.close;
+         for (std::size_t j = static_cast<std::size_t>(lag) - 1; j < x.size(); ++j) {
+           int count = 0;
+           double rises = 0, falls = 0;
+           for (std::size_t k = j; k > j + 1 - lag; --k) {
+             if (x[k] > x[k - 1]) ++count, rises = (rises + x[k]) - x[k - 1];
+             if (x[k] < x[k - 1]) ++count, falls = (falls + x[k]) - x[k - 1];
+           }
+           out[j] = count ? (falls + rises) / count : 0;
+         }
+       }},
+      {"EnvelopeSingle_ M 5%", true,
+       [](Class1& c, V& out, std::int32_t lag) {
+         V method("M"), percent(std::int16_t{5});
+         return c.EnvelopeSingle_(method, const_cast<V&>(Prices().vclose), out, lag, percent);
+       },
+       [](const Data& d, std::vector<double>& out, std::int32_t lag) {
+         for (std::size_t e = static_cast<std::size_t>(lag) - 1; e < d.close.size(); ++e) {
+           double s = 0;
+           for (std::size_t k = e + 1 - lag; k <= e; ++k) s += d.close[k];
+           out[e] = 1.05 * (s / lag);
+         }
+       }},
+      {"DeMarksPivotPointsSingle_", false,
+       [](Class1& c, V& out, std::int32_t) {
+         return c.DeMarksPivotPointsSingle_(const_cast<V&>(Prices().vclose), const_cast<V&>(Prices().vhigh),
+                                            const_cast<V&>(Prices().vlow), const_cast<V&>(Prices().vclose), out);
+       },
+       [](const Data& d, std::vector<double>& out, std::int32_t) {
+         const double h = *std::max_element(d.high.begin(), d.high.end());
+         const double l = *std::min_element(d.low.begin(), d.low.end());
+         const double x = (l + h) + 2 * d.close.back();
+         out[0] = x / 2 - l, out[1] = x / 4, out[2] = x / 2 - h;
+       }},
   };
 }
 

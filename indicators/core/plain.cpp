@@ -329,6 +329,12 @@ std::vector<double>& PlainPath::Out() {
   return *out_;
 }
 
+void PlainPath::CommitValues(std::size_t first, std::span<const double> values) {
+  const auto out = outArray_.Array().MutableElements();
+  if (first >= out.size()) return;
+  WriteSlots(out.subspan(first), values);
+}
+
 void PlainPath::CommitChecked() { WriteSlots(outArray_.Array().MutableElements(), *out_); }
 
 bool PlainPath::Commit() {

@@ -77,6 +77,9 @@ class PlainPath {
   bool Commit();
   // Commit for a kernel that has itself made sure that every slot is a finite Double or a mark.
   void CommitChecked();
+  // Writes values (finite Doubles or marks) to the output from element `first` on and leaves the
+  // other elements as they are, without the slots: for kernels whose results are their inputs.
+  void CommitValues(std::size_t first, std::span<const double> values);
 
  private:
   platform::automation::Variant& outArray_;

@@ -32,16 +32,15 @@ double Class1::LagValueSingle_(Variant& InpArray, Variant& OutMas, std::int32_t&
     const std::int64_t n = ib.Count();
     if (Lag < 1) return state_.ResultCode = Pack(codes::PeriodBelow1, 1, Lag);
     if (n < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);
-    if (PlainPath path{OutMas, {&InpArray}}; path && static_cast<std::int64_t>(path.Out().size()) > Lag) {
+    if (PlainPath path{OutMas, {&InpArray}}; path && static_cast<std::int64_t>(path.Slots().size()) > Lag) {
       const std::vector<double>& x = path.In(0);
-      std::vector<double>& out = path.Slots();
       const auto lag = static_cast<std::size_t>(Lag);
-      const std::size_t copied = std::min(x.size() - lag + 1, out.size() - lag);
-      std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(lag), mark::Null());
-      std::copy(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(copied), out.begin() + static_cast<std::ptrdiff_t>(lag));
-      std::fill(out.begin() + static_cast<std::ptrdiff_t>(lag + copied), out.end(), mark::Keep());
-      // Copies of finite inputs and marks: nothing to check.
-      path.CommitChecked();
+      const std::size_t copied = std::min(x.size() - lag + 1, path.Slots().size() - lag);
+      // The Nulls, then the finite inputs themselves: nothing to check, no slots to fill.
+      std::vector<double>& nulls = path.Work();
+      nulls.assign(lag, mark::Null());
+      path.CommitValues(0, nulls);
+      path.CommitValues(lag, std::span<const double>(x).first(copied));
       return state_.ResultCode = 0;
     }
     const SafeArray& in = InpArray.Array();

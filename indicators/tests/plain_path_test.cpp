@@ -184,10 +184,14 @@ std::vector<Method> Methods() {
                      return c.EnvelopeSingle_(method, in[0], out, l, p);
                    }});
     }
-  m.push_back({"FibonacciRetracementSingle_", 2, [](Class1& c, V& in, Variant& out) {
-                 Variant close = Blank(static_cast<std::int32_t>(in[0].Array().Count()));
-                 return c.FibonacciRetracementSingle_(in[0], in[1], close, out);
-               }});
+  using Levels = double (Class1::*)(Variant&, Variant&, Variant&, Variant&);
+  for (Levels levels : {&Class1::FibonacciRetracementSingle_, &Class1::FibonacciExtensionsSingle_,
+                        &Class1::FiftyPercentPrincipleSingle_}) {
+    m.push_back({"Fibonacci levels", 2, [=](Class1& c, V& in, Variant& out) {
+                   Variant close = Blank(static_cast<std::int32_t>(in[0].Array().Count()));
+                   return (c.*levels)(in[0], in[1], close, out);
+                 }});
+  }
   m.push_back({"VolatilitySingle_ 3", 1, series(&Class1::VolatilitySingle_, 3)});
   m.push_back({"HistoricalVolatilitySingle_ 20", 1, series(&Class1::HistoricalVolatilitySingle_, 20)});
   m.push_back({"HistoricalVolatilityIndicatorSingle_", 1, series(&Class1::HistoricalVolatilityIndicatorSingle_, 0)});
