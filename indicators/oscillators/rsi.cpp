@@ -26,6 +26,7 @@ bool WilderValues(const std::vector<double>& g, const std::vector<double>& l, st
   const std::size_t n = g.size(), w = static_cast<std::size_t>(lag);
   const auto at = [&](const std::vector<double>& a, std::size_t p) { return p < n ? a[p] : 0.0; };
   v.clear();
+  v.reserve(n > w ? n - w + 1 : 2);
   double u = 0, d = 0;
   for (std::size_t k = 1; k < w; ++k) {
     u += at(g, k);
@@ -109,8 +110,8 @@ double Class1::WilderRSISingle_(Variant& InpArray, Variant& OutMas, std::int32_t
     const std::int64_t n = ib.Count(), m = ob.Count();
     state_.ResultCode = RsiChecks(n, m, Lag);
     if (state_.ResultCode != 0) return state_.ResultCode;
-    std::vector<double> g, l, v;
     if (PlainPath path{OutMas, {&InpArray}}; path && ob.lower == 1) {
+      std::vector<double>&g = path.Work(), &l = path.Work(), &v = path.Work();
       PlainChanges(path.In(0).data(), path.In(0).size(), g, l);
       if (WilderValues(g, l, Lag, v)) {
         std::vector<double>& out = path.Out();
@@ -122,8 +123,7 @@ double Class1::WilderRSISingle_(Variant& InpArray, Variant& OutMas, std::int32_t
     // Gains and losses read with the Variant comparisons: equal points, or a Null on either
     // side, give neither.
     const SafeArray& in = InpArray.Array();
-    g.assign(static_cast<std::size_t>(n), 0.0);
-    l.assign(static_cast<std::size_t>(n), 0.0);
+    std::vector<double> g(static_cast<std::size_t>(n), 0.0), l(static_cast<std::size_t>(n), 0.0), v;
     for (std::int64_t p = 1; p < n; ++p) {
       const Variant &a = El(in, ib.lower + p - 1), &b = El(in, ib.lower + p);
       if (Holds(pa::Gt(b, a))) g[static_cast<std::size_t>(p)] = pa::CDbl(pa::Sub(b, a));
