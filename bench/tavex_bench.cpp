@@ -503,3 +503,183 @@ const bool registered = [] {
 }();
 
 }  // namespace families
+
+// ---- The oscillator families beside their plain loops (Family/<method>, n = 10,000), and
+// DMIADX20Single_ at growing lengths (Growth/DMIADX20Single_/<n>: time per point stays flat).
+
+namespace oscillator_families {
+
+using families::Data;
+using families::MethodCall;
+using families::PlainLoop;
+using families::Prices;
+
+double Rsi(double u, double d) { return d == 0 ? (u == 0 ? 50 : 100) : 100 - 100 / (u / d + 1); }
+
+struct Row {
+  const char* method;
+  MethodCall call;
+  PlainLoop plain;
+};
+
+std::vector<Row> Rows() {
+  using tavex::Class1;
+  using V = pa::Variant;
+  V& close = const_cast<V&>(Prices().vclose);
+  V& high = const_cast<V&>(Prices().vhigh);
+  V& low = const_cast<V&>(Prices().vlow);
+  return {
+      {"MomentumSingle_", [&](Class1& c, V& out, std::int32_t lag) { return c.MomentumSingle_(close, out, lag); },
+       [](const Data& d, std::vector<double>& out, std::int32_t lag) {
+         for (std::size_t p = static_cast<std::size_t>(lag); p < d.close.size(); ++p)
+           out[p] = d.close[p - lag] == 0 ? 0 : d.close[p] * 100 / d.close[p - lag];
+       }},
+      {"StochasticOscillatorSingle_ slowing 3",
+       [&](Class1& c, V& out, std::int32_t lag) {
+         std::int32_t slowing = 3;
+         return c.StochasticOscillatorSingle_(high, low, close, out, lag, slowing);
+       },
+       [](const Data& d, std::vector<double>& out, std::int32_t lag) {
+         const std::size_t n = d.close.size(), w = static_cast<std::size_t>(lag);
+         static std::vector<double> dist, range;
+         dist.assign(n, 0);
+         range.assign(n, 0);
+         for (std::size_t t = w - 1; t < n; ++t) {
+           double hi = d.high[t], lo = d.low[t];
+           for (std::size_t k = t + 1 - w; k <= t; ++k) hi = std::max(hi, d.high[k]), lo = std::min(lo, d.low[k]);
+           dist[t] = d.close[t] - lo;
+           range[t] = hi - lo;
+         }
+         for (std::size_t t = w + 3; t < n; ++t) {
+           double a = 0, b = 0;
+           for (std::size_t k = t - 2; k <= t; ++k) a += dist[k], b += range[k];
+           out[t] = b != 0 ? 100 * (a / b) : 0;
+         }
+       }},
+      {"WilderRSISingle_", [&](Class1& c, V& out, std::int32_t lag) { return c.WilderRSISingle_(close, out, lag); },
+       [](const Data& d, std::vector<double>& out, std::int32_t lag) {
+         const std::vector<double>& x = d.close;
+         double u = 0, l = 0;
+         for (std::int32_t k = 1; k <= lag; ++k) {
+           const double c = x[k] - x[k - 1];
+           u += c > 0 ? c : 0;
+           l += c < 0 ? -c : 0;
+         }
+         out[lag] = Rsi(u, l);
+         for (std::size_t p = static_cast<std::size_t>(lag) + 1; p < x.size(); ++p) {
+           const double c = x[p] - x[p - 1];
+           u = (lag - 1) * u / lag + (c > 0 ? c : 0);
+           l = (lag - 1) * l / lag + (c < 0 ? -c : 0);
+           out[p] = Rsi(u, l);
+         }
+       }},
+      {"UltimateOscillatorSingle_", [&](Class1& c, V& out, std::int32_t) { return c.UltimateOscillatorSingle_(high, low, close, out); },
+       [](const Data& d, std::vector<double>& out, std::int32_t) {
+         static std::vector<double> bp, tr;
+         const std::size_t n = d.close.size();
+         bp.assign(n, 0);
+         tr.assign(n, 0);
+         for (std::size_t i = 1; i < n; ++i) {
+           const double pc = d.close[i - 1];
+           bp[i] = d.close[i] - std::min(d.low[i], pc);
+           tr[i] = std::max(d.high[i], pc) - std::min(d.low[i], pc);
+         }
+         const auto avg = [&](std::size_t i, std::size_t p) {
+           double b = 0, t = 0;
+           for (std::size_t k = i + 1 - p; k <= i; ++k) b += bp[k], t += tr[k];
+           return b / t;
+         };
+         for (std::size_t i = 28; i < n; ++i) out[i] = (2 * avg(i, 14) + 4 * avg(i, 7) + avg(i, 28)) * 100 / 7;
+       }},
+      {"DMRKmaxSingle_", [&](Class1& c, V& out, std::int32_t) { return c.DMRKmaxSingle_(close, high, low, close, out); },
+       [](const Data& d, std::vector<double>& out, std::int32_t) {
+         for (std::size_t i = 1; i < d.close.size(); ++i) {
+           const double h = d.high[i - 1], l = d.low[i - 1], c = d.close[i - 1];
+           out[i] = (h + l + 2 * c) / 2 - l;
+         }
+       }},
+      {"AroonUpSingle_", [&](Class1& c, V& out, std::int32_t) { return c.AroonUpSingle_(high, out); },
+       [](const Data& d, std::vector<double>& out, std::int32_t) {
+         for (std::size_t s = 0; s + 15 <= d.high.size(); ++s) {
+           const double* w = d.high.data() + s;
+           const double m = *std::max_element(w, w + 14);
+           int since = 0;
+           for (int j = 0; j < 14; ++j)
+             if (w[j] == m) since = 14 - j;
+           out[s + 14] = w[14] >= m ? 100 : (14 - since) * 100.0 / 14;
+         }
+       }},
+      {"DXSingle_", [&](Class1& c, V& out, std::int32_t lag) { return c.DXSingle_(close, high, low, out, lag); },
+       [](const Data& d, std::vector<double>& out, std::int32_t lag) {
+         const double a = 2.0 / (lag + 1), k = 1 - a;
+         double sp = 0, sm = 0, sr = 0;
+         for (std::size_t i = 1; i < d.close.size(); ++i) {
+           const double up = d.high[i] - d.high[i - 1], down = d.low[i - 1] - d.low[i];
+           const double p = up > down && up > 0 ? up : 0, m = down > up && down > 0 ? down : 0;
+           const double r = std::max({d.high[i] - d.low[i], std::fabs(d.high[i] - d.close[i - 1]),
+                                      std::fabs(d.low[i] - d.close[i - 1])});
+           if (i == 1) sp = p, sm = m, sr = r;
+           else sp = k * sp + a * p, sm = k * sm + a * m, sr = k * sr + a * r;
+           const double pi = sp / sr, mi = sm / sr;
+           out[i] = (pi - mi) / (pi + mi);
+         }
+       }},
+      {"CCISingle_", [&](Class1& c, V& out, std::int32_t lag) { return c.CCISingle_(close, high, low, out, lag); },
+       [](const Data& d, std::vector<double>& out, std::int32_t lag) {
+         static std::vector<double> tp;
+         tp.resize(d.close.size());
+         for (std::size_t i = 0; i < tp.size(); ++i) tp[i] = (d.high[i] + d.low[i] + d.close[i]) / 3;
+         for (std::size_t i = static_cast<std::size_t>(lag) - 1; i < tp.size(); ++i) {
+           double m = 0, dev = 0;
+           for (std::size_t k = i + 1 - lag; k <= i; ++k) m += tp[k];
+           m /= lag;
+           for (std::size_t k = i + 1 - lag; k <= i; ++k) dev += std::fabs(tp[k] - m);
+           dev /= lag;
+           out[i] = dev != 0 ? (tp[i] - m) / (dev * 0.015) : 0;
+         }
+       }},
+      {"SwingSingle_", [&](Class1& c, V& out, std::int32_t lag) {
+         V pr(std::int16_t{2});
+         return c.SwingSingle_(close, out, lag, pr);
+       },
+       [](const Data& d, std::vector<double>& out, std::int32_t lag) {
+         const std::vector<double>& x = d.close;
+         for (std::size_t i = static_cast<std::size_t>(lag); i + lag < x.size(); ++i) {
+           bool swing = true;
+           for (std::int32_t k = 1; k <= lag && swing; ++k) swing = x[i] > x[i - k] && x[i] > x[i + k];
+           if (swing) out[i] = x[i];
+         }
+       }},
+  };
+}
+
+// DMIADX20Single_ over the first n points.
+void AdxGrowth(benchmark::State& state) {
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  const Data& d = Prices();
+  const auto first = [&](const std::vector<double>& v) {
+    return families::AsVariants(std::vector<double>(v.begin(), v.begin() + n));
+  };
+  pa::Variant c = first(d.close), h = first(d.high), l = first(d.low), out(pa::SafeArray::Vector(1, n));
+  tavex::Class1 cls;
+  for (auto _ : state) {
+    if (cls.DMIADX20Single_(c, h, l, out) != 0) state.SkipWithError("method failed");
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["ns_per_point"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+const bool registered = [] {
+  for (const Row& r : Rows()) {
+    auto* a = benchmark::RegisterBenchmark((std::string("Family/") + r.method).c_str(),
+                                           [call = r.call](benchmark::State& s) { families::RunMethod(s, call); });
+    auto* b = benchmark::RegisterBenchmark((std::string("Family/") + r.method + ":plain").c_str(),
+                                           [loop = r.plain](benchmark::State& s) { families::RunPlain(s, loop); });
+    for (auto* x : {a, b}) x->Arg(14)->Unit(benchmark::kMicrosecond);
+  }
+  benchmark::RegisterBenchmark("Growth/DMIADX20Single_", AdxGrowth)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+  return true;
+}();
+
+}  // namespace oscillator_families

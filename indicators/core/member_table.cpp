@@ -297,6 +297,45 @@ pa::ClassInfo MakeClassInfo() {
       .TAVEX_MEMBER(TotalVolatilityUpDownSingle_, "OpenRange", "HighRange", "LowRange", "OutMas", "Lag", "Pr")
       .TAVEX_MEMBER(VolumeAll3Single_, "CloseRange", "HighRange", "LowRange", "VolumeRange", "OutMas", "Lag", "Pr")
       .TAVEX_MEMBER(VolumeAll5Single_, "CloseRange", "HighRange", "LowRange", "VolumeRange", "OutMas", "Pr");
+  // Oscillators, directional movement, channel index and swing points.
+  t.TAVEX_MEMBER(Momentum_, "InpArray", "Lag", "Out")
+      .TAVEX_MEMBER(MomentumSingle_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(WilliamsR_, "CloseRange", "HighRange", "LowRange", "Lag", "Out")
+      .TAVEX_MEMBER(WilliamsRSingle_, "CloseRange", "HighRange", "LowRange", "OutMas", "Lag")
+      .TAVEX_MEMBER(QstickIndicator_, "Method", "CloseRange", "OpenRange", "Lag", "Out")
+      .TAVEX_MEMBER(QstickIndicatorSingle_, "Metod", "CloseRange", "OpenRange", "OutMas", "Lag")
+      .TAVEX_MEMBER(StochasticOscillator_, "HighRange", "LowRange", "CloseRange", "Lag", "Slowing", "Out")
+      .TAVEX_MEMBER(StochasticOscillatorSingle_, "HighRange", "LowRange", "CloseRange", "OutMas", "Lag", "Slowing")
+      .TAVEX_MEMBER(PriceOscillatorPointsDiff_, "Method", "InpArray", "Lag", "Lag2", "Out")
+      .TAVEX_MEMBER(PriceOscillatorPercentDiff_, "Method", "InpArray", "Lag", "Lag2", "Out")
+      .TAVEX_MEMBER(PriceOscillatorPointsDiffSingle_, "Metod", "Range", "OutMas", "Lag", "Lag2")
+      .TAVEX_MEMBER(PriceOscillatorPercentDiffSingle_, "Metod", "InpArray", "OutMas", "Lag", "Lag2")
+      .TAVEX_MEMBER(WilderRSISingle_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(CutlerRSI_, "InpArray", "Lag", "Out")
+      .TAVEX_MEMBER(CutlerRSISingle_, "InpArray", "OutMas", "Lag")
+      .TAVEX_MEMBER(RSI3070CrossoverSingle_, "InpArray", "OutMas", "Lag", "MyMin", "MyMax")
+      .TAVEX_MEMBER(MartinPringStFilteringSystem_, "CloseRange", "OutMas", "Lag", "LagRsi", "MyMin", "MyMax")
+      .TAVEX_MEMBER(ALERT_D8020_And_RSISingle_, "HighRange", "LowRange", "CloseRange", "RSIRange", "OutMas", "Lag",
+                    "Slowing")
+      .TAVEX_MEMBER(UltimateOscillatorSingle_, "HighRange", "LowRange", "CloseRange", "OutMas")
+      .TAVEX_MEMBER(UltimateOscillatorAlert6040Single_, "HighRange", "LowRange", "CloseRange", "OutMas", "aboveMin",
+                    "aboveMax")
+      .TAVEX_MEMBER(DMRKmax_, "OpenRange", "HighRange", "LowRange", "CloseRange", "Out")
+      .TAVEX_MEMBER(DMRKmin_, "OpenRange", "HighRange", "LowRange", "CloseRange", "Out")
+      .TAVEX_MEMBER(DMRKmaxSingle_, "OpenRange", "HighRange", "LowRange", "CloseRange", "OutMas")
+      .TAVEX_MEMBER(DMRKminSingle_, "OpenRange", "HighRange", "LowRange", "CloseRange", "OutMas")
+      .TAVEX_MEMBER(AroonUp_, "HighRange", "Out")
+      .TAVEX_MEMBER(AroonDown_, "LowRange", "Out")
+      .TAVEX_MEMBER(AroonOscillator_, "HighRange", "LowRange", "Out")
+      .TAVEX_MEMBER(AroonUpSingle_, "HighRange", "OutMas")
+      .TAVEX_MEMBER(AroonDownSingle_, "LowRange", "OutMas")
+      .TAVEX_MEMBER(DXSingle_, "CloseRange", "HighRange", "LowRange", "OutMas", "Lag")
+      .TAVEX_MEMBER(DMIADX20Single_, "CloseRange", "HighRange", "LowRange", "OutMas")
+      .TAVEX_MEMBER(CCI_, "CloseRange", "HighRange", "LowRange", "Lag", "Out")
+      .TAVEX_MEMBER(CCISingle_, "CloseRange", "HighRange", "LowRange", "OutMas", "Lag")
+      .TAVEX_MEMBER(CCI20Single_, "CloseRange", "HighRange", "LowRange", "OutMas")
+      .TAVEX_MEMBER(Swing_, "InpArray", "Lag", "Pr", "Out")
+      .TAVEX_MEMBER(SwingSingle_, "InpArray", "OutMas", "Lag", "Pr");
   return t.Build();
 }
 

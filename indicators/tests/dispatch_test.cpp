@@ -14,6 +14,7 @@ TEST(MemberTable, EveryMemberResolvesByNameAndDispId) {
   const pa::ClassInfo& info = *c.GetClassInfo();
   EXPECT_EQ(info.ProgId(), "Tavex6.Class1");
   EXPECT_EQ(info.Clsid(), "{592BD100-FB53-4DB3-8339-C1109A7E4A13}");
+  EXPECT_EQ(info.Members().size(), 196u);  // the whole interface
   for (const pa::MemberInfo& m : info.Members()) {
     const auto id = InterfaceDispId(m.name);
     ASSERT_TRUE(id) << m.name;

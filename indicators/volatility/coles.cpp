@@ -14,22 +14,6 @@ using namespace detail;
 
 namespace {
 
-// The Aroon value of a 15-bar window numbered from 1 (the window method's rule): 100 when bar
-// 15 reaches the extreme of bars 1 to 14, else (14 - bars since the latest extreme) x 100 / 14.
-double AroonOf(const SafeArray& w, bool up) {
-  double m = pa::CDbl(El(w, 1));
-  for (std::int32_t j = 1; j <= 14; ++j) {
-    const Variant& v = El(w, j);
-    if (Holds(up ? pa::Gt(v, Variant(m)) : pa::Lt(v, Variant(m)))) m = pa::CDbl(v);
-  }
-  const Variant& current = El(w, 15);
-  if (Holds(up ? pa::Ge(current, Variant(m)) : pa::Le(current, Variant(m)))) return 100;
-  std::int32_t since = 0;
-  for (std::int32_t j = 1; j <= 14; ++j)
-    if (Holds(pa::Eq(El(w, j), Variant(m)))) since = 15 - j;
-  return static_cast<double>(14 - since) * 100 / 14;
-}
-
 // Both comparisons are made, as a non-short-circuit And would.
 bool Both(const Variant& a, const Variant& b) {
   const bool x = Holds(a), y = Holds(b);
@@ -172,16 +156,11 @@ double Class1::ColesAll1Single_(Variant& HighRange, Variant& LowRange, Variant& 
           }
           // A failed window ends the run with its code; the values written so far stay.
           double up = 0, down = 0;
-          try {
-            up = AroonOf(a, true);
-          } catch (const pa::Error& e) {
-            return state_.ResultCode = Pack(e.Number(), 0, 0);
-          }
-          try {
-            down = AroonOf(b, false);
-          } catch (const pa::Error& e) {
-            return state_.ResultCode = Pack(e.Number(), 0, 0);
-          }
+          Variant wa(std::move(a)), wb(std::move(b));
+          state_.ResultCode = AroonUp_(wa, up);
+          if (state_.ResultCode != 0) return state_.ResultCode;
+          state_.ResultCode = AroonDown_(wb, down);
+          if (state_.ResultCode != 0) return state_.ResultCode;
           PutDouble(out, at(s + 14), up - down);
         }
         break;

@@ -309,6 +309,81 @@ class Class1 : public platform::automation::Object {
                            Variant& OutMas, std::int32_t& Lag, Variant& Pr);
   double VolumeAll5Single_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& VolumeRange,
                            Variant& OutMas, Variant& Pr);
+  // Momentum (100 x the price against the price Lag points earlier), Williams %R (-100 at the
+  // lowest low, 0 at the highest high, -50 for a window without range) and Qstick (the close
+  // average minus the open average; "M", "L" and, in the series form, "E").
+  double Momentum_(Variant& InpArray, std::int32_t& Lag, double& Out);
+  double MomentumSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  double WilliamsR_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, std::int32_t& Lag, double& Out);
+  double WilliamsRSingle_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& OutMas,
+                          std::int32_t& Lag);
+  double QstickIndicator_(Variant& Method, Variant& CloseRange, Variant& OpenRange, std::int32_t& Lag, double& Out);
+  double QstickIndicatorSingle_(Variant& Metod, Variant& CloseRange, Variant& OpenRange, Variant& OutMas,
+                                std::int32_t& Lag);
+
+  // The slowed stochastic %K and the price oscillators in points and in percent.
+  double StochasticOscillator_(Variant& HighRange, Variant& LowRange, Variant& CloseRange, std::int32_t& Lag,
+                               std::int32_t& Slowing, double& Out);
+  double StochasticOscillatorSingle_(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& OutMas,
+                                     std::int32_t& Lag, std::int32_t& Slowing);
+  double PriceOscillatorPointsDiff_(Variant& Method, Variant& InpArray, std::int32_t& Lag, std::int32_t& Lag2,
+                                    double& Out);
+  double PriceOscillatorPercentDiff_(Variant& Method, Variant& InpArray, std::int32_t& Lag, std::int32_t& Lag2,
+                                     double& Out);
+  double PriceOscillatorPointsDiffSingle_(Variant& Metod, Variant& Range, Variant& OutMas, std::int32_t& Lag,
+                                          std::int32_t& Lag2);
+  double PriceOscillatorPercentDiffSingle_(Variant& Metod, Variant& InpArray, Variant& OutMas, std::int32_t& Lag,
+                                           std::int32_t& Lag2);
+
+  // The relative strength index: 100 where a window has gains and no losses, 50 where it has
+  // neither. Wilder's smoothed form, Cutler's sliding window, and the signals built on them.
+  double WilderRSISingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  double CutlerRSI_(Variant& InpArray, std::int32_t& Lag, double& Out);
+  double CutlerRSISingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
+  double RSI3070CrossoverSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, Variant& MyMin,
+                                 Variant& MyMax);
+  double MartinPringStFilteringSystem_(Variant& CloseRange, Variant& OutMas, std::int32_t& Lag, std::int32_t& LagRsi,
+                                       Variant& MyMin, Variant& MyMax);
+  // "Buy" / "Sell" where the stochastic and the 14-point Cutler RSI are both extreme; "Hold"
+  // elsewhere, also where the RSI has no value yet.
+  double ALERT_D8020_And_RSISingle_(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& RSIRange,
+                                    Variant& OutMas, std::int32_t& Lag, std::int32_t& Slowing);
+
+  // The ultimate oscillator (periods 7, 14 and 28) from point 29 on; Null where a period's true
+  // ranges sum to 0. The alert turns each value into "Sell", "Buy" or "Hold".
+  double UltimateOscillatorSingle_(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& OutMas);
+  double UltimateOscillatorAlert6040Single_(Variant& HighRange, Variant& LowRange, Variant& CloseRange,
+                                            Variant& OutMas, std::int32_t& aboveMin, std::int32_t& aboveMax);
+
+  // DeMark's expected high and low of the next bar.
+  double DMRKmax_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, Variant& CloseRange, double& Out);
+  double DMRKmin_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, Variant& CloseRange, double& Out);
+  double DMRKmaxSingle_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, Variant& CloseRange,
+                        Variant& OutMas);
+  double DMRKminSingle_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, Variant& CloseRange,
+                        Variant& OutMas);
+
+  // Aroon over 15 bars (windows read at indices 1 to 15).
+  double AroonUp_(Variant& HighRange, double& Out);
+  double AroonDown_(Variant& LowRange, double& Out);
+  double AroonOscillator_(Variant& HighRange, Variant& LowRange, double& Out);
+  double AroonUpSingle_(Variant& HighRange, Variant& OutMas);
+  double AroonDownSingle_(Variant& LowRange, Variant& OutMas);
+
+  // Directional movement: the signed index of smoothed plus and minus movement (plus: the rise
+  // of the high when it exceeds the fall of the low; minus: the other way round), and 100 x the
+  // absolute ratio of the smoothed high and low changes, each smoothed over all bars so far.
+  double DXSingle_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& OutMas, std::int32_t& Lag);
+  double DMIADX20Single_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& OutMas);
+
+  // The commodity channel index; 0 where the mean deviation is 0.
+  double CCI_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, std::int32_t& Lag, double& Out);
+  double CCISingle_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& OutMas, std::int32_t& Lag);
+  double CCI20Single_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& OutMas);
+
+  // Swing lows (Pr 1) and highs (Pr 2) of strength Lag.
+  double Swing_(Variant& InpArray, std::int32_t& Lag, Variant& Pr, double& Out);
+  double SwingSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, Variant& Pr);
 
  private:
   enum class HighLow { High, Low, Range };
