@@ -683,3 +683,233 @@ const bool registered = [] {
 }();
 
 }  // namespace oscillator_families
+
+// ---- One series method of each volume, money-flow and breadth family beside its plain loop
+// (Volume/<method> and Volume/<method>:plain), n = 10,000, the periods of their usual examples.
+
+namespace volume_families {
+
+constexpr std::size_t kBars = 10000;
+
+struct Bars {
+  std::vector<double> open, high, low, close, volume;
+  pa::Variant vopen, vhigh, vlow, vclose, vvolume;
+};
+
+const Bars& Data() {
+  static const Bars b = [] {
+    Bars r;
+    r.close = ::Prices(static_cast<std::int64_t>(kBars));
+    for (std::size_t i = 0; i < kBars; ++i) {
+      const double x = static_cast<double>(i);
+      r.open.push_back(r.close[i] - 0.3 * std::sin(x * 0.9));
+      r.high.push_back(std::max(r.open[i], r.close[i]) + 1 + 0.5 * std::sin(x * 0.7));
+      r.low.push_back(std::min(r.open[i], r.close[i]) - 1 - 0.5 * std::cos(x * 0.3));
+      r.volume.push_back(10000 + 3000 * std::sin(x * 0.11) + 500 * static_cast<double>(i % 7));
+    }
+    r.vopen = families::AsVariants(r.open);
+    r.vhigh = families::AsVariants(r.high);
+    r.vlow = families::AsVariants(r.low);
+    r.vclose = families::AsVariants(r.close);
+    r.vvolume = families::AsVariants(r.volume);
+    return r;
+  }();
+  return b;
+}
+
+using V = pa::Variant;
+V& In(const V& v) { return const_cast<V&>(v); }
+
+void Ema(const std::vector<double>& x, std::int32_t lag, std::vector<double>& out) {
+  out.resize(x.size());
+  const double alpha = 2.0 / (lag + 1.0), keep = 1.0 - alpha;
+  double e = x[0];
+  out[0] = 0;
+  for (std::size_t p = 1; p < x.size(); ++p) {
+    e = keep * e + alpha * x[p];
+    out[p] = static_cast<std::int32_t>(p) + 1 < lag ? 0 : e;
+  }
+}
+
+struct Row {
+  const char* method;
+  std::function<double(tavex::Class1&, V& out)> call;
+  std::function<void(const Bars&, std::vector<double>& out)> plain;
+};
+
+std::vector<Row> Rows() {
+  using tavex::Class1;
+  static std::vector<double> a, b, c, d;
+  return {
+      {"ChaikinMoneyFlowSingle_ 20",
+       [](Class1& k, V& out) {
+         std::int32_t lag = 20;
+         return k.ChaikinMoneyFlowSingle_(In(Data().vclose), In(Data().vvolume), In(Data().vhigh), In(Data().vlow), out, lag);
+       },
+       [](const Bars& r, std::vector<double>& out) {
+         for (std::size_t k = 0; k + 20 <= kBars; ++k) {
+           double money = 0, vol = 0;
+           for (std::size_t i = k; i < k + 20; ++i) {
+             if (r.high[i] != r.low[i])
+               money += r.volume[i] * ((r.close[i] - r.low[i]) - (r.high[i] - r.close[i])) / (r.high[i] - r.low[i]);
+             vol += r.volume[i];
+           }
+           out[k + 19] = vol != 0 ? (money / 20) / (vol / 20) : 0;
+         }
+       }},
+      {"OnBalanceVolumeSingle_",
+       [](Class1& k, V& out) { return k.OnBalanceVolumeSingle_(In(Data().vclose), In(Data().vvolume), out); },
+       [](const Bars& r, std::vector<double>& out) {
+         double run = 0;
+         out[0] = 0;
+         for (std::size_t i = 1; i < kBars; ++i) {
+           if (r.close[i] > r.close[i - 1]) run += r.volume[i];
+           else if (r.close[i] < r.close[i - 1]) run -= r.volume[i];
+           out[i] = run;
+         }
+       }},
+      {"EaseOfMovementSingle_ E 3",
+       [](Class1& k, V& out) {
+         V letter("E");
+         std::int32_t lag = 3;
+         return k.EaseOfMovementSingle_(letter, In(Data().vhigh), In(Data().vlow), In(Data().vvolume), out, lag);
+       },
+       [](const Bars& r, std::vector<double>& out) {
+         a.assign(kBars, 0.0);
+         for (std::size_t i = 1; i < kBars; ++i) {
+           const double move = (r.high[i] + r.low[i]) / 2 - (r.high[i - 1] + r.low[i - 1]) / 2;
+           const double range = r.high[i] - r.low[i];
+           const double box = range != 0 ? (r.volume[i] / 10000) / range : 0;
+           a[i - 1] = box != 0 ? move / box : 0;
+         }
+         Ema(a, 3, b);
+         for (std::size_t k = 1; k < kBars; ++k) out[k] = b[k - 1];
+       }},
+      {"MorrisDailyPressureSingle_ 3",
+       [](Class1& k, V& out) {
+         std::int32_t lag = 3;
+         return k.MorrisDailyPressureSingle_(In(Data().vopen), In(Data().vhigh), In(Data().vlow), In(Data().vclose), out, lag);
+       },
+       [](const Bars& r, std::vector<double>& out) {
+         a.resize(kBars);
+         for (std::size_t i = 0; i < kBars; ++i) {
+           const double range = r.high[i] * 2 - r.low[i] * 2;
+           a[i] = range != 0 ? ((r.high[i] - r.open[i]) + (r.close[i] - r.low[i])) / range : 0;
+         }
+         Ema(a, 3, out);
+       }},
+      {"BreadthAdvanceDeclineSingle_ 10",
+       [](Class1& k, V& out) {
+         std::int32_t lag = 10;
+         return k.BreadthAdvanceDeclineSingle_(In(Data().vvolume), In(Data().vclose), out, lag);
+       },
+       [](const Bars& r, std::vector<double>& out) {
+         a.resize(kBars);
+         for (std::size_t i = 0; i < kBars; ++i)
+           a[i] = r.volume[i] + r.close[i] == 0 ? 0 : r.volume[i] / (r.volume[i] + r.close[i]);
+         for (std::size_t w = 0; w + 10 <= kBars; ++w) {
+           double s = 0;
+           for (std::size_t k = w; k < w + 10; ++k) s += a[k];
+           out[w + 9] = s / 10;
+         }
+       }},
+      {"VolumeOscillatorPercentSingle_ E 5 10",
+       [](Class1& k, V& out) {
+         V letter("E");
+         std::int32_t l1 = 5, l2 = 10;
+         return k.VolumeOscillatorPercentSingle_(letter, In(Data().vvolume), out, l1, l2);
+       },
+       [](const Bars& r, std::vector<double>& out) {
+         Ema(r.volume, 5, a);
+         Ema(r.volume, 10, b);
+         for (std::size_t p = 9; p < kBars; ++p) out[p] = b[p] != 0 ? (a[p] - b[p]) * 100 / b[p] : 0;
+       }},
+      {"ClVolAll1Single_ Pr 2 3",
+       [](Class1& k, V& out) {
+         V pr(std::int16_t{2});
+         std::int32_t lag = 3;
+         return k.ClVolAll1Single_(In(Data().vclose), In(Data().vvolume), out, lag, pr);
+       },
+       [](const Bars& r, std::vector<double>& out) {
+         double u = 0, dn = 0;
+         const auto up = [&](std::size_t p) { return p > 0 && r.close[p] > r.close[p - 1] ? r.volume[p] : 0.0; };
+         const auto down = [&](std::size_t p) { return p > 0 && r.close[p] < r.close[p - 1] ? r.volume[p] : 0.0; };
+         for (std::size_t p = 1; p < kBars; ++p) {
+           u += up(p);
+           dn += down(p);
+           if (p >= 3) {
+             u -= up(p - 3);
+             dn -= down(p - 3);
+             out[p] = dn != 0 ? u / dn : 0;
+           }
+         }
+       }},
+      {"VolumeAll7Single_ Pr 4 3",
+       [](Class1& k, V& out) {
+         V pr(std::int16_t{4});
+         std::int32_t lag = 3;
+         return k.VolumeAll7Single_(In(Data().vclose), out, lag, pr);
+       },
+       [](const Bars& r, std::vector<double>& out) {
+         const auto up = [&](std::size_t p) { return p > 0 && r.close[p] > r.close[p - 1] ? r.close[p] - r.close[p - 1] : 0.0; };
+         const auto down = [&](std::size_t p) { return p > 0 && r.close[p] < r.close[p - 1] ? r.close[p - 1] - r.close[p] : 0.0; };
+         double u = 0, dn = 0;
+         for (std::size_t p = 1; p < kBars; ++p) {
+           u += up(p);
+           dn += down(p);
+           if (p >= 3) {
+             u -= up(p - 3);
+             dn -= down(p - 3);
+             out[p] = u + dn != 0 ? (u - dn) * 100 / (u + dn) : 0;
+           }
+         }
+       }},
+      {"VolumeAll3Single_ Pr 3 4",
+       [](Class1& k, V& out) {
+         V pr(std::int16_t{3});
+         std::int32_t lag = 4;
+         return k.VolumeAll3Single_(In(Data().vclose), In(Data().vhigh), In(Data().vlow), In(Data().vvolume), out, lag, pr);
+       },
+       [](const Bars& r, std::vector<double>& out) {
+         c.assign(kBars, 0.0);
+         d.assign(kBars, 0.0);
+         for (std::size_t k = 0; k + 1 < kBars; ++k) {
+           const double now = ((r.close[k + 1] + r.low[k + 1]) + r.high[k + 1]) / 3;
+           const double before = ((r.close[k] + r.low[k]) + r.high[k]) / 3;
+           const double flow = now - before * r.volume[k + 1];
+           if (now > before) c[k] = flow;
+           if (now < before) d[k] = flow;
+         }
+         Ema(c, 4, a);
+         Ema(d, 4, b);
+         for (std::size_t p = 4; p < kBars; ++p) out[p] = b[p - 1] != 0 ? 100 - 100 / (1 + a[p - 1] / b[p - 1]) : 0;
+       }},
+  };
+}
+
+const bool registered = [] {
+  for (const Row& row : Rows()) {
+    auto* m = benchmark::RegisterBenchmark((std::string("Volume/") + row.method).c_str(), [call = row.call](benchmark::State& s) {
+      pa::Variant out(pa::SafeArray::Vector(1, static_cast<std::int32_t>(kBars)));
+      tavex::Class1 k;
+      for (auto _ : s) {
+        if (call(k, out) != 0) s.SkipWithError("method failed");
+        benchmark::DoNotOptimize(out);
+      }
+    });
+    auto* p = benchmark::RegisterBenchmark((std::string("Volume/") + row.method + ":plain").c_str(),
+                                           [plain = row.plain](benchmark::State& s) {
+                                             std::vector<double> out(kBars);
+                                             const Bars& r = Data();
+                                             for (auto _ : s) {
+                                               plain(r, out);
+                                               benchmark::DoNotOptimize(out.data());
+                                               benchmark::ClobberMemory();
+                                             }
+                                           });
+    for (auto* b : {m, p}) b->Unit(benchmark::kMicrosecond);
+  }
+  return true;
+}();
+
+}  // namespace volume_families

@@ -268,10 +268,22 @@ class Session {
       const Variant result = pa::Invoke(Object(w[1].text), w[2].text,
                                         verb == "call" ? MemberKind::Method : MemberKind::PropertyGet, args);
       console_.Result(w[1].text + "." + w[2].text + " = " + ValueText(result));
-      // Arguments the member changed (by reference) are results too.
-      for (std::size_t i = 0; i < args.size(); ++i)
-        if (ValueText(args[i]) != before[i]) console_.Result("  argument " + std::to_string(i + 1) + " = " + ValueText(args[i]));
+      // Arguments the member changed (by reference) are results too; a named one keeps its new
+      // value under its name, as a variable of the workbook's code would.
+      for (std::size_t i = 0; i < args.size(); ++i) {
+        if (ValueText(args[i]) == before[i]) continue;
+        console_.Result("  argument " + std::to_string(i + 1) + " = " + ValueText(args[i]));
+        const std::string& t = w[3 + i].text;
+        if (!w[3 + i].quoted && t.size() > 1 && t[0] == '$' && names_.count(Lower(t.substr(1))))
+          names_[Lower(t.substr(1))] = args[i];
+      }
     } else if (verb == "keep") {
+      if (w.size() == 3 && !w[2].quoted && w[2].text.size() > 1 && w[2].text[0] == '=') {
+        // keep NAME =RANGE: the cells' values, e.g. an output array for a series method.
+        names_[Lower(w[1].text)] = Argument(w[2]);
+        console_.Log("kept " + w[1].text + " = " + w[2].text);
+        return;
+      }
       need(3, SIZE_MAX, "keep NAME OBJECT MEMBER [ARGUMENT...]");
       std::vector<Variant> args = Arguments(w, 4);
       Variant result = pa::Invoke(Object(w[2].text), w[3].text, MemberKind::PropertyGet, args);
@@ -671,7 +683,9 @@ Steps (ranges as the host reads them: A1:B5, Sheet1!A1, '[Book.xlsx]Sheet 1'!A1)
   let NAME PROPERTY VALUE   assign a property (an object is assigned with Set)
   keep NAME OBJECT MEMBER [ARG...]
                             call a member (property or method) and keep what it returns as
-                            NAME: an object for later steps to call, or a value for $NAME
+                            NAME: an object for later steps to call, or a value for $NAME;
+                            keep NAME =RANGE keeps the cells' values (a call that changes a
+                            $NAME argument keeps the changed value under that name)
   regset KEY NAME TEXT      write a string value into the registry, the key created when
                             missing; libraries read their settings there. Write the key in
                             single quotes ('HKCU\SOFTWARE\Maker'; also HKLM\, HKCR\): outside

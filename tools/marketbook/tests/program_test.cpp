@@ -128,6 +128,16 @@ TEST_F(ProgramTest, CreatesAClassWithTheHostPropertiesAndCallsIt) {
   EXPECT_NE(ok.out.find("t.MvAvg_ = 0\n  argument 3 = 1,75"), std::string::npos) << ok.out;
 }
 
+// An output array kept from cells is filled by a series method and goes down a column.
+TEST_F(ProgramTest, ASeriesMethodFillsAKeptArray) {
+  const Outcome run = Steps({"-e", "new", "-e", "set A1 10", "-e", "set A2 11", "-e", "set A3 10", "-e", "set B1 100",
+                             "-e", "set B2 200", "-e", "set B3 300", "-e", "create t Tavex6.Class1", "-e",
+                             "keep obv =C1:C3", "-e", "call t OnBalanceVolumeSingle_ =A1:A3 =B1:B3 $obv", "-e",
+                             "set C1:C3 $obv", "-e", "print C1:C3"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("   0\n 200\n-100"), std::string::npos) << run.out;
+}
+
 // Objects a call returns are kept by name for later steps; values kept go in as $NAME.
 TEST_F(ProgramTest, KeepsWhatACallReturnsForLaterSteps) {
   const Outcome run = Steps({"-e", "create m cvdl.CManager", "-e", "keep sources m DataSources", "-e",
