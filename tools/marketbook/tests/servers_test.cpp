@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "marketbook/built_servers.h"
 #include "platform/automation/class_registry.h"
@@ -92,6 +93,25 @@ TEST(Servers, CreatedByProgIdThroughTheRegistryCalledByNameAndGoneAfterUnregiste
          return pa::CallByName(o, "GetNumberOfOutputs", MemberKind::Method);
        },
        Variant(std::int32_t{2})},
+      {"Qvor21", "Qvor21.Class2",
+       [](pa::Object& o) { return pa::CallByName(o, "ReadReestrFuncLag", MemberKind::Method, "MvAvg"); },
+       Variant("")},
+      {"qvorAU", "qvorAU.AutoUpdate",
+       [](pa::Object& o) {
+         pa::CallByName(o, "ProductName", MemberKind::PropertyLet, "Chartivo");
+         return pa::CallByName(o, "AutoCheck", MemberKind::Method);
+       },
+       Variant(false)},
+      {"Tkvo", "Tkvo.cTkvo",
+       [](pa::Object& o) { return pa::CallByName(o, "WinInetStatusCode", MemberKind::PropertyGet); },
+       Variant(std::int16_t{0})},
+      {"Ambrel", "Ambrel.About",
+       [](pa::Object& o) {
+         std::vector<Variant> args = {Variant("a;b;;c"), Variant(";"), Variant()};
+         pa::Invoke(o, "mSplit", MemberKind::Method, args);
+         return Variant(args[2].Array().UBound(1));
+       },
+       Variant(std::int32_t{3})},
   };
   // The download library keeps its settings file on drive C, as on any machine.
   std::filesystem::create_directories(ps::DriveRoot('C'));
