@@ -1,12 +1,18 @@
 // Workbook operations users wait for: writing and reading a block of rows x 10 columns cell
-// by cell and as one array.
+// by cell and as one array; deleting and inserting a row or a column of a full sheet of rows
+// x 10 columns with 1,000 formulas and 100 names, beside the plain copy of the cells it moves.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
 
 #include "platform/automation/safearray.h"
 #include "platform/host/application.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
+#include "platform/host/constants.h"
 
 namespace {
 
@@ -48,5 +54,88 @@ void BM_AsOneArray(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rows * kColumns);
 }
 BENCHMARK(BM_AsOneArray)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A sheet of `rows` x 10 numbers, 1,000 formulas in column L over blocks of the data and 100
+// names spread down the rows.
+Ref<Worksheet> FullSheet(const Ref<Application>& app, std::int32_t rows) {
+  Ref<Workbook> wb = app->Workbooks()->Add();
+  Ref<Worksheet> ws = wb->ActiveSheet();
+  SafeArray data = SafeArray::Matrix(rows, kColumns);
+  for (std::int32_t r = 1; r <= rows; ++r)
+    for (std::int32_t c = 1; c <= kColumns; ++c) data.Set(r, c, double(r * c));
+  ws->Cells(1, 1)->Resize(rows, kColumns)->SetValue(Variant(std::move(data)));
+  constexpr std::int32_t kFormulas = 1000, kNames = 100;
+  const std::int32_t step = std::max(1, rows / kFormulas);
+  for (std::int32_t i = 0; i < kFormulas; ++i) {
+    const std::int32_t r = 1 + (i * step) % rows;
+    ws->Cells(r, 12)->SetFormula("=SUM(A" + std::to_string(r) + ":J" + std::to_string(std::min(rows, r + step - 1)) + ")*$A$1");
+  }
+  for (std::int32_t i = 0; i < kNames; ++i) {
+    const std::int32_t r = 1 + i * (rows / kNames);
+    wb->Names()->Add(Variant("Block_" + std::to_string(i)), Variant("=Sheet1!$A$" + std::to_string(r) + ":$J$" + std::to_string(r)));
+  }
+  return ws;
+}
+
+// Deletes row 2 (timed) and inserts it again (not timed), so every round moves the same cells.
+void BM_DeleteRow(benchmark::State& state) {
+  const auto rows = static_cast<std::int32_t>(state.range(0));
+  Ref<Application> app = Application::Create();
+  Ref<Worksheet> ws = FullSheet(app, rows);
+  for (auto _ : state) {
+    ws->Rows()->Item(2)->Delete();
+    state.PauseTiming();
+    ws->Rows()->Item(2)->Insert();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * rows * kColumns);
+}
+BENCHMARK(BM_DeleteRow)->Arg(2000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+void BM_InsertRow(benchmark::State& state) {
+  const auto rows = static_cast<std::int32_t>(state.range(0));
+  Ref<Application> app = Application::Create();
+  Ref<Worksheet> ws = FullSheet(app, rows);
+  for (auto _ : state) {
+    ws->Rows()->Item(2)->Insert();
+    state.PauseTiming();
+    ws->Rows()->Item(2)->Delete();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * rows * kColumns);
+}
+BENCHMARK(BM_InsertRow)->Arg(2000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// Deletes column B: the cells of nine columns move one column to the left.
+void BM_DeleteColumn(benchmark::State& state) {
+  const auto rows = static_cast<std::int32_t>(state.range(0));
+  Ref<Application> app = Application::Create();
+  Ref<Worksheet> ws = FullSheet(app, rows);
+  for (auto _ : state) {
+    ws->Columns()->Item(2)->Delete();
+    state.PauseTiming();
+    ws->Columns()->Item(2)->Insert();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * rows * kColumns);
+}
+BENCHMARK(BM_DeleteColumn)->Arg(2000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// The plain approach beside them: copying the numbers a row deletion moves into fresh
+// ordered columns, the least an edit of ordered columns can cost.
+void BM_PlainCopyOfMovedCells(benchmark::State& state) {
+  const auto rows = static_cast<std::int32_t>(state.range(0));
+  std::vector<std::map<std::int32_t, double>> columns(kColumns);
+  for (auto& col : columns)
+    for (std::int32_t r = 1; r <= rows; ++r) col.emplace_hint(col.end(), r, double(r));
+  for (auto _ : state) {
+    std::vector<std::map<std::int32_t, double>> moved(kColumns);
+    for (std::size_t c = 0; c < columns.size(); ++c)
+      for (auto it = columns[c].upper_bound(2); it != columns[c].end(); ++it) moved[c].emplace_hint(moved[c].end(), it->first - 1, it->second);
+    benchmark::DoNotOptimize(moved);
+  }
+  state.SetItemsProcessed(state.iterations() * rows * kColumns);
+}
+BENCHMARK(BM_PlainCopyOfMovedCells)->Arg(2000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/host/application.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "formula.h"
 #include "internal.h"
@@ -119,6 +120,12 @@ Ref<Workbook> Application::FindWorkbook(std::string_view name) const {
       if (dot != std::string::npos && EqualNoCase(std::string_view(n).substr(0, dot), name)) return wb;
     }
   return {};
+}
+
+void Application::SetVersion(std::string version) {
+  if (version.empty() || !std::isdigit(static_cast<unsigned char>(version.front())))
+    platform::automation::RaiseError(platform::automation::errnum::InvalidProcedureCall);
+  version_ = std::move(version);
 }
 
 Variant Application::International(std::int32_t index) const {

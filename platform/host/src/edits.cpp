@@ -28,8 +28,10 @@ bool AnyContent(const CellStore::Column& col, std::int32_t from, std::int32_t to
   detail::Fail("To prevent possible loss of data, nonblank cells cannot be shifted off of the worksheet.");
 }
 
-// Moves the stored cells of a sheet as the shift says. Nodes are re-keyed, not copied, so a
-// cell keeps its parsed formula.
+// Moves the stored cells of a sheet as the shift says. Within a column the rows below the
+// shifted lines keep their order, so their keys change in place; between columns whole
+// columns change places, and a band of rows moves over node by node with a running hint.
+// A cell keeps its parsed formula either way.
 void ShiftCells(CellStore& store, const CellShift& s) {
   if (s.vertical) {
     if (s.insert)
@@ -39,36 +41,33 @@ void ShiftCells(CellStore& store, const CellShift& s) {
       CellStore::Column& col = store.ColumnCells(c);
       if (col.empty()) continue;
       if (s.insert) {
-        std::vector<std::int32_t> keys;
-        for (auto it = col.lower_bound(s.at); it != col.end(); ++it) keys.push_back(it->first);
-        for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
-          auto node = col.extract(*k);
-          if (*k + s.count > MaxRows) continue;
-          node.key() = *k + s.count;
-          col.insert(std::move(node));
-        }
+        // Formats pushed off the sheet go; everything from `at` down moves by `count`.
+        col.erase(col.lower_bound(MaxRows - s.count + 1), col.end());
+        for (auto it = col.lower_bound(s.at); it != col.end(); ++it) it->first.Shift(s.count);
       } else {
         const std::int32_t last = s.at + s.count - 1;
-        col.erase(col.lower_bound(s.at), col.upper_bound(last));
-        std::vector<std::int32_t> keys;
-        for (auto it = col.upper_bound(last); it != col.end(); ++it) keys.push_back(it->first);
-        for (std::int32_t k : keys) {
-          auto node = col.extract(k);
-          node.key() = k - s.count;
-          col.insert(std::move(node));
-        }
+        auto it = col.erase(col.lower_bound(s.at), col.upper_bound(last));
+        for (; it != col.end(); ++it) it->first.Shift(-s.count);
       }
     }
     return;
   }
+  const bool wholeColumns = s.bandLo == 1 && s.bandHi == MaxRows;
   // Sideways: cells of the band's rows move between columns.
   auto move = [&](std::int32_t from, std::int32_t to) {
     CellStore::Column& src = store.ColumnCells(from);
-    std::vector<std::int32_t> keys;
-    for (auto it = src.lower_bound(s.bandLo); it != src.end() && it->first <= s.bandHi; ++it) keys.push_back(it->first);
-    for (std::int32_t k : keys) {
-      auto node = src.extract(k);
-      if (to >= 1 && to <= MaxColumns) store.ColumnCells(to).insert(std::move(node));
+    if (src.empty()) return;
+    const bool inside = to >= 1 && to <= MaxColumns;
+    if (wholeColumns) {
+      if (inside) store.ColumnCells(to) = std::move(src);
+      src.clear();
+      return;
+    }
+    CellStore::Column* dest = inside ? &store.ColumnCells(to) : nullptr;
+    auto hint = dest ? dest->lower_bound(s.bandLo) : CellStore::Column::iterator{};
+    for (auto it = src.lower_bound(s.bandLo); it != src.end() && it->first <= s.bandHi;) {
+      auto node = src.extract(it++);
+      if (dest) hint = std::next(dest->insert(hint, std::move(node)));
     }
   };
   if (s.insert) {

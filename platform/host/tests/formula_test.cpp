@@ -326,6 +326,27 @@ TEST(StructuralEdits, NamesMoveWithInsertedRowsOnlyInsideTheBand) {
   EXPECT_EQ(names->Item(Variant("AlphaTotal"))->RefersTo(), "=Alpha!#REF!");
 }
 
+// Cells moved sideways within a band land among the cells already in their new column, and
+// whole columns and rows keep every cell and formula in order.
+TEST(StructuralEdits, MovedCellsKeepTheirOrder) {
+  Book b("[S]\nA1 = a1\nB1 = b1\nB2 = b2\nB4 = b4\nC1 = c1\nC2 = c2\nC3 = c3\nC4 = c4\nD3 = d3\n");
+  b.R("B2:B3")->Delete(xl::ShiftToLeft);
+  const char* expected[][2] = {{"B1", "b1"}, {"B2", "c2"}, {"B3", "c3"}, {"B4", "b4"}, {"C1", "c1"},
+                               {"C2", ""},   {"C3", "d3"}, {"C4", "c4"}, {"D3", ""}};
+  for (const auto& [cell, text] : expected) EXPECT_EQ(CStr(b.R(cell)->Value()), text) << cell;
+  b.R("A5")->SetFormula("=SUM(B1:B4)&C4");
+  b.R("B:B")->Delete();
+  EXPECT_EQ(CStr(b.R("A5")->Formula()), "=SUM(#REF!)&B4");
+  EXPECT_EQ(CStr(b.R("B3")->Value()), "d3");
+  b.R("1:2")->Delete();
+  EXPECT_EQ(CStr(b.R("A3")->Formula()), "=SUM(#REF!)&B2");
+  EXPECT_EQ(CStr(b.R("B1")->Value()), "d3");
+  b.R("1:1")->EntireRow()->Insert();
+  EXPECT_EQ(CStr(b.R("B2")->Value()), "d3");
+  EXPECT_EQ(CStr(b.R("A4")->Formula()), "=SUM(#REF!)&B3");
+  EXPECT_EQ(b.Sheet()->Store().Size(), 3u);
+}
+
 TEST(StructuralEdits, ColumnsAndOtherSheetsAndDeletedSheets) {
   Book b("[Data]\nA1 = 1\nB1 = 2\nC1 = 3\n[Calc]\nA1 = =SUM(Data!A1:C1)\nB1 = =Data!C1\n");
   Ref<Worksheet> data = b.Sheet("Data");

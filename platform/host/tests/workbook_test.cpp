@@ -173,7 +173,13 @@ TEST(Workbooks, SeveralBooksAddinsAndASecondApplication) {
   b1->Close();
   EXPECT_EQ(app->Workbooks()->Count(), 1);
   EXPECT_EQ(ErrorOf([&] { b1->Sheets(); }), 424);
-  EXPECT_GE(std::stod(app->Version()), 12.0);
+  // The version agrees with the grid until the host program or a test plays another.
+  EXPECT_EQ(app->Version(), "11.0");
+  EXPECT_EQ(MaxRows, 65536);
+  app->SetVersion("12.0");
+  EXPECT_EQ(CStr(CallByName(*app, "Version", MemberKind::PropertyGet)), "12.0");
+  EXPECT_EQ(ErrorOf([&] { app->SetVersion("new"); }), 5);
+  EXPECT_EQ(app->Version(), "12.0");
   // The invisible second instance has its own workbooks.
   Ref<Application> second = Application::Create(false);
   EXPECT_FALSE(second->Visible);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -174,6 +175,7 @@ class Console {
 
 struct Options {
   std::optional<platform::runtime::RegionalSettings> regional;
+  std::string hostVersion;  // empty: the host's own
   bool dryRun = false;
   bool verbose = false;
   std::string logFile;
@@ -216,7 +218,9 @@ class Session {
  public:
   Session(const Options& options, Console& console) : options_(options), console_(console) {
     app_ = ph::Application::Create();
+    if (!options.hostVersion.empty()) app_->SetVersion(options.hostVersion);
     ph::InstallWorkbookFiles(*app_);
+    names_["application"] = Variant(app_);
     app_->StatusBar.Watch([this](const Variant& v) {
       console_.Status(v.Type() == pa::VarType::Boolean ? std::string() : pa::CStr(v));
     });
@@ -659,6 +663,8 @@ Options:
   --steps FILE       run the steps of FILE, one a line; # starts a comment line
   --dialogs FILE     answer dialogs from FILE while it has actions, then by their defaults
   --locale NAME      regional settings: en-US (default) or de-DE
+  --host-version V   the Version the host reports: 11.0 (default, a 65,536 x 256 grid) or
+                     another such as 12.0, for code that behaves by the host's version
   --dry-run          save, write or register nothing; tell what would be done
   --verbose          show the log (dialogs, status texts, error reports) on stderr
   --log FILE         the log file (default: <data folder>/marketbook.log)
@@ -700,7 +706,7 @@ Steps (ranges as the host reads them: A1:B5, Sheet1!A1, '[Book.xlsx]Sheet 1'!A1)
 Arguments: 12 is a Long, 1.5 a Double (always with a point), true/false Booleans, empty,
 null, missing and nothing those values; "quoted" or 'quoted' words are text; =RANGE passes
 the values of the cells, @RANGE the Range object, $NAME what create or keep named; any other
-word is text. =RANGE gives one cell's value, one row or column as a one-dimensional array
+word is text. The host's own Application object is named Application. =RANGE gives one cell's value, one row or column as a one-dimensional array
 from 1 (as the suite's classes take series), a block as a two-dimensional array. Arguments a
 member changes (by reference) are printed after its result.
 
@@ -739,6 +745,11 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         if (!platform::runtime::RegionalSettings::FromName(name, settings))
           throw UsageError("unknown locale " + name + " (en-US or de-DE)");
         options.regional = settings;
+      } else if (a == "--host-version") {
+        const std::string& version = value();
+        if (version.empty() || !std::isdigit(static_cast<unsigned char>(version.front())))
+          throw UsageError("--host-version needs a version number such as 11.0 or 12.0 (not '" + version + "')");
+        options.hostVersion = version;
       } else if (a == "--dry-run") {
         options.dryRun = true;
       } else if (a == "--verbose") {

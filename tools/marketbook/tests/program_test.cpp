@@ -108,6 +108,17 @@ TEST_F(ProgramTest, FillsMovingAveragesThroughTheAddinAndSavesTheWorkbook) {
   EXPECT_NEAR(std::stod(check.out), sum / 5, 1e-9);
 }
 
+// The host's version is 11.0 unless the command line plays another; steps reach the host's
+// Application object by that name.
+TEST_F(ProgramTest, HostVersionAndTheApplicationObject) {
+  const Outcome plain = Steps({"-e", "get Application Version"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out, "Application.Version = 11.0\n");
+  const Outcome newer = Steps({"--host-version", "12.0", "-e", "get Application Version"});
+  ASSERT_EQ(newer.status, 0) << newer.err;
+  EXPECT_EQ(newer.out, "Application.Version = 12.0\n");
+}
+
 TEST_F(ProgramTest, CreatesAClassWithTheHostPropertiesAndCallsIt) {
   const Outcome run = Steps({"--locale", "de-DE", "-e", "addin Chartivo.xla", "-e", "create p MarketbookProbe.Probe", "-e",
                          "get p Locale", "-e", "get p Path", "-e", "call p ShowStatus 'Downloading MSFT'", "-e",
@@ -214,6 +225,7 @@ TEST_F(ProgramTest, FailuresGiveTheirStatusAndOneLineReason) {
       {{"-e", "set A1"}, 2, "usage: set RANGE VALUE"},
       {{"--locale", "xx-YY", "-e", "new"}, 2, "unknown locale"},
       {{"--bogus"}, 2, "unknown option"},
+      {{"--host-version", "latest", "-e", "new"}, 2, "needs a version number"},
       {{}, 2, "nothing to do"},
       {{"--dialogs", "/nonexistent/script", "-e", "new"}, 1, "cannot read dialog script"},
   };

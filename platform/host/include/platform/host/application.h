@@ -81,7 +81,12 @@ class Application : public platform::automation::Object {
   std::int32_t CutCopyMode = 0;
   std::int32_t Calculation = -4105;  // xl::CalculationAutomatic
   std::int32_t ReferenceStyle = 1;   // xl::A1
-  std::string Version() const { return "12.0"; }
+  // The host's version text. "11.0" is the host whose sheets have 65,536 rows and 256
+  // columns, as this grid does; the host program and tests may play another version
+  // ("12.0"), which code that asks the version then sees. An empty text or one that does not
+  // start with a number raises 5.
+  const std::string& Version() const { return version_; }
+  void SetVersion(std::string version);
   std::string Name() const { return "Marketbook"; }
   // Items of the regional settings by their index (xl::DecimalSeparator ...).
   Variant International(std::int32_t index) const;
@@ -166,6 +171,7 @@ class Application : public platform::automation::Object {
   std::vector<std::pair<std::string, UserFunction>> functions_;
   Ref<host::Range> clipboard_;
   std::int32_t bookCounter_ = 0;
+  std::string version_ = "11.0";
   OpenHandler openHandler_;
   CloseHandler closeHandler_;
   SaveHandler saveHandler_;

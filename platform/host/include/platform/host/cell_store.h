@@ -46,9 +46,28 @@ struct Cell {
   bool HasContent() const noexcept { return !value.IsEmpty() || !formula.empty(); }
 };
 
+// The row of a stored cell, as the key of its column. A shift of rows moves every key below
+// the shifted lines by the same count, which keeps their order, so the keys are changed in
+// place (`Shift`) and no node is taken out or put back: an edit costs a walk over the cells
+// it moves.
+class RowKey {
+ public:
+  RowKey(std::int32_t row) noexcept : row_(row) {}  // NOLINT: rows convert both ways
+  operator std::int32_t() const noexcept { return row_; }
+  void Shift(std::int32_t by) const noexcept { row_ += by; }
+
+ private:
+  mutable std::int32_t row_;
+};
+
+struct RowOrder {
+  using is_transparent = void;
+  bool operator()(std::int32_t a, std::int32_t b) const noexcept { return a < b; }
+};
+
 class CellStore {
  public:
-  using Column = std::map<std::int32_t, Cell>;
+  using Column = std::map<RowKey, Cell, RowOrder>;
 
   const Cell* Get(std::int32_t row, std::int32_t column) const;
   Cell* Find(std::int32_t row, std::int32_t column);
