@@ -340,13 +340,13 @@ TEST_F(ManagerTest, NestedLocksNeedAsManyUnlocksAndHoldBackDownloads) {
 
 // Until their downloads are built, sources report "not implemented yet" through the session,
 // quietly: no dialog, no data, the session ends normally. The four INO sources (the first
-// four) have theirs.
+// four) have theirs, and the DDE source (the last) has sessions of its own.
 TEST_F(ManagerTest, AStubDownloadReportsNotImplementedThroughTheSession) {
   pa::ClassRegistry registry;
   RegisterManagerClasses(registry);
   auto manager = MakeRef<CManager>();
   std::vector<Ref<CDataSource>> sources;
-  for (std::int32_t i = 5; i <= 15; ++i) sources.push_back(manager->DataSources()->Item(Variant(i)));
+  for (std::int32_t i = 5; i <= 14; ++i) sources.push_back(manager->DataSources()->Item(Variant(i)));
   sources.emplace_back(dynamic_cast<CDataSource*>(registry.CreateObject("cvdl.CDataSourcePCQuote").get()));
   for (const Ref<CDataSource>& source : sources) {
     ASSERT_TRUE(source);
