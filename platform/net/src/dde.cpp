@@ -493,7 +493,11 @@ HCONV ConnectInProcess(DWORD client_instance, const std::string& service, const 
 }
 
 HCONV ConnectOtherProcess(DWORD client_instance, const std::string& service, const std::string& topic) {
-  const int fd = ConnectLocal(LocalServicePath(service));
+  // A service of this thread has had its say already; its own socket would answer nobody.
+  const std::string path = LocalServicePath(service);
+  if (std::any_of(layer.listeners.begin(), layer.listeners.end(), [&](const Listener& l) { return l.path == path; }))
+    return 0;
+  const int fd = ConnectLocal(path);
   if (fd < 0) return 0;
   auto client = std::make_shared<Conversation>();
   client->handle = layer.next_handle++;
