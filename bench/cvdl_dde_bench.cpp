@@ -1,6 +1,6 @@
 // DDE quotes from a feed in another process: 50 hot-advise sessions of the DDE source take the
-// values a feed pushes, at 1,000 values a second (what a busy quote program sends) and as fast
-// as the feed can push; beside them, the same advise frames read raw off a socket, the most
+// values a feed pushes, at 1,000 values a second (what a busy quote program sends) and at ten
+// and fifty times that; beside them, the same advise frames read raw off a socket, the most
 // any conversation could deliver. Counters: values delivered a second, and for the paced run
 // the share of the values pushed that arrived.
 #include <benchmark/benchmark.h>
@@ -39,7 +39,7 @@ constexpr int kItems = 50;
 std::string ItemName(int i) { return "Q" + std::to_string(i); }
 
 // The feed: serves BENCH|QUOTES and pushes one value after another, round the items, at
-// `per_second` values a second (0: as fast as it can), until it is terminated.
+// `per_second` values a second, until it is terminated.
 [[noreturn]] void RunFeed(int per_second) {
   dde::DWORD instance = 0;
   long counter = 0;
@@ -61,13 +61,12 @@ std::string ItemName(int i) { return "Q" + std::to_string(i); }
   for (int i = 0; i < kItems; ++i) items.push_back(dde::DdeCreateStringHandle(instance, ItemName(i), dde::CP_WINANSI));
   const auto start = Clock::now();
   for (;;) {
-    if (per_second > 0) {
-      const auto due = start + std::chrono::microseconds(counter * 1000000 / per_second);
-      while (Clock::now() < due) {
-        dde::WaitForDdeActivity(1);
-        sys::DoEvents();
-      }
-    } else if (counter % kItems == 0) {
+    const auto due = start + std::chrono::microseconds(counter * 1000000 / per_second);
+    while (Clock::now() < due) {
+      dde::WaitForDdeActivity(1);
+      sys::DoEvents();
+    }
+    if (counter % kItems == 0) {
       dde::WaitForDdeActivity(0);
       sys::DoEvents();
     }
@@ -105,6 +104,7 @@ void Prepare() {
   std::filesystem::create_directories(home);
   ::setenv("MARKETBOOK_HOME", home.c_str(), 1);
   cvdl::Settings()->FileName((home / "CVDL.Settings.xml").string());
+  cvdl::Settings()->LoadFile();
 }
 
 void DeliveredBySessions(benchmark::State& state, int per_second) {
@@ -140,15 +140,13 @@ void DeliveredBySessions(benchmark::State& state, int per_second) {
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
   }
   state.counters["values_per_s"] = static_cast<double>(delivered) / seconds;
-  if (per_second > 0) state.counters["delivered_share"] = static_cast<double>(delivered) / seconds / per_second;
+  state.counters["delivered_share"] = static_cast<double>(delivered) / seconds / per_second;
   for (auto& session : sessions) session->Done();
 }
 
-void BM_DdeHotAdvise1000PerSecond(benchmark::State& state) { DeliveredBySessions(state, 1000); }
-BENCHMARK(BM_DdeHotAdvise1000PerSecond)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
-
-void BM_DdeHotAdviseAsFastAsPushed(benchmark::State& state) { DeliveredBySessions(state, 0); }
-BENCHMARK(BM_DdeHotAdviseAsFastAsPushed)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+// The argument: values the feed pushes a second, over all 50 items.
+void BM_DdeHotAdvise(benchmark::State& state) { DeliveredBySessions(state, static_cast<int>(state.range(0))); }
+BENCHMARK(BM_DdeHotAdvise)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
 // The plain approach: the same advise frames written raw into a socket by another process and
 // decoded on arrival, with no conversation, call-back or session behind them.
