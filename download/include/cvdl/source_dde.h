@@ -121,7 +121,7 @@ std::int32_t DDECallback(std::uint32_t type, std::uint32_t format, std::uint32_t
                          std::uint32_t hsz2, std::uint32_t data, std::uintptr_t data1, std::uintptr_t data2);
 // The text of a DMLERR code; empty for a code that has none.
 std::string DDEErrorName(std::uint32_t code);
-// Drops the hot-advise table without ending its sessions' conversations (tests).
+// Drops the hot-advise table; the sessions only it held end their links and conversations (tests).
 void ResetDDEState();
 
 }  // namespace cvdl

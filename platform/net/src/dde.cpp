@@ -32,6 +32,7 @@ constexpr UINT kDeliverMessage = sys::WM_USER + 1;     // wParam: conversation w
 constexpr UINT kDisconnectMessage = sys::WM_USER + 2;  // wParam: instance, lParam: conversation
 constexpr UINT kPollIntervalMs = 10;
 constexpr DWORD kConnectTimeoutMs = 2000;
+constexpr std::size_t kMaxBacklog = 8u << 20;
 
 std::string Lower(std::string text) {
   for (char& c : text)
@@ -75,6 +76,7 @@ struct Conversation {
   HCONV partner = 0;  // the other side in this process
   int fd = -1;        // the local socket to the other process
   std::string incoming;
+  std::string outgoing;  // frames the socket has not taken yet
   std::vector<Link> links;           // a server's advise links
   std::deque<Frame> arrivals;        // a client's advise values waiting for its call-back
   std::uint32_t next_id = 1;
@@ -196,26 +198,39 @@ void QueueDisconnect(DWORD instance, HCONV conversation) {
   sys::PostMessage(LayerWindow(), kDisconnectMessage, instance, static_cast<sys::LPARAM>(conversation));
 }
 
-bool SendFrame(const std::shared_ptr<Conversation>& conversation, const Frame& frame) {
-  if (conversation->fd < 0) return false;
-  std::string bytes;
-  try {
-    bytes = EncodeFrame(frame);
-  } catch (const std::exception&) {
-    return false;
-  }
+// Writes what the socket takes now; the rest waits for the next pass. False when the
+// conversation has ended.
+bool Flush(const std::shared_ptr<Conversation>& conversation) {
+  std::string& out = conversation->outgoing;
   std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = ::send(conversation->fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+  while (sent < out.size() && conversation->fd >= 0) {
+    const ssize_t n = ::send(conversation->fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       sent += static_cast<std::size_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{conversation->fd, POLLOUT, 0};
-      if (::poll(&p, 1, 2000) > 0) continue;
-    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    out.clear();
+    CloseConversation(conversation, true);
+    return false;
+  }
+  out.erase(0, sent);
+  return conversation->fd >= 0;
+}
+
+// Queues a frame and writes what the socket takes. Writing never blocks, so two processes that
+// both send at once cannot hold each other up; a peer that leaves kMaxBacklog bytes unread has
+// stopped reading, and the conversation ends.
+bool SendFrame(const std::shared_ptr<Conversation>& conversation, const Frame& frame) {
+  if (conversation->fd < 0) return false;
+  try {
+    conversation->outgoing += EncodeFrame(frame);
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (!Flush(conversation)) return false;
+  if (conversation->outgoing.size() > kMaxBacklog) {
     CloseConversation(conversation, true);
     return false;
   }
@@ -351,7 +366,7 @@ bool PollSockets(int timeout_ms) {
   }
   for (const auto& [handle, c] : layer.conversations) {
     if (c->fd < 0) continue;
-    fds.push_back(pollfd{c->fd, POLLIN, 0});
+    fds.push_back(pollfd{c->fd, static_cast<short>(POLLIN | (c->outgoing.empty() ? 0 : POLLOUT)), 0});
     owners.emplace_back(false, handle);
   }
   if (fds.empty()) return false;
@@ -367,7 +382,8 @@ bool PollSockets(int timeout_ms) {
           break;
         }
     } else if (auto c = FindConversation(owners[i].second)) {
-      ReadSocket(c);
+      if ((fds[i].revents & POLLOUT) && !Flush(c)) continue;
+      if (fds[i].revents & ~POLLOUT) ReadSocket(c);
     }
   }
   UpdatePollTimer();
@@ -431,10 +447,11 @@ std::optional<Frame> Exchange(const std::shared_ptr<Conversation>& client, Frame
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
   while (!client->reply && client->fd >= 0) {
-    pollfd p{client->fd, POLLIN, 0};
+    pollfd p{client->fd, static_cast<short>(POLLIN | (client->outgoing.empty() ? 0 : POLLOUT)), 0};
     const int ready = ::poll(&p, 1, Remaining(deadline));
     if (ready > 0) {
-      ReadSocket(client);
+      if ((p.revents & POLLOUT) && !Flush(client)) break;
+      if (p.revents & ~POLLOUT) ReadSocket(client);
       continue;
     }
     if (ready < 0 && errno == EINTR) continue;
@@ -493,7 +510,11 @@ HCONV ConnectInProcess(DWORD client_instance, const std::string& service, const 
 }
 
 HCONV ConnectOtherProcess(DWORD client_instance, const std::string& service, const std::string& topic) {
-  const int fd = ConnectLocal(LocalServicePath(service));
+  // A service of this thread has had its say already; its own socket would answer nobody.
+  const std::string path = LocalServicePath(service);
+  if (std::any_of(layer.listeners.begin(), layer.listeners.end(), [&](const Listener& l) { return l.path == path; }))
+    return 0;
+  const int fd = ConnectLocal(path);
   if (fd < 0) return 0;
   auto client = std::make_shared<Conversation>();
   client->handle = layer.next_handle++;

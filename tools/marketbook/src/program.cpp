@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,7 @@
 #include "platform/runtime/regional.h"
 #include "platform/system/event_log.h"
 #include "platform/system/files.h"
+#include "platform/system/message_loop.h"
 #include "platform/system/paths.h"
 #include "platform/system/registry.h"
 #include "platform/system/servers.h"
@@ -306,6 +308,9 @@ class Session {
       std::vector<Variant> args = Arguments(w, 2);
       const Variant result = app_->Run(w[1].text, args);
       console_.Result(w[1].text + " = " + ValueText(result));
+    } else if (verb == "wait") {
+      need(1, 1, "wait MILLISECONDS");
+      Wait(w[1].text);
     } else if (verb == "calculate") {
       need(0, 0, "calculate");
       Calculate();
@@ -330,6 +335,17 @@ class Session {
   }
 
  private:
+  // Lets the message loop run, as the host does between user actions: timers tick, timed
+  // sessions download, DDE values arrive.
+  void Wait(const std::string& text) {
+    char* end = nullptr;
+    const long ms = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || ms < 0 || ms > 600000)
+      throw UsageError("wait: MILLISECONDS must be a whole number from 0 to 600000 (not " + text + ")");
+    console_.Log("waiting " + text + " ms");
+    platform::system::PumpMessagesFor(ms);
+  }
+
   void Open(const std::string& file) {
     if (EndsWithNoCase(file, ".xla") || EndsWithNoCase(file, ".xlam")) return OpenAddinFile(file);
     auto wb = app_->Workbooks()->Open(file);
@@ -697,6 +713,8 @@ Steps (ranges as the host reads them: A1:B5, Sheet1!A1, '[Book.xlsx]Sheet 1'!A1)
                             single quotes ('HKCU\SOFTWARE\Maker'; also HKLM\, HKCR\): outside
                             quotes a backslash escapes the next character
   run MACRO [ARG...]        Application.Run of an add-in macro ("Book.xla!Macro")
+  wait MILLISECONDS         let the message loop run that long (timers, timed sessions and
+                            DDE values come in meanwhile)
   calculate                 recalculate: evaluate every formula, tell how many give errors
   print RANGE               print the cells as the sheet shows them
   save [WORKBOOK]           save the active (or the named) workbook

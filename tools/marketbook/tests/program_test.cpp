@@ -223,6 +223,9 @@ TEST_F(ProgramTest, FailuresGiveTheirStatusAndOneLineReason) {
       {{"-e", "call x Run"}, 1, "no object named x"},
       {{"-e", "frobnicate"}, 2, "unknown step"},
       {{"-e", "set A1"}, 2, "usage: set RANGE VALUE"},
+      {{"-e", "wait"}, 2, "usage: wait MILLISECONDS"},
+      {{"-e", "wait 1.5"}, 2, "MILLISECONDS must be a whole number"},
+      {{"-e", "wait -1"}, 2, "MILLISECONDS must be a whole number"},
       {{"--locale", "xx-YY", "-e", "new"}, 2, "unknown locale"},
       {{"--bogus"}, 2, "unknown option"},
       {{"--host-version", "latest", "-e", "new"}, 2, "needs a version number"},
@@ -249,7 +252,7 @@ TEST(ProgramText, HelpDocumentsTheSteps) {
   const Outcome run = Marketbook({"--help"});
   EXPECT_EQ(run.status, 0);
   for (const char* step : {"open FILE", "addin NAME", "create NAME PROGID", "call NAME MEMBER", "keep NAME OBJECT MEMBER",
-                           "regset KEY NAME TEXT", "calculate", "saveas FILE",
+                           "regset KEY NAME TEXT", "wait MILLISECONDS", "calculate", "saveas FILE",
                            "--locale", "--dry-run", "--dialogs", "register"})
     EXPECT_NE(run.out.find(step), std::string::npos) << step;
 }
