@@ -24,6 +24,7 @@
 #include "platform/runtime/dates.h"
 #include "platform/runtime/regional.h"
 #include "platform/system/message_loop.h"
+#include "platform/system/paths.h"
 #include "platform/system/registry.h"
 #include "platform/ui/msgbox.h"
 #include "../support/library_test.h"
@@ -469,6 +470,9 @@ TEST_F(YahooSourceTest, TheYahooHistoryHostValueRedirectsTheHistorySources) {
     ASSERT_EQ(ps::RegWriteString(key, "YahooHistoryHost", host, ps::REG_SZ), ps::ERROR_SUCCESS);
     ps::RegCloseKey(key);
   };
+  // The manager's settings file goes to drive C, here a folder of the test's own.
+  fs::create_directories(dir_ / "c");
+  ps::SetDriveRoot('C', (dir_ / "c").string());
   set_host("history.example.test:8080");
   MakeRef<CManager>();
   EXPECT_EQ(YahooHistoryHost(), "history.example.test:8080");
@@ -476,6 +480,7 @@ TEST_F(YahooSourceTest, TheYahooHistoryHostValueRedirectsTheHistorySources) {
   MakeRef<CManager>();
   EXPECT_EQ(YahooHistoryHost(), kYahooDefaultHistoryHost);
   ps::RegDeleteTree(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo");
+  ps::SetDriveRoot('C', "");
 }
 
 // --- the server choice against internal servers ------------------------------------------
