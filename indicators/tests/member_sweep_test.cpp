@@ -23,6 +23,9 @@ TEST(MemberSweep, EveryBoundMemberRunsOnA250BarSeries) {
     close.push_back(mid + 0.3 * std::cos(i));
     volume.push_back(10000 + 2500 * std::sin(i * 0.13) + 300 * (i % 7));
   }
+  // An oscillator series in 0..100 for the members that read one.
+  std::vector<double> rsi;
+  for (int i = 0; i < n; ++i) rsi.push_back(50 + 45 * std::sin(i * 0.17));
   Class1 c;
   const pa::ClassInfo& info = *c.GetClassInfo();
   std::vector<std::string> unbound;
@@ -42,7 +45,9 @@ TEST(MemberSweep, EveryBoundMemberRunsOnA250BarSeries) {
       for (const pa::ParamInfo& q : m->params) {
         const std::string& s = q.name;
         if (q.optional) break;
-        if (s == "InpArray" || s == "InpArray1" || s == "CloseRange" || s == "InpRange") args.push_back(Doubles(close));
+        if (s == "InpArray" || s == "InpArray1" || s == "CloseRange" || s == "InpRange" || s == "Range")
+          args.push_back(Doubles(close));
+        else if (s == "RSIRange") args.push_back(Doubles(rsi));
         else if (s == "InpArray2" || s == "OpenRange") args.push_back(Doubles(open));
         else if (s == "HighRange" || s == "HighPrices") args.push_back(Doubles(high));
         else if (s == "LowRange" || s == "LowPrices") args.push_back(Doubles(low));
