@@ -7,6 +7,7 @@
 
 #include "core/interface_order.h"
 #include "platform/automation/dispatch.h"
+#include "core/fast_path.h"
 #include "support.h"
 
 namespace tavex::testing {
@@ -193,6 +194,15 @@ TEST(WilderRSI, WalkAndWindowsWithoutLosses) {
     ASSERT_EQ(c.WilderRSISingle_(k.series, o, lag), 0);
     for (int p = 3; p <= 8; ++p) EXPECT_EQ(D(o, p), k.expected) << p;
   }
+
+  // Running totals beyond the Double range are an overflow, not an RSI of infinities.
+  for (bool fast : {true, false}) {
+    detail::SetFastPathEnabled(fast);
+    Variant huge = Doubles({-1.5e308, 1.5e308, -1.5e308, 1.5e308, -1.5e308, 1.5e308}), o = Blank(6);
+    EXPECT_EQ(c.WilderRSISingle_(huge, o, lag), RunTime(6)) << fast;
+    EXPECT_TRUE(AllNull(o)) << fast;
+  }
+  detail::SetFastPathEnabled(true);
 }
 
 TEST(CutlerRSI, WindowAndSeries) {
