@@ -116,4 +116,52 @@ std::string EncodeRequestValue(std::string_view value) {
   return out;
 }
 
+namespace {
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool MatchesNoCaseAt(std::string_view text, std::size_t at, std::string_view find) {
+  if (at > text.size() || text.size() - at < find.size()) return false;
+  for (std::size_t k = 0; k < find.size(); ++k)
+    if (LowerAscii(text[at + k]) != LowerAscii(find[k])) return false;
+  return true;
+}
+
+std::size_t FindNoCase(std::string_view text, std::string_view find, std::size_t from) {
+  constexpr std::size_t npos = std::string_view::npos;
+  if (find.empty()) return from <= text.size() ? from : npos;
+  if (from >= text.size() || text.size() - from < find.size()) return npos;
+  const char lower = LowerAscii(find[0]);
+  const char upper = (lower >= 'a' && lower <= 'z') ? static_cast<char>(lower - 'a' + 'A') : lower;
+  const std::size_t last = text.size() - find.size();
+  for (std::size_t i = from; i <= last; ++i) {
+    const char c = text[i];
+    if ((c == lower || c == upper) && MatchesNoCaseAt(text, i, find)) return i;
+  }
+  return npos;
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view find, std::string_view with) {
+  constexpr std::size_t npos = std::string_view::npos;
+  if (find.empty() || text.find(find) == npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t p = 0;
+  for (std::size_t q = text.find(find); q != npos; q = text.find(find, p)) {
+    out.append(text, p, q - p);
+    out.append(with);
+    p = q + find.size();
+  }
+  out.append(text, p, npos);
+  return out;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
 }  // namespace cvdl

@@ -42,4 +42,13 @@ std::string URLEncode(const std::string& text, bool space_as_plus);
 // a value can never add or override a field of the request.
 std::string EncodeRequestValue(std::string_view value);
 
+// Page text, as the page sources search it (ASCII letters compared without regard to case):
+// whether `find` stands in `text` at `at`; the place of `find` at or after `from` (npos when
+// absent); `text` with every `find` (exact case) replaced by `with`, in one pass from the front;
+// `text` without the spaces at both ends (tabs and line breaks stay).
+bool MatchesNoCaseAt(std::string_view text, std::size_t at, std::string_view find);
+std::size_t FindNoCase(std::string_view text, std::string_view find, std::size_t from = 0);
+std::string ReplaceAll(std::string_view text, std::string_view find, std::string_view with);
+std::string_view TrimBlanks(std::string_view text);
+
 }  // namespace cvdl

@@ -13,58 +13,17 @@ namespace {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool EqualNoCaseAt(std::string_view text, std::size_t at, std::string_view find) {
-  if (at > text.size() || text.size() - at < find.size()) return false;
-  for (std::size_t k = 0; k < find.size(); ++k)
-    if (Lower(text[at + k]) != Lower(find[k])) return false;
-  return true;
-}
-
 std::string TraceName(const std::string& owner, const char* procedure) {
   return "cvdl." + owner + "." + procedure;
 }
 
 }  // namespace
 
-std::size_t FindNoCase(std::string_view text, std::string_view find, std::size_t from) {
-  if (find.empty()) return from <= text.size() ? from : npos;
-  if (from >= text.size() || text.size() - from < find.size()) return npos;
-  const char first_lower = Lower(find[0]);
-  const char first_upper = (first_lower >= 'a' && first_lower <= 'z') ? static_cast<char>(first_lower - 'a' + 'A')
-                                                                      : first_lower;
-  const std::size_t last = text.size() - find.size();
-  for (std::size_t i = from; i <= last; ++i) {
-    const char c = text[i];
-    if ((c == first_lower || c == first_upper) && EqualNoCaseAt(text, i, find)) return i;
-  }
-  return npos;
-}
-
-std::string ReplaceAll(std::string_view text, std::string_view find, std::string_view with) {
-  if (find.empty()) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
-  std::size_t p = 0;
-  for (std::size_t q = text.find(find); q != npos; q = text.find(find, p)) {
-    out.append(text, p, q - p);
-    out.append(with);
-    p = q + find.size();
-  }
-  out.append(text, p, npos);
-  return out;
-}
-
 std::string RemoveAll(std::string_view text, std::initializer_list<std::string_view> finds) {
   std::string out(text);
   for (const std::string_view find : finds)
     if (out.find(find) != npos) out = ReplaceAll(out, find, "");
   return out;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
 }
 
 std::vector<std::string_view> SplitAt(std::string_view text, std::string_view delimiter) {

@@ -21,15 +21,13 @@ namespace cvdl::ino {
 
 inline constexpr std::size_t npos = std::string_view::npos;
 
-// The 0-based place of `find` in `text` at or after `from`, letters compared without regard to
-// case (ASCII); npos when absent.
-std::size_t FindNoCase(std::string_view text, std::string_view find, std::size_t from = 0);
-// The text with every occurrence of `find` (exact case) replaced, in one pass from the front.
-std::string ReplaceAll(std::string_view text, std::string_view find, std::string_view with);
-// The same for several texts, in the order given.
+// Page text searched and replaced with the source helpers.
+using cvdl::FindNoCase;
+using cvdl::ReplaceAll;
+using cvdl::TrimBlanks;
+
+// Every occurrence of each text removed (exact case), in the order given.
 std::string RemoveAll(std::string_view text, std::initializer_list<std::string_view> finds);
-// Spaces removed at both ends (tabs and line breaks stay).
-std::string_view TrimBlanks(std::string_view text);
 // `text` split at every `delimiter` (exact case); always at least one piece.
 std::vector<std::string_view> SplitAt(std::string_view text, std::string_view delimiter);
 // The text behind the first ">" of `piece`, or the piece itself when it holds none.

@@ -17,13 +17,6 @@ namespace {
 
 char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool MatchesAt(std::string_view text, std::size_t at, std::string_view find) {
-  if (at > text.size() || text.size() - at < find.size()) return false;
-  for (std::size_t k = 0; k < find.size(); ++k)
-    if (LowerChar(text[at + k]) != LowerChar(find[k])) return false;
-  return true;
-}
-
 // The rows of one summary table of a snapshot page.
 std::vector<QuoteRow> SnapshotTable(std::string_view table) {
   std::vector<QuoteRow> rows;
@@ -86,43 +79,16 @@ std::vector<QuoteRow> EcnTable(std::string_view table) {
 
 }  // namespace
 
-std::size_t FindNoCase(std::string_view text, std::string_view find, std::size_t from) {
-  if (find.empty()) return from <= text.size() ? from : npos;
-  if (from >= text.size() || text.size() - from < find.size()) return npos;
-  const char lower = LowerChar(find[0]);
-  const char upper = (lower >= 'a' && lower <= 'z') ? static_cast<char>(lower - 'a' + 'A') : lower;
-  const std::size_t last = text.size() - find.size();
-  for (std::size_t i = from; i <= last; ++i) {
-    const char c = text[i];
-    if ((c == lower || c == upper) && MatchesAt(text, i, find)) return i;
-  }
-  return npos;
-}
-
 std::size_t FindLastNoCase(std::string_view text, std::string_view find, std::size_t before) {
   if (find.empty() || text.size() < find.size() || before == 0) return npos;
   std::size_t i = std::min(before - 1, text.size() - find.size());
   for (;; --i) {
-    if (MatchesAt(text, i, find)) return i;
+    if (MatchesNoCaseAt(text, i, find)) return i;
     if (i == 0) return npos;
   }
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && MatchesAt(a, 0, b); }
-
-std::string ReplaceAll(std::string_view text, std::string_view find, std::string_view with) {
-  if (find.empty() || text.find(find) == npos) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
-  std::size_t p = 0;
-  for (std::size_t q = text.find(find); q != npos; q = text.find(find, p)) {
-    out.append(text, p, q - p);
-    out.append(with);
-    p = q + find.size();
-  }
-  out.append(text, p, npos);
-  return out;
-}
+bool EqualNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && MatchesNoCaseAt(a, 0, b); }
 
 std::string ReplaceAllNoCase(std::string_view text, std::string_view find, std::string_view with) {
   if (find.empty()) return std::string(text);
@@ -136,12 +102,6 @@ std::string ReplaceAllNoCase(std::string_view text, std::string_view find, std::
   }
   out.append(text, p, npos);
   return out;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
 }
 
 std::string Lower(std::string_view text) {

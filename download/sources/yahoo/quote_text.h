@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "cvdl/source_helpers.h"
 #include "platform/automation/object.h"
 
 namespace cvdl {
@@ -24,19 +25,16 @@ namespace cvdl::yahoo {
 
 inline constexpr std::size_t npos = std::string_view::npos;
 
-// The place of `find` in `text` at or after `from`, ASCII letters compared without regard to
-// case; npos when absent.
-std::size_t FindNoCase(std::string_view text, std::string_view find, std::size_t from = 0);
 // The place of the last `find` that starts before `before`, letters compared without regard to
 // case; npos when absent.
 std::size_t FindLastNoCase(std::string_view text, std::string_view find, std::size_t before);
 bool EqualNoCase(std::string_view a, std::string_view b);
-// The text with every `find` replaced by `with`, in one pass from the front (exact case, or
-// without regard to case).
-std::string ReplaceAll(std::string_view text, std::string_view find, std::string_view with);
+// Page text searched and replaced with the source helpers; `ReplaceAllNoCase` replaces
+// without regard to case.
+using cvdl::FindNoCase;
+using cvdl::ReplaceAll;
+using cvdl::TrimBlanks;
 std::string ReplaceAllNoCase(std::string_view text, std::string_view find, std::string_view with);
-// Spaces removed at both ends (tabs and line breaks stay).
-std::string_view TrimBlanks(std::string_view text);
 std::string Lower(std::string_view text);
 
 // The inner text of the next element `tag` at or after `position` ("<" and the tag name, any
