@@ -1,10 +1,14 @@
 #include "cvdl/cparameter.h"
 
+#include <optional>
+
 #include "common/traced_procedure.h"
 #include "cvdl/cxml_settings.h"
 #include "cvdl/library.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
+#include "platform/system/data_protection.h"
+#include "platform/system/event_log.h"
 
 #include "traced_property.h"
 
@@ -76,8 +80,9 @@ void CParameter::SaveValue(CXMLSettings* oSettings, const std::string& Section) 
   common::TracedProcedure frame(ErrHandler(), "cvdl.CParameter.SaveValue");
   // Conversion and save are one statement: a value without a text form saves nothing.
   frame.Step([&] {
-    const std::string text = ParameterText(value_);
+    std::string text = ParameterText(value_);
     if (!oSettings) RaiseError(errnum::ObjectNotSet);
+    if (protected_ && !text.empty()) text = platform::system::ProtectText(text);
     oSettings->SaveSetting(Section, name_, text);
   });
   frame.Exit();
@@ -92,6 +97,15 @@ void CParameter::LoadValue(CXMLSettings* oSettings, const std::string& Section,
   frame.Step([&] {
     if (!oSettings) RaiseError(errnum::ObjectNotSet);
     text = oSettings->GetSetting(Section, name, Default);
+    if (protected_) {
+      std::optional<std::string> clear = platform::system::UnprotectText(text);
+      if (!clear) {
+        platform::system::ReportEvent(platform::system::EventType::Warning, ErrHandler().Profile().ApplicationTitle,
+                                      "The protected setting " + name + " of " + Section +
+                                          " could not be opened with this user's key and was loaded empty.");
+      }
+      text = clear ? std::move(*clear) : std::string();
+    }
   });
   frame.Step([&] { Value(Variant(text)); });
   frame.Exit();

@@ -30,7 +30,8 @@ Ref<CParameter> MakeParameter(const ParameterDef& def) {
   parameter->ParameterType(def.Type);
   parameter->DefaultValue(def.Default);
   if (!def.AvailableValues.IsEmpty()) parameter->AvailableValues(def.AvailableValues);
-  parameter->Value(def.Default);
+  parameter->Value(def.Initial.IsEmpty() ? def.Default : def.Initial);
+  if (def.Protected) parameter->Protected(true);
   if (!def.Editable) parameter->Editable(false);
   return parameter;
 }
@@ -38,12 +39,14 @@ Ref<CParameter> MakeParameter(const ParameterDef& def) {
 }  // namespace
 
 std::vector<ParameterDef> StandardSettings(const std::string& name, const std::string& description,
-                                            const std::string& data_server) {
-  return {
+                                            const std::string& data_server, std::vector<ParameterDef> own) {
+  std::vector<ParameterDef> settings{
       {"NAME", cvdlParameterTypeString, Variant(name), Variant(), false},
       {"DESCRIPTION", cvdlParameterTypeString, Variant(description), Variant(), false},
-      {"DATASERVER", cvdlParameterTypeString, Variant(data_server), Variant(), false},
   };
+  for (ParameterDef& def : own) settings.push_back(std::move(def));
+  settings.push_back({"DATASERVER", cvdlParameterTypeString, Variant(data_server), Variant(), false});
+  return settings;
 }
 
 std::int32_t ProgressPercent(std::int32_t bytes_read, std::int32_t bytes_total) {
@@ -215,12 +218,24 @@ WinInet& CDataSourceBase::Request() {
 }
 
 std::string CDataSourceBase::DownloadURL(const std::string& host, const std::string& resource) {
+  return DownloadURL(host, resource, {}, {});
+}
+
+std::string CDataSourceBase::DownloadURL(const std::string& host, const std::string& resource,
+                                         const std::string& user_name, const std::string& password) {
   std::string result;
   bool success = false;
   auto request = [&] {
     WinInet& inet = Request();
     inet.HostName(host);
     inet.Resource(resource);
+    inet.UserName(user_name);
+    inet.Password(password);
+    // The password stays in the request object no longer than the request.
+    struct Forget {
+      WinInet& inet;
+      ~Forget() { inet.Password({}); }
+    } forget{inet};
     inet.Execute();
     success = inet.SuccessDone();
     if (success) result = inet.Response();

@@ -43,10 +43,15 @@ class CParameter : public platform::automation::Object {
   std::string Name();
 
   // Writes the value, as regional text, under the parameter's name into the section. A value
-  // without a text form (Null, an object, an array) is reported and not saved.
+  // without a text form (Null, an object, an array) is reported and not saved. A protected
+  // parameter's text is stored in the current user's protected form (an empty text as it is);
+  // when it cannot be protected, nothing is stored.
   void SaveValue(CXMLSettings* oSettings, const std::string& Section);
   // Reads the saved text back through `Value` (so a locked parameter keeps its value); a
-  // missing key or one without text gives `Default`. The result is always a string.
+  // missing key or one without text gives `Default`. The result is always a string. A protected
+  // parameter opens a protected text with the current user's key and takes a clear text (as
+  // saved before values were protected) as it is; a text that does not open loads empty, and
+  // the event log says so without the text.
   void LoadValue(CXMLSettings* oSettings, const std::string& Section, const std::string& Default = "");
 
   // The member table for calls by name (ProgID "cvdl.CParameter").
@@ -58,6 +63,9 @@ class CParameter : public platform::automation::Object {
   void DefaultValue(const platform::automation::Variant& value);
   void AvailableValues(const platform::automation::Variant& values);
   void Name(const std::string& name);
+  // Whether the value is a secret kept protected in the settings (an account password).
+  bool Protected() const noexcept { return protected_; }
+  void Protected(bool value) noexcept { protected_ = value; }
 
  private:
   std::string name_;
@@ -66,6 +74,7 @@ class CParameter : public platform::automation::Object {
   platform::automation::Variant available_;
   platform::automation::Variant default_;
   bool editable_ = true;
+  bool protected_ = false;
 };
 
 // The text a parameter value is saved as: the regional text of strings, numbers, dates and

@@ -43,13 +43,17 @@ class WinInet;
 inline constexpr std::int32_t kDownloadFailure = static_cast<std::int32_t>(0x800C0008u);
 
 // One parameter as a source describes it: name, type, default (also its first value), the
-// allowed values of a list (an array with lower bound 0) and whether callers may change it.
+// allowed values of a list (an array with lower bound 0), whether callers may change it, and
+// whether its value is a secret that the settings keep protected (`CParameter::Protected`).
 struct ParameterDef {
   std::string Name;
   std::int32_t Type = 2;  // cvdlParameterTypeString
   platform::automation::Variant Default;
   platform::automation::Variant AvailableValues;
   bool Editable = true;
+  bool Protected = false;
+  // The first value when it is not the default (Empty: the default).
+  platform::automation::Variant Initial = platform::automation::Variant();
 };
 
 // One column of the source's result.
@@ -79,9 +83,10 @@ struct DataSourceTraits {
 // vbObjectError + 100: the component failure a source of that kind raises.
 inline constexpr std::int32_t kSourceComponentFailure = static_cast<std::int32_t>(0x80040064u);
 
-// The usual fixed settings: NAME, DESCRIPTION and DATASERVER, none of them editable.
+// The usual fixed settings: NAME, DESCRIPTION and DATASERVER, none of them editable, with a
+// source's own settings (an account's USER and PASSWORD) between DESCRIPTION and DATASERVER.
 std::vector<ParameterDef> StandardSettings(const std::string& name, const std::string& description,
-                                            const std::string& data_server);
+                                            const std::string& data_server, std::vector<ParameterDef> own = {});
 
 // The percentage of a transfer: read / total * 100 rounded half to even; 100 without a total.
 std::int32_t ProgressPercent(std::int32_t bytes_read, std::int32_t bytes_total);
@@ -121,6 +126,10 @@ class CDataSourceBase : public CDataSource {
   // One GET of `resource` from `host`: the reply text and `Done` 0, or "" and `Done`
   // 0x800C0008 when the request did not complete.
   std::string DownloadURL(const std::string& host, const std::string& resource);
+  // The same with the account's credentials for the connection, which answer the server's
+  // challenge (401). They are set on the request object for this request only.
+  std::string DownloadURL(const std::string& host, const std::string& resource, const std::string& user_name,
+                          const std::string& password);
   // The request object's events.
   void OnStateChanged(std::int32_t state);
   void OnProgress(std::int32_t bytes_read, std::int32_t bytes_total, float elapsed);
