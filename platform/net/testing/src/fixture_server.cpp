@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -23,6 +24,21 @@ bool SameNoCase(const std::string& a, const std::string& b) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
+}
+
+std::string Base64(const std::string& text) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); i += 3) {
+    std::uint32_t n = static_cast<unsigned char>(text[i]) << 16;
+    if (i + 1 < text.size()) n |= static_cast<unsigned char>(text[i + 1]) << 8;
+    if (i + 2 < text.size()) n |= static_cast<unsigned char>(text[i + 2]);
+    out += kAlphabet[(n >> 18) & 63];
+    out += kAlphabet[(n >> 12) & 63];
+    out += i + 1 < text.size() ? kAlphabet[(n >> 6) & 63] : '=';
+    out += i + 2 < text.size() ? kAlphabet[n & 63] : '=';
+  }
+  return out;
 }
 
 }  // namespace
@@ -75,6 +91,12 @@ struct FixtureServer::Impl {
     if (!found) {
       res.status = 404;
       res.set_content("<html><body>404 Not Found</body></html>", "text/html");
+      return;
+    }
+    if (!reply.basic_auth.empty() && record.Header("Authorization") != "Basic " + Base64(reply.basic_auth)) {
+      res.status = 401;
+      res.set_header("WWW-Authenticate", "Basic realm=\"fixture\"");
+      res.set_content("<html><body>401 Authorization Required</body></html>", "text/html");
       return;
     }
     if (reply.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delay_ms));

@@ -23,6 +23,8 @@ struct FixtureReply {
   std::size_t chunk_size = 1024;
   // Announce the whole body but close the connection after this many bytes (-1: never).
   long close_after = -1;
+  // "user:password": a request without these Basic credentials gets a 401 challenge instead.
+  std::string basic_auth;
 };
 
 struct FixtureRequest {
