@@ -1,8 +1,7 @@
 // The other web sources: Google and Pifin price histories, CBOE option quotes, IVolatility
 // tables and PCQuote real-time quotes (public, but not registered by the manager). Each keeps
-// NAME, DESCRIPTION and DATASERVER in its own settings section. Their downloads are not built
-// yet: `Download` records the session error {cvdlSessionErrorVB, 0x80004001, "not implemented
-// yet"}.
+// NAME, DESCRIPTION and DATASERVER in its own settings section. A source whose download is not
+// built yet records the session error {cvdlSessionErrorVB, 0x80004001, "not implemented yet"}.
 #pragma once
 
 #include "cvdl/data_source_base.h"

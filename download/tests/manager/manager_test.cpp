@@ -247,7 +247,7 @@ TEST_F(ManagerTest, EachSourceClassHasItsConstantsAndSection) {
     EXPECT_EQ(source->Description(), c.description);
     EXPECT_EQ(source->PriceDataType(), c.price_data_type);
     const Ref<CParameters> settings = source->Parameters();
-    ASSERT_EQ(settings->Count(), 3);
+    ASSERT_EQ(settings->Count(), std::string(c.name) == "PCQUOTE" ? 5 : 3);  // with the account
     EXPECT_EQ(pa::CStr(settings->Item(Variant("NAME"))->Value()), c.name_setting);
     EXPECT_EQ(pa::CStr(settings->Item(Variant("DESCRIPTION"))->Value()), c.description_setting);
     EXPECT_EQ(pa::CStr(settings->Item(Variant("DATASERVER"))->Value()), c.data_server);
@@ -354,7 +354,6 @@ TEST_F(ManagerTest, AStubDownloadReportsNotImplementedThroughTheSession) {
       continue;
     sources.push_back(source);
   }
-  sources.emplace_back(dynamic_cast<CDataSource*>(registry.CreateObject("cvdl.CDataSourcePCQuote").get()));
   for (const Ref<CDataSource>& source : sources) {
     ASSERT_TRUE(source);
     SCOPED_TRACE(source->Name());
