@@ -42,6 +42,21 @@ bool InsideFolder(const std::string& file) {
 
 std::string Key(const std::string& method, const std::string& target) { return method + " " + target; }
 
+std::string Base64(const std::string& text) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); i += 3) {
+    unsigned n = static_cast<unsigned char>(text[i]) << 16;
+    if (i + 1 < text.size()) n |= static_cast<unsigned char>(text[i + 1]) << 8;
+    if (i + 2 < text.size()) n |= static_cast<unsigned char>(text[i + 2]);
+    out += kAlphabet[(n >> 18) & 63];
+    out += kAlphabet[(n >> 12) & 63];
+    out += i + 1 < text.size() ? kAlphabet[(n >> 6) & 63] : '=';
+    out += i + 2 < text.size() ? kAlphabet[n & 63] : '=';
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string ContentTypeFor(std::string_view file) {
@@ -64,10 +79,20 @@ std::vector<Reply> ReadIndex(const fs::path& folder) {
     const std::string where = indexPath.string() + ":" + std::to_string(number) + ": ";
     const std::vector<std::string> w = Words(line);
     if (w.empty() || w[0][0] == '#') continue;
-    if (w.size() < 3 || w.size() > 4) throw std::runtime_error(where + "expected METHOD TARGET FILE [CONTENT-TYPE]");
+    constexpr const char* kForm = "expected METHOD TARGET FILE [CONTENT-TYPE] [auth=USER:PASSWORD]";
+    if (w.size() < 3 || w.size() > 5) throw std::runtime_error(where + kForm);
     if (w[1][0] != '/') throw std::runtime_error(where + "the target must start with /");
     if (!InsideFolder(w[2])) throw std::runtime_error(where + "the reply file " + w[2] + " is not inside the folder");
-    Reply reply{w[0], w[1], w[2], w.size() > 3 ? w[3] : ContentTypeFor(w[2]), {}};
+    Reply reply{w[0], w[1], w[2], {}, {}, {}};
+    for (std::size_t i = 3; i < w.size(); ++i) {
+      if (w[i].rfind("auth=", 0) == 0 && reply.basicAuth.empty() && w[i].find(':') != std::string::npos)
+        reply.basicAuth = w[i].substr(5);
+      else if (i == 3 && w[i].rfind("auth=", 0) != 0)
+        reply.contentType = w[i];
+      else
+        throw std::runtime_error(where + kForm);
+    }
+    if (reply.contentType.empty()) reply.contentType = ContentTypeFor(w[2]);
     for (char& c : reply.method)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     std::ifstream file(folder / reply.file, std::ios::binary);
@@ -92,6 +117,12 @@ struct Server::Impl {
       if (log) log("404 " + req.method + " " + req.target);
       res.status = 404;
       res.set_content("not recorded: " + req.method + " " + req.target + "\n", "text/plain");
+      return;
+    }
+    if (!it->second.basicAuth.empty() && req.get_header_value("Authorization") != "Basic " + Base64(it->second.basicAuth)) {
+      res.status = 401;
+      res.set_header("WWW-Authenticate", "Basic realm=\"replay\"");
+      res.set_content("401 Authorization Required\n", "text/plain");
       return;
     }
     res.status = 200;
@@ -134,7 +165,9 @@ const char kUsage[] =
     "usage: marketbook-replay [--port N] [--port-file FILE] FOLDER\n"
     "Serves the replies recorded in FOLDER on 127.0.0.1 until SIGTERM or SIGINT.\n"
     "FOLDER/replies.txt maps requests to reply files, one a line:\n"
-    "  METHOD TARGET FILE [CONTENT-TYPE]     e.g. GET /options/?s=NYMEX_CL options.html\n"
+    "  METHOD TARGET FILE [CONTENT-TYPE] [auth=USER:PASSWORD]\n"
+    "                                        e.g. GET /options/?s=NYMEX_CL options.html\n"
+    "With auth=, other requests get the Basic challenge 401.\n"
     "TARGET is the path with its query, matched exactly; FILE is relative to FOLDER.\n"
     "Requests not in the index get 404 and are logged on stderr.\n"
     "  --port N          the port (default: a free one)\n"

@@ -90,6 +90,9 @@ TEST_F(ReplayTest, RefusesIndexLinesItCannotServe) {
            {"GET /a pages", "cannot read the reply file pages"},
            {"GET /a", "expected METHOD TARGET FILE"},
            {"GET a page.html", "the target must start with /"},
+           {"GET /a page.html text/html nonsense", "expected METHOD TARGET FILE"},
+           {"GET /a page.html auth=nocolon", "expected METHOD TARGET FILE"},
+           {"GET /a page.html auth=a:b auth=c:d", "expected METHOD TARGET FILE"},
        }) {
     Write("replies.txt", std::string("GET /ok page.html\n") + c.line + "\n");
     try {
@@ -102,6 +105,34 @@ TEST_F(ReplayTest, RefusesIndexLinesItCannotServe) {
     }
   }
   fs::remove_all(folder_.parent_path() / "outside");
+}
+
+// A reply behind an account: the challenge first, the page only with the right credentials.
+TEST_F(ReplayTest, ARecordedAccountIsAskedForWithTheBasicChallenge) {
+  Write("quote.txt", "IBM,101.25");
+  Write("replies.txt", "GET /q?t=IBM quote.txt auth=demo:s3cret\nGET /open quote.txt text/csv\n");
+  replay::Server server(replay::ReadIndex(folder_), {});
+  const int port = server.Bind(0);
+  std::thread serving([&] { server.Listen(); });
+  while (!server.IsRunning()) std::this_thread::yield();
+
+  httplib::Client client("127.0.0.1", port);
+  auto challenged = client.Get("/q?t=IBM");
+  ASSERT_TRUE(challenged);
+  EXPECT_EQ(challenged->status, 401);
+  EXPECT_EQ(challenged->get_header_value("WWW-Authenticate"), "Basic realm=\"replay\"");
+  client.set_basic_auth("demo", "wrong");
+  EXPECT_EQ(client.Get("/q?t=IBM")->status, 401);
+  client.set_basic_auth("demo", "s3cret");
+  auto quote = client.Get("/q?t=IBM");
+  ASSERT_TRUE(quote);
+  EXPECT_EQ(quote->status, 200);
+  EXPECT_EQ(quote->body, "IBM,101.25");
+  EXPECT_EQ(quote->get_header_value("Content-Type"), "text/plain");
+  httplib::Client anonymous("127.0.0.1", port);
+  EXPECT_EQ(anonymous.Get("/open")->status, 200);  // lines without an account stay open
+  server.Stop();
+  serving.join();
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 //
 // The folder's index, `replies.txt`, maps requests to reply files, one a line:
 //
-//   METHOD TARGET FILE [CONTENT-TYPE]
+//   METHOD TARGET FILE [CONTENT-TYPE] [auth=USER:PASSWORD]
 //   GET /options/?s=NYMEX_CL options_NYMEX_CL.html text/html
+//
+// With auth=, the reply goes only to a request with those Basic credentials; any other gets
+// the challenge 401 with "WWW-Authenticate: Basic", as a service behind an account answers.
 //
 // TARGET is the request's path with its query, matched exactly. FILE is a path relative to the
 // folder; absolute paths and ".." are refused. Without a content type one follows from the
@@ -28,6 +31,7 @@ struct Reply {
   std::string file;  // as the index names it
   std::string contentType;
   std::string body;
+  std::string basicAuth;  // "USER:PASSWORD", or empty for none
 };
 
 // Reads `<folder>/replies.txt` and the files it names. A bad line, a path leaving the folder
