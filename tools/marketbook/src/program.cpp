@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -235,6 +236,14 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
+  // The step as the log shows it: the value a `let` gives an object kept as a password
+  // (`keep NAME OBJECT Item PASSWORD`) is masked, so the log never holds it in clear.
+  std::string Shown(const std::vector<Word>& w, const std::string& line) const {
+    if (w.size() >= 4 && Lower(w[0].text) == "let" && secrets_.count(Lower(w[1].text)))
+      return "let " + w[1].text + " " + w[2].text + " ********";
+    return line;
+  }
+
   void Run(const std::vector<Word>& w) {
     const std::string verb = Lower(w[0].text);
     const std::size_t n = w.size() - 1;
@@ -294,6 +303,9 @@ class Session {
       std::vector<Variant> args = Arguments(w, 4);
       Variant result = pa::Invoke(Object(w[2].text), w[3].text, MemberKind::PropertyGet, args);
       console_.Log("kept " + w[1].text + " = " + w[2].text + "." + w[3].text + " = " + ValueText(result));
+      const bool secret = std::any_of(w.begin() + 4, w.end(), [](const Word& a) { return Lower(a.text) == "password"; });
+      if (secret) secrets_.insert(Lower(w[1].text));
+      else secrets_.erase(Lower(w[1].text));
       names_[Lower(w[1].text)] = std::move(result);
     } else if (verb == "regset") {
       need(3, 3, "regset KEY NAME TEXT");
@@ -609,6 +621,7 @@ class Session {
   Ref<ph::Application> app_;
   // By lower-case name: objects made with `create`, values and objects kept with `keep`.
   std::map<std::string, Variant> names_;
+  std::set<std::string> secrets_;  // names kept as a password parameter
 };
 
 // Steps from a file: one a line, # comments.
@@ -818,17 +831,17 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     for (const auto& [where, line] : options.steps) {
       const std::vector<Word> words = SplitWords(line);
       if (words.empty()) continue;
-      c.Log("step: " + line);
+      c.Log("step: " + session.Shown(words, line));
       try {
         session.Run(words);
       } catch (const UsageError& e) {
         c.Error(where + ": " + e.what());
         return 2;
       } catch (const pa::Error& e) {
-        c.Error(where + " (" + line + "): error " + std::to_string(e.Number()) + ": " + e.Description());
+        c.Error(where + " (" + session.Shown(words, line) + "): error " + std::to_string(e.Number()) + ": " + e.Description());
         return 1;
       } catch (const std::exception& e) {
-        c.Error(where + " (" + line + "): " + e.what());
+        c.Error(where + " (" + session.Shown(words, line) + "): " + e.what());
         return 1;
       }
     }

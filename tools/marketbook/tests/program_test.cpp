@@ -163,6 +163,22 @@ TEST_F(ProgramTest, KeepsWhatACallReturnsForLaterSteps) {
   EXPECT_NE(value.err.find("count is no object: 15"), std::string::npos) << value.err;
 }
 
+// A value given to a parameter kept as a password never reaches the log in clear, nor the
+// one-line reason of a step that fails.
+TEST_F(ProgramTest, ThePasswordGivenToASourceIsMaskedInTheLog) {
+  const Outcome run = Steps({"-e", "create m cvdl.CManager", "-e", "create q cvdl.CDataSourcePCQuote", "-e",
+                             "keep settings q Parameters", "-e", "keep pw settings Item PASSWORD", "-e",
+                             "let pw Value Hidden-77", "-e", "keep user settings Item USER", "-e",
+                             "let user Value shown-user", "-e", "let pw NoSuchMember Hidden-77"});
+  EXPECT_EQ(run.status, 1);
+  const std::string log = ReadText(log_);
+  EXPECT_NE(log.find("let pw Value ********"), std::string::npos) << log;
+  EXPECT_NE(log.find("let user Value shown-user"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Hidden-77"), std::string::npos) << log;
+  EXPECT_EQ(run.err.find("Hidden-77"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("Hidden-77"), std::string::npos) << run.out;
+}
+
 // A one-dimensional array set into one column goes down it; into a row, along it.
 TEST_F(ProgramTest, SetsASeriesDownAColumn) {
   const Outcome run = Steps({"-e", "new", "-e", "set A1 1", "-e", "set A2 2", "-e", "set A3 3", "-e", "set B1:B3 =A1:A3",
