@@ -59,6 +59,22 @@ class ScriptedDriver : public ModalDriver {
   // Cancels a file dialog.
   ScriptedDriver& CancelFileDialog();
 
+  // Property grids (property_grid.h): click or double-click a cell, press a key (with shift
+  // state), type a text into a cell (clicking it first), press the ellipsis button of the
+  // current cell, drag a column's border.
+  ScriptedDriver& ClickCell(std::string grid, int row, int col);
+  ScriptedDriver& DoubleClickCell(std::string grid, int row, int col);
+  ScriptedDriver& GridKey(std::string grid, int key, int shift = 0);
+  ScriptedDriver& EditCell(std::string grid, int row, int col, std::string text);
+  ScriptedDriver& PressCellButton(std::string grid);
+  ScriptedDriver& ResizeColumn(std::string grid, int col, float twips);
+  // Option lists (option_list.h), items named by key: click an item, type its value, press its
+  // browse button, choose an entry of its drop-down list by caption.
+  ScriptedDriver& ClickItem(std::string list, std::string key);
+  ScriptedDriver& EditItem(std::string list, std::string key, std::string text);
+  ScriptedDriver& BrowseItem(std::string list, std::string key);
+  ScriptedDriver& ChooseEntry(std::string list, std::string key, std::string caption);
+
   // Actions not yet used.
   std::size_t Pending() const noexcept { return actions_.size(); }
 
