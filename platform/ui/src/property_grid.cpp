@@ -31,6 +31,7 @@ std::vector<std::string> SplitAt(std::string_view text, char separator) {
 PropertyGrid::PropertyGrid(Form& form, std::string name, int index) : Control(form, std::move(name), index) {
   DefaultColors(vbWindowText, vbWindowBackground);
   s_.widths.assign(2, -1);
+  s_.col_hidden.assign(2, false);
   s_.rows.resize(2);
   for (RowState& r : s_.rows) r.cells.resize(2);
   s_.row = 1;
@@ -82,6 +83,7 @@ void PropertyGrid::Cols(int cols) {
   if (cols < 0) BadValue();
   Touch();
   s_.widths.resize(static_cast<std::size_t>(cols), -1);
+  s_.col_hidden.resize(static_cast<std::size_t>(cols), false);
   for (RowState& r : s_.rows) r.cells.resize(static_cast<std::size_t>(cols));
   FixCurrent();
   Changed();
@@ -133,6 +135,17 @@ void PropertyGrid::ColWidth(int col, float twips) {
   CheckCol(col);
   if (twips < -1) BadValue();
   s_.widths[static_cast<std::size_t>(col)] = twips;
+  Changed();
+}
+bool PropertyGrid::ColHidden(int col) const {
+  Touch();
+  CheckCol(col);
+  return s_.col_hidden[static_cast<std::size_t>(col)];
+}
+void PropertyGrid::ColHidden(int col, bool hidden) {
+  Touch();
+  CheckCol(col);
+  s_.col_hidden[static_cast<std::size_t>(col)] = hidden;
   Changed();
 }
 bool PropertyGrid::RowHidden(int row) const {
@@ -394,7 +407,7 @@ int PropertyGrid::MouseCol() const {
 float PropertyGrid::CellLeft() const {
   Touch();
   float left = 0;
-  for (int c = 0; c < s_.col; ++c) left += ColWidth(c);
+  for (int c = 0; c < s_.col; ++c) left += s_.col_hidden[static_cast<std::size_t>(c)] ? 0 : ColWidth(c);
   return left;
 }
 float PropertyGrid::CellTop() const {

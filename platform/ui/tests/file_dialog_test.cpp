@@ -279,6 +279,15 @@ TEST_F(HtmlHelpTest, DisplayTopicOpensTheFileAndRecordsTheTopic) {
   EXPECT_EQ(recorder->argvs[0], (std::vector<std::string>{"xdg-open", ps::MapPath("C:\\Addins\\Massivon.CHM")}));
 }
 
+TEST_F(HtmlHelpTest, AHelpPathNamingAProgramIsOpenedNotRun) {
+  const std::string program = ps::MapPath("C:\\Addins\\Tool.CHM");
+  std::ofstream(program) << "#!/bin/sh\n";
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  EXPECT_NE(HtmlHelp(0, "C:\\Addins\\Tool.CHM", HH_DISPLAY_TOPIC, "Support.htm"), 0);
+  ASSERT_EQ(recorder->argvs.size(), 1u);
+  EXPECT_EQ(recorder->argvs[0], (std::vector<std::string>{"xdg-open", program}));
+}
+
 TEST_F(HtmlHelpTest, MissingFilesAndOtherCommandsOpenNothing) {
   EXPECT_EQ(HtmlHelp(0, "C:\\Addins\\Nowhere.CHM", HH_DISPLAY_TOPIC, "Support.htm"), 0);
   EXPECT_EQ(HtmlHelp(0, "C:\\Addins", HH_DISPLAY_TOPIC, "Support.htm"), 0);  // a folder is no help file

@@ -390,6 +390,11 @@ TEST_F(PropertyGridTest, CellGeometryAndScrolling) {
   EXPECT_EQ(f.grid.CellTop(), 240 * 3);
   f.grid.ShowCell(1, 3);
   EXPECT_EQ(f.grid.TopRow(), 1);
+  f.grid.ColHidden(0, true);
+  EXPECT_EQ(f.grid.CellLeft(), 1530);
+  EXPECT_EQ(f.grid.ColWidth(0), 230);
+  f.grid.ColHidden(0, false);
+  EXPECT_EQ(f.grid.CellLeft(), 230 + 1530);
 }
 
 }  // namespace

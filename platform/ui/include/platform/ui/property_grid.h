@@ -79,6 +79,9 @@ class PropertyGrid : public Control {
   // Column widths in twips; -1 gives the default width.
   float ColWidth(int col) const;
   void ColWidth(int col, float twips);
+  // A hidden column takes no room (`CellLeft`) and keeps its width.
+  bool ColHidden(int col) const;
+  void ColHidden(int col, bool hidden);
   bool RowHidden(int row) const;
   void RowHidden(int row, bool hidden);
   bool RowBold(int row) const;
@@ -192,6 +195,7 @@ class PropertyGrid : public Control {
   struct State {
     std::vector<RowState> rows;
     std::vector<float> widths;
+    std::vector<bool> col_hidden;
     int fixed_rows = 1;
     int row = -1;
     int col = 0;
