@@ -68,6 +68,7 @@ int PropertyGrid::Rows() const {
 void PropertyGrid::Rows(int rows) {
   if (rows < 0) BadValue();
   Touch();
+  EndEdit(true);  // an open edit lands in its own cell before the rows move
   s_.rows.resize(static_cast<std::size_t>(rows));
   for (RowState& r : s_.rows) r.cells.resize(s_.widths.size());
   s_.fixed_rows = std::min(s_.fixed_rows, rows);
@@ -199,6 +200,7 @@ void PropertyGrid::RemoveItem(int row) {
 void PropertyGrid::Sort(int col) {
   Touch();
   CheckCol(col);
+  EndEdit(true);  // an open edit lands in its own cell before the rows move
   const auto c = static_cast<std::size_t>(col);
   std::stable_sort(s_.rows.begin() + s_.fixed_rows, s_.rows.end(),
                    [c](const RowState& a, const RowState& b) { return a.cells[c] < b.cells[c]; });
@@ -208,6 +210,7 @@ void PropertyGrid::Sort(int col) {
 void PropertyGrid::InsertHeadings(int group_col, OleColor back) {
   Touch();
   CheckCol(group_col);
+  EndEdit(true);  // an open edit lands in its own cell before the rows move
   RemoveHeadings();
   const auto c = static_cast<std::size_t>(group_col);
   std::vector<RowState> rows(s_.rows.begin(), s_.rows.begin() + s_.fixed_rows);
@@ -231,6 +234,7 @@ void PropertyGrid::InsertHeadings(int group_col, OleColor back) {
 
 void PropertyGrid::RemoveHeadings() {
   Touch();
+  EndEdit(true);  // an open edit lands in its own cell before the rows move
   std::erase_if(s_.rows, [](const RowState& r) { return r.heading; });
   for (std::size_t i = static_cast<std::size_t>(s_.fixed_rows); i < s_.rows.size(); ++i) s_.rows[i].hidden = false;
   FixCurrent();

@@ -113,6 +113,20 @@ TEST_F(FileDialogTest, CancelEmptiesNamesAndFilter) {
   EXPECT_EQ(script.FileDialogs()[0].file_name, "old.Ctvn");  // the dialog opened with it
 }
 
+TEST_F(FileDialogTest, ADialogOpenedFromAModalFormTakesTheNextAction) {
+  frmProbe f;
+  std::string chosen;
+  f.cmdOK.Click = [&] {
+    Call call;
+    if (call.Run()) chosen = call.file_name;
+    f.Hide();
+  };
+  script.Press("cmdOK").ChooseFile("C:\\Nets\\a.Ctvn");
+  f.Show(vbModal);
+  EXPECT_EQ(chosen, "C:\\Nets\\a.Ctvn");
+  EXPECT_EQ(script.Pending(), 0u);
+}
+
 TEST_F(FileDialogTest, MultipleSelectionBuffers) {
   struct Case {
     std::vector<std::string> chosen;

@@ -378,6 +378,20 @@ TEST_F(PropertyGridTest, CellsRowsAndIndexes) {
   EXPECT_EQ(f.grid.Rows(), 12);
 }
 
+TEST_F(PropertyGridTest, AnOpenEditLandsInItsOwnCellWhenTheRowsMove) {
+  frmRecords f;
+  Load(f);
+  const int ticker = f.RowOf("Ticker");
+  f.grid.Select(ticker, 3);
+  f.grid.EditCell();
+  ASSERT_TRUE(f.grid.Editing());
+  f.grid.Text("AAPL");  // what an editor shows is what the edit confirms
+  f.Rebuild();          // empties the grid first
+  EXPECT_EQ(f.records[6].value, "AAPL");
+  EXPECT_FALSE(f.grid.Editing());
+  EXPECT_EQ(f.grid.TextMatrix(f.RowOf("Ticker"), 3), "AAPL");
+}
+
 TEST_F(PropertyGridTest, CellGeometryAndScrolling) {
   frmRecords f;
   Load(f);
