@@ -35,10 +35,6 @@ ScriptedDriver& ScriptedDriver::ChooseFiles(std::vector<std::string> paths, int 
 
 ScriptedDriver& ScriptedDriver::CancelFileDialog() { return Queue({Kind::File, {}, {}, 0, {}}); }
 
-bool ScriptedDriver::NextAnswersFileDialog() const noexcept {
-  return !actions_.empty() && actions_.front().kind == Kind::File;
-}
-
 FileDialogAnswer ScriptedDriver::FileDialog(const FileDialogRequest& request) {
   file_dialogs_.push_back(request);
   const std::string shown = std::string(request.save ? "save" : "open") + " dialog \"" + request.title + "\"";

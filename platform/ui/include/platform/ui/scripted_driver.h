@@ -99,8 +99,6 @@ class ScriptedDriver : public ModalDriver {
   void ShowModeless(Form& form) override;
   FileDialogAnswer FileDialog(const FileDialogRequest& request) override;
   void ShowHelp(std::string_view file, std::string_view topic) override;
-  // The next action answers a file dialog (what the host's driver asks before it hands one on).
-  bool NextAnswersFileDialog() const noexcept;
 
  private:
   enum class Kind { Press, PressCaption, SetText, Tick, Enter, Escape, CloseByFrame, Answer, Custom, File };
