@@ -41,4 +41,18 @@ void HostDriver::Progress(std::string_view caption, int percent, std::string_vie
   if (progress_) progress_(caption, percent, status);
 }
 
+FileDialogAnswer HostDriver::FileDialog(const FileDialogRequest& request) {
+  if (!Scripted()) return defaults_.FileDialog(request);
+  const FileDialogAnswer answer = script_->FileDialog(request);
+  std::string chosen;
+  for (const std::string& path : answer.paths) chosen += (chosen.empty() ? "" : ", ") + path;
+  Log(Describe(request) + " -> " + (answer.chosen ? chosen : std::string("Cancel")) + " (from the script)");
+  return answer;
+}
+
+void HostDriver::ShowHelp(std::string_view file, std::string_view topic) {
+  if (script_) script_->ShowHelp(file, topic);
+  defaults_.ShowHelp(file, topic);
+}
+
 }  // namespace platform::ui

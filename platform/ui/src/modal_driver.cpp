@@ -107,4 +107,26 @@ void HeadlessDriver::BringToFront(Form& form) { Log("bring to front: " + form.Na
 
 void HeadlessDriver::ShowModeless(Form& form) { Log(Describe(Snapshot(form)) + " (modeless)"); }
 
+std::string Describe(const FileDialogRequest& request) {
+  std::string line = std::string(request.save ? "save" : "open") + " dialog \"" + request.title + "\":";
+  if (!request.initial_dir.empty()) line += " folder \"" + request.initial_dir + "\"";
+  if (!request.file_name.empty()) line += " name \"" + request.file_name + "\"";
+  std::string filters;
+  for (const FileDialogFilter& f : request.filters) {
+    if (!filters.empty()) filters += "|";
+    filters += f.description + "|" + f.pattern;
+  }
+  if (!filters.empty()) line += " filters \"" + filters + "\" (" + std::to_string(request.filter_index) + ")";
+  return line;
+}
+
+FileDialogAnswer HeadlessDriver::FileDialog(const FileDialogRequest& request) {
+  Log(Describe(request) + " -> Cancel");
+  return {};
+}
+
+void HeadlessDriver::ShowHelp(std::string_view file, std::string_view topic) {
+  Log("help " + std::string(file) + " topic \"" + std::string(topic) + "\"");
+}
+
 }  // namespace platform::ui

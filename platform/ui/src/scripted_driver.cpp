@@ -112,6 +112,7 @@ std::string ScriptedDriver::Describe(const Action& action) {
     case Kind::CloseByFrame: return "close by the frame";
     case Kind::Answer: return "answer " + ResultName(action.value);
     case Kind::Custom: return action.target;
+    case Kind::File: return action.paths.empty() ? "cancel a file dialog" : "choose the file " + action.paths[0];
   }
   return {};
 }
@@ -128,6 +129,9 @@ void ScriptedDriver::RunModal(Form& form) {
     if (action.kind == Kind::Answer) {
       Mismatch("The script answers a message box (" + ResultName(action.value) + ") but the form " +
                form.Name() + " is shown");
+    }
+    if (action.kind == Kind::File) {
+      Mismatch("The script wants to " + Describe(action) + " but the form " + form.Name() + " is shown");
     }
     Apply(action, form);
   }
@@ -186,7 +190,8 @@ void ScriptedDriver::Apply(const Action& action, Form& form) {
     }
     case Kind::CloseByFrame: form.CloseByFrame(); break;
     case Kind::Custom: action.step(form); break;
-    case Kind::Answer: break;  // handled by the caller
+    case Kind::Answer:
+    case Kind::File: break;  // handled by the caller
   }
 }
 

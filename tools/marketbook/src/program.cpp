@@ -743,6 +743,7 @@ member changes (by reference) are printed after its result.
 
 Dialog script lines: press CONTROL | caption TEXT | text CONTROL TEXT | tick CONTROL [on|off]
 | enter | escape | close | answer OK|Cancel|Abort|Retry|Ignore|Yes|No
+| file PATH... (a file dialog chooses these files) | nofile (a file dialog is cancelled)
 
 Per-user state (the registry with the servers' registration) lives under $MARKETBOOK_HOME, else
 $XDG_DATA_HOME/marketbook. Exit status: 0 on success, 1 when a step fails (one line on stderr

@@ -102,6 +102,12 @@ void LoadDialogScript(platform::ui::ScriptedDriver& script, std::string_view tex
         if (Lower(w[1].text) == name) result = value;
       if (!result) bad();
       script.Answer(result);
+    } else if (verb == "file" && w.size() >= 2) {
+      std::vector<std::string> paths;
+      for (std::size_t i = 1; i < w.size(); ++i) paths.push_back(w[i].text);
+      script.ChooseFiles(std::move(paths));
+    } else if (verb == "nofile" && w.size() == 1) {
+      script.CancelFileDialog();
     } else {
       bad();
     }

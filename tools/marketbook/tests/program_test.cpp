@@ -218,6 +218,21 @@ TEST_F(ProgramTest, AnswersDialogsFromTheScriptThenByTheirDefaults) {
   EXPECT_NE(log.find("-> Yes"), std::string::npos);
 }
 
+TEST_F(ProgramTest, AnswersAFileDialogWithAFileName) {
+  const fs::path script = folder_ / "dialogs.txt";
+  std::ofstream(script) << "file 'C:\\Nets\\my model'\nnofile\n";
+  const Outcome run = Steps({"--dialogs", script.string(), "-e", "create p MarketbookProbe.Probe", "-e",
+                             "call p ChooseFile", "-e", "call p ChooseFile", "-e", "call p ChooseFile"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The default extension is added; the cancelled and the unscripted dialogs give no name.
+  EXPECT_NE(run.out.find("p.ChooseFile = C:\\Nets\\my model.Ctvn\np.ChooseFile = \np.ChooseFile = \n"), std::string::npos)
+      << run.out;
+  const std::string log = ReadText(log_);
+  EXPECT_NE(log.find("save dialog \"Probe\""), std::string::npos) << log;
+  EXPECT_NE(log.find("-> C:\\Nets\\my model (from the script)"), std::string::npos) << log;  // as typed
+  EXPECT_NE(log.find("-> Cancel (from the script)"), std::string::npos) << log;
+}
+
 TEST_F(ProgramTest, DryRunSavesNothing) {
   const std::string target = (folder_ / "dry.xlsx").string();
   const Outcome run = Steps({"--dry-run", "-e", "new", "-e", "set A1 5", "-e", "saveas " + target});
@@ -289,9 +304,10 @@ TEST(ProgramText, StepWords) {
 
 TEST(ProgramText, DialogScripts) {
   platform::ui::ScriptedDriver script;
-  marketbook::LoadDialogScript(script, "press cmdOK\ntext txtPrice \"12.5\"\n\ntick chbAll off\nanswer yes\nclose\n");
-  EXPECT_EQ(script.Pending(), 5u);
-  for (const char* bad : {"answer maybe", "press", "tick chbAll sideways", "jump cmdOK"}) {
+  marketbook::LoadDialogScript(script, "press cmdOK\ntext txtPrice \"12.5\"\n\ntick chbAll off\nanswer yes\nclose\n"
+                                       "file a.xls b.xls\nnofile\n");
+  EXPECT_EQ(script.Pending(), 7u);
+  for (const char* bad : {"answer maybe", "press", "tick chbAll sideways", "jump cmdOK", "file", "nofile x"}) {
     platform::ui::ScriptedDriver other;
     EXPECT_THROW(marketbook::LoadDialogScript(other, std::string("enter\n") + bad), pa::Error) << bad;
   }

@@ -8,6 +8,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/regional.h"
 #include "platform/system/server_module.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/modal_driver.h"
 #include "platform/ui/msgbox.h"
 
@@ -51,6 +52,16 @@ class Probe : public pa::Object {
                     })
             .Method("ShowProgress", 9, {pa::P("percent").ByVal(), pa::P("status").ByVal()},
                     [](Probe&, pa::Args& a) { platform::ui::ReportProgress("Probe", pa::CLng(a[0]), pa::CStr(a[1])); })
+            // A Save dialog for a network file: the chosen path, or "" when cancelled.
+            .Method("ChooseFile", 10,
+                    [](Probe&) {
+                      std::string name, title, filter = "Cortivo Network (*.Ctvn)|*.Ctvn|All Files (*.*)|*.*";
+                      bool read_only = false;
+                      std::int32_t index = 1, flags = 0;
+                      platform::ui::ShowFileDialog(name, title, false, false, read_only, false, filter, index, "",
+                                                   "Probe", "Ctvn", -1, flags, 1);
+                      return name;
+                    })
             .Build();
     return &info;
   }

@@ -27,6 +27,9 @@ class HostDriver : public ModalDriver {
   void BringToFront(Form& form) override;
   void ShowModeless(Form& form) override;
   void Progress(std::string_view caption, int percent, std::string_view status) override;
+  // A file dialog takes the script's next choice; without one it is cancelled.
+  FileDialogAnswer FileDialog(const FileDialogRequest& request) override;
+  void ShowHelp(std::string_view file, std::string_view topic) override;
 
  private:
   bool Scripted() const { return script_ && script_->Pending() > 0; }

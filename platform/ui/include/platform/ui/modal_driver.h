@@ -13,6 +13,31 @@ namespace platform::ui {
 class Form;
 struct MessageBoxRequest;
 
+// A common Open or Save dialog as the user sees it (file_dialog.h builds it).
+struct FileDialogFilter {
+  std::string description;  // "XLS File (*.xls)"
+  std::string pattern;      // "*.xls"
+};
+struct FileDialogRequest {
+  bool save = false;
+  std::string title;        // empty: the system's caption
+  std::string initial_dir;
+  std::string file_name;    // the name shown in the name field when it opens
+  std::string default_ext;
+  std::vector<FileDialogFilter> filters;
+  int filter_index = 1;     // 1-based, as the caller gave it
+  unsigned flags = 0;       // OFN_ flags
+};
+// The user's choice: the chosen files' full paths (one, or several in one folder when the
+// dialog allows it), the filter selected at the end (0: unchanged) and the read-only box.
+// `chosen` false is Cancel.
+struct FileDialogAnswer {
+  bool chosen = false;
+  std::vector<std::string> paths;
+  int filter_index = 0;
+  bool read_only = false;
+};
+
 class ModalDriver {
  public:
   virtual ~ModalDriver() = default;
@@ -28,6 +53,10 @@ class ModalDriver {
   // Progress of a long task: a progress window's caption, percent done (0 to 100; -1 when it
   // cannot tell) and status text.
   virtual void Progress(std::string_view /*caption*/, int /*percent*/, std::string_view /*status*/) {}
+  // A common file dialog: the user's choice. The default cancels.
+  virtual FileDialogAnswer FileDialog(const FileDialogRequest& /*request*/) { return {}; }
+  // HTML Help opened a topic of a help file (html_help.h); a notice for the record.
+  virtual void ShowHelp(std::string_view /*file*/, std::string_view /*topic*/) {}
 };
 
 // Tells the current driver of a long task's progress (progress windows call it as they change).
@@ -70,6 +99,8 @@ Shown Snapshot(Form& form);
 Shown Snapshot(const MessageBoxRequest& box);
 // One log line: `form frmX "Caption": lblA="..." ...` or `message box "Title": prompt [buttons]`.
 std::string Describe(const Shown& shown);
+// One log line for a file dialog: `open dialog "Title": filters "XLS File (*.xls)|*.xls" ...`.
+std::string Describe(const FileDialogRequest& request);
 
 // For runs without a user: each message box gets its default button, each other form is closed
 // by its frame, and everything shown goes to the sink as one line. A form that refuses to close
@@ -85,6 +116,9 @@ class HeadlessDriver : public ModalDriver {
   void Beep() override;
   void BringToFront(Form& form) override;
   void ShowModeless(Form& form) override;
+  // A file dialog is cancelled; a help topic is logged.
+  FileDialogAnswer FileDialog(const FileDialogRequest& request) override;
+  void ShowHelp(std::string_view file, std::string_view topic) override;
 
  private:
   void Log(const std::string& line) const;

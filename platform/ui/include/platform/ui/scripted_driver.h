@@ -21,6 +21,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/modal_driver.h"
@@ -48,6 +49,32 @@ class ScriptedDriver : public ModalDriver {
   // Any other step on the form in front, for controls this script has no action for.
   ScriptedDriver& Do(std::string description, std::function<void(Form&)> step);
 
+  // Answers a file dialog: chooses one file, or several of one folder (a name without a folder
+  // lies in the dialog's initial folder). `filter_index` (0: unchanged) is the filter selected
+  // at the end; `read_only` ticks (1) or unticks (0) the read-only box, -1 leaves it. Choosing
+  // a missing file where it must exist, several files where one is asked for, files of more
+  // than one folder or a filter the dialog lacks raises `errnum::ScriptMismatch`.
+  ScriptedDriver& ChooseFile(std::string path, int filter_index = 0, int read_only = -1);
+  ScriptedDriver& ChooseFiles(std::vector<std::string> paths, int filter_index = 0, int read_only = -1);
+  // Cancels a file dialog.
+  ScriptedDriver& CancelFileDialog();
+
+  // Property grids (property_grid.h): click or double-click a cell, press a key (with shift
+  // state), type a text into a cell (clicking it first), press the ellipsis button of the
+  // current cell, drag a column's border.
+  ScriptedDriver& ClickCell(std::string grid, int row, int col);
+  ScriptedDriver& DoubleClickCell(std::string grid, int row, int col);
+  ScriptedDriver& GridKey(std::string grid, int key, int shift = 0);
+  ScriptedDriver& EditCell(std::string grid, int row, int col, std::string text);
+  ScriptedDriver& PressCellButton(std::string grid);
+  ScriptedDriver& ResizeColumn(std::string grid, int col, float twips);
+  // Option lists (option_list.h), items named by key: click an item, type its value, press its
+  // browse button, choose an entry of its drop-down list by caption.
+  ScriptedDriver& ClickItem(std::string list, std::string key);
+  ScriptedDriver& EditItem(std::string list, std::string key, std::string text);
+  ScriptedDriver& BrowseItem(std::string list, std::string key);
+  ScriptedDriver& ChooseEntry(std::string list, std::string key, std::string caption);
+
   // Actions not yet used.
   std::size_t Pending() const noexcept { return actions_.size(); }
 
@@ -57,21 +84,34 @@ class ScriptedDriver : public ModalDriver {
   // Names of the forms brought to the front, and of those shown modeless, in order.
   const std::vector<std::string>& BroughtToFront() const noexcept { return brought_to_front_; }
   const std::vector<std::string>& ShownModeless() const noexcept { return shown_modeless_; }
+  // Every file dialog shown, and every help topic opened ("file" and "topic"), in order.
+  const std::vector<FileDialogRequest>& FileDialogs() const noexcept { return file_dialogs_; }
+  struct HelpShown {
+    std::string file;
+    std::string topic;
+  };
+  const std::vector<HelpShown>& HelpTopics() const noexcept { return help_; }
 
   void RunModal(Form& form) override;
   int MessageBox(const MessageBoxRequest& box) override;
   void Beep() override { ++beeps_; }
   void BringToFront(Form& form) override;
   void ShowModeless(Form& form) override;
+  FileDialogAnswer FileDialog(const FileDialogRequest& request) override;
+  void ShowHelp(std::string_view file, std::string_view topic) override;
 
  private:
-  enum class Kind { Press, PressCaption, SetText, Tick, Enter, Escape, CloseByFrame, Answer, Custom };
+  enum class Kind { Press, PressCaption, SetText, Tick, Enter, Escape, CloseByFrame, Answer, Custom, File };
   struct Action {
+    Action(Kind k, std::string t = {}, std::string x = {}, int v = 0, std::function<void(Form&)> s = {})
+        : kind(k), target(std::move(t)), text(std::move(x)), value(v), step(std::move(s)) {}
     Kind kind;
     std::string target;  // control name or caption
     std::string text;
     int value = 0;
     std::function<void(Form&)> step;
+    std::vector<std::string> paths;  // File: the chosen files; none is Cancel
+    int read_only = -1;              // File: the read-only box at the end
   };
 
   ScriptedDriver& Queue(Action action);
@@ -83,6 +123,8 @@ class ScriptedDriver : public ModalDriver {
   int beeps_ = 0;
   std::vector<std::string> brought_to_front_;
   std::vector<std::string> shown_modeless_;
+  std::vector<FileDialogRequest> file_dialogs_;
+  std::vector<HelpShown> help_;
 };
 
 }  // namespace platform::ui
