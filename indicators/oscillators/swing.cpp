@@ -64,15 +64,16 @@ double Class1::SwingSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& La
     const std::int64_t first = std::int64_t{state_.InpLBound} + Lag, last = std::int64_t{state_.InpUBound} - Lag;
     if (first > last) return state_.ResultCode = 0;
     const int kind = SwingKind(Pr);
-    // The output is written at the input's index values.
+    // The output is written at the input's index values, at the swing points only: straight
+    // into its elements, which are all there.
     if (PlainPath path{OutMas, {&InpArray}};
         path && state_.OutLBound == state_.InpLBound && state_.OutUBound >= state_.InpUBound) {
       const std::vector<double>& x = path.In(0);
-      std::vector<double>& out = path.Out();
+      const auto out = OutMas.Array().MutableElements();
       const auto lag = static_cast<std::size_t>(Lag);
       for (std::size_t i = lag; i + lag < x.size(); ++i)
-        if (IsSwing(x.data(), i, lag, kind)) out[i] = x[i];
-      if (path.Commit()) return state_.ResultCode = 0;
+        if (IsSwing(x.data(), i, lag, kind)) out[i].SetDouble(x[i]);
+      return state_.ResultCode = 0;
     }
     const SafeArray& in = InpArray.Array();
     SafeArray& out = OutMas.Array();
