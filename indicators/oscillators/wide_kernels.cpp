@@ -51,22 +51,38 @@ constexpr int kWidth = 2;
 }  // namespace baseline
 
 #if defined(__x86_64__)
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace avx2 {
 constexpr int kWidth = 4;
 #include "oscillators/wide_lanes.inc"
 }  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 // Lane masks as vectors need the doubleword and quadword forms.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512dq,avx512vl,avx512bw"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512dq,avx512vl,avx512bw")
+#endif
 namespace avx512 {
 constexpr int kWidth = 8;
 #include "oscillators/wide_lanes.inc"
 }  // namespace avx512
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif
 
 // The widest vectors the processor has, within the tests' limit.
@@ -130,6 +146,10 @@ bool DemarkVariants(const pa::Variant* open, const pa::Variant* high, const pa::
 bool DirectionalMovements(const pa::Variant* close, const pa::Variant* high, const pa::Variant* low, std::size_t n,
                           double* plus, double* minus, double* range, double& largest) {
   return TAVEX_PICK(Movement)(close, high, low, n, plus, minus, range, largest);
+}
+
+void SwingPoints(const double* x, std::size_t n, std::size_t lag, int kind, pa::Variant* out) {
+  if (n > 2 * lag) TAVEX_PICK(Swing)(x, n, lag, kind, out);
 }
 
 bool DirectionalIndexes(const double* plus, const double* minus, const double* range, std::size_t count,

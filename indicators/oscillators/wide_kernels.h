@@ -81,4 +81,9 @@ bool DirectionalMovements(const platform::automation::Variant* close, const plat
 bool DirectionalIndexes(const double* plus, const double* minus, const double* range, std::size_t count,
                         std::int32_t lag, platform::automation::Variant* out);
 
+// The swing points of x (n finite Doubles) with strength lag: out[i].SetDouble(x[i]) for every
+// i from lag to n - lag - 1 that lies strictly below (kind 1) or above (kind 2) each of the lag
+// values on either side; for kind 0 every such i.
+void SwingPoints(const double* x, std::size_t n, std::size_t lag, int kind, platform::automation::Variant* out);
+
 }  // namespace tavex::detail

@@ -202,9 +202,9 @@ TEST(OscillatorPlainPath, EverySeriesMethodMatchesItsElementPath) { ExpectPathsA
 TEST(OscillatorPlainPath, VectorKernelsMatchAtEveryWidth) {
   std::vector<Method> wide;
   for (const Method& m : Methods())
-    for (const char* name : {"DMRKmaxSingle_", "DMRKminSingle_", "DXSingle_", "DMIADX20Single_"})
+    for (const char* name : {"DMRKmaxSingle_", "DMRKminSingle_", "DXSingle_", "DMIADX20Single_", "SwingSingle_"})
       if (m.name.rfind(name, 0) == 0) wide.push_back(m);
-  ASSERT_EQ(wide.size(), 6u);
+  ASSERT_EQ(wide.size(), 15u);
   for (detail::Isa isa : {detail::Isa::Baseline, detail::Isa::Avx2}) {
     SCOPED_TRACE(static_cast<int>(isa));
     detail::SetOscillatorIsaLimit(isa);
