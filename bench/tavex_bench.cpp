@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -505,7 +506,9 @@ const bool registered = [] {
 }  // namespace families
 
 // ---- The oscillator families beside their plain loops (Family/<method>, n = 10,000), and
-// DMIADX20Single_ at growing lengths (Growth/DMIADX20Single_/<n>: time per point stays flat).
+// DMIADX20Single_ at growing lengths beside its definition's loop (Growth/DMIADX20Single_/<n>):
+// every value is its own exponential run over the bars so far, so the time per point grows with
+// n in both.
 
 namespace oscillator_families {
 
@@ -520,7 +523,25 @@ struct Row {
   const char* method;
   MethodCall call;
   PlainLoop plain;
+  std::vector<std::int64_t> periods = {14};
 };
+
+struct OpenSeries {
+  std::vector<double> x;
+  pa::Variant v;
+};
+
+const OpenSeries& Opens() {
+  static const OpenSeries o = [] {
+    OpenSeries r;
+    const std::vector<double>& close = Prices().close;
+    r.x.push_back(close[0]);
+    r.x.insert(r.x.end(), close.begin(), close.end() - 1);
+    r.v = families::AsVariants(r.x);
+    return r;
+  }();
+  return o;
+}
 
 std::vector<Row> Rows() {
   using tavex::Class1;
@@ -591,11 +612,14 @@ std::vector<Row> Rows() {
          };
          for (std::size_t i = 28; i < n; ++i) out[i] = (2 * avg(i, 14) + 4 * avg(i, 7) + avg(i, 28)) * 100 / 7;
        }},
-      {"DMRKmaxSingle_", [&](Class1& c, V& out, std::int32_t) { return c.DMRKmaxSingle_(close, high, low, close, out); },
+      // Opens at the previous close, so that the close falls on either side of the open.
+      {"DMRKmaxSingle_", [&](Class1& c, V& out, std::int32_t) { return c.DMRKmaxSingle_(const_cast<V&>(Opens().v), high, low, close, out); },
        [](const Data& d, std::vector<double>& out, std::int32_t) {
+         const std::vector<double>& open = Opens().x;
          for (std::size_t i = 1; i < d.close.size(); ++i) {
-           const double h = d.high[i - 1], l = d.low[i - 1], c = d.close[i - 1];
-           out[i] = (h + l + 2 * c) / 2 - l;
+           const double o = open[i - 1], h = d.high[i - 1], l = d.low[i - 1], c = d.close[i - 1];
+           const double x1 = (h + 2 * l) + c, x2 = (2 * h + l) + c, x3 = (h + l) + 2 * c;
+           out[i] = ((c < o ? x1 / 2 - l : 0.0) + (c > o ? x2 / 2 - l : 0.0)) + (c == o ? x3 / 2 - l : 0.0);
          }
        }},
       {"AroonUpSingle_", [&](Class1& c, V& out, std::int32_t) { return c.AroonUpSingle_(high, out); },
@@ -616,14 +640,19 @@ std::vector<Row> Rows() {
          for (std::size_t i = 1; i < d.close.size(); ++i) {
            const double up = d.high[i] - d.high[i - 1], down = d.low[i - 1] - d.low[i];
            const double p = up > down && up > 0 ? up : 0, m = down > up && down > 0 ? down : 0;
-           const double r = std::max({d.high[i] - d.low[i], std::fabs(d.high[i] - d.close[i - 1]),
+           const double r = std::max({std::fabs(d.high[i] - d.low[i]), std::fabs(d.high[i] - d.close[i - 1]),
                                       std::fabs(d.low[i] - d.close[i - 1])});
            if (i == 1) sp = p, sm = m, sr = r;
            else sp = k * sp + a * p, sm = k * sm + a * m, sr = k * sr + a * r;
-           const double pi = sp / sr, mi = sm / sr;
-           out[i] = (pi - mi) / (pi + mi);
+           // The averages count from point lag on; no range or no movement gives no index.
+           const bool counted = static_cast<std::int64_t>(i) >= lag;
+           const double ur = counted ? sr : 0;
+           double pi = 0, mi = 0;
+           if (ur != 0) pi = sp / ur, mi = sm / ur;
+           out[i] = pi + mi != 0 ? (pi - mi) / (pi + mi) : std::numeric_limits<double>::quiet_NaN();
          }
-       }},
+       },
+       {2, 14}},
       {"CCISingle_", [&](Class1& c, V& out, std::int32_t lag) { return c.CCISingle_(close, high, low, out, lag); },
        [](const Data& d, std::vector<double>& out, std::int32_t lag) {
          static std::vector<double> tp;
@@ -649,7 +678,8 @@ std::vector<Row> Rows() {
            for (std::int32_t k = 1; k <= lag && swing; ++k) swing = x[i] > x[i - k] && x[i] > x[i + k];
            if (swing) out[i] = x[i];
          }
-       }},
+       },
+       {2, 14}},
   };
 }
 
@@ -670,15 +700,48 @@ void AdxGrowth(benchmark::State& state) {
       static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The same by its definition, in plain Doubles: for every bar i, three exponential runs with the
+// period i over the changes up to i.
+void AdxGrowthPlain(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const Data& d = Prices();
+  std::vector<double> hc(n, 0.0), lc(n, 0.0), tr(n, 0.0), out(n, 0.0);
+  for (std::size_t i = 1; i < n; ++i) {
+    hc[i] = d.high[i] - d.high[i - 1];
+    lc[i] = d.low[i] - d.low[i - 1];
+    tr[i] = std::max(d.high[i], d.close[i - 1]) - std::min(d.low[i], d.close[i - 1]);
+  }
+  for (auto _ : state) {
+    for (std::size_t i = 1; i < n; ++i) {
+      const double a = 2.0 / (static_cast<double>(i + 1) + 1.0), k = 1.0 - a;
+      double sh = hc[0], sl = lc[0], st = tr[0];
+      for (std::size_t p = 1; p <= i; ++p) {
+        sh = k * sh + a * hc[p];
+        sl = k * sl + a * lc[p];
+        st = k * st + a * tr[p];
+      }
+      const double x = sh / st, y = sl / st;
+      out[i] = st != 0 && x + y != 0 ? std::fabs((x - y) / (x + y)) * 100 : 0;
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns_per_point"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 const bool registered = [] {
   for (const Row& r : Rows()) {
     auto* a = benchmark::RegisterBenchmark((std::string("Family/") + r.method).c_str(),
                                            [call = r.call](benchmark::State& s) { families::RunMethod(s, call); });
     auto* b = benchmark::RegisterBenchmark((std::string("Family/") + r.method + ":plain").c_str(),
                                            [loop = r.plain](benchmark::State& s) { families::RunPlain(s, loop); });
-    for (auto* x : {a, b}) x->Arg(14)->Unit(benchmark::kMicrosecond);
+    for (auto* x : {a, b})
+      for (std::int64_t period : r.periods) x->Arg(period)->Unit(benchmark::kMicrosecond);
   }
-  benchmark::RegisterBenchmark("Growth/DMIADX20Single_", AdxGrowth)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+  for (auto* g : {benchmark::RegisterBenchmark("Growth/DMIADX20Single_", AdxGrowth),
+                  benchmark::RegisterBenchmark("Growth/DMIADX20Single_:plain", AdxGrowthPlain)})
+    g->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
   return true;
 }();
 

@@ -1,8 +1,6 @@
 // DeMark's expected high and low of the next bar.
-#include <vector>
-
 #include "core/frame.h"
-#include "core/plain.h"
+#include "oscillators/wide_kernels.h"
 
 namespace tavex {
 
@@ -10,26 +8,12 @@ using namespace detail;
 
 namespace {
 
-// The expected extreme of one bar: X / 2 - L (high) or X / 2 - H (low), X the sum of the
-// relation of the close to the open; each relation's value is formed and the one that holds
-// is kept.
-double Expected(double x1, double x2, double x3, bool below, bool above, bool equal, double other) {
-  const double t1 = below ? x1 / 2 - other : 0.0;
-  const double t2 = above ? x2 / 2 - other : 0.0;
-  const double t3 = equal ? x3 / 2 - other : 0.0;
-  return (t1 + t2) + t3;
-}
-
-double PlainBar(double o, double h, double l, double c, bool high) {
-  return Expected((h + 2 * l) + c, (2 * h + l) + c, (h + l) + 2 * c, c < o, c > o, c == o, high ? l : h);
-}
-
 double VariantBar(const Variant& o, const Variant& h, const Variant& l, const Variant& c, bool high) {
   const Variant two(std::int16_t{2});
   const double x1 = pa::CDbl(pa::Add(pa::Add(h, pa::Mul(two, l)), c));
   const double x2 = pa::CDbl(pa::Add(pa::Add(pa::Mul(two, h), l), c));
   const double x3 = pa::CDbl(pa::Add(pa::Add(h, l), pa::Mul(two, c)));
-  return Finite(Expected(x1, x2, x3, Holds(pa::Lt(c, o)), Holds(pa::Gt(c, o)), Holds(pa::Eq(c, o)),
+  return Finite(DemarkExpected(x1, x2, x3, Holds(pa::Lt(c, o)), Holds(pa::Gt(c, o)), Holds(pa::Eq(c, o)),
                          pa::CDbl(high ? l : h)));
 }
 
@@ -64,13 +48,13 @@ TAVEX_DEMARK_WINDOW(DMRKmin_, false)
         return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);                                        \
       if (n < 2) return state_.ResultCode = Pack(codes::PeriodBelow2, Narrow(n), 2);                       \
       /* Every array is indexed with the open's index values: bar i - 1 lands at i. */                    \
-      if (PlainPath path{OutMas, {&OpenRange, &HighRange, &LowRange, &CloseRange}};                        \
-          path && h.lower == o.lower && l.lower == o.lower && c.lower == o.lower && ob.lower == o.lower) {  \
-        std::vector<double>& out = path.Out();                                                             \
-        for (std::size_t i = 1; i < out.size(); ++i)                                                       \
-          out[i] = PlainBar(path.In(0)[i - 1], path.In(1)[i - 1], path.In(2)[i - 1], path.In(3)[i - 1], High); \
-        if (path.Commit()) return state_.ResultCode = 0;                                                   \
-      }                                                                                                    \
+      if (h.lower == o.lower && l.lower == o.lower && c.lower == o.lower && ob.lower == o.lower &&           \
+          DirectArrays(OutMas, {&OpenRange, &HighRange, &LowRange, &CloseRange}) &&                          \
+          DemarkVariants(OpenRange.Array().Elements().data(), HighRange.Array().Elements().data(),           \
+                         LowRange.Array().Elements().data(), CloseRange.Array().Elements().data(),           \
+                         static_cast<std::size_t>(n), High, OutMas.Array().MutableElements().data()))        \
+        return state_.ResultCode = 0;                                                                      \
+      /* Otherwise element by element, which writes every element again (or Nulls them all). */           \
       const SafeArray &open = OpenRange.Array(), &high = HighRange.Array(), &low = LowRange.Array(),       \
                       &close = CloseRange.Array();                                                         \
       SafeArray& out = OutMas.Array();                                                                     \

@@ -54,9 +54,4 @@ bool StochasticSlots(const std::vector<double>& h, const std::vector<double>& l,
 bool UltimateSlots(const std::vector<double>& h, const std::vector<double>& l, const std::vector<double>& c,
                    std::vector<double>& out);
 
-// The smoothed values of DMIADX20Single_: s[i] for i = 1 .. n - 1 (0-based) is the exponential
-// average of x[0 .. i] with period i + 1, factor 2 / (i + 2), seeded with x[0] = 0, computed in
-// linear time (blocks of neighbouring periods share expanded sums). s[0] := 0.
-void GrowingPeriodAverages(const std::vector<double>& x, std::vector<double>& s);
-
 }  // namespace tavex::detail

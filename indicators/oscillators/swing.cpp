@@ -4,6 +4,7 @@
 
 #include "core/frame.h"
 #include "core/plain.h"
+#include "oscillators/wide_kernels.h"
 
 namespace tavex {
 
@@ -25,15 +26,6 @@ bool IsSwing(const SafeArray& in, std::int64_t i, std::int32_t lag, int kind) {
     const Variant &before = El(in, i - k), &after = El(in, i + k);
     const bool pass = kind == 1 ? Holds(pa::Lt(x, before)) && Holds(pa::Lt(x, after))
                                 : Holds(pa::Gt(x, before)) && Holds(pa::Gt(x, after));
-    if (!pass) return false;
-  }
-  return true;
-}
-
-bool IsSwing(const double* x, std::size_t i, std::size_t lag, int kind) {
-  if (kind == 0) return true;
-  for (std::size_t k = 1; k <= lag; ++k) {
-    const bool pass = kind == 1 ? x[i] < x[i - k] && x[i] < x[i + k] : x[i] > x[i - k] && x[i] > x[i + k];
     if (!pass) return false;
   }
   return true;
@@ -64,15 +56,13 @@ double Class1::SwingSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& La
     const std::int64_t first = std::int64_t{state_.InpLBound} + Lag, last = std::int64_t{state_.InpUBound} - Lag;
     if (first > last) return state_.ResultCode = 0;
     const int kind = SwingKind(Pr);
-    // The output is written at the input's index values.
+    // The output is written at the input's index values, at the swing points only: straight
+    // into its elements, which are all there.
     if (PlainPath path{OutMas, {&InpArray}};
         path && state_.OutLBound == state_.InpLBound && state_.OutUBound >= state_.InpUBound) {
       const std::vector<double>& x = path.In(0);
-      std::vector<double>& out = path.Out();
-      const auto lag = static_cast<std::size_t>(Lag);
-      for (std::size_t i = lag; i + lag < x.size(); ++i)
-        if (IsSwing(x.data(), i, lag, kind)) out[i] = x[i];
-      if (path.Commit()) return state_.ResultCode = 0;
+      SwingPoints(x.data(), x.size(), static_cast<std::size_t>(Lag), kind, OutMas.Array().MutableElements().data());
+      return state_.ResultCode = 0;
     }
     const SafeArray& in = InpArray.Array();
     SafeArray& out = OutMas.Array();

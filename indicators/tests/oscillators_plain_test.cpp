@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/fast_path.h"
+#include "oscillators/wide_kernels.h"
 #include "support.h"
 
 namespace tavex::testing {
@@ -174,11 +175,11 @@ std::string Bits(const Variant& v) {
   return "Double:" + std::to_string(b);
 }
 
-TEST(OscillatorPlainPath, EverySeriesMethodMatchesItsElementPath) {
+void ExpectPathsAgree(const std::vector<Method>& methods) {
   const Shape shapes[] = {Shape::Doubles, Shape::Lower0, Shape::Typed, Shape::Mixed, Shape::Nan, Shape::Zeros};
   const OutShape outs[] = {OutShape::Variants, OutShape::Lower0, OutShape::Typed, OutShape::Short};
   for (int n : {120})
-    for (const Method& m : Methods())
+    for (const Method& m : methods)
       for (Shape shape : shapes)
         for (OutShape outShape : outs) {
           const std::string what = m.name + ", shape " + std::to_string(static_cast<int>(shape)) + ", out " +
@@ -193,6 +194,74 @@ TEST(OscillatorPlainPath, EverySeriesMethodMatchesItsElementPath) {
           }
           EXPECT_EQ(std::memcmp(&fast.state, &slow.state, sizeof fast.state), 0) << what;
         }
+}
+
+TEST(OscillatorPlainPath, EverySeriesMethodMatchesItsElementPath) { ExpectPathsAgree(Methods()); }
+
+// The methods whose kernels run in vector lanes, at every width they may take.
+TEST(OscillatorPlainPath, VectorKernelsMatchAtEveryWidth) {
+  std::vector<Method> wide;
+  for (const Method& m : Methods())
+    for (const char* name : {"DMRKmaxSingle_", "DMRKminSingle_", "DXSingle_", "DMIADX20Single_", "SwingSingle_"})
+      if (m.name.rfind(name, 0) == 0) wide.push_back(m);
+  ASSERT_EQ(wide.size(), 15u);
+  for (detail::Isa isa : {detail::Isa::Baseline, detail::Isa::Avx2}) {
+    SCOPED_TRACE(static_cast<int>(isa));
+    detail::SetOscillatorIsaLimit(isa);
+    ExpectPathsAgree(wide);
+    detail::SetOscillatorIsaLimit(detail::Isa::Avx512);
+  }
+}
+
+// Values near the largest Double: sums that overflow on the way fail the call on both paths, and
+// so does an overflow in a candidate that the bar's relation does not keep.
+TEST(OscillatorPlainPath, OverflowsNearTheLargestDouble) {
+  const double big = 1e308, huge = 1.5e308;
+  struct Case {
+    const char* name;
+    std::vector<double> close, high, low, open;
+    Call call;
+    std::string expected;  // the code both paths return ("" when either may do)
+  };
+  const auto series = [](int n, auto f) {
+    std::vector<double> v;
+    for (int i = 0; i < n; ++i) v.push_back(f(i));
+    return v;
+  };
+  const auto flat = [&](double x) { return series(20, [=](int) { return x; }); };
+  const Call dmrk = [](Class1& c, V& in, Variant& o) { return c.DMRKmaxSingle_(in[3], in[1], in[2], in[0], o); };
+  const Call dx = [](Class1& c, V& in, Variant& o) {
+    std::int32_t lag = 2;
+    return c.DXSingle_(in[0], in[1], in[2], o, lag);
+  };
+  const Call adx = [](Class1& c, V& in, Variant& o) { return c.DMIADX20Single_(in[0], in[1], in[2], o); };
+  const std::vector<double> swinging = series(20, [=](int i) { return i % 2 ? huge : 0.0; });
+  const Case cases[] = {
+      // Close equals open, so the value is H + L + 2C over 2 less L; but H + 2L overflows first.
+      {"DeMark, an overflowing candidate", flat(-0.6 * big), flat(big), flat(0.5 * big), flat(-0.6 * big), dmrk, "6000000.000000"},
+      {"DeMark, values near the limit", flat(big), flat(big), flat(big), flat(1.0), dmrk, "6000000.000000"},
+      {"DX, movements above 1e308", swinging, swinging, series(20, [=](int) { return 0.0; }), {}, dx, ""},
+      {"DX, a rise that overflows", flat(0), series(20, [=](int i) { return i % 2 ? huge : -huge; }), flat(-huge), {}, dx,
+       "6000000.000000"},
+      {"ADX, changes above 1e308", series(20, [=](int i) { return i % 3 ? 0.0 : huge; }), swinging, flat(0), {}, adx, ""},
+  };
+  for (const Case& k : cases) {
+    std::string results[2];
+    Variant outs[2];
+    for (bool fast : {true, false}) {
+      PathSwitch path(fast);
+      V in = {Doubles(k.close), Doubles(k.high), Doubles(k.low), Doubles(k.open.empty() ? k.close : k.open)};
+      Variant& out = outs[fast ? 0 : 1];
+      out = Blank(20);
+      Class1 c;
+      results[fast ? 0 : 1] = std::to_string(k.call(c, in, out));
+    }
+    EXPECT_EQ(results[0], results[1]) << k.name;
+    if (!k.expected.empty()) {
+      EXPECT_EQ(results[0], k.expected) << k.name;
+    }
+    for (std::int32_t i = 1; i <= 20; ++i) EXPECT_EQ(Bits(outs[0].Array().Get(i)), Bits(outs[1].Array().Get(i))) << k.name << " at " << i;
+  }
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // ultimate oscillator, DeMark's extremes, Aroon, directional movement, the channel index and
 // swing points.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
 #include "core/interface_order.h"
 #include "platform/automation/dispatch.h"
 #include "core/fast_path.h"
+#include "oscillators/wide_kernels.h"
 #include "support.h"
 
 namespace tavex::testing {
@@ -533,18 +535,27 @@ std::vector<double> AdxByFullRuns(Class1& c, const Bars& b) {
   return out;
 }
 
-TEST(DirectionalIndex, GrowingPeriodsMatchFullRuns) {
+TEST(DirectionalIndex, GrowingPeriodsEqualFullRunsBitForBit) {
   Class1 c;
-  // Long enough to pass through blocks of expanded sums.
+  // Long enough for many groups of periods side by side, and a length that leaves a group part
+  // filled.
   Bars b = Wave(300);
   for (std::size_t i = 0; i < b.high.size(); ++i) b.high[i] += 0.3 * std::sin(i * 0.05);
-  Variant h = Doubles(b.high), l = Doubles(b.low), close = Doubles(b.close), out = Marked(300);
-  ASSERT_EQ(c.DMIADX20Single_(close, h, l, out), 0);
-  EXPECT_EQ(Show(At(out, 1)), "String:kept");
+  Variant h = Doubles(b.high), l = Doubles(b.low), close = Doubles(b.close);
   const std::vector<double> expected = AdxByFullRuns(c, b);
-  for (std::size_t i = 1; i < expected.size(); ++i) {
-    const double v = D(out, static_cast<std::int32_t>(i + 1));
-    EXPECT_NEAR(v, expected[i], 1e-9 * std::max(1.0, std::fabs(expected[i]))) << i;
+  // Every vector width the runs may take.
+  for (detail::Isa isa : {detail::Isa::Baseline, detail::Isa::Avx2, detail::Isa::Avx512}) {
+    detail::SetOscillatorIsaLimit(isa);
+    Variant out = Marked(300);
+    const double code = c.DMIADX20Single_(close, h, l, out);
+    detail::SetOscillatorIsaLimit(detail::Isa::Avx512);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(Show(At(out, 1)), "String:kept");
+    for (std::size_t i = 1; i < expected.size(); ++i) {
+      const double v = D(out, static_cast<std::int32_t>(i + 1));
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(expected[i]))
+          << "width " << static_cast<int>(isa) << ", point " << i << ": " << v;
+    }
   }
 }
 
