@@ -51,12 +51,37 @@ class ScriptedDriver : public ModalDriver {
   // Actions not yet used.
   std::size_t Pending() const noexcept { return actions_.size(); }
 
+  // Actions on list, grid, date and tab controls. `SetText` types into an entry-style combo box
+  // and sets a date picker by a date text ("" leaves a picker with a check box without a value).
+  // Chooses a combo box's entry or a list box's row by its text (exact, then with letter case
+  // ignored); Click runs.
+  ScriptedDriver& Choose(std::string control, std::string entry);
+  // Clicks rows of a list box in order (with multiple selection, as with Ctrl held).
+  ScriptedDriver& SelectRows(std::string control, std::vector<int> rows);
+  // Types a text into a grid's cell; the edit events run.
+  ScriptedDriver& EditCell(std::string grid, int row, int column, std::string text);
+  // Clicks a tab of a tab control by its caption ("&" access-key marks ignored).
+  ScriptedDriver& SelectTab(std::string control, std::string caption);
+
+  // Acting while a modal form runs its own loop (a progress window working inside its
+  // activation): clicks `control` at the `pump`-th message pump (`DoEvents`) that runs while the
+  // innermost modal form has a control of that name, counted from the previous such action (the
+  // first from when it was queued). These actions wait in their own queue, apart from `Pending`.
+  ScriptedDriver& PressAtPump(std::string control, int pump);
+  std::size_t PendingAtPump() const noexcept { return pump_actions_.size(); }
+
   // Every modal form (on show, after it activated) and message box, in order.
   const std::vector<Shown>& History() const noexcept { return history_; }
   int Beeps() const noexcept { return beeps_; }
   // Names of the forms brought to the front, and of those shown modeless, in order.
   const std::vector<std::string>& BroughtToFront() const noexcept { return brought_to_front_; }
   const std::vector<std::string>& ShownModeless() const noexcept { return shown_modeless_; }
+
+  ScriptedDriver() = default;
+  ScriptedDriver(const ScriptedDriver&) = delete;
+  ScriptedDriver& operator=(const ScriptedDriver&) = delete;
+  // Gives back the message pump's hook that a pump action replaced.
+  ~ScriptedDriver() override;
 
   void RunModal(Form& form) override;
   int MessageBox(const MessageBoxRequest& box) override;
@@ -83,6 +108,16 @@ class ScriptedDriver : public ModalDriver {
   int beeps_ = 0;
   std::vector<std::string> brought_to_front_;
   std::vector<std::string> shown_modeless_;
+
+  struct PumpAction {
+    std::string control;
+    int pump;
+  };
+  void OnPump();
+  std::deque<PumpAction> pump_actions_;
+  int pumps_ = 0;
+  bool hooked_ = false;
+  std::function<void()> previous_hook_;
 };
 
 }  // namespace platform::ui
