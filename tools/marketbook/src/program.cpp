@@ -729,7 +729,10 @@ from 1 (as the suite's classes take series), a block as a two-dimensional array.
 member changes (by reference) are printed after its result.
 
 Dialog script lines: press CONTROL | caption TEXT | text CONTROL TEXT | tick CONTROL [on|off]
-| enter | escape | close | answer OK|Cancel|Abort|Retry|Ignore|Yes|No
+| enter | escape | close | answer OK|Cancel|Abort|Retry|Ignore|Yes|No | choose LIST ENTRY
+| select LIST ROW... | cell GRID ROW COLUMN TEXT | tab TABS CAPTION | pump N CONTROL (clicks
+CONTROL at the N-th message pump of a window working on its own, such as a progress window's
+Cancel); text also sets a date picker ("" for no date)
 
 Per-user state (the registry with the servers' registration) lives under $MARKETBOOK_HOME, else
 $XDG_DATA_HOME/marketbook. Exit status: 0 on success, 1 when a step fails (one line on stderr

@@ -202,6 +202,16 @@ TEST_F(ProgramTest, AnswersDialogsFromTheScriptThenByTheirDefaults) {
   EXPECT_NE(log.find("-> Yes"), std::string::npos);
 }
 
+TEST_F(ProgramTest, TheDialogScriptChoosesListEntriesAndPressesCancelAtAMessagePump) {
+  const fs::path script = folder_ / "dialogs.txt";
+  std::ofstream(script) << "choose cmbKind 'put option'\npress cmdOK\npump 3 CancelButton\n";
+  const Outcome run = Steps({"--dialogs", script.string(), "-e", "create p MarketbookProbe.Probe", "-e", "call p Pick",
+                             "-e", "call p Work 10"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("p.Pick = Put Option\np.Work = 2\n"), std::string::npos) << run.out;
+  EXPECT_NE(ReadText(log_).find("frmPick"), std::string::npos);
+}
+
 TEST_F(ProgramTest, DryRunSavesNothing) {
   const std::string target = (folder_ / "dry.xlsx").string();
   const Outcome run = Steps({"--dry-run", "-e", "new", "-e", "set A1 5", "-e", "saveas " + target});
@@ -275,7 +285,11 @@ TEST(ProgramText, DialogScripts) {
   platform::ui::ScriptedDriver script;
   marketbook::LoadDialogScript(script, "press cmdOK\ntext txtPrice \"12.5\"\n\ntick chbAll off\nanswer yes\nclose\n");
   EXPECT_EQ(script.Pending(), 5u);
-  for (const char* bad : {"answer maybe", "press", "tick chbAll sideways", "jump cmdOK"}) {
+  marketbook::LoadDialogScript(script, "choose cmbKind Stock\nselect lstRows 0 2\ncell grdSplit 1 5 66\ntab C1Tab1 Colours\npump 2 CancelButton\n");
+  EXPECT_EQ(script.Pending(), 9u);
+  EXPECT_EQ(script.PendingAtPump(), 1u);
+  for (const char* bad : {"answer maybe", "press", "tick chbAll sideways", "jump cmdOK", "select lstRows", "select lstRows x",
+                          "cell grdSplit 1 -5 6", "cell grdSplit 1 5", "pump 0 CancelButton", "pump CancelButton", "tab C1Tab1"}) {
     platform::ui::ScriptedDriver other;
     EXPECT_THROW(marketbook::LoadDialogScript(other, std::string("enter\n") + bad), pa::Error) << bad;
   }
