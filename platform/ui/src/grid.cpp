@@ -172,8 +172,7 @@ pa::Variant& Grid::Cell(int row, int column) {
   CheckCell(row, column);
   DataArray& a = *s_.bound;
   // The array may have changed shape since the last rebind; its own check answers then.
-  const pa::Variant& held = a.Value(a.LowerBound(1) + row, a.LowerBound(2) + column);
-  return const_cast<pa::Variant&>(held);
+  return a.At(a.LowerBound(1) + row, a.LowerBound(2) + column);
 }
 
 const pa::Variant& Grid::CellAt(int row, int column) const {

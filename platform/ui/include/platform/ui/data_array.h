@@ -30,6 +30,7 @@ class DataArray : public automation::Object {
   // A cell by its indices within the bounds; 9 outside them.
   const automation::Variant& Value(std::int32_t row, std::int32_t column) const;
   void Value(std::int32_t row, std::int32_t column, automation::Variant value);
+  automation::Variant& At(std::int32_t row, std::int32_t column) { return cells_.At(row, column); }
 
   // From a two-dimensional Variant array (13 for any other value), and back.
   void Load(const automation::Variant& array);
