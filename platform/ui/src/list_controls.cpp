@@ -394,6 +394,22 @@ void ListBox::SelBookmarksRemove(int position) {
   s_.selected.erase(s_.selected.begin() + position);
 }
 
+bool ListBox::FetchRowStyle() const {
+  Touch();
+  return s_.fetch_row_style;
+}
+void ListBox::FetchRowStyle(bool fetch) {
+  Touch();
+  s_.fetch_row_style = fetch;
+}
+OleColor ListBox::RowBackColor(int row) const {
+  Touch();
+  CheckRow(row, errnum::InvalidPropertyArrayIndex);
+  OleColor color = BackColor();
+  if (s_.fetch_row_style) RowStyle.Raise(Index(), row, color);
+  return color;
+}
+
 std::string ListBox::DisplayText() const {
   if (s_.list_index < 0 || s_.list_index >= static_cast<int>(s_.rows.size())) return {};
   const auto& cells = s_.rows[static_cast<std::size_t>(s_.list_index)];

@@ -193,6 +193,19 @@ TEST_F(ListControlsTest, MultiSelectListKeepsBookmarksInSelectionOrder) {
   EXPECT_EQ(list.SelBookmark(0), 1);
 }
 
+TEST_F(ListControlsTest, ARowStyleHandlerPaintsTheDefaultsRow) {
+  ListBox& list = form.lstRows;
+  for (const char* item : {"defaults", "IBM", "GE"}) list.AddItem(item);
+  list.RowStyle = [](int bookmark, OleColor& back) {
+    if (bookmark == 0) back = 10092543;
+  };
+  EXPECT_EQ(list.RowBackColor(0), vbWindowBackground);  // not asked while the styles are off
+  list.FetchRowStyle(true);
+  EXPECT_EQ(list.RowBackColor(0), 10092543);
+  EXPECT_EQ(list.RowBackColor(2), vbWindowBackground);
+  EXPECT_EQ(ErrorOf([&] { (void)list.RowBackColor(3); }), errnum::InvalidPropertyArrayIndex);
+}
+
 TEST_F(ListControlsTest, SingleSelectionListSelectsOneRow) {
   ListBox& list = form.lstRows;
   for (const char* item : {"a", "b", "c"}) list.AddItem(item);

@@ -149,8 +149,16 @@ class ListBox : public Control {
   void SelBookmarksRemove(int position);
   int SelCount() const { return SelBookmarksCount(); }
 
+  // Per-row styles: with `FetchRowStyle` on, the list asks RowStyle for each row it paints,
+  // with the row's bookmark and the list's own back colour to change.
+  bool FetchRowStyle() const;
+  void FetchRowStyle(bool fetch);
+  // The back colour a row is painted with (381 outside the list).
+  OleColor RowBackColor(int row) const;
+
   Event<> Click;      // the focused row changed
   Event<> SelChange;  // the user changed the selection
+  Event<int /*Bookmark*/, OleColor& /*BackColor*/> RowStyle;
 
   bool CanFocus() const override { return true; }
   std::string DisplayText() const override;
@@ -178,6 +186,7 @@ class ListBox : public Control {
     std::vector<std::string> captions;
     std::vector<int> selected;  // in selection order
     int list_index = -1;
+    bool fetch_row_style = false;
   } s_, design_;
 };
 
