@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/clock.h"
@@ -45,6 +46,8 @@ struct Loop {
   std::uint64_t nextOrder = 1;
   std::uint64_t passes = 0;
   UINT_PTR nextTimerId = 0x7F00;
+  DoEventsHook hook;
+  bool inHook = false;
 };
 
 thread_local Loop loop;
@@ -133,6 +136,10 @@ bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return true;
 }
 
+DoEventsHook SetDoEventsHook(DoEventsHook hook) {
+  return std::exchange(loop.hook, std::move(hook));
+}
+
 int DoEvents() {
   int dispatched = 0;
   // Messages posted from here on wait for the next pass; a nested pass may take some of ours,
@@ -163,6 +170,16 @@ int DoEvents() {
       }
     }
     ++dispatched;
+  }
+  if (loop.hook && !loop.inHook) {
+    loop.inHook = true;
+    struct Reset {
+      bool& flag;
+      ~Reset() { flag = false; }
+    } reset{loop.inHook};
+    // A copy runs, so the hook may replace or remove itself.
+    const DoEventsHook hook = loop.hook;
+    hook();
   }
   return dispatched;
 }
@@ -195,6 +212,7 @@ void ResetMessageLoop() {
   loop.timers.clear();
   loop.queue.clear();
   loop.windows.clear();
+  loop.hook = nullptr;
 }
 
 }  // namespace platform::system

@@ -146,5 +146,42 @@ TEST(MessageLoopSystemClock, PumpWaitsForRealTime) {
   KillTimer(0, id);
 }
 
+TEST_F(MessageLoopTest, TheDoEventsHookRunsAfterEachPassAndNotInsideItself) {
+  std::vector<std::string> log;
+  const HWND window = CreateHiddenWindow([&](HWND, UINT message, WPARAM, LPARAM) {
+    log.push_back("message " + std::to_string(message));
+    return LRESULT{0};
+  });
+  int calls = 0;
+  const DoEventsHook previous = SetDoEventsHook([&] {
+    log.push_back("hook " + std::to_string(++calls));
+    // A pump from inside the hook dispatches but does not call the hook again.
+    PostMessage(window, WM_USER + 2, 0, 0);
+    DoEvents();
+  });
+  EXPECT_FALSE(previous);
+  PostMessage(window, WM_USER + 1, 0, 0);
+  EXPECT_EQ(DoEvents(), 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"message 1025", "hook 1", "message 1026"}));
+
+  // Pumps without anything to dispatch call it too; removing it stops the calls.
+  PumpMessagesFor(0);
+  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(SetDoEventsHook({}));
+  DoEvents();
+  EXPECT_EQ(calls, 2);
+}
+
+TEST_F(MessageLoopTest, TheDoEventsHookMayRemoveItself) {
+  int calls = 0;
+  SetDoEventsHook([&] {
+    ++calls;
+    SetDoEventsHook({});
+  });
+  DoEvents();
+  DoEvents();
+  EXPECT_EQ(calls, 1);
+}
+
 }  // namespace
 }  // namespace platform::system

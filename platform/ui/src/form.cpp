@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/automation/error.h"
+#include "platform/ui/containers.h"
 #include "platform/ui/control_array.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/errors.h"
@@ -105,7 +106,9 @@ float Form::Width() const {
 void Form::Width(float twips) {
   CheckSize(twips);
   Touch();
+  if (twips == s_.width) return;
   s_.width = twips;
+  Resized();
 }
 float Form::Height() const {
   Touch();
@@ -114,7 +117,20 @@ float Form::Height() const {
 void Form::Height(float twips) {
   CheckSize(twips);
   Touch();
+  if (twips == s_.height) return;
   s_.height = twips;
+  Resized();
+}
+
+void Form::Resized() {
+  if (!loaded_) return;
+  for (Control* c : controls_) {
+    auto* elastic = dynamic_cast<Elastic*>(c);
+    if (elastic != nullptr && elastic->FillsForm() && elastic->Container() == nullptr) {
+      elastic->Move(0, 0, s_.width, s_.height);
+    }
+  }
+  Form_Resize();
 }
 bool Form::Visible() const {
   Touch();

@@ -76,6 +76,8 @@ CommandButton* FindButton(Form& form, bool (CommandButton::*flag)() const) {
 
 }  // namespace
 
+Control& ScriptedTarget(Form& form, const std::string& name) { return Reachable(form, name); }
+
 ScriptedDriver& ScriptedDriver::Queue(Action action) {
   actions_.push_back(std::move(action));
   return *this;

@@ -23,4 +23,9 @@ bool SameName(std::string_view a, std::string_view b) noexcept;
 
 [[noreturn]] void RaiseUi(int number, std::string description);
 
+class Control;
+// The control a script names ("cmdColor(2)" for an array element) on a form, when the user can
+// reach it; raises `errnum::ScriptMismatch` otherwise.
+Control& ScriptedTarget(Form& form, const std::string& name);
+
 }  // namespace platform::ui

@@ -743,7 +743,10 @@ member changes (by reference) are printed after its result.
 
 Dialog script lines: press CONTROL | caption TEXT | text CONTROL TEXT | tick CONTROL [on|off]
 | enter | escape | close | answer OK|Cancel|Abort|Retry|Ignore|Yes|No
-| file PATH... (a file dialog chooses these files) | nofile (a file dialog is cancelled)
+| file PATH... (a file dialog chooses these files) | nofile (a file dialog is cancelled) | choose LIST ENTRY
+| select LIST ROW... | cell GRID ROW COLUMN TEXT | tab TABS CAPTION | pump N CONTROL (clicks
+CONTROL at the N-th message pump of a window working on its own, such as a progress window's
+Cancel); text also sets a date picker ("" for no date)
 
 Per-user state (the registry with the servers' registration) lives under $MARKETBOOK_HOME, else
 $XDG_DATA_HOME/marketbook. Exit status: 0 on success, 1 when a step fails (one line on stderr

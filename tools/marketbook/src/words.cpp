@@ -58,6 +58,58 @@ std::vector<Word> SplitWords(std::string_view line) {
   return words;
 }
 
+namespace {
+
+// A whole number word, or -1.
+int WholeNumber(const std::string& text) {
+  if (text.empty() || text.size() > 9) return -1;
+  int n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// Lines for list, grid, tab controls and message pumps; false when the line is none of them
+// (or is malformed, which the caller reports).
+bool LoadControlLine(platform::ui::ScriptedDriver& script, const std::string& verb, const std::vector<Word>& w) {
+  if (verb == "choose" && w.size() == 3) {
+    script.Choose(w[1].text, w[2].text);
+    return true;
+  }
+  if (verb == "select" && w.size() >= 3) {
+    std::vector<int> rows;
+    for (std::size_t i = 2; i < w.size(); ++i) {
+      const int row = WholeNumber(w[i].text);
+      if (row < 0) return false;
+      rows.push_back(row);
+    }
+    script.SelectRows(w[1].text, std::move(rows));
+    return true;
+  }
+  if (verb == "cell" && w.size() == 5) {
+    const int row = WholeNumber(w[2].text);
+    const int column = WholeNumber(w[3].text);
+    if (row < 0 || column < 0) return false;
+    script.EditCell(w[1].text, row, column, w[4].text);
+    return true;
+  }
+  if (verb == "tab" && w.size() == 3) {
+    script.SelectTab(w[1].text, w[2].text);
+    return true;
+  }
+  if (verb == "pump" && w.size() == 3) {
+    const int pump = WholeNumber(w[1].text);
+    if (pump < 1) return false;
+    script.PressAtPump(w[2].text, pump);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void LoadDialogScript(platform::ui::ScriptedDriver& script, std::string_view text) {
   std::size_t number = 0;
   std::size_t start = 0;
@@ -92,6 +144,7 @@ void LoadDialogScript(platform::ui::ScriptedDriver& script, std::string_view tex
       script.PressEscape();
     } else if (verb == "close" && w.size() == 1) {
       script.CloseByFrame();
+    } else if (LoadControlLine(script, verb, w)) {
     } else if (verb == "answer" && w.size() == 2) {
       static const std::pair<const char*, int> results[] = {
           {"ok", platform::ui::vbOK},       {"cancel", platform::ui::vbCancel}, {"abort", platform::ui::vbAbort},

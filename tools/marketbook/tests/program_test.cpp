@@ -231,6 +231,14 @@ TEST_F(ProgramTest, AnswersAFileDialogWithAFileName) {
   EXPECT_NE(log.find("save dialog \"Probe\""), std::string::npos) << log;
   EXPECT_NE(log.find("-> C:\\Nets\\my model (from the script)"), std::string::npos) << log;  // as typed
   EXPECT_NE(log.find("-> Cancel (from the script)"), std::string::npos) << log;
+TEST_F(ProgramTest, TheDialogScriptChoosesListEntriesAndPressesCancelAtAMessagePump) {
+  const fs::path script = folder_ / "dialogs.txt";
+  std::ofstream(script) << "choose cmbKind 'put option'\npress cmdOK\npump 3 CancelButton\n";
+  const Outcome run = Steps({"--dialogs", script.string(), "-e", "create p MarketbookProbe.Probe", "-e", "call p Pick",
+                             "-e", "call p Work 10"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("p.Pick = Put Option\np.Work = 2\n"), std::string::npos) << run.out;
+  EXPECT_NE(ReadText(log_).find("frmPick"), std::string::npos);
 }
 
 TEST_F(ProgramTest, DryRunSavesNothing) {
@@ -307,7 +315,12 @@ TEST(ProgramText, DialogScripts) {
   marketbook::LoadDialogScript(script, "press cmdOK\ntext txtPrice \"12.5\"\n\ntick chbAll off\nanswer yes\nclose\n"
                                        "file a.xls b.xls\nnofile\n");
   EXPECT_EQ(script.Pending(), 7u);
-  for (const char* bad : {"answer maybe", "press", "tick chbAll sideways", "jump cmdOK", "file", "nofile x"}) {
+  marketbook::LoadDialogScript(script, "choose cmbKind Stock\nselect lstRows 0 2\ncell grdSplit 1 5 66\ntab C1Tab1 Colours\npump 2 CancelButton\n");
+  EXPECT_EQ(script.Pending(), 11u);
+  EXPECT_EQ(script.PendingAtPump(), 1u);
+  for (const char* bad : {"answer maybe", "press", "tick chbAll sideways", "jump cmdOK", "file", "nofile x", "select lstRows",
+                          "select lstRows x", "cell grdSplit 1 -5 6", "cell grdSplit 1 5", "pump 0 CancelButton",
+                          "pump CancelButton", "tab C1Tab1"}) {
     platform::ui::ScriptedDriver other;
     EXPECT_THROW(marketbook::LoadDialogScript(other, std::string("enter\n") + bad), pa::Error) << bad;
   }

@@ -8,7 +8,11 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/regional.h"
 #include "platform/system/server_module.h"
+#include "platform/system/message_loop.h"
+#include "platform/ui/containers.h"
 #include "platform/ui/file_dialog.h"
+#include "platform/ui/form.h"
+#include "platform/ui/list_controls.h"
 #include "platform/ui/modal_driver.h"
 #include "platform/ui/msgbox.h"
 
@@ -17,6 +21,50 @@ namespace {
 namespace pa = platform::automation;
 
 using pa::Variant;
+
+// A dialog with a list-style combo box: OK hides it with the chosen entry in Tag.
+class frmPick : public platform::ui::Form {
+ public:
+  frmPick() : Form("frmPick") {
+    cmbKind.Style(platform::ui::vbComboDropdownList);
+    for (const char* kind : {"Stock", "Call Option", "Put Option"}) cmbKind.AddItem(kind);
+    cmbKind.Click = [this] { lblChosen.Caption("Chosen: " + cmbKind.Text()); };
+    cmdOK.Click = [this] {
+      Tag(cmbKind.Text());
+      Hide();
+    };
+  }
+  platform::ui::ComboBox cmbKind{*this, "cmbKind"};
+  platform::ui::Label lblChosen{*this, "lblChosen"};
+  platform::ui::CommandButton cmdOK{*this, "cmdOK"};
+};
+
+// A progress window that works inside its activation, one message pump per request, until its
+// Cancel is pressed.
+class frmWork : public platform::ui::Form {
+ public:
+  explicit frmWork(int requests) : Form("frmWork"), requests_(requests) {}
+  int done = 0;
+  platform::ui::ProgressBar barDone{*this, "barDone"};
+  platform::ui::CommandButton CancelButton{*this, "CancelButton"};
+
+ protected:
+  void Form_Load() override {
+    CancelButton.Click = [this] { cancelled_ = true; };
+  }
+  void Form_Activate() override {
+    while (done < requests_ && !cancelled_) {
+      platform::system::DoEvents();
+      if (cancelled_) break;
+      ++done;
+    }
+    Hide();
+  }
+
+ private:
+  int requests_;
+  bool cancelled_ = false;
+};
 
 class Probe : public pa::Object {
  public:
@@ -53,7 +101,7 @@ class Probe : public pa::Object {
             .Method("ShowProgress", 9, {pa::P("percent").ByVal(), pa::P("status").ByVal()},
                     [](Probe&, pa::Args& a) { platform::ui::ReportProgress("Probe", pa::CLng(a[0]), pa::CStr(a[1])); })
             // A Save dialog for a network file: the chosen path, or "" when cancelled.
-            .Method("ChooseFile", 10,
+            .Method("ChooseFile", 12,
                     [](Probe&) {
                       std::string name, title, filter = "Cortivo Network (*.Ctvn)|*.Ctvn|All Files (*.*)|*.*";
                       bool read_only = false;
@@ -61,6 +109,18 @@ class Probe : public pa::Object {
                       platform::ui::ShowFileDialog(name, title, false, false, read_only, false, filter, index, "",
                                                    "Probe", "Ctvn", -1, flags, 1);
                       return name;
+                    })
+            .Method("Pick", 10,
+                    [](Probe&) {
+                      frmPick form;
+                      form.Show(platform::ui::vbModal);
+                      return form.Tag();
+                    })
+            .Method("Work", 11, {pa::P("requests").ByVal()},
+                    [](Probe&, pa::Args& a) {
+                      frmWork form(pa::CLng(a[0]));
+                      form.Show(platform::ui::vbModal);
+                      return static_cast<std::int32_t>(form.done);
                     })
             .Build();
     return &info;

@@ -65,4 +65,11 @@ DWORD GetTickCount();
 // Destroys every window and timer of the calling thread and drops its messages (tests).
 void ResetMessageLoop();
 
+// Called at the end of every `DoEvents` of the thread, after what it dispatched: a scripted user
+// acts through it while a window runs its own loop (pressing a progress window's Cancel, say). A
+// `DoEvents` that the hook itself calls does not call the hook again. Returns the hook it
+// replaces; an empty hook removes it.
+using DoEventsHook = std::function<void()>;
+DoEventsHook SetDoEventsHook(DoEventsHook hook);
+
 }  // namespace platform::system

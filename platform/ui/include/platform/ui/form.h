@@ -112,6 +112,9 @@ class Form : public automation::Object {
   virtual void Form_Activate() {}
   virtual void Form_QueryUnload(int& /*Cancel*/, int /*UnloadMode*/) {}
   virtual void Form_Unload(int& /*Cancel*/) {}
+  // After the loaded form's width or height changed (elastic containers that fill the form have
+  // followed it already).
+  virtual void Form_Resize() {}
 
  private:
   friend class Control;
@@ -135,6 +138,7 @@ class Form : public automation::Object {
   bool UnloadForm(int mode);
   void ActivateForm();
   void FocusFirstControl();
+  void Resized();
   void MoveFocus(Control* target);
   void Register(Control* control);
   void Unregister(Control* control) noexcept;

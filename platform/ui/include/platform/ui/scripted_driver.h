@@ -60,12 +60,11 @@ class ScriptedDriver : public ModalDriver {
   ScriptedDriver& CancelFileDialog();
 
   // Property grids (property_grid.h): click or double-click a cell, press a key (with shift
-  // state), type a text into a cell (clicking it first), press the ellipsis button of the
-  // current cell, drag a column's border.
+  // state), press the ellipsis button of the current cell, drag a column's border (`EditCell`
+  // below types into a cell, clicking it first).
   ScriptedDriver& ClickCell(std::string grid, int row, int col);
   ScriptedDriver& DoubleClickCell(std::string grid, int row, int col);
   ScriptedDriver& GridKey(std::string grid, int key, int shift = 0);
-  ScriptedDriver& EditCell(std::string grid, int row, int col, std::string text);
   ScriptedDriver& PressCellButton(std::string grid);
   ScriptedDriver& ResizeColumn(std::string grid, int col, float twips);
   // Option lists (option_list.h), items named by key: click an item, type its value, press its
@@ -77,6 +76,25 @@ class ScriptedDriver : public ModalDriver {
 
   // Actions not yet used.
   std::size_t Pending() const noexcept { return actions_.size(); }
+
+  // Actions on list, grid, date and tab controls. `SetText` types into an entry-style combo box
+  // and sets a date picker by a date text ("" leaves a picker with a check box without a value).
+  // Chooses a combo box's entry or a list box's row by its text (exact, then with letter case
+  // ignored); Click runs.
+  ScriptedDriver& Choose(std::string control, std::string entry);
+  // Clicks rows of a list box in order (with multiple selection, as with Ctrl held).
+  ScriptedDriver& SelectRows(std::string control, std::vector<int> rows);
+  // Types a text into a grid's or a property grid's cell; the edit events run.
+  ScriptedDriver& EditCell(std::string grid, int row, int column, std::string text);
+  // Clicks a tab of a tab control by its caption ("&" access-key marks ignored).
+  ScriptedDriver& SelectTab(std::string control, std::string caption);
+
+  // Acting while a modal form runs its own loop (a progress window working inside its
+  // activation): clicks `control` at the `pump`-th message pump (`DoEvents`) that runs while the
+  // innermost modal form has a control of that name, counted from the previous such action (the
+  // first from when it was queued). These actions wait in their own queue, apart from `Pending`.
+  ScriptedDriver& PressAtPump(std::string control, int pump);
+  std::size_t PendingAtPump() const noexcept { return pump_actions_.size(); }
 
   // Every modal form (on show, after it activated) and message box, in order.
   const std::vector<Shown>& History() const noexcept { return history_; }
@@ -91,6 +109,12 @@ class ScriptedDriver : public ModalDriver {
     std::string topic;
   };
   const std::vector<HelpShown>& HelpTopics() const noexcept { return help_; }
+
+  ScriptedDriver() = default;
+  ScriptedDriver(const ScriptedDriver&) = delete;
+  ScriptedDriver& operator=(const ScriptedDriver&) = delete;
+  // Gives back the message pump's hook that a pump action replaced.
+  ~ScriptedDriver() override;
 
   void RunModal(Form& form) override;
   int MessageBox(const MessageBoxRequest& box) override;
@@ -125,6 +149,16 @@ class ScriptedDriver : public ModalDriver {
   std::vector<std::string> shown_modeless_;
   std::vector<FileDialogRequest> file_dialogs_;
   std::vector<HelpShown> help_;
+
+  struct PumpAction {
+    std::string control;
+    int pump;
+  };
+  void OnPump();
+  std::deque<PumpAction> pump_actions_;
+  int pumps_ = 0;
+  bool hooked_ = false;
+  std::function<void()> previous_hook_;
 };
 
 }  // namespace platform::ui
