@@ -231,6 +231,8 @@ TEST_F(ProgramTest, AnswersAFileDialogWithAFileName) {
   EXPECT_NE(log.find("save dialog \"Probe\""), std::string::npos) << log;
   EXPECT_NE(log.find("-> C:\\Nets\\my model (from the script)"), std::string::npos) << log;  // as typed
   EXPECT_NE(log.find("-> Cancel (from the script)"), std::string::npos) << log;
+}
+
 TEST_F(ProgramTest, TheDialogScriptChoosesListEntriesAndPressesCancelAtAMessagePump) {
   const fs::path script = folder_ / "dialogs.txt";
   std::ofstream(script) << "choose cmbKind 'put option'\npress cmdOK\npump 3 CancelButton\n";
