@@ -13,6 +13,7 @@
 #include "platform/automation/safearray.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/regional.h"
+#include "platform/host/application.h"
 #include "platform/host/formats.h"
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
@@ -672,6 +673,7 @@ void Range::Clear() {
 void Range::Select() {
   host::Worksheet& ws = Sheet();
   if (!ws.Book() || ws.Book()->ActiveSheetPtr() != &ws) FailMember("Select", "Range");
+  if (ws.Book()->App()) ws.Book()->App()->ClearActiveChart();
   ws.selection = areas_;
   ws.activeRow = First().top;
   ws.activeColumn = First().left;
@@ -680,6 +682,7 @@ void Range::Select() {
 void Range::Activate() {
   host::Worksheet& ws = Sheet();
   if (!ws.Book() || ws.Book()->ActiveSheetPtr() != &ws) FailMember("Activate", "Range");
+  if (ws.Book()->App()) ws.Book()->App()->ClearActiveChart();
   bool inside = false;
   for (const Rect& s : ws.selection)
     if (s.Contains(First().top, First().left)) inside = true;
