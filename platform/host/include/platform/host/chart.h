@@ -272,6 +272,7 @@ class Chart : public ChartPart {
   // The log of every assignment, in order.
   const std::vector<std::string>& Log() const { return log_; }
   void Record(const std::string& entry) { log_.push_back(entry); }
+  void ClearLog() { log_.clear(); }  // a chart read from a file starts with none
 
   Variant Get(std::string_view name) const override;
   void Set(std::string_view name, const Variant& value) override;
