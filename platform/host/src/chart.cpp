@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "chart_internal.h"
+#include "formula.h"
 #include "internal.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/safearray.h"
@@ -197,6 +198,11 @@ void Series::SetName(const Variant& name) {
     name_ = text;
   }
   Store("Name", Variant(text));
+}
+
+void Series::AdjustTo(const host::Worksheet& sheet, const detail::CellShift& shift) {
+  for (Source* s : {&values_, &categories_, &nameCell_})
+    if (s->sheet.get() == &sheet && !detail::AdjustRect(s->area, shift)) *s = Source{};
 }
 
 void Series::SetNameFromCell(Ref<host::Worksheet> sheet, const Rect& cell) {

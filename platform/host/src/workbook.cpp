@@ -155,6 +155,8 @@ void Workbook::CheckSheetName(std::string_view name, const host::Worksheet* self
   for (const auto& s : sheets_)
     if (s.get() != self && EqualNoCase(s->Name(), name))
       Fail("Cannot rename a sheet to the same name as another sheet.");
+  for (const auto& c : chartSheets_)
+    if (EqualNoCase(c.chart->Name(), name)) Fail("Cannot rename a sheet to the same name as another sheet.");
 }
 
 Ref<host::Name> Workbook::FindName(std::string_view name, const host::Worksheet* scope) const {

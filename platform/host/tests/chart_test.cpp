@@ -251,6 +251,22 @@ TEST(Charts, SeriesValuesFollowTheirCells) {
   EXPECT_EQ(ErrorOf([&] { Get(chart, "ChartType"); }), 424);
 }
 
+TEST(Charts, SeriesFollowInsertedAndDeletedCells) {
+  ChartBook b;
+  Variant chart = b.NewEmbeddedLineChart("Other");
+  Variant s = Call(Get(chart, "SeriesCollection"), "NewSeries");
+  Let(s, "XValues", "='Prices'!R2C1:R6C1");
+  Let(s, "Values", "='Prices'!R2C3:R6C3");
+  Let(s, "Name", "=Prices!R1C3");
+  b.R("A1")->EntireRow()->Insert();   // everything one row down
+  b.R("B1")->EntireColumn()->Delete();  // the volume column moves into B
+  EXPECT_EQ(CStr(Get(s, "Formula")), "=SERIES(Prices!$B$2,Prices!$A$3:$A$7,Prices!$B$3:$B$7,1)");
+  EXPECT_EQ(Numbers(Get(s, "Values")), (std::vector<double>{2500000, 2600000, 2700000, 2800000, 2900000}));
+  b.R("B1")->EntireColumn()->Delete();  // its cells are gone: the series has no values
+  EXPECT_TRUE(Get(s, "Values").IsEmpty());
+  EXPECT_EQ(CStr(Get(s, "Formula")), "=SERIES(,Prices!$A$3:$A$7,,1)");
+}
+
 TEST(Charts, ChartSheetsStandInSheets) {
   ChartBook b;
   Variant sheets = Get(b.App(), "Sheets");
@@ -277,6 +293,7 @@ TEST(Charts, ChartSheetsStandInSheets) {
   EXPECT_EQ(CLng(Get(sheets, "Count")), 3);
   EXPECT_EQ(CLng(Get(Call(Variant(b.Sheet("Other")), "ChartObjects"), "Count")), 0);
   EXPECT_EQ(ErrorOf([&] { Call(chart, "Location", 1, "Prices"); }), 1004);  // a sheet has that name
+  EXPECT_EQ(ErrorOf([&] { b.Sheet("Other")->SetName("graph"); }), 1004);    // and the other way
   Call(chart, "Delete");
   EXPECT_EQ(CLng(Get(sheets, "Count")), 2);
   EXPECT_TRUE(Get(b.App(), "ActiveChart").IsNothing());

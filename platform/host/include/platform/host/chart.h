@@ -30,6 +30,10 @@ namespace platform::host {
 using platform::automation::Ref;
 using platform::automation::Variant;
 
+namespace detail {
+struct CellShift;
+}
+
 class Chart;
 class Series;
 class Axis;
@@ -163,6 +167,9 @@ class Series : public ChartPart {
   void Set(std::string_view name, const Variant& value) override;
   void Detach() override;
   void SetIndex(std::int32_t index);
+  // Follows an insertion or deletion of cells on `sheet`; a source whose cells are all deleted
+  // is dropped.
+  void AdjustTo(const host::Worksheet& sheet, const detail::CellShift& shift);
   void SetNameFromCell(Ref<host::Worksheet> sheet, const Rect& cell);
 
  private:
