@@ -1,6 +1,7 @@
 // Workbook files users wait for: writing and reading rows x 10 columns (a text, eight numbers
 // and a formula per row; sheets of at most 50,000 rows, since a sheet holds 65,536), and, on
-// the same file, liborcus loading it into its own document model for comparison. Each run
+// the same file, liborcus loading it into its own document model for comparison; and saving a
+// workbook with charts over its columns beside the same workbook without them. Each run
 // reports the peak memory it added (resident set, from the kernel's high-water mark).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -19,6 +20,7 @@
 #include <orcus/spreadsheet/factory.hpp>
 
 #include "platform/host/application.h"
+#include "platform/host/chart.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/workbook_files.h"
@@ -138,6 +140,47 @@ void BM_LiborcusDocument(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rows * kColumns);
 }
 
+// Four charts over the first sheet's rows: a line of one column, a four-series stock chart and a
+// column chart embedded in the sheet, and a line chart on a chart sheet of its own.
+void AddCharts(Workbook& wb, std::int32_t rows) {
+  Worksheet& ws = *wb.SheetList().front();
+  const std::string last = std::to_string(std::min(rows, kRowsPerSheet));
+  auto series = [&](Chart& chart, std::int32_t column) {
+    Ref<Series> s = chart.NewSeries();
+    s->SetXValues(Variant("=" + ws.Name() + "!R1C2:R" + last + "C2"));
+    s->SetValues(Variant("=" + ws.Name() + "!R1C" + std::to_string(column) + ":R" + last + "C" + std::to_string(column)));
+  };
+  auto embedded = [&](std::int32_t type, std::initializer_list<std::int32_t> columns) {
+    Ref<Chart> chart = ws.ChartObjects()->AddChart(600, 20, 360, 216)->Chart();
+    for (std::int32_t c : columns) series(*chart, c);
+    chart->SetChartType(type);
+    chart->SetHasTitle(true);
+  };
+  embedded(xlchart::Line, {3});
+  embedded(xlchart::StockOHLC, {3, 4, 5, 6});
+  embedded(xlchart::ColumnClustered, {7});
+  Ref<Chart> sheet = wb.Charts()->Add();
+  series(*sheet, 8);
+  sheet->SetChartType(xlchart::Line);
+}
+
+void WriteBench(benchmark::State& state, bool charts) {
+  const auto rows = static_cast<std::int32_t>(state.range(0));
+  Ref<Application> app = Application::Create();
+  Ref<Workbook> wb = Build(*app, rows);
+  if (charts) AddCharts(*wb, rows);
+  const std::string path = Folder() + (charts ? "/with-charts.xlsx" : "/without-charts.xlsx");
+  PeakMemory peak;
+  for (auto _ : state) WriteWorkbookFile(*wb, path);
+  state.counters["peak_MB"] = peak.AddedMb();
+  state.counters["file_MB"] = std::filesystem::file_size(path) / 1048576.0;
+  state.SetItemsProcessed(state.iterations() * rows * kColumns);
+}
+void BM_WriteWithoutCharts(benchmark::State& state) { WriteBench(state, false); }
+void BM_WriteWithCharts(benchmark::State& state) { WriteBench(state, true); }
+
+BENCHMARK(BM_WriteWithoutCharts)->Arg(5000)->Arg(25000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteWithCharts)->Arg(5000)->Arg(25000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiborcusDocument)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);

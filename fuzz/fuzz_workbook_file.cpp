@@ -1,6 +1,6 @@
 // Workbook files: any bytes either read as a workbook or are refused with 1004; a workbook read
-// from bytes is written and read again to the same cells, names and properties, and that text is
-// written and read once more unchanged.
+// from bytes is written and read again to the same cells, names, properties and charts, and that
+// is written and read once more unchanged.
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "fuzz_support.h"
 #include "platform/automation/error.h"
 #include "platform/host/application.h"
+#include "platform/host/chart.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
@@ -26,6 +27,26 @@ using platform::automation::Ref;
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The charts of every sheet and the chart sheets: kind, title, legend and series formulas.
+std::string DescribeCharts(ph::Workbook& workbook) {
+  std::string out;
+  auto chart = [&out](ph::Chart& c) {
+    out += std::to_string(c.ChartType()) + " '" + c.TitleText() + "' legend " + (c.HasLegend() ? "on" : "off") + "\n";
+    for (const auto& s : c.SeriesList()) out += "  " + s->Formula() + "\n";
+  };
+  for (const auto& ws : workbook.SheetList()) {
+    for (const auto& c : ph::ChartsOf(*ws)) {
+      out += ws->Name() + ": ";
+      chart(*c);
+    }
+  }
+  for (const auto& slot : workbook.ChartSheetList()) {
+    out += "sheet " + slot.chart->Name() + ": ";
+    chart(*slot.chart);
+  }
+  return out;
 }
 
 // The workbook written to a scratch file and read back as bytes.
@@ -58,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string a = ph::DescribeWorkbook(*second), b = ph::DescribeWorkbook(*third);
   FUZZ_CHECK(a == b, "a written workbook reads back as another", "first", a, "second", b);
+  const std::string ca = DescribeCharts(*second), cb = DescribeCharts(*third);
+  FUZZ_CHECK(ca == cb, "written charts read back as others", "first", ca, "second", cb);
   std::filesystem::remove(path);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
 #include "platform/host/address.h"
+#include "platform/host/chart.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
@@ -27,9 +28,21 @@ Ref<Application> Application::Create(bool visible) {
 }
 
 Application::~Application() {
+  activeChart_ = nullptr;
   for (auto& wb : workbooks_) wb->DetachFromApplication();
   for (auto& wb : addins_) wb->DetachFromApplication();
 }
+
+Ref<host::Chart> Application::ActiveChart() const {
+  if (!activeChart_ || activeChart_->Detached()) return nullptr;
+  host::Workbook* book = activeChart_->Book();
+  if (!book || book != active_) return nullptr;
+  return activeChart_;
+}
+
+void Application::SetActiveChart(host::Chart* chart) { activeChart_ = Ref<host::Chart>(chart); }
+
+void Application::ClearActiveChart() { activeChart_ = nullptr; }
 
 Ref<host::Workbooks> Application::Workbooks() { return MakeRef<host::Workbooks>(Ref<Application>(this)); }
 
@@ -321,6 +334,7 @@ Variant Application::ConvertFormula(const Variant& formula, std::int32_t fromSty
 
 void Application::Quit() {
   clipboard_ = nullptr;
+  activeChart_ = nullptr;
   while (!workbooks_.empty()) Detach(*workbooks_.back());
   while (!addins_.empty()) Detach(*addins_.back());
 }

@@ -15,6 +15,7 @@
 #include "platform/automation/error.h"
 #include "platform/host/application.h"
 #include "platform/host/cell_format.h"
+#include "platform/host/chart.h"
 #include "platform/host/formats.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
@@ -1366,6 +1367,20 @@ void AdjustReferences(Application* app, Worksheet& sheet, const CellShift& s) {
   }
   if (Workbook* wb = sheet.Book()) {
     for (const Ref<Name>& n : wb->NameList()) n->AdjustTarget(sheet, s);
+  }
+  // Series of charts anywhere in the application that draw from the sheet.
+  auto series = [&](Chart& chart) {
+    for (const auto& one : chart.SeriesList()) one->AdjustTo(sheet, s);
+  };
+  if (app) {
+    for (const auto* list : {&app->WorkbookList(), &app->AddinList()})
+      for (const auto& wb : *list) {
+        for (const auto& ws : wb->SheetList())
+          for (const auto& c : ChartsOf(*ws)) series(*c);
+        for (const auto& slot : wb->ChartSheetList()) series(*slot.chart);
+      }
+  } else {
+    for (const auto& c : ChartsOf(sheet)) series(*c);
   }
   auto& conditions = sheet.Conditions();
   for (const auto& fc : conditions) {

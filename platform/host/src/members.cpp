@@ -6,6 +6,7 @@
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
 #include "platform/host/application.h"
+#include "platform/host/chart.h"
 #include "platform/host/formats.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
@@ -125,7 +126,18 @@ const ClassInfo* Application::GetClassInfo() const {
                        Ref<Workbook> wb = a.ActiveWorkbook();
                        if (!wb) RaiseError(errnum::ObjectRequired);
                        if (x.IsMissing(0)) return wb->Sheets();
-                       return wb->Sheets()->Item(x[0]);
+                       return wb->Sheets()->Entry(x[0]);
+                     })
+        .PropertyGet("ActiveChart", 0x11A, [](Application& a) -> Variant {
+          Ref<host::Chart> c = a.ActiveChart();
+          return c ? Variant(c) : Variant::Nothing();
+        })
+        .PropertyGet("Charts", 0x11B, {P("Index").Opt()},
+                     [](Application& a, Args& x) -> Variant {
+                       Ref<Workbook> wb = a.ActiveWorkbook();
+                       if (!wb) RaiseError(errnum::ObjectRequired);
+                       if (x.IsMissing(0)) return wb->Charts();
+                       return wb->Charts()->Item(x[0]);
                      })
         .PropertyGet("Cells", 0x119, [](Application& a) {
           Ref<Worksheet> ws = a.ActiveSheet();
@@ -194,7 +206,12 @@ const ClassInfo* Workbook::GetClassInfo() const {
       .PropertyGet("Sheets", 0x102, {P("Index").Opt()},
                    [](Workbook& w, Args& x) -> Variant {
                      if (x.IsMissing(0)) return w.Sheets();
-                     return w.Sheets()->Item(x[0]);
+                     return w.Sheets()->Entry(x[0]);
+                   })
+      .PropertyGet("Charts", 0x120, {P("Index").Opt()},
+                   [](Workbook& w, Args& x) -> Variant {
+                     if (x.IsMissing(0)) return w.Charts();
+                     return w.Charts()->Item(x[0]);
                    })
       .PropertyGet("Worksheets", 0x103, {P("Index").Opt()},
                    [](Workbook& w, Args& x) -> Variant {
@@ -226,7 +243,7 @@ const ClassInfo* Workbook::GetClassInfo() const {
 
 const ClassInfo* Sheets::GetClassInfo() const {
   static const ClassInfo info = ClassInfo::Builder<Sheets>("Sheets")
-      .PropertyGet("Item", DispIdValue, {P("Index")}, [](Sheets& s, Args& x) { return s.Item(x[0]); })
+      .PropertyGet("Item", DispIdValue, {P("Index")}, [](Sheets& s, Args& x) { return s.Entry(x[0]); })
       .PropertyGet("Count", 0x100, [](Sheets& s) { return s.Count(); })
       .Method("Add", 0x101, Optional({"Before", "After", "Count", "Type"}),
               [](Sheets& s, Args& x) { return s.Add(x[0], x[1], x[2]); })
@@ -281,6 +298,12 @@ const ClassInfo* Worksheet::GetClassInfo() const {
       .PropertyGet("AutoFilterMode", 0x10C, [](Worksheet& w) { return w.AutoFilterMode(); })
       .PropertyLet("AutoFilterMode", 0x10C, [](Worksheet& w, Variant& v) { w.SetAutoFilterMode(CBool(v)); })
       .PropertyGet("Parent", 0x10D, [](Worksheet& w) { return w.Parent(); })
+      .Method("ChartObjects", 0x10E, {P("Index").Opt()},
+              [](Worksheet& w, Args& x) -> Variant {
+                if (x.IsMissing(0)) return w.ChartObjects();
+                return MakeRef<ChartObject>(w.ChartObjects()->Item(x[0]));
+              })
+      .PropertyGet("Shapes", 0x10F, [](Worksheet& w) { return w.Shapes(); })
       .Build();
   return &info;
 }

@@ -13,6 +13,7 @@
 #include "platform/automation/safearray.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/regional.h"
+#include "platform/host/application.h"
 #include "platform/host/formats.h"
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
@@ -672,6 +673,7 @@ void Range::Clear() {
 void Range::Select() {
   host::Worksheet& ws = Sheet();
   if (!ws.Book() || ws.Book()->ActiveSheetPtr() != &ws) FailMember("Select", "Range");
+  if (ws.Book()->App()) ws.Book()->App()->ClearActiveChart();
   ws.selection = areas_;
   ws.activeRow = First().top;
   ws.activeColumn = First().left;
@@ -680,6 +682,7 @@ void Range::Select() {
 void Range::Activate() {
   host::Worksheet& ws = Sheet();
   if (!ws.Book() || ws.Book()->ActiveSheetPtr() != &ws) FailMember("Activate", "Range");
+  if (ws.Book()->App()) ws.Book()->App()->ClearActiveChart();
   bool inside = false;
   for (const Rect& s : ws.selection)
     if (s.Contains(First().top, First().left)) inside = true;
@@ -969,15 +972,57 @@ void Range::Sort(const SortOptions& o) {
   if (ws.Book()) ws.Book()->Saved = false;
 }
 
+namespace {
+
+// The block of filled cells around a cell, as far as filled cells touch it (also across a
+// corner): what the host filters when a single cell is given.
+Rect CurrentRegion(const Worksheet& ws, Rect r) {
+  const CellStore& store = ws.Store();
+  auto filled = [&](std::int32_t row, std::int32_t col) {
+    if (row < 1 || col < 1 || row > MaxRows || col > MaxColumns) return false;
+    const Cell* c = store.Get(row, col);
+    return c && c->HasContent();
+  };
+  auto rowFilled = [&](std::int32_t row, std::int32_t from, std::int32_t to) {
+    for (std::int32_t c = std::max(1, from); c <= std::min(MaxColumns, to); ++c)
+      if (filled(row, c)) return true;
+    return false;
+  };
+  auto columnFilled = [&](std::int32_t col, std::int32_t from, std::int32_t to) {
+    for (std::int32_t row = std::max(1, from); row <= std::min(MaxRows, to); ++row)
+      if (filled(row, col)) return true;
+    return false;
+  };
+  for (bool grew = true; grew;) {
+    grew = false;
+    if (r.top > 1 && rowFilled(r.top - 1, r.left - 1, r.right + 1)) --r.top, grew = true;
+    if (r.bottom < MaxRows && rowFilled(r.bottom + 1, r.left - 1, r.right + 1)) ++r.bottom, grew = true;
+    if (r.left > 1 && columnFilled(r.left - 1, r.top - 1, r.bottom + 1)) --r.left, grew = true;
+    if (r.right < MaxColumns && columnFilled(r.right + 1, r.top - 1, r.bottom + 1)) ++r.right, grew = true;
+  }
+  return r;
+}
+
+}  // namespace
+
 void Range::AutoFilter(const Variant& field, const Variant& criteria1) {
   host::Worksheet& ws = Sheet();
   auto& filter = ws.AutoFilterRange();
+  // A single cell stands for the table around it; an empty cell alone has none.
+  auto target = [&]() -> Rect {
+    const Rect& f = First();
+    if (f.CellCount() != 1) return f;
+    const Rect region = CurrentRegion(ws, f);
+    const Cell* c = ws.Store().Get(f.top, f.left);
+    if (region == f && (!c || !c->HasContent())) FailMember("AutoFilter", "Range");
+    return region;
+  };
   if (!detail::IsGiven(field)) {
     if (filter) ws.SetAutoFilterMode(false);
-    else filter = First();
+    else filter = target();
     return;
   }
-  if (!filter) filter = First();
+  if (!filter) filter = target();
   const Rect f = *filter;
   const std::int32_t k = CLng(field);
   if (k < 1 || k > f.ColumnCount()) FailMember("AutoFilter", "Range");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formula.h"
+#include "chart_internal.h"
 #include "internal.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
@@ -27,6 +28,7 @@ Workbook::Workbook(host::Application* app, std::string name, bool addin)
 }
 
 Workbook::~Workbook() {
+  for (auto& c : chartSheets_) c.chart->Detach();
   for (auto& s : sheets_) s->DetachFromWorkbook();
   for (auto& n : names_) n->DetachFromWorkbook();
   for (auto& p : properties_) p->DetachFromWorkbook();
@@ -42,9 +44,16 @@ std::string Workbook::FullName() const {
 
 Ref<host::Sheets> Workbook::Sheets() {
   if (Detached()) detail::Detached();
-  return MakeRef<host::Sheets>(Ref<Workbook>(this));
+  return MakeRef<host::Sheets>(Ref<Workbook>(this), true);
 }
-Ref<host::Sheets> Workbook::Worksheets() { return Sheets(); }
+Ref<host::Sheets> Workbook::Worksheets() {
+  if (Detached()) detail::Detached();
+  return MakeRef<host::Sheets>(Ref<Workbook>(this), false);
+}
+Ref<host::Charts> Workbook::Charts() {
+  if (Detached()) detail::Detached();
+  return MakeRef<host::Charts>(Ref<Workbook>(this));
+}
 Ref<host::Names> Workbook::Names() {
   if (Detached()) detail::Detached();
   return MakeRef<host::Names>(Ref<Workbook>(this));
@@ -146,6 +155,8 @@ void Workbook::CheckSheetName(std::string_view name, const host::Worksheet* self
   for (const auto& s : sheets_)
     if (s.get() != self && EqualNoCase(s->Name(), name))
       Fail("Cannot rename a sheet to the same name as another sheet.");
+  for (const auto& c : chartSheets_)
+    if (EqualNoCase(c.chart->Name(), name)) Fail("Cannot rename a sheet to the same name as another sheet.");
 }
 
 Ref<host::Name> Workbook::FindName(std::string_view name, const host::Worksheet* scope) const {
@@ -171,6 +182,9 @@ void Workbook::RemoveSheet(host::Worksheet& sheet) {
   if (it == sheets_.end()) return;
   const std::size_t pos = static_cast<std::size_t>(it - sheets_.begin());
   sheets_.erase(it);
+  // Chart sheets that stood before it now stand before the next sheet.
+  for (auto& c : chartSheets_)
+    if (c.before == &sheet) c.before = pos < sheets_.size() ? sheets_[pos].get() : nullptr;
   // Sheet-level names go with the sheet.
   names_.erase(std::remove_if(names_.begin(), names_.end(),
                               [&](const Ref<host::Name>& n) {
@@ -244,6 +258,12 @@ Ref<host::Worksheet> Sheets::Add(const Variant& before, const Variant& after, co
 
 Ref<host::Worksheet> Sheets::Item(const Variant& index) const {
   if (workbook_->Detached()) detail::Detached();
+  if (withCharts_ && !workbook_->ChartSheetList().empty()) {
+    const Variant v = Entry(index);
+    auto* ws = dynamic_cast<Worksheet*>(v.AsObject());
+    if (!ws) RaiseError(errnum::TypeMismatch);
+    return Ref<Worksheet>(ws);
+  }
   const auto& list = workbook_->SheetList();
   if (index.IsString()) {
     Ref<Worksheet> ws = workbook_->FindSheet(index.AsString());
@@ -255,7 +275,25 @@ Ref<host::Worksheet> Sheets::Item(const Variant& index) const {
   return list[i - 1];
 }
 
-std::int32_t Sheets::Count() const { return static_cast<std::int32_t>(workbook_->SheetList().size()); }
+Variant Sheets::Entry(const Variant& index) const {
+  if (workbook_->Detached()) detail::Detached();
+  if (!withCharts_ || workbook_->ChartSheetList().empty()) return Variant(Item(index));
+  const auto tabs = chartdetail::TabOrder(*workbook_);
+  auto of = [](const chartdetail::Tab& t) { return t.chart ? Variant(t.chart) : Variant(t.sheet); };
+  if (index.IsString()) {
+    for (const auto& t : tabs)
+      if (EqualNoCase(t.chart ? t.chart->Name() : t.sheet->Name(), index.AsString())) return of(t);
+    RaiseError(errnum::SubscriptOutOfRange);
+  }
+  const std::int32_t i = CLng(DefaultValue(index));
+  if (i < 1 || i > static_cast<std::int32_t>(tabs.size())) RaiseError(errnum::SubscriptOutOfRange);
+  return of(tabs[static_cast<std::size_t>(i - 1)]);
+}
+
+std::int32_t Sheets::Count() const {
+  const std::size_t charts = withCharts_ ? workbook_->ChartSheetList().size() : 0;
+  return static_cast<std::int32_t>(workbook_->SheetList().size() + charts);
+}
 
 // Names
 

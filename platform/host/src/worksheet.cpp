@@ -6,6 +6,7 @@
 #include "internal.h"
 #include "platform/automation/convert.h"
 #include "platform/host/application.h"
+#include "platform/host/chart.h"
 #include "platform/host/formats.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
@@ -16,6 +17,26 @@ using namespace platform::automation;
 using detail::Fail;
 
 Worksheet::Worksheet(host::Workbook* workbook, std::string name) : workbook_(workbook), name_(std::move(name)) {}
+
+Worksheet::~Worksheet() { DetachFromWorkbook(); }
+
+void Worksheet::DetachFromWorkbook() {
+  workbook_ = nullptr;
+  // The charts on the sheet refer to its cells; they go with it.
+  std::vector<Ref<host::Shape>> gone;
+  gone.swap(shapes);
+  for (auto& s : gone) s->Detach();
+}
+
+Ref<host::Shapes> Worksheet::Shapes() {
+  CheckAttached();
+  return MakeRef<host::Shapes>(Ref<Worksheet>(this), false);
+}
+
+Ref<host::Shapes> Worksheet::ChartObjects() {
+  CheckAttached();
+  return MakeRef<host::Shapes>(Ref<Worksheet>(this), true);
+}
 
 void Worksheet::CheckAttached() const {
   if (!workbook_) detail::Detached();
@@ -67,7 +88,10 @@ void Worksheet::Activate() {
   CheckAttached();
   if (visible_ != xl::SheetVisible) Fail("Activate method of Worksheet class failed");
   workbook_->SetActiveSheet(this);
-  if (workbook_->App()) workbook_->App()->Activate(workbook_);
+  if (workbook_->App()) {
+    workbook_->App()->ClearActiveChart();
+    workbook_->App()->Activate(workbook_);
+  }
 }
 
 void Worksheet::Select() {

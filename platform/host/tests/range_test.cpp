@@ -349,5 +349,27 @@ TEST(RangeFilter, HidesRowsThatDoNotMatch) {
   EXPECT_FALSE(ws->AutoFilterMode());
 }
 
+TEST(RangeFilter, AHeaderCellFiltersTheTableAroundIt) {
+  // The table A1:C4 touches D5 across a corner; F1 stands apart.
+  Book b("[S]\nA1 = Kind\nB1 = Qty\nC1 = Note\nF1 = apart\nA2 = Stock\nB2 = 1\nA3 = Option\nB3 = 2\n"
+         "A4 = Stock\nC4 = x\nD5 = Option\nA7 = Option\n");
+  Ref<Worksheet> ws = b.Sheet();
+  b.R("B1")->AutoFilter(1, "Stock");
+  ASSERT_TRUE(ws->AutoFilterRange());
+  EXPECT_EQ(*ws->AutoFilterRange(), (Rect{1, 1, 5, 4}));
+  EXPECT_FALSE(ws->RowHidden(2));
+  EXPECT_TRUE(ws->RowHidden(3));
+  EXPECT_FALSE(ws->RowHidden(4));
+  EXPECT_TRUE(ws->RowHidden(5));
+  EXPECT_FALSE(ws->RowHidden(7));  // outside the table
+  ws->SetAutoFilterMode(false);
+  // Arrows only, from a cell inside the table; an empty cell with nothing around it refuses.
+  b.R("C3")->AutoFilter();
+  EXPECT_EQ(*ws->AutoFilterRange(), (Rect{1, 1, 5, 4}));
+  ws->SetAutoFilterMode(false);
+  EXPECT_EQ(ErrorOf([&] { b.R("H10")->AutoFilter(); }), 1004);
+  EXPECT_FALSE(ws->AutoFilterMode());
+}
+
 }  // namespace
 }  // namespace platform::host

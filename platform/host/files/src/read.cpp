@@ -22,6 +22,7 @@
 #include <orcus/spreadsheet/import_interface.hpp>
 #include <orcus/spreadsheet/import_interface_view.hpp>
 
+#include "charts.h"
 #include "files_internal.h"
 #include "formula.h"
 #include "internal.h"
@@ -74,6 +75,7 @@ std::string LocalName(const std::string& name) {
 struct Extras {
   std::map<std::string, std::string> sheetState;        // sheet name -> "hidden" / "veryHidden"
   std::map<std::string, std::string> sheetPart;         // sheet name -> its part in the package
+  std::vector<std::pair<std::string, std::string>> sheetOrder;  // (sheet name, part) in the workbook's order
   std::set<std::pair<std::string, long>> hiddenNames;   // (name, localSheetId or -1)
   std::map<std::string, double> zoom;                   // sheet name -> percent
   std::set<std::string> noGridlines;                    // sheet names
@@ -190,6 +192,7 @@ Extras ReadExtras(const std::string& bytes) {
       if (t == targets.end() || t->second.empty()) continue;
       const std::string part = t->second.front() == '/' ? t->second.substr(1) : "xl/" + t->second;
       x.sheetPart[name] = part;
+      x.sheetOrder.emplace_back(name, part);
       ReadSheetHead(pkg, part, name, x);
     }
     for (const auto& d : Children(Child(book.DocumentElement(), "definedNames"), "definedName")) {
@@ -1063,6 +1066,7 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
       // a name the model cannot hold (built-in print areas and the like) is left out
     }
   }
+  files::ReadCharts(pkg, wb, x.sheetOrder);
   for (const auto& p : x.properties) {
     std::int32_t type = 0;
     const Variant value = PropertyValue(p, type);

@@ -17,6 +17,7 @@
 
 #include <xlsxwriter.h>
 
+#include "charts.h"
 #include "files_internal.h"
 #include "formula.h"
 #include "internal.h"
@@ -123,6 +124,8 @@ class Writer {
       sheets.push_back(s);
     }
     for (std::size_t i = 0; i < sheets.size(); ++i) WriteSheet(*wb_.SheetList()[i], sheets[i]);
+    // Chart sheets follow the worksheets, so that sheet numbers of names stay the worksheets'.
+    files::WriteChartSheets(out_, wb_);
     WriteNames();
     WriteProperties();
   }
@@ -260,6 +263,7 @@ class Writer {
     }
 
     WriteConditions(ws, s);
+    files::WriteSheetCharts(out_, s, ws);
 
     // View: zoom, frozen panes, visibility, the active sheet.
     const int zoom = static_cast<int>(std::lround(ws.zoom));

@@ -64,6 +64,11 @@ class Application : public platform::automation::Object {
   Ref<host::Range> ActiveCell() const;
   Ref<host::Range> Selection() const;
   Ref<host::Window> ActiveWindow();
+  // The chart being worked on: a new chart sheet, a chart just moved into a sheet, an activated
+  // chart; nullptr once it is deselected, deleted, or a sheet or cell is selected.
+  Ref<host::Chart> ActiveChart() const;
+  void SetActiveChart(host::Chart* chart);
+  void ClearActiveChart();
   // The add-in workbook whose code is running; set by whoever stands in for the add-in.
   Ref<host::Workbook> ThisWorkbook() const;
   void SetThisWorkbook(const Ref<host::Workbook>& workbook);
@@ -170,6 +175,7 @@ class Application : public platform::automation::Object {
   std::vector<MacroEntry> macros_;
   std::vector<std::pair<std::string, UserFunction>> functions_;
   Ref<host::Range> clipboard_;
+  Ref<host::Chart> activeChart_;
   std::int32_t bookCounter_ = 0;
   std::string version_ = "11.0";
   OpenHandler openHandler_;

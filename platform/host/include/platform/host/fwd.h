@@ -22,5 +22,9 @@ class FormatConditions;
 class FormatCondition;
 class WorksheetFunction;
 class Window;
+class Chart;
+class Charts;
+class Shape;
+class Shapes;
 
 }  // namespace platform::host

@@ -168,6 +168,8 @@ class Range : public platform::automation::Object {
   // (letter case ignored unless matchCase), then logical values, then errors; empty cells
   // last either way. Stable.
   void Sort(const SortOptions& options);
+  // A single cell stands for the table around it (the filled cells touching it, also across a
+  // corner; 1004 for an empty cell with nothing around it).
   // Without a field: switches the sheet's filter arrows on for the range, or off. With a field
   // (1-based column of the range) and a criterion ("=x", "<>x", "x", wildcards allowed):
   // hides the rows below the header that do not match.

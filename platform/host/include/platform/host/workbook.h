@@ -35,8 +35,10 @@ class Workbook : public platform::automation::Object {
   bool IsAddin() const { return addin_; }
   bool Saved = false;
 
+  // All sheets (chart sheets too, for late-bound calls) and the worksheets alone.
   Ref<host::Sheets> Sheets();
   Ref<host::Sheets> Worksheets();
+  Ref<host::Charts> Charts();
   Ref<host::Names> Names();
   Ref<host::DocumentProperties> CustomDocumentProperties();
   Ref<host::Worksheet> ActiveSheet() const;
@@ -80,6 +82,12 @@ class Workbook : public platform::automation::Object {
   // Puts names in the host's order: by name without regard to case, workbook level first.
   void SortNames();
   void RemoveSheet(host::Worksheet& sheet);
+  // Chart sheets, each placed before a worksheet (or after all when `before` is null).
+  struct ChartSheetSlot {
+    Ref<host::Chart> chart;
+    const host::Worksheet* before = nullptr;
+  };
+  std::vector<ChartSheetSlot>& ChartSheetList() { return chartSheets_; }
   void InsertSheet(const Ref<host::Worksheet>& sheet, std::size_t position);
 
  private:
@@ -90,6 +98,7 @@ class Workbook : public platform::automation::Object {
   std::vector<Ref<host::Worksheet>> sheets_;
   std::vector<Ref<host::Name>> names_;
   std::vector<Ref<host::DocumentProperty>> properties_;
+  std::vector<ChartSheetSlot> chartSheets_;
   host::Worksheet* activeSheet_ = nullptr;
   std::int32_t sheetCounter_ = 0;
 };
@@ -97,14 +106,18 @@ class Workbook : public platform::automation::Object {
 // `Sheets` and `Worksheets` of a workbook (the model has worksheets only).
 class Sheets : public platform::automation::Object {
  public:
-  explicit Sheets(Ref<host::Workbook> workbook) : workbook_(std::move(workbook)) {}
+  explicit Sheets(Ref<host::Workbook> workbook, bool withCharts = false)
+      : workbook_(std::move(workbook)), withCharts_(withCharts) {}
   // Adds `count` sheets before `before` or after `after` (sheets of this workbook; both given
   // raises 1004), by default before the active sheet. The last added is active and returned.
   Ref<host::Worksheet> Add(const Variant& before = Variant::Missing(),
                            const Variant& after = Variant::Missing(),
                            const Variant& count = Variant::Missing());
-  // By position or by name (without regard to case); 9 when there is none.
+  // By position or by name (without regard to case); 9 when there is none, 13 for a chart
+  // sheet.
   Ref<host::Worksheet> Item(const Variant& index) const;
+  // A worksheet or a chart sheet.
+  Variant Entry(const Variant& index) const;
   std::int32_t Count() const;
   Ref<host::Workbook> Parent() const { return workbook_; }
 
@@ -112,6 +125,7 @@ class Sheets : public platform::automation::Object {
 
  private:
   Ref<host::Workbook> workbook_;
+  bool withCharts_;
 };
 
 // A defined name. It refers to a range of a sheet, or to a constant or formula text.

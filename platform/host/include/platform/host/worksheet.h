@@ -28,6 +28,7 @@ inline constexpr double StandardRowHeight = 15.0;
 class Worksheet : public platform::automation::Object {
  public:
   Worksheet(host::Workbook* workbook, std::string name);
+  ~Worksheet() override;
 
   const std::string& Name() const { return name_; }
   // The host's rules: 1 to 31 characters, none of : \ / ? * [ ], not starting or ending
@@ -58,6 +59,9 @@ class Worksheet : public platform::automation::Object {
   bool AutoFilterMode() const { return autoFilter_.has_value(); }
   void SetAutoFilterMode(bool on);  // only False is accepted (1004 for True), as in the host
   Ref<host::Workbook> Parent() const;  // 424 once detached
+  // Every shape of the sheet, and the chart shapes alone.
+  Ref<host::Shapes> Shapes();
+  Ref<host::Shapes> ChartObjects();
 
   const platform::automation::ClassInfo* GetClassInfo() const override;
 
@@ -66,7 +70,7 @@ class Worksheet : public platform::automation::Object {
   const CellStore& Store() const { return store_; }
   host::Workbook* Book() const { return workbook_; }
   bool Detached() const { return workbook_ == nullptr; }
-  void DetachFromWorkbook() { workbook_ = nullptr; }
+  void DetachFromWorkbook();  // its shapes and their charts go too
   void CheckAttached() const;  // 424 once detached
   // Records that a cell was used, for the last cell.
   void NoteUsed(std::int32_t row, std::int32_t column) {
@@ -107,6 +111,9 @@ class Worksheet : public platform::automation::Object {
   bool displayGridlines = true;
 
   std::vector<Ref<host::FormatCondition>>& Conditions() { return conditions_; }
+  // The shapes on the sheet, in the order they were made, and the counter that names them.
+  std::vector<Ref<host::Shape>> shapes;
+  std::int32_t shapeCounter = 0;
   std::optional<Rect>& AutoFilterRange() { return autoFilter_; }
 
  private:

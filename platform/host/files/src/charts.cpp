@@ -1,0 +1,477 @@
+// Charts in workbook files. libxlsxwriter writes line, column, bar, area, pie and scatter
+// charts; a stock chart is written as the line chart it draws (no lines between the points,
+// high-low lines, and up-down bars with an open series), and read back as a stock chart.
+#include "charts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "chart_internal.h"
+#include "files_internal.h"
+#include "internal.h"
+#include "platform/automation/convert.h"
+#include "platform/host/address.h"
+#include "platform/host/chart.h"
+#include "platform/host/constants.h"
+#include "platform/host/range.h"
+#include "platform/xml/document.h"
+
+namespace platform::host::files {
+
+using namespace platform::automation;
+
+namespace {
+
+constexpr double kPixelsPerPoint = 4.0 / 3.0;
+constexpr double kEmuPerPoint = 12700;
+// libxlsxwriter's default chart size, in pixels.
+constexpr double kDefaultPixelsWide = 480, kDefaultPixelsHigh = 288;
+
+std::uint8_t LibraryType(std::int32_t type) {
+  switch (type) {
+    case xlchart::Line: case xlchart::LineMarkers: case xlchart::StockHLC: case xlchart::StockOHLC: return LXW_CHART_LINE;
+    case 63: case 66: return LXW_CHART_LINE_STACKED;
+    case 64: case 67: return LXW_CHART_LINE_STACKED_PERCENT;
+    case xlchart::ColumnClustered: return LXW_CHART_COLUMN;
+    case xlchart::ColumnStacked: return LXW_CHART_COLUMN_STACKED;
+    case 53: return LXW_CHART_COLUMN_STACKED_PERCENT;
+    case xlchart::BarClustered: return LXW_CHART_BAR;
+    case 58: return LXW_CHART_BAR_STACKED;
+    case 59: return LXW_CHART_BAR_STACKED_PERCENT;
+    case xlchart::Area: return LXW_CHART_AREA;
+    case 76: return LXW_CHART_AREA_STACKED;
+    case 77: return LXW_CHART_AREA_STACKED_PERCENT;
+    case xlchart::Pie: return LXW_CHART_PIE;
+    case -4120: return LXW_CHART_DOUGHNUT;
+    case xlchart::XYScatter: return LXW_CHART_SCATTER;
+    case xlchart::XYScatterLines: return LXW_CHART_SCATTER_STRAIGHT_WITH_MARKERS;
+    case 75: return LXW_CHART_SCATTER_STRAIGHT;
+    case 72: return LXW_CHART_SCATTER_SMOOTH_WITH_MARKERS;
+    case 73: return LXW_CHART_SCATTER_SMOOTH;
+    case -4151: return LXW_CHART_RADAR;
+    case 81: return LXW_CHART_RADAR_WITH_MARKERS;
+    case 82: return LXW_CHART_RADAR_FILLED;
+    default: return LXW_CHART_COLUMN;  // three-dimensional and other kinds: the plain column chart
+  }
+}
+
+std::uint8_t LegendPosition(std::int32_t position) {
+  switch (position) {
+    case xlchart::LegendTop: return LXW_CHART_LEGEND_TOP;
+    case xlchart::LegendBottom: return LXW_CHART_LEGEND_BOTTOM;
+    case xlchart::LegendLeft: return LXW_CHART_LEGEND_LEFT;
+    case xlchart::LegendCorner: return LXW_CHART_LEGEND_TOP_RIGHT;
+    default: return LXW_CHART_LEGEND_RIGHT;
+  }
+}
+
+// A property the chart's code set, if it did.
+const Variant* Assigned(const ChartPart& part, std::string_view name) {
+  for (const auto& [n, v] : part.Assigned())
+    if (detail::EqualNoCase(n, name)) return &v;
+  return nullptr;
+}
+
+bool Drawable(Chart& chart) {
+  for (const auto& s : chart.SeriesList())
+    if (s->ValueSource().sheet && !s->ValueSource().sheet->Detached()) return true;
+  return false;
+}
+
+// A library chart holding the model chart's series, title, legend and value scale.
+lxw_chart* BuildChart(lxw_workbook* book, Chart& chart) {
+  const std::int32_t type = chart.ChartType();
+  lxw_chart* out = workbook_add_chart(book, LibraryType(type));
+  if (!out) return nullptr;
+  const bool stock = type == xlchart::StockHLC || type == xlchart::StockOHLC;
+  for (const auto& s : chart.SeriesList()) {
+    const Series::Source& values = s->ValueSource();
+    if (!values.sheet || values.sheet->Detached()) continue;
+    const std::string v = "=" + chartdetail::ReferenceText(values);
+    const Series::Source& cats = s->CategorySource();
+    const std::string c = cats.sheet && !cats.sheet->Detached() ? "=" + chartdetail::ReferenceText(cats) : std::string();
+    lxw_chart_series* series = chart_add_series(out, c.empty() ? nullptr : c.c_str(), v.c_str());
+    if (!series) continue;
+    const Series::Source& name = s->NameSource();
+    if (name.sheet && !name.sheet->Detached()) {
+      chart_series_set_name_range(series, name.sheet->Name().c_str(), static_cast<lxw_row_t>(name.area.top - 1),
+                                  static_cast<lxw_col_t>(name.area.left - 1));
+    } else if (s->HasName()) {
+      chart_series_set_name(series, s->Name().c_str());
+    }
+    if (type == xlchart::Line || stock) chart_series_set_marker_type(series, LXW_CHART_MARKER_NONE);
+    else if (type == xlchart::LineMarkers || type == 66 || type == 67) chart_series_set_marker_type(series, LXW_CHART_MARKER_AUTOMATIC);
+    if (stock) {
+      lxw_chart_line none{};
+      none.none = LXW_TRUE;
+      chart_series_set_line(series, &none);
+    }
+    if (const Variant* smooth = Assigned(*s, "Smooth"); smooth && CBool(*smooth)) chart_series_set_smooth(series, LXW_TRUE);
+    if (const Variant* labels = Assigned(*s, "HasDataLabels"); labels && CBool(*labels)) chart_series_set_labels(series);
+  }
+  if (stock) {
+    chart_set_high_low_lines(out, nullptr);
+    if (type == xlchart::StockOHLC) chart_set_up_down_bars(out);
+  }
+  if (chart.HasTitle()) chart_title_set_name(out, chart.TitleText().c_str());
+  else chart_title_off(out);
+  if (!chart.HasLegend()) chart_legend_set_position(out, LXW_CHART_LEGEND_NONE);
+  else chart_legend_set_position(out, LegendPosition(CLng(chart.Legend()->Get("Position"))));
+  // The primary value axis keeps the bounds the chart's code fixed.
+  try {
+    Ref<Axis> axis = chart.Axes(xlchart::Value, 1);
+    if (!CBool(axis->Get("MinimumScaleIsAuto"))) chart_axis_set_min(out->y_axis, axis->Minimum());
+    if (!CBool(axis->Get("MaximumScaleIsAuto"))) chart_axis_set_max(out->y_axis, axis->Maximum());
+  } catch (const platform::automation::Error&) {
+    // a pie has no axes
+  }
+  return out;
+}
+
+}  // namespace
+
+void WriteSheetCharts(lxw_workbook* book, lxw_worksheet* sheet, Worksheet& ws) {
+  for (const auto& shape : ws.shapes) {
+    if (!shape->HasChart() || !Drawable(*shape->ChartRef())) continue;
+    lxw_chart* chart = BuildChart(book, *shape->ChartRef());
+    if (!chart) continue;
+    // The cell under the top-left corner, and the offset from it in pixels.
+    std::int32_t col = 1, row = 1;
+    while (col < MaxColumns && ws.ColumnLeft(col + 1) <= shape->left) ++col;
+    while (row < MaxRows && ws.RowTop(row + 1) <= shape->top) ++row;
+    lxw_chart_options opt{};
+    opt.x_offset = static_cast<std::int32_t>(std::lround((shape->left - ws.ColumnLeft(col)) * kPixelsPerPoint));
+    opt.y_offset = static_cast<std::int32_t>(std::lround((shape->top - ws.RowTop(row)) * kPixelsPerPoint));
+    opt.x_scale = std::max(shape->width, 1.0) * kPixelsPerPoint / kDefaultPixelsWide;
+    opt.y_scale = std::max(shape->height, 1.0) * kPixelsPerPoint / kDefaultPixelsHigh;
+    worksheet_insert_chart_opt(sheet, static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(col - 1), chart, &opt);
+  }
+}
+
+void WriteChartSheets(lxw_workbook* book, Workbook& wb) {
+  for (const auto& tab : chartdetail::TabOrder(wb)) {
+    if (!tab.chart || !Drawable(*tab.chart)) continue;
+    lxw_chart* chart = BuildChart(book, *tab.chart);
+    if (!chart) continue;
+    lxw_chartsheet* sheet = workbook_add_chartsheet(book, tab.chart->Name().c_str());
+    if (sheet) chartsheet_set_chart(sheet, chart);
+  }
+}
+
+// Reading
+
+namespace {
+
+std::string Local(const std::string& name) {
+  const auto colon = name.find(':');
+  return colon == std::string::npos ? name : name.substr(colon + 1);
+}
+
+std::vector<platform::xml::Node> Elements(const platform::xml::Node& n, std::string_view local = {}) {
+  std::vector<platform::xml::Node> out;
+  if (!n) return out;
+  for (const auto& c : n.ChildNodes())
+    if (c.Kind() == platform::xml::NodeKind::Element && (local.empty() || Local(c.Name()) == local)) out.push_back(c);
+  return out;
+}
+
+platform::xml::Node Element(const platform::xml::Node& n, std::string_view local) {
+  if (!n) return {};
+  for (const auto& c : n.ChildNodes())
+    if (c.Kind() == platform::xml::NodeKind::Element && Local(c.Name()) == local) return c;
+  return {};
+}
+
+platform::xml::Node Path(platform::xml::Node n, std::initializer_list<std::string_view> path) {
+  for (std::string_view p : path) n = Element(n, p);
+  return n;
+}
+
+std::string AttributeOf(const platform::xml::Node& n, std::string_view local) {
+  if (!n) return {};
+  for (const auto& a : n.Attributes())
+    if (Local(a.Name()) == local) return a.Value();
+  return {};
+}
+
+// A part named by a relationship target, relative to the part that holds the relationship.
+std::string Resolve(const std::string& from, const std::string& target) {
+  if (target.empty()) return {};
+  std::vector<std::string> parts;
+  std::string path = target.front() == '/' ? target.substr(1) : std::string(FolderName(from)) + "/" + target;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const auto slash = path.find('/', start);
+    const std::string piece = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (piece == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!piece.empty() && piece != ".") {
+      parts.push_back(piece);
+    }
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  std::string out;
+  for (const auto& p : parts) out += (out.empty() ? "" : "/") + p;
+  return out;
+}
+
+// The relationships of a part: id -> (type, resolved target).
+std::map<std::string, std::pair<std::string, std::string>> Relations(PackageReader& pkg, const std::string& part) {
+  std::map<std::string, std::pair<std::string, std::string>> out;
+  const std::string rels = std::string(FolderName(part)) + "/_rels/" + std::string(BaseName(part)) + ".rels";
+  const auto text = pkg.Read(rels);
+  platform::xml::Document doc;
+  if (!text || !doc.LoadText(*text) || !doc.DocumentElement()) return out;
+  for (const auto& r : Elements(doc.DocumentElement(), "Relationship")) {
+    if (AttributeOf(r, "TargetMode") == "External") continue;
+    out[AttributeOf(r, "Id")] = {AttributeOf(r, "Type"), Resolve(part, AttributeOf(r, "Target"))};
+  }
+  return out;
+}
+
+bool EndsWith(const std::string& s, std::string_view tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// What one chart part says, in the model's terms.
+struct ChartText {
+  std::int32_t type = xlchart::ColumnClustered;
+  bool hasTitle = false;
+  std::string title;
+  bool hasLegend = false;
+  std::int32_t legendPosition = xlchart::LegendRight;
+  struct One {
+    std::string name, nameRef, categories, values;
+    bool labels = false;
+  };
+  std::vector<One> series;
+  std::optional<double> min, max;
+};
+
+std::string Formula(const platform::xml::Node& n) {
+  for (const char* kind : {"numRef", "strRef"})
+    if (auto f = Path(n, {kind, "f"})) return f.Text();
+  return {};
+}
+
+std::optional<ChartText> ParseChart(const std::string& text) {
+  platform::xml::Document doc;
+  if (!doc.LoadText(text) || !doc.DocumentElement()) return std::nullopt;
+  const auto chart = Element(doc.DocumentElement(), "chart");
+  if (!chart) return std::nullopt;
+  ChartText out;
+  const auto plot = Element(chart, "plotArea");
+  platform::xml::Node group;
+  std::string kind;
+  for (const auto& e : Elements(plot)) {
+    const std::string n = Local(e.Name());
+    if (n.size() > 5 && EndsWith(n, "Chart")) {
+      group = e;
+      kind = n;
+      break;
+    }
+  }
+  if (!group) return std::nullopt;
+  for (const auto& s : Elements(group, "ser")) {
+    ChartText::One one;
+    const auto tx = Element(s, "tx");
+    one.nameRef = Path(tx, {"strRef", "f"}).Text();
+    if (auto v = Element(tx, "v")) one.name = v.Text();
+    if (one.nameRef.empty() && one.name.empty()) one.name = Path(tx, {"strRef", "strCache", "pt", "v"}).Text();
+    one.categories = Formula(Element(s, kind == "scatterChart" ? "xVal" : "cat"));
+    one.values = Formula(Element(s, kind == "scatterChart" ? "yVal" : "val"));
+    if (auto d = Element(s, "dLbls")) one.labels = AttributeOf(Element(d, "showVal"), "val") == "1";
+    out.series.push_back(std::move(one));
+  }
+  const std::string grouping = AttributeOf(Element(group, "grouping"), "val");
+  const bool hiLow = static_cast<bool>(Element(group, "hiLowLines")), upDown = static_cast<bool>(Element(group, "upDownBars"));
+  const std::size_t n = out.series.size();
+  if (kind == "stockChart" || (kind == "lineChart" && hiLow && (n == 3 || n == 4))) {
+    out.type = n >= 4 || upDown ? xlchart::StockOHLC : xlchart::StockHLC;
+  } else if (kind == "lineChart") {
+    bool markers = false;
+    for (const auto& s : Elements(group, "ser"))
+      if (AttributeOf(Path(s, {"marker", "symbol"}), "val") != "none") markers = true;
+    out.type = grouping == "stacked" ? (markers ? 66 : 63) : grouping == "percentStacked" ? (markers ? 67 : 64)
+                                                                                         : (markers ? xlchart::LineMarkers : xlchart::Line);
+  } else if (kind == "barChart") {
+    const bool bar = AttributeOf(Element(group, "barDir"), "val") == "bar";
+    out.type = grouping == "stacked" ? (bar ? 58 : 52) : grouping == "percentStacked" ? (bar ? 59 : 53) : (bar ? 57 : 51);
+  } else if (kind == "areaChart") {
+    out.type = grouping == "stacked" ? 76 : grouping == "percentStacked" ? 77 : xlchart::Area;
+  } else if (kind == "pieChart") {
+    out.type = xlchart::Pie;
+  } else if (kind == "doughnutChart") {
+    out.type = -4120;
+  } else if (kind == "scatterChart") {
+    const std::string style = AttributeOf(Element(group, "scatterStyle"), "val");
+    bool lines = false;
+    for (const auto& s : Elements(group, "ser"))
+      if (!Path(s, {"spPr", "ln", "noFill"})) lines = true;
+    out.type = !lines ? xlchart::XYScatter : style == "smoothMarker" ? 72 : xlchart::XYScatterLines;
+  } else if (kind == "radarChart") {
+    out.type = -4151;
+  }
+  if (const auto title = Element(chart, "title")) {
+    out.hasTitle = true;
+    std::string t;
+    for (const auto& p : Elements(Path(title, {"tx", "rich"}), "p"))
+      for (const auto& r : Elements(p, "r")) t += Element(r, "t").Text();
+    out.title = t;
+  }
+  if (AttributeOf(Element(chart, "autoTitleDeleted"), "val") == "1") out.hasTitle = out.hasTitle && !out.title.empty();
+  if (const auto legend = Element(chart, "legend")) {
+    out.hasLegend = true;
+    const std::string p = AttributeOf(Element(legend, "legendPos"), "val");
+    out.legendPosition = p == "t" ? xlchart::LegendTop : p == "b" ? xlchart::LegendBottom : p == "l" ? xlchart::LegendLeft
+                       : p == "tr" ? xlchart::LegendCorner : xlchart::LegendRight;
+  }
+  for (const auto& ax : Elements(plot, "valAx")) {
+    const auto scaling = Element(ax, "scaling");
+    const std::string lo = AttributeOf(Element(scaling, "min"), "val"), hi = AttributeOf(Element(scaling, "max"), "val");
+    char* end = nullptr;
+    if (!lo.empty()) {
+      const double d = std::strtod(lo.c_str(), &end);
+      if (end && *end == '\0' && std::isfinite(d)) out.min = d;
+    }
+    if (!hi.empty()) {
+      const double d = std::strtod(hi.c_str(), &end);
+      if (end && *end == '\0' && std::isfinite(d)) out.max = d;
+    }
+    break;
+  }
+  return out;
+}
+
+// Fills a model chart from what its part says; what the model refuses is left out.
+void Apply(Chart& chart, const ChartText& t) {
+  auto attempt = [](auto&& f) {
+    try {
+      f();
+    } catch (const platform::automation::Error&) {
+    }
+  };
+  for (const auto& one : t.series) {
+    Ref<Series> s = chart.NewSeries();
+    if (!one.values.empty()) attempt([&] { s->SetValues(Variant("=" + one.values)); });
+    if (!one.categories.empty()) attempt([&] { s->SetXValues(Variant("=" + one.categories)); });
+    if (!one.nameRef.empty()) attempt([&] { s->SetName(Variant("=" + one.nameRef)); });
+    else if (!one.name.empty()) attempt([&] { s->SetName(Variant(one.name)); });
+    if (one.labels) attempt([&] { s->Set("HasDataLabels", true); });
+  }
+  attempt([&] { chart.SetChartType(t.type); });
+  attempt([&] { chart.SetHasTitle(t.hasTitle); });
+  if (t.hasTitle && !t.title.empty()) attempt([&] { chart.ChartTitle()->Set("Text", Variant(t.title)); });
+  attempt([&] { chart.SetHasLegend(t.hasLegend); });
+  if (t.hasLegend) attempt([&] { chart.Legend()->Set("Position", t.legendPosition); });
+  if (t.min) attempt([&] { chart.Axes(xlchart::Value, 1)->Set("MinimumScale", *t.min); });
+  if (t.max) attempt([&] { chart.Axes(xlchart::Value, 1)->Set("MaximumScale", *t.max); });
+  chart.ClearLog();
+}
+
+// A drawing anchor's corner: column and row (0-based) and the offsets in EMU.
+double Corner(const platform::xml::Node& marker, bool columns, const Worksheet& ws) {
+  const long index = std::strtol(Element(marker, columns ? "col" : "row").Text().c_str(), nullptr, 10);
+  const double offset = std::strtod(Element(marker, columns ? "colOff" : "rowOff").Text().c_str(), nullptr) / kEmuPerPoint;
+  if (columns) return ws.ColumnLeft(static_cast<std::int32_t>(std::clamp<long>(index + 1, 1, MaxColumns))) + std::max(0.0, offset);
+  return ws.RowTop(static_cast<std::int32_t>(std::clamp<long>(index + 1, 1, MaxRows))) + std::max(0.0, offset);
+}
+
+void ReadDrawing(PackageReader& pkg, Worksheet& ws, const std::string& drawing) {
+  const auto text = pkg.Read(drawing);
+  platform::xml::Document doc;
+  if (!text || !doc.LoadText(*text) || !doc.DocumentElement()) return;
+  const auto rels = Relations(pkg, drawing);
+  for (const auto& anchor : Elements(doc.DocumentElement())) {
+    const std::string kind = Local(anchor.Name());
+    if (kind != "twoCellAnchor" && kind != "oneCellAnchor" && kind != "absoluteAnchor") continue;
+    const auto frame = Element(anchor, "graphicFrame");
+    const auto ref = Path(frame, {"graphic", "graphicData", "chart"});
+    if (!ref) continue;
+    const auto rel = rels.find(AttributeOf(ref, "id"));
+    if (rel == rels.end()) continue;
+    const auto part = pkg.Read(rel->second.second);
+    if (!part) continue;
+    const std::optional<ChartText> t = ParseChart(*part);
+    if (!t) continue;
+    Ref<Shape> shape = chartdetail::NewShape(ws, xlchart::ShapeChart);
+    const std::string name = AttributeOf(Path(frame, {"nvGraphicFramePr", "cNvPr"}), "name");
+    if (!name.empty()) shape->SetName(name);
+    if (kind == "twoCellAnchor") {
+      const auto from = Element(anchor, "from"), to = Element(anchor, "to");
+      shape->left = Corner(from, true, ws);
+      shape->top = Corner(from, false, ws);
+      shape->width = std::max(0.0, Corner(to, true, ws) - shape->left);
+      shape->height = std::max(0.0, Corner(to, false, ws) - shape->top);
+    } else {
+      const auto ext = Element(anchor, "ext");
+      if (kind == "oneCellAnchor") {
+        shape->left = Corner(Element(anchor, "from"), true, ws);
+        shape->top = Corner(Element(anchor, "from"), false, ws);
+      } else {
+        const auto pos = Element(anchor, "pos");
+        shape->left = std::max(0.0, std::strtod(AttributeOf(pos, "x").c_str(), nullptr) / kEmuPerPoint);
+        shape->top = std::max(0.0, std::strtod(AttributeOf(pos, "y").c_str(), nullptr) / kEmuPerPoint);
+      }
+      shape->width = std::clamp(std::strtod(AttributeOf(ext, "cx").c_str(), nullptr) / kEmuPerPoint, 0.0, 1e6);
+      shape->height = std::clamp(std::strtod(AttributeOf(ext, "cy").c_str(), nullptr) / kEmuPerPoint, 0.0, 1e6);
+    }
+    Ref<Chart> chart = MakeRef<Chart>(nullptr, "");
+    shape->SetChart(chart);
+    Apply(*chart, *t);
+  }
+}
+
+}  // namespace
+
+void ReadCharts(PackageReader& pkg, Workbook& wb, const std::vector<std::pair<std::string, std::string>>& sheetParts) {
+  for (const auto& [name, part] : sheetParts) {
+    Ref<Worksheet> ws = wb.FindSheet(name);
+    // The cell reader takes a chart sheet for an empty worksheet; it becomes a chart sheet again.
+    auto empty = [](const Worksheet& sheet) {
+      for (std::int32_t c = 1; c <= MaxColumns; ++c)
+        if (!sheet.Store().ColumnCells(c).empty()) return false;
+      return true;
+    };
+    if (ws && part.find("chartsheets/") != std::string::npos && wb.SheetList().size() > 1 && empty(*ws)) {
+      wb.RemoveSheet(*ws);
+      ws = nullptr;
+    }
+    for (const auto& [id, rel] : Relations(pkg, part)) {
+      if (!EndsWith(rel.first, "/drawing")) continue;
+      if (ws) {
+        ReadDrawing(pkg, *ws, rel.second);
+        continue;
+      }
+      if (part.find("chartsheets/") == std::string::npos) continue;
+      // A chart sheet: its drawing holds the one chart.
+      const auto text = pkg.Read(rel.second);
+      platform::xml::Document doc;
+      if (!text || !doc.LoadText(*text) || !doc.DocumentElement()) continue;
+      const auto drawingRels = Relations(pkg, rel.second);
+      for (const auto& anchor : Elements(doc.DocumentElement())) {
+        const auto ref = Path(Element(anchor, "graphicFrame"), {"graphic", "graphicData", "chart"});
+        const auto target = drawingRels.find(AttributeOf(ref, "id"));
+        if (!ref || target == drawingRels.end()) continue;
+        const auto chartPart = pkg.Read(target->second.second);
+        const std::optional<ChartText> t = chartPart ? ParseChart(*chartPart) : std::nullopt;
+        if (!t) continue;
+        try {
+          chartdetail::CheckChartSheetName(wb, name, nullptr);
+        } catch (const platform::automation::Error&) {
+          break;  // a name the workbook cannot take
+        }
+        Ref<Chart> chart = MakeRef<Chart>(&wb, name);
+        chartdetail::AddChartSheet(wb, chart, name, nullptr);
+        Apply(*chart, *t);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace platform::host::files

@@ -1,0 +1,28 @@
+// Charts in workbook files: embedded charts and chart sheets written with libxlsxwriter's
+// chart calls, and read back from the package's drawing and chart parts.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <xlsxwriter.h>
+
+#include "package.h"
+#include "platform/host/workbook.h"
+#include "platform/host/worksheet.h"
+
+namespace platform::host::files {
+
+// The sheet's chart shapes, each at its place and size. Charts without a series drawn from
+// the sheets (no series, or only constants) cannot be written and are left out.
+void WriteSheetCharts(lxw_workbook* book, lxw_worksheet* sheet, Worksheet& ws);
+// The workbook's chart sheets, after its worksheets.
+void WriteChartSheets(lxw_workbook* book, Workbook& wb);
+
+// The charts of the package's sheets ((sheet name, its part) in the workbook's order) into the model: chart shapes on
+// worksheets, chart sheets for chart sheet parts. A chart the model cannot take is skipped.
+void ReadCharts(PackageReader& pkg, Workbook& wb, const std::vector<std::pair<std::string, std::string>>& sheetParts);
+
+}  // namespace platform::host::files

@@ -1,0 +1,209 @@
+// Charts written into workbook files and read back: kind, title, series references, legend,
+// fixed scale, place and size; chart sheets; what cannot be written is left out cleanly.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "files_test_support.h"
+#include "package.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/dispatch.h"
+#include "platform/automation/safearray.h"
+#include "platform/host/application.h"
+#include "platform/host/chart.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/workbook_files.h"
+#include "platform/host/workbook_text.h"
+#include "platform/host/worksheet.h"
+
+namespace platform::host {
+namespace {
+
+using namespace files_testing;
+using platform::automation::CDbl;
+using platform::automation::CLng;
+using platform::automation::Variant;
+
+constexpr const char* kPrices =
+    "[Prices]\n"
+    "A1 = Date\nB1 = Open\nC1 = High\nD1 = Low\nE1 = Close\n"
+    "A2 = 1\nB2 = 10\nC2 = 12\nD2 = 9\nE2 = 11\n"
+    "A3 = 2\nB3 = 11\nC3 = 13\nD3 = 10\nE3 = 12\n"
+    "A4 = 3\nB4 = 12\nC4 = 14\nD4 = 11\nE4 = 13\n"
+    "[Data Sheet]\nA1 = 5\nA2 = 6\n";
+
+// An embedded chart of `type` with a series per column (rows 2 to 4 of Prices).
+Ref<Chart> AddChart(Worksheet& ws, std::int32_t type, std::initializer_list<int> columns, const char* title) {
+  Ref<Shape> shape = ws.ChartObjects()->AddChart(100, 50, 300, 200);
+  Ref<Chart> chart = shape->Chart();
+  for (int c : columns) {
+    Ref<Series> s = chart->NewSeries();
+    s->SetXValues(Variant("='Prices'!R2C1:R4C1"));
+    s->SetValues(Variant("='Prices'!R2C" + std::to_string(c) + ":R4C" + std::to_string(c)));
+    s->SetName(Variant("=Prices!R1C" + std::to_string(c)));
+  }
+  chart->SetChartType(type);
+  if (title) {
+    chart->SetHasTitle(true);
+    chart->ChartTitle()->Set("Text", Variant(title));
+  }
+  return chart;
+}
+
+struct Seen {
+  std::int32_t type;
+  std::string title;
+  std::vector<std::string> formulas;
+};
+std::vector<Seen> ChartsOn(Worksheet& ws) {
+  std::vector<Seen> out;
+  for (const auto& c : ChartsOf(ws)) {
+    Seen s{c->ChartType(), c->TitleText(), {}};
+    for (const auto& series : c->SeriesList()) s.formulas.push_back(series->Formula());
+    out.push_back(s);
+  }
+  return out;
+}
+
+using ChartFiles = FilesTest;
+
+TEST_F(ChartFiles, KindsTitlesAndSeriesComeBack) {
+  Ref<Application> app = Application::Create();
+  InstallWorkbookFiles(*app);
+  Ref<Workbook> wb = BuildWorkbook(*app, kPrices);
+  Ref<Worksheet> ws = wb->Worksheets()->Item(Variant("Prices"));
+  AddChart(*ws, 4, {5}, "Close");
+  AddChart(*ws, 65, {2, 5}, "Markers");
+  AddChart(*ws, 51, {5}, "Columns");
+  Ref<Chart> stock = AddChart(*ws, 89, {2, 3, 4, 5}, "OHLC");
+  AddChart(*ws, 88, {3, 4, 5}, "HLC");
+  AddChart(*ws, -4169, {5}, "Scatter");
+  Ref<Chart> plain = AddChart(*ws, 4, {5}, nullptr);  // no title, no legend, fixed scale
+  plain->SetHasLegend(false);
+  plain->Axes(2, 1)->Set("MinimumScale", 5.0);
+  plain->Axes(2, 1)->Set("MaximumScale", 20.0);
+  Ref<Chart> legend = AddChart(*ws, 51, {2}, "Top legend");
+  legend->Legend()->Set("Position", xlchart::LegendTop);
+  // A chart on another sheet, with a quoted name, drawn from Prices.
+  Ref<Worksheet> other = wb->Worksheets()->Item(Variant("Data Sheet"));
+  Ref<Chart> across = AddChart(*other, 4, {5}, "Across");
+  Ref<Shape> placed = other->ChartObjects()->Item(Variant(std::int32_t{1}));
+  placed->SetLeft(ws->ColumnLeft(3) + 15);
+  placed->SetTop(ws->RowTop(4) + 6);
+  placed->SetWidth(333);
+  placed->SetHeight(177);
+  const std::vector<Seen> before = ChartsOn(*ws);
+  wb->SaveAs(Variant(At("charts.xlsx")));
+  wb->Close(false);
+
+  Ref<Workbook> back = app->Workbooks()->Open(At("charts.xlsx"));
+  Ref<Worksheet> ws2 = back->Worksheets()->Item(Variant("Prices"));
+  const std::vector<Seen> after = ChartsOn(*ws2);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(after[i].type, before[i].type) << before[i].title;
+    EXPECT_EQ(after[i].title, before[i].title) << before[i].title;
+    EXPECT_EQ(after[i].formulas, before[i].formulas) << before[i].title;
+  }
+  EXPECT_EQ(after[0].formulas.front(), "=SERIES(Prices!$E$1,Prices!$A$2:$A$4,Prices!$E$2:$E$4,1)");
+  std::vector<Ref<Chart>> charts = ChartsOf(*ws2);
+  EXPECT_FALSE(charts[6]->HasTitle());
+  EXPECT_FALSE(charts[6]->HasLegend());
+  EXPECT_EQ(charts[6]->Axes(2, 1)->Minimum(), 5.0);
+  EXPECT_EQ(charts[6]->Axes(2, 1)->Maximum(), 20.0);
+  EXPECT_TRUE(platform::automation::CBool(charts[0]->Axes(2, 1)->Get("MinimumScaleIsAuto")));
+  EXPECT_EQ(CLng(charts[7]->Legend()->Get("Position")), xlchart::LegendTop);
+  // Series values still follow the cells after the round trip.
+  ws2->Range(Variant("E3"))->SetValue(Variant(42.0));
+  EXPECT_EQ(CDbl(charts[0]->SeriesList()[0]->Values().Array().Get(2)), 42.0);
+
+  Ref<Worksheet> other2 = back->Worksheets()->Item(Variant("Data Sheet"));
+  ASSERT_EQ(ChartsOn(*other2).size(), 1u);
+  Ref<Shape> shape = other2->ChartObjects()->Item(Variant(std::int32_t{1}));
+  EXPECT_NEAR(shape->left, placed->left, 1.0);
+  EXPECT_NEAR(shape->top, placed->top, 1.0);
+  EXPECT_NEAR(shape->width, 333, 1.0);
+  EXPECT_NEAR(shape->height, 177, 1.0);
+  EXPECT_EQ(shape->Chart()->TitleText(), "Across");
+  app->Quit();
+}
+
+TEST_F(ChartFiles, ChartSheetsFollowTheWorksheets) {
+  Ref<Application> app = Application::Create();
+  InstallWorkbookFiles(*app);
+  Ref<Workbook> wb = BuildWorkbook(*app, kPrices);
+  wb->Worksheets()->Item(Variant("Prices"))->Activate();
+  Ref<Chart> chart = wb->Charts()->Add();
+  Ref<Series> s = chart->NewSeries();
+  s->SetValues(Variant("=Prices!$E$2:$E$4"));
+  s->SetName(Variant("Close"));
+  chart->SetChartType(4);
+  chart->SetHasTitle(true);
+  chart->ChartTitle()->Set("Text", Variant("On its own sheet"));
+  // A chart without series cannot be written: it is left out and the file is still sound.
+  wb->Charts()->Add();
+  wb->SaveAs(Variant(At("sheets.xlsx")));
+  wb->Close(false);
+
+  Ref<Workbook> back = app->Workbooks()->Open(At("sheets.xlsx"));
+  EXPECT_EQ(back->Worksheets()->Count(), 2);
+  ASSERT_EQ(back->Charts()->Count(), 1);
+  Ref<Chart> c = back->Charts()->Item(Variant(std::int32_t{1}));
+  EXPECT_EQ(c->Name(), "Chart1");
+  EXPECT_EQ(c->ChartType(), 4);
+  EXPECT_EQ(c->TitleText(), "On its own sheet");
+  ASSERT_EQ(c->SeriesList().size(), 1u);
+  EXPECT_EQ(c->SeriesList()[0]->Formula(), "=SERIES(\"Close\",,Prices!$E$2:$E$4,1)");
+  EXPECT_EQ(back->Sheets()->Count(), 3);  // the chart sheet after the two worksheets
+  app->Quit();
+}
+
+TEST_F(ChartFiles, DamagedChartPartsAreSkipped) {
+  Ref<Application> app = Application::Create();
+  InstallWorkbookFiles(*app);
+  Ref<Workbook> wb = BuildWorkbook(*app, kPrices);
+  Ref<Worksheet> ws = wb->Worksheets()->Item(Variant("Prices"));
+  AddChart(*ws, 4, {5}, "Kept");
+  wb->SaveAs(Variant(At("good.xlsx")));
+  wb->Close(false);
+  const std::string bytes = ReadAll(At("good.xlsx"));
+  files::PackageReader reader(bytes);
+  std::optional<std::string> chart = reader.Read("xl/charts/chart1.xml");
+  ASSERT_TRUE(chart);
+  // References to nowhere and to column 0, and a chart without a plot: the workbook opens,
+  // with what could be taken.
+  struct Case {
+    const char* from;
+    const char* to;
+    std::size_t series;
+  };
+  for (const Case& c : {Case{"Prices!$E$2:$E$4", "Nowhere!$E$2:$E$4", 1}, Case{"<c:plotArea>", "<c:plotAreaX>", 0}}) {
+    std::string changed = *chart;
+    for (std::size_t at = changed.find(c.from); at != std::string::npos; at = changed.find(c.from, at + 1))
+      changed.replace(at, std::string(c.from).size(), c.to);
+    if (std::string(c.from) == "<c:plotArea>") {
+      const auto close = changed.find("</c:plotArea>");
+      if (close != std::string::npos) changed.replace(close, 13, "</c:plotAreaX>");
+    }
+    const std::string path = At("changed.xlsx");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    files::CopyPackage(At("good.xlsx"), fd, {{"xl/charts/chart1.xml", changed}});
+    ::close(fd);
+    Ref<Workbook> back = ReadWorkbookBytes(*app, ReadAll(path), "changed.xlsx");
+    Ref<Worksheet> ws2 = back->Worksheets()->Item(Variant("Prices"));
+    const auto charts = ChartsOf(*ws2);
+    if (c.series == 0) {
+      EXPECT_TRUE(charts.empty());
+    } else {
+      ASSERT_EQ(charts.size(), 1u);
+      ASSERT_EQ(charts[0]->SeriesList().size(), c.series);
+      EXPECT_FALSE(charts[0]->SeriesList()[0]->ValueSource().Given());
+      EXPECT_EQ(charts[0]->TitleText(), "Kept");
+    }
+  }
+  app->Quit();
+}
+
+}  // namespace
+}  // namespace platform::host
