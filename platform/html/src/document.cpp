@@ -3,52 +3,58 @@
 #include <gumbo.h>
 
 #include <cstdlib>
-#include <new>
+#include <cstddef>
 #include <utility>
 
 namespace platform::html {
 
 namespace detail {
 
-// The parser's memory: blocks handed out in order and freed all at once with the tree. Freeing
-// the whole tree in one go, rather than node by node, keeps the release of a deeply nested
-// page off the stack and makes it cheap.
+// The parser's memory: every block it holds is on one list, so that the whole tree is freed at
+// once with the document, without the parser's own release, which walks the tree recursively
+// and would run out of stack on a deeply nested page. Blocks the parser frees while it works
+// are given back at once, so memory stays in use (and in the caches) as with plain malloc.
 class Arena {
  public:
   Arena() = default;
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
   ~Arena() {
-    for (void* block : blocks_) std::free(block);
+    for (Header* h = head_.next; h != &head_;) {
+      Header* next = h->next;
+      std::free(h);
+      h = next;
+    }
   }
 
   void* Allocate(std::size_t size) {
-    size = (size + kAlign - 1) / kAlign * kAlign;
-    if (size > left_) {
-      const std::size_t block = size > kBlock / 4 ? size : kBlock;
-      void* memory = std::malloc(block);
-      // The parser cannot take a failure; without memory there is nothing sensible to go on with.
-      if (!memory) std::abort();
-      blocks_.push_back(memory);
-      if (block != kBlock) return memory;  // a large piece keeps a block of its own
-      next_ = static_cast<char*>(memory);
-      left_ = block;
-    }
-    void* out = next_;
-    next_ += size;
-    left_ -= size;
-    return out;
+    auto* h = static_cast<Header*>(std::malloc(sizeof(Header) + size));
+    // The parser cannot take a failure; without memory there is nothing sensible to go on with.
+    if (!h) std::abort();
+    h->prev = &head_;
+    h->next = head_.next;
+    head_.next->prev = h;
+    head_.next = h;
+    return h + 1;
+  }
+  void Release(void* block) {
+    if (!block) return;
+    Header* h = static_cast<Header*>(block) - 1;
+    h->prev->next = h->next;
+    h->next->prev = h->prev;
+    std::free(h);
   }
 
   static void* AllocateFor(void* arena, std::size_t size) { return static_cast<Arena*>(arena)->Allocate(size); }
-  static void Release(void*, void*) {}
+  static void ReleaseFor(void* arena, void* block) { static_cast<Arena*>(arena)->Release(block); }
 
  private:
-  static constexpr std::size_t kAlign = alignof(std::max_align_t);
-  static constexpr std::size_t kBlock = 256 * 1024;
-  std::vector<void*> blocks_;
-  char* next_ = nullptr;
-  std::size_t left_ = 0;
+  // Two pointers keep the block that follows aligned for any type the parser stores.
+  struct alignas(std::max_align_t) Header {
+    Header* prev;
+    Header* next;
+  };
+  Header head_{&head_, &head_};
 };
 
 struct Tree {
@@ -228,7 +234,7 @@ Document::Document(std::string_view text) {
   tree->text.assign(text);
   GumboOptions options = kGumboDefaultOptions;
   options.allocator = &detail::Arena::AllocateFor;
-  options.deallocator = &detail::Arena::Release;
+  options.deallocator = &detail::Arena::ReleaseFor;
   options.userdata = &tree->arena;
   options.max_errors = 0;  // parse errors are not reported; keeping them would only cost
   tree->output = gumbo_parse_with_options(&options, tree->text.data(), tree->text.size());
