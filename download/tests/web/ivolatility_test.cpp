@@ -26,6 +26,7 @@
 #include "platform/runtime/dates.h"
 #include "platform/runtime/regional.h"
 #include "platform/system/message_loop.h"
+#include "platform/system/paths.h"
 #include "platform/system/registry.h"
 #include "platform/ui/msgbox.h"
 #include "../support/library_test.h"
@@ -546,6 +547,9 @@ TEST_F(IVolatilityTest, TheIVolatilityHostValueRedirectsTheSource) {
     ASSERT_EQ(ps::RegWriteString(key, "IVolatilityHost", host, ps::REG_SZ), ps::ERROR_SUCCESS);
     ps::RegCloseKey(key);
   };
+  // The managers keep their settings file on drive C, here a folder of the test's own.
+  std::filesystem::create_directories(dir_ / "c");
+  ps::SetDriveRoot('C', (dir_ / "c").string());
   SetIVolatilityHost("elsewhere.invalid");
   set_host(server_.HostWithPort());
   ServePage(FullPage());
@@ -562,6 +566,9 @@ TEST_F(IVolatilityTest, TheIVolatilityHostValueRedirectsTheSource) {
   set_host("");
   { auto manager = MakeRef<CManager>(); }
   EXPECT_EQ(IVolatilityHost(), kIVolatilityDefaultHost);
+  ps::RegDeleteTree(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo");
+  ps::SetDriveRoot('C', "");
+  EXPECT_TRUE(Reports().empty());
 }
 
 }  // namespace
