@@ -2,6 +2,7 @@
 
 #include "common/traced_procedure.h"
 #include "cvdl/cxml_settings.h"
+#include "cvdl/ivolatility_host.h"
 #include "cvdl/library.h"
 #include "cvdl/lomvar.h"
 #include "cvdl/source_dde.h"
@@ -49,6 +50,14 @@ void ApplyYahooQuoteHost() {
   SetYahooQuoteHost(host.empty() ? std::string(kYahooDefaultQuoteHost) : host);
 }
 
+// The IVolatility web host, likewise.
+constexpr const char* kIVolatilityHostValue = "IVolatilityHost";
+
+void ApplyIVolatilityHost() {
+  const std::string host = HostValue(kIVolatilityHostValue);
+  SetIVolatilityHost(host.empty() ? std::string(kIVolatilityDefaultHost) : host);
+}
+
 template <class T>
 Ref<CDataSource> Make() {
   return Ref<CDataSource>(MakeRef<T>());
@@ -81,6 +90,7 @@ CManager::CManager() {
   ApplyInoQuoteHost();
   ApplyYahooHistoryHost();
   ApplyYahooQuoteHost();
+  ApplyIVolatilityHost();
   if (!frame.Step([&] { data_sources_ = MakeRef<CDataSources>(); })) return;
   if (!frame.Step([&] { AddDataSources(); })) return;
   frame.Step([&] { SetDecimalSeparator(); });

@@ -1,0 +1,66 @@
+// What a user waits for when an options page arrives: the page (about 1 MB, 2,000 option rows
+// of 13 cells after 44 small tables) parsed into a document, its tables listed, the options
+// table's cells and TD filter taken and every cell's text read. Beside it, gumbo's parse of the
+// same page alone (its own allocator, tree built and freed): the document should stay within
+// 1.5 times of it. The half page (1,000 rows) shows the reads are linear: the full page within
+// 2.5 times of the half.
+#include <benchmark/benchmark.h>
+
+#include <gumbo.h>
+
+#include <string>
+
+#include "platform/html/document.h"
+
+namespace {
+
+std::string OptionsPage(int rows) {
+  std::string page = "<html><head><title>Options</title></head><body>\n";
+  for (int i = 0; i < 44; ++i) page += "<table><tr><td>filler " + std::to_string(i) + "</td></tr></table>\n";
+  page += "<table class=\"options\">\n<tr>";
+  for (int c = 0; c < 13; ++c) page += "<td class=\"head\">column " + std::to_string(c) + "</td>";
+  page += "</tr>\n";
+  for (int r = 0; r < rows; ++r) {
+    const std::string s = std::to_string(100 + r);
+    const std::string cells[] = {"21.5%", "0.51", "1.25", "+0.10 (2.5%)", "3.50", "Mar 08", s,
+                                 "11",    "4.50", "-0.20 (-1.5%)", "5.25", "-0.41", "31.0%"};
+    page += "<tr bgcolor=\"#F0F0F0\">";
+    for (const std::string& cell : cells) page += "<td align=\"right\">&nbsp;" + cell + "</td>";
+    page += "</tr>\n";
+  }
+  return page + "</table></body></html>";
+}
+
+const std::string& Page(int rows) {
+  static const std::string full = OptionsPage(2000);
+  static const std::string half = OptionsPage(1000);
+  return rows == 2000 ? full : half;
+}
+
+void BM_GumboParseAlone(benchmark::State& state) {
+  const std::string& page = Page(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
+    benchmark::DoNotOptimize(output->root);
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_GumboParseAlone)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_DocumentParseAndRead(benchmark::State& state) {
+  const std::string& page = Page(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    const platform::html::Document document(page);
+    const platform::html::Collection cells = document.All().Tags("TABLE").Item(44).Cells();
+    const platform::html::Collection tds = cells.Tags("TD");
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < tds.Length(); ++i) length += tds.Item(i).InnerText().size();
+    benchmark::DoNotOptimize(length);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+  state.counters["page_bytes"] = static_cast<double>(page.size());
+}
+BENCHMARK(BM_DocumentParseAndRead)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

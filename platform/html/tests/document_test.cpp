@@ -1,0 +1,163 @@
+#include "platform/html/document.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace platform::html {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+Texts TextsOf(const Collection& elements) {
+  Texts out;
+  for (std::size_t i = 0; i < elements.Length(); ++i) out.push_back(elements.Item(i).InnerText());
+  return out;
+}
+
+Texts NamesOf(const Collection& elements) {
+  Texts out;
+  for (std::size_t i = 0; i < elements.Length(); ++i) out.push_back(elements.Item(i).TagName());
+  return out;
+}
+
+// The cells of the page's `table`-th table (from 0).
+Texts CellTexts(const std::string& page, std::size_t table = 0) {
+  return TextsOf(Document(page).All().Tags("table").Item(table).Cells());
+}
+
+TEST(HtmlDocument, ListsEveryElementInDocumentOrder) {
+  const Document page("<p>one<b>two</b></p><table><tr><td>x</td></tr></table>");
+  EXPECT_EQ(NamesOf(page.All()), (Texts{"HTML", "HEAD", "BODY", "P", "B", "TABLE", "TBODY", "TR", "TD"}));
+  // Text that is no HTML still has the three elements.
+  EXPECT_EQ(NamesOf(Document("").All()), (Texts{"HTML", "HEAD", "BODY"}));
+  EXPECT_EQ(NamesOf(Document("just text, <<< & >>>").All()), (Texts{"HTML", "HEAD", "BODY"}));
+}
+
+TEST(HtmlDocument, TablesNestedInTablesComeInDocumentOrder) {
+  const std::string page =
+      "<table id=a><tr><td>a1<table><tr><td>b1</td></tr></table></td>"
+      "<td>a2<table><tr><td>c1<table><tr><td>d1</td></tr></table></td></tr></table></td></tr></table>"
+      "<table><tr><td>e1</td></tr></table>";
+  const Collection tables = Document(page).All().Tags("TABLE");
+  ASSERT_EQ(tables.Length(), 5u);
+  Texts first_cells;
+  for (std::size_t i = 0; i < tables.Length(); ++i) {
+    first_cells.push_back(tables.Item(i).Cells().Item(0).InnerText());
+  }
+  EXPECT_EQ(first_cells, (Texts{"a1b1", "b1", "c1d1", "d1", "e1"}));
+}
+
+TEST(HtmlDocument, ItemPastTheEndIsNothing) {
+  const Collection tables = Document("<table><tr><td>x</td></tr></table>").All().Tags("table");
+  ASSERT_EQ(tables.Length(), 1u);
+  EXPECT_TRUE(tables.Item(0));
+  for (std::size_t index : {std::size_t{1}, std::size_t{44}, static_cast<std::size_t>(-1)}) {
+    const Element missing = tables.Item(index);
+    EXPECT_FALSE(missing) << index;
+    EXPECT_EQ(missing.TagName(), "");
+    EXPECT_EQ(missing.InnerText(), "");
+    EXPECT_EQ(missing.Cells().Length(), 0u);
+  }
+  EXPECT_FALSE(Document("").All().Tags("td").Item(0));
+}
+
+// A table's cells are those of its own rows, also inside THEAD, TBODY and TFOOT, in document
+// order; the cells of a nested table belong to that table only.
+TEST(HtmlDocument, CellsAreThoseOfTheTablesOwnRows) {
+  struct Case {
+    const char* what;
+    const char* page;
+    Texts cells;
+  } cases[] = {
+      {"plain rows", "<table><tr><td>1</td><td>2</td></tr><tr><td>3</td></tr></table>", {"1", "2", "3"}},
+      {"sections in document order",
+       "<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>b</td></tr></tbody>"
+       "<tfoot><tr><td>f</td></tr></tfoot><tbody><tr><td>b2</td></tr></tbody></table>",
+       {"h", "b", "f", "b2"}},
+      {"nested table's cells left out",
+       "<table><tr><td>a<table><tr><td>inner</td><td>inner2</td></tr></table></td><td>b</td></tr></table>",
+       {"ainnerinner2", "b"}},
+      {"caption and text outside rows", "<table><caption>cap</caption><tr><td>1</td></tr></table>", {"1"}},
+      {"unclosed td and tr", "<table><tr><td>1<td>2<tr><td>3<th>4</table><p>after", {"1", "2", "3", "4"}},
+      {"mixed-case tags", "<TaBlE><Tr><tD>1</Td><TH>2</th></TR></tAbLe>", {"1", "2"}},
+      {"no rows", "<table></table>", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CellTexts(c.page), c.cells) << c.what;
+  // Only a TABLE has cells.
+  EXPECT_EQ(Document("<table><tr><td>1</td></tr></table>").All().Tags("tr").Item(0).Cells().Length(), 0u);
+}
+
+TEST(HtmlDocument, TagsFiltersByNameInAnyCase) {
+  const Document page("<table><tr><th>h1</th><td>d1</td><TH>h2</TH><Td>d2</Td></tr></table><x-Unit>u</X-unit>");
+  const Collection cells = page.All().Tags("table").Item(0).Cells();
+  EXPECT_EQ(TextsOf(cells), (Texts{"h1", "d1", "h2", "d2"}));
+  for (const char* name : {"TD", "td", "tD"}) EXPECT_EQ(TextsOf(cells.Tags(name)), (Texts{"d1", "d2"})) << name;
+  EXPECT_EQ(TextsOf(cells.Tags("th")), (Texts{"h1", "h2"}));
+  EXPECT_EQ(cells.Tags("p").Length(), 0u);
+  EXPECT_EQ(cells.Tags("").Length(), 0u);
+  // A tag the parser does not know is found by its name too.
+  const Collection units = page.All().Tags("X-UNIT");
+  ASSERT_EQ(units.Length(), 1u);
+  EXPECT_EQ(units.Item(0).TagName(), "X-UNIT");
+  EXPECT_EQ(units.Item(0).InnerText(), "u");
+}
+
+TEST(HtmlDocument, InnerTextIsTheRenderedText) {
+  struct Case {
+    const char* what;
+    const char* cell;
+    std::string text;
+  } cases[] = {
+      {"white space runs as one blank", " \t 12.5\r\n\n  %\f", " 12.5 % "},
+      {"runs across elements", "a <b> b </b>  c", "a b c"},
+      {"br as line feed", "one<br>two<BR/> three", "one\ntwo\n three"},
+      {"entities decoded", "&lt;&amp;&gt; &quot;x&quot; &#65;&#x42; &eacute;", "<&> \"x\" AB \xC3\xA9"},
+      {"nbsp stays U+00A0", "&nbsp;", "\xC2\xA0"},
+      {"nbsp among blanks", " 1&nbsp;2 ", " 1\xC2\xA0" "2 "},
+      {"comments left out", "1<!-- 2 -->3", "13"},
+      {"script and style left out", "a<script>var x = '<td>b</td>';</script><style>td{}</style>c", "ac"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string page = std::string("<table><tr><td>") + c.cell + "</td></tr></table>";
+    EXPECT_EQ(CellTexts(page), (Texts{c.text})) << c.what;
+  }
+}
+
+// Nothing of the page runs: a script's writes and an image's address change nothing.
+TEST(HtmlDocument, ScriptsAreInert) {
+  const Document page(
+      "<script>document.write('<table><tr><td>added</td></tr></table>');</script>"
+      "<img src='http://127.0.0.1:1/x.png' onerror='document.body.innerHTML=\"\"'>"
+      "<table><tr><td>kept</td></tr></table>");
+  const Collection tables = page.All().Tags("table");
+  ASSERT_EQ(tables.Length(), 1u);
+  EXPECT_EQ(TextsOf(tables.Item(0).Cells()), (Texts{"kept"}));
+  EXPECT_EQ(page.Text(), "kept");
+  EXPECT_EQ(page.All().Tags("script").Length(), 1u);
+}
+
+// Handles share the tree, so they outlive the document object.
+TEST(HtmlDocument, HandlesOutliveTheDocument) {
+  Collection cells;
+  {
+    const Document page("<table><tr><td>x</td></tr></table>");
+    cells = page.All().Tags("table").Item(0).Cells();
+  }
+  EXPECT_EQ(TextsOf(cells), (Texts{"x"}));
+}
+
+// A deeply nested page is parsed, listed, read and released without recursion.
+TEST(HtmlDocument, DeepNestingIsHandled) {
+  std::string page = "<table><tr><td>";
+  for (int i = 0; i < 20000; ++i) page += "<div>";
+  page += "deep";
+  const Document document(page);
+  EXPECT_EQ(document.All().Tags("div").Length(), 20000u);
+  EXPECT_EQ(CellTexts(page), (Texts{"deep"}));
+}
+
+}  // namespace
+}  // namespace platform::html
