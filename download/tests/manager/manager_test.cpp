@@ -339,8 +339,8 @@ TEST_F(ManagerTest, NestedLocksNeedAsManyUnlocksAndHoldBackDownloads) {
 }
 
 // Until their downloads are built, sources report "not implemented yet" through the session,
-// quietly: no dialog, no data, the session ends normally. The INO (the first four), Yahoo
-// and DDE sources have theirs.
+// quietly: no dialog, no data, the session ends normally. The INO (the first four), Yahoo,
+// Google, CBOE, Pifin and DDE sources have theirs.
 TEST_F(ManagerTest, AStubDownloadReportsNotImplementedThroughTheSession) {
   pa::ClassRegistry registry;
   RegisterManagerClasses(registry);
@@ -350,7 +350,8 @@ TEST_F(ManagerTest, AStubDownloadReportsNotImplementedThroughTheSession) {
     const Ref<CDataSource> source = manager->DataSources()->Item(Variant(i));
     const std::string key = source ? source->Name() : "";
     if (key == "YAHOOHIST" || key == "YAHOODIVIDENDS" || key == "YAHOOOPTIONS" || key == "YAHOOREALTIME" ||
-        key == "YAHOOECN" || key == "YAHOOSNAPSHOT" || key == "DDE")
+        key == "YAHOOECN" || key == "YAHOOSNAPSHOT" || key == "GOOGLEHIST" || key == "CBOE" || key == "Pifin" ||
+        key == "DDE")
       continue;
     sources.push_back(source);
   }
