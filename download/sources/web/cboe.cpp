@@ -77,8 +77,10 @@ struct Side {
 
 // Options + OptionsByUnderlying.
 DataSourceTraits CDataSourceCBOE::Describe() {
-  return SourceConstants("CDataSourceCBOE", "CBOE", "CBOE", "CBOE/PARAMETERS", 65540, "CBOE",
-                         "Chicago Board Of Exchange", "CBOE");
+  DataSourceTraits traits = SourceConstants("CDataSourceCBOE", "CBOE", "CBOE", "CBOE/PARAMETERS", 65540, "CBOE",
+                                            "Chicago Board Of Exchange", "CBOE");
+  traits.StartOnceSent = true;
+  return traits;
 }
 
 CDataSourceCBOE::CDataSourceCBOE() : DataSourceClass(Describe()) {}

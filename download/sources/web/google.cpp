@@ -49,6 +49,7 @@ DataSourceTraits CDataSourceGoogleHitorical::Describe() {
                       "GOOGLEHIST/PARAMETERS", 257, "Google.Finance (historical data)",
                       "Google.Finance (historical data)", "GOOGLE");
   // VOLUME is described as Decimal but delivered as Long.
+  traits.StartOnceSent = true;
   traits.Columns = {{"DATE", cvdlDataTypeDate},   {"OPEN", cvdlDataTypeDecimal},  {"HIGH", cvdlDataTypeDecimal},
                     {"LOW", cvdlDataTypeDecimal}, {"CLOSE", cvdlDataTypeDecimal}, {"VOLUME", cvdlDataTypeDecimal}};
   return traits;

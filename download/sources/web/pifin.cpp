@@ -51,6 +51,7 @@ std::string_view Mid(std::string_view text, std::size_t start, std::size_t lengt
 DataSourceTraits CDataSourcePifin::Describe() {
   DataSourceTraits traits = SourceConstants("CDataSourcePifin", "Pifin", "PIFIN", "PIFIN/PARAMETERS", 320, "Pifin",
                                             "Pifin (historical data)", "PIFIN");
+  traits.StartOnceSent = true;
   traits.Columns = {{"DATE", cvdlDataTypeDate},    {"OPEN", cvdlDataTypeDecimal},  {"HIGH", cvdlDataTypeDecimal},
                     {"LOW", cvdlDataTypeDecimal},  {"CLOSE", cvdlDataTypeDecimal}, {"VOLUME", cvdlDataTypeLong},
                     {"OPENINT", cvdlDataTypeLong}};
