@@ -71,6 +71,7 @@ class CDataSourceCBOE : public DataSourceClass<CDataSourceCBOE> {
   double ToNumber(std::string_view text);
 
  protected:
+  std::vector<ParameterDef> RequestParameters() override;
   void Fetch(CSession* Session) override;
 
  private:

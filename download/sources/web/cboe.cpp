@@ -87,6 +87,10 @@ CDataSourceCBOE::CDataSourceCBOE() : DataSourceClass(Describe()) {}
 
 Ref<CDataFields> CDataSourceCBOE::DataFields() { return {}; }
 
+std::vector<ParameterDef> CDataSourceCBOE::RequestParameters() {
+  return {{"TICKER", cvdlParameterTypeString, Variant(""), Variant(), true}};
+}
+
 std::string CDataSourceCBOE::BuildPostQuery(const std::string& ticker) {
   std::string body;
   body.reserve(sizeof web::kCboeFormState + 1024 + ticker.size() * 3);
