@@ -10,6 +10,7 @@
 #include "cvdl/sources_web.h"
 #include "cvdl/sources_yahoo.h"
 #include "cvdl/version_check.h"
+#include "cvdl/web_hosts.h"
 #include "cvdl/yahoo_quote_host.h"
 #include "platform/automation/error.h"
 #include "platform/automation/variant.h"
@@ -43,6 +44,20 @@ std::string HostValue(const char* name) {
     platform::automation::Err().Clear();
     return {};
   }
+}
+
+// The CBOE, Google and Pifin sources' hosts, likewise.
+constexpr const char* kCboeHostValue = "CboeHost";
+constexpr const char* kGoogleHistoryHostValue = "GoogleHistoryHost";
+constexpr const char* kPifinHostValue = "PifinHost";
+
+void ApplyWebHosts() {
+  const std::string cboe = HostValue(kCboeHostValue);
+  SetCboeHost(cboe.empty() ? std::string(kCboeDefaultHost) : cboe);
+  const std::string google = HostValue(kGoogleHistoryHostValue);
+  SetGoogleHistoryHost(google.empty() ? std::string(kGoogleDefaultHistoryHost) : google);
+  const std::string pifin = HostValue(kPifinHostValue);
+  SetPifinHost(pifin.empty() ? std::string(kPifinDefaultHost) : pifin);
 }
 
 void ApplyYahooQuoteHost() {
@@ -91,6 +106,7 @@ CManager::CManager() {
   ApplyYahooHistoryHost();
   ApplyYahooQuoteHost();
   ApplyIVolatilityHost();
+  ApplyWebHosts();
   if (!frame.Step([&] { data_sources_ = MakeRef<CDataSources>(); })) return;
   if (!frame.Step([&] { AddDataSources(); })) return;
   frame.Step([&] { SetDecimalSeparator(); });

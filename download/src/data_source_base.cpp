@@ -260,7 +260,19 @@ std::string CDataSourceBase::DownloadURL(const std::string& host, const std::str
 
 void CDataSourceBase::OnStateChanged(std::int32_t state) {
   Member("m_Qzr_OnStateChanged", 0, [&] {
-    if (call_back_ && state == traits_.StartState) call_back_->Start(this);
+    if (!call_back_) return 0;
+    if (!traits_.StartOnceSent) {
+      if (state == traits_.StartState) call_back_->Start(this);
+      return 0;
+    }
+    if (state == traits_.StartState) {
+      start_pending_ = true;
+    } else if (start_pending_ && (state == wisRequestSent || state == wisOpenRequestFailed)) {
+      start_pending_ = false;
+      call_back_->Start(this);
+    } else if (state == wisSendFailed || state == wisCancelled) {
+      start_pending_ = false;
+    }
     return 0;
   });
 }

@@ -74,6 +74,11 @@ struct DataSourceTraits {
   // The request object's state at which a download reports `Start`: 3 (connected) unless a
   // source starts counting earlier, as at 1 (its Internet session opened).
   std::int32_t StartState = 3;
+  // The request object reports state 3 before any traffic: the connection is made when the
+  // request is sent, so a refused or unreachable server shows only as a failed send (8). With
+  // this set, the `Start` of state 3 waits until the request went out (7) or could not be made
+  // (5), and a failed send reports none.
+  bool StartOnceSent = false;
   // Members untraced that raise "<class> component failure" (0x80040064, source the member's
   // trace name) to the caller instead of reporting through the error handler: the interface
   // members, creation, `DownloadURL` and the request object's events.
@@ -150,6 +155,7 @@ class CDataSourceBase : public CDataSource {
   platform::automation::Ref<CParameters> m_Parameters;
   platform::automation::Ref<WinInet> m_Qzr;
   IProgressCallBack* call_back_ = nullptr;
+  bool start_pending_ = false;
 };
 
 // The member table of a source class (ProgID "cvdl.<class_name>"), one per class name.

@@ -1,20 +1,54 @@
 // The other web sources: Google and Pifin price histories, CBOE option quotes, IVolatility
 // tables and PCQuote real-time quotes (public, but not registered by the manager). Each keeps
-// NAME, DESCRIPTION and DATASERVER in its own settings section. A source whose download is not
-// built yet records the session error {cvdlSessionErrorVB, 0x80004001, "not implemented yet"}.
+// NAME, DESCRIPTION and DATASERVER in its own settings section. The hosts of the CBOE, Google
+// and Pifin sources are those of web_hosts.h, IVolatility's that of ivolatility_host.h; PCQuote
+// reads its host from the registry at each download.
+//
+//   CBOE        POST /DelayedQuote/QuoteTableDownload.aspx (the page's download form, the
+//               ticker percent-encoded)   items "TICKER", "CALLS", "PUTS"
+//   GOOGLEHIST  /finance/historical?q=<TICKER>&histperiod=..&startdate=..&enddate=..&output=csv
+//               item "HISTORICAL": DATE, OPEN, HIGH, LOW, CLOSE, VOLUME, in the reply's order
+//   Pifin       /cgi-bin/pifin/q.php?t=ts&tid=<TICKER>&sd=yyyy-mm-dd&ed=yyyy-mm-dd
+//               item "HISTORICAL": DATE, OPEN, HIGH, LOW, CLOSE, VOLUME, OPENINT
+//
+// A reply a source cannot read (a CBOE page that is no quote table or has fewer than four
+// lines, a Google or Pifin reply without its header) is recorded in the session as
+// {cvdlSessionErrorParsing, -1, "Invalid data format"} and hands over an empty CData; a
+// history of the header line alone hands over an empty CData without an error.
+//
+// `ParseReply` turns a reply into the data a download hands over, without a request (tests,
+// benchmarks and fuzzing use it directly); no object when the reply is not readable as above.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "cvdl/data_source_base.h"
+#include "cvdl/web_hosts.h"
 
 namespace cvdl {
+
+class CData;
+class CDataFields;
 
 class CDataSourceGoogleHitorical : public DataSourceClass<CDataSourceGoogleHitorical> {
  public:
   CDataSourceGoogleHitorical();
   static DataSourceTraits Describe();
 
+  // A reply that passed the request's checks ("error" and "not found" give 503 and 504).
+  platform::automation::Ref<CData> ParseReply(const std::string& reply);
+  // The request's form of a date ("Jan+5%2C+2008") and a reply's date read into a date.
+  std::string QueryGoogleDate(double date);
+  double FormatGoogleDate(const std::string& text);
+
  protected:
+  std::vector<ParameterDef> RequestParameters() override;
   void Fetch(CSession* Session) override;
+
+ private:
+  std::string GoogleDownloadURL(const std::string& host, const std::string& resource, bool& accepted);
 };
 
 class CDataSourceCBOE : public DataSourceClass<CDataSourceCBOE> {
@@ -22,8 +56,25 @@ class CDataSourceCBOE : public DataSourceClass<CDataSourceCBOE> {
   CDataSourceCBOE();
   static DataSourceTraits Describe();
 
+  // No object: the source does not describe its columns.
+  platform::automation::Ref<CDataFields> DataFields() override;
+
+  platform::automation::Ref<CData> ParseReply(const std::string& reply);
+  // The form body of the request for `ticker`.
+  static std::string BuildPostQuery(const std::string& ticker);
+  // The conversions of the quote table; each takes its own failures to the error handler.
+  double ConvertCBOEDate(const std::string& text);
+  double ExpireDateToDate(const std::string& text);
+  double GetStrike(std::string_view text);
+  std::string GetTicker(std::string_view text);
+  double ToNumber(std::string_view text);
+
  protected:
+  std::vector<ParameterDef> RequestParameters() override;
   void Fetch(CSession* Session) override;
+
+ private:
+  std::string m_sReply;  // the last reply accepted, "" after a failure
 };
 
 class CDataSourcePifin : public DataSourceClass<CDataSourcePifin> {
@@ -31,7 +82,13 @@ class CDataSourcePifin : public DataSourceClass<CDataSourcePifin> {
   CDataSourcePifin();
   static DataSourceTraits Describe();
 
+  platform::automation::Ref<CData> ParseReply(const std::string& reply);
+  // A number with "." as decimal point, whatever the regional settings; a text that is no
+  // number is a type mismatch for the error handler (0 on abort).
+  double ToNumber(std::string_view text);
+
  protected:
+  std::vector<ParameterDef> RequestParameters() override;
   void Fetch(CSession* Session) override;
 };
 

@@ -263,8 +263,10 @@ void SetIVolatilityHost(std::string host) { HostSetting() = std::move(host); }
 
 // Volatility.
 DataSourceTraits CDataSourceIVolatility::Describe() {
-  return SourceConstants("CDataSourceIVolatility", "IVOLATILITY", "IVolatility", "IVOLATILITY/PARAMETERS", 8,
-                         "IVolatility", "IVolatility", "IVOLATILITY");
+  DataSourceTraits traits = SourceConstants("CDataSourceIVolatility", "IVOLATILITY", "IVolatility",
+                                            "IVOLATILITY/PARAMETERS", 8, "IVolatility", "IVolatility", "IVOLATILITY");
+  traits.StartOnceSent = true;
+  return traits;
 }
 CDataSourceIVolatility::CDataSourceIVolatility() : DataSourceClass(Describe()) {}
 

@@ -137,6 +137,7 @@ DataSourceTraits CDataSourcePCQuote::Describe() {
   ParameterDef password{"PASSWORD", cvdlParameterTypeString, Variant(""), Variant(), true};
   password.Protected = true;
   traits.Settings = StandardSettings("PCQuote", "PCQuote (realtime)", "PCQUOTE", {user, password});
+  traits.StartOnceSent = true;
   return traits;
 }
 

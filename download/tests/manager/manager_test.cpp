@@ -44,7 +44,6 @@ using pa::Variant;
 using test_support::ReadFile;
 using test_support::RecordingProgress;
 
-constexpr std::int32_t kNotImplemented = static_cast<std::int32_t>(0x80004001u);
 const char* const kDefaultText = "<?xml version=\"1.0\"?>\r\n<sections name=\"XML settings file\">\r\n</sections>\r\n";
 
 // A source with one setting a user may change, to follow a saved value through the file.
@@ -336,41 +335,6 @@ TEST_F(ManagerTest, NestedLocksNeedAsManyUnlocksAndHoldBackDownloads) {
   second->UnlockUpdate();
   EXPECT_FALSE(UpdateLocked());
   EXPECT_EQ(UpdateLockCounter(), 0);
-}
-
-// Until their downloads are built, sources report "not implemented yet" through the session,
-// quietly: no dialog, no data, the session ends normally. The INO (the first four), Yahoo,
-// IVolatility and DDE sources have theirs.
-TEST_F(ManagerTest, AStubDownloadReportsNotImplementedThroughTheSession) {
-  pa::ClassRegistry registry;
-  RegisterManagerClasses(registry);
-  auto manager = MakeRef<CManager>();
-  std::vector<Ref<CDataSource>> sources;
-  for (std::int32_t i = 5; i <= 15; ++i) {
-    const Ref<CDataSource> source = manager->DataSources()->Item(Variant(i));
-    const std::string key = source ? source->Name() : "";
-    if (key == "YAHOOHIST" || key == "YAHOODIVIDENDS" || key == "YAHOOOPTIONS" || key == "YAHOOREALTIME" ||
-        key == "YAHOOECN" || key == "YAHOOSNAPSHOT" || key == "DDE" || key == "IVOLATILITY")
-      continue;
-    sources.push_back(source);
-  }
-  for (const Ref<CDataSource>& source : sources) {
-    ASSERT_TRUE(source);
-    SCOPED_TRACE(source->Name());
-    const Ref<CSession> session = source->CreateSession();
-    ASSERT_TRUE(session);
-    auto recorder = MakeRef<RecordingProgress>();
-    session->Progressor(recorder.get());
-    session->Start();
-    EXPECT_EQ(recorder->events, (std::vector<std::string>{"DataReady", "Done " + std::to_string(kNotImplemented)}));
-    const cvdlSessionError error = session->Error();
-    EXPECT_EQ(error.ErrorType, cvdlSessionErrorVB);
-    EXPECT_EQ(error.ErrorNumber, kNotImplemented);
-    EXPECT_EQ(error.ErrorDescription, "not implemented yet");
-    EXPECT_FALSE(error.NewVersionAvailable);
-    EXPECT_EQ(session->Status(), cvdlSessionStatusDone);
-    EXPECT_FALSE(session->Data());
-  }
 }
 
 // A user points the INO sources elsewhere through the registry; each new manager applies the

@@ -139,7 +139,13 @@ Server::Server(std::vector<Reply> replies, std::function<void(const std::string&
   impl_->log = std::move(log);
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { impl_->Handle(req, res); };
   impl_->server.Get(".*", handler);
-  impl_->server.Post(".*", handler);
+  // POST bodies are read (and dropped) here rather than by the server library, which answers
+  // 413 to a form body above 8192 bytes (a web page's form state alone may be longer).
+  impl_->server.Post(".*", [this](const httplib::Request& req, httplib::Response& res,
+                                  const httplib::ContentReader& read) {
+    read([](const char*, std::size_t) { return true; });
+    impl_->Handle(req, res);
+  });
   impl_->server.Put(".*", handler);
   impl_->server.Delete(".*", handler);
 }

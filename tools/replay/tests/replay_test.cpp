@@ -74,6 +74,25 @@ TEST_F(ReplayTest, ServesTheFileTheIndexNamesForPathAndQueryAnd404ForTheRest) {
   serving.join();
 }
 
+// A web page's form post carries its whole form state, often beyond 8192 bytes.
+TEST_F(ReplayTest, ServesAPostedFormOfAnyLength) {
+  Write("table.dat", "quote table");
+  Write("replies.txt", "POST /quote.aspx  table.dat  application/x-unknown\n");
+  replay::Server server(replay::ReadIndex(folder_), nullptr);
+  const int port = server.Bind(0);
+  std::thread serving([&] { server.Listen(); });
+  while (!server.IsRunning()) std::this_thread::yield();
+  httplib::Client client("127.0.0.1", port);
+  for (const std::size_t length : {std::size_t{10}, std::size_t{9000}, std::size_t{200000}}) {
+    auto posted = client.Post("/quote.aspx", "state=" + std::string(length, 'A'), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(posted) << length;
+    EXPECT_EQ(posted->status, 200) << length;
+    EXPECT_EQ(posted->body, "quote table") << length;
+  }
+  server.Stop();
+  serving.join();
+}
+
 TEST_F(ReplayTest, RefusesIndexLinesItCannotServe) {
   Write("page.html", "x");
   fs::create_directories(folder_.parent_path() / "outside");

@@ -63,7 +63,8 @@ struct FixtureServer::Impl {
   std::map<std::string, FixtureReply> replies;
   std::vector<FixtureRequest> requests;
 
-  void Handle(const httplib::Request& req, httplib::Response& res) {
+  // `body`: the request body when the handler read it itself, else the server library's.
+  void Handle(const httplib::Request& req, httplib::Response& res, const std::string* body_read = nullptr) {
     FixtureRequest record;
     record.method = req.method;
     record.target = req.target;
@@ -75,7 +76,7 @@ struct FixtureServer::Impl {
         continue;
       record.headers.emplace_back(name, value);
     }
-    record.body = req.body;
+    record.body = body_read ? *body_read : req.body;
     FixtureReply reply;
     bool found = false;
     {
@@ -138,7 +139,17 @@ FixtureServer::FixtureServer() : impl_(std::make_unique<Impl>()) {
     impl_->Handle(req, res);
   };
   impl_->server.Get(".*", handler);
-  impl_->server.Post(".*", handler);
+  // POST bodies are read here rather than by the server library, which answers 413 to a form
+  // body above 8192 bytes (a web page's form state alone may be longer).
+  impl_->server.Post(".*", [this](const httplib::Request& req, httplib::Response& res,
+                                  const httplib::ContentReader& read) {
+    std::string body;
+    read([&](const char* data, std::size_t length) {
+      body.append(data, length);
+      return true;
+    });
+    impl_->Handle(req, res, &body);
+  });
   impl_->server.Put(".*", handler);
   impl_->server.Delete(".*", handler);
   impl_->server.Options(".*", handler);

@@ -1,0 +1,142 @@
+// The fixture of the web source tests: a fresh settings file, a loopback server that the CBOE,
+// Google and Pifin hosts and the maker's version host point at, error reports through message
+// boxes a script answers, and helpers that read the result items back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cvdl/cdata.h"
+#include "cvdl/cparameters.h"
+#include "cvdl/csession.h"
+#include "cvdl/cxml_settings.h"
+#include "cvdl/library.h"
+#include "cvdl/sources_web.h"
+#include "cvdl/version_check.h"
+#include "cvdl/web_hosts.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/safearray.h"
+#include "platform/net/http.h"
+#include "platform/net/testing/fixture_server.h"
+#include "platform/system/message_loop.h"
+#include "../support/library_test.h"
+#include "../support/recording_progress.h"
+
+namespace cvdl::web_test {
+
+namespace pa = platform::automation;
+using pa::MakeRef;
+using pa::Ref;
+using pa::Variant;
+using platform::net::testing::FixtureReply;
+using platform::net::testing::FixtureServer;
+using Strings = std::vector<std::string>;
+using Numbers = std::vector<double>;
+
+inline const std::string kFailed = "Done " + std::to_string(kDownloadFailure);
+
+inline FixtureReply Reply(std::string body, std::string content_type = "text/plain") {
+  FixtureReply reply;
+  reply.body = std::move(body);
+  reply.content_type = std::move(content_type);
+  return reply;
+}
+
+// The item's fields, or nullptr when the data or the item are missing.
+inline CDataFields* Item(CSession* session, const char* key) {
+  const Ref<CData> data = session->Data();
+  if (!data || !data->Values()->Exists(Variant(key))) return nullptr;
+  return dynamic_cast<CDataFields*>(data->Values()->Item(Variant(key))->Value().AsObject());
+}
+
+// The keys of a result's items, in the order they were made.
+inline Strings ItemNames(CData* data) {
+  Strings out;
+  const Ref<pa::Collection> items = data->Values()->NewEnum();
+  for (const Variant& item : *items) out.push_back(dynamic_cast<CParameter*>(item.AsObject())->Name());
+  return out;
+}
+
+inline Strings Names(CDataFields* fields) {
+  Strings out;
+  for (std::int32_t i = 1; i <= fields->Count(); ++i) out.push_back(fields->Item(Variant(i))->Name());
+  return out;
+}
+
+inline std::vector<Variant> Column(CDataFields* fields, const char* name) {
+  const Variant data = fields->Item(Variant(name))->Data();
+  EXPECT_TRUE(data.IsArray()) << name;
+  if (!data.IsArray()) return {};
+  EXPECT_EQ(data.Array().LBound(), 0) << name;
+  const auto elements = data.Array().Elements();
+  return {elements.begin(), elements.end()};
+}
+
+inline Numbers Doubles(CDataFields* fields, const char* name) {
+  Numbers out;
+  for (const Variant& v : Column(fields, name)) out.push_back(pa::CDbl(v));
+  return out;
+}
+
+inline Strings Texts(CDataFields* fields, const char* name) {
+  Strings out;
+  for (const Variant& v : Column(fields, name)) out.push_back(pa::CStr(v));
+  return out;
+}
+
+class WebSourceTest : public test_support::LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    dir_ = test_support::FreshTestFolder("web-");
+    Settings()->FileName((dir_ / "CVDL.Settings.xml").string());
+    Settings()->LoadFile();
+    saved_maker_ = MakerWebHost();
+    SetMakerWebHost(server_.HostWithPort());
+    SetCboeHost(server_.HostWithPort());
+    SetGoogleHistoryHost(server_.HostWithPort());
+    SetPifinHost(server_.HostWithPort());
+  }
+  void TearDown() override {
+    SetMakerWebHost(saved_maker_);
+    SetCboeHost(kCboeDefaultHost);
+    SetGoogleHistoryHost(kGoogleDefaultHistoryHost);
+    SetPifinHost(kPifinDefaultHost);
+    platform::net::ClearHostMap();
+    LibraryTest::TearDown();
+    platform::system::ResetMessageLoop();
+    std::filesystem::remove_all(dir_);
+  }
+
+  // One download through a new session of `source` with the request values given; the
+  // session's reports reach `recorder_`.
+  Ref<CSession> Run(CDataSource& source, std::initializer_list<std::pair<const char*, Variant>> values) {
+    Ref<CSession> session = source.CreateSession();
+    for (const auto& [name, value] : values) session->Parameters()->Item(Variant(name))->Value(value);
+    recorder_ = MakeRef<test_support::RecordingProgress>();
+    recorder_->expected_caller = session.get();
+    session->Progressor(recorder_.get());
+    session->Start();
+    return session;
+  }
+
+  // The requests the server got, as "METHOD target".
+  Strings Targets() const {
+    Strings out;
+    for (const auto& request : server_.Requests()) out.push_back(request.method + " " + request.target);
+    return out;
+  }
+
+  FixtureServer server_;
+  Ref<test_support::RecordingProgress> recorder_;
+  std::filesystem::path dir_;
+  std::string saved_maker_;
+};
+
+}  // namespace cvdl::web_test
