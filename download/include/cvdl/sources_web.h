@@ -98,6 +98,7 @@ class CDataSourceIVolatility : public DataSourceClass<CDataSourceIVolatility> {
   static DataSourceTraits Describe();
 
  protected:
+  std::vector<ParameterDef> RequestParameters() override;
   void Fetch(CSession* Session) override;
 };
 

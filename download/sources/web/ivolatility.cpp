@@ -270,6 +270,11 @@ DataSourceTraits CDataSourceIVolatility::Describe() {
 }
 CDataSourceIVolatility::CDataSourceIVolatility() : DataSourceClass(Describe()) {}
 
+// The stock's symbol is the only request value.
+std::vector<ParameterDef> CDataSourceIVolatility::RequestParameters() {
+  return {{"TICKER", cvdlParameterTypeString, Variant(""), Variant(), true}};
+}
+
 void CDataSourceIVolatility::Fetch(CSession* Session) {
   const std::string ticker = pa::CStr(Session->Parameters()->Item(Variant("Ticker"))->Value());
   // The ticker goes into the query encoded, so that it can only ever name a ticker.

@@ -7,15 +7,11 @@
 
 #include "platform/automation/dispatch.h"
 #include "platform/automation/error.h"
-#include "cvdl/ivolatility_host.h"
-#include "platform/system/registry.h"
 #include "platform/ui/msgbox.h"
 #include "web_test_support.h"
 
 namespace cvdl::web_test {
 namespace {
-
-namespace ps = platform::system;
 
 struct SourceCase {
   const char* class_name;
@@ -28,14 +24,6 @@ struct SourceCase {
   // Whether Clone carries the caller's account over (the one source that keeps one).
   bool clone_keeps_account;
 };
-
-// PCQuote reads its host from the registry at each download.
-void SetPCQuoteHost(std::string host) {
-  ps::HKEY key = 0;
-  ASSERT_EQ(ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo\\Wmvo", ps::KEY_ALL_ACCESS, &key), ps::ERROR_SUCCESS);
-  ASSERT_EQ(ps::RegWriteString(key, kPCQuoteHostValue, host, ps::REG_SZ), ps::ERROR_SUCCESS);
-  ps::RegCloseKey(key);
-}
 
 template <class T>
 Ref<CDataSource> Make() {
@@ -170,10 +158,15 @@ TEST_F(WebFrameTest, TransfersReportTheirProgressAndFailures) {
       ASSERT_FALSE(events.empty());
       EXPECT_EQ(events.front(), "Start");
       EXPECT_NE(std::find(events.begin(), events.end(), t.progress), events.end()) << t.progress;
-      if (t.close_after >= 0) EXPECT_EQ(events.back(), kFailed);
+      if (t.close_after >= 0) {
+        EXPECT_EQ(events.back(), kFailed);
+      }
       if (t.chunked) {
-        for (const std::string& event : events)
-          if (event.rfind("Progress", 0) == 0) EXPECT_EQ(event, "Progress 100");
+        for (const std::string& event : events) {
+          if (event.rfind("Progress", 0) == 0) {
+            EXPECT_EQ(event, "Progress 100");
+          }
+        }
       }
       EXPECT_EQ(recorder_->foreign_callers, 0);
     }

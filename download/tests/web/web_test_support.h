@@ -16,6 +16,7 @@
 #include "cvdl/cparameters.h"
 #include "cvdl/csession.h"
 #include "cvdl/cxml_settings.h"
+#include "cvdl/ivolatility_host.h"
 #include "cvdl/library.h"
 #include "cvdl/sources_web.h"
 #include "cvdl/version_check.h"
@@ -25,6 +26,7 @@
 #include "platform/net/http.h"
 #include "platform/net/testing/fixture_server.h"
 #include "platform/system/message_loop.h"
+#include "platform/system/registry.h"
 #include "../support/library_test.h"
 #include "../support/recording_progress.h"
 
@@ -90,6 +92,15 @@ inline Strings Texts(CDataFields* fields, const char* name) {
   return out;
 }
 
+// PCQuote reads its host from the registry at each download.
+inline void SetPCQuoteHost(std::string host) {
+  namespace ps = platform::system;
+  ps::HKEY key = 0;
+  ASSERT_EQ(ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo\\Wmvo", ps::KEY_ALL_ACCESS, &key), ps::ERROR_SUCCESS);
+  ASSERT_EQ(ps::RegWriteString(key, kPCQuoteHostValue, host, ps::REG_SZ), ps::ERROR_SUCCESS);
+  ps::RegCloseKey(key);
+}
+
 class WebSourceTest : public test_support::LibraryTest {
  protected:
   void SetUp() override {
@@ -102,12 +113,15 @@ class WebSourceTest : public test_support::LibraryTest {
     SetCboeHost(server_.HostWithPort());
     SetGoogleHistoryHost(server_.HostWithPort());
     SetPifinHost(server_.HostWithPort());
+    SetIVolatilityHost(server_.HostWithPort());
+    SetPCQuoteHost(server_.HostWithPort());
   }
   void TearDown() override {
     SetMakerWebHost(saved_maker_);
     SetCboeHost(kCboeDefaultHost);
     SetGoogleHistoryHost(kGoogleDefaultHistoryHost);
     SetPifinHost(kPifinDefaultHost);
+    SetIVolatilityHost(kIVolatilityDefaultHost);
     platform::net::ClearHostMap();
     LibraryTest::TearDown();
     platform::system::ResetMessageLoop();
