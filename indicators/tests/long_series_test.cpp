@@ -156,5 +156,32 @@ TEST(LongSeries, LevelSetsKeepTheFirstOfTwoZeros) {
   }
 }
 
+// Up and down moves that are each finite but whose total is not: the element path fails with
+// the overflow, and so must the plain path, although the share it would form from them is 0.
+TEST(LongSeries, UpDownMomentumFailsWhenTheTotalOverflows) {
+  for (bool fast : {true, false}) {
+    PathSwitch path(fast);
+    Variant close = Doubles({1, 0, 1.5e308, 0, 0, 0}), out = Blank(6);
+    std::int32_t lag = 3;
+    Variant pr(std::int16_t{4});
+    Class1 c;
+    EXPECT_EQ(c.VolumeAll7Single_(close, out, lag, pr), RunTime(6)) << (fast ? "plain path" : "element path");
+    for (const Variant& e : out.Array().Elements()) EXPECT_TRUE(e.IsNull());
+  }
+}
+
+// The stop-and-reverse factors are converted in the order of the parameters: a text that is no
+// number as the step is reported before a Null maximum.
+TEST(LongSeries, StopAndReverseConvertsTheStepFirst) {
+  for (bool fast : {true, false}) {
+    PathSwitch path(fast);
+    Variant high = LongInput(Late::None, 0), low = LongInput(Late::None, 1), out = Blank(kPoints);
+    bool expert = false;
+    Class1 c;
+    EXPECT_EQ(c.ParabolicSARIndicatorSingle_(high, low, out, Variant("step"), Variant::Null(), expert), RunTime(13))
+        << (fast ? "plain path" : "element path");
+  }
+}
+
 }  // namespace
 }  // namespace tavex::testing
