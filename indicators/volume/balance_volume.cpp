@@ -34,27 +34,9 @@ double Class1::OnBalanceVolumeSingle_(Variant& CloseRange, Variant& VolumeRange,
     const Bounds cb = BoundsOf(CloseRange), vb = BoundsOf(VolumeRange), ob = BoundsOf(OutMas);
     if (!SameCounts({cb, vb, ob})) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
 
-    if (BlockPath path{OutMas, {&CloseRange, &CloseRange, &VolumeRange}}; path && vb.lower == cb.lower) {
-      double running = 0;
-      const auto line = [&](const double* const* in, double* o, std::size_t count, std::size_t) {
-        const double* __restrict now = in[0];
-        const double* __restrict before = in[1];
-        const double* __restrict volume = in[2];
-        double* __restrict v = o;
-        std::uint64_t bad = 0;
-        double r = running;
-        for (std::size_t k = 0; k < count; ++k) {
-          if (now[k] > before[k]) r = r + volume[k];
-          else if (now[k] < before[k]) r = r - volume[k];
-          TrackFinite(bad, r);
-          v[k] = r;
-        }
-        running = r;
-        return bad;
-      };
-      const std::size_t n = path.InCount(0);
-      if (n > 0 && path.Run(1, n, {0, -1, 0}, 0, line)) {
-        OutMas.Array().At(ob.lower).SetDouble(0.0);
+    if (PlainPath path{OutMas, {&CloseRange, &VolumeRange}}; path && vb.lower == cb.lower) {
+      if (ObvLine(path.In(0), path.In(1), path.Slots().data())) {
+        path.CommitChecked();
         return state_.ResultCode = 0;
       }
     }

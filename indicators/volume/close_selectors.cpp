@@ -98,47 +98,32 @@ double Class1::VolumeAll7Single_(Variant& CloseRange, Variant& OutMas, std::int3
     const auto at = [&](std::int64_t p) { return cb.lower + p - 1; };
 
     if (pr == 4) {
-      if (BlockPath path{OutMas, {&CloseRange, &CloseRange}}; path && Lag >= 1 && ob.lower == cb.lower && n >= 2) {
+      if (PlainPath path{OutMas, {&CloseRange}}; path && Lag >= 1 && ob.lower == cb.lower) {
+        const auto& x = path.In(0);
+        std::vector<double>& o = path.Out();
         const auto lag = static_cast<std::size_t>(Lag);
-        // The up and down moves of the last Lag bars (bar 1 and the bars before it: 0).
-        std::vector<double> ups(lag, 0.0), downs(lag, 0.0);
-        double sums[2] = {0, 0};
-        const auto step = [&](const double* const* in, double* o, std::size_t count, std::size_t start) {
-          const double* __restrict x = in[0];
-          const double* __restrict previous = in[1];
-          double* __restrict ring_up = ups.data();
-          double* __restrict ring_down = downs.data();
-          std::uint64_t bad = 0;
-          double u = sums[0], d = sums[1];
-          std::size_t slot = start % lag;
-          for (std::size_t k = 0; k < count; ++k, slot = slot + 1 == lag ? 0 : slot + 1) {
-            const std::size_t p = start + k;
-            const double now = x[k], before = previous[k];
-            const double up = now > before ? now - before : 0.0;
-            const double down = now < before ? before - now : 0.0;
-            u = u + up;
-            d = d + down;
-            if (p >= lag) {
-              u = u - ring_up[slot];
-              d = d - ring_down[slot];
-              const double total = u + d;
-              TrackFinite(bad, total);
-              const double v = total != 0 ? (u - d) * 100 / total : mark::Integer(0);
-              TrackFinite(bad, v == v ? v : 0.0);
-              o[k] = v;
-            } else {
-              o[k] = mark::Keep();
-            }
-            ring_up[slot] = up;
-            ring_down[slot] = down;
-            TrackFinite(bad, u);
-            TrackFinite(bad, d);
+        std::uint64_t bad = 0;
+        const auto up = [&](std::size_t p) { return p > 0 && x[p] > x[p - 1] ? x[p] - x[p - 1] : 0.0; };
+        const auto down = [&](std::size_t p) { return p > 0 && x[p] < x[p - 1] ? x[p - 1] - x[p] : 0.0; };
+        double u = 0, d = 0;
+        for (std::size_t p = 1; p < x.size(); ++p) {
+          u = u + up(p);
+          d = d + down(p);
+          if (p >= lag) {
+            u = u - up(p - lag);
+            d = d - down(p - lag);
+            const double total = u + d;
+            TrackFinite(bad, total);
+            o[p] = total != 0 ? (u - d) * 100 / total : mark::Integer(0);
+            TrackFinite(bad, o[p] == o[p] ? o[p] : 0.0);
           }
-          sums[0] = u;
-          sums[1] = d;
-          return bad;
-        };
-        if (path.Run(1, path.InCount(0), {0, -1}, 0, step)) return state_.ResultCode = 0;
+          TrackFinite(bad, u);
+          TrackFinite(bad, d);
+        }
+        if (bad == 0) {
+          path.CommitChecked();
+          return state_.ResultCode = 0;
+        }
       }
       const auto up = [&](std::int64_t p) { return p < 2 ? 0.0 : pa::CDbl(UpMove(C(p), C(p - 1))); };
       const auto down = [&](std::int64_t p) { return p < 2 ? 0.0 : pa::CDbl(DownMove(C(p), C(p - 1))); };

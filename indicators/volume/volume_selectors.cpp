@@ -316,51 +316,37 @@ double Class1::ClVolAll1Single_(Variant& CloseRange, Variant& VolumeRange, Varia
       return static_cast<std::size_t>(p - 1);
     };
 
-    // The element path reads every bar before it writes: the block path checks them all first,
-    // so that a bar it cannot take leaves the output as the element path would.
-    if (BlockPath path{OutMas, {&CloseRange, &CloseRange, &VolumeRange}};
-        path && Lag >= 1 && SameLower({vb, ob}, cb.lower) && n >= 2) {
-      const auto all = [](const double* const*, std::size_t, std::size_t) { return std::uint64_t{0}; };
-      const std::size_t count = path.InCount(0);
-      if (path.Scan(0, count, {0, 0, 0}, all)) {
-        const auto lag = static_cast<std::size_t>(Lag);
-        // The up and down volumes of the last Lag bars (bar 1 and the bars before it: 0).
-        std::vector<double> ups(lag, 0.0), downs(lag, 0.0);
-        double sums[2] = {0, 0};
-        const auto step = [&](const double* const* in, double* o, std::size_t count, std::size_t start) {
-          const double* __restrict now = in[0];
-          const double* __restrict before = in[1];
-          const double* __restrict volume = in[2];
-          double* __restrict ring_up = ups.data();
-          double* __restrict ring_down = downs.data();
-          std::uint64_t bad = 0;
-          double u = sums[0], d = sums[1];
-          std::size_t slot = start % lag;
-          for (std::size_t k = 0; k < count; ++k, slot = slot + 1 == lag ? 0 : slot + 1) {
-            const std::size_t p = start + k;
-            const double up = now[k] > before[k] ? volume[k] : 0.0;
-            const double down = now[k] < before[k] ? volume[k] : 0.0;
-            u = u + up;
-            d = d + down;
-            if (p >= lag) {
-              u = u - ring_up[slot];
-              d = d - ring_down[slot];
-              const double x = d != 0 ? u / d : mark::Integer(0);
-              if (d != 0) TrackFinite(bad, x);
-              o[k] = x;
-            } else {
-              o[k] = mark::Keep();
-            }
-            ring_up[slot] = up;
-            ring_down[slot] = down;
-            TrackFinite(bad, u);
-            TrackFinite(bad, d);
-          }
-          sums[0] = u;
-          sums[1] = d;
-          return bad;
-        };
-        if (path.Run(1, count, {0, -1, 0}, 0, step)) return state_.ResultCode = 0;
+    if (PlainPath path{OutMas, {&CloseRange, &VolumeRange}};
+        path && Lag >= 1 && SameLower({vb, ob}, cb.lower)) {
+      const auto& c = path.In(0);
+      const auto& v = path.In(1);
+      std::vector<double>& out = path.Out();
+      std::vector<double>& up = path.Work();
+      std::vector<double>& down = path.Work();
+      up.assign(c.size(), 0.0);
+      down.assign(c.size(), 0.0);
+      for (std::size_t p = 1; p < c.size(); ++p) {
+        if (c[p] > c[p - 1]) up[p] = v[p];
+        if (c[p] < c[p - 1]) down[p] = v[p];
+      }
+      std::uint64_t bad = 0;
+      double u = 0, d = 0;
+      const auto lag = static_cast<std::size_t>(Lag);
+      for (std::size_t p = 1; p < c.size(); ++p) {
+        u = u + up[p];
+        d = d + down[p];
+        if (p >= lag) {
+          u = u - up[p - lag];
+          d = d - down[p - lag];
+          out[p] = d != 0 ? u / d : mark::Integer(0);
+          if (d != 0) TrackFinite(bad, out[p]);
+        }
+        TrackFinite(bad, u);
+        TrackFinite(bad, d);
+      }
+      if (bad == 0) {
+        path.CommitChecked();
+        return state_.ResultCode = 0;
       }
     }
 
