@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -976,3 +977,198 @@ const bool registered = [] {
 }();
 
 }  // namespace volume_families
+
+// ---- The one-pass series methods beside a plain loop that reads and writes the caller's
+// arrays (Caller/<method> and Caller/<method>:plain): the same in-order Double loop of the
+// method's definition as in the rows above, but its inputs read from the Variant arrays the
+// method is given and its values stored into the Variant output, as a caller's own loop would
+// have to. The method rows are the same calls as above.
+
+namespace caller_families {
+
+using V = pa::Variant;
+
+std::span<const V> Elements(const V& v) { return v.Array().Elements(); }
+
+using Peer = std::function<void(V& out, std::int32_t lag)>;
+
+struct Row {
+  const char* method;
+  bool periods;
+  families::MethodCall call;
+  Peer plain;
+};
+
+families::MethodCall CallOf(const char* name) {
+  for (const families::Family& f : families::Families())
+    if (std::string(f.method) == name) return f.call;
+  return {};
+}
+
+std::vector<Row> Rows() {
+  const auto& d = families::Prices();
+  const auto& vb = volume_families::Data();
+  const auto close = Elements(d.vclose), high = Elements(d.vhigh), low = Elements(d.vlow);
+  const auto vclose = Elements(vb.vclose), vvolume = Elements(vb.vvolume);
+  const auto x = [](std::span<const V> s, std::size_t i) { return s[i].AsDouble(); };
+  const auto volumeCall = [](const char* name) {
+    for (const volume_families::Row& r : volume_families::Rows())
+      if (std::string(r.method) == name)
+        return families::MethodCall([call = r.call](tavex::Class1& c, V& out, std::int32_t) { return call(c, out); });
+    return families::MethodCall();
+  };
+  return {
+      {"LagValueSingle_", true, CallOf("LagValueSingle_"),
+       [=](V& out, std::int32_t lag) {
+         const auto o = out.Array().MutableElements();
+         for (std::size_t p = 0; p < static_cast<std::size_t>(lag); ++p) o[p] = V::Null();
+         for (std::size_t p = static_cast<std::size_t>(lag); p < close.size(); ++p) o[p].SetDouble(x(close, p - lag));
+       }},
+      {"ChangeSingle_", true, CallOf("ChangeSingle_"),
+       [=](V& out, std::int32_t lag) {
+         const auto o = out.Array().MutableElements();
+         for (std::size_t j = static_cast<std::size_t>(lag) - 1; j < close.size(); ++j)
+           o[j].SetDouble(x(close, j) - x(close, j - lag + 1));
+       }},
+      {"MedianPriceSingle_", false, CallOf("MedianPriceSingle_"),
+       [=](V& out, std::int32_t) {
+         const auto o = out.Array().MutableElements();
+         for (std::size_t k = 0; k < high.size(); ++k) o[k].SetDouble((x(high, k) + x(low, k)) / 2);
+       }},
+      {"HiLoClAll1Single_ Pr 4", false, CallOf("HiLoClAll1Single_ Pr 4"),
+       [=](V& out, std::int32_t) {
+         const auto o = out.Array().MutableElements();
+         for (std::size_t k = 0; k < high.size(); ++k)
+           o[k].SetDouble(((x(high, k) + x(low, k)) + x(close, k)) / 3 * 2 - x(low, k));
+       }},
+      {"UlcerIndexSingle_", false, CallOf("UlcerIndexSingle_"),
+       [=](V& out, std::int32_t) {
+         const auto o = out.Array().MutableElements();
+         o[0] = V::Null();
+         double m = x(close, 0), q = 0;
+         for (std::size_t p = 1; p < close.size(); ++p) {
+           m = std::max(m, x(close, p));
+           const double r = 100 * ((x(close, p) - m) / m);
+           q += r * r;
+           o[p].SetDouble(std::sqrt(q / static_cast<double>(p)));
+         }
+       }},
+      {"ParabolicSARIndicatorSingle_", false, CallOf("ParabolicSARIndicatorSingle_"),
+       [=](V& out, std::int32_t) {
+         const auto o = out.Array().MutableElements();
+         double sar = x(low, 0), ep = x(high, 0);
+         for (std::size_t p = 1; p < 5; ++p) sar = std::min(sar, x(low, p)), ep = std::max(ep, x(high, p));
+         int dir = 1, before = 1;
+         double af = ep > 0 ? 0.02 : 0;
+         for (std::size_t p = 5; p < high.size(); ++p) {
+           const double lo = std::min(x(low, p - 2), x(low, p - 1)), hi = std::max(x(high, p - 2), x(high, p - 1));
+           if (dir != before) {
+             sar = ep;
+           } else {
+             const double s = sar + (ep - sar) * af;
+             sar = dir == 1 ? (s >= lo ? lo : s) : (s <= hi ? hi : s);
+           }
+           o[p].SetDouble(sar);
+           const double ep0 = ep, h = x(high, p), l = x(low, p);
+           ep = dir == 1 ? std::max(ep, h) : std::min(ep, l);
+           before = dir;
+           dir = dir == 1 ? (l > sar ? 1 : -1) : (h >= sar ? 1 : -1);
+           const double grown = (dir == 1 ? ep > ep0 : ep < ep0) ? af + 0.02 : af;
+           af = std::min(dir != before ? 0.02 : grown, 0.2);
+         }
+       }},
+      {"FibonacciRetracementSingle_", false, CallOf("FibonacciRetracementSingle_"),
+       [=](V& out, std::int32_t) {
+         const auto o = out.Array().MutableElements();
+         double h = x(high, 0), l = x(low, 0);
+         for (std::size_t k = 0; k < high.size(); ++k) h = std::max(h, x(high, k)), l = std::min(l, x(low, k));
+         const double r = h - l;
+         const double levels[] = {l, r * 0.236 + l, r * 0.382 + l, r * 0.5 + l, r * 0.618 + l, h};
+         for (std::size_t k = 0; k < 6; ++k) o[k].SetDouble(levels[k]);
+       }},
+      {"DeMarksPivotPointsSingle_", false, CallOf("DeMarksPivotPointsSingle_"),
+       [=](V& out, std::int32_t) {
+         const auto o = out.Array().MutableElements();
+         double h = x(high, 0), l = x(low, 0);
+         for (std::size_t k = 0; k < high.size(); ++k) h = std::max(h, x(high, k)), l = std::min(l, x(low, k));
+         const double s = (l + h) + 2 * x(close, close.size() - 1);
+         o[0].SetDouble(s / 2 - l), o[1].SetDouble(s / 4), o[2].SetDouble(s / 2 - h);
+       }},
+      {"OnBalanceVolumeSingle_", false, volumeCall("OnBalanceVolumeSingle_"),
+       [=](V& out, std::int32_t) {
+         const auto o = out.Array().MutableElements();
+         double run = 0;
+         o[0].SetDouble(0);
+         for (std::size_t i = 1; i < vclose.size(); ++i) {
+           const double c = x(vclose, i), b = x(vclose, i - 1);
+           if (c > b) run += x(vvolume, i);
+           else if (c < b) run -= x(vvolume, i);
+           o[i].SetDouble(run);
+         }
+       }},
+      {"ClVolAll1Single_ Pr 2 3", false, volumeCall("ClVolAll1Single_ Pr 2 3"),
+       [=](V& out, std::int32_t) {
+         const auto o = out.Array().MutableElements();
+         const auto up = [&](std::size_t p) { return p > 0 && x(vclose, p) > x(vclose, p - 1) ? x(vvolume, p) : 0.0; };
+         const auto down = [&](std::size_t p) { return p > 0 && x(vclose, p) < x(vclose, p - 1) ? x(vvolume, p) : 0.0; };
+         double u = 0, dn = 0;
+         for (std::size_t p = 1; p < vclose.size(); ++p) {
+           u += up(p);
+           dn += down(p);
+           if (p >= 3) {
+             u -= up(p - 3);
+             dn -= down(p - 3);
+             if (dn != 0) o[p].SetDouble(u / dn);
+             else o[p] = V(std::int16_t{0});
+           }
+         }
+       }},
+      {"VolumeAll7Single_ Pr 4 3", false, volumeCall("VolumeAll7Single_ Pr 4 3"),
+       [=](V& out, std::int32_t) {
+         const auto o = out.Array().MutableElements();
+         const auto up = [&](std::size_t p) {
+           return p > 0 && x(vclose, p) > x(vclose, p - 1) ? x(vclose, p) - x(vclose, p - 1) : 0.0;
+         };
+         const auto down = [&](std::size_t p) {
+           return p > 0 && x(vclose, p) < x(vclose, p - 1) ? x(vclose, p - 1) - x(vclose, p) : 0.0;
+         };
+         double u = 0, dn = 0;
+         for (std::size_t p = 1; p < vclose.size(); ++p) {
+           u += up(p);
+           dn += down(p);
+           if (p >= 3) {
+             u -= up(p - 3);
+             dn -= down(p - 3);
+             if (u + dn != 0) o[p].SetDouble((u - dn) * 100 / (u + dn));
+             else o[p] = V(std::int16_t{0});
+           }
+         }
+       }},
+  };
+}
+
+const bool registered = [] {
+  for (const Row& r : Rows()) {
+    auto* m = benchmark::RegisterBenchmark((std::string("Caller/") + r.method).c_str(),
+                                           [call = r.call](benchmark::State& s) { families::RunMethod(s, call); });
+    auto* p = benchmark::RegisterBenchmark((std::string("Caller/") + r.method + ":plain").c_str(),
+                                           [plain = r.plain](benchmark::State& s) {
+                                             const auto lag = static_cast<std::int32_t>(s.range(0));
+                                             pa::Variant out(pa::SafeArray::Vector(1, static_cast<std::int32_t>(families::kPoints)));
+                                             for (auto _ : s) {
+                                               plain(out, lag);
+                                               benchmark::DoNotOptimize(out);
+                                               benchmark::ClobberMemory();
+                                             }
+                                             families::Report(s);
+                                           });
+    for (auto* b : {m, p}) {
+      if (r.periods) b->Arg(14)->Arg(200);
+      else b->Arg(0);
+      b->Unit(benchmark::kMicrosecond);
+    }
+  }
+  return true;
+}();
+
+}  // namespace caller_families

@@ -232,17 +232,6 @@ int VectorBits() noexcept {
 #endif
 }
 
-bool ReadFinite(std::span<const pa::Variant> src, double* dst) noexcept {
-#if defined(__x86_64__)
-  switch (VectorBits()) {
-    case 512: return ReadFiniteAvx512(src.data(), src.size(), dst);
-    case 256: return ReadFiniteAvx2(src.data(), src.size(), dst);
-    default: break;
-  }
-#endif
-  return ReadFiniteScalar(src.data(), src.size(), dst);
-}
-
 bool AnyNonFinite(std::span<const double> v) noexcept {
 #if defined(__x86_64__)
   switch (VectorBits()) {
@@ -255,6 +244,17 @@ bool AnyNonFinite(std::span<const double> v) noexcept {
 }
 
 }  // namespace
+
+bool ReadFinite(std::span<const pa::Variant> src, double* dst) noexcept {
+#if defined(__x86_64__)
+  switch (VectorBits()) {
+    case 512: return ReadFiniteAvx512(src.data(), src.size(), dst);
+    case 256: return ReadFiniteAvx2(src.data(), src.size(), dst);
+    default: break;
+  }
+#endif
+  return ReadFiniteScalar(src.data(), src.size(), dst);
+}
 
 bool ReadPlain(const pa::Variant& v, std::vector<double>& out) {
   if (!v.IsArray()) return false;
@@ -340,6 +340,111 @@ void PlainPath::CommitChecked() { WriteSlots(outArray_.Array().MutableElements()
 bool PlainPath::Commit() {
   if (!Writable(*out_)) return false;
   WriteSlots(outArray_.Array().MutableElements(), *out_);
+  return true;
+}
+
+namespace {
+
+// A one-dimensional array the block path may read.
+const pa::SafeArray* Readable(const pa::Variant& v) noexcept {
+  if (!v.IsArray()) return nullptr;
+  const pa::SafeArray& a = v.Array();
+  if (a.Dimensions() != 1) return nullptr;
+  if (a.ElementType() != pa::VarType::Variant && a.ElementType() != pa::VarType::Double) return nullptr;
+  return &a;
+}
+
+}  // namespace
+
+BlockPath::BlockPath(pa::Variant& out, std::initializer_list<const pa::Variant*> inputs) {
+  if (!FastPathEnabled() || inputs.size() > kMaxInputs || !PlainOutput(out)) return;
+  pa::SafeArray& o = out.Array();
+  for (const pa::Variant* in : inputs) {
+    const pa::SafeArray* a = Readable(*in);
+    // An output that is also an input changes under the element path's feet: leave it there.
+    if (a == nullptr || a == &o) return;
+    in_[inputs_++] = a->Elements();
+  }
+  out_ = o.MutableElements();
+  ok_ = true;
+}
+
+bool BlockPath::Fits(std::size_t first, std::size_t last, std::initializer_list<std::ptrdiff_t> shifts,
+                     std::ptrdiff_t outShift, bool output) const noexcept {
+  if (first >= last) return true;
+  const auto inside = [&](std::ptrdiff_t shift, std::size_t size) {
+    const auto lo = static_cast<std::ptrdiff_t>(first) + shift;
+    const auto hi = static_cast<std::ptrdiff_t>(last) + shift;  // one past the last element read
+    return lo >= 0 && hi <= static_cast<std::ptrdiff_t>(size);
+  };
+  std::size_t k = 0;
+  for (std::ptrdiff_t shift : shifts)
+    if (!inside(shift, in_[k++].size())) return false;
+  return !output || inside(outShift, out_.size());
+}
+
+bool BlockPath::ReadBlock(std::size_t start, std::size_t count, std::initializer_list<std::ptrdiff_t> shifts,
+                          double (&buffers)[kMaxInputs + 1][kStride], const double* (&in)[kMaxInputs]) const noexcept {
+  std::size_t k = 0;
+  for (std::ptrdiff_t shift : shifts) {
+    const auto from = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(start) + shift);
+    if (!ReadFinite(in_[k].subspan(from, count), buffers[k])) return false;
+    in[k] = buffers[k];
+    ++k;
+  }
+  return true;
+}
+
+namespace {
+
+// Running maxima (or minima) of eight lanes over a block: lane l keeps the greatest of the
+// elements l, l + 8, ... (a strict comparison, as the element path makes).
+template <bool kMax>
+void Extremes(const double* x, std::size_t n, double (&lanes)[8]) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    for (std::size_t l = 0; l < 8; ++l) {
+      const double v = x[i + l];
+      if constexpr (kMax) lanes[l] = lanes[l] < v ? v : lanes[l];
+      else lanes[l] = lanes[l] > v ? v : lanes[l];
+    }
+  for (; i < n; ++i) {
+    const double v = x[i];
+    if constexpr (kMax) lanes[0] = lanes[0] < v ? v : lanes[0];
+    else lanes[0] = lanes[0] > v ? v : lanes[0];
+  }
+}
+
+// The extreme of one array, or false (see PlainHighLow).
+template <bool kMax>
+bool ExtremeOf(const pa::Variant& v, double& result) {
+  const pa::SafeArray* a = Readable(v);
+  if (a == nullptr || a->Count() == 0) return false;
+  const auto elements = a->Elements();
+  alignas(64) double block[BlockPath::kBlock];
+  double lanes[8];
+  for (std::size_t start = 0; start < elements.size(); start += BlockPath::kBlock) {
+    const std::size_t count = std::min(BlockPath::kBlock, elements.size() - start);
+    if (!ReadFinite(elements.subspan(start, count), block)) return false;
+    if (start == 0) std::fill(std::begin(lanes), std::end(lanes), block[0]);
+    Extremes<kMax>(block, count, lanes);
+  }
+  double best = lanes[0];
+  for (double l : lanes) best = kMax ? (best < l ? l : best) : (best > l ? l : best);
+  // Among finite values only the two zeros compare equal with different bits.
+  if (best == 0) return false;
+  result = best;
+  return true;
+}
+
+}  // namespace
+
+bool PlainHighLow(const pa::Variant& high, const pa::Variant& low, double& maxH, double& minL) {
+  if (!FastPathEnabled()) return false;
+  double h = 0, l = 0;
+  if (!ExtremeOf<true>(high, h) || !ExtremeOf<false>(low, l)) return false;
+  maxH = h;
+  minL = l;
   return true;
 }
 

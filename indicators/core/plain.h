@@ -12,10 +12,12 @@
 // kernel cannot vouch for, and makes Commit refuse.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -90,6 +92,95 @@ class PlainPath {
   std::vector<double>* take();
 };
 
+// Reads src into dst; whether every element is a finite Double.
+bool ReadFinite(std::span<const platform::automation::Variant> src, double* dst) noexcept;
+
+// values[k] to output element k (from the lower bound), marks as they say.
+void WriteSlots(std::span<platform::automation::Variant> out, std::span<const double> values);
+
+// The series path in blocks, for kernels that go through their points in order: for each block
+// of points the inputs' elements are read into Doubles, the kernel computes the block's values
+// and they are written to the output at once, so that the work stays in the first-level cache
+// and no series-long buffer is filled. Construct it with the output and the inputs; it holds
+// when the output is a one-dimensional array of Variants and every input a one-dimensional
+// array of Variants or Doubles other than the output. Elements are read only as the kernel
+// reaches them: a series whose elements the method never reads may hold anything.
+//
+// A run stops (false) at the first block holding an element that is no finite Double, or whose
+// kernel reports a value it cannot vouch for. The blocks before it are written already, with the
+// values the element path gives them; a method whose element path then writes those positions
+// again (or sets the whole output to Null on an error) may hand over to it as it is.
+class BlockPath {
+ public:
+  static constexpr std::size_t kBlock = 512;
+  static constexpr std::size_t kMaxInputs = PlainPath::kMaxInputs;
+  // Buffers lie this many Doubles apart beyond a block, so that the same point of two buffers
+  // never falls on the same place of a 4 KiB page (loads would then wait for unrelated stores).
+  static constexpr std::size_t kStride = kBlock + 24;
+
+  BlockPath(platform::automation::Variant& out, std::initializer_list<const platform::automation::Variant*> inputs);
+
+  explicit operator bool() const noexcept { return ok_; }
+  // Elements of input k and of the output.
+  std::size_t InCount(std::size_t k) const noexcept { return in_[k].size(); }
+  std::size_t OutCount() const noexcept { return out_.size(); }
+
+  // For points p = first .. last - 1, in blocks: in[k][p - start] is element p + shift[k] of input k
+  // (counted from its lower bound, shift[k] >= -first), and the kernel's out[p - start] goes to
+  // output element p + outShift. The kernel is called as bad = kernel(in, out, count, start) and
+  // returns 0 while every value it forms is finite (TrackFinite); its values are finite Doubles or
+  // marks. Points whose inputs or outputs fall outside the arrays make the run false at once.
+  template <class Kernel>
+  bool Run(std::size_t first, std::size_t last, std::initializer_list<std::ptrdiff_t> shifts, std::ptrdiff_t outShift,
+           Kernel&& kernel) {
+    if (!ok_ || shifts.size() != inputs_ || !Fits(first, last, shifts, outShift, true)) return false;
+    alignas(64) double buffers[kMaxInputs + 1][kStride];
+    double* values = buffers[kMaxInputs];
+    const double* in[kMaxInputs] = {};
+    for (std::size_t start = first; start < last; start += kBlock) {
+      const std::size_t count = std::min(kBlock, last - start);
+      if (!ReadBlock(start, count, shifts, buffers, in)) return false;
+      if (kernel(in, values, count, start) != 0) return false;
+      WriteSlots(out_.subspan(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(start) + outShift), count),
+                 std::span<const double>(values, count));
+    }
+    return true;
+  }
+
+  // The same without an output: bad = kernel(in, count, start).
+  template <class Kernel>
+  bool Scan(std::size_t first, std::size_t last, std::initializer_list<std::ptrdiff_t> shifts, Kernel&& kernel) {
+    if (!ok_ || shifts.size() != inputs_ || !Fits(first, last, shifts, 0, false)) return false;
+    alignas(64) double buffers[kMaxInputs + 1][kStride];
+    const double* in[kMaxInputs] = {};
+    for (std::size_t start = first; start < last; start += kBlock) {
+      const std::size_t count = std::min(kBlock, last - start);
+      if (!ReadBlock(start, count, shifts, buffers, in)) return false;
+      if (kernel(in, count, start) != 0) return false;
+    }
+    return true;
+  }
+
+ private:
+  bool Fits(std::size_t first, std::size_t last, std::initializer_list<std::ptrdiff_t> shifts, std::ptrdiff_t outShift,
+            bool output) const noexcept;
+  bool ReadBlock(std::size_t start, std::size_t count, std::initializer_list<std::ptrdiff_t> shifts,
+                 double (&buffers)[kMaxInputs + 1][kStride], const double* (&in)[kMaxInputs]) const noexcept;
+
+  bool ok_ = false;
+  std::size_t inputs_ = 0;
+  std::span<const platform::automation::Variant> in_[kMaxInputs];
+  std::span<platform::automation::Variant> out_;
+};
+
+// The running extremes of the level methods in one pass over the arrays of highs and lows
+// (one-dimensional, at least one element each): maxH from the first high on, replaced by every
+// greater high, and minL likewise from the first low. False when an element is no finite
+// Double, or where an extreme is 0, whose sign depends on which zero came first (the element
+// path then decides).
+bool PlainHighLow(const platform::automation::Variant& high, const platform::automation::Variant& low, double& maxH,
+                  double& minL);
+
 // Whether a Variant holds a one-dimensional array whose every element is a finite Double; the
 // values go to `out`.
 bool ReadPlain(const platform::automation::Variant& v, std::vector<double>& out);
@@ -106,8 +197,5 @@ inline void TrackFinite(std::uint64_t& bad, double x) noexcept { bad |= std::bit
 
 // Whether every value is a finite Double or a mark.
 bool Writable(std::span<const double> values) noexcept;
-
-// values[k] to output element k (from the lower bound), marks as they say.
-void WriteSlots(std::span<platform::automation::Variant> out, std::span<const double> values);
 
 }  // namespace tavex::detail

@@ -46,45 +46,52 @@ double Class1::SeriesChange(Variant& InpArray, Variant& OutMas, std::int32_t& La
   return SeriesFrame(OutMas, [&] {
     state_.CheckCode = MyProvError_(InpArray, OutMas, Lag);
     if (state_.CheckCode != 0) return state_.ResultCode = state_.CheckCode;
-    if (PlainPath path{OutMas, {&InpArray}}) {
-      const std::vector<double>& x = path.In(0);
-      std::vector<double>& out = path.Slots();
-      const auto lag = static_cast<std::size_t>(Lag);
+    if (BlockPath path{OutMas, {&InpArray, &InpArray}}) {
+      const auto lag = static_cast<std::ptrdiff_t>(Lag);
       const double divisor = Lag;
       // Aligned at the upper bounds: the window ending at input j goes to output j + shift,
-      // as far down as either array reaches.
-      const std::size_t n = x.size(), m = out.size();
-      const std::size_t windows = std::min(n - lag + 1, m);
-      const double* last = x.data() + (n - windows);
-      const double* first = last - (lag - 1);
-      double* o = out.data() + (m - windows);
-      std::fill(out.begin(), out.end() - static_cast<std::ptrdiff_t>(windows), mark::Keep());
-      std::uint64_t bad = 0;
+      // as far down as either array reaches. Point k is the k-th of those windows.
+      const std::size_t n = path.InCount(0), m = path.OutCount();
+      const std::size_t windows = std::min(n - static_cast<std::size_t>(lag) + 1, m);
+      const auto last = static_cast<std::ptrdiff_t>(n - windows), first = last - (lag - 1);
+      const auto at = static_cast<std::ptrdiff_t>(m - windows);
+      const auto run = [&](auto value) {
+        return path.Run(0, windows, {last, first}, at,
+                        [&](const double* const* in, double* o, std::size_t count, std::size_t) {
+                          const double* __restrict f = in[1];
+                          const double* __restrict l = in[0];
+                          double* __restrict v = o;
+                          std::uint64_t bad = 0;
+                          for (std::size_t k = 0; k < count; ++k) v[k] = value(f[k], l[k], bad);
+                          return bad;
+                        });
+      };
+      bool done = false;
       switch (kind) {
         case ChangeKind::Change:
-          for (std::size_t k = 0; k < windows; ++k) {
-            o[k] = last[k] - first[k];
-            TrackFinite(bad, o[k]);
-          }
+          done = run([](double f, double l, std::uint64_t& bad) {
+            const double v = l - f;
+            TrackFinite(bad, v);
+            return v;
+          });
           break;
         case ChangeKind::Percent:
-          for (std::size_t k = 0; k < windows; ++k) {
-            const double f = first[k], l = last[k];
-            o[k] = f != 0 && l != 0 ? (l * 100.0) / f - 100.0 : mark::Integer(0);
-            if (f != 0 && l != 0) TrackFinite(bad, o[k]);
-          }
+          done = run([](double f, double l, std::uint64_t& bad) {
+            if (f == 0 || l == 0) return mark::Integer(0);
+            const double v = (l * 100.0) / f - 100.0;
+            TrackFinite(bad, v);
+            return v;
+          });
           break;
         case ChangeKind::Velocity:
-          for (std::size_t k = 0; k < windows; ++k) {
-            o[k] = (last[k] - first[k]) / divisor;
-            TrackFinite(bad, o[k]);
-          }
+          done = run([divisor](double f, double l, std::uint64_t& bad) {
+            const double v = (l - f) / divisor;
+            TrackFinite(bad, v);
+            return v;
+          });
           break;
       }
-      if (bad == 0) {
-        path.CommitChecked();
-        return state_.ResultCode = 0;
-      }
+      if (done) return state_.ResultCode = 0;
     }
     const SafeArray& in = InpArray.Array();
     SafeArray& out = OutMas.Array();

@@ -32,16 +32,19 @@ double Class1::LagValueSingle_(Variant& InpArray, Variant& OutMas, std::int32_t&
     const std::int64_t n = ib.Count();
     if (Lag < 1) return state_.ResultCode = Pack(codes::PeriodBelow1, 1, Lag);
     if (n < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);
-    if (PlainPath path{OutMas, {&InpArray}}; path && static_cast<std::int64_t>(path.Slots().size()) > Lag) {
-      const std::vector<double>& x = path.In(0);
+    if (BlockPath path{OutMas, {&InpArray}}; path && static_cast<std::int64_t>(path.OutCount()) > Lag) {
       const auto lag = static_cast<std::size_t>(Lag);
-      const std::size_t copied = std::min(x.size() - lag + 1, path.Slots().size() - lag);
-      // The Nulls, then the finite inputs themselves: nothing to check, no slots to fill.
-      std::vector<double>& nulls = path.Work();
-      nulls.assign(lag, mark::Null());
-      path.CommitValues(0, nulls);
-      path.CommitValues(lag, std::span<const double>(x).first(copied));
-      return state_.ResultCode = 0;
+      const std::size_t copied = std::min(path.InCount(0) - lag + 1, path.OutCount() - lag);
+      // The finite inputs themselves, then the Nulls in front of them.
+      const auto copy = [](const double* const* in, double* out, std::size_t count, std::size_t) -> std::uint64_t {
+        std::copy(in[0], in[0] + count, out);
+        return 0;
+      };
+      if (path.Run(0, copied, {0}, static_cast<std::ptrdiff_t>(lag), copy)) {
+        SafeArray& out = OutMas.Array();
+        for (std::int64_t j = ob.lower; j < std::int64_t{ob.lower} + Lag; ++j) out.At(static_cast<std::int32_t>(j)) = Variant::Null();
+        return state_.ResultCode = 0;
+      }
     }
     const SafeArray& in = InpArray.Array();
     SafeArray& out = OutMas.Array();

@@ -27,8 +27,8 @@ double Class1::DeMarksPivotPointsSingle_(Variant& OpenRange, Variant& HighRange,
     const SafeArray& close = CloseRange.Array();
     // The extremes start from the first value given, so that series of any level count.
     double maxH = 0, minL = 0;
-    if (PlainPath path{OutMas, {&HighRange, &LowRange}}; path && hb.lower == obd.lower && lb.lower == obd.lower) {
-      PlainExtremes(path.In(0), path.In(1), maxH, minL);
+    if (hb.lower == obd.lower && lb.lower == obd.lower && PlainHighLow(HighRange, LowRange, maxH, minL)) {
+      // Both read in one pass each, straight from the arrays.
     } else {
       maxH = StartOfExtreme(high, hb.lower, hb.upper, -1);
       minL = StartOfExtreme(low, lb.lower, lb.upper, 999999999);

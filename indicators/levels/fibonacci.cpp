@@ -41,17 +41,12 @@ double Class1::FibonacciLevels(Variant& HighRange, Variant& LowRange, Variant& C
     const auto kind = static_cast<LevelSet>(set);
     const std::int32_t size = kind == LevelSet::Retracement ? 6 : kind == LevelSet::Extensions ? 20 : 3;
     if (ob.Count() >= size) {
-      if (PlainPath path{OutMas, {&HighRange, &LowRange}}) {
-        const std::vector<double>& h = path.In(0);
-        const std::vector<double>& l = path.In(1);
-        double maxH = h[0], minL = l[0];
-        for (double v : h)
-          if (maxH < v) maxH = v;
-        for (double v : l)
-          if (minL > v) minL = v;
+      double maxH = 0, minL = 0;
+      if (PlainHighLow(HighRange, LowRange, maxH, minL)) {
         const std::vector<double> levels = Levels(kind, maxH, minL);
-        std::copy(levels.begin(), levels.end(), path.Out().begin());
-        if (path.Commit()) return state_.ResultCode = 0;
+        SafeArray& out = OutMas.Array();
+        for (std::size_t e = 0; e < levels.size(); ++e) PutDouble(out, ob.lower + static_cast<std::int64_t>(e), levels[e]);
+        return state_.ResultCode = 0;
       }
     } else {
       OutMas = Variant(SafeArray::Vector(1, size));

@@ -127,21 +127,19 @@ double Class1::MedianPriceSingle_(Variant& HighRange, Variant& LowRange, Variant
     const Bounds hb = BoundsOf(HighRange), lb = BoundsOf(LowRange), ob = BoundsOf(OutMas);
     if (hb.Count() != lb.Count() || hb.Count() != ob.Count())
       return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
-    if (PlainPath path{OutMas, {&HighRange, &LowRange}}; path && hb.lower == lb.lower) {
-      const std::vector<double>& h = path.In(0);
-      const std::vector<double>& l = path.In(1);
-      std::vector<double>& out = path.Slots();
-      std::uint64_t bad = 0;
-      const double *hp = h.data(), *lp = l.data();
-      double* op = out.data();
-      for (std::size_t k = 0, n = h.size(); k < n; ++k) {
-        op[k] = (hp[k] + lp[k]) / 2;
-        TrackFinite(bad, op[k]);
-      }
-      if (bad == 0) {
-        path.CommitChecked();
-        return state_.ResultCode = 0;
-      }
+    if (BlockPath path{OutMas, {&HighRange, &LowRange}}; path && hb.lower == lb.lower) {
+      const auto median = [](const double* const* in, double* o, std::size_t count, std::size_t) {
+        const double* __restrict h = in[0];
+        const double* __restrict l = in[1];
+        double* __restrict v = o;
+        std::uint64_t bad = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+          v[k] = (h[k] + l[k]) / 2;
+          TrackFinite(bad, v[k]);
+        }
+        return bad;
+      };
+      if (path.Run(0, path.InCount(0), {0, 0}, 0, median)) return state_.ResultCode = 0;
     }
     const SafeArray& high = HighRange.Array();
     const SafeArray& low = LowRange.Array();
@@ -194,7 +192,8 @@ double Class1::HiLoClAll1_(Variant& HighRange, Variant& LowRange, Variant& Close
 // One loop per selector of HiLoClAll1Single_, each a plain loop over the bars: the levels
 // into op, and 0 back while every level it forms is finite.
 template <int s>
-std::uint64_t BarLevels(const double* hp, const double* lp, const double* cp, double* op, std::size_t n) {
+std::uint64_t BarLevels(const double* __restrict hp, const double* __restrict lp, const double* __restrict cp,
+                        double* __restrict op, std::size_t n) {
   std::uint64_t b = 0;
   for (std::size_t k = 0; k < n; ++k) {
     const double p = ((hp[k] + lp[k]) + cp[k]) / 3;
@@ -245,35 +244,31 @@ double Class1::HiLoClAll1Single_(Variant& HighRange, Variant& LowRange, Variant&
     if (pr == 0) return state_.ResultCode = 0;
 
     if (pr <= 13) {
-      if (PlainPath path{OutMas, {&HighRange, &LowRange, &CloseRange}};
+      if (BlockPath path{OutMas, {&HighRange, &LowRange, &CloseRange}};
           path && cb.lower == hb.lower && cb.lower == lb.lower) {
-        const std::vector<double>& h = path.In(0);
-        const std::vector<double>& l = path.In(1);
-        const std::vector<double>& c = path.In(2);
-        std::vector<double>& out = path.Slots();
-        std::uint64_t bad = 0;
         const auto run = [&](auto selector) {
-          bad |= BarLevels<decltype(selector)::value>(h.data(), l.data(), c.data(), out.data(), c.size());
+          return path.Run(0, path.InCount(0), {0, 0, 0}, 0,
+                          [](const double* const* in, double* o, std::size_t count, std::size_t) {
+                            return BarLevels<decltype(selector)::value>(in[0], in[1], in[2], o, count);
+                          });
         };
+        bool done = false;
         switch (pr) {
-          case 1: run(std::integral_constant<int, 1>{}); break;
-          case 2: run(std::integral_constant<int, 2>{}); break;
-          case 3: run(std::integral_constant<int, 3>{}); break;
-          case 4: run(std::integral_constant<int, 4>{}); break;
-          case 5: run(std::integral_constant<int, 5>{}); break;
-          case 6: run(std::integral_constant<int, 6>{}); break;
-          case 7: run(std::integral_constant<int, 7>{}); break;
-          case 8: run(std::integral_constant<int, 8>{}); break;
-          case 9: run(std::integral_constant<int, 9>{}); break;
-          case 10: run(std::integral_constant<int, 10>{}); break;
-          case 11: run(std::integral_constant<int, 11>{}); break;
-          case 12: run(std::integral_constant<int, 12>{}); break;
-          default: run(std::integral_constant<int, 13>{}); break;
+          case 1: done = run(std::integral_constant<int, 1>{}); break;
+          case 2: done = run(std::integral_constant<int, 2>{}); break;
+          case 3: done = run(std::integral_constant<int, 3>{}); break;
+          case 4: done = run(std::integral_constant<int, 4>{}); break;
+          case 5: done = run(std::integral_constant<int, 5>{}); break;
+          case 6: done = run(std::integral_constant<int, 6>{}); break;
+          case 7: done = run(std::integral_constant<int, 7>{}); break;
+          case 8: done = run(std::integral_constant<int, 8>{}); break;
+          case 9: done = run(std::integral_constant<int, 9>{}); break;
+          case 10: done = run(std::integral_constant<int, 10>{}); break;
+          case 11: done = run(std::integral_constant<int, 11>{}); break;
+          case 12: done = run(std::integral_constant<int, 12>{}); break;
+          default: done = run(std::integral_constant<int, 13>{}); break;
         }
-        if (bad == 0) {
-          path.CommitChecked();
-          return state_.ResultCode = 0;
-        }
+        if (done) return state_.ResultCode = 0;
       }
     }
 

@@ -61,6 +61,88 @@ void Class1::SarWalk(std::int64_t n, double sar, double ep, double step, double 
   }
 }
 
+namespace {
+
+// The walk of ParabolicSARIndicatorSingle_ on Doubles, one block of points after another: the
+// private operations as they are, with their overflow checks gathered in `bad`.
+struct PlainSar {
+  double step, maximum;
+  double sar = 0, ep = 0, af = 0;
+  int d = 1, d0 = 1;
+  double h1 = 0, h2 = 0, l1 = 0, l2 = 0;  // the prices one and two points back
+
+  std::uint64_t Block(const double* h, const double* l, double* out, std::size_t count, std::size_t start) {
+    // The state in locals while the block runs: the output cannot change it behind the loop.
+    PlainSar s = *this;
+    const std::uint64_t bad = s.Walk(h, l, out, count, start);
+    *this = s;
+    return bad;
+  }
+
+  std::uint64_t Walk(const double* __restrict h, const double* __restrict l, double* __restrict out, std::size_t count,
+                     std::size_t start) {
+    std::uint64_t bad = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t p = start + k;  // point p + 1
+      const double hp = h[k], lp = l[k];
+      if (p < 5) {
+        // The lowest low and the highest high of points 1 to 5 start the walk.
+        if (p == 0) {
+          sar = lp;
+          ep = hp;
+        } else {
+          if (sar > lp) sar = lp;
+          if (ep < hp) ep = hp;
+        }
+        if (p == 4) af = Factor(0, 1, 1, ep, 0, bad);
+        out[k] = mark::Keep();
+      } else {
+        const double low = l1 < l2 ? l1 : l2;
+        const double high = h1 > h2 ? h1 : h2;
+        const double increment = (ep - sar) * af;
+        TrackFinite(bad, ep - sar);
+        TrackFinite(bad, increment);
+        if (d != d0) {
+          sar = ep;
+        } else {
+          const double x = sar + increment;
+          TrackFinite(bad, x);
+          if (d == 1) sar = x >= low ? low : x;
+          else sar = x <= high ? high : x;
+        }
+        out[k] = sar;
+        const double ep0 = ep;
+        if (d == 1) ep = hp > ep ? hp : ep;
+        else if (d == -1) ep = lp < ep ? lp : ep;
+        d0 = d;
+        if (d == 1) d = lp > sar ? 1 : -1;
+        else d = hp >= sar ? 1 : -1;
+        af = Factor(af, d, d0, ep, ep0, bad);
+      }
+      h2 = h1;
+      h1 = hp;
+      l2 = l1;
+      l1 = lp;
+    }
+    return bad;
+  }
+
+  double Factor(double a, int dir, int before, double e, double e0, std::uint64_t& bad) const {
+    double candidate;
+    if (dir != before) {
+      candidate = step;
+    } else if (dir == 1 ? e > e0 : e < e0) {
+      candidate = a + step;
+      TrackFinite(bad, candidate);
+    } else {
+      candidate = a;
+    }
+    return candidate <= maximum ? candidate : maximum;
+  }
+};
+
+}  // namespace
+
 double Class1::ParabolicSARIndicatorSingle_(Variant& HighPrices, Variant& LowPrices, Variant& OutMas,
                                             Variant AccFactor, Variant MaxFactor, bool& Expert) {
   return SeriesFrame(OutMas, [&] {
@@ -70,6 +152,23 @@ double Class1::ParabolicSARIndicatorSingle_(Variant& HighPrices, Variant& LowPri
     const std::int64_t n = hb.Count();
     if (lb.Count() != n || ob.Count() != n) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
     std::vector<double> stops(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)));
+
+    // Stop levels straight from the prices to the output, the walk on Doubles in blocks, its
+    // checks gathered instead of raised. Point positions past 32766 overflow on the element path.
+    if (!Expert && n >= 5 && n <= 32766) {
+      if (BlockPath path{OutMas, {&HighPrices, &LowPrices}}) {
+        PlainSar walk{0, 0};
+        const auto kernel = [&](const double* const* in, double* o, std::size_t count, std::size_t start) {
+          // The factors are converted once the start values are read, as on the element path.
+          if (start == 0) {
+            walk.step = pa::CDbl(Checked(AccFactor));
+            walk.maximum = pa::CDbl(Checked(MaxFactor));
+          }
+          return walk.Block(in[0], in[1], o, count, start);
+        };
+        if (path.Run(0, static_cast<std::size_t>(n), {0, 0}, 0, kernel)) return state_.ResultCode = 0;
+      }
+    }
 
     bool done = false;
     if (PlainPath path{OutMas, {&HighPrices, &LowPrices}}; path && n >= 5) {
@@ -105,7 +204,9 @@ double Class1::ParabolicSARIndicatorSingle_(Variant& HighPrices, Variant& LowPri
         const Variant& hp = El(high, hb.lower + p - 1);
         if (Holds(pa::Lt(Variant(ep), hp))) ep = pa::CDbl(hp);
       }
-      SarWalk(n, sar, ep, pa::CDbl(Checked(AccFactor)), pa::CDbl(Checked(MaxFactor)), H, L, stops);
+      const double step = pa::CDbl(Checked(AccFactor));
+      const double maximum = pa::CDbl(Checked(MaxFactor));
+      SarWalk(n, sar, ep, step, maximum, H, L, stops);
     }
     SafeArray& out = OutMas.Array();
     for (std::int64_t p = 6; p <= n; ++p) {

@@ -113,6 +113,7 @@ double Class1::VolumeAll7Single_(Variant& CloseRange, Variant& OutMas, std::int3
             u = u - up(p - lag);
             d = d - down(p - lag);
             const double total = u + d;
+            TrackFinite(bad, total);
             o[p] = total != 0 ? (u - d) * 100 / total : mark::Integer(0);
             TrackFinite(bad, o[p] == o[p] ? o[p] : 0.0);
           }
