@@ -116,10 +116,17 @@ void ChartControl::Changed() {
   }
 }
 
+const automation::EventInterface& ChartControl::EventsInterface() {
+  static const automation::EventInterface events("__ChartControl", {{"Repainted", 1, {}}});
+  return events;
+}
+
 void ChartControl::Paint() {
   pending_ = false;
   ++repaints_;
   Repainted.Raise(Index());
+  std::vector<automation::Variant> args;
+  events_.Raise(1, args);
 }
 
 void ChartControl::SaveDesign() {

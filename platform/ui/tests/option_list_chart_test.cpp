@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/automation/convert.h"
+#include "platform/automation/dispatch.h"
+#include "platform/automation/error.h"
 #include "platform/ui/chart_control.h"
 #include "platform/ui/errors.h"
 #include "ui_test_support.h"
@@ -224,6 +226,65 @@ TEST_F(ChartControlTest, RepaintsOnceWhileSuspended) {
   EXPECT_EQ(ErrorOf([&] { group.PointsCount(-1); }), errnum::InvalidPropertyValue);
   EXPECT_EQ(ErrorOf([&] { f.Chart.ChartGroups(3); }), 381);
   EXPECT_EQ(f.Chart.DisplayText(), "Epoch: 1");
+}
+
+// An object that handles the chart's events, as code holding the chart `WithEvents` does: it
+// notes the header each painting shows, and can be told to fail.
+class ChartWatcher : public pa::Object {
+ public:
+  ChartWatcher(const ChartControl& chart, std::string& log) : chart_(chart), log_(log) {}
+  bool fail = false;
+
+  const pa::ClassInfo* GetClassInfo() const override {
+    static const pa::ClassInfo info = pa::ClassInfo::Builder<ChartWatcher>("ChartWatcher")
+                                          .Method("Repainted", 1,
+                                                  [](ChartWatcher& self) {
+                                                    self.log_ += "sink(" + self.chart_.DisplayText() + ");";
+                                                    if (self.fail) pa::RaiseError(5);
+                                                  })
+                                          .Build();
+    return &info;
+  }
+
+ private:
+  const ChartControl& chart_;
+  std::string& log_;
+};
+
+TEST_F(ChartControlTest, ConnectedSinksHandleTheRepaintNotice) {
+  struct frmChart : Form {
+    frmChart() : Form("frmChart") { Chart.Repainted = [this] { log += "handler;"; }; }
+    ChartControl Chart{*this, "Chart"};
+    std::string log;
+  } f;
+  Load(f);
+  const pa::Ref<ChartWatcher> watcher = pa::MakeRef<ChartWatcher>(f.Chart, f.log);
+  const pa::EventSource::Cookie object = f.Chart.Events().Advise(watcher);
+  f.Chart.Events().Advise([&](const pa::EventInfo& event, std::vector<pa::Variant>&) { f.log += "callback(" + event.name + ");"; });
+
+  // A suspended drawing reaches every sink once, when it resumes, and in the order they connected.
+  f.Chart.IsBatched(true);
+  f.Chart.ChartGroups(1).SeriesCount(2);
+  f.Chart.ChartGroups(1).PointsCount(5);
+  f.Chart.HeaderText("Network created");
+  EXPECT_EQ(f.log, "");
+  f.Chart.IsBatched(false);
+  EXPECT_EQ(f.log, "handler;sink(Network created);callback(Repainted);");
+
+  // A failing sink: the error reaches the code that changed the chart, the change itself stands
+  // and the sinks after it are not called.
+  f.log.clear();
+  watcher->fail = true;
+  EXPECT_EQ(ErrorOf([&] { f.Chart.HeaderText("Epoch: 1"); }), 5);
+  EXPECT_EQ(f.log, "handler;sink(Epoch: 1);");
+  EXPECT_EQ(f.Chart.HeaderText(), "Epoch: 1");
+  EXPECT_EQ(f.Chart.Repaints(), 2);
+
+  // Disconnected, the object hears nothing more.
+  f.log.clear();
+  EXPECT_TRUE(f.Chart.Events().Unadvise(object));
+  f.Chart.ChartGroups(1).SeriesCount(0);
+  EXPECT_EQ(f.log, "handler;callback(Repainted);");
 }
 
 }  // namespace

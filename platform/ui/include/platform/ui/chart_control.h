@@ -5,12 +5,17 @@
 // Repainting: every change paints the chart at once, unless painting is suspended
 // (`IsBatched` True); then the changes collect and the chart paints once when the suspension
 // ends. `Repaints` counts the paintings and `Repainted` is raised after each.
+//
+// Events: the form's code assigns a handler to `Repainted`; automation objects (and C++
+// callbacks) connect through `Events()`, whose interface names the same events. Each painting
+// calls the handler first, then the connected sinks in the order they connected.
 #pragma once
 
 #include <array>
 #include <string>
 #include <vector>
 
+#include "platform/automation/event_source.h"
 #include "platform/ui/controls.h"
 
 namespace platform::ui {
@@ -60,6 +65,12 @@ class ChartControl : public Control {
   int Repaints() const noexcept { return repaints_; }
   Event<> Repainted;
 
+  // The chart's outgoing interface "__ChartControl": Repainted (DISPID 1, no arguments).
+  static const automation::EventInterface& EventsInterface();
+  // The chart's connection point. A sink handles an event through a method of the event's name;
+  // an error it raises reaches the code whose change painted the chart.
+  automation::EventSource& Events() noexcept { return events_; }
+
   std::string DisplayText() const override { return header_; }
 
  protected:
@@ -78,6 +89,7 @@ class ChartControl : public Control {
   bool batched_ = false;
   bool pending_ = false;
   int repaints_ = 0;
+  automation::EventSource events_{EventsInterface()};
   struct Design {
     std::array<ChartGroup, 2> groups;
     std::string header;
