@@ -66,12 +66,21 @@ void Elastic::Move(float left, float top, float width, float height) {
 void Elastic::Layout() {
   Touch();
   if (!s_.rows.empty()) {
+    float fixed = 0;
+    int elastic = 0;
+    for (const Row& r : s_.rows) {
+      if (r.elastic) ++elastic;
+      else fixed += r.height;
+    }
+    const float share = elastic == 0 ? 0 : std::max(0.0f, (Height() - fixed) / static_cast<float>(elastic));
     float top = 0;
     for (std::size_t row = 0; row < s_.rows.size(); ++row) {
+      Row& r = s_.rows[row];
+      if (r.elastic) r.height = share;
       for (const auto& [control, in] : s_.in_row) {
-        if (in == static_cast<int>(row) && control->Container() == this) Place(*control, 0, top, Width(), s_.rows[row]);
+        if (in == static_cast<int>(row) && control->Container() == this) Place(*control, 0, top, Width(), r.height);
       }
-      top += s_.rows[row];
+      top += r.height;
     }
     return;
   }
@@ -111,25 +120,36 @@ int Elastic::Rows() const {
 void Elastic::Rows(int count) {
   if (count < 0) BadValue();
   Touch();
-  s_.rows.resize(static_cast<std::size_t>(count), 0);
+  s_.rows.resize(static_cast<std::size_t>(count));
   std::erase_if(s_.in_row, [&](const auto& placed) { return placed.second >= count; });
   Layout();
 }
+std::size_t Elastic::CheckRow(int row) const {
+  if (row < 0 || row >= static_cast<int>(s_.rows.size())) OutOfRange();
+  return static_cast<std::size_t>(row);
+}
 float Elastic::RowHeight(int row) const {
   Touch();
-  if (row < 0 || row >= static_cast<int>(s_.rows.size())) OutOfRange();
-  return s_.rows[static_cast<std::size_t>(row)];
+  return s_.rows[CheckRow(row)].height;
 }
 void Elastic::RowHeight(int row, float twips) {
   if (twips < 0) BadValue();
   Touch();
-  if (row < 0 || row >= static_cast<int>(s_.rows.size())) OutOfRange();
-  s_.rows[static_cast<std::size_t>(row)] = twips;
+  s_.rows[CheckRow(row)] = Row{twips, false};
+  Layout();
+}
+bool Elastic::RowElastic(int row) const {
+  Touch();
+  return s_.rows[CheckRow(row)].elastic;
+}
+void Elastic::RowElastic(int row, bool elastic) {
+  Touch();
+  s_.rows[CheckRow(row)].elastic = elastic;
   Layout();
 }
 void Elastic::PlaceInRow(Control& control, int row) {
   Touch();
-  if (row < 0 || row >= static_cast<int>(s_.rows.size())) OutOfRange();
+  CheckRow(row);
   if (control.Container() != this) BadCall();
   std::erase_if(s_.in_row, [&](const auto& placed) { return placed.first == &control; });
   s_.in_row.emplace_back(&control, row);
@@ -138,7 +158,7 @@ void Elastic::PlaceInRow(Control& control, int row) {
 float Elastic::RowsHeight() const {
   Touch();
   float sum = 0;
-  for (float h : s_.rows) sum += h;
+  for (const Row& r : s_.rows) sum += r.height;
   return sum;
 }
 

@@ -210,40 +210,4 @@ void OptionList::CopyFrom(const Control& other) {
   items_ = static_cast<const OptionList&>(other).items_;
 }
 
-// ElasticSizer
-
-ElasticSizer::ElasticSizer(Form& form, std::string name, int index) : Control(form, std::move(name), index) {}
-
-void ElasticSizer::Add(Control& child, bool fixed_height) {
-  if (&child.Parent() != &Parent() || &child == this) {
-    RaiseUi(errnum::InvalidProcedureCall, "Invalid procedure call or argument");
-  }
-  children_.push_back({&child, fixed_height});
-}
-
-void ElasticSizer::Move(float left, float top, float width, float height) {
-  Width(width);  // a negative size raises 380 before anything moves
-  Height(height);
-  Left(left);
-  Top(top);
-  float fixed = 0;
-  int elastic = 0;
-  for (const Child& c : children_) {
-    if (!c.control->Visible()) continue;
-    if (c.fixed) fixed += c.control->Height();
-    else ++elastic;
-  }
-  const float share = elastic == 0 ? 0 : std::max(0.0f, (height - fixed) / static_cast<float>(elastic));
-  float y = 0;
-  for (const Child& c : children_) {
-    if (!c.control->Visible()) continue;
-    c.control->Left(0);
-    c.control->Top(y);
-    c.control->Width(width);
-    if (!c.fixed) c.control->Height(share);
-    y += c.control->Height();
-  }
-  ResizeChildren.Raise(Index());
-}
-
 }  // namespace platform::ui

@@ -117,6 +117,37 @@ TEST_F(ContainersTest, RowsStackAndARowOfHeightZeroCollapses) {
   EXPECT_EQ(ErrorOf([&] { ela.PlaceInRow(stray, 0); }), errnum::InvalidProcedureCall);
 }
 
+TEST_F(ContainersTest, ElasticRowsShareWhatTheFixedRowsLeave) {
+  frmRows form;
+  Load(form);
+  Elastic& ela = form.elaControls;
+  ela.Rows(3);
+  ela.PlaceInRow(form.fraNN, 0);
+  ela.PlaceInRow(form.fraPredict, 1);
+  ela.PlaceInRow(form.picChart, 2);
+  ela.RowElastic(0, true);
+  ela.RowElastic(1, true);
+  ela.RowHeight(2, 2250);
+  ela.Move(0, 0, 4650, 6250);
+  EXPECT_EQ(form.fraNN.Height(), 2000);
+  EXPECT_EQ(form.fraPredict.Top(), 2000);
+  EXPECT_EQ(form.picChart.Top(), 4000);
+  EXPECT_EQ(ela.RowHeight(1), 2000);  // an elastic row reads its share
+  EXPECT_EQ(ela.RowsHeight(), 6250);
+
+  // Giving an elastic row a height fixes it; the other elastic row takes the rest.
+  ela.RowHeight(0, 1000);
+  EXPECT_FALSE(ela.RowElastic(0));
+  EXPECT_EQ(form.fraPredict.Top(), 1000);
+  EXPECT_EQ(form.fraPredict.Height(), 3000);
+
+  // Fixed rows taller than the container leave the elastic row nothing, not a negative height.
+  ela.Move(0, 0, 4650, 2000);
+  EXPECT_EQ(form.fraPredict.Height(), 0);
+  EXPECT_EQ(form.picChart.Top(), 1000);
+  EXPECT_EQ(ErrorOf([&] { ela.RowElastic(3, true); }), automation::errnum::SubscriptOutOfRange);
+}
+
 class frmTabs : public Form {
  public:
   frmTabs() : Form("frmTabs") {

@@ -9,6 +9,7 @@
 #include "platform/automation/dispatch.h"
 #include "platform/automation/error.h"
 #include "platform/ui/chart_control.h"
+#include "platform/ui/containers.h"
 #include "platform/ui/errors.h"
 #include "ui_test_support.h"
 
@@ -21,7 +22,7 @@ using OptionListTest = testing::UiTest;
 using ChartControlTest = testing::UiTest;
 
 // An options dialog as the clustering add-in builds one: an option list above a button bar in
-// an elastic sizer, the handlers keeping a drop-down's code in step and checking typed numbers.
+// an elastic container, the handlers keeping a drop-down's code in step and checking typed numbers.
 class frmOptions : public Form {
  public:
   frmOptions() : Form("frmOptions") {
@@ -46,8 +47,14 @@ class frmOptions : public Form {
     suiOptions.Add("DRAWCHARTS", "Draw charts", OptionKind::CheckBox).Ticked = true;
     suiButtons.Add("CLASSIFY", "Clusterize", OptionKind::Button);
     suiButtons.Add("CLOSE", "Close", OptionKind::Button);
-    elaAll.Add(suiOptions, false);
-    elaAll.Add(suiButtons, true);
+    // The list takes the height the button bar leaves.
+    suiOptions.Container(&elaAll);
+    suiButtons.Container(&elaAll);
+    elaAll.Rows(2);
+    elaAll.RowElastic(0, true);
+    elaAll.RowHeight(1, suiButtons.Height());
+    elaAll.PlaceInRow(suiOptions, 0);
+    elaAll.PlaceInRow(suiButtons, 1);
 
     suiOptions.Click = [this](OptionItem& item) { log += "Click(" + item.Key() + ");"; };
     suiOptions.Browse = [this](OptionItem& item) {
@@ -77,7 +84,7 @@ class frmOptions : public Form {
       Tag(item.Key());
       Hide();
     };
-    elaAll.ResizeChildren = [this] {
+    elaAll.Resize = [this] {
       log += "Resized;";
       // Each statement on its own: a width that goes negative fails and the next still runs.
       for (const auto& [key, margin] : {std::pair{"INPUTS", 1485.0f}, std::pair{"CLUSTERS", 1365.0f},
@@ -92,7 +99,7 @@ class frmOptions : public Form {
   }
 
   std::string log;
-  ElasticSizer elaAll{*this, "elaAll"};
+  Elastic elaAll{*this, "elaAll"};
   OptionList suiOptions{*this, "suiOptions"};
   OptionList suiButtons{*this, "suiButtons"};
 };
@@ -169,7 +176,7 @@ TEST_F(OptionListTest, InputTheUserCannotGive) {
   EXPECT_EQ(ErrorOf([&] { f.suiOptions.Item("INPUTS").Width(-1); }), errnum::InvalidPropertyValue);
 }
 
-TEST_F(OptionListTest, ElasticSizerLaysOutAndNotifies) {
+TEST_F(OptionListTest, TheElasticContainerLaysOutAndNotifies) {
   frmOptions f;
   Load(f);
   f.elaAll.Move(0, 0, 4425, 2055);

@@ -13,9 +13,11 @@ namespace platform::ui {
 // changes, and tells its code so through Resize. Without rows it keeps its controls in
 // proportion: each control's place and size scale with the container's size against the places
 // and size they had at its first layout once the form is loaded (their design places). With rows
-// (`Rows`), the rows stack from the top, each as high as its `RowHeight`, and the controls placed
-// in a row fill it; a row of height 0 is collapsed and its controls get no height. An elastic
-// container inside another is laid out in turn.
+// (`Rows`), the rows stack from the top and the controls placed in a row fill it. A row is
+// either of fixed height (`RowHeight`) or elastic (`RowElastic`): the elastic rows share equally
+// what the fixed rows leave of the container's height, never below 0 (an option list above a
+// button bar of fixed height). A row of height 0 is collapsed and its controls get no height.
+// An elastic container inside another is laid out in turn.
 //
 // The size changes through `Move` or, for a container that fills its form (`FillsForm`), with
 // the form's size. Setting Width or Height directly moves nothing.
@@ -30,13 +32,16 @@ class Elastic : public Frame {
   bool FillsForm() const;
   void FillsForm(bool fills);
 
-  // Row layout: the number of rows (0: proportional layout), each row's height in twips
-  // (negative heights and rows outside 0 to Rows - 1 raise 380 and 9). Changing a height lays the
-  // rows out again.
+  // Row layout: the number of rows (0: proportional layout; new rows are fixed, of height 0),
+  // each row's height in twips (negative heights and rows outside 0 to Rows - 1 raise 380 and 9).
+  // An elastic row's height is its share at the last layout; giving it a height fixes it, and
+  // making it elastic shares the height again. Each change lays the rows out again.
   int Rows() const;
   void Rows(int count);
   float RowHeight(int row) const;
   void RowHeight(int row, float twips);
+  bool RowElastic(int row) const;
+  void RowElastic(int row, bool elastic);
   // Puts a control held by this container into a row (9 outside the rows, 5 for a control
   // that the container does not hold).
   void PlaceInRow(Control& control, int row);
@@ -59,9 +64,14 @@ class Elastic : public Frame {
     float left, top, width, height;
   };
   void Place(Control& control, float left, float top, float width, float height);
+  std::size_t CheckRow(int row) const;
+  struct Row {
+    float height = 0;
+    bool elastic = false;
+  };
   struct State {
     bool fills_form = false;
-    std::vector<float> rows;
+    std::vector<Row> rows;
     std::vector<std::pair<Control*, int>> in_row;
     bool measured = false;
     float base_width = 0;

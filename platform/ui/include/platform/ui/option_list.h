@@ -1,7 +1,7 @@
 // The option list: a scrolling list of keyed items of several kinds (group headings, text
 // fields with or without a browse button, drop-down lists whose entries carry codes, check
 // boxes, option buttons, command links, buttons, separators), used as a dialog's options and
-// as its button bar; and the elastic sizer that lays a dialog's controls out in its client area.
+// as its button bar (a dialog lays the lists out with an elastic container, containers.h).
 //
 // Items are found by key (unique; letter case counts) or by position from 1. What the list
 // does itself on the user's input, before it raises the event:
@@ -110,27 +110,6 @@ class OptionList : public Control {
 
   std::list<OptionItem> items_, design_;
   int separators_ = 0;
-};
-
-// The elastic sizer: a container that stacks its children from top to bottom, each as wide as
-// the sizer; children of fixed height keep theirs and the others share what is left equally
-// (never below 0). `Move` places and sizes the sizer, lays the children out and then raises
-// ResizeChildren.
-class ElasticSizer : public Control {
- public:
-  ElasticSizer(Form& form, std::string name, int index = kNoIndex);
-
-  // Adds a child below the others.
-  void Add(Control& child, bool fixed_height);
-  void Move(float left, float top, float width, float height);
-  Event<> ResizeChildren;
-
- private:
-  struct Child {
-    Control* control;
-    bool fixed;
-  };
-  std::vector<Child> children_;
 };
 
 }  // namespace platform::ui
