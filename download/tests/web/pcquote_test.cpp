@@ -23,6 +23,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/regional.h"
+#include "platform/system/base64.h"
 #include "platform/system/data_protection.h"
 #include "platform/system/event_log.h"
 #include "platform/system/message_loop.h"
@@ -63,22 +64,7 @@ std::string Resource(const std::string& encoded_ticker) {
          "&TICKER=" + encoded_ticker;
 }
 
-std::string Base64(const std::string& text) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); i += 3) {
-    std::uint32_t n = static_cast<unsigned char>(text[i]) << 16;
-    if (i + 1 < text.size()) n |= static_cast<unsigned char>(text[i + 1]) << 8;
-    if (i + 2 < text.size()) n |= static_cast<unsigned char>(text[i + 2]);
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += i + 1 < text.size() ? kAlphabet[(n >> 6) & 63] : '=';
-    out += i + 2 < text.size() ? kAlphabet[n & 63] : '=';
-  }
-  return out;
-}
-
-const std::string kAuthorization = "Basic " + Base64(std::string(kUser) + ":" + kPassword);
+const std::string kAuthorization = "Basic " + platform::system::Base64Encode(std::string(kUser) + ":" + kPassword);
 
 FixtureReply Reply(std::string body, std::string basic_auth = std::string(kUser) + ":" + kPassword) {
   FixtureReply reply;

@@ -12,6 +12,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/system/base64.h"
+
 namespace replay {
 
 namespace fs = std::filesystem;
@@ -41,21 +43,6 @@ bool InsideFolder(const std::string& file) {
 }
 
 std::string Key(const std::string& method, const std::string& target) { return method + " " + target; }
-
-std::string Base64(const std::string& text) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); i += 3) {
-    unsigned n = static_cast<unsigned char>(text[i]) << 16;
-    if (i + 1 < text.size()) n |= static_cast<unsigned char>(text[i + 1]) << 8;
-    if (i + 2 < text.size()) n |= static_cast<unsigned char>(text[i + 2]);
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += i + 1 < text.size() ? kAlphabet[(n >> 6) & 63] : '=';
-    out += i + 2 < text.size() ? kAlphabet[n & 63] : '=';
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -119,7 +106,8 @@ struct Server::Impl {
       res.set_content("not recorded: " + req.method + " " + req.target + "\n", "text/plain");
       return;
     }
-    if (!it->second.basicAuth.empty() && req.get_header_value("Authorization") != "Basic " + Base64(it->second.basicAuth)) {
+    if (!it->second.basicAuth.empty() && req.get_header_value("Authorization") !=
+                                               "Basic " + platform::system::Base64Encode(it->second.basicAuth)) {
       res.status = 401;
       res.set_header("WWW-Authenticate", "Basic realm=\"replay\"");
       res.set_content("401 Authorization Required\n", "text/plain");

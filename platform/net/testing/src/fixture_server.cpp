@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/system/base64.h"
+
 namespace platform::net::testing {
 
 namespace {
@@ -24,21 +26,6 @@ bool SameNoCase(const std::string& a, const std::string& b) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
-}
-
-std::string Base64(const std::string& text) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); i += 3) {
-    std::uint32_t n = static_cast<unsigned char>(text[i]) << 16;
-    if (i + 1 < text.size()) n |= static_cast<unsigned char>(text[i + 1]) << 8;
-    if (i + 2 < text.size()) n |= static_cast<unsigned char>(text[i + 2]);
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += i + 1 < text.size() ? kAlphabet[(n >> 6) & 63] : '=';
-    out += i + 2 < text.size() ? kAlphabet[n & 63] : '=';
-  }
-  return out;
 }
 
 }  // namespace
@@ -94,7 +81,8 @@ struct FixtureServer::Impl {
       res.set_content("<html><body>404 Not Found</body></html>", "text/html");
       return;
     }
-    if (!reply.basic_auth.empty() && record.Header("Authorization") != "Basic " + Base64(reply.basic_auth)) {
+    if (!reply.basic_auth.empty() && record.Header("Authorization") !=
+                                           "Basic " + platform::system::Base64Encode(reply.basic_auth)) {
       res.status = 401;
       res.set_header("WWW-Authenticate", "Basic realm=\"fixture\"");
       res.set_content("<html><body>401 Authorization Required</body></html>", "text/html");
