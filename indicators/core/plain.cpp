@@ -369,6 +369,20 @@ BlockPath::BlockPath(pa::Variant& out, std::initializer_list<const pa::Variant*>
   ok_ = true;
 }
 
+DirectPath::DirectPath(pa::Variant& out, std::initializer_list<const pa::Variant*> inputs) {
+  if (!FastPathEnabled() || inputs.size() > kMaxInputs || !PlainOutput(out)) return;
+  pa::SafeArray& o = out.Array();
+  std::size_t k = 0;
+  for (const pa::Variant* in : inputs) {
+    if (!in->IsArray()) return;
+    const pa::SafeArray& a = in->Array();
+    if (&a == &o || a.Dimensions() != 1 || a.ElementType() != pa::VarType::Variant) return;
+    in_[k++] = a.Elements();
+  }
+  out_ = o.MutableElements();
+  ok_ = true;
+}
+
 bool BlockPath::Fits(std::size_t first, std::size_t last, std::initializer_list<std::ptrdiff_t> shifts,
                      std::ptrdiff_t outShift, bool output) const noexcept {
   if (first >= last) return true;

@@ -17,11 +17,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <vector>
 
 #include "platform/automation/variant.h"
+#include "platform/automation/variant_bulk.h"  // the Variant layout
 
 namespace tavex::detail {
 
@@ -197,5 +199,57 @@ inline void TrackFinite(std::uint64_t& bad, double x) noexcept { bad |= std::bit
 
 // Whether every value is a finite Double or a mark.
 bool Writable(std::span<const double> values) noexcept;
+
+// The series path for one-pass methods whose work per point is a few operations: copying the
+// points into Doubles would cost more than the work itself, so the method's loop reads each
+// input element where it lies (LoadFinite) and stores each value straight into its output
+// element (StoreDouble), and reading, computing and writing overlap. It holds when the output
+// and every input are one-dimensional arrays of Variants and no input is the output. A loop
+// that meets an element that is no finite Double, or forms a value that is not finite, stops
+// and hands over to the element path, which must then write every position the loop wrote.
+class DirectPath {
+ public:
+  static constexpr std::size_t kMaxInputs = PlainPath::kMaxInputs;
+
+  DirectPath(platform::automation::Variant& out, std::initializer_list<const platform::automation::Variant*> inputs);
+
+  explicit operator bool() const noexcept { return ok_; }
+  // Elements of input k and of the output, from the lower bound.
+  std::span<const platform::automation::Variant> In(std::size_t k) const noexcept { return in_[k]; }
+  std::span<platform::automation::Variant> Out() const noexcept { return out_; }
+
+ private:
+  bool ok_ = false;
+  std::span<const platform::automation::Variant> in_[kMaxInputs];
+  std::span<platform::automation::Variant> out_;
+};
+
+// Element x as a Double; bad gets bits set when x is no finite Double.
+inline double LoadFinite(const platform::automation::Variant& x, std::uint64_t& bad) noexcept {
+  using L = platform::automation::VariantLayout;
+  std::uint64_t header, value;
+  std::memcpy(&header, reinterpret_cast<const unsigned char*>(&x), sizeof header);
+  std::memcpy(&value, reinterpret_cast<const unsigned char*>(&x) + L::kValueOffset, sizeof value);
+  const double v = std::bit_cast<double>(value);
+  bad |= (header & L::kTypeBits) ^ L::kDoubleHeader;
+  bad |= std::bit_cast<std::uint64_t>(v - v);  // 0 for a finite value
+  return v;
+}
+
+// Element x as a Double, whatever its value; tags gets bits set when x holds no Double. For
+// loops that find non-finite values themselves (a NaN or an infinity that enters a running
+// total stays in it, so the total's last value tells).
+inline double LoadDouble(const platform::automation::Variant& x, std::uint64_t& tags) noexcept {
+  using L = platform::automation::VariantLayout;
+  std::uint64_t header;
+  double value;
+  std::memcpy(&header, reinterpret_cast<const unsigned char*>(&x), sizeof header);
+  std::memcpy(&value, reinterpret_cast<const unsigned char*>(&x) + L::kValueOffset, sizeof value);
+  tags |= (header & L::kTypeBits) ^ L::kDoubleHeader;
+  return value;
+}
+
+// Element out becomes the Double x.
+inline void StoreDouble(platform::automation::Variant& out, double x) noexcept { out.SetDouble(x); }
 
 }  // namespace tavex::detail

@@ -74,17 +74,33 @@ struct PlainSar {
   std::uint64_t Block(const double* h, const double* l, double* out, std::size_t count, std::size_t start) {
     // The state in locals while the block runs: the output cannot change it behind the loop.
     PlainSar s = *this;
-    const std::uint64_t bad = s.Walk(h, l, out, count, start);
+    const std::uint64_t bad = s.Walk(
+        count, start, [&](std::size_t k) { return h[k]; }, [&](std::size_t k) { return l[k]; },
+        [&](std::size_t k, double v) { out[k] = v; }, [&](std::size_t k) { out[k] = mark::Keep(); });
     *this = s;
     return bad;
   }
 
-  std::uint64_t Walk(const double* __restrict h, const double* __restrict l, double* __restrict out, std::size_t count,
-                     std::size_t start) {
+  // The walk straight over the Variant elements: a price that is no finite Double sets bits of
+  // the result, as a value that is not finite does. The first five points are left as they are.
+  std::uint64_t Direct(std::span<const pa::Variant> h, std::span<const pa::Variant> l, std::span<pa::Variant> out) {
+    PlainSar s = *this;
+    std::uint64_t read = 0;
+    const std::uint64_t bad = s.Walk(
+        h.size(), 0, [&](std::size_t k) { return LoadFinite(h[k], read); },
+        [&](std::size_t k) { return LoadFinite(l[k], read); }, [&](std::size_t k, double v) { StoreDouble(out[k], v); },
+        [](std::size_t) {});
+    *this = s;
+    return bad | read;
+  }
+
+  template <class High, class Low, class Put, class Keep>
+  std::uint64_t Walk(std::size_t count, std::size_t start, const High& high_of, const Low& low_of, const Put& put,
+                     const Keep& keep) {
     std::uint64_t bad = 0;
     for (std::size_t k = 0; k < count; ++k) {
       const std::size_t p = start + k;  // point p + 1
-      const double hp = h[k], lp = l[k];
+      const double hp = high_of(k), lp = low_of(k);
       if (p < 5) {
         // The lowest low and the highest high of points 1 to 5 start the walk.
         if (p == 0) {
@@ -95,7 +111,7 @@ struct PlainSar {
           if (ep < hp) ep = hp;
         }
         if (p == 4) af = Factor(0, 1, 1, ep, 0, bad);
-        out[k] = mark::Keep();
+        keep(k);
       } else {
         const double low = l1 < l2 ? l1 : l2;
         const double high = h1 > h2 ? h1 : h2;
@@ -110,7 +126,7 @@ struct PlainSar {
           if (d == 1) sar = x >= low ? low : x;
           else sar = x <= high ? high : x;
         }
-        out[k] = sar;
+        put(k, sar);
         const double ep0 = ep;
         if (d == 1) ep = hp > ep ? hp : ep;
         else if (d == -1) ep = lp < ep ? lp : ep;
@@ -156,6 +172,16 @@ double Class1::ParabolicSARIndicatorSingle_(Variant& HighPrices, Variant& LowPri
     // Stop levels straight from the prices to the output, the walk on Doubles in blocks, its
     // checks gathered instead of raised. Point positions past 32766 overflow on the element path.
     if (!Expert && n >= 5 && n <= 32766) {
+      if (DirectPath path{OutMas, {&HighPrices, &LowPrices}}) {
+        // The factors are converted once the start values are read, as on the element path.
+        std::uint64_t start = 0;
+        for (std::size_t p = 0; p < 5; ++p) LoadFinite(path.In(0)[p], start), LoadFinite(path.In(1)[p], start);
+        if (start == 0) {
+          PlainSar walk{pa::CDbl(Checked(AccFactor)), 0};
+          walk.maximum = pa::CDbl(Checked(MaxFactor));
+          if (walk.Direct(path.In(0), path.In(1), path.Out()) == 0) return state_.ResultCode = 0;
+        }
+      }
       if (BlockPath path{OutMas, {&HighPrices, &LowPrices}}) {
         PlainSar walk{0, 0};
         const auto kernel = [&](const double* const* in, double* o, std::size_t count, std::size_t start) {

@@ -34,6 +34,25 @@ double Class1::OnBalanceVolumeSingle_(Variant& CloseRange, Variant& VolumeRange,
     const Bounds cb = BoundsOf(CloseRange), vb = BoundsOf(VolumeRange), ob = BoundsOf(OutMas);
     if (!SameCounts({cb, vb, ob})) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
 
+    // Straight from the Variants to the output. Any element that is no Double, a close that is
+    // not finite or a total that is not finite (an infinite or NaN volume stays in the total)
+    // hands the whole series to the element path.
+    if (DirectPath path{OutMas, {&CloseRange, &VolumeRange}}; path && vb.lower == cb.lower) {
+      const auto c = path.In(0), v = path.In(1);
+      const auto out = path.Out();
+      std::uint64_t tags = 0;
+      double running = 0, before = LoadDouble(c[0], tags), closes = before - before;
+      StoreDouble(out[0], 0.0);
+      for (std::size_t i = 1; i < c.size(); ++i) {
+        const double now = LoadDouble(c[i], tags), volume = LoadDouble(v[i], tags);
+        closes = closes + (now - now);
+        if (now > before) running = running + volume;
+        else if (now < before) running = running - volume;
+        StoreDouble(out[i], running);
+        before = now;
+      }
+      if (tags == 0 && closes == 0 && running - running == 0) return state_.ResultCode = 0;
+    }
     if (PlainPath path{OutMas, {&CloseRange, &VolumeRange}}; path && vb.lower == cb.lower) {
       if (ObvLine(path.In(0), path.In(1), path.Slots().data())) {
         path.CommitChecked();
