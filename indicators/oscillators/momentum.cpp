@@ -32,15 +32,22 @@ double Class1::MomentumSingle_(Variant& InpArray, Variant& OutMas, std::int32_t&
     if (Lag < 1) return state_.ResultCode = Pack(codes::PeriodBelow2, 1, Lag);
     if (n < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);
     if (n != ob.Count()) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
-    if (PlainPath path{OutMas, {&InpArray}}) {
-      const std::vector<double>& x = path.In(0);
-      std::vector<double>& out = path.Out();
+    // Point p of the output from elements p and p - Lag, in blocks; the first Lag points stay.
+    if (BlockPath path{OutMas, {&InpArray, &InpArray}}) {
       const auto lag = static_cast<std::size_t>(Lag);
-      for (std::size_t p = lag; p < x.size(); ++p) {
-        const double b = x[p - lag];
-        out[p] = b == 0 ? mark::Integer(0) : (x[p] * 100.0) / b;
-      }
-      if (path.Commit()) return state_.ResultCode = 0;
+      const auto kernel = [](const double* const* in, double* out, std::size_t count, std::size_t) {
+        const double* __restrict x = in[0];
+        const double* __restrict b = in[1];
+        double* __restrict o = out;
+        std::uint64_t bad = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+          const double v = (x[k] * 100.0) / b[k];
+          TrackFinite(bad, b[k] == 0 ? 0.0 : v);
+          o[k] = b[k] == 0 ? mark::Integer(0) : v;
+        }
+        return bad;
+      };
+      if (path.Run(lag, path.InCount(0), {0, -static_cast<std::ptrdiff_t>(lag)}, 0, kernel)) return state_.ResultCode = 0;
     }
     const SafeArray& in = InpArray.Array();
     SafeArray& out = OutMas.Array();
