@@ -43,18 +43,6 @@ std::uint64_t Bits(double x) noexcept { return std::bit_cast<std::uint64_t>(x); 
 // A slot that may be written: a finite Double or a mark.
 bool Fits(double x) noexcept { return Finite(Bits(x)) || mark::TagOf(x) != mark::kNone; }
 
-// The first eight bytes of a Variant (type code and heap flag) and its value.
-std::uint64_t HeaderOf(const pa::Variant& v) noexcept {
-  std::uint64_t h;
-  std::memcpy(&h, reinterpret_cast<const unsigned char*>(&v), sizeof h);
-  return h;
-}
-std::uint64_t ValueOf(const pa::Variant& v) noexcept {
-  std::uint64_t b;
-  std::memcpy(&b, reinterpret_cast<const unsigned char*>(&v) + pa::VariantLayout::kValueOffset, sizeof b);
-  return b;
-}
-
 constexpr std::uint64_t kTypeBits = pa::VariantLayout::kTypeBits;
 constexpr std::uint64_t kHeapBits = pa::VariantLayout::kHeapBits;
 constexpr std::uint64_t kDoubleHeader = pa::VariantLayout::kDoubleHeader;
@@ -63,12 +51,7 @@ constexpr std::uint64_t kDoubleHeader = pa::VariantLayout::kDoubleHeader;
 // exponent are tested as the values move.
 bool ReadFiniteScalar(const pa::Variant* src, std::size_t n, double* dst) noexcept {
   std::uint64_t bad = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t b = ValueOf(src[i]);
-    bad |= (HeaderOf(src[i]) & kTypeBits) ^ kDoubleHeader;
-    bad |= static_cast<std::uint64_t>(!Finite(b));
-    dst[i] = std::bit_cast<double>(b);
-  }
+  for (std::size_t i = 0; i < n; ++i) dst[i] = LoadFinite(src[i], bad);
   return bad == 0;
 }
 
