@@ -118,21 +118,16 @@ struct PlainSar {
         const double increment = (ep - sar) * af;
         TrackFinite(bad, ep - sar);
         TrackFinite(bad, increment);
-        if (d != d0) {
-          sar = ep;
-        } else {
-          const double x = sar + increment;
-          TrackFinite(bad, x);
-          if (d == 1) sar = x >= low ? low : x;
-          else sar = x <= high ? high : x;
-        }
+        // The step is formed and checked on a reversal too, where the extreme is taken instead.
+        const double x = sar + increment;
+        TrackFinite(bad, x);
+        const double stepped = d == 1 ? (x >= low ? low : x) : (x <= high ? high : x);
+        sar = d != d0 ? ep : stepped;
         put(k, sar);
         const double ep0 = ep;
-        if (d == 1) ep = hp > ep ? hp : ep;
-        else if (d == -1) ep = lp < ep ? lp : ep;
+        ep = d == 1 ? (hp > ep ? hp : ep) : (lp < ep ? lp : ep);  // d is 1 or -1
         d0 = d;
-        if (d == 1) d = lp > sar ? 1 : -1;
-        else d = hp >= sar ? 1 : -1;
+        d = d == 1 ? (lp > sar ? 1 : -1) : (hp >= sar ? 1 : -1);
         af = Factor(af, d, d0, ep, ep0, bad);
       }
       h2 = h1;
@@ -143,16 +138,13 @@ struct PlainSar {
     return bad;
   }
 
+  // Every candidate is formed and checked, the one the rule picks kept: no branch on the prices.
+  // A check that fails on a candidate the rule would not pick only hands the series over.
   double Factor(double a, int dir, int before, double e, double e0, std::uint64_t& bad) const {
-    double candidate;
-    if (dir != before) {
-      candidate = step;
-    } else if (dir == 1 ? e > e0 : e < e0) {
-      candidate = a + step;
-      TrackFinite(bad, candidate);
-    } else {
-      candidate = a;
-    }
+    const double grown = a + step;
+    TrackFinite(bad, grown);
+    const bool extends = dir == 1 ? e > e0 : e < e0;
+    const double candidate = dir != before ? step : (extends ? grown : a);
     return candidate <= maximum ? candidate : maximum;
   }
 };
