@@ -90,16 +90,16 @@ const Variant* ChartPart::Find(std::string_view name) const {
 Variant ChartPart::Get(std::string_view name) const {
   CheckAttached();
   if (const Variant* v = Find(name)) return *v;
-  const chartdetail::PartSpec& spec = chartdetail::SpecOf(kind_);
-  for (const auto& p : spec.properties)
+  const chartdetail::PartMembers& members = chartdetail::MembersOf(kind_);
+  for (const auto& p : members.properties)
     if (detail::EqualNoCase(p.name, name)) return p.value;
-  Fail("Unable to get the " + std::string(name) + " property of the " + spec.className + " class");
+  Fail("Unable to get the " + std::string(name) + " property of the " + members.className + " class");
 }
 
 void ChartPart::Store(std::string_view name, const Variant& value) {
   CheckAttached();
   std::string canonical(name);
-  for (const auto& p : chartdetail::SpecOf(kind_).properties)
+  for (const auto& p : chartdetail::MembersOf(kind_).properties)
     if (detail::EqualNoCase(p.name, name)) canonical = p.name;
   bool found = false;
   for (auto& [n, v] : props_)
@@ -113,12 +113,12 @@ void ChartPart::Store(std::string_view name, const Variant& value) {
 
 void ChartPart::Set(std::string_view name, const Variant& value) {
   CheckAttached();
-  const chartdetail::PartSpec& spec = chartdetail::SpecOf(kind_);
-  const chartdetail::PropertySpec* known = nullptr;
-  for (const auto& p : spec.properties)
+  const chartdetail::PartMembers& members = chartdetail::MembersOf(kind_);
+  const chartdetail::PropertyDef* known = nullptr;
+  for (const auto& p : members.properties)
     if (detail::EqualNoCase(p.name, name)) known = &p;
-  if (!known) Refuse(name, spec.className);
-  if (value.IsObject() || value.IsArray()) Refuse(name, spec.className);
+  if (!known) Refuse(name, members.className);
+  if (value.IsObject() || value.IsArray()) Refuse(name, members.className);
   // Stored in the property's own type, as the host converts what it is given.
   Variant stored = value;
   try {
@@ -130,15 +130,15 @@ void ChartPart::Set(std::string_view name, const Variant& value) {
       default: break;
     }
   } catch (const platform::automation::Error&) {
-    Refuse(name, spec.className);
+    Refuse(name, members.className);
   }
   if (kind_ == Kind::ChartGroup) {
     // Lines between series and up-down bars belong to line and stock charts; gaps and overlaps
     // have their ranges.
     const bool lines = known->name == "HasDropLines" || known->name == "HasHiLoLines" || known->name == "HasUpDownBars";
-    if (lines && stored.AsBoolean() && !IsLineType(chart_->ChartType())) Refuse(name, spec.className);
-    if (known->name == "GapWidth" && (stored.AsLong() < 0 || stored.AsLong() > 500)) Refuse(name, spec.className);
-    if (known->name == "Overlap" && (stored.AsLong() < -100 || stored.AsLong() > 100)) Refuse(name, spec.className);
+    if (lines && stored.AsBoolean() && !IsLineType(chart_->ChartType())) Refuse(name, members.className);
+    if (known->name == "GapWidth" && (stored.AsLong() < 0 || stored.AsLong() > 500)) Refuse(name, members.className);
+    if (known->name == "Overlap" && (stored.AsLong() < -100 || stored.AsLong() > 100)) Refuse(name, members.className);
   }
   Store(known->name, stored);
 }
@@ -147,14 +147,14 @@ Ref<ChartPart> ChartPart::Child(std::string_view name) {
   CheckAttached();
   for (auto& [n, part] : children_)
     if (detail::EqualNoCase(n, name)) return part;
-  const chartdetail::PartSpec& spec = chartdetail::SpecOf(kind_);
-  for (const auto& c : spec.children)
+  const chartdetail::PartMembers& members = chartdetail::MembersOf(kind_);
+  for (const auto& c : members.children)
     if (detail::EqualNoCase(c.name, name)) {
       Ref<ChartPart> part = MakeRef<ChartPart>(chart_, (path_.empty() ? "" : path_ + ".") + c.name, c.kind);
       children_.emplace_back(c.name, part);
       return part;
     }
-  Fail("Unable to get the " + std::string(name) + " property of the " + spec.className + " class");
+  Fail("Unable to get the " + std::string(name) + " property of the " + members.className + " class");
 }
 
 // Series
@@ -604,7 +604,7 @@ void ChartBox::Set(std::string_view name, const Variant& value) {
   CheckAttached();
   const bool l = detail::EqualNoCase(name, "Left"), t = detail::EqualNoCase(name, "Top");
   const bool w = detail::EqualNoCase(name, "Width"), h = detail::EqualNoCase(name, "Height");
-  const char* cls = chartdetail::SpecOf(kind_).className;
+  const char* cls = chartdetail::MembersOf(kind_).className;
   if (l || t || w || h) {
     if (value.IsString() || !IsNumeric(value) || !std::isfinite(CDbl(value))) Refuse(name, cls);
     // The chart area is as large as the chart; a title is as large as its text.

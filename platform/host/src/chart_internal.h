@@ -13,20 +13,20 @@
 
 namespace platform::host::chartdetail {
 
-struct PropertySpec {
+struct PropertyDef {
   std::string name;
   Variant value;  // the default; its type is the type the property is stored in
 };
-struct ChildSpec {
+struct ChildDef {
   std::string name;
   ChartPart::Kind kind;
 };
-struct PartSpec {
+struct PartMembers {
   const char* className;
-  std::vector<PropertySpec> properties;
-  std::vector<ChildSpec> children;
+  std::vector<PropertyDef> properties;
+  std::vector<ChildDef> children;
 };
-const PartSpec& SpecOf(ChartPart::Kind kind);
+const PartMembers& MembersOf(ChartPart::Kind kind);
 
 // A series source as a formula shows it ("Prices!$E$2:$E$61", "{1,2}", "" for none).
 std::string ReferenceText(const Series::Source& s);

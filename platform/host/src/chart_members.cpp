@@ -18,23 +18,23 @@ using Kind = ChartPart::Kind;
 
 namespace chartdetail {
 
-const PartSpec& SpecOf(Kind kind) {
-  static const std::array<PartSpec, 15> specs = [] {
+const PartMembers& MembersOf(Kind kind) {
+  static const std::array<PartMembers, 15> tables = [] {
     const Variant auto_(std::int32_t{-4105}), none(std::int32_t{-4142});
     auto L = [](std::int32_t v) { return Variant(v); };
     auto D = [](double v) { return Variant(v); };
     auto B = [](bool v) { return Variant(v); };
     auto S = [](const char* v) { return Variant(std::string(v)); };
-    const std::vector<PropertySpec> box = {{"Left", D(0)}, {"Top", D(0)}, {"Width", D(0)}, {"Height", D(0)}};
-    auto with = [](std::vector<PropertySpec> a, const std::vector<PropertySpec>& b) {
+    const std::vector<PropertyDef> box = {{"Left", D(0)}, {"Top", D(0)}, {"Width", D(0)}, {"Height", D(0)}};
+    auto with = [](std::vector<PropertyDef> a, const std::vector<PropertyDef>& b) {
       a.insert(a.end(), b.begin(), b.end());
       return a;
     };
-    const std::vector<ChildSpec> fbi = {{"Font", Kind::Font}, {"Border", Kind::Border}, {"Interior", Kind::Interior}};
-    const std::vector<PropertySpec> marker = {{"MarkerStyle", auto_}, {"MarkerSize", L(5)},
+    const std::vector<ChildDef> fbi = {{"Font", Kind::Font}, {"Border", Kind::Border}, {"Interior", Kind::Interior}};
+    const std::vector<PropertyDef> marker = {{"MarkerStyle", auto_}, {"MarkerSize", L(5)},
                                               {"MarkerBackgroundColorIndex", auto_}, {"MarkerForegroundColorIndex", auto_},
                                               {"Shadow", B(false)}, {"InvertIfNegative", B(false)}};
-    std::array<PartSpec, 15> s;
+    std::array<PartMembers, 15> s;
     s[static_cast<int>(Kind::Chart)] = {"Chart",
                                         {{"ChartType", L(51)}, {"HasTitle", B(false)}, {"HasLegend", B(true)},
                                          {"Name", S("")}, {"PlotBy", L(2)}, {"DisplayBlanksAs", L(1)},
@@ -93,7 +93,7 @@ const PartSpec& SpecOf(Kind kind) {
     s[static_cast<int>(Kind::DataLabels)] = {"DataLabels", {{"Type", L(2)}, {"ShowValue", B(true)}, {"AutoScaleFont", B(true)}}, fbi};
     return s;
   }();
-  return specs[static_cast<std::size_t>(kind)];
+  return tables[static_cast<std::size_t>(kind)];
 }
 
 }  // namespace chartdetail
@@ -159,15 +159,15 @@ class ChartGroupsView : public Object {
 // The stored properties and the parts below, for any part class.
 template <class T>
 void AddProperties(ClassInfo::Builder<T>& b, Kind kind, DispId& id) {
-  const chartdetail::PartSpec& spec = chartdetail::SpecOf(kind);
-  for (const auto& p : spec.properties) {
+  const chartdetail::PartMembers& members = chartdetail::MembersOf(kind);
+  for (const auto& p : members.properties) {
     const std::string n = p.name;
     b.PropertyGet(n, id, [n](T& part) { return part.Get(n); });
     b.PropertyLet(n, id, [n](T& part, Variant& v) { part.Set(n, v); });
     if (n == "Values" || n == "XValues") b.PropertySet(n, id, [n](T& part, Variant& v) { part.Set(n, v); });
     ++id;
   }
-  for (const auto& c : spec.children) {
+  for (const auto& c : members.children) {
     const std::string n = c.name;
     if (kind == Kind::Axis && (n == "MajorGridlines" || n == "MinorGridlines")) {
       const std::string flag = n == "MajorGridlines" ? "HasMajorGridlines" : "HasMinorGridlines";
@@ -189,7 +189,7 @@ void AddProperties(ClassInfo::Builder<T>& b, Kind kind, DispId& id) {
 }
 
 ClassInfo BuildPart(Kind kind) {
-  ClassInfo::Builder<ChartPart> b(chartdetail::SpecOf(kind).className);
+  ClassInfo::Builder<ChartPart> b(chartdetail::MembersOf(kind).className);
   DispId id = 0x100;
   AddProperties(b, kind, id);
   switch (kind) {
