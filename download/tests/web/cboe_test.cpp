@@ -206,9 +206,7 @@ TEST_F(CboeTest, AReplyThatIsNoQuoteTableIsRecordedAsInvalidData) {
     Serve(c.body, c.type);
     const Ref<CSession> session = Download();
     const cvdlSessionError error = session->Error();
-    EXPECT_EQ(error.ErrorType, cvdlSessionErrorParsing);
-    EXPECT_EQ(error.ErrorNumber, -1);
-    EXPECT_EQ(error.ErrorDescription, "Invalid data format");
+    ExpectInvalidDataFormat(error);
     EXPECT_EQ(error.NewVersionAvailable, c.new_version);
     EXPECT_EQ(recorder_->events.back(), "Done -1");
     ASSERT_TRUE(session->Data());

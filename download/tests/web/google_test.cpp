@@ -130,9 +130,7 @@ TEST_F(GoogleTest, AReplyWithoutItsHeaderIsRecordedAsInvalidData) {
     SCOPED_TRACE(body);
     server_.Serve(kResource, Reply(body));
     const Ref<CSession> session = Download();
-    EXPECT_EQ(session->Error().ErrorType, cvdlSessionErrorParsing);
-    EXPECT_EQ(session->Error().ErrorNumber, -1);
-    EXPECT_EQ(session->Error().ErrorDescription, "Invalid data format");
+    ExpectInvalidDataFormat(session->Error());
     ASSERT_TRUE(session->Data());
     EXPECT_EQ(session->Data()->Values()->Count(), 0);
   }

@@ -50,6 +50,13 @@ inline FixtureReply Reply(std::string body, std::string content_type = "text/pla
   return reply;
 }
 
+// The record a reply that is no table of the service's leaves.
+inline void ExpectInvalidDataFormat(const cvdlSessionError& error) {
+  EXPECT_EQ(error.ErrorType, cvdlSessionErrorParsing);
+  EXPECT_EQ(error.ErrorNumber, -1);
+  EXPECT_EQ(error.ErrorDescription, "Invalid data format");
+}
+
 // The item's fields, or nullptr when the data or the item are missing.
 inline CDataFields* Item(CSession* session, const char* key) {
   const Ref<CData> data = session->Data();
