@@ -203,10 +203,10 @@ bool Writable(std::span<const double> values) noexcept;
 // The series path for one-pass methods whose work per point is a few operations: copying the
 // points into Doubles would cost more than the work itself, so the method's loop reads each
 // input element where it lies (LoadFinite) and stores each value straight into its output
-// element (StoreDouble), and reading, computing and writing overlap. It holds when the output
+// element (`SetDouble`), and reading, computing and writing overlap. It holds when the output
 // and every input are one-dimensional arrays of Variants and no input is the output. A loop
-// that meets an element that is no finite Double, or forms a value that is not finite, stops
-// and hands over to the element path, which must then write every position the loop wrote.
+// that met an element that is no finite Double, or formed a value that is not finite, hands
+// over to the element path, which must then write every position the loop wrote.
 class DirectPath {
  public:
   static constexpr std::size_t kMaxInputs = PlainPath::kMaxInputs;
@@ -249,7 +249,5 @@ inline double LoadDouble(const platform::automation::Variant& x, std::uint64_t& 
   return value;
 }
 
-// Element out becomes the Double x.
-inline void StoreDouble(platform::automation::Variant& out, double x) noexcept { out.SetDouble(x); }
 
 }  // namespace tavex::detail

@@ -88,7 +88,7 @@ struct PlainSar {
     std::uint64_t read = 0;
     const std::uint64_t bad = s.Walk(
         h.size(), 0, [&](std::size_t k) { return LoadFinite(h[k], read); },
-        [&](std::size_t k) { return LoadFinite(l[k], read); }, [&](std::size_t k, double v) { StoreDouble(out[k], v); },
+        [&](std::size_t k) { return LoadFinite(l[k], read); }, [&](std::size_t k, double v) { out[k].SetDouble(v); },
         [](std::size_t) {});
     *this = s;
     return bad | read;

@@ -42,13 +42,13 @@ double Class1::OnBalanceVolumeSingle_(Variant& CloseRange, Variant& VolumeRange,
       const auto out = path.Out();
       std::uint64_t tags = 0;
       double running = 0, before = LoadDouble(c[0], tags), closes = before - before;
-      StoreDouble(out[0], 0.0);
+      out[0].SetDouble(0.0);
       for (std::size_t i = 1; i < c.size(); ++i) {
         const double now = LoadDouble(c[i], tags), volume = LoadDouble(v[i], tags);
         closes = closes + (now - now);
         if (now > before) running = running + volume;
         else if (now < before) running = running - volume;
-        StoreDouble(out[i], running);
+        out[i].SetDouble(running);
         before = now;
       }
       if (tags == 0 && closes == 0 && running - running == 0) return state_.ResultCode = 0;
