@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "platform/system/save_temporary.h"
 
@@ -103,6 +104,16 @@ ParseResult CheckWellFormed(const pugi::xml_document& doc, ParseResult result) {
     if (n.type() == pugi::node_element && HasDuplicateAttribute(n, seen))
       return ParseResult{false, "Duplicate attribute", 0};
   return result;
+}
+
+// An empty CDATA section holds no characters and is written as nothing: it is no node of the
+// tree, so that a document saved and read again is the tree it was.
+void DropEmptyCData(pugi::xml_document& doc) {
+  std::vector<pugi::xml_node> empty;
+  const pugi::xml_node root = doc.document_element();
+  for (pugi::xml_node n = root; n; n = NextInSubtree(n, root))
+    if (n.type() == pugi::node_cdata && *n.value() == '\0') empty.push_back(n);
+  for (pugi::xml_node n : empty) n.parent().remove_child(n);
 }
 
 // --- writing ---------------------------------------------------------------------------
@@ -420,6 +431,7 @@ ParseResult Document::LoadFile(const std::string& path, BlankText blanks) {
   const ParseResult result =
       CheckWellFormed(*doc_, FromPugi(doc_->load_file(path.c_str(), ParseOptions(blanks))));
   if (!result) doc_->reset();
+  else DropEmptyCData(*doc_);
   return result;
 }
 
@@ -427,6 +439,7 @@ ParseResult Document::LoadText(std::string_view text, BlankText blanks) {
   const ParseResult result = CheckWellFormed(
       *doc_, FromPugi(doc_->load_buffer(text.data(), text.size(), ParseOptions(blanks))));
   if (!result) doc_->reset();
+  else DropEmptyCData(*doc_);
   return result;
 }
 

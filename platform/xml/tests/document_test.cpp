@@ -136,6 +136,21 @@ TEST(XmlDocument, TextReadsBackExactlyAndLayoutStaysBetweenElements) {
             "<?xml version=\"1.0\"?>\n<r>\n\t<m>a <b>c</b> d<e /></m>\n\t<n>\n\t\t<o />\n\t</n>\n</r>\n");
 }
 
+// An empty CDATA section is no node, so the tree read is the tree a save writes back; one with
+// text is text.
+TEST(XmlDocument, EmptyCDataSectionsAreNoNodes) {
+  Document doc;
+  ASSERT_TRUE(doc.LoadText("<r><s/><![CDATA[]]><k><![CDATA[]]></k><t><![CDATA[a<b]]></t></r>"));
+  const std::vector<Node> children = doc.DocumentElement().ChildNodes();
+  ASSERT_EQ(children.size(), 3u);
+  EXPECT_FALSE(children[1].HasChildNodes());
+  EXPECT_EQ(children[2].Text(), "a<b");
+  Document again;
+  ASSERT_TRUE(again.LoadText(doc.ToString()));
+  EXPECT_EQ(again.ToString(), doc.ToString());
+  EXPECT_EQ(again.DocumentElement().ChildNodes().size(), 3u);
+}
+
 // 100,000 nested elements (700 KB) and one element with 100,000 attributes.
 TEST(XmlDocument, DeepAndWideDocuments) {
   const std::size_t depth = 100000;
