@@ -86,7 +86,8 @@ void DateRoundTrip(double d) {
   const auto back = rt::ParseDate(text);
   FUZZ_CHECK(back.has_value(), "a date's text does not read back", "date", Show(d), "text", text);
   rt::DateParts want = rt::SplitDate(d);
-  if (!rt::Regional().fourDigitYear) want.year = 1930 + ((want.year - 1930) % 100 + 100) % 100;
+  const bool timeAlone = want.year == 1899 && want.month == 12 && want.day == 30;  // shown without its date
+  if (!rt::Regional().fourDigitYear && !timeAlone) want.year = 1930 + ((want.year - 1930) % 100 + 100) % 100;
   FUZZ_CHECK(SameParts(rt::SplitDate(*back), want), "a date reads back as another",
              "date", Show(d), "text", text, "back", Show(*back));
   FUZZ_CHECK(rt::FormatDate(*back) == text, "a date's text changes on a second round", "text", text,
