@@ -66,7 +66,7 @@ class DTPicker : public Control {
   // The user presses a key in the picker: KeyDown runs. The picker's own use of the keys a
   // handler leaves (stepping the date's parts, the drop-down calendar) is not played: such a
   // key changes nothing, and the user's date is typed with `UserSetText`. A key code outside
-  // 1 to 255 is refused as no key.
+  // 1 to 255 or a shift state outside 0 to 7 is refused as no key.
   void UserKeyDown(int key, int shift = 0);
 
  protected:
