@@ -34,6 +34,8 @@ class Workbook : public platform::automation::Object {
   std::string FullName() const;
   bool IsAddin() const { return addin_; }
   bool Saved = false;
+  // The date system of the workbook's cells: serial 0 is 1 January 1904 instead of 1900.
+  bool date1904 = false;
 
   // All sheets (chart sheets too, for late-bound calls) and the worksheets alone.
   Ref<host::Sheets> Sheets();
