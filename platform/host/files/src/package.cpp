@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <unzip.h>
@@ -263,11 +264,13 @@ void CopyEntries(unzFile in, int fd, const std::map<std::string, std::string>& r
   };
 
   std::vector<char> buf(1 << 16);
+  std::set<std::string> copied;  // an entry named twice is copied once, the first as readers find it
   for (int r = unzGoToFirstFile(in); r == UNZ_OK; r = unzGoToNextFile(in)) {
     char name[1024];
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(in, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
       fail("the package is damaged");
+    if (!copied.insert(name).second) continue;
     zip_fileinfo zi{};
     zi.dosDate = info.dosDate;
     zi.internal_fa = info.internal_fa;

@@ -818,7 +818,17 @@ class ReferenceResolver : public iface::import_reference_resolver {
 
  private:
   static Rect Parse(std::string_view text) {
-    const auto ref = ParseReference(text, xl::A1);
+    auto ref = ParseReference(text, xl::A1);
+    if (!ref && MaxRows < LargeGridRows) {
+      // A place beyond this version's grid is read on the largest grid, so that the cell
+      // there is told apart from a damaged reference (a format alone is left out).
+      struct Widen {
+        std::int32_t rows = MaxRows, columns = MaxColumns;
+        Widen() { SetGridForVersion(12); }
+        ~Widen() { MaxRows = rows, MaxColumns = columns; }
+      } widen;
+      ref = ParseReference(text, xl::A1);
+    }
     if (!ref || ref->areas.size() != 1) Damaged("it holds the reference '" + std::string(text) + "' that cannot be read");
     return ref->areas.front();
   }
@@ -859,6 +869,7 @@ class Factory : public iface::import_factory {
   const std::map<std::string, std::string>& Parts() const { return extras_.sheetPart; }
   bool date1904() const { return settings_.date1904 || extras_.date1904; }
   Worksheet* active = nullptr;
+  bool droppedFormats = false;  // cells beyond the grid with a format alone were left out
   SharedStrings strings;
   Styles styles;
   std::vector<PendingName> pending;
@@ -908,6 +919,11 @@ void SheetImport::set_string(ss::row_t row, ss::col_t col, ss::string_id_t index
 // liborcus reads the styles after the sheets: until then cells, rows and columns hold the
 // package's cell format numbers, which Complete turns into the model's styles.
 void SheetImport::set_format(ss::row_t row, ss::col_t col, std::size_t xf) {
+  // A cell beyond the grid that holds a format alone is left out (one with a value is not).
+  if (row >= 0 && col >= 0 && (row >= MaxRows || col >= MaxColumns)) {
+    factory_.droppedFormats = true;
+    return;
+  }
   Touch(row, col).style = static_cast<StyleId>(std::min<std::size_t>(xf, 0xffffffffu));
 }
 
@@ -1296,9 +1312,9 @@ std::string WithoutPhoneticRuns(std::string text) {
   }
 }
 
-// The package as liborcus can read it: relationship targets written as absolute paths made
-// relative (liborcus resolves only those), phonetic runs taken out of the shared texts. The
-// bytes as they are when nothing needs mending.
+// The package as liborcus can read it, copied entry by entry: relationship targets written as
+// absolute paths made relative (liborcus resolves only those), phonetic runs taken out of the
+// shared texts.
 std::string Mended(const std::string& bytes) {
   files::PackageReader pkg(bytes);
   std::map<std::string, std::string> replace;
@@ -1321,7 +1337,8 @@ std::string Mended(const std::string& bytes) {
       if (text && text->find("rPh") != std::string::npos) replace[name] = WithoutPhoneticRuns(*text);
     }
   }
-  if (replace.empty()) return bytes;
+  // Always a copy: liborcus has a zip reader of its own, which could find other entries in a
+  // damaged archive than those checked here (and stops the process on some of them).
   return pkg.Rebuilt(replace);
 }
 
@@ -1373,6 +1390,9 @@ Ref<Workbook> ReadPackage(Application& app, const std::string& given, const std:
   } catch (const files::PackageError& e) {
     Damaged(std::string("the file is damaged (") + e.what() + ")");
   }
+  if (factory.droppedFormats)
+    wb->openNotice = "'" + name + "': cell formats beyond row " + std::to_string(MaxRows) + " or column " +
+                     ColumnLetters(MaxColumns) + " were left out; the grid of this host version ends there";
   wb->Saved = true;
   guard.keep = true;
   return wb;

@@ -9,6 +9,7 @@
 #include "package.h"
 #include "platform/automation/convert.h"
 #include "platform/host/application.h"
+#include "platform/host/constants.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/workbook_files.h"
@@ -63,6 +64,17 @@ TEST_F(Fidelity, DamagedFilesAreRefusedNamingThePlace) {
     EXPECT_EQ(e.description.find('\n'), std::string::npos) << e.description;
     for (const char* w : c.words) EXPECT_NE(e.description.find(w), std::string::npos) << e.description;
     EXPECT_EQ(app->Workbooks()->Count(), 0);
+  }
+}
+
+// A damaged archive that two zip readers see differently once stopped the process inside the
+// part reader: it gives a workbook or 1004.
+TEST_F(Fidelity, ADamagedArchiveNeverEndsTheProcess) {
+  try {
+    Ref<Workbook> wb = ReadWorkbookBytes(*app, ReadAll(Fixture("fuzz_two_archive_views.xlsx")), "damaged.xlsx");
+    EXPECT_FALSE(wb->SheetList().empty());
+  } catch (const platform::automation::Error& e) {
+    EXPECT_EQ(e.Number(), 1004);
   }
 }
 
@@ -249,6 +261,36 @@ TEST_F(Fidelity, AFullDiskGivesOneLineAndNothingOnTheTerminal) {
   EXPECT_EQ(e.description.find('\n'), std::string::npos);
   EXPECT_EQ(out + err, "");
   EXPECT_TRUE(Listing(Dir()).empty());
+}
+
+TEST_F(Fidelity, TheGridIsTheHostVersions) {
+  // Version 11.0: formats alone beyond the grid are left out, and the user told; values there
+  // are refused.
+  Ref<Workbook> formats = Open("beyond_grid_formats.xlsx");
+  EXPECT_EQ(CDbl(Value(*formats, "A1")), 1);
+  EXPECT_NE(formats->openNotice.find("left out"), std::string::npos) << formats->openNotice;
+  EXPECT_NE(formats->openNotice.find("65536"), std::string::npos) << formats->openNotice;
+  EXPECT_EQ(formats->openNotice.find('\n'), std::string::npos);
+  const Raised refused = ErrorOf([&] { Open("beyond_grid_values.xlsx"); });
+  EXPECT_EQ(refused.number, 1004);
+  EXPECT_NE(refused.description.find("beyond row 65536"), std::string::npos) << refused.description;
+  formats->Close(false);
+
+  // From 12.0 on the grid is 1,048,576 rows by 16,384 columns.
+  app->SetVersion("12.0");
+  EXPECT_EQ(MaxRows, 1048576);
+  EXPECT_EQ(MaxColumns, 16384);
+  Ref<Workbook> values = Open("beyond_grid_values.xlsx");
+  EXPECT_EQ(CDbl(Value(*values, "A70000")), 5);
+  EXPECT_EQ(CDbl(Value(*values, "IW1")), 6);
+  EXPECT_TRUE(Open("beyond_grid_formats.xlsx")->openNotice.empty());
+  values->ActiveSheet()->Range(Variant("XFD1048576"))->SetValue(7.0);
+  Ref<Workbook> back = Again(values, "large.xlsx");
+  EXPECT_EQ(CDbl(Value(*back, "A70000")), 5);
+  EXPECT_EQ(CDbl(Value(*back, "IW1")), 6);
+  EXPECT_EQ(CDbl(Value(*back, "XFD1048576")), 7);
+  app->SetVersion("11.0");
+  EXPECT_EQ(MaxRows, 65536);
 }
 
 }  // namespace
