@@ -198,7 +198,7 @@ Extras ReadExtras(const std::string& bytes) {
         throw files::PackageError("the sheet '" + name + "' that the workbook lists has no part");
       const std::string part = t->second.front() == '/' ? t->second.substr(1) : "xl/" + t->second;
       if (!present.count(part))
-        throw files::PackageError("the sheet '" + name + "' that the workbook lists is missing (part " + part + ")");
+        throw files::PackageError("the sheet '" + name + "' that the workbook lists is missing: the package has no part " + part);
       x.sheetPart[name] = part;
       x.sheetOrder.emplace_back(name, part);
       ReadSheetHead(pkg, part, name, x);
