@@ -862,11 +862,15 @@ std::string LocalServicePath(const std::string& service) {
       name.push_back(kHex[c & 15]);
     }
   }
-  // The data folder's key: FNV-1a of its absolute path, 16 hex digits.
+  // The data folder's key: FNV-1a of its full path (links resolved, no final slash), 16 hex
+  // digits, so that every spelling of one folder gives one key.
   std::error_code ignored;
-  const std::filesystem::path data = std::filesystem::absolute(sys::DataFolder(), ignored);
+  std::string data = std::filesystem::weakly_canonical(std::filesystem::absolute(sys::DataFolder(), ignored), ignored)
+                         .lexically_normal()
+                         .string();
+  while (data.size() > 1 && data.back() == '/') data.pop_back();
   std::uint64_t key = 14695981039346656037ull;
-  for (const char c : data.lexically_normal().string()) {
+  for (const char c : data) {
     key ^= static_cast<unsigned char>(c);
     key *= 1099511628211ull;
   }

@@ -454,6 +454,12 @@ TEST(DdePaths, ServiceNamesBecomeSafeFileNames) {
   EXPECT_EQ(folder.filename().string().substr(0, 4), "dde-");
   EXPECT_EQ(LocalServicePath("FEED"), LocalServicePath("feed"));
   const std::string here = LocalServicePath("feed");
+  // Another spelling of the same data folder is the same folder.
+  ASSERT_NE(std::getenv("MARKETBOOK_HOME"), nullptr);
+  const std::string home = std::getenv("MARKETBOOK_HOME");
+  setenv("MARKETBOOK_HOME", (home + "/./").c_str(), 1);
+  EXPECT_EQ(LocalServicePath("feed"), here);
+  setenv("MARKETBOOK_HOME", home.c_str(), 1);
   platform::system::testing::ScopedTestHome other;
   EXPECT_NE(LocalServicePath("feed"), here);
 }
