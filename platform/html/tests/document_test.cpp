@@ -152,11 +152,11 @@ TEST(HtmlDocument, HandlesOutliveTheDocument) {
 // A deeply nested page is parsed, listed, read and released without recursion.
 TEST(HtmlDocument, DeepNestingIsHandled) {
   std::string page = "<table><tr><td>";
-  for (int i = 0; i < 1990; ++i) page += "<div>";
+  for (int i = 0; i < 250; ++i) page += "<div>";
   page += "deep";
   const Document document(page);
   EXPECT_FALSE(document.Refused());
-  EXPECT_EQ(document.All().Tags("div").Length(), 1990u);
+  EXPECT_EQ(document.All().Tags("div").Length(), 250u);
   EXPECT_EQ(CellTexts(page), (Texts{"deep"}));
 }
 
@@ -175,16 +175,16 @@ TEST(HtmlDocument, PagesNestedTooDeepAreRefused) {
     std::string page;
     bool refused;
   } cases[] = {
-      {"divs", Repeat("<div>", 2001), true},
-      {"divs written self-closed", Repeat("<div/>", 2001), true},
-      {"tables in cells", "<table><tr><td>" + Repeat("<table><tr><td>x", 700), true},
-      {"end tags the parser ignores", "<div>" + Repeat("<table><tr><td></div>", 700), true},
-      {"items in sections", Repeat("<li><section>", 1001), true},
-      {"paragraphs in divs", Repeat("<p><div>", 2001), true},
-      {"SVG left for HTML", Repeat("<svg><g/><div/>", 2001), true},
-      {"HTML in foreignObject", "<svg><foreignObject>" + Repeat("<div/>", 2001), true},
-      {"tags in any case", Repeat("<DiV class=\"a>b\">", 2001), true},
-      {"just deep enough", Repeat("<div>", 1990) + "x", false},
+      {"divs", Repeat("<div>", 257), true},
+      {"divs written self-closed", Repeat("<div/>", 257), true},
+      {"tables in cells", "<table><tr><td>" + Repeat("<table><tr><td>x", 86), true},
+      {"end tags the parser ignores", "<div>" + Repeat("<table><tr><td></div>", 86), true},
+      {"items in sections", Repeat("<li><section>", 129), true},
+      {"paragraphs in divs", Repeat("<p><div>", 257), true},
+      {"SVG left for HTML", Repeat("<svg><g/><div/>", 257), true},
+      {"HTML in foreignObject", "<svg><foreignObject>" + Repeat("<div/>", 257), true},
+      {"tags in any case", Repeat("<DiV class=\"a>b\">", 257), true},
+      {"just deep enough", Repeat("<div>", 250) + "x", false},
       {"closed divs", Repeat("<div>x</div>", 20000), false},
       {"unclosed cells and rows", "<table>" + Repeat("<tr><td>a<td><font>b", 5000) + "</table>", false},
       {"tables left with a cell open", Repeat("<table><tr><td>a</table>", 5000), false},

@@ -82,7 +82,8 @@ class Document {
   // empty text (HTML, HEAD and BODY alone) and Refused() tells so.
   explicit Document(std::string_view text);
 
-  static constexpr std::size_t kMaxDepth = 2000;
+  // Real pages nest a few dozen levels; browsers stop nesting at 512.
+  static constexpr std::size_t kMaxDepth = 256;
   bool Refused() const noexcept { return refused_; }
 
   // Every element of the document in document order (HTML first), tables nested in tables
