@@ -37,8 +37,9 @@ class CDataSourceGoogleHitorical : public DataSourceClass<CDataSourceGoogleHitor
   CDataSourceGoogleHitorical();
   static DataSourceTraits Describe();
 
-  // A reply that passed the request's checks ("error" and "not found" give 503 and 504).
-  platform::automation::Ref<CData> ParseReply(const std::string& reply);
+  // A reply that passed the request's checks ("error" and "not found" give 503 and 504). Rows
+  // that cannot be read are left out and reported once in the event log, naming `ticker`.
+  platform::automation::Ref<CData> ParseReply(const std::string& reply, const std::string& ticker = "");
   // The request's form of a date ("Jan+5%2C+2008") and a reply's date read into a date.
   std::string QueryGoogleDate(double date);
   double FormatGoogleDate(const std::string& text);
@@ -82,7 +83,8 @@ class CDataSourcePifin : public DataSourceClass<CDataSourcePifin> {
   CDataSourcePifin();
   static DataSourceTraits Describe();
 
-  platform::automation::Ref<CData> ParseReply(const std::string& reply);
+  // Rows that cannot be read are left out and reported once in the event log, naming `ticker`.
+  platform::automation::Ref<CData> ParseReply(const std::string& reply, const std::string& ticker = "");
   // A number with "." as decimal point, whatever the regional settings; a text that is no
   // number is a type mismatch for the error handler (0 on abort).
   double ToNumber(std::string_view text);
