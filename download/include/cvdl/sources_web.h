@@ -16,6 +16,12 @@
 // {cvdlSessionErrorParsing, -1, "Invalid data format"} and hands over an empty CData; a
 // history of the header line alone hands over an empty CData without an error.
 //
+// Google and Pifin rows: blank lines are passed over; a row whose date or any delivered value
+// does not read (a "-" for a missing price, too few fields) is left out, and the event log gets
+// one warning per download with the number of rows left out and the first of them; a history
+// without a readable row is one without rows. Google finds its six columns by the header's
+// names (a header without them holds no rows); Pifin takes them by position.
+//
 // `ParseReply` turns a reply into the data a download hands over, without a request (tests,
 // benchmarks and fuzzing use it directly); no object when the reply is not readable as above.
 #pragma once

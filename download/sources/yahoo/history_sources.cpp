@@ -107,14 +107,7 @@ void HandOver(CSession* session, const Ref<CDataFields>& fields) {
   session->Data(data.get());
 }
 
-// The shared routines of the two sources under their own trace names.
-double TrappedDate(const std::string& trace_name, const std::string& text) {
-  common::TracedProcedure frame(ErrHandler(), trace_name);
-  double result = 0;
-  frame.Step([&] { result = yahoo::ParseYahooDate(text); });
-  return frame.Result(result);
-}
-
+// The shared routine of the two sources under their own trace names.
 std::int32_t TrappedScore(const std::string& trace_name, const std::string& reply) {
   common::TracedProcedure frame(ErrHandler(), trace_name);
   std::int32_t result = -2;
@@ -184,10 +177,6 @@ std::vector<ParameterDef> CDataSourceYahooHitorical::RequestParameters() {
 }
 
 std::string CDataSourceYahooHitorical::ProgressText() { return selecting_ ? history_host_ : std::string(); }
-
-double CDataSourceYahooHitorical::FormatYahooDate(const std::string& text) {
-  return TrappedDate(TraceName("FormatYahooDate"), text);
-}
 
 std::int32_t CDataSourceYahooHitorical::YahooReplyValidityIndex(const std::string& reply) {
   return TrappedScore(TraceName("YahooReplyValidityIndex"), reply);
@@ -296,10 +285,6 @@ std::vector<ParameterDef> CDataSourceYahooDividends::RequestParameters() {
 }
 
 std::string CDataSourceYahooDividends::ProgressText() { return selecting_ ? DividendsHost() : std::string(); }
-
-double CDataSourceYahooDividends::FormatYahooDate(const std::string& text) {
-  return TrappedDate(TraceName("FormatYahooDate"), text);
-}
 
 std::int32_t CDataSourceYahooDividends::YahooReplyValidityIndex(const std::string& reply) {
   return TrappedScore(TraceName("YahooReplyValidityIndex"), reply);
