@@ -1,7 +1,8 @@
 // What a user waits for when a long price history arrives: rows / 200 pages fetched from a
 // loopback server and read into the seven columns, with the peak memory the download added
-// (resident set, from the kernel's high-water mark). Beside it, the plain approach: the same
-// replies split into lines and values and converted with strtod, nothing else.
+// (resident set, from the kernel's high-water mark). Beside it, the row reader alone on the same
+// replies, and the plain approach: the replies split into lines and values and converted with
+// strtod, nothing else.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -19,6 +20,7 @@
 #include "cvdl/cxml_settings.h"
 #include "cvdl/library.h"
 #include "cvdl/sources_yahoo.h"
+#include "history_service.h"
 #include "platform/automation/variant.h"
 #include "platform/net/testing/fixture_server.h"
 #include "platform/runtime/dates.h"
@@ -116,6 +118,24 @@ void BM_YahooHistoryDownload(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rows);
 }
 BENCHMARK(BM_YahooHistoryDownload)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The source's row reader on the same replies: lines, header names, dates and values.
+void BM_YahooRowReader(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  History history(rows);
+  for (auto _ : state) {
+    std::size_t read = 0;
+    for (const std::string& reply : history.replies) {
+      std::vector<std::string_view> lines = cvdl::yahoo::ReplyLines(reply);
+      if (!lines.empty() && lines.back().rfind("<!", 0) == 0) lines.pop_back();
+      read += cvdl::yahoo::ReadPricePage(lines, ".").Rows.size();
+    }
+    if (read != static_cast<std::size_t>(rows)) state.SkipWithError("rows were left out");
+    benchmark::DoNotOptimize(read);
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_YahooRowReader)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_PlainSplitOfTheSameText(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));

@@ -1,5 +1,8 @@
 // The CBOE, Google and Pifin replies: every reply cuts into lines that join back into the text
-// the source keeps of it, and every line splits into fields that join back into the line.
+// the source keeps of it, and every line splits into fields that join back into the line. The
+// Google and Pifin row readers account for every line that is not blank (read or left out) and
+// keep the reply's order: its rows in the other order give the rows in the other order.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,6 +41,45 @@ void CheckFields(const std::vector<std::string_view>& lines, char separator, boo
   }
 }
 
+std::vector<std::string_view> Reversed(std::vector<std::string_view> lines) {
+  if (lines.size() > 2) std::reverse(lines.begin() + 1, lines.end());
+  return lines;
+}
+
+std::size_t RowLines(const std::vector<std::string_view>& lines) {
+  std::size_t n = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) n += cvdl::IsBlankLine(lines[i]) ? 0 : 1;
+  return n;
+}
+
+bool SameGoogleRow(const cvdl::web::GoogleRow& a, const cvdl::web::GoogleRow& b) {
+  return a.Date == b.Date && a.Prices == b.Prices && a.Volume == b.Volume;
+}
+
+void CheckRowReaders(const std::vector<std::string_view>& google, const std::vector<std::string_view>& pifin,
+                     const std::string& reply) {
+  const auto g = cvdl::web::ReadGoogleRows(google);
+  if (g.Named) {
+    FUZZ_CHECK(g.Rows.size() + g.LeftOut.Count() == RowLines(google), "a Google row is neither read nor left out",
+               "reply", reply);
+  } else {
+    FUZZ_CHECK(g.Rows.empty() && g.LeftOut.Count() == 0, "Google rows without the header's names", "reply", reply);
+  }
+  auto g_other = cvdl::web::ReadGoogleRows(Reversed(google)).Rows;
+  std::reverse(g_other.begin(), g_other.end());
+  FUZZ_CHECK(std::equal(g.Rows.begin(), g.Rows.end(), g_other.begin(), g_other.end(), SameGoogleRow),
+             "the Google rows do not keep the reply's order", "reply", reply);
+
+  for (const std::size_t columns : {std::size_t{7}, std::size_t{9}}) {
+    const auto p = cvdl::web::ReadPifinRows(pifin, columns);
+    FUZZ_CHECK(p.Rows.size() + p.LeftOut.Count() == RowLines(pifin), "a Pifin row is neither read nor left out",
+               "reply", reply);
+    auto p_other = cvdl::web::ReadPifinRows(Reversed(pifin), columns).Rows;
+    std::reverse(p_other.begin(), p_other.end());
+    FUZZ_CHECK(p.Rows == p_other, "the Pifin rows do not keep the reply's order", "reply", reply);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -68,5 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(joined.empty() || (joined.back() != '\n' && joined.back() != '\r'), "Pifin kept a final line end",
              "reply", reply);
   CheckFields(pifin, '\t', false);
+  CheckRowReaders(google, pifin, reply);
   return 0;
 }

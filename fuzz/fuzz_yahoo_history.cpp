@@ -1,13 +1,74 @@
 // The Yahoo history replies: any reply splits into lines that join back into it (less a final
 // line feed), every row splits into values that hold all its bytes but the separators, a date
 // text gives a date or a run-time error, and the validity score of a reply is -1 exactly when
-// it does not begin as a price table and never more than its number of lines.
+// it does not begin as a price table and never more than its number of lines. The row readers
+// account for every line that is not blank (read or left out), deliver finite values oldest
+// first, and give the same rows when the reply's rows come in the other order.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "history_service.h"
 #include "platform/automation/error.h"
+
+namespace {
+
+// The lines with the rows after the header in the other order.
+std::vector<std::string_view> Reversed(std::vector<std::string_view> lines) {
+  if (lines.size() > 2) std::reverse(lines.begin() + 1, lines.end());
+  return lines;
+}
+
+std::size_t RowLines(const std::vector<std::string_view>& lines) {
+  std::size_t n = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) n += cvdl::IsBlankLine(lines[i]) ? 0 : 1;
+  return n;
+}
+
+// Both readings hold the same rows: equal when the rows' dates differ from first to last (both
+// oldest first), else in the other order.
+template <class Row, class DateOf>
+bool SameRows(const std::vector<Row>& a, std::vector<Row> b, DateOf&& date_of) {
+  if (a.empty() || !(date_of(a.front()) < date_of(a.back()))) std::reverse(b.begin(), b.end());
+  return a == b;
+}
+
+void CheckRowReaders(const std::vector<std::string_view>& lines, const std::string& reply) {
+  const auto page = cvdl::yahoo::ReadPricePage(lines, ".");
+  if (page.Table) {
+    FUZZ_CHECK(page.Sent == RowLines(lines), "a row line is not counted", "reply", reply);
+    FUZZ_CHECK(page.Rows.size() + page.LeftOut.Count() == page.Sent, "a row is neither read nor left out", "reply",
+               reply);
+    for (const auto& row : page.Rows)
+      for (const double x : row) FUZZ_CHECK(std::isfinite(x), "a value is not finite", "reply", reply);
+    FUZZ_CHECK(page.Rows.empty() || page.Rows.front()[0] <= page.Rows.back()[0], "rows are not oldest first",
+               "reply", reply);
+  } else {
+    FUZZ_CHECK(page.Rows.empty() && page.LeftOut.Count() == 0, "rows from a page without a table", "reply", reply);
+  }
+  const auto other = cvdl::yahoo::ReadPricePage(Reversed(lines), ".");
+  FUZZ_CHECK(SameRows(page.Rows, other.Rows, [](const auto& r) { return r[0]; }),
+             "the rows depend on the reply's order", "reply", reply);
+
+  const auto dividends = cvdl::yahoo::ReadDividendRows(lines, ".");
+  if (lines.size() >= 2 && lines[0].substr(0, 5) == "Date,") {
+    FUZZ_CHECK(dividends.Rows.size() + dividends.LeftOut.Count() == RowLines(lines),
+               "a dividend line is neither read nor left out", "reply", reply);
+  }
+  for (const auto& [date, amount] : dividends.Rows) {
+    FUZZ_CHECK(date != 0, "a dividend on the zero date", "reply", reply);
+    FUZZ_CHECK(std::isfinite(date) && std::isfinite(amount), "a dividend is not finite", "reply", reply);
+  }
+  const auto other_dividends = cvdl::yahoo::ReadDividendRows(Reversed(lines), ".");
+  FUZZ_CHECK(SameRows(dividends.Rows, other_dividends.Rows, [](const auto& r) { return r.first; }),
+             "the dividends depend on the reply's order", "reply", reply);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string reply(reinterpret_cast<const char*>(data), size);
@@ -29,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const platform::automation::Error&) {
     }
   }
+  CheckRowReaders(lines, reply);
   try {
     const std::int32_t score = cvdl::yahoo::ReplyValidityIndex(reply);
     std::string head = reply.substr(0, 9);

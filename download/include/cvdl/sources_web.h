@@ -16,6 +16,12 @@
 // {cvdlSessionErrorParsing, -1, "Invalid data format"} and hands over an empty CData; a
 // history of the header line alone hands over an empty CData without an error.
 //
+// Google and Pifin rows: blank lines are passed over; a row whose date or any delivered value
+// does not read (a "-" for a missing price, too few fields) is left out, and the event log gets
+// one warning per download with the number of rows left out and the first of them; a history
+// without a readable row is one without rows. Google finds its six columns by the header's
+// names (a header without them holds no rows); Pifin takes them by position.
+//
 // `ParseReply` turns a reply into the data a download hands over, without a request (tests,
 // benchmarks and fuzzing use it directly); no object when the reply is not readable as above.
 #pragma once
@@ -37,8 +43,9 @@ class CDataSourceGoogleHitorical : public DataSourceClass<CDataSourceGoogleHitor
   CDataSourceGoogleHitorical();
   static DataSourceTraits Describe();
 
-  // A reply that passed the request's checks ("error" and "not found" give 503 and 504).
-  platform::automation::Ref<CData> ParseReply(const std::string& reply);
+  // A reply that passed the request's checks ("error" and "not found" give 503 and 504). Rows
+  // that cannot be read are left out and reported once in the event log, naming `ticker`.
+  platform::automation::Ref<CData> ParseReply(const std::string& reply, const std::string& ticker = "");
   // The request's form of a date ("Jan+5%2C+2008") and a reply's date read into a date.
   std::string QueryGoogleDate(double date);
   double FormatGoogleDate(const std::string& text);
@@ -82,7 +89,8 @@ class CDataSourcePifin : public DataSourceClass<CDataSourcePifin> {
   CDataSourcePifin();
   static DataSourceTraits Describe();
 
-  platform::automation::Ref<CData> ParseReply(const std::string& reply);
+  // Rows that cannot be read are left out and reported once in the event log, naming `ticker`.
+  platform::automation::Ref<CData> ParseReply(const std::string& reply, const std::string& ticker = "");
   // A number with "." as decimal point, whatever the regional settings; a text that is no
   // number is a type mismatch for the error handler (0 on abort).
   double ToNumber(std::string_view text);

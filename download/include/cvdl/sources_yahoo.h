@@ -46,8 +46,16 @@ void SetYahooHistoryHost(std::string host);
 // YAHOOHIST: the daily, weekly or monthly price history of one ticker, oldest row first, in the
 // item "HISTORICAL" with the fields DATE, OPEN, HIGH, LOW, CLOSE, VOLUME and ADJ.CLOSE.
 //
-// The service answers at most 200 rows a request, newest first; a full page is followed by a
-// request for the rows before its oldest one. A page whose oldest row is not older than the
+// A reply's columns are found by the names of its header line (which begins "Date,Open"; the
+// service has written "Adj Close" before and after "Volume"); a header without the seven names
+// holds no rows. Blank lines are passed over; a row whose date or any value does not read
+// ("null", "nan", "-") is left out, and the event log gets one warning per download with the
+// number of rows left out and the first of them. Each page is delivered oldest first, reversed
+// when its dates fall.
+//
+// The service answers at most 200 rows a request, newest first; a full page (200 rows that are
+// not blank, read or not) is followed by a request for the rows before the oldest date read
+// from it. A page whose oldest row is not older than the
 // previous page's ends the paging with what was read before it and `Done` 0x800C0008 (a server
 // that repeats itself). A failed request ends the download without data, even after earlier
 // pages. A first reply that is no price table gives the seven fields with Null data.
@@ -72,7 +80,6 @@ class CDataSourceYahooHitorical : public DataSourceClass<CDataSourceYahooHitoric
   std::string ProgressText() override;
 
  private:
-  double FormatYahooDate(const std::string& text);
   std::int32_t YahooReplyValidityIndex(const std::string& reply);
   std::string ProbeURL(const std::string& host, const std::string& resource);
 
@@ -115,9 +122,11 @@ class CDataSourceYahooOptions : public DataSourceClass<CDataSourceYahooOptions> 
   std::string m_Expiration;
 };
 
-// YAHOODIVIDENDS: the dividends of one ticker in a date range, oldest first, in the item
-// "HISTORICAL" with the fields DATE and DIVIDENDS; both hold Null when the request failed or the
-// reply held no dividend. The host is chosen as for price histories, once for every dividends
+// YAHOODIVIDENDS: the dividends of one ticker in a date range, oldest first (the reply reversed
+// when its dates fall), in the item "HISTORICAL" with the fields DATE and DIVIDENDS; both hold
+// Null when the request failed or the reply held no dividend. The amount is the column named
+// "Dividends", or the second one; rows are read as price rows are, and a row dated the zero date
+// is left out too. The host is chosen as for price histories, once for every dividends
 // source of the library (the first download that finds none chosen, or a direct call).
 class CDataSourceYahooDividends : public DataSourceClass<CDataSourceYahooDividends> {
  public:
@@ -135,7 +144,6 @@ class CDataSourceYahooDividends : public DataSourceClass<CDataSourceYahooDividen
   std::string ProgressText() override;
 
  private:
-  double FormatYahooDate(const std::string& text);
   std::int32_t YahooReplyValidityIndex(const std::string& reply);
   std::string ProbeURL(const std::string& host, const std::string& resource);
 

@@ -31,8 +31,6 @@ using pa::VarType;
 
 namespace {
 
-// Two-digit years of the reply below this are 20xx, the others 19xx.
-constexpr int kReplyCenturyPivot = 50;
 // What the service writes into a page that is no price table.
 constexpr std::int32_t kErrorReply = 503;
 constexpr std::int32_t kNotFoundReply = 504;
@@ -74,29 +72,7 @@ std::string CDataSourceGoogleHitorical::QueryGoogleDate(double date) {
 }
 
 double CDataSourceGoogleHitorical::FormatGoogleDate(const std::string& text) {
-  return web::Trapped(TraceName("FormatGoogleDate"), 0.0, [&] {
-    const char separator = text.find('-') != std::string::npos   ? '-'
-                           : text.find('.') != std::string::npos ? '.'
-                                                                 : '/';
-    std::vector<std::string_view> parts;
-    web::SplitFields(text, separator, parts);
-    if (parts.size() < 3) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
-    int year = 0, month = 0, day = 0;
-    if (rt::IsNumericText(parts[1])) {
-      year = web::WholeNumber(parts[0]);
-      month = web::WholeNumber(parts[1]);
-      day = web::WholeNumber(parts[2]);
-    } else {
-      day = web::WholeNumber(parts[0]);
-      const int two_digits = web::WholeNumber(parts[2]);
-      year = web::WholeNumber((two_digits < kReplyCenturyPivot ? "20" : "19") + std::string(parts[2]));
-      for (std::size_t i = 0; i < kMonths.size() && month == 0; ++i)
-        if (parts[1] == kMonths[i]) month = static_cast<int>(i) + 1;
-      // Month names compare with their letter case: "JAN" is none.
-      if (month == 0) pa::RaiseError(pa::errnum::TypeMismatch);
-    }
-    return rt::DateSerial(year, month, day);
-  });
+  return web::Trapped(TraceName("FormatGoogleDate"), 0.0, [&] { return web::ParseGoogleDate(text); });
 }
 
 std::string CDataSourceGoogleHitorical::GoogleDownloadURL(const std::string& host, const std::string& resource,
@@ -128,31 +104,23 @@ std::string CDataSourceGoogleHitorical::GoogleDownloadURL(const std::string& hos
   return frame.Result(result);
 }
 
-Ref<CData> CDataSourceGoogleHitorical::ParseReply(const std::string& reply) {
+Ref<CData> CDataSourceGoogleHitorical::ParseReply(const std::string& reply, const std::string& ticker) {
   if (!web::HasGoogleHeader(reply)) return {};
-  const std::vector<std::string_view> lines = web::GoogleLines(reply);
-  const std::size_t n = lines.size() - 1;
-  // A period without trading days is no failure.
-  if (n == 0) return MakeRef<CData>();
-  const auto upper = static_cast<std::int32_t>(n) - 1;
+  const web::GoogleRows read = web::ReadGoogleRows(web::GoogleLines(reply));
+  read.LeftOut.Report("GOOGLEHIST", ticker);
+  // A period without trading days is no failure; nor is a header without the six columns,
+  // which holds no rows.
+  if (read.Rows.empty()) return MakeRef<CData>();
+  const auto upper = static_cast<std::int32_t>(read.Rows.size()) - 1;
   SafeArray dates = SafeArray::Vector(0, upper, VarType::Date);
   std::array<SafeArray, 4> prices;
   for (SafeArray& column : prices) column = SafeArray::Vector(0, upper, VarType::Double);
   SafeArray volumes = SafeArray::Vector(0, upper, VarType::Long);
-
-  const std::string separator = DecimalSeparator();
-  std::vector<std::string_view> fields;
-  std::string date_text;
-  for (std::size_t i = 1; i <= n; ++i) {
-    web::SplitCommasAndTabs(lines[i], fields);
-    if (fields.size() < 6) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
-    const auto k = static_cast<std::int32_t>(i - 1);
-    // Every "." of the line stands for the decimal separator, the date's too.
-    date_text.assign(fields[0]);
-    if (separator != ".") date_text = ReplaceAll(date_text, ".", separator);
-    dates.Set(k, Variant::Date(FormatGoogleDate(date_text)));
-    for (std::size_t c = 0; c < 4; ++c) prices[c].Set(k, Variant(web::PointNumber(fields[c + 1])));
-    volumes.Set(k, Variant(pa::RoundToLong(web::PointNumber(fields[5]))));
+  for (std::int32_t k = 0; k <= upper; ++k) {
+    const web::GoogleRow& row = read.Rows[static_cast<std::size_t>(k)];
+    dates.Set(k, Variant::Date(row.Date));
+    for (std::size_t c = 0; c < 4; ++c) prices[c].Set(k, Variant(row.Prices[c]));
+    volumes.Set(k, Variant(row.Volume));
   }
   auto columns = MakeRef<CDataFields>();
   auto add = [&](const char* name, std::int32_t type, SafeArray&& values) {
@@ -184,7 +152,7 @@ void CDataSourceGoogleHitorical::Fetch(CSession* Session) {
   const std::string reply = GoogleDownloadURL(GoogleHistoryHost(), resource, accepted);
   // A failed request or an error page is recorded by the session already; the data stay.
   if (!accepted) return;
-  Ref<CData> data = ParseReply(reply);
+  Ref<CData> data = ParseReply(reply, ticker);
   if (!data) {
     web::RecordInvalidData(Session);
     data = MakeRef<CData>();

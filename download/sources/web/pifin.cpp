@@ -40,11 +40,6 @@ std::string QueryDate(double date) {
   return text;
 }
 
-std::string_view Mid(std::string_view text, std::size_t start, std::size_t length) {
-  if (start - 1 >= text.size()) return {};
-  return text.substr(start - 1, length);
-}
-
 }  // namespace
 
 // Commodities + Historical. Registered as "Pifin"; keys compare without regard to case.
@@ -71,32 +66,28 @@ double CDataSourcePifin::ToNumber(std::string_view text) {
   return web::Trapped(TraceName("ToNumber"), 0.0, [&] { return web::PointNumber(text); });
 }
 
-Ref<CData> CDataSourcePifin::ParseReply(const std::string& reply) {
+Ref<CData> CDataSourcePifin::ParseReply(const std::string& reply, const std::string& ticker) {
   const std::vector<std::string_view> lines = web::PifinLines(reply);
   if (!web::HasPifinHeader(lines[0])) return {};
   std::vector<std::string_view> fields;
   web::SplitFields(lines[0], '\t', fields);
   const std::size_t columns = fields.size();
-  const std::size_t n = lines.size() - 1;
+  const web::PifinRows read = web::ReadPifinRows(lines, columns);
+  const std::size_t n = read.Rows.size();
   // A period without trading days is no failure.
-  if (n == 0) return MakeRef<CData>();
+  if (n == 0 && read.LeftOut.Count() == 0) return MakeRef<CData>();
   if (columns < kDelivered) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
+  read.LeftOut.Report("Pifin", ticker);
+  if (n == 0) return MakeRef<CData>();
 
   const auto upper = static_cast<std::int32_t>(n) - 1;
   SafeArray dates = SafeArray::Vector(0, upper, VarType::Date);
   std::array<SafeArray, kDelivered - 1> values;
   for (SafeArray& column : values) column = SafeArray::Vector(0, upper, VarType::Double);
-  for (std::size_t i = 1; i <= n; ++i) {
-    web::SplitFields(lines[i], '\t', fields);
-    if (fields.size() < columns) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
-    const auto k = static_cast<std::int32_t>(i - 1);
-    const std::string_view date = fields[0];
-    dates.Set(k, Variant::Date(rt::DateSerial(web::WholeNumber(Mid(date, 1, 4)), web::WholeNumber(Mid(date, 6, 2)),
-                                              web::WholeNumber(Mid(date, 9, 2)))));
-    for (std::size_t c = 1; c < columns; ++c) {
-      const double value = ToNumber(fields[c]);
-      if (c < kDelivered) values[c - 1].Set(k, Variant(value));
-    }
+  for (std::int32_t k = 0; k <= upper; ++k) {
+    const web::PifinRow& row = read.Rows[static_cast<std::size_t>(k)];
+    dates.Set(k, Variant::Date(row[0]));
+    for (std::size_t c = 1; c < kDelivered; ++c) values[c - 1].Set(k, Variant(row[c]));
   }
   auto result = MakeRef<CDataFields>();
   auto add = [&](const char* name, std::int32_t type, SafeArray&& column) {
@@ -123,7 +114,7 @@ void CDataSourcePifin::Fetch(CSession* Session) {
                                "&sd=" + QueryDate(start) + "&ed=" + QueryDate(end);
   const std::string reply = DownloadURL(PifinHost(), resource);
   const bool transferred = Request().SuccessDone();
-  Ref<CData> data = ParseReply(reply);
+  Ref<CData> data = ParseReply(reply, ticker);
   if (!data) {
     // A failed transfer is recorded by the session already.
     if (transferred) web::RecordInvalidData(Session);

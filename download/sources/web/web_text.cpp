@@ -1,10 +1,25 @@
 #include "web_text.h"
 
+#include <algorithm>
+
 #include "cvdl/source_helpers.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/error.h"
+#include "platform/runtime/dates.h"
+#include "platform/runtime/numtext.h"
+#include "web_common.h"
 
 namespace cvdl::web {
 
+namespace pa = platform::automation;
+namespace rt = platform::runtime;
+
 namespace {
+
+// Two-digit years of a Google reply below this are 20xx, the others 19xx.
+constexpr int kReplyCenturyPivot = 50;
+constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 void SplitAt(std::string_view text, std::string_view separator, std::vector<std::string_view>& out) {
   std::size_t p = 0;
@@ -69,6 +84,101 @@ void SplitCommasAndTabs(std::string_view line, std::vector<std::string_view>& fi
     p = q + 1;
   }
   fields.push_back(line.substr(p));
+}
+
+double ParseGoogleDate(std::string_view text) {
+  const char separator = text.find('-') != std::string_view::npos   ? '-'
+                         : text.find('.') != std::string_view::npos ? '.'
+                                                                    : '/';
+  std::vector<std::string_view> parts;
+  SplitFields(text, separator, parts);
+  if (parts.size() < 3) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
+  int year = 0, month = 0, day = 0;
+  if (rt::IsNumericText(parts[1])) {
+    year = WholeNumber(parts[0]);
+    month = WholeNumber(parts[1]);
+    day = WholeNumber(parts[2]);
+  } else {
+    day = WholeNumber(parts[0]);
+    const int two_digits = WholeNumber(parts[2]);
+    year = WholeNumber((two_digits < kReplyCenturyPivot ? "20" : "19") + std::string(parts[2]));
+    for (std::size_t i = 0; i < kMonths.size() && month == 0; ++i)
+      if (parts[1] == kMonths[i]) month = static_cast<int>(i) + 1;
+    // Month names compare with their letter case: "JAN" is none.
+    if (month == 0) pa::RaiseError(pa::errnum::TypeMismatch);
+  }
+  return rt::DateSerial(year, month, day);
+}
+
+GoogleRows ReadGoogleRows(const std::vector<std::string_view>& lines) {
+  GoogleRows out;
+  std::vector<std::string_view> fields;
+  SplitCommasAndTabs(lines.empty() ? std::string_view() : lines[0], fields);
+  const auto columns = ColumnsByName(fields, {"Date", "Open", "High", "Low", "Close", "Volume"});
+  if (!columns) return out;
+  out.Named = true;
+  std::size_t needed = 0;
+  for (const std::size_t c : *columns) needed = std::max(needed, c + 1);
+  const std::string separator = DecimalSeparator();
+  std::string date_text;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    if (IsBlankLine(line)) continue;
+    SplitCommasAndTabs(line, fields);
+    GoogleRow row;
+    bool read = fields.size() >= needed;
+    try {
+      if (read) {
+        // Every "." of the line stands for the decimal separator, the date's too.
+        date_text.assign(fields[(*columns)[0]]);
+        if (separator != ".") date_text = ReplaceAll(date_text, ".", separator);
+        row.Date = ParseGoogleDate(date_text);
+        for (std::size_t c = 0; c < 4 && read; ++c) read = ReadPointNumber(fields[(*columns)[c + 1]], row.Prices[c]);
+        double volume = 0;
+        read = read && ReadPointNumber(fields[(*columns)[5]], volume);
+        if (read) row.Volume = pa::RoundToLong(volume);
+      }
+    } catch (const pa::Error&) {
+      read = false;
+    }
+    if (read) {
+      out.Rows.push_back(row);
+    } else {
+      out.LeftOut.Add(line);
+    }
+  }
+  return out;
+}
+
+PifinRows ReadPifinRows(const std::vector<std::string_view>& lines, std::size_t columns) {
+  PifinRows out;
+  std::vector<std::string_view> fields;
+  const auto part = [](std::string_view text, std::size_t start, std::size_t length) {
+    return start - 1 >= text.size() ? std::string_view() : text.substr(start - 1, length);
+  };
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    if (IsBlankLine(line)) continue;
+    SplitFields(line, '\t', fields);
+    PifinRow row{};
+    bool read = columns >= row.size() && fields.size() >= columns;
+    try {
+      if (read) {
+        const std::string_view date = fields[0];
+        row[0] = rt::DateSerial(WholeNumber(part(date, 1, 4)), WholeNumber(part(date, 6, 2)),
+                                WholeNumber(part(date, 9, 2)));
+        for (std::size_t c = 1; c < row.size() && read; ++c) read = ReadPointNumber(fields[c], row[c]);
+      }
+    } catch (const pa::Error&) {
+      read = false;
+    }
+    if (read) {
+      out.Rows.push_back(row);
+    } else {
+      out.LeftOut.Add(line);
+    }
+  }
+  return out;
 }
 
 }  // namespace cvdl::web

@@ -1,10 +1,14 @@
 #include "history_service.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "cvdl/source_helpers.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/regex/regexp.h"
 #include "platform/runtime/dates.h"
+#include "platform/runtime/numtext.h"
 #include "platform/runtime/strings.h"
 
 namespace cvdl::yahoo {
@@ -30,6 +34,37 @@ void AppendDate(std::string& out, const char* month_key, const char* day_key, co
 }
 
 std::string Lower(std::string_view text) { return rt::LCase(text); }
+
+// A value of a row with "." standing for the decimal separator; no value when it is no number.
+std::optional<double> ReadValue(std::string_view text, const std::string& decimal, std::string& scratch) {
+  if (decimal == "." || text.find('.') == std::string_view::npos) return rt::ParseNumber(text);
+  scratch.clear();
+  for (const char c : text) {
+    if (c == '.')
+      scratch += decimal;
+    else
+      scratch += c;
+  }
+  return rt::ParseNumber(scratch);
+}
+
+// The date of a row's date text, or no value when it does not read.
+std::optional<double> ReadDate(std::string_view text, const std::string& decimal) {
+  std::string date;
+  for (const char c : text) {
+    if (c == '.')
+      date += decimal;
+    else
+      date += c;
+  }
+  try {
+    return ParseYahooDate(date);
+  } catch (const pa::Error&) {
+    return std::nullopt;
+  }
+}
+
+constexpr std::string_view kValueSeparators = ",\t";
 
 }  // namespace
 
@@ -70,6 +105,73 @@ std::vector<std::string> RowValues(std::string_view line, const std::string& dec
     }
   }
   return values;
+}
+
+PricePage ReadPricePage(const std::vector<std::string_view>& lines, const std::string& decimal) {
+  PricePage page;
+  if (lines.size() < 2 || lines[0].substr(0, 9) != "Date,Open") return page;
+  std::vector<std::string_view> fields;
+  SplitRow(lines[0], kValueSeparators, fields);
+  const auto columns = ColumnsByName(fields, {"Date", "Open", "High", "Low", "Close", "Volume", "Adj Close"});
+  if (!columns) return page;
+  page.Table = true;
+  std::size_t needed = 0;
+  for (const std::size_t c : *columns) needed = std::max(needed, c + 1);
+  std::string scratch;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    if (IsBlankLine(line)) continue;
+    ++page.Sent;
+    SplitRow(line, kValueSeparators, fields);
+    PriceRow row{};
+    bool read = fields.size() >= needed;
+    if (read) {
+      const std::optional<double> date = ReadDate(fields[(*columns)[0]], decimal);
+      read = date.has_value();
+      if (read) row[0] = *date;
+    }
+    for (std::size_t k = 1; read && k < 7; ++k) {
+      const std::optional<double> value = ReadValue(fields[(*columns)[k]], decimal, scratch);
+      read = value.has_value();
+      if (read) row[k] = *value;
+    }
+    if (read) {
+      page.Rows.push_back(row);
+    } else {
+      page.LeftOut.Add(line);
+    }
+  }
+  OldestFirst(page.Rows, [](const PriceRow& r) { return r[0]; });
+  return page;
+}
+
+DividendTable ReadDividendRows(const std::vector<std::string_view>& lines, const std::string& decimal) {
+  DividendTable table;
+  if (lines.size() < 2 || lines[0].substr(0, 5) != "Date,") return table;
+  std::vector<std::string_view> fields;
+  SplitRow(lines[0], kValueSeparators, fields);
+  const auto named = ColumnsByName(fields, {"Dividends"});
+  const std::size_t amount_column = named ? named->front() : 1;
+  const std::size_t needed = std::max<std::size_t>(amount_column + 1, 2);
+  std::string scratch;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    if (IsBlankLine(line)) continue;
+    SplitRow(line, kValueSeparators, fields);
+    std::optional<double> date, amount;
+    if (fields.size() >= needed) {
+      date = ReadDate(fields[0], decimal);
+      amount = ReadValue(fields[amount_column], decimal, scratch);
+    }
+    // The zero date is no day a dividend was paid on.
+    if (date && amount && *date != 0) {
+      table.Rows.emplace_back(*date, *amount);
+    } else {
+      table.LeftOut.Add(line);
+    }
+  }
+  OldestFirst(table.Rows, [](const std::pair<double, double>& r) { return r.first; });
+  return table;
 }
 
 double ParseYahooDate(const std::string& text) {

@@ -7,7 +7,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "cvdl/history_rows.h"
 
 namespace cvdl::yahoo {
 
@@ -30,6 +33,37 @@ std::vector<std::string> RowValues(std::string_view line, const std::string& dec
 // year ("14-Mar-08", years below 50 in 20xx). Raises a run-time error for a text with fewer than
 // three parts, an unknown month name (the case counts) or a part that is no number.
 double ParseYahooDate(const std::string& text);
+
+// A price row: date, open, high, low, close, volume and adjusted close.
+using PriceRow = std::array<double, 7>;
+
+// One page of a price history.
+struct PricePage {
+  // Whether the page holds rows: a first line that begins "Date,Open" (exact case), names the
+  // seven columns (any order, any case) and has a line after it.
+  bool Table = false;
+  // The rows the service sent: the lines after the header that are not blank.
+  std::size_t Sent = 0;
+  // The rows read, oldest first, and the rows that could not be read.
+  std::vector<PriceRow> Rows;
+  LeftOutRows LeftOut;
+};
+
+// Reads the lines of a price page (its comment line already dropped). Blank lines are passed
+// over; a row whose date or any of the seven values does not read is left out. "." in a value
+// stands for `decimal`, as in `RowValues`.
+PricePage ReadPricePage(const std::vector<std::string_view>& lines, const std::string& decimal);
+
+// The dividends of a reply: date and amount, oldest first.
+struct DividendTable {
+  std::vector<std::pair<double, double>> Rows;
+  LeftOutRows LeftOut;
+};
+
+// Reads the lines of a dividend reply whose first line begins "Date," (the comment line already
+// dropped). The amount is the column named "Dividends", or the second when the header names
+// none. A row whose date or amount does not read, or whose date is the zero date, is left out.
+DividendTable ReadDividendRows(const std::vector<std::string_view>& lines, const std::string& decimal);
 
 // How well a reply reads as a price table: -1 when it does not begin "date,open" (any case),
 // else the number of lines that are wholly a price line. Raises when the scoring fails.

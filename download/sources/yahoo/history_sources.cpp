@@ -1,4 +1,5 @@
 // The Yahoo history sources: price histories and dividends.
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -6,6 +7,7 @@
 #include "cvdl/cdata.h"
 #include "cvdl/cparameters.h"
 #include "cvdl/csession.h"
+#include "cvdl/history_rows.h"
 #include "cvdl/iprogress_callback.h"
 #include "cvdl/library.h"
 #include "cvdl/sources_yahoo.h"
@@ -105,14 +107,7 @@ void HandOver(CSession* session, const Ref<CDataFields>& fields) {
   session->Data(data.get());
 }
 
-// The shared routines of the two sources under their own trace names.
-double TrappedDate(const std::string& trace_name, const std::string& text) {
-  common::TracedProcedure frame(ErrHandler(), trace_name);
-  double result = 0;
-  frame.Step([&] { result = yahoo::ParseYahooDate(text); });
-  return frame.Result(result);
-}
-
+// The shared routine of the two sources under their own trace names.
 std::int32_t TrappedScore(const std::string& trace_name, const std::string& reply) {
   common::TracedProcedure frame(ErrHandler(), trace_name);
   std::int32_t result = -2;
@@ -183,10 +178,6 @@ std::vector<ParameterDef> CDataSourceYahooHitorical::RequestParameters() {
 
 std::string CDataSourceYahooHitorical::ProgressText() { return selecting_ ? history_host_ : std::string(); }
 
-double CDataSourceYahooHitorical::FormatYahooDate(const std::string& text) {
-  return TrappedDate(TraceName("FormatYahooDate"), text);
-}
-
 std::int32_t CDataSourceYahooHitorical::YahooReplyValidityIndex(const std::string& reply) {
   return TrappedScore(TraceName("YahooReplyValidityIndex"), reply);
 }
@@ -212,23 +203,22 @@ void CDataSourceYahooHitorical::Fetch(CSession* Session) {
   const std::string letter = rt::LCase(rt::Left(periodicity, 1));
   const std::string decimal = DecimalSeparator();
 
-  using Record = std::array<double, 7>;  // date, open, high, low, close, volume, adjusted close
+  using Record = yahoo::PriceRow;
+  // The rows of every page, newest first: each page is older than the one before it.
   std::vector<Record> store;
-  std::vector<Record> page;
+  double store_oldest = 0;
+  LeftOutRows left_out;
   double page_end = end;
   while (true) {
     const std::string reply = DownloadURL(history_host_, yahoo::HistoryResource(ticker, start, page_end, letter));
     if (reply.empty()) return;  // the request failed: no result, whatever came before
-    const std::vector<std::string_view> lines = TableLines(reply);
-    if (lines.size() < 2 || !StartsWith(lines[0], "Date,Open")) break;
-    page.clear();
-    page.reserve(lines.size() - 1);
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-      const std::vector<std::string> values = yahoo::RowValues(lines[i], decimal);
-      if (values.size() < 7) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
-      Record& r = page.emplace_back();
-      r[0] = FormatYahooDate(values[0]);
-      for (std::size_t k = 1; k < 7; ++k) r[k] = pa::CDbl(Variant(values[k]));
+    yahoo::PricePage page = yahoo::ReadPricePage(TableLines(reply), decimal);
+    if (!page.Table) break;
+    left_out.Add(page.LeftOut);
+    if (page.Rows.empty()) break;  // nothing read, so no date to page back from
+    double oldest = page.Rows.front()[0];
+    for (Record& r : page.Rows) {
+      oldest = std::min(oldest, r[0]);
       if (adjust) {
         const double ratio = r[4] == 0 ? 0 : r[6] / r[4];
         for (std::size_t k = 1; k <= 4; ++k) r[k] *= ratio;
@@ -236,14 +226,16 @@ void CDataSourceYahooHitorical::Fetch(CSession* Session) {
       }
     }
     // A page that does not reach further back than the one before would be asked for forever.
-    if (!store.empty() && !(page.back()[0] < store.back()[0])) {
+    if (!store.empty() && !(oldest < store_oldest)) {
       if (CallBack()) CallBack()->Done(this, kDownloadFailure);
       break;
     }
-    store.insert(store.end(), page.begin(), page.end());
-    page_end = store.back()[0] - 1;
-    if (page.size() != kFullPage) break;
+    store.insert(store.end(), page.Rows.rbegin(), page.Rows.rend());
+    store_oldest = oldest;
+    page_end = oldest - 1;
+    if (page.Sent != kFullPage) break;
   }
+  left_out.Report("YAHOOHIST", ticker);
 
   static const FieldDef kFields[] = {
       {"DATE", cvdlDataTypeDate},   {"OPEN", cvdlDataTypeDecimal},   {"HIGH", cvdlDataTypeDecimal},
@@ -294,10 +286,6 @@ std::vector<ParameterDef> CDataSourceYahooDividends::RequestParameters() {
 
 std::string CDataSourceYahooDividends::ProgressText() { return selecting_ ? DividendsHost() : std::string(); }
 
-double CDataSourceYahooDividends::FormatYahooDate(const std::string& text) {
-  return TrappedDate(TraceName("FormatYahooDate"), text);
-}
-
 std::int32_t CDataSourceYahooDividends::YahooReplyValidityIndex(const std::string& reply) {
   return TrappedScore(TraceName("YahooReplyValidityIndex"), reply);
 }
@@ -320,21 +308,14 @@ void CDataSourceYahooDividends::Fetch(CSession* Session) {
   const std::string ticker = pa::CStr(RequestValue(Session, "TICKER"));
   const std::string reply = DownloadURL(DividendsHost(), yahoo::HistoryResource(ticker, start, end, "v"));
 
-  std::vector<std::pair<double, double>> rows;  // date, dividend, in reply order
+  yahoo::DividendTable table;  // date and dividend, oldest first
   if (!reply.empty()) {
     const std::vector<std::string_view> all = yahoo::ReplyLines(reply);
     const bool not_found = all.size() > 2 && rt::LCase(all[2].substr(0, 13)) == "404 not found";
-    const std::vector<std::string_view> lines = TableLines(reply);
-    if (!not_found && lines.size() >= 2 && StartsWith(lines[0], "Date,")) {
-      const std::string decimal = DecimalSeparator();
-      for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::vector<std::string> values = yahoo::RowValues(lines[i], decimal);
-        if (values.size() < 2) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
-        const double date = FormatYahooDate(values[0]);
-        rows.emplace_back(date, pa::CDbl(Variant(values[1])));
-      }
-    }
+    if (!not_found) table = yahoo::ReadDividendRows(TableLines(reply), DecimalSeparator());
   }
+  table.LeftOut.Report("YAHOODIVIDENDS", ticker);
+  const std::vector<std::pair<double, double>>& rows = table.Rows;
   if (rows.empty()) {
     static const FieldDef kNoDividends[] = {{"DATE", cvdlDataTypeDate}, {"DIVIDENDS", cvdlDataTypeDecimal}};
     HandOver(Session, NullFields(kNoDividends));
@@ -344,7 +325,7 @@ void CDataSourceYahooDividends::Fetch(CSession* Session) {
   SafeArray dates = SafeArray::Vector(0, count - 1, pa::VarType::Date);
   SafeArray amounts = SafeArray::Vector(0, count - 1, pa::VarType::Double);
   for (std::int32_t j = 0; j < count; ++j) {
-    const auto& row = rows[static_cast<std::size_t>(count - 1 - j)];
+    const auto& row = rows[static_cast<std::size_t>(j)];
     dates.Set(j, Variant::Date(row.first));
     amounts.Set(j, Variant(row.second));
   }

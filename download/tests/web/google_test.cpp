@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -216,38 +218,135 @@ TEST_F(GoogleTest, ACommaLocaleReadsThePointsAsDecimals) {
   EXPECT_EQ(Doubles(fields, "VOLUME"), (Numbers{1000}));
   EXPECT_EQ(Doubles(fields, "DATE"), (Numbers{rt::DateSerial(2008, 1, 5)}));
   EXPECT_TRUE(Reports().empty());
-  // Every "." of a line stands for the separator, a date's too: 2008.01.05 no longer reads.
-  script_.Answer(platform::ui::vbAbort);
-  fields = Parsed(kHeader + "\n2008.01.05,12.5,13.25,12,12.75,1000\n");
+  // Every "." of a line stands for the separator, a date's too: 2008.01.05 no longer reads,
+  // and its row is left out.
+  fields = Parsed(kHeader + "\n2008.01.05,12.5,13.25,12,12.75,1000\n5-Jan-08,1,2,1,2,3\n");
   ASSERT_TRUE(fields);
-  EXPECT_EQ(Doubles(fields, "DATE"), (Numbers{0}));
-  EXPECT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Doubles(fields, "DATE"), (Numbers{rt::DateSerial(2008, 1, 5)}));
+  EXPECT_EQ(warnings_->texts.size(), 1u);
+  EXPECT_TRUE(Reports().empty());
   SetDecimalSeparator();
 }
 
-// Rows that cannot be read go to the error handler; on abort the download keeps the data the
-// session had.
-TEST_F(GoogleTest, BadRowsAreReportedAndKeepTheEarlierData) {
-  server_.Serve(kResource, Reply(kHeader + "\n31-Jan-08,1,2,3,4,5\n"));
-  const Ref<CSession> session = Download();
-  const Ref<CData> earlier = session->Data();
-  ASSERT_TRUE(earlier);
-  const std::string bad_rows[] = {
-      "31-Jan-08,1,2,3,4",            // five fields
-      "31-Jan-08,1,-,3,4,5",          // no number
-      "31-Jan-08,1,2,3,4,2147483648", // beyond a Long
-      "",                             // an empty line
+// A row that cannot be read is left out without a dialog, and the log says so once; a blank
+// line is passed over.
+TEST_F(GoogleTest, RowsThatCannotBeReadAreLeftOut) {
+  const struct {
+    std::string row;
+    bool logged;
+  } cases[] = {
+      {"31-Jan-08,1,2,3,4", true},             // five fields
+      {"31-Jan-08,1,-,3,4,5", true},           // no number
+      {"31-Jan-08,1,2,3,4,2147483648", true},  // beyond a Long
+      {"31-JAN-08,1,2,3,4,5", true},           // no month name
+      {"", false},                             // an empty line
+      {" \r", false},                          // a blank one
   };
-  std::size_t reports = 0;
-  for (const std::string& row : bad_rows) {
-    SCOPED_TRACE(row);
-    script_.Answer(platform::ui::vbAbort);
-    server_.Serve(kResource, Reply(kHeader + "\n" + row + "\n31-Jan-08,1,2,3,4,5\n"));
-    session->Start();
-    EXPECT_EQ(Reports().size(), ++reports);
-    EXPECT_EQ(session->Data(), earlier);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    warnings_->texts.clear();
+    server_.Serve(kResource, Reply(kHeader + "\n" + c.row + "\n30-Jan-08,1,2,3,4,5\n"));
+    const Ref<CSession> session = Download();
     EXPECT_EQ(session->Error().ErrorNumber, 0);
+    CDataFields* fields = Item(session.get(), "HISTORICAL");
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(Doubles(fields, "DATE"), (Numbers{rt::DateSerial(2008, 1, 30)}));
+    EXPECT_EQ(warnings_->texts,
+              c.logged ? Strings{"GOOGLEHIST, IBM: 1 row that could not be read was left out; the first: " + c.row}
+                       : Strings{});
   }
+  EXPECT_TRUE(Reports().empty());
+}
+
+// Cuts of Google histories as the service writes them: each gives the rows, in the reply's
+// order, that reading it by hand gives (the header's names find the columns; a row counts when
+// its date is day-month name-year and its values plain numbers).
+TEST_F(GoogleTest, RealShapedRepliesGiveWhatAHandReadingGives) {
+  const struct {
+    const char* what;
+    std::string reply;
+    std::size_t rows;
+  } cases[] = {
+      {"a trailing blank line", kHeader + "\n31-Jan-08,105.39,108.05,105.09,107.11,9120400\n"
+                                          "30-Jan-08,105.85,107.64,104.86,105.65,8300000\n\n", 2},
+      {"blank lines inside", kHeader + "\n31-Jan-08,105.39,108.05,105.09,107.11,9120400\n\n\n"
+                                       "30-Jan-08,105.85,107.64,104.86,105.65,8300000\n\n"
+                                       "29-Jan-08,107.00,107.20,104.55,105.10,7100000\n", 3},
+      {"dashes at the start, in the middle and at the end",
+       kHeader + "\n1-Feb-08,-,-,-,107.50,0\n31-Jan-08,105.39,108.05,105.09,107.11,9120400\n"
+                 "30-Jan-08,-,-,-,105.65,8300000\n29-Jan-08,107.00,107.20,104.55,105.10,7100000\n"
+                 "28-Jan-08,-,-,-,-,-\n", 2},
+      {"another column order", "Date,Open,Close,Volume,High,Low\n31-Jan-08,105.39,107.11,9120400,108.05,105.09\n", 1},
+      {"a header without the volume", "Date,Open,High,Low,Close\n31-Jan-08,105.39,108.05,105.09,107.11\n", 0},
+  };
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    warnings_->texts.clear();
+    // The hand reading.
+    std::vector<Strings> lines;
+    std::string text = c.reply.substr(c.reply.rfind("Date,", 3));
+    for (std::size_t from = 0; from < text.size();) {
+      const std::size_t at = std::min(text.find('\n', from), text.size());
+      Strings values;
+      const std::string line = text.substr(from, at - from);
+      for (std::size_t p = 0; p <= line.size();) {
+        const std::size_t q = std::min(line.find(',', p), line.size());
+        values.push_back(line.substr(p, q - p));
+        p = q + 1;
+      }
+      lines.push_back(values);
+      from = at + 1;
+    }
+    std::vector<std::size_t> places;
+    for (const char* name : {"Date", "Open", "High", "Low", "Close", "Volume"}) {
+      const auto at = std::find(lines[0].begin(), lines[0].end(), name);
+      if (at != lines[0].end()) places.push_back(static_cast<std::size_t>(at - lines[0].begin()));
+    }
+    std::vector<Numbers> expected(6);
+    std::size_t left_out = 0;
+    for (std::size_t i = 1; places.size() == 6 && i < lines.size(); ++i) {
+      if (lines[i].size() == 1 && lines[i][0].empty()) continue;
+      int day = 0, used = 0, month = 0, year = 0;
+      char name[4] = {};
+      const std::string& date = lines[i][places[0]];
+      bool read = std::sscanf(date.c_str(), "%d-%3c-%2d%n", &day, name, &year, &used) == 3 &&
+                  used == static_cast<int>(date.size());
+      for (int m = 0; m < 12; ++m)
+        if (std::string(name) == kMonths[m]) month = m + 1;
+      read = read && month > 0;
+      Numbers row = {read ? rt::DateSerial(2000 + year, month, day) : 0};
+      for (std::size_t k = 1; read && k < 6; ++k) {
+        const std::string& value = lines[i][places[k]];
+        read = !value.empty() && value.find_first_not_of("0123456789.") == std::string::npos;
+        if (read) row.push_back(std::stod(value));
+      }
+      if (!read) {
+        ++left_out;
+        continue;
+      }
+      for (std::size_t k = 0; k < 6; ++k) expected[k].push_back(row[k]);
+    }
+    EXPECT_EQ(expected[0].size(), c.rows);
+
+    server_.Serve(kResource, Reply(c.reply));
+    const Ref<CSession> session = Download();
+    EXPECT_EQ(session->Error().ErrorNumber, 0);
+    CDataFields* fields = Item(session.get(), "HISTORICAL");
+    if (c.rows == 0) {
+      EXPECT_FALSE(fields);
+    } else {
+      ASSERT_TRUE(fields);
+      static const char* const kFields[] = {"DATE", "OPEN", "HIGH", "LOW", "CLOSE", "VOLUME"};
+      for (std::size_t k = 0; k < 6; ++k) EXPECT_EQ(Doubles(fields, kFields[k]), expected[k]) << kFields[k];
+    }
+    EXPECT_EQ(warnings_->texts.size(), left_out ? 1u : 0u);
+    if (left_out) {
+      EXPECT_EQ(warnings_->texts[0].rfind("GOOGLEHIST, IBM: " + std::to_string(left_out) + " row", 0), 0u);
+    }
+  }
+  EXPECT_TRUE(Reports().empty());
 }
 
 }  // namespace

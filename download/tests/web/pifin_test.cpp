@@ -119,11 +119,12 @@ TEST_F(PifinTest, NineColumnsAreReadAndSevenDelivered) {
   ASSERT_TRUE(fields);
   EXPECT_EQ(fields->Count(), 7);
   EXPECT_EQ(Doubles(fields, "OPENINT"), (Numbers{42}));
-  // The extra columns are still converted: one that is no number is reported.
-  script_.Answer(platform::ui::vbAbort);
+  // The extra columns are not delivered, so a value there that is no number costs no row.
   fields = Parsed(kHeader + "\tA\tB\n" + kRow + "\t1.5\tx\n");
   ASSERT_TRUE(fields);
-  EXPECT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Doubles(fields, "OPENINT"), (Numbers{42}));
+  EXPECT_TRUE(warnings_->texts.empty());
+  EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(PifinTest, TheExampleRowReadsTheSameInACommaLocale) {
@@ -170,32 +171,46 @@ TEST_F(PifinTest, AFailedTransferIsRecordedOnceAndHandsOverAnEmptyResult) {
   EXPECT_EQ(session->Data()->Values()->Count(), 0);
 }
 
-// Malformed rows go to the error handler; on abort the session keeps its earlier data.
-TEST_F(PifinTest, MalformedRowsAreReportedAndKeepTheEarlierData) {
+// A header of fewer than seven columns goes to the error handler; on abort the session keeps
+// its earlier data.
+TEST_F(PifinTest, AShortHeaderIsReportedAndKeepsTheEarlierData) {
   server_.Serve(kResource, Reply(kHeader + "\n" + kRow + "\n"));
   const Ref<CSession> session = Download();
   const Ref<CData> earlier = session->Data();
   ASSERT_TRUE(Item(session.get(), "HISTORICAL"));
-  const std::string bad[] = {
-      kHeader + "\n2007-03-05\t10.5\t11\n",            // fewer fields than the header
-      "Date\tOpen\tHigh\n2007-03-05\t10.5\t11\n",      // fewer than seven columns
-      kHeader + "\n2007-xx-05\t1\t2\t3\t4\t5\t6\n",    // a date that is no date
-  };
-  std::size_t reports = 0;
-  for (const std::string& body : bad) {
-    SCOPED_TRACE(body);
-    script_.Answer(platform::ui::vbAbort);
-    server_.Serve(kResource, Reply(body));
-    session->Start();
-    EXPECT_EQ(Reports().size(), ++reports);
-    EXPECT_EQ(session->Data(), earlier);
-  }
-  // A number that is not one is reported by the conversion; on abort it reads 0.
   script_.Answer(platform::ui::vbAbort);
-  CDataFields* fields = Parsed(kHeader + "\n2007-03-05\t-\t11\t10\t10.75\t15300\t42\n");
+  server_.Serve(kResource, Reply("Date\tOpen\tHigh\n2007-03-05\t10.5\t11\n"));
+  session->Start();
+  EXPECT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(session->Data(), earlier);
+}
+
+// Rows that cannot be read are left out without a dialog, the log says so once, blank lines
+// are passed over; the rest keeps the reply's order.
+TEST_F(PifinTest, RowsThatCannotBeReadAreLeftOut) {
+  const std::string reply = kHeader + "\n" +
+                            "2007-03-02\t10.5\t11\n" +                // fewer fields than the header
+                            kRow + "\n\n" +                           // then a blank line
+                            "2007-xx-07\t1\t2\t3\t4\t5\t6\n" +        // a date that is no date
+                            kRow2 + "\r\n \r\n" +                     // a blank line of a CR
+                            "2007-03-08\t-\t11\t10\t10.75\t15300\t42\n" +  // a dash for a price
+                            "2007-03-09\tnan\t11\t10\t10.75\t15300\t42\n\n";
+  server_.Serve(kResource, Reply(reply));
+  const Ref<CSession> session = Download();
+  EXPECT_EQ(session->Error().ErrorNumber, 0);
+  CDataFields* fields = Item(session.get(), "HISTORICAL");
   ASSERT_TRUE(fields);
-  EXPECT_EQ(Reports().size(), reports + 1);
-  EXPECT_EQ(Doubles(fields, "OPEN"), (Numbers{0}));
+  EXPECT_EQ(Doubles(fields, "DATE"), (Numbers{rt::DateSerial(2007, 3, 5), rt::DateSerial(2007, 3, 6)}));
+  EXPECT_EQ(Doubles(fields, "OPENINT"), (Numbers{42, 40}));
+  EXPECT_EQ(warnings_->texts,
+            (Strings{"Pifin, CL: 4 rows that could not be read were left out; the first: 2007-03-02 10.5 11"}));
+  // Nothing readable: a period without rows.
+  server_.Serve(kResource, Reply(kHeader + "\n2007-03-08\t-\t11\t10\t10.75\t15300\t42\n"));
+  const Ref<CSession> none = Download();
+  ASSERT_TRUE(none->Data());
+  EXPECT_EQ(none->Data()->Values()->Count(), 0);
+  EXPECT_EQ(warnings_->texts.size(), 2u);
+  EXPECT_TRUE(Reports().empty());
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "platform/automation/safearray.h"
 #include "platform/net/http.h"
 #include "platform/net/testing/fixture_server.h"
+#include "platform/system/event_log.h"
 #include "platform/system/message_loop.h"
 #include "platform/system/registry.h"
 #include "../support/library_test.h"
@@ -108,6 +111,15 @@ inline void SetPCQuoteHost(std::string host) {
   ps::RegCloseKey(key);
 }
 
+// The warnings the event log gets.
+class WarningRecorder : public platform::system::EventLogSink {
+ public:
+  void Write(platform::system::EventType type, std::string_view, std::string_view text) override {
+    if (type == platform::system::EventType::Warning) texts.emplace_back(text);
+  }
+  Strings texts;
+};
+
 class WebSourceTest : public test_support::LibraryTest {
  protected:
   void SetUp() override {
@@ -122,8 +134,10 @@ class WebSourceTest : public test_support::LibraryTest {
     SetPifinHost(server_.HostWithPort());
     SetIVolatilityHost(server_.HostWithPort());
     SetPCQuoteHost(server_.HostWithPort());
+    platform::system::SetEventLogSink(warnings_);
   }
   void TearDown() override {
+    platform::system::SetEventLogSink(nullptr);
     SetMakerWebHost(saved_maker_);
     SetCboeHost(kCboeDefaultHost);
     SetGoogleHistoryHost(kGoogleDefaultHistoryHost);
@@ -155,6 +169,7 @@ class WebSourceTest : public test_support::LibraryTest {
   }
 
   FixtureServer server_;
+  std::shared_ptr<WarningRecorder> warnings_ = std::make_shared<WarningRecorder>();
   Ref<test_support::RecordingProgress> recorder_;
   std::filesystem::path dir_;
   std::string saved_maker_;

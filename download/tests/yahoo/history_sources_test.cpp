@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +28,7 @@
 #include "platform/runtime/dates.h"
 #include "platform/runtime/regional.h"
 #include "platform/system/message_loop.h"
+#include "platform/system/event_log.h"
 #include "platform/system/paths.h"
 #include "platform/system/registry.h"
 #include "platform/ui/msgbox.h"
@@ -76,6 +81,15 @@ std::string Rows(double newest, int count, double first = 1) {
   return out;
 }
 
+// The event log's entries.
+class EventRecorder : public ps::EventLogSink {
+ public:
+  void Write(ps::EventType type, std::string_view, std::string_view text) override {
+    if (type == ps::EventType::Warning) texts.emplace_back(text);
+  }
+  Strings texts;
+};
+
 // A session that also keeps every `Done` its source reports to it.
 class DoneRecordingSession : public CSession {
  public:
@@ -121,8 +135,10 @@ class YahooSourceTest : public test_support::LibraryTest {
     SetYahooHistoryHost(public_.HostWithPort());
     // The probe of the server choice: a table without a server comment keeps the public host.
     public_.Serve("/table.csv", Reply(Lines({kHeader, "2008-03-14,1,2,3,4,5,6"})));
+    ps::SetEventLogSink(events_);
   }
   void TearDown() override {
+    ps::SetEventLogSink(nullptr);
     SetYahooHistoryHost(saved_host_);
     platform::net::ClearHostMap();
     LibraryTest::TearDown();
@@ -167,6 +183,7 @@ class YahooSourceTest : public test_support::LibraryTest {
   const Strings& Reported() const { return last_->reported; }
 
   FixtureServer public_;
+  std::shared_ptr<EventRecorder> events_ = std::make_shared<EventRecorder>();
   Ref<RecordingProgress> recorder_;
   Ref<DoneRecordingSession> last_;
   fs::path dir_;
@@ -315,23 +332,28 @@ TEST_F(YahooSourceTest, ValuesKeepTheirDigitsWhateverTheReplyEndAndDecimalSepara
   SetDecimalSeparator();
 }
 
-TEST_F(YahooSourceTest, BadRowsGoToTheErrorHandler) {
+// A row that cannot be read is left out without a dialog; the log says so once.
+TEST_F(YahooSourceTest, RowsThatCannotBeReadAreLeftOutAndLoggedOnce) {
   auto source = MakeRef<CDataSourceYahooHitorical>();
-  // A month name of the wrong case: reported, and the row keeps the zero date.
-  script_.Answer(platform::ui::vbAbort);
-  public_.Serve(Target(start_, end_), Reply(Lines({kHeader, "14-mar-08,1,2,3,4,5,6"})));
+  public_.Serve(Target(start_, end_), Reply(Lines({kHeader, "14-mar-08,1,2,3,4,5,6", "2008-03-13,1,2,3,4,5,6",
+                                                  "2008-03-12,1,2,3", kComment})));
   Ref<CSession> session = History(*source, start_, end_);
-  EXPECT_EQ(Reports().size(), 1u);
+  EXPECT_TRUE(Reports().empty());
+  EXPECT_EQ(session->Error().ErrorNumber, 0);
   CDataFields* fields = Historical(session.get());
   ASSERT_TRUE(fields);
-  EXPECT_EQ(Column(fields, "DATE"), (Numbers{0}));
-  EXPECT_EQ(Column(fields, "CLOSE"), (Numbers{4}));
-  // A row of fewer than seven values: reported, and the download ends without data.
-  script_.Answer(platform::ui::vbAbort);
-  public_.Serve(Target(start_, end_), Reply(Lines({kHeader, "2008-03-14,1,2,3"})));
+  EXPECT_EQ(Column(fields, "DATE"), (Numbers{rt::DateSerial(2008, 3, 13)}));
+  EXPECT_EQ(events_->texts,
+            (Strings{"YAHOOHIST, DIA: 2 rows that could not be read were left out; the first: 14-mar-08,1,2,3,4,5,6"}));
+  // Nothing readable: the fields of a reply without rows.
+  public_.Serve(Target(start_, end_), Reply(Lines({kHeader, "2008-03-12,1,2,3"})));
   session = History(*source, start_, end_);
-  EXPECT_EQ(Reports().size(), 2u);
-  EXPECT_FALSE(session->Data());
+  fields = Historical(session.get());
+  ASSERT_TRUE(fields);
+  EXPECT_TRUE(fields->Item(Variant("DATE"))->Data().IsNull());
+  EXPECT_EQ(events_->texts.size(), 2u);
+  EXPECT_EQ(events_->texts.back(), "YAHOOHIST, DIA: 1 row that could not be read was left out; the first: 2008-03-12,1,2,3");
+  EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(YahooSourceTest, ANewSessionHoldsTheRequestDefaults) {
@@ -481,6 +503,232 @@ TEST_F(YahooSourceTest, TheYahooHistoryHostValueRedirectsTheHistorySources) {
   EXPECT_EQ(YahooHistoryHost(), kYahooDefaultHistoryHost);
   ps::RegDeleteTree(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo");
   ps::SetDriveRoot('C', "");
+}
+
+// --- replies as the services really send them --------------------------------------------
+
+// An independent reading of a history file, as one would read it by hand: the header's names
+// find the columns, blank lines and a last comment line are passed over, and a row counts when
+// its date is year-month-day and each of its values a plain decimal number; the rows come
+// oldest first. `left_out` and `first` are the rows that did not count.
+struct HandReading {
+  std::vector<Numbers> rows;  // one entry per column of `names`, the date first
+  std::size_t left_out = 0;
+  std::string first;
+};
+
+bool PlainNumber(const std::string& text, double& value) {
+  if (text.empty() || text.find_first_not_of("0123456789.-") != std::string::npos) return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size();
+}
+
+HandReading ReadByHand(const std::string& file, const Strings& names, bool drop_zero_date = false) {
+  std::vector<Strings> lines;
+  std::istringstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    Strings values;
+    std::istringstream row(line);
+    for (std::string value; std::getline(row, value, ',');) values.push_back(value);
+    if (!line.empty() && line.back() == ',') values.emplace_back();
+    lines.push_back(values);
+  }
+  HandReading out;
+  out.rows.resize(names.size());
+  if (lines.empty()) return out;
+  std::vector<std::size_t> places;
+  for (const std::string& name : names) {
+    const auto at = std::find(lines[0].begin(), lines[0].end(), name);
+    if (at == lines[0].end()) return out;
+    places.push_back(static_cast<std::size_t>(at - lines[0].begin()));
+  }
+  std::vector<Numbers> rows;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    if (i + 1 == lines.size() && lines[i][0].rfind("<!", 0) == 0) continue;
+    Numbers row;
+    int y = 0, m = 0, d = 0, used = 0;
+    const std::string& date = places[0] < lines[i].size() ? lines[i][places[0]] : "";
+    bool read = std::sscanf(date.c_str(), "%4d-%2d-%2d%n", &y, &m, &d, &used) == 3 &&
+                used == static_cast<int>(date.size());
+    if (read) row.push_back(rt::DateSerial(y, m, d));
+    if (read && drop_zero_date && row[0] == 0) read = false;
+    for (std::size_t k = 1; read && k < places.size(); ++k) {
+      double value = 0;
+      read = places[k] < lines[i].size() && PlainNumber(lines[i][places[k]], value);
+      row.push_back(value);
+    }
+    if (read) {
+      rows.push_back(row);
+    } else if (out.left_out++ == 0) {
+      std::string text;
+      for (std::size_t k = 0; k < lines[i].size(); ++k) text += (k ? "," : "") + lines[i][k];
+      out.first = text;
+    }
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const Numbers& a, const Numbers& b) { return a[0] < b[0]; });
+  for (const Numbers& row : rows)
+    for (std::size_t k = 0; k < row.size(); ++k) out.rows[k].push_back(row[k]);
+  return out;
+}
+
+const std::string kNewHeader = "Date,Open,High,Low,Close,Adj Close,Volume";
+const Strings kPriceNames = {"Date", "Open", "High", "Low", "Close", "Volume", "Adj Close"};
+
+// Cuts of price histories in the shapes the service and those who saved its files write.
+TEST_F(YahooSourceTest, RealShapedPriceRepliesGiveWhatAHandReadingGives) {
+  const struct {
+    const char* what;
+    std::string reply;
+    std::size_t rows;  // what the hand reading counts, as a check on it
+  } cases[] = {
+      {"a trailing blank line",
+       Lines({kHeader, "2010-03-12,565.00,566.57,560.39,565.56,2000000,565.56",
+              "2010-03-11,562.74,565.19,561.04,563.31,1800000,563.31",
+              "2010-03-10,561.46,565.54,560.53,563.91,1900000,563.91", ""}), 3},
+      {"blank lines inside and CR LF line ends",
+       kHeader + "\r\n2010-03-12,565.00,566.57,560.39,565.56,2000000,565.56\r\n\r\n"
+                 "2010-03-11,562.74,565.19,561.04,563.31,1800000,563.31\r\n\r\n\r\n"
+                 "2010-03-10,561.46,565.54,560.53,563.91,1900000,563.91\r\n", 3},
+      {"null rows at the start, in the middle and at the end, oldest first, new column order",
+       Lines({kNewHeader, "2016-11-04,null,null,null,null,null,null",
+              "2016-11-07,27.52,27.63,27.20,27.36,25.92,21304300", "2016-11-08,null,null,null,null,null,null",
+              "2016-11-09,27.08,27.25,26.80,27.01,25.59,30497400", "2016-11-10,null,null,null,null,null,null"}), 2},
+      {"nan and empty values as a data-frame writes them",
+       Lines({kNewHeader, "1996-01-02,nan,nan,nan,nan,nan,nan", "1996-01-03,1.25,1.31,1.22,1.30,0.98,4100",
+              "1996-01-04,,,,,,", "1996-01-05,1.30,1.33,1.28,1.29,0.97,3900", ""}), 2},
+      {"dashes for missing prices, newest first, old column order",
+       Lines({kHeader, "2001-06-29,-,-,-,-,-,-", "2001-06-28,14.10,14.50,13.90,14.40,870000,7.20",
+              "2001-06-27,-,-,-,-,0,-", "2001-06-26,14.00,14.20,13.80,14.05,910000,7.03", kComment}), 2},
+      {"the new column order, newest first",
+       Lines({kNewHeader, "2021-03-05,120.98,121.94,117.57,121.42,120.98,153766600",
+              "2021-03-04,121.75,123.60,118.62,120.13,119.70,178155000"}), 2},
+      {"the old column order, oldest first",
+       Lines({kHeader, "1965-01-04,4.38,4.40,4.35,4.37,120000,0.39", "1965-01-05,4.37,4.45,4.36,4.43,98000,0.40",
+              "1965-01-06,4.43,4.50,4.41,4.48,101000,0.40"}), 3},
+      {"a monthly history whose unfinished month is null",
+       Lines({kNewHeader, "2021-02-01,133.75,136.39,118.39,121.26,120.81,2169986700",
+              "2021-03-01,123.75,128.72,116.21,122.15,121.70,2650644200", "2021-04-01,null,null,null,null,null,null",
+              ""}), 2},
+      {"a header without the adjusted close holds no rows",
+       Lines({"Date,Open,High,Low,Close,Volume", "2021-03-05,120.98,121.94,117.57,121.42,153766600"}), 0},
+  };
+  auto source = MakeRef<CDataSourceYahooHitorical>();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    events_->texts.clear();
+    public_.Serve(Target(start_, end_), Reply(c.reply));
+    const Ref<CSession> session = History(*source, start_, end_);
+    EXPECT_EQ(session->Error().ErrorNumber, 0);
+    const HandReading expected = ReadByHand(c.reply, kPriceNames);
+    EXPECT_EQ(expected.rows[0].size(), c.rows);
+    CDataFields* fields = Historical(session.get());
+    ASSERT_TRUE(fields);
+    static const char* const kFields[] = {"DATE", "OPEN", "HIGH", "LOW", "CLOSE", "VOLUME", "ADJ.CLOSE"};
+    for (std::size_t k = 0; k < 7; ++k) {
+      if (expected.rows[0].empty()) {
+        EXPECT_TRUE(fields->Item(Variant(kFields[k]))->Data().IsNull()) << kFields[k];
+      } else {
+        EXPECT_EQ(Column(fields, kFields[k]), expected.rows[k]) << kFields[k];
+      }
+    }
+    if (expected.left_out == 0) {
+      EXPECT_TRUE(events_->texts.empty());
+    } else {
+      ASSERT_EQ(events_->texts.size(), 1u);
+      EXPECT_NE(events_->texts[0].find(": " + std::to_string(expected.left_out) + " row"), std::string::npos);
+      EXPECT_NE(events_->texts[0].find("the first: " + expected.first), std::string::npos) << events_->texts[0];
+    }
+  }
+  EXPECT_TRUE(Reports().empty());
+}
+
+// A full page counts the rows the service sent, the unreadable ones among them, and the next
+// page ends the day before the oldest date read, whatever the page's order.
+TEST_F(YahooSourceTest, AFullPageOldestFirstPagesBackFromItsOldestDate) {
+  const double oldest = rt::DateSerial(2007, 1, 2);
+  std::string page = kNewHeader + "\n";
+  for (int i = 0; i < 200; ++i) {
+    const rt::DateParts d = rt::SplitDate(oldest + i);
+    char line[96];
+    if (i == 0 || i == 120) {
+      std::snprintf(line, sizeof line, "%04d-%02d-%02d,null,null,null,null,null,null\n", d.year, d.month, d.day);
+    } else {
+      std::snprintf(line, sizeof line, "%04d-%02d-%02d,1.00,2.00,0.50,%d.00,%d.00,100\n", d.year, d.month, d.day,
+                    i, i);
+    }
+    page += line;
+  }
+  public_.Serve(Target(start_, end_), Reply(page + "\n"));
+  public_.Serve(Target(start_, oldest), Reply(Lines({kNewHeader, "2007-01-01,1,2,0.5,900,900,100",
+                                                     "2006-12-29,1,2,0.5,901,901,100"})));
+  auto source = MakeRef<CDataSourceYahooHitorical>();
+  const Ref<CSession> session = History(*source, start_, end_);
+  // The first readable row is dated a day after the page's first line.
+  EXPECT_EQ(MainTargets(), (Strings{Target(start_, end_), Target(start_, oldest)}));
+  CDataFields* fields = Historical(session.get());
+  ASSERT_TRUE(fields);
+  const Numbers dates = Column(fields, "DATE");
+  ASSERT_EQ(dates.size(), 200u);
+  EXPECT_TRUE(std::is_sorted(dates.begin(), dates.end()));
+  EXPECT_EQ(dates.front(), rt::DateSerial(2006, 12, 29));
+  EXPECT_EQ(dates.back(), oldest + 199);
+  EXPECT_EQ(Column(fields, "CLOSE").front(), 901);
+  ASSERT_EQ(events_->texts.size(), 1u);
+  EXPECT_NE(events_->texts[0].find(": 2 rows"), std::string::npos);
+}
+
+// Cuts of dividend files: either order, blank lines, and dates the reader cannot read.
+TEST_F(YahooSourceTest, RealShapedDividendRepliesGiveWhatAHandReadingGives) {
+  const struct {
+    const char* what;
+    std::string reply;
+    std::size_t rows;  // what the hand reading counts, as a check on it
+  } cases[] = {
+      {"oldest first", Lines({"Date,Dividends", "2015-02-06,0.31", "2015-05-07,0.31", "2015-08-06,0.39", ""}), 3},
+      {"newest first with blank lines",
+       Lines({"Date,Dividends", "2008-02-14,0.11", "", "2007-11-13,0.10", "2007-08-14,0.10", "", kComment}), 3},
+      {"dates with a time and a zone",
+       Lines({"Date,Dividends", "1987-05-11 00:00:00-04:00,0.0625", "1987-08-10 00:00:00-04:00,0.0625",
+              "1987-11-09,0.07", "1988-02-08 00:00:00-05:00,0.07"}), 1},
+      {"the zero date and a null dividend",
+       Lines({"Date,Dividends", "2016-11-07,0.57", "1899-12-30,0.5", "2016-08-08,null", "2016-05-06,0.57"}), 2},
+      {"nothing readable", Lines({"Date,Dividends", "1987-05-11 00:00:00-04:00,0.0625", "1987-08-10 00:00:00-04:00,0.0625"}), 0},
+  };
+  const double start = rt::DateSerial(2008, 1, 1);
+  const double end = rt::DateSerial(2008, 12, 31);
+  const std::string target = "/table.csv?&s=MSFT&a=0&b=1&c=2008&d=11&e=31&f=2008&g=v&ignore=.csv";
+  auto source = MakeRef<CDataSourceYahooDividends>();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    events_->texts.clear();
+    public_.Serve(target, Reply(c.reply));
+    const Ref<CSession> session =
+        Run(*source, {{"TICKER", Variant("MSFT")}, {"STARTDATE", Variant::Date(start)}, {"ENDDATE", Variant::Date(end)}});
+    EXPECT_EQ(session->Error().ErrorNumber, 0);
+    const HandReading expected = ReadByHand(c.reply, {"Date", "Dividends"}, true);
+    EXPECT_EQ(expected.rows[0].size(), c.rows);
+    CDataFields* fields = Historical(session.get());
+    ASSERT_TRUE(fields);
+    if (expected.rows[0].empty()) {
+      EXPECT_TRUE(fields->Item(Variant("DATE"))->Data().IsNull());
+      EXPECT_TRUE(fields->Item(Variant("DIVIDENDS"))->Data().IsNull());
+    } else {
+      EXPECT_EQ(Column(fields, "DATE"), expected.rows[0]);
+      EXPECT_EQ(Column(fields, "DIVIDENDS"), expected.rows[1]);
+    }
+    if (expected.left_out == 0) {
+      EXPECT_TRUE(events_->texts.empty());
+    } else {
+      ASSERT_EQ(events_->texts.size(), 1u);
+      EXPECT_EQ(events_->texts[0].rfind("YAHOODIVIDENDS, MSFT: " + std::to_string(expected.left_out) + " row", 0), 0u)
+          << events_->texts[0];
+      EXPECT_NE(events_->texts[0].find("the first: " + expected.first), std::string::npos) << events_->texts[0];
+    }
+  }
+  EXPECT_TRUE(Reports().empty());
 }
 
 // --- the server choice against internal servers ------------------------------------------
