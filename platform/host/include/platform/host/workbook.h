@@ -34,6 +34,10 @@ class Workbook : public platform::automation::Object {
   std::string FullName() const;
   bool IsAddin() const { return addin_; }
   bool Saved = false;
+  // Formula cells opened from a file show the results saved with it until a calculation; a
+  // change to the cells makes one due before a saved result is shown again.
+  bool HasSavedResults = false;
+  bool CalculationDue = false;
 
   // All sheets (chart sheets too, for late-bound calls) and the worksheets alone.
   Ref<host::Sheets> Sheets();
