@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -31,6 +32,7 @@
 #include "platform/host/workbook_files.h"
 #include "platform/host/workbook_text.h"
 #include "platform/host/worksheet.h"
+#include "platform/net/http.h"
 #include "platform/runtime/regional.h"
 #include "platform/system/event_log.h"
 #include "platform/system/files.h"
@@ -227,8 +229,18 @@ class Session {
     app_->StatusBar.Watch([this](const Variant& v) {
       console_.Status(v.Type() == pa::VarType::Boolean ? std::string() : pa::CStr(v));
     });
+    // The last download the libraries made: when it failed, a step that finds no object where
+    // its result should be says so.
+    platform::net::SetReplyObserver([this](const std::string& url, int status, const std::string& error) {
+      const bool failed = status == 0 || status >= 400;
+      const std::lock_guard<std::mutex> lock(downloadMutex_);
+      lastDownload_ = failed ? url + (status ? " failed with HTTP status " + std::to_string(status) : " failed: " + error)
+                             : std::string();
+      if (failed) console_.Log("download from " + lastDownload_);
+    });
   }
   ~Session() {
+    platform::net::SetReplyObserver({});
     app_->StatusBar.Watch({});
     names_.clear();
     app_->Quit();
@@ -408,7 +420,15 @@ class Session {
   }
   pa::Object& Object(const std::string& name) {
     const Variant& value = Named(name);
-    if (!value.IsObject() || value.IsNothing()) throw std::runtime_error(name + " is no object: " + ValueText(value));
+    if (!value.IsObject() || value.IsNothing()) {
+      std::string download;
+      {
+        const std::lock_guard<std::mutex> lock(downloadMutex_);
+        download = lastDownload_;
+      }
+      if (!download.empty()) throw std::runtime_error("the download from " + download + ", so " + name + " is no object");
+      throw std::runtime_error(name + " is no object: " + ValueText(value));
+    }
     return *value.AsObject();
   }
 
@@ -703,6 +723,8 @@ class Session {
   Ref<ph::Application> app_;
   // By lower-case name: objects made with `create`, values and objects kept with `keep`.
   std::map<std::string, Variant> names_;
+  std::mutex downloadMutex_;
+  std::string lastDownload_;  // the URL and the failure of the last download, when it failed
   std::set<std::string> secrets_;  // names kept as a password parameter
 };
 

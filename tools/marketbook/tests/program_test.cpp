@@ -20,6 +20,7 @@
 #include "platform/host/workbook.h"
 #include "platform/host/workbook_files.h"
 #include "platform/host/worksheet.h"
+#include "platform/net/testing/fixture_server.h"
 #include "platform/system/paths.h"
 #include "platform/system/registry.h"
 #include "platform/system/servers.h"
@@ -278,6 +279,25 @@ TEST_F(ProgramTest, SavedValuesOfFunctionsTheHostDoesNotComputeAreKept) {
       ASSERT_TRUE(before.Array().Get(r, c).IsNumber()) << r << "," << c;
       EXPECT_EQ(pa::CDbl(after.Array().Get(r, c)), pa::CDbl(before.Array().Get(r, c))) << r << "," << c;
     }
+}
+
+// A download that gets no data says so, with where it went and what came back, rather than a
+// later step finding nothing where its result should be.
+TEST_F(ProgramTest, AFailedDownloadSaysSoWithItsSourceAndStatus) {
+  platform::net::testing::FixtureServer server;  // serves nothing: every request gets 404
+  const std::string steps = std::string(MARKETBOOK_SOURCE_DIR) + "/samples/ino-options.steps";
+  Outcome run = Steps({"-e", "regset 'HKCU\\SOFTWARE\\Wemmo\\Wmvo' InoQuoteHost " + server.HostWithPort(), "--steps", steps});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("the download from http://" + server.HostWithPort() +
+                         "/options/ failed with HTTP status 404, so calls is no object"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("?s="), std::string::npos) << run.err;  // no query shown
+  // Nothing listening: the reason the connection failed.
+  const std::string closed = "127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort());
+  run = Steps({"-e", "regset 'HKCU\\SOFTWARE\\Wemmo\\Wmvo' InoQuoteHost " + closed, "--steps", steps});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("the download from http://" + closed + "/options/ failed: "), std::string::npos) << run.err;
 }
 
 TEST_F(ProgramTest, DryRunSavesNothing) {
