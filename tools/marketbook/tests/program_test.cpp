@@ -16,6 +16,7 @@
 #include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
 #include "platform/host/application.h"
+#include "platform/host/chart.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/workbook_files.h"
@@ -279,6 +280,29 @@ TEST_F(ProgramTest, SavedValuesOfFunctionsTheHostDoesNotComputeAreKept) {
       ASSERT_TRUE(before.Array().Get(r, c).IsNumber()) << r << "," << c;
       EXPECT_EQ(pa::CDbl(after.Array().Get(r, c)), pa::CDbl(before.Array().Get(r, c))) << r << "," << c;
     }
+}
+
+// The sample chart stands beside the price table (columns A to F), not over it.
+TEST_F(ProgramTest, TheSampleChartStandsBesideItsTable) {
+  std::ifstream in(std::string(MARKETBOOK_SOURCE_DIR) + "/samples/chart.steps");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string steps = text.str();
+  const std::string sample = "build/release/samples/prices.xlsx";
+  steps.replace(steps.find(sample), sample.size(), kPrices);
+  const std::string file = (folder_ / "chart.steps").string(), saved = (folder_ / "chart.xlsx").string();
+  std::ofstream(file) << steps;
+  const Outcome run = Steps({"--steps", file, "-e", "saveas " + saved});
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto app = ph::Application::Create();
+  ph::InstallWorkbookFiles(*app);
+  auto wb = ph::ReadWorkbookFile(*app, saved);
+  auto ws = wb->Worksheets()->Item(pa::Variant("Prices"));
+  ASSERT_EQ(ws->shapes.size(), 1u);
+  const ph::Rect used = ws->UsedRange()->AreaRects().front();
+  EXPECT_EQ(used.right, 6);
+  EXPECT_GE(ws->shapes[0]->left, ws->ColumnLeft(used.right + 1));
+  app->Quit();
 }
 
 // A download that gets no data says so, with where it went and what came back, rather than a

@@ -109,6 +109,20 @@ TEST_F(SavedResults, AChangedPrecedentCalculatesAndTypedFormulasGiveName) {
   app->Quit();
 }
 
+TEST_F(SavedResults, ACopiedSheetKeepsThemUntilACalculation) {
+  auto app = Application::Create();
+  InstallWorkbookFiles(*app);
+  Ref<Workbook> wb = ReadWorkbookFile(*app, Written());
+  wb->Worksheets()->Item(Variant("Data"))->Copy();
+  Ref<Workbook> copy = app->ActiveWorkbook();
+  ASSERT_NE(copy.get(), wb.get());
+  Ref<Range> sum = copy->Worksheets()->Item(Variant("Data"))->Range(Variant("B6"));
+  EXPECT_EQ(CDbl(sum->Value()), 99.0);
+  EXPECT_EQ(app->Calculate().formulas, 8);  // both workbooks' VLOOKUP, STDEV, TEXT and MATCH
+  EXPECT_EQ(CDbl(sum->Value()), 24.0);
+  app->Quit();
+}
+
 // The demo's averages: the add-in's functions registered, the workbook saved; opened without
 // them, calculated and saved again, every value is kept; with them, they are computed again.
 TEST_F(SavedResults, FunctionsOfAnAddinNotLoaded) {
