@@ -1,6 +1,8 @@
 // Deleting rows one at a time from a sheet of 10,000 rows that holds formulas and defined
 // names: every deletion adjusts each formula's reference list and each name, so the time per
 // deletion grows with the number of formulas (the argument) and never reparses a text.
+// Recalculating 10,000 formulas: a column of built-in functions over the data and a running
+// total that chains them, read as one block.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -44,5 +46,24 @@ void BM_DeleteRowsWithFormulas(benchmark::State& state) {
       benchmark::Counter(kDeletes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DeleteRowsWithFormulas)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_Recalculate10000(benchmark::State& state) {
+  constexpr int kRows = 5000;  // two formulas a row
+  auto app = Application::Create();
+  auto wb = app->Workbooks()->Add();
+  auto ws = wb->ActiveSheet();
+  for (int r = 1; r <= kRows + 9; ++r) ws->Cells(r, 1)->SetValue(static_cast<double>(r % 97) - 40.5);
+  ws->Range(Variant("B1:B" + std::to_string(kRows)))->SetFormula("=IF(A1>0,ROUND(A1*1.5,1),ABS(A1))+SUM(A1:A10)/MAX(A1:A10)");
+  ws->Cells(1, 3)->SetFormula("=B1");
+  ws->Range(Variant("C2:C" + std::to_string(kRows)))->SetFormula("=C1+B2-MIN(A2,0)");
+  auto block = ws->Range(Variant("B1:C" + std::to_string(kRows)));
+  for (auto _ : state) {
+    ws->Cells(1, 1)->SetValue(1.5);  // a change: every formula is computed again
+    Variant values = block->Value2();
+    benchmark::DoNotOptimize(values);
+  }
+  state.SetItemsProcessed(state.iterations() * kRows * 2);
+}
+BENCHMARK(BM_Recalculate10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

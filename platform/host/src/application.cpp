@@ -290,6 +290,19 @@ Variant Application::Run(std::string_view macro, std::vector<Variant>& args) {
   return result;
 }
 
+Application::KeptResults Application::Calculate() {
+  KeptResults out;
+  for (auto* list : {&workbooks_, &addins_})
+    for (const auto& wb : *list) {
+      detail::SavedResults kept = detail::CalculateSaved(*wb);
+      out.formulas += kept.kept;
+      for (std::string& name : kept.functions)
+        if (std::none_of(out.functions.begin(), out.functions.end(), [&](const std::string& x) { return EqualNoCase(x, name); }))
+          out.functions.push_back(std::move(name));
+    }
+  return out;
+}
+
 void Application::RegisterFunction(std::string_view name, UserFunction function) {
   UnregisterFunction(name);
   functions_.emplace_back(std::string(name), std::move(function));

@@ -187,8 +187,12 @@ std::string Series::Name() const {
 void Series::SetName(const Variant& name) {
   CheckAttached();
   std::string text = CStr(name);
-  // "=Sheet!R1C5" names the series after a cell.
-  if (!text.empty() && text.front() == '=') {
+  // ="Name" is that text; "=Sheet!R1C5" names the series after a cell.
+  if (text.size() >= 3 && text.front() == '=' && text[1] == '"' && text.back() == '"' &&
+      text.find('"', 2) == text.size() - 1) {
+    nameCell_ = Source{};
+    name_ = text.substr(2, text.size() - 3);
+  } else if (!text.empty() && text.front() == '=') {
     Source s = Resolve(Variant(text), "Name");
     if (!s.sheet) Refuse("Name", "Series");
     nameCell_ = s;

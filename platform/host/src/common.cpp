@@ -177,7 +177,8 @@ std::string ConstantText(const Variant& value) {
   }
   if (value.IsNumber()) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15G", CDbl(value));
+    const double x = CDbl(value);
+    std::snprintf(buf, sizeof buf, "%.15G", x == 0 ? 0.0 : x);  // a negative zero is "0"
     std::string s = buf;
     if (s.find('E') != std::string::npos) {
       // "1.5E+20" is the host's form; drop the padding zeros of the exponent.

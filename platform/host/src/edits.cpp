@@ -110,6 +110,7 @@ void ApplyShift(Worksheet& ws, const CellShift& s) {
   Application* app = ws.Book() ? ws.Book()->App() : nullptr;
   detail::AdjustReferences(app, ws, s);
   if (ws.Book()) ws.Book()->Saved = false;
+  detail::NoteCellsChanged(ws);
 }
 
 // The shift of an insert or delete of block `a`.
@@ -202,6 +203,7 @@ void Paste(const Snapshot& snap, Worksheet& ws, std::int32_t top, std::int32_t l
   for (const auto& [dr, dc, cell] : snap.cells) {
     Cell copy = cell;
     if (Formula* f = copy.formula.get()) {
+      f->savedResult = false;  // a result of the source's place
       detail::OffsetRelative(*f, top - a.top, left - a.left);
       // References to the source's own sheet without a prefix stay unprefixed: they now
       // mean the destination sheet, as the host copies them.
@@ -211,6 +213,7 @@ void Paste(const Snapshot& snap, Worksheet& ws, std::int32_t top, std::int32_t l
   }
   PasteConditions(snap, ws, dest);
   if (ws.Book()) ws.Book()->Saved = false;
+  detail::NoteCellsChanged(ws);
 }
 
 // What is pasted of the copied cells: everything, their values alone or their formats alone.

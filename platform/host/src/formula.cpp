@@ -45,13 +45,25 @@ namespace {
 using Node = FormulaNode;
 using NK = FormulaNode::Kind;
 
-const char* const kBuiltins[] = {"SUM", "MIN", "MAX", "AVERAGE", "COUNT", "ABS", "ROUND", "IF", "NA", "ISERROR", "ISNUMBER"};
+// The functions the host computes itself, with the numbers of arguments each takes.
+struct Builtin {
+  const char* name;
+  std::size_t fewest, most;
+};
+constexpr std::size_t kMaxArguments = 255;
+const Builtin kBuiltins[] = {{"SUM", 1, kMaxArguments},     {"MIN", 1, kMaxArguments},   {"MAX", 1, kMaxArguments},
+                             {"AVERAGE", 1, kMaxArguments}, {"COUNT", 1, kMaxArguments}, {"ABS", 1, 1},
+                             {"ROUND", 2, 2},               {"IF", 2, 3},                {"NA", 0, 0},
+                             {"ISERROR", 1, 1},             {"ISNUMBER", 1, 1},          {"TRUE", 0, 0},
+                             {"FALSE", 0, 0}};
 
-bool IsBuiltin(std::string_view name) {
-  for (const char* b : kBuiltins)
-    if (EqualNoCase(name, b)) return true;
-  return false;
+const Builtin* FindBuiltin(std::string_view name) {
+  for (const Builtin& b : kBuiltins)
+    if (EqualNoCase(name, b.name)) return &b;
+  return nullptr;
 }
+
+bool IsBuiltin(std::string_view name) { return FindBuiltin(name) != nullptr; }
 
 std::string Upper(std::string_view s) {
   std::string out(s);
@@ -329,33 +341,32 @@ class Parser {
       Open();
       Node n;
       n.kind = NK::Call;
-      n.text = IsBuiltin(word) && prefix.empty() ? Upper(word) : word;
+      const Builtin* builtin = prefix.empty() ? FindBuiltin(word) : nullptr;
+      n.text = builtin ? Upper(word) : word;
       n.prefix = std::move(prefix);
       Skip();
-      if (Peek() == ')') {
-        ++i_;
-        Close();
-        return n;
+      if (Peek() != ')') {
+        for (;;) {
+          Skip();
+          if (Peek() == list_ || Peek() == ')') {
+            n.args.push_back(Node{});  // left out
+          } else {
+            n.args.push_back(Comparison());
+          }
+          Skip();
+          if (Peek() == list_) {
+            ++i_;
+            continue;
+          }
+          if (Peek() == ')') break;
+          Bad();
+        }
       }
-      for (;;) {
-        Skip();
-        if (Peek() == list_ || Peek() == ')') {
-          n.args.push_back(Node{});  // left out
-        } else {
-          n.args.push_back(Comparison());
-        }
-        Skip();
-        if (Peek() == list_) {
-          ++i_;
-          continue;
-        }
-        if (Peek() == ')') {
-          ++i_;
-          Close();
-          return n;
-        }
-        Bad();
-      }
+      ++i_;
+      Close();
+      // A built-in with too few or too many arguments is refused as it is entered.
+      if (builtin && (n.args.size() < builtin->fewest || n.args.size() > builtin->most)) Bad();
+      return n;
     }
     if (prefix.empty() && (EqualNoCase(word, "TRUE") || EqualNoCase(word, "FALSE"))) {
       Node n;
@@ -853,6 +864,8 @@ class Evaluator {
   // passes through Eval, so its frame is kept small.
   [[gnu::noinline]] Variant Signed(const Node& n) {
     Variant x = Scalar(Eval(n.args[0]));
+    // Plus signs alone leave the operand as it is: a text stays a text, TRUE stays TRUE.
+    if (n.kind == NK::Sign && n.text.find('-') == std::string::npos) return x;
     double d;
     if (!Number(x, d)) return x.IsError() ? x : Err(CellError::Value);
     for (char c : n.text) {
@@ -938,7 +951,10 @@ class Evaluator {
       case '-': return Checked(x - y);
       case '*': return Checked(x * y);
       case '/': return y == 0 ? Err(CellError::Div0) : Checked(x / y);
-      case '^': return Checked(std::pow(x, y));
+      case '^':
+        if (x == 0 && y == 0) return Err(CellError::Num);
+        if (x == 0 && y < 0) return Err(CellError::Div0);
+        return Checked(std::pow(x, y));
       default: return Err(CellError::Value);
     }
   }
@@ -992,7 +1008,8 @@ class Evaluator {
     if (!n.prefix.empty() || !IsBuiltin(f)) return UserCall(n);
     if (f == "SUM" || f == "MIN" || f == "MAX" || f == "AVERAGE" || f == "COUNT") return Aggregate(n);
     if (f == "ROUND") return Round(n);
-    if (f == "NA") return n.args.empty() ? Err(CellError::NA) : Err(CellError::Value);
+    if (f == "NA") return Err(CellError::NA);
+    if (f == "TRUE" || f == "FALSE") return f == "TRUE";
     return Logical(n);
   }
 
@@ -1134,12 +1151,13 @@ std::string FormulaText(const Formula& f, const Worksheet& ws, std::int32_t row,
 
 namespace {
 
-// The formula cells a formula reads through its references and the range names it uses.
+// The formula cells a formula reads through its references and the range names it uses
+// (those showing a saved result need no computing).
 void AddCells(Worksheet& ws, const Rect& r, std::vector<CellKey>& out) {
   for (std::int32_t c = r.left; c <= r.right; ++c) {
     const auto& col = ws.Store().ColumnCells(c);
     for (auto it = col.lower_bound(r.top); it != col.end() && it->first <= r.bottom; ++it)
-      if (!it->second.formula.empty()) out.push_back(CellKey{&ws, it->first, c});
+      if (const Formula* f = it->second.formula.get(); f && !f->savedResult) out.push_back(CellKey{&ws, it->first, c});
   }
 }
 
@@ -1231,7 +1249,68 @@ void Prepare(const CellKey& top) {
   }
 }
 
+// The functions of a formula the host cannot compute, added to `out` once each.
+void UncomputedFunctions(const FormulaNode& n, const Application* app, std::vector<std::string>& out) {
+  if (n.kind == NK::Call && (!n.prefix.empty() || !IsBuiltin(n.text)) && !(app && app->FindFunction(n.text))) {
+    if (std::none_of(out.begin(), out.end(), [&](const std::string& x) { return EqualNoCase(x, n.text); }))
+      out.push_back(n.text);
+  }
+  for (const FormulaNode& a : n.args) UncomputedFunctions(a, app, out);
+}
+
+// Makes the calculations that cell changes made due, before a read shows a saved result.
+void CalculateDue(Worksheet& ws) {
+  Workbook* own = ws.Book();
+  if (!own) return;
+  Application* app = own->App();
+  if (!app) {
+    if (own->CalculationDue) CalculateSaved(*own);
+    return;
+  }
+  for (auto* list : {&app->WorkbookList(), &app->AddinList()})
+    for (const auto& wb : *list)
+      if (wb->CalculationDue) CalculateSaved(*wb);
+}
+
 }  // namespace
+
+SavedResults CalculateSaved(Workbook& wb) {
+  SavedResults out;
+  wb.CalculationDue = false;
+  if (!wb.HasSavedResults) return out;
+  const Application* app = wb.App();
+  std::vector<std::string> missing;
+  for (const auto& ws : wb.SheetList())
+    for (std::int32_t c = 1; c <= MaxColumns; ++c)
+      for (auto& [row, cell] : ws->Store().ColumnCells(c)) {
+        Formula* f = cell.formula.get();
+        if (!f || !f->savedResult) continue;
+        missing.clear();
+        UncomputedFunctions(f->root, app, missing);
+        if (missing.empty()) {
+          f->savedResult = false;
+          continue;
+        }
+        ++out.kept;
+        for (std::string& name : missing)
+          if (std::none_of(out.functions.begin(), out.functions.end(), [&](const std::string& x) { return EqualNoCase(x, name); }))
+            out.functions.push_back(std::move(name));
+      }
+  wb.HasSavedResults = out.kept > 0;
+  return out;
+}
+
+void NoteCellsChanged(Worksheet& ws) {
+  Workbook* own = ws.Book();
+  if (!own) return;
+  auto note = [](Workbook& wb) {
+    if (wb.HasSavedResults) wb.CalculationDue = true;
+  };
+  Application* app = own->App();
+  if (!app) return note(*own);
+  for (auto* list : {&app->WorkbookList(), &app->AddinList()})
+    for (const auto& wb : *list) note(*wb);
+}
 
 ReadScope::ReadScope() {
   if (!g_state) {
@@ -1252,6 +1331,9 @@ Variant CellResult(Worksheet& ws, std::int32_t row, std::int32_t column) {
   const Cell* cell = ws.Store().Get(row, column);
   if (!cell) return Variant();
   if (cell->formula.empty()) return cell->value;
+  // A read from outside the formulas first makes the calculation a change made due.
+  if (!g_state || g_state->depth == 0) CalculateDue(ws);
+  if (cell->formula.get()->savedResult) return cell->value;
   EvalState local;
   const bool top = g_state == nullptr;
   if (top) g_state = &local;
@@ -1394,13 +1476,14 @@ void AdjustReferences(Application* app, Worksheet& sheet, const CellShift& s) {
 }
 
 void InvalidateSheetReferences(Application* app, const Worksheet& sheet) {
-  ForEachSheet(app, [&](Workbook&, Worksheet& ws) {
+  ForEachSheet(app, [&](Workbook& wb, Worksheet& ws) {
     if (&ws == &sheet) return;
     ForEachFormula(ws, [&](Formula& f) {
       for (FormulaRef& r : f.refs)
         if (r.sheet == &sheet) {
           r.invalid = true;
           r.sheet = nullptr;
+          if (wb.HasSavedResults) wb.CalculationDue = true;
         }
     });
   });

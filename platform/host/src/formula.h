@@ -47,6 +47,9 @@ class Formula {
  public:
   FormulaNode root;
   std::vector<FormulaRef> refs;
+  // The cell's value is the result saved with the file it came from: shown as it is until a
+  // calculation computes the formula (see CalculateSaved).
+  bool savedResult = false;
 };
 
 namespace detail {
@@ -71,6 +74,19 @@ std::string FormulaText(const Formula& f, const Worksheet& ws, std::int32_t row,
 // of cells referring to one another are computed bottom-up with a stack of their own, so a
 // chain as long as the sheet needs no deep recursion.
 platform::automation::Variant CellResult(Worksheet& ws, std::int32_t row, std::int32_t column);
+
+// What a calculation leaves of the saved results: formulas whose functions the host does not
+// compute (neither a built-in nor one an add-in registered) keep them.
+struct SavedResults {
+  std::int64_t kept = 0;               // formulas that keep their saved results
+  std::vector<std::string> functions;  // the functions they use, as first written
+};
+// A calculation of the workbook: every formula cell that shows a saved result and that the
+// host can compute is computed from now on.
+SavedResults CalculateSaved(Workbook& wb);
+// A cell of `ws` changed: the workbooks of its application calculate before they next show a
+// saved result.
+void NoteCellsChanged(Worksheet& ws);
 
 // Keeps the results computed while it lives, so that a read of many cells (a block's values)
 // computes each cell it depends on once.

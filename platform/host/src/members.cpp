@@ -114,6 +114,7 @@ const ClassInfo* Application::GetClassInfo() const {
                 })
         .PropertyGet("WorksheetFunction", 0x114, [](Application& a) { return a.WorksheetFunction(); })
         .Method("Quit", 0x116, [](Application& a) { a.Quit(); })
+        .Method("Calculate", 0x131, [](Application& a) { a.Calculate(); })
         .PropertyGet("Worksheets", 0x117, {P("Index").Opt()},
                      [](Application& a, Args& x) -> Variant {
                        Ref<Workbook> wb = a.ActiveWorkbook();

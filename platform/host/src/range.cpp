@@ -174,6 +174,7 @@ void Range::WriteFormulaIn(const Variant& input, std::int32_t style, bool local)
   if (value.IsString() && value.AsString().size() > 1 && value.AsString().front() == '=') {
     for (const Rect& a : areas_) detail::WriteFormulaBlock(ws, a, value.AsString(), style, local);
     if (ws.Book()) ws.Book()->Saved = false;
+    detail::NoteCellsChanged(ws);
     return;
   }
   if (value.IsArray()) {
@@ -322,6 +323,7 @@ void Range::SetValue(const Variant& input) {
         for (std::int32_t c = a.left; c <= a.right; ++c) WriteCell(ws, r, c, value);
     }
     ws.Book()->Saved = false;
+    detail::NoteCellsChanged(ws);
     return;
   }
   const SafeArray& arr = value.Array();
@@ -346,6 +348,7 @@ void Range::SetValue(const Variant& input) {
     }
   }
   if (ws.Book()) ws.Book()->Saved = false;
+  detail::NoteCellsChanged(ws);
 }
 
 Variant Range::Text() const {
@@ -645,6 +648,7 @@ void Range::ClearContents() {
       }
     }
   if (ws.Book()) ws.Book()->Saved = false;
+  detail::NoteCellsChanged(ws);
 }
 
 void Range::ClearFormats() {
@@ -970,6 +974,7 @@ void Range::Sort(const SortOptions& o) {
     }
   }
   if (ws.Book()) ws.Book()->Saved = false;
+  detail::NoteCellsChanged(ws);
 }
 
 namespace {

@@ -180,6 +180,7 @@ void Worksheet::Copy(const Variant& before, const Variant& after) {
     while (!nb->SheetList().empty()) nb->RemoveSheet(*nb->SheetList().back());
     nb->InsertSheet(ws, 0);
     nb->SetActiveSheet(ws.get());
+    nb->HasSavedResults = workbook_->HasSavedResults;  // the copied cells keep what they show
     return;
   }
   const std::string name = target->FindSheet(name_) ? CopyName(*target, name_) : name_;
@@ -197,6 +198,7 @@ void Worksheet::Copy(const Variant& before, const Variant& after) {
   target->InsertSheet(ws, pos);
   target->SetActiveSheet(ws.get());
   target->Saved = false;
+  if (workbook_->HasSavedResults) target->HasSavedResults = true;
 }
 
 void Worksheet::Move(const Variant& before, const Variant& after) {

@@ -170,6 +170,22 @@ TEST(Evaluation, OperatorsFunctionsAndErrors) {
       {"=NoSuchFunction(1)", ErrorValue(CellError::Name)},
       {"=undefinedName+1", ErrorValue(CellError::Name)},
       {"=A5", 0.0},
+      // Plus signs leave their operand as it is; a minus converts it.
+      {"=+\"abc\"", "abc"},
+      {"=+\"5\"", "5"},
+      {"=+TRUE", true},
+      {"=++A3", "abc"},
+      {"=+-\"5\"", -5.0},
+      {"=-TRUE", -1.0},
+      // A negative zero turns into text without its sign.
+      {"=-0&0", "00"},
+      {"=(-0)&\"\"", "0"},
+      {"=0^0", ErrorValue(CellError::Num)},
+      {"=0^-1", ErrorValue(CellError::Div0)},
+      {"=0^2", 0.0},
+      {"=TRUE()", true},
+      {"=FALSE()", false},
+      {"=IF(TRUE(),1,2)", 1.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.formula);
@@ -182,6 +198,20 @@ TEST(Evaluation, OperatorsFunctionsAndErrors) {
   b.R("C3")->SetFormula("=C2*2");
   EXPECT_EQ(Describe(b.R("C3")->Value()), "Double:18");
   EXPECT_EQ(CStr(b.R("C3")->Text()), "18");
+}
+
+TEST(Formulas, BuiltinsWithAWrongNumberOfArgumentsAreRefused) {
+  Book b("[Sheet1]\nA1 = 2\n");
+  for (const char* text : {"=ROUND()", "=ROUND(1)", "=ABS(0,0)", "=IF()", "=IF(1)", "=NA(0)", "=MIN()", "=SUM()",
+                           "=IF(0,0,0,0)", "=TRUE(1)", "=ISERROR()", "=1+round(A1)"}) {
+    EXPECT_EQ(ErrorOf([&] { b.R("C1")->SetFormula(text); }), 1004) << text;
+    EXPECT_FALSE(b.R("C1")->HasFormula().AsBoolean()) << text;
+  }
+  // Arguments left out still count, and functions of add-ins take any number.
+  for (const char* text : {"=IF(A1,,)", "=SUM(,)", "=ROUND(A1,)", "=NA()", "=MIN(A1)", "=NoSuchFunction()"}) {
+    b.R("C1")->SetFormula(text);
+    EXPECT_EQ(CStr(b.R("C1")->Formula()), text);
+  }
 }
 
 TEST(Evaluation, CyclesGiveAnErrorValue) {

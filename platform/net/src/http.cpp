@@ -217,6 +217,51 @@ void ClearHostMap() {
   map.entries.clear();
 }
 
+namespace {
+
+struct Observers {
+  std::mutex mutex;
+  ReplyObserver reply;
+};
+Observers& TheObservers() {
+  static Observers observers;
+  return observers;
+}
+
+// The request's URL without its query, user or password.
+std::string ShownUrl(CURLU* url) {
+  if (!url) return {};
+  CURLU* copy = curl_url_dup(url);
+  if (!copy) return {};
+  curl_url_set(copy, CURLUPART_QUERY, nullptr, 0);
+  curl_url_set(copy, CURLUPART_USER, nullptr, 0);
+  curl_url_set(copy, CURLUPART_PASSWORD, nullptr, 0);
+  char* text = nullptr;
+  std::string out;
+  if (curl_url_get(copy, CURLUPART_URL, &text, 0) == CURLUE_OK && text) out = text;
+  curl_free(text);
+  curl_url_cleanup(copy);
+  return out;
+}
+
+void TellReply(CURLU* url, int status, const std::string& error) {
+  Observers& o = TheObservers();
+  ReplyObserver observer;
+  {
+    const std::lock_guard<std::mutex> lock(o.mutex);
+    observer = o.reply;
+  }
+  if (observer) observer(ShownUrl(url), status, error);
+}
+
+}  // namespace
+
+void SetReplyObserver(ReplyObserver observer) {
+  Observers& o = TheObservers();
+  const std::lock_guard<std::mutex> lock(o.mutex);
+  o.reply = std::move(observer);
+}
+
 // ---- session and connection ----
 
 HttpSession::HttpSession(std::string agent) : agent_(std::move(agent)), open_(CurlReady()) {}
@@ -500,10 +545,12 @@ bool HttpRequest::Send(const HeaderList& headers, std::string_view body) {
   if (cancelled_) return false;
   if (!replied) {
     if (!failed_) Fail("No reply");
+    TellReply(t.url, 0, error_);
     return false;
   }
   status_ = t.final_status;
   reply_headers_ = t.final_headers;
+  TellReply(t.url, status_, {});
   session_.RunHook(Step::Sent);
   return true;
 }

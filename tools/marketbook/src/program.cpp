@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -31,6 +32,7 @@
 #include "platform/host/workbook_files.h"
 #include "platform/host/workbook_text.h"
 #include "platform/host/worksheet.h"
+#include "platform/net/http.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/regional.h"
@@ -237,8 +239,18 @@ class Session {
     app_->StatusBar.Watch([this](const Variant& v) {
       console_.Status(v.Type() == pa::VarType::Boolean ? std::string() : pa::CStr(v));
     });
+    // The last download the libraries made: when it failed, a step that finds no object where
+    // its result should be says so.
+    platform::net::SetReplyObserver([this](const std::string& url, int status, const std::string& error) {
+      const bool failed = status == 0 || status >= 400;
+      const std::lock_guard<std::mutex> lock(downloadMutex_);
+      lastDownload_ = failed ? url + (status ? " failed with HTTP status " + std::to_string(status) : " failed: " + error)
+                             : std::string();
+      if (failed) console_.Log("download from " + lastDownload_);
+    });
   }
   ~Session() {
+    platform::net::SetReplyObserver({});
     app_->StatusBar.Watch({});
     names_.clear();
     app_->Quit();
@@ -278,10 +290,10 @@ class Session {
       SetCells(w[1].text, Argument(w[2]));
     } else if (verb == "formula") {
       need(2, 2, "formula RANGE FORMULA");
-      app_->Range(w[1].text)->SetFormula(Variant(w[2].text));
+      RangeOf(w[1].text)->SetFormula(Variant(w[2].text));
     } else if (verb == "format") {
       need(2, 2, "format RANGE NUMBERFORMAT");
-      app_->Range(w[1].text)->SetNumberFormat(Variant(w[2].text));
+      RangeOf(w[1].text)->SetNumberFormat(Variant(w[2].text));
     } else if (verb == "create") {
       need(2, 2, "create NAME PROGID");
       Create(w[1].text, w[2].text);
@@ -425,14 +437,95 @@ class Session {
   }
   pa::Object& Object(const std::string& name) {
     const Variant& value = Named(name);
-    if (!value.IsObject() || value.IsNothing()) throw std::runtime_error(name + " is no object: " + ValueText(value));
+    if (!value.IsObject() || value.IsNothing()) {
+      std::string download;
+      {
+        const std::lock_guard<std::mutex> lock(downloadMutex_);
+        download = lastDownload_;
+      }
+      if (!download.empty()) throw std::runtime_error("the download from " + download + ", so " + name + " is no object");
+      throw std::runtime_error(name + " is no object: " + ValueText(value));
+    }
     return *value.AsObject();
+  }
+
+  // The range a step names; when the host finds none, its 1004 says why.
+  Ref<ph::Range> RangeOf(const std::string& reference) {
+    try {
+      return app_->Range(reference);
+    } catch (const pa::Error& e) {
+      if (e.Number() != 1004) throw;
+      pa::RaiseError(1004, RangeFailure(reference));
+    }
+  }
+
+  // Why a reference names no range: a sheet the workbook lacks, a row or column beyond the
+  // grid, or text that is no reference at all.
+  std::string RangeFailure(const std::string& reference) const {
+    std::string address = reference;
+    if (const auto bang = reference.rfind('!'); bang != std::string::npos) {
+      std::string sheet = reference.substr(0, bang);
+      address = reference.substr(bang + 1);
+      if (sheet.size() >= 2 && sheet.front() == '\'' && sheet.back() == '\'') {
+        std::string inner;
+        for (std::size_t i = 1; i + 1 < sheet.size(); ++i) {
+          inner += sheet[i];
+          if (sheet[i] == '\'' && sheet[i + 1] == '\'') ++i;
+        }
+        sheet = inner;
+      }
+      Ref<ph::Workbook> book = app_->ActiveWorkbook();
+      if (!sheet.empty() && sheet.front() == '[') {
+        const auto close = sheet.find(']');
+        if (close != std::string::npos) {
+          const std::string name = sheet.substr(1, close - 1);
+          book = app_->FindWorkbook(name);
+          if (!book) return "no workbook '" + name + "' is open";
+          sheet = sheet.substr(close + 1);
+        }
+      }
+      if (!book) return "no workbook is open";
+      if (!sheet.empty() && !app_->FindWorkbook(sheet) && !book->FindSheet(sheet)) {
+        std::string names;
+        for (const auto& ws : book->SheetList()) names += (names.empty() ? "" : ", ") + ws->Name();
+        return "no sheet '" + sheet + "' (sheets: " + names + ")";
+      }
+    }
+    // Parts written as A1 cells, columns or rows, each checked against the grid.
+    const std::int64_t rows = ph::MaxRows, columns = ph::MaxColumns;
+    for (std::size_t i = 0; i < address.size();) {
+      while (i < address.size() && (address[i] == '$' || address[i] == ':' || address[i] == ',' || address[i] == ' ')) ++i;
+      const std::size_t start = i;
+      std::int64_t column = 0, row = 0;
+      std::size_t letters = 0, digits = 0;
+      while (i < address.size() && std::isalpha(static_cast<unsigned char>(address[i])) && letters < 4)
+        column = column * 26 + (std::toupper(static_cast<unsigned char>(address[i++])) - 'A' + 1), ++letters;
+      if (i < address.size() && address[i] == '$') ++i;
+      while (i < address.size() && std::isdigit(static_cast<unsigned char>(address[i])) && digits < 10)
+        row = row * 10 + (address[i++] - '0'), ++digits;
+      const bool partEnds = i == address.size() || address[i] == ':' || address[i] == ',';
+      if (!partEnds || i == start) break;
+      if (digits > 0 && row > rows)
+        return "row " + std::to_string(row) + " is beyond the sheet's " + Grouped(rows) + " rows";
+      if (letters > 0 && column > columns)
+        return "column " + address.substr(start, letters) + " is beyond the sheet's " + Grouped(columns) + " columns";
+    }
+    return "'" + reference + "' is no range";
+  }
+
+  static std::string Grouped(std::int64_t n) {
+    std::string digits = std::to_string(n), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+      out += digits[i];
+    }
+    return out;
   }
 
   // A one-dimensional array set into one column goes down the column, as =RANGE reads a column
   // into one; anything else as the host sets it (a one-dimensional array along a row).
   void SetCells(const std::string& reference, const Variant& value) {
-    auto range = app_->Range(reference);
+    auto range = RangeOf(reference);
     const std::vector<Rect>& areas = range->AreaRects();
     if (value.IsArray() && value.Array().Dimensions() == 1 && areas.size() == 1 &&
         areas[0].left == areas[0].right && areas[0].top < areas[0].bottom) {
@@ -577,8 +670,8 @@ class Session {
   Variant Argument(const Word& word) {
     const std::string& t = word.text;
     if (word.quoted) return Variant(t);
-    if (t.size() > 1 && t[0] == '@') return Variant(app_->Range(t.substr(1)));
-    if (t.size() > 1 && t[0] == '=') return Values(*app_->Range(t.substr(1)));
+    if (t.size() > 1 && t[0] == '@') return Variant(RangeOf(t.substr(1)));
+    if (t.size() > 1 && t[0] == '=') return Values(*RangeOf(t.substr(1)));
     if (t.size() > 1 && t[0] == '$') return Named(t.substr(1));
     const std::string lower = Lower(t);
     if (lower == "true") return Variant(true);
@@ -645,8 +738,17 @@ class Session {
   }
 
   // Evaluates every formula of the open workbooks and tells how many there are and how many
-  // give an error value.
+  // give an error value, and once which functions the host left to their saved results.
   void Calculate() {
+    const auto kept = app_->Calculate();
+    if (kept.formulas > 0) {
+      std::string names;
+      for (const std::string& f : kept.functions) names += (names.empty() ? "" : ", ") + f;
+      const bool one = kept.formulas == 1;
+      console_.Result(std::to_string(kept.formulas) + (one ? " formula uses " : " formulas use ") +
+                      (kept.functions.size() == 1 ? "a function" : "functions") + " the host does not compute (" + names +
+                      (one ? "); its saved value is kept" : "); their saved values are kept"));
+    }
     std::int64_t formulas = 0, errors = 0;
     for (const auto& wb : app_->WorkbookList()) {
       for (const auto& ws : wb->SheetList()) {
@@ -668,7 +770,7 @@ class Session {
   // The cells of a range as the sheet shows them, in columns; the areas of a range of several
   // ("A1:H1,A52:H61") one below the other, aligned as one table.
   void Print(const std::string& reference) {
-    auto range = app_->Range(reference);
+    auto range = RangeOf(reference);
     std::vector<std::vector<std::string>> rows;
     std::vector<std::size_t> widths;
     std::vector<bool> numeric;
@@ -708,6 +810,8 @@ class Session {
   Ref<ph::Application> app_;
   // By lower-case name: objects made with `create`, values and objects kept with `keep`.
   std::map<std::string, Variant> names_;
+  std::mutex downloadMutex_;
+  std::string lastDownload_;  // the URL and the failure of the last download, when it failed
   std::set<std::string> secrets_;  // names kept as a password parameter
 };
 

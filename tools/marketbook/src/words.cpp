@@ -32,19 +32,35 @@ std::vector<Word> SplitWords(std::string_view line) {
     while (i < line.size() && !blank(line[i])) {
       const char c = line[i];
       if (c == '"' || c == '\'') {
-        word.quoted = true;
         ++i;
         bool closed = false;
+        std::string inner;
         while (i < line.size()) {
           if (line[i] == c) {
+            // Inside single quotes '' is one quote, as in a quoted sheet name.
+            if (c == '\'' && i + 1 < line.size() && line[i + 1] == '\'') {
+              inner += '\'';
+              i += 2;
+              continue;
+            }
             closed = true;
             ++i;
             break;
           }
           if (c == '"' && line[i] == '\\' && i + 1 < line.size()) ++i;
-          word.text += line[i++];
+          inner += line[i++];
         }
         if (!closed) pa::RaiseError(pa::errnum::InvalidProcedureCall, "unclosed quote in: " + std::string(line));
+        if (c == '\'' && i < line.size() && line[i] == '!') {
+          // A quoted sheet name before "!" is part of a reference ('Empty sheet'!A1): it keeps
+          // its quotes, as the host reads it.
+          word.text += '\'';
+          for (const char q : inner) word.text += q == '\'' ? std::string("''") : std::string(1, q);
+          word.text += '\'';
+        } else {
+          word.quoted = true;
+          word.text += inner;
+        }
       } else if (c == '\\' && i + 1 < line.size()) {
         word.text += line[i + 1];
         i += 2;

@@ -16,11 +16,14 @@
 #include "marketbook/program.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
+#include "platform/automation/safearray.h"
 #include "platform/host/application.h"
+#include "platform/host/chart.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/workbook_files.h"
 #include "platform/host/worksheet.h"
+#include "platform/net/testing/fixture_server.h"
 #include "platform/system/paths.h"
 #include "platform/system/registry.h"
 #include "platform/system/servers.h"
@@ -315,6 +318,84 @@ TEST_F(ProgramTest, TheDialogScriptPressesKeysInADatePicker) {
   EXPECT_NE(wrong.err.find("no date picker"), std::string::npos) << wrong.err;
 }
 
+TEST_F(ProgramTest, AQuotedSheetNameWorksAsTheHelpWritesIt) {
+  const Outcome run = Steps({"-e", "new", "-e", "keep sheet application ActiveSheet", "-e", "let sheet Name 'Empty sheet'",
+                             "-e", "set 'Empty sheet'!A1 7", "-e", "print 'Empty sheet'!A1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("7"), std::string::npos) << run.out;
+}
+
+// The demo's averages saved, then opened without the add-in, calculated and saved again: the
+// calculation says once which functions it left, and every value is kept.
+TEST_F(ProgramTest, SavedValuesOfFunctionsTheHostDoesNotComputeAreKept) {
+  const std::string first = (folder_ / "averages.xlsx").string(), second = (folder_ / "again.xlsx").string();
+  const Outcome made = Steps({"-e", "open " + kPrices, "-e", "addin Chartivo.xla", "-e",
+                              "formula Prices!G11:G61 \"=MvAvg(E$2:E11, 10)\"", "-e",
+                              "formula Prices!H11:H61 \"=ExpMvAvg(E$2:E11, 10)\"", "-e", "saveas " + first});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const Outcome again = Steps({"-e", "open " + first, "-e", "calculate", "-e", "saveas " + second});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("102 formulas use functions the host does not compute (MvAvg, ExpMvAvg); their saved values "
+                           "are kept\ncalculated 102 formulas, 0 with an error value"),
+            std::string::npos)
+      << again.out;
+  auto app = ph::Application::Create();
+  ph::ReadWorkbookFile(*app, first);
+  auto before = app->Range("Prices!G11:H61")->Value2();
+  app->Quit();
+  auto other = ph::Application::Create();
+  ph::ReadWorkbookFile(*other, second);
+  auto after = other->Range("Prices!G11:H61")->Value2();
+  other->Quit();
+  for (std::int32_t r = 1; r <= 51; ++r)
+    for (std::int32_t c = 1; c <= 2; ++c) {
+      ASSERT_TRUE(before.Array().Get(r, c).IsNumber()) << r << "," << c;
+      EXPECT_EQ(pa::CDbl(after.Array().Get(r, c)), pa::CDbl(before.Array().Get(r, c))) << r << "," << c;
+    }
+}
+
+// The sample chart stands beside the price table (columns A to F), not over it.
+TEST_F(ProgramTest, TheSampleChartStandsBesideItsTable) {
+  std::ifstream in(std::string(MARKETBOOK_SOURCE_DIR) + "/samples/chart.steps");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string steps = text.str();
+  const std::string sample = "build/release/samples/prices.xlsx";
+  steps.replace(steps.find(sample), sample.size(), kPrices);
+  const std::string file = (folder_ / "chart.steps").string(), saved = (folder_ / "chart.xlsx").string();
+  std::ofstream(file) << steps;
+  const Outcome run = Steps({"--steps", file, "-e", "saveas " + saved});
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto app = ph::Application::Create();
+  ph::InstallWorkbookFiles(*app);
+  auto wb = ph::ReadWorkbookFile(*app, saved);
+  auto ws = wb->Worksheets()->Item(pa::Variant("Prices"));
+  ASSERT_EQ(ws->shapes.size(), 1u);
+  const ph::Rect used = ws->UsedRange()->AreaRects().front();
+  EXPECT_EQ(used.right, 6);
+  EXPECT_GE(ws->shapes[0]->left, ws->ColumnLeft(used.right + 1));
+  app->Quit();
+}
+
+// A download that gets no data says so, with where it went and what came back, rather than a
+// later step finding nothing where its result should be.
+TEST_F(ProgramTest, AFailedDownloadSaysSoWithItsSourceAndStatus) {
+  platform::net::testing::FixtureServer server;  // serves nothing: every request gets 404
+  const std::string steps = std::string(MARKETBOOK_SOURCE_DIR) + "/samples/ino-options.steps";
+  Outcome run = Steps({"-e", "regset 'HKCU\\SOFTWARE\\Wemmo\\Wmvo' InoQuoteHost " + server.HostWithPort(), "--steps", steps});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("the download from http://" + server.HostWithPort() +
+                         "/options/ failed with HTTP status 404, so calls is no object"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("?s="), std::string::npos) << run.err;  // no query shown
+  // Nothing listening: the reason the connection failed.
+  const std::string closed = "127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort());
+  run = Steps({"-e", "regset 'HKCU\\SOFTWARE\\Wemmo\\Wmvo' InoQuoteHost " + closed, "--steps", steps});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("the download from http://" + closed + "/options/ failed: "), std::string::npos) << run.err;
+}
+
 TEST_F(ProgramTest, DryRunSavesNothing) {
   const std::string target = (folder_ / "dry.xlsx").string();
   const Outcome run = Steps({"--dry-run", "-e", "new", "-e", "set A1 5", "-e", "saveas " + target});
@@ -344,6 +425,12 @@ TEST_F(ProgramTest, FailuresGiveTheirStatusAndOneLineReason) {
       {{"--host-version", "latest", "-e", "new"}, 2, "needs a version number"},
       {{}, 2, "nothing to do"},
       {{"--dialogs", "/nonexistent/script", "-e", "new"}, 1, "cannot read dialog script"},
+      // Ranges the host cannot find say why; the host's error stays 1004.
+      {{"-e", "open " + kPrices, "-e", "print Nosuch!A1"}, 1, "error 1004: no sheet 'Nosuch' (sheets: Prices)"},
+      {{"-e", "open " + kPrices, "-e", "print 'No such'!A1:B2"}, 1, "no sheet 'No such' (sheets: Prices)"},
+      {{"-e", "open " + kPrices, "-e", "print Prices!A65537"}, 1, "error 1004: row 65537 is beyond the sheet's 65,536 rows"},
+      {{"-e", "open " + kPrices, "-e", "set A1:IW2 1"}, 1, "column IW is beyond the sheet's 256 columns"},
+      {{"-e", "open " + kPrices, "-e", "print A1::"}, 1, "error 1004: 'A1::' is no range"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -374,12 +461,20 @@ TEST(ProgramText, StepWords) {
   using marketbook::SplitWords;
   const auto w = SplitWords(R"x(  formula  'Prices'!A1 "=MvAvg(E$2:E6, 5)" a\ b "" )x");
   ASSERT_EQ(w.size(), 5u);
-  EXPECT_EQ(w[1].text, "Prices!A1");
-  EXPECT_TRUE(w[1].quoted);
+  EXPECT_EQ(w[1].text, "'Prices'!A1");  // a quoted sheet name stays as the host reads it
+  EXPECT_FALSE(w[1].quoted);
   EXPECT_EQ(w[2].text, "=MvAvg(E$2:E6, 5)");
   EXPECT_EQ(w[3].text, "a b");
   EXPECT_FALSE(w[3].quoted);
   EXPECT_EQ(w[4].text, "");
+  const auto r = SplitWords(R"x(print 'Empty sheet'!A1 ='O''Brien'!B2:C3 '[Book.xlsx]Sheet 1'!A1 'it''s')x");
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(r[1].text, "'Empty sheet'!A1");
+  EXPECT_EQ(r[2].text, "='O''Brien'!B2:C3");
+  EXPECT_FALSE(r[2].quoted);
+  EXPECT_EQ(r[3].text, "'[Book.xlsx]Sheet 1'!A1");
+  EXPECT_EQ(r[4].text, "it's");
+  EXPECT_TRUE(r[4].quoted);
   EXPECT_TRUE(SplitWords("  # a comment").empty());
   EXPECT_THROW(SplitWords("set A1 \"open"), pa::Error);
 }

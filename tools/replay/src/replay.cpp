@@ -163,9 +163,10 @@ const char kUsage[] =
     "                                        e.g. GET /options/?s=NYMEX_CL options.html\n"
     "With auth=, other requests get the Basic challenge 401.\n"
     "TARGET is the path with its query, matched exactly; FILE is relative to FOLDER.\n"
-    "Requests not in the index get 404 and are logged on stderr.\n"
+    "Requests not in the index get 404 and are logged on stderr, or into the --log file.\n"
     "  --port N          the port (default: a free one)\n"
-    "  --port-file FILE  write the port taken to FILE (it is also printed)\n";
+    "  --port-file FILE  write the port taken to FILE (it is also printed)\n"
+    "  --log FILE        log the requests not in the index into FILE (appended)\n";
 
 // Written whole or not at all: a script polling for it never reads half a number.
 void WritePortFile(const std::string& path, int port) {
@@ -184,21 +185,21 @@ void WritePortFile(const std::string& path, int port) {
 
 int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   int port = 0;
-  std::string portFile, folder;
+  std::string portFile, logFile, folder;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, out);
       return 0;
     }
-    if (a == "--port" || a == "--port-file") {
+    if (a == "--port" || a == "--port-file" || a == "--log") {
       if (i + 1 >= args.size()) {
         std::fprintf(err, "marketbook-replay: %s needs a value\n", a.c_str());
         return 2;
       }
       const std::string& value = args[++i];
-      if (a == "--port-file") {
-        portFile = value;
+      if (a == "--port-file" || a == "--log") {
+        (a == "--log" ? logFile : portFile) = value;
         continue;
       }
       char* end = nullptr;
@@ -231,9 +232,21 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    Server server(ReadIndex(folder), [err](const std::string& line) {
-      std::fprintf(err, "marketbook-replay: %s\n", line.c_str());
-      std::fflush(err);
+    std::FILE* log = err;
+    if (!logFile.empty()) {
+      log = std::fopen(logFile.c_str(), "a");
+      if (!log) throw std::runtime_error("cannot open " + logFile + ": " + std::strerror(errno));
+    }
+    struct CloseLog {
+      std::FILE* file;
+      std::FILE* err;
+      ~CloseLog() {
+        if (file != err) std::fclose(file);
+      }
+    } closeLog{log, err};
+    Server server(ReadIndex(folder), [log](const std::string& line) {
+      std::fprintf(log, "marketbook-replay: %s\n", line.c_str());
+      std::fflush(log);
     });
     port = server.Bind(port);
     std::thread serving([&server] { server.Listen(); });

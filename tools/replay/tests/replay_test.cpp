@@ -2,6 +2,11 @@
 // inside the folder.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <pthread.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 
 #include <cstdlib>
 #include <filesystem>
@@ -75,6 +80,45 @@ TEST_F(ReplayTest, ServesTheFileTheIndexNamesForPathAndQueryAnd404ForTheRest) {
 }
 
 // A web page's form post carries its whole form state, often beyond 8192 bytes.
+// With --log the requests not in the index go to that file, and nothing to the terminal.
+TEST_F(ReplayTest, MissesGoToTheLogFile) {
+  Write("page.html", "x");
+  Write("replies.txt", "GET /ok page.html\n");
+  const std::string portFile = (folder_ / "port").string(), log = (folder_ / "replay.log").string();
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  int status = -1;
+  std::thread run([&] { status = replay::Main({"--port-file", portFile, "--log", log, folder_.string()}, out, err); });
+  int port = 0;
+  for (int i = 0; i < 500 && !port; ++i) {
+    std::ifstream in(portFile);
+    if (!(in >> port)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!port) {
+    pthread_kill(run.native_handle(), SIGTERM);
+    run.join();
+    std::rewind(err);
+    char text[512] = {};
+    ADD_FAILURE() << "no port; " << std::fgets(text, sizeof text, err);
+    return;
+  }
+  httplib::Client client("127.0.0.1", port);
+  auto missing = client.Get("/elsewhere");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+  pthread_kill(run.native_handle(), SIGTERM);
+  run.join();
+  EXPECT_EQ(status, 0);
+  std::fseek(err, 0, SEEK_END);
+  EXPECT_EQ(std::ftell(err), 0);
+  std::ifstream in(log);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "marketbook-replay: 404 GET /elsewhere");
+  std::fclose(out);
+  std::fclose(err);
+}
+
 TEST_F(ReplayTest, ServesAPostedFormOfAnyLength) {
   Write("table.dat", "quote table");
   Write("replies.txt", "POST /quote.aspx  table.dat  application/x-unknown\n");

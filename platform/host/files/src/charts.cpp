@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "internal.h"
 #include "platform/automation/convert.h"
 #include "platform/host/address.h"
+#include "platform/host/cell_format.h"
 #include "platform/host/chart.h"
 #include "platform/host/constants.h"
 #include "platform/host/range.h"
@@ -81,6 +83,18 @@ bool Drawable(Chart& chart) {
   return false;
 }
 
+// The number format of the first category cell when it shows a date: the category axis then
+// shows its labels as the cells do.
+std::string CategoryDateFormat(Chart& chart) {
+  for (const auto& s : chart.SeriesList()) {
+    const Series::Source& cats = s->CategorySource();
+    if (!cats.sheet || cats.sheet->Detached()) continue;
+    const std::string format = FormatOf(cats.sheet->Store().StyleAt(cats.area.top, cats.area.left)).numberFormat;
+    return KindOfFormat(format) == FormatKind::Date ? format : std::string();
+  }
+  return {};
+}
+
 // A library chart holding the model chart's series, title, legend and value scale.
 lxw_chart* BuildChart(lxw_workbook* book, Chart& chart) {
   const std::int32_t type = chart.ChartType();
@@ -116,6 +130,8 @@ lxw_chart* BuildChart(lxw_workbook* book, Chart& chart) {
     chart_set_high_low_lines(out, nullptr);
     if (type == xlchart::StockOHLC) chart_set_up_down_bars(out);
   }
+  if (const std::string dates = CategoryDateFormat(chart); !dates.empty() && type != xlchart::Pie && type != -4120)
+    chart_axis_set_num_format(out->x_axis, dates.c_str());
   if (chart.HasTitle()) chart_title_set_name(out, chart.TitleText().c_str());
   else chart_title_off(out);
   if (!chart.HasLegend()) chart_legend_set_position(out, LXW_CHART_LEGEND_NONE);
@@ -252,6 +268,23 @@ struct ChartText {
   std::optional<double> min, max;
 };
 
+// A text as a formula writes it ("Name", with "" for a quote inside), or nullopt.
+std::optional<std::string> QuotedText(std::string_view t) {
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  if (!t.empty() && t.front() == '=') t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ')) t.remove_suffix(1);
+  if (t.size() < 2 || t.front() != '"' || t.back() != '"') return std::nullopt;
+  std::string out;
+  for (std::size_t i = 1; i + 1 < t.size(); ++i) {
+    if (t[i] == '"') {
+      if (i + 2 >= t.size() || t[i + 1] != '"') return std::nullopt;
+      ++i;
+    }
+    out += t[i];
+  }
+  return out;
+}
+
 std::string Formula(const platform::xml::Node& n) {
   for (const char* kind : {"numRef", "strRef"})
     if (auto f = Path(n, {kind, "f"})) return f.Text();
@@ -282,6 +315,11 @@ std::optional<ChartText> ParseChart(const std::string& text) {
     one.nameRef = Path(tx, {"strRef", "f"}).Text();
     if (auto v = Element(tx, "v")) one.name = v.Text();
     if (one.nameRef.empty() && one.name.empty()) one.name = Path(tx, {"strRef", "strCache", "pt", "v"}).Text();
+    // Other programs write a name given as text quoted, as the series formula holds it.
+    if (const auto quoted = QuotedText(one.nameRef.empty() ? one.name : one.nameRef)) {
+      one.name = *quoted;
+      one.nameRef.clear();
+    }
     one.categories = Formula(Element(s, kind == "scatterChart" ? "xVal" : "cat"));
     one.values = Formula(Element(s, kind == "scatterChart" ? "yVal" : "val"));
     if (auto d = Element(s, "dLbls")) one.labels = AttributeOf(Element(d, "showVal"), "val") == "1";

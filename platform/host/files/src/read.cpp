@@ -979,8 +979,14 @@ void FormulaImport::commit() {
     cell.value = detail::ParseEntry(text, false).value;
     return;
   }
-  if (f) cell.formula = FormulaSlot(std::move(f));
-  else cell.formula.clear();
+  if (f) {
+    // The result saved with the formula is what the cell shows until a calculation.
+    f->savedResult = !result.IsEmpty();
+    if (f->savedResult && ws.Book()) ws.Book()->HasSavedResults = true;
+    cell.formula = FormulaSlot(std::move(f));
+  } else {
+    cell.formula.clear();
+  }
   cell.value = std::move(result);
 }
 
@@ -1103,6 +1109,45 @@ std::string_view TagAttribute(std::string_view tag, std::string_view name) {
 }
 
 // Whole-row formats (<row s customFormat>), which liborcus does not pass on.
+// Error results of formula cells (t="e"), which liborcus 0.17 passes on as no result: found in
+// the text, they become the saved results of the formulas read.
+void ReadErrorResults(Worksheet& ws, std::string_view part) {
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t hit = part.find(" t=\"e\"", pos);
+    if (hit == std::string_view::npos) break;
+    pos = hit + 6;
+    const std::size_t open = part.rfind('<', hit);
+    const std::size_t tagEnd = part.find('>', hit);
+    if (open == std::string_view::npos || tagEnd == std::string_view::npos) break;
+    const std::string_view tag = part.substr(open + 1, hit - open - 1);
+    const std::size_t space = tag.find_first_of(" \t\r\n");
+    const std::string_view name = tag.substr(0, space);
+    if (!(name == "c" || (name.size() > 2 && name.substr(name.size() - 2) == ":c")) || part[tagEnd - 1] == '/') continue;
+    const std::string prefix(name.substr(0, name.size() - 1));
+    const std::size_t close = part.find("</" + prefix + "c>", tagEnd);
+    if (close == std::string_view::npos) break;
+    const std::string_view body = part.substr(tagEnd + 1, close - tagEnd - 1);
+    const std::size_t v = body.find("<" + prefix + "v>");
+    if (body.find("<" + prefix + "f") == std::string_view::npos || v == std::string_view::npos) continue;
+    const std::size_t vEnd = body.find('<', v + prefix.size() + 3);
+    const std::string text(body.substr(v + prefix.size() + 3, vEnd == std::string_view::npos ? 0 : vEnd - v - prefix.size() - 3));
+    const std::size_t r = tag.find(" r=\"");
+    if (r == std::string_view::npos) continue;
+    const std::size_t rEnd = tag.find('"', r + 4);
+    const auto at = ParseReference(tag.substr(r + 4, rEnd == std::string_view::npos ? 0 : rEnd - r - 4), xl::A1);
+    if (!at || at->areas.size() != 1) continue;
+    Cell* cell = ws.Store().Find(at->areas[0].top, at->areas[0].left);
+    Formula* f = cell ? cell->formula.get() : nullptr;
+    if (!f || f->savedResult || !cell->value.IsEmpty()) continue;
+    Variant error = detail::ParseEntry(text, false).value;
+    if (!error.IsError()) continue;
+    cell->value = std::move(error);
+    f->savedResult = true;
+    if (ws.Book()) ws.Book()->HasSavedResults = true;
+  }
+}
+
 void ReadRowStyles(Worksheet& ws, std::string_view part, Styles& styles) {
   for (std::size_t pos = part.find("row "); pos != std::string_view::npos; pos = part.find("row ", pos + 4)) {
     if (pos == 0 || (part[pos - 1] != '<' && part[pos - 1] != ':')) continue;
@@ -1219,6 +1264,7 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
     if (!text) continue;
     if (text->find("inlineStr") != std::string::npos) ReadInlineStrings(*s, *text);
     ReadRowStyles(s->Sheet(), *text, f.styles);
+    ReadErrorResults(s->Sheet(), *text);
     if (s->hasConditions) ReadConditions(s->Sheet(), *text, x);
   }
   for (const auto& ws : sheets) {

@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -155,12 +156,25 @@ class Writer {
       if (!s) Refuse("the sheet name '" + ws->Name() + "' cannot be written");
       sheets.push_back(s);
     }
-    for (std::size_t i = 0; i < sheets.size(); ++i) WriteSheet(*wb_.SheetList()[i], sheets[i]);
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+      sheet_ = i;
+      WriteSheet(*wb_.SheetList()[i], sheets[i]);
+    }
     // Chart sheets follow the worksheets, so that sheet numbers of names stay the worksheets'.
     files::WriteChartSheets(out_, wb_);
     WriteNames();
     WriteProperties();
   }
+
+  // Formula results the library can only write as text: logical values and errors, by sheet
+  // (0-based) and cell (0-based row, column), with the type and value the cell part takes.
+  struct TypedResult {
+    lxw_row_t row;
+    lxw_col_t col;
+    bool logical;
+    std::string value;
+  };
+  const std::map<std::size_t, std::vector<TypedResult>>& TypedResults() const { return typed_; }
 
   // The workbook part needs completing (very hidden sheets, hidden names, the date system).
   bool NeedsWorkbookPatch() const {
@@ -270,10 +284,16 @@ class Writer {
     if (!f.empty() && f.front() == '=') f.erase(0, 1);
     lxw_error e;
     if (result.IsString()) e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, EncodeEscapes(result.AsString()).c_str());
-    else if (result.Type() == VarType::Boolean)
+    else if (result.Type() == VarType::Boolean) {
       e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, result.AsBoolean() ? "TRUE" : "FALSE");
-    else if (result.IsError()) e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, files::ErrorText(result.AsErrorCode()));
-    else if (result.IsNumber() && !std::isfinite(CDbl(result))) e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, "#NUM!");
+      typed_[sheet_].push_back({r, c, true, result.AsBoolean() ? "1" : "0"});
+    } else if (result.IsError()) {
+      e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, files::ErrorText(result.AsErrorCode()));
+      typed_[sheet_].push_back({r, c, false, files::ErrorText(result.AsErrorCode())});
+    } else if (result.IsNumber() && !std::isfinite(CDbl(result))) {
+      e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, "#NUM!");
+      typed_[sheet_].push_back({r, c, false, "#NUM!"});
+    }
     else if (result.IsNumber()) e = worksheet_write_formula_num(s, r, c, f.c_str(), fmt, CDbl(result));
     else e = worksheet_write_formula_num(s, r, c, f.c_str(), fmt, 0);
     Check(e, "the formula of " + at);
@@ -445,7 +465,35 @@ class Writer {
   lxw_workbook* out_;
   std::unordered_map<StyleId, lxw_format*> formats_;
   std::unordered_map<StyleId, bool> dated_;
+  std::size_t sheet_ = 0;
+  std::map<std::size_t, std::vector<TypedResult>> typed_;
 };
+
+// A sheet part with the typed formula results the library wrote as text: the cell gets t="b"
+// or t="e" and its value. The library writes cells in row order, one start tag each.
+std::string PatchResults(const std::string& part, std::vector<Writer::TypedResult> cells) {
+  std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return std::tie(a.row, a.col) < std::tie(b.row, b.col); });
+  std::string out;
+  out.reserve(part.size() + cells.size() * 4);
+  std::size_t pos = 0;
+  for (const auto& cell : cells) {
+    const std::string start = "<c r=\"" + ColumnLetters(static_cast<std::int32_t>(cell.col) + 1) + std::to_string(cell.row + 1) + "\"";
+    const std::size_t at = part.find(start, pos);
+    if (at == std::string::npos) continue;
+    const std::size_t close = part.find("</c>", at);
+    const std::size_t type = part.find(" t=\"str\"", at);
+    const std::size_t value = part.find("<v>", at);
+    if (close == std::string::npos || type == std::string::npos || value == std::string::npos || type > close || value > close) continue;
+    out.append(part, pos, type - pos);
+    out += cell.logical ? " t=\"b\"" : " t=\"e\"";
+    out.append(part, type + 8, value + 3 - (type + 8));
+    out += cell.value;
+    pos = part.find("</v>", value);
+    if (pos == std::string::npos || pos > close) pos = value + 3;
+  }
+  out.append(part, pos, std::string::npos);
+  return out;
+}
 
 // The workbook part with what the library cannot write: very hidden sheets, hidden names, the
 // 1904 date system.
@@ -554,10 +602,12 @@ void WriteWorkbookFile(Workbook& wb, const std::string& fileName) {
     lxw_workbook* book = workbook_new_opt(stagingPath.c_str(), &options);
     if (!book) Refuse("out of memory");
     bool patch = false;
+    std::map<std::size_t, std::vector<Writer::TypedResult>> typed;
     try {
       Writer writer(wb, book);
       writer.Run();
       patch = writer.NeedsWorkbookPatch();
+      typed = writer.TypedResults();
     } catch (...) {
       // Closing writes the package; it goes with the staging file.
       workbook_close(book);
@@ -566,7 +616,7 @@ void WriteWorkbookFile(Workbook& wb, const std::string& fileName) {
     Check(workbook_close(book), "the package");
 
     std::map<std::string, std::string> replace;
-    if (patch) {
+    if (patch || !typed.empty()) {
       std::string bytes;
       char buf[65536];
       ssize_t n;
@@ -577,9 +627,17 @@ void WriteWorkbookFile(Workbook& wb, const std::string& fileName) {
       }
       if (n < 0) Refuse(std::strerror(errno));
       files::PackageReader reader(bytes);
-      const auto part = reader.Read("xl/workbook.xml");
-      if (!part) Refuse("the written package has no workbook part");
-      replace["xl/workbook.xml"] = PatchWorkbookPart(*part, wb);
+      if (patch) {
+        const auto part = reader.Read("xl/workbook.xml");
+        if (!part) Refuse("the written package has no workbook part");
+        replace["xl/workbook.xml"] = PatchWorkbookPart(*part, wb);
+      }
+      for (auto& [sheet, cells] : typed) {
+        const std::string name = "xl/worksheets/sheet" + std::to_string(sheet + 1) + ".xml";
+        const auto part = reader.Read(name);
+        if (!part) Refuse("the written package has no part " + name);
+        replace[name] = PatchResults(*part, std::move(cells));
+      }
     }
     files::CopyPackage(stagingPath, out.fd, replace);
   } catch (const WriteFailure& e) {

@@ -205,5 +205,56 @@ TEST_F(ChartFiles, DamagedChartPartsAreSkipped) {
   app->Quit();
 }
 
+// Dates as categories keep their number format on the axis; a series name written as a quoted
+// text (as other programs write a name given as text) reads back as that text.
+TEST_F(ChartFiles, DateCategoriesAndQuotedSeriesNames) {
+  Ref<Application> app = Application::Create();
+  InstallWorkbookFiles(*app);
+  Ref<Workbook> wb = BuildWorkbook(*app,
+                                   "[Prices]\nA1 = Date\nE1 = Close\nA2 {m/d/yyyy} = 1/2/2024\nE2 = 11\n"
+                                   "A3 {m/d/yyyy} = 1/3/2024\nE3 = 12\nA4 {m/d/yyyy} = 1/4/2024\nE4 = 13\n");
+  Ref<Worksheet> ws = wb->Worksheets()->Item(Variant("Prices"));
+  Ref<Chart> chart = AddChart(*ws, 4, {5}, "Dates");
+  chart->SeriesList()[0]->SetName(Variant("=\"Typed\""));
+  EXPECT_EQ(chart->SeriesList()[0]->Name(), "Typed");
+  chart->SeriesList()[0]->SetName(Variant("=Prices!R1C5"));
+  wb->SaveAs(Variant(At("dates.xlsx")));
+  wb->Close(false);
+  const std::string bytes = ReadAll(At("dates.xlsx"));
+  files::PackageReader reader(bytes);
+  const std::optional<std::string> part = reader.Read("xl/charts/chart1.xml");
+  ASSERT_TRUE(part);
+  const auto axis = part->find("<c:catAx>");
+  ASSERT_NE(axis, std::string::npos);
+  EXPECT_NE(part->find("formatCode=\"m/d/yyyy\"", axis), std::string::npos) << *part;
+
+  const auto from = part->find("<c:tx>", part->find("<c:ser>")), to = part->find("</c:tx>", from);
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to);
+  struct Case {
+    const char* tx;
+    const char* name;
+  };
+  for (const Case& c : {Case{"<c:tx><c:v>\"Close \"\"A\"\"\"</c:v></c:tx>", "Close \"A\""},
+                        Case{"<c:tx><c:strRef><c:f>=\"Name\"</c:f></c:strRef></c:tx>", "Name"},
+                        Case{"<c:tx><c:strRef><c:f>\"Name\"</c:f></c:strRef></c:tx>", "Name"},
+                        Case{"<c:tx><c:v>Plain</c:v></c:tx>", "Plain"}}) {
+    SCOPED_TRACE(c.tx);
+    std::string changed = *part;
+    changed.replace(from, to + 7 - from, c.tx);
+    const std::string path = At("named.xlsx");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    files::CopyPackage(At("dates.xlsx"), fd, {{"xl/charts/chart1.xml", changed}});
+    ::close(fd);
+    Ref<Workbook> back = ReadWorkbookBytes(*app, ReadAll(path), "named.xlsx");
+    const auto charts = ChartsOf(*back->Worksheets()->Item(Variant("Prices")));
+    ASSERT_EQ(charts.size(), 1u);
+    ASSERT_EQ(charts[0]->SeriesList().size(), 1u);
+    EXPECT_EQ(charts[0]->SeriesList()[0]->Name(), c.name);
+    back->Close(false);
+  }
+  app->Quit();
+}
+
 }  // namespace
 }  // namespace platform::host

@@ -368,7 +368,11 @@ TEST_F(RoundTrip, LiborcusReadsTheFileAndEveryPartIsWellFormed) {
     EXPECT_EQ(doc.get_sheet_name(static_cast<orcus::spreadsheet::sheet_t>(i)), wb->SheetList()[i]->Name());
   std::ostringstream dump;
   doc.dump_check(dump);
-  for (const char* line : {"Data/0/1:numeric:1.5", "Data/3/1:formula:SUM(B1:B3):-0.25", "Data/1/2:formula:B1>1:TRUE",
+  // A logical or error result is written typed, as spreadsheet programs write it.
+  const std::string sheet = ZipEntry(bytes, "xl/worksheets/sheet1.xml");
+  for (const char* cell : {" t=\"b\"><f>B1&gt;1</f><v>1</v></c>", "<c r=\"E2\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"})
+    EXPECT_NE(sheet.find(cell), std::string::npos) << cell << "\n" << sheet;
+  for (const char* line : {"Data/0/1:numeric:1.5", "Data/3/1:formula:SUM(B1:B3):-0.25",
                            "Data/3/2:formula:'My Sheet'!A1*2:20", "Data/0/3:numeric:37623",
                            "My Sheet/1/0:formula:A1*3:30", "Secret/0/0:formula:Data!B1+'My Sheet'!A1:11.5"})
     EXPECT_NE(dump.str().find(std::string(line) + "\n"), std::string::npos) << line << "\n" << dump.str();

@@ -122,6 +122,15 @@ class Application : public platform::automation::Object {
   void UnregisterFunction(std::string_view name);
   const UserFunction* FindFunction(std::string_view name) const;
 
+  // Calculates every open workbook: formula cells that show the results saved with their
+  // files are computed, except those using functions the host does not compute, which keep
+  // their saved results. Tells how many formulas kept them and which functions they use.
+  struct KeptResults {
+    std::int64_t formulas = 0;
+    std::vector<std::string> functions;
+  };
+  KeptResults Calculate();
+
   // Application.ConvertFormula: a formula (or a bare reference) from one reference style to
   // the other; `toAbsolute` (xl::Absolute .. xl::Relative) forces the references, missing
   // keeps them as written; relative parts count from `relativeTo` (the active cell without).

@@ -38,6 +38,10 @@ class Workbook : public platform::automation::Object {
   bool date1904 = false;
   // What opening the file left out, in one line for the user ("" when nothing).
   std::string openNotice;
+  // Formula cells opened from a file show the results saved with it until a calculation; a
+  // change to the cells makes one due before a saved result is shown again.
+  bool HasSavedResults = false;
+  bool CalculationDue = false;
 
   // All sheets (chart sheets too, for late-bound calls) and the worksheets alone.
   Ref<host::Sheets> Sheets();

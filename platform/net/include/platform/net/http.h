@@ -67,6 +67,12 @@ std::optional<Endpoint> ParseEndpoint(std::string_view host_name, int port);
 bool MapHost(std::string_view host_name, std::string_view target);
 void ClearHostMap();
 
+// What a program tells of its downloads: every request sent, by its URL without the query (a
+// query may hold an account), with the reply's status code, or 0 and the reason when no reply
+// came. Called on the request's thread; none by default, an empty function removes it.
+using ReplyObserver = std::function<void(const std::string& url, int status, const std::string& error)>;
+void SetReplyObserver(ReplyObserver observer);
+
 class HttpConnection;
 class HttpRequest;
 

@@ -1,0 +1,178 @@
+// Results saved with a file: a formula cell shows its saved result until a calculation, and a
+// formula whose function the host does not compute keeps it through calculation and save.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "files_test_support.h"
+#include "package.h"
+#include "platform/automation/convert.h"
+#include "platform/host/application.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/workbook_files.h"
+#include "platform/host/workbook_text.h"
+#include "platform/host/worksheet.h"
+
+namespace platform::host {
+namespace {
+
+using namespace files_testing;
+using platform::automation::CDbl;
+using platform::automation::CStr;
+using platform::automation::TypeName;
+using platform::automation::Variant;
+
+// A sheet as another spreadsheet program writes it: functions the host computes and some it
+// does not, each with its saved result. SUM's result is stale on purpose: a calculation shows.
+const char* const kSheet = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>
+<row r="1"><c r="A1"><v>7</v></c><c r="B1"><f>VLOOKUP(A1,A1:A3,1,FALSE)</f><v>7</v></c></row>
+<row r="2"><c r="A2"><v>8</v></c><c r="B2"><f>STDEV(A1:A3)</f><v>1</v></c></row>
+<row r="3"><c r="A3"><v>9</v></c><c r="B3" t="b"><f>TRUE()</f><v>1</v></c></row>
+<row r="4"><c r="B4" t="str"><f>TEXT(A1,"0.00")</f><v>7.00</v></c></row>
+<row r="5"><c r="B5"><f>B2*10</f><v>10</v></c></row>
+<row r="6"><c r="B6"><f>SUM(A1:A3)</f><v>99</v></c></row>
+<row r="7"><c r="B7" t="b"><f>FALSE()</f><v>0</v></c></row>
+<row r="8"><c r="B8" t="e"><f>MATCH(99,A1:A3,0)</f><v>#N/A</v></c></row>
+</sheetData></worksheet>)";
+
+class SavedResults : public FilesTest {
+ protected:
+  // The workbook of kSheet, as a file.
+  std::string Written() {
+    auto app = Application::Create();
+    InstallWorkbookFiles(*app);
+    Ref<Workbook> wb = BuildWorkbook(*app, "[Data]\nA1 = 1\n");
+    WriteWorkbookFile(*wb, At("plain.xlsx"));
+    app->Quit();
+    const std::string path = At("saved.xlsx");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(fd, 0);
+    files::CopyPackage(At("plain.xlsx"), fd, {{"xl/worksheets/sheet1.xml", kSheet}});
+    ::close(fd);
+    return path;
+  }
+  static std::string Shown(Application& app, const char* cell) {
+    const Variant v = app.Range(std::string("Data!") + cell)->Value();
+    return std::string(TypeName(v)) + ":" + (v.IsError() ? std::to_string(v.AsErrorCode()) : CStr(v));
+  }
+  static void ExpectSaved(Application& app) {
+    EXPECT_EQ(Shown(app, "B1"), "Double:7");
+    EXPECT_EQ(Shown(app, "B2"), "Double:1");
+    EXPECT_EQ(Shown(app, "B3"), "Boolean:True");
+    EXPECT_EQ(Shown(app, "B4"), "String:7.00");
+    EXPECT_EQ(Shown(app, "B5"), "Double:10");
+    EXPECT_EQ(Shown(app, "B7"), "Boolean:False");
+    EXPECT_EQ(Shown(app, "B8"), "Error:" + std::to_string(static_cast<int>(platform::automation::CellError::NA)));
+  }
+};
+
+TEST_F(SavedResults, KeptUntilACalculationAndThroughSaves) {
+  const std::string file = Written();
+  auto app = Application::Create();
+  InstallWorkbookFiles(*app);
+  ReadWorkbookFile(*app, file);
+  ExpectSaved(*app);
+  EXPECT_EQ(Shown(*app, "B6"), "Double:99");  // as saved, until a calculation
+  const Application::KeptResults kept = app->Calculate();
+  EXPECT_EQ(kept.formulas, 4);
+  EXPECT_EQ(kept.functions, (std::vector<std::string>{"VLOOKUP", "STDEV", "TEXT", "MATCH"}));
+  ExpectSaved(*app);
+  EXPECT_EQ(Shown(*app, "B6"), "Double:24");
+  EXPECT_EQ(CStr(app->Range("Data!B1")->Formula()), "=VLOOKUP(A1,A1:A3,1,FALSE)");
+
+  // Saved and opened again: the values the file had, of the same types.
+  ReadWorkbookFile(*app, file)->SaveAs(Variant(At("again.xlsx")));
+  app->Quit();
+  auto back = Application::Create();
+  InstallWorkbookFiles(*back);
+  ReadWorkbookFile(*back, At("again.xlsx"));
+  ExpectSaved(*back);
+  EXPECT_EQ(Shown(*back, "B6"), "Double:99");
+  back->Quit();
+}
+
+TEST_F(SavedResults, AChangedPrecedentCalculatesAndTypedFormulasGiveName) {
+  auto app = Application::Create();
+  Ref<Workbook> wb = ReadWorkbookFile(*app, Written());
+  app->Range("Data!A1")->SetValue(Variant(10.0));
+  EXPECT_EQ(Shown(*app, "B6"), "Double:27");
+  EXPECT_EQ(Shown(*app, "B1"), "Double:7");  // VLOOKUP: the saved value, never an invented #NAME?
+  EXPECT_EQ(Shown(*app, "B5"), "Double:10");
+  // Typed in the host, a function it does not know gives #NAME?.
+  app->Range("Data!C1")->SetFormula(Variant("=VLOOKUP(A1,A1:A3,1,FALSE)"));
+  EXPECT_EQ(Shown(*app, "C1"), "Error:" + std::to_string(static_cast<int>(platform::automation::CellError::Name)));
+  // So does a copy of a cell that keeps a saved result: the result was the source's.
+  app->Range("Data!B1")->Copy(Variant(app->Range("Data!D1")));
+  EXPECT_EQ(Shown(*app, "D1"), "Error:" + std::to_string(static_cast<int>(platform::automation::CellError::Name)));
+  EXPECT_EQ(Shown(*app, "B1"), "Double:7");
+  app->Quit();
+}
+
+TEST_F(SavedResults, ACopiedSheetKeepsThemUntilACalculation) {
+  auto app = Application::Create();
+  InstallWorkbookFiles(*app);
+  Ref<Workbook> wb = ReadWorkbookFile(*app, Written());
+  wb->Worksheets()->Item(Variant("Data"))->Copy();
+  Ref<Workbook> copy = app->ActiveWorkbook();
+  ASSERT_NE(copy.get(), wb.get());
+  Ref<Range> sum = copy->Worksheets()->Item(Variant("Data"))->Range(Variant("B6"));
+  EXPECT_EQ(CDbl(sum->Value()), 99.0);
+  EXPECT_EQ(app->Calculate().formulas, 8);  // both workbooks' VLOOKUP, STDEV, TEXT and MATCH
+  EXPECT_EQ(CDbl(sum->Value()), 24.0);
+  app->Quit();
+}
+
+// The demo's averages: the add-in's functions registered, the workbook saved; opened without
+// them, calculated and saved again, every value is kept; with them, they are computed again.
+TEST_F(SavedResults, FunctionsOfAnAddinNotLoaded) {
+  auto sma = [](std::vector<Variant>& args) -> Variant {
+    auto* r = dynamic_cast<Range*>(args.at(0).AsObject());
+    return CDbl(r->Item(r->Count())->Value()) * 2 + CDbl(args.at(1));
+  };
+  std::vector<Variant> before;
+  {
+    auto app = Application::Create();
+    InstallWorkbookFiles(*app);
+    app->RegisterFunction("MvAvg", sma);
+    app->RegisterFunction("ExpMvAvg", sma);
+    std::string text = "[Prices]\n";
+    for (int r = 2; r <= 61; ++r) text += "E" + std::to_string(r) + " = " + std::to_string(40 + r % 7) + "\n";
+    Ref<Workbook> wb = BuildWorkbook(*app, text);
+    app->Range("Prices!G11:G61")->SetFormula(Variant("=MvAvg(E$2:E11, 10)"));
+    app->Range("Prices!H11:H61")->SetFormula(Variant("=ExpMvAvg(E$2:E11, 10)"));
+    for (int r = 11; r <= 61; ++r)
+      for (const char* c : {"G", "H"}) before.push_back(app->Range(std::string("Prices!") + c + std::to_string(r))->Value());
+    WriteWorkbookFile(*wb, At("averages.xlsx"));
+    app->Quit();
+  }
+  auto app = Application::Create();
+  InstallWorkbookFiles(*app);
+  ReadWorkbookFile(*app, At("averages.xlsx"));
+  const Application::KeptResults kept = app->Calculate();
+  EXPECT_EQ(kept.formulas, 102);
+  EXPECT_EQ(kept.functions, (std::vector<std::string>{"MvAvg", "ExpMvAvg"}));
+  ReadWorkbookFile(*app, At("averages.xlsx"))->SaveAs(Variant(At("resaved.xlsx")));
+  app->Quit();
+  auto back = Application::Create();
+  InstallWorkbookFiles(*back);
+  ReadWorkbookFile(*back, At("resaved.xlsx"));
+  std::size_t i = 0;
+  for (int r = 11; r <= 61; ++r)
+    for (const char* c : {"G", "H"}) {
+      const Variant v = back->Range(std::string("Prices!") + c + std::to_string(r))->Value();
+      ASSERT_TRUE(v.IsNumber()) << c << r;
+      EXPECT_EQ(CDbl(v), CDbl(before[i++])) << c << r;
+    }
+  // With the add-in's functions the next calculation computes them.
+  back->RegisterFunction("MvAvg", [](std::vector<Variant>&) -> Variant { return 1.0; });
+  back->RegisterFunction("ExpMvAvg", [](std::vector<Variant>&) -> Variant { return 2.0; });
+  EXPECT_NE(CDbl(back->Range("Prices!G11")->Value()), 1.0);
+  EXPECT_EQ(back->Calculate().formulas, 0);
+  EXPECT_EQ(CDbl(back->Range("Prices!G11")->Value()), 1.0);
+  EXPECT_EQ(CDbl(back->Range("Prices!H61")->Value()), 2.0);
+  back->Quit();
+}
+
+}  // namespace
+}  // namespace platform::host
