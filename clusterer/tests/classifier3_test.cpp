@@ -213,7 +213,7 @@ TEST_F(Classifier3Test, LargeRunPastTheIntegerRange) {
 
 TEST_F(Classifier3Test, RunWithoutInputsAbortedShowsOneDialog) {
   Classifier3 c;
-  script_.Press("btnAbort");
+  script_.ClickItem("suiButtons", "ABORT");
   c.Run();
   EXPECT_EQ(script_.Pending(), 0u);
   EXPECT_EQ(script_.History().size(), 1u);
