@@ -1,5 +1,7 @@
 #include "nnaddin/frm_error_message.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <utility>
 
