@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/frm_error_message.h"
+#include "nnaddin/frm_error_message.h"
 #include "platform/automation/error.h"
 #include "platform/automation/object.h"
 #include "platform/runtime/dates.h"
@@ -44,8 +45,17 @@ LibraryProfile OptionChain() {
 }
 LibraryProfile Portfolio() { return Make("Hdvo4", "Hdvo5", true, false); }
 // These two name their errors after the application title.
-LibraryProfile Clustering() { return Make("CtvnClass3", "CtvnClass3", true, false); }
-LibraryProfile Prediction() { return Make("CtvnPtr", "CtvnPtr", true, false); }
+// The neural-network add-ins show their styled dialog.
+LibraryProfile Clustering() {
+  auto p = Make("CtvnClass3", "CtvnClass3", true, false);
+  p.ShowDialog = nnaddin::StyledErrorDialog(p.ApplicationTitle, p.FileName);
+  return p;
+}
+LibraryProfile Prediction() {
+  auto p = Make("CtvnPtr", "CtvnPtr", true, false);
+  p.ShowDialog = nnaddin::StyledErrorDialog(p.ApplicationTitle, p.FileName);
+  return p;
+}
 }  // namespace profiles
 
 CErrorHandler::CErrorHandler(LibraryProfile profile) : profile_(std::move(profile)) {}

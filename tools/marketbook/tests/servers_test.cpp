@@ -151,6 +151,32 @@ TEST(Servers, CreatedByProgIdThroughTheRegistryCalledByNameAndGoneAfterUnregiste
   }
 }
 
+TEST(Servers, TheClusteringAddInTrainsItsMapInTheEngineServer) {
+  // Classifier3 of CtvnCls31.so makes its engine object by class identifier: without the
+  // engine's server registered its run has no engine to call.
+  ps::RegisterServer(BuiltServer("Ctvnet6"));
+  const std::string path = BuiltServer("CtvnCls31");
+  ps::RegisterServer(path);
+  pa::Ref<pa::Object> classifier = pa::CreateObject("CtvnClass3.Classifier3");
+  ASSERT_TRUE(classifier);
+  EXPECT_EQ(ps::ModulePathOf(*reinterpret_cast<void* const*>(classifier.get())), path);
+  pa::SafeArray m(pa::VarType::Variant, {{1, 8}, {1, 2}});
+  for (std::int32_t r = 1; r <= 8; ++r) {
+    const double base = r % 2 ? 1.0 : 9.0;
+    m.Set(r, 1, Variant(base + 0.1 * (r % 3)));
+    m.Set(r, 2, Variant(base - 0.1 * (r % 4)));
+  }
+  pa::CallByName(*classifier, "Clusters", MemberKind::PropertyLet, 2);
+  pa::CallByName(*classifier, "Inputs", MemberKind::PropertyLet, Variant(m));
+  pa::CallByName(*classifier, "Run", MemberKind::Method);
+  const Variant out = pa::CallByName(*classifier, "Outputs", MemberKind::PropertyGet);
+  ASSERT_TRUE(out.IsArray());
+  const std::int32_t odd = pa::CLng(out.Array().Get(1));
+  const std::int32_t even = pa::CLng(out.Array().Get(2));
+  EXPECT_NE(odd, even);
+  for (std::int32_t r = 1; r <= 8; ++r) EXPECT_EQ(pa::CLng(out.Array().Get(r)), r % 2 ? odd : even) << r;
+}
+
 TEST(Servers, EngineRegistrationCarriesItsVersionedProgIdAndTypeLibrary) {
   const std::string path = BuiltServer("Ctvnet6");
   ps::RegisterServer(path);

@@ -1,0 +1,319 @@
+#include "ctvncls/classifier3.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "common/traced_procedure.h"
+#include "ctvnet/neural_network.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/error.h"
+#include "platform/automation/error_info.h"
+#include "platform/automation/interface.h"
+#include "platform/automation/safearray.h"
+
+namespace ctvncls {
+
+namespace pa = platform::automation;
+using pa::SafeArray;
+using pa::Variant;
+
+namespace {
+
+constexpr const char* kSource = "CtvnClass3.Classifier3";
+
+[[noreturn]] void RaiseInvalidArgument() {
+  pa::RaiseError(eErr_InvalidArgument, "Invalid argument", kSource);
+}
+
+// An engine call's failure becomes a run-time error of the calling procedure.
+void Check(pa::HRESULT hr) { pa::RaiseIfFailed(hr); }
+
+const SafeArray& MatrixOf(const Variant& inputs) {
+  if (!inputs.IsArray()) pa::RaiseError(pa::errnum::TypeMismatch);
+  return inputs.Array();
+}
+
+// A value for InitialWeights or LearningRate: a number with 0 <= v < 1.
+double UnitInterval(const Variant& value) {
+  if (!value.IsNumber() && !(value.IsString() && pa::IsNumeric(value))) RaiseInvalidArgument();
+  double v = 0;
+  try {
+    v = pa::CDbl(value);
+  } catch (const pa::Error&) {
+    RaiseInvalidArgument();
+  }
+  if (!(v >= 0 && v < 1)) RaiseInvalidArgument();
+  return v;
+}
+
+}  // namespace
+
+common::CErrorHandler& ErrHandler() {
+  static common::CErrorHandler handler([] {
+    auto profile = common::profiles::Clustering();
+    profile.SupportMail = kSupportMail;
+    return profile;
+  }());
+  return handler;
+}
+
+const pa::EventInterface& Classifier3Events() {
+  static const pa::EventInterface events(
+      "__Classifier3", {{"NextEpoch", 1, {pa::P("epoch"), pa::P("CurrentLearningRate"), pa::P("CurrentRadius")}}});
+  return events;
+}
+
+Classifier3::Classifier3() : events_(Classifier3Events()) {
+  common::TracedProcedure frame(ErrHandler(), "CtvnClass3.Classifier3.Class_Initialize");
+  frame.Step([&] { ErrHandler().StartUp(); });
+  frame.Step([&] {
+    engine_object_ = pa::CreateObject(ctvnet::CLSID_NeuralNetwork);
+    engine_ = pa::InterfaceOf<ctvnet::INeuralNetwork>(engine_object_.get());
+  });
+  frame.Exit();
+}
+
+Classifier3::~Classifier3() {
+  // Every step runs, whatever an earlier one did.
+  try {
+    if (engine_) engine_->DeleteNetwork();
+  } catch (...) {
+  }
+  pa::ClearErrorInfo();
+  engine_ = nullptr;
+  engine_object_ = nullptr;
+}
+
+void Classifier3::UnloadfrmMain() {
+  try {
+    if (engine_) engine_->DeleteNetwork();
+  } catch (...) {
+  }
+  engine_ = nullptr;
+  engine_object_ = nullptr;
+}
+
+ctvnet::INeuralNetwork& Classifier3::Engine() const {
+  if (!engine_) pa::RaiseError(pa::errnum::ObjectNotSet);
+  return *engine_;
+}
+
+void Classifier3::Inputs(const Variant& value) {
+  if (!value.IsArray()) RaiseInvalidArgument();
+  const SafeArray& matrix = value.Array();
+  if (matrix.Dimensions() != 2 || matrix.UBound(1) < matrix.LBound(1) || matrix.UBound(2) < matrix.LBound(2))
+    RaiseInvalidArgument();
+  // Every element must read as a number before anything is stored.
+  for (const Variant& element : matrix.Elements()) {
+    if (!element.IsNumber() && !element.IsEmpty() && !(element.IsString() && pa::IsNumeric(element)))
+      RaiseInvalidArgument();
+  }
+  inputs_ = value;
+  FindMinMaxValues();
+  SafeArray outputs(pa::VarType::Long, {{matrix.LBound(1), matrix.UBound(1)}});
+  outputs_ = Variant(std::move(outputs));
+}
+
+void Classifier3::FindMinMaxValues() {
+  const SafeArray& m = inputs_.Array();
+  const std::int32_t columns = GetColumnsCount();
+  min_values_.assign(columns, 0);
+  max_values_.assign(columns, 0);
+  for (std::int32_t c = m.LBound(2); c <= m.UBound(2); ++c) {
+    const std::size_t k = static_cast<std::size_t>(c - m.LBound(2));
+    const double first = pa::CDbl(m.Get(m.LBound(1), c));
+    min_values_[k] = max_values_[k] = first;
+    for (std::int32_t r = m.LBound(1) + 1; r <= m.UBound(1); ++r) {
+      const double v = pa::CDbl(m.Get(r, c));
+      if (v > max_values_[k]) max_values_[k] = v;
+      if (v < min_values_[k]) min_values_[k] = v;
+    }
+  }
+}
+
+double Classifier3::getMaxValue(std::int32_t column) const {
+  if (column < 0 || static_cast<std::size_t>(column) >= max_values_.size()) RaiseInvalidArgument();
+  return max_values_[static_cast<std::size_t>(column)];
+}
+
+double Classifier3::getMinValue(std::int32_t column) const {
+  if (column < 0 || static_cast<std::size_t>(column) >= min_values_.size()) RaiseInvalidArgument();
+  return min_values_[static_cast<std::size_t>(column)];
+}
+
+Variant Classifier3::Outputs() const {
+  if (!outputs_.IsArray()) return Variant(SafeArray(pa::VarType::Long, {{0, -1}}));
+  return outputs_;
+}
+
+void Classifier3::InitialWeights(const Variant& value) { initial_weights_ = UnitInterval(value); }
+void Classifier3::LearningRate(const Variant& value) { learning_rate_ = UnitInterval(value); }
+
+std::int32_t Classifier3::GetSamplesCount() const {
+  const SafeArray& m = MatrixOf(inputs_);
+  return m.UBound(1) - m.LBound(1) + 1;
+}
+
+std::int32_t Classifier3::GetColumnsCount() const {
+  const SafeArray& m = MatrixOf(inputs_);
+  return m.UBound(2) - m.LBound(2) + 1;
+}
+
+double Classifier3::ScaleValue(double value, double a, double b, double c, double d) {
+  if (value < a || value > b) return value;
+  if (c == d) return c;
+  if (a == b) return c;
+  return (value - a) / (b - a) * (d - c) + c;
+}
+
+double Classifier3::GetEpochLearningRate(std::int32_t epoch) const {
+  return (1.0 - static_cast<double>(epoch) / static_cast<double>(epoch_count_)) * learning_rate_;
+}
+
+std::int32_t Classifier3::GetEpochRadius(std::int32_t epoch) const {
+  const double radius = (static_cast<double>(epoch_count_) - epoch) * learning_radius_ /
+                        (static_cast<double>(epoch_count_) * 1.2);
+  return pa::RoundToLong(radius);
+}
+
+void Classifier3::Run() {
+  common::TracedProcedure frame(ErrHandler(), "CtvnClass3.Classifier3.Run");
+  bool ok = true;
+  frame.Step([&] { ok = CreateNetwork(); });
+  // The run ends at its first aborted step: what follows would fail again or store cluster 0.
+  if (ok) frame.Step([&] { ok = TrainNetwork(); });
+  if (ok) frame.Step([&] { ok = StoreResults(); });
+  run_failed_ = !ok || frame.Aborted();
+  frame.Exit();
+}
+
+bool Classifier3::CreateNetwork() {
+  common::TracedProcedure frame(ErrHandler(), "CtvnClass3.Classifier3.CreateNetwork");
+  std::int32_t columns = 0;
+  SafeArray sizes(pa::VarType::Long, {{0, 0}});
+  frame.Step([&] { Check(Engine().DeleteNetwork()); });
+  frame.Step([&] { sizes.Set(0, Variant(clusters_)); });
+  frame.Step([&] { columns = GetColumnsCount(); });
+  frame.Step([&] {
+    Check(Engine().CreateNetworkEx(1, columns, &sizes, initial_weights_, activation_function_));
+  });
+  frame.Step([&] { InitializeWeights(); });
+  const bool ok = !frame.Aborted();
+  frame.Exit();
+  return ok;
+}
+
+void Classifier3::InitializeWeights() {
+  if (use_convex_) {
+    Check(Engine().InitSynapsesConvex());
+    return;
+  }
+  std::int32_t neurons = 0;
+  Check(Engine().GetNumberOfOutputs(&neurons));
+  for (std::int32_t i = 0; i < neurons; ++i) {
+    std::int32_t inputs = 0;
+    Check(Engine().GetNumberOfInputs(&inputs));
+    for (std::int32_t j = 0; j < inputs; ++j) {
+      bool success = false;
+      Engine().SetSynapse(initial_weights_, 0, i, j, &success);
+    }
+  }
+  pa::ClearErrorInfo();
+  Check(Engine().NormalizeSynapses());
+}
+
+bool Classifier3::TrainNetwork() {
+  common::TracedProcedure frame(ErrHandler(), "CtvnClass3.Classifier3.TrainNetwork");
+  std::int32_t last = 0;
+  frame.Step([&] {
+    stop_requested_ = false;
+    last = epoch_count_;
+  });
+  // 64 bits, so a handler that moves the counter to the largest 32-bit value still ends it.
+  for (std::int64_t epoch = 1; epoch <= last && !frame.Aborted(); ++epoch) {
+    const auto current = static_cast<std::int32_t>(epoch);
+    double rate = 0;
+    std::int32_t radius = 0;
+    if (!frame.Step([&] {
+          rate = GetEpochLearningRate(current);
+          Check(Engine().SetLearnRate(rate));
+        }))
+      break;
+    if (!frame.Step([&] {
+          radius = GetEpochRadius(current);
+          Check(Engine().SetLearnRadius(radius));
+        }))
+      break;
+    if (!frame.Step([&] { TrainEpoch(current); })) break;
+    if (stop_requested_) break;
+    frame.Step([&] {
+      std::vector<Variant> args{Variant(current), Variant(rate), Variant(radius)};
+      events_.Raise(1, args);
+      epoch = pa::CLng(args[0]);
+    });
+  }
+  const bool ok = !frame.Aborted();
+  frame.Exit();
+  return ok;
+}
+
+void Classifier3::TrainEpoch(std::int32_t epoch) {
+  const SafeArray& m = MatrixOf(inputs_);
+  const std::int32_t samples = GetSamplesCount();
+  const std::int32_t columns = GetColumnsCount();
+  for (std::int32_t r = m.LBound(1); r <= m.UBound(1); ++r) {
+    const std::int32_t k = r - m.LBound(1);
+    // In double: epoch × samples passes the 32-bit range on large runs.
+    const double alfa = (static_cast<double>(epoch) * samples + k) /
+                        ((static_cast<double>(epoch_count_) / 3.0) * samples);
+    SetNetworkInputs(GetSampleInputs(r, columns), alfa);
+    Check(Engine().PropagateSOFM());
+    Check(Engine().LearnSOFM());
+  }
+}
+
+bool Classifier3::StoreResults() {
+  common::TracedProcedure frame(ErrHandler(), "CtvnClass3.Classifier3.StoreResults");
+  frame.Step([&] {
+    const SafeArray& m = MatrixOf(inputs_);
+    const std::int32_t columns = GetColumnsCount();
+    SafeArray& out = outputs_.Array();
+    for (std::int32_t r = m.LBound(1); r <= m.UBound(1); ++r) {
+      SetNetworkInputs(GetSampleInputs(r, columns), 1.0);
+      Check(Engine().PropagateSOFM());
+      std::int32_t winner = -1;
+      Check(Engine().GetClosestNeuron(&winner));
+      out.Set(r, Variant(winner >= 0 ? winner + 1 : std::int32_t{0}));
+    }
+  });
+  const bool ok = !frame.Aborted();
+  frame.Exit();
+  return ok;
+}
+
+std::vector<double> Classifier3::GetSampleInputs(std::int32_t row, std::int32_t columns) const {
+  const SafeArray& m = MatrixOf(inputs_);
+  std::vector<double> x(static_cast<std::size_t>(columns));
+  const std::int32_t first = m.LBound(2);
+  for (std::int32_t j = 0; j < columns; ++j) {
+    double v = pa::CDbl(m.Get(row, first + j));
+    if (auto_scale_) v = ScaleValue(v, min_values_[j], max_values_[j], 0.001, 0.999);
+    x[static_cast<std::size_t>(j)] = v;
+  }
+  return x;
+}
+
+void Classifier3::SetNetworkInputs(const std::vector<double>& x, double alfa) {
+  const auto count = static_cast<std::int32_t>(x.size());
+  SafeArray vector = SafeArray::Vector(0, count - 1);
+  auto elements = vector.MutableElements();
+  for (std::size_t i = 0; i < x.size(); ++i) elements[i].SetDouble(x[i]);
+  if (use_convex_) {
+    Check(Engine().SetInputValuesConvexEx(&vector, alfa, false));
+  } else {
+    Check(Engine().SetInputValues(&vector));
+  }
+}
+
+}  // namespace ctvncls
