@@ -1,0 +1,60 @@
+// The batch-quotes library's windows as far as the controller needs them now.
+//
+// ProgressBarWindow: the modal window a run happens in. It creates a download manager
+// (`cvdl.CManager`) and a session collection when it loads, with its caption from "Parameters"
+// G2 and its Cancel button's from G3; activated, it reads the run's action back from H2 through
+// its owner and closes.
+//
+// frmMaster: the ticker record editor; here only the range pick of its DataBeginning row.
+#pragma once
+
+#include <string>
+
+#include "platform/automation/object.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/form.h"
+
+namespace massivo {
+
+class CMassivo;
+
+class ProgressBarWindow : public platform::ui::Form {
+ public:
+  ProgressBarWindow();
+  ~ProgressBarWindow() override;
+
+  void Owner(CMassivo* owner);
+  CMassivo* Owner() const { return owner_.get(); }
+  // The action the last activation read from "Parameters" H2.
+  const std::string& RunAction() const { return run_action_; }
+
+  platform::ui::Label lblMessage{*this, "lblMessage"};
+  platform::ui::CommandButton CancelButton{*this, "CancelButton"};
+
+ protected:
+  void Form_Load() override;
+  void Form_Activate() override;
+  void Form_Unload(int& Cancel) override;
+
+ private:
+  platform::automation::Ref<CMassivo> owner_;
+  platform::automation::Ref<platform::automation::Object> m_Manager;
+  platform::automation::Ref<platform::automation::Object> m_Sessions;
+  std::string run_action_;
+};
+
+class frmMaster : public platform::ui::Form {
+ public:
+  frmMaster();
+  // The DataBeginning row's value when its cell button was pressed.
+  std::string DataBeginning() const { return m_DataBeginning; }
+  // The picked address: the DataBeginning row's new value.
+  void DataBeginning(const std::string& address) { picked_ = address; }
+  const std::string& PickedDataBeginning() const { return picked_; }
+
+ private:
+  std::string m_DataBeginning;
+  std::string picked_;
+};
+
+}  // namespace massivo
