@@ -17,6 +17,7 @@
 #include "massivo/cmassivo.h"
 #include "massivo/library.h"
 #include "platform/automation/convert.h"
+#include "platform/automation/dispatch.h"
 #include "platform/automation/error.h"
 #include "platform/host/application.h"
 #include "platform/host/range.h"
@@ -87,7 +88,11 @@ class MassivoTest : public ::testing::Test {
 
   // The download and companion servers for the tests that create their classes (registering
   // them writes the registry, which takes a while).
-  static void UseServers() { RegisterNeededServers(); }
+  // The download library keeps its settings file on drive C:, whose folder must exist.
+  static void UseServers() {
+    RegisterNeededServers();
+    std::filesystem::create_directories(platform::system::DriveRoot('C'));
+  }
 
   ph::Worksheet& Parameters() { return *addin_->FindSheet("Parameters"); }
   std::string Param(const char* cell) { return pa::CStr(Parameters().Range(Variant(cell))->Value()); }
