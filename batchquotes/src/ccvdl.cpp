@@ -40,9 +40,16 @@ pa::Object& ObjectIn(const Variant& value) {
 
 // Each item of a collection, in its enumeration order.
 void ForEach(pa::Object& collection, const std::function<void(const Variant&)>& visit) {
-  std::vector<Variant> none;
-  const Variant items = pa::Invoke(collection, pa::DispIdNewEnum, pa::MemberKind::Method, none);
-  if (auto* list = dynamic_cast<pa::Collection*>(items.AsObject()); list && items.IsObject()) {
+  const pa::ClassInfo* info = collection.GetClassInfo();
+  if (info && info->Find(pa::DispIdNewEnum, pa::MemberKind::Method)) {
+    std::vector<Variant> none;
+    const Variant items = pa::Invoke(collection, pa::DispIdNewEnum, pa::MemberKind::Method, none);
+    if (auto* list = items.IsObject() ? dynamic_cast<pa::Collection*>(items.AsObject()) : nullptr) {
+      for (const Variant& item : list->Items()) visit(item);
+      return;
+    }
+  }
+  if (auto* list = dynamic_cast<pa::Collection*>(&collection)) {
     for (const Variant& item : list->Items()) visit(item);
     return;
   }
