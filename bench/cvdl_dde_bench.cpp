@@ -77,7 +77,10 @@ std::string ItemName(int i) { return "Q" + std::to_string(i); }
 
 class Counter : public cvdl::IProgressCallBack {
  public:
+  void Start(platform::automation::Object*) override {}
+  void Progress(platform::automation::Object*, std::int32_t, const std::string&) override {}
   void DataReady(platform::automation::Object*) override { ++values; }
+  void Done(platform::automation::Object*, std::int32_t) override {}
   long values = 0;
 };
 

@@ -1,6 +1,5 @@
-#include "cvdl/iprogress_callback.h"
-
 #include "platform/automation/error.h"
+#include "progress_callback_class.h"
 
 namespace cvdl {
 
@@ -13,14 +12,14 @@ namespace {
 
 }  // namespace
 
-void IProgressCallBack::Start(platform::automation::Object*) { Fail("Start"); }
+void ProgressCallBackClass::Start(platform::automation::Object*) { Fail("Start"); }
 
-void IProgressCallBack::Progress(platform::automation::Object*, std::int32_t, const std::string&) {
+void ProgressCallBackClass::Progress(platform::automation::Object*, std::int32_t, const std::string&) {
   Fail("Progress");
 }
 
-void IProgressCallBack::DataReady(platform::automation::Object*) { Fail("DataReady"); }
+void ProgressCallBackClass::DataReady(platform::automation::Object*) { Fail("DataReady"); }
 
-void IProgressCallBack::Done(platform::automation::Object*, std::int32_t) { Fail("Done"); }
+void ProgressCallBackClass::Done(platform::automation::Object*, std::int32_t) { Fail("Done"); }
 
 }  // namespace cvdl

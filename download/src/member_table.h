@@ -7,6 +7,7 @@
 #include "platform/automation/class_registry.h"
 #include "platform/automation/dispatch.h"
 #include "platform/automation/error.h"
+#include "platform/automation/interface.h"
 #include "platform/automation/object.h"
 #include "platform/automation/variant.h"
 
@@ -16,14 +17,11 @@ namespace pa = platform::automation;
 
 inline constexpr pa::DispId kFirst = 0x60030000;
 
-// An object argument of the given class; Nothing gives nullptr, another object 13.
+// An object argument of the given class or interface, also an object of another loaded library;
+// Nothing gives nullptr, another object or a value 13.
 template <class T>
 T* ObjectArg(const pa::Variant& v) {
-  if (!v.IsObject()) pa::RaiseError(pa::errnum::TypeMismatch);
-  if (v.IsNothing()) return nullptr;
-  T* object = dynamic_cast<T*>(v.AsObject());
-  if (!object) pa::RaiseError(pa::errnum::TypeMismatch);
-  return object;
+  return pa::InterfaceOf<T>(v);
 }
 
 // The keyed-collection members in interface order: Add (its item parameter named `item_name`)

@@ -12,6 +12,7 @@
 #include "platform/automation/convert.h"
 
 #include "member_table.h"
+#include "progress_callback_class.h"
 
 namespace cvdl {
 
@@ -27,8 +28,6 @@ using pa::P;
 using pa::Variant;
 
 namespace {
-
-pa::Object* CallerArg(const Variant& v) { return v.IsObject() ? v.AsObject() : nullptr; }
 
 // The session's error record as late-bound callers read it: a copy with its four fields.
 class SessionErrorRecord : public pa::Object {
@@ -78,16 +77,9 @@ pa::ClassInfo MakeDataInfo() {
 }
 
 pa::ClassInfo MakeProgressCallBackInfo() {
-  return pa::ClassInfo::Builder<IProgressCallBack>("IProgressCallBack")
-      .ProgId("cvdl.IProgressCallBack")
-      .Method("start", kFirst, {P("Caller")}, [](IProgressCallBack& o, Args& a) { o.Start(CallerArg(a[0])); })
-      .Method("Progress", kFirst + 1, {P("Caller"), P("lPercent").ByVal(), P("sStatusText")},
-              [](IProgressCallBack& o, Args& a) { o.Progress(CallerArg(a[0]), pa::CLng(a[1]), pa::CStr(a[2])); })
-      .Method("DataReady", kFirst + 2, {P("Caller")},
-              [](IProgressCallBack& o, Args& a) { o.DataReady(CallerArg(a[0])); })
-      .Method("Done", kFirst + 3, {P("Caller"), P("ErrNumber").ByVal()},
-              [](IProgressCallBack& o, Args& a) { o.Done(CallerArg(a[0]), pa::CLng(a[1])); })
-      .Build();
+  pa::ClassInfo::Builder<ProgressCallBackClass> builder("IProgressCallBack");
+  builder.ProgId("cvdl.IProgressCallBack");
+  return ProgressCallBackMembers(builder).Build();
 }
 
 pa::ClassInfo MakeDataSourcesInfo() {
@@ -177,7 +169,7 @@ const pa::ClassInfo* CDataFields::GetClassInfo() const { return TableOf<MakeData
 
 const pa::ClassInfo* CData::GetClassInfo() const { return TableOf<MakeDataInfo>(); }
 
-const pa::ClassInfo* IProgressCallBack::GetClassInfo() const { return TableOf<MakeProgressCallBackInfo>(); }
+const pa::ClassInfo* ProgressCallBackClass::GetClassInfo() const { return TableOf<MakeProgressCallBackInfo>(); }
 
 const pa::ClassInfo* CDataSource::GetClassInfo() const {
   static const pa::ClassInfo info = MakeDataSourceInfo("CDataSource");
@@ -196,7 +188,7 @@ void RegisterModelClasses(pa::ClassRegistry& registry) {
   RegisterCreatable<CDataField>(registry, *CDataField().GetClassInfo());
   RegisterCreatable<CDataFields>(registry, *CDataFields().GetClassInfo());
   RegisterCreatable<CData>(registry, *CData().GetClassInfo());
-  RegisterCreatable<IProgressCallBack>(registry, *IProgressCallBack().GetClassInfo());
+  RegisterCreatable<ProgressCallBackClass>(registry, *TableOf<MakeProgressCallBackInfo>());
   RegisterCreatable<CDataSource>(registry, *CDataSource().GetClassInfo());
   RegisterCreatable<CDataSources>(registry, *CDataSources().GetClassInfo());
   RegisterCreatable<CSession>(registry, *CSession().GetClassInfo());

@@ -114,7 +114,12 @@ TEST_F(DataModelTest, ResultItemsHoldDataFieldsAndLockedOnesStay) {
 }
 
 TEST_F(DataModelTest, ProgressCallBackClassMembersRaiseTheirFailure) {
-  IProgressCallBack callback;
+  pa::ClassRegistry registry;
+  RegisterClasses(registry);
+  Ref<pa::Object> object = registry.CreateObject("cvdl.IProgressCallBack");
+  auto* callback_object = dynamic_cast<IProgressCallBack*>(object.get());
+  ASSERT_NE(callback_object, nullptr);
+  IProgressCallBack& callback = *callback_object;
   CDataSource caller;
   const struct {
     const char* source;

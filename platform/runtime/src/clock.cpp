@@ -1,6 +1,7 @@
 #include "platform/runtime/clock.h"
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <thread>
 
@@ -36,6 +37,14 @@ void FakeClock::Advance(std::int64_t milliseconds) {
   now_ += static_cast<double>(milliseconds) / 86400000.0;
   ticks_ += milliseconds;
 }
+
+ShiftedClock::ShiftedClock(double today) {
+  const double now = system_.Now();
+  // Whole days only, so the time of day is the system's.
+  shift_days_ = std::floor(today) - std::floor(now);
+}
+
+double ShiftedClock::Now() const { return system_.Now() + shift_days_; }
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "platform/runtime/dates.h"
@@ -43,6 +44,24 @@ TEST(Clock, SystemClockGivesLocalTimeAndSteadyTicks) {
   EXPECT_GE(clock.TickMilliseconds() - before, 5);
   clock.Sleep(0);
   clock.Sleep(-1);  // nothing to wait for
+}
+
+TEST(Clock, ShiftedClockKeepsTheTimeOfDayOnTheGivenDay) {
+  SystemClock system;
+  const double day = DateSerial(2008, 3, 14);
+  ShiftedClock clock(day + 0.75);  // the time of day given is not used
+  const double before = system.Now();
+  const double shifted = clock.Now();
+  const double after = system.Now();
+  // The day is the given one unless midnight passed between the readings.
+  if (std::floor(before) == std::floor(after)) {
+    EXPECT_EQ(std::floor(shifted), day);
+    EXPECT_GE(shifted - day, before - std::floor(before) - 1e-9);
+    EXPECT_LE(shifted - day, after - std::floor(after) + 1e-9);
+  }
+  const auto ticks = clock.TickMilliseconds();
+  clock.Sleep(5);
+  EXPECT_GE(clock.TickMilliseconds() - ticks, 5);
 }
 
 }  // namespace

@@ -31,6 +31,8 @@
 #include "platform/host/workbook_files.h"
 #include "platform/host/workbook_text.h"
 #include "platform/host/worksheet.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/dates.h"
 #include "platform/runtime/regional.h"
 #include "platform/system/event_log.h"
 #include "platform/system/files.h"
@@ -179,6 +181,7 @@ class Console {
 struct Options {
   std::optional<platform::runtime::RegionalSettings> regional;
   std::string hostVersion;  // empty: the host's own
+  std::optional<double> today;  // --today: the date the clock starts on
   bool dryRun = false;
   bool verbose = false;
   std::string logFile;
@@ -310,6 +313,12 @@ class Session {
     } else if (verb == "regset") {
       need(3, 3, "regset KEY NAME TEXT");
       RegSet(w[1].text, w[2].text, w[3].text);
+    } else if (verb == "regget") {
+      need(2, 2, "regget KEY NAME");
+      RegGet(w[1].text, w[2].text);
+    } else if (verb == "reglist") {
+      need(1, 1, "reglist KEY");
+      RegList(w[1].text);
     } else if (verb == "let") {
       need(3, SIZE_MAX, "let NAME PROPERTY [INDEX...] VALUE");
       std::vector<Variant> args = Arguments(w, 3);
@@ -428,17 +437,87 @@ class Session {
     range->SetValue(value);
   }
 
-  // Writes a string value into the registry: KEY is HKCU\..., HKLM\... or HKCR\... (or the
-  // hives' full names); the key is created when missing.
-  void RegSet(const std::string& key, const std::string& name, const std::string& text) {
+  // A registry key as the steps write it: HKCU\..., HKLM\... or HKCR\... (or the hives' full
+  // names), split into its hive and the path below it.
+  static std::pair<ps::HKEY, std::string> RegistryKey(const char* verb, const std::string& key) {
     const std::size_t slash = key.find('\\');
     const std::string hive = Lower(key.substr(0, slash));
     ps::HKEY root = 0;
     if (hive == "hkcu" || hive == "hkey_current_user") root = ps::HKEY_CURRENT_USER;
     else if (hive == "hklm" || hive == "hkey_local_machine") root = ps::HKEY_LOCAL_MACHINE;
     else if (hive == "hkcr" || hive == "hkey_classes_root") root = ps::HKEY_CLASSES_ROOT;
-    else throw UsageError("regset: the key must start with HKCU\\, HKLM\\ or HKCR\\ (not " + key + ")");
-    const std::string subKey = slash == std::string::npos ? std::string() : key.substr(slash + 1);
+    else throw UsageError(std::string(verb) + ": the key must start with HKCU\\, HKLM\\ or HKCR\\ (not " + key + ")");
+    return {root, slash == std::string::npos ? std::string() : key.substr(slash + 1)};
+  }
+
+  // A value as reglist and regget print it: its type and its data (a string's text, a DWORD's
+  // number, other data as hexadecimal bytes).
+  static std::string RegValueText(const ps::RegValue& value) {
+    switch (value.type) {
+      case ps::REG_SZ: return "REG_SZ " + value.Text();
+      case ps::REG_EXPAND_SZ: return "REG_EXPAND_SZ " + value.Text();
+      case ps::REG_DWORD: return "REG_DWORD " + std::to_string(value.Dword());
+      case ps::REG_MULTI_SZ: {
+        std::string text;
+        std::size_t start = 0;
+        while (start < value.data.size() && value.data[start] != '\0') {
+          const std::size_t end = std::min(value.data.find('\0', start), value.data.size());
+          text += (text.empty() ? "" : "; ") + value.data.substr(start, end - start);
+          start = end + 1;
+        }
+        return "REG_MULTI_SZ " + text;
+      }
+      default: {
+        static const char* digits = "0123456789abcdef";
+        std::string text = value.type == ps::REG_BINARY ? "REG_BINARY" : "type " + std::to_string(value.type);
+        for (unsigned char c : value.data) text += std::string(" ") + digits[c >> 4] + digits[c & 15];
+        return text;
+      }
+    }
+  }
+
+  // Opens an existing key for reading; a missing one fails naming it.
+  static ps::HKEY OpenForReading(const char* verb, const std::string& key) {
+    const auto [root, subKey] = RegistryKey(verb, key);
+    ps::HKEY handle = 0;
+    const ps::LONG status = ps::RegOpenKeyEx(root, subKey, 0, ps::KEY_READ, &handle);
+    if (status == ps::ERROR_FILE_NOT_FOUND) throw std::runtime_error("no registry key " + key);
+    if (status != ps::ERROR_SUCCESS)
+      throw std::runtime_error("cannot read " + key + " (registry error " + std::to_string(status) + ")");
+    return handle;
+  }
+
+  // Prints one value of a key with its type ("" is the key's default value).
+  void RegGet(const std::string& key, const std::string& name) {
+    const ps::HKEY handle = OpenForReading("regget", key);
+    ps::RegValue value;
+    const ps::LONG status = ps::RegReadValue(handle, name, &value);
+    ps::RegCloseKey(handle);
+    if (status == ps::ERROR_FILE_NOT_FOUND) throw std::runtime_error("no value " + name + " in " + key);
+    if (status != ps::ERROR_SUCCESS)
+      throw std::runtime_error("cannot read " + key + " " + name + " (registry error " + std::to_string(status) + ")");
+    console_.Result(key + " " + name + " = " + RegValueText(value));
+  }
+
+  // Prints every value of a key, one a line: name, type and data.
+  void RegList(const std::string& key) {
+    const ps::HKEY handle = OpenForReading("reglist", key);
+    std::vector<std::string> lines;
+    for (ps::DWORD i = 0;; ++i) {
+      std::string name;
+      if (ps::RegEnumValue(handle, i, &name, nullptr, nullptr, nullptr) != ps::ERROR_SUCCESS) break;
+      ps::RegValue value;
+      if (ps::RegReadValue(handle, name, &value) != ps::ERROR_SUCCESS) continue;
+      lines.push_back((name.empty() ? std::string("(default)") : name) + " = " + RegValueText(value));
+    }
+    ps::RegCloseKey(handle);
+    console_.Result(key + ": " + (lines.empty() ? "no values" : std::to_string(lines.size()) + (lines.size() == 1 ? " value" : " values")));
+    for (const std::string& line : lines) console_.Result("  " + line);
+  }
+
+  // Writes a string value into the registry; the key is created when missing.
+  void RegSet(const std::string& key, const std::string& name, const std::string& text) {
+    const auto [root, subKey] = RegistryKey("regset", key);
     if (options_.dryRun) {
       console_.Result("dry run: would set " + key + " " + name + " = " + text);
       return;
@@ -675,6 +754,20 @@ int Convert(const std::string& textFile, const std::string& workbookFile, const 
   return 0;
 }
 
+// A day written as YYYY-MM-DD, as a date; anything else is a usage error.
+double ParseDay(const std::string& text) {
+  int year = 0, month = 0, day = 0;
+  char tail = 0;
+  const bool shaped = text.size() == 10 && text[4] == '-' && text[7] == '-' &&
+                      std::all_of(text.begin(), text.end(), [](char c) { return c == '-' || std::isdigit(static_cast<unsigned char>(c)); });
+  if (shaped && std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &tail) == 3 && year >= 100 &&
+      month >= 1 && month <= 12 && day >= 1) {
+    const double date = platform::runtime::DateSerial(year, month, day);
+    if (platform::runtime::Day(date) == day) return date;  // no 31 April
+  }
+  throw UsageError("--today needs a day written YYYY-MM-DD (not '" + text + "')");
+}
+
 }  // namespace
 
 std::string HelpText() {
@@ -694,6 +787,8 @@ Options:
   --locale NAME      regional settings: en-US (default) or de-DE
   --host-version V   the Version the host reports: 11.0 (default, a 65,536 x 256 grid) or
                      another such as 12.0, for code that behaves by the host's version
+  --today YYYY-MM-DD the clock starts on that day (the time of day stays the system's), so a
+                     download whose end date is today replays from recorded replies
   --dry-run          save, write or register nothing; tell what would be done
   --verbose          show the log (dialogs, status texts, error reports) on stderr
   --log FILE         the log file (default: <data folder>/marketbook.log)
@@ -725,6 +820,9 @@ Steps (ranges as the host reads them: A1:B5, Sheet1!A1, '[Book.xlsx]Sheet 1'!A1)
                             missing; libraries read their settings there. Write the key in
                             single quotes ('HKCU\SOFTWARE\Maker'; also HKLM\, HKCR\): outside
                             quotes a backslash escapes the next character
+  regget KEY NAME           print one value of a registry key with its type ("" names the
+                            key's default value)
+  reglist KEY               print every value of a registry key: name, type and data
   run MACRO [ARG...]        Application.Run of an add-in macro ("Book.xla!Macro")
   wait MILLISECONDS         let the message loop run that long (timers, timed sessions and
                             DDE values come in meanwhile)
@@ -785,6 +883,8 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         if (version.empty() || !std::isdigit(static_cast<unsigned char>(version.front())))
           throw UsageError("--host-version needs a version number such as 11.0 or 12.0 (not '" + version + "')");
         options.hostVersion = version;
+      } else if (a == "--today") {
+        options.today = ParseDay(value());
       } else if (a == "--dry-run") {
         options.dryRun = true;
       } else if (a == "--verbose") {
@@ -808,6 +908,16 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     if (!command.empty() && !options.steps.empty()) throw UsageError(command + " takes no steps");
 
     console.emplace(out, err, options.verbose);
+    struct ClockGuard {
+      bool installed = false;
+      ~ClockGuard() {
+        if (installed) platform::runtime::SetClock(nullptr);
+      }
+    } clock_guard;
+    if (options.today) {
+      platform::runtime::SetClock(std::make_shared<platform::runtime::ShiftedClock>(*options.today));
+      clock_guard.installed = true;
+    }
     std::optional<platform::runtime::ScopedRegional> regional;
     if (options.regional) regional.emplace(*options.regional);
     if (command == "convert") return Convert(rest[0], rest[1], options, *console);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -205,6 +207,59 @@ TEST_F(ProgramTest, RegsetWritesAStringValue) {
   ps::RegDeleteTree(ps::HKEY_CURRENT_USER, "SOFTWARE\\Maker");
 }
 
+TEST_F(ProgramTest, ReggetAndReglistPrintValuesWithTheirTypes) {
+  namespace ps = platform::system;
+  ps::HKEY key = 0;
+  ASSERT_EQ(ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, "SOFTWARE\\Maker\\Tool", ps::KEY_WRITE, &key), ps::ERROR_SUCCESS);
+  ps::RegWriteDword(key, "Runs", 7);
+  ps::RegWriteString(key, "", "the tool");
+  ps::RegCloseKey(key);
+  const Outcome run = Steps({"-e", "regset 'HKCU\\SOFTWARE\\Maker\\Tool' Host 127.0.0.1:8080", "-e",
+                             "regget 'HKCU\\SOFTWARE\\Maker\\Tool' Host", "-e", "regget 'HKCU\\SOFTWARE\\Maker\\Tool' Runs",
+                             "-e", "reglist 'HKCU\\SOFTWARE\\Maker\\Tool'"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "HKCU\\SOFTWARE\\Maker\\Tool Host = REG_SZ 127.0.0.1:8080\n"
+            "HKCU\\SOFTWARE\\Maker\\Tool Runs = REG_DWORD 7\n"
+            "HKCU\\SOFTWARE\\Maker\\Tool: 3 values\n"
+            "  Runs = REG_DWORD 7\n"
+            "  (default) = REG_SZ the tool\n"
+            "  Host = REG_SZ 127.0.0.1:8080\n");
+
+  const struct {
+    const char* step;
+    int status;
+    const char* reason;
+  } failures[] = {
+      {"regget 'HKCU\\SOFTWARE\\Maker\\Tool' Nothing", 1, "no value Nothing in HKCU\\SOFTWARE\\Maker\\Tool"},
+      {"reglist 'HKCU\\SOFTWARE\\Maker\\None'", 1, "no registry key HKCU\\SOFTWARE\\Maker\\None"},
+      {"reglist 'HKXX\\SOFTWARE'", 2, "reglist: the key must start with HKCU"},
+      {"regget 'HKCU\\SOFTWARE'", 2, "usage: regget KEY NAME"},
+  };
+  for (const auto& f : failures) {
+    const Outcome bad = Steps({"-e", f.step});
+    EXPECT_EQ(bad.status, f.status) << f.step;
+    EXPECT_NE(bad.err.find(f.reason), std::string::npos) << bad.err;
+  }
+  ps::RegDeleteTree(ps::HKEY_CURRENT_USER, "SOFTWARE\\Maker");
+}
+
+TEST_F(ProgramTest, TodayFixesTheClocksDateForTheRun) {
+  const Outcome run = Steps({"--today", "2008-03-14", "-e", "create probe MarketbookProbe.Probe", "-e", "get probe Now"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The probe gives the clock's Now as a number: 14 March 2008 is day 39521.
+  auto day = [](const std::string& out) { return std::floor(std::atof(out.substr(out.find('=') + 1).c_str())); };
+  EXPECT_EQ(day(run.out), 39521.0) << run.out;
+  // The next run has the system's clock again.
+  const Outcome plain = Steps({"-e", "create probe MarketbookProbe.Probe", "-e", "get probe Now"});
+  EXPECT_GT(day(plain.out), 46000.0) << plain.out;
+  for (const char* bad : {"2008-02-30", "14.03.2008", "2008-3-14", ""}) {
+    const Outcome refused = Steps({"--today", bad, "-e", "new"});
+    EXPECT_EQ(refused.status, 2) << bad;
+    EXPECT_NE(refused.err.find("--today needs a day written YYYY-MM-DD"), std::string::npos) << refused.err;
+  }
+}
+
 TEST_F(ProgramTest, AnswersDialogsFromTheScriptThenByTheirDefaults) {
   const fs::path script = folder_ / "dialogs.txt";
   std::ofstream(script) << "# the first question only\nanswer No\n";
@@ -293,7 +348,7 @@ TEST(ProgramText, HelpDocumentsTheSteps) {
   const Outcome run = Marketbook({"--help"});
   EXPECT_EQ(run.status, 0);
   for (const char* step : {"open FILE", "addin NAME", "create NAME PROGID", "call NAME MEMBER", "keep NAME OBJECT MEMBER",
-                           "regset KEY NAME TEXT", "wait MILLISECONDS", "calculate", "saveas FILE",
+                           "regset KEY NAME TEXT", "regget KEY NAME", "reglist KEY", "--today", "wait MILLISECONDS", "calculate", "saveas FILE",
                            "--locale", "--dry-run", "--dialogs", "register"})
     EXPECT_NE(run.out.find(step), std::string::npos) << step;
 }

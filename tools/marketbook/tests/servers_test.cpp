@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "marketbook/built_servers.h"
+#include "platform/net/testing/fixture_server.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
@@ -193,6 +197,89 @@ TEST(Servers, RegistrationFailuresNameTheirReason) {
   } catch (const pa::Error& e) {
     EXPECT_EQ(e.Number(), pa::errnum::CannotCreateObject);
     EXPECT_NE(std::string(e.Description()).find("Gone.so"), std::string::npos);
+  }
+}
+
+Variant Get(pa::Object& o, const char* property) { return pa::CallByName(o, property, MemberKind::PropertyGet); }
+
+// An object of one loaded server works inside another: a progress call-back made by
+// MarketbookProgress.so, built from the download library's public header alone, takes the
+// reports and the data of a session of CVDL33.so; an object without the interface is refused.
+TEST(Servers, AProgressCallBackOfAnotherServerTakesASessionsReportsAndData) {
+  std::ifstream reply_file(std::string(MARKETBOOK_SOURCE_DIR) + "/samples/replies/quote_IBM.csv");
+  std::ostringstream reply;
+  reply << reply_file.rdbuf();
+  platform::net::testing::FixtureServer service;
+  platform::net::testing::FixtureReply quote_reply;
+  quote_reply.body = reply.str();
+  quote_reply.content_type = "text/csv";
+  service.Serve("/d/quotes.csv", quote_reply);
+  ps::HKEY key = 0;
+  ASSERT_EQ(ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo\\Wmvo", ps::KEY_WRITE, &key), ps::ERROR_SUCCESS);
+  ps::RegWriteString(key, "YahooQuoteHost", service.HostWithPort());
+  ps::RegCloseKey(key);
+  std::filesystem::create_directories(ps::DriveRoot('C'));
+  ps::RegisterServer(BuiltServer("CVDL33"));
+  ps::RegisterServer(BuiltServer("MarketbookProgress"));
+
+  pa::Ref<pa::Object> manager = pa::CreateObject("cvdl.CManager");
+  Variant sources = Get(*manager, "DataSources");
+  Variant source = pa::CallByName(*sources.AsObject(), "Item", MemberKind::Method, "YAHOOREALTIME");
+  Variant session = pa::CallByName(*source.AsObject(), "CreateSession", MemberKind::Method);
+  Variant parameters = Get(*session.AsObject(), "Parameters");
+  Variant ticker = pa::CallByName(*parameters.AsObject(), "Item", MemberKind::Method, "TICKER");
+  pa::CallByName(*ticker.AsObject(), "Value", MemberKind::PropertyLet, "IBM");
+
+  pa::Ref<pa::Object> progress = pa::CreateObject("Marketbook.ProgressLog");
+  EXPECT_EQ(ps::ModulePathOf(*reinterpret_cast<void* const*>(progress.get())), BuiltServer("MarketbookProgress"));
+  pa::CallByName(*session.AsObject(), "Progressor", MemberKind::PropertySet, Variant(progress));
+  EXPECT_EQ(Get(*session.AsObject(), "Progressor").AsObject(), progress.get());
+  pa::CallByName(*session.AsObject(), "Start", MemberKind::Method);
+
+  std::vector<std::string> lines;
+  const Variant log = Get(*progress, "Log");
+  ASSERT_TRUE(log.IsArray());
+  for (const Variant& line : log.Array().Elements()) lines.push_back(pa::CStr(line));
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.front(), "Start (CSession)");
+  EXPECT_EQ(lines.back(), "Done 0 (CSession)");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "DataReady (CSession)"), lines.end());
+  // The data handed over are the session's.
+  const Variant handed = Get(*progress, "Data");
+  ASSERT_TRUE(handed.IsObject() && !handed.IsNothing());
+  EXPECT_EQ(handed.AsObject(), Get(*session.AsObject(), "Data").AsObject());
+  Variant values = Get(*handed.AsObject(), "Values");
+  Variant item = pa::CallByName(*values.AsObject(), "Item", MemberKind::Method, "TICKER");
+  Variant quote = Get(*item.AsObject(), "Value");
+  Variant last = pa::CallByName(*quote.AsObject(), "Item", MemberKind::Method, "LAST TRADE");
+  EXPECT_EQ(pa::CDbl(Get(*last.AsObject(), "Data")), 97.25);
+
+  // An object of another server that lacks the interface: a type mismatch, the progressor kept.
+  try {
+    pa::CallByName(*session.AsObject(), "Progressor", MemberKind::PropertySet, Variant(manager));
+    ADD_FAILURE() << "a manager was taken as a progress call-back";
+  } catch (const pa::Error& e) {
+    EXPECT_EQ(e.Number(), pa::errnum::TypeMismatch);
+  }
+  EXPECT_EQ(Get(*session.AsObject(), "Progressor").AsObject(), progress.get());
+}
+
+// A server creates the engine by its class identifier and calls it through its interface.
+TEST(Servers, AnotherServerCallsTheEngineThroughItsInterface) {
+  ps::RegisterServer(BuiltServer("Ctvnet6"));
+  ps::RegisterServer(MARKETBOOK_PROBE_SERVER);
+  pa::Ref<pa::Object> probe = pa::CreateObject("MarketbookProbe.Probe");
+  EXPECT_EQ(pa::CLng(pa::CallByName(*probe, "EngineOutputs", MemberKind::Method)), 2);
+
+  pa::Ref<pa::Object> engine = pa::CreateObject("Ctvnet6.NeuralNetwork");
+  EXPECT_EQ(pa::CLng(pa::CallByName(*probe, "EngineOutputsOf", MemberKind::Method, Variant(engine))), 2);
+  for (const Variant& not_an_engine : {Variant(probe), Variant("Ctvnet6.NeuralNetwork")}) {
+    try {
+      pa::CallByName(*probe, "EngineOutputsOf", MemberKind::Method, not_an_engine);
+      ADD_FAILURE() << "no type mismatch for " << pa::TypeName(not_an_engine);
+    } catch (const pa::Error& e) {
+      EXPECT_EQ(e.Number(), pa::errnum::TypeMismatch);
+    }
   }
 }
 

@@ -1,10 +1,15 @@
 // A loadable server for tests: one class whose members report what the library sees of the
-// process-wide platform services (regional settings, clock, modal driver, error information).
+// process-wide platform services (regional settings, clock, modal driver, error information),
+// and use the engine of another loaded library through its interface.
 #include <string>
 
+#include "ctvnet/neural_network.h"
+#include "platform/automation/class_registry.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
 #include "platform/automation/error_info.h"
+#include "platform/automation/interface.h"
+#include "platform/automation/safearray.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/regional.h"
 #include "platform/system/server_module.h"
@@ -66,6 +71,14 @@ class frmWork : public platform::ui::Form {
   bool cancelled_ = false;
 };
 
+std::int32_t EngineOutputs(ctvnet::INeuralNetwork& engine) {
+  const pa::SafeArray sizes = pa::SafeArray::FromValues({std::int32_t{4}, std::int32_t{2}}, 0);
+  if (engine.CreateNetworkEx(2, 3, &sizes, 0.5, 4) != pa::S_OK) pa::RaiseError(pa::errnum::InvalidProcedureCall, "no network made");
+  std::int32_t outputs = 0;
+  engine.GetNumberOfOutputs(&outputs);
+  return outputs;
+}
+
 class Probe : public pa::Object {
  public:
   Variant app = Variant::Nothing(), book = Variant::Nothing(), path;
@@ -110,6 +123,16 @@ class Probe : public pa::Object {
                                                    "Probe", "Ctvn", -1, flags, 1);
                       return name;
                     })
+            // Creates the engine by its class identifier and makes a network through its
+            // interface: the number of outputs of a 3-input network with layers of 4 and 2.
+            .Method("EngineOutputs", 13,
+                    [](Probe&) {
+                      pa::Ref<pa::Object> engine = pa::CreateObject(ctvnet::CLSID_NeuralNetwork);
+                      return EngineOutputs(*pa::InterfaceOf<ctvnet::INeuralNetwork>(engine.get()));
+                    })
+            // The same through an object given: one that lacks the interface is a type mismatch.
+            .Method("EngineOutputsOf", 14, {pa::P("engine")},
+                    [](Probe&, pa::Args& a) { return EngineOutputs(*pa::InterfaceOf<ctvnet::INeuralNetwork>(a[0])); })
             .Method("Pick", 10,
                     [](Probe&) {
                       frmPick form;

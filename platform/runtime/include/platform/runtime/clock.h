@@ -39,6 +39,22 @@ class FakeClock : public Clock {
   std::int64_t ticks_;
 };
 
+// The system clock moved by whole days so that it starts on `today` (a date; its time of day is
+// ignored): the time of day, ticks and sleeps stay real, and the date turns at midnight as the
+// system's does. For runs that must see a given day, such as downloads up to "today" replayed
+// from recorded replies.
+class ShiftedClock : public Clock {
+ public:
+  explicit ShiftedClock(double today);
+  double Now() const override;
+  std::int64_t TickMilliseconds() const override { return system_.TickMilliseconds(); }
+  void Sleep(std::int64_t milliseconds) override { system_.Sleep(milliseconds); }
+
+ private:
+  SystemClock system_;
+  double shift_days_;
+};
+
 Clock& CurrentClock();
 // Installs a clock; nullptr restores the system clock.
 void SetClock(std::shared_ptr<Clock> clock);
