@@ -12,6 +12,17 @@ namespace massivo {
 
 namespace pa = platform::automation;
 
+void ProgressBarWindowCallBack::Start(pa::Object*) {}
+
+void ProgressBarWindowCallBack::Progress(pa::Object*, std::int32_t, const std::string&) {}
+
+void ProgressBarWindowCallBack::DataReady(pa::Object*) {
+  common::TracedProcedure frame(ErrHandler(), "Massivo.ProgressBarWindow.IProgressCallBack_DataReady");
+  frame.Exit();
+}
+
+void ProgressBarWindowCallBack::Done(pa::Object*, std::int32_t) {}
+
 ProgressBarWindow::ProgressBarWindow() : Form("ProgressBarWindow") {
   Caption("Download Progress");
   lblMessage.Caption("Message");

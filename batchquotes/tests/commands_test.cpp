@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "massivo/windows.h"
+#include "platform/automation/interface.h"
 #include "massivo_test_support.h"
 #include "platform/net/testing/fixture_server.h"
 #include "platform/system/settings.h"
@@ -84,6 +85,21 @@ TEST_F(CommandsTest, TheWindowLoadsItsCaptionsThroughItsOwner) {
   EXPECT_EQ(window.CancelButton.Caption(), Param("G3"));
   platform::ui::Unload(window);
   EXPECT_EQ(window.Owner(), nullptr);
+}
+
+TEST_F(CommandsTest, TheWindowTakesASessionsReports) {
+  // A session of the download library's own reports to the window's receiver.
+  Ref<pa::Object> manager = pa::CreateObject("cvdl.CManager");
+  const Variant sources = pa::CallByName(*manager, "DataSources", pa::MemberKind::PropertyGet);
+  const Variant source = pa::CallByName(*sources.AsObject(), "Item", pa::MemberKind::Method, "YAHOOHIST");
+  const Variant session = pa::CallByName(*source.AsObject(), "CreateSession", pa::MemberKind::Method);
+  cvdl::IProgressCallBack& receiver = TheProgressWindow().CallBack();
+  pa::CallByName(*session.AsObject(), "Progressor", pa::MemberKind::PropertySet,
+                 Variant(Ref<cvdl::IProgressCallBack>(&receiver)));
+  pa::CallByName(*session.AsObject(), "Done", pa::MemberKind::Method);
+  EXPECT_EQ(pa::CLng(pa::CallByName(*session.AsObject(), "Status", pa::MemberKind::PropertyGet)), 4);
+  EXPECT_EQ(pa::InterfaceOf<cvdl::IProgressCallBack>(Variant(Ref<cvdl::IProgressCallBack>(&receiver))), &receiver);
+  EXPECT_TRUE(script_.History().empty());
 }
 
 TEST_F(CommandsTest, APreferredSheetComesToTheFront) {

@@ -3,13 +3,16 @@
 // ProgressBarWindow: the modal window a run happens in. It creates a download manager
 // (`cvdl.CManager`) and a session collection when it loads, with its caption from "Parameters"
 // G2 and its Cancel button's from G3; activated, it reads the run's action back from H2 through
-// its owner and closes.
+// its owner and closes. Its sessions report to it through the download library's pure
+// progress interface, implemented here.
 //
 // frmMaster: the ticker record editor; here only the range pick of its DataBeginning row.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "cvdl/iprogress_callback.h"
 #include "platform/automation/object.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
@@ -17,6 +20,16 @@
 namespace massivo {
 
 class CMassivo;
+
+// The progress window as a session's progress receiver: the run waits by polling the session, so
+// the reports are taken and left alone.
+class ProgressBarWindowCallBack final : public cvdl::IProgressCallBack {
+ public:
+  void Start(platform::automation::Object* Caller) override;
+  void Progress(platform::automation::Object* Caller, std::int32_t lPercent, const std::string& sStatusText) override;
+  void DataReady(platform::automation::Object* Caller) override;
+  void Done(platform::automation::Object* Caller, std::int32_t ErrNumber) override;
+};
 
 class ProgressBarWindow : public platform::ui::Form {
  public:
@@ -27,6 +40,8 @@ class ProgressBarWindow : public platform::ui::Form {
   CMassivo* Owner() const { return owner_.get(); }
   // The action the last activation read from "Parameters" H2.
   const std::string& RunAction() const { return run_action_; }
+  // What the window hands a session as its progress receiver.
+  cvdl::IProgressCallBack& CallBack() { return *call_back_; }
 
   platform::ui::Label lblMessage{*this, "lblMessage"};
   platform::ui::CommandButton CancelButton{*this, "CancelButton"};
@@ -41,6 +56,8 @@ class ProgressBarWindow : public platform::ui::Form {
   platform::automation::Ref<platform::automation::Object> m_Manager;
   platform::automation::Ref<platform::automation::Object> m_Sessions;
   std::string run_action_;
+  platform::automation::Ref<ProgressBarWindowCallBack> call_back_ =
+      platform::automation::MakeRef<ProgressBarWindowCallBack>();
 };
 
 class frmMaster : public platform::ui::Form {
