@@ -60,7 +60,7 @@ TEST_F(CommandsTest, AWorkbookThatIsNoProjectGetsNothing) {
 }
 
 TEST_F(CommandsTest, EachCommandRunsTheWindowWithItsAction) {
-  MakeProject();
+  MakeProject(ReadText(Fixture("good_table.txt")));
   State().OnlySelectedRows = true;
   const std::pair<Command, const char*> cases[] = {
       {&CMassivo::RefreshData, "Refresh"}, {&CMassivo::UpdateData, "Update"}, {&CMassivo::RunOnlyMacros, "RunOnlyMacros"}};
@@ -75,6 +75,37 @@ TEST_F(CommandsTest, EachCommandRunsTheWindowWithItsAction) {
     EXPECT_FALSE(State().OnlySelectedRows);
   }
   EXPECT_TRUE(script_.History().empty());
+}
+
+TEST_F(CommandsTest, TheRunBeginsWithTheTableCheck) {
+  struct Case {
+    const char* what;
+    const char* clear;  // emptied after the sound table is made
+    int message;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"nothing below the header", "A2:A6", 3, ""},
+      {"no ticker rows", "A3:A6", 4, ""},
+      {"a bad row", "F4", 6, "MSFT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    book_ = app_->Workbooks()->Add();
+    Ref<ph::Worksheet> settings = MakeProject(ReadText(Fixture("good_table.txt")));
+    settings->Range(Variant(c.clear))->ClearContents();
+    const std::size_t before = Boxes().size();
+    script_.Answer(pu::vbOK);
+    controller_->RefreshData();
+    ASSERT_EQ(Boxes().size(), before + 1);
+    EXPECT_EQ(Boxes().back().prompt, Message(c.message, c.text));
+    EXPECT_FALSE(State().ProgressWindow->IsLoaded());
+  }
+  // The window finds the settings sheet gone (a run the selective window starts itself).
+  book_ = app_->Workbooks()->Add();
+  script_.Answer(pu::vbOK);
+  controller_->UpdateMyData("Update");
+  EXPECT_EQ(Boxes().back().prompt, Message(2));
 }
 
 TEST_F(CommandsTest, TheWindowLoadsItsCaptionsThroughItsOwner) {
@@ -115,7 +146,7 @@ TEST_F(CommandsTest, APreferredSheetComesToTheFront) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.active);
     book_ = app_->Workbooks()->Add();
-    MakeProject();
+    MakeProject(ReadText(Fixture("good_table.txt")));
     if (*c.sheets) ph::FillWorkbook(*book_, c.sheets);
     book_->Worksheets()->Item(Variant(book_->Worksheets()->Count()))->Activate();
     controller_->UpdateData();
@@ -124,7 +155,7 @@ TEST_F(CommandsTest, APreferredSheetComesToTheFront) {
 }
 
 TEST_F(CommandsTest, RefreshAndUpdateCheckForANewVersionFromSettivoIni) {
-  MakeProject();
+  MakeProject(ReadText(Fixture("good_table.txt")));
   UseFixtureSettivo();
   controller_->RefreshData();
   ASSERT_EQ(server_.Requests().size(), 1u);
@@ -137,7 +168,7 @@ TEST_F(CommandsTest, RefreshAndUpdateCheckForANewVersionFromSettivoIni) {
 }
 
 TEST_F(CommandsTest, OnlyRefreshEmptiesTheStatusBar) {
-  MakeProject();
+  MakeProject(ReadText(Fixture("good_table.txt")));
   app_->StatusBar = Variant("left by the run");
   controller_->UpdateData();
   EXPECT_EQ(pa::CStr(app_->StatusBar.Get()), "left by the run");

@@ -2,8 +2,9 @@
 //
 // ProgressBarWindow: the modal window a run happens in. It creates a download manager
 // (`cvdl.CManager`) and a session collection when it loads, with its caption from "Parameters"
-// G2 and its Cancel button's from G3; activated, it reads the run's action back from H2 through
-// its owner and closes. Its sessions report to it through the download library's pure
+// G2 and its Cancel button's from G3. Activated, it runs: it reads the action back from H2
+// through its owner, proves the active workbook a project with ticker rows (messages 2, 3, 4)
+// and checks the whole table (`FetchivoSettingsAreOk`); then it closes. Its sessions report to it through the download library's pure
 // progress interface, implemented here.
 //
 // frmMaster: the ticker record editor; here only the range pick of its DataBeginning row.
@@ -38,7 +39,7 @@ class ProgressBarWindow : public platform::ui::Form {
 
   void Owner(CMassivo* owner);
   CMassivo* Owner() const { return owner_.get(); }
-  // The action the last activation read from "Parameters" H2.
+  // The action the last run read from "Parameters" H2.
   const std::string& RunAction() const { return run_action_; }
   // What the window hands a session as its progress receiver.
   cvdl::IProgressCallBack& CallBack() { return *call_back_; }
@@ -52,6 +53,9 @@ class ProgressBarWindow : public platform::ui::Form {
   void Form_Unload(int& Cancel) override;
 
  private:
+  void RefreshMyData2();
+  void RefreshMyData(std::string& myAction);
+
   platform::automation::Ref<CMassivo> owner_;
   platform::automation::Ref<platform::automation::Object> m_Manager;
   platform::automation::Ref<platform::automation::Object> m_Sessions;
