@@ -3,6 +3,8 @@
 // manager's lists (one manager per checked row); rows with a DDE link pass on their prefix.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,20 +20,33 @@
 #include "platform/host/worksheet.h"
 #include "platform/system/paths.h"
 #include "platform/system/servers.h"
-#include "platform/system/testing/test_home.h"
 
 namespace {
 
 namespace pa = platform::automation;
 namespace ph = platform::host;
 
+// A per-user state folder of the benchmark's own (registry, settings file), removed afterwards.
+struct BenchHome {
+  BenchHome() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "massivo-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path = pattern;
+    setenv("MARKETBOOK_HOME", path.c_str(), 1);
+  }
+  ~BenchHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+};
+
 struct Project {
-  std::unique_ptr<platform::system::testing::ScopedTestHome> home;
+  std::unique_ptr<BenchHome> home;
   pa::Ref<ph::Application> app;
   pa::Ref<massivo::CMassivo> controller;
 
   Project(std::int32_t rows, const char* source) {
-    home = std::make_unique<platform::system::testing::ScopedTestHome>("massivo-bench");
+    home = std::make_unique<BenchHome>();
     std::filesystem::create_directories(platform::system::DriveRoot('C'));
     for (const char* server : marketbook::kBuiltServers)
       if (std::string_view(server).ends_with("/CVDL33.so")) platform::system::RegisterServer(server);
