@@ -1,6 +1,7 @@
-// Text to number and date conversions under English (United States) and German settings: a
-// conversion gives a value or raises overflow (6) or type mismatch (13); a number or date that
-// converts to text converts back to the same text and value.
+// Text to number and date conversions under English (United States) and German settings, and
+// under short dates of two-digit years: a conversion gives a value or raises overflow (6) or
+// type mismatch (13); a number or date that converts to text converts back to the same text and
+// value (a two-digit year to the same year within 1930 to 2029).
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -84,7 +85,10 @@ void DateRoundTrip(double d) {
   const std::string text = rt::FormatDate(d);
   const auto back = rt::ParseDate(text);
   FUZZ_CHECK(back.has_value(), "a date's text does not read back", "date", Show(d), "text", text);
-  FUZZ_CHECK(SameParts(rt::SplitDate(*back), rt::SplitDate(d)), "a date reads back as another",
+  rt::DateParts want = rt::SplitDate(d);
+  const bool timeAlone = want.year == 1899 && want.month == 12 && want.day == 30;  // shown without its date
+  if (!rt::Regional().fourDigitYear && !timeAlone) want.year = 1930 + ((want.year - 1930) % 100 + 100) % 100;
+  FUZZ_CHECK(SameParts(rt::SplitDate(*back), want), "a date reads back as another",
              "date", Show(d), "text", text, "back", Show(*back));
   FUZZ_CHECK(rt::FormatDate(*back) == text, "a date's text changes on a second round", "text", text,
              "again", rt::FormatDate(*back));
@@ -134,8 +138,10 @@ void TextConversions(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
-  rt::ScopedRegional regional((in.Byte() & 1) ? rt::RegionalSettings::German()
-                                             : rt::RegionalSettings::EnglishUS());
+  const std::uint8_t choice = in.Byte();
+  rt::RegionalSettings settings = (choice & 1) ? rt::RegionalSettings::German() : rt::RegionalSettings::EnglishUS();
+  if (choice & 2) settings.SetShortDatePattern((choice & 1) ? "dd/mm/yy" : "mm/dd/yy");
+  rt::ScopedRegional regional(settings);
   // The first eight bytes as a number, a date, a Single and a Currency amount as well.
   if (size >= 9) {
     double d;

@@ -37,6 +37,14 @@ class frmAll : public ui::Form {
     grdSplit.BeforeColEdit = [](int col, int, int& cancel) { cancel = col == 0; };
     C1Tab1.Captions("Parameters|&Colours");
     DTPDate.CheckBox(true);
+    // Escape takes the date away, as an editor's picker gives its cell the old text back.
+    DTPDate.KeyDown = [this](int& key, int) {
+      FUZZ_CHECK(key >= 1 && key <= 255, "a picker saw a key code that is no key");
+      if (key == 27) {
+        DTPDate.Value(pa::Variant::Null());
+        key = 0;
+      }
+    };
     cmdOK.Click = [this] { Hide(); };
     CancelButton.Click = [this] { cancelled = true; };
   }

@@ -151,6 +151,21 @@ TEST(Conversions, IsNumericAndIsDateByValueKind) {
   EXPECT_EQ(CDbl(Variant("1.234,5")), 1234.5);
 }
 
+TEST(Conversions, DatesUnderATwoDigitYearShortDate) {
+  runtime::RegionalSettings uk = runtime::RegionalSettings::EnglishUS();
+  ASSERT_TRUE(uk.SetShortDatePattern("dd/mm/yy"));
+  runtime::ScopedRegional scope(uk);
+  EXPECT_EQ(CStr(Variant::Date(39430.0)), "14/12/07");
+  EXPECT_EQ(CDate(Variant("14/12/07")), 39430.0);
+  EXPECT_EQ(CDate(Variant("01/01/29")), CDate(Variant("01/01/2029")));
+  EXPECT_EQ(CDate(Variant("01/01/30")), CDate(Variant("01/01/1930")));
+  EXPECT_TRUE(IsDate(Variant("31/12/99")));
+  EXPECT_FALSE(IsDate(Variant("31/13/99")));
+  EXPECT_EQ(ErrorOf([] { CDate(Variant("31/02/07")); }), 13);
+  // A date's text converts back to the same date.
+  EXPECT_EQ(CDate(Variant(CStr(Variant::Date(39430.5)))), 39430.5);
+}
+
 TEST(Conversions, ChangeTypeStoresIntoTypedElements) {
   EXPECT_EQ(Describe([] { return ChangeType(Variant("12"), VarType::Long); }), "Long:12");
   EXPECT_EQ(Describe([] { return ChangeType(Variant(2.5), VarType::Integer); }), "Integer:2");

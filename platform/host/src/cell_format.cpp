@@ -486,18 +486,6 @@ std::string FormatValue(const Variant& value, std::string_view numberFormat) {
   return FormatNumberSection(x, t, signAllowed);
 }
 
-std::string DefaultDateFormat() {
-  using platform::runtime::DateOrder;
-  const auto& r = platform::runtime::Regional();
-  const std::string d = r.dayLeadingZero ? "dd" : "d";
-  const std::string m = r.monthLeadingZero ? "mm" : "m";
-  const std::string sep(1, r.dateSeparator);
-  switch (r.dateOrder) {
-    case DateOrder::DMY: return d + sep + m + sep + "yyyy";
-    case DateOrder::YMD: return "yyyy" + sep + m + sep + d;
-    case DateOrder::MDY: break;
-  }
-  return m + sep + d + sep + "yyyy";
-}
+std::string DefaultDateFormat() { return platform::runtime::Regional().ShortDatePattern(); }
 
 }  // namespace platform::host

@@ -1,4 +1,4 @@
-// Structural edits of a range: Insert, Delete and Copy.
+// Structural edits of a range: Insert, Delete, Copy and PasteSpecial.
 #include <algorithm>
 
 #include "formula.h"
@@ -161,26 +161,9 @@ Snapshot Take(Worksheet& ws, const Rect& a) {
   return snap;
 }
 
-void Paste(const Snapshot& snap, Worksheet& ws, std::int32_t top, std::int32_t left) {
-  const Rect& a = snap.source;
-  if (top + a.RowCount() - 1 > MaxRows || left + a.ColumnCount() - 1 > MaxColumns) FailMember("Copy", "Range");
-  const Rect dest{top, left, top + a.RowCount() - 1, left + a.ColumnCount() - 1};
-  CellStore& store = ws.Store();
-  for (std::int32_t c = dest.left; c <= dest.right; ++c) {
-    auto& col = store.ColumnCells(c);
-    col.erase(col.lower_bound(dest.top), col.upper_bound(dest.bottom));
-  }
-  for (const auto& [dr, dc, cell] : snap.cells) {
-    Cell copy = cell;
-    if (Formula* f = copy.formula.get()) {
-      detail::OffsetRelative(*f, top - a.top, left - a.left);
-      // References to the source's own sheet without a prefix stay unprefixed: they now
-      // mean the destination sheet, as the host copies them.
-    }
-    store.ColumnCells(left + dc)[top + dr] = std::move(copy);
-    ws.NoteUsed(top + dr, left + dc);
-  }
-  // Conditional formats of the destination give way to the copied ones.
+// Conditional formats of the destination give way to the copied ones.
+void PasteConditions(const Snapshot& snap, Worksheet& ws, const Rect& dest) {
+  const std::int32_t top = dest.top, left = dest.left;
   auto& conditions = ws.Conditions();
   for (const auto& fc : conditions) {
     std::vector<Rect> kept;
@@ -200,7 +183,101 @@ void Paste(const Snapshot& snap, Worksheet& ws, std::int32_t top, std::int32_t l
     copy->sheet = &ws;
     conditions.push_back(copy);
   }
+}
+
+void Paste(const Snapshot& snap, Worksheet& ws, std::int32_t top, std::int32_t left) {
+  const Rect& a = snap.source;
+  if (top + a.RowCount() - 1 > MaxRows || left + a.ColumnCount() - 1 > MaxColumns) FailMember("Copy", "Range");
+  const Rect dest{top, left, top + a.RowCount() - 1, left + a.ColumnCount() - 1};
+  CellStore& store = ws.Store();
+  for (std::int32_t c = dest.left; c <= dest.right; ++c) {
+    auto& col = store.ColumnCells(c);
+    col.erase(col.lower_bound(dest.top), col.upper_bound(dest.bottom));
+  }
+  for (const auto& [dr, dc, cell] : snap.cells) {
+    Cell copy = cell;
+    if (Formula* f = copy.formula.get()) {
+      detail::OffsetRelative(*f, top - a.top, left - a.left);
+      // References to the source's own sheet without a prefix stay unprefixed: they now
+      // mean the destination sheet, as the host copies them.
+    }
+    store.ColumnCells(left + dc)[top + dr] = std::move(copy);
+    ws.NoteUsed(top + dr, left + dc);
+  }
+  PasteConditions(snap, ws, dest);
   if (ws.Book()) ws.Book()->Saved = false;
+}
+
+// What is pasted of the copied cells: everything, their values alone or their formats alone.
+enum class PasteKind { All, Values, Formats };
+
+// What each copied cell shows now (a formula gives its result), as offsets from the top-left.
+using CopiedValues = std::vector<std::tuple<std::int32_t, std::int32_t, Variant>>;
+
+CopiedValues ValuesOf(const Snapshot& snap, Worksheet& source) {
+  const Rect& a = snap.source;
+  CopiedValues values;
+  detail::ReadScope scope;
+  for (const auto& [dr, dc, cell] : snap.cells)
+    if (cell.HasContent())
+      values.emplace_back(dr, dc, cell.formula.empty() ? cell.value : detail::CellResult(source, a.top + dr, a.left + dc));
+  return values;
+}
+
+// The copied values over the destination's cells, which keep their formats and conditional
+// formats; a copied empty cell empties its destination.
+void PasteValues(const Snapshot& snap, const CopiedValues& values, Worksheet& ws, std::int32_t top, std::int32_t left) {
+  const Rect& a = snap.source;
+  CellStore& store = ws.Store();
+  const Rect dest{top, left, top + a.RowCount() - 1, left + a.ColumnCount() - 1};
+  for (std::int32_t c = dest.left; c <= dest.right; ++c) {
+    auto& col = store.ColumnCells(c);
+    for (auto it = col.lower_bound(dest.top); it != col.end() && it->first <= dest.bottom;) {
+      it->second.value.Clear();
+      it->second.formula.clear();
+      if (it->second.style == store.InheritedStyle(it->first, c)) it = col.erase(it);
+      else ++it;
+    }
+  }
+  for (const auto& [dr, dc, value] : values) {
+    if (value.IsEmpty()) continue;
+    Cell& cell = store.Touch(top + dr, left + dc);
+    cell.value = value;
+    ws.NoteUsed(top + dr, left + dc);
+  }
+  if (ws.Book()) ws.Book()->Saved = false;
+}
+
+// The formats and conditional formats of the copied cells over the destination's, whose values
+// and formulas stay.
+void PasteFormats(const Snapshot& snap, const std::vector<StyleId>& styles, Worksheet& ws, std::int32_t top,
+                  std::int32_t left) {
+  const Rect& a = snap.source;
+  CellStore& store = ws.Store();
+  const std::int32_t rows = a.RowCount();
+  for (std::int32_t dc = 0; dc < a.ColumnCount(); ++dc)
+    for (std::int32_t dr = 0; dr < rows; ++dr) {
+      const std::int32_t r = top + dr, c = left + dc;
+      const StyleId style = styles[static_cast<std::size_t>(dc) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(dr)];
+      if (store.StyleAt(r, c) == style) continue;
+      store.Touch(r, c).style = style;
+      store.Compact(r, c);
+    }
+  PasteConditions(snap, ws, Rect{top, left, top + rows - 1, left + a.ColumnCount() - 1});
+  if (ws.Book()) ws.Book()->Saved = false;
+}
+
+[[noreturn]] void PasteRefused(const std::string& what) {
+  detail::Fail("PasteSpecial method of Range class failed: " + what + " is not supported");
+}
+
+// How many times the copied block goes into the destination along one side: once for a side
+// of one cell, as often as it fits when the side is a multiple of the block's; any other size
+// is refused, as the host refuses a paste area of another shape.
+std::int32_t Repeats(std::int32_t destination, std::int32_t block) {
+  if (destination == 1) return 1;
+  if (destination % block != 0) FailMember("PasteSpecial", "Range");
+  return destination / block;
 }
 
 }  // namespace
@@ -245,6 +322,59 @@ void Range::Copy(const Variant& destination) {
   host::Worksheet& target = dest->Sheet();
   const Snapshot snap = Take(ws, First());
   Paste(snap, target, dest->Row(), dest->Column());
+}
+
+void Range::PasteSpecial(const Variant& paste, const Variant& operation, const Variant& skipBlanks,
+                         const Variant& transpose) {
+  host::Worksheet& ws = Sheet();
+  PasteKind kind = PasteKind::All;
+  switch (detail::LongOr(paste, xl::PasteAll)) {
+    case xl::PasteAll: kind = PasteKind::All; break;
+    case xl::PasteValues: kind = PasteKind::Values; break;
+    case xl::PasteFormats: kind = PasteKind::Formats; break;
+    default: PasteRefused("paste type " + std::to_string(CLng(paste)));
+  }
+  if (detail::LongOr(operation, xl::PasteSpecialOperationNone) != xl::PasteSpecialOperationNone)
+    PasteRefused("an arithmetic operation");
+  if (detail::BoolOr(skipBlanks, false)) PasteRefused("skipping blanks");
+  if (detail::BoolOr(transpose, false)) PasteRefused("transposing");
+
+  Application* app = ws.Book() ? ws.Book()->App() : nullptr;
+  Ref<host::Range> copied = app ? app->CopiedRange() : nullptr;
+  if (!copied || copied->Worksheet()->Detached()) FailMember("PasteSpecial", "Range");  // nothing copied
+  if (areas_.size() != 1) FailMember("PasteSpecial", "Range");
+  host::Worksheet& source = *copied->Worksheet();
+  const Snapshot snap = Take(source, copied->First());
+  const Rect& a = snap.source;
+  const Rect& d = First();
+  const std::int32_t down = Repeats(d.RowCount(), a.RowCount());
+  const std::int32_t across = Repeats(d.ColumnCount(), a.ColumnCount());
+  const Rect block{d.top, d.left, d.top + down * a.RowCount() - 1, d.left + across * a.ColumnCount() - 1};
+  if (block.bottom > MaxRows || block.right > MaxColumns) FailMember("PasteSpecial", "Range");
+
+  // Taken before anything is pasted, as the destination may overlap the copied cells.
+  CopiedValues values;
+  if (kind == PasteKind::Values) values = ValuesOf(snap, source);
+  // The formats of every copied cell, stored or not (an empty cell has its row's or column's).
+  std::vector<StyleId> styles;
+  if (kind == PasteKind::Formats) {
+    styles.reserve(static_cast<std::size_t>(a.RowCount()) * static_cast<std::size_t>(a.ColumnCount()));
+    for (std::int32_t c = a.left; c <= a.right; ++c)
+      for (std::int32_t r = a.top; r <= a.bottom; ++r) styles.push_back(source.Store().StyleAt(r, c));
+  }
+  for (std::int32_t i = 0; i < down; ++i)
+    for (std::int32_t j = 0; j < across; ++j) {
+      const std::int32_t top = d.top + i * a.RowCount(), left = d.left + j * a.ColumnCount();
+      switch (kind) {
+        case PasteKind::All: Paste(snap, ws, top, left); break;
+        case PasteKind::Values: PasteValues(snap, values, ws, top, left); break;
+        case PasteKind::Formats: PasteFormats(snap, styles, ws, top, left); break;
+      }
+    }
+  // The pasted cells become the sheet's selection; the copied cells stay copied.
+  ws.selection = {block};
+  ws.activeRow = block.top;
+  ws.activeColumn = block.left;
 }
 
 }  // namespace platform::host

@@ -87,7 +87,7 @@ const ClassInfo* Application::GetClassInfo() const {
         })
         .PropertyGet("CutCopyMode", 0x10C, [](Application& a) { return a.CutCopyMode; })
         .PropertyLet("CutCopyMode", 0x10C, [](Application& a, Variant& v) {
-          a.CutCopyMode = v.Type() == VarType::Boolean ? (v.AsBoolean() ? 1 : 0) : CLng(v);
+          a.SetCutCopyMode(v.Type() == VarType::Boolean ? v.AsBoolean() : CLng(v) != 0);
         })
         .PropertyGet("Calculation", 0x10D, [](Application& a) { return a.Calculation; })
         .PropertyLet("Calculation", 0x10D, [](Application& a, Variant& v) { a.Calculation = CLng(v); })
@@ -332,6 +332,8 @@ const ClassInfo* Range::GetClassInfo() const {
         .Method("Insert", 0x142, Optional({"Shift", "CopyOrigin"}), [](Range& r, Args& x) { r.Insert(x[0], x[1]); })
         .Method("Delete", 0x143, Optional({"Shift"}), [](Range& r, Args& x) { r.Delete(x[0]); })
         .Method("Copy", 0x144, Optional({"Destination"}), [](Range& r, Args& x) { r.Copy(x[0]); })
+        .Method("PasteSpecial", 0x145, Optional({"Paste", "Operation", "SkipBlanks", "Transpose"}),
+                [](Range& r, Args& x) { r.PasteSpecial(x[0], x[1], x[2], x[3]); })
         .PropertyGet("Text", 0x104, [](Range& r) { return r.Text(); })
         .PropertyGet("NumberFormat", 0x105, [](Range& r) { return r.NumberFormat(); })
         .PropertyLet("NumberFormat", 0x105, [](Range& r, Variant& v) { r.SetNumberFormat(v); })

@@ -187,6 +187,27 @@ TEST(RangeText, FormatsNumbersAndDates) {
   EXPECT_EQ(DefaultDateFormat(), "dd.mm.yyyy");
 }
 
+TEST(RangeText, DatesUnderATwoDigitYearShortDate) {
+  platform::runtime::RegionalSettings uk = platform::runtime::RegionalSettings::EnglishUS();
+  ASSERT_TRUE(uk.SetShortDatePattern("dd/mm/yy"));
+  platform::runtime::ScopedRegional scope(uk);
+  EXPECT_EQ(DefaultDateFormat(), "dd/mm/yy");
+  Book b;
+  // A date typed into a cell reads by the short date and shows in it; years 00 to 29 are 20xx.
+  Ref<Range> typed = b.R("A1");
+  typed->SetValue("5/3/07");
+  EXPECT_EQ(CStr(typed->NumberFormat()), "dd/mm/yy");
+  EXPECT_EQ(Describe(typed->Value2()), "Double:39146");  // 5 March 2007
+  EXPECT_EQ(CStr(typed->Text()), "05/03/07");
+  Ref<Range> old = b.R("A2");
+  old->SetValue("31/12/45");
+  EXPECT_EQ(platform::runtime::Year(old->Value2().AsDouble()), 1945);
+  // A Date written into a General cell takes the short date as its format.
+  Ref<Range> written = b.R("B1");
+  written->SetValue(Variant::Date(platform::runtime::DateSerial(2029, 12, 31)));
+  EXPECT_EQ(CStr(written->Text()), "31/12/29");
+}
+
 TEST(RangeLastCell, StaysAfterClearsUntilTheUsedRangeIsTaken) {
   Book b("[S]\nA1 = x\nD8 = y\nB3 = z\n");
   Ref<Worksheet> ws = b.Sheet();

@@ -505,7 +505,7 @@ namespace {
 std::string ShortDateText(const DateParts& p, const RegionalSettings& r) {
   const std::string d = TwoDigits(p.day, r.dayLeadingZero);
   const std::string m = TwoDigits(p.month, r.monthLeadingZero);
-  const std::string y = std::to_string(p.year);
+  const std::string y = r.fourDigitYear ? std::to_string(p.year) : TwoDigits(p.year % 100, true);
   const char s = r.dateSeparator;
   switch (r.dateOrder) {
     case DateOrder::MDY: return m + s + d + s + y;

@@ -29,6 +29,59 @@ RegionalSettings RegionalSettings::German() {
   return s;
 }
 
+std::string RegionalSettings::ShortDatePattern() const {
+  const std::string d = dayLeadingZero ? "dd" : "d";
+  const std::string m = monthLeadingZero ? "mm" : "m";
+  const std::string y = fourDigitYear ? "yyyy" : "yy";
+  const std::string sep(1, dateSeparator);
+  switch (dateOrder) {
+    case DateOrder::DMY: return d + sep + m + sep + y;
+    case DateOrder::YMD: return y + sep + m + sep + d;
+    case DateOrder::MDY: break;
+  }
+  return m + sep + d + sep + y;
+}
+
+bool RegionalSettings::SetShortDatePattern(std::string_view pattern) {
+  // Three runs of one letter each (d, m, y), two single separators between them.
+  std::string letters;
+  std::size_t lengths[3] = {0, 0, 0};
+  char separator = 0;
+  std::size_t i = 0;
+  for (int part = 0; part < 3; ++part) {
+    if (part > 0) {
+      if (i >= pattern.size()) return false;
+      const char sep = pattern[i++];
+      const bool letterOrDigit = (sep >= 'a' && sep <= 'z') || (sep >= 'A' && sep <= 'Z') || (sep >= '0' && sep <= '9');
+      if (letterOrDigit || sep == ' ' || (separator != 0 && sep != separator)) return false;
+      separator = sep;
+    }
+    if (i >= pattern.size()) return false;
+    char c = pattern[i];
+    if (c == 'M') c = 'm';
+    if (c != 'd' && c != 'm' && c != 'y') return false;
+    std::size_t n = 0;
+    while (i < pattern.size() && (pattern[i] == c || (c == 'm' && pattern[i] == 'M'))) ++i, ++n;
+    if (letters.find(c) != std::string::npos) return false;
+    letters += c;
+    lengths[part] = n;
+  }
+  if (i != pattern.size()) return false;
+  DateOrder order;
+  if (letters == "mdy") order = DateOrder::MDY;
+  else if (letters == "dmy") order = DateOrder::DMY;
+  else if (letters == "ymd") order = DateOrder::YMD;
+  else return false;
+  const std::size_t day = lengths[letters.find('d')], month = lengths[letters.find('m')], year = lengths[letters.find('y')];
+  if (day > 2 || month > 2 || (year != 2 && year != 4)) return false;
+  dateOrder = order;
+  dateSeparator = separator;
+  dayLeadingZero = day == 2;
+  monthLeadingZero = month == 2;
+  fourDigitYear = year == 4;
+  return true;
+}
+
 bool RegionalSettings::FromName(std::string_view locale, RegionalSettings& out) {
   // "en_US.UTF-8@euro" -> "en-us": drop the code set and modifier, unify the separator.
   std::string key;

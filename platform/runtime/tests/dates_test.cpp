@@ -282,6 +282,62 @@ void ExpectDates(const ParseCase* begin, const ParseCase* end) {
   }
 }
 
+RegionalSettings WithShortDate(RegionalSettings s, const char* pattern) {
+  EXPECT_TRUE(s.SetShortDatePattern(pattern)) << pattern;
+  return s;
+}
+
+TEST(Dates, TwoDigitYearShortDates) {
+  ScopedFakeClock clock(DateSerial(2007, 6, 15));
+  {
+    ScopedRegional uk(WithShortDate(RegionalSettings::EnglishUS(), "dd/mm/yy"));
+    EXPECT_EQ(FormatShortDate(kDec14), "14/12/07");
+    EXPECT_EQ(FormatDate(kDec14 + Time(15, 5, 9)), "14/12/07 3:05:09 PM");
+    EXPECT_EQ(FormatShortDate(DateSerial(2000, 1, 5)), "05/01/00");
+    EXPECT_EQ(FormatShortDate(DateSerial(1930, 3, 1)), "01/03/30");
+    // Every year shows its last two digits, also outside the years a two-digit year reads as.
+    EXPECT_EQ(FormatShortDate(DateSerial(1899, 12, 31)), "31/12/99");
+    EXPECT_EQ(FormatShortDate(DateSerial(2105, 7, 4)), "04/07/05");
+  }
+  ScopedRegional us(WithShortDate(RegionalSettings::EnglishUS(), "mm/dd/yy"));
+  EXPECT_EQ(FormatShortDate(kDec14), "12/14/07");
+  EXPECT_EQ(FormatDate(DateSerial(2029, 2, 3)), "02/03/29");
+}
+
+TEST(Dates, TwoDigitYearsReadInTheirCentury) {
+  ScopedFakeClock clock(DateSerial(2007, 6, 15));
+  ScopedRegional uk(WithShortDate(RegionalSettings::EnglishUS(), "dd/mm/yy"));
+  const ParseCase cases[] = {
+      {"14/12/07", kDec14},
+      {"01/01/00", DateSerial(2000, 1, 1)},
+      {"31/12/29", DateSerial(2029, 12, 31)},
+      {"01/01/30", DateSerial(1930, 1, 1)},
+      {"31/12/99", DateSerial(1999, 12, 31)},
+      {"5/3/45", DateSerial(1945, 3, 5)},
+      {"14/12/2007", kDec14},          // four digits still read as written
+      {"29/02/04", DateSerial(2004, 2, 29)},
+      {"29/02/01", std::nullopt},      // 2001 has no 29 February
+      {"14/12/07 15:05", kDec14 + Time(15, 5, 0)},
+  };
+  ExpectDates(std::begin(cases), std::end(cases));
+
+  // A date shown with two digits reads back as the same text; within 1930 to 2029 as the same
+  // date, outside it in that century.
+  for (const double date : {kDec14, DateSerial(1930, 1, 1), DateSerial(2029, 12, 31) + Time(23, 59, 59)}) {
+    const auto back = ParseDate(FormatDate(date));
+    ASSERT_TRUE(back.has_value()) << FormatDate(date);
+    EXPECT_DOUBLE_EQ(*back, date) << FormatDate(date);
+  }
+  const auto back = ParseDate(FormatDate(DateSerial(1925, 6, 1)));
+  ASSERT_TRUE(back.has_value());
+  EXPECT_DOUBLE_EQ(*back, DateSerial(2025, 6, 1));
+
+  ScopedRegional us(WithShortDate(RegionalSettings::EnglishUS(), "mm/dd/yy"));
+  EXPECT_EQ(ParseDate("12/14/07"), kDec14);
+  EXPECT_EQ(ParseDate("02/03/30"), DateSerial(1930, 2, 3));
+  EXPECT_EQ(ParseDate("14/12/07"), kDec14);  // a month above 12 swaps with the day
+}
+
 TEST(Dates, ParseDateUnderEnglishSettings) {
   ScopedRegional us(RegionalSettings::EnglishUS());
   ScopedFakeClock clock(DateSerial(2007, 6, 15) + 0.5);

@@ -47,6 +47,43 @@ TEST(Regional, GermanSettings) {
   EXPECT_EQ(us.pmDesignator, "PM");
 }
 
+TEST(Regional, ShortDatePatternsSetTheShortDate) {
+  const struct {
+    const char* pattern;
+    DateOrder order;
+    char separator;
+    bool dayZero, monthZero, fourDigits;
+    const char* shown;  // the pattern read back
+  } cases[] = {
+      {"dd/mm/yy", DateOrder::DMY, '/', true, true, false, "dd/mm/yy"},
+      {"MM/dd/yy", DateOrder::MDY, '/', true, true, false, "mm/dd/yy"},
+      {"M/d/yy", DateOrder::MDY, '/', false, false, false, "m/d/yy"},
+      {"d.M.yyyy", DateOrder::DMY, '.', false, false, true, "d.m.yyyy"},
+      {"yyyy-MM-dd", DateOrder::YMD, '-', true, true, true, "yyyy-mm-dd"},
+      {"yy-m-d", DateOrder::YMD, '-', false, false, false, "yy-m-d"},
+  };
+  for (const auto& c : cases) {
+    RegionalSettings s = RegionalSettings::German();
+    ASSERT_TRUE(s.SetShortDatePattern(c.pattern)) << c.pattern;
+    EXPECT_EQ(s.dateOrder, c.order) << c.pattern;
+    EXPECT_EQ(s.dateSeparator, c.separator) << c.pattern;
+    EXPECT_EQ(s.dayLeadingZero, c.dayZero) << c.pattern;
+    EXPECT_EQ(s.monthLeadingZero, c.monthZero) << c.pattern;
+    EXPECT_EQ(s.fourDigitYear, c.fourDigits) << c.pattern;
+    EXPECT_EQ(s.ShortDatePattern(), c.shown) << c.pattern;
+    EXPECT_EQ(s.decimalSeparator, ',') << "only the short date changes";
+  }
+  EXPECT_EQ(RegionalSettings::EnglishUS().ShortDatePattern(), "m/d/yyyy");
+  EXPECT_EQ(RegionalSettings::German().ShortDatePattern(), "dd.mm.yyyy");
+
+  for (const char* bad : {"", "dd/mm", "dd/mm/y", "dd/mm/yyy", "ddd/mm/yy", "dd/dd/yy", "dd/mm-yy", "dd mm yy",
+                          "dd/mm/yy/", "d1m1yy", "mm/yy/dd", "dd//mm/yy", "hh/mm/yy", "dd/mm/yyyyy"}) {
+    RegionalSettings s = RegionalSettings::EnglishUS();
+    EXPECT_FALSE(s.SetShortDatePattern(bad)) << bad;
+    EXPECT_EQ(s.ShortDatePattern(), "m/d/yyyy") << bad;
+  }
+}
+
 TEST(Regional, ScopedRegionalRestoresTheSettings) {
   const std::string before = Regional().name;
   {

@@ -129,6 +129,21 @@ void DTPicker::UserSetValue(int value) {
   Store(s_.date, value == 1);
 }
 
+void DTPicker::UserKeyDown(int key, int shift) {
+  if (key < 1 || key > 255) RefuseUserInput("key code " + std::to_string(key));
+  if (shift < 0 || shift > 7) RefuseUserInput("shift state " + std::to_string(shift));
+  int code = key;
+  KeyDown.Raise(Index(), code, shift);
+}
+
+void DTPicker::Move(float left, std::optional<float> top, std::optional<float> width, std::optional<float> height) {
+  if ((width && *width < 0) || (height && *height < 0)) BadValue();
+  Left(left);
+  if (top) Top(*top);
+  if (width) Width(*width);
+  if (height) Height(*height);
+}
+
 void DTPicker::SaveDesign() {
   Control::SaveDesign();
   design_ = s_;

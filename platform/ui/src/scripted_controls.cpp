@@ -6,6 +6,7 @@
 #include "platform/system/message_loop.h"
 #include "platform/ui/containers.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/date_picker.h"
 #include "platform/ui/errors.h"
 #include "platform/ui/form.h"
 #include "platform/ui/grid.h"
@@ -84,6 +85,13 @@ ScriptedDriver& ScriptedDriver::SelectTab(std::string control, std::string capti
   const std::string what = "click the tab \"" + caption + "\" of " + control;
   return Do(what, [control = std::move(control), caption = std::move(caption)](Form& form) {
     Target<TabControl>(form, control, "tab control").UserSetText(caption);
+  });
+}
+
+ScriptedDriver& ScriptedDriver::PickerKey(std::string picker, int key, int shift) {
+  const std::string what = "press the key " + std::to_string(key) + " in " + picker;
+  return Do(what, [picker = std::move(picker), key, shift](Form& form) {
+    Target<DTPicker>(form, picker, "date picker").UserKeyDown(key, shift);
   });
 }
 

@@ -5,6 +5,7 @@
 #include "platform/automation/convert.h"
 #include "platform/runtime/dates.h"
 #include "platform/ui/errors.h"
+#include "platform/ui/property_grid.h"
 #include "ui_test_support.h"
 
 namespace platform::ui {
@@ -85,6 +86,97 @@ TEST_F(DatePickerTest, TheUserTypesDatesAndTimesAndUnticksTheBox) {
     EXPECT_EQ(ErrorOf([&] { form.Show(vbModal); }), errnum::ScriptMismatch) << control;
     form.Hide();
   }
+}
+
+// An editor as the record editors use their picker: a cell's text is edited in a picker moved
+// over it; Escape gives the cell its text back, Enter keeps the date; both consume the key.
+class frmEditor : public Form {
+ public:
+  frmEditor() : Form("frmEditor") {
+    txtCell.Text("8/20/2004");
+    DatePicker.Visible(false);
+    cmdEdit.Click = [this] {
+      DatePicker.Move(txtCell.Left(), txtCell.Top(), txtCell.Width(), txtCell.Height());
+      DatePicker.Value(pa::Variant(txtCell.Text()));
+      DatePicker.Tag(txtCell.Text());
+      DatePicker.Visible(true);
+      DatePicker.SetFocus();
+    };
+    DatePicker.Change = [this] { txtCell.Text(rt::FormatShortDate(pa::CDate(DatePicker.Value()))); };
+    DatePicker.KeyDown = [this](int& key, int shift) {
+      keys += std::to_string(key) + "/" + std::to_string(shift) + ";";
+      if (key == vbKeyEscape) txtCell.Text(DatePicker.Tag());
+      if (key == vbKeyEscape || key == vbKeyReturn) {
+        DatePicker.Visible(false);
+        key = 0;
+      }
+    };
+    cmdOK.Click = [this] { Hide(); };
+  }
+  std::string keys;
+  TextBox txtCell{*this, "txtCell"};
+  DTPicker DatePicker{*this, "DatePicker"};
+  CommandButton cmdEdit{*this, "cmdEdit"};
+  CommandButton cmdOK{*this, "cmdOK"};
+};
+
+TEST_F(DatePickerTest, MoveSetsThePlaceAndSizeInOneCall) {
+  frmEditor form;
+  form.DatePicker.Move(120, 240, 1695, 375);
+  EXPECT_EQ(form.DatePicker.Left(), 120);
+  EXPECT_EQ(form.DatePicker.Top(), 240);
+  EXPECT_EQ(form.DatePicker.Width(), 1695);
+  EXPECT_EQ(form.DatePicker.Height(), 375);
+  form.DatePicker.Move(60);  // the parts left out stay
+  EXPECT_EQ(form.DatePicker.Left(), 60);
+  EXPECT_EQ(form.DatePicker.Top(), 240);
+  EXPECT_EQ(form.DatePicker.Width(), 1695);
+  form.DatePicker.Move(10, 20, std::nullopt, 500);
+  EXPECT_EQ(form.DatePicker.Width(), 1695);
+  EXPECT_EQ(form.DatePicker.Height(), 500);
+  // A negative size changes nothing at all.
+  EXPECT_EQ(ErrorOf([&] { form.DatePicker.Move(1, 2, -3, 4); }), errnum::InvalidPropertyValue);
+  EXPECT_EQ(ErrorOf([&] { form.DatePicker.Move(1, 2, 3, -4); }), errnum::InvalidPropertyValue);
+  EXPECT_EQ(form.DatePicker.Left(), 10);
+  EXPECT_EQ(form.DatePicker.Top(), 20);
+  EXPECT_EQ(form.DatePicker.Height(), 500);
+}
+
+TEST_F(DatePickerTest, ScriptedKeysReachKeyDownWhichMayConsumeThem) {
+  frmEditor form;
+  script.Press("cmdEdit").SetText("DatePicker", "9/17/2004").PickerKey("DatePicker", vbKeyEscape);
+  script.Press("cmdEdit").SetText("DatePicker", "9/18/2004").PickerKey("DatePicker", vbKeyUp, vbShiftMask);
+  script.PickerKey("DatePicker", vbKeyReturn).Press("cmdOK");
+  form.Show(vbModal);
+  EXPECT_EQ(script.Pending(), 0u);
+  // Escape gave the cell its text back; a key the handler left changed nothing; Enter kept it.
+  EXPECT_EQ(form.txtCell.Text(), "9/18/2004");
+  EXPECT_EQ(form.keys, "27/0;38/1;13/0;");
+  EXPECT_FALSE(form.DatePicker.Visible());
+  EXPECT_EQ(pa::CStr(form.DatePicker.Value()), "9/18/2004");
+  EXPECT_EQ(form.DatePicker.Left(), form.txtCell.Left());
+  EXPECT_EQ(form.DatePicker.Width(), form.txtCell.Width());
+
+  // Keys go only to a date picker the user can reach, and only real key codes.
+  const struct {
+    const char* control;
+    int key;
+  } refused[] = {{"DatePicker", vbKeyReturn}, {"txtCell", vbKeyReturn}, {"cmdNone", vbKeyReturn}};
+  for (const auto& r : refused) {
+    ScriptedDriver other;
+    ScopedModalDriver use(other);
+    other.PickerKey(r.control, r.key);
+    EXPECT_EQ(ErrorOf([&] { form.Show(vbModal); }), errnum::ScriptMismatch) << r.control;
+    form.Hide();
+  }
+  for (const int key : {0, -1, 256}) {
+    ScriptedDriver other;
+    ScopedModalDriver use(other);
+    other.Press("cmdEdit").PickerKey("DatePicker", key);
+    EXPECT_EQ(ErrorOf([&] { form.Show(vbModal); }), errnum::ScriptMismatch) << key;
+    form.Hide();
+  }
+  EXPECT_EQ(form.keys, "27/0;38/1;13/0;");
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ int WholeNumber(const std::string& text) {
   return n;
 }
 
-// Lines for list, grid, tab controls and message pumps; false when the line is none of them
+// Lines for list, grid, tab controls, date pickers and message pumps; false when the line is none of them
 // (or is malformed, which the caller reports).
 bool LoadControlLine(platform::ui::ScriptedDriver& script, const std::string& verb, const std::vector<Word>& w) {
   if (verb == "choose" && w.size() == 3) {
@@ -97,6 +97,12 @@ bool LoadControlLine(platform::ui::ScriptedDriver& script, const std::string& ve
   }
   if (verb == "tab" && w.size() == 3) {
     script.SelectTab(w[1].text, w[2].text);
+    return true;
+  }
+  if (verb == "key" && w.size() == 3) {
+    const int code = WholeNumber(w[2].text);
+    if (code < 1 || code > 255) return false;
+    script.PickerKey(w[1].text, code);
     return true;
   }
   if (verb == "pump" && w.size() == 3) {

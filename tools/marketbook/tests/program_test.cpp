@@ -298,6 +298,23 @@ TEST_F(ProgramTest, TheDialogScriptChoosesListEntriesAndPressesCancelAtAMessageP
   EXPECT_NE(ReadText(log_).find("frmPick"), std::string::npos);
 }
 
+TEST_F(ProgramTest, TheDialogScriptPressesKeysInADatePicker) {
+  const fs::path script = folder_ / "dialogs.txt";
+  std::ofstream(script) << "text DatePicker 3/4/2007\nkey DatePicker 38\nkey DatePicker 13\n"
+                           "text DatePicker 5/6/2007\nkey DatePicker 27\n";
+  const Outcome run = Steps({"--dialogs", script.string(), "-e", "create p MarketbookProbe.Probe", "-e",
+                             "call p PickDate", "-e", "call p PickDate"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("p.PickDate = 3/4/2007 (keys 38 13)\np.PickDate = cancelled (keys 27)\n"), std::string::npos)
+      << run.out;
+
+  // A key for a control that is no date picker fails the step with the script's complaint.
+  std::ofstream(script) << "key cmdOK 13\n";
+  const Outcome wrong = Steps({"--dialogs", script.string(), "-e", "create p MarketbookProbe.Probe", "-e", "call p PickDate"});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_NE(wrong.err.find("no date picker"), std::string::npos) << wrong.err;
+}
+
 TEST_F(ProgramTest, DryRunSavesNothing) {
   const std::string target = (folder_ / "dry.xlsx").string();
   const Outcome run = Steps({"--dry-run", "-e", "new", "-e", "set A1 5", "-e", "saveas " + target});
@@ -372,12 +389,14 @@ TEST(ProgramText, DialogScripts) {
   marketbook::LoadDialogScript(script, "press cmdOK\ntext txtPrice \"12.5\"\n\ntick chbAll off\nanswer yes\nclose\n"
                                        "file a.xls b.xls\nnofile\n");
   EXPECT_EQ(script.Pending(), 7u);
-  marketbook::LoadDialogScript(script, "choose cmbKind Stock\nselect lstRows 0 2\ncell grdSplit 1 5 66\ntab C1Tab1 Colours\npump 2 CancelButton\n");
-  EXPECT_EQ(script.Pending(), 11u);
+  marketbook::LoadDialogScript(script, "choose cmbKind Stock\nselect lstRows 0 2\ncell grdSplit 1 5 66\ntab C1Tab1 Colours\npump 2 CancelButton\n"
+                                       "key DatePicker 27\n");
+  EXPECT_EQ(script.Pending(), 12u);
   EXPECT_EQ(script.PendingAtPump(), 1u);
   for (const char* bad : {"answer maybe", "press", "tick chbAll sideways", "jump cmdOK", "file", "nofile x", "select lstRows",
                           "select lstRows x", "cell grdSplit 1 -5 6", "cell grdSplit 1 5", "pump 0 CancelButton",
-                          "pump CancelButton", "tab C1Tab1"}) {
+                          "pump CancelButton", "tab C1Tab1", "key DatePicker", "key DatePicker 0", "key DatePicker 256",
+                          "key DatePicker Escape", "key DatePicker 13 1"}) {
     platform::ui::ScriptedDriver other;
     EXPECT_THROW(marketbook::LoadDialogScript(other, std::string("enter\n") + bad), pa::Error) << bad;
   }

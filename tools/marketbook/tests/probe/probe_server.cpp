@@ -15,6 +15,7 @@
 #include "platform/system/server_module.h"
 #include "platform/system/message_loop.h"
 #include "platform/ui/containers.h"
+#include "platform/ui/date_picker.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
@@ -41,6 +42,26 @@ class frmPick : public platform::ui::Form {
   }
   platform::ui::ComboBox cmbKind{*this, "cmbKind"};
   platform::ui::Label lblChosen{*this, "lblChosen"};
+  platform::ui::CommandButton cmdOK{*this, "cmdOK"};
+};
+
+// A dialog with a date picker that ends by its keys: Enter keeps the date in Tag, Escape
+// leaves "cancelled"; each key the picker saw is listed after it.
+class frmDate : public platform::ui::Form {
+ public:
+  frmDate() : Form("frmDate") {
+    DatePicker.KeyDown = [this](int& key, int) {
+      keys += " " + std::to_string(key);
+      if (key == 13) Tag(pa::CStr(DatePicker.Value()));
+      if (key == 27) Tag("cancelled");
+      if (key == 13 || key == 27) {
+        key = 0;
+        Hide();
+      }
+    };
+  }
+  std::string keys;
+  platform::ui::DTPicker DatePicker{*this, "DatePicker"};
   platform::ui::CommandButton cmdOK{*this, "cmdOK"};
 };
 
@@ -138,6 +159,12 @@ class Probe : public pa::Object {
                       frmPick form;
                       form.Show(platform::ui::vbModal);
                       return form.Tag();
+                    })
+            .Method("PickDate", 13,
+                    [](Probe&) {
+                      frmDate form;
+                      form.Show(platform::ui::vbModal);
+                      return form.Tag() + " (keys" + form.keys + ")";
                     })
             .Method("Work", 11, {pa::P("requests").ByVal()},
                     [](Probe&, pa::Args& a) {

@@ -131,6 +131,11 @@ class Application : public platform::automation::Object {
   // The cells of the last `Range.Copy` without a destination, while CutCopyMode is on.
   Ref<host::Range> CopiedRange() const { return CutCopyMode ? clipboard_ : nullptr; }
   void SetCopiedRange(Ref<host::Range> range);
+  // Assigning CutCopyMode: False ends the copy mode and forgets the copied cells (a later
+  // PasteSpecial raises 1004); True changes nothing, as only `Copy` starts the mode.
+  void SetCutCopyMode(bool on) {
+    if (!on) SetCopiedRange(nullptr);
+  }
 
   // Hooks of the file layer: `Open` asks the open handler for the workbook of a file (it adds
   // it through `Workbooks`); `Close` calls the close handler before the workbook goes;

@@ -30,6 +30,11 @@ inline constexpr std::int32_t RelRowAbsColumn = 3;
 inline constexpr std::int32_t Relative = 4;
 // CutCopyMode.
 inline constexpr std::int32_t Copy = 1;
+// PasteSpecial.
+inline constexpr std::int32_t PasteAll = -4104;
+inline constexpr std::int32_t PasteValues = -4163;
+inline constexpr std::int32_t PasteFormats = -4122;
+inline constexpr std::int32_t PasteSpecialOperationNone = -4142;
 // Sheet visibility.
 inline constexpr std::int32_t SheetVisible = -1;
 inline constexpr std::int32_t SheetHidden = 0;

@@ -98,6 +98,17 @@ class Range : public platform::automation::Object {
   // formats and conditional formats there, also into another workbook. Without one: keeps the
   // range as the copied cells for `Insert` (the host's CutCopyMode becomes xl::Copy).
   void Copy(const Variant& destination = Variant::Missing());
+  // Pastes the cells last copied with `Copy` (while CutCopyMode is on; 1004 otherwise) onto the
+  // range: everything (xl::PasteAll, the default: values, formulas with relative references
+  // moved, formats, conditional formats, as Copy to a destination), the values alone
+  // (xl::PasteValues: what the cells show, a formula's result; the range keeps its formats) or
+  // the formats alone (xl::PasteFormats: the range keeps its values and formulas). A range of
+  // one cell takes the copied block at its top-left; a side that is a multiple of the block's
+  // takes it as often as it fits; another size raises 1004. The pasted cells become the
+  // sheet's selection and CutCopyMode stays on. Other paste types, an arithmetic operation,
+  // SkipBlanks and Transpose are not supported and raise 1004 saying so.
+  void PasteSpecial(const Variant& paste = Variant::Missing(), const Variant& operation = Variant::Missing(),
+                    const Variant& skipBlanks = Variant::Missing(), const Variant& transpose = Variant::Missing());
 
   // The shown text of the first cell (Null when the cells' texts differ).
   Variant Text() const;

@@ -2,10 +2,12 @@
 // (or code, through Null) can leave it without a value.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/automation/variant.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/event.h"
 
 namespace platform::ui {
 
@@ -43,7 +45,15 @@ class DTPicker : public Control {
   double MaxDate() const;
   void MaxDate(double date);
 
+  // Moves and sizes the picker in one call, in twips: the parts left out keep their values.
+  // A negative width or height raises 380 and changes nothing.
+  void Move(float left, std::optional<float> top = std::nullopt, std::optional<float> width = std::nullopt,
+            std::optional<float> height = std::nullopt);
+
   Event<> Change;
+  // A key pressed in the picker: KeyCode (vbKey...; a handler that sets it to 0 consumes the
+  // key), Shift (vbShiftMask, vbCtrlMask, vbAltMask).
+  Event<int&, int> KeyDown;
 
   bool CanFocus() const override { return true; }
   // The date, the time or both by the format, by the regional settings; empty without a value.
@@ -53,6 +63,11 @@ class DTPicker : public Control {
   void UserSetText(const std::string& text) override;
   // The user ticks (1) or unticks (0) the check box.
   void UserSetValue(int value) override;
+  // The user presses a key in the picker: KeyDown runs. The picker's own use of the keys a
+  // handler leaves (stepping the date's parts, the drop-down calendar) is not played: such a
+  // key changes nothing, and the user's date is typed with `UserSetText`. A key code outside
+  // 1 to 255 or a shift state outside 0 to 7 is refused as no key.
+  void UserKeyDown(int key, int shift = 0);
 
  protected:
   void SaveDesign() override;

@@ -88,6 +88,8 @@ class ScriptedDriver : public ModalDriver {
   ScriptedDriver& EditCell(std::string grid, int row, int column, std::string text);
   // Clicks a tab of a tab control by its caption ("&" access-key marks ignored).
   ScriptedDriver& SelectTab(std::string control, std::string caption);
+  // Presses a key (vbKey... code, with a shift state) in a date picker; its KeyDown runs.
+  ScriptedDriver& PickerKey(std::string picker, int key, int shift = 0);
 
   // Acting while a modal form runs its own loop (a progress window working inside its
   // activation): clicks `control` at the `pump`-th message pump (`DoEvents`) that runs while the
