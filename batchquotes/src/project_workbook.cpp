@@ -200,8 +200,9 @@ void CMassivo::CreateNewDownloaderProject() {
   if (frame.Aborted()) return;
   frame.Step([&] { settings->SetVisible(Variant(ph::xl::SheetVisible)); });
   frame.Step([&] {
-    Parameters().Range(Variant("I1:S5"))->Copy(Variant(settings->Range(Variant("A1"))));
-    App().CutCopyMode = 0;
+    Parameters().Range(Variant("I1:S5"))->Copy();
+    settings->Range(Variant("A1"))->PasteSpecial(Variant(ph::xl::PasteAll));
+    App().SetCutCopyMode(false);
   });
   frame.Step([&] {
     const std::string zoom = platform::system::GetSetting(kSettingsApplication, kSettingsSection, "txtZoom", "80");

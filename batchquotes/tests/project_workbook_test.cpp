@@ -37,6 +37,7 @@ TEST_F(ProjectWorkbookTest, NewWorkbookGetsTheTemplateNamesZoomAndWidths) {
   EXPECT_EQ(pa::CDbl(app_->ActiveWindow()->Zoom()), 80.0);
   EXPECT_GT(settings->ColumnWidth(1), ph::StandardColumnWidth);  // "Ticker" / "Defaults" auto-fitted
   EXPECT_EQ(app_->CutCopyMode, 0);
+  EXPECT_FALSE(app_->CopiedRange());
   EXPECT_TRUE(app_->ScreenUpdating);
   EXPECT_TRUE(script_.History().empty());
   EXPECT_EQ(Param("B2"), "mm/dd/yyyy");
@@ -164,6 +165,12 @@ pr::RegionalSettings Pattern(pr::DateOrder order, char separator, bool leading_z
   return s;
 }
 
+pr::RegionalSettings TwoDigitYears() {
+  pr::RegionalSettings s = pr::RegionalSettings::EnglishUS();
+  s.SetShortDatePattern("dd/mm/yy");
+  return s;
+}
+
 TEST_F(ProjectWorkbookTest, DatePatternUnderEachRegionalShortDate) {
   struct Case {
     pr::RegionalSettings settings;
@@ -173,6 +180,7 @@ TEST_F(ProjectWorkbookTest, DatePatternUnderEachRegionalShortDate) {
       {pr::RegionalSettings::EnglishUS(), "mm/dd/yyyy"},
       {pr::RegionalSettings::German(), "dd.mm.yyyy"},
       {Pattern(pr::DateOrder::YMD, '-', true), "yyyy-mm-dd"},
+      {TwoDigitYears(), "dd/mm/yy"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
