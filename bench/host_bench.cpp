@@ -78,9 +78,11 @@ Ref<Worksheet> FullSheet(const Ref<Application>& app, std::int32_t rows) {
 }
 
 // Deletes row 2 (timed) and inserts it again (not timed), so every round moves the same cells.
+// On the grid of version 12.0, which holds the 100,000 rows.
 void BM_DeleteRow(benchmark::State& state) {
   const auto rows = static_cast<std::int32_t>(state.range(0));
   Ref<Application> app = Application::Create();
+  app->SetVersion("12.0");
   Ref<Worksheet> ws = FullSheet(app, rows);
   for (auto _ : state) {
     ws->Rows()->Item(2)->Delete();
@@ -90,7 +92,7 @@ void BM_DeleteRow(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * rows * kColumns);
 }
-BENCHMARK(BM_DeleteRow)->Arg(2000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteRow)->Arg(2000)->Arg(10000)->Arg(40000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_InsertRow(benchmark::State& state) {
   const auto rows = static_cast<std::int32_t>(state.range(0));

@@ -63,4 +63,40 @@ void BM_DocumentParseAndRead(benchmark::State& state) {
 }
 BENCHMARK(BM_DocumentParseAndRead)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// Pages of 1 MB in the shapes a hostile or broken server could send; each should parse (or be
+// refused) well under a second. 0: nested as deep as is taken (250 levels of tables in cells
+// and divs) and then filled with paragraphs and inline elements at that depth; 1: nested
+// 100,000 levels deep (refused); 2: one element with 100,000 children; 3: flat text with
+// entities; 4: 100,000 unclosed cells in one row; 5: the filler of 0 alone, not nested.
+std::string ShapedPage(int shape) {
+  constexpr std::size_t kSize = 1 << 20;
+  std::string page;
+  auto fill = [&](const std::string& piece) {
+    while (page.size() + piece.size() <= kSize) page += piece;
+  };
+  switch (shape) {
+    case 0:
+      for (int i = 0; i < 83; ++i) page += "<table><tr><td>";
+      for (int i = 0; i < 250 - 83 * 3; ++i) page += "<div>";
+      fill("<p>text <b>bold</b> <i>x</i> <a href=\"#\">link</a>");
+      break;
+    case 1: fill("<div>"); break;
+    case 2: page = "<ul>"; fill("<li>item</li>"); break;
+    case 3: fill("plain text &amp; more &lt;text&gt; "); break;
+    case 5: fill("<p>text <b>bold</b> <i>x</i> <a href=\"#\">link</a>"); break;
+    case 4: page = "<table><tr>"; fill("<td>cell"); break;
+  }
+  return page;
+}
+
+void BM_ShapedPage(benchmark::State& state) {
+  const std::string page = ShapedPage(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    const platform::html::Document document(page);
+    benchmark::DoNotOptimize(document.All().Length());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_ShapedPage)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
 }  // namespace

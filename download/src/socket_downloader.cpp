@@ -24,6 +24,8 @@ namespace {
 // Longest single wait on the socket between two passes of the message loop, so timers and
 // posted messages still run on time while nothing arrives.
 constexpr std::int64_t kWaitSliceMs = 10;
+// The largest reply taken (header block and body): an endless one is cut off there.
+constexpr std::size_t kMaxReply = 64u << 20;
 
 std::string Lower(std::string text) {
   for (char& c : text)
@@ -286,7 +288,12 @@ void CHTTPDownloader::Fire(std::int32_t) {
 void CHTTPDownloader::OnBytesReceived(std::span<const std::uint8_t> bytes) {
   common::TracedProcedure frame(ErrHandler(),
                                 "cvdl.CHTTPDownloader.m_oBytesTransferEvents_OnBytesReceived");
-  frame.Step([&] { received_.insert(received_.end(), bytes.begin(), bytes.end()); });
+  frame.Step([&] {
+    // An endless reply is cut off instead of growing the process without bound.
+    if (received_.size() + bytes.size() > kMaxReply)
+      return EndConnection(eErr_HTTPDownloader_ReplyTooLarge, "Reply too large.");
+    received_.insert(received_.end(), bytes.begin(), bytes.end());
+  });
   frame.Exit();
 }
 

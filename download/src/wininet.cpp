@@ -20,6 +20,10 @@ constexpr std::int64_t kLongMax = std::numeric_limits<std::int32_t>::max();
 // A Content-Length up to this size is reserved for at once; a larger one grows as it arrives,
 // so a server that announces more than it sends cannot make the client take it all up front.
 constexpr std::int64_t kMaxReserve = 64 << 20;
+// The largest reply taken: no reply of a data service comes near it, and the sources run over
+// plain HTTP, where anyone on the path could send an endless one.
+constexpr std::int64_t kMaxReply = kMaxReserve;
+constexpr const char* kReplyTooLarge = "WinInet component failure: the reply is larger than 64 MiB";
 
 const std::string& EmptyText() {
   static const std::string empty;
@@ -171,6 +175,7 @@ void WinInet::Run() {
   if (CancelledHere()) return;
   if (auto length = request_->ContentLength()) {
     if (*length > kLongMax) Fail("Execute");  // beyond a Long
+    if (*length > kMaxReply) Fail("Execute", kReplyTooLarge);
     content_length_ = static_cast<std::int32_t>(*length);
   }
   if (CancelledHere()) return;
@@ -188,7 +193,7 @@ void WinInet::Run() {
     n = request_->Read(response_, net::kReadChunk);
     if (CancelledHere()) return;
     const std::int64_t total = static_cast<std::int64_t>(bytes_read_) + static_cast<std::int64_t>(n);
-    if (total > kLongMax) Fail("Execute");  // beyond a Long
+    if (total > kMaxReply) Fail("Execute", kReplyTooLarge);
     bytes_read_ = static_cast<std::int32_t>(total);
     const float seconds = static_cast<float>(static_cast<double>(clock.TickMilliseconds() - started) / 1000.0);
     if (on_progress_) on_progress_(bytes_read_, content_length_, seconds);

@@ -45,6 +45,7 @@ enum ERRHTTPDownloader : std::int32_t {
   // The reply broke off: the connection ended before the announced Content-Length, inside a
   // chunked body, or before the header block was complete.
   eErr_HTTPDownloader_BrokenTransfer = 6,
+  eErr_HTTPDownloader_ReplyTooLarge = 7,  // the reply passed 64 MiB; the connection was ended
 };
 
 // `Status` values: the class of the reply's status code.
@@ -58,7 +59,7 @@ enum cvdlHTTPStatus : std::int32_t {
 // The owner's handlers of the downloader's events.
 struct CHTTPDownloaderEvents {
   // "Parsing URL", "Resolving server address...", "Connecting to host...", "Timeout expired.",
-  // "Cancelled."
+  // "Cancelled.", "Reply too large."
   std::function<void(const std::string& Status)> OnStatus;
   // 0 when a download starts, 100 when the server has closed the connection.
   std::function<void(std::int32_t Percent)> OnProgress;

@@ -23,13 +23,13 @@
 #include "platform/automation/dispatch.h"
 #include "platform/automation/safearray.h"
 #include "platform/net/dde.h"
+#include "platform/net/testing/dde_server.h"
 #include "platform/runtime/clock.h"
 #include "platform/system/message_loop.h"
 #include "platform/system/paths.h"
 #include "platform/ui/msgbox.h"
 #include "../support/library_test.h"
 #include "../support/recording_progress.h"
-#include "test_server.h"
 
 namespace cvdl {
 namespace {
@@ -40,7 +40,7 @@ namespace dde = platform::net::dde;
 using pa::MakeRef;
 using pa::Ref;
 using pa::Variant;
-using test_support::DdeTestServer;
+using platform::net::testing::DdeTestServer;
 using test_support::RecordingProgress;
 
 // A progress call-back that also keeps the DATA text of each value it is told of, and may run

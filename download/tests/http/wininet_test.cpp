@@ -7,6 +7,7 @@
 
 #include "platform/automation/error.h"
 #include "platform/net/testing/fixture_server.h"
+#include "platform/net/testing/raw_server.h"
 #include "platform/system/message_loop.h"
 
 namespace cvdl {
@@ -449,6 +450,36 @@ TEST_F(WinInetTest, BodyCutShortIsAFailure) {
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back().bytes, 5000);
   EXPECT_EQ(progress.back().total, 10000);
+}
+
+// A reply beyond 64 MiB is a component failure that says so: announced, or sent without a
+// length (as an endless reply is), it stops there.
+TEST_F(WinInetTest, ReplyBeyond64MiBIsRefused) {
+  FixtureReply endless = Reply(std::string((64u << 20) + 1, 'z'));
+  endless.chunked = true;
+  endless.chunk_size = 1 << 20;
+  server.Serve("/endless", endless);
+  platform::net::testing::RawServer announced(
+      platform::net::testing::RawReply{{"HTTP/1.0 200 OK\r\nContent-Length: 67108865\r\n\r\nabc"}});
+  const struct {
+    std::string host;
+    std::string resource;
+  } cases[] = {{server.HostWithPort(), "/endless"}, {announced.HostWithPort(), "/"}};
+  for (const auto& c : cases) {
+    WinInet client;
+    client.HostName(c.host);
+    client.Resource(c.resource);
+    try {
+      client.Execute();
+      ADD_FAILURE() << c.resource << ": no error, " << client.Response().size() << " bytes";
+    } catch (const pa::Error& e) {
+      EXPECT_EQ(e.Number(), kWinInetComponentFailure);
+      EXPECT_EQ(e.Description(), "WinInet component failure: the reply is larger than 64 MiB");
+      EXPECT_EQ(e.Source(), "cvdl.WinInet.Execute");
+    }
+    EXPECT_FALSE(client.SuccessDone());
+    EXPECT_EQ(client.Response(), "");
+  }
 }
 
 TEST_F(WinInetTest, ErrorInAnEventHandlerIsAComponentFailure) {

@@ -4,6 +4,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -270,6 +271,19 @@ TEST_F(SocketDownloaderTest, ALargeBodyArrivesIntact) {
   const std::string got = downloader_.DownloadURL("http://" + fixture.HostWithPort() + "/big");
   EXPECT_EQ(downloader_.LastError(), 0);
   EXPECT_TRUE(got == reply.body) << got.size() << " of " << reply.body.size();
+}
+
+// A reply that passes 64 MiB is cut off there and gives nothing.
+TEST_F(SocketDownloaderTest, AReplyBeyond64MiBIsCutOff) {
+  FixtureServer fixture;
+  FixtureReply reply;
+  reply.body.assign(64u << 20, 'z');
+  fixture.Serve("/endless", reply);
+  downloader_.Timeout(300);  // the time-out is not what this is about, however busy the machine
+  EXPECT_EQ(downloader_.DownloadURL("http://" + fixture.HostWithPort() + "/endless"), "");
+  EXPECT_EQ(downloader_.LastError(), eErr_HTTPDownloader_ReplyTooLarge);
+  EXPECT_EQ(downloader_.Response(), "");
+  EXPECT_NE(std::find(log_.begin(), log_.end(), "Reply too large."), log_.end());
 }
 
 TEST_F(SocketDownloaderTest, TimeOutEndsASilentServerAfterTheTimeWithoutSpinning) {

@@ -345,6 +345,20 @@ TEST_F(IVolatilityTest, MissingTablesAreRecordedAndTheRestDelivered) {
   EXPECT_TRUE(Reports().empty());
 }
 
+// A full page wrapped deeper than any real page nests is not parsed: the source records its
+// parse error as for a page without its tables.
+TEST_F(IVolatilityTest, APageNestedTooDeepIsAParseError) {
+  std::string deep;
+  for (int i = 0; i < 257; ++i) deep += "<div>";
+  const Ref<CSession> session = RunPage(deep + FullPage());
+  ASSERT_TRUE(session->Data());
+  EXPECT_EQ(session->Data()->Values()->Count(), 0);
+  EXPECT_EQ(session->Error().ErrorType, cvdlSessionErrorParsing);
+  EXPECT_EQ(session->Error().ErrorNumber, 3);
+  EXPECT_EQ(session->Error().ErrorDescription, "Cannot find volatility table");
+  EXPECT_TRUE(Reports().empty());
+}
+
 // The item "TICKER" starts at half the stock table's cells (halves to even); the two average
 // fields come only when the table has cells after the volume.
 TEST_F(IVolatilityTest, TheStockTableIsReadFromItsMiddle) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "formula.h"
 #include "internal.h"
@@ -24,6 +25,7 @@ using detail::Fail;
 Ref<Application> Application::Create(bool visible) {
   Ref<Application> app(new Application());
   app->Visible = visible;
+  SetGridForVersion(std::atoi(app->version_.c_str()));
   return app;
 }
 
@@ -139,6 +141,8 @@ void Application::SetVersion(std::string version) {
   if (version.empty() || !std::isdigit(static_cast<unsigned char>(version.front())))
     platform::automation::RaiseError(platform::automation::errnum::InvalidProcedureCall);
   version_ = std::move(version);
+  // The grid is the version's; it is set before any workbook is opened.
+  SetGridForVersion(std::atoi(version_.c_str()));
 }
 
 Variant Application::International(std::int32_t index) const {

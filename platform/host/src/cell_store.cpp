@@ -5,12 +5,13 @@
 namespace platform::host {
 
 const Cell* CellStore::Get(std::int32_t row, std::int32_t column) const {
-  const Column& col = columns_[column - 1];
+  const Column& col = ColumnCells(column);
   const auto it = col.find(row);
   return it == col.end() ? nullptr : &it->second;
 }
 
 Cell* CellStore::Find(std::int32_t row, std::int32_t column) {
+  if (static_cast<std::size_t>(column) > columns_.size()) return nullptr;
   Column& col = columns_[column - 1];
   const auto it = col.find(row);
   return it == col.end() ? nullptr : &it->second;
@@ -21,7 +22,7 @@ StyleId CellStore::InheritedStyle(std::int32_t row, std::int32_t column) const {
     const auto it = rowStyles_.find(row);
     if (it != rowStyles_.end()) return it->second;
   }
-  return columnStyles_[column - 1];
+  return ColumnStyle(column);
 }
 
 StyleId CellStore::StyleAt(std::int32_t row, std::int32_t column) const {
@@ -30,7 +31,7 @@ StyleId CellStore::StyleAt(std::int32_t row, std::int32_t column) const {
 }
 
 Cell& CellStore::Touch(std::int32_t row, std::int32_t column) {
-  Column& col = columns_[column - 1];
+  Column& col = ColumnCells(column);
   auto it = col.lower_bound(row);
   if (it != col.end() && it->first == row) return it->second;
   it = col.emplace_hint(it, row, Cell{});
@@ -39,24 +40,33 @@ Cell& CellStore::Touch(std::int32_t row, std::int32_t column) {
 }
 
 void CellStore::Compact(std::int32_t row, std::int32_t column) {
+  if (static_cast<std::size_t>(column) > columns_.size()) return;
   Column& col = columns_[column - 1];
   const auto it = col.find(row);
   if (it == col.end()) return;
   if (!it->second.HasContent() && it->second.style == InheritedStyle(row, column)) col.erase(it);
 }
 
-void CellStore::Erase(std::int32_t row, std::int32_t column) { columns_[column - 1].erase(row); }
+void CellStore::Erase(std::int32_t row, std::int32_t column) {
+  if (static_cast<std::size_t>(column) <= columns_.size()) columns_[column - 1].erase(row);
+}
 
 void CellStore::SetRowStyle(std::int32_t row, StyleId style) {
   if (style == DefaultStyle) rowStyles_.erase(row);
   else rowStyles_[row] = style;
 }
 
-void CellStore::SetColumnStyle(std::int32_t column, StyleId style) { columnStyles_[column - 1] = style; }
+void CellStore::SetColumnStyle(std::int32_t column, StyleId style) {
+  if (static_cast<std::size_t>(column) > columnStyles_.size()) {
+    if (style == DefaultStyle) return;
+    columnStyles_.resize(static_cast<std::size_t>(column), DefaultStyle);
+  }
+  columnStyles_[column - 1] = style;
+}
 
 std::optional<Rect> CellStore::Extent() const {
   std::optional<Rect> r;
-  for (std::int32_t c = 1; c <= MaxColumns; ++c) {
+  for (std::int32_t c = 1; c <= static_cast<std::int32_t>(columns_.size()); ++c) {
     const Column& col = columns_[c - 1];
     if (col.empty()) continue;
     std::int32_t top = 0, bottom = 0;
@@ -83,7 +93,7 @@ std::size_t CellStore::Size() const noexcept {
 }
 
 std::int32_t CellStore::EndDown(std::int32_t row, std::int32_t column) const {
-  const Column& col = columns_[column - 1];
+  const Column& col = ColumnCells(column);
   if (HasContent(row, column) && row < MaxRows && HasContent(row + 1, column)) {
     std::int32_t r = row + 1;
     auto it = col.find(r);
@@ -100,7 +110,7 @@ std::int32_t CellStore::EndDown(std::int32_t row, std::int32_t column) const {
 }
 
 std::int32_t CellStore::EndUp(std::int32_t row, std::int32_t column) const {
-  const Column& col = columns_[column - 1];
+  const Column& col = ColumnCells(column);
   if (HasContent(row, column) && row > 1 && HasContent(row - 1, column)) {
     std::int32_t r = row - 1;
     while (r > 1 && HasContent(r - 1, column)) --r;

@@ -102,6 +102,11 @@ void FormatInserted(CellStore& store, const CellShift& s) {
 void ApplyShift(Worksheet& ws, const CellShift& s) {
   ShiftCells(ws.Store(), s);
   FormatInserted(ws.Store(), s);
+  // Whole rows (columns) take their heights (widths) and hidden states along.
+  if (s.bandLo == 1 && s.bandHi == (s.vertical ? MaxColumns : MaxRows)) ws.ShiftLines(s.vertical, s.at, s.count, s.insert);
+  auto& arrays = ws.arrayFormulas;
+  arrays.erase(std::remove_if(arrays.begin(), arrays.end(), [&](auto& a) { return !detail::AdjustRect(a.area, s); }),
+               arrays.end());
   Application* app = ws.Book() ? ws.Book()->App() : nullptr;
   detail::AdjustReferences(app, ws, s);
   if (ws.Book()) ws.Book()->Saved = false;

@@ -21,6 +21,22 @@ inline constexpr const char* kSource = "Marketbook";
 
 bool EqualNoCase(std::string_view a, std::string_view b);
 
+// A cell's date serial as an automation date and back. They differ before 1 March 1900: the
+// sheet counts a 29 February 1900 that never was (serial 60, read as 28 February), so serial 1
+// is 1 January 1900 where the automation date 1 is 31 December 1899. Times alone (below 1) and
+// anything from serial 61 on are the same in both. In the 1904 date system serial 0 is
+// 1 January 1904.
+inline double SerialToDate(double serial, bool date1904 = false) {
+  if (date1904) return serial + 1462;
+  if (serial >= 60 || serial < 1) return serial;  // 60, the day that never was, is 28 February
+  return serial + 1;
+}
+inline double DateToSerial(double date, bool date1904 = false) {
+  if (date1904) return date - 1462;
+  if (date >= 61 || date < 1) return date;
+  return date - 1;
+}
+
 // A word that reads as a reference: an A1 cell of the grid ("B2") or anything of the R1C1
 // shape ("R", "C", "RC", "R1C1", "R2", "C3", "R1C", "RC1", any case). No defined name may be
 // spelled so, or a formula would change meaning when read back in the other notation.

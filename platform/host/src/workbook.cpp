@@ -102,7 +102,8 @@ void Workbook::SaveAs(const Variant& fileName, const Variant& fileFormat) {
       Fail("Cannot save '" + name_ + "' in file format " + std::to_string(format) + ": only workbook files are written.");
   }
   std::string name = detail::StringOr(fileName, "");
-  if (name.empty() || BaseName(name).empty()) Fail("Method 'SaveAs' of object '_Workbook' failed");
+  if (name.empty()) Fail("Method 'SaveAs' of object '_Workbook' failed");
+  if (BaseName(name).empty()) Fail("Cannot save '" + name_ + "' as '" + name + "': that names a folder, not a file.");
   if (BaseName(name).find('.') == std::string_view::npos) name += ".xlsx";
   for (const auto* list : {&app_->WorkbookList(), &app_->AddinList()})
     for (const auto& other : *list)
@@ -141,8 +142,19 @@ Ref<host::Worksheet> Workbook::FindSheet(std::string_view name) const {
   return {};
 }
 
+// The length of a text in the host's characters (UTF-16 units): a UTF-8 lead byte starts one,
+// one of four bytes (beyond the basic plane) two.
+static std::size_t CharacterCount(std::string_view s) {
+  std::size_t n = 0;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c & 0xC0) != 0x80) n += c >= 0xF0 ? 2 : 1;
+  }
+  return n;
+}
+
 void CheckSheetNameRules(std::string_view name) {
-  bool bad = name.empty() || name.size() > 31 || name.front() == '\'' || name.back() == '\'';
+  bool bad = name.empty() || CharacterCount(name) > 31 || name.front() == '\'' || name.back() == '\'';
   for (char c : name)
     if (c == ':' || c == '\\' || c == '/' || c == '?' || c == '*' || c == '[' || c == ']') bad = true;
   if (bad)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <type_traits>
 
 #include "internal.h"
 #include "platform/automation/convert.h"
@@ -317,6 +319,39 @@ void Worksheet::SetRowHeight(std::int32_t row, double height) {
   if (height < 0 || height > 409) Fail("Unable to set the RowHeight property of the Range class");
   if (height == StandardRowHeight) rowHeights_.erase(row);
   else rowHeights_[row] = height;
+}
+
+namespace {
+
+// The key of a line after `count` lines at `at` were inserted or deleted; 0 when it goes.
+std::int32_t Shifted(std::int32_t key, std::int32_t at, std::int32_t count, bool insert, std::int32_t max) {
+  if (key < at) return key;
+  if (insert) return static_cast<std::int64_t>(key) + count > max ? 0 : key + count;
+  return key < at + count ? 0 : key - count;
+}
+
+template <class Map>
+void ShiftKeys(Map& m, std::int32_t at, std::int32_t count, bool insert, std::int32_t max) {
+  Map out;
+  constexpr bool isSet = std::is_same_v<Map, std::set<std::int32_t>>;
+  for (const auto& entry : m) {
+    std::int32_t key;
+    if constexpr (isSet) key = entry;
+    else key = entry.first;
+    key = Shifted(key, at, count, insert, max);
+    if (key == 0) continue;
+    if constexpr (isSet) out.insert(out.end(), key);
+    else out.emplace_hint(out.end(), key, entry.second);
+  }
+  m = std::move(out);
+}
+
+}  // namespace
+
+void Worksheet::ShiftLines(bool rows, std::int32_t at, std::int32_t count, bool insert) {
+  const std::int32_t max = rows ? MaxRows : MaxColumns;
+  ShiftKeys(rows ? rowHeights_ : columnWidths_, at, count, insert, max);
+  ShiftKeys(rows ? hiddenRows_ : hiddenColumns_, at, count, insert, max);
 }
 
 void Worksheet::SetColumnHidden(std::int32_t column, bool hidden) {

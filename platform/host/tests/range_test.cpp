@@ -394,3 +394,43 @@ TEST(RangeFilter, AHeaderCellFiltersTheTableAroundIt) {
 
 }  // namespace
 }  // namespace platform::host
+
+namespace platform::host {
+namespace {
+
+// Widths, heights and hidden states belong to their lines: they move with inserted and deleted
+// rows and columns, and go with deleted ones.
+TEST(RangeEdits, LineSizesAndHiddenStatesMoveWithTheirLines) {
+  testing::Book b;
+  Worksheet& ws = *b.Sheet();
+  ws.SetRowHeight(3, 30);
+  ws.SetRowHidden(5, true);
+  ws.SetRowHeight(2, 25);
+  ws.SetColumnWidth(3, 20);
+  ws.SetColumnHidden(5, true);
+  ws.SetColumnWidth(2, 12);
+  b.R("2:2")->Insert();  // rows 2.. one down
+  EXPECT_EQ(ws.RowHeight(2), StandardRowHeight);
+  EXPECT_EQ(ws.RowHeight(3), 25);
+  EXPECT_EQ(ws.RowHeight(4), 30);
+  EXPECT_FALSE(ws.RowHidden(5));
+  EXPECT_TRUE(ws.RowHidden(6));
+  b.R("3:3")->Delete();  // the 25-point row goes
+  EXPECT_EQ(ws.RowHeight(3), 30);
+  EXPECT_TRUE(ws.RowHidden(5));
+  b.R("A:A")->Insert();
+  EXPECT_EQ(ws.ColumnWidth(3), 12);
+  EXPECT_EQ(ws.ColumnWidth(4), 20);
+  EXPECT_TRUE(ws.ColumnHidden(6));
+  b.R("B:D")->Delete();
+  EXPECT_EQ(ws.ColumnWidth(2), StandardColumnWidth);
+  EXPECT_EQ(ws.ColumnWidth(3), StandardColumnWidth);
+  EXPECT_TRUE(ws.ColumnHidden(3));
+  EXPECT_FALSE(ws.ColumnHidden(6));
+  // A block of cells shifted within rows moves no line.
+  b.R("A1:B1")->Insert(xl::ShiftDown);
+  EXPECT_TRUE(ws.RowHidden(5));
+}
+
+}  // namespace
+}  // namespace platform::host

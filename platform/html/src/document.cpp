@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "nesting.h"
+
 namespace platform::html {
 
 namespace detail {
@@ -231,7 +233,8 @@ Collection Collection::Tags(std::string_view name) const {
 
 Document::Document(std::string_view text) {
   auto tree = std::make_shared<detail::Tree>();
-  tree->text.assign(text);
+  refused_ = detail::NestingDepth(text, kMaxDepth) > kMaxDepth;
+  if (!refused_) tree->text.assign(text);
   GumboOptions options = kGumboDefaultOptions;
   options.allocator = &detail::Arena::AllocateFor;
   options.deallocator = &detail::Arena::ReleaseFor;

@@ -152,11 +152,58 @@ TEST(HtmlDocument, HandlesOutliveTheDocument) {
 // A deeply nested page is parsed, listed, read and released without recursion.
 TEST(HtmlDocument, DeepNestingIsHandled) {
   std::string page = "<table><tr><td>";
-  for (int i = 0; i < 20000; ++i) page += "<div>";
+  for (int i = 0; i < 250; ++i) page += "<div>";
   page += "deep";
   const Document document(page);
-  EXPECT_EQ(document.All().Tags("div").Length(), 20000u);
+  EXPECT_FALSE(document.Refused());
+  EXPECT_EQ(document.All().Tags("div").Length(), 250u);
   EXPECT_EQ(CellTexts(page), (Texts{"deep"}));
+}
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// A page nested deeper than kMaxDepth is refused before the parser sees it, however the depth
+// is made; pages that are only sloppy (unclosed cells, items, paragraphs and inline elements,
+// end tags out of place, many self-closed SVG shapes) are not, however long.
+TEST(HtmlDocument, PagesNestedTooDeepAreRefused) {
+  const struct {
+    const char* what;
+    std::string page;
+    bool refused;
+  } cases[] = {
+      {"divs", Repeat("<div>", 257), true},
+      {"divs written self-closed", Repeat("<div/>", 257), true},
+      {"tables in cells", "<table><tr><td>" + Repeat("<table><tr><td>x", 86), true},
+      {"end tags the parser ignores", "<div>" + Repeat("<table><tr><td></div>", 86), true},
+      {"items in sections", Repeat("<li><section>", 129), true},
+      {"paragraphs in divs", Repeat("<p><div>", 257), true},
+      {"SVG left for HTML", Repeat("<svg><g/><div/>", 257), true},
+      {"HTML in foreignObject", "<svg><foreignObject>" + Repeat("<div/>", 257), true},
+      {"tags in any case", Repeat("<DiV class=\"a>b\">", 257), true},
+      {"just deep enough", Repeat("<div>", 250) + "x", false},
+      {"closed divs", Repeat("<div>x</div>", 20000), false},
+      {"unclosed cells and rows", "<table>" + Repeat("<tr><td>a<td><font>b", 5000) + "</table>", false},
+      {"tables left with a cell open", Repeat("<table><tr><td>a</table>", 5000), false},
+      {"unclosed items", "<ul>" + Repeat("<li><span>a", 5000) + "</ul>", false},
+      {"unclosed paragraphs", Repeat("<p>a<b>b</b>", 5000), false},
+      {"inline elements closed by their block", Repeat("<div><a>x</div>", 5000), false},
+      {"options", "<select>" + Repeat("<option>a", 5000) + "</select>", false},
+      {"SVG shapes", "<svg>" + Repeat("<path d='M0 0'/>", 5000) + "</svg>", false},
+      {"tags in comments and scripts", "<!--" + Repeat("<div>", 5000) + "--><script>" + Repeat("<div>", 5000) +
+                                           "</script>x", false},
+  };
+  for (const auto& c : cases) {
+    const Document document(c.page);
+    EXPECT_EQ(document.Refused(), c.refused) << c.what;
+    if (c.refused) {
+      EXPECT_EQ(document.All().Length(), 3u) << c.what;  // HTML, HEAD and BODY
+      EXPECT_EQ(document.Text(), "") << c.what;
+    }
+  }
 }
 
 }  // namespace

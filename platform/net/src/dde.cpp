@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -41,6 +42,23 @@ std::string Lower(std::string text) {
 }
 
 bool SameName(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
+
+// True when the process at the other end of a local socket runs as this process's user.
+bool PeerIsThisUser(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+         peer.uid == ::geteuid();
+}
+
+// The path of a service's socket, or "" when the private runtime folder cannot be used.
+std::string ServicePathOrNone(const std::string& service) {
+  try {
+    return LocalServicePath(service);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
 
 struct Instance {
   DdeCallback callback;
@@ -237,6 +255,16 @@ bool SendFrame(const std::shared_ptr<Conversation>& conversation, const Frame& f
   return true;
 }
 
+// A conversation holds one link per item: a repeated advise start replaces the link it has.
+void AddLink(Conversation& server, Link link) {
+  for (Link& held : server.links)
+    if (SameName(held.item, link.item)) {
+      held = std::move(link);
+      return;
+    }
+  server.links.push_back(std::move(link));
+}
+
 // A server's side of a conversation: what a client's frame asks, answered by the call-back.
 void ServeFrame(const std::shared_ptr<Conversation>& server, const Frame& frame) {
   Frame answer;
@@ -274,7 +302,7 @@ void ServeFrame(const std::shared_ptr<Conversation>& server, const Frame& frame)
     case FrameKind::AdviseStart: {
       answer.Kind = FrameKind::Ack;
       if (Call(server->instance, XTYP_ADVSTART, frame.Format, server->handle, &server->topic, &frame.Name2, 0) != 0) {
-        if (auto s = FindConversation(server->handle)) s->links.push_back(Link{frame.Name2, frame.Format});
+        if (auto s = FindConversation(server->handle)) AddLink(*s, Link{frame.Name2, frame.Format});
         answer.Status = static_cast<std::uint16_t>(DDE_FACK);
       }
       SendFrame(server, answer);
@@ -349,6 +377,10 @@ void AcceptClients(Listener& listener) {
   for (;;) {
     const int fd = ::accept4(listener.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
+    if (!PeerIsThisUser(fd)) {
+      ::close(fd);  // another user's process gets no conversation
+      continue;
+    }
     auto server = std::make_shared<Conversation>();
     server->handle = layer.next_handle++;
     server->instance = listener.instance;
@@ -471,7 +503,8 @@ int ConnectLocal(const std::string& path) {
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  // A socket served by a process of another user is no service of this user's.
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || !PeerIsThisUser(fd)) {
     ::close(fd);
     return -1;
   }
@@ -511,7 +544,8 @@ HCONV ConnectInProcess(DWORD client_instance, const std::string& service, const 
 
 HCONV ConnectOtherProcess(DWORD client_instance, const std::string& service, const std::string& topic) {
   // A service of this thread has had its say already; its own socket would answer nobody.
-  const std::string path = LocalServicePath(service);
+  const std::string path = ServicePathOrNone(service);
+  if (path.empty()) return 0;
   if (std::any_of(layer.listeners.begin(), layer.listeners.end(), [&](const Listener& l) { return l.path == path; }))
     return 0;
   const int fd = ConnectLocal(path);
@@ -546,12 +580,11 @@ void CloseListener(Listener& listener) {
 }
 
 bool Listen(DWORD instance, const std::string& service) {
-  const std::string path = LocalServicePath(service);
+  const std::string path = ServicePathOrNone(service);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return false;
+  if (path.empty() || path.size() >= sizeof address.sun_path) return false;
   std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
   if (std::filesystem::exists(path, ignored)) {
     // A live server keeps its name; the file of one that has gone is taken over.
     const int probe = ConnectLocal(path);
@@ -564,7 +597,9 @@ bool Listen(DWORD instance, const std::string& service) {
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
+  // Only this user may connect; the folder is private as well.
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0 || ::listen(fd, 16) != 0) {
     ::close(fd);
     return false;
   }
@@ -766,7 +801,7 @@ HDDEDATA DdeClientTransaction(const std::uint8_t* data, DWORD length, HCONV conv
         return fail(DMLERR_NOTPROCESSED);
       auto s = FindConversation(server_handle);
       if (!s) return fail(DMLERR_NO_CONV_ESTABLISHED);
-      s->links.push_back(Link{*item_text, format});
+      AddLink(*s, Link{*item_text, format});
       if (result) *result = DDE_FACK;
       return 1;
     }
@@ -827,7 +862,23 @@ std::string LocalServicePath(const std::string& service) {
       name.push_back(kHex[c & 15]);
     }
   }
-  return (std::filesystem::path(sys::DataFolder()) / "dde" / (name + ".sock")).string();
+  // The data folder's key: FNV-1a of its full path (links resolved, no final slash), 16 hex
+  // digits, so that every spelling of one folder gives one key.
+  std::error_code ignored;
+  std::string data = std::filesystem::weakly_canonical(std::filesystem::absolute(sys::DataFolder(), ignored), ignored)
+                         .lexically_normal()
+                         .string();
+  while (data.size() > 1 && data.back() == '/') data.pop_back();
+  std::uint64_t key = 14695981039346656037ull;
+  for (const char c : data) {
+    key ^= static_cast<unsigned char>(c);
+    key *= 1099511628211ull;
+  }
+  std::string folder = sys::UserRuntimeFolder() + "/dde-";
+  for (int shift = 60; shift >= 0; shift -= 4) folder.push_back(kHex[(key >> shift) & 15]);
+  // Inside the private folder; only this user can have made it.
+  ::mkdir(folder.c_str(), 0700);
+  return folder + "/" + name + ".sock";
 }
 
 bool WaitForDdeActivity(std::int64_t milliseconds) {

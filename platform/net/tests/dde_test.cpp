@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -13,6 +16,9 @@
 #include "platform/net/dde.h"
 #include "platform/net/dde_wire.h"
 #include "platform/system/message_loop.h"
+#include "platform/system/paths.h"
+#include "platform/system/testing/other_user.h"
+#include "platform/system/testing/test_home.h"
 
 namespace platform::net::dde {
 namespace {
@@ -265,11 +271,197 @@ TEST_F(DdeLayerTest, PeerInAnotherProcessThatFailsToAnswer) {
   }
 }
 
+// A client in this thread that speaks the frames by hand; the layer is served while it waits.
+class RawClient {
+ public:
+  explicit RawClient(const std::string& path) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawClient() { ::close(fd_); }
+  bool Connected() const { return connected_; }
+  void Send(const std::vector<Frame>& frames) {
+    std::string bytes;
+    for (const Frame& f : frames) bytes += EncodeFrame(f);
+    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+  }
+  // The frames that came within `ms` milliseconds, stopping at `count`.
+  std::vector<Frame> Receive(std::size_t count, int ms) {
+    std::vector<Frame> frames;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (frames.size() < count && std::chrono::steady_clock::now() < deadline) {
+      WaitForDdeActivity(5);
+      char buffer[65536];
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n == 0) break;
+      if (n > 0) in_.append(buffer, static_cast<std::size_t>(n));
+      Frame frame;
+      std::size_t used = 0;
+      while (frames.size() < count && DecodeFrame(Bytes(in_), frame, used) == DecodeStatus::Complete) {
+        frames.push_back(frame);
+        in_.erase(0, used);
+      }
+    }
+    return frames;
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+  std::string in_;
+};
+
+// A link per item and conversation: repeated advise starts, in the process or as 1,000 frames
+// of another process, leave one link, and a new value goes out once.
+TEST_F(DdeLayerTest, RepeatedAdviseStartKeepsOneLink) {
+  const HCONV conversation = Connect("Svc", "Topic");
+  ASSERT_NE(conversation, 0u);
+  const HSZ item = DdeCreateStringHandle(client_, "Ask", CP_WINANSI);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NE(DdeClientTransaction(nullptr, 0, conversation, item, CF_TEXT, XTYP_ADVSTART, 2000, nullptr), 0u);
+  const HSZ topic = DdeCreateStringHandle(server_, "Topic", CP_WINANSI);
+  EXPECT_TRUE(DdePostAdvise(server_, topic, DdeCreateStringHandle(server_, "Ask", CP_WINANSI)));
+  platform::system::DoEvents();
+  EXPECT_EQ(advised_.size(), 1u);
+  // One stop ends the link.
+  EXPECT_NE(DdeClientTransaction(nullptr, 0, conversation, item, CF_TEXT, XTYP_ADVSTOP, 2000, nullptr), 0u);
+  EXPECT_EQ(DdeClientTransaction(nullptr, 0, conversation, item, CF_TEXT, XTYP_ADVSTOP, 2000, nullptr), 0u);
+
+  RawClient peer(LocalServicePath("Svc"));
+  ASSERT_TRUE(peer.Connected());
+  std::vector<Frame> frames{{FrameKind::Connect, 1, 0, 0, "Svc", "Topic", ""}};
+  for (std::uint32_t id = 2; id <= 1001; ++id) frames.push_back({FrameKind::AdviseStart, id, CF_TEXT, 0, "", "bid", ""});
+  peer.Send(frames);
+  const std::vector<Frame> replies = peer.Receive(1001, 10000);
+  ASSERT_EQ(replies.size(), 1001u);
+  EXPECT_EQ(replies.back().Kind, FrameKind::Ack);
+  EXPECT_EQ(replies.back().Status, DDE_FACK);
+  EXPECT_TRUE(DdePostAdvise(server_, topic, DdeCreateStringHandle(server_, "BID", CP_WINANSI)));
+  const std::vector<Frame> values = peer.Receive(1000, 300);
+  EXPECT_EQ(std::count_if(values.begin(), values.end(), [](const Frame& f) { return f.Kind == FrameKind::AdviseData; }),
+            1);
+}
+
+// A process of another user gets no conversation: the socket's folder and mode keep it out,
+// and one that passes file permissions anyway is refused on its user.
+TEST_F(DdeLayerTest, PeerOfAnotherUserIsRefused) {
+  const std::string path = LocalServicePath("Svc");
+  const std::string hello = EncodeFrame({FrameKind::Connect, 1, 0, 0, "Svc", "Topic", ""});
+  auto attempt = [&](bool pass_file_permissions) {
+    return platform::system::testing::RunAsOtherUser(
+        platform::system::testing::kNobody, pass_file_permissions,
+        [&]() -> int {
+          const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+          sockaddr_un address{};
+          address.sun_family = AF_UNIX;
+          std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+          if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 20;
+          ::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
+          pollfd p{fd, POLLIN, 0};
+          if (::poll(&p, 1, 5000) <= 0) return 11;  // neither an answer nor the end
+          char buffer[256];
+          return ::recv(fd, buffer, sizeof buffer, 0) > 0 ? 12 : 0;
+        },
+        [] { WaitForDdeActivity(10); });
+  };
+  const int blocked = attempt(false);
+  if (blocked == platform::system::testing::kNoOtherUser) GTEST_SKIP() << "no second user can be made here";
+  EXPECT_EQ(blocked, 20);
+  EXPECT_EQ(attempt(true), 0);
+  EXPECT_EQ(std::count(seen_.begin(), seen_.end(), XTYP_CONNECT), 0);
+}
+
+// A client does not talk to a service another user's process serves.
+TEST_F(DdeLayerTest, ServiceOfAnotherUserIsRefused) {
+  const std::string path = LocalServicePath("Planted");
+  std::string reply = EncodeFrame({FrameKind::ConnectReply, 0, 0, 0, "", "", ""});
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  HCONV planted = 0;
+  bool tried = false;
+  const int status = platform::system::testing::RunAsOtherUser(
+      platform::system::testing::kNobody, true,
+      [&]() -> int {
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0)
+          return 10;
+        ::write(ready[1], "x", 1);
+        pollfd p{listener, POLLIN, 0};
+        if (::poll(&p, 1, 5000) <= 0) return 11;
+        const int peer = ::accept(listener, nullptr, nullptr);
+        char hello[512];
+        p = pollfd{peer, POLLIN, 0};
+        // The answer carries the identifier of the client's frame.
+        if (::poll(&p, 1, 2000) > 0 && ::recv(peer, hello, sizeof hello, 0) >= 9) {
+          std::memcpy(reply.data() + 5, hello + 5, 4);
+          ::send(peer, reply.data(), reply.size(), MSG_NOSIGNAL);
+          ::poll(&p, 1, 2000);
+        }
+        return 0;
+      },
+      [&] {
+        pollfd p{ready[0], POLLIN, 0};
+        if (tried || ::poll(&p, 1, 10) <= 0) return;
+        tried = true;
+        planted = Connect("Planted", "Topic");
+      });
+  ::close(ready[0]);
+  ::close(ready[1]);
+  std::filesystem::remove(path);
+  if (status == platform::system::testing::kNoOtherUser) GTEST_SKIP() << "no second user can be made here";
+  ASSERT_EQ(status, 0);
+  EXPECT_TRUE(tried);
+  EXPECT_EQ(planted, 0u);
+}
+
+// The sockets live in a short private folder, so a data folder of any depth serves.
+TEST(DdeSockets, DeepDataFolderServes) {
+  platform::system::testing::ScopedTestHome scoped;  // removed, and the variable restored, at the end
+  std::string deep = scoped.Path() + "/";
+  deep.resize(std::max<std::size_t>(deep.size() + 1, 200), 'd');
+  setenv("MARKETBOOK_HOME", deep.c_str(), 1);
+  std::filesystem::create_directories(deep);
+  DWORD server = 0;
+  ASSERT_EQ(DdeInitialize(&server, [](UINT type, UINT, HCONV, HSZ, HSZ, HDDEDATA, std::uintptr_t, std::uintptr_t)
+                              -> HDDEDATA { return type == XTYP_CONNECT ? 1 : 0; },
+                          0, 0),
+            DMLERR_NO_ERROR);
+  EXPECT_NE(DdeNameService(server, DdeCreateStringHandle(server, "Deep", CP_WINANSI), 0, DNS_REGISTER), 0u);
+  RawClient peer(LocalServicePath("Deep"));
+  EXPECT_TRUE(peer.Connected());
+  if (peer.Connected()) {
+    peer.Send({{FrameKind::Connect, 1, 0, 0, "Deep", "Topic", ""}});
+    const std::vector<Frame> replies = peer.Receive(1, 3000);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].Kind, FrameKind::ConnectReply);
+    EXPECT_EQ(replies[0].Status, 0);
+  }
+  DdeUninitialize(server);
+}
+
 TEST(DdePaths, ServiceNamesBecomeSafeFileNames) {
   const std::string path = LocalServicePath("../My Feed/x");
   EXPECT_EQ(std::filesystem::path(path).filename().string(), "%2E%2E%2Fmy%20feed%2Fx.sock");
-  EXPECT_EQ(std::filesystem::path(path).parent_path().filename().string(), "dde");
+  // In the private runtime folder, in a folder of the data folder's own.
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  EXPECT_EQ(folder.parent_path().string(), platform::system::UserRuntimeFolder());
+  EXPECT_EQ(folder.filename().string().substr(0, 4), "dde-");
   EXPECT_EQ(LocalServicePath("FEED"), LocalServicePath("feed"));
+  const std::string here = LocalServicePath("feed");
+  // Another spelling of the same data folder is the same folder.
+  ASSERT_NE(std::getenv("MARKETBOOK_HOME"), nullptr);
+  const std::string home = std::getenv("MARKETBOOK_HOME");
+  setenv("MARKETBOOK_HOME", (home + "/./").c_str(), 1);
+  EXPECT_EQ(LocalServicePath("feed"), here);
+  setenv("MARKETBOOK_HOME", home.c_str(), 1);
+  platform::system::testing::ScopedTestHome other;
+  EXPECT_NE(LocalServicePath("feed"), here);
 }
 
 }  // namespace

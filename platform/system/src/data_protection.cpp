@@ -39,15 +39,21 @@ using Key = std::array<unsigned char, kKeySize>;
 std::string KeyPath() { return (std::filesystem::path(DataFolder()) / kDataProtectionKeyFile).string(); }
 
 // The key held in the file; nullopt when there is no file. A file that is not a key raises.
+// Opened without blocking and without following a link, so that a FIFO or device put in its
+// place cannot hold the caller; anything but a regular file is refused.
 std::optional<Key> ReadKey(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
     Fail("the key file cannot be opened");
   }
   Key key{};
   struct stat info {};
-  bool good = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == static_cast<off_t>(kKeySize);
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    Fail("the key file is not a regular file");
+  }
+  bool good = info.st_size == static_cast<off_t>(kKeySize);
   if (good) {
     // Only the owner may read the key; a file that others could read is closed up again.
     if ((info.st_mode & 077) != 0) ::fchmod(fd, S_IRUSR | S_IWUSR);

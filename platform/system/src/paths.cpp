@@ -1,10 +1,12 @@
 #include "platform/system/paths.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -20,6 +22,7 @@ std::string EnvOrEmpty(const char* name) {
   return value ? std::string(value) : std::string();
 }
 
+// The user's home folder, or "" when neither $HOME nor a passwd entry names one.
 std::string HomeFolder() {
   std::string home = EnvOrEmpty("HOME");
   if (!home.empty()) return home;
@@ -27,9 +30,14 @@ std::string HomeFolder() {
   passwd entry{};
   passwd* found = nullptr;
   if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-      found->pw_dir)
+      found->pw_dir && *found->pw_dir)
     return found->pw_dir;
-  return "/tmp";
+  return {};
+}
+
+[[noreturn]] void RefuseFolder(const std::string& folder, const char* why) {
+  automation::RaiseError(automation::errnum::PathFileAccessError,
+                         "The per-user folder " + folder + " " + why, "platform.system.Paths");
 }
 
 struct DriveTable {
@@ -87,7 +95,26 @@ std::string DataFolder() {
   const std::string xdg = EnvOrEmpty("XDG_DATA_HOME");
   // Relative values are invalid by the XDG rules and are ignored.
   if (!xdg.empty() && xdg.front() == '/') return xdg + "/marketbook";
-  return HomeFolder() + "/.local/share/marketbook";
+  const std::string user_home = HomeFolder();
+  if (user_home.empty()) return UserRuntimeFolder() + "/data";
+  return user_home + "/.local/share/marketbook";
+}
+
+std::string UserRuntimeFolder() {
+  const std::string xdg = EnvOrEmpty("XDG_RUNTIME_DIR");
+  struct stat info {};
+  std::string folder;
+  if (!xdg.empty() && xdg.front() == '/' && ::stat(xdg.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    folder = Normalized(xdg) + "/marketbook";
+  else
+    folder = "/tmp/marketbook-" + std::to_string(::geteuid());
+  // The umask can only narrow 0700; an existing folder is taken as it is, or refused.
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) RefuseFolder(folder, "cannot be made");
+  if (::lstat(folder.c_str(), &info) != 0) RefuseFolder(folder, "cannot be read");
+  if (!S_ISDIR(info.st_mode)) RefuseFolder(folder, "is not a folder");
+  if (info.st_uid != ::geteuid()) RefuseFolder(folder, "belongs to another user");
+  if ((info.st_mode & 077) != 0) RefuseFolder(folder, "is open to other users (its mode is wider than 0700)");
+  return folder;
 }
 
 std::string WindowsFolder() { return DataFolder() + "/Windows"; }

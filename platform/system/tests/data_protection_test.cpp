@@ -1,6 +1,8 @@
 #include "platform/system/data_protection.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -111,6 +113,44 @@ TEST_F(DataProtectionTest, DamagedKeyFileIsAnErrorNotANewKey) {
   EXPECT_EQ(ErrorOf([] { ProtectText("x"); }), automation::errnum::PathFileAccessError);
   EXPECT_EQ(ReadAll(KeyFile()), "short");
   EXPECT_EQ(UnprotectText(std::string(kProtectedTextMarker) + std::string(60, 'A')), std::nullopt);
+}
+
+// What stands at the key's path but is no regular file is refused at once: a FIFO would hold
+// an open that blocks for ever, so the calls run in a child that a hang kills.
+TEST_F(DataProtectionTest, KeyPathThatIsNoRegularFileIsRefusedWithoutWaiting) {
+  const std::string key_text(32, 'k');
+  const std::string other = home_ + "/elsewhere.key";
+  WriteAll(other, key_text);
+  ::chmod(other.c_str(), 0600);
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(KeyFile().c_str(), 0600), 0); }},
+      {"a link to a key", [&] { std::filesystem::create_symlink(other, KeyFile()); }},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(KeyFile());
+    c.make();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(5);
+      const bool sealing_refused = ErrorOf([] { ProtectText("x"); }) == automation::errnum::PathFileAccessError;
+      bool opening_refused = false;
+      try {
+        opening_refused = !UnprotectText(std::string(kProtectedTextMarker) + std::string(60, 'A'));
+      } catch (const automation::Error& e) {
+        opening_refused = e.Number() == automation::errnum::PathFileAccessError;
+      }
+      ::_exit(sealing_refused && opening_refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << c.what << ": hung";
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << c.what;
+  }
+  std::filesystem::remove(KeyFile());
 }
 
 TEST_F(DataProtectionTest, ErrorDescriptionHoldsNoText) {

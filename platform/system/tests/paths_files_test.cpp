@@ -1,9 +1,13 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/system/files.h"
 #include "platform/system/paths.h"
+#include "platform/system/testing/other_user.h"
 #include "test_support.h"
 
 namespace platform::system {
@@ -28,6 +32,109 @@ TEST_F(PathsTest, DataFolderFollowsTheEnvironment) {
   else unsetenv("XDG_DATA_HOME");
   setenv("MARKETBOOK_HOME", home_.c_str(), 1);
   EXPECT_EQ(WindowsFolder(), home_ + "/Windows");
+}
+
+// An environment variable set for the life of the object, restored afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (saved_) setenv(name_, saved_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+// The runtime folder is made private; one that is no folder, another user's, or open to others
+// is refused, never used or widened.
+TEST_F(PathsTest, UserRuntimeFolderIsPrivateOrRefused) {
+  const std::string runtime = home_ + "/run";
+  std::filesystem::create_directories(runtime);
+  ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.c_str());
+  const std::string folder = runtime + "/marketbook";
+  EXPECT_EQ(UserRuntimeFolder(), folder);
+  struct stat info {};
+  ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  EXPECT_EQ(UserRuntimeFolder(), folder);  // taken as it is the second time
+
+  const struct {
+    const char* what;
+    bool needs_root;
+    std::function<void()> make;  // in place of the folder
+  } refused[] = {
+      {"group may enter", false, [&] { std::filesystem::create_directory(folder); ::chmod(folder.c_str(), 0750); }},
+      {"others may enter", false, [&] { std::filesystem::create_directory(folder); ::chmod(folder.c_str(), 0701); }},
+      {"a link to a private folder", false, [&] {
+         std::filesystem::create_directories(home_ + "/elsewhere");
+         ::chmod((home_ + "/elsewhere").c_str(), 0700);
+         std::filesystem::create_directory_symlink(home_ + "/elsewhere", folder);
+       }},
+      {"a file", false, [&] { testing::WriteAll(folder, "x"); }},
+      {"another user's", true, [&] {
+         std::filesystem::create_directory(folder);
+         ::chmod(folder.c_str(), 0700);
+         ASSERT_EQ(::chown(folder.c_str(), testing::kNobody, testing::kNobody), 0);
+       }},
+  };
+  for (const auto& c : refused) {
+    if (c.needs_root && ::geteuid() != 0) continue;
+    std::filesystem::remove_all(folder);
+    c.make();
+    EXPECT_EQ(ErrorOf([] { UserRuntimeFolder(); }), 75) << c.what;
+  }
+  std::filesystem::remove_all(folder);
+
+  // Without a usable XDG_RUNTIME_DIR the folder is /tmp/marketbook-<uid>.
+  ScopedEnv relative("XDG_RUNTIME_DIR", "relative/run");
+  EXPECT_EQ(UserRuntimeFolder(), "/tmp/marketbook-" + std::to_string(::geteuid()));
+}
+
+// A user with neither HOME nor a passwd entry keeps its state in its own private folder, not
+// in a folder of /tmp that whoever comes first owns; a planted one is refused.
+TEST_F(PathsTest, NoHomeFolderUsesThePrivateRuntimeFolder) {
+  constexpr uid_t kUnlisted = 54321;  // a user number with no passwd entry
+  const std::string own = "/tmp/marketbook-" + std::to_string(kUnlisted);
+  const std::string planted = "/tmp/marketbook-" + std::to_string(kUnlisted + 1);
+  std::filesystem::remove_all(own);
+  std::filesystem::remove_all(planted);
+  std::filesystem::create_directory(planted);  // by root, before the user comes
+  ::chmod(planted.c_str(), 0700);
+  unsetenv("MARKETBOOK_HOME");
+  ScopedEnv home("HOME", nullptr), data("XDG_DATA_HOME", nullptr), run("XDG_RUNTIME_DIR", nullptr);
+  // Made before the fork: the child may not allocate.
+  const std::string expected = own + "/data";
+  auto status = [&](uid_t uid) {
+    return testing::RunAsOtherUser(
+        uid, false,
+        [&]() -> int {
+          try {
+            const std::string folder = DataFolder();
+            struct stat info {};
+            if (folder != expected) return 1;
+            if (::lstat(own.c_str(), &info) != 0 || info.st_uid != uid || (info.st_mode & 07777) != 0700) return 2;
+            return 0;
+          } catch (const automation::Error& e) {
+            return e.Number() == 75 ? 3 : 4;
+          }
+        },
+        [] { ::usleep(10000); });
+  };
+  const int first = status(kUnlisted);
+  const int second = status(kUnlisted + 1);
+  setenv("MARKETBOOK_HOME", home_.c_str(), 1);
+  std::filesystem::remove_all(own);
+  std::filesystem::remove_all(planted);
+  if (first == testing::kNoOtherUser) GTEST_SKIP() << "no second user can be made here";
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 3);  // root's folder under the user's name is refused
 }
 
 TEST_F(PathsTest, WindowsPathsMapOntoDriveRootsAndTheCurrentFolder) {

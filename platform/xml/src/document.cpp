@@ -151,12 +151,26 @@ Content ContentOf(pugi::xml_node element) {
   return text ? Content::Text : Content::Empty;
 }
 
+// A CDATA section of blanks only: written as text, it would read back as layout and be
+// dropped, so it stays a CDATA section. (A carriage return would read back as a line feed
+// there; such a section is written as text, with the return as a reference.)
+bool IsBlankCData(pugi::xml_node n) {
+  if (n.type() != pugi::node_cdata || *n.value() == '\0') return false;
+  for (const char* c = n.value(); *c; ++c)
+    if (*c != ' ' && *c != '\t' && *c != '\n') return false;
+  return true;
+}
+
 // The element with all it holds on one line, nothing added between its nodes.
 void WriteInline(std::string& out, pugi::xml_node top) {
   pugi::xml_node n = top;
   while (n) {
     bool descend = false;
-    if (IsTextKind(n.type())) {
+    if (IsBlankCData(n)) {
+      out += "<![CDATA[";
+      out += n.value();
+      out += "]]>";
+    } else if (IsTextKind(n.type())) {
       AppendEscaped(out, n.value(), false);
     } else if (n.type() == pugi::node_element) {
       StartTag(out, n);

@@ -151,6 +151,21 @@ TEST(XmlDocument, EmptyCDataSectionsAreNoNodes) {
   EXPECT_EQ(again.DocumentElement().ChildNodes().size(), 3u);
 }
 
+// A CDATA section of blanks is kept through a save: written as plain blanks it would read back
+// as layout, and the text would be lost.
+TEST(XmlDocument, BlankCDataSectionsReadBackAsTheSameTree) {
+  for (const char* text : {"<r><![CDATA[ ]]></r>", "<r><s/><![CDATA[\n\t ]]><k>v</k></r>", "<r>a<![CDATA[ ]]>b</r>"}) {
+    Document doc;
+    ASSERT_TRUE(doc.LoadText(text)) << text;
+    const std::string saved = doc.ToString();
+    Document again;
+    ASSERT_TRUE(again.LoadText(saved)) << saved;
+    EXPECT_EQ(again.ToString(), saved) << text;
+    EXPECT_EQ(again.DocumentElement().ChildNodes().size(), doc.DocumentElement().ChildNodes().size()) << saved;
+    EXPECT_EQ(again.DocumentElement().Text(), doc.DocumentElement().Text()) << saved;
+  }
+}
+
 // 100,000 nested elements (700 KB) and one element with 100,000 attributes.
 TEST(XmlDocument, DeepAndWideDocuments) {
   const std::size_t depth = 100000;

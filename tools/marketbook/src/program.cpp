@@ -162,6 +162,13 @@ class Console {
     std::fflush(err_);
     status_shown_ = false;
   }
+  // A line the user must see that is no failure (what opening a file left out).
+  void Notice(const std::string& line) {
+    ClearStatus();
+    std::fprintf(err_, "marketbook: %s\n", line.c_str());
+    std::fflush(err_);
+    if (log_) std::fprintf(log_, "notice: %s\n", line.c_str());
+  }
   void Error(const std::string& line) {
     ClearStatus();
     std::fprintf(err_, "marketbook: %s\n", line.c_str());
@@ -371,6 +378,7 @@ class Session {
     if (EndsWithNoCase(file, ".xla") || EndsWithNoCase(file, ".xlam")) return OpenAddinFile(file);
     auto wb = app_->Workbooks()->Open(file);
     console_.Log("opened " + wb->FullName());
+    if (!wb->openNotice.empty()) console_.Notice(wb->openNotice);
   }
 
   void OpenAddinFile(const std::string& file) {
@@ -786,7 +794,7 @@ Options:
   --dialogs FILE     answer dialogs from FILE while it has actions, then by their defaults
   --locale NAME      regional settings: en-US (default) or de-DE
   --host-version V   the Version the host reports: 11.0 (default, a 65,536 x 256 grid) or
-                     another such as 12.0, for code that behaves by the host's version
+                     another such as 12.0 (from 12.0 on a 1,048,576 x 16,384 grid)
   --today YYYY-MM-DD the clock starts on that day (the time of day stays the system's), so a
                      download whose end date is today replays from recorded replies
   --dry-run          save, write or register nothing; tell what would be done

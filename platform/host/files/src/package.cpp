@@ -1,5 +1,6 @@
 #include "package.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <unzip.h>
@@ -204,11 +206,43 @@ std::optional<std::string> PackageReader::Read(std::string_view name, std::size_
 
 void SetWriteFailure(long long afterBytes) { g_failAfter = afterBytes; }
 
+namespace {
+
+void CopyEntries(unzFile in, int fd, const std::map<std::string, std::string>& replace);
+
+}  // namespace
+
 void CopyPackage(const std::string& from, int fd, const std::map<std::string, std::string>& replace) {
   unzFile in = unzOpen64(from.c_str());
   if (!in) throw PackageError("the written package cannot be read back");
   std::unique_ptr<void, int (*)(unzFile)> inGuard(in, unzClose);
+  CopyEntries(in, fd, replace);
+}
 
+std::string PackageReader::Rebuilt(const std::map<std::string, std::string>& replace) {
+  const int fd = ::memfd_create("package", MFD_CLOEXEC);
+  if (fd < 0) throw PackageError(std::strerror(errno));
+  struct Close {
+    int fd;
+    ~Close() { ::close(fd); }
+  } closer{fd};
+  CopyEntries(zip_, fd, replace);
+  std::string out;
+  char buf[1 << 16];
+  off_t at = 0;
+  for (;;) {
+    const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+    if (n < 0) throw PackageError(std::strerror(errno));
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+    at += n;
+  }
+  return out;
+}
+
+namespace {
+
+void CopyEntries(unzFile in, int fd, const std::map<std::string, std::string>& replace) {
   Sink sink;
   sink.fd = fd;
   zlib_filefunc64_def def{};
@@ -230,11 +264,13 @@ void CopyPackage(const std::string& from, int fd, const std::map<std::string, st
   };
 
   std::vector<char> buf(1 << 16);
+  std::set<std::string> copied;  // an entry named twice is copied once, the first as readers find it
   for (int r = unzGoToFirstFile(in); r == UNZ_OK; r = unzGoToNextFile(in)) {
     char name[1024];
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(in, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
-      fail("the written package is damaged");
+      fail("the package is damaged");
+    if (!copied.insert(name).second) continue;
     zip_fileinfo zi{};
     zi.dosDate = info.dosDate;
     zi.internal_fa = info.internal_fa;
@@ -249,12 +285,12 @@ void CopyPackage(const std::string& from, int fd, const std::map<std::string, st
       continue;
     }
     int method = 0, level = 0;
-    if (unzOpenCurrentFile2(in, &method, &level, 1) != UNZ_OK) fail("the written package is damaged");
+    if (unzOpenCurrentFile2(in, &method, &level, 1) != UNZ_OK) fail("the package is damaged");
     if (zipOpenNewFileInZip2_64(out, name, &zi, nullptr, 0, nullptr, 0, nullptr, method, level, 1, big ? 1 : 0) != ZIP_OK)
       fail("the file cannot be written");
     for (;;) {
       const int n = unzReadCurrentFile(in, buf.data(), static_cast<unsigned>(buf.size()));
-      if (n < 0) fail("the written package is damaged");
+      if (n < 0) fail("the package is damaged");
       if (n == 0) break;
       if (zipWriteInFileInZip(out, buf.data(), static_cast<unsigned>(n)) != ZIP_OK) fail("the file cannot be written");
     }
@@ -266,5 +302,7 @@ void CopyPackage(const std::string& from, int fd, const std::map<std::string, st
     throw PackageError(sink.error ? std::string(std::strerror(sink.error)) : "the file cannot be written");
   if (::ftruncate(fd, static_cast<off_t>(sink.pos)) != 0) throw PackageError(std::strerror(errno));
 }
+
+}  // namespace
 
 }  // namespace platform::host::files

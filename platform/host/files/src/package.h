@@ -37,6 +37,10 @@ class PackageReader {
   // The names of the package's entries, in directory order.
   std::vector<std::string> Names();
 
+  // The bytes of a package with the same entries, those named in `replace` holding the given
+  // texts. Throws PackageError when an entry cannot be copied.
+  std::string Rebuilt(const std::map<std::string, std::string>& replace);
+
   struct Memory;  // the bytes and the read position
 
  private:

@@ -96,6 +96,7 @@ struct Extras {
     std::string name, type, value;
   };
   std::vector<Property> properties;
+  bool date1904 = false;  // <workbookPr date1904>
 };
 
 std::vector<platform::xml::Node> Children(const platform::xml::Node& n, std::string_view local) {
@@ -170,7 +171,9 @@ Extras ReadExtras(const std::string& bytes) {
   files::PackageReader pkg(bytes);
   // The part reader trusts its input to be well-formed (a damaged part can stop the process), so
   // every XML part is checked here first.
-  for (const std::string& name : pkg.Names()) {
+  const std::vector<std::string> names = pkg.Names();
+  const std::set<std::string> present(names.begin(), names.end());
+  for (const std::string& name : names) {
     const bool xml = name.size() > 4 && (name.compare(name.size() - 4, 4, ".xml") == 0 ||
                                          (name.size() > 5 && name.compare(name.size() - 5, 5, ".rels") == 0));
     if (!xml) continue;
@@ -180,6 +183,8 @@ Extras ReadExtras(const std::string& bytes) {
   }
   platform::xml::Document book;
   if (Load(book, pkg.Read("xl/workbook.xml"))) {
+    const std::string system = Attr(Child(book.DocumentElement(), "workbookPr"), "date1904");
+    x.date1904 = system == "1" || system == "true";
     std::map<std::string, std::string> targets;
     platform::xml::Document rels;
     if (Load(rels, pkg.Read("xl/_rels/workbook.xml.rels")))
@@ -189,8 +194,11 @@ Extras ReadExtras(const std::string& bytes) {
       const std::string state = Attr(s, "state");
       if (!state.empty()) x.sheetState[name] = state;
       const auto t = targets.find(Attr(s, "id"));
-      if (t == targets.end() || t->second.empty()) continue;
+      if (t == targets.end() || t->second.empty())
+        throw files::PackageError("the sheet '" + name + "' that the workbook lists has no part");
       const std::string part = t->second.front() == '/' ? t->second.substr(1) : "xl/" + t->second;
+      if (!present.count(part))
+        throw files::PackageError("the sheet '" + name + "' that the workbook lists is missing: the package has no part " + part);
       x.sheetPart[name] = part;
       x.sheetOrder.emplace_back(name, part);
       ReadSheetHead(pkg, part, name, x);
@@ -288,9 +296,41 @@ std::string BuiltinNumberFormat(std::size_t id) {
   }
 }
 
+// A text as the package writes it, with characters XML cannot hold escaped as _xHHHH_ (and an
+// underscore that would start such an escape written _x005F_).
+std::string DecodeEscapes(std::string_view s) {
+  if (s.find("_x") == std::string_view::npos) return std::string(s);
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    if (s[i] == '_' && i + 7 <= s.size() && s[i + 1] == 'x' && s[i + 6] == '_' &&
+        std::all_of(s.begin() + static_cast<std::ptrdiff_t>(i) + 2, s.begin() + static_cast<std::ptrdiff_t>(i) + 6,
+                    [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
+      const auto code = static_cast<unsigned>(std::strtoul(std::string(s.substr(i + 2, 4)).c_str(), nullptr, 16));
+      if (code < 0x80) {
+        out += static_cast<char>(code);
+      } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+      } else if (code >= 0xD800 && code < 0xE000) {
+        out += "\xEF\xBF\xBD";  // half of a surrogate pair: no character of its own
+      } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+      }
+      i += 7;
+      continue;
+    }
+    out += s[i++];
+  }
+  return out;
+}
+
 class SharedStrings : public iface::import_shared_strings {
  public:
-  std::size_t append(std::string_view s) override {
+  std::size_t append(std::string_view raw) override {
+    const std::string s = DecodeEscapes(raw);
     strings.emplace_back(s);
     if (indexed_) index_.emplace(strings.back(), strings.size() - 1);
     return strings.size() - 1;
@@ -650,8 +690,8 @@ class FormulaImport : public iface::import_formula {
   }
   void set_formula(ss::formula_grammar_t, std::string_view formula) override { text_ = std::string(formula); }
   void set_shared_formula_index(std::size_t index) override { shared_ = index; }
-  void set_result_string(std::string_view value) override { result_ = std::string(value); }
-  void set_result_value(double value) override { result_ = value; }
+  void set_result_string(std::string_view value) override { result_ = DecodeEscapes(value); }
+  void set_result_value(double value) override;
   void set_result_bool(bool value) override { result_ = value; }
   void set_result_empty() override { result_ = Variant(); }
   void commit() override;
@@ -665,6 +705,30 @@ class FormulaImport : public iface::import_formula {
   Variant result_;
 };
 
+// An array formula: its block, its formula and the saved value of each of its cells. The host
+// does not compute array formulas; the sheet keeps the formula for saving and the cells the values.
+class ArrayImport : public iface::import_array_formula {
+ public:
+  explicit ArrayImport(SheetImport& sheet) : sheet_(sheet) {}
+  void set_range(const ss::range_t& range) override { range_ = range; }
+  void set_formula(ss::formula_grammar_t, std::string_view formula) override { text_ = std::string(formula); }
+  void set_result_string(ss::row_t row, ss::col_t col, std::string_view value) override {
+    Result(row, col) = DecodeEscapes(value);
+  }
+  void set_result_value(ss::row_t row, ss::col_t col, double value) override;
+  void set_result_bool(ss::row_t row, ss::col_t col, bool value) override { Result(row, col) = value; }
+  void set_result_empty(ss::row_t row, ss::col_t col) override { Result(row, col) = Variant(); }
+  void commit() override;
+
+ private:
+  Variant& Result(ss::row_t row, ss::col_t col) { return results_[{row, col}]; }
+
+  SheetImport& sheet_;
+  ss::range_t range_{};
+  std::string text_;
+  std::map<std::pair<ss::row_t, ss::col_t>, Variant> results_;
+};
+
 class SheetImport : public iface::import_sheet {
  public:
   SheetImport(Factory& f, Ref<Worksheet> ws);
@@ -676,18 +740,14 @@ class SheetImport : public iface::import_sheet {
   }
   iface::import_named_expression* get_named_expression() override { return &names_; }
   iface::import_formula* get_formula() override { return &formula_; }
+  iface::import_array_formula* get_array_formula() override { return &array_; }
 
-  void set_auto(ss::row_t row, ss::col_t col, std::string_view s) override { Put(row, col) = std::string(s); }
+  void set_auto(ss::row_t row, ss::col_t col, std::string_view s) override { Put(row, col) = DecodeEscapes(s); }
   void set_string(ss::row_t row, ss::col_t col, ss::string_id_t index) override;
-  void set_value(ss::row_t row, ss::col_t col, double value) override { Put(row, col) = value; }
+  void set_value(ss::row_t row, ss::col_t col, double value) override { Put(row, col) = Number(row, col, value); }
   void set_bool(ss::row_t row, ss::col_t col, bool value) override { Put(row, col) = value; }
   void set_date_time(ss::row_t row, ss::col_t col, int year, int month, int day, int hour, int minute,
-                     double second) override {
-    double d = 0;
-    if (year >= 100 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= 31)
-      d = platform::runtime::DateSerial(year, month, day) + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
-    Put(row, col) = d;
-  }
+                     double second) override;
   void set_format(ss::row_t row, ss::col_t col, std::size_t xf) override;
   void set_format(ss::row_t rs, ss::col_t cs, ss::row_t re, ss::col_t ce, std::size_t xf) override;
   void fill_down_cells(ss::row_t, ss::col_t, ss::row_t) override {}
@@ -695,6 +755,13 @@ class SheetImport : public iface::import_sheet {
 
   Worksheet& Sheet() { return *ws_; }
   Factory& Owner() { return factory_; }
+  // A number read for a cell; a value that is no number (NaN, infinity) makes the file damaged.
+  double Number(ss::row_t row, ss::col_t col, double value) const {
+    if (!std::isfinite(value)) Damaged(Where(row, col) + " holds a value that is no number");
+    return value;
+  }
+  // "the cell A1 of sheet 'Data' (part xl/worksheets/sheet1.xml)" for a 0-based position.
+  std::string Where(ss::row_t row, ss::col_t col) const;
   // The cell at a 0-based position, created; beyond the grid the file cannot be held.
   Cell& Touch(ss::row_t row, ss::col_t col) {
     if (row < 0 || col < 0 || row >= MaxRows || col >= MaxColumns)
@@ -724,6 +791,7 @@ class SheetImport : public iface::import_sheet {
   SheetView view_;
   SheetProperties properties_;
   FormulaImport formula_;
+  ArrayImport array_;
   NamedExpressions names_;
 };
 
@@ -750,7 +818,17 @@ class ReferenceResolver : public iface::import_reference_resolver {
 
  private:
   static Rect Parse(std::string_view text) {
-    const auto ref = ParseReference(text, xl::A1);
+    auto ref = ParseReference(text, xl::A1);
+    if (!ref && MaxRows < LargeGridRows) {
+      // A place beyond this version's grid is read on the largest grid, so that the cell
+      // there is told apart from a damaged reference (a format alone is left out).
+      struct Widen {
+        std::int32_t rows = MaxRows, columns = MaxColumns;
+        Widen() { SetGridForVersion(12); }
+        ~Widen() { MaxRows = rows, MaxColumns = columns; }
+      } widen;
+      ref = ParseReference(text, xl::A1);
+    }
     if (!ref || ref->areas.size() != 1) Damaged("it holds the reference '" + std::string(text) + "' that cannot be read");
     return ref->areas.front();
   }
@@ -758,7 +836,8 @@ class ReferenceResolver : public iface::import_reference_resolver {
 
 class Factory : public iface::import_factory {
  public:
-  Factory(Ref<Workbook> wb, const Extras& extras) : styles(extras), wb_(std::move(wb)), names_(pending, nullptr) {}
+  Factory(Ref<Workbook> wb, const Extras& extras)
+      : styles(extras), wb_(std::move(wb)), extras_(extras), names_(pending, nullptr) {}
 
   iface::import_global_settings* get_global_settings() override { return &settings_; }
   iface::import_shared_strings* get_shared_strings() override { return &strings; }
@@ -787,13 +866,17 @@ class Factory : public iface::import_factory {
 
   Workbook& Book() { return *wb_; }
   const std::vector<std::unique_ptr<SheetImport>>& Sheets() const { return sheets_; }
+  const std::map<std::string, std::string>& Parts() const { return extras_.sheetPart; }
+  bool date1904() const { return settings_.date1904 || extras_.date1904; }
   Worksheet* active = nullptr;
+  bool droppedFormats = false;  // cells beyond the grid with a format alone were left out
   SharedStrings strings;
   Styles styles;
   std::vector<PendingName> pending;
 
  private:
   Ref<Workbook> wb_;
+  const Extras& extras_;
   GlobalSettings settings_;
   ReferenceResolver resolver_;
   NamedExpressions names_;
@@ -802,8 +885,27 @@ class Factory : public iface::import_factory {
 
 void SheetView::set_sheet_active() { factory_.active = &ws_; }
 
+void SheetImport::set_date_time(ss::row_t row, ss::col_t col, int year, int month, int day, int hour, int minute,
+                                double second) {
+  // Kept as the sheet's serial, as a number cell holds it; a date format turns it back.
+  double d = 0;
+  if (year >= 100 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= 31)
+    d = platform::runtime::DateSerial(year, month, day) + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+  Put(row, col) = detail::DateToSerial(d, factory_.date1904());
+}
+
+std::string SheetImport::Where(ss::row_t row, ss::col_t col) const {
+  std::string where = "the cell ";
+  if (row >= 0 && col >= 0 && row < MaxRows && col < MaxColumns) where += ColumnLetters(col + 1) + std::to_string(row + 1);
+  else where += "at row " + std::to_string(row + 1) + ", column " + std::to_string(col + 1);
+  where += " of sheet '" + ws_->Name() + "'";
+  const auto& parts = factory_.Parts();
+  if (auto it = parts.find(ws_->Name()); it != parts.end()) where += " (part " + it->second + ")";
+  return where;
+}
+
 SheetImport::SheetImport(Factory& f, Ref<Worksheet> ws)
-    : factory_(f), ws_(ws), view_(f, *ws), properties_(*ws), formula_(*this),
+    : factory_(f), ws_(ws), view_(f, *ws), properties_(*ws), formula_(*this), array_(*this),
       names_(f.pending, ws.get()) {}
 
 void SheetImport::set_string(ss::row_t row, ss::col_t col, ss::string_id_t index) {
@@ -817,6 +919,11 @@ void SheetImport::set_string(ss::row_t row, ss::col_t col, ss::string_id_t index
 // liborcus reads the styles after the sheets: until then cells, rows and columns hold the
 // package's cell format numbers, which Complete turns into the model's styles.
 void SheetImport::set_format(ss::row_t row, ss::col_t col, std::size_t xf) {
+  // A cell beyond the grid that holds a format alone is left out (one with a value is not).
+  if (row >= 0 && col >= 0 && (row >= MaxRows || col >= MaxColumns)) {
+    factory_.droppedFormats = true;
+    return;
+  }
   Touch(row, col).style = static_cast<StyleId>(std::min<std::size_t>(xf, 0xffffffffu));
 }
 
@@ -875,6 +982,41 @@ void FormulaImport::commit() {
   if (f) cell.formula = FormulaSlot(std::move(f));
   else cell.formula.clear();
   cell.value = std::move(result);
+}
+
+void ArrayImport::set_result_value(ss::row_t row, ss::col_t col, double value) {
+  Result(row, col) = sheet_.Number(range_.first.row + row, range_.first.column + col, value);
+}
+
+void FormulaImport::set_result_value(double value) { result_ = sheet_.Number(row_, col_, value); }
+
+void ArrayImport::commit() {
+  const ss::range_t range = range_;
+  std::string text = std::move(text_);
+  auto results = std::move(results_);
+  text_.clear();
+  results_.clear();
+  const ss::address_t& a = range.first;
+  const ss::address_t& b = range.last;
+  if (a.row < 0 || a.column < 0 || b.row < a.row || b.column < a.column)
+    Damaged("the sheet '" + sheet_.Sheet().Name() + "' holds an array formula over no cells");
+  // Touching the corners checks the block against the grid.
+  sheet_.Touch(a.row, a.column);
+  sheet_.Touch(b.row, b.column);
+  for (auto& [at, value] : results) {
+    const ss::row_t row = a.row + at.first;
+    const ss::col_t col = a.column + at.second;
+    if (row > b.row || col > b.column) continue;
+    Cell& cell = sheet_.Touch(row, col);
+    cell.formula.clear();
+    cell.value = std::move(value);
+  }
+  if (text.empty()) return;
+  const Rect area{a.row + 1, a.column + 1, b.row + 1, b.column + 1};
+  auto& arrays = sheet_.Sheet().arrayFormulas;
+  for (auto& existing : arrays)
+    if (Intersect(existing.area, area)) Damaged("the sheet '" + sheet_.Sheet().Name() + "' holds array formulas that overlap");
+  arrays.push_back({area, std::move(text)});
 }
 
 // Conditional formats of a sheet part. liborcus 0.17 loses its place in the sheet after a
@@ -1003,6 +1145,39 @@ Variant PropertyValue(const Extras::Property& p, std::int32_t& type) {
   return p.value;
 }
 
+// The text of a string item (<si>, <is>): its own <t> or those of its runs (<r>), without the
+// phonetic runs (<rPh>), which are a reading of the text and no part of it.
+std::string ItemText(const platform::xml::Node& item) {
+  std::string text;
+  for (const auto& c : item.ChildNodes()) {
+    if (c.Kind() != platform::xml::NodeKind::Element) continue;
+    const std::string name = LocalName(c.Name());
+    if (name == "t") text += c.Text();
+    else if (name == "r")
+      if (const auto t = Child(c, "t")) text += t.Text();
+  }
+  return DecodeEscapes(text);
+}
+
+// Cells of inline text (t="inlineStr"), which liborcus does not pass on.
+void ReadInlineStrings(SheetImport& sheet, const std::string& part) {
+  platform::xml::Document doc;
+  if (!doc.LoadText(part, platform::xml::BlankText::KeepValues)) return;
+  for (const auto& row : Children(Child(doc.DocumentElement(), "sheetData"), "row"))
+    for (const auto& c : Children(row, "c")) {
+      if (Attr(c, "t") != "inlineStr") continue;
+      const auto ref = ParseReference(Attr(c, "r"), xl::A1);
+      if (!ref || !ref->sheet.empty() || ref->areas.size() != 1 || ref->areas[0].CellCount() != 1)
+        Damaged("the sheet '" + sheet.Sheet().Name() + "' holds a text cell without a cell reference");
+      const Rect& at = ref->areas[0];
+      const std::string text = ItemText(Child(c, "is"));
+      Cell& cell = sheet.Touch(at.top - 1, at.left - 1);
+      cell.formula.clear();
+      if (text.empty()) cell.value = Variant();
+      else cell.value = text;
+    }
+}
+
 // Everything after liborcus: conditional formats, visibility, the active sheet, names,
 // properties, view settings.
 void Complete(Factory& f, const Extras& x, const std::string& bytes) {
@@ -1022,12 +1197,27 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
         for (long c = lo; c <= hi; ++c)
           store.SetColumnStyle(static_cast<std::int32_t>(c), f.styles.Style(static_cast<std::size_t>(std::max(0L, xf))));
   }
+  // The cells hold the sheet's date serials; the model's dates are automation dates.
+  wb.date1904 = f.date1904();
+  std::map<StyleId, bool> dated;
+  for (const auto& ws : sheets) {
+    CellStore& store = ws->Store();
+    for (std::int32_t c = 1; c <= MaxColumns; ++c)
+      for (auto& [row, cell] : store.ColumnCells(c)) {
+        if (cell.value.Type() != VarType::Double) continue;
+        auto it = dated.find(cell.style);
+        if (it == dated.end())
+          it = dated.emplace(cell.style, KindOfFormat(FormatOf(cell.style).numberFormat) == FormatKind::Date).first;
+        if (it->second) cell.value = detail::SerialToDate(cell.value.AsDouble(), wb.date1904);
+      }
+  }
   files::PackageReader pkg(bytes);
   for (const auto& s : f.Sheets()) {
     const auto part = x.sheetPart.find(s->Sheet().Name());
     if (part == x.sheetPart.end()) continue;
     const auto text = pkg.Read(part->second);
     if (!text) continue;
+    if (text->find("inlineStr") != std::string::npos) ReadInlineStrings(*s, *text);
     ReadRowStyles(s->Sheet(), *text, f.styles);
     if (s->hasConditions) ReadConditions(s->Sheet(), *text, x);
   }
@@ -1078,11 +1268,97 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
   }
 }
 
-Ref<Workbook> ReadPackage(Application& app, const std::string& bytes, const std::string& name) {
-  if (bytes.empty()) Damaged("the file is empty");
-  if (bytes.size() < 4 || bytes.compare(0, 2, "PK") != 0) Damaged("it is no workbook file");
+bool EndsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+// A target written as an absolute path in the package ("/xl/worksheets/sheet1.xml") as a path
+// relative to the folder of the part whose relationships `rels` holds ("worksheets/sheet1.xml").
+std::string RelativeTarget(const std::string& rels, std::string_view target) {
+  target.remove_prefix(1);
+  // "xl/_rels/workbook.xml.rels" describes "xl/workbook.xml", whose folder is "xl/".
+  const auto marker = rels.rfind("_rels/");
+  const std::string folder = marker == std::string::npos ? std::string() : rels.substr(0, marker);
+  if (target.substr(0, folder.size()) == folder) return std::string(target.substr(folder.size()));
+  std::string up;
+  for (char c : folder)
+    if (c == '/') up += "../";
+  return up + std::string(target);
+}
+
+// Phonetic runs (<rPh>) taken out of a part's text: they are readings of the text beside it,
+// which liborcus would take for the text itself.
+std::string WithoutPhoneticRuns(std::string text) {
+  for (std::size_t pos = 0;;) {
+    const std::size_t hit = text.find("rPh", pos);
+    if (hit == std::string::npos) return text;
+    pos = hit + 3;
+    const std::size_t open = text.rfind('<', hit);
+    if (open == std::string::npos || pos >= text.size() || (text[pos] != ' ' && text[pos] != '>' && text[pos] != '/'))
+      continue;
+    const std::string prefix = text.substr(open + 1, hit - open - 1);
+    if (!prefix.empty() && (prefix.back() != ':' || prefix.find_first_of("/<> \t\r\n") != std::string::npos)) continue;
+    const std::size_t gt = text.find('>', pos);
+    if (gt == std::string::npos) return text;
+    std::size_t end = gt + 1;
+    if (text[gt - 1] != '/') {
+      const std::string close = "</" + prefix + "rPh>";
+      const std::size_t at = text.find(close, gt);
+      if (at == std::string::npos) return text;
+      end = at + close.size();
+    }
+    text.erase(open, end - open);
+    pos = open;
+  }
+}
+
+// The package as liborcus can read it, copied entry by entry: relationship targets written as
+// absolute paths made relative (liborcus resolves only those), phonetic runs taken out of the
+// shared texts.
+std::string Mended(const std::string& bytes) {
+  files::PackageReader pkg(bytes);
+  std::map<std::string, std::string> replace;
+  for (const std::string& name : pkg.Names()) {
+    if (EndsWith(name, ".rels")) {
+      const auto text = pkg.Read(name);
+      if (!text || (text->find("Target=\"/") == std::string::npos && text->find("Target='/") == std::string::npos)) continue;
+      platform::xml::Document doc;
+      if (!doc.LoadText(*text) || !doc.DocumentElement()) continue;
+      bool changed = false;
+      for (auto r : doc.DocumentElement().SelectNodes("*[local-name()='Relationship']")) {
+        const std::string target = r.GetAttribute("Target").Value();
+        if (target.size() < 2 || target.front() != '/' || target[1] == '/' || Attr(r, "TargetMode") == "External") continue;
+        r.SetAttribute("Target", RelativeTarget(name, target));
+        changed = true;
+      }
+      if (changed) replace[name] = doc.ToString();
+    } else if (EndsWith(name, "sharedStrings.xml")) {
+      const auto text = pkg.Read(name);
+      if (text && text->find("rPh") != std::string::npos) replace[name] = WithoutPhoneticRuns(*text);
+    }
+  }
+  // Always a copy: liborcus has a zip reader of its own, which could find other entries in a
+  // damaged archive than those checked here (and stops the process on some of them).
+  return pkg.Rebuilt(replace);
+}
+
+// An encrypted workbook is a compound file holding the encrypted package and its key data.
+bool IsEncryptedWorkbook(const std::string& bytes) {
+  static const std::string kCompound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  if (bytes.compare(0, kCompound.size(), kCompound) != 0) return false;
+  std::string name;
+  for (char c : std::string("EncryptionInfo")) name += std::string{c, '\0'};
+  return bytes.find(name) != std::string::npos;
+}
+
+Ref<Workbook> ReadPackage(Application& app, const std::string& given, const std::string& name) {
+  if (given.empty()) Damaged("the file is empty");
+  if (IsEncryptedWorkbook(given)) Damaged("it is protected by a password, and the host opens no encrypted workbook");
+  if (given.size() < 4 || given.compare(0, 2, "PK") != 0) Damaged("it is no workbook file");
   Extras extras;
+  std::string bytes;
   try {
+    bytes = Mended(given);
     extras = ReadExtras(bytes);
   } catch (const files::PackageError& e) {
     Damaged(std::string("the file is damaged (") + e.what() + ")");
@@ -1114,6 +1390,9 @@ Ref<Workbook> ReadPackage(Application& app, const std::string& bytes, const std:
   } catch (const files::PackageError& e) {
     Damaged(std::string("the file is damaged (") + e.what() + ")");
   }
+  if (factory.droppedFormats)
+    wb->openNotice = "'" + name + "': cell formats beyond row " + std::to_string(MaxRows) + " or column " +
+                     ColumnLetters(MaxColumns) + " were left out; the grid of this host version ends there";
   wb->Saved = true;
   guard.keep = true;
   return wb;

@@ -2,15 +2,17 @@
 // copied into a temporary file beside the target, with the workbook part completed where the
 // library has no call (very hidden sheets, hidden names), synced and renamed over the target.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <random>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,6 +34,7 @@
 #include "platform/host/worksheet.h"
 #include "platform/runtime/dates.h"
 #include "platform/system/paths.h"
+#include "platform/system/save_temporary.h"
 #include "platform/xml/document.h"
 
 namespace platform::host {
@@ -112,6 +115,35 @@ std::uint8_t VerticalAlign(std::int32_t a) {
   }
 }
 
+// A text as the package holds it: characters XML cannot hold as _xHHHH_, and an underscore
+// that would start such an escape as _x005F_, so that a reader decodes the text it was.
+std::string EncodeEscapes(const std::string& text) {
+  bool plain = text.find("_x") == std::string::npos;
+  for (const char ch : text)
+    if (static_cast<unsigned char>(ch) < 0x20 && ch != '\t' && ch != '\n') plain = false;
+  if (plain) return text;
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 && c != '\t' && c != '\n') {
+      out += "_x00";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+      out += '_';
+      continue;
+    }
+    if (c == '_' && i + 7 <= text.size() && text[i + 1] == 'x' && text[i + 6] == '_' &&
+        std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i) + 2, text.begin() + static_cast<std::ptrdiff_t>(i) + 6,
+                    [](char h) { return std::isxdigit(static_cast<unsigned char>(h)) != 0; })) {
+      out += "_x005F_";
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
 class Writer {
  public:
   Writer(Workbook& wb, lxw_workbook* out) : wb_(wb), out_(out) {}
@@ -130,8 +162,9 @@ class Writer {
     WriteProperties();
   }
 
-  // The workbook part needs completing (very hidden sheets, hidden names).
+  // The workbook part needs completing (very hidden sheets, hidden names, the date system).
   bool NeedsWorkbookPatch() const {
+    if (wb_.date1904) return true;
     for (const auto& ws : wb_.SheetList())
       if (ws->Visible() == xl::SheetVeryHidden) return true;
     for (const auto& n : wb_.NameList())
@@ -140,6 +173,13 @@ class Writer {
   }
 
  private:
+  // A number as the sheet stores it: a date as the serial of the workbook's date system.
+  double SheetNumber(StyleId style, double value) {
+    auto it = dated_.find(style);
+    if (it == dated_.end()) it = dated_.emplace(style, KindOfFormat(FormatOf(style).numberFormat) == FormatKind::Date).first;
+    return it->second ? detail::DateToSerial(value, wb_.date1904) : value;
+  }
+
   lxw_format* Format(StyleId id) {
     if (id == DefaultStyle) return nullptr;
     if (auto it = formats_.find(id); it != formats_.end()) return it->second;
@@ -188,7 +228,7 @@ class Writer {
     if (!cell.formula.empty()) {
       const std::string text = detail::FormulaText(*cell.formula.get(), ws, row, col, xl::A1, false);
       const Variant result = detail::CellResult(ws, row, col);
-      WriteFormula(s, r, c, text, result, fmt, at);
+      WriteFormula(s, r, c, text, result.Type() == VarType::Double || result.Type() == VarType::Date ? Variant(SheetNumber(cell.style, CDbl(result))) : result, fmt, at);
       return;
     }
     const Variant& v = cell.value;
@@ -201,7 +241,7 @@ class Writer {
           if (fmt) Check(worksheet_write_blank(s, r, c, fmt), "cell " + at);
           return;
         }
-        Check(worksheet_write_string(s, r, c, v.AsString().c_str(), fmt), "cell " + at);
+        Check(worksheet_write_string(s, r, c, EncodeEscapes(v.AsString()).c_str(), fmt), "cell " + at);
         return;
       case VarType::Boolean: Check(worksheet_write_boolean(s, r, c, v.AsBoolean() ? 1 : 0, fmt), "cell " + at); return;
       case VarType::Error: {
@@ -211,7 +251,16 @@ class Writer {
         WriteFormula(s, r, c, e, v, fmt, at);
         return;
       }
-      default: Check(worksheet_write_number(s, r, c, CDbl(v), fmt), "cell " + at); return;
+      default: {
+        // No file holds a number that is none (NaN, infinity): such a value is the error #NUM!.
+        const double d = SheetNumber(cell.style, CDbl(v));
+        if (!std::isfinite(d)) {
+          WriteFormula(s, r, c, "#NUM!", Variant::ErrorValue(2036), fmt, at);
+          return;
+        }
+        Check(worksheet_write_number(s, r, c, d, fmt), "cell " + at);
+        return;
+      }
     }
   }
 
@@ -220,19 +269,36 @@ class Writer {
     std::string f = text;
     if (!f.empty() && f.front() == '=') f.erase(0, 1);
     lxw_error e;
-    if (result.IsString()) e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, result.AsString().c_str());
+    if (result.IsString()) e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, EncodeEscapes(result.AsString()).c_str());
     else if (result.Type() == VarType::Boolean)
       e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, result.AsBoolean() ? "TRUE" : "FALSE");
     else if (result.IsError()) e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, files::ErrorText(result.AsErrorCode()));
+    else if (result.IsNumber() && !std::isfinite(CDbl(result))) e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, "#NUM!");
     else if (result.IsNumber()) e = worksheet_write_formula_num(s, r, c, f.c_str(), fmt, CDbl(result));
     else e = worksheet_write_formula_num(s, r, c, f.c_str(), fmt, 0);
     Check(e, "the formula of " + at);
   }
 
   void WriteSheet(Worksheet& ws, lxw_worksheet* s) {
+    // Array formulas first: the library fills their blocks with zeros, which the cells' saved
+    // values then replace. The first cell's value goes with the formula.
+    std::set<std::pair<std::int32_t, std::int32_t>> arrayHeads;
+    for (const auto& a : ws.arrayFormulas) {
+      const Cell* head = ws.Store().Get(a.area.top, a.area.left);
+      const double number = head && head->value.Type() == VarType::Double ? SheetNumber(head->style, CDbl(head->value)) : 0;
+      const double result = std::isfinite(number) ? number : 0;
+      const std::string formula = "{=" + a.formula + "}";
+      Check(worksheet_write_array_formula_num(s, static_cast<lxw_row_t>(a.area.top - 1), static_cast<lxw_col_t>(a.area.left - 1),
+                                              static_cast<lxw_row_t>(a.area.bottom - 1),
+                                              static_cast<lxw_col_t>(a.area.right - 1), formula.c_str(),
+                                              Format(head ? head->style : DefaultStyle), result),
+            "the array formula of " + ws.Name() + "!" + FormatArea(a.area, false, false, xl::A1));
+      arrayHeads.insert({a.area.top, a.area.left});
+    }
     // Cells, column by column (the library keeps them in row order itself).
     for (std::int32_t col = 1; col <= MaxColumns; ++col)
-      for (const auto& [row, cell] : ws.Store().ColumnCells(col)) WriteCell(ws, s, row, col, cell);
+      for (const auto& [row, cell] : ws.Store().ColumnCells(col))
+        if (arrayHeads.empty() || !arrayHeads.count({row, col})) WriteCell(ws, s, row, col, cell);
 
     // Columns: width, hidden, style.
     for (std::int32_t col = 1; col <= MaxColumns; ++col) {
@@ -378,13 +444,20 @@ class Writer {
   Workbook& wb_;
   lxw_workbook* out_;
   std::unordered_map<StyleId, lxw_format*> formats_;
+  std::unordered_map<StyleId, bool> dated_;
 };
 
-// The workbook part with what the library cannot write: very hidden sheets, hidden names.
+// The workbook part with what the library cannot write: very hidden sheets, hidden names, the
+// 1904 date system.
 std::string PatchWorkbookPart(const std::string& part, Workbook& wb) {
   platform::xml::Document doc;
   if (!doc.LoadText(part)) Refuse("the written workbook part cannot be read back");
   const auto root = doc.DocumentElement();
+  if (wb.date1904) {
+    const auto props = root.SelectNodes("*[local-name()='workbookPr']");
+    if (props.empty()) Refuse("the written workbook part has no workbook properties");
+    for (auto p : props) p.SetAttribute("date1904", "1");
+  }
   for (auto node : root.SelectNodes("*[local-name()='sheets']/*[local-name()='sheet']")) {
     Ref<Worksheet> ws = wb.FindSheet(node.GetAttribute("name").Value());
     if (ws && ws->Visible() == xl::SheetVeryHidden) node.SetAttribute("state", "veryHidden");
@@ -404,15 +477,7 @@ std::string PatchWorkbookPart(const std::string& part, Workbook& wb) {
   return doc.ToString();
 }
 
-std::string RandomSuffix() {
-  static std::mt19937_64 rng{std::random_device{}()};
-  static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string s;
-  for (int i = 0; i < 8; ++i) s += digits[rng() % 36];
-  return s;
-}
-
-// Removes a file when it goes out of scope, unless kept.
+// Closes a descriptor and removes its file when it goes out of scope, unless kept.
 struct TempFile {
   std::string path;
   int fd = -1;
@@ -421,6 +486,29 @@ struct TempFile {
     if (!path.empty()) ::unlink(path.c_str());
   }
 };
+
+// An anonymous file in memory that the library writes the package into by name: nothing of it
+// reaches the disk, so no other user can read it and no crash leaves it behind.
+struct Staging {
+  int fd = -1;
+  ~Staging() {
+    if (fd >= 0) ::close(fd);
+  }
+  std::string Path() const { return "/proc/self/fd/" + std::to_string(fd); }
+};
+
+bool EndsWithNoCase(std::string_view s, std::string_view tail) {
+  if (s.size() < tail.size()) return false;
+  for (std::size_t i = 0; i < tail.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i]) return false;
+  return true;
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(077);
+  ::umask(mask);
+  return mask;
+}
 
 }  // namespace
 
@@ -436,29 +524,34 @@ void WriteWorkbookFile(Workbook& wb, const std::string& fileName) {
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists && S_ISDIR(old.st_mode)) fail("a folder of that name exists");
+  // The host writes workbook packages only (add-ins are packages too); a name that promises
+  // another format is refused.
+  if (!EndsWithNoCase(base, ".xlsx") && !EndsWithNoCase(base, ".xlsm") && !EndsWithNoCase(base, ".xla") &&
+      !EndsWithNoCase(base, ".xlam")) {
+    const auto dot = base.rfind('.');
+    fail("the host writes workbook files (.xlsx) only, not " +
+         (dot == std::string::npos ? std::string("files without an extension") : base.substr(dot) + " files"));
+  }
 
-  // The final temporary file first: it tells whether the folder can be written at all.
+  // The final temporary file first: it tells whether the folder can be written at all. It is
+  // made private (0600) and takes the old file's mode once it is complete.
+  const std::string prefix = folder + "/." + base + ".";
   TempFile out;
-  for (int attempt = 0; attempt < 16 && out.fd < 0; ++attempt) {
-    out.path = folder + "/." + base + "." + RandomSuffix() + ".tmp";
-    out.fd = ::open(out.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (out.fd < 0 && errno != EEXIST) {
-      const int err = errno;
-      out.path.clear();
-      if (err == ENOENT || err == ENOTDIR) fail("the folder '" + folder + "' does not exist");
-      fail(std::strerror(err));
-    }
-  }
+  out.fd = platform::system::CreateSaveTemporary(prefix, out.path);
   if (out.fd < 0) {
+    const int err = errno;
     out.path.clear();
-    fail("no temporary file can be made beside it");
+    if (err == ENOENT || err == ENOTDIR) fail("the folder '" + folder + "' does not exist");
+    fail(std::strerror(err));
   }
-  TempFile staging;
-  staging.path = folder + "/." + base + "." + RandomSuffix() + ".part";
+  Staging staging;
+  staging.fd = ::memfd_create("workbook", MFD_CLOEXEC);
+  if (staging.fd < 0) fail(std::strerror(errno));
 
   try {
     lxw_workbook_options options{};
-    lxw_workbook* book = workbook_new_opt(staging.path.c_str(), &options);
+    const std::string stagingPath = staging.Path();
+    lxw_workbook* book = workbook_new_opt(stagingPath.c_str(), &options);
     if (!book) Refuse("out of memory");
     bool patch = false;
     try {
@@ -466,7 +559,7 @@ void WriteWorkbookFile(Workbook& wb, const std::string& fileName) {
       writer.Run();
       patch = writer.NeedsWorkbookPatch();
     } catch (...) {
-      // Closing writes the file; it is removed with the staging file.
+      // Closing writes the package; it goes with the staging file.
       workbook_close(book);
       throw;
     }
@@ -474,19 +567,21 @@ void WriteWorkbookFile(Workbook& wb, const std::string& fileName) {
 
     std::map<std::string, std::string> replace;
     if (patch) {
-      int fd = ::open(staging.path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) Refuse(std::strerror(errno));
       std::string bytes;
       char buf[65536];
       ssize_t n;
-      while ((n = ::read(fd, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<std::size_t>(n));
-      ::close(fd);
+      off_t at = 0;
+      while ((n = ::pread(staging.fd, buf, sizeof buf, at)) > 0) {
+        bytes.append(buf, static_cast<std::size_t>(n));
+        at += n;
+      }
+      if (n < 0) Refuse(std::strerror(errno));
       files::PackageReader reader(bytes);
       const auto part = reader.Read("xl/workbook.xml");
       if (!part) Refuse("the written package has no workbook part");
       replace["xl/workbook.xml"] = PatchWorkbookPart(*part, wb);
     }
-    files::CopyPackage(staging.path, out.fd, replace);
+    files::CopyPackage(stagingPath, out.fd, replace);
   } catch (const WriteFailure& e) {
     fail(e.reason);
   } catch (const files::PackageError& e) {
@@ -494,7 +589,8 @@ void WriteWorkbookFile(Workbook& wb, const std::string& fileName) {
   }
 
   if (::fsync(out.fd) != 0) fail(std::strerror(errno));
-  if (exists) (void)::fchmod(out.fd, old.st_mode & 07777);
+  const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+  (void)::fchmod(out.fd, mode);  // file systems without modes keep theirs
   const int closed = ::close(out.fd);
   out.fd = -1;
   if (closed != 0) fail(std::strerror(errno));
@@ -505,6 +601,8 @@ void WriteWorkbookFile(Workbook& wb, const std::string& fileName) {
     (void)::fsync(dir);
     ::close(dir);
   }
+  // Temporaries of saves of this file that a crash or a kill cut short.
+  platform::system::RemoveStaleSaveTemporaries(prefix);
 }
 
 namespace testing {

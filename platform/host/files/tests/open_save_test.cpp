@@ -68,7 +68,7 @@ TEST_F(OpenSave, NamesAndPathsOfSavedWorkbooks) {
     const char* path;  // "" for the scratch folder
   } cases[] = {
       {"C:\\report", "report.xlsx", "C:"},
-      {"C:\\report.xls", "report.xls", "C:"},
+      {"C:\\report.xlsm", "report.xlsm", "C:"},
       {"C:/sub/../plain.xlsx", "plain.xlsx", "C:\\sub\\.."},
   };
   for (const auto& c : cases) {

@@ -146,13 +146,13 @@ class Probe : public pa::Object {
                     })
             // Creates the engine by its class identifier and makes a network through its
             // interface: the number of outputs of a 3-input network with layers of 4 and 2.
-            .Method("EngineOutputs", 13,
+            .Method("EngineOutputs", 15,
                     [](Probe&) {
                       pa::Ref<pa::Object> engine = pa::CreateObject(ctvnet::CLSID_NeuralNetwork);
                       return EngineOutputs(*pa::InterfaceOf<ctvnet::INeuralNetwork>(engine.get()));
                     })
             // The same through an object given: one that lacks the interface is a type mismatch.
-            .Method("EngineOutputsOf", 14, {pa::P("engine")},
+            .Method("EngineOutputsOf", 16, {pa::P("engine")},
                     [](Probe&, pa::Args& a) { return EngineOutputs(*pa::InterfaceOf<ctvnet::INeuralNetwork>(a[0])); })
             .Method("Pick", 10,
                     [](Probe&) {

@@ -1,5 +1,5 @@
 // The sparse grid of one worksheet: only cells that hold a value, a formula or a format of
-// their own are stored, column by column, so that the 65536 x 256 grid costs what is used.
+// their own are stored, column by column, so that the grid costs what is used.
 // Whole rows and columns may carry a style that cells without one of their own inherit.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/automation/variant.h"
 #include "platform/host/address.h"
@@ -88,10 +89,19 @@ class CellStore {
   void SetRowStyle(std::int32_t row, StyleId style);
   void SetColumnStyle(std::int32_t column, StyleId style);
   const std::map<std::int32_t, StyleId>& RowStyles() const noexcept { return rowStyles_; }
-  StyleId ColumnStyle(std::int32_t column) const { return columnStyles_[column - 1]; }
+  StyleId ColumnStyle(std::int32_t column) const {
+    return static_cast<std::size_t>(column) <= columnStyles_.size() ? columnStyles_[column - 1] : DefaultStyle;
+  }
 
-  const Column& ColumnCells(std::int32_t column) const { return columns_[column - 1]; }
-  Column& ColumnCells(std::int32_t column) { return columns_[column - 1]; }
+  // A column's cells; columns are made as they are first asked for.
+  const Column& ColumnCells(std::int32_t column) const {
+    static const Column kEmpty;
+    return static_cast<std::size_t>(column) <= columns_.size() ? columns_[column - 1] : kEmpty;
+  }
+  Column& ColumnCells(std::int32_t column) {
+    if (static_cast<std::size_t>(column) > columns_.size()) columns_.resize(static_cast<std::size_t>(column));
+    return columns_[column - 1];
+  }
 
   // The smallest block holding every stored cell with content or a style of its own.
   std::optional<Rect> Extent() const;
@@ -105,8 +115,8 @@ class CellStore {
   std::int32_t EndLeft(std::int32_t row, std::int32_t column) const;
 
  private:
-  std::array<Column, MaxColumns> columns_{};
-  std::array<StyleId, MaxColumns> columnStyles_{};
+  std::vector<Column> columns_;
+  std::vector<StyleId> columnStyles_;
   std::map<std::int32_t, StyleId> rowStyles_;
 };
 

@@ -5,9 +5,17 @@
 
 namespace platform::host {
 
-// Size of the grid.
-inline constexpr std::int32_t MaxRows = 65536;
-inline constexpr std::int32_t MaxColumns = 256;
+// Size of the grid: the host version's, one for the process. Before version 12 it is
+// 65,536 rows by 256 columns; from 12 on 1,048,576 by 16,384 (set with Application::SetVersion).
+inline std::int32_t MaxRows = 65536;
+inline std::int32_t MaxColumns = 256;
+inline constexpr std::int32_t LargeGridRows = 1048576;
+inline constexpr std::int32_t LargeGridColumns = 16384;
+// Sets the grid for a host version's major number.
+inline void SetGridForVersion(int major) {
+  MaxRows = major >= 12 ? LargeGridRows : 65536;
+  MaxColumns = major >= 12 ? LargeGridColumns : 256;
+}
 
 namespace xl {
 // Reference styles.

@@ -34,6 +34,10 @@ class Workbook : public platform::automation::Object {
   std::string FullName() const;
   bool IsAddin() const { return addin_; }
   bool Saved = false;
+  // The date system of the workbook's cells: serial 0 is 1 January 1904 instead of 1900.
+  bool date1904 = false;
+  // What opening the file left out, in one line for the user ("" when nothing).
+  std::string openNotice;
 
   // All sheets (chart sheets too, for late-bound calls) and the worksheets alone.
   Ref<host::Sheets> Sheets();

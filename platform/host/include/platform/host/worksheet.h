@@ -94,6 +94,9 @@ class Worksheet : public platform::automation::Object {
   bool RowHidden(std::int32_t row) const { return hiddenRows_.count(row) > 0; }
   void SetColumnHidden(std::int32_t column, bool hidden);
   void SetRowHidden(std::int32_t row, bool hidden);
+  // Widths, heights and hidden states move with inserted (`insert`) or deleted whole rows
+  // (`rows`) or columns: `count` lines at `at`. Inserted lines are standard and shown.
+  void ShiftLines(bool rows, std::int32_t at, std::int32_t count, bool insert);
   // Points from the sheet's left edge to the column's left edge, and the column's width.
   double ColumnLeft(std::int32_t column) const;
   double ColumnPoints(std::int32_t column) const;
@@ -115,6 +118,13 @@ class Worksheet : public platform::automation::Object {
   std::vector<Ref<host::Shape>> shapes;
   std::int32_t shapeCounter = 0;
   std::optional<Rect>& AutoFilterRange() { return autoFilter_; }
+  // Array formulas read from a file: the block and the formula as the file writes it (no "=").
+  // The host does not compute them; their cells keep the values saved with them.
+  struct ArrayFormula {
+    Rect area;
+    std::string formula;
+  };
+  std::vector<ArrayFormula> arrayFormulas;
 
  private:
   host::Workbook* workbook_;

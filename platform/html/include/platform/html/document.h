@@ -10,9 +10,9 @@
 // after the Document object is gone. A null Element answers every read with an empty result.
 //
 // Nothing here recurses on the page's depth, and listing, reading text and releasing the tree
-// take time linear in its size, whatever its shape: pages come from anywhere. (The parser's own
-// scope checks scan its open elements, so a page nested tens of thousands of elements deep
-// parses slowly, though safely.)
+// take time linear in its size, whatever its shape: pages come from anywhere. The parser's own
+// scope checks scan its open elements, so its time grows with size times depth: a page nested
+// deeper than any real one (kMaxDepth) is refused before it is parsed.
 #pragma once
 
 #include <cstddef>
@@ -78,7 +78,13 @@ class Document {
  public:
   // Parses `text` (UTF-8; invalid bytes read as U+FFFD). Any text gives a document: a page
   // that is no HTML at all still has its HTML, HEAD and BODY elements.
+  // A page nested more than kMaxDepth elements deep is not parsed: the document is that of an
+  // empty text (HTML, HEAD and BODY alone) and Refused() tells so.
   explicit Document(std::string_view text);
+
+  // Real pages nest a few dozen levels; browsers stop nesting at 512.
+  static constexpr std::size_t kMaxDepth = 256;
+  bool Refused() const noexcept { return refused_; }
 
   // Every element of the document in document order (HTML first), tables nested in tables
   // included.
@@ -88,6 +94,7 @@ class Document {
 
  private:
   std::shared_ptr<const detail::Tree> tree_;
+  bool refused_ = false;
 };
 
 }  // namespace platform::html

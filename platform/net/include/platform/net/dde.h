@@ -9,9 +9,13 @@
 // XTYP_ADVDATA when its thread's message loop runs, and answers with DDE_FACK, DDE_FBUSY or 0.
 //
 // A client reaches a server of the same process directly, and a server of another process
-// through a Unix domain socket that each registered service listens on, under the data folder:
-// <data folder>/dde/<service>.sock, the service's name in lower case with every byte other
-// than a letter or digit written as %XX. Socket traffic is read whenever the message loop runs
+// through a Unix domain socket that each registered service listens on, in the user's private
+// runtime folder (kept short, so that a deep data folder does not pass the socket address's
+// 108 bytes): <runtime folder>/dde-<data folder key>/<service>.sock, one folder for each data
+// folder so that programs with separate state stay apart, the service's name in lower case with
+// every byte other than a letter or digit written as %XX. Sockets are made with mode 0600, and
+// both sides check the user of the peer on every connection: one of another user is refused.
+// A conversation holds one advise link per item; a repeated XTYP_ADVSTART replaces it. Socket traffic is read whenever the message loop runs
 // (a short thread timer) and while a client waits for its reply; `WaitForDdeActivity` lets a
 // program that only serves block until a socket has something.
 //
@@ -133,7 +137,8 @@ HDDEDATA DdeCreateDataHandle(DWORD idInst, const std::uint8_t* source, DWORD len
 DWORD DdeGetData(HDDEDATA data, std::uint8_t* buffer, DWORD length, DWORD offset);
 bool DdeFreeDataHandle(HDDEDATA data);
 
-// The local socket path of a service (see above).
+// The local socket path of a service (see above). Raises error 75 when the runtime folder is
+// refused (see platform::system::UserRuntimeFolder).
 std::string LocalServicePath(const std::string& service);
 
 // Blocks up to `milliseconds` until a local socket of this thread has something, reads it and

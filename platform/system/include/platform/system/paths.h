@@ -7,8 +7,16 @@
 namespace platform::system {
 
 // The data folder: $MARKETBOOK_HOME if set, else $XDG_DATA_HOME/marketbook, else
-// ~/.local/share/marketbook. Read from the environment on every call; not created.
+// ~/.local/share/marketbook (the home folder from $HOME, else the user's passwd entry). Read
+// from the environment on every call; not created. A user with no home folder at all gets
+// <UserRuntimeFolder()>/data, never a folder of a shared place another user could make first.
 std::string DataFolder();
+
+// A short folder of this user's own, for local sockets: $XDG_RUNTIME_DIR/marketbook when that
+// variable names an existing folder by an absolute path, else /tmp/marketbook-<uid>. Made with
+// mode 0700 when missing. A folder that is not one (a link included), belongs to another user
+// or is open to others in any way is never used: raises error 75 with a description saying so.
+std::string UserRuntimeFolder();
 
 // The fixed "Windows folder" that bare INI file names resolve to: <data folder>/Windows.
 std::string WindowsFolder();

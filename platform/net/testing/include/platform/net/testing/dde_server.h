@@ -3,14 +3,16 @@
 // transactions it saw ("CONNECT", "REQUEST 12.5", "ADVSTART BID", "ADVSTOP BID").
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/net/dde.h"
 
-namespace cvdl::test_support {
+namespace platform::net::testing {
 
 class DdeTestServer {
  public:
@@ -88,4 +90,4 @@ class DdeTestServer {
   std::map<std::string, std::string> items_;
 };
 
-}  // namespace cvdl::test_support
+}  // namespace platform::net::testing

@@ -1,0 +1,297 @@
+// Files as other programs write them: what they hold is read as it stands, written back so,
+// and a damaged file is refused with a reason that names the place.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+
+#include "files_test_support.h"
+#include "package.h"
+#include "platform/automation/convert.h"
+#include "platform/host/application.h"
+#include "platform/host/constants.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/workbook_files.h"
+#include "platform/host/workbook_text.h"
+#include "platform/host/worksheet.h"
+
+namespace platform::host {
+namespace {
+
+using namespace files_testing;
+using platform::automation::CDbl;
+using platform::automation::CStr;
+using platform::automation::Variant;
+using platform::automation::VarType;
+
+std::string Fixture(const std::string& name) { return std::string(HOST_FILES_FIXTURES) + "/" + name; }
+
+class Fidelity : public FilesTest {
+ protected:
+  void SetUp() override { InstallWorkbookFiles(*app); }
+  Ref<Workbook> Open(const std::string& fixture) { return app->Workbooks()->Open(Fixture(fixture)); }
+  // The workbook saved into the scratch folder and opened again.
+  Ref<Workbook> Again(Ref<Workbook> wb, const std::string& name) {
+    wb->SaveAs(At(name));
+    wb->Close(false);
+    return app->Workbooks()->Open(At(name));
+  }
+  // A part of a saved package.
+  std::string Part(const std::string& file, const std::string& part) {
+    const std::string bytes = ReadAll(At(file));
+    files::PackageReader reader(bytes);
+    return reader.Read(part).value_or("");
+  }
+  Variant Value(Workbook& wb, const char* cell) { return wb.ActiveSheet()->Range(Variant(cell))->Value(); }
+
+  Ref<Application> app = Application::Create();
+};
+
+TEST_F(Fidelity, DamagedFilesAreRefusedNamingThePlace) {
+  struct Case {
+    const char* file;
+    std::vector<const char*> words;  // each in the description
+  } cases[] = {
+      {"no_number.xlsx", {"A2", "'Data'", "xl/worksheets/sheet1.xml", "no number"}},
+      {"missing_sheet.xlsx", {"'Gone'", "missing", "xl/worksheets/sheet2.xml"}},
+      {"encrypted.xlsx", {"password"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Raised e = ErrorOf([&] { Open(c.file); });
+    EXPECT_EQ(e.number, 1004);
+    EXPECT_EQ(e.description.find('\n'), std::string::npos) << e.description;
+    for (const char* w : c.words) EXPECT_NE(e.description.find(w), std::string::npos) << e.description;
+    EXPECT_EQ(app->Workbooks()->Count(), 0);
+  }
+}
+
+// A damaged archive that two zip readers see differently once stopped the process inside the
+// part reader: it gives a workbook or 1004.
+TEST_F(Fidelity, ADamagedArchiveNeverEndsTheProcess) {
+  try {
+    Ref<Workbook> wb = ReadWorkbookBytes(*app, ReadAll(Fixture("fuzz_two_archive_views.xlsx")), "damaged.xlsx");
+    EXPECT_FALSE(wb->SheetList().empty());
+  } catch (const platform::automation::Error& e) {
+    EXPECT_EQ(e.Number(), 1004);
+  }
+}
+
+TEST_F(Fidelity, NoNumberThatIsNoneIsWritten) {
+  Ref<Workbook> wb = app->Workbooks()->Add();
+  wb->ActiveSheet()->Range(Variant("A1"))->SetValue(std::nan(""));
+  wb->ActiveSheet()->Range(Variant("A2"))->SetValue(HUGE_VAL);
+  wb->SaveAs(At("nan.xlsx"));
+  const std::string sheet = Part("nan.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_EQ(sheet.find("nan"), std::string::npos) << sheet;
+  EXPECT_EQ(sheet.find("NAN"), std::string::npos) << sheet;
+  EXPECT_EQ(sheet.find("inf"), std::string::npos) << sheet;
+  wb->Close(false);
+  Ref<Workbook> back = app->Workbooks()->Open(At("nan.xlsx"));
+  EXPECT_TRUE(Value(*back, "A1").IsError());
+  EXPECT_TRUE(Value(*back, "A2").IsError());
+}
+
+TEST_F(Fidelity, ArrayFormulasKeepTheirFormulasAndValues) {
+  Ref<Workbook> wb = Open("array_formulas.xlsx");
+  const double saved[] = {2, 4, 6};
+  for (int r = 1; r <= 3; ++r) EXPECT_EQ(CDbl(Value(*wb, ("B" + std::to_string(r)).c_str())), saved[r - 1]);
+  EXPECT_EQ(CDbl(Value(*wb, "C1")), 14);
+  Ref<Workbook> back = Again(wb, "arrays.xlsx");
+  const std::string sheet = Part("arrays.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheet.find("t=\"array\" ref=\"B1:B3\">A1:A3*2</f>"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("t=\"array\" ref=\"C1\">SUM(A1:A3*A1:A3)</f>"), std::string::npos) << sheet;
+  for (int r = 1; r <= 3; ++r) EXPECT_EQ(CDbl(Value(*back, ("B" + std::to_string(r)).c_str())), saved[r - 1]);
+  EXPECT_EQ(CDbl(Value(*back, "C1")), 14);
+  // The blocks move with inserted rows; a block whose cells are deleted goes.
+  back->ActiveSheet()->Rows()->Item(1)->Insert();
+  back->ActiveSheet()->Columns()->Item(3)->Delete();
+  Ref<Workbook> moved = Again(back, "moved.xlsx");
+  const std::string shifted = Part("moved.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_NE(shifted.find("t=\"array\" ref=\"B2:B4\""), std::string::npos) << shifted;
+  EXPECT_EQ(shifted.find("SUM("), std::string::npos) << shifted;
+  EXPECT_EQ(CDbl(Value(*moved, "B4")), 6);
+}
+
+TEST_F(Fidelity, AbsoluteTargetsAndInlineTextsAsOpenpyxlWritesThem) {
+  Ref<Workbook> wb = Open("absolute_targets.xlsx");
+  ASSERT_EQ(wb->SheetList().size(), 1u);
+  EXPECT_EQ(wb->SheetList()[0]->Name(), "Prices");
+  EXPECT_EQ(CStr(Value(*wb, "A1")), "Ticker");
+  EXPECT_EQ(CStr(Value(*wb, "B1")), "Price");
+  EXPECT_EQ(CStr(Value(*wb, "A2")), "ABC");
+  EXPECT_EQ(CDbl(Value(*wb, "B2")), 1.5);
+  const std::string before = DescribeWorkbook(*wb);
+  EXPECT_EQ(DescribeWorkbook(*Again(wb, "prices.xlsx")), before);
+}
+
+TEST_F(Fidelity, TextsAsTheFileHoldsThem) {
+  Ref<Workbook> wb = Open("texts.xlsx");
+  EXPECT_EQ(CStr(Value(*wb, "A1")), "日本語");  // not its reading
+  EXPECT_EQ(CStr(Value(*wb, "A2")), "one\r\ntwo");
+  EXPECT_EQ(CStr(Value(*wb, "A3")), "_x000D_ stays");
+  EXPECT_EQ(CStr(Value(*wb, "A4")), "x");
+  Ref<Workbook> back = Again(wb, "texts.xlsx");
+  const std::string strings = Part("texts.xlsx", "xl/sharedStrings.xml");
+  EXPECT_NE(strings.find("one_x000D_"), std::string::npos) << strings;
+  EXPECT_NE(strings.find("_x005F_x000D_ stays"), std::string::npos) << strings;
+  EXPECT_EQ(CStr(Value(*back, "A1")), "日本語");
+  EXPECT_EQ(CStr(Value(*back, "A2")), "one\r\ntwo");
+  EXPECT_EQ(CStr(Value(*back, "A3")), "_x000D_ stays");
+}
+
+TEST_F(Fidelity, AWorkbookOfThe1904DateSystemKeepsItsDates) {
+  Ref<Workbook> wb = Open("dates_1904.xlsx");
+  const Variant first = Value(*wb, "A1"), later = Value(*wb, "A2");
+  ASSERT_EQ(first.Type(), VarType::Date);
+  EXPECT_EQ(first.AsDate(), 1462);  // 1 January 1904
+  ASSERT_EQ(later.Type(), VarType::Date);
+  EXPECT_EQ(later.AsDate(), 43831);  // 1 January 2020
+  EXPECT_EQ(CDbl(Value(*wb, "A3")), 42369);  // a number stays the number
+  Ref<Workbook> back = Again(wb, "dates.xlsx");
+  EXPECT_NE(Part("dates.xlsx", "xl/workbook.xml").find("date1904=\"1\""), std::string::npos);
+  const std::string sheet = Part("dates.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheet.find("<c r=\"A1\" s=\"1\"><v>0</v>"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("<c r=\"A2\" s=\"1\"><v>42369</v>"), std::string::npos) << sheet;
+  EXPECT_EQ(Value(*back, "A1").AsDate(), 1462);
+  EXPECT_EQ(Value(*back, "A2").AsDate(), 43831);
+  EXPECT_EQ(CDbl(Value(*back, "A3")), 42369);
+}
+
+TEST_F(Fidelity, DateSerialsBeforeMarch1900AreTheSheets) {
+  // Serial in the file, the date it reads as (automation date number), the serial written back.
+  struct Case {
+    const char* cell;
+    double serial, date, written;
+  } cases[] = {
+      {"A1", 1, 2, 1},          // 1 January 1900
+      {"A2", 59, 60, 59},       // 28 February 1900
+      {"A3", 60, 60, 59},       // the 29 February that never was: 28 February
+      {"A4", 61, 61, 61},       // 1 March 1900: the same from here on
+      {"A5", 59.5, 60.5, 59.5}, // noon of 28 February
+  };
+  Ref<Workbook> wb = Open("early_dates.xlsx");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cell);
+    const Variant v = Value(*wb, c.cell);
+    ASSERT_EQ(v.Type(), VarType::Date);
+    EXPECT_EQ(v.AsDate(), c.date);
+  }
+  Ref<Workbook> back = Again(wb, "early.xlsx");
+  const std::string sheet = Part("early.xlsx", "xl/worksheets/sheet1.xml");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cell);
+    char v[64];
+    std::snprintf(v, sizeof v, "<v>%g</v>", c.written);
+    EXPECT_NE(sheet.find(std::string("r=\"") + c.cell + "\" s=\"1\">" + v), std::string::npos) << sheet;
+  }
+  // A date typed in the model goes out as the sheet's serial.
+  Ref<Workbook> typed = app->Workbooks()->Add();
+  typed->ActiveSheet()->Range(Variant("A1"))->SetValue(Variant::Date(2));
+  typed->SaveAs(At("typed.xlsx"));
+  EXPECT_NE(Part("typed.xlsx", "xl/worksheets/sheet1.xml").find("<v>1</v>"), std::string::npos);
+}
+
+TEST_F(Fidelity, ASheetNameHoldsThirtyOneCharactersNotBytes) {
+  Ref<Workbook> wb = app->Workbooks()->Add();
+  std::string name;
+  for (int i = 0; i < 31; ++i) name += "ä";
+  wb->SheetList()[0]->SetName(name);
+  EXPECT_EQ(wb->SheetList()[0]->Name(), name);
+  EXPECT_EQ(ErrorOf([&] { wb->SheetList()[0]->SetName(name + "ä"); }).number, 1004);
+  EXPECT_EQ(Again(wb, "names.xlsx")->SheetList()[0]->Name(), name);
+}
+
+TEST_F(Fidelity, SavesArePrivateAndClearTheirLeftovers) {
+  Ref<Workbook> wb = app->Workbooks()->Add();
+  wb->SaveAs(At("book.xlsx"));
+  ASSERT_EQ(::chmod(At("book.xlsx").c_str(), 0600), 0);
+  // What saves cut short left: their temporaries; a file of another name stays.
+  WriteAll(At(".book.xlsx.a1B2c3"), "partial");
+  WriteAll(At(".book.xlsx.notmine"), "other");
+  wb->ActiveSheet()->Range(Variant("A1"))->SetValue(1.0);
+  wb->Save();
+  struct stat st {};
+  ASSERT_EQ(::stat(At("book.xlsx").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(Listing(Dir()), (std::vector<std::string>{".book.xlsx.notmine", "book.xlsx"}));
+  // A new file takes the mode the umask gives.
+  const mode_t mask = ::umask(022);
+  Ref<Workbook> other = app->Workbooks()->Add();
+  other->SaveAs(At("new.xlsx"));
+  ::umask(mask);
+  ASSERT_EQ(::stat(At("new.xlsx").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(Fidelity, SavesToWhatTheHostDoesNotWriteAreRefused) {
+  std::filesystem::create_directory(At("folder.xlsx"));
+  Ref<Workbook> wb = app->Workbooks()->Add();
+  struct Case {
+    std::string name;
+    const char* reason;
+  } cases[] = {
+      {At("prices.csv"), ".csv"},
+      {At("prices.xls"), ".xls"},
+      {At("folder.xlsx"), "folder"},
+      {Dir() + "/", "folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Raised e = ErrorOf([&] { wb->SaveAs(c.name); });
+    EXPECT_EQ(e.number, 1004);
+    EXPECT_NE(e.description.find(c.reason), std::string::npos) << e.description;
+  }
+  EXPECT_EQ(Listing(Dir()), (std::vector<std::string>{"folder.xlsx"}));
+}
+
+TEST_F(Fidelity, AFullDiskGivesOneLineAndNothingOnTheTerminal) {
+  Ref<Workbook> wb = app->Workbooks()->Add();
+  wb->ActiveSheet()->Range(Variant("A1"))->SetValue(1.0);
+  ::testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  testing::FailNextWriteAfter(100);
+  const Raised e = ErrorOf([&] { wb->SaveAs(At("full.xlsx")); });
+  testing::FailNextWriteAfter(-1);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(e.number, 1004);
+  EXPECT_NE(e.description.find("No space left on device"), std::string::npos) << e.description;
+  EXPECT_EQ(e.description.find('\n'), std::string::npos);
+  EXPECT_EQ(out + err, "");
+  EXPECT_TRUE(Listing(Dir()).empty());
+}
+
+TEST_F(Fidelity, TheGridIsTheHostVersions) {
+  // Version 11.0: formats alone beyond the grid are left out, and the user told; values there
+  // are refused.
+  Ref<Workbook> formats = Open("beyond_grid_formats.xlsx");
+  EXPECT_EQ(CDbl(Value(*formats, "A1")), 1);
+  EXPECT_NE(formats->openNotice.find("left out"), std::string::npos) << formats->openNotice;
+  EXPECT_NE(formats->openNotice.find("65536"), std::string::npos) << formats->openNotice;
+  EXPECT_EQ(formats->openNotice.find('\n'), std::string::npos);
+  const Raised refused = ErrorOf([&] { Open("beyond_grid_values.xlsx"); });
+  EXPECT_EQ(refused.number, 1004);
+  EXPECT_NE(refused.description.find("beyond row 65536"), std::string::npos) << refused.description;
+  formats->Close(false);
+
+  // From 12.0 on the grid is 1,048,576 rows by 16,384 columns.
+  app->SetVersion("12.0");
+  EXPECT_EQ(MaxRows, 1048576);
+  EXPECT_EQ(MaxColumns, 16384);
+  Ref<Workbook> values = Open("beyond_grid_values.xlsx");
+  EXPECT_EQ(CDbl(Value(*values, "A70000")), 5);
+  EXPECT_EQ(CDbl(Value(*values, "IW1")), 6);
+  EXPECT_TRUE(Open("beyond_grid_formats.xlsx")->openNotice.empty());
+  values->ActiveSheet()->Range(Variant("XFD1048576"))->SetValue(7.0);
+  Ref<Workbook> back = Again(values, "large.xlsx");
+  EXPECT_EQ(CDbl(Value(*back, "A70000")), 5);
+  EXPECT_EQ(CDbl(Value(*back, "IW1")), 6);
+  EXPECT_EQ(CDbl(Value(*back, "XFD1048576")), 7);
+  app->SetVersion("11.0");
+  EXPECT_EQ(MaxRows, 65536);
+}
+
+}  // namespace
+}  // namespace platform::host
