@@ -14,6 +14,7 @@ namespace addins {
 
 // Each add-in's attach function, defined beside its workbook text.
 void AttachChartivo(platform::host::Application& app, platform::host::Workbook& workbook);
+void AttachMassivon(platform::host::Application& app, platform::host::Workbook& workbook);
 
 namespace {
 
@@ -22,6 +23,7 @@ namespace pa = platform::automation;
 // To add an add-in: its folder with the workbook text and the code, one line here.
 constexpr Addin kAddins[] = {
     {"Chartivo.xla", "chartivo/Chartivo.xla.txt", AttachChartivo},
+    {"Massivon.xla", "massivon/Massivon.xla.txt", AttachMassivon},
 };
 
 bool SameName(std::string_view a, std::string_view b) {

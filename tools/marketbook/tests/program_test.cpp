@@ -498,3 +498,25 @@ TEST(ProgramText, DialogScripts) {
 }
 
 }  // namespace
+
+TEST_F(ProgramTest, MakesABatchQuotesProjectThroughTheAddin) {
+  const std::string source = MARKETBOOK_SOURCE_DIR;
+  const std::string saved = (folder_ / "project.xlsx").string();
+  const Outcome run = Steps({"--dialogs", source + "/samples/massivon.dialogs", "--steps", source + "/samples/massivon.steps",
+                             "-e", "saveas " + saved, "-e", "close", "-e", "open " + saved, "-e", "call m Successor",
+                             "-e", "print \"'Massivon Settings'!A1:A4\""});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("m.FetchivoSettingsAreOk = False"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("m.Successor = True\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Ticker\nDefaults\nIBM\nMSFT"), std::string::npos) << run.out;
+  const std::string log = ReadText(log_);
+  // Question 21 answered Yes from the script; the bad row reported by the check and by the run.
+  EXPECT_NE(log.find("Replace its ticker table with a new one? [Yes/No] -> Yes (from the script)"), std::string::npos)
+      << log;
+  const std::string message = "No destination sheet (DataLocation) is given for the ticker MSFT.";
+  const auto first = log.find(message);
+  ASSERT_NE(first, std::string::npos) << log;
+  const auto refresh = log.find("step: call m RefreshData");
+  ASSERT_NE(refresh, std::string::npos);
+  EXPECT_NE(log.find(message, refresh), std::string::npos) << log;
+}

@@ -1,0 +1,71 @@
+// Massivon.xla: its workbook from the shipped text, and its menu commands run through
+// Massivo.CMassivo, created by ProgID from the registered server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "addins/addins.h"
+#include "marketbook/built_servers.h"
+#include "platform/automation/convert.h"
+#include "platform/host/application.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/worksheet.h"
+#include "platform/system/paths.h"
+#include "platform/system/servers.h"
+#include "platform/ui/modal_driver.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/scripted_driver.h"
+
+namespace {
+
+namespace pa = platform::automation;
+namespace ph = platform::host;
+using pa::Variant;
+
+class MassivonTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* server : marketbook::kBuiltServers) platform::system::RegisterServer(server);
+    std::filesystem::create_directories(platform::system::DriveRoot('C'));
+    app_ = ph::Application::Create();
+    const addins::Addin* massivon = addins::FindAddin("massivon.xla");
+    ASSERT_NE(massivon, nullptr);
+    addin_ = addins::OpenAddinFromText(*app_, *massivon, std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + massivon->textFile);
+    book_ = app_->Workbooks()->Add();
+  }
+  void TearDown() override {
+    if (app_) app_->Quit();
+  }
+
+  platform::ui::ScriptedDriver script_;
+  platform::ui::ScopedModalDriver use_{script_};
+  pa::Ref<ph::Application> app_;
+  pa::Ref<ph::Workbook> addin_;
+  pa::Ref<ph::Workbook> book_;
+};
+
+TEST_F(MassivonTest, ParametersSheetHoldsTheTemplateAndLists) {
+  auto cell = [&](const char* address) { return pa::CStr(app_->Range(std::string("'[Massivon.xla]Parameters'!") + address)->Value()); };
+  EXPECT_EQ(cell("I1"), "Ticker");
+  EXPECT_EQ(cell("J1"), "StartDate");
+  EXPECT_EQ(cell("S1"), "Status");
+  EXPECT_EQ(cell("D3"), "FTB|FBT");
+  EXPECT_EQ(cell("D5"), "d|t|o|h|l|c|v|oi|a|ls|pc|ch|chp|bid|ask|di");
+  for (int n = 2; n <= 87; ++n) EXPECT_FALSE(cell(("E" + std::to_string(n)).c_str()).empty()) << n;
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(addin_->Path()) / "Settivo.ini"));
+}
+
+TEST_F(MassivonTest, MenuCommandsRunTheController) {
+  app_->Run("Massivon.xla!CreateNewDownloaderProject");
+  ASSERT_TRUE(book_->FindSheet("Massivon Settings"));
+  EXPECT_EQ(pa::CStr(app_->Range("'Massivon Settings'!A1")->Value()), "Ticker");
+  script_.Answer(platform::ui::vbOK);  // the table has no ticker rows
+  app_->Run("Massivon.xla!UpdateData");
+  ASSERT_EQ(script_.History().size(), 1u);
+  EXPECT_EQ(script_.History()[0].prompt, pa::CStr(app_->Range("'[Massivon.xla]Parameters'!E4")->Value()));
+  EXPECT_EQ(pa::CStr(app_->Range("'[Massivon.xla]Parameters'!H2")->Value()), "Update");
+}
+
+}  // namespace

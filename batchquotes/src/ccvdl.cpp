@@ -1,0 +1,170 @@
+// Ccvdl: the data-source lists made from a download manager's sources.
+#include "massivo/ccvdl.h"
+
+#include <functional>
+#include <string>
+
+#include "platform/automation/class_registry.h"
+#include "platform/automation/collection.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/dispatch.h"
+#include "platform/automation/error.h"
+#include "platform/automation/safearray.h"
+
+namespace massivo {
+
+namespace pa = platform::automation;
+using pa::Variant;
+
+namespace {
+
+// The price-data flags the lists test.
+constexpr std::int32_t kStocks = 1;
+constexpr std::int32_t kDividends = 32;
+constexpr std::int32_t kCommodities = 64;
+// cvdlParameterTypeList
+constexpr std::int32_t kListParameter = 3;
+
+[[noreturn]] void Fail(const char* member) {
+  pa::RaiseError(kCcvdlFailure, "Ccvdl component failure", std::string("Massivo.Ccvdl.") + member);
+}
+
+Variant Get(pa::Object& target, const char* member) {
+  return pa::CallByName(target, member, pa::MemberKind::PropertyGet);
+}
+
+pa::Object& ObjectIn(const Variant& value) {
+  if (!value.IsObject() || value.IsNothing()) pa::RaiseError(pa::errnum::ObjectNotSet);
+  return *value.AsObject();
+}
+
+// Each item of a collection, in its enumeration order.
+void ForEach(pa::Object& collection, const std::function<void(const Variant&)>& visit) {
+  const pa::ClassInfo* info = collection.GetClassInfo();
+  if (info && info->Find(pa::DispIdNewEnum, pa::MemberKind::Method)) {
+    std::vector<Variant> none;
+    const Variant items = pa::Invoke(collection, pa::DispIdNewEnum, pa::MemberKind::Method, none);
+    if (auto* list = items.IsObject() ? dynamic_cast<pa::Collection*>(items.AsObject()) : nullptr) {
+      for (const Variant& item : list->Items()) visit(item);
+      return;
+    }
+  }
+  if (auto* list = dynamic_cast<pa::Collection*>(&collection)) {
+    for (const Variant& item : list->Items()) visit(item);
+    return;
+  }
+  const std::int32_t count = pa::CLng(Get(collection, "Count"));
+  for (std::int32_t i = 1; i <= count; ++i) visit(pa::CallByName(collection, "Item", pa::MemberKind::Method, i));
+}
+
+struct Source {
+  Variant object;
+  std::string name;
+  std::string description;
+  std::int32_t flags = 0;
+};
+
+void ForEachSource(pa::Object& manager, const std::function<void(const Source&)>& visit) {
+  const Variant sources = Get(manager, "DataSources");
+  ForEach(ObjectIn(sources), [&](const Variant& item) {
+    pa::Object& source = ObjectIn(item);
+    Source s;
+    s.object = item;
+    s.flags = pa::CLng(Get(source, "PriceDataType"));
+    s.name = pa::CStr(Get(source, "Name"));
+    s.description = pa::CStr(Get(source, "Description"));
+    visit(s);
+  });
+}
+
+// The parameters of a new session of the source (never started).
+Variant SessionParameters(const Source& source, Variant& session) {
+  session = pa::CallByName(ObjectIn(source.object), "CreateSession", pa::MemberKind::Method);
+  return Get(ObjectIn(session), "Parameters");
+}
+
+bool HasAdjustment(const Variant& parameters) {
+  return pa::CBool(pa::CallByName(ObjectIn(parameters), "Exists", pa::MemberKind::Method, "ADJUST VALUES"));
+}
+
+}  // namespace
+
+Ccvdl::Ccvdl() {
+  try {
+    m_Manager = pa::CreateObject("cvdl.CManager");
+  } catch (const pa::Error&) {
+    pa::Err().Clear();
+    Fail("Class_Initialize");
+  }
+}
+
+Ccvdl::Ccvdl(pa::Ref<pa::Object> manager) : m_Manager(std::move(manager)) {}
+
+Ccvdl::~Ccvdl() = default;
+
+Variant Ccvdl::varDataSource() {
+  try {
+    Variant result;
+    std::int32_t n = 0;
+    pa::SafeArray table;
+    auto grow = [&] {
+      ++n;
+      if (n == 1) {
+        table = pa::SafeArray(pa::VarType::Variant, {pa::ArrayBound{1, 3}, pa::ArrayBound{1, 1}});
+      } else {
+        table.ReDimPreserve({pa::ArrayBound{1, 3}, pa::ArrayBound{1, n}});
+      }
+    };
+    ForEachSource(*m_Manager, [&](const Source& s) {
+      if ((s.flags & (kStocks | kCommodities)) == 0 || s.name == "DDE") return;
+      grow();
+      table.Set(1, n, Variant(s.name));
+      table.Set(2, n, Variant(s.description));
+      Variant session;
+      const Variant parameters = SessionParameters(s, session);
+      if (HasAdjustment(parameters)) {
+        table.Set(3, n, Variant("NO ADJUST VALUES"));
+        grow();
+        table.Set(1, n, Variant(s.name));
+        table.Set(2, n, Variant(s.description));
+        table.Set(3, n, Variant("ADJUST VALUES"));
+      } else {
+        table.Set(3, n, Variant(""));
+      }
+    });
+    if (n > 0) result = Variant(std::move(table));
+    return result;
+  } catch (const pa::Error&) {
+    pa::Err().Clear();
+    Fail("varDataSource");
+  }
+}
+
+Variant Ccvdl::strDataSource() {
+  try {
+    std::string text;
+    ForEachSource(*m_Manager, [&](const Source& s) {
+      if ((s.flags & (kStocks | kCommodities | kDividends)) == 0) return;
+      text += s.name + "|";
+      Variant session;
+      const Variant parameters = SessionParameters(s, session);
+      ForEach(ObjectIn(parameters), [&](const Variant& item) {
+        pa::Object& parameter = ObjectIn(item);
+        if (pa::CLng(Get(parameter, "ParameterType")) != kListParameter) return;
+        const Variant values = Get(parameter, "AvailableValues");
+        if (!values.IsArray()) return;
+        for (const Variant& value : values.Array().Elements()) text += s.name + "(" + pa::CStr(value) + ")|";
+      });
+      if (HasAdjustment(parameters)) text += s.name + "(NO ADJUST VALUES)|" + s.name + "(ADJUST VALUES)|";
+    });
+    // Nothing qualified: no last character to take away.
+    if (text.empty()) pa::RaiseError(pa::errnum::InvalidProcedureCall);
+    text.pop_back();
+    return Variant(std::move(text));
+  } catch (const pa::Error&) {
+    pa::Err().Clear();
+    Fail("strDataSource");
+  }
+}
+
+}  // namespace massivo
