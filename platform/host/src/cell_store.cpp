@@ -4,6 +4,115 @@
 
 namespace platform::host {
 
+Column::Column(const Column& o) {
+  for (const auto& [row, cell] : o.cells_) emplace_hint(cells_.end(), row, cell);
+}
+
+Column& Column::operator=(const Column& o) {
+  if (this != &o) {
+    Column copy(o);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+RowRun* Column::NewRun(std::size_t index, std::int32_t base) {
+  RowRun* run = nullptr;
+  if (!spare_.empty()) {
+    run = spare_.back();
+    spare_.pop_back();
+    *run = RowRun{};
+  } else {
+    run = &pool_.emplace_back();
+  }
+  run->base = base;
+  runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(index), run);
+  for (std::size_t i = index; i < runs_.size(); ++i) runs_[i]->index = i;
+  return run;
+}
+
+// Puts a newly stored cell into a run: the one before it or after it while that has room, a
+// new run between them otherwise; a full run the cell lands inside is split at the cell.
+void Column::Adopt(iterator it) {
+  const std::int32_t row = it->first;
+  RowRun* before = it != cells_.begin() ? std::prev(it)->first.run_ : nullptr;
+  const auto next = std::next(it);
+  RowRun* after = next != cells_.end() ? next->first.run_ : nullptr;
+  RowRun* run = nullptr;
+  if (before && before->count < kRun) run = before;
+  else if (after && after != before && after->count < kRun) run = after;
+  else if (before && before == after) {
+    // Inside a full run: the cells from here on form a run of their own, on the same base.
+    RowRun* tail = NewRun(before->index + 1, before->base);
+    for (auto i = next; i != cells_.end() && i->first.run_ == before; ++i) {
+      i->first.run_ = tail;
+      --before->count;
+      ++tail->count;
+    }
+    run = tail;
+  } else {
+    run = NewRun(before ? before->index + 1 : 0, row);
+  }
+  it->first.run_ = run;
+  it->first.offset_ = row - run->base;
+  ++run->count;
+}
+
+void Column::Release(RowRun* run) {
+  if (!run || --run->count > 0) return;
+  const std::size_t index = run->index;
+  runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(index));
+  for (std::size_t i = index; i < runs_.size(); ++i) runs_[i]->index = i;
+  spare_.push_back(run);
+}
+
+Column::iterator Column::emplace_hint(const_iterator hint, std::int32_t row, Cell cell) {
+  const std::size_t before = cells_.size();
+  auto it = cells_.emplace_hint(hint, row, std::move(cell));
+  if (cells_.size() != before) Adopt(it);
+  return it;
+}
+
+Cell& Column::operator[](std::int32_t row) {
+  auto it = cells_.lower_bound(row);
+  if (it != cells_.end() && it->first == row) return it->second;
+  return emplace_hint(it, row, Cell{})->second;
+}
+
+Column::iterator Column::erase(iterator it) {
+  RowRun* run = it->first.run_;
+  it = cells_.erase(it);
+  Release(run);
+  return it;
+}
+
+Column::iterator Column::erase(iterator first, iterator last) {
+  while (first != last) first = erase(first);
+  return last;
+}
+
+std::size_t Column::erase(std::int32_t row) {
+  const auto it = cells_.find(row);
+  if (it == cells_.end()) return 0;
+  erase(it);
+  return 1;
+}
+
+void Column::clear() noexcept {
+  cells_.clear();
+  runs_.clear();
+  pool_.clear();
+  spare_.clear();
+}
+
+void Column::ShiftFrom(std::int32_t row, std::int32_t by) {
+  auto it = cells_.lower_bound(row);
+  if (it == cells_.end() || by == 0) return;
+  RowRun* run = it->first.run_;
+  for (; it != cells_.end() && it->first.run_ == run; ++it) it->first.offset_ += by;
+  for (std::size_t i = run->index + 1; i < runs_.size(); ++i) runs_[i]->base += by;
+}
+
 const Cell* CellStore::Get(std::int32_t row, std::int32_t column) const {
   const Column& col = ColumnCells(column);
   const auto it = col.find(row);
@@ -90,6 +199,17 @@ std::size_t CellStore::Size() const noexcept {
   std::size_t n = 0;
   for (const Column& c : columns_) n += c.size();
   return n;
+}
+
+const std::vector<Formula*>& CellStore::Formulas() const {
+  if (formulas_.changes != FormulaSlot::Changes()) {
+    formulas_.list.clear();
+    for (const Column& col : columns_)
+      for (const auto& [row, cell] : col)
+        if (Formula* f = cell.formula.get()) formulas_.list.push_back(f);
+    formulas_.changes = FormulaSlot::Changes();
+  }
+  return formulas_.list;
 }
 
 std::int32_t CellStore::EndDown(std::int32_t row, std::int32_t column) const {

@@ -29,8 +29,8 @@ bool AnyContent(const CellStore::Column& col, std::int32_t from, std::int32_t to
 }
 
 // Moves the stored cells of a sheet as the shift says. Within a column the rows below the
-// shifted lines keep their order, so their keys change in place; between columns whole
-// columns change places, and a band of rows moves over node by node with a running hint.
+// shifted lines keep their order, so the column shifts their runs; between columns whole
+// columns change places, and a band of rows moves over cell by cell with a running hint.
 // A cell keeps its parsed formula either way.
 void ShiftCells(CellStore& store, const CellShift& s) {
   if (s.vertical) {
@@ -43,11 +43,11 @@ void ShiftCells(CellStore& store, const CellShift& s) {
       if (s.insert) {
         // Formats pushed off the sheet go; everything from `at` down moves by `count`.
         col.erase(col.lower_bound(MaxRows - s.count + 1), col.end());
-        for (auto it = col.lower_bound(s.at); it != col.end(); ++it) it->first.Shift(s.count);
+        col.ShiftFrom(s.at, s.count);
       } else {
         const std::int32_t last = s.at + s.count - 1;
-        auto it = col.erase(col.lower_bound(s.at), col.upper_bound(last));
-        for (; it != col.end(); ++it) it->first.Shift(-s.count);
+        col.erase(col.lower_bound(s.at), col.upper_bound(last));
+        col.ShiftFrom(s.at, -s.count);
       }
     }
     return;
@@ -66,8 +66,8 @@ void ShiftCells(CellStore& store, const CellShift& s) {
     CellStore::Column* dest = inside ? &store.ColumnCells(to) : nullptr;
     auto hint = dest ? dest->lower_bound(s.bandLo) : CellStore::Column::iterator{};
     for (auto it = src.lower_bound(s.bandLo); it != src.end() && it->first <= s.bandHi;) {
-      auto node = src.extract(it++);
-      if (dest) hint = std::next(dest->insert(hint, std::move(node)));
+      if (dest) hint = std::next(dest->emplace_hint(hint, it->first, std::move(it->second)));
+      it = src.erase(it);
     }
   };
   if (s.insert) {

@@ -27,17 +27,44 @@ namespace platform::host {
 
 using namespace platform::automation;
 
+namespace {
+// Starts above the count of a list never made (0).
+std::uint64_t formula_changes = 1;
+}  // namespace
+
+std::uint64_t FormulaSlot::Changes() noexcept { return formula_changes; }
+
 FormulaSlot::FormulaSlot() noexcept = default;
-FormulaSlot::FormulaSlot(const FormulaSlot& o) : p_(o.p_ ? std::make_unique<Formula>(*o.p_) : nullptr) {}
-FormulaSlot::FormulaSlot(FormulaSlot&& o) noexcept = default;
+FormulaSlot::FormulaSlot(const FormulaSlot& o) : p_(o.p_ ? std::make_unique<Formula>(*o.p_) : nullptr) {
+  if (p_) ++formula_changes;
+}
+FormulaSlot::FormulaSlot(FormulaSlot&& o) noexcept : p_(std::move(o.p_)) {
+  if (p_) ++formula_changes;
+}
 FormulaSlot& FormulaSlot::operator=(const FormulaSlot& o) {
-  if (this != &o) p_ = o.p_ ? std::make_unique<Formula>(*o.p_) : nullptr;
+  if (this != &o && (p_ || o.p_)) {
+    p_ = o.p_ ? std::make_unique<Formula>(*o.p_) : nullptr;
+    ++formula_changes;
+  }
   return *this;
 }
-FormulaSlot& FormulaSlot::operator=(FormulaSlot&& o) noexcept = default;
-FormulaSlot::~FormulaSlot() = default;
-FormulaSlot::FormulaSlot(std::unique_ptr<Formula> f) noexcept : p_(std::move(f)) {}
-void FormulaSlot::clear() noexcept { p_.reset(); }
+FormulaSlot& FormulaSlot::operator=(FormulaSlot&& o) noexcept {
+  if (this != &o && (p_ || o.p_)) {
+    p_ = std::move(o.p_);
+    ++formula_changes;
+  }
+  return *this;
+}
+FormulaSlot::~FormulaSlot() {
+  if (p_) ++formula_changes;
+}
+FormulaSlot::FormulaSlot(std::unique_ptr<Formula> f) noexcept : p_(std::move(f)) {
+  if (p_) ++formula_changes;
+}
+void FormulaSlot::clear() noexcept {
+  if (p_) ++formula_changes;
+  p_.reset();
+}
 
 namespace detail {
 namespace {
@@ -1421,12 +1448,10 @@ void ForEachSheet(Application* app, F f) {
       for (const auto& ws : wb->SheetList()) f(*wb, *ws);
 }
 
+// `f` may change a formula's references, never which formulas there are.
 template <class F>
 void ForEachFormula(Worksheet& ws, F f) {
-  CellStore& store = ws.Store();
-  for (std::int32_t c = 1; c <= MaxColumns; ++c)
-    for (auto& [row, cell] : store.ColumnCells(c))
-      if (Formula* fm = cell.formula.get()) f(*fm);
+  for (Formula* fm : ws.Store().Formulas()) f(*fm);
 }
 
 }  // namespace

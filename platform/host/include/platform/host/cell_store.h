@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,6 +36,10 @@ class FormulaSlot {
   void clear() noexcept;
   Formula* get() const noexcept { return p_.get(); }
 
+  // Counts every time a parsed formula is made, moved to another slot or dropped, so that a
+  // list of the formulas of a sheet can tell whether it still holds.
+  static std::uint64_t Changes() noexcept;
+
  private:
   std::unique_ptr<Formula> p_;
 };
@@ -47,18 +52,29 @@ struct Cell {
   bool HasContent() const noexcept { return !value.IsEmpty() || !formula.empty(); }
 };
 
-// The row of a stored cell, as the key of its column. A shift of rows moves every key below
-// the shifted lines by the same count, which keeps their order, so the keys are changed in
-// place (`Shift`) and no node is taken out or put back: an edit costs a walk over the cells
-// it moves.
+class Column;
+
+// The cells of a column are kept in order and grouped into runs of neighbouring cells, each
+// with a base row; a cell's row is its run's base plus its own offset. Shifting the rows below
+// a line changes the offsets of the one run that holds the line and the bases of the runs
+// after it, so an insert or delete of rows costs a few hundred cells and one step per run,
+// not a step per cell below.
+struct RowRun {
+  std::int32_t base = 0;
+  std::int32_t count = 0;   // cells in the run
+  std::size_t index = 0;    // its place among the column's runs
+};
+
+// The row of a stored cell, as the key of its column.
 class RowKey {
  public:
-  RowKey(std::int32_t row) noexcept : row_(row) {}  // NOLINT: rows convert both ways
-  operator std::int32_t() const noexcept { return row_; }
-  void Shift(std::int32_t by) const noexcept { row_ += by; }
+  RowKey(std::int32_t row) noexcept : offset_(row) {}  // NOLINT: rows convert both ways
+  operator std::int32_t() const noexcept { return run_ ? run_->base + offset_ : offset_; }
 
  private:
-  mutable std::int32_t row_;
+  friend class Column;
+  mutable RowRun* run_ = nullptr;
+  mutable std::int32_t offset_;
 };
 
 struct RowOrder {
@@ -66,9 +82,64 @@ struct RowOrder {
   bool operator()(std::int32_t a, std::int32_t b) const noexcept { return a < b; }
 };
 
+// A column's cells by row, read as an ordered map; cells are added and removed through it so
+// that their runs stay right. Cells keep their addresses while they are stored.
+class Column {
+ public:
+  using Map = std::map<RowKey, Cell, RowOrder>;
+  using iterator = Map::iterator;
+  using const_iterator = Map::const_iterator;
+
+  Column() = default;
+  Column(const Column& o);
+  Column& operator=(const Column& o);
+  Column(Column&&) noexcept = default;
+  Column& operator=(Column&&) noexcept = default;
+  ~Column() = default;
+
+  iterator begin() noexcept { return cells_.begin(); }
+  iterator end() noexcept { return cells_.end(); }
+  const_iterator begin() const noexcept { return cells_.begin(); }
+  const_iterator end() const noexcept { return cells_.end(); }
+  bool empty() const noexcept { return cells_.empty(); }
+  std::size_t size() const noexcept { return cells_.size(); }
+
+  iterator find(std::int32_t row) { return cells_.find(row); }
+  const_iterator find(std::int32_t row) const { return cells_.find(row); }
+  iterator lower_bound(std::int32_t row) { return cells_.lower_bound(row); }
+  const_iterator lower_bound(std::int32_t row) const { return cells_.lower_bound(row); }
+  iterator upper_bound(std::int32_t row) { return cells_.upper_bound(row); }
+  const_iterator upper_bound(std::int32_t row) const { return cells_.upper_bound(row); }
+
+  // The cell at `row`, made empty when it is not stored; `hint` as for std::map.
+  iterator emplace_hint(const_iterator hint, std::int32_t row, Cell cell);
+  Cell& operator[](std::int32_t row);
+  iterator erase(iterator it);
+  iterator erase(iterator first, iterator last);
+  std::size_t erase(std::int32_t row);
+  void clear() noexcept;
+
+  // Moves every cell from `row` down by `by` rows (up when negative); the caller keeps the
+  // order (the rows the cells move onto hold none).
+  void ShiftFrom(std::int32_t row, std::int32_t by);
+
+ private:
+  static constexpr std::int32_t kRun = 128;
+  void Adopt(iterator it);
+  void Release(RowRun* run);
+  RowRun* NewRun(std::size_t index, std::int32_t base);
+
+  Map cells_;
+  std::vector<RowRun*> runs_;   // in row order
+  // Where the runs live: side by side, so that a shift's pass over the bases of the runs
+  // reads memory in one sweep; a run that empties is used again.
+  std::deque<RowRun> pool_;
+  std::vector<RowRun*> spare_;
+};
+
 class CellStore {
  public:
-  using Column = std::map<RowKey, Cell, RowOrder>;
+  using Column = host::Column;
 
   const Cell* Get(std::int32_t row, std::int32_t column) const;
   Cell* Find(std::int32_t row, std::int32_t column);
@@ -107,6 +178,10 @@ class CellStore {
   std::optional<Rect> Extent() const;
   std::size_t Size() const noexcept;
 
+  // The parsed formulas of the sheet's cells, in no order. Found again by a walk over the
+  // cells only when a formula was made, moved or dropped anywhere since the last call.
+  const std::vector<Formula*>& Formulas() const;
+
   // Ctrl+arrow from a cell, with the host's rule: inside a block of filled cells, to its last
   // cell; otherwise to the next filled cell, or to the edge of the grid.
   std::int32_t EndDown(std::int32_t row, std::int32_t column) const;
@@ -118,6 +193,20 @@ class CellStore {
   std::vector<Column> columns_;
   std::vector<StyleId> columnStyles_;
   std::map<std::int32_t, StyleId> rowStyles_;
+
+  // A copied store finds its own formulas.
+  struct FormulaIndex {
+    std::vector<Formula*> list;
+    std::uint64_t changes = 0;
+    FormulaIndex() = default;
+    FormulaIndex(const FormulaIndex&) {}
+    FormulaIndex& operator=(const FormulaIndex&) {
+      changes = 0;
+      list.clear();
+      return *this;
+    }
+  };
+  mutable FormulaIndex formulas_;
 };
 
 }  // namespace platform::host

@@ -1,0 +1,122 @@
+#include "platform/host/cell_store.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "host_test_support.h"
+
+namespace platform::host {
+namespace {
+
+using namespace platform::automation;
+
+// The column read back as rows and values, beside a plain map that went through the same edits.
+std::map<std::int32_t, double> Contents(const Column& col) {
+  std::map<std::int32_t, double> out;
+  std::int32_t previous = 0;
+  for (const auto& [row, cell] : col) {
+    EXPECT_GT(static_cast<std::int32_t>(row), previous) << "rows out of order";
+    previous = row;
+    out[row] = cell.value.AsDouble();
+  }
+  return out;
+}
+
+// Random stores, erasures and shifts over a few thousand rows, with runs split, emptied and
+// made again; every cell keeps its row and its address, and a lookup finds each.
+TEST(Column, KeepsRowsThroughStoresErasuresAndShifts) {
+  std::mt19937 random(34);
+  for (const std::int32_t span : {50, 600, 5000}) {
+    Column col;
+    std::map<std::int32_t, double> model;
+    std::map<std::int32_t, const Cell*> where;
+    auto row_in = [&] { return std::uniform_int_distribution<std::int32_t>(1, span)(random); };
+    for (int step = 0; step < 3000; ++step) {
+      const int what = std::uniform_int_distribution<int>(0, 9)(random);
+      const std::int32_t row = row_in();
+      if (what < 6) {
+        const double v = step;
+        Cell& c = col[row];
+        c.value = Variant(v);
+        model[row] = v;
+        where[row] = &c;
+      } else if (what < 8) {
+        EXPECT_EQ(col.erase(row), model.erase(row));
+        where.erase(row);
+      } else {
+        // Rows `row`..`row + n - 1` go, or `n` rows come in at `row`.
+        const std::int32_t n = std::uniform_int_distribution<std::int32_t>(1, 40)(random);
+        const bool insert = what == 8;
+        std::map<std::int32_t, double> moved;
+        std::map<std::int32_t, const Cell*> movedAt;
+        for (const auto& [r, v] : model) {
+          if (!insert && r >= row && r < row + n) continue;
+          const std::int32_t to = r >= row ? r + (insert ? n : -n) : r;
+          moved[to] = v;
+          movedAt[to] = where[r];
+        }
+        if (!insert) col.erase(col.lower_bound(row), col.upper_bound(row + n - 1));
+        col.ShiftFrom(row, insert ? n : -n);
+        model = std::move(moved);
+        where = std::move(movedAt);
+      }
+      if (step % 499 == 0) {
+        ASSERT_EQ(Contents(col), model) << "span " << span << " step " << step;
+      }
+    }
+    ASSERT_EQ(Contents(col), model);
+    ASSERT_EQ(col.size(), model.size());
+    for (const auto& [r, cell] : where) {
+      const auto it = col.find(r);
+      ASSERT_NE(it, col.end()) << r;
+      EXPECT_EQ(&it->second, cell) << "cell at row " << r << " moved in memory";
+    }
+  }
+}
+
+TEST(Column, CopyIsItsOwnAndMoveKeepsRows) {
+  Column col;
+  for (std::int32_t r = 1; r <= 1000; ++r) col[r * 2].value = Variant(double(r));
+  Column copy(col);
+  col.ShiftFrom(1, 5);  // the copy does not move with it
+  EXPECT_EQ(copy.find(2)->second.value.AsDouble(), 1.0);
+  EXPECT_EQ(copy.find(2000)->second.value.AsDouble(), 1000.0);
+  EXPECT_EQ(col.find(7)->second.value.AsDouble(), 1.0);
+  Column moved(std::move(col));
+  moved.erase(moved.lower_bound(997), moved.upper_bound(999));  // rows 997 and 999 go
+  moved.ShiftFrom(1000, -3);
+  EXPECT_EQ(moved.find(995)->second.value.AsDouble(), 495.0);
+  EXPECT_EQ(moved.find(997), moved.end());
+  EXPECT_EQ(moved.find(998)->second.value.AsDouble(), 498.0);  // from row 1001
+  EXPECT_EQ(moved.size(), 998u);
+  copy = moved;
+  EXPECT_EQ(Contents(copy), Contents(moved));
+  copy.clear();
+  EXPECT_TRUE(copy.empty());
+  copy[3].value = Variant(1.0);
+  EXPECT_EQ(copy.begin()->first, 3);
+}
+
+// The formulas of a sheet are listed again after any formula is made, moved or dropped.
+TEST(CellStore, FormulasFollowEveryChange) {
+  testing::Book b("[Data]\nA1 = 1\n");
+  CellStore& store = b.Sheet("Data")->Store();
+  EXPECT_TRUE(store.Formulas().empty());
+  b.R("B1")->SetFormula("=A1+1");
+  b.R("B2")->SetFormula("=A1+2");
+  EXPECT_EQ(store.Formulas().size(), 2u);
+  b.R("B1")->Copy(b.R("C5"));  // =B5+1
+  EXPECT_EQ(store.Formulas().size(), 3u);
+  b.R("B2")->ClearContents();
+  b.R("B3")->SetFormula("=A1*2");
+  EXPECT_EQ(store.Formulas().size(), 3u);
+  b.R("1:1")->Delete();
+  EXPECT_EQ(store.Formulas().size(), 2u);
+  EXPECT_EQ(b.R("C4")->Formula().AsString(), "=B4+1");
+  EXPECT_EQ(b.R("B2")->Formula().AsString(), "=#REF!*2");
+}
+
+}  // namespace
+}  // namespace platform::host
