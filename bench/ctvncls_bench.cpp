@@ -36,10 +36,7 @@ void LoadEngine() {
   // The registry lives in the state folder: a fresh one under /tmp, so the user's stays as it is.
   std::string folder = "/tmp/ctvncls-bench-XXXXXX";
   if (mkdtemp(folder.data())) setenv("MARKETBOOK_HOME", folder.c_str(), 1);
-  for (const char* path : marketbook::kBuiltServers) {
-    const std::string p = path;
-    if (p.ends_with("/Ctvnet6.so")) platform::system::RegisterServer(p);
-  }
+  platform::system::RegisterServer(marketbook::BuiltServer("Ctvnet6"));
 }
 
 // Values in 0..1, already within the scaled range.

@@ -48,8 +48,7 @@ struct Project {
   Project(std::int32_t rows, const char* source) {
     home = std::make_unique<BenchHome>();
     std::filesystem::create_directories(platform::system::DriveRoot('C'));
-    for (const char* server : marketbook::kBuiltServers)
-      if (std::string_view(server).ends_with("/CVDL33.so")) platform::system::RegisterServer(server);
+    platform::system::RegisterServer(marketbook::BuiltServer("CVDL33"));
     app = ph::Application::Create();
     const addins::Addin* massivon = addins::FindAddin("Massivon.xla");
     auto addin = addins::OpenAddinFromText(*app, *massivon, std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + massivon->textFile);

@@ -40,11 +40,7 @@ namespace pu = platform::ui;
 // The servers whose classes the library creates.
 inline void RegisterNeededServers() {
   static const bool registered = [] {
-    for (const char* server : marketbook::kBuiltServers) {
-      const std::string path = server;
-      for (const char* needed : {"/CVDL33.so", "/Qvor21.so", "/qvorAU.so"})
-        if (path.size() > std::string_view(needed).size() && path.ends_with(needed)) platform::system::RegisterServer(path);
-    }
+    for (const char* needed : {"CVDL33", "Qvor21", "qvorAU"}) platform::system::RegisterServer(marketbook::BuiltServer(needed));
     return true;
   }();
   (void)registered;

@@ -23,14 +23,6 @@ namespace pa = platform::automation;
 using pa::SafeArray;
 using pa::Variant;
 
-std::string BuiltServer(std::string_view name) {
-  for (const char* path : marketbook::kBuiltServers) {
-    const std::string p = path;
-    if (p.size() > name.size() + 3 && p.substr(p.size() - name.size() - 3) == std::string(name) + ".so") return p;
-  }
-  return {};
-}
-
 std::int32_t ErrorOf(const std::function<void()>& f) {
   try {
     f();
@@ -71,7 +63,7 @@ std::vector<std::int32_t> OutputsOf(const Classifier3& c) {
 class Classifier3Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::system::RegisterServer(BuiltServer("Ctvnet6"));
+    platform::system::RegisterServer(marketbook::BuiltServer("Ctvnet6"));
     pa::Err().Clear();
   }
   platform::ui::ScriptedDriver script_;

@@ -110,6 +110,25 @@ double ParseGoogleDate(std::string_view text) {
   return rt::DateSerial(year, month, day);
 }
 
+// Reads each line after the header into a row with `read`: a line it refuses, or whose reading
+// raises a run-time error, is left out; blank lines are skipped.
+template <class Rows, class Read>
+void ReadRowLines(const std::vector<std::string_view>& lines, Rows& out, Read read) {
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    if (IsBlankLine(line)) continue;
+    typename decltype(out.Rows)::value_type row{};
+    bool done = false;
+    try {
+      done = read(line, row);
+    } catch (const pa::Error&) {
+      done = false;
+    }
+    if (done) out.Rows.push_back(row);
+    else out.LeftOut.Add(line);
+  }
+}
+
 GoogleRows ReadGoogleRows(const std::vector<std::string_view>& lines) {
   GoogleRows out;
   std::vector<std::string_view> fields;
@@ -121,32 +140,20 @@ GoogleRows ReadGoogleRows(const std::vector<std::string_view>& lines) {
   for (const std::size_t c : *columns) needed = std::max(needed, c + 1);
   const std::string separator = DecimalSeparator();
   std::string date_text;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
-    if (IsBlankLine(line)) continue;
+  ReadRowLines(lines, out, [&](std::string_view line, GoogleRow& row) {
     SplitCommasAndTabs(line, fields);
-    GoogleRow row;
-    bool read = fields.size() >= needed;
-    try {
-      if (read) {
-        // Every "." of the line stands for the decimal separator, the date's too.
-        date_text.assign(fields[(*columns)[0]]);
-        if (separator != ".") date_text = ReplaceAll(date_text, ".", separator);
-        row.Date = ParseGoogleDate(date_text);
-        for (std::size_t c = 0; c < 4 && read; ++c) read = ReadPointNumber(fields[(*columns)[c + 1]], row.Prices[c]);
-        double volume = 0;
-        read = read && ReadPointNumber(fields[(*columns)[5]], volume);
-        if (read) row.Volume = pa::RoundToLong(volume);
-      }
-    } catch (const pa::Error&) {
-      read = false;
-    }
-    if (read) {
-      out.Rows.push_back(row);
-    } else {
-      out.LeftOut.Add(line);
-    }
-  }
+    if (fields.size() < needed) return false;
+    // Every "." of the line stands for the decimal separator, the date's too.
+    date_text.assign(fields[(*columns)[0]]);
+    if (separator != ".") date_text = ReplaceAll(date_text, ".", separator);
+    row.Date = ParseGoogleDate(date_text);
+    for (std::size_t c = 0; c < 4; ++c)
+      if (!ReadPointNumber(fields[(*columns)[c + 1]], row.Prices[c])) return false;
+    double volume = 0;
+    if (!ReadPointNumber(fields[(*columns)[5]], volume)) return false;
+    row.Volume = pa::RoundToLong(volume);
+    return true;
+  });
   return out;
 }
 
@@ -156,28 +163,15 @@ PifinRows ReadPifinRows(const std::vector<std::string_view>& lines, std::size_t 
   const auto part = [](std::string_view text, std::size_t start, std::size_t length) {
     return start - 1 >= text.size() ? std::string_view() : text.substr(start - 1, length);
   };
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
-    if (IsBlankLine(line)) continue;
+  ReadRowLines(lines, out, [&](std::string_view line, PifinRow& row) {
     SplitFields(line, '\t', fields);
-    PifinRow row{};
-    bool read = columns >= row.size() && fields.size() >= columns;
-    try {
-      if (read) {
-        const std::string_view date = fields[0];
-        row[0] = rt::DateSerial(WholeNumber(part(date, 1, 4)), WholeNumber(part(date, 6, 2)),
-                                WholeNumber(part(date, 9, 2)));
-        for (std::size_t c = 1; c < row.size() && read; ++c) read = ReadPointNumber(fields[c], row[c]);
-      }
-    } catch (const pa::Error&) {
-      read = false;
-    }
-    if (read) {
-      out.Rows.push_back(row);
-    } else {
-      out.LeftOut.Add(line);
-    }
-  }
+    if (columns < row.size() || fields.size() < columns) return false;
+    const std::string_view date = fields[0];
+    row[0] = rt::DateSerial(WholeNumber(part(date, 1, 4)), WholeNumber(part(date, 6, 2)), WholeNumber(part(date, 9, 2)));
+    for (std::size_t c = 1; c < row.size(); ++c)
+      if (!ReadPointNumber(fields[c], row[c])) return false;
+    return true;
+  });
   return out;
 }
 

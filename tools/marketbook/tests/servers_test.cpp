@@ -38,12 +38,9 @@ using pa::MemberKind;
 using pa::Variant;
 
 std::string BuiltServer(std::string_view name) {
-  for (const char* path : marketbook::kBuiltServers) {
-    const std::string p = path;
-    if (p.size() > name.size() + 3 && p.substr(p.size() - name.size() - 3) == std::string(name) + ".so") return p;
-  }
-  ADD_FAILURE() << "no built server " << name;
-  return {};
+  std::string path = marketbook::BuiltServer(name);
+  if (path.empty()) ADD_FAILURE() << "no built server " << name;
+  return path;
 }
 
 std::string ReadDefault(const std::string& key) {
