@@ -6,6 +6,7 @@
 #include "platform/ui/errors.h"
 #include "platform/ui/form.h"
 #include "platform/ui/msgbox.h"
+#include "platform/ui/screen.h"
 #include "ui_test_support.h"
 
 namespace platform::ui {
@@ -355,3 +356,17 @@ TEST_F(FormTest, ScopedDriversNest) {
 
 }  // namespace
 }  // namespace platform::ui
+
+TEST(ScreenTest, SizeAndPointerKeepWhatIsSetAndRefuseWhatNoScreenHas) {
+  platform::ui::Screen screen;
+  EXPECT_EQ(screen.Width(), 15360.0f);
+  EXPECT_EQ(screen.Height(), 11520.0f);
+  screen.SetSize(9000, 6000);
+  EXPECT_EQ(screen.Width(), 9000.0f);
+  screen.MousePointer(platform::ui::vbHourglass);
+  EXPECT_EQ(screen.MousePointer(), 11);
+  for (int bad : {-1, 16, 98}) EXPECT_THROW(screen.MousePointer(bad), platform::automation::Error);
+  EXPECT_THROW(screen.SetSize(0, 100), platform::automation::Error);
+  EXPECT_EQ(screen.MousePointer(), 11);
+  EXPECT_EQ(&platform::ui::TheScreen(), &platform::ui::TheScreen());
+}
