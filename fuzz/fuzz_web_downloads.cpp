@@ -101,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int which = input.Byte() % 5;
   const std::string reply(input.Rest());
   Server().SetReply(RawReply{{reply}});
+  Server().ClearRequests();  // only the requests of this input are kept
   const Outcome first = Run(which);
   const Outcome second = Run(which);
   FUZZ_CHECK(first == second, "the same reply gave another result", "reply", reply, "first error", first.error_text,

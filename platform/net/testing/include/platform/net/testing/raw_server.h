@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -72,19 +73,28 @@ class RawServer {
   }
 
  private:
+  // A wait or transfer a signal cut short (a fuzzer's or profiler's timer lands on any thread)
+  // is taken up again: it is no reason to stop serving.
+  template <class Call>
+  static auto Retried(Call call) {
+    auto result = call();
+    while (result < 0 && errno == EINTR) result = call();
+    return result;
+  }
   // Waits for `fd` to be readable; false when the server stops first or the time is up.
   bool WaitReadable(int fd, int timeout_ms) const {
     pollfd p[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-    return ::poll(p, 2, timeout_ms) > 0 && !(p[1].revents & POLLIN) && (p[0].revents != 0);
+    return Retried([&] { return ::poll(p, 2, timeout_ms); }) > 0 && !(p[1].revents & POLLIN) &&
+           (p[0].revents != 0);
   }
   bool Stopping() const {
     pollfd p{stop_[0], POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0;
+    return Retried([&] { return ::poll(&p, 1, 0); }) > 0;
   }
 
   void Run() {
     while (WaitReadable(listener_, -1)) {
-      const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      const int client = Retried([this] { return ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC); });
       if (client < 0) continue;
       Serve(client);
       ::close(client);
@@ -95,7 +105,7 @@ class RawServer {
     std::string request;
     char buffer[4096];
     while (request.find("\r\n\r\n") == std::string::npos && WaitReadable(client, -1)) {
-      const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+      const ssize_t n = Retried([&] { return ::recv(client, buffer, sizeof buffer, 0); });
       if (n <= 0) break;
       request.append(buffer, static_cast<std::size_t>(n));
     }
@@ -108,19 +118,19 @@ class RawServer {
     for (const std::string& piece : reply.pieces) {
       if (reply.pause_ms > 0) {
         pollfd p{stop_[0], POLLIN, 0};
-        if (::poll(&p, 1, reply.pause_ms) > 0) return;
+        if (Retried([&] { return ::poll(&p, 1, reply.pause_ms); }) > 0) return;
       }
       if (Stopping()) return;
       std::size_t sent = 0;
       while (sent < piece.size()) {
-        const ssize_t n = ::send(client, piece.data() + sent, piece.size() - sent, MSG_NOSIGNAL);
+        const ssize_t n = Retried([&] { return ::send(client, piece.data() + sent, piece.size() - sent, MSG_NOSIGNAL); });
         if (n <= 0) return;
         sent += static_cast<std::size_t>(n);
       }
     }
     // Hold: until the client hangs up (a read of 0 or an error) or the server stops.
     while (reply.hold_open && WaitReadable(client, -1)) {
-      if (::recv(client, buffer, sizeof buffer, 0) <= 0) break;
+      if (Retried([&] { return ::recv(client, buffer, sizeof buffer, 0); }) <= 0) break;
     }
   }
 
