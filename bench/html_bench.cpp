@@ -64,27 +64,46 @@ void BM_DocumentParseAndRead(benchmark::State& state) {
 BENCHMARK(BM_DocumentParseAndRead)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // Pages of 1 MB in the shapes a hostile or broken server could send; each should parse (or be
-// refused) well under a second. 0: nested as deep as is taken (250 levels of tables in cells
-// and divs) and then filled with paragraphs and inline elements at that depth; 1: nested
-// 100,000 levels deep (refused); 2: one element with 100,000 children; 3: flat text with
-// entities; 4: 100,000 unclosed cells in one row; 5: the filler of 0 alone, not nested.
+// refused) well under a second. 0: 1 MB of paragraphs and inline elements in 83 nested tables
+// (refused: the parser's scans); 1: nested 100,000 levels deep (refused); 2: one element with
+// 100,000 children; 3: flat text with entities; 4: 100,000 unclosed cells in one row; 5: the
+// filler of 0 alone, not nested; 6: 1,990 levels deep, then text (taken); 7: formatting
+// elements with their own attributes, each closed by a paragraph and all reopened at every
+// text (refused); 8: 1,000 levels, then end tags the parser looks for through all of them
+// (refused); 9: the filler of 0 under 110 levels (taken).
 std::string ShapedPage(int shape) {
   constexpr std::size_t kSize = 1 << 20;
   std::string page;
   auto fill = [&](const std::string& piece) {
     while (page.size() + piece.size() <= kSize) page += piece;
   };
+  const std::string filler = "<p>text <b>bold</b> <i>x</i> <a href=\"#\">link</a>";
   switch (shape) {
     case 0:
       for (int i = 0; i < 83; ++i) page += "<table><tr><td>";
       for (int i = 0; i < 250 - 83 * 3; ++i) page += "<div>";
-      fill("<p>text <b>bold</b> <i>x</i> <a href=\"#\">link</a>");
+      fill(filler);
       break;
     case 1: fill("<div>"); break;
     case 2: page = "<ul>"; fill("<li>item</li>"); break;
     case 3: fill("plain text &amp; more &lt;text&gt; "); break;
-    case 5: fill("<p>text <b>bold</b> <i>x</i> <a href=\"#\">link</a>"); break;
     case 4: page = "<table><tr>"; fill("<td>cell"); break;
+    case 5: fill(filler); break;
+    case 6:
+      for (int i = 0; i < 1990; ++i) page += "<div>";
+      fill("plain text &amp; more ");
+      break;
+    case 7:
+      for (int i = 0; page.size() < kSize - 32; ++i) page += "<b id=" + std::to_string(i) + "><p>x";
+      break;
+    case 8:
+      for (int i = 0; i < 1000; ++i) page += "<div>";
+      fill("x</h1>");
+      break;
+    case 9:
+      for (int i = 0; i < 110; ++i) page += "<div>";
+      fill(filler);
+      break;
   }
   return page;
 }
@@ -94,9 +113,10 @@ void BM_ShapedPage(benchmark::State& state) {
   for (auto _ : state) {
     const platform::html::Document document(page);
     benchmark::DoNotOptimize(document.All().Length());
+    state.counters["refused"] = document.Refused() ? 1 : 0;
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
-BENCHMARK(BM_ShapedPage)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShapedPage)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 
 }  // namespace

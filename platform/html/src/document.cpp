@@ -233,7 +233,8 @@ Collection Collection::Tags(std::string_view name) const {
 
 Document::Document(std::string_view text) {
   auto tree = std::make_shared<detail::Tree>();
-  refused_ = detail::NestingDepth(text, kMaxDepth) > kMaxDepth;
+  const detail::PageCost cost = detail::MeasurePage(text, kMaxDepth, kMaxWork);
+  refused_ = cost.depth > kMaxDepth || cost.work > kMaxWork;
   if (!refused_) tree->text.assign(text);
   GumboOptions options = kGumboDefaultOptions;
   options.allocator = &detail::Arena::AllocateFor;

@@ -1,12 +1,21 @@
-// The nesting depth of a page's elements as the parser would build them, found before parsing.
+// What a page will cost the parser, found in one cheap pass before parsing: how deep its
+// elements nest and how much work the parser's scans of its open elements and of its list of
+// formatting elements will take.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace platform::html::detail {
 
-// The deepest nesting of elements in `text`; the pass stops as soon as it passes `stop_after`.
-std::size_t NestingDepth(std::string_view text, std::size_t stop_after);
+struct PageCost {
+  std::size_t depth = 0;   // the deepest nesting of elements
+  std::uint64_t work = 0;  // open elements scanned, summed over the page's tags
+};
+
+// The cost of parsing `text`; the pass stops as soon as the depth passes `max_depth` or the work
+// passes `max_work` (the result then passes that limit).
+PageCost MeasurePage(std::string_view text, std::size_t max_depth, std::uint64_t max_work);
 
 }  // namespace platform::html::detail

@@ -152,11 +152,11 @@ TEST(HtmlDocument, HandlesOutliveTheDocument) {
 // A deeply nested page is parsed, listed, read and released without recursion.
 TEST(HtmlDocument, DeepNestingIsHandled) {
   std::string page = "<table><tr><td>";
-  for (int i = 0; i < 250; ++i) page += "<div>";
+  for (int i = 0; i < 1900; ++i) page += "<div>";
   page += "deep";
   const Document document(page);
   EXPECT_FALSE(document.Refused());
-  EXPECT_EQ(document.All().Tags("div").Length(), 250u);
+  EXPECT_EQ(document.All().Tags("div").Length(), 1900u);
   EXPECT_EQ(CellTexts(page), (Texts{"deep"}));
 }
 
@@ -166,31 +166,50 @@ std::string Repeat(const std::string& piece, int times) {
   return out;
 }
 
-// A page nested deeper than kMaxDepth is refused before the parser sees it, however the depth
+std::string Numbered(const std::string& before, const std::string& after, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += before + std::to_string(i) + after;
+  return out;
+}
+
+// A page nested deeper than kMaxDepth, or whose tags would make the parser scan more than
+// kMaxWork open elements, is refused before the parser sees it, however the depth or the work
 // is made; pages that are only sloppy (unclosed cells, items, paragraphs and inline elements,
-// end tags out of place, many self-closed SVG shapes) are not, however long.
-TEST(HtmlDocument, PagesNestedTooDeepAreRefused) {
+// end tags out of place, formatting elements around blocks, many self-closed SVG shapes) are
+// not, however long.
+TEST(HtmlDocument, PagesTooDeepOrTooCostlyAreRefused) {
   const struct {
     const char* what;
     std::string page;
     bool refused;
   } cases[] = {
-      {"divs", Repeat("<div>", 257), true},
-      {"divs written self-closed", Repeat("<div/>", 257), true},
-      {"tables in cells", "<table><tr><td>" + Repeat("<table><tr><td>x", 86), true},
-      {"end tags the parser ignores", "<div>" + Repeat("<table><tr><td></div>", 86), true},
-      {"items in sections", Repeat("<li><section>", 129), true},
-      {"paragraphs in divs", Repeat("<p><div>", 257), true},
-      {"SVG left for HTML", Repeat("<svg><g/><div/>", 257), true},
-      {"HTML in foreignObject", "<svg><foreignObject>" + Repeat("<div/>", 257), true},
-      {"tags in any case", Repeat("<DiV class=\"a>b\">", 257), true},
-      {"just deep enough", Repeat("<div>", 250) + "x", false},
+      {"divs", Repeat("<div>", 2001), true},
+      {"divs written self-closed", Repeat("<div/>", 2001), true},
+      {"tables in cells", "<table><tr><td>" + Repeat("<table><tr><td>x", 500), true},
+      {"end tags the parser ignores", "<div>" + Repeat("<table><tr><td></div>", 500), true},
+      {"items in sections", Repeat("<li><section>", 1001), true},
+      {"paragraphs in divs", Repeat("<p><div>", 2001), true},
+      {"SVG left for HTML", Repeat("<svg><g/><div/>", 2001), true},
+      {"HTML in foreignObject", "<svg><foreignObject>" + Repeat("<div/>", 2001), true},
+      {"tags in any case", Repeat("<DiV class=\"a>b\">", 2001), true},
+      {"formatting elements reopened after each paragraph", Numbered("<p><b id=", "></p>x", 2001), true},
+      {"blocks in formatting elements", Repeat("<b><div></b>", 2001), true},
+      {"inline end tags past a block", Repeat("<span><div></span>", 1001), true},
+      {"item end tags past a list", Repeat("<li><ul></li>", 1001), true},
+      {"heading end tags past a block", Repeat("<h1><div><h2></h1>", 1001), true},
+      {"form end tags inside a block", Repeat("<form><div></form>", 1001), true},
+      {"cells outside any table", Repeat("<td><font>x", 2001), true},
+      {"end tags scanning 1,000 levels", Repeat("<div>", 1000) + Repeat("x</h1>", 100000), true},
+      {"formatting elements all reopened at each text (14 KB)", Numbered("<b id=", "><p>x", 1000), true},
+      {"just deep enough", Repeat("<div>", 1990) + "x", false},
       {"closed divs", Repeat("<div>x</div>", 20000), false},
       {"unclosed cells and rows", "<table>" + Repeat("<tr><td>a<td><font>b", 5000) + "</table>", false},
       {"tables left with a cell open", Repeat("<table><tr><td>a</table>", 5000), false},
       {"unclosed items", "<ul>" + Repeat("<li><span>a", 5000) + "</ul>", false},
       {"unclosed paragraphs", Repeat("<p>a<b>b</b>", 5000), false},
       {"inline elements closed by their block", Repeat("<div><a>x</div>", 5000), false},
+      {"formatting elements around blocks", Repeat("<font><div></font></div>", 5000), false},
+      {"unclosed fonts in paragraphs", Repeat("<p><font size=2>a", 5000), false},
       {"options", "<select>" + Repeat("<option>a", 5000) + "</select>", false},
       {"SVG shapes", "<svg>" + Repeat("<path d='M0 0'/>", 5000) + "</svg>", false},
       {"tags in comments and scripts", "<!--" + Repeat("<div>", 5000) + "--><script>" + Repeat("<div>", 5000) +

@@ -11,11 +11,14 @@
 //
 // Nothing here recurses on the page's depth, and listing, reading text and releasing the tree
 // take time linear in its size, whatever its shape: pages come from anywhere. The parser's own
-// scope checks scan its open elements, so its time grows with size times depth: a page nested
-// deeper than any real one (kMaxDepth) is refused before it is parsed.
+// scope checks scan its open elements, and its list of formatting elements is scanned and
+// reopened at many tags, so its time grows with size times depth: a page nested deeper than any
+// real one (kMaxDepth), or whose tags would make the parser scan more than kMaxWork elements in
+// all, is refused before it is parsed.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,12 +81,17 @@ class Document {
  public:
   // Parses `text` (UTF-8; invalid bytes read as U+FFFD). Any text gives a document: a page
   // that is no HTML at all still has its HTML, HEAD and BODY elements.
-  // A page nested more than kMaxDepth elements deep is not parsed: the document is that of an
-  // empty text (HTML, HEAD and BODY alone) and Refused() tells so.
+  // A page nested more than kMaxDepth elements deep, or costing the parser more than kMaxWork,
+  // is not parsed: the document is that of an empty text (HTML, HEAD and BODY alone) and
+  // Refused() tells so.
   explicit Document(std::string_view text);
 
   // Real pages nest a few dozen levels; browsers stop nesting at 512.
-  static constexpr std::size_t kMaxDepth = 256;
+  static constexpr std::size_t kMaxDepth = 2000;
+  // Open elements the parser scans, summed over the page's tags (an element it reopens counts
+  // as 64). A real page of 1 MB (60,000 tags a few dozen levels deep) needs a few million; the
+  // scans of a page at the limit take the parser about a tenth of a second.
+  static constexpr std::uint64_t kMaxWork = 50'000'000;
   bool Refused() const noexcept { return refused_; }
 
   // Every element of the document in document order (HTML first), tables nested in tables
