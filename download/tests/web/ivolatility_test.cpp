@@ -349,7 +349,7 @@ TEST_F(IVolatilityTest, MissingTablesAreRecordedAndTheRestDelivered) {
 // parse error as for a page without its tables.
 TEST_F(IVolatilityTest, APageNestedTooDeepIsAParseError) {
   std::string deep;
-  for (int i = 0; i < 257; ++i) deep += "<div>";
+  for (int i = 0; i < 2001; ++i) deep += "<div>";  // one level more than pages may nest
   const Ref<CSession> session = RunPage(deep + FullPage());
   ASSERT_TRUE(session->Data());
   EXPECT_EQ(session->Data()->Values()->Count(), 0);
