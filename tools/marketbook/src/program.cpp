@@ -357,12 +357,20 @@ class Session {
     } else if (verb == "print") {
       need(1, 1, "print RANGE");
       Print(w[1].text);
-    } else if (verb == "save") {
-      need(0, 1, "save [WORKBOOK]");
-      Save(Book(n ? w[1].text : ""), "");
-    } else if (verb == "saveas") {
-      need(1, 2, "saveas FILE [WORKBOOK]");
-      Save(Book(n > 1 ? w[2].text : ""), w[1].text);
+    } else if (verb == "save" || verb == "saveas") {
+      // `--lossy` (first after the verb) lets a save that drops something write over the
+      // file the workbook came from.
+      std::vector<Word> rest(w.begin(), w.end());
+      const bool lossy = rest.size() > 1 && rest[1].text == "--lossy";
+      if (lossy) rest.erase(rest.begin() + 1);
+      const std::size_t m = rest.size() - 1;
+      if (verb == "save") {
+        if (m > 1) throw UsageError("usage: save [--lossy] [WORKBOOK]");
+        Save(Book(m ? rest[1].text : ""), "", lossy);
+      } else {
+        if (m < 1 || m > 2) throw UsageError("usage: saveas [--lossy] FILE [WORKBOOK]");
+        Save(Book(m > 1 ? rest[2].text : ""), rest[1].text, lossy);
+      }
     } else if (verb == "close") {
       need(0, 1, "close [WORKBOOK]");
       auto wb = Book(n ? w[1].text : "");
@@ -720,8 +728,17 @@ class Session {
     return wb;
   }
 
-  void Save(const Ref<ph::Workbook>& wb, const std::string& file) {
+  void Save(const Ref<ph::Workbook>& wb, const std::string& file, bool lossy) {
     const std::string target = file.empty() ? wb->FullName() : file;
+    // What the file would lack is said before it is written; over the file the workbook came
+    // from, only when asked for.
+    const std::string losses = ph::SaveLosses(*wb, target);
+    if (!losses.empty()) {
+      if (!lossy && ph::IsSourceFile(*wb, target))
+        throw std::runtime_error("not saved: saving over " + wb->Name() + " " + losses +
+                                 "; save --lossy saves anyway, saveas saves another file");
+      console_.Result(wb->Name() + ": the save " + losses);
+    }
     if (options_.dryRun) {
       console_.Result("dry run: " + wb->Name() + " not saved (would be " + target + ")");
       return;
@@ -940,8 +957,12 @@ Steps (ranges as the host reads them: A1:B5, Sheet1!A1, '[Book.xlsx]Sheet 1'!A1)
                             DDE values come in meanwhile)
   calculate                 recalculate: evaluate every formula, tell how many give errors
   print RANGE               print the cells as the sheet shows them
-  save [WORKBOOK]           save the active (or the named) workbook
-  saveas FILE [WORKBOOK]    save it as FILE (.xlsx); the folder must exist
+  save [--lossy] [WORKBOOK] save the active (or the named) workbook; a save that would drop
+                            something the file held (a pivot table ...) says so on one line,
+                            and over the file the workbook came from it is refused unless
+                            --lossy is given
+  saveas [--lossy] FILE [WORKBOOK]
+                            save it as FILE (.xlsx, .xlsm); the folder must exist
   close [WORKBOOK]          close it without saving
 
 Arguments: 12 is a Long, 1.5 a Double (always with a point), true/false Booleans, empty,

@@ -419,12 +419,14 @@ double Corner(const platform::xml::Node& marker, bool columns, const Worksheet& 
   return ws.RowTop(static_cast<std::int32_t>(std::clamp<long>(index + 1, 1, MaxRows))) + std::max(0.0, offset);
 }
 
-void ReadDrawing(PackageReader& pkg, Worksheet& ws, const std::string& drawing) {
+void ReadDrawing(PackageReader& pkg, Worksheet& ws, const std::string& drawing, std::set<std::pair<std::string, std::size_t>>* read) {
   const auto text = pkg.Read(drawing);
   platform::xml::Document doc;
   if (!text || !doc.LoadText(*text) || !doc.DocumentElement()) return;
   const auto rels = Relations(pkg, drawing);
+  std::size_t index = 0;
   for (const auto& anchor : Elements(doc.DocumentElement())) {
+    const std::size_t at = index++;
     const std::string kind = Local(anchor.Name());
     if (kind != "twoCellAnchor" && kind != "oneCellAnchor" && kind != "absoluteAnchor") continue;
     const auto frame = Element(anchor, "graphicFrame");
@@ -436,6 +438,7 @@ void ReadDrawing(PackageReader& pkg, Worksheet& ws, const std::string& drawing) 
     if (!part) continue;
     const std::optional<ChartText> t = ParseChart(*part);
     if (!t) continue;
+    if (read) read->insert({drawing, at});
     Ref<Shape> shape = chartdetail::NewShape(ws, xlchart::ShapeChart);
     const std::string name = AttributeOf(Path(frame, {"nvGraphicFramePr", "cNvPr"}), "name");
     if (!name.empty()) shape->SetName(name);
@@ -466,7 +469,10 @@ void ReadDrawing(PackageReader& pkg, Worksheet& ws, const std::string& drawing) 
 
 }  // namespace
 
-void ReadCharts(PackageReader& pkg, Workbook& wb, const std::vector<std::pair<std::string, std::string>>& sheetParts) {
+bool ChartWritable(Chart& chart) { return Drawable(chart); }
+
+void ReadCharts(PackageReader& pkg, Workbook& wb, const std::vector<std::pair<std::string, std::string>>& sheetParts,
+                std::set<std::pair<std::string, std::size_t>>* read) {
   for (const auto& [name, part] : sheetParts) {
     Ref<Worksheet> ws = wb.FindSheet(name);
     // The cell reader takes a chart sheet for an empty worksheet; it becomes a chart sheet again.
@@ -482,7 +488,7 @@ void ReadCharts(PackageReader& pkg, Workbook& wb, const std::vector<std::pair<st
     for (const auto& [id, rel] : Relations(pkg, part)) {
       if (!EndsWith(rel.first, "/drawing")) continue;
       if (ws) {
-        ReadDrawing(pkg, *ws, rel.second);
+        ReadDrawing(pkg, *ws, rel.second, read);
         continue;
       }
       if (part.find("chartsheets/") == std::string::npos) continue;

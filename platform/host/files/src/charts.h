@@ -2,7 +2,9 @@
 // chart calls, and read back from the package's drawing and chart parts.
 #pragma once
 
+#include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +25,11 @@ void WriteChartSheets(lxw_workbook* book, Workbook& wb);
 
 // The charts of the package's sheets ((sheet name, its part) in the workbook's order) into the model: chart shapes on
 // worksheets, chart sheets for chart sheet parts. A chart the model cannot take is skipped.
-void ReadCharts(PackageReader& pkg, Workbook& wb, const std::vector<std::pair<std::string, std::string>>& sheetParts);
+// `read` gets the drawing anchors that became model charts: (drawing part, element index).
+void ReadCharts(PackageReader& pkg, Workbook& wb, const std::vector<std::pair<std::string, std::string>>& sheetParts,
+                std::set<std::pair<std::string, std::size_t>>* read = nullptr);
+
+// Whether the chart can be written: it has a series drawn from the sheets.
+bool ChartWritable(Chart& chart);
 
 }  // namespace platform::host::files

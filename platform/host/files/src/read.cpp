@@ -22,6 +22,7 @@
 #include <orcus/spreadsheet/import_interface.hpp>
 #include <orcus/spreadsheet/import_interface_view.hpp>
 
+#include "carried.h"
 #include "charts.h"
 #include "files_internal.h"
 #include "formula.h"
@@ -965,13 +966,18 @@ void FormulaImport::commit() {
     try {
       f = detail::ParseFormula("=" + text, ws, row + 1, col + 1, xl::A1, false);
     } catch (const platform::automation::Error&) {
-      f.reset();  // a formula the model cannot hold keeps its last value
+      // A formula the model cannot hold (table references and the like) keeps its last value,
+      // and its text goes back into the file while the cell keeps that value.
+      f.reset();
+      files::KeepFormula(ws, static_cast<std::int32_t>(row + 1), static_cast<std::int32_t>(col + 1), text, Variant());
     }
     if (f && shared) sheet_.shared[*shared] = {*f, row + 1, col + 1};
   } else if (shared) {
     if (auto it = sheet_.shared.find(*shared); it != sheet_.shared.end()) {
       f = std::make_unique<Formula>(it->second.formula);
       detail::OffsetRelative(*f, row + 1 - it->second.row, col + 1 - it->second.col);
+    } else {
+      files::NoteSheetLoss(ws, {"unreadable formula", "unreadable formulas"});
     }
   }
   if (f && ErrorAlone(*f)) {
@@ -1071,7 +1077,9 @@ void ReadConditions(Worksheet& ws, std::string_view part, const Extras& extras) 
           if (o == name) op = value;
         if (!op) continue;
       } else {
-        continue;  // colour scales, data bars, icon sets and the like: the model has none
+        // colour scales, data bars, icon sets and the like: the model has none
+        files::NoteSheetLoss(ws, {"unsupported conditional format", "unsupported conditional formats"});
+        continue;
       }
       const auto formulas = Children(rule, "formula");
       if (formulas.empty()) continue;
@@ -1302,7 +1310,9 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
       // a name the model cannot hold (built-in print areas and the like) is left out
     }
   }
-  files::ReadCharts(pkg, wb, x.sheetOrder);
+  files::ReadAnchors charted;
+  files::ReadCharts(pkg, wb, x.sheetOrder, &charted);
+  files::CarryFromPackage(pkg, wb, x.sheetOrder, charted, {});
   for (const auto& p : x.properties) {
     std::int32_t type = 0;
     const Variant value = PropertyValue(p, type);
@@ -1493,6 +1503,7 @@ Ref<Workbook> ReadWorkbookFile(Application& app, const std::string& fileName) {
     detail::Fail("'" + shown + "' cannot be opened: " + Reason(e) + ".");
   }
   wb->SetPath(files::ShownFolder(fileName, path));
+  if (wb->carried) wb->carried->source = path;
   wb->Saved = true;
   app.WorkbookList().push_back(wb);
   app.Activate(wb.get());
