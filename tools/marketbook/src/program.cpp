@@ -957,12 +957,11 @@ Steps (ranges as the host reads them: A1:B5, Sheet1!A1, '[Book.xlsx]Sheet 1'!A1)
                             DDE values come in meanwhile)
   calculate                 recalculate: evaluate every formula, tell how many give errors
   print RANGE               print the cells as the sheet shows them
-  save [--lossy] [WORKBOOK] save the active (or the named) workbook; a save that would drop
-                            something the file held (a pivot table ...) says so on one line,
-                            and over the file the workbook came from it is refused unless
-                            --lossy is given
-  saveas [--lossy] FILE [WORKBOOK]
-                            save it as FILE (.xlsx, .xlsm); the folder must exist
+  save [WORKBOOK]           save the active (or the named) workbook
+  saveas FILE [WORKBOOK]    save it as FILE (.xlsx, .xlsm); the folder must exist. A save
+                            that would drop something the file held (a pivot table ...) says
+                            so on one line first; over the file the workbook came from it is
+                            refused unless --lossy follows the verb (save --lossy)
   close [WORKBOOK]          close it without saving
 
 Arguments: 12 is a Long, 1.5 a Double (always with a point), true/false Booleans, empty,

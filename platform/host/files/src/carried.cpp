@@ -596,8 +596,19 @@ bool KeepsMacros(const std::string& target) {
 
 std::vector<std::string> SaveLossPhrases(Workbook& wb, const std::string& target) {
   std::vector<std::string> out;
+  // One phrase per sheet: "a pivot table and 2 sets of merged cells of Data".
   auto add = [&](const std::vector<CarriedLoss>& list, const std::string& where) {
-    for (const auto& l : list) out.push_back(Phrase(l) + where);
+    if (list.empty()) return;
+    if (where.empty()) {
+      for (const auto& l : list) out.push_back(Phrase(l));
+      return;
+    }
+    std::string one;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i) one += i + 1 == list.size() ? " and " : ", ";
+      one += Phrase(list[i]);
+    }
+    out.push_back(one + where);
   };
   if (wb.carried) {
     add(wb.carried->lost, "");
