@@ -448,6 +448,30 @@ TEST_F(ProgramTest, UnregisterMakesTheClassesUnknown) {
   EXPECT_EQ(run.status, 1);
 }
 
+// A save that would drop something the file held says so first, and over that file it needs
+// --lossy.
+TEST_F(ProgramTest, ASaveNamesWhatItDropsAndNeedsLossyOverItsOwnFile) {
+  const fs::path file = folder_ / "keepsakes.xlsx";
+  fs::copy_file(std::string(MARKETBOOK_SOURCE_DIR) + "/samples/keepsakes.xlsx", file, fs::copy_options::overwrite_existing);
+  const std::string before = ReadText(file);
+  const Outcome refused = Steps({"-e", "open " + file.string(), "-e", "save"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("not saved: saving over keepsakes.xlsx drops an unsupported conditional format of Data; "
+                             "save --lossy saves anyway"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(ReadText(file), before);
+  const Outcome other = Steps({"-e", "open " + file.string(), "-e", "saveas " + (folder_ / "copy.xlsx").string()});
+  EXPECT_EQ(other.status, 0) << other.err;
+  EXPECT_NE(other.out.find("keepsakes.xlsx: the save drops an unsupported conditional format of Data"), std::string::npos) << other.out;
+  const Outcome lossy = Steps({"-e", "open " + file.string(), "-e", "save --lossy"});
+  EXPECT_EQ(lossy.status, 0) << lossy.err;
+  // Saved once, the file holds nothing the next save drops.
+  const Outcome again = Steps({"-e", "open " + file.string(), "-e", "save"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out.find("drops"), std::string::npos) << again.out;
+}
+
 TEST(ProgramText, HelpDocumentsTheSteps) {
   const Outcome run = Marketbook({"--help"});
   EXPECT_EQ(run.status, 0);
