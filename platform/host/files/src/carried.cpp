@@ -396,7 +396,9 @@ void CarryDrawing(Carrier& carrier, PackageReader& pkg, const std::string& drawi
   std::size_t i = 0;
   for (auto anchor : root.children()) {
     if (anchor.type() != pugi::node_element) continue;
-    if (!read.count({drawing, i++})) c.anchors.push_back(SelfContained(anchor, scope, remap));
+    const auto it = read.find({drawing, i++});
+    if (it == read.end()) c.anchors.push_back({SelfContained(anchor, scope, remap), nullptr});
+    else if (it->second) c.anchors.push_back({SelfContained(anchor, scope, remap), it->second});
   }
 }
 
@@ -594,6 +596,27 @@ bool KeepsMacros(const std::string& target) {
   return !ends(".xlsx");
 }
 
+namespace {
+
+// Whether a carried anchor is written for the shape's chart, which the model cannot write.
+bool StandsIn(const Worksheet& ws, const Shape* shape) {
+  if (!ws.carried || ws.cellsShifted) return false;
+  for (const auto& a : ws.carried->anchors)
+    if (a.standsFor == shape) return true;
+  return false;
+}
+
+// Whether the anchor goes into the saved drawing: it is none of the model's, or it stands for a
+// chart of the model that is still there and still cannot be written.
+bool Written(const Worksheet& ws, const CarriedSheet::Anchor& a) {
+  if (!a.standsFor) return true;
+  for (const auto& shape : ws.shapes)
+    if (shape.get() == a.standsFor) return shape->HasChart() && !ChartWritable(*shape->ChartRef());
+  return false;
+}
+
+}  // namespace
+
 std::vector<std::string> SaveLossPhrases(Workbook& wb, const std::string& target) {
   std::vector<std::string> out;
   // One phrase per sheet: "a pivot table and 2 sets of merged cells of Data".
@@ -622,8 +645,9 @@ std::vector<std::string> SaveLossPhrases(Workbook& wb, const std::string& target
       if (ws->cellsShifted) {
         for (const auto& e : ws->carried->elements)
           if (e.placed && !(e.name == "autoFilter" && !ws->AutoFilterRange())) AddLoss(list, PlacedLoss(e.name));
-        if (!ws->carried->anchors.empty())
-          AddLoss(list, {"picture or shape", "pictures and shapes", ws->carried->anchors.size()});
+        const auto drawn = static_cast<std::size_t>(std::count_if(ws->carried->anchors.begin(), ws->carried->anchors.end(),
+                                                                  [](const auto& a) { return !a.standsFor; }));
+        if (drawn) AddLoss(list, {"picture, shape or chart", "pictures, shapes and charts", drawn});
         if (!ws->carried->rows.empty() || !ws->carried->columns.empty())
           AddLoss(list, {"the outline levels", "the outline levels"});
         if (!ws->carried->formulas.empty())
@@ -633,7 +657,7 @@ std::vector<std::string> SaveLossPhrases(Workbook& wb, const std::string& target
       }
     }
     for (const auto& shape : ws->shapes)
-      if (shape->HasChart() && !ChartWritable(*shape->ChartRef()))
+      if (shape->HasChart() && !ChartWritable(*shape->ChartRef()) && !StandsIn(*ws, shape.get()))
         AddLoss(list, {"chart without a series drawn from the sheets", "charts without a series drawn from the sheets"});
     add(list, where);
   }
@@ -939,7 +963,7 @@ void CarryInto(PackageReader& written, Workbook& wb, bool macros, std::map<std::
       for (const auto& a : add) wanted = wanted || Mentions(a.owned, r.id);
       if (wanted) rels += em.Xml(r);
     }
-    if (!c.anchors.empty() && !shifted) {
+    if (!shifted && std::any_of(c.anchors.begin(), c.anchors.end(), [&](const auto& a) { return Written(ws, a); })) {
       std::optional<std::string> drawing;
       const auto sheetRels = em.Current(relsName);
       if (sheetRels) {
@@ -949,7 +973,8 @@ void CarryInto(PackageReader& written, Workbook& wb, bool macros, std::map<std::
             if (std::string_view(r.attribute("Type").value()) == kDrawingType) drawing = Resolve(part, r.attribute("Target").value());
       }
       std::string anchors, anchorRels;
-      for (const auto& a : c.anchors) anchors += RenumberShapes(a, shapeId);
+      for (const auto& a : c.anchors)
+        if (Written(ws, a)) anchors += RenumberShapes(a.xml, shapeId);
       for (const auto& r : c.anchorRelations)
         if (Mentions(anchors, r.id)) anchorRels += em.Xml(r);
       if (drawing) {

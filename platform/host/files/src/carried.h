@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "charts.h"
 #include "package.h"
 #include "platform/automation/variant.h"
 #include "platform/host/workbook.h"
@@ -55,7 +56,11 @@ struct CarriedSheet {
   std::vector<CarriedRelation> relations;
   // Drawing anchors the model did not read (pictures, shapes, charts it cannot hold), with the
   // drawing's relationships they refer to.
-  std::vector<std::string> anchors;
+  struct Anchor {
+    std::string xml;
+    const Shape* standsFor = nullptr;  // the model's chart it is written for, while that cannot be
+  };
+  std::vector<Anchor> anchors;
   std::vector<CarriedRelation> anchorRelations;
   std::string drawingNamespaces;  // the drawing root's namespace declarations
   struct Outline {
@@ -87,9 +92,6 @@ struct CarriedBook {
 };
 
 namespace files {
-
-// Drawing anchors the chart reader turned into model charts: (drawing part, anchor index).
-using ReadAnchors = std::set<std::pair<std::string, std::size_t>>;
 
 // Fills wb.carried and each sheet's carried part from the package read into `wb`
 // ((sheet name, part) in the workbook's order).

@@ -419,7 +419,7 @@ double Corner(const platform::xml::Node& marker, bool columns, const Worksheet& 
   return ws.RowTop(static_cast<std::int32_t>(std::clamp<long>(index + 1, 1, MaxRows))) + std::max(0.0, offset);
 }
 
-void ReadDrawing(PackageReader& pkg, Worksheet& ws, const std::string& drawing, std::set<std::pair<std::string, std::size_t>>* read) {
+void ReadDrawing(PackageReader& pkg, Worksheet& ws, const std::string& drawing, ReadAnchors* read) {
   const auto text = pkg.Read(drawing);
   platform::xml::Document doc;
   if (!text || !doc.LoadText(*text) || !doc.DocumentElement()) return;
@@ -438,7 +438,6 @@ void ReadDrawing(PackageReader& pkg, Worksheet& ws, const std::string& drawing, 
     if (!part) continue;
     const std::optional<ChartText> t = ParseChart(*part);
     if (!t) continue;
-    if (read) read->insert({drawing, at});
     Ref<Shape> shape = chartdetail::NewShape(ws, xlchart::ShapeChart);
     const std::string name = AttributeOf(Path(frame, {"nvGraphicFramePr", "cNvPr"}), "name");
     if (!name.empty()) shape->SetName(name);
@@ -464,6 +463,9 @@ void ReadDrawing(PackageReader& pkg, Worksheet& ws, const std::string& drawing, 
     Ref<Chart> chart = MakeRef<Chart>(nullptr, "");
     shape->SetChart(chart);
     Apply(*chart, *t);
+    // A chart the model cannot write again (its series drawn from names, constants ...) is
+    // written as the file had it, while it stays so.
+    if (read) (*read)[{drawing, at}] = Drawable(*chart) ? nullptr : shape.get();
   }
 }
 
@@ -472,7 +474,7 @@ void ReadDrawing(PackageReader& pkg, Worksheet& ws, const std::string& drawing, 
 bool ChartWritable(Chart& chart) { return Drawable(chart); }
 
 void ReadCharts(PackageReader& pkg, Workbook& wb, const std::vector<std::pair<std::string, std::string>>& sheetParts,
-                std::set<std::pair<std::string, std::size_t>>* read) {
+                ReadAnchors* read) {
   for (const auto& [name, part] : sheetParts) {
     Ref<Worksheet> ws = wb.FindSheet(name);
     // The cell reader takes a chart sheet for an empty worksheet; it becomes a chart sheet again.

@@ -86,6 +86,11 @@ struct Extras {
   };
   std::vector<Alignment> alignments;  // by cell format (xf) index
   std::vector<std::int32_t> underlines;  // by font index
+  struct FontMarks {
+    bool strike = false;
+    std::int32_t script = 0;  // 1 superscript, 2 subscript
+  };
+  std::vector<FontMarks> fontMarks;  // by font index
   struct Differential {
     std::optional<std::int32_t> fontColor, interiorColor;
     std::optional<bool> bold;
@@ -233,6 +238,10 @@ Extras ReadExtras(const std::string& bytes) {
       std::int32_t u = xl::None;
       if (const auto e = Child(font, "u")) u = Attr(e, "val") == "double" || Attr(e, "val") == "doubleAccounting" ? xl::UnderlineDouble : Attr(e, "val") == "none" ? xl::None : xl::UnderlineSingle;
       x.underlines.push_back(u);
+      Extras::FontMarks m;
+      if (const auto e = Child(font, "strike")) m.strike = Attr(e, "val") != "0" && Attr(e, "val") != "false";
+      if (const auto e = Child(font, "vertAlign")) m.script = Attr(e, "val") == "superscript" ? 1 : Attr(e, "val") == "subscript" ? 2 : 0;
+      x.fontMarks.push_back(m);
     }
     for (const auto& dxf : Children(Child(styles.DocumentElement(), "dxfs"), "dxf")) {
       Extras::Differential d;
@@ -552,6 +561,10 @@ class Styles : public iface::import_styles {
       f.bold = font.bold;
       f.italic = font.italic;
       f.underline = x.font < extras_.underlines.size() ? extras_.underlines[x.font] : font.underline;
+      if (x.font < extras_.fontMarks.size()) {
+        f.strikethrough = extras_.fontMarks[x.font].strike;
+        f.script = extras_.fontMarks[x.font].script;
+      }
       if (font.color) {
         f.fontColorAuto = false;
         f.fontColor = *font.color;

@@ -211,6 +211,8 @@ class Writer {
     if (f.underline == xl::UnderlineSingle) format_set_underline(x, LXW_UNDERLINE_SINGLE);
     else if (f.underline == xl::UnderlineDouble) format_set_underline(x, LXW_UNDERLINE_DOUBLE);
     if (!f.fontColorAuto) format_set_font_color(x, Color(f.fontColor));
+    if (f.strikethrough) format_set_font_strikeout(x);
+    if (f.script == 1 || f.script == 2) format_set_font_script(x, static_cast<std::uint8_t>(f.script));
     if (f.filled) {
       format_set_pattern(x, LXW_PATTERN_SOLID);
       format_set_bg_color(x, Color(f.interiorColor));

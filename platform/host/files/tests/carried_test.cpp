@@ -195,6 +195,12 @@ const std::vector<Case>& Cases() {
          chart_add_series(chart, nullptr, "=Sheet1!$B$1:$B$6");
          worksheet_insert_chart(ws, 1, 4, chart);
        }, {{"xl/media/", ""}, {"xl/drawings/drawing", "pic"}, {"xl/charts/chart", "f"}}},
+      {"a chart whose series the host cannot hold", [](auto* wb, auto* ws, auto&) {
+         workbook_define_name(wb, "Vals", "=Sheet1!$B$1:$B$6");
+         lxw_chart* chart = workbook_add_chart(wb, LXW_CHART_LINE);
+         chart_add_series(chart, nullptr, "=Sheet1!Vals");
+         worksheet_insert_chart(ws, 1, 4, chart);
+       }, {{"xl/charts/chart", "f"}, {"xl/drawings/drawing", "from"}}},
       {"tables", [](auto*, auto* ws, auto&) {
          lxw_table_column a{}, b{}, sum{};
          a.header = const_cast<char*>("A");
@@ -212,6 +218,20 @@ const std::vector<Case>& Cases() {
          worksheet_write_number(ws, 11, 1, 2, nullptr);
          worksheet_write_formula_num(ws, 15, 0, "=SUM(Sales[Sum])", nullptr, 3);
        }, {{"xl/tables/", "table"}, {"xl/worksheets/sheet", "tablePart"}, {"xl/worksheets/sheet", "c[@r='A16']"}}},
+      {"fonts of the cell formats", [](auto* wb, auto* ws, auto&) {
+         lxw_format* strike = workbook_add_format(wb);
+         format_set_font_strikeout(strike);
+         lxw_format* raised = workbook_add_format(wb);
+         format_set_font_script(raised, LXW_FONT_SUPERSCRIPT);
+         format_set_font_name(raised, "Arial");
+         lxw_format* lowered = workbook_add_format(wb);
+         format_set_font_script(lowered, LXW_FONT_SUBSCRIPT);
+         format_set_bold(lowered);
+         format_set_font_color(lowered, 0x0000FF);
+         worksheet_write_string(ws, 0, 4, "struck", strike);
+         worksheet_write_string(ws, 1, 4, "raised", raised);
+         worksheet_write_string(ws, 2, 4, "lowered", lowered);
+       }, {{"xl/styles.xml", "font"}}},
       {"the VBA project", [](auto* wb, auto*, auto& dir) {
          WriteAll(dir + "/vbaProject.bin", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 project bytes", 22));
          workbook_add_vba_project(wb, (dir + "/vbaProject.bin").c_str());
