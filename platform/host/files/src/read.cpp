@@ -1013,7 +1013,15 @@ void ArrayImport::set_result_value(ss::row_t row, ss::col_t col, double value) {
   Result(row, col) = sheet_.Number(range_.first.row + row, range_.first.column + col, value);
 }
 
-void FormulaImport::set_result_value(double value) { result_ = sheet_.Number(row_, col_, value); }
+void FormulaImport::set_result_value(double value) {
+  // An empty saved result (<v></v>, as openpyxl writes every formula) reaches here as no number:
+  // the formula has no saved result, and a calculation gives it one.
+  if (std::isnan(value)) {
+    result_ = Variant();
+    return;
+  }
+  result_ = sheet_.Number(row_, col_, value);
+}
 
 void ArrayImport::commit() {
   const ss::range_t range = range_;

@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -256,6 +257,12 @@ TEST_F(Carried, EachItemSurvivesAnOpenAndASave) {
     Data(ws);
     c.make(wb, ws, Dir());
     ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    // MARKETBOOK_CENSUS_OUT keeps the workbooks made here, for scripts/roundtrip-census.
+    if (const char* keep = std::getenv("MARKETBOOK_CENSUS_OUT")) {
+      std::string name = c.item;
+      std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '-');
+      WriteAll(std::string(keep) + "/" + name + c.extension, ReadAll(made));
+    }
     Ref<Workbook> book = ReadWorkbookFile(*app, made);
     EXPECT_EQ(SaveLosses(*book, saved), "");
     WriteWorkbookFile(*book, saved);
@@ -292,6 +299,26 @@ TEST_F(Carried, ATableFormulaKeepsItsTextAndSavedValue) {
   sheet->Range(Variant("A1"))->SetValue(Variant(5.0));
   WriteWorkbookFile(*book, At("edited.xlsx"));
   EXPECT_TRUE(Elements(ReadAll(At("edited.xlsx")), "xl/worksheets/sheet", "c[@r='A1']/*[local-name()='f']").empty());
+}
+
+TEST_F(Carried, AFormulaWithAnEmptySavedResultOpens) {
+  // openpyxl writes every formula with an empty result (<v></v>).
+  lxw_workbook* wb = workbook_new(At("made.xlsx").c_str());
+  lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+  worksheet_write_number(ws, 0, 0, 21, nullptr);
+  worksheet_write_formula_num(ws, 1, 0, "=A1*2", nullptr, 42);
+  ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+  const std::string made = ReadAll(At("made.xlsx"));
+  files::PackageReader pkg(made);
+  std::string sheet = *pkg.Read("xl/worksheets/sheet1.xml");
+  const auto at = sheet.find("<v>42</v>");
+  ASSERT_NE(at, std::string::npos);
+  sheet.replace(at, 9, "<v></v>");
+  WriteAll(At("empty.xlsx"), pkg.Rebuilt({{"xl/worksheets/sheet1.xml", sheet}}));
+  Ref<Workbook> book = ReadWorkbookFile(*app, At("empty.xlsx"));
+  Ref<Range> cell = book->FindSheet("Sheet1")->Range(Variant("A2"));
+  EXPECT_EQ(platform::automation::CStr(cell->Formula()), "=A1*2");
+  EXPECT_EQ(platform::automation::CDbl(cell->Value()), 42);
 }
 
 TEST_F(Carried, WhatASaveCannotKeepIsNamed) {
