@@ -744,16 +744,41 @@ std::vector<Piece> WrittenElements(std::string_view part, std::size_t from, std:
   return out;
 }
 
-std::string SpliceSheet(const std::string& part, std::vector<Piece> add) {
+// An element's text without its namespace declarations.
+std::string WithoutDeclarations(std::string_view xml) {
+  std::string out;
+  const std::size_t gt = xml.find('>');
+  std::size_t pos = 0;
+  for (std::size_t at = xml.find(" xmlns", pos); at != std::string_view::npos && at < gt; at = xml.find(" xmlns", pos)) {
+    const std::size_t q1 = xml.find('"', at);
+    const std::size_t q2 = q1 == std::string_view::npos ? q1 : xml.find('"', q1 + 1);
+    if (q2 == std::string_view::npos || q2 > gt) break;
+    out.append(xml, pos, at - pos);
+    pos = q2 + 1;
+  }
+  out.append(xml, pos, std::string_view::npos);
+  return out;
+}
+
+// The written sheet part with the carried elements in their places; nullopt when it holds them
+// already as they are (a file this writer wrote), so that the part is copied as written.
+std::optional<std::string> SpliceSheet(const std::string& part, std::vector<Piece> add) {
   const auto span = SheetDataSpan(part);
   const std::size_t rootOpen = part.find("<worksheet");
-  if (!span || rootOpen == std::string::npos) return part;
+  if (!span || rootOpen == std::string::npos) return std::nullopt;
   const std::size_t rootEnd = part.find('>', rootOpen);
   const std::size_t close = part.rfind("</worksheet>");
-  if (rootEnd == std::string::npos || close == std::string::npos || close < span->second) return part;
+  if (rootEnd == std::string::npos || close == std::string::npos || close < span->second) return std::nullopt;
   std::vector<Piece> pieces = WrittenElements(part, rootEnd + 1, span->first);
   pieces.push_back({"sheetData", std::string_view(part).substr(span->first, span->second - span->first), {}});
   for (auto& p : WrittenElements(part, span->second, close)) pieces.push_back(std::move(p));
+  add.erase(std::remove_if(add.begin(), add.end(),
+                           [&](const Piece& a) {
+                             const std::string bare = WithoutDeclarations(a.owned);
+                             return std::any_of(pieces.begin(), pieces.end(), [&](const Piece& p) { return p.text == bare; });
+                           }),
+            add.end());
+  if (add.empty()) return std::nullopt;
   // A carried element takes the place of a written one of its name.
   for (const auto& a : add)
     pieces.erase(std::remove_if(pieces.begin(), pieces.end(), [&](const Piece& p) { return p.name == a.name && p.name != "sheetData"; }),
@@ -996,7 +1021,8 @@ void CarryInto(PackageReader& written, Workbook& wb, bool macros, std::map<std::
       }
     }
     if (!rels.empty()) entries[relsName] = WithRelations(em.Current(relsName), rels);
-    if (!add.empty()) entries[part] = SpliceSheet(*text, std::move(add));
+    if (!add.empty())
+      if (auto spliced = SpliceSheet(*text, std::move(add))) entries[part] = std::move(*spliced);
   }
   (void)kDrawingNs;
   std::optional<std::string> workbookType;
