@@ -111,6 +111,25 @@ class CMassivo : public platform::automation::Object {
   // The sheet "Parameters" of the add-in workbook.
   platform::host::Worksheet& Parameters();
 
+  // The row's status and its macros.
+  // Adds a piece to the pending status: message myMsgN's text after " " when MyMessage is left
+  // out, else " " (macro message) or ": " before MyMessage and "." after it. The marker
+  // "WriteDownTheStatus" writes "hh:mm:ss " and the pending text into the row's Status cell
+  // (red when a piece was an error, else colour 0) and starts a new one. IsError marks the
+  // pending status as an error (after a write-down too). Always Empty.
+  Variant WriteLastStatusMsg(std::int32_t myMsgN, std::int32_t myRow, platform::host::Worksheet* mySettings,
+                             const Variant& MyMessage = Variant::Missing(), bool IsError = false,
+                             bool IsMacroMessage = false);
+  // "0" and the digit below 10, else the number itself.
+  Variant myTwoDigits(std::int16_t myDigit);
+  // Runs the row's macro list (its own or the defaults row's) with the project, the row's ticker
+  // cell selected on the settings sheet and the row's sheet active, then adds message 18; a
+  // verdict other than "Ok" asks question 14. "StopProcess" when the user answered No, else "".
+  std::string RunAllMacros(platform::host::Workbook& myWorkbook, platform::host::Worksheet& mySettings,
+                           const std::string& mySheet, std::int32_t myRow);
+  // Hands the list to a new macro runner and gives its verdict ("Ok", "" or the failed item).
+  std::string RunMyMacro(std::string& myMacroName);
+
  private:
   void AutoUpdateCheck();
 

@@ -120,6 +120,11 @@ void Application::Detach(Workbook& workbook) {
   if (clipboard_ && clipboard_->Worksheet()->Book() == &workbook) clipboard_ = nullptr;
   if (active_ == &workbook) active_ = workbooks_.empty() ? nullptr : workbooks_.back().get();
   if (thisWorkbook_.get() == &workbook) thisWorkbook_ = nullptr;
+  // Its macros go with it: a closed workbook's macros no longer run.
+  const std::string name = workbook.Name();
+  macros_.erase(std::remove_if(macros_.begin(), macros_.end(),
+                               [&](const MacroEntry& m) { return !m.workbook.empty() && EqualNoCase(m.workbook, name); }),
+                macros_.end());
   workbook.DetachFromApplication();
 }
 

@@ -107,6 +107,7 @@ class Application : public platform::automation::Object {
   Ref<host::WorksheetFunction> WorksheetFunction();
 
   // Macros by name: "Macro", or "Book.xla!Macro" (quotes around the workbook name allowed).
+  // A macro registered under a workbook's name goes when that workbook is closed.
   void RegisterMacro(std::string_view name, Macro macro);
   void UnregisterMacro(std::string_view name);
   // Runs a macro with up to 30 arguments; an unknown macro raises 1004.
