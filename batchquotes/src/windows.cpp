@@ -4,6 +4,7 @@
 #include "common/traced_procedure.h"
 #include "massivo/cmassivo.h"
 #include "massivo/library.h"
+#include "massivo/macros_only_run.h"
 #include "platform/automation/class_registry.h"
 #include "massivo/modules.h"
 #include "platform/automation/error.h"
@@ -112,6 +113,7 @@ void ProgressBarWindow::RefreshMyData(std::string& myAction) {
     }
     if (!owner.FetchivoSettingsAreOk()) return;
     // The ticker rows' downloads follow here.
+    if (myAction == "RunOnlyMacros") RunOnlyMacrosOfRows(owner, *project, *settings);
   });
   frame.Exit();
 }
