@@ -6,6 +6,8 @@
 //
 // With the range's top fixed and its end moving, a column of these formulas gives the average at
 // every row. Fewer prices than the period give #N/A; a period or price the library refuses #NUM!.
+//
+// It also offers the batch-quotes macro runner its formula macros (below).
 #include <algorithm>
 #include <cctype>
 #include <memory>

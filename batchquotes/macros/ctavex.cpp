@@ -110,43 +110,46 @@ ph::Application& Ctavex::App() {
   return *app_;
 }
 
+void ParseMacroItem(std::string_view split_item, MacroItem& parsed) {
+  parsed.slots.fill(std::string());
+  parsed.count = 0;
+  // Blanks after an item's closing parenthesis do not count as its last character.
+  const std::string item = pr::RTrim(split_item);
+  parsed.name = pr::Trim(item);
+  const auto open = item.find('(');
+  if (open == std::string::npos || open == 0) return;
+  parsed.name = pr::Trim(item.substr(0, open));
+  // From after the "(" to before the item's last character.
+  const auto length = static_cast<std::ptrdiff_t>(item.size()) - static_cast<std::ptrdiff_t>(open) - 2;
+  if (length < 0) pa::RaiseError(pa::errnum::InvalidProcedureCall);
+  std::string arguments = item.substr(open + 1, static_cast<std::size_t>(length));
+  arguments = Without(pr::Replace(arguments, "''", "\""), '"');
+  if (arguments.empty()) return;
+  for (const std::string& piece : SplitText(arguments, ',')) {
+    ++parsed.count;
+    if (parsed.count <= 20) parsed.slots[static_cast<std::size_t>(parsed.count)] = pr::Trim(piece);
+  }
+}
+
 std::string Ctavex::RunMyMacro(std::string& myMacroName) {
   myMacroName = Without(Without(std::move(myMacroName), '\n'), '\r');
   if (myMacroName.empty()) return "Ok";
   bool run_flag = true;
-  MacroSlots slots;
+  MacroItem parsed;
   for (const std::string& split_item : SplitText(myMacroName, ';')) {
-    slots.fill(std::string());
-    std::int32_t count = 0;
-    // Blanks after an item's closing parenthesis do not count as its last character.
-    const std::string item = pr::RTrim(split_item);
-    std::string name = pr::Trim(item);
     try {
-      const auto open = item.find('(');
-      if (open != std::string::npos && open >= 1) {
-        name = pr::Trim(item.substr(0, open));
-        // From after the "(" to before the item's last character.
-        const auto length = static_cast<std::ptrdiff_t>(item.size()) - static_cast<std::ptrdiff_t>(open) - 2;
-        if (length < 0) pa::RaiseError(pa::errnum::InvalidProcedureCall);
-        std::string arguments = item.substr(open + 1, static_cast<std::size_t>(length));
-        arguments = Without(pr::Replace(arguments, "''", "\""), '"');
-        if (!arguments.empty()) {
-          for (const std::string& piece : SplitText(arguments, ',')) {
-            ++count;
-            if (count <= 20) slots[static_cast<std::size_t>(count)] = pr::Trim(piece);
-          }
-        }
-      }
-      if (name.empty()) continue;
-      if (const MacroEntry* entry = FindBuiltInMacro(pr::LCase(name))) {
-        current_item_ = pr::Trim(item);
-        entry->run(*this, slots, *entry);
+      ParseMacroItem(split_item, parsed);
+      if (parsed.name.empty()) continue;
+      if (const MacroEntry* entry = FindBuiltInMacro(pr::LCase(parsed.name))) {
+        current_item_ = pr::Trim(split_item);
+        entry->run(*this, parsed.slots, *entry);
         continue;
       }
-      if (count <= 20) {
+      if (parsed.count <= 20) {
         std::vector<Variant> args(30, Variant::Missing());
-        for (std::int32_t k = 1; k <= count; ++k) args[static_cast<std::size_t>(k - 1)] = Variant(slots[static_cast<std::size_t>(k)]);
-        App().Run(name, args);
+        for (std::int32_t k = 1; k <= parsed.count; ++k)
+          args[static_cast<std::size_t>(k - 1)] = Variant(parsed.slots[static_cast<std::size_t>(k)]);
+        App().Run(parsed.name, args);
       } else {
         run_flag = false;
       }
@@ -155,10 +158,10 @@ std::string Ctavex::RunMyMacro(std::string& myMacroName) {
       pa::Error error = common::ErrorFromException(failure);
       if (const auto* raised = dynamic_cast<const pa::Error*>(&failure)) error = *raised;
       pa::Err().Clear();
-      platform::ui::MsgBox("Error Function :" + name + "\r\n" + std::to_string(error.Number()) + " - " +
+      platform::ui::MsgBox("Error Function :" + parsed.name + "\r\n" + std::to_string(error.Number()) + " - " +
                                error.Description(),
                            platform::ui::vbOKOnly);
-      return name;
+      return parsed.name;
     }
   }
   return run_flag ? "Ok" : "";

@@ -42,8 +42,9 @@ bool IsText(const Variant& value) { return value.IsString() && !value.AsString()
 
 Variant Ctavex::fnOutPutRange(const std::string& myInRange, std::string& myOutRange,
                               const std::string& myFunctionName, Variant& myFData) {
-  if (TheOwner().ErrorAddress(myOutRange)) return Variant();
   return Raising("fnOutPutRange", [&] {
+    // An address the host cannot resolve: nothing is written, and no error.
+    if (TheOwner().ErrorAddress(myOutRange)) return Variant();
     ph::Application& app = App();
     Ref<ph::Worksheet> sheet = app.ActiveSheet();
     if (!sheet) pa::RaiseError(pa::errnum::ObjectNotSet);
@@ -90,8 +91,8 @@ Variant Ctavex::fnOutPutRange(const std::string& myInRange, std::string& myOutRa
 Variant Ctavex::fnOutPutRange2(const std::string& myOutRange, const std::string& myHeader, const Variant& myTitle,
                                const Variant& myLabels, const Variant& myValues, std::int16_t myDecimals,
                                const std::string& myColour, bool myFormat, bool myColourSwitch) {
-  if (TheOwner().ErrorAddress(myOutRange)) return Variant();
   return Raising("fnOutPutRange2", [&] {
+    if (TheOwner().ErrorAddress(myOutRange)) return Variant();
     ph::Application& app = App();
     std::string sheet_part;
     if (const auto bang = myOutRange.find('!'); bang != std::string::npos)

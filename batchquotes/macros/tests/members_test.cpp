@@ -235,6 +235,13 @@ TEST_F(MembersTest, AMissingSeriesEndsQuietly) {
   EXPECT_EQ(Cell("P1"), "Resistance/Support");
   EXPECT_EQ(Cell("Q1"), "Pivot Points Floor");
   EXPECT_EQ(State().StatusMessage, "");
+  // Without an output address the levels are still computed, then nothing is written.
+  calls_.clear();
+  list = "pivotpointsfloor";
+  EXPECT_EQ(Runner()->RunMyMacro(list), "Ok");
+  EXPECT_EQ(CallsOf("MyFormula4").size(), 1u);
+  EXPECT_TRUE(CallsOf("MyOutPut").empty());
+  EXPECT_EQ(State().StatusMessage, "");
 }
 
 TEST_F(MembersTest, AFailureAfterTheTitleIsNamedInTheStatus) {

@@ -49,6 +49,8 @@ TEST_F(RunnerTest, ListsAsTheyRun) {
       {"Rec(''x'', \"y\", 'z')", {"Rec|x|y|'z' (3)"}, 0, "", "Ok"},
       {"Rec(a;b)", {"Rec (0)"}, 0, "Error Function :b)\r\n1004 - Cannot run the macro 'b)'. The macro may not be available in this workbook.", "b)"},
       {"Rec(a, b) ", {"Rec|a|b (2)"}, 0, "", "Ok"},
+      // The blank after ")" is not taken for the parenthesis: the series is close, not close).
+      {"macd(H1, close) ", {}, 1, "", "Ok"},
       {"Rec()", {"Rec (0)"}, 0, "", "Ok"},
       {"Re\r\nc(x);Rec\n(y)", {"Rec|x (1)", "Rec|y (1)"}, 0, "", "Ok"},
       {"macd(", {}, 0, "Error Function :macd\r\n5 - Invalid procedure call or argument", "macd"},

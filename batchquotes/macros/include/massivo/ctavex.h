@@ -39,6 +39,17 @@ inline constexpr const char* kCtavexFailureText = "Ctavex component failure";
 // The argument slots of one list item, 1 to 20 (element 0 unused).
 using MacroSlots = std::array<std::string, 21>;
 
+// One item of a macro list taken apart: its name (trimmed, case kept), its arguments (trimmed,
+// quotes removed) in slots 1 to 20, and how many it wrote (more than 20 are counted only).
+// Blanks after the item's closing parenthesis are ignored.
+struct MacroItem {
+  std::string name;
+  MacroSlots slots;
+  std::int32_t count = 0;
+};
+// Raises 5 for an item whose first "(" is its last character; `parsed.name` is set by then.
+void ParseMacroItem(std::string_view item, MacroItem& parsed);
+
 // Where a ticker's data field lies on its data sheet: the header row, the last data row (0 when
 // nothing lies below the header) and the column.
 struct FieldLocation {
