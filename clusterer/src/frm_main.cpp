@@ -329,8 +329,8 @@ void frmMain::UpdateActivationCaption() {
 
 void frmMain::elaAll_Resize() {
   // A width that comes out negative is refused by the list; that item keeps its width.
-  for (const auto& [key, margin] : kMargins) {
-    Quietly([&] { suiOptions.Item(key).Width(suiOptions.Width() - margin); });
+  for (const auto& field : kMargins) {
+    Quietly([&] { suiOptions.Item(field.first).Width(suiOptions.Width() - field.second); });
   }
 }
 
