@@ -531,10 +531,11 @@ TEST_F(ProgramTest, TheClusteringDialogIsAnsweredFromItsScriptAndKeepsItsOptions
                              source + "/samples/clustering-dialog.steps"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string key = "HKCU\\Software\\Corvane\\CtvnCls3\\values";
-  EXPECT_NE(run.out.find("cls.ShowMainForm = CLASSIFY\n" + key + " CLUSTERS = REG_SZ 3\n" + key +
+  EXPECT_NE(run.out.find("cls.CellInputs = Data!B2:C41\ncls.ShowMainForm = CLASSIFY\n" + key + " CLUSTERS = REG_SZ 3\n" + key +
                          " ACTIVATIONFUNCTION = REG_SZ 2\n" + key + ": 24 values\n"),
             std::string::npos)
       << run.out;
+  EXPECT_NE(run.out.find("  INPUTS = REG_SZ Data!B2:C41\n  OUTPUTS = REG_SZ Data!D2\n"), std::string::npos) << run.out;
   // The refused epoch count left the field as it was.
   EXPECT_NE(run.out.find("  EPOCHS = REG_SZ 100\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("  height = REG_DWORD 2055\n"), std::string::npos) << run.out;
