@@ -48,6 +48,9 @@ TEST_F(RecordCommandsTest, ReplaceTickerOnProjectWritesTheRowItIsGiven) {
   // Row 2 is the defaults row, and it is overwritten.
   Replace("DEF", start, end, 2);
   EXPECT_EQ(TableRow(*settings, 2)[0], "DEF");
+  // Row 1 is the header itself.
+  Replace("HDR", start, end, 1);
+  EXPECT_EQ(TableRow(*settings, 1)[0], "HDR");
   EXPECT_TRUE(script_.History().empty());
 }
 
