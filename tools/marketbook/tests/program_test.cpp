@@ -551,3 +551,18 @@ TEST_F(ProgramTest, TheClusteringDialogIsAnsweredFromItsScriptAndKeepsItsOptions
   EXPECT_EQ(wrong.status, 1);
   EXPECT_NE(wrong.err.find("Classifier3 component failure"), std::string::npos) << wrong.err;
 }
+
+TEST_F(ProgramTest, AddsATickerRecordThroughTheRecordEditor) {
+  const std::string source = MARKETBOOK_SOURCE_DIR;
+  const std::string saved = (folder_ / "records.xlsx").string();
+  const Outcome run = Steps({"--dialogs", source + "/samples/massivon-editor.dialogs", "--steps",
+                             source + "/samples/massivon-editor.steps", "-e", "saveas " + saved, "-e", "close", "-e",
+                             "open " + saved, "-e", "print \"'Massivon Settings'!A3:I3\""});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("m.FetchivoSettingsAreOk = True"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("IBM  1/3/2005  12/30/2005  WEEKLY    IBM    YAHOOHIST(ADJUST VALUES)  D;O;H;L;C;V;A"),
+            std::string::npos)
+      << run.out;
+  const std::string log = ReadText(log_);
+  EXPECT_NE(log.find("form frmMaster \"Massivon Wizard\""), std::string::npos) << log;
+}
