@@ -10,7 +10,8 @@
 // Earlier installers kept a single copy "AccessVBOM" / "DontTrustInstalledFiles" for all
 // versions; a version without a copy of its own takes that one (DontTrustInstalledFiles only
 // where the value is set), and removal deletes it after the last version.
-#include <cctype>
+#include <strings.h>
+
 #include <string>
 
 #include "host.h"
@@ -19,12 +20,6 @@ namespace addinsetup {
 namespace {
 
 namespace ps = platform::system;
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 std::string CopyName(std::string_view value, std::string_view version) {
   return std::string(value) + "." + std::string(version);
@@ -81,11 +76,14 @@ void Restore(ps::HKEY product, ps::HKEY security, std::string_view name, std::st
 }  // namespace
 
 bool IsSecurityCopy(std::string_view valueName) {
-  const std::string name = Lower(valueName);
+  // Value names compare without regard to letter case; the versions are digits and dots.
   for (std::string_view base : {kAccessVBOM, kDontTrustInstalledFiles}) {
-    if (name == Lower(base)) return true;
+    if (valueName.size() < base.size() || strncasecmp(valueName.data(), base.data(), base.size()) != 0)
+      continue;
+    const std::string_view rest = valueName.substr(base.size());
+    if (rest.empty()) return true;
     for (std::string_view version : kSecurityVersions)
-      if (name == Lower(CopyName(base, version))) return true;
+      if (rest == "." + std::string(version)) return true;
   }
   return false;
 }

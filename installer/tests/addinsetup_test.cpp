@@ -97,21 +97,25 @@ std::vector<std::string> State(const std::string& path) {
   return lines;
 }
 
+using KeyStates = std::map<std::string, std::vector<std::string>>;  // key -> State()
+
 struct RunStep {
   std::vector<std::string> args;  // after the program's name
   int exit = 0;
   std::vector<std::string> messages;
+  KeyStates after;  // the keys checked once this run is over
 };
 
 struct Scenario {
   std::string name;
   std::vector<Value> before;
   std::vector<RunStep> runs;
-  std::map<std::string, std::vector<std::string>> after;  // key -> State()
 };
 
-const RunStep kInstall{{"1", kArg}, 0, {}};
-const RunStep kRemove{{"0", kArg}, 0, {}};
+RunStep Install(KeyStates after = {}, std::vector<std::string> messages = {}) {
+  return {{"1", kArg}, 0, std::move(messages), std::move(after)};
+}
+RunStep Remove(KeyStates after = {}) { return {{"0", kArg}, 0, {}, std::move(after)}; }
 
 // The copies of the security values an install keeps when every version had neither value.
 std::vector<std::string> WithAbsentCopies(std::vector<std::string> lines) {
@@ -122,174 +126,133 @@ std::vector<std::string> WithAbsentCopies(std::vector<std::string> lines) {
 
 const std::vector<std::string> kVbomOn{"AccessVBOM=dword:1"};
 const std::vector<std::string> kNoKey{"(no key)"};
+const std::vector<std::string> kOnlyA{"Chartivo=sz:" + kA};
+
+// Security values of every kind: both set, one set, a value of another number, a key missing.
+const std::vector<Value> kSecurityBefore{
+    Key(Opt("12.0")), Sz(kProduct, "Chartivo", kA), Dword(Sec("10.0"), "AccessVBOM", 0),
+    Dword(Sec("10.0"), "DontTrustInstalledFiles", 1), Dword(Sec("11.0"), "DontTrustInstalledFiles", 1),
+    Dword(Sec("12.0"), "AccessVBOM", 2)};
+const KeyStates kSecurityAfter{
+    {Sec("10.0"), {"AccessVBOM=dword:0", "DontTrustInstalledFiles=dword:1"}},
+    {Sec("11.0"), {"DontTrustInstalledFiles=dword:1"}},
+    {Sec("12.0"), {"AccessVBOM=dword:2"}},
+    {Sec("14.0"), {}},
+    {Opt("12.0"), {}},
+    {kProduct, kOnlyA}};
+
+// What an earlier installer left: one copy of each value for all versions, and every version's
+// AccessVBOM on.
+const std::vector<Value> kEarlierInstall{
+    Sz(kProduct, "Chartivo", kA), Dword(kProduct, "AccessVBOM", 0), Dword(kProduct, "DontTrustInstalledFiles", 1),
+    Dword(Sec("10.0"), "AccessVBOM", 1), Dword(Sec("11.0"), "AccessVBOM", 1),
+    Dword(Sec("11.0"), "DontTrustInstalledFiles", 0), Dword(Sec("12.0"), "AccessVBOM", 1),
+    Dword(Sec("14.0"), "AccessVBOM", 1)};
+const KeyStates kEarlierRemoved{
+    {Sec("10.0"), {"AccessVBOM=dword:0"}},
+    {Sec("11.0"), {"AccessVBOM=dword:0", "DontTrustInstalledFiles=dword:1"}},
+    {Sec("12.0"), {"AccessVBOM=dword:0"}},
+    {Sec("14.0"), {"AccessVBOM=dword:0"}},
+    {kProduct, kOnlyA}};
 
 std::vector<Scenario> Scenarios() {
+  const std::string lower_a = "c:\\suite\\chartivo.xla";
   return {
       {"InstallTwice",
        {Sz(Opt("12.0"), "OPEN", kC), Key(Opt("14.0")), Sz(kProduct, "Chartivo", kA)},
-       {kInstall,
-        {{"1", kArg}, 0, {Already(kA, "Microsoft Excel 2007"), Already(kA, "Microsoft Excel 2010")}}},
-       {{Opt("12.0"), {"OPEN1=sz:" + kA, "OPEN=sz:" + kC}},
-        {Opt("14.0"), {"OPEN=sz:" + kA}},
-        {Opt("11.0"), kNoKey},
-        {Sec("10.0"), kVbomOn}, {Sec("11.0"), kVbomOn}, {Sec("12.0"), kVbomOn}, {Sec("14.0"), kVbomOn},
-        {kProduct, WithAbsentCopies({"Chartivo=sz:" + kA})}}},
+       {Install(),
+        Install({{Opt("12.0"), {"OPEN1=sz:" + kA, "OPEN=sz:" + kC}},
+                 {Opt("14.0"), {"OPEN=sz:" + kA}},
+                 {Opt("11.0"), kNoKey},
+                 {Sec("10.0"), kVbomOn}, {Sec("11.0"), kVbomOn}, {Sec("12.0"), kVbomOn}, {Sec("14.0"), kVbomOn},
+                 {kProduct, WithAbsentCopies(kOnlyA)}},
+                {Already(kA, "Microsoft Excel 2007"), Already(kA, "Microsoft Excel 2010")})}},
       {"RemoveFirstOfThree",
        {Sz(Opt("11.0"), "OPEN", kA), Sz(Opt("11.0"), "OPEN1", kB), Sz(Opt("11.0"), "OPEN2", kC),
         Sz(kProduct, "Chartivo", kA)},
-       {kRemove},
-       {{Opt("11.0"), {"OPEN1=sz:" + kC, "OPEN=sz:" + kB}}, {kProduct, {"Chartivo=sz:" + kA}}}},
+       {Remove({{Opt("11.0"), {"OPEN1=sz:" + kC, "OPEN=sz:" + kB}}, {kProduct, kOnlyA}})}},
       {"RemoveLast",
        {Sz(Opt("11.0"), "OPEN", kB), Sz(Opt("11.0"), "OPEN1", kC), Sz(Opt("11.0"), "OPEN2", kA),
         Sz(kProduct, "Chartivo", kA)},
-       {kRemove},
-       {{Opt("11.0"), {"OPEN1=sz:" + kC, "OPEN=sz:" + kB}}}},
+       {Remove({{Opt("11.0"), {"OPEN1=sz:" + kC, "OPEN=sz:" + kB}}})}},
       {"CaseDifferentPathIsAnotherAddin",
-       {Sz(Opt("9.0"), "OPEN", "c:\\suite\\chartivo.xla"), Sz(kProduct, "Chartivo", kA)},
-       {kInstall, kRemove},
-       {{Opt("9.0"), {"OPEN=sz:c:\\suite\\chartivo.xla"}}}},
-      {"CaseDifferentPathInstalled",
-       {Sz(Opt("9.0"), "OPEN", "c:\\suite\\chartivo.xla"), Sz(kProduct, "Chartivo", kA)},
-       {kInstall},
-       {{Opt("9.0"), {"OPEN1=sz:" + kA, "OPEN=sz:c:\\suite\\chartivo.xla"}}}},
+       {Sz(Opt("9.0"), "OPEN", lower_a), Sz(kProduct, "Chartivo", kA)},
+       {Install({{Opt("9.0"), {"OPEN1=sz:" + kA, "OPEN=sz:" + lower_a}}}),
+        Remove({{Opt("9.0"), {"OPEN=sz:" + lower_a}}})}},
       // The security keys are made for every version, and stay (without values) after removal.
-      {"NoOptionsKeysInstall",
+      {"NoOptionsKeys",
        {Sz(kProduct, "Chartivo", kA)},
-       {kInstall},
-       {{Opt("12.0"), kNoKey}, {Opt("8.0"), kNoKey},
-        {Sec("10.0"), kVbomOn}, {Sec("11.0"), kVbomOn}, {Sec("12.0"), kVbomOn}, {Sec("14.0"), kVbomOn}}},
-      {"NoOptionsKeysRemove",
-       {Sz(kProduct, "Chartivo", kA)},
-       {kInstall, kRemove},
-       {{Sec("10.0"), {}}, {Sec("11.0"), {}}, {Sec("12.0"), {}}, {Sec("14.0"), {}},
-        {kProduct, {"Chartivo=sz:" + kA}}}},
+       {Install({{Opt("12.0"), kNoKey}, {Opt("8.0"), kNoKey},
+                 {Sec("10.0"), kVbomOn}, {Sec("11.0"), kVbomOn}, {Sec("12.0"), kVbomOn}, {Sec("14.0"), kVbomOn}}),
+        Remove({{Sec("10.0"), {}}, {Sec("11.0"), {}}, {Sec("12.0"), {}}, {Sec("14.0"), {}}, {kProduct, kOnlyA}})}},
       {"NoStringValues",
        {Dword(kProduct, "Count", 3), Sz(Opt("12.0"), "OPEN", kC), Dword(Sec("12.0"), "AccessVBOM", 0),
         Dword(Sec("12.0"), "DontTrustInstalledFiles", 1)},
-       {kInstall},
-       {{Opt("12.0"), {"OPEN=sz:" + kC}},
-        {Sec("12.0"), {"AccessVBOM=dword:1", "DontTrustInstalledFiles=dword:0"}},
-        {kProduct, {"AccessVBOM.10.0=none", "AccessVBOM.11.0=none", "AccessVBOM.12.0=dword:0",
-                    "AccessVBOM.14.0=none", "Count=dword:3", "DontTrustInstalledFiles.12.0=dword:1"}}}},
-      {"NoStringValuesRemove",
-       {Dword(kProduct, "Count", 3), Dword(Sec("12.0"), "AccessVBOM", 0),
-        Dword(Sec("12.0"), "DontTrustInstalledFiles", 1)},
-       {kInstall, kRemove},
-       {{Sec("12.0"), {"AccessVBOM=dword:0", "DontTrustInstalledFiles=dword:1"}}, {kProduct, {"Count=dword:3"}}}},
+       {Install({{Opt("12.0"), {"OPEN=sz:" + kC}},
+                 {Sec("12.0"), {"AccessVBOM=dword:1", "DontTrustInstalledFiles=dword:0"}},
+                 {kProduct, {"AccessVBOM.10.0=none", "AccessVBOM.11.0=none", "AccessVBOM.12.0=dword:0",
+                             "AccessVBOM.14.0=none", "Count=dword:3", "DontTrustInstalledFiles.12.0=dword:1"}}}),
+        Remove({{Opt("12.0"), {"OPEN=sz:" + kC}},
+                {Sec("12.0"), {"AccessVBOM=dword:0", "DontTrustInstalledFiles=dword:1"}},
+                {kProduct, {"Count=dword:3"}}})}},
       {"FlagZeroRemoves",
        {Sz(Opt("12.0"), "OPEN", kA), Sz(kProduct, "Chartivo", kA)},
-       {{{"0", kArg}, 0, {}}},
-       {{Opt("12.0"), {}}}},
+       {{{"0", kArg}, 0, {}, {{Opt("12.0"), {}}}}}},
       {"FlagTwoInstalls",
        {Key(Opt("12.0")), Sz(kProduct, "Chartivo", kA)},
-       {{{"2", kArg}, 0, {}}},
-       {{Opt("12.0"), {"OPEN=sz:" + kA}}, {Sec("12.0"), kVbomOn}}},
-       {"FlagLetterDoesNothing",
+       {{{"2", kArg}, 0, {}, {{Opt("12.0"), {"OPEN=sz:" + kA}}, {Sec("12.0"), kVbomOn}}}}},
+      {"FlagLetterDoesNothing",
        {Key(Opt("12.0")), Sz(kProduct, "Chartivo", kA)},
-       {{{"x", kArg}, 0, {}}},
-       {{Opt("12.0"), {}}, {Sec("12.0"), kNoKey}, {kProduct, {"Chartivo=sz:" + kA}}}},
+       {{{"x", kArg}, 0, {}, {{Opt("12.0"), {}}, {Sec("12.0"), kNoKey}, {kProduct, kOnlyA}}}}},
       {"FlagEmptyInstalls",
        {Key(Opt("12.0")), Sz(kProduct, "Chartivo", kA)},
-       {{{"", kArg}, 0, {}}},
-       {{Opt("12.0"), {"OPEN=sz:" + kA}}, {Sec("12.0"), kVbomOn}}},
+       {{{"", kArg}, 0, {}, {{Opt("12.0"), {"OPEN=sz:" + kA}}, {Sec("12.0"), kVbomOn}}}}},
       {"FewerThanTwoArguments",
        {Key(Opt("12.0")), Sz(kProduct, "Chartivo", kA)},
-       {{{"1"}, 0, {}}, {{}, 0, {}}},
-       {{Opt("12.0"), {}}, {Sec("12.0"), kNoKey}}},
+       {{{"1"}, 0, {}, {}}, {{}, 0, {}, {{Opt("12.0"), {}}, {Sec("12.0"), kNoKey}}}}},
       {"NoProductKey",
        {Key(Opt("12.0"))},
-       {{{"1", "Corvane\\Missing"}, 2, {}}, {{"0", "Corvane\\Missing"}, 2, {}}},
-       {{Opt("12.0"), {}}, {Sec("12.0"), kNoKey}}},
+       {{{"1", "Corvane\\Missing"}, 2, {}, {}},
+        {{"0", "Corvane\\Missing"}, 2, {}, {{Opt("12.0"), {}}, {Sec("12.0"), kNoKey}}}}},
       {"FurtherArgumentsIgnored",
        {Key(Opt("12.0")), Sz(kProduct, "Chartivo", kA)},
-       {{{"1", kArg, "0", "more"}, 0, {}}},
-       {{Opt("12.0"), {"OPEN=sz:" + kA}}}},
+       {{{"1", kArg, "0", "more"}, 0, {}, {{Opt("12.0"), {"OPEN=sz:" + kA}}}}}},
 
       // Values longer than any fixed buffer are found, kept and moved.
       {"LongOpenValueKeptAndPassed",
        {Sz(Opt("12.0"), "OPEN", kLong300), Sz(kProduct, "Chartivo", kA)},
-       {kInstall},
-       {{Opt("12.0"), {"OPEN1=sz:" + kA, "OPEN=sz:" + kLong300}}}},
+       {Install({{Opt("12.0"), {"OPEN1=sz:" + kA, "OPEN=sz:" + kLong300}}})}},
       {"LongOpenValueShifted",
        {Sz(Opt("12.0"), "OPEN", kA), Sz(Opt("12.0"), "OPEN1", kLong300), Sz(Opt("12.0"), "OPEN2", kB),
         Sz(kProduct, "Chartivo", kA)},
-       {kRemove},
-       {{Opt("12.0"), {"OPEN1=sz:" + kB, "OPEN=sz:" + kLong300}}}},
+       {Remove({{Opt("12.0"), {"OPEN1=sz:" + kB, "OPEN=sz:" + kLong300}}})}},
       {"LongOpenValueInstalledAgain",
        {Sz(Opt("12.0"), "OPEN", kLong300), Sz(kProduct, "Long", kLong300)},
-       {{{"1", kArg}, 0, {Already(kLong300, "Microsoft Excel 2007")}}},
-       {{Opt("12.0"), {"OPEN=sz:" + kLong300}}}},
-      {"LongPathInstalls",
+       {Install({{Opt("12.0"), {"OPEN=sz:" + kLong300}}}, {Already(kLong300, "Microsoft Excel 2007")})}},
+      {"LongPath",
        {Key(Opt("12.0")), Sz(kProduct, "Long", kLong200), Sz(kProduct, "Massivon", kB)},
-       {kInstall},
-       {{Opt("12.0"), {"OPEN1=sz:" + kB, "OPEN=sz:" + kLong200}}}},
-      {"LongPathRemoved",
-       {Key(Opt("12.0")), Sz(kProduct, "Long", kLong200), Sz(kProduct, "Massivon", kB)},
-       {kInstall, kRemove},
-       {{Opt("12.0"), {}}}},
+       {Install({{Opt("12.0"), {"OPEN1=sz:" + kB, "OPEN=sz:" + kLong200}}}), Remove({{Opt("12.0"), {}}})}},
 
       // Each version's security values come back as they were, absent ones absent, however
       // often the add-ins were installed before.
-      {"InstallRemoveRestoresSecurity",
-       {Key(Opt("12.0")), Sz(kProduct, "Chartivo", kA), Dword(Sec("10.0"), "AccessVBOM", 0),
-        Dword(Sec("10.0"), "DontTrustInstalledFiles", 1), Dword(Sec("11.0"), "DontTrustInstalledFiles", 1),
-        Dword(Sec("12.0"), "AccessVBOM", 2)},
-       {kInstall, kRemove},
-       {{Sec("10.0"), {"AccessVBOM=dword:0", "DontTrustInstalledFiles=dword:1"}},
-        {Sec("11.0"), {"DontTrustInstalledFiles=dword:1"}},
-        {Sec("12.0"), {"AccessVBOM=dword:2"}},
-        {Sec("14.0"), {}},
-        {Opt("12.0"), {}},
-        {kProduct, {"Chartivo=sz:" + kA}}}},
+      {"InstallRemoveRestoresSecurity", kSecurityBefore, {Install(), Remove(kSecurityAfter)}},
       {"InstallInstallRemoveRestoresSecurity",
-       {Key(Opt("12.0")), Sz(kProduct, "Chartivo", kA), Dword(Sec("10.0"), "AccessVBOM", 0),
-        Dword(Sec("10.0"), "DontTrustInstalledFiles", 1), Dword(Sec("11.0"), "DontTrustInstalledFiles", 1),
-        Dword(Sec("12.0"), "AccessVBOM", 2)},
-       {kInstall, {{"1", kArg}, 0, {Already(kA, "Microsoft Excel 2007")}}, kRemove},
-       {{Sec("10.0"), {"AccessVBOM=dword:0", "DontTrustInstalledFiles=dword:1"}},
-        {Sec("11.0"), {"DontTrustInstalledFiles=dword:1"}},
-        {Sec("12.0"), {"AccessVBOM=dword:2"}},
-        {Sec("14.0"), {}},
-        {kProduct, {"Chartivo=sz:" + kA}}}},
+       kSecurityBefore,
+       {Install(), Install({}, {Already(kA, "Microsoft Excel 2007")}), Remove(kSecurityAfter)}},
       {"SecondInstallKeepsFirstCopies",
        {Sz(kProduct, "Chartivo", kA), Dword(Sec("12.0"), "AccessVBOM", 0),
         Dword(Sec("12.0"), "DontTrustInstalledFiles", 1)},
-       {kInstall, kInstall},
-       {{Sec("12.0"), {"AccessVBOM=dword:1", "DontTrustInstalledFiles=dword:0"}},
-        {kProduct, {"AccessVBOM.10.0=none", "AccessVBOM.11.0=none", "AccessVBOM.12.0=dword:0",
-                    "AccessVBOM.14.0=none", "Chartivo=sz:" + kA, "DontTrustInstalledFiles.12.0=dword:1"}}}},
-      // What an earlier installer left: one copy of each value for all versions.
-      {"EarlierSingleCopyRestored",
-       {Sz(kProduct, "Chartivo", kA), Dword(kProduct, "AccessVBOM", 0), Dword(kProduct, "DontTrustInstalledFiles", 1),
-        Dword(Sec("10.0"), "AccessVBOM", 1), Dword(Sec("11.0"), "AccessVBOM", 1),
-        Dword(Sec("11.0"), "DontTrustInstalledFiles", 0), Dword(Sec("12.0"), "AccessVBOM", 1),
-        Dword(Sec("14.0"), "AccessVBOM", 1)},
-       {kRemove},
-       {{Sec("10.0"), {"AccessVBOM=dword:0"}},
-        {Sec("11.0"), {"AccessVBOM=dword:0", "DontTrustInstalledFiles=dword:1"}},
-        {Sec("12.0"), {"AccessVBOM=dword:0"}},
-        {Sec("14.0"), {"AccessVBOM=dword:0"}},
-        {kProduct, {"Chartivo=sz:" + kA}}}},
-      {"EarlierSingleCopyKeptThroughUpgrade",
-       {Sz(kProduct, "Chartivo", kA), Dword(kProduct, "AccessVBOM", 0), Dword(kProduct, "DontTrustInstalledFiles", 1),
-        Dword(Sec("10.0"), "AccessVBOM", 1), Dword(Sec("11.0"), "AccessVBOM", 1),
-        Dword(Sec("11.0"), "DontTrustInstalledFiles", 0), Dword(Sec("12.0"), "AccessVBOM", 1),
-        Dword(Sec("14.0"), "AccessVBOM", 1)},
-       {kInstall, kRemove},
-       {{Sec("10.0"), {"AccessVBOM=dword:0"}},
-        {Sec("11.0"), {"AccessVBOM=dword:0", "DontTrustInstalledFiles=dword:1"}},
-        {Sec("12.0"), {"AccessVBOM=dword:0"}},
-        {Sec("14.0"), {"AccessVBOM=dword:0"}},
-        {kProduct, {"Chartivo=sz:" + kA}}}},
+       {Install(),
+        Install({{Sec("12.0"), {"AccessVBOM=dword:1", "DontTrustInstalledFiles=dword:0"}},
+                 {kProduct, {"AccessVBOM.10.0=none", "AccessVBOM.11.0=none", "AccessVBOM.12.0=dword:0",
+                             "AccessVBOM.14.0=none", "Chartivo=sz:" + kA, "DontTrustInstalledFiles.12.0=dword:1"}}})}},
+      {"EarlierSingleCopyRestored", kEarlierInstall, {Remove(kEarlierRemoved)}},
+      {"EarlierSingleCopyKeptThroughUpgrade", kEarlierInstall, {Install(), Remove(kEarlierRemoved)}},
       // A security value stored as a string is copied as one, and its copy is no add-in.
-      {"StringSecurityCopyIsNoAddin",
+      {"StringSecurityValue",
        {Key(Opt("12.0")), Sz(kProduct, "Chartivo", kA), Sz(Sec("12.0"), "AccessVBOM", "1")},
-       {kInstall, {{"1", kArg}, 0, {Already(kA, "Microsoft Excel 2007")}}},
-       {{Opt("12.0"), {"OPEN=sz:" + kA}}}},
-      {"StringSecurityValueRestored",
-       {Key(Opt("12.0")), Sz(kProduct, "Chartivo", kA), Sz(Sec("12.0"), "AccessVBOM", "1")},
-       {kInstall, kRemove},
-       {{Opt("12.0"), {}}, {Sec("12.0"), {"AccessVBOM=sz:1"}}, {kProduct, {"Chartivo=sz:" + kA}}}},
+       {Install(), Install({{Opt("12.0"), {"OPEN=sz:" + kA}}}, {Already(kA, "Microsoft Excel 2007")}),
+        Remove({{Opt("12.0"), {}}, {Sec("12.0"), {"AccessVBOM=sz:1"}}, {kProduct, kOnlyA}})}},
   };
 }
 
@@ -319,8 +282,8 @@ TEST_P(AddinSetupScenario, ExitMessagesAndEndState) {
       EXPECT_EQ(shown.buttons, pu::vbOKOnly | pu::vbExclamation);
     }
     EXPECT_EQ(prompts, run.messages);
+    for (const auto& [key, lines] : run.after) EXPECT_EQ(State(key), lines) << key;
   }
-  for (const auto& [key, lines] : s.after) EXPECT_EQ(State(key), lines) << key;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AddinSetupScenario, ::testing::ValuesIn(Scenarios()),
