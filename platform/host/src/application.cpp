@@ -60,6 +60,12 @@ Ref<host::Range> Application::ActiveCell() const {
   return MakeRef<host::Range>(ws, std::vector<Rect>{Rect{ws->activeRow, ws->activeColumn, ws->activeRow, ws->activeColumn}});
 }
 
+Ref<host::Range> Application::CopiedRange() const { return CutCopyMode ? clipboard_ : nullptr; }
+
+void Application::SetCutCopyMode(bool on) {
+  if (!on) SetCopiedRange(nullptr);
+}
+
 Ref<host::Range> Application::Selection() const {
   Ref<Worksheet> ws = ActiveSheet();
   if (!ws) return {};
@@ -400,6 +406,9 @@ Worksheet& Window::Sheet() const {
   if (!ws) detail::Detached();
   return *ws;
 }
+
+Window::Window(Ref<host::Workbook> workbook) : workbook_(std::move(workbook)) {}
+Ref<host::Workbook> Window::Parent() const { return workbook_; }
 
 Variant Window::Zoom() const { return Sheet().zoom; }
 void Window::SetZoom(const Variant& zoom) {
