@@ -70,6 +70,23 @@ pa::ClassInfo MakeCMassivoInfo() {
            [](CMassivo& o, Args& a) { return o.ConsistFrom(Text(a, 0), Text(a, 1)); });
   b.Method("GotoLastCell", 0x60030021, {P("myWorkbookName"), P("mySheet"), P("myAddress")},
            [](CMassivo& o, Args& a) { return o.GotoLastCell(Text(a, 0), Text(a, 1), Text(a, 2)); });
+  b.Method("ReplaceTickerOnProject", 0x60030008,
+           {P("Ticker"), P("StartDate"), P("EndDate"), P("Periodicity"), P("DataDirection"), P("DataLocation"),
+            P("DataBeginning"), P("DataSource"), P("DataFields"), P("myRow").Opt()},
+           [](CMassivo& o, Args& a) {
+             o.ReplaceTickerOnProject(Text(a, 0), pa::CDate(a[1]), pa::CDate(a[2]), Text(a, 3), Text(a, 4), Text(a, 5),
+                                      Text(a, 6), Text(a, 7), Text(a, 8), a.IsMissing(9) ? 3 : pa::CLng(a[9]));
+           });
+  b.Method("ShowRefEditInterface", 0x6003000c, [](CMassivo& o) { return o.ShowRefEditInterface(); });
+  b.Method("MasterMassivo", 0x6003001f, [](CMassivo& o) { o.MasterMassivo(); });
+  b.Method("AddNewRecord", 0x60030020,
+           {P("Ticker"), P("StartDate"), P("EndDate"), P("Periodicity"), P("DataDirection"), P("DataLocation"),
+            P("DataBeginning"), P("DataSource"), P("DataFields")},
+           [](CMassivo& o, Args& a) {
+             o.AddNewRecord(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), Text(a, 4), Text(a, 5), Text(a, 6), Text(a, 7),
+                            Text(a, 8));
+           });
+  b.Method("UnloadfrmMaster", 0x60030022, [](CMassivo& o) { o.UnloadfrmMaster(); });
   return b.Build();
 }
 

@@ -1,4 +1,4 @@
-// The progress window (its load and its close for now) and the record editor's range pick.
+// The progress window: its load and its close for now.
 #include "massivo/windows.h"
 
 #include "common/traced_procedure.h"
@@ -125,7 +125,5 @@ void ProgressBarWindow::Form_Unload(int& /*Cancel*/) {
   });
   frame.Exit();
 }
-
-frmMaster::frmMaster() : Form("frmMaster") { Caption("Ticker record"); }
 
 }  // namespace massivo

@@ -111,6 +111,28 @@ class CMassivo : public platform::automation::Object {
   // The sheet "Parameters" of the add-in workbook.
   platform::host::Worksheet& Parameters();
 
+  // The ticker record commands.
+  // Writes a record into row myRow of the table (1 the header, 2 the defaults row, 3 the first
+  // ticker row) of the active workbook's settings sheet; a zero date is written as an empty
+  // text. Nothing is checked; without a settings sheet nothing is written.
+  void ReplaceTickerOnProject(const std::string& Ticker, double StartDate, double EndDate, const std::string& Periodicity,
+                              const std::string& DataDirection, const std::string& DataLocation,
+                              const std::string& DataBeginning, const std::string& DataSource,
+                              const std::string& DataFields, std::int32_t myRow = 3);
+  // Appends a record below the last used cell of the settings sheet of the workbook the record
+  // editor was opened on (`ActivateWorkBookName`).
+  void AddNewRecord(const std::string& Ticker, const std::string& StartDate, const std::string& EndDate,
+                    const std::string& Periodicity, const std::string& DataDirection, const std::string& DataLocation,
+                    const std::string& DataBeginning, const std::string& DataSource, const std::string& DataFields);
+  // Shows the record editor once on a project, then unloads it.
+  void MasterMassivo();
+  // Shows the record editor (kept loaded) and answers its Tag: "CLOSE", "DATABEGINNING" (the
+  // caller picks a range, hands it to `RefEditInputs` and shows the editor again), or "" after
+  // message 22 when the active workbook has no settings sheet.
+  std::string ShowRefEditInterface();
+  // Ends the record editor.
+  void UnloadfrmMaster();
+
  private:
   void AutoUpdateCheck();
 

@@ -967,7 +967,9 @@ Dialog script lines: press CONTROL | caption TEXT | text CONTROL TEXT | tick CON
 | select LIST ROW... | cell GRID ROW COLUMN TEXT | tab TABS CAPTION | key PICKER CODE (presses
 the key of that code, 1 to 255, in a date picker: 13 Enter, 27 Escape) | pump N CONTROL (clicks
 CONTROL at the N-th message pump of a window working on its own, such as a progress window's
-Cancel); text also sets a date picker ("" for no date)
+Cancel) | item LIST KEY (clicks the item of that key in an option list) | edit LIST KEY TEXT
+(types into it) | browse LIST KEY (presses its browse button) | entry LIST KEY CAPTION (chooses
+the entry of its drop-down list); text also sets a date picker ("" for no date)
 
 Per-user state (the registry with the servers' registration) lives under $MARKETBOOK_HOME, else
 $XDG_DATA_HOME/marketbook. Exit status: 0 on success, 1 when a step fails (one line on stderr
