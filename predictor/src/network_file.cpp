@@ -101,8 +101,9 @@ void Predictor3::SaveNetwork(const std::string& file_name) {
 void Predictor3::LoadNetwork(const std::string& file_name) {
   DeleteNetwork();
   try {
-    const std::string text = platform::system::ReadTextFile(file_name);
-    std::string_view network_text = text;
+    // The network text is what remains of the file once the scaling lines are taken off: no
+    // second copy of a large file is made.
+    std::string text = platform::system::ReadTextFile(file_name);
     const std::size_t first_break = text.find(kCrLf);
     // Position from 1 of the first line break, 0 when there is none.
     const std::size_t p = first_break == std::string::npos ? 0 : first_break + 1;
@@ -135,14 +136,14 @@ void Predictor3::LoadNetwork(const std::string& file_name) {
           target->values[i] = value;
         }
       }
-      network_text = std::string_view(text).substr(start);
+      text.erase(0, start);
     }
     NewEngine();
-    pa::RaiseIfFailed(network_->CreateNetwork(std::string(network_text)));
+    pa::RaiseIfFailed(network_->CreateNetwork(text));
     activation_function_ = FUNC_EXP05;
     try {
       std::int32_t type = 0;
-      if (ActivationOf(network_text, type)) {
+      if (ActivationOf(text, type)) {
         if (!frm_main_) pa::RaiseError(pa::errnum::ObjectNotSet);
         frm_main_->ActivationFunction(type);
         activation_function_ = type;
