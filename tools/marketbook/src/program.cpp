@@ -341,8 +341,17 @@ class Session {
     } else if (verb == "let") {
       need(3, SIZE_MAX, "let NAME PROPERTY [INDEX...] VALUE");
       std::vector<Variant> args = Arguments(w, 3);
-      pa::Invoke(Object(w[1].text), w[2].text, args.back().IsObject() ? MemberKind::PropertySet : MemberKind::PropertyLet,
-                 args);
+      pa::Object& target = Object(w[1].text);
+      MemberKind kind = args.back().IsObject() ? MemberKind::PropertySet : MemberKind::PropertyLet;
+      // An object given to a property that takes only values is assigned by its default value,
+      // as a plain assignment in the workbook's code does (a Range gives its cells' values).
+      const pa::ClassInfo* info = target.GetClassInfo();
+      if (kind == MemberKind::PropertySet && info && !info->Find(w[2].text, MemberKind::PropertySet) &&
+          info->Find(w[2].text, MemberKind::PropertyLet)) {
+        kind = MemberKind::PropertyLet;
+        args.back() = pa::DefaultValue(args.back());
+      }
+      pa::Invoke(target, w[2].text, kind, args);
     } else if (verb == "run") {
       need(1, 31, "run MACRO [ARGUMENT...]");
       std::vector<Variant> args = Arguments(w, 2);
@@ -922,7 +931,8 @@ Steps (ranges as the host reads them: A1:B5, Sheet1!A1, '[Book.xlsx]Sheet 1'!A1)
                             and Path are set where the class has them
   call NAME MEMBER [ARG...] call a method of the object by name and print the result
   get NAME PROPERTY [ARG...] print a property
-  let NAME PROPERTY VALUE   assign a property (an object is assigned with Set)
+  let NAME PROPERTY VALUE   assign a property (an object is assigned with Set; to a property
+                            without Set, by its value: @RANGE then gives the cells' values)
   keep NAME OBJECT MEMBER [ARG...]
                             call a member (property or method) and keep what it returns as
                             NAME: an object for later steps to call, or a value for $NAME;

@@ -566,3 +566,14 @@ TEST_F(ProgramTest, AddsATickerRecordThroughTheRecordEditor) {
   const std::string log = ReadText(log_);
   EXPECT_NE(log.find("form frmMaster \"Massivon Wizard\""), std::string::npos) << log;
 }
+
+// A Range given to a property that takes values is assigned by its cells' values: one column
+// stays a block of rows, as a plain assignment in the workbook's code gives it.
+TEST_F(ProgramTest, ARangeGivenToAValuePropertyGivesItsCells) {
+  const Outcome run = Steps({"-e", "new", "-e", "set A1 1", "-e", "set A2 2", "-e", "set A3 4", "-e",
+                             "create p CtvnPtr.Predictor3", "-e", "let p inputs @A1:A3", "-e", "get p PatternsCount",
+                             "-e", "call p getMaxInputValue 1", "-e", "call p UnloadfrmMain"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("p.PatternsCount = 3"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("p.getMaxInputValue = 4"), std::string::npos) << run.out;
+}
