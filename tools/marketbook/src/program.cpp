@@ -341,8 +341,17 @@ class Session {
     } else if (verb == "let") {
       need(3, SIZE_MAX, "let NAME PROPERTY [INDEX...] VALUE");
       std::vector<Variant> args = Arguments(w, 3);
-      pa::Invoke(Object(w[1].text), w[2].text, args.back().IsObject() ? MemberKind::PropertySet : MemberKind::PropertyLet,
-                 args);
+      pa::Object& target = Object(w[1].text);
+      MemberKind kind = args.back().IsObject() ? MemberKind::PropertySet : MemberKind::PropertyLet;
+      // An object given to a property that takes only values is assigned by its default value,
+      // as a plain assignment in the workbook's code does (a Range gives its cells' values).
+      const pa::ClassInfo* info = target.GetClassInfo();
+      if (kind == MemberKind::PropertySet && info && !info->Find(w[2].text, MemberKind::PropertySet) &&
+          info->Find(w[2].text, MemberKind::PropertyLet)) {
+        kind = MemberKind::PropertyLet;
+        args.back() = pa::DefaultValue(args.back());
+      }
+      pa::Invoke(target, w[2].text, kind, args);
     } else if (verb == "run") {
       need(1, 31, "run MACRO [ARGUMENT...]");
       std::vector<Variant> args = Arguments(w, 2);
@@ -939,7 +948,8 @@ Steps (ranges as the host reads them: A1:B5, Sheet1!A1, '[Book.xlsx]Sheet 1'!A1)
                             and Path are set where the class has them
   call NAME MEMBER [ARG...] call a method of the object by name and print the result
   get NAME PROPERTY [ARG...] print a property
-  let NAME PROPERTY VALUE   assign a property (an object is assigned with Set)
+  let NAME PROPERTY VALUE   assign a property (an object is assigned with Set; to a property
+                            without Set, by its value: @RANGE then gives the cells' values)
   keep NAME OBJECT MEMBER [ARG...]
                             call a member (property or method) and keep what it returns as
                             NAME: an object for later steps to call, or a value for $NAME;
@@ -977,7 +987,9 @@ Dialog script lines: press CONTROL | caption TEXT | text CONTROL TEXT | tick CON
 | select LIST ROW... | cell GRID ROW COLUMN TEXT | tab TABS CAPTION | key PICKER CODE (presses
 the key of that code, 1 to 255, in a date picker: 13 Enter, 27 Escape) | pump N CONTROL (clicks
 CONTROL at the N-th message pump of a window working on its own, such as a progress window's
-Cancel); text also sets a date picker ("" for no date)
+Cancel) | item LIST KEY (clicks the item of that key in an option list) | edit LIST KEY TEXT
+(types into it) | browse LIST KEY (presses its browse button) | entry LIST KEY CAPTION (chooses
+the entry of its drop-down list); text also sets a date picker ("" for no date)
 
 Per-user state (the registry with the servers' registration) lives under $MARKETBOOK_HOME, else
 $XDG_DATA_HOME/marketbook. Exit status: 0 on success, 1 when a step fails (one line on stderr

@@ -161,7 +161,7 @@ class Name : public platform::automation::Object {
   bool Visible = true;
   std::int32_t Index() const;
   void Delete();
-  Ref<host::Worksheet> Scope() const { return scope_; }
+  Ref<host::Worksheet> Scope() const;
   bool Detached() const { return workbook_ == nullptr; }
   void DetachFromWorkbook() { workbook_ = nullptr; }
   // Moves the referred cells with a shift of cells on `sheet`; once they are all deleted the
