@@ -1,7 +1,8 @@
 // Workbook files users wait for: writing and reading rows x 10 columns (a text, eight numbers
 // and a formula per row; sheets of at most 50,000 rows, since a sheet holds 65,536), and, on
 // the same file, liborcus loading it into its own document model for comparison; and saving a
-// workbook with charts over its columns beside the same workbook without them. Each run
+// workbook with charts over its columns beside the same workbook without them, and saving a
+// workbook opened from a file beside one built in memory. Each run
 // reports the peak memory it added (resident set, from the kernel's high-water mark).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -179,6 +180,22 @@ void WriteBench(benchmark::State& state, bool charts) {
 void BM_WriteWithoutCharts(benchmark::State& state) { WriteBench(state, false); }
 void BM_WriteWithCharts(benchmark::State& state) { WriteBench(state, true); }
 
+// Saving a workbook opened from a file, which carries what the file held into the saved one
+// (the written package is read back and its parts completed), beside BM_Write's workbook of the
+// same cells built in memory.
+void BM_WriteOpened(benchmark::State& state) {
+  const auto rows = static_cast<std::int32_t>(state.range(0));
+  Ref<Application> app = Application::Create();
+  Ref<Workbook> wb = ReadWorkbookFile(*app, FileOf(rows));
+  const std::string path = Folder() + "/write-opened.xlsx";
+  PeakMemory peak;
+  for (auto _ : state) WriteWorkbookFile(*wb, path);
+  state.counters["peak_MB"] = peak.AddedMb();
+  state.counters["file_MB"] = std::filesystem::file_size(path) / 1048576.0;
+  state.SetItemsProcessed(state.iterations() * rows * kColumns);
+}
+
+BENCHMARK(BM_WriteOpened)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteWithoutCharts)->Arg(5000)->Arg(25000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteWithCharts)->Arg(5000)->Arg(25000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 
 #include "fuzz_support.h"
 #include "marketbook/program.h"
+#include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/system/message_loop.h"
 #include "platform/ui/containers.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/list_controls.h"
+#include "platform/ui/option_list.h"
 #include "platform/ui/scripted_driver.h"
 
 namespace {
@@ -45,6 +47,30 @@ class frmAll : public ui::Form {
         key = 0;
       }
     };
+    // An option list with one item of each kind: the count takes digits only (a refused edit
+    // keeps the old text), a drop-down choice stores its entry's code, the link hides the form.
+    suiOptions.Add("GROUP", "Group", ui::OptionKind::Heading);
+    suiOptions.Add("COUNT", "Count:", ui::OptionKind::Text).Value = pa::Variant("3");
+    suiOptions.Add("RANGE", "Range:", ui::OptionKind::TextBrowse);
+    auto& kind = suiOptions.Add("KIND", "Kind:", ui::OptionKind::DropDown);
+    kind.Entries = {{"Stock", "S", pa::Variant("1")}, {"Call Option", "C", pa::Variant("2")}};
+    suiOptions.Add("", "", ui::OptionKind::Separator);
+    suiOptions.Add("AUTO", "Auto", ui::OptionKind::CheckBox);
+    suiOptions.Add("ONE", "One", ui::OptionKind::OptionButton).Ticked = true;
+    suiOptions.Add("MANY", "Many", ui::OptionKind::OptionButton);
+    suiOptions.Add("DONE", "Done", ui::OptionKind::CommandLink);
+    suiOptions.AfterEdit = [](ui::OptionItem& item, bool& cancel) {
+      const std::string text = pa::CStr(item.Value);
+      if (item.Key() == "COUNT") cancel = text.empty() || text.find_first_not_of("0123456789") != std::string::npos;
+    };
+    suiOptions.AfterDropDown = [](ui::OptionItem& item) {
+      for (const ui::OptionEntry& e : item.Entries)
+        if (e.caption == pa::CStr(item.Value)) item.Code = e.code;
+    };
+    suiOptions.Browse = [](ui::OptionItem& item) { item.Value = pa::Variant("Data!A1"); };
+    suiOptions.Click = [this](ui::OptionItem& item) {
+      if (item.Key() == "DONE") Hide();
+    };
     cmdOK.Click = [this] { Hide(); };
     CancelButton.Click = [this] { cancelled = true; };
   }
@@ -58,6 +84,7 @@ class frmAll : public ui::Form {
   ui::DTPicker DTPDate{*this, "DTPDate"};
   ui::TextBox txtPrice{*this, "txtPrice"};
   ui::CheckBox chkAuto{*this, "chkAuto"};
+  ui::OptionList suiOptions{*this, "suiOptions"};
   ui::CommandButton cmdOK{*this, "cmdOK"};
   ui::CommandButton CancelButton{*this, "CancelButton"};
 
@@ -108,6 +135,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(form.cells->Count(1) == 2 && form.cells->Count(2) == 3, "an edit changed the shape of the array");
   FUZZ_CHECK(form.cells->Value(1, 1).IsEmpty() && form.cells->Value(2, 1).IsEmpty(),
              "an edit cancelled before it began changed the array");
+  const std::string count = pa::CStr(form.suiOptions.Item("COUNT").Value);
+  FUZZ_CHECK(!count.empty() && count.find_first_not_of("0123456789") == std::string::npos,
+             "a refused edit left its text in the field");
+  FUZZ_CHECK(form.suiOptions.Item("ONE").Ticked != form.suiOptions.Item("MANY").Ticked,
+             "option buttons of one group not ticked one at a time");
+  const ui::OptionItem& kind = form.suiOptions.Item("KIND");
+  const std::string chosen = pa::CStr(kind.Value);
+  FUZZ_CHECK(chosen.empty() || chosen == "Stock" || chosen == "Call Option", "a drop-down shows no entry of its list");
+  FUZZ_CHECK(chosen.empty() == kind.Code.IsEmpty() && (chosen.empty() || pa::CStr(kind.Code) == (chosen == "Stock" ? "1" : "2")),
+             "a drop-down's code is not its entry's");
   const pa::Variant date = form.DTPDate.Value();
   FUZZ_CHECK(date.IsNull() || (date.AsDate() >= form.DTPDate.MinDate() && date.AsDate() <= form.DTPDate.MaxDate()),
              "a date outside the picker's range");

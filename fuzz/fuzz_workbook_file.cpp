@@ -1,6 +1,6 @@
 // Workbook files: any bytes either read as a workbook or are refused with 1004; a workbook read
 // from bytes is written and read again to the same cells, names, properties and charts, and that
-// is written and read once more unchanged.
+// is written and read once more unchanged, and a save of a saved file drops nothing.
 #include <unistd.h>
 
 #include <cstdint>
@@ -77,6 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const platform::automation::Error& e) {
     FUZZ_CHECK(false, "a workbook read from bytes cannot be written and read again", "error", e.Description());
   }
+  // What a save drops it drops once: the file it wrote holds nothing the next save drops, and
+  // what it carried (pictures, tables, page setup ...) is carried again.
+  const std::string dropped = ph::SaveLosses(*second, path);
+  FUZZ_CHECK(dropped.empty(), "a saved workbook read back still drops something on save", "drops", dropped);
   const std::string a = ph::DescribeWorkbook(*second), b = ph::DescribeWorkbook(*third);
   FUZZ_CHECK(a == b, "a written workbook reads back as another", "first", a, "second", b);
   const std::string ca = DescribeCharts(*second), cb = DescribeCharts(*third);

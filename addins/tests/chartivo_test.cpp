@@ -8,6 +8,7 @@
 #include "marketbook/built_servers.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
+#include "platform/automation/safearray.h"
 #include "platform/host/application.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
@@ -90,6 +91,49 @@ TEST_F(ChartivoTest, WithoutTheIndicatorServerTheFunctionsFail) {
   const Variant got = Result("=MvAvg(A1:A5, 3)");
   ASSERT_TRUE(got.IsError());
   EXPECT_EQ(got.AsLong(), static_cast<std::int32_t>(pa::CellError::Value));
+}
+
+TEST_F(ChartivoTest, FormulaMacrosOfTheBatchQuotesRunner) {
+  auto run = [&](const char* macro, std::vector<Variant> args) {
+    args.resize(30, Variant::Missing());
+    return app_->Run(std::string("Chartivo.xla!") + macro, args);
+  };
+  // Computed by the library: the oldest price first, or newest first (direction 1).
+  const Variant prices = Variant(app_->Range("Prices!A1:A5"));
+  const Variant sma = run("MyFormula", {Variant("MvAvgSingle"), prices, Variant("2"), Variant(""), Variant(std::int16_t{0}),
+                                        Variant(std::int16_t{0}), Variant(""), Variant(std::int16_t{0}),
+                                        Variant(std::int16_t{0}), Variant(std::int16_t{0})});
+  ASSERT_TRUE(sma.IsArray());
+  EXPECT_NEAR(pa::CDbl(sma.Array().Get(2)), 10.5, 1e-12);
+  EXPECT_NEAR(pa::CDbl(sma.Array().Get(5)), 13.5, 1e-12);
+  const Variant reversed = run("MyFormula", {Variant("MvAvgSingle"), prices, Variant("2"), Variant(""),
+                                             Variant(std::int16_t{0}), Variant(std::int16_t{0}), Variant(""),
+                                             Variant(std::int16_t{0}), Variant(std::int16_t{0}), Variant(std::int16_t{1})});
+  ASSERT_TRUE(reversed.IsArray());
+  EXPECT_NEAR(pa::CDbl(reversed.Array().Get(1)), 10.5, 1e-12);  // as if newest first: rows 1 and 2
+  EXPECT_NEAR(pa::CDbl(reversed.Array().Get(4)), 13.5, 1e-12);
+  // Any other function: empty values, one per price; a price level one per level.
+  const Variant other = run("MyFormula", {Variant("MACDSingle"), prices});
+  ASSERT_TRUE(other.IsArray());
+  EXPECT_EQ(other.Array().Count(), 5u);
+  EXPECT_EQ(run("MyFormula4", {Variant("FloorPivotPointsSingle"), prices}).Array().Count(), 7u);
+  // MyOutPut writes down the block; Null and Empty leave empty cells.
+  app_->Range("Prices!C1:C3")->SetValue(Variant(1.0));
+  run("MyOutPut", {Variant(pa::SafeArray::FromValues({Variant(1.5), Variant::Null(), Variant(), Variant("x")}, 1)),
+                   Variant("'Prices'!C1:C4")});
+  EXPECT_EQ(pa::CDbl(app_->Range("Prices!C1")->Value()), 1.5);
+  EXPECT_TRUE(app_->Range("Prices!C2")->Value().IsEmpty());
+  EXPECT_TRUE(app_->Range("Prices!C3")->Value().IsEmpty());
+  EXPECT_EQ(pa::CStr(app_->Range("Prices!C4")->Value()), "x");
+  EXPECT_TRUE(run("UslFormat", {Variant("C1:C4")}).IsEmpty());
+  // Closed, its macros are gone.
+  addin_->Close(Variant(false));
+  try {
+    run("MyFormula", {Variant("MvAvgSingle"), prices});
+    FAIL() << "ran";
+  } catch (const pa::Error& e) {
+    EXPECT_EQ(e.Number(), 1004);
+  }
 }
 
 TEST(Addins, MalformedTextLeavesNoAddinOpen) {

@@ -4,6 +4,7 @@
 
 #include "massivo/ccvdl.h"
 #include "massivo/cmassivo.h"
+#include "massivo/ctavex.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
@@ -29,6 +30,13 @@ ph::Worksheet& SheetArg(const Variant& value) {
   auto* sheet = dynamic_cast<ph::Worksheet*>(value.AsObject());
   if (!sheet) pa::RaiseError(pa::errnum::TypeMismatch);
   return *sheet;
+}
+
+ph::Workbook& BookArg(const Variant& value) {
+  if (!value.IsObject() || value.IsNothing()) pa::RaiseError(pa::errnum::ObjectRequired);
+  auto* book = dynamic_cast<ph::Workbook*>(value.AsObject());
+  if (!book) pa::RaiseError(pa::errnum::TypeMismatch);
+  return *book;
 }
 
 pa::ClassInfo MakeCMassivoInfo() {
@@ -70,6 +78,41 @@ pa::ClassInfo MakeCMassivoInfo() {
            [](CMassivo& o, Args& a) { return o.ConsistFrom(Text(a, 0), Text(a, 1)); });
   b.Method("GotoLastCell", 0x60030021, {P("myWorkbookName"), P("mySheet"), P("myAddress")},
            [](CMassivo& o, Args& a) { return o.GotoLastCell(Text(a, 0), Text(a, 1), Text(a, 2)); });
+  b.Method("ReplaceTickerOnProject", 0x60030008,
+           {P("Ticker"), P("StartDate"), P("EndDate"), P("Periodicity"), P("DataDirection"), P("DataLocation"),
+            P("DataBeginning"), P("DataSource"), P("DataFields"), P("myRow").Opt()},
+           [](CMassivo& o, Args& a) {
+             o.ReplaceTickerOnProject(Text(a, 0), pa::CDate(a[1]), pa::CDate(a[2]), Text(a, 3), Text(a, 4), Text(a, 5),
+                                      Text(a, 6), Text(a, 7), Text(a, 8), a.IsMissing(9) ? 3 : pa::CLng(a[9]));
+           });
+  b.Method("ShowRefEditInterface", 0x6003000c, [](CMassivo& o) { return o.ShowRefEditInterface(); });
+  b.Method("MasterMassivo", 0x6003001f, [](CMassivo& o) { o.MasterMassivo(); });
+  b.Method("AddNewRecord", 0x60030020,
+           {P("Ticker"), P("StartDate"), P("EndDate"), P("Periodicity"), P("DataDirection"), P("DataLocation"),
+            P("DataBeginning"), P("DataSource"), P("DataFields")},
+           [](CMassivo& o, Args& a) {
+             o.AddNewRecord(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), Text(a, 4), Text(a, 5), Text(a, 6), Text(a, 7),
+                            Text(a, 8));
+           });
+  b.Method("UnloadfrmMaster", 0x60030022, [](CMassivo& o) { o.UnloadfrmMaster(); });
+  b.Method("RunAllMacros", 0x6003001a, {P("myWorkbook"), P("mySettings"), P("mySheet"), P("myRow")},
+           [](CMassivo& o, Args& a) {
+             return o.RunAllMacros(BookArg(a[0]), SheetArg(a[1]), Text(a, 2), pa::CLng(a[3]));
+           });
+  b.Method("WriteLastStatusMsg", 0x6003001b,
+           {P("myMsgN"), P("myRow"), P("mySettings"), P("MyMessage").Opt(), P("IsError").Opt(Variant(false)),
+            P("IsMacroMessage").Opt(Variant(false))},
+           [](CMassivo& o, Args& a) {
+             ph::Worksheet* sheet = a[2].IsObject() && !a[2].IsNothing() ? &SheetArg(a[2]) : nullptr;
+             return o.WriteLastStatusMsg(pa::CLng(a[0]), pa::CLng(a[1]), sheet, a[3], pa::CBool(a[4]), pa::CBool(a[5]));
+           });
+  b.Method("myTwoDigits", 0x6003001c, {P("myDigit")}, [](CMassivo& o, Args& a) { return o.myTwoDigits(pa::CInt(a[0])); });
+  b.Method("RunMyMacro", 0x6003001d, {P("myMacroName")}, [](CMassivo& o, Args& a) {
+    std::string list = Text(a, 0);
+    std::string verdict = o.RunMyMacro(list);
+    if (!a.IsMissing(0)) a[0] = list;  // the list comes back without its line breaks
+    return verdict;
+  });
   return b.Build();
 }
 
@@ -98,6 +141,7 @@ void RegisterClasses(pa::ClassRegistry& registry) {
   static const pa::ClassInfo lists = MakeCcvdlInfo();
   registry.Register(massivo, [] { return Ref<pa::Object>(pa::MakeRef<CMassivo>()); });
   registry.Register(lists, [] { return Ref<pa::Object>(pa::MakeRef<Ccvdl>()); });
+  RegisterCtavex(registry);
 }
 
 }  // namespace massivo

@@ -1,9 +1,10 @@
-// The progress window (its load and its close for now) and the record editor's range pick.
+// The progress window: its load and its close for now.
 #include "massivo/windows.h"
 
 #include "common/traced_procedure.h"
 #include "massivo/cmassivo.h"
 #include "massivo/library.h"
+#include "massivo/macros_only_run.h"
 #include "platform/automation/class_registry.h"
 #include "massivo/modules.h"
 #include "platform/automation/error.h"
@@ -112,6 +113,7 @@ void ProgressBarWindow::RefreshMyData(std::string& myAction) {
     }
     if (!owner.FetchivoSettingsAreOk()) return;
     // The ticker rows' downloads follow here.
+    if (myAction == "RunOnlyMacros") RunOnlyMacrosOfRows(owner, *project, *settings);
   });
   frame.Exit();
 }
@@ -125,7 +127,5 @@ void ProgressBarWindow::Form_Unload(int& /*Cancel*/) {
   });
   frame.Exit();
 }
-
-frmMaster::frmMaster() : Form("frmMaster") { Caption("Ticker record"); }
 
 }  // namespace massivo

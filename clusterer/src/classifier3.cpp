@@ -1,6 +1,7 @@
 #include "ctvncls/classifier3.h"
 
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <utility>
 
@@ -68,6 +69,11 @@ Classifier3::Classifier3() : events_(Classifier3Events()) {
   common::TracedProcedure frame(ErrHandler(), "CtvnClass3.Classifier3.Class_Initialize");
   frame.Step([&] { ErrHandler().StartUp(); });
   frame.Step([&] {
+    main_form_ = pa::MakeRef<frmMain>();
+    main_form_->EndDesign();
+    main_form_->Classifier(this);
+  });
+  frame.Step([&] {
     engine_object_ = pa::CreateObject(ctvnet::CLSID_NeuralNetwork);
     engine_ = pa::InterfaceOf<ctvnet::INeuralNetwork>(engine_object_.get());
   });
@@ -76,6 +82,7 @@ Classifier3::Classifier3() : events_(Classifier3Events()) {
 
 Classifier3::~Classifier3() {
   // Every step runs, whatever an earlier one did.
+  ReleaseMainForm();
   try {
     if (engine_) engine_->DeleteNetwork();
   } catch (...) {
@@ -90,9 +97,38 @@ void Classifier3::UnloadfrmMain() {
     if (engine_) engine_->DeleteNetwork();
   } catch (...) {
   }
+  pa::ClearErrorInfo();
   engine_ = nullptr;
   engine_object_ = nullptr;
+  ReleaseMainForm();
 }
+
+void Classifier3::ReleaseMainForm() noexcept {
+  if (main_form_) main_form_->Classifier(nullptr);
+  main_form_ = nullptr;
+}
+
+frmMain& Classifier3::MainForm() const {
+  if (!main_form_) pa::RaiseError(pa::errnum::ObjectNotSet);
+  return *main_form_;
+}
+
+std::string Classifier3::ShowMainForm() {
+  try {
+    frmMain& dialog = MainForm();
+    dialog.Show(platform::ui::vbModal);
+    // "CLASSIFY" goes back to the caller as it is, like every other word.
+    return dialog.Answer();
+  } catch (const std::exception&) {
+    pa::RaiseError(static_cast<std::int32_t>(0x80040000u) + 100, "Classifier3 component failure",
+                   "CtvnClass3.Classifier3.ShowMainForm");
+  }
+}
+
+std::string Classifier3::CellInputs() const { return MainForm().Inputs(); }
+void Classifier3::CellInputs(const std::string& reference) { MainForm().Inputs(reference); }
+std::string Classifier3::CellOutputs() const { return MainForm().Outputs(); }
+void Classifier3::CellOutputs(const std::string& reference) { MainForm().Outputs(reference); }
 
 ctvnet::INeuralNetwork& Classifier3::Engine() const {
   if (!engine_) pa::RaiseError(pa::errnum::ObjectNotSet);

@@ -54,6 +54,11 @@ pa::ClassInfo MakeClassInfo() {
              return Classifier3::ScaleValue(pa::CDbl(a[0]), pa::CDbl(a[1]), pa::CDbl(a[2]), pa::CDbl(a[3]),
                                             pa::CDbl(a[4]));
            });
+  b.Method("ShowMainForm", id++, [](Classifier3& o) { return o.ShowMainForm(); });
+  b.PropertyGet("CellInputs", id, [](Classifier3& o) { return o.CellInputs(); });
+  b.PropertyLet("CellInputs", id++, [](Classifier3& o, Variant& v) { o.CellInputs(pa::CStr(v)); });
+  b.PropertyGet("CellOutputs", id, [](Classifier3& o) { return o.CellOutputs(); });
+  b.PropertyLet("CellOutputs", id++, [](Classifier3& o, Variant& v) { o.CellOutputs(pa::CStr(v)); });
   b.Method("UnloadfrmMain", id++, [](Classifier3& o) { o.UnloadfrmMain(); });
   return b.Build();
 }

@@ -118,6 +118,41 @@ bool DecodeChunkedBody(const std::string& body, std::string& out) {
   return true;
 }
 
+RequestUrl SplitRequestUrl(const std::string& url) {
+  RequestUrl parts;
+  // The host (and port) after "://", the target from the first "/" after it.
+  const std::size_t scheme = url.find("://");
+  const std::size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+  const std::size_t slash = std::min(url.find('/', start), url.size());
+  parts.host = url.substr(start, slash - start);
+  // From the slash on; just "/" when the URL ends with the host.
+  parts.target = slash < url.size() ? RequestTarget(std::string_view(url).substr(slash)) : std::string(1, '/');
+  // Through a proxy the whole URL, its path and query sent the same way.
+  parts.proxy_target = slash < url.size() ? url.substr(0, slash) + parts.target : url;
+  if (const std::size_t colon = parts.host.find(':'); colon != std::string::npos) {
+    try {
+      parts.port = pa::CLng(pa::Variant(parts.host.substr(colon + 1)));
+    } catch (const pa::Error&) {
+      parts.port = 0;  // a port that does not convert
+    }
+    parts.host.resize(colon);
+  }
+  return parts;
+}
+
+std::optional<std::string> WholeBody(ReplySplit split, bool chunked, std::int64_t content_length,
+                                     std::string body, std::uint64_t body_bytes) {
+  if (split == ReplySplit::AtStart) return body;
+  if (split != ReplySplit::Done) return std::nullopt;
+  if (chunked) {
+    std::string decoded;
+    if (!DecodeChunkedBody(body, decoded)) return std::nullopt;
+    return decoded;
+  }
+  if (content_length >= 0 && body_bytes < static_cast<std::uint64_t>(content_length)) return std::nullopt;
+  return body;
+}
+
 CHTTPDownloader::CHTTPDownloader() = default;
 
 CHTTPDownloader::~CHTTPDownloader() {
@@ -151,38 +186,16 @@ std::string CHTTPDownloader::DownloadURL(std::string sURL) {
   RaiseStatus("Parsing URL");
   RaiseProgress(0);
 
-  // The URL: host (and port) after "://", the target from the first "/" after it.
-  std::string host;
-  std::string target;
-  std::string proxy_target;
-  int port = 80;
+  RequestUrl url;
   try {
-    const std::size_t scheme = sURL.find("://");
-    const std::size_t start = scheme == std::string::npos ? 0 : scheme + 3;
-    const std::size_t slash = std::min(sURL.find('/', start), sURL.size());
-    host = sURL.substr(start, slash - start);
-    // From the slash on; just "/" when the URL ends with the host.
-    target = slash < sURL.size() ? RequestTarget(std::string_view(sURL).substr(slash))
-                                 : std::string(1, '/');
-    // Through a proxy the whole URL, its path and query sent the same way.
-    proxy_target = slash < sURL.size() ? sURL.substr(0, slash) + target : sURL;
+    url = SplitRequestUrl(sURL);
   } catch (const std::exception&) {
     return fail(eErr_HTTPDownloader_InvalidURL);
   }
-  if (const std::size_t colon = host.find(':'); colon != std::string::npos) {
-    try {
-      port = pa::CLng(pa::Variant(host.substr(colon + 1)));
-    } catch (const pa::Error&) {
-      port = 0;  // a port that does not convert
-    }
-    host.resize(colon);
-  }
-  std::string connect_host = host;
-  if (use_proxy_) {
-    target = proxy_target;
-    port = proxy_port_;
-    connect_host = proxy_host_;
-  }
+  const std::string& host = url.host;
+  const std::string& target = use_proxy_ ? url.proxy_target : url.target;
+  const std::int32_t port = use_proxy_ ? proxy_port_ : url.port;
+  const std::string& connect_host = use_proxy_ ? proxy_host_ : url.host;
   // An empty or impossible proxy host is left to the address lookup, which reports it.
   if (host.empty() || target.empty() || port < 1 || port > 65535 || HasControlByte(sURL))
     return fail(eErr_HTTPDownloader_InvalidURL);
@@ -240,17 +253,9 @@ std::string CHTTPDownloader::DownloadURL(std::string sURL) {
   std::string result;
   if (last_error_ == 0) {
     ParseData();
-    bool complete = split_ == Split::Done || split_ == Split::AtStart;
-    if (split_ == Split::Done && !chunked_ && content_length_ >= 0 &&
-        static_cast<std::uint64_t>(response_bytes_.size()) <
-            static_cast<std::uint64_t>(content_length_))
-      complete = false;
-    if (complete && split_ == Split::Done && chunked_) {
-      std::string decoded;
-      complete = DecodeChunkedBody(response_, decoded);
-      response_ = std::move(decoded);
-    }
-    if (complete) {
+    if (std::optional<std::string> body =
+            WholeBody(split_, chunked_, content_length_, std::move(response_), response_bytes_.size())) {
+      response_ = std::move(*body);
       result = response_;
     } else {
       response_.clear();
@@ -311,14 +316,14 @@ void CHTTPDownloader::OnDisconnected() {
 
 void CHTTPDownloader::ParseData() {
   common::TracedProcedure frame(ErrHandler(), "cvdl.CHTTPDownloader.ParseData");
-  split_ = Split::NoSeparator;
+  split_ = ReplySplit::NoSeparator;
   frame.Step([&] {
     static const std::uint8_t kSeparator[] = {13, 10, 13, 10};
     const auto at = std::search(received_.begin(), received_.end(), std::begin(kSeparator),
                                 std::end(kSeparator));
     if (at == received_.end()) return;
     if (at == received_.begin()) {
-      split_ = Split::AtStart;
+      split_ = ReplySplit::AtStart;
       return;
     }
     headers_.assign(received_.begin(), at);
@@ -331,10 +336,10 @@ void CHTTPDownloader::ParseData() {
               : (c == '4' || c == '5') ? cvdlHTTPStatusError
               : cvdlHTTPStatusOther;
     }
-    split_ = Split::Done;
+    split_ = ReplySplit::Done;
   });
   frame.Step([&] {
-    if (split_ == Split::Done) ParseHeaders();
+    if (split_ == ReplySplit::Done) ParseHeaders();
   });
   frame.Exit();
 }

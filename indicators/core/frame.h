@@ -28,7 +28,7 @@ inline double Pack(std::int32_t kodErr, std::int32_t kol, std::int32_t lag) {
 
 [[noreturn]] inline void Raise(std::int32_t number) { pa::RaiseError(number); }
 
-// A 64-bit count or index back in the 32-bit range of the original integers (overflow 6).
+// A 64-bit count or index back in the 32-bit range of the interface's Long integers (overflow 6).
 inline std::int32_t Narrow(std::int64_t v) {
   if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
     Raise(pa::errnum::Overflow);

@@ -45,6 +45,30 @@ HRESULT ReportEngineError(std::int32_t code) {
 
 HRESULT NoNetwork() { return Report("Network does not exists"); }
 
+// Every member that needs a network goes through one of these: without a network the call
+// reports "Network does not exists"; a null result pointer is an invalid parameter.
+template <class F>
+HRESULT WithNetwork(Network* net, F&& f) {
+  return net ? f(*net) : NoNetwork();
+}
+
+template <class T, class F>
+HRESULT Read(Network* net, T* out, F&& read) {
+  return WithNetwork(net, [&](Network& n) -> HRESULT {
+    if (!out) return ReportEngineError(errcode::InvalidParameter);
+    *out = read(n);
+    return S_OK;
+  });
+}
+
+template <class F>
+HRESULT Apply(Network* net, F&& write) {
+  return WithNetwork(net, [&](Network& n) -> HRESULT {
+    write(n);
+    return S_OK;
+  });
+}
+
 // A creation while a network exists: a plain failure without error information.
 HRESULT AlreadyCreated() {
   pa::ClearErrorInfo();
@@ -190,260 +214,199 @@ HRESULT NeuralNetwork::DeleteNetwork() {
 // ---- sizes and codes ----
 
 HRESULT NeuralNetwork::GetError(std::int32_t* ErrorCode) {
-  if (!network_) return NoNetwork();
-  if (!ErrorCode) return ReportEngineError(errcode::InvalidParameter);
-  *ErrorCode = network_->Error();
-  return S_OK;
+  return Read(network_.get(), ErrorCode, [&](Network& net) { return net.Error(); });
 }
 
 HRESULT NeuralNetwork::GetNumberOfLayers(std::int32_t* numberOfLayers) {
-  if (!network_) return NoNetwork();
-  if (!numberOfLayers) return ReportEngineError(errcode::InvalidParameter);
-  *numberOfLayers = network_->LayerCount();
-  return S_OK;
+  return Read(network_.get(), numberOfLayers, [&](Network& net) { return net.LayerCount(); });
 }
 
 HRESULT NeuralNetwork::GetNumberOfOutputs(std::int32_t* numberOfOutputs) {
-  if (!network_) return NoNetwork();
-  if (!numberOfOutputs) return ReportEngineError(errcode::InvalidParameter);
-  *numberOfOutputs = network_->OutputCount();
-  return S_OK;
+  return Read(network_.get(), numberOfOutputs, [&](Network& net) { return net.OutputCount(); });
 }
 
 HRESULT NeuralNetwork::GetNumberOfInputs(std::int32_t* numberOfInputs) {
-  if (!network_) return NoNetwork();
-  if (!numberOfInputs) return ReportEngineError(errcode::InvalidParameter);
-  *numberOfInputs = network_->InputCount();
-  return S_OK;
+  return Read(network_.get(), numberOfInputs, [&](Network& net) { return net.InputCount(); });
 }
 
 // ---- back-propagation settings ----
 
 HRESULT NeuralNetwork::SetMju(double newMju) {
-  if (!network_) return NoNetwork();
-  network_->SetMju(newMju);
-  return S_OK;
+  return Apply(network_.get(), [&](Network& net) { net.SetMju(newMju); });
 }
 
 HRESULT NeuralNetwork::SetMjuEx(double newMju, std::int32_t layerIndex) {
-  if (!network_) return NoNetwork();
-  network_->SetMju(newMju, layerIndex);
-  return S_OK;
+  return Apply(network_.get(), [&](Network& net) { net.SetMju(newMju, layerIndex); });
 }
 
 HRESULT NeuralNetwork::SetNju(double newNju) {
-  if (!network_) return NoNetwork();
-  network_->SetNju(newNju);
-  return S_OK;
+  return Apply(network_.get(), [&](Network& net) { net.SetNju(newNju); });
 }
 
 HRESULT NeuralNetwork::SetNjuEx(double newNju, std::int32_t layerIndex) {
-  if (!network_) return NoNetwork();
-  network_->SetNju(newNju, layerIndex);
-  return S_OK;
+  return Apply(network_.get(), [&](Network& net) { net.SetNju(newNju, layerIndex); });
 }
 
 // ---- map shape and learning settings ----
 
 HRESULT NeuralNetwork::GetOutputWidth(std::int32_t* width) {
-  if (!network_) return NoNetwork();
-  if (!width) return ReportEngineError(errcode::InvalidParameter);
-  *width = network_->RowWidth();
-  return S_OK;
+  return Read(network_.get(), width, [&](Network& net) { return net.RowWidth(); });
 }
 
 HRESULT NeuralNetwork::GetRowWidth(std::int32_t* rowWidth) {
-  if (!network_) return NoNetwork();
-  if (!rowWidth) return ReportEngineError(errcode::InvalidParameter);
-  *rowWidth = network_->RowWidth();
-  return S_OK;
+  return Read(network_.get(), rowWidth, [&](Network& net) { return net.RowWidth(); });
 }
 
 HRESULT NeuralNetwork::GetRowWidthEx(std::int32_t layerIndex, std::int32_t* rowWidth) {
-  if (!network_) return NoNetwork();
-  if (!rowWidth) return ReportEngineError(errcode::InvalidParameter);
-  *rowWidth = network_->RowWidth(layerIndex);
-  return S_OK;
+  return Read(network_.get(), rowWidth, [&](Network& net) { return net.RowWidth(layerIndex); });
 }
 
 HRESULT NeuralNetwork::SetOutputWidth(std::int32_t newWidth, std::int32_t* setWidth) {
-  if (!network_) return NoNetwork();
-  if (!setWidth) return ReportEngineError(errcode::InvalidParameter);
-  *setWidth = network_->SetRowWidth(newWidth);
-  return S_OK;
+  return Read(network_.get(), setWidth, [&](Network& net) { return net.SetRowWidth(newWidth); });
 }
 
 HRESULT NeuralNetwork::SetRowWidth(std::int32_t newWidth, std::int32_t* setWidth) {
-  if (!network_) return NoNetwork();
-  if (!setWidth) return ReportEngineError(errcode::InvalidParameter);
-  *setWidth = network_->SetRowWidth(newWidth);
-  return S_OK;
+  return Read(network_.get(), setWidth, [&](Network& net) { return net.SetRowWidth(newWidth); });
 }
 
 HRESULT NeuralNetwork::SetRowWidthEx(std::int32_t newWidth, std::int32_t layerIndex, std::int32_t* setWidth) {
-  if (!network_) return NoNetwork();
-  if (!setWidth) return ReportEngineError(errcode::InvalidParameter);
-  *setWidth = network_->SetRowWidth(newWidth, layerIndex);
-  return S_OK;
+  return Read(network_.get(), setWidth, [&](Network& net) { return net.SetRowWidth(newWidth, layerIndex); });
 }
 
 HRESULT NeuralNetwork::GetUseVectorScalar(std::int32_t layerIndex, bool* isUsed) {
-  if (!network_) return NoNetwork();
-  if (!isUsed) return ReportEngineError(errcode::InvalidParameter);
-  *isUsed = network_->UseVectorScalar(layerIndex);
-  return S_OK;
+  return Read(network_.get(), isUsed, [&](Network& net) { return net.UseVectorScalar(layerIndex); });
 }
 
 HRESULT NeuralNetwork::SetUseVectorScalar(bool useScalar) {
-  if (!network_) return NoNetwork();
-  network_->SetUseVectorScalar(useScalar);
-  return S_OK;
+  return Apply(network_.get(), [&](Network& net) { net.SetUseVectorScalar(useScalar); });
 }
 
 HRESULT NeuralNetwork::SetUseVectorScalarEx(bool useScalar, std::int32_t layerIndex, bool* prevState) {
-  if (!network_) return NoNetwork();
-  if (!prevState) return ReportEngineError(errcode::InvalidParameter);
-  *prevState = network_->SetUseVectorScalar(useScalar, layerIndex);
-  return S_OK;
+  return Read(network_.get(), prevState, [&](Network& net) { return net.SetUseVectorScalar(useScalar, layerIndex); });
 }
 
 HRESULT NeuralNetwork::GetLearnRate(std::int32_t layerIndex, double* learnRate) {
-  if (!network_) return NoNetwork();
-  if (!learnRate) return ReportEngineError(errcode::InvalidParameter);
-  *learnRate = network_->LearnRate(layerIndex);
-  return S_OK;
+  return Read(network_.get(), learnRate, [&](Network& net) { return net.LearnRate(layerIndex); });
 }
 
 HRESULT NeuralNetwork::SetLearnRate(double newLearnRate) {
-  if (!network_) return NoNetwork();
-  network_->SetLearnRate(newLearnRate);
-  return S_OK;
+  return Apply(network_.get(), [&](Network& net) { net.SetLearnRate(newLearnRate); });
 }
 
 HRESULT NeuralNetwork::SetLearnRateEx(double newLearnRate, std::int32_t layerIndex, double* prevLearnRate) {
-  if (!network_) return NoNetwork();
-  if (!prevLearnRate) return ReportEngineError(errcode::InvalidParameter);
-  *prevLearnRate = network_->SetLearnRate(newLearnRate, layerIndex);
-  return S_OK;
+  return Read(network_.get(), prevLearnRate, [&](Network& net) { return net.SetLearnRate(newLearnRate, layerIndex); });
 }
 
 HRESULT NeuralNetwork::GetLearnRadius(std::int32_t layerIndex, std::int32_t* radius) {
-  if (!network_) return NoNetwork();
-  if (!radius) return ReportEngineError(errcode::InvalidParameter);
-  *radius = network_->LearnRadius(layerIndex);
-  return S_OK;
+  return Read(network_.get(), radius, [&](Network& net) { return net.LearnRadius(layerIndex); });
 }
 
 HRESULT NeuralNetwork::SetLearnRadius(std::int32_t newLearnRadius) {
-  if (!network_) return NoNetwork();
-  network_->SetLearnRadius(newLearnRadius);
-  return S_OK;
+  return Apply(network_.get(), [&](Network& net) { net.SetLearnRadius(newLearnRadius); });
 }
 
 HRESULT NeuralNetwork::SetLearnRadiusEx(std::int32_t newLearnRadius, std::int32_t layerIndex, std::int32_t* prevRadius) {
-  if (!network_) return NoNetwork();
-  if (!prevRadius) return ReportEngineError(errcode::InvalidParameter);
-  *prevRadius = network_->SetLearnRadius(newLearnRadius, layerIndex);
-  return S_OK;
+  return Read(network_.get(), prevRadius, [&](Network& net) { return net.SetLearnRadius(newLearnRadius, layerIndex); });
 }
 
 // ---- weights ----
 
 HRESULT NeuralNetwork::InitSynapsesConvex() {
-  if (!network_) return NoNetwork();
-  network_->InitSynapsesConvex();
-  return S_OK;
+  return Apply(network_.get(), [&](Network& net) { net.InitSynapsesConvex(); });
 }
 
 HRESULT NeuralNetwork::InitSynapsesConvexEx(std::int32_t layerIndex) {
-  if (!network_) return NoNetwork();
-  network_->InitSynapsesConvex(layerIndex);
-  return S_OK;
+  return Apply(network_.get(), [&](Network& net) { net.InitSynapsesConvex(layerIndex); });
 }
 
 HRESULT NeuralNetwork::InitSynapses(double MaxAbsoluteValue, std::int32_t layerIndex) {
-  if (!network_) return NoNetwork();
-  return Guarded(*network_, errcode::BadInputs, [&] { network_->InitSynapses(MaxAbsoluteValue, layerIndex); });
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    return Guarded(net, errcode::BadInputs, [&] { net.InitSynapses(MaxAbsoluteValue, layerIndex); });
+  });
 }
 
 HRESULT NeuralNetwork::NormalizeSynapses() {
-  if (!network_) return NoNetwork();
-  network_->NormalizeSynapses();
-  return S_OK;
+  return Apply(network_.get(), [&](Network& net) { net.NormalizeSynapses(); });
 }
 
 HRESULT NeuralNetwork::NormalizeSynapsesEx(std::int32_t layerIndex) {
-  if (!network_) return NoNetwork();
-  network_->NormalizeSynapses(layerIndex);
-  return S_OK;
+  return Apply(network_.get(), [&](Network& net) { net.NormalizeSynapses(layerIndex); });
 }
 
 HRESULT NeuralNetwork::SetSynapse(double synapseValue, std::int32_t layerIdx, std::int32_t neuronIdx,
                                   std::int32_t synapseIndex, bool* success) {
-  if (!network_) return NoNetwork();
-  if (!success) return ReportEngineError(errcode::InvalidParameter);
-  *success = false;
-  if (HRESULT hr = Guarded(*network_, errcode::BadInputs,
-                           [&] { *success = network_->SetSynapse(synapseValue, layerIdx, neuronIdx, synapseIndex); });
-      hr != S_OK)
-    return hr;
-  return *success ? S_OK : ReportEngineError(errcode::InvalidParameter);
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    if (!success) return ReportEngineError(errcode::InvalidParameter);
+    *success = false;
+    if (HRESULT hr = Guarded(net, errcode::BadInputs,
+                             [&] { *success = net.SetSynapse(synapseValue, layerIdx, neuronIdx, synapseIndex); });
+        hr != S_OK)
+      return hr;
+    return *success ? S_OK : ReportEngineError(errcode::InvalidParameter);
+  });
 }
 
 HRESULT NeuralNetwork::GetSynapse(std::int32_t layerIdx, std::int32_t neuronIdx, std::int32_t synapseIndex,
                                   double* synapseWeight) {
-  if (!network_) return NoNetwork();
-  if (!synapseWeight) return ReportEngineError(errcode::InvalidParameter);
-  return Guarded(*network_, kNetworkCode,
-                 [&] { *synapseWeight = network_->GetSynapse(layerIdx, neuronIdx, synapseIndex); });
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    if (!synapseWeight) return ReportEngineError(errcode::InvalidParameter);
+    return Guarded(net, kNetworkCode,
+                   [&] { *synapseWeight = net.GetSynapse(layerIdx, neuronIdx, synapseIndex); });
+  });
 }
 
 HRESULT NeuralNetwork::ExportSynapses(std::string* networkDefinition) {
-  if (!network_) return NoNetwork();
-  if (!networkDefinition) return ReportEngineError(errcode::InvalidParameter);
-  try {
-    const std::string* text = network_->ExportText();
-    *networkDefinition = text ? *text : std::string();
-  } catch (...) {
-    networkDefinition->clear();
-  }
-  return S_OK;
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    if (!networkDefinition) return ReportEngineError(errcode::InvalidParameter);
+    try {
+      const std::string* text = net.ExportText();
+      *networkDefinition = text ? *text : std::string();
+    } catch (...) {
+      networkDefinition->clear();
+    }
+    return S_OK;
+  });
 }
 
 HRESULT NeuralNetwork::ImportSynapses(const std::string& synapsysData, bool* success) {
-  if (!network_) return NoNetwork();
-  if (!success) return ReportEngineError(errcode::InvalidParameter);
-  *success = false;
-  if (HRESULT hr = Guarded(*network_, errcode::BadInputs, [&] { *success = network_->ImportText(synapsysData); });
-      hr != S_OK)
-    return hr;
-  return *success ? S_OK : ReportEngineError(errcode::InvalidParameter);
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    if (!success) return ReportEngineError(errcode::InvalidParameter);
+    *success = false;
+    if (HRESULT hr = Guarded(net, errcode::BadInputs, [&] { *success = net.ImportText(synapsysData); });
+        hr != S_OK)
+      return hr;
+    return *success ? S_OK : ReportEngineError(errcode::InvalidParameter);
+  });
 }
 
 // ---- activation functions ----
 
 HRESULT NeuralNetwork::SetSigmoidFuncs(std::int32_t NeuronSigmoidFuncsType) {
-  if (!network_) return NoNetwork();
-  return Guarded(*network_, kNetworkCode, [&] { network_->SetSigmoidFuncs(NeuronSigmoidFuncsType); });
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    return Guarded(net, kNetworkCode, [&] { net.SetSigmoidFuncs(NeuronSigmoidFuncsType); });
+  });
 }
 
 HRESULT NeuralNetwork::SetSigmoidFuncsEx(std::int32_t NeuronSigmoidFuncsType, std::int32_t layerIndex) {
-  if (!network_) return NoNetwork();
-  return Guarded(*network_, kNetworkCode,
-                 [&] { network_->SetSigmoidFuncsEx(NeuronSigmoidFuncsType, layerIndex); });
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    return Guarded(net, kNetworkCode,
+                   [&] { net.SetSigmoidFuncsEx(NeuronSigmoidFuncsType, layerIndex); });
+  });
 }
 
 HRESULT NeuralNetwork::SetSigmoidAlpha(double newAlphaValue) {
-  if (!network_) return NoNetwork();
-  return Guarded(*network_, errcode::ActivationFunction, [&] { network_->SetSigmoidAlpha(newAlphaValue); });
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    return Guarded(net, errcode::ActivationFunction, [&] { net.SetSigmoidAlpha(newAlphaValue); });
+  });
 }
 
 // ---- inputs and outputs ----
 
 HRESULT NeuralNetwork::SetInputValues(const SafeArray* InputValues) {
-  if (!network_) return NoNetwork();
-  if (HRESULT hr = ReadVector(InputValues, inputScratch_.size(), inputScratch_); hr != S_OK) return hr;
-  return Guarded(*network_, errcode::BadInputs, [&] { network_->SetInputs(inputScratch_); });
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    if (HRESULT hr = ReadVector(InputValues, inputScratch_.size(), inputScratch_); hr != S_OK) return hr;
+    return Guarded(net, errcode::BadInputs, [&] { net.SetInputs(inputScratch_); });
+  });
 }
 
 HRESULT NeuralNetwork::SetInputValuesConvex(const SafeArray* InputValues, double alfa) {
@@ -451,82 +414,95 @@ HRESULT NeuralNetwork::SetInputValuesConvex(const SafeArray* InputValues, double
 }
 
 HRESULT NeuralNetwork::SetInputValuesConvexEx(const SafeArray* InputValues, double alfa, bool doNormalize) {
-  if (!network_) return NoNetwork();
-  if (HRESULT hr = ReadVector(InputValues, inputScratch_.size(), inputScratch_); hr != S_OK) return hr;
-  return Guarded(*network_, errcode::BadInputs,
-                 [&] { network_->SetInputsConvex(inputScratch_, alfa, doNormalize); });
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    if (HRESULT hr = ReadVector(InputValues, inputScratch_.size(), inputScratch_); hr != S_OK) return hr;
+    return Guarded(net, errcode::BadInputs,
+                   [&] { net.SetInputsConvex(inputScratch_, alfa, doNormalize); });
+  });
 }
 
 HRESULT NeuralNetwork::ApplyConvexConbinationFactor(double alfa) {
-  if (!network_) return NoNetwork();
-  return Guarded(*network_, kNetworkCode, [&] { network_->ApplyConvexFactor(alfa); });
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    return Guarded(net, kNetworkCode, [&] { net.ApplyConvexFactor(alfa); });
+  });
 }
 
 HRESULT NeuralNetwork::NormalizeInputValues(bool* status) {
-  if (!network_) return NoNetwork();
-  if (!status) return ReportEngineError(errcode::InvalidParameter);
-  return Guarded(*network_, kNetworkCode, [&] { *status = network_->NormalizeInputs(); });
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    if (!status) return ReportEngineError(errcode::InvalidParameter);
+    return Guarded(net, kNetworkCode, [&] { *status = net.NormalizeInputs(); });
+  });
 }
 
 HRESULT NeuralNetwork::NormalizeInputValuesEx(std::int32_t layerIndex, bool* status) {
-  if (!network_) return NoNetwork();
-  if (!status) return ReportEngineError(errcode::InvalidParameter);
-  *status = network_->NormalizeInputsEx(layerIndex);
-  return *status ? S_OK : ReportEngineError(network_->Error());
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    if (!status) return ReportEngineError(errcode::InvalidParameter);
+    *status = net.NormalizeInputsEx(layerIndex);
+    return *status ? S_OK : ReportEngineError(net.Error());
+  });
 }
 
 HRESULT NeuralNetwork::GetOutputValues(SafeArray* outputValues) {
-  if (!network_) return NoNetwork();
-  return MakeVector(network_->Outputs(), outputValues);
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    return MakeVector(net.Outputs(), outputValues);
+  });
 }
 
 HRESULT NeuralNetwork::GetInputValues(SafeArray* InputValues) {
-  if (!network_) return NoNetwork();
-  return MakeVector(network_->Inputs(), InputValues);
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    return MakeVector(net.Inputs(), InputValues);
+  });
 }
 
 // ---- passes and learning ----
 
 HRESULT NeuralNetwork::PropagateBP() {
-  if (!network_) return NoNetwork();
-  return Guarded(*network_, kNetworkCode, [&] { network_->PropagateBP(); });
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    return Guarded(net, kNetworkCode, [&] { net.PropagateBP(); });
+  });
 }
 
 HRESULT NeuralNetwork::PropagateSOFM() {
-  if (!network_) return NoNetwork();
-  return Guarded(*network_, kNetworkCode, [&] { network_->PropagateSOFM(); });
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    return Guarded(net, kNetworkCode, [&] { net.PropagateSOFM(); });
+  });
 }
 
 HRESULT NeuralNetwork::GetClosestNeuron(std::int32_t* neuronIndex) {
-  if (!network_) return NoNetwork();
-  if (!neuronIndex) return ReportEngineError(errcode::InvalidParameter);
-  return Guarded(*network_, errcode::InvalidParameter, [&] { *neuronIndex = network_->GetClosestNeuron(); });
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    if (!neuronIndex) return ReportEngineError(errcode::InvalidParameter);
+    return Guarded(net, errcode::InvalidParameter, [&] { *neuronIndex = net.GetClosestNeuron(); });
+  });
 }
 
 HRESULT NeuralNetwork::DeltasMinimumReachedBP(double MaximumLimitValue, bool* isReached) {
-  if (!network_) return NoNetwork();
-  if (!isReached) return ReportEngineError(errcode::InvalidParameter);
-  return Guarded(*network_, errcode::InvalidParameter,
-                 [&] { *isReached = network_->DeltasMinimumReached(MaximumLimitValue); });
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    if (!isReached) return ReportEngineError(errcode::InvalidParameter);
+    return Guarded(net, errcode::InvalidParameter,
+                   [&] { *isReached = net.DeltasMinimumReached(MaximumLimitValue); });
+  });
 }
 
 HRESULT NeuralNetwork::GetMaximumWeightDelta(double* maxWeightDelta) {
-  if (!network_) return NoNetwork();
-  if (!maxWeightDelta) return ReportEngineError(errcode::InvalidParameter);
-  return Guarded(*network_, errcode::Overflow, [&] { *maxWeightDelta = network_->MaximumWeightDelta(); });
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    if (!maxWeightDelta) return ReportEngineError(errcode::InvalidParameter);
+    return Guarded(net, errcode::Overflow, [&] { *maxWeightDelta = net.MaximumWeightDelta(); });
+  });
 }
 
 HRESULT NeuralNetwork::LearnBack(const SafeArray* InputValues, const SafeArray* outputValues) {
-  if (!network_) return NoNetwork();
-  if (!IsVector(InputValues) || !IsVector(outputValues)) return ReportEngineError(errcode::BadInputs);
-  if (HRESULT hr = ReadVector(InputValues, inputScratch_.size(), inputScratch_); hr != S_OK) return hr;
-  if (HRESULT hr = ReadVector(outputValues, outputScratch_.size(), outputScratch_); hr != S_OK) return hr;
-  return Guarded(*network_, kNetworkCode, [&] { network_->LearnBack(inputScratch_, outputScratch_); });
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    if (!IsVector(InputValues) || !IsVector(outputValues)) return ReportEngineError(errcode::BadInputs);
+    if (HRESULT hr = ReadVector(InputValues, inputScratch_.size(), inputScratch_); hr != S_OK) return hr;
+    if (HRESULT hr = ReadVector(outputValues, outputScratch_.size(), outputScratch_); hr != S_OK) return hr;
+    return Guarded(net, kNetworkCode, [&] { net.LearnBack(inputScratch_, outputScratch_); });
+  });
 }
 
 HRESULT NeuralNetwork::LearnSOFM() {
-  if (!network_) return NoNetwork();
-  return Guarded(*network_, kNetworkCode, [&] { network_->LearnSOFM(); });
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    return Guarded(net, kNetworkCode, [&] { net.LearnSOFM(); });
+  });
 }
 
 // ---- server functions ----

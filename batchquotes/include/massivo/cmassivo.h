@@ -111,6 +111,46 @@ class CMassivo : public platform::automation::Object {
   // The sheet "Parameters" of the add-in workbook.
   platform::host::Worksheet& Parameters();
 
+  // The ticker record commands.
+  // Writes a record into row myRow of the table (1 the header, 2 the defaults row, 3 the first
+  // ticker row) of the active workbook's settings sheet; a zero date is written as an empty
+  // text. Nothing is checked; without a settings sheet nothing is written.
+  void ReplaceTickerOnProject(const std::string& Ticker, double StartDate, double EndDate, const std::string& Periodicity,
+                              const std::string& DataDirection, const std::string& DataLocation,
+                              const std::string& DataBeginning, const std::string& DataSource,
+                              const std::string& DataFields, std::int32_t myRow = 3);
+  // Appends a record below the last used cell of the settings sheet of the workbook the record
+  // editor was opened on (`ActivateWorkBookName`).
+  void AddNewRecord(const std::string& Ticker, const std::string& StartDate, const std::string& EndDate,
+                    const std::string& Periodicity, const std::string& DataDirection, const std::string& DataLocation,
+                    const std::string& DataBeginning, const std::string& DataSource, const std::string& DataFields);
+  // Shows the record editor once on a project, then unloads it.
+  void MasterMassivo();
+  // Shows the record editor (kept loaded) and answers its Tag: "CLOSE", "DATABEGINNING" (the
+  // caller picks a range, hands it to `RefEditInputs` and shows the editor again), or "" after
+  // message 22 when the active workbook has no settings sheet.
+  std::string ShowRefEditInterface();
+  // Ends the record editor.
+  void UnloadfrmMaster();
+  // The row's status and its macros.
+  // Adds a piece to the pending status: message myMsgN's text after " " when MyMessage is left
+  // out, else " " (macro message) or ": " before MyMessage and "." after it. The marker
+  // "WriteDownTheStatus" writes "hh:mm:ss " and the pending text into the row's Status cell
+  // (red when a piece was an error, else colour 0) and starts a new one. IsError marks the
+  // pending status as an error (after a write-down too). Always Empty.
+  Variant WriteLastStatusMsg(std::int32_t myMsgN, std::int32_t myRow, platform::host::Worksheet* mySettings,
+                             const Variant& MyMessage = Variant::Missing(), bool IsError = false,
+                             bool IsMacroMessage = false);
+  // "0" and the digit below 10, else the number itself.
+  Variant myTwoDigits(std::int16_t myDigit);
+  // Runs the row's macro list (its own or the defaults row's) with the project, the row's ticker
+  // cell selected on the settings sheet and the row's sheet active, then adds message 18; a
+  // verdict other than "Ok" asks question 14. "StopProcess" when the user answered No, else "".
+  std::string RunAllMacros(platform::host::Workbook& myWorkbook, platform::host::Worksheet& mySettings,
+                           const std::string& mySheet, std::int32_t myRow);
+  // Hands the list to a new macro runner and gives its verdict ("Ok", "" or the failed item).
+  std::string RunMyMacro(std::string& myMacroName);
+
  private:
   void AutoUpdateCheck();
 

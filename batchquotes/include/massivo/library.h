@@ -3,6 +3,7 @@
 // and ticker record editor.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,12 @@ struct LibraryState {
   std::vector<platform::automation::Variant> SelectedRows;
   platform::automation::Ref<ProgressBarWindow> ProgressWindow;  // created on first use
   platform::automation::Ref<frmMaster> RecordEditor;            // created on first use
+  // The pending status of the row being run: its text and whether a piece reported an error.
+  std::string StatusMessage;
+  bool StatusIsError = false;
+  // Makes the macro runner `CMassivo.RunMyMacro` hands a list to; unset: a new Ctavex. Tests
+  // put a recording object there.
+  std::function<platform::automation::Ref<platform::automation::Object>()> NewMacroRunner;
 };
 
 LibraryState& State();

@@ -7,13 +7,14 @@
 // and checks the whole table (`FetchivoSettingsAreOk`); then it closes. Its sessions report to it through the download library's pure
 // progress interface, implemented here.
 //
-// frmMaster: the ticker record editor; here only the range pick of its DataBeginning row.
+// frmMaster, the ticker record editor, has its own header (frm_master.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "cvdl/iprogress_callback.h"
+#include "massivo/frm_master.h"
 #include "platform/automation/object.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
@@ -62,20 +63,6 @@ class ProgressBarWindow : public platform::ui::Form {
   std::string run_action_;
   platform::automation::Ref<ProgressBarWindowCallBack> call_back_ =
       platform::automation::MakeRef<ProgressBarWindowCallBack>();
-};
-
-class frmMaster : public platform::ui::Form {
- public:
-  frmMaster();
-  // The DataBeginning row's value when its cell button was pressed.
-  std::string DataBeginning() const { return m_DataBeginning; }
-  // The picked address: the DataBeginning row's new value.
-  void DataBeginning(const std::string& address) { picked_ = address; }
-  const std::string& PickedDataBeginning() const { return picked_; }
-
- private:
-  std::string m_DataBeginning;
-  std::string picked_;
 };
 
 }  // namespace massivo

@@ -4,6 +4,9 @@
 // `EpochCount` epochs while the learning rate and the neighbourhood radius shrink linearly, and
 // gives every sample the number of its winning neuron, counted from 1.
 //
+// `ShowMainForm` shows the options dialog (frm_main.h) and returns its answer; the dialog is made
+// with the object and holds the range references (`CellInputs`, `CellOutputs`).
+//
 // `Run` and its steps are traced procedures of the library's error handler: a failure shows
 // the error dialog, and its answer abort ends the run at that step (the remaining steps are
 // skipped and `Outputs` stays as it was), retry runs the failing statement again, ignore goes
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "common/error_handler.h"
+#include "ctvncls/frm_main.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/event_source.h"
 #include "platform/automation/object.h"
@@ -129,7 +133,17 @@ class Classifier3 final : public platform::automation::Object {
 
   platform::automation::EventSource& Events() noexcept { return events_; }
 
-  // Releases the engine object (the options dialog comes with it later).
+  // Shows the options dialog modally and returns the word it answered with: "CLOSE",
+  // "INPUTS", "OUTPUTS" or "CLASSIFY". Any failure is raised as "Classifier3 component
+  // failure" (the object-error base plus 100).
+  std::string ShowMainForm();
+  // The dialog's range references (error 91 once the dialog is released).
+  std::string CellInputs() const;
+  void CellInputs(const std::string& reference);
+  std::string CellOutputs() const;
+  void CellOutputs(const std::string& reference);
+
+  // Releases the engine object and the options dialog; the object can no longer run.
   void UnloadfrmMain();
 
   const platform::automation::ClassInfo* GetClassInfo() const override;
@@ -144,6 +158,8 @@ class Classifier3 final : public platform::automation::Object {
   std::vector<double> GetSampleInputs(std::int32_t row, std::int32_t columns) const;
   void SetNetworkInputs(const std::vector<double>& x, double alfa);
   ctvnet::INeuralNetwork& Engine() const;
+  frmMain& MainForm() const;
+  void ReleaseMainForm() noexcept;
 
   Variant excel_application_ = Variant::Nothing();
   Variant inputs_;
@@ -159,6 +175,7 @@ class Classifier3 final : public platform::automation::Object {
   std::int32_t activation_function_ = ACTIVATE_FUNC_EXP05;
   bool stop_requested_ = false;
   bool run_failed_ = false;
+  platform::automation::Ref<frmMain> main_form_;
   platform::automation::Ref<platform::automation::Object> engine_object_;
   ctvnet::INeuralNetwork* engine_ = nullptr;
   platform::automation::EventSource events_;

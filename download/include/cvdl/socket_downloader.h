@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ class TcpConnection;
 }
 
 namespace cvdl {
+
+// How far a reply splits into header block and body: not yet, no CR LF CR LF in it, an empty
+// header block (the separator opens the reply), or both parts.
+enum class ReplySplit { None, NoSeparator, AtStart, Done };
 
 enum ERRHTTPDownloader : std::int32_t {
   eErr_HTTPDownloader_None = 0,
@@ -102,8 +107,6 @@ class CHTTPDownloader : public platform::automation::Object, public iTimer {
   void Fire(std::int32_t lElapsedMS) override;
 
  private:
-  enum class Split { None, NoSeparator, AtStart, Done };
-
   void RaiseStatus(const std::string& text);
   // While connected: records `error`, reports `status` (an error its handler raises is
   // dropped) and disconnects. Never raises.
@@ -129,10 +132,27 @@ class CHTTPDownloader : public platform::automation::Object, public iTimer {
   std::vector<std::uint8_t> response_bytes_;
   bool chunked_ = false;
   std::int64_t content_length_ = -1;  // announced by the reply; -1 when not
-  Split split_ = Split::None;
+  ReplySplit split_ = ReplySplit::None;
   std::int32_t last_error_ = 0;
   std::int32_t status_ = 0;
 };
+
+// A download's URL as the request uses it: the host without its port; the port (80 when the URL
+// gives none, 0 when the one it gives does not convert); the target, encoded ("/" when the URL
+// ends with its host); and the target through a proxy, the whole URL with its target encoded.
+struct RequestUrl {
+  std::string host;
+  std::int32_t port = 80;
+  std::string target;
+  std::string proxy_target;
+};
+RequestUrl SplitRequestUrl(const std::string& url);
+
+// The body of a reply that came whole, decoded when it is chunked; nothing when it broke off:
+// the header block never ended, fewer body bytes came than the Content-Length announced (-1:
+// none), or a chunked body is cut. A reply without header block is its own body.
+std::optional<std::string> WholeBody(ReplySplit split, bool chunked, std::int64_t content_length,
+                                     std::string body, std::uint64_t body_bytes);
 
 // The chunks of a chunked body joined; false (and `out` empty) when the body breaks off (a
 // missing CR LF, a size past the end, no final zero-size chunk). Trailer lines are ignored.

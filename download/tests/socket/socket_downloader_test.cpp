@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,53 @@ TEST(ChunkedBodyTest, BrokenBodiesDecodeToNothing) {
     EXPECT_EQ(DecodeChunkedBody(c.body, out), c.ok) << c.body;
     EXPECT_EQ(out, c.decoded) << c.body;
   }
+}
+
+TEST(SocketDownloaderUrl, SplitsHostPortAndTargets) {
+  struct Case {
+    std::string url, host;
+    std::int32_t port;
+    std::string target, proxy_target;
+  };
+  const std::vector<Case> cases = {
+      {"http://example.com/a/b?q=1", "example.com", 80, "/a/b?q=1", "http://example.com/a/b?q=1"},
+      {"http://example.com", "example.com", 80, "/", "http://example.com"},
+      {"example.com:8080/x", "example.com", 8080, "/x", "example.com:8080/x"},
+      {"http://h:port/x", "h", 0, "/x", "http://h:port/x"},
+      {"http://h/a b?c d#frag", "h", 80, "/a%20b?c%20d", "http://h/a%20b?c%20d"},
+      {"http:///x", "", 80, "/x", "http:///x"},
+      {"http://", "", 80, "/", "http://"},
+  };
+  for (const Case& c : cases) {
+    const RequestUrl parts = SplitRequestUrl(c.url);
+    EXPECT_EQ(parts.host, c.host) << c.url;
+    EXPECT_EQ(parts.port, c.port) << c.url;
+    EXPECT_EQ(parts.target, c.target) << c.url;
+    EXPECT_EQ(parts.proxy_target, c.proxy_target) << c.url;
+  }
+}
+
+TEST(SocketDownloaderReply, WholeBodyOnlyForRepliesThatCameWhole) {
+  struct Case {
+    ReplySplit split;
+    bool chunked;
+    std::int64_t content_length;
+    std::string body;
+    std::optional<std::string> whole;
+  };
+  const std::vector<Case> cases = {
+      {ReplySplit::Done, false, -1, "abc", "abc"},
+      {ReplySplit::Done, false, 3, "abc", "abc"},
+      {ReplySplit::Done, false, 4, "abc", std::nullopt},
+      {ReplySplit::Done, false, 2, "abc", "abc"},  // more than announced is kept
+      {ReplySplit::Done, true, 99, "3\r\nabc\r\n0\r\n\r\n", "abc"},  // the length does not count
+      {ReplySplit::Done, true, -1, "3\r\nabc\r\n", std::nullopt},
+      {ReplySplit::AtStart, false, 10, "\r\n\r\nbody", "\r\n\r\nbody"},
+      {ReplySplit::NoSeparator, false, -1, "HTTP/1.1 200", std::nullopt},
+      {ReplySplit::None, false, -1, "", std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WholeBody(c.split, c.chunked, c.content_length, c.body, c.body.size()), c.whole) << c.body;
 }
 
 TEST_F(SocketDownloaderTest, RepliesThatBreakOffAreFailures) {

@@ -79,17 +79,8 @@ Numbers Values(CDataFields* fields, const char* name) {
   return out;
 }
 
-class OptionsTest : public QuoteSourceTest {
+class OptionsTest : public SourceTest<CDataSourceYahooOptions> {
  protected:
-  void SetUp() override {
-    QuoteSourceTest::SetUp();
-    source_ = MakeRef<CDataSourceYahooOptions>();
-  }
-  void TearDown() override {
-    data_ = nullptr;
-    source_ = nullptr;
-    QuoteSourceTest::TearDown();
-  }
   // A chain read without requests: `pages` by resource; a resource not there gives "".
   CData* Chain(const std::string& first, const std::map<std::string, std::string>& pages = {}) {
     asked_.clear();
@@ -101,8 +92,6 @@ class OptionsTest : public QuoteSourceTest {
     return data_.get();
   }
 
-  Ref<CDataSourceYahooOptions> source_;
-  Ref<CData> data_;
   Strings asked_;
 };
 

@@ -56,24 +56,7 @@ const char kSnapshotPage[] =
     "<tr><th>Ask:</th><td>N/A</td></tr></table>\n"
     "</body></html>";
 
-class SnapshotTest : public QuoteSourceTest {
- protected:
-  void SetUp() override {
-    QuoteSourceTest::SetUp();
-    source_ = MakeRef<CDataSourceYahooSnapShot>();
-  }
-  void TearDown() override {
-    source_ = nullptr;
-    QuoteSourceTest::TearDown();
-  }
-  CDataFields* Read(const std::string& page) {
-    data_ = source_->ParsePage(page);
-    return Item(data_.get(), "TICKER");
-  }
-
-  Ref<CDataSourceYahooSnapShot> source_;
-  Ref<CData> data_;
-};
+using SnapshotTest = PageSourceTest<CDataSourceYahooSnapShot>;
 
 TEST_F(SnapshotTest, SummaryRowsBecomeFieldsInPageOrder) {
   server_.Serve("/q?s=IBM", Reply(kSnapshotPage));
@@ -193,24 +176,7 @@ const char kEcnPage[] =
     "<tr><td></td><td>no label</td></tr>\n"
     "</table></td></tr></table></body></html>";
 
-class EcnTest : public QuoteSourceTest {
- protected:
-  void SetUp() override {
-    QuoteSourceTest::SetUp();
-    source_ = MakeRef<CDataSourceYahooECNRealTime>();
-  }
-  void TearDown() override {
-    source_ = nullptr;
-    QuoteSourceTest::TearDown();
-  }
-  CDataFields* Read(const std::string& page) {
-    data_ = source_->ParsePage(page);
-    return Item(data_.get(), "TICKER");
-  }
-
-  Ref<CDataSourceYahooECNRealTime> source_;
-  Ref<CData> data_;
-};
+using EcnTest = PageSourceTest<CDataSourceYahooECNRealTime>;
 
 TEST_F(EcnTest, QuoteTableRowsWithTheirTagsTakenOut) {
   server_.Serve("/q/ecn?s=IBM", Reply(kEcnPage));

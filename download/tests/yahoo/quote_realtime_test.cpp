@@ -32,17 +32,8 @@ std::string Record(const std::map<int, std::string>& changes = {}) {
   return record + "\r\n";
 }
 
-class RealTimeTest : public QuoteSourceTest {
+class RealTimeTest : public SourceTest<CDataSourceYahooRealTime> {
  protected:
-  void SetUp() override {
-    QuoteSourceTest::SetUp();
-    source_ = MakeRef<CDataSourceYahooRealTime>();
-  }
-  void TearDown() override {
-    data_ = nullptr;
-    source_ = nullptr;
-    QuoteSourceTest::TearDown();
-  }
   // The fields of one record read without a request; nullptr when the item holds none.
   CDataFields* Read(const std::string& reply) {
     bool no_quote = false;
@@ -53,9 +44,6 @@ class RealTimeTest : public QuoteSourceTest {
     CDataFields* fields = Read(reply);
     return fields ? fields->Item(Variant(name))->Data() : Variant();
   }
-
-  Ref<CDataSourceYahooRealTime> source_;
-  Ref<CData> data_;
 };
 
 TEST_F(RealTimeTest, ARecordGivesItsTwentyOneFieldsTypedByPlace) {

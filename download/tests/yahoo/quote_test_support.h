@@ -85,4 +85,33 @@ class QuoteSourceTest : public test_support::LibraryTest {
   std::string saved_host_;
 };
 
+// The fixture of one source: `source_` is made for each test and released, with the data it read
+// last, before the base's tear-down checks what is left.
+template <class Source>
+class SourceTest : public QuoteSourceTest {
+ protected:
+  void SetUp() override {
+    QuoteSourceTest::SetUp();
+    source_ = pa::MakeRef<Source>();
+  }
+  void TearDown() override {
+    data_ = nullptr;
+    source_ = nullptr;
+    QuoteSourceTest::TearDown();
+  }
+
+  pa::Ref<Source> source_;
+  pa::Ref<CData> data_;
+};
+
+// A quote-page source's fixture: `Read` parses a page without a request and gives its fields.
+template <class Source>
+class PageSourceTest : public SourceTest<Source> {
+ protected:
+  CDataFields* Read(const std::string& page) {
+    this->data_ = this->source_->ParsePage(page);
+    return Item(this->data_.get(), "TICKER");
+  }
+};
+
 }  // namespace cvdl::yahoo_test

@@ -60,6 +60,12 @@ Ref<host::Range> Application::ActiveCell() const {
   return MakeRef<host::Range>(ws, std::vector<Rect>{Rect{ws->activeRow, ws->activeColumn, ws->activeRow, ws->activeColumn}});
 }
 
+Ref<host::Range> Application::CopiedRange() const { return CutCopyMode ? clipboard_ : nullptr; }
+
+void Application::SetCutCopyMode(bool on) {
+  if (!on) SetCopiedRange(nullptr);
+}
+
 Ref<host::Range> Application::Selection() const {
   Ref<Worksheet> ws = ActiveSheet();
   if (!ws) return {};
@@ -120,6 +126,11 @@ void Application::Detach(Workbook& workbook) {
   if (clipboard_ && clipboard_->Worksheet()->Book() == &workbook) clipboard_ = nullptr;
   if (active_ == &workbook) active_ = workbooks_.empty() ? nullptr : workbooks_.back().get();
   if (thisWorkbook_.get() == &workbook) thisWorkbook_ = nullptr;
+  // Its macros go with it: a closed workbook's macros no longer run.
+  const std::string name = workbook.Name();
+  macros_.erase(std::remove_if(macros_.begin(), macros_.end(),
+                               [&](const MacroEntry& m) { return !m.workbook.empty() && EqualNoCase(m.workbook, name); }),
+                macros_.end());
   workbook.DetachFromApplication();
 }
 
@@ -395,6 +406,9 @@ Worksheet& Window::Sheet() const {
   if (!ws) detail::Detached();
   return *ws;
 }
+
+Window::Window(Ref<host::Workbook> workbook) : workbook_(std::move(workbook)) {}
+Ref<host::Workbook> Window::Parent() const { return workbook_; }
 
 Variant Window::Zoom() const { return Sheet().zoom; }
 void Window::SetZoom(const Variant& zoom) {

@@ -1065,6 +1065,8 @@ std::vector<Ref<host::Shape>> Shapes::List() const {
   return out;
 }
 
+Shapes::Shapes(Ref<host::Worksheet> sheet, bool chartsOnly) : sheet_(std::move(sheet)), chartsOnly_(chartsOnly) {}
+
 std::int32_t Shapes::Count() const { return static_cast<std::int32_t>(List().size()); }
 
 Ref<host::Shape> Shapes::Item(const Variant& index) const {
@@ -1111,6 +1113,8 @@ Ref<host::Chart> Charts::Add() {
   wb.Saved = false;
   return chart;
 }
+
+Charts::Charts(Ref<host::Workbook> workbook) : workbook_(std::move(workbook)) {}
 
 std::int32_t Charts::Count() const {
   if (workbook_->Detached()) detail::Detached();

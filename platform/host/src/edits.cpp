@@ -100,6 +100,7 @@ void FormatInserted(CellStore& store, const CellShift& s) {
 }
 
 void ApplyShift(Worksheet& ws, const CellShift& s) {
+  ws.cellsShifted = true;
   ShiftCells(ws.Store(), s);
   FormatInserted(ws.Store(), s);
   // Whole rows (columns) take their heights (widths) and hidden states along.

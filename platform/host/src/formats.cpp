@@ -30,6 +30,9 @@ std::int32_t IndexArg(const Variant& v) {
 
 // Font
 
+Font::Font(Ref<host::Range> range) : range_(std::move(range)) {}
+Font::Font(Ref<host::FormatCondition> condition) : condition_(std::move(condition)) {}
+
 Variant Font::Bold() const {
   if (condition_) return condition_->fontBold ? Variant(*condition_->fontBold) : Variant::Null();
   return range_->ReadFormat([](const CellFormat& f) -> Variant { return f.bold; });
@@ -112,6 +115,9 @@ void Font::SetUnderline(const Variant& v) {
 
 // Interior
 
+Interior::Interior(Ref<host::Range> range) : range_(std::move(range)) {}
+Interior::Interior(Ref<host::FormatCondition> condition) : condition_(std::move(condition)) {}
+
 Variant Interior::Color() const {
   if (condition_) return condition_->interiorColor ? Variant(static_cast<double>(*condition_->interiorColor)) : Variant::Null();
   return range_->ReadFormat([](const CellFormat& f) -> Variant { return static_cast<double>(f.filled ? f.interiorColor : 16777215); });
@@ -161,6 +167,9 @@ void Interior::SetPattern(const Variant& v) {
 }
 
 // Borders
+
+Border::Border(Ref<host::Range> range, std::int32_t index) : range_(std::move(range)), index_(index) {}
+Borders::Borders(Ref<host::Range> range) : range_(std::move(range)) {}
 
 Variant Border::LineStyle() const {
   return range_->ReadBorder(index_, [](const BorderLine& b) -> Variant { return b.lineStyle; });
@@ -232,6 +241,8 @@ std::string FormulaText(const Variant& v) {
   return "=" + detail::ConstantText(v);
 }
 }  // namespace
+
+FormatConditions::FormatConditions(Ref<host::Range> range) : range_(std::move(range)) {}
 
 Ref<host::FormatCondition> FormatConditions::Add(std::int32_t type, const Variant& op, const Variant& formula1,
                                                  const Variant& formula2) {

@@ -217,6 +217,8 @@ Variant Range::HasFormula() const {
   return Variant::Null();
 }
 
+Ref<host::Worksheet> Range::Worksheet() const { return sheet_; }
+
 Range::Range(Ref<host::Worksheet> sheet, std::vector<Rect> areas, RangeShape shape)
     : sheet_(std::move(sheet)), areas_(std::move(areas)), shape_(shape) {
   if (areas_.empty()) areas_.push_back(Rect{});

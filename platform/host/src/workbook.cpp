@@ -434,6 +434,8 @@ Ref<host::Range> Name::RefersToRange() const {
   return MakeRef<host::Range>(target_, areas_);
 }
 
+Ref<host::Worksheet> Name::Scope() const { return scope_; }
+
 std::int32_t Name::Index() const {
   if (!workbook_) detail::Detached();
   const auto& list = workbook_->NameList();

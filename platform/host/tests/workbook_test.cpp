@@ -216,6 +216,22 @@ TEST(Run, CallsRegisteredMacrosWithArgumentsByReference) {
   EXPECT_EQ(Describe(call[1]), "Double:10");
 }
 
+TEST(Run, ClosingAWorkbookUnregistersItsMacros) {
+  Ref<Application> app = Application::Create();
+  Ref<Workbook> addin = app->AddAddin("Chartivo.xla");
+  Ref<Workbook> other = app->Workbooks()->Add();
+  app->RegisterMacro("Chartivo.xla!MyFormula", [](std::vector<Variant>&) { return Variant("book"); });
+  app->RegisterMacro("AnyBook", [](std::vector<Variant>&) { return Variant("bare"); });
+  EXPECT_EQ(CStr(app->Run("Chartivo.xla!MyFormula")), "book");
+  other->Close(Variant(false));
+  EXPECT_EQ(CStr(app->Run("Chartivo.xla!MyFormula")), "book");
+  addin->Close(Variant(false));
+  EXPECT_EQ(ErrorOf([&] { app->Run("Chartivo.xla!MyFormula"); }), 1004);
+  EXPECT_EQ(ErrorOf([&] { app->Run("MyFormula"); }), 1004);
+  // A macro registered without a workbook answers whatever is open.
+  EXPECT_EQ(CStr(app->Run("Chartivo.xla!AnyBook")), "bare");
+}
+
 TEST(WorksheetFunctions, AsTheSuiteUsesThem) {
   Book b("[S]\nA1 = 3\nA2 = x\nA3 = 1\nA4 = 7\nB1 = 10\nB2 = 20\nB3 = 30\n");
   Ref<WorksheetFunction> wf = b.app->WorksheetFunction();

@@ -137,4 +137,66 @@ std::int64_t FileLen(std::string_view path) {
   return static_cast<std::int64_t>(info.st_size);
 }
 
+namespace {
+
+[[noreturn]] void RaiseOpenError(int error, bool reading) {
+  switch (error) {
+    case ENOENT: automation::RaiseError(reading ? errnum::FileNotFound : errnum::PathNotFound);
+    case ENOTDIR: automation::RaiseError(errnum::PathNotFound);
+    case EACCES:
+    case EPERM:
+    case EROFS: automation::RaiseError(errnum::PermissionDenied);
+    default: automation::RaiseError(errnum::PathFileAccessError);
+  }
+}
+
+}  // namespace
+
+void WriteTextFile(std::string_view path, std::string_view text) {
+  const std::string mapped = MapPath(path);
+  if (mapped.empty()) automation::RaiseError(errnum::PathNotFound);
+  const int fd = ::open(mapped.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) RaiseOpenError(errno, false);
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      automation::RaiseError(error == ENOSPC ? errnum::DiskFull : errnum::DeviceIOError);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 && errno != EINTR) automation::RaiseError(errnum::DeviceIOError);
+}
+
+std::string ReadTextFile(std::string_view path) {
+  const std::string mapped = MapPath(path);
+  if (mapped.empty()) automation::RaiseError(errnum::FileNotFound);
+  const int fd = ::open(mapped.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) RaiseOpenError(errno, true);
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    automation::RaiseError(errnum::PathFileAccessError);
+  }
+  std::string text;
+  if (info.st_size > 0) text.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      automation::RaiseError(error == EISDIR ? errnum::PathFileAccessError : errnum::DeviceIOError);
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
 }  // namespace platform::system

@@ -225,5 +225,22 @@ TEST_F(PathsTest, AppendDeleteAndLength) {
   }
 }
 
+TEST_F(PathsTest, WholeTextFilesWrittenAndReadByteForByte) {
+  SetDriveRoot('C', home_);
+  const std::string text = std::string("0\t5\r\n\xE4\0tail", 11) + "\n";
+  WriteTextFile("C:\\net.Ctvn", "a much longer first content that must go");
+  WriteTextFile("C:\\net.Ctvn", text);  // an existing file is emptied first
+  EXPECT_EQ(testing::ReadAll(home_ + "/net.Ctvn"), text);
+  EXPECT_EQ(ReadTextFile("C:\\net.Ctvn"), text);
+  WriteTextFile("C:\\empty.txt", "");
+  EXPECT_EQ(ReadTextFile("C:\\empty.txt"), "");
+  EXPECT_EQ(ErrorOf([] { ReadTextFile("C:\\missing.Ctvn"); }), 53);
+  EXPECT_EQ(ErrorOf([] { WriteTextFile("C:\\missing\\net.Ctvn", "x"); }), 76);
+  std::filesystem::create_directories(home_ + "/folder");
+  EXPECT_EQ(ErrorOf([] { ReadTextFile("C:\\folder"); }), 75);
+  EXPECT_EQ(ErrorOf([] { WriteTextFile("C:\\folder", "x"); }), 75);
+  SetDriveRoot('C', "");
+}
+
 }  // namespace
 }  // namespace platform::system

@@ -99,7 +99,7 @@ std::string OptionList::DisplayText() const {
   bool shown = true;
   for (const OptionItem& item : items_) {
     if (item.Kind() == OptionKind::Heading) shown = true;
-    if (!shown || item.Kind() == OptionKind::Separator) continue;
+    if (!shown || !item.Visible || item.Kind() == OptionKind::Separator) continue;
     std::string part = item.Caption;
     switch (item.Kind()) {
       case OptionKind::Text:
@@ -136,7 +136,7 @@ OptionItem& OptionList::UserItem(std::string_view key) {
     if (item.Kind() == OptionKind::Heading && !item.Expanded) shown = false;
   }
   if (found == nullptr) Mismatch("The option list " + DisplayName() + " has no item " + std::string(key));
-  if (!shown || !found->Enabled) {
+  if (!shown || !found->Enabled || !found->Visible) {
     Mismatch("The item " + std::string(key) + " of " + DisplayName() + " is hidden or disabled");
   }
   return *found;

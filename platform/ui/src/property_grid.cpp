@@ -360,6 +360,15 @@ void PropertyGrid::Editable(int mode) {
   s_.editable = mode;
 }
 
+platform::ui::Picture PropertyGrid::CellButtonPicture() const {
+  Touch();
+  return s_.button_picture;
+}
+void PropertyGrid::CellButtonPicture(platform::ui::Picture picture) {
+  Touch();
+  s_.button_picture = std::move(picture);
+}
+
 void PropertyGrid::EditCell() {
   Touch();
   if (s_.row < s_.fixed_rows || s_.col < 0) return;

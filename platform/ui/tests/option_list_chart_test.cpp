@@ -152,11 +152,13 @@ TEST_F(OptionListTest, BrowseHidesTheDialogWithEverythingKept) {
 TEST_F(OptionListTest, InputTheUserCannotGive) {
   frmOptions f;
   f.suiOptions.Item("DRAWCHARTS").Enabled = false;
+  f.suiButtons.Item("CLOSE").Visible = false;
   const std::vector<std::function<void()>> steps = {
       [&] { script.EditItem("suiOptions", "USECONVEX", "x"); },           // a check box takes no typing
       [&] { script.BrowseItem("suiOptions", "CLUSTERS"); },               // no browse button
       [&] { script.ChooseEntry("suiOptions", "ACTIVATIONFUNCTION", "Linear"); },  // not in its list
       [&] { script.ClickItem("suiOptions", "DRAWCHARTS"); },              // disabled
+      [&] { script.ClickItem("suiButtons", "CLOSE"); },                   // hidden
       [&] { script.ClickItem("suiOptions", "NOSUCHKEY"); },
       [&] { script.ClickItem("suiOptions", "DATAGROUP").EditItem("suiOptions", "INPUTS", "x"); },  // collapsed
   };
@@ -165,6 +167,7 @@ TEST_F(OptionListTest, InputTheUserCannotGive) {
     EXPECT_EQ(ErrorOf([&] { f.Show(vbModal); }), errnum::ScriptMismatch);
     f.Hide();
   }
+  EXPECT_EQ(f.suiButtons.DisplayText(), "Clusterize");
   // Keys: in use, missing, and the separators' own.
   EXPECT_EQ(ErrorOf([&] { f.suiOptions.Add("CLUSTERS", "again", OptionKind::Text); }), 457);
   EXPECT_EQ(ErrorOf([&] { f.suiOptions.Add("", "no key", OptionKind::Text); }), errnum::InvalidProcedureCall);

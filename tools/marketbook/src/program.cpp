@@ -341,8 +341,17 @@ class Session {
     } else if (verb == "let") {
       need(3, SIZE_MAX, "let NAME PROPERTY [INDEX...] VALUE");
       std::vector<Variant> args = Arguments(w, 3);
-      pa::Invoke(Object(w[1].text), w[2].text, args.back().IsObject() ? MemberKind::PropertySet : MemberKind::PropertyLet,
-                 args);
+      pa::Object& target = Object(w[1].text);
+      MemberKind kind = args.back().IsObject() ? MemberKind::PropertySet : MemberKind::PropertyLet;
+      // An object given to a property that takes only values is assigned by its default value,
+      // as a plain assignment in the workbook's code does (a Range gives its cells' values).
+      const pa::ClassInfo* info = target.GetClassInfo();
+      if (kind == MemberKind::PropertySet && info && !info->Find(w[2].text, MemberKind::PropertySet) &&
+          info->Find(w[2].text, MemberKind::PropertyLet)) {
+        kind = MemberKind::PropertyLet;
+        args.back() = pa::DefaultValue(args.back());
+      }
+      pa::Invoke(target, w[2].text, kind, args);
     } else if (verb == "run") {
       need(1, 31, "run MACRO [ARGUMENT...]");
       std::vector<Variant> args = Arguments(w, 2);
@@ -357,12 +366,20 @@ class Session {
     } else if (verb == "print") {
       need(1, 1, "print RANGE");
       Print(w[1].text);
-    } else if (verb == "save") {
-      need(0, 1, "save [WORKBOOK]");
-      Save(Book(n ? w[1].text : ""), "");
-    } else if (verb == "saveas") {
-      need(1, 2, "saveas FILE [WORKBOOK]");
-      Save(Book(n > 1 ? w[2].text : ""), w[1].text);
+    } else if (verb == "save" || verb == "saveas") {
+      // `--lossy` (first after the verb) lets a save that drops something write over the
+      // file the workbook came from.
+      std::vector<Word> rest(w.begin(), w.end());
+      const bool lossy = rest.size() > 1 && rest[1].text == "--lossy";
+      if (lossy) rest.erase(rest.begin() + 1);
+      const std::size_t m = rest.size() - 1;
+      if (verb == "save") {
+        if (m > 1) throw UsageError("usage: save [--lossy] [WORKBOOK]");
+        Save(Book(m ? rest[1].text : ""), "", lossy);
+      } else {
+        if (m < 1 || m > 2) throw UsageError("usage: saveas [--lossy] FILE [WORKBOOK]");
+        Save(Book(m > 1 ? rest[2].text : ""), rest[1].text, lossy);
+      }
     } else if (verb == "close") {
       need(0, 1, "close [WORKBOOK]");
       auto wb = Book(n ? w[1].text : "");
@@ -720,8 +737,17 @@ class Session {
     return wb;
   }
 
-  void Save(const Ref<ph::Workbook>& wb, const std::string& file) {
+  void Save(const Ref<ph::Workbook>& wb, const std::string& file, bool lossy) {
     const std::string target = file.empty() ? wb->FullName() : file;
+    // What the file would lack is said before it is written; over the file the workbook came
+    // from, only when asked for.
+    const std::string losses = ph::SaveLosses(*wb, target);
+    if (!losses.empty()) {
+      if (!lossy && ph::IsSourceFile(*wb, target))
+        throw std::runtime_error("not saved: saving over " + wb->Name() + " " + losses +
+                                 "; save --lossy saves anyway, saveas saves another file");
+      console_.Result(wb->Name() + ": the save " + losses);
+    }
     if (options_.dryRun) {
       console_.Result("dry run: " + wb->Name() + " not saved (would be " + target + ")");
       return;
@@ -922,7 +948,8 @@ Steps (ranges as the host reads them: A1:B5, Sheet1!A1, '[Book.xlsx]Sheet 1'!A1)
                             and Path are set where the class has them
   call NAME MEMBER [ARG...] call a method of the object by name and print the result
   get NAME PROPERTY [ARG...] print a property
-  let NAME PROPERTY VALUE   assign a property (an object is assigned with Set)
+  let NAME PROPERTY VALUE   assign a property (an object is assigned with Set; to a property
+                            without Set, by its value: @RANGE then gives the cells' values)
   keep NAME OBJECT MEMBER [ARG...]
                             call a member (property or method) and keep what it returns as
                             NAME: an object for later steps to call, or a value for $NAME;
@@ -941,7 +968,10 @@ Steps (ranges as the host reads them: A1:B5, Sheet1!A1, '[Book.xlsx]Sheet 1'!A1)
   calculate                 recalculate: evaluate every formula, tell how many give errors
   print RANGE               print the cells as the sheet shows them
   save [WORKBOOK]           save the active (or the named) workbook
-  saveas FILE [WORKBOOK]    save it as FILE (.xlsx); the folder must exist
+  saveas FILE [WORKBOOK]    save it as FILE (.xlsx, .xlsm); the folder must exist. A save
+                            that would drop something the file held (a pivot table ...) says
+                            so on one line first; over the file the workbook came from it is
+                            refused unless --lossy follows the verb (save --lossy)
   close [WORKBOOK]          close it without saving
 
 Arguments: 12 is a Long, 1.5 a Double (always with a point), true/false Booleans, empty,
@@ -957,7 +987,9 @@ Dialog script lines: press CONTROL | caption TEXT | text CONTROL TEXT | tick CON
 | select LIST ROW... | cell GRID ROW COLUMN TEXT | tab TABS CAPTION | key PICKER CODE (presses
 the key of that code, 1 to 255, in a date picker: 13 Enter, 27 Escape) | pump N CONTROL (clicks
 CONTROL at the N-th message pump of a window working on its own, such as a progress window's
-Cancel); text also sets a date picker ("" for no date)
+Cancel) | item LIST KEY (clicks the item of that key in an option list) | edit LIST KEY TEXT
+(types into it) | browse LIST KEY (presses its browse button) | entry LIST KEY CAPTION (chooses
+the entry of its drop-down list); text also sets a date picker ("" for no date)
 
 Per-user state (the registry with the servers' registration) lives under $MARKETBOOK_HOME, else
 $XDG_DATA_HOME/marketbook. Exit status: 0 on success, 1 when a step fails (one line on stderr

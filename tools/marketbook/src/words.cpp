@@ -87,6 +87,28 @@ int WholeNumber(const std::string& text) {
   return n;
 }
 
+// Lines for the items of option lists, named by key: click, type into, press the browse button
+// of, choose a drop-down entry (by caption) of.
+bool LoadOptionListLine(platform::ui::ScriptedDriver& script, const std::string& verb, const std::vector<Word>& w) {
+  if (verb == "item" && w.size() == 3) {
+    script.ClickItem(w[1].text, w[2].text);
+    return true;
+  }
+  if (verb == "edit" && w.size() == 4) {
+    script.EditItem(w[1].text, w[2].text, w[3].text);
+    return true;
+  }
+  if (verb == "browse" && w.size() == 3) {
+    script.BrowseItem(w[1].text, w[2].text);
+    return true;
+  }
+  if (verb == "entry" && w.size() == 4) {
+    script.ChooseEntry(w[1].text, w[2].text, w[3].text);
+    return true;
+  }
+  return false;
+}
+
 // Lines for list, grid, tab controls, date pickers and message pumps; false when the line is none of them
 // (or is malformed, which the caller reports).
 bool LoadControlLine(platform::ui::ScriptedDriver& script, const std::string& verb, const std::vector<Word>& w) {
@@ -127,7 +149,7 @@ bool LoadControlLine(platform::ui::ScriptedDriver& script, const std::string& ve
     script.PressAtPump(w[2].text, pump);
     return true;
   }
-  return false;
+  return LoadOptionListLine(script, verb, w);
 }
 
 }  // namespace

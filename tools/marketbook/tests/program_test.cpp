@@ -448,6 +448,30 @@ TEST_F(ProgramTest, UnregisterMakesTheClassesUnknown) {
   EXPECT_EQ(run.status, 1);
 }
 
+// A save that would drop something the file held says so first, and over that file it needs
+// --lossy.
+TEST_F(ProgramTest, ASaveNamesWhatItDropsAndNeedsLossyOverItsOwnFile) {
+  const fs::path file = folder_ / "keepsakes.xlsx";
+  fs::copy_file(std::string(MARKETBOOK_SOURCE_DIR) + "/samples/keepsakes.xlsx", file, fs::copy_options::overwrite_existing);
+  const std::string before = ReadText(file);
+  const Outcome refused = Steps({"-e", "open " + file.string(), "-e", "save"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("not saved: saving over keepsakes.xlsx drops an unsupported conditional format of Data; "
+                             "save --lossy saves anyway"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(ReadText(file), before);
+  const Outcome other = Steps({"-e", "open " + file.string(), "-e", "saveas " + (folder_ / "copy.xlsx").string()});
+  EXPECT_EQ(other.status, 0) << other.err;
+  EXPECT_NE(other.out.find("keepsakes.xlsx: the save drops an unsupported conditional format of Data"), std::string::npos) << other.out;
+  const Outcome lossy = Steps({"-e", "open " + file.string(), "-e", "save --lossy"});
+  EXPECT_EQ(lossy.status, 0) << lossy.err;
+  // Saved once, the file holds nothing the next save drops.
+  const Outcome again = Steps({"-e", "open " + file.string(), "-e", "save"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out.find("drops"), std::string::npos) << again.out;
+}
+
 TEST(ProgramText, HelpDocumentsTheSteps) {
   const Outcome run = Marketbook({"--help"});
   EXPECT_EQ(run.status, 0);
@@ -488,7 +512,11 @@ TEST(ProgramText, DialogScripts) {
                                        "key DatePicker 27\n");
   EXPECT_EQ(script.Pending(), 12u);
   EXPECT_EQ(script.PendingAtPump(), 1u);
-  for (const char* bad : {"answer maybe", "press", "tick chbAll sideways", "jump cmdOK", "file", "nofile x", "select lstRows",
+  marketbook::LoadDialogScript(script, "item suiOptions DEFAULTS\nedit suiOptions CLUSTERS 3\nedit suiOptions INPUTS ''\n"
+                                       "browse suiOptions INPUTS\nentry suiOptions ACTIVATIONFUNCTION 'Log-Sigmoid Function'\n");
+  EXPECT_EQ(script.Pending(), 17u);
+  for (const char* bad : {"item suiOptions", "item suiOptions A B", "edit suiOptions CLUSTERS", "browse suiOptions",
+                          "entry suiOptions ACTIVATIONFUNCTION", "answer maybe", "press", "tick chbAll sideways", "jump cmdOK", "file", "nofile x", "select lstRows",
                           "select lstRows x", "cell grdSplit 1 -5 6", "cell grdSplit 1 5", "pump 0 CancelButton",
                           "pump CancelButton", "tab C1Tab1", "key DatePicker", "key DatePicker 0", "key DatePicker 256",
                           "key DatePicker Escape", "key DatePicker 13 1"}) {
@@ -519,4 +547,57 @@ TEST_F(ProgramTest, MakesABatchQuotesProjectThroughTheAddin) {
   const auto refresh = log.find("step: call m RefreshData");
   ASSERT_NE(refresh, std::string::npos);
   EXPECT_NE(log.find(message, refresh), std::string::npos) << log;
+}
+
+TEST_F(ProgramTest, TheClusteringDialogIsAnsweredFromItsScriptAndKeepsItsOptions) {
+  const std::string source = MARKETBOOK_SOURCE_DIR;
+  const Outcome run = Steps({"--dialogs", source + "/samples/clustering-dialog.dialogs", "--steps",
+                             source + "/samples/clustering-dialog.steps"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string key = "HKCU\\Software\\Corvane\\CtvnCls3\\values";
+  EXPECT_NE(run.out.find("cls.CellInputs = Data!B2:C41\ncls.ShowMainForm = CLASSIFY\n" + key + " CLUSTERS = REG_SZ 3\n" + key +
+                         " ACTIVATIONFUNCTION = REG_SZ 2\n" + key + ": 24 values\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("  INPUTS = REG_SZ Data!B2:C41\n  OUTPUTS = REG_SZ Data!D2\n"), std::string::npos) << run.out;
+  // The refused epoch count left the field as it was.
+  EXPECT_NE(run.out.find("  EPOCHS = REG_SZ 100\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  height = REG_DWORD 2055\n"), std::string::npos) << run.out;
+  const std::string log = ReadText(log_);
+  EXPECT_NE(log.find("beep"), std::string::npos) << log;
+  EXPECT_NE(log.find("form frmMain \"Cortivo Clusterizer\""), std::string::npos) << log;
+
+  // A script line for an item the list lacks fails the step, through the add-in's own error.
+  const fs::path script = folder_ / "dialogs.txt";
+  std::ofstream(script) << "item suiOptions NOSUCHITEM\n";
+  const Outcome wrong = Steps({"--dialogs", script.string(), "-e", "create cls CtvnClass3.Classifier3", "-e",
+                               "call cls ShowMainForm"});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_NE(wrong.err.find("Classifier3 component failure"), std::string::npos) << wrong.err;
+}
+
+TEST_F(ProgramTest, AddsATickerRecordThroughTheRecordEditor) {
+  const std::string source = MARKETBOOK_SOURCE_DIR;
+  const std::string saved = (folder_ / "records.xlsx").string();
+  const Outcome run = Steps({"--dialogs", source + "/samples/massivon-editor.dialogs", "--steps",
+                             source + "/samples/massivon-editor.steps", "-e", "saveas " + saved, "-e", "close", "-e",
+                             "open " + saved, "-e", "print \"'Massivon Settings'!A3:I3\""});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("m.FetchivoSettingsAreOk = True"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("IBM  1/3/2005  12/30/2005  WEEKLY    IBM    YAHOOHIST(ADJUST VALUES)  D;O;H;L;C;V;A"),
+            std::string::npos)
+      << run.out;
+  const std::string log = ReadText(log_);
+  EXPECT_NE(log.find("form frmMaster \"Massivon Wizard\""), std::string::npos) << log;
+}
+
+// A Range given to a property that takes values is assigned by its cells' values: one column
+// stays a block of rows, as a plain assignment in the workbook's code gives it.
+TEST_F(ProgramTest, ARangeGivenToAValuePropertyGivesItsCells) {
+  const Outcome run = Steps({"-e", "new", "-e", "set A1 1", "-e", "set A2 2", "-e", "set A3 4", "-e",
+                             "create p CtvnPtr.Predictor3", "-e", "let p inputs @A1:A3", "-e", "get p PatternsCount",
+                             "-e", "call p getMaxInputValue 1", "-e", "call p UnloadfrmMain"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("p.PatternsCount = 3"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("p.getMaxInputValue = 4"), std::string::npos) << run.out;
 }

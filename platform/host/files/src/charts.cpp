@@ -419,12 +419,14 @@ double Corner(const platform::xml::Node& marker, bool columns, const Worksheet& 
   return ws.RowTop(static_cast<std::int32_t>(std::clamp<long>(index + 1, 1, MaxRows))) + std::max(0.0, offset);
 }
 
-void ReadDrawing(PackageReader& pkg, Worksheet& ws, const std::string& drawing) {
+void ReadDrawing(PackageReader& pkg, Worksheet& ws, const std::string& drawing, ReadAnchors* read) {
   const auto text = pkg.Read(drawing);
   platform::xml::Document doc;
   if (!text || !doc.LoadText(*text) || !doc.DocumentElement()) return;
   const auto rels = Relations(pkg, drawing);
+  std::size_t index = 0;
   for (const auto& anchor : Elements(doc.DocumentElement())) {
+    const std::size_t at = index++;
     const std::string kind = Local(anchor.Name());
     if (kind != "twoCellAnchor" && kind != "oneCellAnchor" && kind != "absoluteAnchor") continue;
     const auto frame = Element(anchor, "graphicFrame");
@@ -461,12 +463,18 @@ void ReadDrawing(PackageReader& pkg, Worksheet& ws, const std::string& drawing) 
     Ref<Chart> chart = MakeRef<Chart>(nullptr, "");
     shape->SetChart(chart);
     Apply(*chart, *t);
+    // A chart the model cannot write again (its series drawn from names, constants ...) is
+    // written as the file had it, while it stays so.
+    if (read) (*read)[{drawing, at}] = Drawable(*chart) ? nullptr : shape.get();
   }
 }
 
 }  // namespace
 
-void ReadCharts(PackageReader& pkg, Workbook& wb, const std::vector<std::pair<std::string, std::string>>& sheetParts) {
+bool ChartWritable(Chart& chart) { return Drawable(chart); }
+
+void ReadCharts(PackageReader& pkg, Workbook& wb, const std::vector<std::pair<std::string, std::string>>& sheetParts,
+                ReadAnchors* read) {
   for (const auto& [name, part] : sheetParts) {
     Ref<Worksheet> ws = wb.FindSheet(name);
     // The cell reader takes a chart sheet for an empty worksheet; it becomes a chart sheet again.
@@ -482,7 +490,7 @@ void ReadCharts(PackageReader& pkg, Workbook& wb, const std::vector<std::pair<st
     for (const auto& [id, rel] : Relations(pkg, part)) {
       if (!EndsWith(rel.first, "/drawing")) continue;
       if (ws) {
-        ReadDrawing(pkg, *ws, rel.second);
+        ReadDrawing(pkg, *ws, rel.second, read);
         continue;
       }
       if (part.find("chartsheets/") == std::string::npos) continue;

@@ -265,12 +265,14 @@ void CopyEntries(unzFile in, int fd, const std::map<std::string, std::string>& r
 
   std::vector<char> buf(1 << 16);
   std::set<std::string> copied;  // an entry named twice is copied once, the first as readers find it
+  uLong dosDate = 0;
   for (int r = unzGoToFirstFile(in); r == UNZ_OK; r = unzGoToNextFile(in)) {
     char name[1024];
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(in, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
       fail("the package is damaged");
     if (!copied.insert(name).second) continue;
+    dosDate = info.dosDate;
     zip_fileinfo zi{};
     zi.dosDate = info.dosDate;
     zi.internal_fa = info.internal_fa;
@@ -296,6 +298,16 @@ void CopyEntries(unzFile in, int fd, const std::map<std::string, std::string>& r
     }
     unzCloseCurrentFile(in);
     if (zipCloseFileInZipRaw64(out, info.uncompressed_size, info.crc) != ZIP_OK) fail("the file cannot be written");
+  }
+  // Entries the package did not have are added after the others.
+  for (const auto& [name, text] : replace) {
+    if (copied.count(name)) continue;
+    zip_fileinfo zi{};
+    zi.dosDate = dosDate;
+    if (zipOpenNewFileInZip2_64(out, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0,
+                                text.size() >= 0xffffffffu ? 1 : 0) != ZIP_OK ||
+        zipWriteInFileInZip(out, text.data(), static_cast<unsigned>(text.size())) != ZIP_OK || zipCloseFileInZip(out) != ZIP_OK)
+      fail("the file cannot be written");
   }
   outOpen = false;
   if (zipClose(out, nullptr) != ZIP_OK || sink.error)

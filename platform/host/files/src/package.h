@@ -49,7 +49,8 @@ class PackageReader {
 };
 
 // Copies the package in file `from` into the open file descriptor `fd` (written from its
-// start), replacing the entries named in `replace` by the given texts. Throws PackageError with
+// start), replacing the entries named in `replace` by the given texts (and adding those it
+// lacks). Throws PackageError with
 // the reason on failure (a write error's text is the system's).
 void CopyPackage(const std::string& from, int fd, const std::map<std::string, std::string>& replace);
 

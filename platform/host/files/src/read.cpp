@@ -22,6 +22,7 @@
 #include <orcus/spreadsheet/import_interface.hpp>
 #include <orcus/spreadsheet/import_interface_view.hpp>
 
+#include "carried.h"
 #include "charts.h"
 #include "files_internal.h"
 #include "formula.h"
@@ -85,6 +86,11 @@ struct Extras {
   };
   std::vector<Alignment> alignments;  // by cell format (xf) index
   std::vector<std::int32_t> underlines;  // by font index
+  struct FontMarks {
+    bool strike = false;
+    std::int32_t script = 0;  // 1 superscript, 2 subscript
+  };
+  std::vector<FontMarks> fontMarks;  // by font index
   struct Differential {
     std::optional<std::int32_t> fontColor, interiorColor;
     std::optional<bool> bold;
@@ -232,6 +238,10 @@ Extras ReadExtras(const std::string& bytes) {
       std::int32_t u = xl::None;
       if (const auto e = Child(font, "u")) u = Attr(e, "val") == "double" || Attr(e, "val") == "doubleAccounting" ? xl::UnderlineDouble : Attr(e, "val") == "none" ? xl::None : xl::UnderlineSingle;
       x.underlines.push_back(u);
+      Extras::FontMarks m;
+      if (const auto e = Child(font, "strike")) m.strike = Attr(e, "val") != "0" && Attr(e, "val") != "false";
+      if (const auto e = Child(font, "vertAlign")) m.script = Attr(e, "val") == "superscript" ? 1 : Attr(e, "val") == "subscript" ? 2 : 0;
+      x.fontMarks.push_back(m);
     }
     for (const auto& dxf : Children(Child(styles.DocumentElement(), "dxfs"), "dxf")) {
       Extras::Differential d;
@@ -551,6 +561,10 @@ class Styles : public iface::import_styles {
       f.bold = font.bold;
       f.italic = font.italic;
       f.underline = x.font < extras_.underlines.size() ? extras_.underlines[x.font] : font.underline;
+      if (x.font < extras_.fontMarks.size()) {
+        f.strikethrough = extras_.fontMarks[x.font].strike;
+        f.script = extras_.fontMarks[x.font].script;
+      }
       if (font.color) {
         f.fontColorAuto = false;
         f.fontColor = *font.color;
@@ -965,13 +979,18 @@ void FormulaImport::commit() {
     try {
       f = detail::ParseFormula("=" + text, ws, row + 1, col + 1, xl::A1, false);
     } catch (const platform::automation::Error&) {
-      f.reset();  // a formula the model cannot hold keeps its last value
+      // A formula the model cannot hold (table references and the like) keeps its last value,
+      // and its text goes back into the file while the cell keeps that value.
+      f.reset();
+      files::KeepFormula(ws, static_cast<std::int32_t>(row + 1), static_cast<std::int32_t>(col + 1), text, Variant());
     }
     if (f && shared) sheet_.shared[*shared] = {*f, row + 1, col + 1};
   } else if (shared) {
     if (auto it = sheet_.shared.find(*shared); it != sheet_.shared.end()) {
       f = std::make_unique<Formula>(it->second.formula);
       detail::OffsetRelative(*f, row + 1 - it->second.row, col + 1 - it->second.col);
+    } else {
+      files::NoteSheetLoss(ws, {"unreadable formula", "unreadable formulas"});
     }
   }
   if (f && ErrorAlone(*f)) {
@@ -994,7 +1013,15 @@ void ArrayImport::set_result_value(ss::row_t row, ss::col_t col, double value) {
   Result(row, col) = sheet_.Number(range_.first.row + row, range_.first.column + col, value);
 }
 
-void FormulaImport::set_result_value(double value) { result_ = sheet_.Number(row_, col_, value); }
+void FormulaImport::set_result_value(double value) {
+  // An empty saved result (<v></v>, as openpyxl writes every formula) reaches here as no number:
+  // the formula has no saved result, and a calculation gives it one.
+  if (std::isnan(value)) {
+    result_ = Variant();
+    return;
+  }
+  result_ = sheet_.Number(row_, col_, value);
+}
 
 void ArrayImport::commit() {
   const ss::range_t range = range_;
@@ -1071,7 +1098,9 @@ void ReadConditions(Worksheet& ws, std::string_view part, const Extras& extras) 
           if (o == name) op = value;
         if (!op) continue;
       } else {
-        continue;  // colour scales, data bars, icon sets and the like: the model has none
+        // colour scales, data bars, icon sets and the like: the model has none
+        files::NoteSheetLoss(ws, {"unsupported conditional format", "unsupported conditional formats"});
+        continue;
       }
       const auto formulas = Children(rule, "formula");
       if (formulas.empty()) continue;
@@ -1302,7 +1331,9 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
       // a name the model cannot hold (built-in print areas and the like) is left out
     }
   }
-  files::ReadCharts(pkg, wb, x.sheetOrder);
+  files::ReadAnchors charted;
+  files::ReadCharts(pkg, wb, x.sheetOrder, &charted);
+  files::CarryFromPackage(pkg, wb, x.sheetOrder, charted, {});
   for (const auto& p : x.properties) {
     std::int32_t type = 0;
     const Variant value = PropertyValue(p, type);
@@ -1493,6 +1524,7 @@ Ref<Workbook> ReadWorkbookFile(Application& app, const std::string& fileName) {
     detail::Fail("'" + shown + "' cannot be opened: " + Reason(e) + ".");
   }
   wb->SetPath(files::ShownFolder(fileName, path));
+  if (wb->carried) wb->carried->source = path;
   wb->Saved = true;
   app.WorkbookList().push_back(wb);
   app.Activate(wb.get());

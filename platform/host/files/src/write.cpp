@@ -20,6 +20,7 @@
 
 #include <xlsxwriter.h>
 
+#include "carried.h"
 #include "charts.h"
 #include "files_internal.h"
 #include "formula.h"
@@ -210,6 +211,8 @@ class Writer {
     if (f.underline == xl::UnderlineSingle) format_set_underline(x, LXW_UNDERLINE_SINGLE);
     else if (f.underline == xl::UnderlineDouble) format_set_underline(x, LXW_UNDERLINE_DOUBLE);
     if (!f.fontColorAuto) format_set_font_color(x, Color(f.fontColor));
+    if (f.strikethrough) format_set_font_strikeout(x);
+    if (f.script == 1 || f.script == 2) format_set_font_script(x, static_cast<std::uint8_t>(f.script));
     if (f.filled) {
       format_set_pattern(x, LXW_PATTERN_SOLID);
       format_set_bg_color(x, Color(f.interiorColor));
@@ -239,6 +242,13 @@ class Writer {
     const lxw_col_t c = static_cast<lxw_col_t>(col - 1);
     lxw_format* fmt = Format(cell.style);
     const std::string at = ws.Name() + "!" + ColumnLetters(col) + std::to_string(row);
+    if (cell.formula.empty())
+      if (const std::string* kept = files::KeptFormula(ws, row, col, cell.value)) {
+        const Variant& v = cell.value;
+        WriteFormula(s, r, c, *kept, v.Type() == VarType::Double || v.Type() == VarType::Date ? Variant(SheetNumber(cell.style, CDbl(v))) : v,
+                     fmt, at);
+        return;
+      }
     if (!cell.formula.empty()) {
       const std::string text = detail::FormulaText(*cell.formula.get(), ws, row, col, xl::A1, false);
       const Variant result = detail::CellResult(ws, row, col);
@@ -325,9 +335,11 @@ class Writer {
       const double width = ws.ColumnWidth(col);
       const bool hidden = ws.ColumnHidden(col);
       const StyleId style = ws.Store().ColumnStyle(col);
-      if (width == StandardColumnWidth && !hidden && style == DefaultStyle) continue;
+      const auto* outline = files::LineOutline(ws, false, col);
+      if (width == StandardColumnWidth && !hidden && style == DefaultStyle && !outline) continue;
       lxw_row_col_options opt{};
       opt.hidden = hidden ? 1 : 0;
+      if (outline) opt.level = outline->level, opt.collapsed = outline->collapsed ? 1 : 0;
       const lxw_col_t c = static_cast<lxw_col_t>(col - 1);
       Check(worksheet_set_column_opt(s, c, c, width, Format(style), &opt), "column " + ColumnLetters(col));
     }
@@ -337,11 +349,14 @@ class Writer {
       if (style != DefaultStyle) rows.push_back(row);
     for (std::int32_t row = 1; row <= MaxRows; ++row)
       if (ws.RowHidden(row) || ws.RowHeight(row) != StandardRowHeight) rows.push_back(row);
+    if (ws.carried && !ws.cellsShifted)
+      for (const auto& [row, outline] : ws.carried->rows) rows.push_back(row);
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     for (std::int32_t row : rows) {
       lxw_row_col_options opt{};
       opt.hidden = ws.RowHidden(row) ? 1 : 0;
+      if (const auto* outline = files::LineOutline(ws, true, row)) opt.level = outline->level, opt.collapsed = outline->collapsed ? 1 : 0;
       const auto it = ws.Store().RowStyles().find(row);
       lxw_format* fmt = it == ws.Store().RowStyles().end() ? nullptr : Format(it->second);
       Check(worksheet_set_row_opt(s, static_cast<lxw_row_t>(row - 1), ws.RowHeight(row), fmt, &opt),
@@ -350,6 +365,11 @@ class Writer {
 
     WriteConditions(ws, s);
     files::WriteSheetCharts(out_, s, ws);
+    // A filter the file did not carry (one set in the host) is the library's to write.
+    if (const auto& filter = ws.AutoFilterRange(); filter && !files::CarriesElement(ws, "autoFilter"))
+      Check(worksheet_autofilter(s, static_cast<lxw_row_t>(filter->top - 1), static_cast<lxw_col_t>(filter->left - 1),
+                                 static_cast<lxw_row_t>(filter->bottom - 1), static_cast<lxw_col_t>(filter->right - 1)),
+            "the autofilter of " + ws.Name());
 
     // View: zoom, frozen panes, visibility, the active sheet.
     const int zoom = static_cast<int>(std::lround(ws.zoom));
@@ -435,6 +455,16 @@ class Writer {
   }
 
   void WriteProperties() {
+    // Document properties of the file read that the library writes (the rest of them go back
+    // with the carried properties part).
+    if (const auto& c = wb_.carried; c && (!c->company.empty() || !c->manager.empty() || !c->hyperlinkBase.empty())) {
+      properties_ = {};
+      auto text = [](const std::string& s) { return s.empty() ? nullptr : const_cast<char*>(s.c_str()); };
+      properties_.company = text(c->company);
+      properties_.manager = text(c->manager);
+      properties_.hyperlink_base = text(c->hyperlinkBase);
+      Check(workbook_set_properties(out_, &properties_), "the document properties");
+    }
     for (const auto& p : wb_.PropertyList()) {
       const std::string& name = p->Name();
       const Variant& v = p->Value();
@@ -467,6 +497,7 @@ class Writer {
   std::unordered_map<StyleId, bool> dated_;
   std::size_t sheet_ = 0;
   std::map<std::size_t, std::vector<TypedResult>> typed_;
+  lxw_doc_properties properties_{};
 };
 
 // A sheet part with the typed formula results the library wrote as text: the cell gets t="b"
@@ -616,7 +647,8 @@ void WriteWorkbookFile(Workbook& wb, const std::string& fileName) {
     Check(workbook_close(book), "the package");
 
     std::map<std::string, std::string> replace;
-    if (patch || !typed.empty()) {
+    const bool carried = files::CarriesAnything(wb);
+    if (patch || !typed.empty() || carried) {
       std::string bytes;
       char buf[65536];
       ssize_t n;
@@ -638,6 +670,7 @@ void WriteWorkbookFile(Workbook& wb, const std::string& fileName) {
         if (!part) Refuse("the written package has no part " + name);
         replace[name] = PatchResults(*part, std::move(cells));
       }
+      if (carried) files::CarryInto(reader, wb, files::KeepsMacros(base), replace);
     }
     files::CopyPackage(stagingPath, out.fd, replace);
   } catch (const WriteFailure& e) {

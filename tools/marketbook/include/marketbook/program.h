@@ -35,7 +35,8 @@ std::vector<Word> SplitWords(std::string_view line);
 // Fills a scripted driver from the lines of a dialog script:
 //   press CONTROL | caption TEXT | text CONTROL TEXT | tick CONTROL [on|off] | enter | escape |
 //   close | answer OK|Cancel|Abort|Retry|Ignore|Yes|No | choose LIST ENTRY |
-//   select LIST ROW... | cell GRID ROW COLUMN TEXT | tab TABS CAPTION | pump N CONTROL
+//   select LIST ROW... | cell GRID ROW COLUMN TEXT | tab TABS CAPTION | pump N CONTROL |
+//   item LIST KEY | edit LIST KEY TEXT | browse LIST KEY | entry LIST KEY CAPTION
 // A line it cannot read raises 5 naming the line.
 void LoadDialogScript(platform::ui::ScriptedDriver& script, std::string_view text);
 

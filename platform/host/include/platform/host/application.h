@@ -107,6 +107,7 @@ class Application : public platform::automation::Object {
   Ref<host::WorksheetFunction> WorksheetFunction();
 
   // Macros by name: "Macro", or "Book.xla!Macro" (quotes around the workbook name allowed).
+  // A macro registered under a workbook's name goes when that workbook is closed.
   void RegisterMacro(std::string_view name, Macro macro);
   void UnregisterMacro(std::string_view name);
   // Runs a macro with up to 30 arguments; an unknown macro raises 1004.
@@ -138,13 +139,11 @@ class Application : public platform::automation::Object {
                          const Variant& toAbsolute = Variant::Missing(), const Variant& relativeTo = Variant::Missing());
 
   // The cells of the last `Range.Copy` without a destination, while CutCopyMode is on.
-  Ref<host::Range> CopiedRange() const { return CutCopyMode ? clipboard_ : nullptr; }
+  Ref<host::Range> CopiedRange() const;
   void SetCopiedRange(Ref<host::Range> range);
   // Assigning CutCopyMode: False ends the copy mode and forgets the copied cells (a later
   // PasteSpecial raises 1004); True changes nothing, as only `Copy` starts the mode.
-  void SetCutCopyMode(bool on) {
-    if (!on) SetCopiedRange(nullptr);
-  }
+  void SetCutCopyMode(bool on);
 
   // Hooks of the file layer: `Open` asks the open handler for the workbook of a file (it adds
   // it through `Workbooks`); `Close` calls the close handler before the workbook goes;
@@ -221,7 +220,7 @@ class Workbooks : public platform::automation::Object {
 // The window of a workbook: view settings of its active sheet.
 class Window : public platform::automation::Object {
  public:
-  explicit Window(Ref<host::Workbook> workbook) : workbook_(std::move(workbook)) {}
+  explicit Window(Ref<host::Workbook> workbook);
   Variant Zoom() const;
   void SetZoom(const Variant& zoom);  // percent 10..400, or True for fit
   bool FreezePanes() const;
@@ -236,7 +235,7 @@ class Window : public platform::automation::Object {
   void SetScrollColumn(std::int32_t column);
   bool DisplayGridlines() const;
   void SetDisplayGridlines(bool on);
-  Ref<host::Workbook> Parent() const { return workbook_; }
+  Ref<host::Workbook> Parent() const;
 
   const platform::automation::ClassInfo* GetClassInfo() const override;
 

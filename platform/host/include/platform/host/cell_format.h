@@ -39,6 +39,9 @@ struct CellFormat {
   std::int32_t verticalAlignment = -4107;    // xl::VAlignBottom
   bool wrapText = false;
   std::array<BorderLine, 4> borders{};
+  // Font attributes the files keep: a line through the text, and raised (1) or lowered (2) text.
+  bool strikethrough = false;
+  std::int32_t script = 0;
   auto operator<=>(const CellFormat&) const = default;
 };
 

@@ -362,7 +362,7 @@ class OLEFormat : public platform::automation::Object {
 // The shapes of a worksheet (all of them) or its chart objects (chart shapes only).
 class Shapes : public platform::automation::Object {
  public:
-  Shapes(Ref<host::Worksheet> sheet, bool chartsOnly) : sheet_(std::move(sheet)), chartsOnly_(chartsOnly) {}
+  Shapes(Ref<host::Worksheet> sheet, bool chartsOnly);
   std::int32_t Count() const;
   // By position or name (without regard to case); 1004 when absent.
   Ref<host::Shape> Item(const Variant& index) const;
@@ -381,7 +381,7 @@ class Shapes : public platform::automation::Object {
 // The chart sheets of a workbook.
 class Charts : public platform::automation::Object {
  public:
-  explicit Charts(Ref<host::Workbook> workbook) : workbook_(std::move(workbook)) {}
+  explicit Charts(Ref<host::Workbook> workbook);
   // A new chart sheet before the active sheet ("Chart1" ...), without series; it becomes the
   // active chart.
   Ref<host::Chart> Add();

@@ -50,7 +50,7 @@ class FormatCondition : public platform::automation::Object {
 
 class FormatConditions : public platform::automation::Object {
  public:
-  explicit FormatConditions(Ref<host::Range> range) : range_(std::move(range)) {}
+  explicit FormatConditions(Ref<host::Range> range);
   // Type xl::CellValue (with an operator and one or two formulas: values or "=..." texts)
   // or xl::Expression (a formula in formula1).
   Ref<host::FormatCondition> Add(std::int32_t type, const Variant& op = Variant::Missing(),
@@ -70,8 +70,8 @@ class FormatConditions : public platform::automation::Object {
 
 class Font : public platform::automation::Object {
  public:
-  explicit Font(Ref<host::Range> range) : range_(std::move(range)) {}
-  explicit Font(Ref<host::FormatCondition> condition) : condition_(std::move(condition)) {}
+  explicit Font(Ref<host::Range> range);
+  explicit Font(Ref<host::FormatCondition> condition);
   Variant Bold() const;
   void SetBold(const Variant& v);
   Variant Italic() const;
@@ -97,8 +97,8 @@ class Font : public platform::automation::Object {
 
 class Interior : public platform::automation::Object {
  public:
-  explicit Interior(Ref<host::Range> range) : range_(std::move(range)) {}
-  explicit Interior(Ref<host::FormatCondition> condition) : condition_(std::move(condition)) {}
+  explicit Interior(Ref<host::Range> range);
+  explicit Interior(Ref<host::FormatCondition> condition);
   Variant Color() const;
   void SetColor(const Variant& v);
   // 1..56; xl::None for no fill (setting it removes the fill).
@@ -116,7 +116,7 @@ class Interior : public platform::automation::Object {
 // One edge kind of a range's borders, or all of them (index 0).
 class Border : public platform::automation::Object {
  public:
-  Border(Ref<host::Range> range, std::int32_t index) : range_(std::move(range)), index_(index) {}
+  Border(Ref<host::Range> range, std::int32_t index);
   Variant LineStyle() const;
   void SetLineStyle(const Variant& v);
   Variant Weight() const;
@@ -134,7 +134,7 @@ class Border : public platform::automation::Object {
 
 class Borders : public platform::automation::Object {
  public:
-  explicit Borders(Ref<host::Range> range) : range_(std::move(range)) {}
+  explicit Borders(Ref<host::Range> range);
   // xl::EdgeLeft, EdgeTop, EdgeBottom, EdgeRight, InsideVertical, InsideHorizontal; 1004
   // for others.
   Ref<host::Border> Item(std::int32_t index) const;

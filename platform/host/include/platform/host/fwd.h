@@ -8,6 +8,8 @@ class Workbooks;
 class Workbook;
 class Sheets;
 class Worksheet;
+struct CarriedSheet;
+struct CarriedBook;
 class Range;
 class Areas;
 class Names;

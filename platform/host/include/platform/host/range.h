@@ -47,7 +47,7 @@ class Range : public platform::automation::Object {
  public:
   Range(Ref<host::Worksheet> sheet, std::vector<Rect> areas, RangeShape shape = RangeShape::Cells);
 
-  Ref<host::Worksheet> Worksheet() const { return sheet_; }
+  Ref<host::Worksheet> Worksheet() const;
   const std::vector<Rect>& AreaRects() const { return areas_; }
   const Rect& First() const { return areas_.front(); }
   RangeShape Shape() const { return shape_; }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,9 @@ class Workbook : public platform::automation::Object {
   // change to the cells makes one due before a saved result is shown again.
   bool HasSavedResults = false;
   bool CalculationDue = false;
+  // What the file held beyond the model and its sheets (document properties, the theme, the
+  // VBA project ...), kept by the file layer and written back on save.
+  std::shared_ptr<CarriedBook> carried;
 
   // All sheets (chart sheets too, for late-bound calls) and the worksheets alone.
   Ref<host::Sheets> Sheets();
@@ -157,7 +161,7 @@ class Name : public platform::automation::Object {
   bool Visible = true;
   std::int32_t Index() const;
   void Delete();
-  Ref<host::Worksheet> Scope() const { return scope_; }
+  Ref<host::Worksheet> Scope() const;
   bool Detached() const { return workbook_ == nullptr; }
   void DetachFromWorkbook() { workbook_ = nullptr; }
   // Moves the referred cells with a shift of cells on `sheet`; once they are all deleted the

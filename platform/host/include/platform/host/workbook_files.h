@@ -38,6 +38,12 @@ platform::automation::Ref<Workbook> ReadWorkbookFile(Application& app, const std
 platform::automation::Ref<Workbook> ReadWorkbookBytes(Application& app, const std::string& bytes,
                                                       const std::string& name);
 
+// What saving the workbook as `fileName` drops of what its file held, on one line ("drops 2
+// pivot tables of Sheet1 and the VBA project ..."); "" when the save keeps everything.
+std::string SaveLosses(Workbook& workbook, const std::string& fileName);
+// Whether `fileName` names the file the workbook was read from.
+bool IsSourceFile(const Workbook& workbook, const std::string& fileName);
+
 namespace testing {
 // Makes the next file write fail with "No space left on device" once `bytes` bytes have been
 // written, as a full disk does. Cleared by the failure, or by passing -1.

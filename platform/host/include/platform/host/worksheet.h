@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -125,6 +126,12 @@ class Worksheet : public platform::automation::Object {
     std::string formula;
   };
   std::vector<ArrayFormula> arrayFormulas;
+  // What the sheet's part in a file held beyond the model (merges, hyperlinks, comments,
+  // pictures, page setup ...), kept by the file layer and written back on save.
+  std::shared_ptr<CarriedSheet> carried;
+  // Cells were moved by an insert or delete since the sheet was read: what the file layer
+  // carries by cell position no longer fits the cells.
+  bool cellsShifted = false;
 
  private:
   host::Workbook* workbook_;

@@ -39,4 +39,14 @@ bool TryDeleteFile(std::string_view path);
 // The length of a file in bytes; error 53 "File not found" when it does not exist.
 std::int64_t FileLen(std::string_view path);
 
+// Writes `text` as the file's whole content, byte for byte: the file is created, or an existing
+// one emptied first. Raises 76 when the folder does not exist, 70 when the file may not be
+// written, 75 for a folder or any other refusal, 61 when the disk is full, 57 for another
+// write failure.
+void WriteTextFile(std::string_view path, std::string_view text);
+
+// The whole content of a file, byte for byte. Raises 53 "File not found" when it does not
+// exist, 70 when it may not be read, 75 for a folder, 57 for a read failure.
+std::string ReadTextFile(std::string_view path);
+
 }  // namespace platform::system

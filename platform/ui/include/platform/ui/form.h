@@ -17,7 +17,7 @@
 //
 // Use of an unloaded form. Once a form's design phase has ended (`EndDesign`, called by the
 // default-instance factory, or its first load), reading or writing a property of the form or of
-// one of its controls while it is not loaded loads it again first, as the original platform did:
+// one of its controls while it is not loaded loads it again first (implicit loading):
 // reading `Tag` of a form that was closed by its frame runs `Form_Load` again and answers what it
 // sets. `IsLoaded`, `IsShown`, `Name`, `Controls` and `FindControl` never load.
 //

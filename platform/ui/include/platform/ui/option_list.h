@@ -50,6 +50,8 @@ class OptionItem {
   bool Expanded = true;
   bool Bold = false;
   bool Enabled = true;
+  // A hidden item is neither shown nor takes the user's input.
+  bool Visible = true;
   int Indent = 0;
   std::vector<OptionEntry> Entries;
 

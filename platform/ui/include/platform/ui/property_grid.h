@@ -26,6 +26,7 @@
 
 #include "platform/automation/variant.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/picture.h"
 
 namespace platform::ui {
 
@@ -125,6 +126,9 @@ class PropertyGrid : public Control {
   void ComboList(std::string list);
   int Editable() const;
   void Editable(int mode);
+  // The picture an ellipsis cell's button shows in place of its dots; no picture shows the dots.
+  platform::ui::Picture CellButtonPicture() const;
+  void CellButtonPicture(platform::ui::Picture picture);
   // Starts an edit of the current cell as the keyboard does (BeforeEdit, StartEdit).
   void EditCell();
   // Whether an edit is open, and the editor's text.
@@ -207,6 +211,7 @@ class PropertyGrid : public Control {
     bool redraw = true;
     bool editing = false;
     std::string edit_text;
+    platform::ui::Picture button_picture;
   } s_, design_;
 
   void CheckRow(int row) const;

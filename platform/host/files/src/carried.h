@@ -1,0 +1,129 @@
+// What a workbook file holds beyond the object model, carried from the file read to the file
+// saved: parts the model has no place for (pictures, comments, tables, the VBA project, the
+// theme), elements of the sheet parts (merges, hyperlinks, validation, page setup, protection)
+// and line attributes (outline levels). What cannot be carried is listed, so that a save can
+// name it before it drops it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "charts.h"
+#include "package.h"
+#include "platform/automation/variant.h"
+#include "platform/host/workbook.h"
+#include "platform/host/worksheet.h"
+
+namespace platform::host {
+
+// Something a save drops: "a pivot table" / "2 pivot tables".
+struct CarriedLoss {
+  std::string one, many;
+  std::size_t count = 1;
+};
+
+// A relationship of carried content; an internal one names a carried part by its index.
+struct CarriedRelation {
+  std::string id, type, target;  // target: the address of an external relationship
+  bool external = false;
+  std::size_t part = 0;
+};
+
+struct CarriedPart {
+  std::string name;  // as read; the saved package keeps it unless the writer took it
+  std::string contentType;
+  std::string bytes;
+  std::vector<CarriedRelation> relations;  // the part's own, with their ids
+};
+
+struct CarriedSheet {
+  // A top-level element of the sheet part, written with the namespaces it needs. `placed`:
+  // it refers to cells by position (merges, hyperlinks ...).
+  struct Element {
+    std::string name;  // local name
+    std::string xml;
+    bool placed = false;
+  };
+  std::vector<Element> elements;
+  // Relationships of the sheet the elements refer to (and comments, which none refers to),
+  // with ids of their own so that they join the written sheet's.
+  std::vector<CarriedRelation> relations;
+  // Drawing anchors the model did not read (pictures, shapes, charts it cannot hold), with the
+  // drawing's relationships they refer to.
+  struct Anchor {
+    std::string xml;
+    const Shape* standsFor = nullptr;  // the model's chart it is written for, while that cannot be
+  };
+  std::vector<Anchor> anchors;
+  std::vector<CarriedRelation> anchorRelations;
+  std::string drawingNamespaces;  // the drawing root's namespace declarations
+  struct Outline {
+    std::uint8_t level = 0;
+    bool collapsed = false;
+  };
+  std::map<std::int32_t, Outline> rows, columns;  // 1-based lines with an outline level
+  // Formulas the model cannot hold (table references and the like), by 1-based (row, column):
+  // written back while the cell still holds the value saved with them.
+  struct KeptFormula {
+    std::string text;
+    platform::automation::Variant value;
+  };
+  std::map<std::pair<std::int32_t, std::int32_t>, KeptFormula> formulas;
+  std::vector<std::string> names;  // defined names of the sheet the model cannot hold
+  std::vector<CarriedLoss> lost;   // what reading could not carry
+};
+
+struct CarriedBook {
+  std::string source;  // the file read (mapped path)
+  std::vector<CarriedPart> parts;
+  std::optional<std::string> core, theme;  // document properties part, theme part
+  std::vector<std::pair<std::string, std::string>> elements;  // workbook part: (local name, xml)
+  std::vector<std::string> names;  // workbook-wide defined names the model cannot hold
+  std::optional<std::size_t> vba;  // the VBA project's part
+  std::string codeName;
+  std::string company, manager, hyperlinkBase;
+  std::vector<CarriedLoss> lost;
+};
+
+namespace files {
+
+// Fills wb.carried and each sheet's carried part from the package read into `wb`
+// ((sheet name, part) in the workbook's order).
+void CarryFromPackage(PackageReader& pkg, Workbook& wb, const std::vector<std::pair<std::string, std::string>>& sheetParts,
+                      const ReadAnchors& readAnchors, const std::string& source);
+
+// Notes a formula the model could not hold, kept with its saved value.
+void KeepFormula(Worksheet& ws, std::int32_t row, std::int32_t column, std::string text,
+                 const platform::automation::Variant& value);
+// The text of the kept formula of a cell that still holds the value saved with it, or null.
+const std::string* KeptFormula(const Worksheet& ws, std::int32_t row, std::int32_t column,
+                               const platform::automation::Variant& value);
+// The outline level of a line the file gave one, or null.
+const CarriedSheet::Outline* LineOutline(const Worksheet& ws, bool row, std::int32_t line);
+// Whether the sheet's carried elements hold one of this name.
+bool CarriesElement(const Worksheet& ws, std::string_view name);
+
+// Notes something reading dropped (a kind of conditional format ...).
+void NoteSheetLoss(Worksheet& ws, CarriedLoss loss);
+
+// What saving `wb` as `target` (mapped path) drops, as phrases ("a pivot table of Sheet1").
+std::vector<std::string> SaveLossPhrases(Workbook& wb, const std::string& target);
+
+// The entries to replace or add in the package the writer made (read by `written`), so that
+// it holds what `wb` carries. `macros`: the target keeps a VBA project.
+void CarryInto(PackageReader& written, Workbook& wb, bool macros, std::map<std::string, std::string>& entries);
+
+// Whether a file of this name keeps a VBA project (a .xlsx file holds none).
+bool KeepsMacros(const std::string& fileName);
+
+// Whether a save writes anything carried (the written package then needs completing).
+bool CarriesAnything(Workbook& wb);
+
+}  // namespace files
+}  // namespace platform::host

@@ -1,0 +1,109 @@
+// frmMain: the prediction add-in's options dialog. The user names the training and prediction
+// ranges and sets the network and training options; Predictor3 reads them through the
+// properties below. Every return to the caller (a browse button, the close box) saves the
+// window's place and every option in the registry (company "Corvane", application "CtvnPtr3");
+// the next load restores them. The dialog hides, never unloads itself: its values stay for the
+// next show. Typed numbers are checked with inclusive bounds and refused silently.
+//
+// The dialog holds its owner without owning it: the owner unhooks it (Owner(nullptr)) before it
+// goes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/automation/event_source.h"
+#include "platform/ui/chart_control.h"
+#include "platform/ui/containers.h"
+#include "platform/ui/form.h"
+#include "platform/ui/option_list.h"
+
+namespace nnaddin {
+class CAppSettings;
+}
+
+namespace ctvnptr {
+
+class Predictor3;
+
+class frmMain : public platform::ui::Form {
+ public:
+  frmMain();
+  ~frmMain() override;
+
+  // Starts (or, with nullptr, stops) receiving the owner's events.
+  void Owner(Predictor3* owner);
+  Predictor3* Owner() const noexcept { return m_Owner; }
+
+  // The items' values converted; text that is no number raises the conversion's error.
+  std::int32_t NeuronsCount();
+  std::int32_t EpochsCount();
+  double MinimumWeightsDelta();
+  double InitialWeights();
+  double LearningRate();
+  double Momentum();
+  bool ScaleValues();
+  void ScaleValues(bool ticked);
+  std::string inputs();
+  void inputs(const std::string& address);
+  std::string outputs();
+  void outputs(const std::string& address);
+  std::string PredictInputs();
+  void PredictInputs(const std::string& address);
+  std::string PredictOutputs();
+  void PredictOutputs(const std::string& address);
+  // The code kept by TFTYPE; setting it selects that entry (3 when no entry has the code).
+  std::int32_t ActivationFunction();
+  void ActivationFunction(std::int32_t func) { SelectActivationFunction(func); }
+
+  void SelectActivationFunction(std::int32_t func);
+  // Keeps the code of the entry whose caption TFTYPE shows; unchanged when none matches.
+  void UpdateActivationCode();
+  void SetDefaultValues();
+  void LoadOptionValues();
+  void SaveOptionValues();
+  void RestoreWindowPosition();
+  void SaveWindowPosition();
+  void RestoreShowProcess();
+  // Aborts a running training, saves the window and the options, and hides the dialog.
+  void HideDialog();
+
+  bool GetBooleanSetting(const std::string& section, const std::string& key, bool default_value);
+  void SaveBooleanSetting(const std::string& section, const std::string& key, bool value);
+
+  platform::ui::Elastic elaControls{*this, "elaControls"};
+  platform::ui::Elastic elaNNBorder{*this, "elaNNBorder"};
+  platform::ui::Elastic elaNN{*this, "elaNN"};
+  platform::ui::OptionList suiNN{*this, "suiNN"};
+  platform::ui::OptionList suiNNButtons{*this, "suiNNButtons"};
+  platform::ui::Elastic elaPredictBorder{*this, "elaPredictBorder"};
+  platform::ui::Elastic elaPredict{*this, "elaPredict"};
+  platform::ui::OptionList suiPredict{*this, "suiPredict"};
+  platform::ui::OptionList suiPredictButtons{*this, "suiPredictButtons"};
+  platform::ui::Elastic elaChart{*this, "elaChart"};
+  platform::ui::ChartControl Chart{*this, "Chart"};
+
+ protected:
+  void Form_Load() override;
+  void Form_Activate() override;
+  void Form_QueryUnload(int& cancel, int unload_mode) override;
+  void Form_Unload(int& cancel) override;
+
+ private:
+  void suiNN_AfterEdit(platform::ui::OptionItem& item, bool& cancel);
+  void suiNN_AfterDropDown(platform::ui::OptionItem& item);
+  void suiNN_Browse(platform::ui::OptionItem& item);
+  void suiPredict_Browse(platform::ui::OptionItem& item);
+  void suiNN_Click(platform::ui::OptionItem& item);
+  void elaNN_Resize();
+  void elaPredict_Resize();
+  void OnOwnerEvent(const platform::automation::EventInfo& event);
+
+  Predictor3* m_Owner = nullptr;
+  platform::automation::EventSource::Cookie cookie_ = 0;
+  std::unique_ptr<nnaddin::CAppSettings> settings_;
+  bool loaded_flag_ = false;
+};
+
+}  // namespace ctvnptr

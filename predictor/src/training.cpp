@@ -1,0 +1,106 @@
+// The training loop of Predictor3: every pattern in row order per epoch, one message pump per
+// epoch, stopping at the weight-change limit, an abort or the epoch limit.
+#include <utility>
+
+#include "ctvnet/neural_network.h"
+#include "ctvnptr/predictor3.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/error.h"
+#include "platform/automation/error_info.h"
+#include "platform/automation/safearray.h"
+#include "platform/system/message_loop.h"
+
+namespace ctvnptr {
+
+namespace pa = platform::automation;
+using pa::SafeArray;
+using pa::Variant;
+
+ctvnet::INeuralNetwork& Predictor3::EngineOf(const pa::Object* started) const {
+  // A call made while the messages ran may have deleted or replaced the network: this
+  // training has none to go on with.
+  if (!network_ || network_object_.get() != started) pa::RaiseError(pa::errnum::ObjectNotSet);
+  return *network_;
+}
+
+void Predictor3::TrainEpoch(const pa::Object* started, double low, double high, Variant& input_vector,
+                            Variant& target_vector, double& last_change) {
+  const std::int32_t patterns = PatternsCount();
+  const std::int32_t inputs = InputsCount();
+  const std::int32_t outputs = OutputsCount();
+  SafeArray& x = input_vector.Array();
+  SafeArray& y = target_vector.Array();
+  for (std::int32_t p = 0; p < patterns; ++p) {
+    const SafeArray& in = inputs_.Array();
+    for (std::int32_t i = 0; i < inputs; ++i) {
+      double v = pa::CDbl(in.Get(in.LBound(1) + p, in.LBound(2) + i));
+      if (auto_scale_) v = ScaleValue(v, min_inputs_.Nth(i), max_inputs_.Nth(i), low, high);
+      x.At(i).SetDouble(v);
+    }
+    if (!outputs_.IsArray()) pa::RaiseError(pa::errnum::TypeMismatch);
+    const SafeArray& out = outputs_.Array();
+    if (out.Dimensions() != 2) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
+    for (std::int32_t k = 0; k < outputs; ++k) {
+      double v = pa::CDbl(out.Get(out.LBound(1) + p, out.LBound(2) + k));
+      if (auto_scale_) v = ScaleValue(v, min_outputs_.Nth(k), max_outputs_.Nth(k), low, high);
+      y.At(k).SetDouble(v);
+    }
+    ctvnet::INeuralNetwork& engine = EngineOf(started);
+    pa::RaiseIfFailed(engine.LearnBack(&x, &y));
+    pa::RaiseIfFailed(engine.GetMaximumWeightDelta(&last_change));
+  }
+}
+
+void Predictor3::TrainNetwork() {
+  const TargetRange range = TargetRangeOf(activation_function_);
+  Variant input_vector(SafeArray::Vector(0, InputsCount() - 1));
+  Variant target_vector(SafeArray::Vector(0, OutputsCount() - 1));
+  if (!network_) return;
+  // Held for the whole call: a network released from the pump stays a valid object to compare.
+  const pa::Ref<pa::Object> started = network_object_;
+  const std::int32_t state_before = state_;
+  abort_training_ = false;
+  try {
+    SetState(NETWORK_TRAINING);
+    pa::RaiseIfFailed(EngineOf(started.get()).SetNju(learning_rate_));
+    pa::RaiseIfFailed(EngineOf(started.get()).SetMju(momentum_));
+    double last_change = 0;
+    const std::int32_t limit = max_epoch_count_;
+    for (std::int32_t epoch = 1; epoch <= limit; ++epoch) {
+      {
+        std::vector<Variant> args{Variant(epoch)};
+        events_.Raise(kOnEpochStart, args);
+      }
+      TrainEpoch(started.get(), range.low, range.high, input_vector, target_vector, last_change);
+      last_weights_delta_ = last_change;
+      last_epochs_count_ = epoch;
+      {
+        std::vector<Variant> args{Variant(epoch), Variant(last_change)};
+        events_.Raise(kOnEpochEnd, args);
+      }
+      bool reached = false;
+      pa::RaiseIfFailed(EngineOf(started.get()).DeltasMinimumReachedBP(error_, &reached));
+      if (reached) break;
+      platform::system::DoEvents();
+      if (abort_training_) break;
+      if (epoch == INT32_MAX) break;
+    }
+  } catch (...) {
+    // The state goes back to what it was, unless a call from the pump has since set the
+    // network (and the state) anew.
+    if (network_ && network_object_.get() == started.get()) {
+      try {
+        SetState(state_before);
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  net_max_inputs_ = max_inputs_;
+  net_min_inputs_ = min_inputs_;
+  net_max_outputs_ = max_outputs_;
+  net_min_outputs_ = min_outputs_;
+  SetState(TRAINED_NETWORK);
+}
+
+}  // namespace ctvnptr
