@@ -3,6 +3,8 @@
 // manager's lists (one manager per checked row); rows with a DDE link pass on their prefix.
 #include <benchmark/benchmark.h>
 
+#include "bench_home.h"
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -26,27 +28,13 @@ namespace {
 namespace pa = platform::automation;
 namespace ph = platform::host;
 
-// A per-user state folder of the benchmark's own (registry, settings file), removed afterwards.
-struct BenchHome {
-  BenchHome() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "massivo-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path = pattern;
-    setenv("MARKETBOOK_HOME", path.c_str(), 1);
-  }
-  ~BenchHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string path;
-};
-
 struct Project {
   std::unique_ptr<BenchHome> home;
   pa::Ref<ph::Application> app;
   pa::Ref<massivo::CMassivo> controller;
 
   Project(std::int32_t rows, const char* source) {
-    home = std::make_unique<BenchHome>();
+    home = std::make_unique<BenchHome>("massivo-bench");
     std::filesystem::create_directories(platform::system::DriveRoot('C'));
     platform::system::RegisterServer(marketbook::BuiltServer("CVDL33"));
     app = ph::Application::Create();

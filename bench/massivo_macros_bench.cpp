@@ -3,6 +3,8 @@
 // grow no more than linearly with the records (each item finds its columns afresh).
 #include <benchmark/benchmark.h>
 
+#include "bench_home.h"
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -24,19 +26,6 @@ namespace {
 namespace pa = platform::automation;
 namespace ph = platform::host;
 
-struct BenchHome {
-  BenchHome() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "massivo-macros-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path = pattern;
-    setenv("MARKETBOOK_HOME", path.c_str(), 1);
-  }
-  ~BenchHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string path;
-};
-
 constexpr int kItems = 30;
 
 std::string MacroList() {
@@ -48,7 +37,7 @@ std::string MacroList() {
 }
 
 struct Project {
-  BenchHome home;
+  BenchHome home{"massivo-macros-bench"};
   pa::Ref<ph::Application> app;
   pa::Ref<massivo::CMassivo> controller;
   long calls = 0;

@@ -4,11 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "platform/automation/object.h"
 #include "platform/automation/variant.h"
+#include "late_bound.h"
 
 namespace massivo::editor {
 
@@ -24,12 +24,11 @@ inline constexpr std::int32_t kParameterList = 3;
 inline constexpr std::int32_t kParameterDate = 4;
 inline constexpr std::int32_t kParameterBool = 5;
 
-platform::automation::Variant Get(platform::automation::Object& target, const char* member);
-// The object a value holds; 91 for none.
-platform::automation::Object& ObjectIn(const platform::automation::Variant& value);
-// Each item of a collection, in its enumeration order.
-void ForEach(platform::automation::Object& collection,
-             const std::function<void(const platform::automation::Variant&)>& visit);
+// Calls by name on the download library's objects (late_bound.h).
+using massivo::ForEach;
+using massivo::Get;
+using massivo::ObjectIn;
+
 // A new session of the manager's source of that name, and its parameters.
 platform::automation::Variant SessionOf(platform::automation::Object& manager, const std::string& source);
 

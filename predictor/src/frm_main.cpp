@@ -62,29 +62,22 @@ frmMain::frmMain() : Form("frmMain") {
   elaControls.RowHeight(1, 1650);
   elaControls.RowHeight(2, 2250);
 
-  elaNN.Container(&elaNNBorder);
-  elaNNBorder.Rows(1);
-  elaNNBorder.RowElastic(0, true);
-  elaNNBorder.PlaceInRow(elaNN, 0);
-  suiNN.Container(&elaNN);
-  suiNNButtons.Container(&elaNN);
-  elaNN.Rows(2);
-  elaNN.RowElastic(0, true);
-  elaNN.RowHeight(1, 330);
-  elaNN.PlaceInRow(suiNN, 0);
-  elaNN.PlaceInRow(suiNNButtons, 1);
-
-  elaPredict.Container(&elaPredictBorder);
-  elaPredictBorder.Rows(1);
-  elaPredictBorder.RowElastic(0, true);
-  elaPredictBorder.PlaceInRow(elaPredict, 0);
-  suiPredict.Container(&elaPredict);
-  suiPredictButtons.Container(&elaPredict);
-  elaPredict.Rows(2);
-  elaPredict.RowElastic(0, true);
-  elaPredict.RowHeight(1, 330);
-  elaPredict.PlaceInRow(suiPredict, 0);
-  elaPredict.PlaceInRow(suiPredictButtons, 1);
+  // Each page: its option list over its button bar of 330 twips, in a bordered container.
+  const auto lay_out_page = [](auto& border, auto& page, auto& list, auto& buttons) {
+    page.Container(&border);
+    border.Rows(1);
+    border.RowElastic(0, true);
+    border.PlaceInRow(page, 0);
+    list.Container(&page);
+    buttons.Container(&page);
+    page.Rows(2);
+    page.RowElastic(0, true);
+    page.RowHeight(1, 330);
+    page.PlaceInRow(list, 0);
+    page.PlaceInRow(buttons, 1);
+  };
+  lay_out_page(elaNNBorder, elaNN, suiNN, suiNNButtons);
+  lay_out_page(elaPredictBorder, elaPredict, suiPredict, suiPredictButtons);
 
   Chart.Container(&elaChart);
   elaChart.Rows(1);
