@@ -1,0 +1,70 @@
+// What the three parts of the host's formulas share: the parser and printer (formula.cpp), the
+// evaluator with its built-in functions (formula_eval.cpp), and the dependencies of a cell with
+// the adjustment of references (formula_references.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "formula.h"
+#include "platform/automation/variant.h"
+#include "platform/host/fwd.h"
+
+namespace platform::host::detail {
+
+using Node = FormulaNode;
+using NK = FormulaNode::Kind;
+
+// Codes of the two-character comparisons in a Binary node's operator text.
+constexpr char kNotEqual = 'n', kLessEqual = 'l', kGreaterEqual = 'g';
+
+class Evaluator;
+
+// A function the host computes itself: its name, the numbers of arguments it takes (a call
+// with fewer or more is refused as it is entered) and how it is computed.
+struct Builtin {
+  const char* name;
+  std::size_t fewest, most;
+  platform::automation::Variant (Evaluator::*compute)(const FormulaNode& call);
+};
+constexpr std::size_t kMaxArguments = 255;
+
+// The built-in function of that name (in any case), or null.
+const Builtin* FindBuiltin(std::string_view name);
+
+// One formula cell of one sheet.
+struct CellKey {
+  Worksheet* sheet;
+  std::int32_t row, column;
+  bool operator==(const CellKey& o) const noexcept { return sheet == o.sheet && row == o.row && column == o.column; }
+};
+struct CellKeyHash {
+  std::size_t operator()(const CellKey& k) const noexcept {
+    const std::uint64_t cell = (static_cast<std::uint64_t>(k.row) << 9) | static_cast<std::uint64_t>(k.column);
+    return std::hash<const void*>()(k.sheet) ^ std::hash<std::uint64_t>()(cell * 0x9E3779B97F4A7C15ull);
+  }
+};
+
+// State of one read: results already known and the cells being computed (a cell met again
+// while it is computed is a cycle).
+struct EvalState {
+  std::unordered_map<CellKey, platform::automation::Variant, CellKeyHash> memo;
+  std::unordered_set<CellKey, CellKeyHash> active;
+  int depth = 0;
+  int nesting = 0;
+};
+// The read under way on this thread, or null.
+extern constinit thread_local EvalState* g_state;
+
+// Computes the formula of `cell` at (row, column) of `ws` and keeps its result in the read.
+platform::automation::Variant Compute(Worksheet& ws, std::int32_t row, std::int32_t column, const Cell& cell);
+
+// Computes the cells below `top` first, deepest first, keeping their results (see
+// formula_references.cpp).
+void Prepare(const CellKey& top);
+
+}  // namespace platform::host::detail

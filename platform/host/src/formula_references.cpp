@@ -1,0 +1,239 @@
+// Formulas and the cells around them: the cells a formula depends on (computed first, deepest
+// first) and the references adjusted when cells are copied, inserted or deleted.
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "formula_internal.h"
+#include "internal.h"
+#include "platform/host/application.h"
+#include "platform/host/chart.h"
+#include "platform/host/formats.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/worksheet.h"
+
+namespace platform::host::detail {
+
+namespace {
+
+// The formula cells a formula reads through its references and the range names it uses
+// (those showing a saved result need no computing).
+void AddCells(Worksheet& ws, const Rect& r, std::vector<CellKey>& out) {
+  for (std::int32_t c = r.left; c <= r.right; ++c) {
+    const auto& col = ws.Store().ColumnCells(c);
+    for (auto it = col.lower_bound(r.top); it != col.end() && it->first <= r.bottom; ++it)
+      if (const Formula* f = it->second.formula.get(); f && !f->savedResult) out.push_back(CellKey{&ws, it->first, c});
+  }
+}
+
+void AddNamedCells(const FormulaNode& n, Worksheet& ws, std::vector<CellKey>& out) {
+  if (n.kind == NK::Name && n.prefix.empty()) {
+    if (Workbook* wb = ws.Book()) {
+      Ref<Name> name = wb->FindName(n.text, &ws);
+      if (!name) name = wb->FindName(n.text, nullptr);
+      if (name && name->TargetSheet() && !name->TargetSheet()->Detached())
+        for (const Rect& a : name->TargetAreas()) AddCells(*name->TargetSheet(), a, out);
+    }
+  }
+  for (const FormulaNode& a : n.args) AddNamedCells(a, ws, out);
+}
+
+std::vector<CellKey> Dependencies(const CellKey& key) {
+  std::vector<CellKey> out;
+  Worksheet* ws = key.sheet;
+  const Cell* cell = ws->Store().Get(key.row, key.column);
+  if (!cell || cell->formula.empty()) return out;
+  const Formula& f = *cell->formula.get();
+  for (const FormulaRef& r : f.refs) {
+    Worksheet* target = r.sheet ? r.sheet : ws;
+    if (r.invalid || target->Detached()) continue;
+    AddCells(*target, r.rect, out);
+  }
+  AddNamedCells(f.root, *ws, out);
+  return out;
+}
+
+}  // namespace
+
+// Computes the cells below `top` first, deepest first, keeping their results. A cell that
+// reaches a cell still being prepared (a cycle, or what may be one in a branch not taken) is
+// left to the ordinary read, which tells a real cycle by meeting the cell again.
+void Prepare(const CellKey& top) {
+  struct Frame {
+    CellKey key;
+    std::vector<CellKey> deps;
+    std::size_t next = 0;
+    bool open = false;  // depends on a cell being prepared
+  };
+  enum : char { Preparing, Open };
+  std::unordered_map<CellKey, char, CellKeyHash> seen;
+  std::vector<Frame> stack;
+  seen[top] = Preparing;
+  stack.push_back(Frame{top, Dependencies(top)});
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next < f.deps.size()) {
+      const CellKey d = f.deps[f.next++];
+      if (g_state->memo.count(d)) continue;
+      if (seen.count(d) || g_state->active.count(d)) {
+        f.open = true;
+        continue;
+      }
+      seen[d] = Preparing;
+      std::vector<CellKey> deps = Dependencies(d);
+      stack.push_back(Frame{d, std::move(deps)});
+      continue;
+    }
+    const Frame done = std::move(stack.back());
+    stack.pop_back();
+    seen.erase(done.key);
+    if (stack.empty()) break;  // the cell asked for is computed by the caller
+    if (done.open) {
+      seen[done.key] = Open;
+      stack.back().open = true;
+      continue;
+    }
+    Worksheet& ws = *done.key.sheet;
+    if (const Cell* cell = ws.Store().Get(done.key.row, done.key.column); cell && !cell->formula.empty())
+      Compute(ws, done.key.row, done.key.column, *cell);
+  }
+}
+
+namespace {
+bool EdgeOk(std::int64_t x, std::int32_t max) { return x >= 1 && x <= max; }
+}  // namespace
+
+void OffsetRelative(Formula& f, std::int32_t rows, std::int32_t columns) {
+  for (FormulaRef& r : f.refs) {
+    if (r.invalid) continue;
+    std::int64_t top = r.rect.top, bottom = r.rect.bottom, left = r.rect.left, right = r.rect.right;
+    if (r.kind != FormulaRef::ColumnsRef) {
+      if (!r.absTop) top += rows;
+      if (!r.absBottom) bottom += rows;
+    }
+    if (r.kind != FormulaRef::RowsRef) {
+      if (!r.absLeft) left += columns;
+      if (!r.absRight) right += columns;
+    }
+    if (!EdgeOk(top, MaxRows) || !EdgeOk(bottom, MaxRows) || !EdgeOk(left, MaxColumns) || !EdgeOk(right, MaxColumns)) {
+      r.invalid = true;
+      continue;
+    }
+    r.rect = Rect{static_cast<std::int32_t>(std::min(top, bottom)), static_cast<std::int32_t>(std::min(left, right)),
+                  static_cast<std::int32_t>(std::max(top, bottom)), static_cast<std::int32_t>(std::max(left, right))};
+  }
+}
+
+void SetAbsolute(Formula& f, std::int32_t mode) {
+  if (mode < 1 || mode > 4) return;
+  const bool absRow = mode == 1 || mode == 2, absCol = mode == 1 || mode == 3;
+  for (FormulaRef& r : f.refs) {
+    r.absTop = r.absBottom = absRow;
+    r.absLeft = r.absRight = absCol;
+  }
+}
+
+bool AdjustRect(Rect& r, const CellShift& s) {
+  // Along the shift: rows for a vertical shift, columns otherwise.
+  std::int32_t& lo = s.vertical ? r.top : r.left;
+  std::int32_t& hi = s.vertical ? r.bottom : r.right;
+  const std::int32_t acrossLo = s.vertical ? r.left : r.top, acrossHi = s.vertical ? r.right : r.bottom;
+  const std::int32_t max = s.vertical ? MaxRows : MaxColumns;
+  if (acrossLo < s.bandLo || acrossHi > s.bandHi) return true;  // only blocks inside the shifted band move
+  if (lo == 1 && hi == max) return true;                        // whole columns (rows) stay whole
+  if (s.insert) {
+    if (lo >= s.at) {
+      if (static_cast<std::int64_t>(lo) + s.count > max) return false;
+      lo += s.count;
+    }
+    if (hi >= s.at) hi = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{hi} + s.count, max));
+    return true;
+  }
+  const std::int32_t first = s.at, last = s.at + s.count - 1;
+  if (lo >= first && hi <= last) return false;
+  const std::int32_t newLo = lo < first ? lo : lo > last ? lo - s.count : first;
+  const std::int32_t newHi = hi < first ? hi : hi > last ? hi - s.count : first - 1;
+  lo = newLo;
+  hi = newHi;
+  return true;
+}
+
+namespace {
+
+template <class F>
+void ForEachSheet(Application* app, F f) {
+  if (!app) return;
+  for (auto* list : {&app->WorkbookList(), &app->AddinList()})
+    for (const auto& wb : *list)
+      for (const auto& ws : wb->SheetList()) f(*wb, *ws);
+}
+
+// `f` may change a formula's references, never which formulas there are.
+template <class F>
+void ForEachFormula(Worksheet& ws, F f) {
+  for (Formula* fm : ws.Store().Formulas()) f(*fm);
+}
+
+}  // namespace
+
+void AdjustReferences(Application* app, Worksheet& sheet, const CellShift& s) {
+  auto formulas = [&](Worksheet& ws) {
+    ForEachFormula(ws, [&](Formula& f) {
+      for (FormulaRef& r : f.refs) {
+        if (r.invalid) continue;
+        Worksheet* target = r.sheet ? r.sheet : &ws;
+        if (target != &sheet) continue;
+        if (!AdjustRect(r.rect, s)) r.invalid = true;
+      }
+    });
+  };
+  if (!app || !sheet.Book()) {
+    formulas(sheet);
+  } else {
+    ForEachSheet(app, [&](Workbook&, Worksheet& ws) { formulas(ws); });
+  }
+  if (Workbook* wb = sheet.Book()) {
+    for (const Ref<Name>& n : wb->NameList()) n->AdjustTarget(sheet, s);
+  }
+  // Series of charts anywhere in the application that draw from the sheet.
+  auto series = [&](Chart& chart) {
+    for (const auto& one : chart.SeriesList()) one->AdjustTo(sheet, s);
+  };
+  if (app) {
+    for (const auto* list : {&app->WorkbookList(), &app->AddinList()})
+      for (const auto& wb : *list) {
+        for (const auto& ws : wb->SheetList())
+          for (const auto& c : ChartsOf(*ws)) series(*c);
+        for (const auto& slot : wb->ChartSheetList()) series(*slot.chart);
+      }
+  } else {
+    for (const auto& c : ChartsOf(sheet)) series(*c);
+  }
+  auto& conditions = sheet.Conditions();
+  for (const auto& fc : conditions) {
+    std::vector<Rect> kept;
+    for (Rect a : fc->areas)
+      if (AdjustRect(a, s)) kept.push_back(a);
+    fc->areas = std::move(kept);
+  }
+  conditions.erase(std::remove_if(conditions.begin(), conditions.end(), [](const auto& fc) { return fc->areas.empty(); }),
+                   conditions.end());
+}
+
+void InvalidateSheetReferences(Application* app, const Worksheet& sheet) {
+  ForEachSheet(app, [&](Workbook& wb, Worksheet& ws) {
+    if (&ws == &sheet) return;
+    ForEachFormula(ws, [&](Formula& f) {
+      for (FormulaRef& r : f.refs)
+        if (r.sheet == &sheet) {
+          r.invalid = true;
+          r.sheet = nullptr;
+          if (wb.HasSavedResults) wb.CalculationDue = true;
+        }
+    });
+  });
+}
+
+}  // namespace platform::host::detail
