@@ -19,6 +19,7 @@
 #include "cvdl/csession.h"
 #include "cvdl/cxml_settings.h"
 #include "cvdl/library.h"
+#include "cvdl/source_hosts.h"
 #include "cvdl/sources_yahoo.h"
 #include "history_service.h"
 #include "platform/automation/variant.h"
@@ -98,7 +99,7 @@ struct History {
 void BM_YahooHistoryDownload(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   History history(rows);
-  cvdl::SetYahooHistoryHost(history.server.HostWithPort());
+  cvdl::SetHost(cvdl::SourceHost::YahooHistory, history.server.HostWithPort());
   // The source keeps its settings in the library's settings file: one of its own here.
   cvdl::Settings()->FileName((std::filesystem::temp_directory_path() / "cvdl-yahoo-bench.Settings.xml").string());
   cvdl::Settings()->LoadFile();

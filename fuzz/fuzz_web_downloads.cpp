@@ -11,11 +11,10 @@
 #include "cvdl/cparameters.h"
 #include "cvdl/csession.h"
 #include "cvdl/cxml_settings.h"
-#include "cvdl/ivolatility_host.h"
 #include "cvdl/library.h"
 #include "cvdl/sources_web.h"
 #include "cvdl/version_check.h"
-#include "cvdl/web_hosts.h"
+#include "cvdl/source_hosts.h"
 #include "fuzz_support.h"
 #include "platform/automation/convert.h"
 #include "platform/net/testing/raw_server.h"
@@ -82,11 +81,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   cvdl::Settings()->FileName(home + "/CVDL.Settings.xml");
   cvdl::Settings()->LoadFile();
   const std::string host = Server().HostWithPort();
-  cvdl::SetMakerWebHost(host);
-  cvdl::SetCboeHost(host);
-  cvdl::SetGoogleHistoryHost(host);
-  cvdl::SetPifinHost(host);
-  cvdl::SetIVolatilityHost(host);
+  cvdl::SetHost(cvdl::SourceHost::MakerWeb, host);
+  cvdl::SetHost(cvdl::SourceHost::Cboe, host);
+  cvdl::SetHost(cvdl::SourceHost::GoogleHistory, host);
+  cvdl::SetHost(cvdl::SourceHost::Pifin, host);
+  cvdl::SetHost(cvdl::SourceHost::IVolatility, host);
   namespace ps = platform::system;
   ps::HKEY key = 0;
   if (ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo\\Wmvo", ps::KEY_ALL_ACCESS, &key) != ps::ERROR_SUCCESS ||

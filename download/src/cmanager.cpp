@@ -2,16 +2,14 @@
 
 #include "common/traced_procedure.h"
 #include "cvdl/cxml_settings.h"
-#include "cvdl/ivolatility_host.h"
 #include "cvdl/library.h"
 #include "cvdl/lomvar.h"
 #include "cvdl/source_dde.h"
+#include "cvdl/source_hosts.h"
 #include "cvdl/sources_ino.h"
 #include "cvdl/sources_web.h"
 #include "cvdl/sources_yahoo.h"
 #include "cvdl/version_check.h"
-#include "cvdl/web_hosts.h"
-#include "cvdl/yahoo_quote_host.h"
 #include "platform/automation/error.h"
 #include "platform/automation/variant.h"
 
@@ -28,13 +26,6 @@ constexpr const char* kSettingsKey = "SOFTWARE\\Wemmo\\Wmvo";
 constexpr const char* kSettingsValue = "CVDL21";
 constexpr const char* kProductName = "CVDL";
 constexpr const char* kDefaultFolder = "C:";
-// The INO quote service's host, for a user who reaches it elsewhere (a mirror, a replay).
-constexpr const char* kInoHostValue = "InoQuoteHost";
-// The same for the Yahoo history service's public host.
-constexpr const char* kYahooHistoryHostValue = "YahooHistoryHost";
-
-// The Yahoo finance web host of the quote sources, likewise.
-constexpr const char* kYahooQuoteHostValue = "YahooQuoteHost";
 
 // A host value of the library's key; "" when it is missing or cannot be read.
 std::string HostValue(const char* name) {
@@ -46,31 +37,13 @@ std::string HostValue(const char* name) {
   }
 }
 
-// The CBOE, Google and Pifin sources' hosts, likewise.
-constexpr const char* kCboeHostValue = "CboeHost";
-constexpr const char* kGoogleHistoryHostValue = "GoogleHistoryHost";
-constexpr const char* kPifinHostValue = "PifinHost";
-
-void ApplyWebHosts() {
-  const std::string cboe = HostValue(kCboeHostValue);
-  SetCboeHost(cboe.empty() ? std::string(kCboeDefaultHost) : cboe);
-  const std::string google = HostValue(kGoogleHistoryHostValue);
-  SetGoogleHistoryHost(google.empty() ? std::string(kGoogleDefaultHistoryHost) : google);
-  const std::string pifin = HostValue(kPifinHostValue);
-  SetPifinHost(pifin.empty() ? std::string(kPifinDefaultHost) : pifin);
-}
-
-void ApplyYahooQuoteHost() {
-  const std::string host = HostValue(kYahooQuoteHostValue);
-  SetYahooQuoteHost(host.empty() ? std::string(kYahooDefaultQuoteHost) : host);
-}
-
-// The IVolatility web host, likewise.
-constexpr const char* kIVolatilityHostValue = "IVolatilityHost";
-
-void ApplyIVolatilityHost() {
-  const std::string host = HostValue(kIVolatilityHostValue);
-  SetIVolatilityHost(host.empty() ? std::string(kIVolatilityDefaultHost) : host);
+// Every host with a registry value takes it, or its default when the value is missing or empty.
+void ApplyHostValues() {
+  for (const SourceHostSetting& setting : SourceHostSettings()) {
+    if (!setting.registry_value) continue;
+    const std::string host = HostValue(setting.registry_value);
+    SetHost(setting.host, host.empty() ? std::string(setting.default_host) : host);
+  }
 }
 
 template <class T>
@@ -102,11 +75,7 @@ CManager::CManager() {
     return;
   if (!frame.Step([&] { settings->FileName(GetSettingsFolder() + "\\" + kProductName + ".Settings.xml"); })) return;
   if (!frame.Step([&] { settings->LoadFile(); })) return;
-  ApplyInoQuoteHost();
-  ApplyYahooHistoryHost();
-  ApplyYahooQuoteHost();
-  ApplyIVolatilityHost();
-  ApplyWebHosts();
+  ApplyHostValues();
   if (!frame.Step([&] { data_sources_ = MakeRef<CDataSources>(); })) return;
   if (!frame.Step([&] { AddDataSources(); })) return;
   frame.Step([&] { SetDecimalSeparator(); });
@@ -145,26 +114,6 @@ std::string CManager::GetSettingsFolder() {
     platform::automation::Err().Clear();
     return {};
   }
-}
-
-void CManager::ApplyInoQuoteHost() {
-  std::string host;
-  try {
-    host = Lomvar::RegGetValue(platform::system::HKEY_CURRENT_USER, kSettingsKey, kInoHostValue);
-  } catch (...) {
-    platform::automation::Err().Clear();
-  }
-  SetInoQuoteHost(host.empty() ? std::string(kInoDefaultQuoteHost) : host);
-}
-
-void CManager::ApplyYahooHistoryHost() {
-  std::string host;
-  try {
-    host = Lomvar::RegGetValue(platform::system::HKEY_CURRENT_USER, kSettingsKey, kYahooHistoryHostValue);
-  } catch (...) {
-    platform::automation::Err().Clear();
-  }
-  SetYahooHistoryHost(host.empty() ? std::string(kYahooDefaultHistoryHost) : host);
 }
 
 Ref<CDataSources> CManager::DataSources() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/error_handler.h"
+#include "cvdl/source_hosts.h"
 #include "cvdl/wininet.h"
 
 namespace cvdl {
@@ -13,11 +14,6 @@ namespace cvdl {
 namespace {
 
 constexpr const char* kVersionResource = "/files/CVDL.version";
-
-std::string& HostSetting() {
-  static std::string host = "www.wemmo.com";
-  return host;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -43,10 +39,6 @@ LibraryVersion OwnVersion() {
   return {profile.VersionMajor, profile.VersionMinor, profile.VersionRevision};
 }
 
-const std::string& MakerWebHost() { return HostSetting(); }
-
-void SetMakerWebHost(std::string host) { HostSetting() = std::move(host); }
-
 bool IsNewerVersion(std::string_view text, const LibraryVersion& own) {
   std::vector<std::string_view> parts;
   while (true) {
@@ -68,7 +60,7 @@ bool IsNewerVersion(std::string_view text, const LibraryVersion& own) {
 bool CheckVersionOnServer() {
   try {
     WinInet inet;
-    inet.HostName(MakerWebHost());
+    inet.HostName(HostOf(SourceHost::MakerWeb));
     inet.Resource(kVersionResource);
     inet.Method("GET");
     inet.Execute();

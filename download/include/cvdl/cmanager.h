@@ -2,11 +2,9 @@
 // settings object at the settings file (the folder named by the registry value "CVDL21" of
 // HKEY_CURRENT_USER\SOFTWARE\Wemmo\Wmvo, "C:" when it is missing or empty, then
 // "\CVDL.Settings.xml"), writes any values still pending in that object to the file it came
-// from, loads the file (creating it with the default text when missing), sets the INO quote
-// host from the value "InoQuoteHost" of the same key (the default host when it is missing or
-// empty, see sources_ino.h), the Yahoo history host from "YahooHistoryHost" (sources_yahoo.h)
-// and the Yahoo quote host from "YahooQuoteHost" (yahoo_quote_host.h) likewise, creates the
-// fifteen registered data sources in their fixed order
+// from, loads the file (creating it with the default text when missing), sets the hosts of
+// the data sources from their values of the same key (source_hosts.h: the default host when a
+// value is missing or empty), creates the fifteen registered data sources in their fixed order
 // and records the decimal separator. Destroying it releases the sources, which save their
 // parameters, and writes the settings file when it changed; errors on the way out are ignored.
 //
@@ -44,8 +42,6 @@ class CManager : public platform::automation::Object {
  private:
   void AddDataSources();
   std::string GetSettingsFolder();
-  void ApplyInoQuoteHost();
-  void ApplyYahooHistoryHost();
 
   platform::automation::Ref<CDataSources> data_sources_;
 };

@@ -33,14 +33,6 @@ namespace cvdl {
 class CData;
 class CDataFields;
 
-// The quote service's host (a host name may carry a port); a library setting,
-// "quotes.ino.com" unless changed. Users set it without code through the registry value
-// "InoQuoteHost" of HKEY_CURRENT_USER\SOFTWARE\Wemmo\Wmvo, which every new CManager applies
-// (missing or empty: the default host).
-inline constexpr const char kInoDefaultQuoteHost[] = "quotes.ino.com";
-const std::string& InoQuoteHost();
-void SetInoQuoteHost(std::string host);
-
 class CDataSourceINOExchanges : public DataSourceClass<CDataSourceINOExchanges> {
  public:
   CDataSourceINOExchanges();

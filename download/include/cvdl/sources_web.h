@@ -1,8 +1,8 @@
 // The other web sources: Google and Pifin price histories, CBOE option quotes, IVolatility
 // tables and PCQuote real-time quotes (public, but not registered by the manager). Each keeps
-// NAME, DESCRIPTION and DATASERVER in its own settings section. The hosts of the CBOE, Google
-// and Pifin sources are those of web_hosts.h, IVolatility's that of ivolatility_host.h; PCQuote
-// reads its host from the registry at each download.
+// NAME, DESCRIPTION and DATASERVER in its own settings section. The hosts of the CBOE, Google,
+// Pifin and IVolatility sources are those of source_hosts.h; PCQuote reads its host from the
+// registry at each download.
 //
 //   CBOE        POST /DelayedQuote/QuoteTableDownload.aspx (the page's download form, the
 //               ticker percent-encoded)   items "TICKER", "CALLS", "PUTS"
@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "cvdl/data_source_base.h"
-#include "cvdl/web_hosts.h"
+#include "cvdl/source_hosts.h"
 
 namespace cvdl {
 

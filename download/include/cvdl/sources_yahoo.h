@@ -2,9 +2,9 @@
 // snapshots. Each keeps NAME, DESCRIPTION and DATASERVER ("YAHOO") in its own settings
 // section.
 //
-// The price history and dividends ask the history host below, or the internal server chosen
-// from it. The quote sources ask the host of yahoo_quote_host.h; the ticker goes into the
-// request percent-encoded (cvdl::EncodeRequestValue):
+// The price history and dividends ask the Yahoo history host of source_hosts.h, or the
+// internal server chosen from it. The quote sources ask the Yahoo quote host; the ticker goes
+// into the request percent-encoded (cvdl::EncodeRequestValue):
 //
 //   YAHOOREALTIME  /d/quotes.csv?f=...&s=<TICKER>   item "TICKER": one field per record value
 //   YAHOOSNAPSHOT  /q?s=<TICKER>                    item "TICKER": one field per summary row
@@ -33,15 +33,6 @@
 namespace cvdl {
 
 class CData;
-
-// The public host of the Yahoo history service (a host name may carry a port), which price
-// histories and dividends start their server choice from and fall back to; a library setting,
-// "ichart.finance.yahoo.com" unless changed. Users set it without code through the registry
-// value "YahooHistoryHost" of HKEY_CURRENT_USER\SOFTWARE\Wemmo\Wmvo, which every new CManager
-// applies (missing or empty: the default host). A new value makes the dividends choose again.
-inline constexpr const char kYahooDefaultHistoryHost[] = "ichart.finance.yahoo.com";
-const std::string& YahooHistoryHost();
-void SetYahooHistoryHost(std::string host);
 
 // YAHOOHIST: the daily, weekly or monthly price history of one ticker, oldest row first, in the
 // item "HISTORICAL" with the fields DATE, OPEN, HIGH, LOW, CLOSE, VOLUME and ADJ.CLOSE.

@@ -17,11 +17,6 @@ struct LibraryVersion {
 // The version the library was built with (the one its error reports carry).
 LibraryVersion OwnVersion();
 
-// The maker's web host that serves the version file; a library setting, "www.wemmo.com"
-// unless changed (a host name may carry a port).
-const std::string& MakerWebHost();
-void SetMakerWebHost(std::string host);
-
 // True when `text` is exactly three whole numbers joined by "." (white space around each is
 // allowed, so a line break at the end of the file does no harm) and they name a later version
 // than `own`: major first, then minor, then revision. Anything else is False.

@@ -9,6 +9,7 @@
 #include "cvdl/csession.h"
 #include "cvdl/library.h"
 #include "cvdl/source_helpers.h"
+#include "cvdl/source_hosts.h"
 #include "cvdl/sources_ino.h"
 #include "ino_source.h"
 #include "ino_text.h"
@@ -98,7 +99,7 @@ void CDataSourceINOExchanges::Fetch(CSession* Session) {
   const bool exchange = IsExchangeCode(platform::runtime::UCase(value));
   const std::string resource =
       std::string(exchange ? "/exchanges/?e=" : "/exchanges/?c=") + ino::EncodeRequestValue(value);
-  const std::string page = DownloadURL(InoQuoteHost(), resource);
+  const std::string page = DownloadURL(HostOf(SourceHost::InoQuote), resource);
   const Ref<CData> data = ParsePage(page, value);
   Session->Data(data.get());
 }

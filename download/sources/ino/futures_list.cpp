@@ -9,6 +9,7 @@
 #include "cvdl/csession.h"
 #include "cvdl/library.h"
 #include "cvdl/source_helpers.h"
+#include "cvdl/source_hosts.h"
 #include "cvdl/sources_ino.h"
 #include "ino_source.h"
 #include "ino_text.h"
@@ -47,7 +48,7 @@ std::vector<ParameterDef> CDataSourceINOFuturesList::RequestParameters() {
 void CDataSourceINOFuturesList::Fetch(CSession* Session) {
   const std::string exchange = ino::RequestValue(Session, "EXCHANGE");
   const std::string ticker = ino::RequestValue(Session, "TICKER");
-  const std::string page = DownloadURL(InoQuoteHost(), ino::ContractResource("/exchanges/?r=", exchange, ticker));
+  const std::string page = DownloadURL(HostOf(SourceHost::InoQuote), ino::ContractResource("/exchanges/?r=", exchange, ticker));
   const Ref<CData> data = ParsePage(page);
   Session->Data(data.get());
 }

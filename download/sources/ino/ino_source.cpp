@@ -12,19 +12,6 @@
 
 namespace cvdl {
 
-namespace {
-
-std::string& HostSetting() {
-  static std::string host = kInoDefaultQuoteHost;
-  return host;
-}
-
-}  // namespace
-
-const std::string& InoQuoteHost() { return HostSetting(); }
-
-void SetInoQuoteHost(std::string host) { HostSetting() = std::move(host); }
-
 namespace ino {
 
 using platform::automation::SafeArray;

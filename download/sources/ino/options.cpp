@@ -12,6 +12,7 @@
 #include "cvdl/iprogress_callback.h"
 #include "cvdl/library.h"
 #include "cvdl/source_helpers.h"
+#include "cvdl/source_hosts.h"
 #include "cvdl/sources_ino.h"
 #include "ino_source.h"
 #include "ino_text.h"
@@ -61,7 +62,7 @@ std::vector<ParameterDef> CDataSourceINOOptions::RequestParameters() {
 void CDataSourceINOOptions::Fetch(CSession* Session) {
   const std::string exchange = ino::RequestValue(Session, "EXCHANGE");
   const std::string ticker = ino::RequestValue(Session, "TICKER");
-  const std::string page = DownloadURL(InoQuoteHost(), ino::ContractResource("/options/?s=", exchange, ticker));
+  const std::string page = DownloadURL(HostOf(SourceHost::InoQuote), ino::ContractResource("/options/?s=", exchange, ticker));
   const Ref<CData> data = ParsePage(page, exchange, ticker);
   Session->Data(data.get());
 }

@@ -10,6 +10,7 @@
 #include "cvdl/iprogress_callback.h"
 #include "cvdl/library.h"
 #include "cvdl/source_helpers.h"
+#include "cvdl/source_hosts.h"
 #include "cvdl/sources_ino.h"
 #include "ino_source.h"
 #include "ino_text.h"
@@ -80,7 +81,7 @@ std::vector<ParameterDef> CDataSourceINOSnapShot::RequestParameters() {
 void CDataSourceINOSnapShot::Fetch(CSession* Session) {
   const std::string exchange = ino::RequestValue(Session, "EXCHANGE");
   const std::string ticker = ino::RequestValue(Session, "TICKER");
-  const std::string page = DownloadURL(InoQuoteHost(), ino::ContractResource("/chart/?s=", exchange, ticker));
+  const std::string page = DownloadURL(HostOf(SourceHost::InoQuote), ino::ContractResource("/chart/?s=", exchange, ticker));
   const Ref<CData> data = ParsePage(page);
   Session->Data(data.get());
 }

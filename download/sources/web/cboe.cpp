@@ -8,6 +8,7 @@
 #include "cvdl/csession.h"
 #include "cvdl/iprogress_callback.h"
 #include "cvdl/source_helpers.h"
+#include "cvdl/source_hosts.h"
 #include "cvdl/sources_web.h"
 #include "cvdl/version_check.h"
 #include "cvdl/wininet.h"
@@ -219,7 +220,7 @@ Ref<CData> CDataSourceCBOE::ParseReply(const std::string& reply) {
 
 void CDataSourceCBOE::Fetch(CSession* Session) {
   WinInet& inet = Request();
-  inet.HostName(CboeHost());
+  inet.HostName(HostOf(SourceHost::Cboe));
   inet.Port(80);
   inet.Resource(kResource);
   inet.Method("POST");

@@ -7,6 +7,7 @@
 #include "cvdl/csession.h"
 #include "cvdl/iprogress_callback.h"
 #include "cvdl/source_helpers.h"
+#include "cvdl/source_hosts.h"
 #include "cvdl/sources_web.h"
 #include "cvdl/wininet.h"
 #include "platform/automation/convert.h"
@@ -149,7 +150,7 @@ void CDataSourceGoogleHitorical::Fetch(CSession* Session) {
                                "&startdate=" + QueryGoogleDate(start) + "&enddate=" + QueryGoogleDate(end) +
                                "&output=csv";
   bool accepted = false;
-  const std::string reply = GoogleDownloadURL(GoogleHistoryHost(), resource, accepted);
+  const std::string reply = GoogleDownloadURL(HostOf(SourceHost::GoogleHistory), resource, accepted);
   // A failed request or an error page is recorded by the session already; the data stay.
   if (!accepted) return;
   Ref<CData> data = ParseReply(reply, ticker);

@@ -15,7 +15,7 @@
 #include "cvdl/cdata.h"
 #include "cvdl/cparameters.h"
 #include "cvdl/csession.h"
-#include "cvdl/ivolatility_host.h"
+#include "cvdl/source_hosts.h"
 #include "cvdl/library.h"
 #include "cvdl/source_helpers.h"
 #include "cvdl/sources_web.h"
@@ -38,11 +38,6 @@ using pa::SafeArray;
 using pa::Variant;
 
 namespace {
-
-std::string& HostSetting() {
-  static std::string host = kIVolatilityDefaultHost;
-  return host;
-}
 
 std::string Trace(const char* name) { return std::string("cvdl.CDataSourceIVolatility.") + name; }
 
@@ -258,9 +253,6 @@ constexpr std::size_t kOptionsTable = 44;
 
 }  // namespace
 
-const std::string& IVolatilityHost() { return HostSetting(); }
-void SetIVolatilityHost(std::string host) { HostSetting() = std::move(host); }
-
 // Volatility.
 DataSourceTraits CDataSourceIVolatility::Describe() {
   DataSourceTraits traits = SourceConstants("CDataSourceIVolatility", "IVOLATILITY", "IVolatility",
@@ -278,7 +270,7 @@ std::vector<ParameterDef> CDataSourceIVolatility::RequestParameters() {
 void CDataSourceIVolatility::Fetch(CSession* Session) {
   const std::string ticker = pa::CStr(Session->Parameters()->Item(Variant("Ticker"))->Value());
   // The ticker goes into the query encoded, so that it can only ever name a ticker.
-  const std::string page = DownloadURL(IVolatilityHost(), "/options.j?ticker=" + EncodeRequestValue(ticker));
+  const std::string page = DownloadURL(HostOf(SourceHost::IVolatility), "/options.j?ticker=" + EncodeRequestValue(ticker));
   const Ref<CData> data = MakeRef<CData>();
   if (!page.empty()) {
     ReadTrap trap;

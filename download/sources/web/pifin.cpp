@@ -7,6 +7,7 @@
 #include "cvdl/cparameters.h"
 #include "cvdl/csession.h"
 #include "cvdl/source_helpers.h"
+#include "cvdl/source_hosts.h"
 #include "cvdl/sources_web.h"
 #include "cvdl/wininet.h"
 #include "platform/automation/convert.h"
@@ -112,7 +113,7 @@ void CDataSourcePifin::Fetch(CSession* Session) {
   // The HTTP client encodes nothing after "?", so the ticker is encoded here.
   const std::string resource = "/cgi-bin/pifin/q.php?t=ts&tid=" + EncodeRequestValue(ticker) +
                                "&sd=" + QueryDate(start) + "&ed=" + QueryDate(end);
-  const std::string reply = DownloadURL(PifinHost(), resource);
+  const std::string reply = DownloadURL(HostOf(SourceHost::Pifin), resource);
   const bool transferred = Request().SuccessDone();
   Ref<CData> data = ParseReply(reply, ticker);
   if (!data) {

@@ -10,6 +10,7 @@
 #include "cvdl/history_rows.h"
 #include "cvdl/iprogress_callback.h"
 #include "cvdl/library.h"
+#include "cvdl/source_hosts.h"
 #include "cvdl/sources_yahoo.h"
 #include "cvdl/wininet.h"
 #include "history_service.h"
@@ -32,11 +33,6 @@ using pa::Variant;
 using yahoo::YahooConstants;
 
 namespace {
-
-std::string& PublicHost() {
-  static std::string host = kYahooDefaultHistoryHost;
-  return host;
-}
 
 // The dividends sources' chosen host, one for the library.
 std::string& DividendsHost() {
@@ -69,16 +65,16 @@ template <class ProbeFn, class ScoreFn>
 void RunServerChoice(std::string& host, bool& selecting, ProbeFn&& probe, ScoreFn&& score) {
   selecting = true;
   try {
-    host = PublicHost();
+    host = HostOf(SourceHost::YahooHistory);
     const double now = rt::Now();
     const std::string resource = yahoo::ProbeResource(now);
     rt::Randomize();
     host = yahoo::ChooseHistoryHost(
-        PublicHost(), [&](const std::string& server) { return probe(server, resource); }, score,
+        HostOf(SourceHost::YahooHistory), [&](const std::string& server) { return probe(server, resource); }, score,
         [] { return rt::Rnd(); });
   } catch (...) {
     pa::Err().Clear();
-    host = PublicHost();
+    host = HostOf(SourceHost::YahooHistory);
   }
   selecting = false;
 }
@@ -143,12 +139,7 @@ std::string Probe(WinInet& request, IProgressCallBack* call_back, pa::Object* ca
 
 }  // namespace
 
-const std::string& YahooHistoryHost() { return PublicHost(); }
-
-void SetYahooHistoryHost(std::string host) {
-  if (host != PublicHost()) DividendsHost().clear();
-  PublicHost() = std::move(host);
-}
+void yahoo::ForgetDividendsHost() { DividendsHost().clear(); }
 
 // ---- price histories ----------------------------------------------------------------------
 

@@ -8,7 +8,7 @@
 #include "cvdl/source_helpers.h"
 #include "cvdl/sources_yahoo.h"
 #include "cvdl/wininet.h"
-#include "cvdl/yahoo_quote_host.h"
+#include "cvdl/source_hosts.h"
 #include "platform/automation/convert.h"
 #include "quote_source.h"
 #include "quote_text.h"
@@ -19,19 +19,6 @@ namespace cvdl {
 using platform::automation::Variant;
 using yahoo::YahooConstants;
 
-namespace {
-
-std::string& HostSetting() {
-  static std::string host = kYahooDefaultQuoteHost;
-  return host;
-}
-
-}  // namespace
-
-const std::string& YahooQuoteHost() { return HostSetting(); }
-
-void SetYahooQuoteHost(std::string host) { HostSetting() = std::move(host); }
-
 namespace yahoo {
 
 ParameterDef TickerParameter() { return {"TICKER", cvdlParameterTypeString, Variant(""), Variant(), true}; }
@@ -41,7 +28,7 @@ std::string RequestTicker(CSession* session) {
 }
 
 PageReply GetPage(WinInet& request, const std::string& resource, std::int32_t timeout_seconds) {
-  request.HostName(YahooQuoteHost());
+  request.HostName(HostOf(SourceHost::YahooQuote));
   request.Resource(resource);
   if (timeout_seconds > 0) request.TimeoutSek(timeout_seconds);
   request.Execute();

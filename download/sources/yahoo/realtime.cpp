@@ -10,7 +10,7 @@
 #include "cvdl/iprogress_callback.h"
 #include "cvdl/library.h"
 #include "cvdl/sources_yahoo.h"
-#include "cvdl/yahoo_quote_host.h"
+#include "cvdl/source_hosts.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/runtime/dates.h"
@@ -65,7 +65,7 @@ std::int16_t IntegerOf(std::string_view text) { return pa::CInt(Variant(std::str
 }  // namespace
 
 void CDataSourceYahooRealTime::Fetch(CSession* Session) {
-  const std::string reply = DownloadURL(YahooQuoteHost(), kQuoteResource + yahoo::RequestTicker(Session));
+  const std::string reply = DownloadURL(HostOf(SourceHost::YahooQuote), kQuoteResource + yahoo::RequestTicker(Session));
   bool no_quote = false;
   const Ref<CData> data = ParseReply(reply, no_quote);
   Session->Data(data.get());

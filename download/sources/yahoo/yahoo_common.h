@@ -13,4 +13,8 @@ namespace cvdl::yahoo {
 DataSourceTraits YahooConstants(const char* class_name, const char* name, const char* description,
                                 const char* section, std::int32_t price_data_type, const char* caption);
 
+// The dividends sources choose their server again at their next download (the history host
+// changed).
+void ForgetDividendsHost();
+
 }  // namespace cvdl::yahoo

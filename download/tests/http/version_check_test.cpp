@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "cvdl/source_hosts.h"
 #include "platform/net/testing/fixture_server.h"
 #include "platform/system/message_loop.h"
 
@@ -51,11 +52,11 @@ class VersionCheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::system::ResetMessageLoop();
-    saved_host = MakerWebHost();
-    SetMakerWebHost(server.HostWithPort());
+    saved_host = HostOf(SourceHost::MakerWeb);
+    SetHost(SourceHost::MakerWeb, server.HostWithPort());
   }
   void TearDown() override {
-    SetMakerWebHost(saved_host);
+    SetHost(SourceHost::MakerWeb, saved_host);
     platform::system::ResetMessageLoop();
   }
   void Publish(const std::string& text) {
@@ -88,10 +89,10 @@ TEST_F(VersionCheckTest, FetchesTheVersionFileAndCompares) {
 TEST_F(VersionCheckTest, FailuresMeanNoNewVersion) {
   // No version file: the 404 page is judged as a version text.
   EXPECT_FALSE(CheckVersionOnServer());
-  SetMakerWebHost("127.0.0.1:" + std::to_string(FixtureServer::ClosedPort()));
+  SetHost(SourceHost::MakerWeb, "127.0.0.1:" + std::to_string(FixtureServer::ClosedPort()));
   EXPECT_FALSE(CheckVersionOnServer());
   // A host name the client refuses to use raises nothing either.
-  SetMakerWebHost("bad host\r\n");
+  SetHost(SourceHost::MakerWeb, "bad host\r\n");
   EXPECT_FALSE(CheckVersionOnServer());
 }
 

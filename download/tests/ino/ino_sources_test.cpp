@@ -12,6 +12,7 @@
 #include "cvdl/csession.h"
 #include "cvdl/cxml_settings.h"
 #include "cvdl/library.h"
+#include "cvdl/source_hosts.h"
 #include "cvdl/sources_ino.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
@@ -88,11 +89,11 @@ class InoSourceTest : public test_support::LibraryTest {
     dir_ = test_support::FreshTestFolder("ino-");
     Settings()->FileName((dir_ / "CVDL.Settings.xml").string());
     Settings()->LoadFile();
-    saved_host_ = InoQuoteHost();
-    SetInoQuoteHost(server_.HostWithPort());
+    saved_host_ = HostOf(SourceHost::InoQuote);
+    SetHost(SourceHost::InoQuote, server_.HostWithPort());
   }
   void TearDown() override {
-    SetInoQuoteHost(saved_host_);
+    SetHost(SourceHost::InoQuote, saved_host_);
     LibraryTest::TearDown();
     platform::system::ResetMessageLoop();
     fs::remove_all(dir_);
@@ -159,7 +160,7 @@ TEST_F(InoSourceTest, ProgressIsAShareOfTheAnnouncedLengthOrFull) {
 }
 
 TEST_F(InoSourceTest, ARefusedConnectionStartsThenFailsWithAnEmptyResult) {
-  SetInoQuoteHost("127.0.0.1:" + std::to_string(FixtureServer::ClosedPort()));
+  SetHost(SourceHost::InoQuote, "127.0.0.1:" + std::to_string(FixtureServer::ClosedPort()));
   const Ref<CDataSource> sources[] = {MakeRef<CDataSourceINOSnapShot>(), MakeRef<CDataSourceINOOptions>(),
                                       MakeRef<CDataSourceINOFuturesList>(), MakeRef<CDataSourceINOExchanges>()};
   for (const Ref<CDataSource>& source : sources) {

@@ -16,6 +16,7 @@
 #include "cvdl/data_source_base.h"
 #include "cvdl/library.h"
 #include "cvdl/lomvar.h"
+#include "cvdl/source_hosts.h"
 #include "cvdl/sources_ino.h"
 #include "cvdl/version_check.h"
 #include "platform/automation/class_registry.h"
@@ -355,7 +356,7 @@ TEST_F(ManagerTest, TheInoQuoteHostValueRedirectsTheInoSources) {
   setHost(server.HostWithPort());
   {
     auto manager = MakeRef<CManager>();
-    EXPECT_EQ(InoQuoteHost(), server.HostWithPort());
+    EXPECT_EQ(HostOf(SourceHost::InoQuote), server.HostWithPort());
     const Ref<CSession> session = manager->DataSources()->Item(Variant("INOSNAPSHOT"))->CreateSession();
     session->Parameters()->Item(Variant("EXCHANGE"))->Value(Variant("NYMEX"));
     session->Parameters()->Item(Variant("TICKER"))->Value(Variant("CL"));
@@ -366,12 +367,12 @@ TEST_F(ManagerTest, TheInoQuoteHostValueRedirectsTheInoSources) {
   }
   setHost("");
   MakeRef<CManager>();
-  EXPECT_EQ(InoQuoteHost(), "quotes.ino.com");
+  EXPECT_EQ(HostOf(SourceHost::InoQuote), "quotes.ino.com");
   setHost(server.HostWithPort());
   MakeRef<CManager>();
   ps::RegDeleteTree(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo");
   MakeRef<CManager>();
-  EXPECT_EQ(InoQuoteHost(), "quotes.ino.com");
+  EXPECT_EQ(HostOf(SourceHost::InoQuote), "quotes.ino.com");
 }
 
 TEST_F(ManagerTest, ASettingsFileThatCannotBeLoadedLeavesNoSources) {
@@ -399,10 +400,10 @@ class VersionCheckManagerTest : public ManagerTest {
  protected:
   void SetUp() override {
     ManagerTest::SetUp();
-    saved_host_ = MakerWebHost();
+    saved_host_ = HostOf(SourceHost::MakerWeb);
   }
   void TearDown() override {
-    SetMakerWebHost(saved_host_);
+    SetHost(SourceHost::MakerWeb, saved_host_);
     ManagerTest::TearDown();
   }
   std::string saved_host_;
@@ -410,7 +411,7 @@ class VersionCheckManagerTest : public ManagerTest {
 
 TEST_F(VersionCheckManagerTest, CheckForNewVersionAsksTheMakersHost) {
   platform::net::testing::FixtureServer server;
-  SetMakerWebHost(server.HostWithPort());
+  SetHost(SourceHost::MakerWeb, server.HostWithPort());
   auto manager = MakeRef<CManager>();
   const LibraryVersion own = OwnVersion();
   const struct {
@@ -431,7 +432,7 @@ TEST_F(VersionCheckManagerTest, CheckForNewVersionAsksTheMakersHost) {
   EXPECT_EQ(server.Requests().back().method, "GET");
   EXPECT_EQ(server.Requests().back().target, "/files/CVDL.version");
 
-  SetMakerWebHost("127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort()));
+  SetHost(SourceHost::MakerWeb, "127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort()));
   ErrHandler().TracingEnabled(true);
   ErrHandler().TracingLogFile((root_ / "trace.txt").string());
   EXPECT_FALSE(manager->CheckForNewVersion());

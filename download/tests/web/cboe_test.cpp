@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cvdl/source_helpers.h"
+#include "cvdl/source_hosts.h"
 #include "platform/net/testing/raw_server.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/regional.h"
@@ -234,7 +235,7 @@ TEST_F(CboeTest, AGoodTableAfterAnInvalidOneClearsTheRecord) {
 }
 
 TEST_F(CboeTest, AFailedTransferHandsOverAnEmptyResult) {
-  SetCboeHost("127.0.0.1:" + std::to_string(FixtureServer::ClosedPort()));
+  SetHost(SourceHost::Cboe, "127.0.0.1:" + std::to_string(FixtureServer::ClosedPort()));
   const Ref<CSession> session = Download();
   EXPECT_EQ(recorder_->events, (Strings{"DataReady", kFailed}));
   EXPECT_EQ(session->Error().ErrorType, cvdlSessionErrorDownload);
@@ -318,7 +319,7 @@ TEST_F(CboeTest, AReplyWithoutAContentTypeAfterAGoodOneIsStillRead) {
   const std::string body = Table(kPut + "," + kCall + "\r\n");
   platform::net::testing::RawServer bare(
       {{"HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body}});
-  SetCboeHost(bare.HostWithPort());
+  SetHost(SourceHost::Cboe, bare.HostWithPort());
   const Ref<CSession> session = Download();
   ASSERT_EQ(bare.Requests().size(), 1u);
   CDataFields* calls = Item(session.get(), "CALLS");

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 
+#include "cvdl/source_hosts.h"
 #include "platform/automation/dispatch.h"
 #include "platform/automation/error.h"
 #include "platform/ui/msgbox.h"
@@ -25,6 +27,12 @@ struct SourceCase {
   bool clone_keeps_account;
 };
 
+// Points the source of that host elsewhere, as SetPCQuoteHost does PCQuote.
+template <SourceHost kHost>
+void SetHostOf(std::string host) {
+  SetHost(kHost, std::move(host));
+}
+
 template <class T>
 Ref<CDataSource> Make() {
   return Ref<CDataSource>(MakeRef<T>());
@@ -33,13 +41,13 @@ Ref<CDataSource> Make() {
 const SourceCase kSources[] = {
     {"CDataSourcePCQuote", &Make<CDataSourcePCQuote>, &CDataSourcePCQuote::Describe, "PCQUOTE/PARAMETERS", &SetPCQuoteHost,
      "/cgi-bin/chartivo.exe", true},
-    {"CDataSourcePifin", &Make<CDataSourcePifin>, &CDataSourcePifin::Describe, "PIFIN/PARAMETERS", &SetPifinHost, "/cgi-bin/pifin/q.php", false},
-    {"CDataSourceCBOE", &Make<CDataSourceCBOE>, &CDataSourceCBOE::Describe, "CBOE/PARAMETERS", &SetCboeHost,
+    {"CDataSourcePifin", &Make<CDataSourcePifin>, &CDataSourcePifin::Describe, "PIFIN/PARAMETERS", &SetHostOf<SourceHost::Pifin>, "/cgi-bin/pifin/q.php", false},
+    {"CDataSourceCBOE", &Make<CDataSourceCBOE>, &CDataSourceCBOE::Describe, "CBOE/PARAMETERS", &SetHostOf<SourceHost::Cboe>,
      "/DelayedQuote/QuoteTableDownload.aspx", false},
     {"CDataSourceIVolatility", &Make<CDataSourceIVolatility>, &CDataSourceIVolatility::Describe, "IVOLATILITY/PARAMETERS",
-     &SetIVolatilityHost, "/options.j", false},
+     &SetHostOf<SourceHost::IVolatility>, "/options.j", false},
     {"CDataSourceGoogleHitorical", &Make<CDataSourceGoogleHitorical>, &CDataSourceGoogleHitorical::Describe, "GOOGLEHIST/PARAMETERS",
-     &SetGoogleHistoryHost, "/finance/historical", false},
+     &SetHostOf<SourceHost::GoogleHistory>, "/finance/historical", false},
 };
 
 // The parameters in their order (Item looks up keys only).

@@ -4,6 +4,7 @@
 
 #include "cvdl/cdata_sources.h"
 #include "cvdl/cmanager.h"
+#include "cvdl/source_hosts.h"
 #include "platform/system/paths.h"
 #include "platform/system/registry.h"
 #include "web_test_support.h"
@@ -25,9 +26,9 @@ class WebHostsTest : public test_support::LibraryTest {
     LibraryTest::TearDown();
     ps::RegDeleteTree(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo");
     ps::SetDriveRoot('C', "");
-    SetCboeHost(kCboeDefaultHost);
-    SetGoogleHistoryHost(kGoogleDefaultHistoryHost);
-    SetPifinHost(kPifinDefaultHost);
+    SetHost(SourceHost::Cboe, DefaultHost(SourceHost::Cboe));
+    SetHost(SourceHost::GoogleHistory, DefaultHost(SourceHost::GoogleHistory));
+    SetHost(SourceHost::Pifin, DefaultHost(SourceHost::Pifin));
     ps::ResetMessageLoop();
     std::filesystem::remove_all(root_);
   }
@@ -50,9 +51,9 @@ TEST_F(WebHostsTest, EachNewManagerAppliesTheHostValues) {
   SetValue("PifinHost", server.HostWithPort());
   {
     auto manager = MakeRef<CManager>();
-    EXPECT_EQ(CboeHost(), "cboe.example.test:8080");
-    EXPECT_EQ(GoogleHistoryHost(), "google.example.test");
-    EXPECT_EQ(PifinHost(), server.HostWithPort());
+    EXPECT_EQ(HostOf(SourceHost::Cboe), "cboe.example.test:8080");
+    EXPECT_EQ(HostOf(SourceHost::GoogleHistory), "google.example.test");
+    EXPECT_EQ(HostOf(SourceHost::Pifin), server.HostWithPort());
     const Ref<CSession> session = manager->DataSources()->Item(Variant("Pifin"))->CreateSession();
     session->Parameters()->Item(Variant("TICKER"))->Value(Variant("CL"));
     session->Start();
@@ -62,9 +63,9 @@ TEST_F(WebHostsTest, EachNewManagerAppliesTheHostValues) {
   SetValue("CboeHost", "");
   ps::RegDeleteTree(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo\\Wmvo");
   MakeRef<CManager>();
-  EXPECT_EQ(CboeHost(), kCboeDefaultHost);
-  EXPECT_EQ(GoogleHistoryHost(), kGoogleDefaultHistoryHost);
-  EXPECT_EQ(PifinHost(), kPifinDefaultHost);
+  EXPECT_EQ(HostOf(SourceHost::Cboe), DefaultHost(SourceHost::Cboe));
+  EXPECT_EQ(HostOf(SourceHost::GoogleHistory), DefaultHost(SourceHost::GoogleHistory));
+  EXPECT_EQ(HostOf(SourceHost::Pifin), DefaultHost(SourceHost::Pifin));
   EXPECT_TRUE(Reports().empty());
 }
 

@@ -15,7 +15,7 @@
 #include "cvdl/cparameters.h"
 #include "cvdl/csession.h"
 #include "cvdl/cxml_settings.h"
-#include "cvdl/ivolatility_host.h"
+#include "cvdl/source_hosts.h"
 #include "cvdl/library.h"
 #include "cvdl/sources_web.h"
 #include "ivolatility_text.h"
@@ -180,14 +180,14 @@ class IVolatilityTest : public test_support::LibraryTest {
     Settings()->FileName((dir_ / "CVDL.Settings.xml").string());
     Settings()->LoadFile();
     source_ = MakeRef<CDataSourceIVolatility>();
-    saved_host_ = IVolatilityHost();
-    SetIVolatilityHost(server_.HostWithPort());
+    saved_host_ = HostOf(SourceHost::IVolatility);
+    SetHost(SourceHost::IVolatility, server_.HostWithPort());
     rt::SetClock(std::make_shared<rt::FakeClock>(rt::DateSerial(2008, 3, 10) + 0.5));
   }
   void TearDown() override {
     source_ = nullptr;
     rt::SetClock(nullptr);
-    SetIVolatilityHost(saved_host_);
+    SetHost(SourceHost::IVolatility, saved_host_);
     LibraryTest::TearDown();
     platform::system::ResetMessageLoop();
     std::filesystem::remove_all(dir_);
@@ -474,7 +474,7 @@ TEST_F(IVolatilityTest, AnEmptyReplyGivesNoItems) {
   EXPECT_EQ(session->Data()->Values()->Count(), 0);
   EXPECT_EQ(session->Error().ErrorNumber, 0);
   // A failed transfer: no items, the transfer failure recorded.
-  SetIVolatilityHost("127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort()));
+  SetHost(SourceHost::IVolatility, "127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort()));
   session = Run();
   ASSERT_TRUE(session->Data());
   EXPECT_EQ(session->Data()->Values()->Count(), 0);
@@ -564,12 +564,12 @@ TEST_F(IVolatilityTest, TheIVolatilityHostValueRedirectsTheSource) {
   // The managers keep their settings file on drive C, here a folder of the test's own.
   std::filesystem::create_directories(dir_ / "c");
   ps::SetDriveRoot('C', (dir_ / "c").string());
-  SetIVolatilityHost("elsewhere.invalid");
+  SetHost(SourceHost::IVolatility, "elsewhere.invalid");
   set_host(server_.HostWithPort());
   ServePage(FullPage());
   {
     auto manager = MakeRef<CManager>();
-    EXPECT_EQ(IVolatilityHost(), server_.HostWithPort());
+    EXPECT_EQ(HostOf(SourceHost::IVolatility), server_.HostWithPort());
     const Ref<CDataSource> source = manager->DataSources()->Item(Variant("IVOLATILITY"));
     ASSERT_TRUE(source);
     const Ref<CSession> session = source->CreateSession();
@@ -579,7 +579,7 @@ TEST_F(IVolatilityTest, TheIVolatilityHostValueRedirectsTheSource) {
   }
   set_host("");
   { auto manager = MakeRef<CManager>(); }
-  EXPECT_EQ(IVolatilityHost(), kIVolatilityDefaultHost);
+  EXPECT_EQ(HostOf(SourceHost::IVolatility), DefaultHost(SourceHost::IVolatility));
   ps::RegDeleteTree(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo");
   ps::SetDriveRoot('C', "");
   EXPECT_TRUE(Reports().empty());

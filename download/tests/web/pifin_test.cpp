@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "cvdl/source_hosts.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/regional.h"
@@ -162,7 +163,7 @@ TEST_F(PifinTest, ARejectedReplyIsRecordedAndHandsOverAnEmptyResult) {
 }
 
 TEST_F(PifinTest, AFailedTransferIsRecordedOnceAndHandsOverAnEmptyResult) {
-  SetPifinHost("127.0.0.1:" + std::to_string(FixtureServer::ClosedPort()));
+  SetHost(SourceHost::Pifin, "127.0.0.1:" + std::to_string(FixtureServer::ClosedPort()));
   const Ref<CSession> session = Download();
   EXPECT_EQ(recorder_->events, (Strings{"DataReady", kFailed}));
   EXPECT_EQ(session->Error().ErrorType, cvdlSessionErrorDownload);

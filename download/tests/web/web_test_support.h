@@ -18,11 +18,11 @@
 #include "cvdl/cparameters.h"
 #include "cvdl/csession.h"
 #include "cvdl/cxml_settings.h"
-#include "cvdl/ivolatility_host.h"
+#include "cvdl/source_hosts.h"
 #include "cvdl/library.h"
 #include "cvdl/sources_web.h"
 #include "cvdl/version_check.h"
-#include "cvdl/web_hosts.h"
+#include "cvdl/source_hosts.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/safearray.h"
 #include "platform/net/http.h"
@@ -127,22 +127,22 @@ class WebSourceTest : public test_support::LibraryTest {
     dir_ = test_support::FreshTestFolder("web-");
     Settings()->FileName((dir_ / "CVDL.Settings.xml").string());
     Settings()->LoadFile();
-    saved_maker_ = MakerWebHost();
-    SetMakerWebHost(server_.HostWithPort());
-    SetCboeHost(server_.HostWithPort());
-    SetGoogleHistoryHost(server_.HostWithPort());
-    SetPifinHost(server_.HostWithPort());
-    SetIVolatilityHost(server_.HostWithPort());
+    saved_maker_ = HostOf(SourceHost::MakerWeb);
+    SetHost(SourceHost::MakerWeb, server_.HostWithPort());
+    SetHost(SourceHost::Cboe, server_.HostWithPort());
+    SetHost(SourceHost::GoogleHistory, server_.HostWithPort());
+    SetHost(SourceHost::Pifin, server_.HostWithPort());
+    SetHost(SourceHost::IVolatility, server_.HostWithPort());
     SetPCQuoteHost(server_.HostWithPort());
     platform::system::SetEventLogSink(warnings_);
   }
   void TearDown() override {
     platform::system::SetEventLogSink(nullptr);
-    SetMakerWebHost(saved_maker_);
-    SetCboeHost(kCboeDefaultHost);
-    SetGoogleHistoryHost(kGoogleDefaultHistoryHost);
-    SetPifinHost(kPifinDefaultHost);
-    SetIVolatilityHost(kIVolatilityDefaultHost);
+    SetHost(SourceHost::MakerWeb, saved_maker_);
+    SetHost(SourceHost::Cboe, DefaultHost(SourceHost::Cboe));
+    SetHost(SourceHost::GoogleHistory, DefaultHost(SourceHost::GoogleHistory));
+    SetHost(SourceHost::Pifin, DefaultHost(SourceHost::Pifin));
+    SetHost(SourceHost::IVolatility, DefaultHost(SourceHost::IVolatility));
     platform::net::ClearHostMap();
     LibraryTest::TearDown();
     platform::system::ResetMessageLoop();

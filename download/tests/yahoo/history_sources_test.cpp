@@ -19,6 +19,7 @@
 #include "cvdl/csession.h"
 #include "cvdl/cxml_settings.h"
 #include "cvdl/library.h"
+#include "cvdl/source_hosts.h"
 #include "cvdl/sources_yahoo.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/safearray.h"
@@ -131,15 +132,15 @@ class YahooSourceTest : public test_support::LibraryTest {
     dir_ = test_support::FreshTestFolder("yahoo-");
     Settings()->FileName((dir_ / "CVDL.Settings.xml").string());
     Settings()->LoadFile();
-    saved_host_ = YahooHistoryHost();
-    SetYahooHistoryHost(public_.HostWithPort());
+    saved_host_ = HostOf(SourceHost::YahooHistory);
+    SetHost(SourceHost::YahooHistory, public_.HostWithPort());
     // The probe of the server choice: a table without a server comment keeps the public host.
     public_.Serve("/table.csv", Reply(Lines({kHeader, "2008-03-14,1,2,3,4,5,6"})));
     ps::SetEventLogSink(events_);
   }
   void TearDown() override {
     ps::SetEventLogSink(nullptr);
-    SetYahooHistoryHost(saved_host_);
+    SetHost(SourceHost::YahooHistory, saved_host_);
     platform::net::ClearHostMap();
     LibraryTest::TearDown();
     platform::system::ResetMessageLoop();
@@ -454,7 +455,7 @@ TEST_F(YahooSourceTest, DividendsComeOldestFirstAndNullWhenThereAreNone) {
 TEST_F(YahooSourceTest, AFailedDividendRequestStillHandsOverNullFields) {
   auto source = MakeRef<CDataSourceYahooDividends>();
   Run(*source, {{"TICKER", Variant("IBM")}});  // chooses the public host
-  SetYahooHistoryHost("127.0.0.1:" + std::to_string(FixtureServer::ClosedPort()));
+  SetHost(SourceHost::YahooHistory, "127.0.0.1:" + std::to_string(FixtureServer::ClosedPort()));
   const Ref<CSession> session = Run(*source, {{"TICKER", Variant("IBM")}});
   // The host changed, so the choice runs again: its failed probe says 0, the request fails.
   EXPECT_EQ(Reported(), (Strings{"Done 0", kFailed}));
@@ -482,6 +483,17 @@ TEST_F(YahooSourceTest, TheDividendsHostIsChosenOnceForTheLibrary) {
   EXPECT_EQ(history->HistoryHost(), public_.HostWithPort());
 }
 
+// The dividends' choice stands while the history host stays; a new host clears it.
+TEST_F(YahooSourceTest, OnlyANewHistoryHostClearsTheDividendsChoice) {
+  auto source = MakeRef<CDataSourceYahooDividends>();
+  Run(*source, {{"TICKER", Variant("IBM")}});
+  EXPECT_EQ(CDataSourceYahooDividends::HistoryHost(), public_.HostWithPort());
+  SetHost(SourceHost::YahooHistory, public_.HostWithPort());
+  EXPECT_EQ(CDataSourceYahooDividends::HistoryHost(), public_.HostWithPort());
+  SetHost(SourceHost::YahooHistory, "ichart.example.test");
+  EXPECT_TRUE(CDataSourceYahooDividends::HistoryHost().empty());
+}
+
 // A user points the history sources elsewhere through the registry; each new manager applies
 // the value, and without it the sources go back to the service's own host.
 TEST_F(YahooSourceTest, TheYahooHistoryHostValueRedirectsTheHistorySources) {
@@ -497,10 +509,10 @@ TEST_F(YahooSourceTest, TheYahooHistoryHostValueRedirectsTheHistorySources) {
   ps::SetDriveRoot('C', (dir_ / "c").string());
   set_host("history.example.test:8080");
   MakeRef<CManager>();
-  EXPECT_EQ(YahooHistoryHost(), "history.example.test:8080");
+  EXPECT_EQ(HostOf(SourceHost::YahooHistory), "history.example.test:8080");
   set_host("");
   MakeRef<CManager>();
-  EXPECT_EQ(YahooHistoryHost(), kYahooDefaultHistoryHost);
+  EXPECT_EQ(HostOf(SourceHost::YahooHistory), DefaultHost(SourceHost::YahooHistory));
   ps::RegDeleteTree(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo");
   ps::SetDriveRoot('C', "");
 }
@@ -740,7 +752,7 @@ class YahooServerChoiceTest : public YahooSourceTest {
     ASSERT_TRUE(platform::net::MapHost("ichart.example.test", public_.HostWithPort()));
     for (int i = 3; i <= 13; ++i)
       ASSERT_TRUE(platform::net::MapHost(Internal(i), internal_[static_cast<std::size_t>(i - 3)].HostWithPort()));
-    SetYahooHistoryHost("ichart.example.test");
+    SetHost(SourceHost::YahooHistory, "ichart.example.test");
   }
   static std::string Internal(int i) { return "hist" + std::to_string(i) + ".example.test"; }
   FixtureServer& Server(int i) { return internal_[static_cast<std::size_t>(i - 3)]; }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cvdl/cmanager.h"
+#include "cvdl/source_hosts.h"
 #include "cvdl/sources_yahoo.h"
 #include "platform/automation/error.h"
 #include "platform/system/paths.h"
@@ -126,7 +127,7 @@ TEST_F(QuoteSourcesTest, TheTickerIsEncodedIntoEachRequest) {
 }
 
 TEST_F(QuoteSourcesTest, ARefusedConnectionReportsDownloadFailureAndAnEmptyResult) {
-  SetYahooQuoteHost("127.0.0.1:" + std::to_string(FixtureServer::ClosedPort()));
+  SetHost(SourceHost::YahooQuote, "127.0.0.1:" + std::to_string(FixtureServer::ClosedPort()));
   const std::string failure = "Done " + std::to_string(static_cast<std::int32_t>(0x800C0008u));
   for (const SourceCase& c : kSources) {
     SCOPED_TRACE(c.key);
@@ -180,11 +181,11 @@ TEST_F(QuoteSourcesTest, TheYahooQuoteHostValueRedirectsTheQuoteSources) {
   // The managers keep their settings file on drive C, here a folder of the test's own.
   std::filesystem::create_directories(dir_ / "c");
   ps::SetDriveRoot('C', (dir_ / "c").string());
-  SetYahooQuoteHost("elsewhere.invalid");
+  SetHost(SourceHost::YahooQuote, "elsewhere.invalid");
   set_host(server_.HostWithPort());
   {
     auto manager = MakeRef<CManager>();
-    EXPECT_EQ(YahooQuoteHost(), server_.HostWithPort());
+    EXPECT_EQ(HostOf(SourceHost::YahooQuote), server_.HostWithPort());
     const Ref<CSession> session = manager->DataSources()->Item(Variant("YAHOOSNAPSHOT"))->CreateSession();
     session->Parameters()->Item(Variant("TICKER"))->Value(Variant("IBM"));
     session->Start();
@@ -192,12 +193,12 @@ TEST_F(QuoteSourcesTest, TheYahooQuoteHostValueRedirectsTheQuoteSources) {
   }
   set_host("");
   MakeRef<CManager>();
-  EXPECT_EQ(YahooQuoteHost(), kYahooDefaultQuoteHost);
+  EXPECT_EQ(HostOf(SourceHost::YahooQuote), DefaultHost(SourceHost::YahooQuote));
   set_host(server_.HostWithPort());
   MakeRef<CManager>();
   ps::RegDeleteTree(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo");
   MakeRef<CManager>();
-  EXPECT_EQ(YahooQuoteHost(), kYahooDefaultQuoteHost);
+  EXPECT_EQ(HostOf(SourceHost::YahooQuote), DefaultHost(SourceHost::YahooQuote));
   ps::SetDriveRoot('C', "");
   EXPECT_TRUE(Reports().empty());
 }

@@ -15,7 +15,7 @@
 #include "cvdl/csession.h"
 #include "cvdl/cxml_settings.h"
 #include "cvdl/library.h"
-#include "cvdl/yahoo_quote_host.h"
+#include "cvdl/source_hosts.h"
 #include "platform/automation/convert.h"
 #include "platform/net/testing/fixture_server.h"
 #include "platform/system/message_loop.h"
@@ -53,11 +53,11 @@ class QuoteSourceTest : public test_support::LibraryTest {
     dir_ = test_support::FreshTestFolder("yahoo-");
     Settings()->FileName((dir_ / "CVDL.Settings.xml").string());
     Settings()->LoadFile();
-    saved_host_ = YahooQuoteHost();
-    SetYahooQuoteHost(server_.HostWithPort());
+    saved_host_ = HostOf(SourceHost::YahooQuote);
+    SetHost(SourceHost::YahooQuote, server_.HostWithPort());
   }
   void TearDown() override {
-    SetYahooQuoteHost(saved_host_);
+    SetHost(SourceHost::YahooQuote, saved_host_);
     LibraryTest::TearDown();
     platform::system::ResetMessageLoop();
     std::filesystem::remove_all(dir_);
