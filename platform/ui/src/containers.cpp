@@ -38,7 +38,7 @@ std::string WithoutAccessKeys(const std::string& caption) {
 
 // Elastic
 
-Elastic::Elastic(Form& form, std::string name, int index) : Frame(form, std::move(name), index) { Caption(""); }
+Elastic::Elastic(Form& form, std::string name, int index) : WithState(form, std::move(name), index) { Caption(""); }
 
 void Elastic::Move(float left, float top, float width, float height) {
   if (width < 0 || height < 0) BadValue();
@@ -162,17 +162,8 @@ float Elastic::RowsHeight() const {
   return sum;
 }
 
-void Elastic::SaveDesign() {
-  Frame::SaveDesign();
-  design_ = s_;
-}
-void Elastic::RestoreDesign() {
-  Frame::RestoreDesign();
-  s_ = design_;
-}
 void Elastic::CopyFrom(const Control& other) {
-  Frame::CopyFrom(other);
-  s_ = static_cast<const Elastic&>(other).s_;
+  WithState::CopyFrom(other);
   s_.in_row.clear();
   s_.base.clear();
   s_.measured = false;
@@ -180,7 +171,7 @@ void Elastic::CopyFrom(const Control& other) {
 
 // TabControl
 
-TabControl::TabControl(Form& form, std::string name, int index) : Control(form, std::move(name), index) {}
+TabControl::TabControl(Form& form, std::string name, int index) : WithState(form, std::move(name), index) {}
 
 std::string TabControl::Captions() const {
   Touch();
@@ -258,23 +249,14 @@ void TabControl::UserSetText(const std::string& text) {
   }
   RefuseUserInput("click on a tab \"" + text + "\", which it has not");
 }
-void TabControl::SaveDesign() {
-  Control::SaveDesign();
-  design_ = s_;
-}
-void TabControl::RestoreDesign() {
-  Control::RestoreDesign();
-  s_ = design_;
-}
 void TabControl::CopyFrom(const Control& other) {
-  Control::CopyFrom(other);
-  s_ = static_cast<const TabControl&>(other).s_;
+  WithState::CopyFrom(other);
   s_.pages.clear();
 }
 
 // ProgressBar
 
-ProgressBar::ProgressBar(Form& form, std::string name, int index) : Control(form, std::move(name), index) {}
+ProgressBar::ProgressBar(Form& form, std::string name, int index) : WithState(form, std::move(name), index) {}
 
 int ProgressBar::Value() const {
   Touch();
@@ -292,18 +274,6 @@ std::string ProgressBar::Caption() const {
 void ProgressBar::Caption(std::string caption) {
   Touch();
   s_.caption = std::move(caption);
-}
-void ProgressBar::SaveDesign() {
-  Control::SaveDesign();
-  design_ = s_;
-}
-void ProgressBar::RestoreDesign() {
-  Control::RestoreDesign();
-  s_ = design_;
-}
-void ProgressBar::CopyFrom(const Control& other) {
-  Control::CopyFrom(other);
-  s_ = static_cast<const ProgressBar&>(other).s_;
 }
 
 }  // namespace platform::ui

@@ -181,7 +181,7 @@ void Control::CopyFrom(const Control& other) {
 
 // Label
 
-Label::Label(Form& form, std::string name, int index) : Control(form, std::move(name), index) {
+Label::Label(Form& form, std::string name, int index) : WithState(form, std::move(name), index) {
   s_.caption = Name();
 }
 std::string Label::Caption() const {
@@ -193,22 +193,10 @@ void Label::Caption(std::string caption) {
   s_.caption = std::move(caption);
 }
 void Label::UserClick() { Click.Raise(Index()); }
-void Label::SaveDesign() {
-  Control::SaveDesign();
-  design_ = s_;
-}
-void Label::RestoreDesign() {
-  Control::RestoreDesign();
-  s_ = design_;
-}
-void Label::CopyFrom(const Control& other) {
-  Control::CopyFrom(other);
-  s_ = static_cast<const Label&>(other).s_;
-}
 
 // TextBox
 
-TextBox::TextBox(Form& form, std::string name, int index) : Control(form, std::move(name), index) {
+TextBox::TextBox(Form& form, std::string name, int index) : WithState(form, std::move(name), index) {
   DefaultColors(vbWindowText, vbWindowBackground);
 }
 std::string TextBox::Text() const {
@@ -279,23 +267,11 @@ void TextBox::UserSetText(const std::string& text) {
   s_.sel_start = static_cast<int>(s_.text.size());
   s_.sel_length = 0;
 }
-void TextBox::SaveDesign() {
-  Control::SaveDesign();
-  design_ = s_;
-}
-void TextBox::RestoreDesign() {
-  Control::RestoreDesign();
-  s_ = design_;
-}
-void TextBox::CopyFrom(const Control& other) {
-  Control::CopyFrom(other);
-  s_ = static_cast<const TextBox&>(other).s_;
-}
 
 // CommandButton
 
 CommandButton::CommandButton(Form& form, std::string name, int index)
-    : Control(form, std::move(name), index) {
+    : WithState(form, std::move(name), index) {
   s_.caption = Name();
 }
 std::string CommandButton::Caption() const {
@@ -333,17 +309,8 @@ void CommandButton::Cancel(bool is_cancel) {
   s_.is_cancel = is_cancel;
 }
 void CommandButton::UserClick() { Click.Raise(Index()); }
-void CommandButton::SaveDesign() {
-  Control::SaveDesign();
-  design_ = s_;
-}
-void CommandButton::RestoreDesign() {
-  Control::RestoreDesign();
-  s_ = design_;
-}
 void CommandButton::CopyFrom(const Control& other) {
-  Control::CopyFrom(other);
-  s_ = static_cast<const CommandButton&>(other).s_;
+  WithState::CopyFrom(other);
   // Only one button of a form is the default or the cancel button.
   s_.is_default = false;
   s_.is_cancel = false;
@@ -351,7 +318,7 @@ void CommandButton::CopyFrom(const Control& other) {
 
 // CheckBox
 
-CheckBox::CheckBox(Form& form, std::string name, int index) : Control(form, std::move(name), index) {
+CheckBox::CheckBox(Form& form, std::string name, int index) : WithState(form, std::move(name), index) {
   s_.caption = Name();
 }
 std::string CheckBox::Caption() const {
@@ -380,22 +347,10 @@ void CheckBox::UserSetValue(int value) {
   if (value != vbUnchecked && value != vbChecked) RefuseUserInput("value other than 0 or 1");
   Value(value);
 }
-void CheckBox::SaveDesign() {
-  Control::SaveDesign();
-  design_ = s_;
-}
-void CheckBox::RestoreDesign() {
-  Control::RestoreDesign();
-  s_ = design_;
-}
-void CheckBox::CopyFrom(const Control& other) {
-  Control::CopyFrom(other);
-  s_ = static_cast<const CheckBox&>(other).s_;
-}
 
 // Frame
 
-Frame::Frame(Form& form, std::string name, int index) : Control(form, std::move(name), index) {
+Frame::Frame(Form& form, std::string name, int index) : WithState(form, std::move(name), index) {
   s_.caption = Name();
 }
 std::string Frame::Caption() const {
@@ -406,22 +361,10 @@ void Frame::Caption(std::string caption) {
   Touch();
   s_.caption = std::move(caption);
 }
-void Frame::SaveDesign() {
-  Control::SaveDesign();
-  design_ = s_;
-}
-void Frame::RestoreDesign() {
-  Control::RestoreDesign();
-  s_ = design_;
-}
-void Frame::CopyFrom(const Control& other) {
-  Control::CopyFrom(other);
-  s_ = static_cast<const Frame&>(other).s_;
-}
 
 // Line
 
-Line::Line(Form& form, std::string name, int index) : Control(form, std::move(name), index) {}
+Line::Line(Form& form, std::string name, int index) : WithState(form, std::move(name), index) {}
 float Line::X1() const {
   Touch();
   return s_.x1;
@@ -461,18 +404,6 @@ OleColor Line::BorderColor() const {
 void Line::BorderColor(OleColor color) {
   Touch();
   s_.border = color;
-}
-void Line::SaveDesign() {
-  Control::SaveDesign();
-  design_ = s_;
-}
-void Line::RestoreDesign() {
-  Control::RestoreDesign();
-  s_ = design_;
-}
-void Line::CopyFrom(const Control& other) {
-  Control::CopyFrom(other);
-  s_ = static_cast<const Line&>(other).s_;
 }
 
 }  // namespace platform::ui

@@ -26,7 +26,7 @@ double Join(double day, double time) { return day < 0 ? day - time : day + time;
 
 }  // namespace
 
-DTPicker::DTPicker(Form& form, std::string name, int index) : Control(form, std::move(name), index) {
+DTPicker::DTPicker(Form& form, std::string name, int index) : WithState(form, std::move(name), index) {
   DefaultColors(vbWindowText, vbWindowBackground);
   s_.date = rt::Today();
   s_.min_date = rt::DateSerial(1601, 1, 1);
@@ -142,19 +142,6 @@ void DTPicker::Move(float left, std::optional<float> top, std::optional<float> w
   if (top) Top(*top);
   if (width) Width(*width);
   if (height) Height(*height);
-}
-
-void DTPicker::SaveDesign() {
-  Control::SaveDesign();
-  design_ = s_;
-}
-void DTPicker::RestoreDesign() {
-  Control::RestoreDesign();
-  s_ = design_;
-}
-void DTPicker::CopyFrom(const Control& other) {
-  Control::CopyFrom(other);
-  s_ = static_cast<const DTPicker&>(other).s_;
 }
 
 }  // namespace platform::ui

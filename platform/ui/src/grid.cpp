@@ -105,7 +105,7 @@ pa::Variant GridColumn::CellValue(int row) const {
 
 // Grid
 
-Grid::Grid(Form& form, std::string name, int index) : Control(form, std::move(name), index) {
+Grid::Grid(Form& form, std::string name, int index) : WithState(form, std::move(name), index) {
   DefaultColors(vbWindowText, vbWindowBackground);
 }
 
@@ -285,19 +285,6 @@ void Grid::UserEditCell(int row, int column, const std::string& text) {
     AfterColUpdate.Raise(Index(), column);
   }
   AfterColEdit.Raise(Index(), column);
-}
-
-void Grid::SaveDesign() {
-  Control::SaveDesign();
-  design_ = s_;
-}
-void Grid::RestoreDesign() {
-  Control::RestoreDesign();
-  s_ = design_;
-}
-void Grid::CopyFrom(const Control& other) {
-  Control::CopyFrom(other);
-  s_ = static_cast<const Grid&>(other).s_;
 }
 
 }  // namespace platform::ui

@@ -46,7 +46,7 @@ OleColor Picture::Pixel(int x, int y) const {
   return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
 }
 
-Image::Image(Form& form, std::string name, int index) : Control(form, std::move(name), index) {}
+Image::Image(Form& form, std::string name, int index) : WithState(form, std::move(name), index) {}
 
 Picture Image::Picture() const {
   Touch();
@@ -56,19 +56,6 @@ Picture Image::Picture() const {
 void Image::Picture(platform::ui::Picture picture) {
   Touch();
   s_.picture = std::move(picture);
-}
-
-void Image::SaveDesign() {
-  Control::SaveDesign();
-  design_ = s_;
-}
-void Image::RestoreDesign() {
-  Control::RestoreDesign();
-  s_ = design_;
-}
-void Image::CopyFrom(const Control& other) {
-  Control::CopyFrom(other);
-  s_ = static_cast<const Image&>(other).s_;
 }
 
 }  // namespace platform::ui

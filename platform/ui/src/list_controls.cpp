@@ -44,7 +44,7 @@ std::string CellText(const pa::Variant& v) {
 
 // ComboBox
 
-ComboBox::ComboBox(Form& form, std::string name, int index) : Control(form, std::move(name), index) {
+ComboBox::ComboBox(Form& form, std::string name, int index) : WithState(form, std::move(name), index) {
   DefaultColors(vbWindowText, vbWindowBackground);
 }
 
@@ -188,22 +188,9 @@ void ComboBox::UserChoose(int index) {
   Select(index);
 }
 
-void ComboBox::SaveDesign() {
-  Control::SaveDesign();
-  design_ = s_;
-}
-void ComboBox::RestoreDesign() {
-  Control::RestoreDesign();
-  s_ = design_;
-}
-void ComboBox::CopyFrom(const Control& other) {
-  Control::CopyFrom(other);
-  s_ = static_cast<const ComboBox&>(other).s_;
-}
-
 // ListBox
 
-ListBox::ListBox(Form& form, std::string name, int index) : Control(form, std::move(name), index) {
+ListBox::ListBox(Form& form, std::string name, int index) : WithState(form, std::move(name), index) {
   DefaultColors(vbWindowText, vbWindowBackground);
 }
 
@@ -443,19 +430,6 @@ void ListBox::UserSetText(const std::string& text) {
   const int row = FindRow(text);
   if (row < 0) RefuseUserInput("choice of \"" + text + "\", which none of its rows reads");
   UserSelect(row);
-}
-
-void ListBox::SaveDesign() {
-  Control::SaveDesign();
-  design_ = s_;
-}
-void ListBox::RestoreDesign() {
-  Control::RestoreDesign();
-  s_ = design_;
-}
-void ListBox::CopyFrom(const Control& other) {
-  Control::CopyFrom(other);
-  s_ = static_cast<const ListBox&>(other).s_;
 }
 
 }  // namespace platform::ui

@@ -28,7 +28,7 @@ std::vector<std::string> SplitAt(std::string_view text, char separator) {
 
 }  // namespace
 
-PropertyGrid::PropertyGrid(Form& form, std::string name, int index) : Control(form, std::move(name), index) {
+PropertyGrid::PropertyGrid(Form& form, std::string name, int index) : WithState(form, std::move(name), index) {
   DefaultColors(vbWindowText, vbWindowBackground);
   s_.widths.assign(2, -1);
   s_.col_hidden.assign(2, false);
@@ -564,19 +564,6 @@ void PropertyGrid::UserResizeColumn(int col, float twips) {
   bool cancel = false;
   BeforeUserResize.Raise(Index(), -1, col, cancel);
   if (!cancel) ColWidth(col, std::max(0.0f, twips));
-}
-
-void PropertyGrid::SaveDesign() {
-  Control::SaveDesign();
-  design_ = s_;
-}
-void PropertyGrid::RestoreDesign() {
-  Control::RestoreDesign();
-  s_ = design_;
-}
-void PropertyGrid::CopyFrom(const Control& other) {
-  Control::CopyFrom(other);
-  s_ = static_cast<const PropertyGrid&>(other).s_;
 }
 
 }  // namespace platform::ui

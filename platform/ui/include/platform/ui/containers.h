@@ -21,7 +21,7 @@ namespace platform::ui {
 //
 // The size changes through `Move` or, for a container that fills its form (`FillsForm`), with
 // the form's size. Setting Width or Height directly moves nothing.
-class Elastic : public Frame {
+class Elastic : public WithState<Elastic, Frame> {
  public:
   Elastic(Form& form, std::string name, int index = kNoIndex);
 
@@ -54,8 +54,6 @@ class Elastic : public Frame {
   Event<> Resize;
 
  protected:
-  void SaveDesign() override;
-  void RestoreDesign() override;
   void CopyFrom(const Control& other) override;
 
  private:
@@ -69,6 +67,7 @@ class Elastic : public Frame {
     float height = 0;
     bool elastic = false;
   };
+  friend WithState;
   struct State {
     bool fills_form = false;
     std::vector<Row> rows;
@@ -82,7 +81,7 @@ class Elastic : public Frame {
 
 // Tabs across a set of pages. Each page shows the containers given to it with `Page`; the
 // others are hidden. A change of the current tab, by code or by the user, raises Click.
-class TabControl : public Control {
+class TabControl : public WithState<TabControl> {
  public:
   TabControl(Form& form, std::string name, int index = kNoIndex);
 
@@ -108,12 +107,11 @@ class TabControl : public Control {
   void UserSetText(const std::string& text) override;
 
  protected:
-  void SaveDesign() override;
-  void RestoreDesign() override;
   void CopyFrom(const Control& other) override;
 
  private:
   void ShowPages();
+  friend WithState;
   struct State {
     std::vector<std::string> captions;
     int current = -1;
@@ -122,7 +120,7 @@ class TabControl : public Control {
 };
 
 // A bar that fills by a percentage and shows a caption (typically that percentage and "%").
-class ProgressBar : public Control {
+class ProgressBar : public WithState<ProgressBar> {
  public:
   ProgressBar(Form& form, std::string name, int index = kNoIndex);
   // 0 to 100; others raise 380.
@@ -133,12 +131,8 @@ class ProgressBar : public Control {
 
   std::string DisplayText() const override { return s_.caption; }
 
- protected:
-  void SaveDesign() override;
-  void RestoreDesign() override;
-  void CopyFrom(const Control& other) override;
-
  private:
+  friend WithState;
   struct State {
     int value = 0;
     std::string caption;

@@ -1,8 +1,9 @@
 // Controls of a form: the common base and the standard kinds. Later kinds (list and combo
 // boxes, grids, date pickers, option lists, charts) derive from `Control` the same way: keep
 // their properties in a state struct, take part in the design-value snapshot (`SaveDesign`,
-// `RestoreDesign`, `CopyFrom`), say what they show (`DisplayText`) and which user input they
-// take (`UserClick`, `UserSetText`, `UserSetValue`).
+// `RestoreDesign`, `CopyFrom`; `WithState` does it for a kind whose state is one struct), say
+// what they show (`DisplayText`) and which user input they take (`UserClick`, `UserSetText`,
+// `UserSetValue`).
 //
 // A control is a member of its form, constructed with the form, its name and (for an element of
 // a control array) its index: `TextBox txtPrice{*this, "txtPrice"};`. Its events are `Event`
@@ -160,7 +161,34 @@ class Control {
   }
 };
 
-class Label : public Control {
+// The design values of a kind whose own properties are one struct `s_`, with its design copy
+// `design_` (both members of `Derived`, which befriends this base): saved and restored with
+// the base's, and copied from the control an array copies. A kind that must adjust the copy
+// overrides CopyFrom and calls this one first.
+template <class Derived, class Base = Control>
+class WithState : public Base {
+ public:
+  using Base::Base;
+
+ protected:
+  void SaveDesign() override {
+    Base::SaveDesign();
+    self().design_ = self().s_;
+  }
+  void RestoreDesign() override {
+    Base::RestoreDesign();
+    self().s_ = self().design_;
+  }
+  void CopyFrom(const Control& other) override {
+    Base::CopyFrom(other);
+    self().s_ = static_cast<const Derived&>(other).s_;
+  }
+
+ private:
+  Derived& self() { return static_cast<Derived&>(*this); }
+};
+
+class Label : public WithState<Label> {
  public:
   Label(Form& form, std::string name, int index = kNoIndex);
   std::string Caption() const;
@@ -170,18 +198,14 @@ class Label : public Control {
   std::string DisplayText() const override { return s_.caption; }
   void UserClick() override;
 
- protected:
-  void SaveDesign() override;
-  void RestoreDesign() override;
-  void CopyFrom(const Control& other) override;
-
  private:
+  friend WithState;
   struct State {
     std::string caption;
   } s_, design_;
 };
 
-class TextBox : public Control {
+class TextBox : public WithState<TextBox> {
  public:
   TextBox(Form& form, std::string name, int index = kNoIndex);
 
@@ -209,12 +233,8 @@ class TextBox : public Control {
   // The user replaces the whole text; the caret ends after it.
   void UserSetText(const std::string& text) override;
 
- protected:
-  void SaveDesign() override;
-  void RestoreDesign() override;
-  void CopyFrom(const Control& other) override;
-
  private:
+  friend WithState;
   struct State {
     std::string text;
     int sel_start = 0;
@@ -224,7 +244,7 @@ class TextBox : public Control {
   } s_, design_;
 };
 
-class CommandButton : public Control {
+class CommandButton : public WithState<CommandButton> {
  public:
   CommandButton(Form& form, std::string name, int index = kNoIndex);
   std::string Caption() const;
@@ -242,11 +262,10 @@ class CommandButton : public Control {
   void UserClick() override;
 
  protected:
-  void SaveDesign() override;
-  void RestoreDesign() override;
   void CopyFrom(const Control& other) override;
 
  private:
+  friend WithState;
   struct State {
     std::string caption;
     bool is_default = false;
@@ -254,7 +273,7 @@ class CommandButton : public Control {
   } s_, design_;
 };
 
-class CheckBox : public Control {
+class CheckBox : public WithState<CheckBox> {
  public:
   CheckBox(Form& form, std::string name, int index = kNoIndex);
   std::string Caption() const;
@@ -272,12 +291,8 @@ class CheckBox : public Control {
   // The user sets the box to checked (1) or unchecked (0); grayed is for code only.
   void UserSetValue(int value) override;
 
- protected:
-  void SaveDesign() override;
-  void RestoreDesign() override;
-  void CopyFrom(const Control& other) override;
-
  private:
+  friend WithState;
   struct State {
     std::string caption;
     int value = vbUnchecked;
@@ -285,7 +300,7 @@ class CheckBox : public Control {
 };
 
 // A captioned group box that holds other controls (see `Control::Container`).
-class Frame : public Control {
+class Frame : public WithState<Frame> {
  public:
   Frame(Form& form, std::string name, int index = kNoIndex);
   std::string Caption() const;
@@ -293,19 +308,15 @@ class Frame : public Control {
 
   std::string DisplayText() const override { return s_.caption; }
 
- protected:
-  void SaveDesign() override;
-  void RestoreDesign() override;
-  void CopyFrom(const Control& other) override;
-
  private:
+  friend WithState;
   struct State {
     std::string caption;
   } s_, design_;
 };
 
 // A drawn line from (X1, Y1) to (X2, Y2), in twips.
-class Line : public Control {
+class Line : public WithState<Line> {
  public:
   Line(Form& form, std::string name, int index = kNoIndex);
   float X1() const;
@@ -319,12 +330,8 @@ class Line : public Control {
   OleColor BorderColor() const;
   void BorderColor(OleColor color);
 
- protected:
-  void SaveDesign() override;
-  void RestoreDesign() override;
-  void CopyFrom(const Control& other) override;
-
  private:
+  friend WithState;
   struct State {
     float x1 = 0;
     float y1 = 0;

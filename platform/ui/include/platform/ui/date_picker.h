@@ -17,7 +17,7 @@ inline constexpr int dtpShortDate = 1;
 inline constexpr int dtpTime = 2;
 inline constexpr int dtpCustom = 3;
 
-class DTPicker : public Control {
+class DTPicker : public WithState<DTPicker> {
  public:
   // The value starts as the clock's current date.
   DTPicker(Form& form, std::string name, int index = kNoIndex);
@@ -69,13 +69,9 @@ class DTPicker : public Control {
   // 1 to 255 or a shift state outside 0 to 7 is refused as no key.
   void UserKeyDown(int key, int shift = 0);
 
- protected:
-  void SaveDesign() override;
-  void RestoreDesign() override;
-  void CopyFrom(const Control& other) override;
-
  private:
   void Store(double date, bool has_value);
+  friend WithState;
   struct State {
     double date = 0;
     bool has_value = true;

@@ -56,7 +56,7 @@ class GridColumn {
   int column_;
 };
 
-class Grid : public Control {
+class Grid : public WithState<Grid> {
  public:
   Grid(Form& form, std::string name, int index = kNoIndex);
 
@@ -105,11 +105,6 @@ class Grid : public Control {
   // Types `text` into a cell (see the header comment for the events).
   void UserEditCell(int row, int column, const std::string& text);
 
- protected:
-  void SaveDesign() override;
-  void RestoreDesign() override;
-  void CopyFrom(const Control& other) override;
-
  private:
   friend class GridColumn;
   struct ColumnState {
@@ -127,6 +122,7 @@ class Grid : public Control {
   void CheckCell(int row, int column) const;
   void MoveTo(int row, int column);
 
+  friend WithState;
   struct State {
     automation::Ref<DataArray> bound;
     int rows = 0;

@@ -9,19 +9,15 @@
 
 namespace platform::ui {
 
-class Image : public Control {
+class Image : public WithState<Image> {
  public:
   Image(Form& form, std::string name, int index = kNoIndex);
 
   platform::ui::Picture Picture() const;
   void Picture(platform::ui::Picture picture);
 
- protected:
-  void SaveDesign() override;
-  void RestoreDesign() override;
-  void CopyFrom(const Control& other) override;
-
  private:
+  friend WithState;
   struct State {
     platform::ui::Picture picture;
   } s_, design_;

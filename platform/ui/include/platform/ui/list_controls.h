@@ -29,7 +29,7 @@ inline constexpr int vbMultiSelectNone = 0;
 inline constexpr int vbMultiSelectSimple = 1;
 inline constexpr int vbMultiSelectExtended = 2;
 
-class ComboBox : public Control {
+class ComboBox : public WithState<ComboBox> {
  public:
   ComboBox(Form& form, std::string name, int index = kNoIndex);
 
@@ -80,13 +80,9 @@ class ComboBox : public Control {
   // The entry the user would choose by this text: exact first, then with letter case ignored; -1.
   int FindEntry(const std::string& text) const;
 
- protected:
-  void SaveDesign() override;
-  void RestoreDesign() override;
-  void CopyFrom(const Control& other) override;
-
  private:
   void Select(int index);
+  friend WithState;
   struct State {
     int style = vbComboDropdown;
     std::vector<std::string> items;
@@ -103,7 +99,7 @@ class ComboBox : public Control {
 // Selection. With `vbMultiSelectNone` one row at most is selected (`ListIndex`). With the other
 // modes any set of rows is; the selected bookmarks keep the order in which rows were selected.
 // `ListIndex` is the row with the focus rectangle, -1 for none.
-class ListBox : public Control {
+class ListBox : public WithState<ListBox> {
  public:
   ListBox(Form& form, std::string name, int index = kNoIndex);
 
@@ -171,14 +167,10 @@ class ListBox : public Control {
   void UserSetValue(int value) override { UserSelect(value); }
   int FindRow(const std::string& text) const;
 
- protected:
-  void SaveDesign() override;
-  void RestoreDesign() override;
-  void CopyFrom(const Control& other) override;
-
  private:
   void CheckRow(int row, int error) const;
   void SetFocusRow(int row);
+  friend WithState;
   struct State {
     int multi_select = vbMultiSelectNone;
     std::vector<std::vector<std::string>> rows;

@@ -59,7 +59,7 @@ inline constexpr int vbShiftMask = 1;
 inline constexpr int vbCtrlMask = 2;
 inline constexpr int vbAltMask = 4;
 
-class PropertyGrid : public Control {
+class PropertyGrid : public WithState<PropertyGrid> {
  public:
   PropertyGrid(Form& form, std::string name, int index = kNoIndex);
 
@@ -182,11 +182,6 @@ class PropertyGrid : public Control {
   // Drags a column's border: BeforeUserResize, then the new width.
   void UserResizeColumn(int col, float twips);
 
- protected:
-  void SaveDesign() override;
-  void RestoreDesign() override;
-  void CopyFrom(const Control& other) override;
-
  private:
   struct RowState {
     std::vector<std::string> cells;
@@ -196,6 +191,7 @@ class PropertyGrid : public Control {
     bool collapsed = false;
     OleColor back = vbWindowBackground;
   };
+  friend WithState;
   struct State {
     std::vector<RowState> rows;
     std::vector<float> widths;
