@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "chart_internal.h"
 #include "files_internal.h"
-#include "internal.h"
 #include "platform/automation/convert.h"
 #include "platform/host/address.h"
 #include "platform/host/cell_format.h"
 #include "platform/host/chart.h"
 #include "platform/host/constants.h"
+#include "platform/host/detail/chart_internal.h"
+#include "platform/host/detail/internal.h"
 #include "platform/host/range.h"
 #include "platform/xml/document.h"
 

@@ -3,9 +3,9 @@
 #include <cctype>
 
 #include "files_internal.h"
-#include "internal.h"
 #include "platform/automation/convert.h"
 #include "platform/host/application.h"
+#include "platform/host/detail/internal.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"

@@ -1,4 +1,4 @@
-// Helpers shared by the object model's sources.
+// Helpers shared by the object model's sources and its workbook file layer (platform/host/files).
 #pragma once
 
 #include <cstdint>
