@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 
@@ -228,6 +229,24 @@ class Hooks {
   Hooks& operator=(const Hooks&) = delete;
 };
 
+// The argument checks of the steps: from kFewest to kMost words after the verb.
+template <std::size_t kFewest, std::size_t kMost = kFewest>
+bool Takes(const std::vector<Word>& w) {
+  return w.size() - 1 >= kFewest && w.size() - 1 <= kMost;
+}
+// `--lossy` first after the verb (save, saveas) is no argument.
+bool Lossy(const std::vector<Word>& w) { return w.size() > 1 && w[1].text == "--lossy"; }
+template <std::size_t kFewest, std::size_t kMost>
+bool TakesAfterLossy(const std::vector<Word>& w) {
+  const std::size_t n = w.size() - 1 - (Lossy(w) ? 1 : 0);
+  return n >= kFewest && n <= kMost;
+}
+// keep NAME =RANGE keeps the cells' values, e.g. an output array for a series method.
+bool KeepsCells(const std::vector<Word>& w) {
+  return w.size() == 3 && !w[2].quoted && w[2].text.size() > 1 && w[2].text[0] == '=';
+}
+bool KeepFits(const std::vector<Word>& w) { return KeepsCells(w) || Takes<3, SIZE_MAX>(w); }
+
 // The application with the user's workbooks, add-ins and objects, and the steps on them.
 class Session {
  public:
@@ -266,132 +285,76 @@ class Session {
     return line;
   }
 
+  // One kind of step: its verb, its usage (as --help and a usage error show it), whether the
+  // words after the verb fit it, what --help says of it (lines joined by '\n') and what it does.
+  struct StepKind {
+    const char* verb;
+    const char* usage;
+    bool (*fits)(const std::vector<Word>& w);
+    const char* help;
+    void (*run)(Session& s, const std::vector<Word>& w);
+  };
+  // Every step, in the order --help lists them.
+  static std::span<const StepKind> Steps();
+
   void Run(const std::vector<Word>& w) {
     const std::string verb = Lower(w[0].text);
-    const std::size_t n = w.size() - 1;
-    auto need = [&](std::size_t least, std::size_t most, const char* usage) {
-      if (n < least || n > most) throw UsageError(std::string("usage: ") + usage);
-    };
-    if (verb == "open") {
-      need(1, 1, "open FILE");
-      Open(w[1].text);
-    } else if (verb == "addin") {
-      need(1, 1, "addin NAME|FILE");
-      OpenAddin(w[1].text);
-    } else if (verb == "new") {
-      need(0, 0, "new");
-      auto wb = app_->Workbooks()->Add();
-      console_.Log("new workbook " + wb->Name());
-    } else if (verb == "activate") {
-      need(1, 1, "activate WORKBOOK|SHEET");
-      Activate(w[1].text);
-    } else if (verb == "set") {
-      need(2, 2, "set RANGE VALUE");
-      SetCells(w[1].text, Argument(w[2]));
-    } else if (verb == "formula") {
-      need(2, 2, "formula RANGE FORMULA");
-      RangeOf(w[1].text)->SetFormula(Variant(w[2].text));
-    } else if (verb == "format") {
-      need(2, 2, "format RANGE NUMBERFORMAT");
-      RangeOf(w[1].text)->SetNumberFormat(Variant(w[2].text));
-    } else if (verb == "create") {
-      need(2, 2, "create NAME PROGID");
-      Create(w[1].text, w[2].text);
-    } else if (verb == "call" || verb == "get") {
-      need(2, SIZE_MAX, verb == "call" ? "call NAME MEMBER [ARGUMENT...]" : "get NAME PROPERTY [ARGUMENT...]");
-      std::vector<Variant> args = Arguments(w, 3);
-      std::vector<std::string> before;
-      for (const Variant& a : args) before.push_back(ValueText(a));
-      const Variant result = pa::Invoke(Object(w[1].text), w[2].text,
-                                        verb == "call" ? MemberKind::Method : MemberKind::PropertyGet, args);
-      console_.Result(w[1].text + "." + w[2].text + " = " + ValueText(result));
-      // Arguments the member changed (by reference) are results too; a named one keeps its new
-      // value under its name, as a variable of the workbook's code would.
-      for (std::size_t i = 0; i < args.size(); ++i) {
-        if (ValueText(args[i]) == before[i]) continue;
-        console_.Result("  argument " + std::to_string(i + 1) + " = " + ValueText(args[i]));
-        const std::string& t = w[3 + i].text;
-        if (!w[3 + i].quoted && t.size() > 1 && t[0] == '$' && names_.count(Lower(t.substr(1))))
-          names_[Lower(t.substr(1))] = args[i];
-      }
-    } else if (verb == "keep") {
-      if (w.size() == 3 && !w[2].quoted && w[2].text.size() > 1 && w[2].text[0] == '=') {
-        // keep NAME =RANGE: the cells' values, e.g. an output array for a series method.
-        names_[Lower(w[1].text)] = Argument(w[2]);
-        console_.Log("kept " + w[1].text + " = " + w[2].text);
-        return;
-      }
-      need(3, SIZE_MAX, "keep NAME OBJECT MEMBER [ARGUMENT...]");
-      std::vector<Variant> args = Arguments(w, 4);
-      Variant result = pa::Invoke(Object(w[2].text), w[3].text, MemberKind::PropertyGet, args);
-      console_.Log("kept " + w[1].text + " = " + w[2].text + "." + w[3].text + " = " + ValueText(result));
-      const bool secret = std::any_of(w.begin() + 4, w.end(), [](const Word& a) { return Lower(a.text) == "password"; });
-      if (secret) secrets_.insert(Lower(w[1].text));
-      else secrets_.erase(Lower(w[1].text));
-      names_[Lower(w[1].text)] = std::move(result);
-    } else if (verb == "regset") {
-      need(3, 3, "regset KEY NAME TEXT");
-      RegSet(w[1].text, w[2].text, w[3].text);
-    } else if (verb == "regget") {
-      need(2, 2, "regget KEY NAME");
-      RegGet(w[1].text, w[2].text);
-    } else if (verb == "reglist") {
-      need(1, 1, "reglist KEY");
-      RegList(w[1].text);
-    } else if (verb == "let") {
-      need(3, SIZE_MAX, "let NAME PROPERTY [INDEX...] VALUE");
-      std::vector<Variant> args = Arguments(w, 3);
-      pa::Object& target = Object(w[1].text);
-      MemberKind kind = args.back().IsObject() ? MemberKind::PropertySet : MemberKind::PropertyLet;
-      // An object given to a property that takes only values is assigned by its default value,
-      // as a plain assignment in the workbook's code does (a Range gives its cells' values).
-      const pa::ClassInfo* info = target.GetClassInfo();
-      if (kind == MemberKind::PropertySet && info && !info->Find(w[2].text, MemberKind::PropertySet) &&
-          info->Find(w[2].text, MemberKind::PropertyLet)) {
-        kind = MemberKind::PropertyLet;
-        args.back() = pa::DefaultValue(args.back());
-      }
-      pa::Invoke(target, w[2].text, kind, args);
-    } else if (verb == "run") {
-      need(1, 31, "run MACRO [ARGUMENT...]");
-      std::vector<Variant> args = Arguments(w, 2);
-      const Variant result = app_->Run(w[1].text, args);
-      console_.Result(w[1].text + " = " + ValueText(result));
-    } else if (verb == "wait") {
-      need(1, 1, "wait MILLISECONDS");
-      Wait(w[1].text);
-    } else if (verb == "calculate") {
-      need(0, 0, "calculate");
-      Calculate();
-    } else if (verb == "print") {
-      need(1, 1, "print RANGE");
-      Print(w[1].text);
-    } else if (verb == "save" || verb == "saveas") {
-      // `--lossy` (first after the verb) lets a save that drops something write over the
-      // file the workbook came from.
-      std::vector<Word> rest(w.begin(), w.end());
-      const bool lossy = rest.size() > 1 && rest[1].text == "--lossy";
-      if (lossy) rest.erase(rest.begin() + 1);
-      const std::size_t m = rest.size() - 1;
-      if (verb == "save") {
-        if (m > 1) throw UsageError("usage: save [--lossy] [WORKBOOK]");
-        Save(Book(m ? rest[1].text : ""), "", lossy);
-      } else {
-        if (m < 1 || m > 2) throw UsageError("usage: saveas [--lossy] FILE [WORKBOOK]");
-        Save(Book(m > 1 ? rest[2].text : ""), rest[1].text, lossy);
-      }
-    } else if (verb == "close") {
-      need(0, 1, "close [WORKBOOK]");
-      auto wb = Book(n ? w[1].text : "");
-      const std::string name = wb->Name();
-      wb->Close(false);
-      console_.Log("closed " + name);
-    } else {
-      throw UsageError("unknown step '" + w[0].text + "' (see --help)");
-    }
+    const auto steps = Steps();
+    const auto kind = std::find_if(steps.begin(), steps.end(), [&](const StepKind& k) { return verb == k.verb; });
+    if (kind == steps.end()) throw UsageError("unknown step '" + w[0].text + "' (see --help)");
+    if (!kind->fits(w)) throw UsageError(std::string("usage: ") + kind->usage);
+    kind->run(*this, w);
   }
 
  private:
+  // call and get: the member's result, then the arguments it changed (by reference), which
+  // are results too; a named one keeps its new value under its name, as a variable of the
+  // workbook's code would.
+  void Call(const std::vector<Word>& w, MemberKind kind) {
+    std::vector<Variant> args = Arguments(w, 3);
+    std::vector<std::string> before;
+    for (const Variant& a : args) before.push_back(ValueText(a));
+    const Variant result = pa::Invoke(Object(w[1].text), w[2].text, kind, args);
+    console_.Result(w[1].text + "." + w[2].text + " = " + ValueText(result));
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      if (ValueText(args[i]) == before[i]) continue;
+      console_.Result("  argument " + std::to_string(i + 1) + " = " + ValueText(args[i]));
+      const std::string& t = w[3 + i].text;
+      if (!w[3 + i].quoted && t.size() > 1 && t[0] == '$' && names_.count(Lower(t.substr(1))))
+        names_[Lower(t.substr(1))] = args[i];
+    }
+  }
+
+  void Keep(const std::vector<Word>& w) {
+    if (KeepsCells(w)) {
+      names_[Lower(w[1].text)] = Argument(w[2]);
+      console_.Log("kept " + w[1].text + " = " + w[2].text);
+      return;
+    }
+    std::vector<Variant> args = Arguments(w, 4);
+    Variant result = pa::Invoke(Object(w[2].text), w[3].text, MemberKind::PropertyGet, args);
+    console_.Log("kept " + w[1].text + " = " + w[2].text + "." + w[3].text + " = " + ValueText(result));
+    const bool secret = std::any_of(w.begin() + 4, w.end(), [](const Word& a) { return Lower(a.text) == "password"; });
+    if (secret) secrets_.insert(Lower(w[1].text));
+    else secrets_.erase(Lower(w[1].text));
+    names_[Lower(w[1].text)] = std::move(result);
+  }
+
+  void Let(const std::vector<Word>& w) {
+    std::vector<Variant> args = Arguments(w, 3);
+    pa::Object& target = Object(w[1].text);
+    MemberKind kind = args.back().IsObject() ? MemberKind::PropertySet : MemberKind::PropertyLet;
+    // An object given to a property that takes only values is assigned by its default value,
+    // as a plain assignment in the workbook's code does (a Range gives its cells' values).
+    const pa::ClassInfo* info = target.GetClassInfo();
+    if (kind == MemberKind::PropertySet && info && !info->Find(w[2].text, MemberKind::PropertySet) &&
+        info->Find(w[2].text, MemberKind::PropertyLet)) {
+      kind = MemberKind::PropertyLet;
+      args.back() = pa::DefaultValue(args.back());
+    }
+    pa::Invoke(target, w[2].text, kind, args);
+  }
+
   // Lets the message loop run, as the host does between user actions: timers tick, timed
   // sessions download, DDE values arrive.
   void Wait(const std::string& text) {
@@ -841,6 +804,102 @@ class Session {
   std::set<std::string> secrets_;  // names kept as a password parameter
 };
 
+std::span<const Session::StepKind> Session::Steps() {
+  using W = std::vector<Word>;
+  static const StepKind kSteps[] = {
+      {"open", "open FILE", &Takes<1>, "open a workbook file (.xla files open as add-ins)",
+       [](Session& s, const W& w) { s.Open(w[1].text); }},
+      {"addin", "addin NAME|FILE", &Takes<1>,
+       "open an add-in by name (Chartivo.xla) or from a file; its\n"
+       "worksheet functions and macros are attached, it is ThisWorkbook",
+       [](Session& s, const W& w) { s.OpenAddin(w[1].text); }},
+      {"new", "new", &Takes<0>, "add a new workbook",
+       [](Session& s, const W&) {
+         auto wb = s.app_->Workbooks()->Add();
+         s.console_.Log("new workbook " + wb->Name());
+       }},
+      {"activate", "activate WORKBOOK|SHEET", &Takes<1>, "activate a workbook, or a sheet of the active workbook",
+       [](Session& s, const W& w) { s.Activate(w[1].text); }},
+      {"set", "set RANGE VALUE", &Takes<2>,
+       "set the value of the cells (VALUE as for arguments below); a\n"
+       "one-dimensional array goes down a one-column range",
+       [](Session& s, const W& w) { s.SetCells(w[1].text, s.Argument(w[2])); }},
+      {"formula", "formula RANGE FORMULA", &Takes<2>,
+       "enter a formula (or a value as typed) into every cell of RANGE;\n"
+       "relative references follow each cell",
+       [](Session& s, const W& w) { s.RangeOf(w[1].text)->SetFormula(Variant(w[2].text)); }},
+      {"format", "format RANGE NUMBERFORMAT", &Takes<2>, "set the number format of the cells (\"0.00\", \"m/d/yyyy\")",
+       [](Session& s, const W& w) { s.RangeOf(w[1].text)->SetNumberFormat(Variant(w[2].text)); }},
+      {"create", "create NAME PROGID", &Takes<2>,
+       "create a class by ProgID; ExcelApplication, ThisWorkbookApplication\n"
+       "and Path are set where the class has them",
+       [](Session& s, const W& w) { s.Create(w[1].text, w[2].text); }},
+      {"call", "call NAME MEMBER [ARGUMENT...]", &Takes<2, SIZE_MAX>,
+       "call a method of the object by name and print the result",
+       [](Session& s, const W& w) { s.Call(w, MemberKind::Method); }},
+      {"get", "get NAME PROPERTY [ARGUMENT...]", &Takes<2, SIZE_MAX>, "print a property",
+       [](Session& s, const W& w) { s.Call(w, MemberKind::PropertyGet); }},
+      {"let", "let NAME PROPERTY [INDEX...] VALUE", &Takes<3, SIZE_MAX>,
+       "assign a property (an object is assigned with Set; to a property\n"
+       "without Set, by its value: @RANGE then gives the cells' values)",
+       [](Session& s, const W& w) { s.Let(w); }},
+      {"keep", "keep NAME OBJECT MEMBER [ARGUMENT...]", &KeepFits,
+       "call a member (property or method) and keep what it returns as\n"
+       "NAME: an object for later steps to call, or a value for $NAME;\n"
+       "keep NAME =RANGE keeps the cells' values (a call that changes a\n"
+       "$NAME argument keeps the changed value under that name)",
+       [](Session& s, const W& w) { s.Keep(w); }},
+      {"regset", "regset KEY NAME TEXT", &Takes<3>,
+       "write a string value into the registry, the key created when\n"
+       "missing; libraries read their settings there. Write the key in\n"
+       "single quotes ('HKCU\\SOFTWARE\\Maker'; also HKLM\\, HKCR\\): outside\n"
+       "quotes a backslash escapes the next character",
+       [](Session& s, const W& w) { s.RegSet(w[1].text, w[2].text, w[3].text); }},
+      {"regget", "regget KEY NAME", &Takes<2>,
+       "print one value of a registry key with its type (\"\" names the\n"
+       "key's default value)",
+       [](Session& s, const W& w) { s.RegGet(w[1].text, w[2].text); }},
+      {"reglist", "reglist KEY", &Takes<1>, "print every value of a registry key: name, type and data",
+       [](Session& s, const W& w) { s.RegList(w[1].text); }},
+      {"run", "run MACRO [ARGUMENT...]", &Takes<1, 31>, "Application.Run of an add-in macro (\"Book.xla!Macro\")",
+       [](Session& s, const W& w) {
+         std::vector<Variant> args = s.Arguments(w, 2);
+         const Variant result = s.app_->Run(w[1].text, args);
+         s.console_.Result(w[1].text + " = " + ValueText(result));
+       }},
+      {"wait", "wait MILLISECONDS", &Takes<1>,
+       "let the message loop run that long (timers, timed sessions and\n"
+       "DDE values come in meanwhile)",
+       [](Session& s, const W& w) { s.Wait(w[1].text); }},
+      {"calculate", "calculate", &Takes<0>, "recalculate: evaluate every formula, tell how many give errors",
+       [](Session& s, const W&) { s.Calculate(); }},
+      {"print", "print RANGE", &Takes<1>, "print the cells as the sheet shows them",
+       [](Session& s, const W& w) { s.Print(w[1].text); }},
+      {"save", "save [--lossy] [WORKBOOK]", &TakesAfterLossy<0, 1>, "save the active (or the named) workbook",
+       [](Session& s, const W& w) {
+         const std::size_t at = Lossy(w) ? 2 : 1;
+         s.Save(s.Book(w.size() > at ? w[at].text : ""), "", Lossy(w));
+       }},
+      {"saveas", "saveas [--lossy] FILE [WORKBOOK]", &TakesAfterLossy<1, 2>,
+       "save it as FILE (.xlsx, .xlsm); the folder must exist. A save\n"
+       "that would drop something the file held (a pivot table ...) says\n"
+       "so on one line first; over the file the workbook came from it is\n"
+       "refused unless --lossy follows the verb (save --lossy)",
+       [](Session& s, const W& w) {
+         const std::size_t at = Lossy(w) ? 2 : 1;
+         s.Save(s.Book(w.size() > at + 1 ? w[at + 1].text : ""), w[at].text, Lossy(w));
+       }},
+      {"close", "close [WORKBOOK]", &Takes<0, 1>, "close it without saving",
+       [](Session& s, const W& w) {
+         auto wb = s.Book(w.size() > 1 ? w[1].text : "");
+         const std::string name = wb->Name();
+         wb->Close(false);
+         s.console_.Log("closed " + name);
+       }},
+  };
+  return kSteps;
+}
+
 // Steps from a file: one a line, # comments.
 void AddStepsFromFile(Options& options, const std::string& path) {
   const std::string text = ReadFile(path, "step file");
@@ -908,6 +967,26 @@ double ParseDay(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// The steps' part of --help, from their table: each usage, then what the step does from
+// column 29 (on the next line after a usage too long for the column).
+std::string StepsHelp() {
+  constexpr std::size_t kColumn = 28;
+  const std::string indent(kColumn, ' ');
+  std::string text;
+  for (const auto& kind : Session::Steps()) {
+    std::string line = std::string("  ") + kind.usage;
+    if (line.size() < kColumn) line.resize(kColumn, ' ');
+    else line += "\n" + indent;
+    for (const char c : std::string_view(kind.help)) line += c == '\n' ? "\n" + indent : std::string(1, c);
+    text += line + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string HelpText() {
   return R"(usage: marketbook [OPTION...] [-e STEP]... [--steps FILE]...
        marketbook register [LIBRARY...]     register the servers (default: the built ones)
@@ -934,46 +1013,7 @@ Options:
   --help             show this text
 
 Steps (ranges as the host reads them: A1:B5, Sheet1!A1, '[Book.xlsx]Sheet 1'!A1):
-  open FILE                 open a workbook file (.xla files open as add-ins)
-  addin NAME|FILE           open an add-in by name (Chartivo.xla) or from a file; its
-                            worksheet functions and macros are attached, it is ThisWorkbook
-  new                       add a new workbook
-  activate WORKBOOK|SHEET   activate a workbook, or a sheet of the active workbook
-  set RANGE VALUE           set the value of the cells (VALUE as for arguments below); a
-                            one-dimensional array goes down a one-column range
-  formula RANGE FORMULA     enter a formula (or a value as typed) into every cell of RANGE;
-                            relative references follow each cell
-  format RANGE FORMAT       set the number format of the cells ("0.00", "m/d/yyyy")
-  create NAME PROGID        create a class by ProgID; ExcelApplication, ThisWorkbookApplication
-                            and Path are set where the class has them
-  call NAME MEMBER [ARG...] call a method of the object by name and print the result
-  get NAME PROPERTY [ARG...] print a property
-  let NAME PROPERTY VALUE   assign a property (an object is assigned with Set; to a property
-                            without Set, by its value: @RANGE then gives the cells' values)
-  keep NAME OBJECT MEMBER [ARG...]
-                            call a member (property or method) and keep what it returns as
-                            NAME: an object for later steps to call, or a value for $NAME;
-                            keep NAME =RANGE keeps the cells' values (a call that changes a
-                            $NAME argument keeps the changed value under that name)
-  regset KEY NAME TEXT      write a string value into the registry, the key created when
-                            missing; libraries read their settings there. Write the key in
-                            single quotes ('HKCU\SOFTWARE\Maker'; also HKLM\, HKCR\): outside
-                            quotes a backslash escapes the next character
-  regget KEY NAME           print one value of a registry key with its type ("" names the
-                            key's default value)
-  reglist KEY               print every value of a registry key: name, type and data
-  run MACRO [ARG...]        Application.Run of an add-in macro ("Book.xla!Macro")
-  wait MILLISECONDS         let the message loop run that long (timers, timed sessions and
-                            DDE values come in meanwhile)
-  calculate                 recalculate: evaluate every formula, tell how many give errors
-  print RANGE               print the cells as the sheet shows them
-  save [WORKBOOK]           save the active (or the named) workbook
-  saveas FILE [WORKBOOK]    save it as FILE (.xlsx, .xlsm); the folder must exist. A save
-                            that would drop something the file held (a pivot table ...) says
-                            so on one line first; over the file the workbook came from it is
-                            refused unless --lossy follows the verb (save --lossy)
-  close [WORKBOOK]          close it without saving
-
+)" + StepsHelp() + R"(
 Arguments: 12 is a Long, 1.5 a Double (always with a point), true/false Booleans, empty,
 null, missing and nothing those values; "quoted" or 'quoted' words are text; =RANGE passes
 the values of the cells, @RANGE the Range object, $NAME what create or keep named; any other

@@ -476,9 +476,23 @@ TEST(ProgramText, HelpDocumentsTheSteps) {
   const Outcome run = Marketbook({"--help"});
   EXPECT_EQ(run.status, 0);
   for (const char* step : {"open FILE", "addin NAME", "create NAME PROGID", "call NAME MEMBER", "keep NAME OBJECT MEMBER",
-                           "regset KEY NAME TEXT", "regget KEY NAME", "reglist KEY", "--today", "wait MILLISECONDS", "calculate", "saveas FILE",
+                           "regset KEY NAME TEXT", "regget KEY NAME", "reglist KEY", "--today", "wait MILLISECONDS", "calculate", "saveas [--lossy] FILE",
                            "--locale", "--dry-run", "--dialogs", "register"})
     EXPECT_NE(run.out.find(step), std::string::npos) << step;
+}
+
+// A step given the wrong words names its usage as --help lists it.
+TEST(ProgramText, UsageErrorsNameTheUsageTheHelpLists) {
+  const std::string help = Marketbook({"--help"}).out;
+  for (const char* step : {"set A1", "format A1", "call x", "let x y", "keep x", "regget k", "run", "save a b",
+                           "saveas", "close a b", "new extra"}) {
+    const Outcome run = Marketbook({"-e", step});
+    EXPECT_EQ(run.status, 2) << step;
+    const auto at = run.err.find("usage: ");
+    ASSERT_NE(at, std::string::npos) << step << ": " << run.err;
+    const std::string usage = run.err.substr(at + 7, run.err.find('\n', at) - at - 7);
+    EXPECT_NE(help.find("  " + usage + (usage.size() < 26 ? " " : "\n")), std::string::npos) << usage;
+  }
 }
 
 TEST(ProgramText, StepWords) {
