@@ -97,8 +97,7 @@ void Classifier3::PrepareInputs() {
   Ref<ph::Workbook> book = app.ActiveWorkbook();
   if (!book) pa::RaiseError(pa::errnum::ObjectNotSet);
   const Ref<ph::Worksheet> ws = book->Worksheets()->Item(Variant(sheet));
-  const Ref<ph::Range> cells = ws->Range(Variant(mTools::ConvertToA1(app, CellInputs())));
-  Inputs(mTools::Range2ArraySingle(*cells));
+  Inputs(mTools::Range2ArraySingle(*ws, mTools::ConvertToA1(app, CellInputs())));
 
   std::string out_sheet, out_first, out_last;
   if (!mTools::SplitRangeReference(app, CellOutputs(), out_sheet, out_first, out_last))

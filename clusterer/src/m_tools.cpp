@@ -111,6 +111,11 @@ Variant Range2ArraySingle(ph::Range& range) {
   });
 }
 
+Variant Range2ArraySingle(ph::Worksheet& sheet, const std::string& reference) {
+  const Ref<ph::Range> range = Trapped("Range2ArraySingle", [&] { return sheet.Range(Variant(reference)); });
+  return Range2ArraySingle(*range);
+}
+
 std::string mReplace(const std::string& text, const std::string& pattern, const std::string& replacement) {
   return Trapped("mReplace", [&] { return nnaddin::mReplace(text, pattern, replacement); });
 }

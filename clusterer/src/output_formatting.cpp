@@ -108,7 +108,9 @@ void COutputFormatting::TotalRange(std::string& address) {
   frame.Step([&] {
     const RangeRef r = Rng(address);
     const std::int32_t rows = r->First().RowCount(), columns = r->First().ColumnCount();
-    table_cursor_ = r->Offset(rows, 1)->Cells(1, 0)->Resize(Variant(1), Variant(columns + 1));
+    // The cell below the last row, taken from the range itself: moving the whole range down by
+    // its height would leave the grid for an input of more than half the sheet's rows.
+    table_cursor_ = r->Cells(rows + 1, 1)->Resize(Variant(1), Variant(columns + 1));
   });
   frame.Exit();
 }

@@ -118,6 +118,7 @@ TEST_F(ClassifyTest, RefusedDataShowItsMessageAndWriteNothing) {
       {"Data!B2:C41", "Data!$E$2", nullptr, nullptr, "Invalid cell reference."},
       {"Data!B2:C41", "Nowhere!E2", nullptr, nullptr, "Invalid cell reference."},
       {"Data!B2:C41", "Data!E2", "B7", "x", "Only numbers are allowed for clusterization"},
+      {"Data!IV2:IW41", "Data!E2", nullptr, nullptr, "mTools component failure"},  // past column IV
       {"Data!B2:C41", "Data!E2", "C2:C41", "5", "Cannot clusterize equal values"},
   };
   for (const Case& c : cases) {

@@ -118,6 +118,18 @@ TEST_F(ReportTest, TablesStackWithoutGapsForEachOptionSet) {
   }
 }
 
+TEST_F(ReportTest, TheTablesOfAnInputTallerThanHalfTheSheetStandBelowIt) {
+  Open("[Data]\nB1 = X\nB2 = 1\nB3 = 2\n");
+  std::vector<std::int32_t> numbers(40000, 1);
+  numbers[1] = 2;
+  ReportOptions o;
+  o.averages = o.weighted = o.minimums = o.maximums = false;
+  o.colors = false;
+  Report("Data!B2:B40001", "Data!D2", 2, numbers, o);
+  EXPECT_EQ(Grid(Sheet(), 40002, 2, 40003, 3),
+            (std::vector<std::string>{"100.00%|Cluster 1 weight (%)", "0.00%|Cluster 2 weight (%)"}));
+}
+
 TEST_F(ReportTest, ClusterColoursRepeatFromSixteen) {
   COutputFormatting report;
   EXPECT_EQ(report.ClusterColor(1), 36);

@@ -27,6 +27,9 @@ bool SplitRangeReference(platform::host::Application& application, const std::st
 // The block (its first area) as a 1-based rows × columns array of singles; an empty cell reads
 // as 0, a cell that is not numeric fails.
 platform::automation::Variant Range2ArraySingle(platform::host::Range& range);
+// The same for the sheet's range of an A1 reference; a reference the sheet cannot resolve (a
+// column past the grid's last, IV) fails the same way.
+platform::automation::Variant Range2ArraySingle(platform::host::Worksheet& sheet, const std::string& reference);
 
 // The pattern replacement of the shared core, under this module's failure.
 std::string mReplace(const std::string& text, const std::string& pattern, const std::string& replacement);

@@ -1003,15 +1003,19 @@ Rect CurrentRegion(const Worksheet& ws, Rect r) {
       if (filled(row, c)) return true;
     return false;
   };
+  // Only the column's stored cells are visited, so a tall region costs its cells, not its
+  // height for every step it grows.
   auto columnFilled = [&](std::int32_t col, std::int32_t from, std::int32_t to) {
-    for (std::int32_t row = std::max(1, from); row <= std::min(MaxRows, to); ++row)
-      if (filled(row, col)) return true;
+    if (col < 1 || col > MaxColumns) return false;
+    const auto& cells = store.ColumnCells(col);
+    for (auto it = cells.lower_bound(std::max(1, from)); it != cells.end() && it->first <= std::min(MaxRows, to); ++it)
+      if (it->second.HasContent()) return true;
     return false;
   };
   for (bool grew = true; grew;) {
     grew = false;
-    if (r.top > 1 && rowFilled(r.top - 1, r.left - 1, r.right + 1)) --r.top, grew = true;
-    if (r.bottom < MaxRows && rowFilled(r.bottom + 1, r.left - 1, r.right + 1)) ++r.bottom, grew = true;
+    while (r.top > 1 && rowFilled(r.top - 1, r.left - 1, r.right + 1)) --r.top, grew = true;
+    while (r.bottom < MaxRows && rowFilled(r.bottom + 1, r.left - 1, r.right + 1)) ++r.bottom, grew = true;
     if (r.left > 1 && columnFilled(r.left - 1, r.top - 1, r.bottom + 1)) --r.left, grew = true;
     if (r.right < MaxColumns && columnFilled(r.right + 1, r.top - 1, r.bottom + 1)) ++r.right, grew = true;
   }
