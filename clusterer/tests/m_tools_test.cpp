@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ctvncls/m_tools.h"
+#include "nnaddin/range_reference.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
@@ -98,6 +99,24 @@ D3 = 3
   pa::Ref<ph::Application> app_ = ph::Application::Create();
   pa::Ref<ph::Workbook> book_;
 };
+
+TEST(RangeReferenceGrammar, GroupsAsTheComponentNumbersThem) {
+  const auto parts = nnaddin::MatchRangeReference("'My Data'!b2:AB101");
+  ASSERT_TRUE(parts);
+  EXPECT_EQ(parts->sheet_part, "'My Data'!");
+  EXPECT_EQ(parts->sheet, "'My Data'");
+  EXPECT_EQ(parts->first_column + "|" + parts->first_row, "b|2");
+  EXPECT_EQ(parts->last_part, ":AB101");
+  EXPECT_EQ(parts->last_column + "|" + parts->last_row, "AB|101");
+  const auto single = nnaddin::MatchRangeReference("C5");
+  ASSERT_TRUE(single);
+  EXPECT_EQ(single->sheet_part + single->last_part + single->last_column + single->last_row, "");
+  for (const char* refused : {"C5 ", " C5", "C5:", "!C5", "C", "5", "C5\nD6", "A1:B2:C3"})
+    EXPECT_FALSE(nnaddin::MatchRangeReference(refused)) << refused;
+  EXPECT_EQ(nnaddin::UnquoteSheetName("'It''s'"), "It's");
+  EXPECT_EQ(nnaddin::UnquoteSheetName("It''s"), "It''s");
+  EXPECT_EQ(nnaddin::UnquoteSheetName("'"), "'");
+}
 
 TEST_F(MToolsTest, SplitsAcceptedReferences) {
   struct Case {

@@ -7,6 +7,7 @@ namespace platform::host {
 namespace {
 std::atomic<std::uint64_t> reads{0};
 std::atomic<std::uint64_t> writes{0};
+thread_local int write_depth = 0;
 }  // namespace
 
 CellCounts CellCallCounts() noexcept {
@@ -20,7 +21,10 @@ void ResetCellCallCounts() noexcept {
 
 namespace detail {
 void CountCellRead() noexcept { reads.fetch_add(1, std::memory_order_relaxed); }
-void CountCellWrite() noexcept { writes.fetch_add(1, std::memory_order_relaxed); }
+CellWriteCall::CellWriteCall() noexcept {
+  if (write_depth++ == 0) writes.fetch_add(1, std::memory_order_relaxed);
+}
+CellWriteCall::~CellWriteCall() { --write_depth; }
 }  // namespace detail
 
 }  // namespace platform::host

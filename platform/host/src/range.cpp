@@ -310,7 +310,7 @@ Variant Range::FormulaOrValueText(std::int32_t row, std::int32_t column) const {
 }
 
 void Range::SetValue(const Variant& input) {
-  detail::CountCellWrite();
+  const detail::CellWriteCall counted;
   host::Worksheet& ws = Sheet();
   Variant value = input;
   if (value.IsObject() && !value.IsNothing()) {
@@ -405,7 +405,7 @@ Variant Range::ReadFormat(const std::function<Variant(const CellFormat&)>& get) 
 }
 
 void Range::WriteFormat(const std::function<void(CellFormat&)>& set) {
-  detail::CountCellWrite();
+  const detail::CellWriteCall counted;
   host::Worksheet& ws = Sheet();
   CellStore& store = ws.Store();
   std::unordered_map<StyleId, StyleId> memo;
@@ -479,7 +479,7 @@ std::vector<std::pair<Rect, int>> EdgeTargets(const Rect& a, std::int32_t index)
 }  // namespace
 
 void Range::WriteBorder(std::int32_t index, const std::function<void(BorderLine&)>& set) {
-  detail::CountCellWrite();
+  const detail::CellWriteCall counted;
   if (index == 0) {
     WriteFormat([&](CellFormat& f) {
       for (auto& b : f.borders) set(b);

@@ -19,7 +19,15 @@ void ResetCellCallCounts() noexcept;
 
 namespace detail {
 void CountCellRead() noexcept;
-void CountCellWrite() noexcept;
+// Counts a write call; the writes it makes on the way (a border's edges through the formats)
+// do not count again.
+class CellWriteCall {
+ public:
+  CellWriteCall() noexcept;
+  ~CellWriteCall();
+  CellWriteCall(const CellWriteCall&) = delete;
+  CellWriteCall& operator=(const CellWriteCall&) = delete;
+};
 }  // namespace detail
 
 }  // namespace platform::host
