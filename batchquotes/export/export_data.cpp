@@ -75,6 +75,13 @@ bool Passes(F&& check) {
   }
 }
 
+// The object a step works on; 91 when it has none, as a call on Nothing gives.
+template <class T>
+T& Use(const Ref<T>& object) {
+  if (!object) pa::RaiseError(pa::errnum::ObjectNotSet);
+  return *object;
+}
+
 bool IsHeading(const Variant& value, std::string_view heading) {
   return value.IsString() && value.AsString() == heading;
 }
@@ -131,10 +138,10 @@ void ExportData(Ctavex& runner, std::string& myFormat, std::string& myFolder) {
     Ref<ph::Workbook> book = app.ActiveWorkbook();
     std::string data_name;
     std::string noted;
-    Step([&] { data_name = app.ActiveSheet()->Name(); });
-    Step([&] { noted = app.ActiveCell()->Address(); });
+    Step([&] { data_name = Use(app.ActiveSheet()).Name(); });
+    Step([&] { noted = Use(app.ActiveCell()).Address(); });
     if (noted.empty() || noted == "A1" || noted == "$A$1") {
-      Step([&] { app.ActiveSheet()->Range(Variant("A1"))->Select(); });
+      Step([&] { Use(app.ActiveSheet()).Range(Variant("A1"))->Select(); });
       noted = "A1";
     }
 
@@ -180,45 +187,45 @@ void ExportData(Ctavex& runner, std::string& myFormat, std::string& myFolder) {
     std::string heading;
     std::string fields;
     Step([&] {
-      settings = book->Worksheets()->Item(Variant(settings_name));
-      settings->Activate();
+      settings = Use(book).Worksheets()->Item(Variant(settings_name));
+      Use(settings).Activate();
     });
     Step([&] {
       Ref<ph::Range> cell = app.ActiveCell();
-      row = cell->Row();
+      row = Use(cell).Row();
       ticker = pa::CStr(cell->Value());
     });
-    Step([&] { periodicity = pa::CStr(owner.SettingsValue(*settings, row, 4)); });
-    Step([&] { heading = pa::CStr(owner.SettingsValue(*settings, row, 7)); });
-    Step([&] { fields = pa::CStr(owner.SettingsValue(*settings, row, 9)); });
+    Step([&] { periodicity = pa::CStr(owner.SettingsValue(Use(settings), row, 4)); });
+    Step([&] { heading = pa::CStr(owner.SettingsValue(Use(settings), row, 7)); });
+    Step([&] { fields = pa::CStr(owner.SettingsValue(Use(settings), row, 9)); });
 
     // The data sheet is the one the run made active for the ticker.
     std::string sheet_name = data_name;
-    if (!Passes([&] { return SpreadsheetExists(*book, sheet_name); })) {
+    if (!Passes([&] { return SpreadsheetExists(Use(book), sheet_name); })) {
       owner.myBreak(29, sheet_name);
       return;
     }
     Ref<ph::Worksheet> data;
-    Step([&] { data = book->Worksheets()->Item(Variant(sheet_name)); });
+    Step([&] { data = Use(book).Worksheets()->Item(Variant(sheet_name)); });
 
     // The field columns among the first N headings, N the count of the row's field codes.
     ExportContext context;
     context.sheet = data.get();
     Ref<ph::Range> heading_cell;
-    Step([&] { heading_cell = data->Range(Variant(heading)); });
+    Step([&] { heading_cell = Use(data).Range(Variant(heading)); });
     Step([&] {
       const std::int32_t count = mSearch(fields, ListOf(owner.TWP("D5")), true, true);
-      const std::int32_t heading_row = heading_cell->Row();
+      const std::int32_t heading_row = Use(heading_cell).Row();
       for (std::int32_t i = 0; i < count; ++i) {
         const std::int32_t column = heading_cell->Column() + i;
-        const Variant value = data->Cells(heading_row, column)->Value();
+        const Variant value = Use(data).Cells(heading_row, column)->Value();
         for (std::size_t k = 0; k < kExportHeadings.size(); ++k)
           if (IsHeading(value, kExportHeadings[k])) context.columns[k] = column;
       }
     });
 
     std::int32_t last_row = 0;
-    Step([&] { last_row = heading_cell->End(ph::xl::Down)->Row(); });
+    Step([&] { last_row = Use(heading_cell).End(ph::xl::Down)->Row(); });
     if (!heading_cell || last_row == 0 || last_row > kLastExportRow) {
       owner.WriteLastStatusMsg(47, row, settings.get(), Variant::Missing(), true, false);
       return;
@@ -237,8 +244,8 @@ void ExportData(Ctavex& runner, std::string& myFormat, std::string& myFolder) {
 
     // Back where the user was.
     files = nullptr;
-    Step([&] { data->Activate(); });
-    Step([&] { data->Range(Variant(noted))->Select(); });
+    Step([&] { Use(data).Activate(); });
+    Step([&] { Use(data).Range(Variant(noted))->Select(); });
   } catch (const std::exception&) {
     pa::Err().Clear();
   }
