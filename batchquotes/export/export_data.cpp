@@ -82,8 +82,10 @@ T& Use(const Ref<T>& object) {
   return *object;
 }
 
+// A heading cell names a field when its value equals the name exactly (letter case counts); a
+// value that cannot be compared (an error value) names none.
 bool IsHeading(const Variant& value, std::string_view heading) {
-  return value.IsString() && value.AsString() == heading;
+  return Passes([&] { return pa::Compare(value, Variant(std::string(heading))) == pa::CompareResult::Equal; });
 }
 
 bool Within(const std::filesystem::path& path, const std::filesystem::path& root) {

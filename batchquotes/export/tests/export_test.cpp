@@ -164,9 +164,10 @@ TEST_F(ExportTest, FieldColumnsComeFromTheFirstNHeadings) {
 
 TEST_F(ExportTest, HeadingsCompareExactlyAndAGapEndsTheTable) {
   data_->Range(Variant("B1"))->SetValue(Variant("open"));
+  data_->Range(Variant("C1"))->SetValue(Variant::ErrorValue(pa::CellError::NA));
   data_->Range(Variant("A4"))->ClearContents();
   Run("exportdata(csv, C:\\Export)");
-  EXPECT_EQ(Exported("Export/IBM_D.csv"), "20040102,13.25,12,13.1,1000,0\r\n20040105,13.5,12.75,,2500,0\r\n");
+  EXPECT_EQ(Exported("Export/IBM_D.csv"), "20040102,12,13.1,1000,0\r\n20040105,12.75,,2500,0\r\n");
 }
 
 TEST_F(ExportTest, AnEmptyDateIsTheZeroDate) {
