@@ -84,7 +84,7 @@ class RunTest : public MassivoTest {
   // The status cell of a ticker row, without its time stamp.
   std::string Status(ph::Worksheet& settings, int row) {
     const std::string text = pa::CStr(settings.Cells(row, 11)->Value());
-    return text.size() > 9 ? text.substr(9) : text;
+    return text.size() >= 9 ? text.substr(9) : text;
   }
   int StatusColour(ph::Worksheet& settings, int row) {
     return pa::CLng(settings.Cells(row, 11)->Font()->ColorIndex());
