@@ -146,6 +146,11 @@ class ProgressBarWindow : public platform::ui::Form {
   void RunRows(const std::string& myAction, CMassivo& owner, platform::host::Workbook& project,
                platform::host::Worksheet& settings);
 
+  // The sessions of the last run stay until the next run, or until this is called.
+  void ReleaseSessions() {
+    m_Sessions = nullptr;
+    m_Data = nullptr;
+  }
   // What the run holds: the session collection and the last download's data.
   platform::automation::Object* Sessions() const { return m_Sessions.get(); }
   platform::automation::Object* Data() const { return m_Data.get(); }
