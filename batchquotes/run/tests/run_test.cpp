@@ -128,6 +128,33 @@ TEST_F(BatchRunTest, EachActionVisitsTheRowsItShould) {
   EXPECT_EQ(lists_.size(), 2u);
 }
 
+TEST_F(BatchRunTest, AnotherActionMakesTheSheetsAndWritesTheStatuses) {
+  Ref<ph::Worksheet> settings = Project({"A", "B"}, "J2 = MvAvg\n");
+  NoteMacros();
+  controller_->UpdateMyData("Something else");
+  EXPECT_TRUE(lists_.empty());
+  EXPECT_EQ(HistoryRequests("A") + HistoryRequests("B"), 0u);
+  EXPECT_NE(book_->FindSheet("B"), nullptr);
+  EXPECT_FALSE(pa::CStr(settings->Cells(4, 11)->Value()).empty());
+}
+
+TEST_F(BatchRunTest, AnUpdateWithoutDatesOnTheSheetIsARefresh) {
+  ServeHistory("IBM", start_, end_, Days(start_, 3, 10));
+  Project({"IBM"}, "H3 = YAHOOHIST(NO ADJUST VALUES)\n");
+  Ref<ph::Worksheet> sheet = book_->Worksheets()->Add();
+  sheet->SetName("IBM");
+  ph::FillSheet(*sheet, "A1 = notes\nA2 = more notes\nB5 = old\n");
+  controller_->UpdateData();
+  EXPECT_EQ(HistoryRequests("IBM"), 1u);
+  EXPECT_EQ(Cell("IBM", "A1"), Param("B14"));
+  EXPECT_EQ(Cell("IBM", "E4"), "12");
+  // The run's sessions stay until the next run (or the last controller) and are then let go.
+  ASSERT_NE(Window().Sessions(), nullptr);
+  EXPECT_EQ(pa::CLng(pa::CallByName(*Window().Sessions(), "Count", pa::MemberKind::PropertyGet)), 1);
+  controller_ = nullptr;
+  EXPECT_EQ(Window().Sessions(), nullptr);
+}
+
 TEST_F(BatchRunTest, TheBarShowsEachRowsRank) {
   Project({"A", "B", "C"}, "J2 = MvAvg\n");
   NoteMacros();
