@@ -276,6 +276,13 @@ TEST_F(DownloadTest, TheSheetArrayOfTheDownloadedFields) {
   EXPECT_EQ(pa::CDbl(single.Array().Get(1, 5)), 9.5);
   EXPECT_TRUE(SheetArrayOf({{"CLOSE", vector({Variant(0.0)})}}, placement, "FTB").IsEmpty());
   EXPECT_TRUE(SheetArrayOf({}, placement, "FTB").IsEmpty());
+
+  // A field longer than the first: the block grows, no record is dropped.
+  const Variant longer = SheetArrayOf({{"DATE", vector({Variant::Date(1)})}, {"CLOSE", vector({Variant(1.0), Variant(2.0)})}},
+                                      placement, "FTB");
+  ASSERT_TRUE(longer.IsArray());
+  EXPECT_EQ(longer.Array().UBound(1), 1);
+  EXPECT_EQ(pa::CDbl(longer.Array().Get(1, 5)), 2.0);
 }
 
 }  // namespace

@@ -189,11 +189,11 @@ TEST_F(PasteTest, StatusesOfAPaste) {
     const std::string pending = State().StatusMessage;
     EXPECT_EQ(RowStatus(), c.status) << pending;
     EXPECT_EQ(StatusColour(*settings_, 3) == 3, c.red);
+    EXPECT_EQ(Cell("IBM", "A1"), "kept");  // nothing came or nothing fitted: the old block stays
   }
   // The block past the last column keeps the columns written before it.
   EXPECT_EQ(Cell("IBM", "IU1"), Param("B14"));
   EXPECT_EQ(Cell("IBM", "IV1"), Param("B16"));
-  EXPECT_EQ(Cell("IBM", "A1"), "kept");  // nothing came or nothing fitted: the sheet is as it was
 }
 
 TEST_F(PasteTest, TheBlockOnTheSheet) {

@@ -218,13 +218,15 @@ TEST_F(BatchRunTest, StopProcessOnTheSecondRowKeepsTheFirstRowsStatus) {
 
 TEST_F(BatchRunTest, RowsOfTheSameTickerAndLocationGetNumberedSheets) {
   Ref<ph::Worksheet> settings = MakeProject(
-      "A3 = IBM\nF3 = auto\nA4 = IBM\nF4 = AUTO\nA5 = IBM\nF5 = Auto\nA6 = IBM\nF6 = AUTO\n"
+      "A3 = IBM\nF3 = AUTO\nA4 = IBM\nF4 = AUTO\nA5 = IBM\nF5 = AUTO\nA6 = IBM\nF6 = auto\n"
       "A7 = X\nF7 = a/b:c?d*e[f]g!h\\i\nA8 = Y\nF8 = abcdefghijklmnopqrstuvwxyz0123456789\n");
+  const int sheets_before = book_->Worksheets()->Count();
   controller_->RunOnlyMacros();
   EXPECT_TRUE(Boxes().empty());
-  // Rows 3 and 5 say "auto" and "Auto": each differs from the others as written.
-  for (const char* sheet : {"IBM", "IBM(1)", "a_b_c_d_e_f_g_h_i", "abcdefghijklmnopqrstuvwxyz01"})
+  for (const char* sheet : {"IBM", "IBM(1)", "IBM(2)", "a_b_c_d_e_f_g_h_i", "abcdefghijklmnopqrstuvwxyz01"})
     EXPECT_NE(book_->FindSheet(sheet), nullptr) << sheet;
+  // "auto" differs from "AUTO" as written: that row has no earlier twin and shares "IBM".
+  EXPECT_EQ(book_->Worksheets()->Count(), sheets_before + 5);
   EXPECT_FALSE(pa::CStr(settings->Cells(8, 11)->Value()).empty());  // every row run and written
 }
 
