@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "massivo/indicator_members.h"
+#include "../export/data_macros.h"
 
 namespace massivo {
 
@@ -22,6 +23,10 @@ std::vector<MacroEntry> MakeTable() {
       // The chart macros draw nothing yet and report nothing, as their contract allows.
       {"linechart", RunNothing},
       {"stockchart", RunNothing},
+      {"copydata", RunCopyData},
+      {"tickerheader", RunTickerHeader},
+      {"createsummary", RunCreateSummary},
+      {"transposedata", RunTransposeData},
   };
   for (const IndicatorMember& member : IndicatorMembers()) table.push_back({member.macro, RunIndicatorEntry, &member});
   std::sort(table.begin(), table.end(), [](const MacroEntry& a, const MacroEntry& b) { return a.name < b.name; });
