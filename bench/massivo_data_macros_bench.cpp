@@ -2,10 +2,11 @@
 // rows of 255 records each, and "createsummary" for 100 and 1,000 rows. One iteration runs the
 // macro once for every row, as an update of the project does, into a fresh "Data" or "Summary".
 //
-// Aligned: every ticker has the same 255 dates, so each record lands under its date; the time
-// per ticker should stay flat. Interleaved: odd tickers trade on the days between the even ones'
-// (510 dates, on the host's large grid), so the second ticker inserts a column for every record
-// and later ones search for their places. The summary should grow linearly with the tickers.
+// Aligned: every ticker has the same 255 dates, so each record lands under its date.
+// Interleaved: odd tickers trade on the days between the even ones' (510 dates, on the host's
+// large grid), so the second ticker inserts a column for every record and later ones search for
+// their places. The merge and the summary line cost the same for every ticker; each run also
+// fits the widths of the sheet's columns to all their cells, which grows with the table.
 #include <benchmark/benchmark.h>
 
 #include "bench_home.h"
