@@ -110,3 +110,23 @@ TEST_F(CopyDataTest, TickerHeader) {
 
 }  // namespace
 }  // namespace massivo::testing
+
+namespace massivo::testing {
+namespace {
+
+TEST(DataMacroEntries, TheFourNamesAreInTheDispatchTable) {
+  struct Case {
+    const char* name;
+    void (*run)(Ctavex&, MacroSlots&, const MacroEntry&);
+  };
+  for (const Case c : {Case{"copydata", RunCopyData}, Case{"tickerheader", RunTickerHeader},
+                       Case{"createsummary", RunCreateSummary}, Case{"transposedata", RunTransposeData}}) {
+    SCOPED_TRACE(c.name);
+    const MacroEntry* entry = FindBuiltInMacro(c.name);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->run, c.run);
+  }
+}
+
+}  // namespace
+}  // namespace massivo::testing
