@@ -19,9 +19,8 @@ void RunIndicatorEntry(Ctavex& runner, MacroSlots& slots, const MacroEntry& entr
 std::vector<MacroEntry> MakeTable() {
   std::vector<MacroEntry> table = {
       {"nomacro", RunNothing},
-      // The chart macros draw nothing yet and report nothing, as their contract allows.
-      {"linechart", RunNothing},
-      {"stockchart", RunNothing},
+      {"linechart", RunLineChart},
+      {"stockchart", RunStockChart},
   };
   for (const IndicatorMember& member : IndicatorMembers()) table.push_back({member.macro, RunIndicatorEntry, &member});
   std::sort(table.begin(), table.end(), [](const MacroEntry& a, const MacroEntry& b) { return a.name < b.name; });
