@@ -25,8 +25,8 @@ class ChartMacroTest : public MassivoTest {
     EnterRow(3);
   }
 
-  // `records` rows of prices from row 2: open 20 + r % 7, high open + 5, low open - 5 (10 to
-  // 21 and 20 to 31 over all), close open + 1, volume 2,500,000 + 1000 r.
+  // `records` rows of prices from row 2: open 15 + r % 7, high open + 5, low open - 5 (10 to
+  // 16 and 20 to 30 over all), close open + 1, volume 2,500,000 + 1000 r.
   void FillPrices(int records, const char* headers = "Date|Open|High|Low|Close|Volume") {
     std::string header_list = headers;
     int column = 1;
@@ -41,7 +41,7 @@ class ChartMacroTest : public MassivoTest {
       const double open = 15 + r % 7;
       block.Set(r, 1, Variant::Date(40000.0 + r));
       block.Set(r, 2, Variant(open));
-      block.Set(r, 3, Variant(open + 5 + (r == 3 ? 4 : 0)));  // high 30 once
+      block.Set(r, 3, Variant(open + 5 + (r == 3 ? 7 : 0)));  // high 30 once
       block.Set(r, 4, Variant(open - 5));                        // low 10 at least once
       block.Set(r, 5, Variant(open + 1));
       block.Set(r, 6, Variant(2500000.0 + 1000 * r));
