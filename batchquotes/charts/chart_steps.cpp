@@ -33,11 +33,26 @@ Variant ChartHost::Worksheet(const std::string& name) const {
 }
 
 double ChartHost::SeriesMin(std::int32_t series) const {
-  return pa::CDbl(Call(Get(app_, "WorksheetFunction"), "Min", Get(Series(series), "Values")));
+  std::vector<Variant> values{Get(Series(series), "Values")};
+  return pa::CDbl(pa::Invoke(Obj(Get(app_, "WorksheetFunction")), "Min", pa::MemberKind::Method, values));
 }
 
 double ChartHost::SeriesMax(std::int32_t series) const {
-  return pa::CDbl(Call(Get(app_, "WorksheetFunction"), "Max", Get(Series(series), "Values")));
+  std::vector<Variant> values{Get(Series(series), "Values")};
+  return pa::CDbl(pa::Invoke(Obj(Get(app_, "WorksheetFunction")), "Max", pa::MemberKind::Method, values));
+}
+
+void ChartHost::SeriesExtremes(std::int32_t series, double& minimum, double& maximum) const {
+  // The values go to both functions by reference, uncopied: they can be long.
+  std::vector<Variant> values(1);
+  Variant functions;
+  if (!Step([&] {
+        values[0] = Get(Series(series), "Values");
+        functions = Get(app_, "WorksheetFunction");
+      }))
+    return;
+  Step([&] { minimum = pa::CDbl(pa::Invoke(Obj(functions), "Min", pa::MemberKind::Method, values)); });
+  Step([&] { maximum = pa::CDbl(pa::Invoke(Obj(functions), "Max", pa::MemberKind::Method, values)); });
 }
 
 std::int32_t ChartHost::SeriesCount() const {

@@ -59,6 +59,8 @@ class ChartHost {
   // WorksheetFunction.Min / Max of a series' values.
   double SeriesMin(std::int32_t series) const;
   double SeriesMax(std::int32_t series) const;
+  // Both, from one reading of the values; each bound is left as it was when its call fails.
+  void SeriesExtremes(std::int32_t series, double& minimum, double& maximum) const;
   Variant Series(std::int32_t index) const { return Call(ActiveChart(), "SeriesCollection", index); }
   std::int32_t SeriesCount() const;
 

@@ -143,8 +143,7 @@ std::string Ctavex::LineChart(std::string& myArg1, std::string& myArg2, std::str
     extremes.resize(static_cast<std::size_t>(std::max(count, 0)));
     for (std::int32_t i = 1; i <= count; ++i) {
       Extremes& e = extremes[static_cast<std::size_t>(i - 1)];
-      Step([&] { e.minimum = host.SeriesMin(i); });
-      Step([&] { e.maximum = host.SeriesMax(i); });
+      host.SeriesExtremes(i, e.minimum, e.maximum);
     }
     for (std::size_t i = 0; i < extremes.size(); ++i) {
       overall_low = i == 0 ? extremes[i].minimum : std::min(overall_low, extremes[i].minimum);

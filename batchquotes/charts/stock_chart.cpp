@@ -254,8 +254,7 @@ std::string Ctavex::StockChart(std::string& myArg1, std::string& myArg2, std::st
   if (further_count >= 1) {
     // The secondary axis spans the first further series.
     const std::int32_t first_further = static_cast<std::int32_t>(kind.fields.size()) + 1;
-    Step([&] { low = host.SeriesMin(first_further); });
-    Step([&] { high = host.SeriesMax(first_further); });
+    host.SeriesExtremes(first_further, low, high);
     detail::WidenByMargin(low, high);
     const Variant axis = host.Axis(2, 2);
     host.Scale(axis, low, high);
