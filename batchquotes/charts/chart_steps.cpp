@@ -33,12 +33,14 @@ Variant ChartHost::Worksheet(const std::string& name) const {
 }
 
 double ChartHost::SeriesMin(std::int32_t series) const {
-  std::vector<Variant> values{Get(Series(series), "Values")};
+  std::vector<Variant> values(1);
+  values[0] = Get(Series(series), "Values");
   return pa::CDbl(pa::Invoke(Obj(Get(app_, "WorksheetFunction")), "Min", pa::MemberKind::Method, values));
 }
 
 double ChartHost::SeriesMax(std::int32_t series) const {
-  std::vector<Variant> values{Get(Series(series), "Values")};
+  std::vector<Variant> values(1);
+  values[0] = Get(Series(series), "Values");
   return pa::CDbl(pa::Invoke(Obj(Get(app_, "WorksheetFunction")), "Max", pa::MemberKind::Method, values));
 }
 
