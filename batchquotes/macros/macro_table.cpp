@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "massivo/indicator_members.h"
+#include "../export/export_data.h"
 
 namespace massivo {
 
@@ -21,6 +22,7 @@ std::vector<MacroEntry> MakeTable() {
       {"nomacro", RunNothing},
       {"linechart", RunLineChart},
       {"stockchart", RunStockChart},
+      {"exportdata", RunExportData},
   };
   for (const IndicatorMember& member : IndicatorMembers()) table.push_back({member.macro, RunIndicatorEntry, &member});
   std::sort(table.begin(), table.end(), [](const MacroEntry& a, const MacroEntry& b) { return a.name < b.name; });
