@@ -6,6 +6,7 @@
 
 #include "massivo/indicator_members.h"
 #include "../export/data_macros.h"
+#include "../export/export_data.h"
 
 namespace massivo {
 
@@ -20,9 +21,9 @@ void RunIndicatorEntry(Ctavex& runner, MacroSlots& slots, const MacroEntry& entr
 std::vector<MacroEntry> MakeTable() {
   std::vector<MacroEntry> table = {
       {"nomacro", RunNothing},
-      // The chart macros draw nothing yet and report nothing, as their contract allows.
-      {"linechart", RunNothing},
-      {"stockchart", RunNothing},
+      {"linechart", RunLineChart},
+      {"stockchart", RunStockChart},
+      {"exportdata", RunExportData},
       {"copydata", RunCopyData},
       {"tickerheader", RunTickerHeader},
       {"createsummary", RunCreateSummary},
