@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "massivo/indicator_members.h"
+#include "../export/data_macros.h"
+#include "../export/export_data.h"
 
 namespace massivo {
 
@@ -19,9 +21,13 @@ void RunIndicatorEntry(Ctavex& runner, MacroSlots& slots, const MacroEntry& entr
 std::vector<MacroEntry> MakeTable() {
   std::vector<MacroEntry> table = {
       {"nomacro", RunNothing},
-      // The chart macros draw nothing yet and report nothing, as their contract allows.
-      {"linechart", RunNothing},
-      {"stockchart", RunNothing},
+      {"linechart", RunLineChart},
+      {"stockchart", RunStockChart},
+      {"exportdata", RunExportData},
+      {"copydata", RunCopyData},
+      {"tickerheader", RunTickerHeader},
+      {"createsummary", RunCreateSummary},
+      {"transposedata", RunTransposeData},
   };
   for (const IndicatorMember& member : IndicatorMembers()) table.push_back({member.macro, RunIndicatorEntry, &member});
   std::sort(table.begin(), table.end(), [](const MacroEntry& a, const MacroEntry& b) { return a.name < b.name; });

@@ -47,6 +47,9 @@ void DetachController() {
   HandlerHold& hold = Hold();
   if (hold.controllers > 0) --hold.controllers;
   if (hold.controllers == 0) {
+    // The last run's sessions go with the last controller, while the download library that
+    // made them is still there.
+    if (State().ProgressWindow) State().ProgressWindow->ReleaseSessions();
     hold.installed.reset();
     hold.retired.clear();
   }

@@ -10,6 +10,7 @@
 #include "platform/automation/interface.h"
 #include "massivo_test_support.h"
 #include "platform/net/testing/fixture_server.h"
+#include "platform/system/registry.h"
 #include "platform/system/settings.h"
 
 namespace massivo::testing {
@@ -23,6 +24,16 @@ class CommandsTest : public MassivoTest {
   void SetUp() override {
     UseServers();
     MassivoTest::SetUp();
+    // The runs' price histories are asked of the fixture server, which knows none of them.
+    platform::system::HKEY key = 0;
+    platform::system::RegCreateKeyEx(platform::system::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo\\Wmvo",
+                                     platform::system::KEY_ALL_ACCESS, &key);
+    platform::system::RegWriteString(key, "YahooHistoryHost", history_.HostWithPort(), platform::system::REG_SZ);
+    platform::system::RegCloseKey(key);
+  }
+  void TearDown() override {
+    MassivoTest::TearDown();
+    platform::system::RegDeleteTree(platform::system::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo");
   }
 
   // The add-in's folder becomes a folder of the test's own, with Settivo.ini naming the fixture
@@ -45,6 +56,7 @@ class CommandsTest : public MassivoTest {
   using Command = void (CMassivo::*)();
 
   FixtureServer server_;
+  FixtureServer history_;
 };
 
 TEST_F(CommandsTest, AWorkbookThatIsNoProjectGetsNothing) {
@@ -141,7 +153,7 @@ TEST_F(CommandsTest, APreferredSheetComesToTheFront) {
   const Case cases[] = {
       {"[Data]\n[Summary]\n", "Summary"},
       {"[Data]\n", "Data"},
-      {"", "Massivon Settings"},  // the first worksheet
+      {"", ""},  // the first worksheet (a ticker's, made in front of the settings sheet)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.active);
@@ -150,7 +162,8 @@ TEST_F(CommandsTest, APreferredSheetComesToTheFront) {
     if (*c.sheets) ph::FillWorkbook(*book_, c.sheets);
     book_->Worksheets()->Item(Variant(book_->Worksheets()->Count()))->Activate();
     controller_->UpdateData();
-    EXPECT_EQ(app_->ActiveSheet()->Name(), c.active);
+    const std::string first = book_->Worksheets()->Item(Variant(1))->Name();
+    EXPECT_EQ(app_->ActiveSheet()->Name(), *c.active ? std::string(c.active) : first);
   }
 }
 
@@ -169,9 +182,10 @@ TEST_F(CommandsTest, RefreshAndUpdateCheckForANewVersionFromSettivoIni) {
 
 TEST_F(CommandsTest, OnlyRefreshEmptiesTheStatusBar) {
   MakeProject(ReadText(Fixture("good_table.txt")));
-  app_->StatusBar = Variant("left by the run");
+  // The downloads leave their last text in the status bar; only Refresh empties it afterwards.
   controller_->UpdateData();
-  EXPECT_EQ(pa::CStr(app_->StatusBar.Get()), "left by the run");
+  EXPECT_EQ(pa::CStr(app_->StatusBar.Get()), "Downloading INTC done.");
+  app_->StatusBar = Variant("left by the run");
   controller_->RunOnlyMacros();
   EXPECT_EQ(pa::CStr(app_->StatusBar.Get()), "left by the run");
   controller_->RefreshData();

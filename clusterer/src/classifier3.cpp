@@ -117,8 +117,9 @@ std::string Classifier3::ShowMainForm() {
   try {
     frmMain& dialog = MainForm();
     dialog.Show(platform::ui::vbModal);
-    // "CLASSIFY" goes back to the caller as it is, like every other word.
-    return dialog.Answer();
+    std::string answer = dialog.Answer();
+    if (answer == "CLASSIFY") answer = Classify() ? "CLOSE" : "INVALIDDATA";
+    return answer;
   } catch (const std::exception&) {
     pa::RaiseError(static_cast<std::int32_t>(0x80040000u) + 100, "Classifier3 component failure",
                    "CtvnClass3.Classifier3.ShowMainForm");

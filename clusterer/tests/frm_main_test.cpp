@@ -16,6 +16,7 @@
 #include "platform/system/servers.h"
 #include "platform/system/testing/test_home.h"
 #include "platform/ui/modal_driver.h"
+#include "platform/ui/msgbox.h"
 #include "platform/ui/scripted_driver.h"
 
 namespace ctvncls {
@@ -212,8 +213,9 @@ TEST_F(FrmMainTest, TypedNumbersAreCheckedAndStoredAsNumbers) {
 }
 
 TEST_F(FrmMainTest, ClusterizeSavesEverythingAndAnswersClassify) {
-  script_.EditItem("suiOptions", "CLUSTERS", "4").ClickItem("suiButtons", "CLASSIFY");
-  EXPECT_EQ(classifier_->ShowMainForm(), "CLASSIFY");
+  // Without a host to read ranges from, the clustering is refused after the save.
+  script_.EditItem("suiOptions", "CLUSTERS", "4").ClickItem("suiButtons", "CLASSIFY").Answer(pu::vbOK);
+  EXPECT_EQ(classifier_->ShowMainForm(), "INVALIDDATA");
   const std::vector<std::string> values = {
       "INPUTS REG_SZ \"\"",           "OUTPUTS REG_SZ \"\"",       "CLUSTERS REG_SZ \"4\"",
       "LEARNINGRATE REG_SZ \"0.5\"",  "EPOCHS REG_SZ \"100\"",     "INITIALWEIGHTS REG_SZ \"0.3\"",
@@ -233,8 +235,9 @@ TEST_F(FrmMainTest, ClusterizeSavesEverythingAndAnswersClassify) {
       .ClickItem("suiOptions", "DATAGROUP")
       .ClickItem("suiOptions", "SPLITMULTIPLE")
       .ClickItem("suiOptions", "TABLETORANGE")
-      .ClickItem("suiButtons", "CLASSIFY");
-  EXPECT_EQ(classifier_->ShowMainForm(), "CLASSIFY");
+      .ClickItem("suiButtons", "CLASSIFY")
+      .Answer(pu::vbOK);
+  EXPECT_EQ(classifier_->ShowMainForm(), "INVALIDDATA");
   std::vector<std::string> chosen = Dump("values");
   ASSERT_EQ(chosen.size(), values.size());
   EXPECT_EQ(chosen[9], "ACTIVATIONFUNCTION REG_SZ \"4\"");

@@ -96,7 +96,7 @@ TEST_F(RunnerTest, WithoutTheHostAHostMacroFails) {
 
 TEST_F(RunnerTest, TheDispatchTable) {
   EXPECT_EQ(IndicatorMembers().size(), 77u);
-  EXPECT_EQ(BuiltInMacros().size(), 80u);
+  EXPECT_EQ(BuiltInMacros().size(), 85u);
   for (const MacroEntry& entry : BuiltInMacros()) {
     EXPECT_EQ(FindBuiltInMacro(entry.name), &entry);
     EXPECT_EQ(platform::runtime::LCase(entry.name), entry.name);

@@ -134,8 +134,11 @@ class Classifier3 final : public platform::automation::Object {
   platform::automation::EventSource& Events() noexcept { return events_; }
 
   // Shows the options dialog modally and returns the word it answered with: "CLOSE",
-  // "INPUTS", "OUTPUTS" or "CLASSIFY". Any failure is raised as "Classifier3 component
-  // failure" (the object-error base plus 100).
+  // "INPUTS" or "OUTPUTS" as they are; after "Clusterize" the input range of the active
+  // workbook is read and checked, clustered and reported (classify.cpp): "CLOSE" when that
+  // succeeded, "INVALIDDATA" when the data were refused (a message box said why) or the run was
+  // abandoned after an error (nothing is written then). Any failure is raised as "Classifier3
+  // component failure" (the object-error base plus 100).
   std::string ShowMainForm();
   // The dialog's range references (error 91 once the dialog is released).
   std::string CellInputs() const;
@@ -159,6 +162,11 @@ class Classifier3 final : public platform::automation::Object {
   void SetNetworkInputs(const std::vector<double>& x, double alfa);
   ctvnet::INeuralNetwork& Engine() const;
   frmMain& MainForm() const;
+  // The worksheet side (classify.cpp).
+  bool Classify();
+  void PrepareInputs();
+  void StoreResultsToExcel();
+  void SelectOutputRange();
   void ReleaseMainForm() noexcept;
 
   Variant excel_application_ = Variant::Nothing();

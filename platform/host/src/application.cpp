@@ -181,8 +181,9 @@ Ref<host::Range> Application::Range(std::string_view reference) {
   Ref<Workbook> book(active_);
   Ref<Worksheet> sheet = ActiveSheet();
   std::string text(reference);
-  // "[Book]Sheet!A1" and "'[Book]Sheet'!A1": the workbook named.
-  if (const auto ref = ParseReference(text, ReferenceStyle, sheet ? sheet->activeRow : 1,
+  // "[Book]Sheet!A1" and "'[Book]Sheet'!A1": the workbook named. The text is an A1 reference
+  // whatever the reference style, as in the host.
+  if (const auto ref = ParseReference(text, xl::A1, sheet ? sheet->activeRow : 1,
                                       sheet ? sheet->activeColumn : 1)) {
     if (!ref->workbook.empty()) {
       book = FindWorkbook(ref->workbook);

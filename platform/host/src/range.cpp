@@ -13,6 +13,7 @@
 #include "platform/automation/safearray.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/regional.h"
+#include "platform/host/cell_counters.h"
 #include "platform/host/application.h"
 #include "platform/host/formats.h"
 #include "platform/host/workbook.h"
@@ -285,14 +286,17 @@ Variant Range::Collect(F cellValue) const {
 }
 
 Variant Range::Value() const {
+  detail::CountCellRead();
   return Collect([this](std::int32_t r, std::int32_t c) { return CellValue(r, c, true); });
 }
 
 Variant Range::Value2() const {
+  detail::CountCellRead();
   return Collect([this](std::int32_t r, std::int32_t c) { return CellValue(r, c, false); });
 }
 
 Variant Range::Formula() const {
+  detail::CountCellRead();
   return Collect([this](std::int32_t r, std::int32_t c) -> Variant { return FormulaOrValueText(r, c); });
 }
 
@@ -306,6 +310,7 @@ Variant Range::FormulaOrValueText(std::int32_t row, std::int32_t column) const {
 }
 
 void Range::SetValue(const Variant& input) {
+  const detail::CellWriteCall counted;
   host::Worksheet& ws = Sheet();
   Variant value = input;
   if (value.IsObject() && !value.IsNothing()) {
@@ -354,6 +359,7 @@ void Range::SetValue(const Variant& input) {
 }
 
 Variant Range::Text() const {
+  detail::CountCellRead();
   host::Worksheet& ws = Sheet();
   const Rect& a = First();
   std::optional<std::string> common;
@@ -399,6 +405,7 @@ Variant Range::ReadFormat(const std::function<Variant(const CellFormat&)>& get) 
 }
 
 void Range::WriteFormat(const std::function<void(CellFormat&)>& set) {
+  const detail::CellWriteCall counted;
   host::Worksheet& ws = Sheet();
   CellStore& store = ws.Store();
   std::unordered_map<StyleId, StyleId> memo;
@@ -472,6 +479,7 @@ std::vector<std::pair<Rect, int>> EdgeTargets(const Rect& a, std::int32_t index)
 }  // namespace
 
 void Range::WriteBorder(std::int32_t index, const std::function<void(BorderLine&)>& set) {
+  const detail::CellWriteCall counted;
   if (index == 0) {
     WriteFormat([&](CellFormat& f) {
       for (auto& b : f.borders) set(b);
@@ -995,15 +1003,19 @@ Rect CurrentRegion(const Worksheet& ws, Rect r) {
       if (filled(row, c)) return true;
     return false;
   };
+  // Only the column's stored cells are visited, so a tall region costs its cells, not its
+  // height for every step it grows.
   auto columnFilled = [&](std::int32_t col, std::int32_t from, std::int32_t to) {
-    for (std::int32_t row = std::max(1, from); row <= std::min(MaxRows, to); ++row)
-      if (filled(row, col)) return true;
+    if (col < 1 || col > MaxColumns) return false;
+    const auto& cells = store.ColumnCells(col);
+    for (auto it = cells.lower_bound(std::max(1, from)); it != cells.end() && it->first <= std::min(MaxRows, to); ++it)
+      if (it->second.HasContent()) return true;
     return false;
   };
   for (bool grew = true; grew;) {
     grew = false;
-    if (r.top > 1 && rowFilled(r.top - 1, r.left - 1, r.right + 1)) --r.top, grew = true;
-    if (r.bottom < MaxRows && rowFilled(r.bottom + 1, r.left - 1, r.right + 1)) ++r.bottom, grew = true;
+    while (r.top > 1 && rowFilled(r.top - 1, r.left - 1, r.right + 1)) --r.top, grew = true;
+    while (r.bottom < MaxRows && rowFilled(r.bottom + 1, r.left - 1, r.right + 1)) ++r.bottom, grew = true;
     if (r.left > 1 && columnFilled(r.left - 1, r.top - 1, r.bottom + 1)) --r.left, grew = true;
     if (r.right < MaxColumns && columnFilled(r.right + 1, r.top - 1, r.bottom + 1)) ++r.right, grew = true;
   }

@@ -565,11 +565,16 @@ TEST_F(ProgramTest, MakesABatchQuotesProjectThroughTheAddin) {
 
 TEST_F(ProgramTest, TheClusteringDialogIsAnsweredFromItsScriptAndKeepsItsOptions) {
   const std::string source = MARKETBOOK_SOURCE_DIR;
-  const Outcome run = Steps({"--dialogs", source + "/samples/clustering-dialog.dialogs", "--steps",
-                             source + "/samples/clustering-dialog.steps"});
+  const Outcome run = Steps({"-e", "open " + std::string(MARKETBOOK_BUILD_DIR) + "/samples/clusters.xlsx", "--dialogs",
+                             source + "/samples/clustering-dialog.dialogs", "--steps",
+                             source + "/samples/clustering-dialog.steps", "-e", "print Data!D1:D2", "-e",
+                             "print Data!D42"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string key = "HKCU\\Software\\Corvane\\CtvnCls3\\values";
-  EXPECT_NE(run.out.find("cls.CellInputs = Data!B2:C41\ncls.ShowMainForm = CLASSIFY\n" + key + " CLUSTERS = REG_SZ 3\n" + key +
+  // Clusterize clustered the rows and wrote the report.
+  EXPECT_NE(run.out.find("Clusters\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Cluster 1 average"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("cls.CellInputs = Data!B2:C41\ncls.ShowMainForm = CLOSE\n" + key + " CLUSTERS = REG_SZ 3\n" + key +
                          " ACTIVATIONFUNCTION = REG_SZ 2\n" + key + ": 24 values\n"),
             std::string::npos)
       << run.out;

@@ -66,6 +66,12 @@ struct TickerDataRanges {
   std::array<FieldLocation, 9> fields;
 };
 
+struct MacroEntry;
+class Ctavex;
+// The dispatch table's chart entries: slots 1 to 9 go to the chart macro; its text is dropped.
+void RunLineChart(Ctavex& runner, MacroSlots& slots, const MacroEntry& entry);
+void RunStockChart(Ctavex& runner, MacroSlots& slots, const MacroEntry& entry);
+
 class Ctavex : public platform::automation::Object {
  public:
   Ctavex();
@@ -119,6 +125,22 @@ class Ctavex : public platform::automation::Object {
   const std::string& CurrentItem() const { return current_item_; }
 
  private:
+  friend void RunLineChart(Ctavex& runner, MacroSlots& slots, const MacroEntry& entry);
+  friend void RunStockChart(Ctavex& runner, MacroSlots& slots, const MacroEntry& entry);
+
+  // The chart macros (charts/): draw the ticker's data beside it, titled with the ticker,
+  // replacing the charts an earlier run drew. Every host call runs on its own: a failing one is
+  // passed over without a word. The result is always "".
+  // Argument 1 the dates' reference, 2 to 9 the series' first cells (empty: none).
+  std::string LineChart(std::string& myArg1, std::string& myArg2, std::string& myArg3, std::string& myArg4,
+                        std::string& myArg5, std::string& myArg6, std::string& myArg7, std::string& myArg8,
+                        std::string& myArg9);
+  // Argument 1 the kind (HLC, OHLC, LINEOPEN, LINEHIGH, LINELOW, LINECLOSE; upper-cased in place),
+  // 2 to 9 further series' first cells. A kind the add-in does not accept shows message 32.
+  std::string StockChart(std::string& myArg1, std::string& myArg2, std::string& myArg3, std::string& myArg4,
+                         std::string& myArg5, std::string& myArg6, std::string& myArg7, std::string& myArg8,
+                         std::string& myArg9);
+
   Ref<CMassivo> owner_;
   Ref<platform::host::Application> app_;
   Ref<platform::host::Workbook> workbook_;

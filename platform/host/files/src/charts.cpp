@@ -328,8 +328,12 @@ std::optional<ChartText> ParseChart(const std::string& text) {
   const std::string grouping = AttributeOf(Element(group, "grouping"), "val");
   const bool hiLow = static_cast<bool>(Element(group, "hiLowLines")), upDown = static_cast<bool>(Element(group, "upDownBars"));
   const std::size_t n = out.series.size();
-  if (kind == "stockChart" || (kind == "lineChart" && hiLow && (n == 3 || n == 4))) {
+  if (kind == "stockChart") {
     out.type = n >= 4 || upDown ? xlchart::StockOHLC : xlchart::StockHLC;
+  } else if (kind == "lineChart" && hiLow && n >= 3) {
+    // A stock chart written as a line chart, perhaps with further lines (on the one axis): its
+    // up-down bars tell the open-high-low-close chart.
+    out.type = upDown ? xlchart::StockOHLC : xlchart::StockHLC;
   } else if (kind == "lineChart") {
     bool markers = false;
     for (const auto& s : Elements(group, "ser"))

@@ -256,5 +256,38 @@ TEST_F(ChartFiles, DateCategoriesAndQuotedSeriesNames) {
   app->Quit();
 }
 
+TEST_F(ChartFiles, StockChartsWithFurtherSeriesStayStockCharts) {
+  // Further lines on the secondary axis come back on the primary one, but the chart stays the
+  // stock chart it was; a line chart of five series stays a line chart.
+  Ref<Application> app = Application::Create();
+  InstallWorkbookFiles(*app);
+  Ref<Workbook> wb = BuildWorkbook(*app, kPrices);
+  Ref<Worksheet> ws = wb->Worksheets()->Item(Variant("Prices"));
+  const std::pair<std::int32_t, std::vector<int>> made[] = {
+      {89, {2, 3, 4, 5, 2}}, {88, {3, 4, 5, 2, 2}}, {88, {3, 4, 5, 2}}, {4, {2, 3, 4, 5, 2}}};
+  for (const auto& [type, columns] : made) {
+    Ref<Chart> chart = AddChart(*ws, 4, {}, "Stock");
+    const std::size_t main = type == 89 ? 4 : type == 88 ? 3 : columns.size();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      Ref<Series> s = chart->NewSeries();
+      s->SetXValues(Variant("='Prices'!R2C1:R4C1"));
+      s->SetValues(Variant("='Prices'!R2C" + std::to_string(columns[i]) + ":R4C" + std::to_string(columns[i])));
+      if (i >= main) s->SetAxisGroup(2);
+    }
+    chart->SetChartType(type);
+    ASSERT_EQ(chart->ChartType(), type);
+  }
+  wb->SaveAs(Variant(At("stock.xlsx")));
+  wb->Close(false);
+  Ref<Workbook> back = app->Workbooks()->Open(At("stock.xlsx"));
+  const std::vector<Seen> after = ChartsOn(*back->Worksheets()->Item(Variant("Prices")));
+  ASSERT_EQ(after.size(), 4u);
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].type, made[i].first) << i;
+    EXPECT_EQ(after[i].formulas.size(), made[i].second.size()) << i;
+  }
+  app->Quit();
+}
+
 }  // namespace
 }  // namespace platform::host

@@ -85,7 +85,7 @@ class Application : public platform::automation::Object {
   WatchedValue StatusBar{false};  // False: the host's own text; otherwise the text shown
   std::int32_t CutCopyMode = 0;
   std::int32_t Calculation = -4105;  // xl::CalculationAutomatic
-  std::int32_t ReferenceStyle = 1;   // xl::A1
+  std::int32_t ReferenceStyle = 1;   // xl::A1; how formulas are shown (`Range` always reads A1)
   // The host's version text. "11.0" is the host whose sheets have 65,536 rows and 256
   // columns, as this grid does; the host program and tests may play another version
   // ("12.0"), which code that asks the version then sees. An empty text or one that does not

@@ -1,12 +1,16 @@
-// The progress window: its load and its close for now.
+// The progress window: its load, its activation that starts the run, its close, Cancel and
+// the bar.
 #include "massivo/windows.h"
 
+#include <cmath>
+
 #include "common/traced_procedure.h"
+#include "late_bound.h"
 #include "massivo/cmassivo.h"
 #include "massivo/library.h"
-#include "massivo/macros_only_run.h"
-#include "platform/automation/class_registry.h"
 #include "massivo/modules.h"
+#include "platform/automation/class_registry.h"
+#include "platform/automation/dispatch.h"
 #include "platform/automation/error.h"
 #include "platform/host/application.h"
 #include "platform/host/constants.h"
@@ -26,6 +30,7 @@ void ProgressBarWindowCallBack::Progress(pa::Object*, std::int32_t, const std::s
 
 void ProgressBarWindowCallBack::DataReady(pa::Object*) {
   common::TracedProcedure frame(ErrHandler(), "Massivo.ProgressBarWindow.IProgressCallBack_DataReady");
+  ++data_ready_;
   frame.Exit();
 }
 
@@ -35,9 +40,11 @@ ProgressBarWindow::ProgressBarWindow() : Form("ProgressBarWindow") {
   Caption("Download Progress");
   lblMessage.Caption("Message");
   CancelButton.Caption("Cancel");
+  CancelButton.Click = [this] { CancelButton_Click(); };
 }
 
-ProgressBarWindow::~ProgressBarWindow() = default;
+// The window going away ends any run still looking at the flag.
+ProgressBarWindow::~ProgressBarWindow() { massivo::State().CancelDownload = true; }
 
 void ProgressBarWindow::Owner(CMassivo* owner) {
   common::TracedProcedure frame(ErrHandler(), "Massivo.ProgressBarWindow.Owner");
@@ -45,14 +52,18 @@ void ProgressBarWindow::Owner(CMassivo* owner) {
   frame.Exit();
 }
 
+CMassivo& ProgressBarWindow::OwnerObject() {
+  if (!owner_) pa::RaiseError(pa::errnum::ObjectNotSet);
+  return *owner_;
+}
+
 void ProgressBarWindow::Form_Load() {
   common::TracedProcedure frame(ErrHandler(), "Massivo.ProgressBarWindow.Form_Load");
   frame.Step([&] { m_Manager = pa::CreateObject("cvdl.CManager"); });
   frame.Step([&] { m_Sessions = pa::CreateObject("cvdl.CSessions"); });
   frame.Step([&] {
-    if (!owner_) pa::RaiseError(pa::errnum::ObjectNotSet);
-    Caption(owner_->TWP("G2"));
-    CancelButton.Caption(owner_->TWP("G3"));
+    Caption(OwnerObject().TWP("G2"));
+    CancelButton.Caption(OwnerObject().TWP("G3"));
   });
   frame.Exit();
 }
@@ -62,6 +73,10 @@ void ProgressBarWindow::Form_Activate() {
   frame.Step([&] { m_Sessions = pa::CreateObject("cvdl.CSessions"); });
   frame.Step([&] { massivo::State().CancelDownload = false; });
   frame.Step([&] { platform::system::DoEvents(); });
+  frame.Step([&] {
+    C1ElaProgressBar.Value(0);
+    C1ElaProgressBar.Caption("0%");
+  });
   frame.Step([&] { RefreshMyData2(); });
   frame.Exit();
 }
@@ -70,10 +85,7 @@ void ProgressBarWindow::RefreshMyData2() {
   common::TracedProcedure frame(ErrHandler(), "Massivo.ProgressBarWindow.RefreshMyData2");
   std::string action;
   frame.Step([&] { platform::system::DoEvents(); });
-  frame.Step([&] {
-    if (!owner_) pa::RaiseError(pa::errnum::ObjectNotSet);
-    action = owner_->TWP("H2");
-  });
+  frame.Step([&] { action = OwnerObject().TWP("H2"); });
   frame.Step([&] { RefreshMyData(action); });
   // The run is over: the window closes, whatever that raises.
   try {
@@ -88,8 +100,7 @@ void ProgressBarWindow::RefreshMyData(std::string& myAction) {
   common::TracedProcedure frame(ErrHandler(), "Massivo.ProgressBarWindow.RefreshMyData");
   frame.Step([&] {
     platform::system::DoEvents();
-    if (!owner_) pa::RaiseError(pa::errnum::ObjectNotSet);
-    CMassivo& owner = *owner_;
+    CMassivo& owner = OwnerObject();
     myAction = owner.TWP("H2");
     run_action_ = myAction;
     Ref<ph::Workbook> project = owner.App().ActiveWorkbook();
@@ -112,17 +123,52 @@ void ProgressBarWindow::RefreshMyData(std::string& myAction) {
       return;
     }
     if (!owner.FetchivoSettingsAreOk()) return;
-    // The ticker rows' downloads follow here.
-    if (myAction == "RunOnlyMacros") RunOnlyMacrosOfRows(owner, *project, *settings);
+    RunRows(myAction, owner, *project, *settings);
   });
   frame.Exit();
+}
+
+void ProgressBarWindow::CancelButton_Click() {
+  massivo::State().CancelDownload = true;
+  // Every session of the run is ended, finished ones too; what that raises is ignored.
+  try {
+    if (m_Sessions) {
+      ForEach(*m_Sessions, [](const Variant& session) {
+        try {
+          pa::CallByName(ObjectIn(session), "Done", pa::MemberKind::Method);
+        } catch (const pa::Error&) {
+          pa::Err().Clear();
+        }
+      });
+    }
+  } catch (const pa::Error&) {
+    pa::Err().Clear();
+  }
+}
+
+void ProgressBarWindow::ShowProgress(std::int32_t myRow) {
+  common::TracedProcedure frame(ErrHandler(), "Massivo.ProgressBarWindow.ShowProgress");
+  frame.Step([&] {
+    const std::int32_t rows = last_row_ - anchor_row_ - 1;
+    if (rows <= 0) return;
+    const double rank = static_cast<double>(myRow - anchor_row_ - 1) / rows * 100.0;
+    const int percent = static_cast<int>(std::floor(rank));
+    C1ElaProgressBar.Value(percent < 0 ? 0 : percent > 100 ? 100 : percent);
+    C1ElaProgressBar.Caption(std::to_string(C1ElaProgressBar.Value()) + "%");
+  });
+  frame.Exit();
+}
+
+void ProgressBarWindow::ShowMessage(const std::string& text) {
+  lblMessage.Caption(text);
+  lblMessage.Refresh();
 }
 
 void ProgressBarWindow::Form_Unload(int& /*Cancel*/) {
   common::TracedProcedure frame(ErrHandler(), "Massivo.ProgressBarWindow.Form_Unload");
   frame.Step([&] {
     m_Manager = nullptr;
-    m_Sessions = nullptr;
+    m_Data = nullptr;
     owner_ = nullptr;
   });
   frame.Exit();

@@ -1,0 +1,481 @@
+// The paste of one ticker row: the download turned into a sheet array and written as columns
+// into the ticker's sheet, in the add-in's field order, with captions and number formats (a
+// refresh) or inserted next to the newest record already there (an update); and the block and
+// address helpers it uses.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/traced_procedure.h"
+#include "late_bound.h"
+#include "massivo/cmassivo.h"
+#include "massivo/library.h"
+#include "massivo/modules.h"
+#include "massivo/windows.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/error.h"
+#include "platform/automation/safearray.h"
+#include "platform/host/application.h"
+#include "platform/host/constants.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/worksheet.h"
+#include "platform/runtime/dates.h"
+#include "platform/runtime/strings.h"
+#include "run_support.h"
+
+namespace massivo {
+
+namespace pa = platform::automation;
+namespace ph = platform::host;
+namespace rt = platform::runtime;
+using run::Trace;
+
+namespace {
+
+// A field code of "Parameters" D5 and where its column comes from.
+struct FieldCode {
+  const char* code;
+  std::int32_t tested;       // the fixed sheet-array column of the field
+  const char* array_column;  // the cell giving its array column
+  const char* caption;       // the cell of its caption
+  const char* format;        // a number format, or the cell holding it ("B2", "B5")
+  bool format_in_cell;
+  bool is_date;
+  bool auto_fit;
+};
+
+constexpr FieldCode kFieldCodes[] = {
+    {"d", 1, "B6", "B14", "B2", true, true, true},        {"t", 2, "B7", "B15", "", true, true, true},
+    {"o", 3, "B8", "B16", "0.00", false, false, false},   {"h", 4, "B9", "B17", "0.00", false, false, false},
+    {"l", 5, "B10", "B18", "0.00", false, false, false},  {"c", 6, "B11", "B19", "0.00", false, false, false},
+    {"v", 7, "B12", "B20", "B5", true, false, true},      {"oi", 8, "B13", "B21", "B5", true, false, true},
+    {"a", 9, "B30", "B22", "0.00", false, false, false},  {"ls", 10, "B35", "B23", "0.00", false, false, false},
+    {"pc", 11, "B36", "B24", "0.00", false, false, false}, {"ch", 12, "B37", "B25", "0.00", false, false, false},
+    {"chp", 13, "B38", "B26", "0.00", false, false, false}, {"bid", 14, "B39", "B27", "0.00", false, false, false},
+    {"ask", 15, "B40", "B28", "0.00", false, false, false}, {"di", 16, "B42", "B29", "0.00", false, false, false},
+};
+
+const FieldCode* FindCode(const std::string& code) {
+  for (const FieldCode& c : kFieldCodes)
+    if (code == c.code) return &c;
+  return nullptr;
+}
+
+// The rows of "Parameters" holding the field placement table, in the order they are looked at.
+constexpr int kPlacementRows[] = {6, 7, 8, 9, 10, 11, 12, 13, 41, 30, 35, 36, 37, 38, 39, 40, 43, 42};
+constexpr std::int32_t kArrayColumns = 16;
+
+bool NoValue(const Variant& v) { return v.IsEmpty() || v.IsNull(); }
+
+// A Parameters cell's text; "" when the host fails.
+std::string ParameterText(CMassivo& owner, const std::string& cell) {
+  try {
+    return owner.TWP(cell);
+  } catch (const pa::Error&) {
+    pa::Err().Clear();
+    return {};
+  }
+}
+
+// The number format of a time column by its first time of day: the date format at midnight,
+// B33 with hours, minutes and seconds all set, B3 otherwise.
+std::string TimeFormat(CMassivo& owner, const Variant& first) {
+  const double time = NoValue(first) ? 0 : pa::CDate(first);
+  const int h = rt::Hour(time), m = rt::Minute(time), s = rt::Second(time);
+  if (h == 0 && m == 0 && s == 0) return ParameterText(owner, "B2");
+  if (h != 0 && m != 0 && s != 0) return ParameterText(owner, "B33");
+  return ParameterText(owner, "B3");
+}
+
+}  // namespace
+
+Variant SheetArrayOf(const std::vector<DownloadedField>& fields, const FieldPlacement& placement,
+                     const std::string& direction) {
+  std::optional<pa::SafeArray> block;
+  for (const auto& [name, data] : fields) {
+    std::int32_t k = 0;
+    for (const auto& [placed, column] : placement)
+      if (rt::UCase(placed) == rt::UCase(name)) k = column;
+    const bool placed = k >= 1 && k <= kArrayColumns;
+    if (data.IsArray() && data.Array().Dimensions() == 1) {
+      const pa::SafeArray& values = data.Array();
+      const std::int32_t lb = values.LBound(1), ub = values.UBound(1);
+      if (!block) {
+        block.emplace(pa::VarType::Variant, std::initializer_list<pa::ArrayBound>{{1, kArrayColumns}, {lb, ub}});
+      } else if (ub > block->UBound(2)) {
+        // A field longer than the first: the block grows so that no record is dropped.
+        block->ReDimPreserve({{1, kArrayColumns}, {block->LBound(2), ub}});
+      }
+      if (placed)
+        for (std::int32_t i = std::max(lb, block->LBound(2)); i <= ub; ++i) block->Set(k, i, values.Get(i));
+    } else {
+      if (!block) block.emplace(pa::VarType::Variant, std::initializer_list<pa::ArrayBound>{{1, kArrayColumns}, {1, 1}});
+      if (placed && block->LBound(2) <= 1 && block->UBound(2) >= 1) block->Set(k, 1, data);
+    }
+  }
+  if (!block) return Variant();
+  const Variant sheet_array = TransMatrix(Variant(std::move(*block)));
+  if (!ProgressBarWindow::ChecktmpValue(sheet_array)) return Variant();
+  return rt::UCase(direction) == "FBT" ? ProgressBarWindow::ReverseArray(sheet_array) : sheet_array;
+}
+
+Variant ProgressBarWindow::Read_mDate(const std::string& direction) {
+  common::TracedProcedure frame(ErrHandler(), Trace("Read_mDate"));
+  Variant result;
+  FieldPlacement placement;
+  frame.Step([&] {
+    CMassivo& owner = OwnerObject();
+    for (int row : kPlacementRows) {
+      const std::string name = owner.TWP("A" + std::to_string(row));
+      const std::string column = owner.TWP("B" + std::to_string(row));
+      placement.emplace_back(name, pa::IsNumeric(Variant(column)) ? pa::CLng(Variant(column)) : 0);
+    }
+  });
+  frame.Step([&] {
+    if (!m_Data) return;
+    ForEach(ObjectIn(Get(*m_Data, "Values")), [&](const Variant& item) {
+      std::vector<DownloadedField> fields;
+      ForEach(ObjectIn(Get(ObjectIn(item), "Value")), [&](const Variant& field) {
+        fields.emplace_back(pa::CStr(Get(ObjectIn(field), "Name")), Get(ObjectIn(field), "Data"));
+      });
+      const Variant block = SheetArrayOf(fields, placement, direction);
+      if (!block.IsEmpty()) result = block;
+    });
+  });
+  return frame.Result(result);
+}
+
+Variant ProgressBarWindow::DownloadAndPasteMyData(const std::string& myAction, double& StartDate, double& EndDate,
+                                                  ph::Workbook& myWorkbook, ph::Worksheet& mySettings,
+                                                  const std::string& mySheet, std::int32_t myRow, std::int32_t myNextRow,
+                                                  const std::string& myDirection) {
+  common::TracedProcedure frame(ErrHandler(), Trace("DownloadAndPasteMyData"));
+  LibraryState& state = massivo::State();
+  CMassivo* owner = nullptr;
+  std::string ticker;
+  std::string periodicity;
+  std::string direction = myDirection;
+  frame.Step([&] {
+    owner = &OwnerObject();
+    ticker = pa::CStr(mySettings.Cells(myRow, mySettings.Range(Variant(kRangeTickerName))->Column())->Value());
+    periodicity = pa::CStr(owner->SettingsValue(mySettings, myRow, 4));
+    if (myAction != "Update") direction = pa::CStr(owner->SettingsValue(mySettings, myRow, 5));
+  });
+  if (frame.Aborted()) return Variant();
+  frame.Step([&] {
+    StartDate = std::floor(StartDate);
+    EndDate = std::floor(EndDate);
+    StartDate = pa::CDate(Variant(rt::ParseDate(pa::CStr(FormatMyDate(StartDate))).value_or(StartDate)));
+    EndDate = pa::CDate(Variant(rt::ParseDate(pa::CStr(FormatMyDate(EndDate))).value_or(EndDate)));
+  });
+  if (state.CancelDownload) return frame.Result(Variant());
+  bool bad_block = false;
+  frame.Step([&] {
+    const std::string address = DataColumns(pa::CStr(owner->SettingsValue(mySettings, myRow, 7)),
+                                            pa::CStr(owner->SettingsValue(mySettings, myRow, 9)));
+    bad_block = owner->ErrorAddress(address);
+  });
+  if (bad_block) {
+    frame.Step([&] { owner->WriteLastStatusMsg(50, myRow, &mySettings, Variant::Missing(), true, false); });
+    return frame.Result(Variant());
+  }
+  frame.Step([&] {
+    const std::string text = "Downloading " + ticker + "...";
+    owner->App().StatusBar = Variant(text);
+    ShowMessage(text);
+  });
+  frame.Step([&] {
+    DownloadData(ticker, StartDate, EndDate, periodicity,
+                 rt::LCase(pa::CStr(owner->SettingsValue(mySettings, myRow, 8))));
+  });
+  if (state.CancelDownload) return frame.Result(Variant());
+  if (!m_Data) {
+    // A failed download leaves the sheet's data as they were.
+    frame.Step([&] { owner->WriteLastStatusMsg(51, myRow, &mySettings, Variant(state.StatusMessage), true, false); });
+    return frame.Result(Variant());
+  }
+  Variant sheet_array;
+  frame.Step([&] { sheet_array = Read_mDate(direction); });
+  frame.Step([&] {
+    const std::string text = "Downloading " + ticker + " done.";
+    owner->App().StatusBar = Variant(text);
+    ShowMessage(text);
+  });
+  frame.Step([&] { PasteMyData(myAction, sheet_array, myWorkbook, mySettings, mySheet, myRow, myNextRow, direction); });
+  return frame.Result(Variant());
+}
+
+Variant ProgressBarWindow::PasteMyData(const std::string& myAction, const Variant& myArray, ph::Workbook& myWorkbook,
+                                       ph::Worksheet& mySettings, const std::string& mySheet, std::int32_t myRow,
+                                       std::int32_t myNextRow, const std::string& myDirection) {
+  common::TracedProcedure frame(ErrHandler(), Trace("PasteMyData"));
+  LibraryState& state = massivo::State();
+  CMassivo* owner = nullptr;
+  if (!frame.Step([&] { owner = &OwnerObject(); })) return Variant();
+  if (myArray.IsNull() || myArray.IsEmpty()) {
+    // Nothing came: the sheet keeps its data.
+    state.StatusIsError = true;
+    frame.Step([&] { owner->WriteLastStatusMsg(51, myRow, &mySettings, Variant::Missing(), false, false); });
+    return frame.Result(Variant());
+  }
+  if (state.CancelDownload) return frame.Result(Variant());
+  if (!myArray.IsArray()) {
+    frame.Step([&] { owner->WriteLastStatusMsg(18, myRow, &mySettings, myArray, false, false); });
+    return frame.Result(Variant());
+  }
+  const pa::SafeArray& block = myArray.Array();
+  const bool update = myAction == "Update";
+  Ref<ph::Worksheet> sheet;
+  std::string beginning;
+  std::vector<std::string> requested;
+  std::vector<std::string> codes;
+  std::int32_t lb = 0, n = 0, c_lb = 1;
+  frame.Step([&] {
+    sheet = myWorkbook.Worksheets()->Item(Variant(mySheet));
+    beginning = pa::CStr(owner->SettingsValue(mySettings, myRow, 7));
+    requested = rt::Split(pa::CStr(owner->SettingsValue(mySettings, myRow, 9)), ";");
+    codes = rt::Split(owner->TWP("D5"), "|");
+    if (block.Dimensions() != 2) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
+    lb = block.LBound(1);
+    n = block.UBound(1) - lb + 1;
+    c_lb = block.LBound(2);
+  });
+  if (frame.Aborted()) return Variant();
+  // A field takes a column when its column holds a value in some record.
+  auto column_of = [&](const FieldCode& code) { return c_lb + code.tested - 1; };
+  auto has_values = [&](const FieldCode& code) {
+    const std::int32_t column = column_of(code);
+    if (column > block.UBound(2)) return false;
+    for (std::int32_t i = lb; i < lb + n; ++i)
+      if (!NoValue(block.Get(i, column))) return true;
+    return false;
+  };
+  std::vector<const FieldCode*> to_write;
+  for (const std::string& code : codes) {
+    const bool wanted = std::any_of(requested.begin(), requested.end(),
+                                    [&](const std::string& r) { return rt::LCase(r) == rt::LCase(code); });
+    const FieldCode* known = FindCode(rt::LCase(code));
+    if (wanted && known && has_values(*known)) to_write.push_back(known);
+  }
+  std::int32_t r_begin = 0, c_begin = 0;
+  frame.Step([&] {
+    Ref<ph::Range> start = sheet->Range(Variant(beginning));
+    r_begin = start->Row();
+    c_begin = start->Column();
+  });
+  if (frame.Aborted()) return Variant();
+  // A refresh empties the old block first, once there is something to put in its place.
+  if (!update && !to_write.empty()) {
+    frame.Step([&] {
+      const std::string address = DataColumns(beginning, pa::CStr(owner->SettingsValue(mySettings, myRow, 9)));
+      if (!address.empty()) sheet->Range(Variant(address))->ClearContents();
+    });
+  }
+  std::int32_t written = 0;
+  bool address_failure = false;
+  for (const FieldCode* code : to_write) {
+    const std::int32_t column = c_begin + written;
+    const std::int32_t source_column = [&] {
+      const std::string cell = ParameterText(*owner, code->array_column);
+      const std::int32_t k = pa::IsNumeric(Variant(cell)) ? pa::CLng(Variant(cell)) : code->tested;
+      return c_lb + k - 1;
+    }();
+    std::string format = code->format;
+    if (std::string(code->code) == "t") {
+      Variant first;
+      for (std::int32_t i = lb; i < lb + n && NoValue(first); ++i) first = block.Get(i, column_of(*code));
+      format = TimeFormat(*owner, first);
+    } else if (code->format_in_cell) {
+      format = ParameterText(*owner, code->format);
+    }
+    const std::string caption = ParameterText(*owner, code->caption);
+    auto values = [&](std::int32_t count) {
+      pa::SafeArray out(code->is_date ? pa::VarType::Date : pa::VarType::Double,
+                        std::initializer_list<pa::ArrayBound>{{1, count}, {1, 1}});
+      for (std::int32_t i = 0; i < count; ++i) {
+        const Variant& v = source_column <= block.UBound(2) ? block.Get(lb + i, source_column) : Variant();
+        const double x = NoValue(v) ? 0.0 : code->is_date ? pa::CDate(v) : pa::CDbl(v);
+        out.Set(i + 1, 1, code->is_date ? Variant::Date(x) : Variant(x));
+      }
+      return Variant(std::move(out));
+    };
+    bool ok = true;
+    frame.Step([&] {
+      if (!update) {
+        if (ErrorCellsAddress(mySheet, r_begin, column, 0) || ErrorCellsAddress(mySheet, r_begin, column, 1) ||
+            ErrorCellsAddress(mySheet, r_begin, column, n)) {
+          ok = false;
+          return;
+        }
+        Ref<ph::Range> target = sheet->Cells(r_begin + 1, column)->Resize(Variant(n), Variant(1));
+        target->SetNumberFormat(Variant(format));
+        sheet->Cells(r_begin, column)->SetValue(Variant(caption));
+        target->SetValue(values(n));
+      } else {
+        const std::int32_t f = rt::UCase(myDirection) == "FBT" ? r_begin + 1 : myNextRow - 1;
+        if (ErrorCellsAddress(mySheet, f, column, 1) || ErrorCellsAddress(mySheet, f, column, n - 1)) {
+          ok = false;
+          return;
+        }
+        // The repeated newest record and the new ones: the newest on the sheet is replaced and
+        // the others inserted beside it. A single record (the repeated one) changes nothing.
+        if (n >= 2) {
+          sheet->Cells(f, column)->ClearContents();
+          sheet->Cells(f, column)->Resize(Variant(n - 1), Variant(1))->Insert(Variant(ph::xl::ShiftDown));
+          Ref<ph::Range> target = sheet->Cells(f, column)->Resize(Variant(n), Variant(1));
+          target->SetNumberFormat(Variant(format));
+          target->SetValue(values(n));
+        }
+      }
+    });
+    if (frame.Aborted()) return Variant();
+    if (!ok) {
+      address_failure = true;
+      break;
+    }
+    if (code->auto_fit) frame.Step([&] { sheet->Cells(1, column)->EntireColumn()->AutoFit(); });
+    ++written;
+  }
+  if (address_failure) {
+    frame.Step([&] { owner->WriteLastStatusMsg(87, myRow, &mySettings, Variant::Missing(), false, false); });
+    return frame.Result(Variant());
+  }
+  frame.Step([&] {
+    mySettings.Activate();
+    mySettings.Cells(myRow, mySettings.Range(Variant(kRangeTickerName))->Column())->Select();
+    sheet->Activate();
+  });
+  frame.Step([&] {
+    if (written == 0) {
+      state.StatusMessage.clear();
+      owner->WriteLastStatusMsg(77, myRow, &mySettings, Variant::Missing(), false, false);
+    } else if (owner->TWP("H2") == "Update") {
+      owner->WriteLastStatusMsg(16, myRow, &mySettings, Variant::Missing(), false, false);
+    }
+  });
+  return frame.Result(Variant());
+}
+
+std::string ProgressBarWindow::DataColumns(const std::string& DataBeginning, const std::string& DataFields) {
+  common::TracedProcedure frame(ErrHandler(), Trace("DataColumns"));
+  std::string result;
+  frame.Step([&] {
+    CMassivo& owner = OwnerObject();
+    const std::vector<std::string> codes = rt::Split(owner.TWP("D5"), "|");
+    // One column per entry that is a field code; a code inside another entry ("o" in "oi")
+    // does not count.
+    std::int32_t width = 0;
+    for (const std::string& entry : rt::Split(DataFields, ";"))
+      if (std::any_of(codes.begin(), codes.end(), [&](const std::string& c) { return rt::LCase(c) == rt::LCase(entry); }))
+        ++width;
+    if (width == 0) return;
+    Ref<ph::Worksheet> sheet = owner.App().ActiveWorkbook()->ActiveSheet();
+    std::int32_t max_row = 0, max_column = 0;
+    SheetSize(sheet->Name(), max_row, max_column);
+    Ref<ph::Range> start = sheet->Range(Variant(DataBeginning));
+    const std::int32_t last_row = start->End(ph::xl::Down)->Row();
+    if (last_row < max_row) {
+      const std::int32_t last_column = start->Column() + width - 1;
+      if (ErrorCellsAddress(sheet->Name(), last_row, last_column, 0)) return;
+      result = DataBeginning + ":" + sheet->Cells(last_row, last_column)->Address(false, false);
+    } else {
+      result = DataBeginning;
+    }
+  });
+  return frame.Result(result);
+}
+
+void ProgressBarWindow::ClearRangeSheet(ph::Workbook& myWorkbook, ph::Worksheet& mySettings, const std::string& mySheet,
+                                        std::int32_t myRow) {
+  common::TracedProcedure frame(ErrHandler(), Trace("ClearRangeSheet"));
+  frame.Step([&] {
+    CMassivo& owner = OwnerObject();
+    const std::string begin = pa::CStr(owner.SettingsValue(mySettings, myRow, 7));
+    const std::int32_t width = static_cast<std::int32_t>(rt::Split(pa::CStr(owner.SettingsValue(mySettings, myRow, 9)), ";").size());
+    Ref<ph::Worksheet> sheet = myWorkbook.Worksheets()->Item(Variant(mySheet));
+    const std::string last_cell = owner.GotoLastCell(myWorkbook.Name(), mySheet, begin);
+    const std::int32_t last = sheet->Range(Variant(last_cell))->Row();
+    Ref<ph::Range> start = sheet->Range(Variant(begin))->Cells(1, 1);
+    sheet->Range(Variant(begin + ":" + start->Offset(last - 1, width - 1)->Address(false, false)))->ClearContents();
+  });
+  frame.Exit();
+}
+
+Variant ProgressBarWindow::FormatMyDate(double myDate) {
+  common::TracedProcedure frame(ErrHandler(), Trace("FormatMyDate"));
+  Variant result;
+  frame.Step([&] {
+    result = Variant(std::to_string(rt::Year(myDate)) + "-" + pa::CStr(Two_Digit(Variant(rt::Month(myDate)))) + "-" +
+                     pa::CStr(Two_Digit(Variant(rt::Day(myDate)))));
+  });
+  return frame.Result(result);
+}
+
+Variant ProgressBarWindow::ReverseArray(Variant myArray) {
+  common::TracedProcedure frame(ErrHandler(), Trace("ReverseArray"));
+  frame.Step([&] {
+    if (!myArray.IsArray()) return;
+    pa::SafeArray& rows = myArray.Array();
+    const std::int32_t lb = rows.LBound(1), ub = rows.UBound(1);
+    const auto half = static_cast<std::int32_t>(std::nearbyint((ub - lb - 1) / 2.0));
+    for (std::int32_t i = 0; i <= half; ++i) {
+      const std::int32_t a = lb + i, b = ub - i;
+      if (a >= b) break;
+      if (rows.Dimensions() == 1) {
+        const Variant t = rows.Get(a);
+        rows.Set(a, rows.Get(b));
+        rows.Set(b, t);
+        continue;
+      }
+      for (std::int32_t j = rows.LBound(2); j <= rows.UBound(2); ++j) {
+        const Variant t = rows.Get(a, j);
+        rows.Set(a, j, rows.Get(b, j));
+        rows.Set(b, j, t);
+      }
+    }
+  });
+  return frame.Result(std::move(myArray));
+}
+
+void ProgressBarWindow::SheetSize(const std::string& mySheet, std::int32_t& myRows, std::int32_t& myColumns) {
+  try {
+    Ref<ph::Worksheet> sheet = OwnerObject().App().ActiveWorkbook()->Worksheets()->Item(Variant(mySheet));
+    Ref<ph::Range> last = sheet->Range(Variant("A1"))->SpecialCells(ph::xl::CellTypeLastCell);
+    myRows = last->End(ph::xl::Down)->Row() - 1;
+    myColumns = last->End(ph::xl::ToRight)->Column();
+  } catch (const pa::Error&) {
+    pa::Err().Clear();
+  }
+}
+
+bool ProgressBarWindow::ErrorRangeAddress(const std::string& mySheet, const std::string& myAddress, std::int32_t myOffset) {
+  try {
+    Ref<ph::Worksheet> sheet = OwnerObject().App().ActiveWorkbook()->Worksheets()->Item(Variant(mySheet));
+    Ref<ph::Range> range = sheet->Range(Variant(myAddress));
+    if (myOffset != 0) range = range->Offset(myOffset, 0);
+    (void)range->Address();
+    return false;
+  } catch (const pa::Error&) {
+    pa::Err().Clear();
+    return true;
+  }
+}
+
+bool ProgressBarWindow::ErrorCellsAddress(const std::string& mySheet, std::int32_t myRow, std::int32_t myColumn,
+                                          std::int32_t myOffset) {
+  try {
+    Ref<ph::Worksheet> sheet = OwnerObject().App().ActiveWorkbook()->Worksheets()->Item(Variant(mySheet));
+    Ref<ph::Range> range = sheet->Cells(myRow, myColumn);
+    if (myOffset != 0) range = range->Offset(myOffset, 0);
+    (void)range->Address();
+    return false;
+  } catch (const pa::Error&) {
+    pa::Err().Clear();
+    return true;
+  }
+}
+
+}  // namespace massivo

@@ -1,0 +1,7 @@
+# The batch run: a project's rows refreshed and updated from YAHOOHIST pages of the loopback
+# fixture server.
+add_executable(massivo_run_bench ${CMAKE_CURRENT_LIST_DIR}/massivo_run_bench.cpp)
+target_link_libraries(massivo_run_bench PRIVATE Msvo6 addins platform_system platform_net_fixture
+  marketbook_build_info marketbook_warnings benchmark::benchmark benchmark::benchmark_main)
+# The run creates the download manager from its server.
+add_dependencies(massivo_run_bench CVDL33_server)

@@ -1,0 +1,211 @@
+// What a user waits for in a batch run: a project of `rows` ticker rows, each downloading a
+// daily history of `records` records of seven fields (in pages of 200 from a loopback server)
+// and pasting it into its own sheet; then the update of every row with 5 new records. Time and
+// peak memory (the resident set's high-water mark the run added) should both grow linearly in
+// rows x records.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include "bench_home.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "addins/addins.h"
+#include "marketbook/built_servers.h"
+#include "massivo/cmassivo.h"
+#include "massivo/library.h"
+#include "platform/automation/convert.h"
+#include "platform/host/application.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/worksheet.h"
+#include "platform/net/testing/fixture_server.h"
+#include "platform/runtime/dates.h"
+#include "platform/system/paths.h"
+#include "platform/system/registry.h"
+#include "platform/system/servers.h"
+
+namespace {
+
+namespace pa = platform::automation;
+namespace ph = platform::host;
+namespace ps = platform::system;
+namespace rt = platform::runtime;
+using platform::net::testing::FixtureReply;
+using platform::net::testing::FixtureServer;
+
+long StatusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + std::strlen(key), nullptr, 10);
+  return 0;
+}
+
+class PeakMemory {
+ public:
+  PeakMemory() {
+    malloc_trim(0);
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+      std::fputs("5", f);
+      std::fclose(f);
+    }
+    base_ = StatusKb("VmRSS:");
+  }
+  double AddedMb() const { return (StatusKb("VmHWM:") - base_) / 1024.0; }
+
+ private:
+  long base_;
+};
+
+std::string Target(double start, double end) {
+  auto part = [](const char* a, const char* b, const char* c, double date) {
+    return std::string(a) + std::to_string(rt::Month(date) - 1) + b + std::to_string(rt::Day(date)) + c +
+           std::to_string(rt::Year(date));
+  };
+  return "/table.csv?&s=DIA" + part("&a=", "&b=", "&c=", start) + part("&d=", "&e=", "&f=", end) + "&g=d&ignore=.csv";
+}
+
+// Daily rows from `newest` back, newest first, as one reply.
+std::string Page(double newest, int count) {
+  std::string body = "Date,Open,High,Low,Close,Volume,Adj Close\n";
+  for (int i = 0; i < count; ++i) {
+    const rt::DateParts d = rt::SplitDate(newest - i);
+    char line[96];
+    std::snprintf(line, sizeof line, "%04d-%02d-%02d,%.2f,%.2f,%.2f,%.2f,%d,%.2f\n", d.year, d.month, d.day,
+                  20.0 + i % 7, 22.0 + i % 5, 19.0 + i % 3, 21.0 + i % 11, 1000 + i, 10.5 + i % 13);
+    body += line;
+  }
+  return body;
+}
+
+// The server: the history in pages of 200, and the update from the newest day on.
+struct History {
+  FixtureServer server;
+  double start = 0, end = 0, later = 0;
+  explicit History(int records) {
+    end = rt::DateSerial(2008, 3, 14);
+    start = end - records + 1;
+    later = end + 5;
+    double page_end = end;
+    for (int done = 0; done < records;) {
+      const int n = records - done < 200 ? records - done : 200;
+      FixtureReply reply;
+      reply.body = Page(page_end, n);
+      server.Serve(Target(start, page_end), reply);
+      done += n;
+      page_end -= n;
+    }
+    FixtureReply update;
+    update.body = Page(later, 6);
+    server.Serve(Target(end, later), update);
+  }
+};
+
+struct Project {
+  std::unique_ptr<BenchHome> home;
+  pa::Ref<ph::Application> app;
+  pa::Ref<ph::Workbook> addin;
+  pa::Ref<massivo::CMassivo> controller;
+  pa::Ref<ph::Worksheet> settings;
+
+  Project(int rows, const History& history) {
+    home = std::make_unique<BenchHome>("massivo-run-bench");
+    std::filesystem::create_directories(ps::DriveRoot('C'));
+    ps::RegisterServer(marketbook::BuiltServer("CVDL33"));
+    ps::HKEY key = 0;
+    ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo\\Wmvo", ps::KEY_ALL_ACCESS, &key);
+    ps::RegWriteString(key, "YahooHistoryHost", history.server.HostWithPort(), ps::REG_SZ);
+    ps::RegCloseKey(key);
+    app = ph::Application::Create();
+    const addins::Addin* massivon = addins::FindAddin("Massivon.xla");
+    addin = addins::OpenAddinFromText(*app, *massivon, std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + massivon->textFile);
+    app->Workbooks()->Add();
+    controller = pa::MakeRef<massivo::CMassivo>();
+    controller->ExcelApplication(pa::Variant(app));
+    controller->ThisWorkbookApplication(pa::Variant(addin));
+    controller->CreateNewDownloaderProject();
+    settings = app->ActiveWorkbook()->FindSheet(massivo::kSettingsSheet);
+    settings->Range(pa::Variant("B2"))->SetValue(pa::Variant::Date(history.start));
+    settings->Range(pa::Variant("C2"))->SetValue(pa::Variant::Date(history.end));
+    settings->Range(pa::Variant("H2"))->SetValue(pa::Variant("YAHOOHIST(NO ADJUST VALUES)"));
+    settings->Range(pa::Variant("I2"))->SetValue(pa::Variant("d;o;h;l;c;v;a"));
+    for (int r = 3; r < rows + 3; ++r) {
+      settings->Cells(r, 1)->SetValue(pa::Variant("DIA"));
+      settings->Cells(r, 6)->SetValue(pa::Variant("S" + std::to_string(r)));
+    }
+  }
+  ~Project() {
+    settings = nullptr;
+    controller = nullptr;
+    app->Quit();
+    app = nullptr;
+    massivo::ResetLibraryState();
+  }
+  // True when every row's status is the plain "Ok" of a download.
+  bool AllOk(int rows) {
+    for (int r = 3; r < rows + 3; ++r)
+      if (pa::CStr(settings->Cells(r, 11)->Value()).find("Ok") == std::string::npos) return false;
+    return true;
+  }
+};
+
+void BM_BatchRefresh(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const int records = static_cast<int>(state.range(1));
+  History history(records);
+  double peak_mb = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto project = std::make_unique<Project>(rows, history);
+    PeakMemory peak;
+    state.ResumeTiming();
+    project->controller->UpdateMyData("Refresh");
+    state.PauseTiming();
+    peak_mb = peak.AddedMb();
+    if (!project->AllOk(rows)) state.SkipWithError("a row did not download");
+    project.reset();
+    state.ResumeTiming();
+  }
+  state.counters["peak_MB"] = peak_mb;
+  state.SetItemsProcessed(state.iterations() * rows * records);
+}
+
+void BM_BatchUpdate(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const int records = static_cast<int>(state.range(1));
+  History history(records);
+  double peak_mb = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto project = std::make_unique<Project>(rows, history);
+    project->controller->UpdateMyData("Refresh");
+    project->settings->Range(pa::Variant("C2"))->SetValue(pa::Variant::Date(history.later));
+    PeakMemory peak;
+    state.ResumeTiming();
+    project->controller->UpdateMyData("Update");
+    state.PauseTiming();
+    peak_mb = peak.AddedMb();
+    if (!project->AllOk(rows)) state.SkipWithError("a row did not update");
+    project.reset();
+    state.ResumeTiming();
+  }
+  state.counters["peak_MB"] = peak_mb;
+  state.SetItemsProcessed(state.iterations() * rows * records);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (const auto& [rows, records] : {std::pair{10, 500}, {10, 5000}, {50, 5000}, {200, 500}, {200, 5000}})
+    b->Args({rows, records});
+}
+
+BENCHMARK(BM_BatchRefresh)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BatchUpdate)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
