@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "massivo/frm_selective_update_window.h"
 #include "massivo/windows.h"
 
 namespace massivo {

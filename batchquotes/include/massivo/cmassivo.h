@@ -132,6 +132,9 @@ class CMassivo : public platform::automation::Object {
   std::string ShowRefEditInterface();
   // Ends the record editor.
   void UnloadfrmMaster();
+  // Shows the selective update window on a project with ticker rows whose table passes its
+  // check (message 22 when it has no ticker row); the window is unloaded afterwards. Always False.
+  bool SelectiveUpdateMassivon();
   // The row's status and its macros.
   // Adds a piece to the pending status: message myMsgN's text after " " when MyMessage is left
   // out, else " " (macro message) or ": " before MyMessage and "." after it. The marker

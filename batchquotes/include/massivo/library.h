@@ -15,6 +15,7 @@ namespace massivo {
 
 class ProgressBarWindow;
 class frmMaster;
+class frmSelectiveUpdateWindow;
 
 // The installed error handler. Each new `CMassivo` installs a new one; when none is installed
 // (no controller made yet) one is made on first use, set up as a controller would.
@@ -41,6 +42,7 @@ struct LibraryState {
   // Makes the macro runner `CMassivo.RunMyMacro` hands a list to; unset: a new Ctavex. Tests
   // put a recording object there.
   std::function<platform::automation::Ref<platform::automation::Object>()> NewMacroRunner;
+  platform::automation::Ref<frmSelectiveUpdateWindow> SelectiveWindow;  // created on first use
 };
 
 LibraryState& State();
