@@ -36,5 +36,9 @@ std::int16_t mSearch(const std::string& text, const Variant& list, bool ignoreCa
 Variant Two_Digit(const Variant& value);
 // The transposed two-dimensional array (bounds carried over), or Empty for no array.
 Variant TransMatrix(Variant matrix);
+// An Open dialog, centred on the desktop, for one existing file of the filter ("XLS File
+// (*.xls)|*.xls"), opened at filter 3; True and the chosen path in `fileName` when a file was
+// chosen, else False with `fileName` unchanged.
+bool OPENFILENAME(const std::string& filter, std::string& fileName);
 
 }  // namespace massivo

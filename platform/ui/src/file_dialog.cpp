@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/system/message_loop.h"
+#include "platform/system/window_geometry.h"
 #include "platform/ui/errors.h"
 #include "platform/ui/modal_driver.h"
 #include "ui_state.h"
@@ -37,6 +39,32 @@ bool Fill(std::string& buffer, const std::string& text) {
   return true;
 }
 
+// Makes the dialog's window, lets the hook see WM_INITDIALOG, notes where the frame ended up and closes the window again.
+void RunHook(const OpenFileName& ofn, FileDialogRequest& request) {
+  namespace ps = platform::system;
+  const ps::HWND frame = ps::CreateHiddenWindow();
+  ps::SetWindowGeometry(frame, static_cast<ps::HWND>(ofn.hwndOwner), ps::RECT{0, 0, kDialogWidth, kDialogHeight});
+  ps::HWND dialog = frame;
+  if (ofn.Flags & OFN_EXPLORER) {
+    dialog = ps::CreateHiddenWindow();
+    ps::SetWindowGeometry(dialog, frame, ps::RECT{0, 0, kDialogWidth, kDialogHeight - 40});
+  }
+  try {
+    ofn.lpfnHook(dialog, WM_INITDIALOG, 0, 0);
+  } catch (...) {
+    if (dialog != frame) ps::DestroyWindow(dialog);
+    ps::DestroyWindow(frame);
+    throw;
+  }
+  ps::RECT rect;
+  if (ps::GetWindowRect(frame, rect)) {
+    request.left = rect.left;
+    request.top = rect.top;
+  }
+  if (dialog != frame) ps::DestroyWindow(dialog);
+  ps::DestroyWindow(frame);
+}
+
 bool RunDialog(OpenFileName& ofn, bool save) {
   last_error = 0;
   if (ofn.lStructSize != 76 && ofn.lStructSize != 88) {
@@ -55,6 +83,7 @@ bool RunDialog(OpenFileName& ofn, bool save) {
   }
   request.filter_index = ofn.nFilterIndex == 0 ? 1 : static_cast<int>(ofn.nFilterIndex);
   request.flags = ofn.Flags;
+  if ((ofn.Flags & OFN_ENABLEHOOK) && ofn.lpfnHook) RunHook(ofn, request);
 
   FileDialogAnswer answer = CurrentModalDriver().FileDialog(request);
   if (!answer.chosen || answer.paths.empty()) return false;

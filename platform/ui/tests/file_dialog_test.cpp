@@ -10,6 +10,7 @@
 
 #include "platform/system/paths.h"
 #include "platform/system/shell.h"
+#include "platform/system/window_geometry.h"
 #include "platform/ui/errors.h"
 #include "platform/ui/html_help.h"
 #include "ui_test_support.h"
@@ -311,6 +312,57 @@ TEST_F(HtmlHelpTest, MissingFilesAndOtherCommandsOpenNothing) {
   // The asked topic is still on record, as the viewer would show its own "not found" page.
   ASSERT_EQ(script.HelpTopics().size(), 2u);
   EXPECT_EQ(script.HelpTopics()[0].topic, "Support.htm");
+}
+
+}  // namespace
+}  // namespace platform::ui
+
+namespace platform::ui {
+namespace {
+
+// The hook sees WM_INITDIALOG once, before the choice is asked for; an explorer-style dialog
+// hands it a child of the frame, an old-style one the frame; without OFN_ENABLEHOOK it is not
+// called.
+TEST_F(FileDialogTest, TheHookSeesInitDialogOnceWithTheFrameOrItsChild) {
+  namespace ps = platform::system;
+  struct Case {
+    std::uint32_t flags;
+    int calls;
+    bool child;
+  };
+  for (const Case& c : {Case{OFN_ENABLEHOOK | OFN_EXPLORER, 1, true}, Case{OFN_ENABLEHOOK, 1, false},
+                        Case{OFN_EXPLORER, 0, false}}) {
+    int calls = 0;
+    bool child = false;
+    const std::size_t asked = script.FileDialogs().size();
+    OpenFileName ofn;
+    ofn.lpstrFile = std::string(260, '\0');
+    ofn.Flags = c.flags;
+    ofn.lpfnHook = [&](std::int32_t window, std::uint32_t message, std::uintptr_t, std::intptr_t) -> std::intptr_t {
+      EXPECT_EQ(message, WM_INITDIALOG);
+      EXPECT_EQ(script.FileDialogs().size(), asked);  // before the choice
+      ++calls;
+      const ps::HWND frame = ps::GetParent(window);
+      child = frame != 0;
+      ps::RECT rect;
+      EXPECT_TRUE(ps::GetWindowRect(child ? frame : window, rect));
+      EXPECT_EQ(rect.right - rect.left, kDialogWidth);
+      ps::MoveWindow(child ? frame : window, 7, 9, kDialogWidth, kDialogHeight, true);
+      return 0;
+    };
+    script.ChooseFile("C:\\a.txt");
+    ASSERT_TRUE(GetOpenFileName(ofn));
+    EXPECT_EQ(calls, c.calls) << c.flags;
+    EXPECT_EQ(child, c.child) << c.flags;
+    EXPECT_EQ(script.FileDialogs().back().left, c.calls ? 7 : 0);
+    EXPECT_EQ(script.FileDialogs().back().top, c.calls ? 9 : 0);
+  }
+  ps::RECT desktop;
+  ASSERT_TRUE(ps::GetWindowRect(ps::GetDesktopWindow(), desktop));
+  EXPECT_EQ(desktop.right, ps::kDesktopWidth);
+  EXPECT_EQ(desktop.bottom, ps::kDesktopHeight);
+  EXPECT_FALSE(ps::GetWindowRect(0, desktop));
+  EXPECT_EQ(ps::GetParent(0), 0);
 }
 
 }  // namespace

@@ -3,11 +3,17 @@
 // `GetOpenFileName` and `GetSaveFileName` take the dialog record as the system's dialogs do and
 // ask the current modal driver (modal_driver.h) for the user's choice; tests answer with a
 // script, the host program from its dialog script. Multiple selections are always returned in
-// the explorer form: the folder, then each name, each ended by NUL, and one more NUL. There is
-// no window to centre, so a hook is accepted and never called.
+// the explorer form: the folder, then each name, each ended by NUL, and one more NUL.
+//
+// The hook: with OFN_ENABLEHOOK the dialog makes its window (kDialogWidth x kDialogHeight at
+// 0, 0 on the fixed desktop of platform/system's window_geometry.h) and calls the hook once with
+// WM_INITDIALOG before it asks for the choice. An explorer-style dialog (OFN_EXPLORER) hands
+// the hook a child of its frame window, as the system does; an old-style one the frame itself.
+// The frame's place after the hook is in the request (`FileDialogRequest::left`, `top`).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +33,12 @@ inline constexpr std::uint32_t OFN_PATHMUSTEXIST = 0x00000800;
 inline constexpr std::uint32_t OFN_FILEMUSTEXIST = 0x00001000;
 inline constexpr std::uint32_t OFN_EXPLORER = 0x00080000;
 inline constexpr std::uint32_t OFN_LONGNAMES = 0x00200000;
+
+inline constexpr std::uint32_t WM_INITDIALOG = 0x0110;
+inline constexpr int kDialogWidth = 560;
+inline constexpr int kDialogHeight = 420;
+// A dialog hook: window, message, wParam, lParam; its answer is not used.
+using OfnHookProc = std::function<std::intptr_t(std::int32_t, std::uint32_t, std::uintptr_t, std::intptr_t)>;
 
 // `CommDlgExtendedError` codes.
 inline constexpr std::uint32_t CDERR_STRUCTSIZE = 0x0001;
@@ -48,6 +60,7 @@ struct OpenFileName {
   std::uint16_t nFileOffset = 0;     // out: where the name starts in lpstrFile
   std::uint16_t nFileExtension = 0;  // out: where its extension starts (0: none)
   std::string lpstrDefExt;           // added, with a dot, to a chosen name without extension
+  OfnHookProc lpfnHook;              // called under OFN_ENABLEHOOK
 };
 
 // Show the dialog; True when the user chose a file. False on Cancel (extended error 0) and on
