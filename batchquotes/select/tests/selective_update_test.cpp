@@ -140,6 +140,20 @@ TEST_F(SelectiveUpdateTest, TheDefaultsRowAloneStartsARunThatProcessesNoRow) {
   for (int row : {3, 4}) EXPECT_EQ(pa::CStr(settings->Cells(row, 11)->Value()), "");
 }
 
+TEST_F(SelectiveUpdateTest, ShiftChoosesARangeOfRows) {
+  Project({"A", "B", "C", "D"});
+  script_.SelectRows("TDBList1", {1});
+  script_.Do("shift click row 3", [](pu::Form& form) {
+    static_cast<frmSelectiveUpdateWindow&>(form).TDBList1.UserShiftSelect(3);
+  });
+  InWindow([](frmSelectiveUpdateWindow& w) { EXPECT_EQ(w.lblSelected.Caption(), "Selected: 3"); });
+  script_.Press("cmdRunOnlyMacros");
+  script_.Press("cmdCancel");
+  controller_->SelectiveUpdateMassivon();
+  EXPECT_EQ(script_.Pending(), 0u);
+  EXPECT_EQ(lists_, (std::vector<std::string>{"MA", "MB", "MC"}));
+}
+
 TEST_F(SelectiveUpdateTest, HelpOpensItsTopic) {
   Project({"A"});
   script_.Press("cmdHelp");

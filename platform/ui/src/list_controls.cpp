@@ -426,6 +426,23 @@ void ListBox::UserSelect(int row) {
   SetFocusRow(row);
 }
 
+void ListBox::UserShiftSelect(int row) {
+  if (s_.multi_select == vbMultiSelectNone) return UserSelect(row);
+  if (row < 0 || row >= static_cast<int>(s_.rows.size())) {
+    RefuseUserInput("shift click on row " + std::to_string(row) + " (it has " + std::to_string(s_.rows.size()) +
+                    " rows)");
+  }
+  const int from = s_.list_index < 0 ? 0 : s_.list_index;
+  const int step = row >= from ? 1 : -1;
+  s_.selected.clear();
+  for (int r = from;; r += step) {
+    s_.selected.push_back(r);
+    if (r == row) break;
+  }
+  SelChange.Raise(Index());
+  SetFocusRow(row);
+}
+
 void ListBox::UserSetText(const std::string& text) {
   const int row = FindRow(text);
   if (row < 0) RefuseUserInput("choice of \"" + text + "\", which none of its rows reads");

@@ -193,6 +193,25 @@ TEST_F(ListControlsTest, MultiSelectListKeepsBookmarksInSelectionOrder) {
   EXPECT_EQ(list.SelBookmark(0), 1);
 }
 
+TEST_F(ListControlsTest, AShiftClickSelectsTheRangeFromTheFocusedRow) {
+  ListBox& list = form.lstRows;
+  for (const char* item : {"defaults", "IBM", "GE", "MSFT", "ORCL"}) list.AddItem(item);
+  list.MultiSelect(vbMultiSelectExtended);
+  list.UserShiftSelect(2);  // no focused row: from the first
+  EXPECT_EQ((std::vector<int>{list.SelBookmark(0), list.SelBookmark(1), list.SelBookmark(2)}),
+            (std::vector<int>{0, 1, 2}));
+  list.UserSelect(4);       // Ctrl: added, focus on 4
+  list.UserShiftSelect(3);  // the range 4 .. 3 replaces the selection
+  ASSERT_EQ(list.SelBookmarksCount(), 2);
+  EXPECT_EQ(list.SelBookmark(0), 4);
+  EXPECT_EQ(list.SelBookmark(1), 3);
+  EXPECT_EQ(list.ListIndex(), 3);
+  list.MultiSelect(vbMultiSelectNone);
+  list.UserShiftSelect(1);  // single selection: a plain click
+  ASSERT_EQ(list.SelBookmarksCount(), 1);
+  EXPECT_EQ(list.SelBookmark(0), 1);
+}
+
 TEST_F(ListControlsTest, ARowStyleHandlerPaintsTheDefaultsRow) {
   ListBox& list = form.lstRows;
   for (const char* item : {"defaults", "IBM", "GE"}) list.AddItem(item);

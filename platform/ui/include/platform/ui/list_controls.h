@@ -162,6 +162,10 @@ class ListBox : public WithState<ListBox> {
   // with Ctrl held, the row is added to the selection or taken out of it. SelChange, then Click
   // when the focused row changed.
   void UserSelect(int row);
+  // A click on a row with Shift held. Multiple selection: the rows from the focused one (the
+  // first row when none has the focus) to this one, in that order, become the selection; single
+  // selection: as `UserSelect`. SelChange, then Click when the focused row changed.
+  void UserShiftSelect(int row);
   // Choosing by a row's first-column text (exact, then with letter case ignored).
   void UserSetText(const std::string& text) override;
   void UserSetValue(int value) override { UserSelect(value); }
