@@ -134,6 +134,8 @@ frmMain::frmMain() : Form("frmMain") {
   suiNN.Browse = [this](OptionItem& item) { suiNN_Browse(item); };
   suiPredict.Browse = [this](OptionItem& item) { suiPredict_Browse(item); };
   suiNN.Click = [this](OptionItem& item) { suiNN_Click(item); };
+  suiNNButtons.Click = [this](OptionItem& item) { suiNNButtons_Click(item); };
+  suiPredictButtons.Click = [this](OptionItem& item) { suiPredictButtons_Click(item); };
   elaNN.Resize = [this] { elaNN_Resize(); };
   elaPredict.Resize = [this] { elaPredict_Resize(); };
 }
@@ -146,14 +148,19 @@ void frmMain::Owner(Predictor3* owner) {
   m_Owner = owner;
   if (m_Owner) {
     cookie_ = m_Owner->Events().Advise(
-        [this](const pa::EventInfo& event, std::vector<Variant>&) { OnOwnerEvent(event); });
+        [this](const pa::EventInfo& event, std::vector<Variant>& args) { OnOwnerEvent(event, args); });
   }
 }
 
-void frmMain::OnOwnerEvent(const pa::EventInfo& event) {
+void frmMain::OnOwnerEvent(const pa::EventInfo& event, std::vector<Variant>& args) {
   // The first state the owner reports loads the dialog, so that everything it shows has been
   // restored before it is shown.
-  if (event.id == kOnStateChanged && !IsLoaded()) pu::Load(*this);
+  if (event.id == kOnStateChanged) {
+    if (!IsLoaded()) pu::Load(*this);
+    ShowState(pa::CLng(args.at(0)));
+  } else if (event.id == kOnEpochEnd) {
+    ShowEpoch(pa::CLng(args.at(0)), pa::CDbl(args.at(1)));
+  }
 }
 
 void frmMain::Form_Load() {
@@ -305,7 +312,12 @@ void frmMain::RestoreShowProcess() {
   loaded_flag_ = false;
   Step([&] {
     OptionItem& item = suiNN.Item("SHOWPROCESS");
+    const bool was = item.Ticked;
     item.Ticked = GetBooleanSetting("nnvalues", "SHOWPROCESS", item.Ticked);
+    if (item.Ticked != was) {
+      if (item.Ticked) ShowLearningChart();
+      else HideLearningChart(false);
+    }
   });
   loaded_flag_ = true;
 }
@@ -360,7 +372,15 @@ void frmMain::suiPredict_Browse(OptionItem& item) {
 }
 
 void frmMain::suiNN_Click(OptionItem& item) {
-  if (item.Key() == "SETDEFAULT") SetDefaultValues();
+  const std::string& key = item.Key();
+  if (key == "SETDEFAULT") {
+    SetDefaultValues();
+  } else if (key == "ALIGN" || key == "ALIGNTOPSBUTTOMS") {
+    AlignRanges(key == "ALIGNTOPSBUTTOMS");
+  } else if (key == "SHOWPROCESS") {
+    if (item.Ticked) ShowLearningChart();
+    else HideLearningChart(loaded_flag_);
+  }
 }
 
 void frmMain::elaNN_Resize() {

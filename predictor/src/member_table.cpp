@@ -83,6 +83,11 @@ pa::ClassInfo MakeClassInfo() {
   b.Method("SaveNetwork", id++, {pa::P("FileName")},
            [](Predictor3& o, pa::Args& a) { o.SaveNetwork(pa::CStr(a[0])); });
   b.Method("UnloadfrmMain", id++, [](Predictor3& o) { o.UnloadfrmMain(); });
+  b.Method("AlignRange", id++, {pa::P("TopsButtoms").ByVal().Opt(Variant(false))},
+           [](Predictor3& o, pa::Args& a) { return o.AlignRange(pa::CBool(a[0])); });
+  b.Method("PrepareData", id++, [](Predictor3& o) { return o.PrepareData(); });
+  b.Method("CheckPredictData", id++, [](Predictor3& o) { return o.CheckPredictData(); });
+  b.Method("Predict", id++, [](Predictor3& o) { o.Predict(); });
   return b.Build();
 }
 

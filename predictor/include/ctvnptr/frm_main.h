@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/automation/event_source.h"
 #include "platform/ui/chart_control.h"
@@ -69,6 +70,31 @@ class frmMain : public platform::ui::Form {
   // Aborts a running training, saves the window and the options, and hides the dialog.
   void HideDialog();
 
+  // The commands behind the buttons and links. Each calls the owner; a data code becomes its
+  // message, an error the owner raises a message box with its description, and the dialog
+  // goes on.
+  void NewNetwork();
+  void StartTraining();
+  void StopTraining();
+  void PredictValues();
+  void AlignRanges(bool tops_buttoms);
+  void SaveNetworkFile();
+  void LoadNetworkFile();
+  // The display format of the epochs' weight delta: as many decimals as WEIGHTDELTA is typed
+  // with after its ".", else four.
+  std::string WeightDeltaFormat();
+  // The training chart: the targets (first output column) beside the network's first output,
+  // one point per pattern; the header shows the state or the epoch's progress.
+  void ShowState(std::int32_t state);
+  void ShowEpoch(std::int32_t epoch, double error);
+  void ClearChart();
+  void DrawChart(const std::string& header);
+  // Shows the chart's row at its stored height (window "ROW2", 3000 by default), growing the
+  // window by it; hiding collapses it, and when the user does it (record) stores the row's
+  // height and shrinks the window by it.
+  void ShowLearningChart();
+  void HideLearningChart(bool record);
+
   bool GetBooleanSetting(const std::string& section, const std::string& key, bool default_value);
   void SaveBooleanSetting(const std::string& section, const std::string& key, bool value);
 
@@ -98,12 +124,24 @@ class frmMain : public platform::ui::Form {
   void suiNN_Click(platform::ui::OptionItem& item);
   void elaNN_Resize();
   void elaPredict_Resize();
-  void OnOwnerEvent(const platform::automation::EventInfo& event);
+  void OnOwnerEvent(const platform::automation::EventInfo& event, std::vector<platform::automation::Variant>& args);
+  void suiNNButtons_Click(platform::ui::OptionItem& item);
+  void suiPredictButtons_Click(platform::ui::OptionItem& item);
+  void ChooseNetworkFile(bool save);
+  void SetButtons(bool new_on, bool training_on, const char* training_caption, bool save_on, bool load_on,
+                  bool close_on, bool predict_on, bool predict_close_on);
+  void ShowNoNetwork();
+  void ShowNetworkReady();
+  void ShowNetworkLoaded();
+  void ShowTraining();
+  std::vector<double> TargetValues();
+  std::vector<double> NetworkValues();
 
   Predictor3* m_Owner = nullptr;
   platform::automation::EventSource::Cookie cookie_ = 0;
   std::unique_ptr<nnaddin::CAppSettings> settings_;
   bool loaded_flag_ = false;
+  std::string weight_delta_format_;
 };
 
 }  // namespace ctvnptr

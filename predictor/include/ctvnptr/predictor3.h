@@ -185,6 +185,26 @@ class Predictor3 final : public platform::automation::Object {
   // Releases the dialog; errors ignored.
   void UnloadfrmMain();
 
+  // The worksheet side (ExcelApplication): checks of the training and prediction addresses
+  // (CellInputs ... CellPredictOutputs) as result codes, raising nothing for the problems they
+  // report. AlignRange rewrites the training addresses so both cover the same rows: with
+  // TopsButtoms the union of their rows, else the outputs take the input rows; 0 done, 1 several
+  // areas, 2 an address that does not parse or names no worksheet, 6 / 7 inputs / outputs no
+  // range. PrepareData loads the training cells into `inputs` and `outputs`; CheckPredictData
+  // checks the prediction addresses against each other and the network: 0 ready, 1 areas on
+  // different sheets, 2 several output areas, 3 an area that does not parse or does not fit the
+  // network, 5 row counts differ, 6 / 7 no range, 8 / 9 a non-numeric input / output cell,
+  // 10 / 11 an empty address. Predict writes the network's outputs for each prediction input row
+  // into the prediction output range; it relies on a passing CheckPredictData.
+  std::int16_t AlignRange(bool TopsButtoms = false);
+  std::int16_t PrepareData();
+  std::int16_t CheckPredictData();
+  void Predict();
+  // "," when the address holds ",", else ";" when it holds ";", else ",".
+  static std::string GetAreaSeparator(const std::string& address);
+  // Whether the host cannot resolve the text as a range (its error is cleared).
+  bool IsInvalidRange(const std::string& address) const;
+
   // The network ranges, for callers that scale as the network does.
   const ColumnRange& NetMinInputs() const noexcept { return net_min_inputs_; }
   const ColumnRange& NetMaxInputs() const noexcept { return net_max_inputs_; }
@@ -207,6 +227,7 @@ class Predictor3 final : public platform::automation::Object {
   ctvnet::INeuralNetwork& EngineOf(const platform::automation::Object* started) const;
   static void ColumnRanges(const Variant& matrix, ColumnRange& max, ColumnRange& min);
   std::string ScalingLines() const;
+  std::int16_t CheckRanges(const std::string& input_text, const std::string& output_text, bool load);
 
   ColumnRange net_max_inputs_, net_min_inputs_, net_max_outputs_, net_min_outputs_;
   Variant inputs_;
