@@ -321,16 +321,16 @@ std::string R1C1Coord(char letter, std::int32_t value, bool abs, std::int32_t ba
 
 std::string FormatArea(const Rect& a, bool rowAbs, bool colAbs, std::int32_t style,
                        std::int32_t baseRow, std::int32_t baseCol) {
-  const bool wholeCols = a.WholeColumns();
-  const bool wholeRows = a.WholeRows() && !wholeCols;
+  const bool whole_cols = a.WholeColumns();
+  const bool whole_rows = a.WholeRows() && !whole_cols;
   if (style == xl::R1C1) {
-    if (wholeCols && a.WholeRows()) return R1C1Coord('R', 1, rowAbs, baseRow) + ":" + R1C1Coord('R', MaxRows, rowAbs, baseRow);
-    if (wholeCols) {
+    if (whole_cols && a.WholeRows()) return R1C1Coord('R', 1, rowAbs, baseRow) + ":" + R1C1Coord('R', MaxRows, rowAbs, baseRow);
+    if (whole_cols) {
       std::string s = R1C1Coord('C', a.left, colAbs, baseCol);
       if (a.right != a.left) s += ":" + R1C1Coord('C', a.right, colAbs, baseCol);
       return s;
     }
-    if (wholeRows) {
+    if (whole_rows) {
       std::string s = R1C1Coord('R', a.top, rowAbs, baseRow);
       if (a.bottom != a.top) s += ":" + R1C1Coord('R', a.bottom, rowAbs, baseRow);
       return s;
@@ -340,9 +340,9 @@ std::string FormatArea(const Rect& a, bool rowAbs, bool colAbs, std::int32_t sty
       s += ":" + R1C1Coord('R', a.bottom, rowAbs, baseRow) + R1C1Coord('C', a.right, colAbs, baseCol);
     return s;
   }
-  if (wholeCols && a.WholeRows()) return A1Row(1, rowAbs) + ":" + A1Row(MaxRows, rowAbs);
-  if (wholeCols) return A1Col(a.left, colAbs) + ":" + A1Col(a.right, colAbs);
-  if (wholeRows) return A1Row(a.top, rowAbs) + ":" + A1Row(a.bottom, rowAbs);
+  if (whole_cols && a.WholeRows()) return A1Row(1, rowAbs) + ":" + A1Row(MaxRows, rowAbs);
+  if (whole_cols) return A1Col(a.left, colAbs) + ":" + A1Col(a.right, colAbs);
+  if (whole_rows) return A1Row(a.top, rowAbs) + ":" + A1Row(a.bottom, rowAbs);
   std::string s = A1Col(a.left, colAbs) + A1Row(a.top, rowAbs);
   if (a.bottom != a.top || a.right != a.left) s += ":" + A1Col(a.right, colAbs) + A1Row(a.bottom, rowAbs);
   return s;

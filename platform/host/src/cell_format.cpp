@@ -69,14 +69,14 @@ std::int32_t PaletteColor(std::int32_t index) {
 std::int32_t PaletteIndexOf(std::int32_t color) {
   const int r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
   std::int32_t best = 1;
-  long bestDist = -1;
+  long best_dist = -1;
   for (int i = 0; i < 56; ++i) {
     const std::int32_t c = ToColor(kPalette[i]);
     const int dr = (c & 0xFF) - r, dg = ((c >> 8) & 0xFF) - g, db = ((c >> 16) & 0xFF) - b;
     const long d = long{dr} * dr + long{dg} * dg + long{db} * db;
     if (d == 0) return i + 1;
-    if (bestDist < 0 || d < bestDist) {
-      bestDist = d;
+    if (best_dist < 0 || d < best_dist) {
+      best_dist = d;
       best = i + 1;
     }
   }
@@ -284,37 +284,37 @@ std::string Group(const std::string& digits) {
 
 std::string FormatNumberSection(double x, const std::vector<Token>& t, bool signAllowed) {
   const char point = platform::runtime::Regional().decimalSeparator;
-  int intZeros = 0, decZeros = 0, decAll = 0, expDigits = 0, percents = 0;
-  bool seenPoint = false, grouping = false, seenDigit = false, exponent = false, general = false;
-  std::string expSign;
-  std::size_t firstPh = t.size(), lastPh = 0;
+  int int_zeros = 0, dec_zeros = 0, dec_all = 0, exp_digits = 0, percents = 0;
+  bool seen_point = false, grouping = false, seen_digit = false, exponent = false, general = false;
+  std::string exp_sign;
+  std::size_t first_ph = t.size(), last_ph = 0;
   for (std::size_t i = 0; i < t.size(); ++i) {
     const Token& k = t[i];
     const bool digit = k.kind == Tok::Digit0 || k.kind == Tok::DigitHash || k.kind == Tok::DigitQ;
     if (k.kind == Tok::General) general = true;
     if (k.kind == Tok::Percent) ++percents;
-    if (digit || k.kind == Tok::Point || (k.kind == Tok::Comma && seenDigit) || k.kind == Tok::Exponent) {
-      firstPh = std::min(firstPh, i);
-      lastPh = i;
+    if (digit || k.kind == Tok::Point || (k.kind == Tok::Comma && seen_digit) || k.kind == Tok::Exponent) {
+      first_ph = std::min(first_ph, i);
+      last_ph = i;
     }
     if (exponent) {
-      if (digit) ++expDigits;
+      if (digit) ++exp_digits;
       continue;
     }
     if (k.kind == Tok::Exponent) {
       exponent = true;
-      expSign = k.text;
+      exp_sign = k.text;
       continue;
     }
-    if (k.kind == Tok::Point) seenPoint = true;
-    else if (k.kind == Tok::Comma && seenDigit && !seenPoint) grouping = true;
+    if (k.kind == Tok::Point) seen_point = true;
+    else if (k.kind == Tok::Comma && seen_digit && !seen_point) grouping = true;
     else if (digit) {
-      seenDigit = true;
-      if (seenPoint) {
-        ++decAll;
-        if (k.kind != Tok::DigitHash) decZeros = decAll;
+      seen_digit = true;
+      if (seen_point) {
+        ++dec_all;
+        if (k.kind != Tok::DigitHash) dec_zeros = dec_all;
       } else if (k.kind != Tok::DigitHash) {
-        ++intZeros;
+        ++int_zeros;
       }
     }
   }
@@ -324,37 +324,37 @@ std::string FormatNumberSection(double x, const std::vector<Token>& t, bool sign
   std::string body;
   if (general) {
     body = GeneralNumber(x);
-  } else if (!seenDigit && !seenPoint) {
+  } else if (!seen_digit && !seen_point) {
     body.clear();
   } else if (exponent) {
     int e = x == 0 ? 0 : static_cast<int>(std::floor(std::log10(x)));
     double m = x == 0 ? 0 : x / std::pow(10.0, e);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decAll, m);
+    std::snprintf(buf, sizeof buf, "%.*f", dec_all, m);
     if (std::atof(buf) >= 10) {
       ++e;
-      std::snprintf(buf, sizeof buf, "%.*f", decAll, m / 10);
+      std::snprintf(buf, sizeof buf, "%.*f", dec_all, m / 10);
     }
     std::string mant = buf;
     for (char& ch : mant) if (ch == '.') ch = point;
     std::string ed = std::to_string(std::abs(e));
-    while (static_cast<int>(ed.size()) < expDigits) ed.insert(ed.begin(), '0');
-    body = mant + "E" + (e < 0 ? "-" : (expSign == "+" ? "+" : "")) + ed;
+    while (static_cast<int>(ed.size()) < exp_digits) ed.insert(ed.begin(), '0');
+    body = mant + "E" + (e < 0 ? "-" : (exp_sign == "+" ? "+" : "")) + ed;
   } else {
     char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decAll, x);
+    std::snprintf(buf, sizeof buf, "%.*f", dec_all, x);
     std::string s = buf;
     std::string ip = s, dp;
     if (const auto dot = s.find('.'); dot != std::string::npos) {
       ip = s.substr(0, dot);
       dp = s.substr(dot + 1);
     }
-    while (static_cast<int>(dp.size()) > decZeros && !dp.empty() && dp.back() == '0') dp.pop_back();
-    if (ip == "0" && intZeros == 0) ip.clear();
-    while (static_cast<int>(ip.size()) < intZeros) ip.insert(ip.begin(), '0');
+    while (static_cast<int>(dp.size()) > dec_zeros && !dp.empty() && dp.back() == '0') dp.pop_back();
+    if (ip == "0" && int_zeros == 0) ip.clear();
+    while (static_cast<int>(ip.size()) < int_zeros) ip.insert(ip.begin(), '0');
     if (grouping) ip = Group(ip);
     body = ip;
-    if (seenPoint) body += point + dp;
+    if (seen_point) body += point + dp;
   }
   std::string prefix, suffix;
   for (std::size_t i = 0; i < t.size(); ++i) {
@@ -362,13 +362,13 @@ std::string FormatNumberSection(double x, const std::vector<Token>& t, bool sign
     std::string piece;
     if (k.kind == Tok::Literal) piece = k.text;
     else if (k.kind == Tok::Percent) piece = "%";
-    else if (k.kind == Tok::Comma && (i < firstPh || i > lastPh)) piece = "";
+    else if (k.kind == Tok::Comma && (i < first_ph || i > last_ph)) piece = "";
     else continue;
-    (i < firstPh ? prefix : suffix) += piece;
+    (i < first_ph ? prefix : suffix) += piece;
   }
-  bool allZero = true;
-  for (char ch : body) if (ch >= '1' && ch <= '9') allZero = false;
-  const std::string sign = (negative && signAllowed && !allZero) ? "-" : "";
+  bool all_zero = true;
+  for (char ch : body) if (ch >= '1' && ch <= '9') all_zero = false;
+  const std::string sign = (negative && signAllowed && !all_zero) ? "-" : "";
   return sign + prefix + body + suffix;
 }
 
@@ -464,26 +464,26 @@ std::string FormatValue(const Variant& value, std::string_view numberFormat) {
   if (!value.IsNumber()) return CStr(value);
   const double x = platform::automation::CDbl(value);
   std::size_t pick = 0;
-  bool signAllowed = true;
+  bool sign_allowed = true;
   if (x < 0 && sections.size() >= 2) {
     pick = 1;
-    signAllowed = false;
+    sign_allowed = false;
   } else if (x == 0 && sections.size() >= 3) {
     pick = 2;
   }
   const std::vector<Token> t = Tokenize(sections[pick]);
   if (IsDateSection(t)) return FormatDateSection(x, t);
-  bool anyNumber = false;
+  bool any_number = false;
   for (const Token& k : t)
-    if (k.kind != Tok::Literal && k.kind != Tok::Text) anyNumber = true;
+    if (k.kind != Tok::Literal && k.kind != Tok::Text) any_number = true;
   if (t.empty() || (t.size() == 1 && t[0].kind == Tok::General)) return GeneralNumber(x);
-  if (!anyNumber) {
+  if (!any_number) {
     // "@" or literals alone: the value as General text inside them.
     std::string out;
     for (const Token& k : t) out += k.kind == Tok::Text ? GeneralNumber(x) : k.text;
     return out;
   }
-  return FormatNumberSection(x, t, signAllowed);
+  return FormatNumberSection(x, t, sign_allowed);
 }
 
 std::string DefaultDateFormat() { return platform::runtime::Regional().ShortDatePattern(); }

@@ -485,8 +485,8 @@ void Axis::Set(std::string_view name, const Variant& value) {
     if (!std::isfinite(d)) Refuse(name, "Axis");
     // A bound the caller fixed stands; the other side must lie strictly beyond it.
     const char* other = min ? "MaximumScale" : "MinimumScale";
-    const char* otherAuto = min ? "MaximumScaleIsAuto" : "MinimumScaleIsAuto";
-    if (const Variant* v = Find(other); v && !CBool(Get(otherAuto))) {
+    const char* other_auto = min ? "MaximumScaleIsAuto" : "MinimumScaleIsAuto";
+    if (const Variant* v = Find(other); v && !CBool(Get(other_auto))) {
       const double o = CDbl(*v);
       if (min ? !(d < o) : !(d > o)) Refuse(name, "Axis");
     }
@@ -560,17 +560,17 @@ void ChartBox::Layout() {
       return;
     }
     case Kind::PlotArea: {
-      double right = w - 8, upper = 8, lower = h - 8, leftEdge = 8;
+      double right = w - 8, upper = 8, lower = h - 8, left_edge = 8;
       if (chart_->HasTitle()) upper = std::max(upper, chart_->ChartTitle()->top + chart_->ChartTitle()->height + 4);
       if (chart_->HasLegend()) {
         Ref<ChartBox> l = chart_->Legend();
         const std::int32_t position = CLng(l->Get("Position"));
         if (position == xlchart::LegendTop) upper = std::max(upper, l->top + l->height + 4);
         else if (position == xlchart::LegendBottom) lower = std::min(lower, l->top - 4);
-        else if (position == xlchart::LegendLeft) leftEdge = std::max(leftEdge, l->left + l->width + 4);
+        else if (position == xlchart::LegendLeft) left_edge = std::max(left_edge, l->left + l->width + 4);
         else right = std::min(right, l->left - 4);
       }
-      left = std::min(leftEdge, w), top = std::min(upper, h);
+      left = std::min(left_edge, w), top = std::min(upper, h);
       width = std::max(0.0, right - left);
       height = std::max(0.0, lower - top);
       return;
@@ -830,51 +830,51 @@ void Chart::SetSourceData(const host::Range& source, const Variant& plotBy) {
   std::int32_t by = detail::LongOr(plotBy, b.RowCount() > b.ColumnCount() ? xlchart::PlotColumns : xlchart::PlotRows);
   if (by != xlchart::PlotRows && by != xlchart::PlotColumns) Fail("Method 'SetSourceData' of object '_Chart' failed");
   const CellStore& store = sheet->Store();
-  auto isText = [&](std::int32_t r, std::int32_t c) {
+  auto is_text = [&](std::int32_t r, std::int32_t c) {
     const Cell* cell = store.Get(r, c);
     return cell && cell->value.IsString() && !cell->value.AsString().empty();
   };
-  auto isEmpty = [&](std::int32_t r, std::int32_t c) {
+  auto is_empty = [&](std::int32_t r, std::int32_t c) {
     const Cell* cell = store.Get(r, c);
     return !cell || cell->value.IsEmpty();
   };
   // Series run along `along` (columns of a block plotted by columns); `across` counts them.
-  const bool byColumns = by == xlchart::PlotColumns;
-  const std::int32_t firstLine = byColumns ? b.left : b.top, lastLine = byColumns ? b.right : b.bottom;
-  const std::int32_t firstItem = byColumns ? b.top : b.left, lastItem = byColumns ? b.bottom : b.right;
-  auto at = [&](std::int32_t line, std::int32_t item) { return byColumns ? std::pair{item, line} : std::pair{line, item}; };
+  const bool by_columns = by == xlchart::PlotColumns;
+  const std::int32_t first_line = by_columns ? b.left : b.top, last_line = by_columns ? b.right : b.bottom;
+  const std::int32_t first_item = by_columns ? b.top : b.left, last_item = by_columns ? b.bottom : b.right;
+  auto at = [&](std::int32_t line, std::int32_t item) { return by_columns ? std::pair{item, line} : std::pair{line, item}; };
   bool names = false, categories = false;
-  if (lastItem > firstItem)
-    for (std::int32_t l = firstLine; l <= lastLine; ++l) {
-      auto [r, c] = at(l, firstItem);
-      if (isText(r, c)) names = true;
+  if (last_item > first_item)
+    for (std::int32_t l = first_line; l <= last_line; ++l) {
+      auto [r, c] = at(l, first_item);
+      if (is_text(r, c)) names = true;
     }
-  if (lastLine > firstLine)
-    for (std::int32_t i = firstItem + (names ? 1 : 0); i <= lastItem; ++i) {
-      auto [r, c] = at(firstLine, i);
-      if (isText(r, c)) categories = true;
+  if (last_line > first_line)
+    for (std::int32_t i = first_item + (names ? 1 : 0); i <= last_item; ++i) {
+      auto [r, c] = at(first_line, i);
+      if (is_text(r, c)) categories = true;
     }
   {
-    auto [r, c] = at(firstLine, firstItem);
-    if (names && lastLine > firstLine && isEmpty(r, c)) categories = true;
+    auto [r, c] = at(first_line, first_item);
+    if (names && last_line > first_line && is_empty(r, c)) categories = true;
   }
   for (auto& s : series_) s->Detach();
   series_.clear();
   Record("SetSourceData(" + QuoteSheetName(sheet->Name()) + "!" + FormatArea(b, true, true, xl::A1) + "," + std::to_string(by) + ")");
-  const std::int32_t from = firstItem + (names ? 1 : 0);
-  for (std::int32_t l = firstLine + (categories ? 1 : 0); l <= lastLine; ++l) {
+  const std::int32_t from = first_item + (names ? 1 : 0);
+  for (std::int32_t l = first_line + (categories ? 1 : 0); l <= last_line; ++l) {
     Ref<host::Series> s = MakeRef<host::Series>(this, static_cast<std::int32_t>(series_.size()) + 1);
     series_.push_back(s);
-    if (from > lastItem) continue;
+    if (from > last_item) continue;
     auto block = [&](std::int32_t line) {
       auto [r1, c1] = at(line, from);
-      auto [r2, c2] = at(line, lastItem);
+      auto [r2, c2] = at(line, last_item);
       return Rect{r1, c1, r2, c2};
     };
     s->SetValues(Variant(MakeRef<host::Range>(sheet, std::vector<Rect>{block(l)})));
-    if (categories) s->SetXValues(Variant(MakeRef<host::Range>(sheet, std::vector<Rect>{block(firstLine)})));
+    if (categories) s->SetXValues(Variant(MakeRef<host::Range>(sheet, std::vector<Rect>{block(first_line)})));
     if (names) {
-      auto [r, c] = at(l, firstItem);
+      auto [r, c] = at(l, first_item);
       s->SetNameFromCell(sheet, Rect{r, c, r, c});
     }
   }
@@ -901,11 +901,11 @@ Ref<host::Chart> Chart::Location(std::int32_t where, const Variant& name) {
     shape->height = h;
     shape->SetChart(self);
   } else if (where == xlchart::LocationAsNewSheet) {
-    const std::string sheetName = detail::IsGiven(name) ? CStr(name) : chartdetail::NextChartSheetName(*book);
-    chartdetail::CheckChartSheetName(*book, sheetName, this);
-    Record("Location(1," + sheetName + ")");
+    const std::string sheet_name = detail::IsGiven(name) ? CStr(name) : chartdetail::NextChartSheetName(*book);
+    chartdetail::CheckChartSheetName(*book, sheet_name, this);
+    Record("Location(1," + sheet_name + ")");
     chartdetail::Unplace(*this);
-    chartdetail::AddChartSheet(*book, self, sheetName, book->ActiveSheetPtr());
+    chartdetail::AddChartSheet(*book, self, sheet_name, book->ActiveSheetPtr());
   } else {
     Fail("Location method of Chart class failed");
   }

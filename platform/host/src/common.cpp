@@ -127,11 +127,11 @@ Entry ParseEntry(const std::string& text, bool textFormat) {
     e.value = false;
     return e;
   }
-  static const struct { const char* text; CellError code; } kErrors[] = {
+  static const struct { const char* text; CellError code; } k_errors[] = {
       {"#NULL!", CellError::Null}, {"#DIV/0!", CellError::Div0}, {"#VALUE!", CellError::Value},
       {"#REF!", CellError::Ref},   {"#NAME?", CellError::Name},  {"#NUM!", CellError::Num},
       {"#N/A", CellError::NA}};
-  for (const auto& k : kErrors)
+  for (const auto& k : k_errors)
     if (EqualNoCase(t, k.text)) {
       e.value = Variant::ErrorValue(k.code);
       return e;
@@ -149,15 +149,15 @@ Entry ParseEntry(const std::string& text, bool textFormat) {
       return e;
     }
     const auto& r = platform::runtime::Regional();
-    const bool dateLike = t.find(r.dateSeparator) != std::string::npos || t.find('/') != std::string::npos ||
+    const bool date_like = t.find(r.dateSeparator) != std::string::npos || t.find('/') != std::string::npos ||
                           t.find('-') != std::string::npos || t.find(r.timeSeparator) != std::string::npos;
-    if (dateLike && !percent) {
+    if (date_like && !percent) {
       if (const auto d = platform::runtime::ParseDate(t)) {
         e.value = *d;
-        const bool hasTime = t.find(r.timeSeparator) != std::string::npos;
-        const bool hasDate = std::floor(*d) != 0 || !hasTime;
-        if (hasDate && hasTime) e.numberFormat = DefaultDateFormat() + " h:mm";
-        else if (hasTime) e.numberFormat = "h:mm";
+        const bool has_time = t.find(r.timeSeparator) != std::string::npos;
+        const bool has_date = std::floor(*d) != 0 || !has_time;
+        if (has_date && has_time) e.numberFormat = DefaultDateFormat() + " h:mm";
+        else if (has_time) e.numberFormat = "h:mm";
         else e.numberFormat = DefaultDateFormat();
         return e;
       }

@@ -52,13 +52,13 @@ void ShiftCells(CellStore& store, const CellShift& s) {
     }
     return;
   }
-  const bool wholeColumns = s.bandLo == 1 && s.bandHi == MaxRows;
+  const bool whole_columns = s.bandLo == 1 && s.bandHi == MaxRows;
   // Sideways: cells of the band's rows move between columns.
   auto move = [&](std::int32_t from, std::int32_t to) {
     CellStore::Column& src = store.ColumnCells(from);
     if (src.empty()) return;
     const bool inside = to >= 1 && to <= MaxColumns;
-    if (wholeColumns) {
+    if (whole_columns) {
       if (inside) store.ColumnCells(to) = std::move(src);
       src.clear();
       return;

@@ -479,16 +479,16 @@ class Parser {
       if (k < s_.size() && IsAlphaC(s_[k])) return k = start, false;
       p.col = col;
       std::size_t m = k;
-      bool absRow = false;
+      bool abs_row = false;
       if (m < s_.size() && s_[m] == '$') {
-        absRow = true;
+        abs_row = true;
         ++m;
       }
       if (m < s_.size() && IsDigitC(s_[m])) {
         std::int64_t row = 0;
         if (!ReadInt(m, row)) return k = start, false;
         p.row = row;
-        p.absRow = absRow;
+        p.absRow = abs_row;
         k = m;
       }
       return true;
@@ -553,9 +553,9 @@ class Parser {
     }
     if (k < s_.size() && (IsNameChar(s_[k]) || s_[k] == '(' || s_[k] == '!' || s_[k] == '[' || s_[k] == '$')) return std::nullopt;
     if (!range) b = a;
-    const bool aCell = a.row && a.col, bCell = b.row && b.col;
+    const bool a_cell = a.row && a.col, b_cell = b.row && b.col;
     FormulaRef r;
-    if (aCell && bCell) {
+    if (a_cell && b_cell) {
       r.kind = range ? FormulaRef::AreaRef : FormulaRef::CellRef;
     } else if (!a.row && !b.row && a.col && b.col && (range || r1c1_)) {
       r.kind = FormulaRef::ColumnsRef;

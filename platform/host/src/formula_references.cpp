@@ -128,10 +128,10 @@ void OffsetRelative(Formula& f, std::int32_t rows, std::int32_t columns) {
 
 void SetAbsolute(Formula& f, std::int32_t mode) {
   if (mode < 1 || mode > 4) return;
-  const bool absRow = mode == 1 || mode == 2, absCol = mode == 1 || mode == 3;
+  const bool abs_row = mode == 1 || mode == 2, abs_col = mode == 1 || mode == 3;
   for (FormulaRef& r : f.refs) {
-    r.absTop = r.absBottom = absRow;
-    r.absLeft = r.absRight = absCol;
+    r.absTop = r.absBottom = abs_row;
+    r.absLeft = r.absRight = abs_col;
   }
 }
 
@@ -139,9 +139,9 @@ bool AdjustRect(Rect& r, const CellShift& s) {
   // Along the shift: rows for a vertical shift, columns otherwise.
   std::int32_t& lo = s.vertical ? r.top : r.left;
   std::int32_t& hi = s.vertical ? r.bottom : r.right;
-  const std::int32_t acrossLo = s.vertical ? r.left : r.top, acrossHi = s.vertical ? r.right : r.bottom;
+  const std::int32_t across_lo = s.vertical ? r.left : r.top, across_hi = s.vertical ? r.right : r.bottom;
   const std::int32_t max = s.vertical ? MaxRows : MaxColumns;
-  if (acrossLo < s.bandLo || acrossHi > s.bandHi) return true;  // only blocks inside the shifted band move
+  if (across_lo < s.bandLo || across_hi > s.bandHi) return true;  // only blocks inside the shifted band move
   if (lo == 1 && hi == max) return true;                        // whole columns (rows) stay whole
   if (s.insert) {
     if (lo >= s.at) {
@@ -153,10 +153,10 @@ bool AdjustRect(Rect& r, const CellShift& s) {
   }
   const std::int32_t first = s.at, last = s.at + s.count - 1;
   if (lo >= first && hi <= last) return false;
-  const std::int32_t newLo = lo < first ? lo : lo > last ? lo - s.count : first;
-  const std::int32_t newHi = hi < first ? hi : hi > last ? hi - s.count : first - 1;
-  lo = newLo;
-  hi = newHi;
+  const std::int32_t new_lo = lo < first ? lo : lo > last ? lo - s.count : first;
+  const std::int32_t new_hi = hi < first ? hi : hi > last ? hi - s.count : first - 1;
+  lo = new_lo;
+  hi = new_hi;
   return true;
 }
 

@@ -66,8 +66,8 @@ void SetCellNumberFormat(Cell& cell, const std::string& format) {
 }
 
 std::string DateFormatFor(double x) {
-  const bool hasTime = x != std::floor(x);
-  if (!hasTime) return DefaultDateFormat();
+  const bool has_time = x != std::floor(x);
+  if (!has_time) return DefaultDateFormat();
   if (x >= 0 && x < 1) return "h:mm:ss";
   return DefaultDateFormat() + " h:mm";
 }
@@ -87,8 +87,8 @@ void WriteCell(Worksheet& ws, std::int32_t row, std::int32_t col, const Variant&
   }
   if (v.IsArray()) RaiseError(errnum::TypeMismatch);
   if (v.IsString()) {
-    const bool textFormat = KindOfStyle(store.StyleAt(row, col)) == FormatKind::Text;
-    detail::Entry e = detail::ParseEntry(v.AsString(), textFormat);
+    const bool text_format = KindOfStyle(store.StyleAt(row, col)) == FormatKind::Text;
+    detail::Entry e = detail::ParseEntry(v.AsString(), text_format);
     if (e.value.IsEmpty() && e.formula.empty()) {
       WriteCell(ws, row, col, Variant());
       return;
@@ -208,13 +208,13 @@ void Range::WriteFormulaIn(const Variant& input, std::int32_t style, bool local)
 
 Variant Range::HasFormula() const {
   host::Worksheet& ws = Sheet();
-  std::int64_t withFormula = 0, total = 0;
+  std::int64_t with_formula = 0, total = 0;
   for (const Rect& a : areas_) {
     total += a.CellCount();
-    ForStored(ws.Store(), a, [&](std::int32_t, std::int32_t, Cell& cell) { withFormula += !cell.formula.empty(); });
+    ForStored(ws.Store(), a, [&](std::int32_t, std::int32_t, Cell& cell) { with_formula += !cell.formula.empty(); });
   }
-  if (withFormula == 0) return false;
-  if (withFormula == total) return true;
+  if (with_formula == 0) return false;
+  if (with_formula == total) return true;
   return Variant::Null();
 }
 
@@ -239,13 +239,13 @@ std::int32_t Range::Count() const {
 
 std::string Range::Address(bool rowAbs, bool colAbs, std::int32_t style, bool external, const host::Range* relativeTo) const {
   host::Worksheet& ws = Sheet();
-  const std::int32_t baseRow = relativeTo ? relativeTo->Row() : 1;
-  const std::int32_t baseCol = relativeTo ? relativeTo->Column() : 1;
+  const std::int32_t base_row = relativeTo ? relativeTo->Row() : 1;
+  const std::int32_t base_col = relativeTo ? relativeTo->Column() : 1;
   std::string out;
   if (external) out = SheetPrefix(ws.Book() ? ws.Book()->Name() : "", ws.Name());
   for (std::size_t i = 0; i < areas_.size(); ++i) {
     if (i) out += ",";
-    out += FormatArea(areas_[i], rowAbs, colAbs, style, baseRow, baseCol);
+    out += FormatArea(areas_[i], rowAbs, colAbs, style, base_row, base_col);
   }
   return out;
 }
@@ -427,10 +427,10 @@ void Range::WriteFormat(const std::function<void(CellFormat&)>& set) {
       std::vector<std::pair<std::int32_t, StyleId>> rows(store.RowStyles().begin(), store.RowStyles().end());
       for (const auto& [row, id] : rows) store.SetRowStyle(row, apply(id));
     } else if (a.WholeColumns()) {
-      std::vector<std::int32_t> styledRows;
-      for (const auto& [row, id] : store.RowStyles()) styledRows.push_back(row);
+      std::vector<std::int32_t> styled_rows;
+      for (const auto& [row, id] : store.RowStyles()) styled_rows.push_back(row);
       for (std::int32_t c = a.left; c <= a.right; ++c) {
-        for (std::int32_t row : styledRows) store.Touch(row, c);
+        for (std::int32_t row : styled_rows) store.Touch(row, c);
         for (auto& [row, cell] : store.ColumnCells(c)) cell.style = apply(cell.style);
         store.SetColumnStyle(c, apply(store.ColumnStyle(c)));
       }
@@ -608,9 +608,9 @@ Ref<host::Range> Range::Item(std::int32_t index) const {
   }
   const std::int32_t w = a.ColumnCount();
   const std::int64_t k = std::int64_t{index} - 1;
-  const std::int64_t rowOff = k >= 0 ? k / w : -((-k + w - 1) / w);
-  const std::int64_t colOff = k - rowOff * w;
-  return Cells(static_cast<std::int32_t>(rowOff + 1), static_cast<std::int32_t>(colOff + 1));
+  const std::int64_t row_off = k >= 0 ? k / w : -((-k + w - 1) / w);
+  const std::int64_t col_off = k - row_off * w;
+  return Cells(static_cast<std::int32_t>(row_off + 1), static_cast<std::int32_t>(col_off + 1));
 }
 
 Ref<host::Range> Range::Rows() const { Sheet(); return MakeRef<host::Range>(sheet_, areas_, RangeShape::Rows); }
@@ -842,9 +842,9 @@ Ref<host::Range> Range::Find(const Variant& what, const FindOptions& o) const {
   host::Worksheet& ws = Sheet();
   const std::string pattern = CStr(what);
   if (pattern.empty()) return {};
-  const bool byRows = o.searchOrder != xl::ByColumns;
+  const bool by_rows = o.searchOrder != xl::ByColumns;
   auto key = [&](std::int32_t r, std::int32_t c) -> std::int64_t {
-    return byRows ? std::int64_t{r} * 1024 + c : std::int64_t{c} * 131072 + r;
+    return by_rows ? std::int64_t{r} * 1024 + c : std::int64_t{c} * 131072 + r;
   };
   std::int64_t after;
   if (o.after) after = key(o.after->Row(), o.after->Column());
@@ -915,8 +915,8 @@ void Range::Sort(const SortOptions& o) {
   const Rect a = First();
   const bool rows = o.orientation != xl::LeftToRight;
   // Lines are rows (top to bottom) or columns; positions run along a line.
-  const std::int32_t firstLine = rows ? a.top : a.left, lastLine = rows ? a.bottom : a.right;
-  const std::int32_t firstPos = rows ? a.left : a.top, lastPos = rows ? a.right : a.bottom;
+  const std::int32_t first_line = rows ? a.top : a.left, last_line = rows ? a.bottom : a.right;
+  const std::int32_t first_pos = rows ? a.left : a.top, last_pos = rows ? a.right : a.bottom;
   auto at = [&](std::int32_t line, std::int32_t pos) { return rows ? std::pair{line, pos} : std::pair{pos, line}; };
   struct Key {
     std::int32_t pos;
@@ -927,34 +927,34 @@ void Range::Sort(const SortOptions& o) {
   for (const auto& [k, order] : given) {
     if (!*k) continue;
     const std::int32_t pos = rows ? (*k)->Column() : (*k)->Row();
-    if (pos < firstPos || pos > lastPos) FailMember("Sort", "Range");
+    if (pos < first_pos || pos > last_pos) FailMember("Sort", "Range");
     keys.push_back({pos, order == xl::Descending});
   }
   if (keys.empty()) FailMember("Sort", "Range");
-  auto valueAt = [&](std::int32_t line, std::int32_t pos) -> Variant {
+  auto value_at = [&](std::int32_t line, std::int32_t pos) -> Variant {
     auto [r, c] = at(line, pos);
     const Cell* cell = store.Get(r, c);
     return cell ? Shown(ws, r, c, *cell) : Variant();
   };
-  std::int32_t start = firstLine;
+  std::int32_t start = first_line;
   bool header = o.header == xl::Yes;
-  if (o.header == xl::Guess && lastLine > firstLine) {
+  if (o.header == xl::Guess && last_line > first_line) {
     // A header: a first line of texts over a second line that is not all texts.
-    bool firstTexts = true, secondTexts = true;
-    for (std::int32_t p = firstPos; p <= lastPos; ++p) {
-      const Variant v1 = valueAt(firstLine, p), v2 = valueAt(firstLine + 1, p);
-      if (!v1.IsString()) firstTexts = false;
-      if (!v2.IsString() && !v2.IsEmpty()) secondTexts = false;
+    bool first_texts = true, second_texts = true;
+    for (std::int32_t p = first_pos; p <= last_pos; ++p) {
+      const Variant v1 = value_at(first_line, p), v2 = value_at(first_line + 1, p);
+      if (!v1.IsString()) first_texts = false;
+      if (!v2.IsString() && !v2.IsEmpty()) second_texts = false;
     }
-    header = firstTexts && !secondTexts;
+    header = first_texts && !second_texts;
   }
   if (header) ++start;
-  if (start >= lastLine) return;
+  if (start >= last_line) return;
   std::vector<std::int32_t> order;
-  for (std::int32_t l = start; l <= lastLine; ++l) order.push_back(l);
+  for (std::int32_t l = start; l <= last_line; ++l) order.push_back(l);
   std::stable_sort(order.begin(), order.end(), [&](std::int32_t x, std::int32_t y) {
     for (const Key& k : keys) {
-      const Variant vx = valueAt(x, k.pos), vy = valueAt(y, k.pos);
+      const Variant vx = value_at(x, k.pos), vy = value_at(y, k.pos);
       int c = CompareForSort(vx, vy, o.matchCase);
       if (c != 0) {
         if (k.descending && !vx.IsEmpty() && !vy.IsEmpty()) c = -c;
@@ -967,7 +967,7 @@ void Range::Sort(const SortOptions& o) {
   std::vector<std::vector<std::optional<Cell>>> lines;
   for (std::int32_t l : order) {
     std::vector<std::optional<Cell>> line;
-    for (std::int32_t p = firstPos; p <= lastPos; ++p) {
+    for (std::int32_t p = first_pos; p <= last_pos; ++p) {
       auto [r, c] = at(l, p);
       const Cell* cell = store.Get(r, c);
       line.push_back(cell ? std::optional<Cell>(*cell) : std::nullopt);
@@ -976,9 +976,9 @@ void Range::Sort(const SortOptions& o) {
   }
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::int32_t l = start + static_cast<std::int32_t>(i);
-    for (std::int32_t p = firstPos; p <= lastPos; ++p) {
+    for (std::int32_t p = first_pos; p <= last_pos; ++p) {
       auto [r, c] = at(l, p);
-      const auto& cell = lines[i][static_cast<std::size_t>(p - firstPos)];
+      const auto& cell = lines[i][static_cast<std::size_t>(p - first_pos)];
       if (cell) store.Touch(r, c) = *cell;
       else store.Erase(r, c);
     }
@@ -998,14 +998,14 @@ Rect CurrentRegion(const Worksheet& ws, Rect r) {
     const Cell* c = store.Get(row, col);
     return c && c->HasContent();
   };
-  auto rowFilled = [&](std::int32_t row, std::int32_t from, std::int32_t to) {
+  auto row_filled = [&](std::int32_t row, std::int32_t from, std::int32_t to) {
     for (std::int32_t c = std::max(1, from); c <= std::min(MaxColumns, to); ++c)
       if (filled(row, c)) return true;
     return false;
   };
   // Only the column's stored cells are visited, so a tall region costs its cells, not its
   // height for every step it grows.
-  auto columnFilled = [&](std::int32_t col, std::int32_t from, std::int32_t to) {
+  auto column_filled = [&](std::int32_t col, std::int32_t from, std::int32_t to) {
     if (col < 1 || col > MaxColumns) return false;
     const auto& cells = store.ColumnCells(col);
     for (auto it = cells.lower_bound(std::max(1, from)); it != cells.end() && it->first <= std::min(MaxRows, to); ++it)
@@ -1014,10 +1014,10 @@ Rect CurrentRegion(const Worksheet& ws, Rect r) {
   };
   for (bool grew = true; grew;) {
     grew = false;
-    while (r.top > 1 && rowFilled(r.top - 1, r.left - 1, r.right + 1)) --r.top, grew = true;
-    while (r.bottom < MaxRows && rowFilled(r.bottom + 1, r.left - 1, r.right + 1)) ++r.bottom, grew = true;
-    if (r.left > 1 && columnFilled(r.left - 1, r.top - 1, r.bottom + 1)) --r.left, grew = true;
-    if (r.right < MaxColumns && columnFilled(r.right + 1, r.top - 1, r.bottom + 1)) ++r.right, grew = true;
+    while (r.top > 1 && row_filled(r.top - 1, r.left - 1, r.right + 1)) --r.top, grew = true;
+    while (r.bottom < MaxRows && row_filled(r.bottom + 1, r.left - 1, r.right + 1)) ++r.bottom, grew = true;
+    if (r.left > 1 && column_filled(r.left - 1, r.top - 1, r.bottom + 1)) --r.left, grew = true;
+    if (r.right < MaxColumns && column_filled(r.right + 1, r.top - 1, r.bottom + 1)) ++r.right, grew = true;
   }
   return r;
 }

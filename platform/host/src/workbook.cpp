@@ -245,13 +245,13 @@ std::size_t SheetPosition(Workbook& wb, const Variant& v) {
 Ref<host::Worksheet> Sheets::Add(const Variant& before, const Variant& after, const Variant& count) {
   Workbook& wb = *workbook_;
   if (wb.Detached()) detail::Detached();
-  const bool hasBefore = detail::IsGiven(before), hasAfter = detail::IsGiven(after);
-  if (hasBefore && hasAfter) Fail("Method 'Add' of object 'Sheets' failed");
+  const bool has_before = detail::IsGiven(before), has_after = detail::IsGiven(after);
+  if (has_before && has_after) Fail("Method 'Add' of object 'Sheets' failed");
   const std::int32_t n = detail::LongOr(count, 1);
   if (n < 1) Fail("Method 'Add' of object 'Sheets' failed");
   std::size_t pos;
-  if (hasBefore) pos = SheetPosition(wb, before);
-  else if (hasAfter) pos = SheetPosition(wb, after) + 1;
+  if (has_before) pos = SheetPosition(wb, before);
+  else if (has_after) pos = SheetPosition(wb, after) + 1;
   else {
     pos = 0;
     for (std::size_t i = 0; i < wb.SheetList().size(); ++i)
@@ -391,8 +391,8 @@ void Name::Assign(const Variant& value, std::int32_t style) {
   }
   detail::CheckFormulaLimits(text);
   Worksheet* base = workbook_->ActiveSheetPtr();
-  const std::int32_t baseRow = base ? base->activeRow : 1, baseCol = base ? base->activeColumn : 1;
-  if (auto ref = ParseReference(text, style, baseRow, baseCol)) {
+  const std::int32_t base_row = base ? base->activeRow : 1, base_col = base ? base->activeColumn : 1;
+  if (auto ref = ParseReference(text, style, base_row, base_col)) {
     if (!ref->workbook.empty() && !EqualNoCase(ref->workbook, workbook_->Name()))
       Fail("References to other workbooks are not supported.");
     Ref<Worksheet> ws;

@@ -44,10 +44,10 @@ std::vector<std::string> Lines(std::string_view text) {
 // "A1 {fmt} = value": false when the line is no cell entry.
 bool CellLine(Worksheet& ws, const std::string& line) {
   const std::size_t eq = line.find(" = ");
-  const std::size_t eqEnd = eq == std::string::npos && line.size() >= 2 && line.substr(line.size() - 2) == " =" ? line.size() - 2 : eq;
-  if (eqEnd == std::string::npos) return false;
-  std::string head = Trim(line.substr(0, eqEnd));
-  const std::string value = eqEnd + 3 <= line.size() ? line.substr(eqEnd + 3) : "";
+  const std::size_t eq_end = eq == std::string::npos && line.size() >= 2 && line.substr(line.size() - 2) == " =" ? line.size() - 2 : eq;
+  if (eq_end == std::string::npos) return false;
+  std::string head = Trim(line.substr(0, eq_end));
+  const std::string value = eq_end + 3 <= line.size() ? line.substr(eq_end + 3) : "";
   std::string format;
   if (const auto brace = head.find('{'); brace != std::string::npos) {
     const auto close = head.rfind('}');
@@ -98,7 +98,7 @@ Ref<Workbook> BuildWorkbook(Application& app, std::string_view text) {
 void FillWorkbook(Workbook& book, std::string_view text) {
   Ref<Workbook> wb(&book);
   std::vector<Ref<Worksheet>> defaults = wb->SheetList();
-  bool ownSheets = false;
+  bool own_sheets = false;
   Ref<Worksheet> current;
   std::size_t n = 0;
   std::vector<std::pair<Ref<Worksheet>, std::int32_t>> visibility;
@@ -121,19 +121,19 @@ void FillWorkbook(Workbook& book, std::string_view text) {
         }
         defaults.erase(std::remove(defaults.begin(), defaults.end(), current), defaults.end());
       }
-      ownSheets = true;
+      own_sheets = true;
       if (rest == "hidden") visibility.push_back({current, xl::SheetHidden});
       else if (rest == "veryhidden") visibility.push_back({current, xl::SheetVeryHidden});
       else if (!rest.empty()) Bad(n, line);
       continue;
     }
     if (line.rfind("name ", 0) == 0 || line.rfind("property ", 0) == 0) {
-      const bool isName = line.front() == 'n';
-      const std::string body = line.substr(isName ? 5 : 9);
+      const bool is_name = line.front() == 'n';
+      const std::string body = line.substr(is_name ? 5 : 9);
       const auto eq = body.find(" = ");
       if (eq == std::string::npos) Bad(n, line);
       const std::string key = Trim(body.substr(0, eq)), value = body.substr(eq + 3);
-      if (isName) wb->Names()->Add(key, value);
+      if (is_name) wb->Names()->Add(key, value);
       else wb->CustomDocumentProperties()->Add(key, false, xl::PropertyTypeString, value);
       continue;
     }
@@ -142,7 +142,7 @@ void FillWorkbook(Workbook& book, std::string_view text) {
     }
     if (!CellLine(*current, line)) Bad(n, line);
   }
-  if (ownSheets)
+  if (own_sheets)
     for (const auto& s : defaults) wb->RemoveSheet(*s);
   for (auto& [ws, v] : visibility) ws->SetVisible(v);
   Worksheet* first = nullptr;

@@ -163,15 +163,15 @@ std::size_t PositionOf(Workbook& wb, const Variant& v, const char* member) {
 
 void Worksheet::Copy(const Variant& before, const Variant& after) {
   CheckAttached();
-  const bool hasBefore = detail::IsGiven(before), hasAfter = detail::IsGiven(after);
-  if (hasBefore && hasAfter) detail::FailMember("Copy", "Worksheet");
+  const bool has_before = detail::IsGiven(before), has_after = detail::IsGiven(after);
+  if (has_before && has_after) detail::FailMember("Copy", "Worksheet");
   Workbook* target = workbook_;
   std::size_t pos = 0;
-  if (hasBefore || hasAfter) {
-    Worksheet* ref = dynamic_cast<Worksheet*>((hasBefore ? before : after).IsObject() ? (hasBefore ? before : after).AsObject() : nullptr);
+  if (has_before || has_after) {
+    Worksheet* ref = dynamic_cast<Worksheet*>((has_before ? before : after).IsObject() ? (has_before ? before : after).AsObject() : nullptr);
     if (!ref || !ref->Book()) detail::FailMember("Copy", "Worksheet");
     target = ref->Book();
-    pos = PositionOf(*target, hasBefore ? before : after, "Copy") + (hasAfter ? 1 : 0);
+    pos = PositionOf(*target, has_before ? before : after, "Copy") + (has_after ? 1 : 0);
   } else {
     if (!workbook_->App()) detail::Detached();
     Ref<Workbook> nb = workbook_->App()->NewWorkbook();
@@ -203,15 +203,15 @@ void Worksheet::Copy(const Variant& before, const Variant& after) {
 
 void Worksheet::Move(const Variant& before, const Variant& after) {
   CheckAttached();
-  const bool hasBefore = detail::IsGiven(before), hasAfter = detail::IsGiven(after);
-  if (hasBefore && hasAfter) detail::FailMember("Move", "Worksheet");
-  if (!hasBefore && !hasAfter) {
+  const bool has_before = detail::IsGiven(before), has_after = detail::IsGiven(after);
+  if (has_before && has_after) detail::FailMember("Move", "Worksheet");
+  if (!has_before && !has_after) {
     Copy();
     Delete();
     return;
   }
-  const Variant& refArg = hasBefore ? before : after;
-  Worksheet* ref = refArg.IsObject() ? dynamic_cast<Worksheet*>(refArg.AsObject()) : nullptr;
+  const Variant& ref_arg = has_before ? before : after;
+  Worksheet* ref = ref_arg.IsObject() ? dynamic_cast<Worksheet*>(ref_arg.AsObject()) : nullptr;
   if (!ref || !ref->Book()) detail::FailMember("Move", "Worksheet");
   if (ref->Book() != workbook_) {
     Copy(before, after);
@@ -222,7 +222,7 @@ void Worksheet::Move(const Variant& before, const Variant& after) {
   Ref<Worksheet> keep(this);
   auto& list = workbook_->SheetList();
   list.erase(std::find_if(list.begin(), list.end(), [&](const Ref<Worksheet>& s) { return s.get() == this; }));
-  const std::size_t pos = PositionOf(*workbook_, refArg, "Move") + (hasAfter ? 1 : 0);
+  const std::size_t pos = PositionOf(*workbook_, ref_arg, "Move") + (has_after ? 1 : 0);
   workbook_->InsertSheet(keep, pos);
   workbook_->Saved = false;
 }
@@ -243,7 +243,7 @@ std::vector<Rect> Worksheet::Resolve(std::string_view text) const {
 Ref<host::Range> Worksheet::Range(const Variant& cell1, const Variant& cell2) {
   CheckAttached();
   Ref<Worksheet> self(this);
-  auto areasOf = [&](const Variant& v) -> std::vector<Rect> {
+  auto areas_of = [&](const Variant& v) -> std::vector<Rect> {
     if (v.IsObject()) {
       auto* r = dynamic_cast<host::Range*>(v.AsObject());
       if (!r || r->Worksheet().get() != this) detail::FailMember("Range", "Worksheet");
@@ -254,9 +254,9 @@ Ref<host::Range> Worksheet::Range(const Variant& cell1, const Variant& cell2) {
     if (a.empty()) detail::FailMember("Range", "Worksheet");
     return a;
   };
-  std::vector<Rect> a = areasOf(cell1);
+  std::vector<Rect> a = areas_of(cell1);
   if (detail::IsGiven(cell2)) {
-    const std::vector<Rect> b = areasOf(cell2);
+    const std::vector<Rect> b = areas_of(cell2);
     Rect r = a.front();
     for (const std::vector<Rect>* list : std::initializer_list<const std::vector<Rect>*>{&a, &b})
       for (const Rect& x : *list) {
@@ -335,14 +335,14 @@ std::int32_t Shifted(std::int32_t key, std::int32_t at, std::int32_t count, bool
 template <class Map>
 void ShiftKeys(Map& m, std::int32_t at, std::int32_t count, bool insert, std::int32_t max) {
   Map out;
-  constexpr bool isSet = std::is_same_v<Map, std::set<std::int32_t>>;
+  constexpr bool is_set = std::is_same_v<Map, std::set<std::int32_t>>;
   for (const auto& entry : m) {
     std::int32_t key;
-    if constexpr (isSet) key = entry;
+    if constexpr (is_set) key = entry;
     else key = entry.first;
     key = Shifted(key, at, count, insert, max);
     if (key == 0) continue;
-    if constexpr (isSet) out.insert(out.end(), key);
+    if constexpr (is_set) out.insert(out.end(), key);
     else out.emplace_hint(out.end(), key, entry.second);
   }
   m = std::move(out);

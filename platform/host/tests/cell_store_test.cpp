@@ -50,17 +50,17 @@ TEST(Column, KeepsRowsThroughStoresErasuresAndShifts) {
         const std::int32_t n = std::uniform_int_distribution<std::int32_t>(1, 40)(random);
         const bool insert = what == 8;
         std::map<std::int32_t, double> moved;
-        std::map<std::int32_t, const Cell*> movedAt;
+        std::map<std::int32_t, const Cell*> moved_at;
         for (const auto& [r, v] : model) {
           if (!insert && r >= row && r < row + n) continue;
           const std::int32_t to = r >= row ? r + (insert ? n : -n) : r;
           moved[to] = v;
-          movedAt[to] = where[r];
+          moved_at[to] = where[r];
         }
         if (!insert) col.erase(col.lower_bound(row), col.upper_bound(row + n - 1));
         col.ShiftFrom(row, insert ? n : -n);
         model = std::move(moved);
-        where = std::move(movedAt);
+        where = std::move(moved_at);
       }
       if (step % 499 == 0) {
         ASSERT_EQ(Contents(col), model) << "span " << span << " step " << step;

@@ -203,9 +203,9 @@ TEST(Charts, ShapesAndChartObjectsListEmbeddedChartsWithTheirTitles) {
   EXPECT_EQ(CLng(Get(Call(shapes, "Item", 2), "Type")), 3);
 
   // Both ways from a shape to its chart; a shape that is no chart has none.
-  Variant chartShape = Call(shapes, "Item", 2);
-  EXPECT_EQ(CStr(Get(Get(Get(Get(Get(chartShape, "OLEFormat"), "Object"), "Chart"), "ChartTitle"), "Text")), "IBM");
-  EXPECT_EQ(CStr(Get(Get(Get(Get(chartShape, "DrawingObject"), "Chart"), "ChartTitle"), "Text")), "IBM");
+  Variant chart_shape = Call(shapes, "Item", 2);
+  EXPECT_EQ(CStr(Get(Get(Get(Get(Get(chart_shape, "OLEFormat"), "Object"), "Chart"), "ChartTitle"), "Text")), "IBM");
+  EXPECT_EQ(CStr(Get(Get(Get(Get(chart_shape, "DrawingObject"), "Chart"), "ChartTitle"), "Text")), "IBM");
   EXPECT_EQ(ErrorOf([&] { Get(Get(Get(rect, "OLEFormat"), "Object"), "Chart"); }), 438);
   EXPECT_EQ(ErrorOf([&] { Get(Get(rect, "DrawingObject"), "Chart"); }), 438);
   EXPECT_EQ(ErrorOf([&] { Get(rect, "Chart"); }), 1004);
@@ -221,7 +221,7 @@ TEST(Charts, ShapesAndChartObjectsListEmbeddedChartsWithTheirTitles) {
   }
   EXPECT_EQ(CLng(Get(shapes, "Count")), 3);
   EXPECT_EQ(CLng(Get(objects, "Count")), 2);
-  EXPECT_EQ(ErrorOf([&] { Get(chartShape, "Name"); }), 424);
+  EXPECT_EQ(ErrorOf([&] { Get(chart_shape, "Name"); }), 424);
 }
 
 TEST(Charts, SeriesValuesFollowTheirCells) {

@@ -232,20 +232,20 @@ TEST(RangeFind, BackwardStarFindsTheLastRowAndColumn) {
   Ref<Range> cells = b.Sheet()->Cells();
   Ref<Range> last = cells->SpecialCells(xl::CellTypeLastCell);
   ASSERT_EQ(last->Address(), "$G$9");
-  FindOptions byRows;
-  byRows.after = last;
-  byRows.searchOrder = xl::ByRows;
-  byRows.searchDirection = xl::Previous;
-  FindOptions byColumns = byRows;
-  byColumns.searchOrder = xl::ByColumns;
-  EXPECT_EQ(cells->Find("*", byRows)->Row(), 6);
-  EXPECT_EQ(cells->Find("*", byColumns)->Column(), 5);
+  FindOptions by_rows;
+  by_rows.after = last;
+  by_rows.searchOrder = xl::ByRows;
+  by_rows.searchDirection = xl::Previous;
+  FindOptions by_columns = by_rows;
+  by_columns.searchOrder = xl::ByColumns;
+  EXPECT_EQ(cells->Find("*", by_rows)->Row(), 6);
+  EXPECT_EQ(cells->Find("*", by_columns)->Column(), 5);
   // From A1 backwards the search wraps to the end of the sheet.
-  byRows.after = b.R("A1");
-  EXPECT_EQ(cells->Find("*", byRows)->Address(), "$B$6");
+  by_rows.after = b.R("A1");
+  EXPECT_EQ(cells->Find("*", by_rows)->Address(), "$B$6");
   // An empty sheet finds nothing.
   Book empty;
-  EXPECT_FALSE(empty.Sheet()->Cells()->Find("*", byRows));
+  EXPECT_FALSE(empty.Sheet()->Cells()->Find("*", by_rows));
 }
 
 TEST(RangeFind, MatchesWholeOrPartAndWrapsForward) {

@@ -208,8 +208,8 @@ TEST(Run, CallsRegisteredMacrosWithArgumentsByReference) {
   EXPECT_EQ(CStr(app->Run("myformula")), "Ok");
   EXPECT_EQ(ErrorOf([&] { app->Run("Other.xla!MyFormula"); }), 1004);
   EXPECT_EQ(ErrorOf([&] { app->Run("Unknown"); }), 1004);
-  std::vector<Variant> tooMany(31, Variant(1.0));
-  EXPECT_EQ(ErrorOf([&] { app->Run("MyFormula", tooMany); }), 450);
+  std::vector<Variant> too_many(31, Variant(1.0));
+  EXPECT_EQ(ErrorOf([&] { app->Run("MyFormula", too_many); }), 450);
   // Through the member table, by-reference arguments come back to the caller.
   std::vector<Variant> call{Variant("MyFormula"), Variant(5.0)};
   EXPECT_EQ(CStr(Invoke(*app, "Run", MemberKind::Method, call)), "Ok");

@@ -501,8 +501,8 @@ void CarryFromPackage(PackageReader& pkg, Workbook& wb, const std::vector<std::p
       AddLoss(book->lost, LossOf(r.type));
     }
   }
-  const std::string workbookPart = "xl/workbook.xml";
-  for (const auto& r : RelationsOf(pkg, workbookPart)) {
+  const std::string workbook_part = "xl/workbook.xml";
+  for (const auto& r : RelationsOf(pkg, workbook_part)) {
     const std::string_view tail = TypeTail(r.type);
     if (tail == "worksheet" || tail == "chartsheet" || tail == "styles" || tail == "sharedStrings" || tail == "calcChain")
       continue;
@@ -511,7 +511,7 @@ void CarryFromPackage(PackageReader& pkg, Workbook& wb, const std::vector<std::p
     else AddLoss(book->lost, LossOf(r.type));
   }
   // The workbook part: protection and sharing, the code name, names the model cannot hold.
-  if (const auto text = pkg.Read(workbookPart)) {
+  if (const auto text = pkg.Read(workbook_part)) {
     pugi::xml_document doc;
     if (doc.load_buffer(text->data(), text->size())) {
       const auto root = doc.document_element();
@@ -527,18 +527,18 @@ void CarryFromPackage(PackageReader& pkg, Workbook& wb, const std::vector<std::p
           for (auto d : e.children()) {
             if (Local(d.name()) != "definedName") continue;
             const std::string local = d.attribute("localSheetId").value();
-            Worksheet* scopeSheet = nullptr;
+            Worksheet* scope_sheet = nullptr;
             if (!local.empty()) {
               const auto i = static_cast<std::size_t>(std::strtoul(local.c_str(), nullptr, 10));
-              if (i < sheetParts.size()) scopeSheet = wb.FindSheet(sheetParts[i].first).get();
-              if (!scopeSheet) continue;
+              if (i < sheetParts.size()) scope_sheet = wb.FindSheet(sheetParts[i].first).get();
+              if (!scope_sheet) continue;
             }
-            if (wb.FindName(d.attribute("name").value(), scopeSheet)) continue;
+            if (wb.FindName(d.attribute("name").value(), scope_sheet)) continue;
             d.remove_attribute("localSheetId");
             const std::string xml = SelfContained(d, scope, none);
-            if (scopeSheet) {
-              if (!scopeSheet->carried) scopeSheet->carried = std::make_shared<CarriedSheet>();
-              scopeSheet->carried->names.push_back(xml);
+            if (scope_sheet) {
+              if (!scope_sheet->carried) scope_sheet->carried = std::make_shared<CarriedSheet>();
+              scope_sheet->carried->names.push_back(xml);
             } else {
               book->names.push_back(xml);
             }
@@ -726,10 +726,10 @@ std::vector<Piece> WrittenElements(std::string_view part, std::size_t from, std:
   while (pos < to) {
     const std::size_t open = part.find('<', pos);
     if (open == std::string_view::npos || open >= to) break;
-    const std::size_t nameEnd = part.find_first_of(" />\t\r\n", open + 1);
-    if (nameEnd == std::string_view::npos) break;
-    const std::string qname(part.substr(open + 1, nameEnd - open - 1));
-    const std::size_t gt = part.find('>', nameEnd);
+    const std::size_t name_end = part.find_first_of(" />\t\r\n", open + 1);
+    if (name_end == std::string_view::npos) break;
+    const std::string qname(part.substr(open + 1, name_end - open - 1));
+    const std::size_t gt = part.find('>', name_end);
     if (gt == std::string_view::npos) break;
     std::size_t end = gt + 1;
     if (part[gt - 1] != '/') {
@@ -764,12 +764,12 @@ std::string WithoutDeclarations(std::string_view xml) {
 // already as they are (a file this writer wrote), so that the part is copied as written.
 std::optional<std::string> SpliceSheet(const std::string& part, std::vector<Piece> add) {
   const auto span = SheetDataSpan(part);
-  const std::size_t rootOpen = part.find("<worksheet");
-  if (!span || rootOpen == std::string::npos) return std::nullopt;
-  const std::size_t rootEnd = part.find('>', rootOpen);
+  const std::size_t root_open = part.find("<worksheet");
+  if (!span || root_open == std::string::npos) return std::nullopt;
+  const std::size_t root_end = part.find('>', root_open);
   const std::size_t close = part.rfind("</worksheet>");
-  if (rootEnd == std::string::npos || close == std::string::npos || close < span->second) return std::nullopt;
-  std::vector<Piece> pieces = WrittenElements(part, rootEnd + 1, span->first);
+  if (root_end == std::string::npos || close == std::string::npos || close < span->second) return std::nullopt;
+  std::vector<Piece> pieces = WrittenElements(part, root_end + 1, span->first);
   pieces.push_back({"sheetData", std::string_view(part).substr(span->first, span->second - span->first), {}});
   for (auto& p : WrittenElements(part, span->second, close)) pieces.push_back(std::move(p));
   add.erase(std::remove_if(add.begin(), add.end(),
@@ -787,7 +787,7 @@ std::optional<std::string> SpliceSheet(const std::string& part, std::vector<Piec
   std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return SheetOrder(a.name) < SheetOrder(b.name); });
   std::string out;
   out.reserve(part.size() + 1024);
-  out.append(part, 0, rootEnd + 1);
+  out.append(part, 0, root_end + 1);
   for (const auto& p : pieces) {
     if (p.owned.empty()) out.append(p.text);
     else out += p.owned;
@@ -963,7 +963,7 @@ void CarryInto(PackageReader& written, Workbook& wb, bool macros, std::map<std::
   Emitter em(written, book, entries);
   std::vector<std::pair<std::string, std::size_t>> names;
   for (const auto& n : book.names) names.emplace_back(n, static_cast<std::size_t>(-1));
-  unsigned shapeId = 10000;
+  unsigned shape_id = 10000;
   const auto& sheets = wb.SheetList();
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     Worksheet& ws = *sheets[i];
@@ -971,7 +971,7 @@ void CarryInto(PackageReader& written, Workbook& wb, bool macros, std::map<std::
     const CarriedSheet& c = *ws.carried;
     const bool shifted = ws.cellsShifted;
     const std::string part = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
-    const std::string relsName = RelsName(part);
+    const std::string rels_name = RelsName(part);
     auto text = em.Current(part);
     if (!text) continue;
     std::vector<Piece> add;
@@ -990,58 +990,58 @@ void CarryInto(PackageReader& written, Workbook& wb, bool macros, std::map<std::
     }
     if (!shifted && std::any_of(c.anchors.begin(), c.anchors.end(), [&](const auto& a) { return Written(ws, a); })) {
       std::optional<std::string> drawing;
-      const auto sheetRels = em.Current(relsName);
-      if (sheetRels) {
+      const auto sheet_rels = em.Current(rels_name);
+      if (sheet_rels) {
         pugi::xml_document doc;
-        if (doc.load_buffer(sheetRels->data(), sheetRels->size()))
+        if (doc.load_buffer(sheet_rels->data(), sheet_rels->size()))
           for (auto r : doc.document_element().children())
             if (std::string_view(r.attribute("Type").value()) == kDrawingType) drawing = Resolve(part, r.attribute("Target").value());
       }
-      std::string anchors, anchorRels;
+      std::string anchors, anchor_rels;
       for (const auto& a : c.anchors)
-        if (Written(ws, a)) anchors += RenumberShapes(a.xml, shapeId);
+        if (Written(ws, a)) anchors += RenumberShapes(a.xml, shape_id);
       for (const auto& r : c.anchorRelations)
-        if (Mentions(anchors, r.id)) anchorRels += em.Xml(r);
+        if (Mentions(anchors, r.id)) anchor_rels += em.Xml(r);
       if (drawing) {
         if (auto d = em.Current(*drawing)) {
           const auto end = d->rfind("</");
           if (end != std::string::npos) d->insert(end, anchors);
           entries[*drawing] = *d;
-          entries[RelsName(*drawing)] = WithRelations(em.Current(RelsName(*drawing)), anchorRels);
+          entries[RelsName(*drawing)] = WithRelations(em.Current(RelsName(*drawing)), anchor_rels);
         }
       } else {
         const std::string name = em.Fresh("xl/drawings/drawing1.xml");
         std::string root = c.drawingNamespaces;
         const std::string qname = root.substr(1, root.find_first_of(" >") - 1);
         entries[name] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + root + anchors + "</" + qname + ">";
-        if (!anchorRels.empty()) entries[RelsName(name)] = WithRelations(std::nullopt, anchorRels);
+        if (!anchor_rels.empty()) entries[RelsName(name)] = WithRelations(std::nullopt, anchor_rels);
         em.Override(name, kDrawingContent);
         rels += RelationXml("rIdMbDrawing", kDrawingType, "/" + name, false);
         add.push_back({"drawing", {}, std::string("<drawing xmlns:r=\"") + std::string(kRelationshipNs) + "\" r:id=\"rIdMbDrawing\"/>"});
       }
     }
-    if (!rels.empty()) entries[relsName] = WithRelations(em.Current(relsName), rels);
+    if (!rels.empty()) entries[rels_name] = WithRelations(em.Current(rels_name), rels);
     if (!add.empty())
       if (auto spliced = SpliceSheet(*text, std::move(add))) entries[part] = std::move(*spliced);
   }
   (void)kDrawingNs;
-  std::optional<std::string> workbookType;
+  std::optional<std::string> workbook_type;
   if (wb.carried) {
     if (book.core && written.Read("docProps/core.xml")) entries["docProps/core.xml"] = *book.core;
     if (book.theme && written.Read("xl/theme/theme1.xml")) entries["xl/theme/theme1.xml"] = *book.theme;
-    std::string vbaId;
+    std::string vba_id;
     if (book.vba && macros) {
-      vbaId = "rIdMbVba";
+      vba_id = "rIdMbVba";
       const std::string rels = RelsName("xl/workbook.xml");
-      entries[rels] = WithRelations(em.Current(rels), RelationXml(vbaId, kVbaType, "/" + em.Emit(*book.vba), false));
-      workbookType = "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
+      entries[rels] = WithRelations(em.Current(rels), RelationXml(vba_id, kVbaType, "/" + em.Emit(*book.vba), false));
+      workbook_type = "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
     }
     if (!book.elements.empty() || !names.empty() || !book.codeName.empty())
-      if (auto part = em.Current("xl/workbook.xml")) entries["xl/workbook.xml"] = PatchWorkbook(*part, &book, names, vbaId);
+      if (auto part = em.Current("xl/workbook.xml")) entries["xl/workbook.xml"] = PatchWorkbook(*part, &book, names, vba_id);
   } else if (!names.empty()) {
     if (auto part = em.Current("xl/workbook.xml")) entries["xl/workbook.xml"] = PatchWorkbook(*part, nullptr, names, {});
   }
-  em.Finish(workbookType);
+  em.Finish(workbook_type);
 }
 
 }  // namespace files

@@ -326,14 +326,14 @@ std::optional<ChartText> ParseChart(const std::string& text) {
     out.series.push_back(std::move(one));
   }
   const std::string grouping = AttributeOf(Element(group, "grouping"), "val");
-  const bool hiLow = static_cast<bool>(Element(group, "hiLowLines")), upDown = static_cast<bool>(Element(group, "upDownBars"));
+  const bool hi_low = static_cast<bool>(Element(group, "hiLowLines")), up_down = static_cast<bool>(Element(group, "upDownBars"));
   const std::size_t n = out.series.size();
   if (kind == "stockChart") {
-    out.type = n >= 4 || upDown ? xlchart::StockOHLC : xlchart::StockHLC;
-  } else if (kind == "lineChart" && hiLow && n >= 3) {
+    out.type = n >= 4 || up_down ? xlchart::StockOHLC : xlchart::StockHLC;
+  } else if (kind == "lineChart" && hi_low && n >= 3) {
     // A stock chart written as a line chart, perhaps with further lines (on the one axis): its
     // up-down bars tell the open-high-low-close chart.
-    out.type = upDown ? xlchart::StockOHLC : xlchart::StockHLC;
+    out.type = up_down ? xlchart::StockOHLC : xlchart::StockHLC;
   } else if (kind == "lineChart") {
     bool markers = false;
     for (const auto& s : Elements(group, "ser"))
@@ -502,13 +502,13 @@ void ReadCharts(PackageReader& pkg, Workbook& wb, const std::vector<std::pair<st
       const auto text = pkg.Read(rel.second);
       platform::xml::Document doc;
       if (!text || !doc.LoadText(*text) || !doc.DocumentElement()) continue;
-      const auto drawingRels = Relations(pkg, rel.second);
+      const auto drawing_rels = Relations(pkg, rel.second);
       for (const auto& anchor : Elements(doc.DocumentElement())) {
         const auto ref = Path(Element(anchor, "graphicFrame"), {"graphic", "graphicData", "chart"});
-        const auto target = drawingRels.find(AttributeOf(ref, "id"));
-        if (!ref || target == drawingRels.end()) continue;
-        const auto chartPart = pkg.Read(target->second.second);
-        const std::optional<ChartText> t = chartPart ? ParseChart(*chartPart) : std::nullopt;
+        const auto target = drawing_rels.find(AttributeOf(ref, "id"));
+        if (!ref || target == drawing_rels.end()) continue;
+        const auto chart_part = pkg.Read(target->second.second);
+        const std::optional<ChartText> t = chart_part ? ParseChart(*chart_part) : std::nullopt;
         if (!t) continue;
         try {
           chartdetail::CheckChartSheetName(wb, name, nullptr);

@@ -215,7 +215,7 @@ void CopyEntries(unzFile in, int fd, const std::map<std::string, std::string>& r
 void CopyPackage(const std::string& from, int fd, const std::map<std::string, std::string>& replace) {
   unzFile in = unzOpen64(from.c_str());
   if (!in) throw PackageError("the written package cannot be read back");
-  std::unique_ptr<void, int (*)(unzFile)> inGuard(in, unzClose);
+  std::unique_ptr<void, int (*)(unzFile)> in_guard(in, unzClose);
   CopyEntries(in, fd, replace);
 }
 
@@ -256,23 +256,23 @@ void CopyEntries(unzFile in, int fd, const std::map<std::string, std::string>& r
   def.opaque = &sink;
   zipFile out = zipOpen2_64("file", APPEND_STATUS_CREATE, nullptr, &def);
   if (!out) throw PackageError("the file cannot be written");
-  bool outOpen = true;
+  bool out_open = true;
   auto fail = [&](const std::string& what) {
-    if (outOpen) zipClose(out, nullptr);
-    outOpen = false;
+    if (out_open) zipClose(out, nullptr);
+    out_open = false;
     throw PackageError(sink.error ? std::string(std::strerror(sink.error)) : what);
   };
 
   std::vector<char> buf(1 << 16);
   std::set<std::string> copied;  // an entry named twice is copied once, the first as readers find it
-  uLong dosDate = 0;
+  uLong dos_date = 0;
   for (int r = unzGoToFirstFile(in); r == UNZ_OK; r = unzGoToNextFile(in)) {
     char name[1024];
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(in, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
       fail("the package is damaged");
     if (!copied.insert(name).second) continue;
-    dosDate = info.dosDate;
+    dos_date = info.dosDate;
     zip_fileinfo zi{};
     zi.dosDate = info.dosDate;
     zi.internal_fa = info.internal_fa;
@@ -303,13 +303,13 @@ void CopyEntries(unzFile in, int fd, const std::map<std::string, std::string>& r
   for (const auto& [name, text] : replace) {
     if (copied.count(name)) continue;
     zip_fileinfo zi{};
-    zi.dosDate = dosDate;
+    zi.dosDate = dos_date;
     if (zipOpenNewFileInZip2_64(out, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0,
                                 text.size() >= 0xffffffffu ? 1 : 0) != ZIP_OK ||
         zipWriteInFileInZip(out, text.data(), static_cast<unsigned>(text.size())) != ZIP_OK || zipCloseFileInZip(out) != ZIP_OK)
       fail("the file cannot be written");
   }
-  outOpen = false;
+  out_open = false;
   if (zipClose(out, nullptr) != ZIP_OK || sink.error)
     throw PackageError(sink.error ? std::string(std::strerror(sink.error)) : "the file cannot be written");
   if (::ftruncate(fd, static_cast<off_t>(sink.pos)) != 0) throw PackageError(std::strerror(errno));

@@ -1147,24 +1147,24 @@ void ReadErrorResults(Worksheet& ws, std::string_view part) {
     if (hit == std::string_view::npos) break;
     pos = hit + 6;
     const std::size_t open = part.rfind('<', hit);
-    const std::size_t tagEnd = part.find('>', hit);
-    if (open == std::string_view::npos || tagEnd == std::string_view::npos) break;
+    const std::size_t tag_end = part.find('>', hit);
+    if (open == std::string_view::npos || tag_end == std::string_view::npos) break;
     const std::string_view tag = part.substr(open + 1, hit - open - 1);
     const std::size_t space = tag.find_first_of(" \t\r\n");
     const std::string_view name = tag.substr(0, space);
-    if (!(name == "c" || (name.size() > 2 && name.substr(name.size() - 2) == ":c")) || part[tagEnd - 1] == '/') continue;
+    if (!(name == "c" || (name.size() > 2 && name.substr(name.size() - 2) == ":c")) || part[tag_end - 1] == '/') continue;
     const std::string prefix(name.substr(0, name.size() - 1));
-    const std::size_t close = part.find("</" + prefix + "c>", tagEnd);
+    const std::size_t close = part.find("</" + prefix + "c>", tag_end);
     if (close == std::string_view::npos) break;
-    const std::string_view body = part.substr(tagEnd + 1, close - tagEnd - 1);
+    const std::string_view body = part.substr(tag_end + 1, close - tag_end - 1);
     const std::size_t v = body.find("<" + prefix + "v>");
     if (body.find("<" + prefix + "f") == std::string_view::npos || v == std::string_view::npos) continue;
-    const std::size_t vEnd = body.find('<', v + prefix.size() + 3);
-    const std::string text(body.substr(v + prefix.size() + 3, vEnd == std::string_view::npos ? 0 : vEnd - v - prefix.size() - 3));
+    const std::size_t v_end = body.find('<', v + prefix.size() + 3);
+    const std::string text(body.substr(v + prefix.size() + 3, v_end == std::string_view::npos ? 0 : v_end - v - prefix.size() - 3));
     const std::size_t r = tag.find(" r=\"");
     if (r == std::string_view::npos) continue;
-    const std::size_t rEnd = tag.find('"', r + 4);
-    const auto at = ParseReference(tag.substr(r + 4, rEnd == std::string_view::npos ? 0 : rEnd - r - 4), xl::A1);
+    const std::size_t r_end = tag.find('"', r + 4);
+    const auto at = ParseReference(tag.substr(r + 4, r_end == std::string_view::npos ? 0 : r_end - r - 4), xl::A1);
     if (!at || at->areas.size() != 1) continue;
     Cell* cell = ws.Store().Find(at->areas[0].top, at->areas[0].left);
     Formula* f = cell ? cell->formula.get() : nullptr;
@@ -1421,8 +1421,8 @@ std::string Mended(const std::string& bytes) {
 
 // An encrypted workbook is a compound file holding the encrypted package and its key data.
 bool IsEncryptedWorkbook(const std::string& bytes) {
-  static const std::string kCompound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-  if (bytes.compare(0, kCompound.size(), kCompound) != 0) return false;
+  static const std::string k_compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  if (bytes.compare(0, k_compound.size(), k_compound) != 0) return false;
   std::string name;
   for (char c : std::string("EncryptionInfo")) name += std::string{c, '\0'};
   return bytes.find(name) != std::string::npos;

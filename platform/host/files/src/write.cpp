@@ -312,7 +312,7 @@ class Writer {
   void WriteSheet(Worksheet& ws, lxw_worksheet* s) {
     // Array formulas first: the library fills their blocks with zeros, which the cells' saved
     // values then replace. The first cell's value goes with the formula.
-    std::set<std::pair<std::int32_t, std::int32_t>> arrayHeads;
+    std::set<std::pair<std::int32_t, std::int32_t>> array_heads;
     for (const auto& a : ws.arrayFormulas) {
       const Cell* head = ws.Store().Get(a.area.top, a.area.left);
       const double number = head && head->value.Type() == VarType::Double ? SheetNumber(head->style, CDbl(head->value)) : 0;
@@ -323,12 +323,12 @@ class Writer {
                                               static_cast<lxw_col_t>(a.area.right - 1), formula.c_str(),
                                               Format(head ? head->style : DefaultStyle), result),
             "the array formula of " + ws.Name() + "!" + FormatArea(a.area, false, false, xl::A1));
-      arrayHeads.insert({a.area.top, a.area.left});
+      array_heads.insert({a.area.top, a.area.left});
     }
     // Cells, column by column (the library keeps them in row order itself).
     for (std::int32_t col = 1; col <= MaxColumns; ++col)
       for (const auto& [row, cell] : ws.Store().ColumnCells(col))
-        if (arrayHeads.empty() || !arrayHeads.count({row, col})) WriteCell(ws, s, row, col, cell);
+        if (array_heads.empty() || !array_heads.count({row, col})) WriteCell(ws, s, row, col, cell);
 
     // Columns: width, hidden, style.
     for (std::int32_t col = 1; col <= MaxColumns; ++col) {
@@ -629,8 +629,8 @@ void WriteWorkbookFile(Workbook& wb, const std::string& fileName) {
 
   try {
     lxw_workbook_options options{};
-    const std::string stagingPath = staging.Path();
-    lxw_workbook* book = workbook_new_opt(stagingPath.c_str(), &options);
+    const std::string staging_path = staging.Path();
+    lxw_workbook* book = workbook_new_opt(staging_path.c_str(), &options);
     if (!book) Refuse("out of memory");
     bool patch = false;
     std::map<std::size_t, std::vector<Writer::TypedResult>> typed;
@@ -672,7 +672,7 @@ void WriteWorkbookFile(Workbook& wb, const std::string& fileName) {
       }
       if (carried) files::CarryInto(reader, wb, files::KeepsMacros(base), replace);
     }
-    files::CopyPackage(stagingPath, out.fd, replace);
+    files::CopyPackage(staging_path, out.fd, replace);
   } catch (const WriteFailure& e) {
     fail(e.reason);
   } catch (const files::PackageError& e) {

@@ -100,9 +100,9 @@ TEST_F(Failures, FilesThatAreNoWorkbookAreRefused) {
   for (std::size_t i = 200; i < flipped.size() && i < 1200; ++i) flipped[i] = static_cast<char>(flipped[i] ^ 0x5a);
   WriteAll(At("garbled.xlsx"), flipped);
   std::filesystem::create_directory(At("folder.xlsx"));
-  const int lockFd = ::open(At("book.xlsx").c_str(), O_RDONLY);
-  ASSERT_GE(lockFd, 0);
-  ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
+  const int lock_fd = ::open(At("book.xlsx").c_str(), O_RDONLY);
+  ASSERT_GE(lock_fd, 0);
+  ASSERT_EQ(::flock(lock_fd, LOCK_EX), 0);
   wb->Close(false);
   Ref<Workbook> other = app->Workbooks()->Add();
 
@@ -132,7 +132,7 @@ TEST_F(Failures, FilesThatAreNoWorkbookAreRefused) {
       EXPECT_EQ(ReadAll(At(c.file)), before);
     }
   }
-  ::close(lockFd);
+  ::close(lock_fd);
   // Unlocked, the file opens.
   EXPECT_EQ(app->Workbooks()->Open(At("book.xlsx"))->Name(), "book.xlsx");
 }

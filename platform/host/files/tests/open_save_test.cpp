@@ -150,7 +150,7 @@ TEST_F(OpenSave, SaveAsRefusals) {
   Ref<Workbook> a = app->Workbooks()->Add();
   a->SaveAs(At("a.xlsx"));
   Ref<Workbook> b = app->Workbooks()->Add();
-  const std::string bName = b->Name();
+  const std::string b_name = b->Name();
   struct Case {
     const char* what;
     std::function<void()> call;
@@ -162,7 +162,7 @@ TEST_F(OpenSave, SaveAsRefusals) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ErrorOf(c.call).number, 1004);
-    EXPECT_EQ(b->Name(), bName);
+    EXPECT_EQ(b->Name(), b_name);
   }
   EXPECT_EQ(Listing(Dir()), std::vector<std::string>{"a.xlsx"});
 }
