@@ -11,7 +11,8 @@
 
 struct BenchHome {
   explicit BenchHome(const char* prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
     if (mkdtemp(pattern.data())) path = pattern;
     setenv("MARKETBOOK_HOME", path.c_str(), 1);
   }

@@ -3,7 +3,6 @@
 // inputs, map pass and learning step per sample). The run should stay within twice the direct
 // time: what it adds is reading the matrix, scaling and the trace frames.
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <cmath>
@@ -43,7 +42,8 @@ void LoadEngine() {
 const std::vector<double>& Data() {
   static const std::vector<double> data = [] {
     std::vector<double> v(static_cast<std::size_t>(kSamples) * kColumns);
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = 0.001 + 0.998 * (0.5 + 0.5 * std::sin(0.37 * i + 0.11 * (i % 7)));
+    for (std::size_t i = 0; i < v.size(); ++i)
+      v[i] = 0.001 + 0.998 * (0.5 + 0.5 * std::sin(0.37 * i + 0.11 * (i % 7)));
     return v;
   }();
   return data;
@@ -76,7 +76,8 @@ void EngineDirect(benchmark::State& state) {
     engine->InitSynapsesConvex();
     for (std::int32_t epoch = 1; epoch <= kEpochs; ++epoch) {
       engine->SetLearnRate((1.0 - static_cast<double>(epoch) / kEpochs) * 0.5);
-      engine->SetLearnRadius(static_cast<std::int32_t>(std::nearbyint((kEpochs - epoch) * 3.0 / (kEpochs * 1.2))));
+      engine->SetLearnRadius(
+          static_cast<std::int32_t>(std::nearbyint((kEpochs - epoch) * 3.0 / (kEpochs * 1.2))));
       for (std::int32_t r = 0; r < kSamples; ++r) {
         auto elements = x.MutableElements();
         for (std::int32_t c = 0; c < kColumns; ++c) elements[c].SetDouble(Data()[r * kColumns + c]);

@@ -33,8 +33,11 @@ pa::Ref<ph::Workbook> Book(ph::Application& app, std::int32_t rows) {
   pa::SafeArray values(pa::VarType::Variant, {{1, rows + 1}, {1, kColumns}});
   for (std::int32_t c = 1; c <= kColumns; ++c) values.Set(1, c, pa::Variant("Col" + std::to_string(c)));
   for (std::int32_t r = 2; r <= rows + 1; ++r)
-    for (std::int32_t c = 1; c <= kColumns; ++c) values.Set(r, c, pa::Variant(std::sin(0.37 * r + c) * 100 + c));
-  sheet->Range(pa::Variant("B1"))->Resize(pa::Variant(rows + 1), pa::Variant(kColumns))->SetValue(pa::Variant(std::move(values)));
+    for (std::int32_t c = 1; c <= kColumns; ++c)
+      values.Set(r, c, pa::Variant(std::sin(0.37 * r + c) * 100 + c));
+  sheet->Range(pa::Variant("B1"))
+      ->Resize(pa::Variant(rows + 1), pa::Variant(kColumns))
+      ->SetValue(pa::Variant(std::move(values)));
   return book;
 }
 
@@ -80,7 +83,8 @@ void FullReport(benchmark::State& state) {
   state.counters["rows"] = rows;
   state.counters["reads_per_row"] = static_cast<double>(counted.reads) / rows;
   state.counters["writes_per_row"] = static_cast<double>(counted.writes) / rows;
-  state.counters["row_rate"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["row_rate"] =
+      benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(FullReport)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 

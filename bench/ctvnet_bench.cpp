@@ -36,7 +36,8 @@ constexpr int kPatterns = 256;
 // change, as a training loop that stops on convergence does.
 void EngineLearnBack(benchmark::State& state, bool maximum) {
   const auto I = static_cast<std::int32_t>(state.range(0));
-  const std::int32_t c[] = {static_cast<std::int32_t>(state.range(1)), static_cast<std::int32_t>(state.range(2))};
+  const std::int32_t c[] = {static_cast<std::int32_t>(state.range(1)),
+                            static_cast<std::int32_t>(state.range(2))};
   RandomSource random(1);
   auto net = Network::CreateFromSizes(2, I, c, 1.0, 4, &random);
   net->SetNju(0.2);
@@ -104,7 +105,8 @@ void BM_ObjectLearnBackAndMaximum(benchmark::State& state) {
     x.push_back(pa::SafeArray::Vector(0, I - 1, pa::VarType::Double));
     t.push_back(pa::SafeArray::Vector(0, O - 1, pa::VarType::Double));
     for (std::int32_t i = 0; i < I; ++i) x.back().Set(i, xs[static_cast<std::size_t>(p * I + i)]);
-    for (std::int32_t i = 0; i < O; ++i) t.back().Set(i, (ts[static_cast<std::size_t>(p * O + i)] + 1.0) / 2.0);
+    for (std::int32_t i = 0; i < O; ++i)
+      t.back().Set(i, (ts[static_cast<std::size_t>(p * O + i)] + 1.0) / 2.0);
   }
   std::size_t p = 0;
   double maximum = 0.0;

@@ -4,7 +4,6 @@
 // cells, scaling, the events and one message pump per epoch) should stay within 1.5x. Files:
 // saving and loading networks of about 10^5 and 10^6 weights, which should grow linearly.
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <cmath>

@@ -4,7 +4,6 @@
 // chart (targets beside the network's answers) should stay within 2x of the same epoch with
 // no dialog listening.
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <cmath>
@@ -37,11 +36,14 @@ const std::string& Folder() {
 }
 
 // rows × columns of values from `first` on the sheet, as one block write.
-void Fill(ph::Worksheet& sheet, const std::string& first, std::int32_t rows, std::int32_t columns, double seed) {
+void Fill(ph::Worksheet& sheet, const std::string& first, std::int32_t rows, std::int32_t columns,
+          double seed) {
   pa::SafeArray values = pa::SafeArray::Matrix(rows, columns);
   for (std::int32_t r = 1; r <= rows; ++r)
     for (std::int32_t c = 1; c <= columns; ++c) values.Set(r, c, pa::Variant(std::sin(seed * r + c)));
-  sheet.Range(pa::Variant(first))->Resize(pa::Variant(rows), pa::Variant(columns))->SetValue(pa::Variant(std::move(values)));
+  sheet.Range(pa::Variant(first))
+      ->Resize(pa::Variant(rows), pa::Variant(columns))
+      ->SetValue(pa::Variant(std::move(values)));
 }
 
 void Predict(benchmark::State& state) {
@@ -85,7 +87,8 @@ void Epoch(benchmark::State& state, bool chart) {
   p.Error(0);
   if (!chart) p.Dialog()->Owner(nullptr);
   for (auto _ : state) p.TrainNetwork();
-  if (chart && p.Dialog()->Chart.ChartGroups(1).PointsCount() != kPatterns) state.SkipWithError("chart not drawn");
+  if (chart && p.Dialog()->Chart.ChartGroups(1).PointsCount() != kPatterns)
+    state.SkipWithError("chart not drawn");
   state.SetItemsProcessed(state.iterations() * kPatterns);
   p.Dialog()->Owner(&p);
   p.UnloadfrmMain();

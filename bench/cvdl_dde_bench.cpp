@@ -4,7 +4,6 @@
 // any conversation could deliver. Counters: values delivered a second, and for the paced run
 // the share of the values pushed that arrived.
 #include <benchmark/benchmark.h>
-
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -55,10 +54,12 @@ std::string ItemName(int i) { return "Q" + std::to_string(i); }
                                         static_cast<dde::DWORD>(value.size()), 0, hsz2, dde::CF_TEXT, 0);
       },
       0, 0);
-  dde::DdeNameService(instance, dde::DdeCreateStringHandle(instance, "BENCH", dde::CP_WINANSI), 0, dde::DNS_REGISTER);
+  dde::DdeNameService(instance, dde::DdeCreateStringHandle(instance, "BENCH", dde::CP_WINANSI), 0,
+                      dde::DNS_REGISTER);
   const dde::HSZ topic = dde::DdeCreateStringHandle(instance, "QUOTES", dde::CP_WINANSI);
   std::vector<dde::HSZ> items;
-  for (int i = 0; i < kItems; ++i) items.push_back(dde::DdeCreateStringHandle(instance, ItemName(i), dde::CP_WINANSI));
+  for (int i = 0; i < kItems; ++i)
+    items.push_back(dde::DdeCreateStringHandle(instance, ItemName(i), dde::CP_WINANSI));
   const auto start = Clock::now();
   for (;;) {
     const auto due = start + std::chrono::microseconds(counter * 1000000 / per_second);
@@ -119,7 +120,9 @@ void DeliveredBySessions(benchmark::State& state, int per_second) {
   for (int i = 0; i < kItems; ++i) {
     auto session = source->CreateSession();
     auto set = [&](const char* name, const std::string& value) {
-      session->Parameters()->Item(platform::automation::Variant(name))->Value(platform::automation::Variant(value));
+      session->Parameters()
+          ->Item(platform::automation::Variant(name))
+          ->Value(platform::automation::Variant(value));
     };
     set("SERVICE", "BENCH");
     set("TOPIC", "QUOTES");
@@ -148,8 +151,16 @@ void DeliveredBySessions(benchmark::State& state, int per_second) {
 }
 
 // The argument: values the feed pushes a second, over all 50 items.
-void BM_DdeHotAdvise(benchmark::State& state) { DeliveredBySessions(state, static_cast<int>(state.range(0))); }
-BENCHMARK(BM_DdeHotAdvise)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+void BM_DdeHotAdvise(benchmark::State& state) {
+  DeliveredBySessions(state, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_DdeHotAdvise)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->UseRealTime();
 
 // The plain approach: the same advise frames written raw into a socket by another process and
 // decoded on arrival, with no conversation, call-back or session behind them.
@@ -161,8 +172,8 @@ void BM_RawSocketSameFrames(benchmark::State& state) {
     ::close(pair[0]);
     std::string batch;
     for (int i = 0; i < kItems; ++i)
-      batch += dde::EncodeFrame({dde::FrameKind::AdviseData, static_cast<std::uint32_t>(i), dde::CF_TEXT, 0, "QUOTES",
-                                 ItemName(i), std::string("101.25\r\n\0", 9)});
+      batch += dde::EncodeFrame({dde::FrameKind::AdviseData, static_cast<std::uint32_t>(i), dde::CF_TEXT, 0,
+                                 "QUOTES", ItemName(i), std::string("101.25\r\n\0", 9)});
     while (::send(pair[1], batch.data(), batch.size(), MSG_NOSIGNAL) > 0) {
     }
     ::_exit(0);
@@ -183,8 +194,8 @@ void BM_RawSocketSameFrames(benchmark::State& state) {
       for (;;) {
         dde::Frame frame;
         std::size_t used = 0;
-        if (dde::DecodeFrame({reinterpret_cast<const std::uint8_t*>(in.data()) + at, in.size() - at}, frame, used) !=
-            dde::DecodeStatus::Complete)
+        if (dde::DecodeFrame({reinterpret_cast<const std::uint8_t*>(in.data()) + at, in.size() - at}, frame,
+                             used) != dde::DecodeStatus::Complete)
           break;
         at += used;
         ++frames;

@@ -27,7 +27,8 @@ std::string Filler(int count) {
 
 // A link to a contract page, as the quote tables carry them.
 std::string Link(int row, int n, const std::string& text) {
-  return "<A HREF=\"/chart/?s=NYMEX_CL" + std::to_string(row) + "_" + std::to_string(n) + "\">" + text + "</A>";
+  return "<A HREF=\"/chart/?s=NYMEX_CL" + std::to_string(row) + "_" + std::to_string(n) + "\">" + text +
+         "</A>";
 }
 
 // A chain of `rows` rows of 12 cells, each symbol cell holding `links` links.
@@ -36,15 +37,17 @@ std::string OptionsPage(int rows, int links) {
   for (const char* label : {"High", "Low", "Change", "Open Int.", "Last", "Volume"})
     page += std::string("<TABLE><TR><TD>") + label + "</TD><TD>1.5</TD></TR></TABLE>\n";
   page += "<TABLE>\r\n<TR><TD>Options</TD></TR>\r\n<TR>";
-  for (const char* label : {"Last", "Change", "Symbol", "Vol", "OpenInt", "OpenInt", "Vol", "Change", "Symbol", "Last"})
+  for (const char* label :
+       {"Last", "Change", "Symbol", "Vol", "OpenInt", "OpenInt", "Vol", "Change", "Symbol", "Last"})
     page += std::string("<TD CLASS=\"optioncell\" ALIGN=CENTER>") + label + "</TD>";
   page += "</TR>\r\n";
   for (int r = 0; r < rows; ++r) {
     std::string symbol;
     for (int n = 0; n < links; ++n) symbol += Link(r, n, n == 0 ? "CLZ6C" + std::to_string(r) : "");
     page += "<TR BGCOLOR=\"#F0F0F0\" CLASS=\"optiontrow\">";
-    const std::string cells[] = {"Dec 06", std::to_string(50 + r), "1.25", "+0.10", symbol, "12", "100",
-                                 "200", "13", "-0.05", symbol, "0.20"};
+    const std::string cells[] = {
+        "Dec 06", std::to_string(50 + r), "1.25", "+0.10", symbol, "12", "100", "200", "13", "-0.05", symbol,
+        "0.20"};
     for (const std::string& cell : cells) page += "<TD ALIGN=RIGHT CLASS=\"optioncell\">" + cell + "</TD>";
     page += "</TR>\r\n";
   }
@@ -55,8 +58,9 @@ std::string OptionsPage(int rows, int links) {
 // `links` links.
 std::string QuotePage(int fillers, int rows, int links) {
   std::string page = "<HTML><BODY>\n" + Filler(fillers) + "<TABLE>\n";
-  page += "<TR><TD>Market</TD><TD>Contract</TD><TD>Open</TD><TD>High</TD><TD>Low</TD><TD>Last</TD>"
-          "<TD>Change</TD><TD>Pct</TD><TD>Time</TD></TR>\n";
+  page +=
+      "<TR><TD>Market</TD><TD>Contract</TD><TD>Open</TD><TD>High</TD><TD>Low</TD><TD>Last</TD>"
+      "<TD>Change</TD><TD>Pct</TD><TD>Time</TD></TR>\n";
   for (int r = 0; r < rows; ++r) {
     std::string market;
     for (int n = 0; n < links; ++n) market += Link(r, n, n == 0 ? "Crude " + std::to_string(r) : "");
@@ -87,7 +91,8 @@ void Run(benchmark::State& state, const std::string& page, Parse parse) {
     }
     benchmark::DoNotOptimize(data.get());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(page.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(page.size()));
   state.counters["page_kB"] = static_cast<double>(page.size()) / 1024.0;
 }
 

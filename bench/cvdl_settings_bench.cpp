@@ -13,8 +13,9 @@
 namespace {
 
 std::string Nested(std::size_t depth) {
-  std::string text = "<?xml version=\"1.0\"?>\r\n<sections name=\"XML settings file\">"
-                     "<section name=\"s\"><key name=\"k\">";
+  std::string text =
+      "<?xml version=\"1.0\"?>\r\n<sections name=\"XML settings file\">"
+      "<section name=\"s\"><key name=\"k\">";
   text.reserve(text.size() + depth * 7 + 64);
   for (std::size_t i = 0; i < depth; ++i) text += "<a>";
   for (std::size_t i = 0; i < depth; ++i) text += "</a>";

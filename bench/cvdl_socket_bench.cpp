@@ -22,8 +22,7 @@ void BM_SocketDownload(benchmark::State& state) {
     if (body.size() != size) state.SkipWithError("short body");
     benchmark::DoNotOptimize(body.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(size));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
 }
 BENCHMARK(BM_SocketDownload)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 

@@ -21,7 +21,8 @@ namespace pa = platform::automation;
 
 void LoadSettings() {
   static const bool loaded = [] {
-    cvdl::Settings()->FileName((std::filesystem::temp_directory_path() / "cvdl-web-bench.Settings.xml").string());
+    cvdl::Settings()->FileName(
+        (std::filesystem::temp_directory_path() / "cvdl-web-bench.Settings.xml").string());
     cvdl::Settings()->LoadFile();
     return true;
   }();
@@ -29,21 +30,25 @@ void LoadSettings() {
 }
 
 std::string CboeReply(int lines) {
-  std::string out = "ABC,60.25,-0.50\r\nJan 18 2008 @ 15:59 ET,Bid,60.20,Ask,60.30,Size,5x10,Vol,123456\r\n"
-                    "Calls,Last Sale,Net,Bid,Ask,Vol,Open Int,Puts,Last Sale,Net,Bid,Ask,Vol,Open Int\r\n";
+  std::string out =
+      "ABC,60.25,-0.50\r\nJan 18 2008 @ 15:59 ET,Bid,60.20,Ask,60.30,Size,5x10,Vol,123456\r\n"
+      "Calls,Last Sale,Net,Bid,Ask,Vol,Open Int,Puts,Last Sale,Net,Bid,Ask,Vol,Open Int\r\n";
   for (int i = 0; i < lines; ++i) {
     char line[200];
-    std::snprintf(line, sizeof line,
-                  "08 Jan %d.00 (ABC A%d-E),1.25,0.05,1.20,1.30,100,2000,08 Feb %d.00 (ABC M%d-E),0.95,-0.10,0.90,"
-                  "1.00,50,1500\r\n",
-                  10 + i % 500, i, 10 + i % 500, i);
+    std::snprintf(
+        line, sizeof line,
+        "08 Jan %d.00 (ABC A%d-E),1.25,0.05,1.20,1.30,100,2000,08 Feb %d.00 (ABC M%d-E),0.95,-0.10,0.90,"
+        "1.00,50,1500\r\n",
+        10 + i % 500, i, 10 + i % 500, i);
     out += line;
   }
   return out;
 }
 
 std::string GoogleReply(int lines) {
-  std::string out = "\xEF\xBB\xBF" "Date,Open,High,Low,Close,Volume\n";
+  std::string out =
+      "\xEF\xBB\xBF"
+      "Date,Open,High,Low,Close,Volume\n";
   for (int i = 0; i < lines; ++i) {
     char line[120];
     std::snprintf(line, sizeof line, "%d-%s-%02d,107.00,109.00,105.50,107.11,%d\n", 1 + i % 28,

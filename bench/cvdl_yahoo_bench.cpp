@@ -81,8 +81,9 @@ struct History {
       for (int i = 0; i < n; ++i) {
         const rt::DateParts d = rt::SplitDate(page_end - i);
         char line[96];
-        std::snprintf(line, sizeof line, "%04d-%02d-%02d,%.2f,%.2f,%.2f,%.2f,%d,%.2f\n", d.year, d.month, d.day,
-                      20.0 + i % 7, 22.0 + i % 5, 19.0 + i % 3, 21.0 + i % 11, 1000 + i, 10.5 + i % 13);
+        std::snprintf(line, sizeof line, "%04d-%02d-%02d,%.2f,%.2f,%.2f,%.2f,%d,%.2f\n", d.year, d.month,
+                      d.day, 20.0 + i % 7, 22.0 + i % 5, 19.0 + i % 3, 21.0 + i % 11, 1000 + i,
+                      10.5 + i % 13);
         body += line;
       }
       body += "<!-- hist7.example.test uncompressed -->\n";
@@ -101,7 +102,8 @@ void BM_YahooHistoryDownload(benchmark::State& state) {
   History history(rows);
   cvdl::SetHost(cvdl::SourceHost::YahooHistory, history.server.HostWithPort());
   // The source keeps its settings in the library's settings file: one of its own here.
-  cvdl::Settings()->FileName((std::filesystem::temp_directory_path() / "cvdl-yahoo-bench.Settings.xml").string());
+  cvdl::Settings()->FileName(
+      (std::filesystem::temp_directory_path() / "cvdl-yahoo-bench.Settings.xml").string());
   cvdl::Settings()->LoadFile();
   auto source = pa::MakeRef<cvdl::CDataSourceYahooHitorical>();
   source->SelectYahooInternalServer();

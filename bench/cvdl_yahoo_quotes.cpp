@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../download/sources/yahoo/quote_text.h"
 #include "cvdl/cdata.h"
 #include "cvdl/cparameters.h"
 #include "cvdl/cxml_settings.h"
@@ -17,7 +18,6 @@
 #include "cvdl/sources_yahoo.h"
 #include "platform/automation/object.h"
 #include "platform/system/paths.h"
-#include "../download/sources/yahoo/quote_text.h"
 
 namespace {
 
@@ -37,12 +37,15 @@ std::string SnapshotPage(std::size_t kb) {
   std::string table = "<table id=\"table1\">";
   for (int r = 0; r < 40; ++r)
     table += "<tr><th scope=\"row\" width=\"48%\">Label " + std::to_string(r) +
-             ":</th><td class=\"yfnc_tabledata1\"><span><b>1,234." + std::to_string(r) + "</b></span></td></tr>\n";
+             ":</th><td class=\"yfnc_tabledata1\"><span><b>1,234." + std::to_string(r) +
+             "</b></span></td></tr>\n";
   table += "<tr><th>Change:</th><td><img src=\"d.gif\" alt=\"Down\"> <b>0.52 (1.23%)</b></td></tr></table>\n";
   std::string page = "<html><head><title>Summary</title></head><body>\n";
-  while (page.size() < kb * 1024 / 2) page += "<div class=\"nav\"><a href=\"/q?s=IBM\">Quotes</a> <span>News</span></div>\n";
+  while (page.size() < kb * 1024 / 2)
+    page += "<div class=\"nav\"><a href=\"/q?s=IBM\">Quotes</a> <span>News</span></div>\n";
   page += "<span class=\"time_rtq_ticker\"><span>115.50</span></span>" + table;
-  while (page.size() < kb * 1024) page += "<div class=\"ad\"><script>var x = 1;</script><p>Markets</p></div>\n";
+  while (page.size() < kb * 1024)
+    page += "<div class=\"ad\"><script>var x = 1;</script><p>Markets</p></div>\n";
   return page + "</body></html>";
 }
 
@@ -51,18 +54,30 @@ std::string OptionPage(int month, int rows) {
   std::string page = "<html><body>\n<p>View By Expiration: <b>M0</b>";
   for (int m = 1; m < 12; ++m)
     page += " | <a href=\"/q/os?s=IBM&amp;m=2008-" + std::to_string(m) + "\">M" + std::to_string(m) + "</a>";
-  page += "</p>\n<table><tr><td><b>Options Expiring Friday, Month " + std::to_string(month) + "</b></td></tr></table>\n";
+  page += "</p>\n<table><tr><td><b>Options Expiring Friday, Month " + std::to_string(month) +
+          "</b></td></tr></table>\n";
   for (int t = 0; t < 10; ++t) page += "<table><tr><td>filler</td></tr></table>\n";
   page += "<table><tr><td colspan=\"15\">Calls / Puts</td></tr><tr><th>Symbol</th><th>Last</th></tr>\n";
   for (int r = 0; r < rows; ++r) {
     const std::string strike = std::to_string(50 + r) + ".00";
     page += "<tr>";
-    const std::string cells[] = {"<a href=\"/q?s=IBM" + strike + "C\">IBM" + strike + "C</a>", "<b>12.50</b>",
-                                 "<img src=\"d.gif\" alt=\"Down\"><span>0.25</span>", "12.40", "12.60", "1,234",
-                                 "500", "<a href=\"/q/op?s=IBM&k=" + strike + "\"><b>" + strike + "</b></a>",
-                                 "<a href=\"/q?s=IBM" + strike + "P\">IBM" + strike + "P</a>", "0.75", "0.05", "N/A",
-                                 "0.80", "1,200", "N/A"};
-    for (const std::string& cell : cells) page += "<td class=\"yfnc_tabledata1\" align=\"right\">" + cell + "</td>";
+    const std::string cells[] = {"<a href=\"/q?s=IBM" + strike + "C\">IBM" + strike + "C</a>",
+                                 "<b>12.50</b>",
+                                 "<img src=\"d.gif\" alt=\"Down\"><span>0.25</span>",
+                                 "12.40",
+                                 "12.60",
+                                 "1,234",
+                                 "500",
+                                 "<a href=\"/q/op?s=IBM&k=" + strike + "\"><b>" + strike + "</b></a>",
+                                 "<a href=\"/q?s=IBM" + strike + "P\">IBM" + strike + "P</a>",
+                                 "0.75",
+                                 "0.05",
+                                 "N/A",
+                                 "0.80",
+                                 "1,200",
+                                 "N/A"};
+    for (const std::string& cell : cells)
+      page += "<td class=\"yfnc_tabledata1\" align=\"right\">" + cell + "</td>";
     page += "</tr>\n";
   }
   return page + "</table>\n</body></html>";

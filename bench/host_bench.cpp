@@ -9,10 +9,10 @@
 
 #include "platform/automation/safearray.h"
 #include "platform/host/application.h"
+#include "platform/host/constants.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
-#include "platform/host/constants.h"
 
 namespace {
 
@@ -68,11 +68,13 @@ Ref<Worksheet> FullSheet(const Ref<Application>& app, std::int32_t rows) {
   const std::int32_t step = std::max(1, rows / kFormulas);
   for (std::int32_t i = 0; i < kFormulas; ++i) {
     const std::int32_t r = 1 + (i * step) % rows;
-    ws->Cells(r, 12)->SetFormula("=SUM(A" + std::to_string(r) + ":J" + std::to_string(std::min(rows, r + step - 1)) + ")*$A$1");
+    ws->Cells(r, 12)->SetFormula("=SUM(A" + std::to_string(r) + ":J" +
+                                 std::to_string(std::min(rows, r + step - 1)) + ")*$A$1");
   }
   for (std::int32_t i = 0; i < kNames; ++i) {
     const std::int32_t r = 1 + i * (rows / kNames);
-    wb->Names()->Add(Variant("Block_" + std::to_string(i)), Variant("=Sheet1!$A$" + std::to_string(r) + ":$J$" + std::to_string(r)));
+    wb->Names()->Add(Variant("Block_" + std::to_string(i)),
+                     Variant("=Sheet1!$A$" + std::to_string(r) + ":$J$" + std::to_string(r)));
   }
   return ws;
 }
@@ -133,7 +135,8 @@ void BM_PlainCopyOfMovedCells(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<std::map<std::int32_t, double>> moved(kColumns);
     for (std::size_t c = 0; c < columns.size(); ++c)
-      for (auto it = columns[c].upper_bound(2); it != columns[c].end(); ++it) moved[c].emplace_hint(moved[c].end(), it->first - 1, it->second);
+      for (auto it = columns[c].upper_bound(2); it != columns[c].end(); ++it)
+        moved[c].emplace_hint(moved[c].end(), it->first - 1, it->second);
     benchmark::DoNotOptimize(moved);
   }
   state.SetItemsProcessed(state.iterations() * rows * kColumns);

@@ -14,11 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <string>
-
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/document.hpp>
 #include <orcus/spreadsheet/factory.hpp>
+#include <string>
 
 #include "platform/host/application.h"
 #include "platform/host/chart.h"
@@ -73,7 +72,8 @@ std::string Folder() {
 Ref<Workbook> Build(Application& app, std::int32_t rows) {
   Ref<Workbook> wb = app.Workbooks()->Add();
   const std::int32_t sheets = (rows + kRowsPerSheet - 1) / kRowsPerSheet;
-  while (static_cast<std::int32_t>(wb->SheetList().size()) < sheets) wb->Sheets()->Add(Variant(), wb->SheetList().back());
+  while (static_cast<std::int32_t>(wb->SheetList().size()) < sheets)
+    wb->Sheets()->Add(Variant(), wb->SheetList().back());
   static const char* tickers[] = {"ABC", "DEF", "GHI", "JKL", "MNO"};
   for (std::int32_t s = 0; s < sheets; ++s) {
     Worksheet& ws = *wb->SheetList()[static_cast<std::size_t>(s)];
@@ -149,7 +149,8 @@ void AddCharts(Workbook& wb, std::int32_t rows) {
   auto series = [&](Chart& chart, std::int32_t column) {
     Ref<Series> s = chart.NewSeries();
     s->SetXValues(Variant("=" + ws.Name() + "!R1C2:R" + last + "C2"));
-    s->SetValues(Variant("=" + ws.Name() + "!R1C" + std::to_string(column) + ":R" + last + "C" + std::to_string(column)));
+    s->SetValues(Variant("=" + ws.Name() + "!R1C" + std::to_string(column) + ":R" + last + "C" +
+                         std::to_string(column)));
   };
   auto embedded = [&](std::int32_t type, std::initializer_list<std::int32_t> columns) {
     Ref<Chart> chart = ws.ChartObjects()->AddChart(600, 20, 360, 216)->Chart();

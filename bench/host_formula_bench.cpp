@@ -30,20 +30,24 @@ void BM_DeleteRowsWithFormulas(benchmark::State& state) {
     const int step = kRows / formulas;
     for (int i = 0; i < formulas; ++i) {
       const int r = 1 + i * step;
-      ws->Cells(r, 2)->SetFormula("=SUM(A" + std::to_string(r) + ":A" + std::to_string(r + step - 1) + ")*$A$1");
+      ws->Cells(r, 2)->SetFormula("=SUM(A" + std::to_string(r) + ":A" + std::to_string(r + step - 1) +
+                                  ")*$A$1");
     }
     for (int i = 0; i < kNames; ++i) {
       const int r = 1 + i * (kRows / kNames);
-      wb->Names()->Add(Variant("Block_" + std::to_string(i)), Variant("=Sheet1!$A$" + std::to_string(r) + ":$Q$" + std::to_string(r)));
+      wb->Names()->Add(Variant("Block_" + std::to_string(i)),
+                       Variant("=Sheet1!$A$" + std::to_string(r) + ":$Q$" + std::to_string(r)));
     }
     state.ResumeTiming();
     // Deletes every fifth row of the upper part, one row at a time.
-    for (int k = 0; k < kDeletes; ++k) ws->Range(Variant("A" + std::to_string(2 + k * 4) + ":Q" + std::to_string(2 + k * 4)))->Delete(xl::ShiftUp);
+    for (int k = 0; k < kDeletes; ++k)
+      ws->Range(Variant("A" + std::to_string(2 + k * 4) + ":Q" + std::to_string(2 + k * 4)))
+          ->Delete(xl::ShiftUp);
     benchmark::DoNotOptimize(ws->Cells(1, 2)->Value());
   }
   state.counters["deletions"] = kDeletes;
-  state.counters["per_deletion_us"] =
-      benchmark::Counter(kDeletes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_deletion_us"] = benchmark::Counter(
+      kDeletes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DeleteRowsWithFormulas)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
@@ -53,7 +57,8 @@ void BM_Recalculate10000(benchmark::State& state) {
   auto wb = app->Workbooks()->Add();
   auto ws = wb->ActiveSheet();
   for (int r = 1; r <= kRows + 9; ++r) ws->Cells(r, 1)->SetValue(static_cast<double>(r % 97) - 40.5);
-  ws->Range(Variant("B1:B" + std::to_string(kRows)))->SetFormula("=IF(A1>0,ROUND(A1*1.5,1),ABS(A1))+SUM(A1:A10)/MAX(A1:A10)");
+  ws->Range(Variant("B1:B" + std::to_string(kRows)))
+      ->SetFormula("=IF(A1>0,ROUND(A1*1.5,1),ABS(A1))+SUM(A1:A10)/MAX(A1:A10)");
   ws->Cells(1, 3)->SetFormula("=B1");
   ws->Range(Variant("C2:C" + std::to_string(kRows)))->SetFormula("=C1+B2-MIN(A2,0)");
   auto block = ws->Range(Variant("B1:C" + std::to_string(kRows)));

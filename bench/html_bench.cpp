@@ -5,7 +5,6 @@
 // 1.5 times of it. The half page (1,000 rows) shows the reads are linear: the full page within
 // 2.5 times of the half.
 #include <benchmark/benchmark.h>
-
 #include <gumbo.h>
 
 #include <string>
@@ -22,8 +21,8 @@ std::string OptionsPage(int rows) {
   page += "</tr>\n";
   for (int r = 0; r < rows; ++r) {
     const std::string s = std::to_string(100 + r);
-    const std::string cells[] = {"21.5%", "0.51", "1.25", "+0.10 (2.5%)", "3.50", "Mar 08", s,
-                                 "11",    "4.50", "-0.20 (-1.5%)", "5.25", "-0.41", "31.0%"};
+    const std::string cells[] = {"21.5%", "0.51", "1.25",          "+0.10 (2.5%)", "3.50",  "Mar 08", s,
+                                 "11",    "4.50", "-0.20 (-1.5%)", "5.25",         "-0.41", "31.0%"};
     page += "<tr bgcolor=\"#F0F0F0\">";
     for (const std::string& cell : cells) page += "<td align=\"right\">&nbsp;" + cell + "</td>";
     page += "</tr>\n";
@@ -84,11 +83,23 @@ std::string ShapedPage(int shape) {
       for (int i = 0; i < 250 - 83 * 3; ++i) page += "<div>";
       fill(filler);
       break;
-    case 1: fill("<div>"); break;
-    case 2: page = "<ul>"; fill("<li>item</li>"); break;
-    case 3: fill("plain text &amp; more &lt;text&gt; "); break;
-    case 4: page = "<table><tr>"; fill("<td>cell"); break;
-    case 5: fill(filler); break;
+    case 1:
+      fill("<div>");
+      break;
+    case 2:
+      page = "<ul>";
+      fill("<li>item</li>");
+      break;
+    case 3:
+      fill("plain text &amp; more &lt;text&gt; ");
+      break;
+    case 4:
+      page = "<table><tr>";
+      fill("<td>cell");
+      break;
+    case 5:
+      fill(filler);
+      break;
     case 6:
       for (int i = 0; i < 1990; ++i) page += "<div>";
       fill("plain text &amp; more ");

@@ -2,9 +2,6 @@
 // time per row should stay flat. Rows naming a data source look it up in a fresh download
 // manager's lists (one manager per checked row); rows with a DDE link pass on their prefix.
 #include <benchmark/benchmark.h>
-
-#include "bench_home.h"
-
 #include <stdlib.h>
 
 #include <filesystem>
@@ -13,6 +10,7 @@
 #include <string_view>
 
 #include "addins/addins.h"
+#include "bench_home.h"
 #include "marketbook/built_servers.h"
 #include "massivo/cmassivo.h"
 #include "massivo/library.h"
@@ -39,7 +37,8 @@ struct Project {
     platform::system::RegisterServer(marketbook::BuiltServer("CVDL33"));
     app = ph::Application::Create();
     const addins::Addin* massivon = addins::FindAddin("Massivon.xla");
-    auto addin = addins::OpenAddinFromText(*app, *massivon, std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + massivon->textFile);
+    auto addin = addins::OpenAddinFromText(
+        *app, *massivon, std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + massivon->textFile);
     app->Workbooks()->Add();
     controller = pa::MakeRef<massivo::CMassivo>();
     controller->ExcelApplication(pa::Variant(app));

@@ -3,11 +3,10 @@
 // the one before. The time should grow linearly with the records (the scales read every value).
 #include <benchmark/benchmark.h>
 
-#include "bench_home.h"
-
 #include <string>
 
 #include "addins/addins.h"
+#include "bench_home.h"
 #include "massivo/cmassivo.h"
 #include "massivo/ctavex.h"
 #include "massivo/library.h"
@@ -33,8 +32,8 @@ struct Project {
   explicit Project(std::int32_t rows) {
     app = ph::Application::Create();
     const addins::Addin* massivon = addins::FindAddin("Massivon.xla");
-    auto addin = addins::OpenAddinFromText(*app, *massivon,
-                                           std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + massivon->textFile);
+    auto addin = addins::OpenAddinFromText(
+        *app, *massivon, std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + massivon->textFile);
     app->Workbooks()->Add();
     controller = pa::MakeRef<massivo::CMassivo>();
     controller->ExcelApplication(pa::Variant(app));
@@ -58,7 +57,9 @@ struct Project {
       block.Set(r, 6, pa::Variant(1000000.0 + r));
       for (int c = 7; c <= 9; ++c) block.Set(r, c, pa::Variant(open * c / 7));
     }
-    data->Range(pa::Variant("A2"))->Resize(pa::Variant(rows), pa::Variant(9))->SetValue(pa::Variant(std::move(block)));
+    data->Range(pa::Variant("A2"))
+        ->Resize(pa::Variant(rows), pa::Variant(9))
+        ->SetValue(pa::Variant(std::move(block)));
     settings->Activate();
     settings->Cells(3, 1)->Select();
     data->Activate();

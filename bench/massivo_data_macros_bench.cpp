@@ -9,12 +9,11 @@
 // fits the widths of the sheet's columns to all their cells, which grows with the table.
 #include <benchmark/benchmark.h>
 
-#include "bench_home.h"
-
 #include <string>
 #include <vector>
 
 #include "addins/addins.h"
+#include "bench_home.h"
 #include "massivo/cmassivo.h"
 #include "massivo/ctavex.h"
 #include "massivo/library.h"
@@ -45,8 +44,8 @@ struct Project {
     app = ph::Application::Create();
     if (large_grid) app->SetVersion("12.0");
     const addins::Addin* massivon = addins::FindAddin("Massivon.xla");
-    auto addin = addins::OpenAddinFromText(*app, *massivon,
-                                           std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + massivon->textFile);
+    auto addin = addins::OpenAddinFromText(
+        *app, *massivon, std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + massivon->textFile);
     app->Workbooks()->Add();
     controller = pa::MakeRef<massivo::CMassivo>();
     controller->ExcelApplication(pa::Variant(app));
@@ -67,7 +66,9 @@ struct Project {
         block.Set(r, 1, pa::Variant::Date(40000.0 + (k % step) + step * (r - 1)));
         for (int c = 2; c <= 6; ++c) block.Set(r, c, pa::Variant(100.0 + (r * 7 + c + k) % 13));
       }
-      data->Range(pa::Variant("A2"))->Resize(pa::Variant(records), pa::Variant(6))->SetValue(pa::Variant(std::move(block)));
+      data->Range(pa::Variant("A2"))
+          ->Resize(pa::Variant(records), pa::Variant(6))
+          ->SetValue(pa::Variant(std::move(block)));
       sheets.push_back(name);
     }
   }
@@ -111,7 +112,8 @@ void BM_TransposeData(benchmark::State& state) {
     if (!project.RunAll("transposedata")) state.SkipWithError("an item failed");
   }
   pa::Ref<ph::Worksheet> data = project.app->ActiveWorkbook()->FindSheet("Data");
-  if (!data || data->Cells(1 + tickers, 1)->Value().IsEmpty()) state.SkipWithError("the last ticker is missing");
+  if (!data || data->Cells(1 + tickers, 1)->Value().IsEmpty())
+    state.SkipWithError("the last ticker is missing");
   state.SetItemsProcessed(state.iterations() * tickers);
   state.SetComplexityN(tickers);
 }
@@ -130,7 +132,8 @@ void BM_CreateSummary(benchmark::State& state) {
     if (!project.RunAll("createsummary")) state.SkipWithError("an item failed");
   }
   pa::Ref<ph::Worksheet> summary = project.app->ActiveWorkbook()->FindSheet("Summary");
-  if (!summary || summary->Cells(1 + tickers, 1)->Value().IsEmpty()) state.SkipWithError("the last ticker is missing");
+  if (!summary || summary->Cells(1 + tickers, 1)->Value().IsEmpty())
+    state.SkipWithError("the last ticker is missing");
   state.SetItemsProcessed(state.iterations() * tickers);
   state.SetComplexityN(tickers);
 }

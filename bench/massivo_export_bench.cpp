@@ -4,14 +4,13 @@
 // linearly.
 #include <benchmark/benchmark.h>
 
-#include "bench_home.h"
-
 #include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "addins/addins.h"
+#include "bench_home.h"
 #include "massivo/cmassivo.h"
 #include "massivo/ctavex.h"
 #include "massivo/library.h"
@@ -43,8 +42,8 @@ struct Project {
     std::filesystem::create_directories(platform::system::DriveRoot('C'));
     app = ph::Application::Create();
     const addins::Addin* massivon = addins::FindAddin("Massivon.xla");
-    auto addin = addins::OpenAddinFromText(*app, *massivon,
-                                           std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + massivon->textFile);
+    auto addin = addins::OpenAddinFromText(
+        *app, *massivon, std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + massivon->textFile);
     app->Workbooks()->Add();
     controller = pa::MakeRef<massivo::CMassivo>();
     controller->ExcelApplication(pa::Variant(app));
@@ -65,7 +64,9 @@ struct Project {
       block.Set(r, 6, pa::Variant(1000.0 * (r % 97 + 1)));
       block.Set(r, 7, pa::Variant(static_cast<double>(r % 500)));
     }
-    data->Range(pa::Variant("A2"))->Resize(pa::Variant(records), pa::Variant(kColumns))->SetValue(pa::Variant(std::move(block)));
+    data->Range(pa::Variant("A2"))
+        ->Resize(pa::Variant(records), pa::Variant(kColumns))
+        ->SetValue(pa::Variant(std::move(block)));
   }
   ~Project() {
     controller = nullptr;
@@ -99,7 +100,8 @@ void BM_ExportFormat(benchmark::State& state) {
   const std::string list = "exportdata(" + key + ", C:\\Export)";
   for (auto _ : state)
     if (!project.Run(list)) state.SkipWithError("the list failed");
-  if (!std::filesystem::is_directory(platform::system::DriveRoot('C') + "/Export")) state.SkipWithError("no file");
+  if (!std::filesystem::is_directory(platform::system::DriveRoot('C') + "/Export"))
+    state.SkipWithError("no file");
   state.SetItemsProcessed(state.iterations() * kMostRecords);
 }
 BENCHMARK(BM_ExportFormat)->DenseRange(0, 11)->Unit(benchmark::kMillisecond);
@@ -116,8 +118,9 @@ void BM_PlainCsvWriter(benchmark::State& state) {
   Project& project = Largest();
   const std::string path = platform::system::DriveRoot('C') + "/plain.csv";
   for (auto _ : state) {
-    const pa::Variant block =
-        project.data->Range(pa::Variant("A2"))->Resize(pa::Variant(kMostRecords), pa::Variant(kColumns))->Value();
+    const pa::Variant block = project.data->Range(pa::Variant("A2"))
+                                  ->Resize(pa::Variant(kMostRecords), pa::Variant(kColumns))
+                                  ->Value();
     const pa::SafeArray& values = block.Array();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     std::string line;
@@ -144,6 +147,11 @@ void BM_ExportCsvByRecords(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * records);
   state.SetComplexityN(records);
 }
-BENCHMARK(BM_ExportCsvByRecords)->Arg(1000)->Arg(8000)->Arg(64999)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_ExportCsvByRecords)
+    ->Arg(1000)
+    ->Arg(8000)
+    ->Arg(64999)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace

@@ -2,9 +2,6 @@
 // records, with the add-in's formula macros only noting their calls: the time per item should
 // grow no more than linearly with the records (each item finds its columns afresh).
 #include <benchmark/benchmark.h>
-
-#include "bench_home.h"
-
 #include <stdlib.h>
 
 #include <filesystem>
@@ -12,6 +9,7 @@
 #include <string>
 
 #include "addins/addins.h"
+#include "bench_home.h"
 #include "massivo/cmassivo.h"
 #include "massivo/ctavex.h"
 #include "massivo/library.h"
@@ -31,8 +29,9 @@ constexpr int kItems = 30;
 std::string MacroList() {
   std::string list;
   for (int k = 0; k < kItems / 5; ++k)
-    list += "wilderrsi(H1,close,14);mvavgsimple(I1,close,20);stochasticoscillator(J1,14,3);pivotpointsfloor(K1);"
-            "cci(M1,20);";
+    list +=
+        "wilderrsi(H1,close,14);mvavgsimple(I1,close,20);stochasticoscillator(J1,14,3);pivotpointsfloor(K1);"
+        "cci(M1,20);";
   return list;
 }
 
@@ -45,8 +44,8 @@ struct Project {
   explicit Project(std::int32_t rows) {
     app = ph::Application::Create();
     const addins::Addin* massivon = addins::FindAddin("Massivon.xla");
-    auto addin = addins::OpenAddinFromText(*app, *massivon,
-                                           std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + massivon->textFile);
+    auto addin = addins::OpenAddinFromText(
+        *app, *massivon, std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + massivon->textFile);
     app->AddAddin("Chartivo.xla");
     const pa::Variant levels(pa::SafeArray::Vector(1, 7));
     for (const char* macro : {"MyFormula", "MyFormula4", "UslFormat", "MyOutPut"})
@@ -71,7 +70,9 @@ struct Project {
       block.Set(r, 1, pa::Variant::Date(30000.0 + r));
       for (int c = 2; c <= 6; ++c) block.Set(r, c, pa::Variant(100.0 + (r * 7 + c) % 13));
     }
-    data->Range(pa::Variant("A2"))->Resize(pa::Variant(rows), pa::Variant(6))->SetValue(pa::Variant(std::move(block)));
+    data->Range(pa::Variant("A2"))
+        ->Resize(pa::Variant(rows), pa::Variant(6))
+        ->SetValue(pa::Variant(std::move(block)));
     settings->Activate();
     settings->Cells(3, 1)->Select();
     data->Activate();

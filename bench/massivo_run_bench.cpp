@@ -6,8 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include "bench_home.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +15,7 @@
 #include <string>
 
 #include "addins/addins.h"
+#include "bench_home.h"
 #include "marketbook/built_servers.h"
 #include "massivo/cmassivo.h"
 #include "massivo/library.h"
@@ -69,7 +68,8 @@ std::string Target(double start, double end) {
     return std::string(a) + std::to_string(rt::Month(date) - 1) + b + std::to_string(rt::Day(date)) + c +
            std::to_string(rt::Year(date));
   };
-  return "/table.csv?&s=DIA" + part("&a=", "&b=", "&c=", start) + part("&d=", "&e=", "&f=", end) + "&g=d&ignore=.csv";
+  return "/table.csv?&s=DIA" + part("&a=", "&b=", "&c=", start) + part("&d=", "&e=", "&f=", end) +
+         "&g=d&ignore=.csv";
 }
 
 // Daily rows from `newest` back, newest first, as one reply.
@@ -125,7 +125,8 @@ struct Project {
     ps::RegCloseKey(key);
     app = ph::Application::Create();
     const addins::Addin* massivon = addins::FindAddin("Massivon.xla");
-    addin = addins::OpenAddinFromText(*app, *massivon, std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + massivon->textFile);
+    addin = addins::OpenAddinFromText(*app, *massivon,
+                                      std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + massivon->textFile);
     app->Workbooks()->Add();
     controller = pa::MakeRef<massivo::CMassivo>();
     controller->ExcelApplication(pa::Variant(app));

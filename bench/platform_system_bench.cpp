@@ -45,8 +45,7 @@ BENCHMARK(BM_RegistryWriteValue);
 void BM_IniReadValue(benchmark::State& state) {
   BenchHome();
   for (int i = 0; i < 50; ++i)
-    WritePrivateProfileString("Function", ("F" + std::to_string(i)).c_str(), "1.5;abc;7",
-                              "bench.ini");
+    WritePrivateProfileString("Function", ("F" + std::to_string(i)).c_str(), "1.5;abc;7", "bench.ini");
   char buffer[1024];
   for (auto _ : state)
     benchmark::DoNotOptimize(

@@ -40,9 +40,12 @@ pa::Variant Series(std::int64_t n, bool mixed) {
   pa::SafeArray a = pa::SafeArray::Vector(1, static_cast<std::int32_t>(n));
   for (std::int32_t i = 1; i <= n; ++i) {
     const double x = v[static_cast<std::size_t>(i - 1)];
-    if (mixed && i % 10 == 0) a.At(i) = pa::Variant(std::to_string(static_cast<int>(x)));
-    else if (mixed && i % 10 == 5) a.At(i) = pa::Variant(static_cast<std::int32_t>(x));
-    else a.At(i) = pa::Variant(x);
+    if (mixed && i % 10 == 0)
+      a.At(i) = pa::Variant(std::to_string(static_cast<int>(x)));
+    else if (mixed && i % 10 == 5)
+      a.At(i) = pa::Variant(static_cast<std::int32_t>(x));
+    else
+      a.At(i) = pa::Variant(x);
   }
   return pa::Variant(std::move(a));
 }
@@ -165,8 +168,9 @@ using MethodCall = std::function<double(tavex::Class1&, pa::Variant& out, std::i
 using PlainLoop = std::function<void(const Data&, std::vector<double>& out, std::int32_t lag)>;
 
 void Report(benchmark::State& state) {
-  state.counters["ns_per_element"] = benchmark::Counter(
-      static_cast<double>(kPoints), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_element"] =
+      benchmark::Counter(static_cast<double>(kPoints),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void RunMethod(benchmark::State& state, const MethodCall& call) {
@@ -224,7 +228,9 @@ std::vector<Family> Families() {
   using V = pa::Variant;
   return {
       {"LinWgtMvAvgSingle_", true,
-       [](Class1& c, V& out, std::int32_t lag) { return c.LinWgtMvAvgSingle_(const_cast<V&>(Prices().vclose), out, lag); },
+       [](Class1& c, V& out, std::int32_t lag) {
+         return c.LinWgtMvAvgSingle_(const_cast<V&>(Prices().vclose), out, lag);
+       },
        [](const Data& d, std::vector<double>& out, std::int32_t lag) {
          const double den = static_cast<double>(lag) * (lag + 1) / 2;
          for (std::size_t w = 0; w + lag <= d.close.size(); ++w) {
@@ -234,12 +240,19 @@ std::vector<Family> Families() {
          }
        }},
       {"ExpMvAvgSingle_", true,
-       [](Class1& c, V& out, std::int32_t lag) { return c.ExpMvAvgSingle_(const_cast<V&>(Prices().vclose), out, lag); },
-       [](const Data& d, std::vector<double>& out, std::int32_t lag) { Ema(d.close.data(), d.close.size(), lag, out.data()); }},
-      {"LagValueSingle_", true,
-       [](Class1& c, V& out, std::int32_t lag) { return c.LagValueSingle_(const_cast<V&>(Prices().vclose), out, lag); },
+       [](Class1& c, V& out, std::int32_t lag) {
+         return c.ExpMvAvgSingle_(const_cast<V&>(Prices().vclose), out, lag);
+       },
        [](const Data& d, std::vector<double>& out, std::int32_t lag) {
-         for (std::size_t p = static_cast<std::size_t>(lag); p < d.close.size(); ++p) out[p] = d.close[p - lag];
+         Ema(d.close.data(), d.close.size(), lag, out.data());
+       }},
+      {"LagValueSingle_", true,
+       [](Class1& c, V& out, std::int32_t lag) {
+         return c.LagValueSingle_(const_cast<V&>(Prices().vclose), out, lag);
+       },
+       [](const Data& d, std::vector<double>& out, std::int32_t lag) {
+         for (std::size_t p = static_cast<std::size_t>(lag); p < d.close.size(); ++p)
+           out[p] = d.close[p - lag];
        }},
       {"MvAvgDiffSingle_", true,
        [](Class1& c, V& out, std::int32_t lag) {
@@ -256,13 +269,17 @@ std::vector<Family> Families() {
          }
        }},
       {"ChangeSingle_", true,
-       [](Class1& c, V& out, std::int32_t lag) { return c.ChangeSingle_(const_cast<V&>(Prices().vclose), out, lag); },
+       [](Class1& c, V& out, std::int32_t lag) {
+         return c.ChangeSingle_(const_cast<V&>(Prices().vclose), out, lag);
+       },
        [](const Data& d, std::vector<double>& out, std::int32_t lag) {
          for (std::size_t j = static_cast<std::size_t>(lag) - 1; j < d.close.size(); ++j)
            out[j] = d.close[j] - d.close[j - lag + 1];
        }},
       {"PosChangesSumSingle_", true,
-       [](Class1& c, V& out, std::int32_t lag) { return c.PosChangesSumSingle_(const_cast<V&>(Prices().vclose), out, lag); },
+       [](Class1& c, V& out, std::int32_t lag) {
+         return c.PosChangesSumSingle_(const_cast<V&>(Prices().vclose), out, lag);
+       },
        [](const Data& d, std::vector<double>& out, std::int32_t lag) {
          for (std::size_t j = static_cast<std::size_t>(lag) - 1; j < d.close.size(); ++j) {
            double s = 0;
@@ -272,7 +289,9 @@ std::vector<Family> Families() {
          }
        }},
       {"HighValSingle_", true,
-       [](Class1& c, V& out, std::int32_t lag) { return c.HighValSingle_(const_cast<V&>(Prices().vclose), out, lag); },
+       [](Class1& c, V& out, std::int32_t lag) {
+         return c.HighValSingle_(const_cast<V&>(Prices().vclose), out, lag);
+       },
        [](const Data& d, std::vector<double>& out, std::int32_t lag) {
          for (std::size_t j = static_cast<std::size_t>(lag) - 1; j < d.close.size(); ++j) {
            double h = d.close[j];
@@ -281,7 +300,9 @@ std::vector<Family> Families() {
          }
        }},
       {"PerformanceSingle_", false,
-       [](Class1& c, V& out, std::int32_t) { return c.PerformanceSingle_(const_cast<V&>(Prices().vclose), out); },
+       [](Class1& c, V& out, std::int32_t) {
+         return c.PerformanceSingle_(const_cast<V&>(Prices().vclose), out);
+       },
        [](const Data& d, std::vector<double>& out, std::int32_t) {
          const double base = d.close[0];
          for (std::size_t t = 1; t < d.close.size(); ++t) out[t] = std::fabs(100 - d.close[t] * 100 / base);
@@ -297,7 +318,8 @@ std::vector<Family> Families() {
          Ema(d.close.data(), n, lag, s1.data());
          Ema(s1.data() + back, n - back, lag, s2.data());
          Ema(s2.data() + back, n - 2 * back, lag, s3.data());
-         for (std::size_t p = 3 * back; p < n; ++p) out[p] = (3 * s1[p] - 3 * s2[p - back]) + s3[p - 2 * back];
+         for (std::size_t p = 3 * back; p < n; ++p)
+           out[p] = (3 * s1[p] - 3 * s2[p - back]) + s3[p - 2 * back];
        }},
       {"VHFAll1Single_", true,
        [](Class1& c, V& out, std::int32_t lag) {
@@ -322,12 +344,13 @@ std::vector<Family> Families() {
       {"ParabolicSARIndicatorSingle_", false,
        [](Class1& c, V& out, std::int32_t) {
          bool expert = false;
-         return c.ParabolicSARIndicatorSingle_(const_cast<V&>(Prices().vhigh), const_cast<V&>(Prices().vlow), out,
-                                               V(0.02), V(0.2), expert);
+         return c.ParabolicSARIndicatorSingle_(const_cast<V&>(Prices().vhigh), const_cast<V&>(Prices().vlow),
+                                               out, V(0.02), V(0.2), expert);
        },
        [](const Data& d, std::vector<double>& out, std::int32_t) {
          const std::vector<double>&h = d.high, &l = d.low;
-         double sar = *std::min_element(l.begin(), l.begin() + 5), ep = *std::max_element(h.begin(), h.begin() + 5);
+         double sar = *std::min_element(l.begin(), l.begin() + 5),
+                ep = *std::max_element(h.begin(), h.begin() + 5);
          int dir = 1, before = 1;
          double af = ep > 0 ? 0.02 : 0;
          for (std::size_t p = 5; p < h.size(); ++p) {
@@ -361,7 +384,8 @@ std::vector<Family> Families() {
                                     const_cast<V&>(Prices().vclose), out, pr, name);
        },
        [](const Data& d, std::vector<double>& out, std::int32_t) {
-         for (std::size_t k = 0; k < d.high.size(); ++k) out[k] = ((d.high[k] + d.low[k]) + d.close[k]) / 3 * 2 - d.low[k];
+         for (std::size_t k = 0; k < d.high.size(); ++k)
+           out[k] = ((d.high[k] + d.low[k]) + d.close[k]) / 3 * 2 - d.low[k];
        }},
       {"ClHiLoAll2Single_ ATR", true,
        [](Class1& c, V& out, std::int32_t lag) {
@@ -374,11 +398,13 @@ std::vector<Family> Families() {
          w.resize(d.high.size());
          w[0] = d.high[0] - d.low[0];
          for (std::size_t i = 1; i < w.size(); ++i)
-           w[i] = std::max({d.high[i] - d.low[i], std::fabs(d.close[i - 1] - d.high[i]), std::fabs(d.close[i - 1] - d.low[i])});
+           w[i] = std::max({d.high[i] - d.low[i], std::fabs(d.close[i - 1] - d.high[i]),
+                            std::fabs(d.close[i - 1] - d.low[i])});
          double s = 0;
          for (std::int32_t k = 0; k < lag; ++k) s += w[k];
          double prev = out[lag - 1] = s / lag;
-         for (std::size_t i = static_cast<std::size_t>(lag); i < w.size(); ++i) out[i] = prev = (w[i] + prev * 13) / 14;
+         for (std::size_t i = static_cast<std::size_t>(lag); i < w.size(); ++i)
+           out[i] = prev = (w[i] + prev * 13) / 14;
        }},
       {"FibonacciRetracementSingle_", false,
        [](Class1& c, V& out, std::int32_t) {
@@ -389,7 +415,8 @@ std::vector<Family> Families() {
          const double h = *std::max_element(d.high.begin(), d.high.end());
          const double l = *std::min_element(d.low.begin(), d.low.end());
          const double r = h - l;
-         out[0] = l, out[1] = r * 0.236 + l, out[2] = r * 0.382 + l, out[3] = r * 0.5 + l, out[4] = r * 0.618 + l, out[5] = h;
+         out[0] = l, out[1] = r * 0.236 + l, out[2] = r * 0.382 + l, out[3] = r * 0.5 + l,
+         out[4] = r * 0.618 + l, out[5] = h;
        }},
       {"BollingerBandSingle_", true,
        [](Class1& c, V& out, std::int32_t lag) {
@@ -413,7 +440,8 @@ std::vector<Family> Families() {
          r.assign(n, 0.0);
          for (std::size_t p = 0; p + 1 < n; ++p) r[p] = std::log(d.close[p + 1] / d.close[p]);
          const double k = std::sqrt(365.0) * 100;
-         for (std::size_t p = static_cast<std::size_t>(lag); p < n; ++p) out[p] = k * WindowDev(r.data() + p - 1, lag);
+         for (std::size_t p = static_cast<std::size_t>(lag); p < n; ++p)
+           out[p] = k * WindowDev(r.data() + p - 1, lag);
        }},
       {"ColesAll1Single_ Pr 5", false,
        [](Class1& c, V& out, std::int32_t) {
@@ -427,7 +455,9 @@ std::vector<Family> Families() {
          for (std::size_t p = 12; p < e.size(); ++p) out[p] = d.high[p] - e[p];
        }},
       {"UlcerIndexSingle_", false,
-       [](Class1& c, V& out, std::int32_t) { return c.UlcerIndexSingle_(const_cast<V&>(Prices().vclose), out); },
+       [](Class1& c, V& out, std::int32_t) {
+         return c.UlcerIndexSingle_(const_cast<V&>(Prices().vclose), out);
+       },
        [](const Data& d, std::vector<double>& out, std::int32_t) {
          double m = d.close[0], q = 0;
          for (std::size_t p = 1; p < d.close.size(); ++p) {
@@ -450,7 +480,9 @@ std::vector<Family> Families() {
          }
        }},
       {"AvgChangeSingle_", true,
-       [](Class1& c, V& out, std::int32_t lag) { return c.AvgChangeSingle_(const_cast<V&>(Prices().vclose), out, lag); },
+       [](Class1& c, V& out, std::int32_t lag) {
+         return c.AvgChangeSingle_(const_cast<V&>(Prices().vclose), out, lag);
+       },
        [](const Data& d, std::vector<double>& out, std::int32_t lag) {
          const std::vector<double>& x = d.close;
          for (std::size_t j = static_cast<std::size_t>(lag) - 1; j < x.size(); ++j) {
@@ -478,7 +510,8 @@ std::vector<Family> Families() {
       {"DeMarksPivotPointsSingle_", false,
        [](Class1& c, V& out, std::int32_t) {
          return c.DeMarksPivotPointsSingle_(const_cast<V&>(Prices().vclose), const_cast<V&>(Prices().vhigh),
-                                            const_cast<V&>(Prices().vlow), const_cast<V&>(Prices().vclose), out);
+                                            const_cast<V&>(Prices().vlow), const_cast<V&>(Prices().vclose),
+                                            out);
        },
        [](const Data& d, std::vector<double>& out, std::int32_t) {
          const double h = *std::max_element(d.high.begin(), d.high.end());
@@ -496,8 +529,10 @@ const bool registered = [] {
     auto* b = benchmark::RegisterBenchmark((std::string("Family/") + f.method + ":plain").c_str(),
                                            [loop = f.plain](benchmark::State& s) { RunPlain(s, loop); });
     for (auto* r : {a, b}) {
-      if (f.periods) r->Arg(14)->Arg(200);
-      else r->Arg(0);
+      if (f.periods)
+        r->Arg(14)->Arg(200);
+      else
+        r->Arg(0);
       r->Unit(benchmark::kMicrosecond);
     }
   }
@@ -551,7 +586,8 @@ std::vector<Row> Rows() {
   V& high = const_cast<V&>(Prices().vhigh);
   V& low = const_cast<V&>(Prices().vlow);
   return {
-      {"MomentumSingle_", [&](Class1& c, V& out, std::int32_t lag) { return c.MomentumSingle_(close, out, lag); },
+      {"MomentumSingle_",
+       [&](Class1& c, V& out, std::int32_t lag) { return c.MomentumSingle_(close, out, lag); },
        [](const Data& d, std::vector<double>& out, std::int32_t lag) {
          for (std::size_t p = static_cast<std::size_t>(lag); p < d.close.size(); ++p)
            out[p] = d.close[p - lag] == 0 ? 0 : d.close[p] * 100 / d.close[p - lag];
@@ -568,7 +604,8 @@ std::vector<Row> Rows() {
          range.assign(n, 0);
          for (std::size_t t = w - 1; t < n; ++t) {
            double hi = d.high[t], lo = d.low[t];
-           for (std::size_t k = t + 1 - w; k <= t; ++k) hi = std::max(hi, d.high[k]), lo = std::min(lo, d.low[k]);
+           for (std::size_t k = t + 1 - w; k <= t; ++k)
+             hi = std::max(hi, d.high[k]), lo = std::min(lo, d.low[k]);
            dist[t] = d.close[t] - lo;
            range[t] = hi - lo;
          }
@@ -578,7 +615,8 @@ std::vector<Row> Rows() {
            out[t] = b != 0 ? 100 * (a / b) : 0;
          }
        }},
-      {"WilderRSISingle_", [&](Class1& c, V& out, std::int32_t lag) { return c.WilderRSISingle_(close, out, lag); },
+      {"WilderRSISingle_",
+       [&](Class1& c, V& out, std::int32_t lag) { return c.WilderRSISingle_(close, out, lag); },
        [](const Data& d, std::vector<double>& out, std::int32_t lag) {
          const std::vector<double>& x = d.close;
          double u = 0, l = 0;
@@ -595,7 +633,8 @@ std::vector<Row> Rows() {
            out[p] = Rsi(u, l);
          }
        }},
-      {"UltimateOscillatorSingle_", [&](Class1& c, V& out, std::int32_t) { return c.UltimateOscillatorSingle_(high, low, close, out); },
+      {"UltimateOscillatorSingle_",
+       [&](Class1& c, V& out, std::int32_t) { return c.UltimateOscillatorSingle_(high, low, close, out); },
        [](const Data& d, std::vector<double>& out, std::int32_t) {
          static std::vector<double> bp, tr;
          const std::size_t n = d.close.size();
@@ -611,10 +650,14 @@ std::vector<Row> Rows() {
            for (std::size_t k = i + 1 - p; k <= i; ++k) b += bp[k], t += tr[k];
            return b / t;
          };
-         for (std::size_t i = 28; i < n; ++i) out[i] = (2 * avg(i, 14) + 4 * avg(i, 7) + avg(i, 28)) * 100 / 7;
+         for (std::size_t i = 28; i < n; ++i)
+           out[i] = (2 * avg(i, 14) + 4 * avg(i, 7) + avg(i, 28)) * 100 / 7;
        }},
       // Opens at the previous close, so that the close falls on either side of the open.
-      {"DMRKmaxSingle_", [&](Class1& c, V& out, std::int32_t) { return c.DMRKmaxSingle_(const_cast<V&>(Opens().v), high, low, close, out); },
+      {"DMRKmaxSingle_",
+       [&](Class1& c, V& out, std::int32_t) {
+         return c.DMRKmaxSingle_(const_cast<V&>(Opens().v), high, low, close, out);
+       },
        [](const Data& d, std::vector<double>& out, std::int32_t) {
          const std::vector<double>& open = Opens().x;
          for (std::size_t i = 1; i < d.close.size(); ++i) {
@@ -634,7 +677,8 @@ std::vector<Row> Rows() {
            out[s + 14] = w[14] >= m ? 100 : (14 - since) * 100.0 / 14;
          }
        }},
-      {"DXSingle_", [&](Class1& c, V& out, std::int32_t lag) { return c.DXSingle_(close, high, low, out, lag); },
+      {"DXSingle_",
+       [&](Class1& c, V& out, std::int32_t lag) { return c.DXSingle_(close, high, low, out, lag); },
        [](const Data& d, std::vector<double>& out, std::int32_t lag) {
          const double a = 2.0 / (lag + 1), k = 1 - a;
          double sp = 0, sm = 0, sr = 0;
@@ -643,8 +687,10 @@ std::vector<Row> Rows() {
            const double p = up > down && up > 0 ? up : 0, m = down > up && down > 0 ? down : 0;
            const double r = std::max({std::fabs(d.high[i] - d.low[i]), std::fabs(d.high[i] - d.close[i - 1]),
                                       std::fabs(d.low[i] - d.close[i - 1])});
-           if (i == 1) sp = p, sm = m, sr = r;
-           else sp = k * sp + a * p, sm = k * sm + a * m, sr = k * sr + a * r;
+           if (i == 1)
+             sp = p, sm = m, sr = r;
+           else
+             sp = k * sp + a * p, sm = k * sm + a * m, sr = k * sr + a * r;
            // The averages count from point lag on; no range or no movement gives no index.
            const bool counted = static_cast<std::int64_t>(i) >= lag;
            const double ur = counted ? sr : 0;
@@ -654,7 +700,8 @@ std::vector<Row> Rows() {
          }
        },
        {2, 14}},
-      {"CCISingle_", [&](Class1& c, V& out, std::int32_t lag) { return c.CCISingle_(close, high, low, out, lag); },
+      {"CCISingle_",
+       [&](Class1& c, V& out, std::int32_t lag) { return c.CCISingle_(close, high, low, out, lag); },
        [](const Data& d, std::vector<double>& out, std::int32_t lag) {
          static std::vector<double> tp;
          tp.resize(d.close.size());
@@ -668,7 +715,8 @@ std::vector<Row> Rows() {
            out[i] = dev != 0 ? (tp[i] - m) / (dev * 0.015) : 0;
          }
        }},
-      {"SwingSingle_", [&](Class1& c, V& out, std::int32_t lag) {
+      {"SwingSingle_",
+       [&](Class1& c, V& out, std::int32_t lag) {
          V pr(std::int16_t{2});
          return c.SwingSingle_(close, out, lag, pr);
        },
@@ -733,10 +781,12 @@ void AdxGrowthPlain(benchmark::State& state) {
 
 const bool registered = [] {
   for (const Row& r : Rows()) {
-    auto* a = benchmark::RegisterBenchmark((std::string("Family/") + r.method).c_str(),
-                                           [call = r.call](benchmark::State& s) { families::RunMethod(s, call); });
-    auto* b = benchmark::RegisterBenchmark((std::string("Family/") + r.method + ":plain").c_str(),
-                                           [loop = r.plain](benchmark::State& s) { families::RunPlain(s, loop); });
+    auto* a =
+        benchmark::RegisterBenchmark((std::string("Family/") + r.method).c_str(),
+                                     [call = r.call](benchmark::State& s) { families::RunMethod(s, call); });
+    auto* b =
+        benchmark::RegisterBenchmark((std::string("Family/") + r.method + ":plain").c_str(),
+                                     [loop = r.plain](benchmark::State& s) { families::RunPlain(s, loop); });
     for (auto* x : {a, b})
       for (std::int64_t period : r.periods) x->Arg(period)->Unit(benchmark::kMicrosecond);
   }
@@ -808,14 +858,16 @@ std::vector<Row> Rows() {
       {"ChaikinMoneyFlowSingle_ 20",
        [](Class1& k, V& out) {
          std::int32_t lag = 20;
-         return k.ChaikinMoneyFlowSingle_(In(Data().vclose), In(Data().vvolume), In(Data().vhigh), In(Data().vlow), out, lag);
+         return k.ChaikinMoneyFlowSingle_(In(Data().vclose), In(Data().vvolume), In(Data().vhigh),
+                                          In(Data().vlow), out, lag);
        },
        [](const Bars& r, std::vector<double>& out) {
          for (std::size_t k = 0; k + 20 <= kBars; ++k) {
            double money = 0, vol = 0;
            for (std::size_t i = k; i < k + 20; ++i) {
              if (r.high[i] != r.low[i])
-               money += r.volume[i] * ((r.close[i] - r.low[i]) - (r.high[i] - r.close[i])) / (r.high[i] - r.low[i]);
+               money += r.volume[i] * ((r.close[i] - r.low[i]) - (r.high[i] - r.close[i])) /
+                        (r.high[i] - r.low[i]);
              vol += r.volume[i];
            }
            out[k + 19] = vol != 0 ? (money / 20) / (vol / 20) : 0;
@@ -827,8 +879,10 @@ std::vector<Row> Rows() {
          double run = 0;
          out[0] = 0;
          for (std::size_t i = 1; i < kBars; ++i) {
-           if (r.close[i] > r.close[i - 1]) run += r.volume[i];
-           else if (r.close[i] < r.close[i - 1]) run -= r.volume[i];
+           if (r.close[i] > r.close[i - 1])
+             run += r.volume[i];
+           else if (r.close[i] < r.close[i - 1])
+             run -= r.volume[i];
            out[i] = run;
          }
        }},
@@ -836,7 +890,8 @@ std::vector<Row> Rows() {
        [](Class1& k, V& out) {
          V letter("E");
          std::int32_t lag = 3;
-         return k.EaseOfMovementSingle_(letter, In(Data().vhigh), In(Data().vlow), In(Data().vvolume), out, lag);
+         return k.EaseOfMovementSingle_(letter, In(Data().vhigh), In(Data().vlow), In(Data().vvolume), out,
+                                        lag);
        },
        [](const Bars& r, std::vector<double>& out) {
          a.assign(kBars, 0.0);
@@ -852,7 +907,8 @@ std::vector<Row> Rows() {
       {"MorrisDailyPressureSingle_ 3",
        [](Class1& k, V& out) {
          std::int32_t lag = 3;
-         return k.MorrisDailyPressureSingle_(In(Data().vopen), In(Data().vhigh), In(Data().vlow), In(Data().vclose), out, lag);
+         return k.MorrisDailyPressureSingle_(In(Data().vopen), In(Data().vhigh), In(Data().vlow),
+                                             In(Data().vclose), out, lag);
        },
        [](const Bars& r, std::vector<double>& out) {
          a.resize(kBars);
@@ -896,8 +952,12 @@ std::vector<Row> Rows() {
        },
        [](const Bars& r, std::vector<double>& out) {
          double u = 0, dn = 0;
-         const auto up = [&](std::size_t p) { return p > 0 && r.close[p] > r.close[p - 1] ? r.volume[p] : 0.0; };
-         const auto down = [&](std::size_t p) { return p > 0 && r.close[p] < r.close[p - 1] ? r.volume[p] : 0.0; };
+         const auto up = [&](std::size_t p) {
+           return p > 0 && r.close[p] > r.close[p - 1] ? r.volume[p] : 0.0;
+         };
+         const auto down = [&](std::size_t p) {
+           return p > 0 && r.close[p] < r.close[p - 1] ? r.volume[p] : 0.0;
+         };
          for (std::size_t p = 1; p < kBars; ++p) {
            u += up(p);
            dn += down(p);
@@ -915,8 +975,12 @@ std::vector<Row> Rows() {
          return k.VolumeAll7Single_(In(Data().vclose), out, lag, pr);
        },
        [](const Bars& r, std::vector<double>& out) {
-         const auto up = [&](std::size_t p) { return p > 0 && r.close[p] > r.close[p - 1] ? r.close[p] - r.close[p - 1] : 0.0; };
-         const auto down = [&](std::size_t p) { return p > 0 && r.close[p] < r.close[p - 1] ? r.close[p - 1] - r.close[p] : 0.0; };
+         const auto up = [&](std::size_t p) {
+           return p > 0 && r.close[p] > r.close[p - 1] ? r.close[p] - r.close[p - 1] : 0.0;
+         };
+         const auto down = [&](std::size_t p) {
+           return p > 0 && r.close[p] < r.close[p - 1] ? r.close[p - 1] - r.close[p] : 0.0;
+         };
          double u = 0, dn = 0;
          for (std::size_t p = 1; p < kBars; ++p) {
            u += up(p);
@@ -932,7 +996,8 @@ std::vector<Row> Rows() {
        [](Class1& k, V& out) {
          V pr(std::int16_t{3});
          std::int32_t lag = 4;
-         return k.VolumeAll3Single_(In(Data().vclose), In(Data().vhigh), In(Data().vlow), In(Data().vvolume), out, lag, pr);
+         return k.VolumeAll3Single_(In(Data().vclose), In(Data().vhigh), In(Data().vlow), In(Data().vvolume),
+                                    out, lag, pr);
        },
        [](const Bars& r, std::vector<double>& out) {
          c.assign(kBars, 0.0);
@@ -946,21 +1011,23 @@ std::vector<Row> Rows() {
          }
          Ema(c, 4, a);
          Ema(d, 4, b);
-         for (std::size_t p = 4; p < kBars; ++p) out[p] = b[p - 1] != 0 ? 100 - 100 / (1 + a[p - 1] / b[p - 1]) : 0;
+         for (std::size_t p = 4; p < kBars; ++p)
+           out[p] = b[p - 1] != 0 ? 100 - 100 / (1 + a[p - 1] / b[p - 1]) : 0;
        }},
   };
 }
 
 const bool registered = [] {
   for (const Row& row : Rows()) {
-    auto* m = benchmark::RegisterBenchmark((std::string("Volume/") + row.method).c_str(), [call = row.call](benchmark::State& s) {
-      pa::Variant out(pa::SafeArray::Vector(1, static_cast<std::int32_t>(kBars)));
-      tavex::Class1 k;
-      for (auto _ : s) {
-        if (call(k, out) != 0) s.SkipWithError("method failed");
-        benchmark::DoNotOptimize(out);
-      }
-    });
+    auto* m = benchmark::RegisterBenchmark(
+        (std::string("Volume/") + row.method).c_str(), [call = row.call](benchmark::State& s) {
+          pa::Variant out(pa::SafeArray::Vector(1, static_cast<std::int32_t>(kBars)));
+          tavex::Class1 k;
+          for (auto _ : s) {
+            if (call(k, out) != 0) s.SkipWithError("method failed");
+            benchmark::DoNotOptimize(out);
+          }
+        });
     auto* p = benchmark::RegisterBenchmark((std::string("Volume/") + row.method + ":plain").c_str(),
                                            [plain = row.plain](benchmark::State& s) {
                                              std::vector<double> out(kBars);
@@ -1014,7 +1081,8 @@ std::vector<Row> Rows() {
   const auto volumeCall = [](const char* name) {
     for (const volume_families::Row& r : volume_families::Rows())
       if (std::string(r.method) == name)
-        return families::MethodCall([call = r.call](tavex::Class1& c, V& out, std::int32_t) { return call(c, out); });
+        return families::MethodCall(
+            [call = r.call](tavex::Class1& c, V& out, std::int32_t) { return call(c, out); });
     return families::MethodCall();
   };
   return {
@@ -1022,7 +1090,8 @@ std::vector<Row> Rows() {
        [=](V& out, std::int32_t lag) {
          const auto o = out.Array().MutableElements();
          for (std::size_t p = 0; p < static_cast<std::size_t>(lag); ++p) o[p] = V::Null();
-         for (std::size_t p = static_cast<std::size_t>(lag); p < close.size(); ++p) o[p].SetDouble(x(close, p - lag));
+         for (std::size_t p = static_cast<std::size_t>(lag); p < close.size(); ++p)
+           o[p].SetDouble(x(close, p - lag));
        }},
       {"ChangeSingle_", true, CallOf("ChangeSingle_"),
        [=](V& out, std::int32_t lag) {
@@ -1061,7 +1130,8 @@ std::vector<Row> Rows() {
          int dir = 1, before = 1;
          double af = ep > 0 ? 0.02 : 0;
          for (std::size_t p = 5; p < high.size(); ++p) {
-           const double lo = std::min(x(low, p - 2), x(low, p - 1)), hi = std::max(x(high, p - 2), x(high, p - 1));
+           const double lo = std::min(x(low, p - 2), x(low, p - 1)),
+                        hi = std::max(x(high, p - 2), x(high, p - 1));
            if (dir != before) {
              sar = ep;
            } else {
@@ -1081,7 +1151,8 @@ std::vector<Row> Rows() {
        [=](V& out, std::int32_t) {
          const auto o = out.Array().MutableElements();
          double h = x(high, 0), l = x(low, 0);
-         for (std::size_t k = 0; k < high.size(); ++k) h = std::max(h, x(high, k)), l = std::min(l, x(low, k));
+         for (std::size_t k = 0; k < high.size(); ++k)
+           h = std::max(h, x(high, k)), l = std::min(l, x(low, k));
          const double r = h - l;
          const double levels[] = {l, r * 0.236 + l, r * 0.382 + l, r * 0.5 + l, r * 0.618 + l, h};
          for (std::size_t k = 0; k < 6; ++k) o[k].SetDouble(levels[k]);
@@ -1090,7 +1161,8 @@ std::vector<Row> Rows() {
        [=](V& out, std::int32_t) {
          const auto o = out.Array().MutableElements();
          double h = x(high, 0), l = x(low, 0);
-         for (std::size_t k = 0; k < high.size(); ++k) h = std::max(h, x(high, k)), l = std::min(l, x(low, k));
+         for (std::size_t k = 0; k < high.size(); ++k)
+           h = std::max(h, x(high, k)), l = std::min(l, x(low, k));
          const double s = (l + h) + 2 * x(close, close.size() - 1);
          o[0].SetDouble(s / 2 - l), o[1].SetDouble(s / 4), o[2].SetDouble(s / 2 - h);
        }},
@@ -1101,16 +1173,22 @@ std::vector<Row> Rows() {
          o[0].SetDouble(0);
          for (std::size_t i = 1; i < vclose.size(); ++i) {
            const double c = x(vclose, i), b = x(vclose, i - 1);
-           if (c > b) run += x(vvolume, i);
-           else if (c < b) run -= x(vvolume, i);
+           if (c > b)
+             run += x(vvolume, i);
+           else if (c < b)
+             run -= x(vvolume, i);
            o[i].SetDouble(run);
          }
        }},
       {"ClVolAll1Single_ Pr 2 3", false, volumeCall("ClVolAll1Single_ Pr 2 3"),
        [=](V& out, std::int32_t) {
          const auto o = out.Array().MutableElements();
-         const auto up = [&](std::size_t p) { return p > 0 && x(vclose, p) > x(vclose, p - 1) ? x(vvolume, p) : 0.0; };
-         const auto down = [&](std::size_t p) { return p > 0 && x(vclose, p) < x(vclose, p - 1) ? x(vvolume, p) : 0.0; };
+         const auto up = [&](std::size_t p) {
+           return p > 0 && x(vclose, p) > x(vclose, p - 1) ? x(vvolume, p) : 0.0;
+         };
+         const auto down = [&](std::size_t p) {
+           return p > 0 && x(vclose, p) < x(vclose, p - 1) ? x(vvolume, p) : 0.0;
+         };
          double u = 0, dn = 0;
          for (std::size_t p = 1; p < vclose.size(); ++p) {
            u += up(p);
@@ -1118,8 +1196,10 @@ std::vector<Row> Rows() {
            if (p >= 3) {
              u -= up(p - 3);
              dn -= down(p - 3);
-             if (dn != 0) o[p].SetDouble(u / dn);
-             else o[p] = V(std::int16_t{0});
+             if (dn != 0)
+               o[p].SetDouble(u / dn);
+             else
+               o[p] = V(std::int16_t{0});
            }
          }
        }},
@@ -1139,8 +1219,10 @@ std::vector<Row> Rows() {
            if (p >= 3) {
              u -= up(p - 3);
              dn -= down(p - 3);
-             if (u + dn != 0) o[p].SetDouble((u - dn) * 100 / (u + dn));
-             else o[p] = V(std::int16_t{0});
+             if (u + dn != 0)
+               o[p].SetDouble((u - dn) * 100 / (u + dn));
+             else
+               o[p] = V(std::int16_t{0});
            }
          }
        }},
@@ -1149,22 +1231,25 @@ std::vector<Row> Rows() {
 
 const bool registered = [] {
   for (const Row& r : Rows()) {
-    auto* m = benchmark::RegisterBenchmark((std::string("Caller/") + r.method).c_str(),
-                                           [call = r.call](benchmark::State& s) { families::RunMethod(s, call); });
-    auto* p = benchmark::RegisterBenchmark((std::string("Caller/") + r.method + ":plain").c_str(),
-                                           [plain = r.plain](benchmark::State& s) {
-                                             const auto lag = static_cast<std::int32_t>(s.range(0));
-                                             pa::Variant out(pa::SafeArray::Vector(1, static_cast<std::int32_t>(families::kPoints)));
-                                             for (auto _ : s) {
-                                               plain(out, lag);
-                                               benchmark::DoNotOptimize(out);
-                                               benchmark::ClobberMemory();
-                                             }
-                                             families::Report(s);
-                                           });
+    auto* m =
+        benchmark::RegisterBenchmark((std::string("Caller/") + r.method).c_str(),
+                                     [call = r.call](benchmark::State& s) { families::RunMethod(s, call); });
+    auto* p = benchmark::RegisterBenchmark(
+        (std::string("Caller/") + r.method + ":plain").c_str(), [plain = r.plain](benchmark::State& s) {
+          const auto lag = static_cast<std::int32_t>(s.range(0));
+          pa::Variant out(pa::SafeArray::Vector(1, static_cast<std::int32_t>(families::kPoints)));
+          for (auto _ : s) {
+            plain(out, lag);
+            benchmark::DoNotOptimize(out);
+            benchmark::ClobberMemory();
+          }
+          families::Report(s);
+        });
     for (auto* b : {m, p}) {
-      if (r.periods) b->Arg(14)->Arg(200);
-      else b->Arg(0);
+      if (r.periods)
+        b->Arg(14)->Arg(200);
+      else
+        b->Arg(0);
       b->Unit(benchmark::kMicrosecond);
     }
   }

@@ -12,7 +12,6 @@ namespace pa = platform::automation;
 
 namespace {
 
-
 void PlainDoubleAddition(benchmark::State& state) {
   const auto kElements = static_cast<std::int32_t>(state.range(0));
   std::vector<double> a(kElements), b(kElements), out(kElements);

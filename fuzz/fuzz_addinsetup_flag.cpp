@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (i != std::string::npos && (text[i] == '+' || text[i] == '-')) ++i;
   std::size_t digits = 0;
   bool non_zero = false;
-  while (i != std::string::npos && i + digits < text.size() && text[i + digits] >= '0' && text[i + digits] <= '9') {
+  while (i != std::string::npos && i + digits < text.size() && text[i + digits] >= '0' &&
+         text[i + digits] <= '9') {
     if (text[i + digits] != '0') non_zero = true;
     ++digits;
   }
@@ -29,12 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (digits <= 9) {
     int number = 1;
     const int read = std::sscanf(text.c_str(), "%d", &number);
-    const std::optional<bool> expected =
-        read == EOF ? std::optional<bool>(true) : read == 0 ? std::nullopt : std::optional<bool>(number != 0);
+    const std::optional<bool> expected = read == EOF ? std::optional<bool>(true)
+                                         : read == 0 ? std::nullopt
+                                                     : std::optional<bool>(number != 0);
     FUZZ_CHECK(flag == expected, "the flag reads otherwise than %d", "text", text);
   } else {
-    FUZZ_CHECK(flag == std::optional<bool>(non_zero), "a long number reads otherwise than its digits",
-               "text", text);
+    FUZZ_CHECK(flag == std::optional<bool>(non_zero), "a long number reads otherwise than its digits", "text",
+               text);
   }
   return 0;
 }

@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   body += "0\r\n";
   if (style & 16) body += "Trailer: x\r\n";
   body += "\r\n";
-  FUZZ_CHECK(cvdl::DecodeChunkedBody(body, out) && out == payload, "an encoded body does not decode to its payload",
-             "body", body, "decoded", out);
+  FUZZ_CHECK(cvdl::DecodeChunkedBody(body, out) && out == payload,
+             "an encoded body does not decode to its payload", "body", body, "decoded", out);
 
   // Cut anywhere before the end of the zero-size line: the transfer broke off.
   const std::size_t cut = (static_cast<std::size_t>(step) * 131 + style) % end_of_last;

@@ -28,8 +28,8 @@ std::int32_t Converts(F&& f, const std::string& text, const char* what) {
   try {
     f();
   } catch (const pa::Error& e) {
-    FUZZ_CHECK(e.Number() == 6 || e.Number() == 13, "a conversion raised an undocumented error",
-               "conversion", what, "text", text, "error", std::to_string(e.Number()));
+    FUZZ_CHECK(e.Number() == 6 || e.Number() == 13, "a conversion raised an undocumented error", "conversion",
+               what, "text", text, "error", std::to_string(e.Number()));
     return e.Number();
   }
   return 0;
@@ -55,10 +55,10 @@ void NumberRoundTrip(double d) {
   const std::string text = rt::FormatDouble(d);
   const auto back = rt::ParseNumber(text);
   FUZZ_CHECK(back.has_value(), "a number's text does not read back", "number", Show(d), "text", text);
-  FUZZ_CHECK(rt::FormatDouble(*back) == text, "a number's text changes on a second round",
-             "number", Show(d), "text", text, "again", rt::FormatDouble(*back));
-  FUZZ_CHECK(std::fabs(*back - d) <= std::fabs(d) * 1e-14, "a number reads back as another",
-             "number", Show(d), "text", text, "back", Show(*back));
+  FUZZ_CHECK(rt::FormatDouble(*back) == text, "a number's text changes on a second round", "number", Show(d),
+             "text", text, "again", rt::FormatDouble(*back));
+  FUZZ_CHECK(std::fabs(*back - d) <= std::fabs(d) * 1e-14, "a number reads back as another", "number",
+             Show(d), "text", text, "back", Show(*back));
   FUZZ_CHECK(pa::CStr(pa::Variant(d)) == text, "CStr differs from the number text", "text", text);
 }
 
@@ -68,16 +68,16 @@ void SingleRoundTrip(float f) {
   float back = 0;
   const std::int32_t error = Converts([&] { back = pa::CSng(pa::Variant(text)); }, text, "CSng");
   FUZZ_CHECK(error == 0, "a Single's text does not read back", "text", text);
-  FUZZ_CHECK(rt::FormatSingle(back) == text, "a Single's text changes on a second round", "text",
-             text, "again", rt::FormatSingle(back));
+  FUZZ_CHECK(rt::FormatSingle(back) == text, "a Single's text changes on a second round", "text", text,
+             "again", rt::FormatSingle(back));
 }
 
 void CurrencyRoundTrip(std::int64_t scaled) {
   const std::string text = rt::FormatCurrency(scaled);
   std::int64_t back = 0;
   const std::int32_t error = Converts([&] { back = pa::CCur(pa::Variant(text)); }, text, "CCur");
-  FUZZ_CHECK(error == 0 && back == scaled, "a Currency's text reads back as another amount",
-             "text", text, "back", rt::FormatCurrency(back));
+  FUZZ_CHECK(error == 0 && back == scaled, "a Currency's text reads back as another amount", "text", text,
+             "back", rt::FormatCurrency(back));
 }
 
 void DateRoundTrip(double d) {
@@ -88,10 +88,10 @@ void DateRoundTrip(double d) {
   rt::DateParts want = rt::SplitDate(d);
   const bool timeAlone = want.year == 1899 && want.month == 12 && want.day == 30;  // shown without its date
   if (!rt::Regional().fourDigitYear && !timeAlone) want.year = 1930 + ((want.year - 1930) % 100 + 100) % 100;
-  FUZZ_CHECK(SameParts(rt::SplitDate(*back), want), "a date reads back as another",
-             "date", Show(d), "text", text, "back", Show(*back));
-  FUZZ_CHECK(rt::FormatDate(*back) == text, "a date's text changes on a second round", "text", text,
-             "again", rt::FormatDate(*back));
+  FUZZ_CHECK(SameParts(rt::SplitDate(*back), want), "a date reads back as another", "date", Show(d), "text",
+             text, "back", Show(*back));
+  FUZZ_CHECK(rt::FormatDate(*back) == text, "a date's text changes on a second round", "text", text, "again",
+             rt::FormatDate(*back));
   FUZZ_CHECK(pa::CStr(pa::Variant::Date(d)) == text, "CStr differs from the date text", "text", text);
 }
 
@@ -125,8 +125,8 @@ void TextConversions(const std::string& text) {
   const auto date = rt::ParseDate(text);
   FUZZ_CHECK(rt::IsDateText(text) == date.has_value(), "IsDateText disagrees", "text", text);
   if (date) {
-    FUZZ_CHECK(*date >= rt::MinDate && *date <= rt::MaxDate, "a text reads as a date out of range",
-               "text", text, "date", Show(*date));
+    FUZZ_CHECK(*date >= rt::MinDate && *date <= rt::MaxDate, "a text reads as a date out of range", "text",
+               text, "date", Show(*date));
     DateRoundTrip(*date);
   }
   double cdate = 0;
@@ -139,7 +139,8 @@ void TextConversions(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
   const std::uint8_t choice = in.Byte();
-  rt::RegionalSettings settings = (choice & 1) ? rt::RegionalSettings::German() : rt::RegionalSettings::EnglishUS();
+  rt::RegionalSettings settings =
+      (choice & 1) ? rt::RegionalSettings::German() : rt::RegionalSettings::EnglishUS();
   if (choice & 2) settings.SetShortDatePattern((choice & 1) ? "dd/mm/yy" : "mm/dd/yy");
   rt::ScopedRegional regional(settings);
   // The first eight bytes as a number, a date, a Single and a Currency amount as well.

@@ -18,7 +18,8 @@ struct Parts {
 };
 
 Parts Split(const std::string& text) {
-  const platform::automation::Variant split = massivo::ProgressBarWindow::SplitDataSources(platform::automation::Variant(text));
+  const platform::automation::Variant split =
+      massivo::ProgressBarWindow::SplitDataSources(platform::automation::Variant(text));
   Parts parts;
   if (!split.IsArray()) return parts;
   parts.empty = false;
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Parts parts = Split(input);
   FUZZ_CHECK(parts.empty == input.empty(), "only an empty text gives no parts", "input", input);
   if (parts.empty) return 0;
-  FUZZ_CHECK(parts.key.find_first_of("()") == std::string::npos, "the key holds no parenthesis", "input", input);
+  FUZZ_CHECK(parts.key.find_first_of("()") == std::string::npos, "the key holds no parenthesis", "input",
+             input);
   FUZZ_CHECK(parts.parameters.find_first_of("()") == std::string::npos, "the parameters hold no parenthesis",
              "input", input);
   std::string kept;
@@ -43,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string read = parts.key + (kept.size() > parts.key.size() ? "(" + parts.parameters : "");
   FUZZ_CHECK(kept.rfind(read, 0) == 0, "the parts are the start of the text", "input", input, "read", read);
   const Parts again = Split(parts.key + "(" + parts.parameters + ")");
-  FUZZ_CHECK(again.key == parts.key && again.parameters == parts.parameters, "written again, it splits the same",
-             "input", input);
+  FUZZ_CHECK(again.key == parts.key && again.parameters == parts.parameters,
+             "written again, it splits the same", "input", input);
   return 0;
 }

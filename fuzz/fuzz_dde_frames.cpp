@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     dde::Frame again;
     std::size_t used_again = 0;
-    if (dde::DecodeFrame(rest.first(used), again, used_again) != dde::DecodeStatus::Complete || !(again == frame) ||
-        used_again != used)
+    if (dde::DecodeFrame(rest.first(used), again, used_again) != dde::DecodeStatus::Complete ||
+        !(again == frame) || used_again != used)
       std::abort();
     rest = rest.subspan(used);
   }

@@ -57,8 +57,10 @@ void SendServing(int fd, const std::string& bytes, std::string& in) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) sent += static_cast<std::size_t>(n);
-    else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return;
+    if (n > 0)
+      sent += static_cast<std::size_t>(n);
+    else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+      return;
     dde::WaitForDdeActivity(1);
     char buffer[65536];
     const ssize_t r = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
@@ -89,7 +91,8 @@ std::vector<dde::Frame> Frames(const std::string& in, bool whole) {
     dde::Frame frame;
     std::size_t used = 0;
     const auto status = dde::DecodeFrame(Bytes(in).subspan(at), frame, used);
-    FUZZ_CHECK(status != dde::DecodeStatus::Bad, "the server sent bytes that are no frame", "bytes", in.substr(at));
+    FUZZ_CHECK(status != dde::DecodeStatus::Bad, "the server sent bytes that are no frame", "bytes",
+               in.substr(at));
     if (status != dde::DecodeStatus::Complete) break;
     frames.push_back(std::move(frame));
     at += used;
@@ -119,7 +122,8 @@ void AgainstServer(fuzz::Input& input) {
       frame.Name1 = std::string(input.Until('|')).substr(0, dde::kMaxNameLength);
       frame.Name2 = std::string(input.Until('|')).substr(0, dde::kMaxNameLength);
       frame.Data = std::string(input.Until('|'));
-      if (frame.Name1.find('\0') != std::string::npos || frame.Name2.find('\0') != std::string::npos) continue;
+      if (frame.Name1.find('\0') != std::string::npos || frame.Name2.find('\0') != std::string::npos)
+        continue;
       ids.insert(frame.Id);
       out += dde::EncodeFrame(frame);
     }
@@ -166,7 +170,8 @@ class Peer {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 4) != 0)
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 4) != 0)
       std::abort();
     std::thread([this] { Serve(); }).detach();
   }
@@ -214,8 +219,8 @@ void AgainstClient(fuzz::Input& input) {
   const dde::HCONV conversation = dde::DdeConnect(client_instance, service, topic, nullptr);
   if (conversation) {
     const dde::HSZ item = dde::DdeCreateStringHandle(client_instance, "BID", dde::CP_WINANSI);
-    const dde::HDDEDATA data =
-        dde::DdeClientTransaction(nullptr, 0, conversation, item, dde::CF_TEXT, dde::XTYP_REQUEST, 200, nullptr);
+    const dde::HDDEDATA data = dde::DdeClientTransaction(nullptr, 0, conversation, item, dde::CF_TEXT,
+                                                         dde::XTYP_REQUEST, 200, nullptr);
     if (data) dde::DdeFreeDataHandle(data);
     dde::DdeClientTransaction(nullptr, 0, conversation, item, dde::CF_TEXT, dde::XTYP_ADVSTART, 200, nullptr);
     platform::system::DoEvents();
@@ -235,15 +240,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::PrivateHome();
   dde::DdeInitialize(
       &server_instance,
-      [](dde::UINT type, dde::UINT format, dde::HCONV, dde::HSZ hsz1, dde::HSZ hsz2, dde::HDDEDATA, std::uintptr_t,
-         std::uintptr_t) -> dde::HDDEDATA {
+      [](dde::UINT type, dde::UINT format, dde::HCONV, dde::HSZ hsz1, dde::HSZ hsz2, dde::HDDEDATA,
+         std::uintptr_t, std::uintptr_t) -> dde::HDDEDATA {
         const std::string topic = dde::DdeQueryString(server_instance, hsz1);
         const std::string item = dde::DdeQueryString(server_instance, hsz2);
         if (type == dde::XTYP_CONNECT) return topic == "QUOTES" ? 1 : 0;
         if (type == dde::XTYP_ADVSTART) return item.size() < 8 ? 1 : 0;
         if ((type == dde::XTYP_REQUEST || type == dde::XTYP_ADVREQ) && format == dde::CF_TEXT) {
           const std::string value = item + "=1.5\r\n";
-          return dde::DdeCreateDataHandle(server_instance, reinterpret_cast<const std::uint8_t*>(value.data()),
+          return dde::DdeCreateDataHandle(server_instance,
+                                          reinterpret_cast<const std::uint8_t*>(value.data()),
                                           static_cast<dde::DWORD>(value.size()), 0, hsz2, format, 0);
         }
         return 0;

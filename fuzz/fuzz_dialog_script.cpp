@@ -61,7 +61,8 @@ class frmAll : public ui::Form {
     suiOptions.Add("DONE", "Done", ui::OptionKind::CommandLink);
     suiOptions.AfterEdit = [](ui::OptionItem& item, bool& cancel) {
       const std::string text = pa::CStr(item.Value);
-      if (item.Key() == "COUNT") cancel = text.empty() || text.find_first_not_of("0123456789") != std::string::npos;
+      if (item.Key() == "COUNT")
+        cancel = text.empty() || text.find_first_not_of("0123456789") != std::string::npos;
     };
     suiOptions.AfterDropDown = [](ui::OptionItem& item) {
       for (const ui::OptionEntry& e : item.Entries)
@@ -116,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const pa::Error&) {
     return 0;
   }
-  FUZZ_CHECK(script.Pending() + script.PendingAtPump() == lines, "a script line gave no action, or more than one",
-             "script", text);
+  FUZZ_CHECK(script.Pending() + script.PendingAtPump() == lines,
+             "a script line gave no action, or more than one", "script", text);
 
   frmAll form;
   ui::ScopedModalDriver use(script);
@@ -127,12 +128,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const int index = form.cmbActive.ListIndex();
   FUZZ_CHECK(index >= -1 && index < form.cmbActive.ListCount(), "a combo box selects no entry of its list");
-  FUZZ_CHECK(index < 0 || form.cmbActive.Text() == form.cmbActive.List(index), "a list-style box shows another text");
+  FUZZ_CHECK(index < 0 || form.cmbActive.Text() == form.cmbActive.List(index),
+             "a list-style box shows another text");
   for (int i = 0; i < form.lstRows.SelBookmarksCount(); ++i) {
     const int row = form.lstRows.SelBookmark(i);
     FUZZ_CHECK(row >= 0 && row < form.lstRows.ListCount(), "a selected row outside the list");
   }
-  FUZZ_CHECK(form.cells->Count(1) == 2 && form.cells->Count(2) == 3, "an edit changed the shape of the array");
+  FUZZ_CHECK(form.cells->Count(1) == 2 && form.cells->Count(2) == 3,
+             "an edit changed the shape of the array");
   FUZZ_CHECK(form.cells->Value(1, 1).IsEmpty() && form.cells->Value(2, 1).IsEmpty(),
              "an edit cancelled before it began changed the array");
   const std::string count = pa::CStr(form.suiOptions.Item("COUNT").Value);
@@ -142,11 +145,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              "option buttons of one group not ticked one at a time");
   const ui::OptionItem& kind = form.suiOptions.Item("KIND");
   const std::string chosen = pa::CStr(kind.Value);
-  FUZZ_CHECK(chosen.empty() || chosen == "Stock" || chosen == "Call Option", "a drop-down shows no entry of its list");
-  FUZZ_CHECK(chosen.empty() == kind.Code.IsEmpty() && (chosen.empty() || pa::CStr(kind.Code) == (chosen == "Stock" ? "1" : "2")),
+  FUZZ_CHECK(chosen.empty() || chosen == "Stock" || chosen == "Call Option",
+             "a drop-down shows no entry of its list");
+  FUZZ_CHECK(chosen.empty() == kind.Code.IsEmpty() &&
+                 (chosen.empty() || pa::CStr(kind.Code) == (chosen == "Stock" ? "1" : "2")),
              "a drop-down's code is not its entry's");
   const pa::Variant date = form.DTPDate.Value();
-  FUZZ_CHECK(date.IsNull() || (date.AsDate() >= form.DTPDate.MinDate() && date.AsDate() <= form.DTPDate.MaxDate()),
-             "a date outside the picker's range");
+  FUZZ_CHECK(
+      date.IsNull() || (date.AsDate() >= form.DTPDate.MinDate() && date.AsDate() <= form.DTPDate.MaxDate()),
+      "a date outside the picker's range");
   return 0;
 }

@@ -19,11 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const massivo::ExportFolderPlan plan = massivo::PlanExportFolder(input);
   FUZZ_CHECK(plan.folders.size() == pieces, "one folder per piece", "input", input);
-  FUZZ_CHECK(plan.drive.find_first_of(":\\") == std::string::npos, "the drive is one piece", "drive", plan.drive);
+  FUZZ_CHECK(plan.drive.find_first_of(":\\") == std::string::npos, "the drive is one piece", "drive",
+             plan.drive);
   for (std::size_t i = 0; i < plan.folders.size(); ++i) {
     const std::string& folder = plan.folders[i];
     FUZZ_CHECK(!folder.empty() && folder.back() == '\\', "a folder ends with a backslash", "folder", folder);
-    if (i > 0) FUZZ_CHECK(folder.starts_with(plan.folders[i - 1]), "folders grow piece by piece", "folder", folder);
+    if (i > 0)
+      FUZZ_CHECK(folder.starts_with(plan.folders[i - 1]), "folders grow piece by piece", "folder", folder);
   }
 
   const bool letter = plan.drive.size() == 1 && ((plan.drive[0] >= 'A' && plan.drive[0] <= 'Z') ||

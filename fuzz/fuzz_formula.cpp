@@ -26,9 +26,10 @@ constexpr std::size_t kMaxFormula = 8192;
 
 struct Book {
   pa::Ref<host::Application> app = host::Application::Create();
-  pa::Ref<host::Workbook> wb = host::BuildWorkbook(*app,
-      "[Sheet1]\nA1 = 2\nA2 = abc\nA3 = 1/2/2003\nB1 = 3.5\nB2 = TRUE\nC1 = =A1*B1\n"
-      "name Total = =Sheet1!$A$1:$B$2\n[Sheet2]\nA1 = 5\n[My Sheet]\nB2 = -1\n");
+  pa::Ref<host::Workbook> wb =
+      host::BuildWorkbook(*app,
+                          "[Sheet1]\nA1 = 2\nA2 = abc\nA3 = 1/2/2003\nB1 = 3.5\nB2 = TRUE\nC1 = =A1*B1\n"
+                          "name Total = =Sheet1!$A$1:$B$2\n[Sheet2]\nA1 = 5\n[My Sheet]\nB2 = -1\n");
 };
 
 Book& TheBook() {
@@ -41,17 +42,26 @@ enum Notation { A1, R1C1, Local };
 void Write(host::Range& cell, Notation n, const std::string& text) {
   const pa::Variant v(text);
   switch (n) {
-    case A1: cell.SetFormula(v); break;
-    case R1C1: cell.SetFormulaR1C1(v); break;
-    case Local: cell.SetFormulaLocal(v); break;
+    case A1:
+      cell.SetFormula(v);
+      break;
+    case R1C1:
+      cell.SetFormulaR1C1(v);
+      break;
+    case Local:
+      cell.SetFormulaLocal(v);
+      break;
   }
 }
 
 std::string Read(const host::Range& cell, Notation n) {
   switch (n) {
-    case A1: return pa::CStr(cell.Formula());
-    case R1C1: return pa::CStr(cell.FormulaR1C1());
-    case Local: return pa::CStr(cell.FormulaLocal());
+    case A1:
+      return pa::CStr(cell.Formula());
+    case R1C1:
+      return pa::CStr(cell.FormulaR1C1());
+    case Local:
+      return pa::CStr(cell.FormulaLocal());
   }
   return {};
 }
@@ -115,8 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(Read(*cell, static_cast<Notation>(m)) == read[m], "text changed on a second write",
                  "written", text, "first", read[m], "second", Read(*cell, static_cast<Notation>(m)));
     if (value.empty()) value = Evaluate(*cell);
-    FUZZ_CHECK(Evaluate(*cell) == value, "value changed on a second write", "written", text,
-               "first", value, "second", Evaluate(*cell));
+    FUZZ_CHECK(Evaluate(*cell) == value, "value changed on a second write", "written", text, "first", value,
+               "second", Evaluate(*cell));
   }
   cell->SetValue(pa::Variant());
   return 0;

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "../download/sources/web/ivolatility_text.h"
 #include "fuzz_support.h"
 #include "platform/html/document.h"
-#include "../download/sources/web/ivolatility_text.h"
 
 namespace html = platform::html;
 
@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const html::Document document(text);
   const std::string all_text = document.Text();
-  FUZZ_CHECK(all_text.find("  ") == std::string::npos, "a run of blanks in the document's text", "text", all_text);
+  FUZZ_CHECK(all_text.find("  ") == std::string::npos, "a run of blanks in the document's text", "text",
+             all_text);
 
   const html::Collection all = document.All();
   FUZZ_CHECK(all.Length() >= 3, "a document has HTML, HEAD and BODY");

@@ -55,8 +55,8 @@ bool PlainSection(std::string_view s) {
   return !s.empty() && !HasAny(s, std::string_view("\r\n\0]", 4)) && TrimBlanks(s) == s;
 }
 bool PlainKey(std::string_view k) {
-  return !k.empty() && !HasAny(k, std::string_view("\r\n\0=", 4)) && TrimBlanks(k) == k &&
-         k.front() != ';' && k.front() != '[';
+  return !k.empty() && !HasAny(k, std::string_view("\r\n\0=", 4)) && TrimBlanks(k) == k && k.front() != ';' &&
+         k.front() != '[';
 }
 
 // The value of a key through a buffer of `size` bytes; checks what the call reports.
@@ -112,16 +112,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!PlainSection(section) || !PlainKey(key) || value.find('\0') != std::string::npos) return 0;
   const bool fresh = !LowerContains(content, section);
   const bool written = ps::WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), kFile);
-  if (HasAny(value, "\r\n"))
-    FUZZ_CHECK(!written, "a value with a line break was written", "value", value);
+  if (HasAny(value, "\r\n")) FUZZ_CHECK(!written, "a value with a line break was written", "value", value);
   if (!written) {
     FUZZ_CHECK(ReadAll(path) == content, "a refused write changed the file");
     return 0;
   }
   const std::string expected(Unquoted(TrimBlanks(value)));
   const std::string back = Get(section.c_str(), key.c_str(), 1u << 16);
-  FUZZ_CHECK(back == expected, "a value reads back as another", "section", section, "key", key,
-             "written", value, "read", back);
+  FUZZ_CHECK(back == expected, "a value reads back as another", "section", section, "key", key, "written",
+             value, "read", back);
 
   if (fresh) {
     // A new section goes at the end, in the file's line ends; the rest stays byte for byte.
@@ -129,8 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string newline = lf_only ? "\n" : "\r\n";
     std::string after = content;
     // A bare CR ending the last line is completed to the file's line end.
-    if (!after.empty() && after.back() == '\r') after.pop_back(), after += newline;
-    else if (!after.empty() && after.back() != '\n') after += newline;
+    if (!after.empty() && after.back() == '\r')
+      after.pop_back(), after += newline;
+    else if (!after.empty() && after.back() != '\n')
+      after += newline;
     after += "[" + section + "]" + newline + key + "=" + value + newline;
     FUZZ_CHECK(ReadAll(path) == after, "writing a new section changed other lines", "before", content,
                "after", ReadAll(path));

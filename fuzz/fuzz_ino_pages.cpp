@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "../download/sources/ino/ino_text.h"
 #include "common/error_handler.h"
 #include "cvdl/cdata.h"
 #include "cvdl/cparameters.h"
@@ -12,7 +13,6 @@
 #include "cvdl/sources_ino.h"
 #include "fuzz_support.h"
 #include "platform/automation/error.h"
-#include "../download/sources/ino/ino_text.h"
 
 namespace {
 
@@ -46,21 +46,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (reader == 4) {
     const std::string kept = cvdl::ino::DeleteSTRText(page, "<A", ">");
-    FUZZ_CHECK(kept.size() <= page.size(), "removing link tags made the text longer", "page", page, "kept", kept);
+    FUZZ_CHECK(kept.size() <= page.size(), "removing link tags made the text longer", "page", page, "kept",
+               kept);
     return 0;
   }
   auto parse = [&] {
     switch (reader) {
-      case 0: return Items([&] { return MakeRef<cvdl::CDataSourceINOSnapShot>()->ParsePage(page); });
-      case 1: return Items([&] { return MakeRef<cvdl::CDataSourceINOFuturesList>()->ParsePage(page); });
-      case 2: return Items([&] { return MakeRef<cvdl::CDataSourceINOOptions>()->ParsePage(page, "NYMEX", "CL"); });
-      default: return Items([&] { return MakeRef<cvdl::CDataSourceINOExchanges>()->ParsePage(page, "CBOT"); });
+      case 0:
+        return Items([&] { return MakeRef<cvdl::CDataSourceINOSnapShot>()->ParsePage(page); });
+      case 1:
+        return Items([&] { return MakeRef<cvdl::CDataSourceINOFuturesList>()->ParsePage(page); });
+      case 2:
+        return Items([&] { return MakeRef<cvdl::CDataSourceINOOptions>()->ParsePage(page, "NYMEX", "CL"); });
+      default:
+        return Items([&] { return MakeRef<cvdl::CDataSourceINOExchanges>()->ParsePage(page, "CBOT"); });
     }
   };
   const std::int32_t first = parse();
   FUZZ_CHECK(parse() == first, "the same page read twice gives other items", "page", page);
   if (first == -1) {
-    FUZZ_CHECK((reader == 0 || reader == 2) && cvdl::ino::FindNoCase(page, "internal server error") != std::string::npos,
+    FUZZ_CHECK((reader == 0 || reader == 2) &&
+                   cvdl::ino::FindNoCase(page, "internal server error") != std::string::npos,
                "a page gave no data", "page", page);
   }
   return 0;

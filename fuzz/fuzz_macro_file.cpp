@@ -20,7 +20,8 @@ std::string Write(const Pairs& pairs) {
 }
 
 bool Read(std::string_view text, Pairs& pairs) {
-  return qvor::ReadMacroFile(text, [&](std::string n, std::string d) { pairs.emplace_back(std::move(n), std::move(d)); });
+  return qvor::ReadMacroFile(
+      text, [&](std::string n, std::string d) { pairs.emplace_back(std::move(n), std::move(d)); });
 }
 
 }  // namespace

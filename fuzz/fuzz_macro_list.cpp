@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       // Two apostrophes left after the quotes went (from '"') would read as a quote again.
       bool plain_slots = true;
-      for (const std::string& slot : parsed.slots) plain_slots = plain_slots && slot.find("''") == std::string::npos;
+      for (const std::string& slot : parsed.slots)
+        plain_slots = plain_slots && slot.find("''") == std::string::npos;
       const bool plain_name = !parsed.name.empty() && parsed.name.find_first_of("(;") == std::string::npos;
       // One blank argument ("f( )") is written again as none ("f()").
       const bool one_blank = parsed.count == 1 && parsed.slots[1].empty();
@@ -50,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         again += ")";
         massivo::MacroItem reparsed;
         massivo::ParseMacroItem(again, reparsed);
-        FUZZ_CHECK(reparsed.name == parsed.name && reparsed.count == parsed.count && reparsed.slots == parsed.slots,
-                   "an item written again reads the same", "item", item, "again", again);
+        FUZZ_CHECK(
+            reparsed.name == parsed.name && reparsed.count == parsed.count && reparsed.slots == parsed.slots,
+            "an item written again reads the same", "item", item, "again", again);
       }
     }
     if (end == std::string_view::npos) break;

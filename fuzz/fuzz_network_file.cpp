@@ -28,11 +28,13 @@ std::string Resaved(const std::string& file, const std::string& out) {
   try {
     p.LoadNetwork(file);
   } catch (const platform::automation::Error&) {
-    FUZZ_CHECK(p.State() == ctvnptr::NO_NETWORK && p.Network() == nullptr, "a failed load left a network", "", "");
+    FUZZ_CHECK(p.State() == ctvnptr::NO_NETWORK && p.Network() == nullptr, "a failed load left a network", "",
+               "");
     return {};
   }
   if (p.State() != ctvnptr::LOADED_NETWORK) {
-    FUZZ_CHECK(p.State() == ctvnptr::NO_NETWORK && p.Network() == nullptr, "a rejected load left a network", "", "");
+    FUZZ_CHECK(p.State() == ctvnptr::NO_NETWORK && p.Network() == nullptr, "a rejected load left a network",
+               "", "");
     return {};
   }
   p.SaveNetwork(out);
@@ -49,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string first = Resaved(in, once);
   if (first.empty()) return 0;
   const std::string second = Resaved(once, twice);
-  FUZZ_CHECK(second == first, "a saved network does not save the same again", "first", first, "second", second);
+  FUZZ_CHECK(second == first, "a saved network does not save the same again", "first", first, "second",
+             second);
   return 0;
 }

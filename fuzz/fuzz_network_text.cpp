@@ -1,6 +1,6 @@
 // The engine's network text: any text either makes a network or is refused with an engine
-// error; no weight it gives is NaN; a network made from a text exports a text that makes the same network again, and
-// importing that text into the network changes nothing.
+// error; no weight it gives is NaN; a network made from a text exports a text that makes the same network
+// again, and importing that text into the network changes nothing.
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     net = ctvnet::Network::CreateFromDefinition(text, &random);
   } catch (const ctvnet::EngineError& e) {
-    FUZZ_CHECK(e.Code() == ctvnet::errcode::InvalidParameter || e.Code() == ctvnet::errcode::MemoryAllocation ||
-                   e.Code() == ctvnet::errcode::BadInputs,
+    FUZZ_CHECK(e.Code() == ctvnet::errcode::InvalidParameter ||
+                   e.Code() == ctvnet::errcode::MemoryAllocation || e.Code() == ctvnet::errcode::BadInputs,
                "a text is refused with another error", "text", text, "code", std::to_string(e.Code()));
     return 0;
   }
@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::int32_t k = 0; k < net->LayerCount(); ++k)
     for (std::int32_t j = 0; j < net->GetLayer(k).NeuronCount(); ++j)
       for (std::int32_t i = 0; i <= net->GetLayer(k).InputCount(); ++i)
-        FUZZ_CHECK(std::isfinite(net->GetSynapse(k, j, i)), "a text gives a weight that is not finite", "text", text);
+        FUZZ_CHECK(std::isfinite(net->GetSynapse(k, j, i)), "a text gives a weight that is not finite",
+                   "text", text);
   const std::string* exported = net->ExportText();
   FUZZ_CHECK(exported != nullptr, "a network made from a text cannot be exported", "text", text);
   const std::string first = *exported;

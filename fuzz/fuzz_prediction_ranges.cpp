@@ -43,11 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   p.CellOutputs(out);
   try {
     const std::int16_t code = p.PrepareData();
-    FUZZ_CHECK(code == 0 || code == 1 || code == 2 || code == 3 || (code >= 5 && code <= 11), "an unknown code",
-               "in", in, "out", out);
+    FUZZ_CHECK(code == 0 || code == 1 || code == 2 || code == 3 || (code >= 5 && code <= 11),
+               "an unknown code", "in", in, "out", out);
     const std::int16_t aligned = p.AlignRange((data[0] & 1) != 0);
-    FUZZ_CHECK(aligned == 0 || aligned == 1 || aligned == 2 || aligned == 6 || aligned == 7, "an unknown alignment",
-               "in", in, "out", out);
+    FUZZ_CHECK(aligned == 0 || aligned == 1 || aligned == 2 || aligned == 6 || aligned == 7,
+               "an unknown alignment", "in", in, "out", out);
     if (aligned != 0) return 0;
   } catch (const pa::Error&) {
     return 0;  // a host error (an address off the grid after stretching) reaches the caller as it is
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(in_range && out_range, "an aligned address does not resolve", "in", p.CellInputs(), "out",
              p.CellOutputs());
-  FUZZ_CHECK(in_range->First().RowCount() == out_range->First().RowCount(), "aligned ranges differ in rows", "in",
-             p.CellInputs(), "out", p.CellOutputs());
+  FUZZ_CHECK(in_range->First().RowCount() == out_range->First().RowCount(), "aligned ranges differ in rows",
+             "in", p.CellInputs(), "out", p.CellOutputs());
   return 0;
 }

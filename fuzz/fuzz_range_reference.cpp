@@ -56,9 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(parts->sheet_part.empty() || parts->sheet_part == parts->sheet + "!", "sheet part", "part",
                parts->sheet_part);
     FUZZ_CHECK(Letters(parts->first_column) && Digits(parts->first_row), "first cell", "text", text);
-    FUZZ_CHECK(parts->last_part.empty() ||
-                   (parts->last_part == ":" + parts->last_column + parts->last_row && Letters(parts->last_column) &&
-                    Digits(parts->last_row)),
+    FUZZ_CHECK(parts->last_part.empty() || (parts->last_part == ":" + parts->last_column + parts->last_row &&
+                                            Letters(parts->last_column) && Digits(parts->last_row)),
                "last cell", "text", text);
   }
 
@@ -72,19 +71,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     ok = ctvncls::mTools::SplitRangeReference(app, text, sheet, first, last);
   } catch (const pa::Error& e) {
-    FUZZ_CHECK(e.Description() == "mTools component failure", "an error other than the module's", "text", text,
-               "error", e.Description());
+    FUZZ_CHECK(e.Description() == "mTools component failure", "an error other than the module's", "text",
+               text, "error", e.Description());
     return 0;
   }
   if (ok) {
     FUZZ_CHECK(app.ActiveWorkbook()->FindSheet(sheet) != nullptr, "a split named no sheet", "sheet", sheet);
     const auto cell = nnaddin::MatchRangeReference(first);
-    FUZZ_CHECK(cell && cell->last_part.empty() && cell->sheet_part.empty(), "the first cell is no cell", "first", first);
+    FUZZ_CHECK(cell && cell->last_part.empty() && cell->sheet_part.empty(), "the first cell is no cell",
+               "first", first);
     const std::int32_t row = nnaddin::RowNumberOf(cell->first_row);
     FUZZ_CHECK(row >= 1 && row <= 65535, "a row out of range was accepted", "first", first);
   } else {
-    FUZZ_CHECK((sheet == "s" && first == "f" && last == "l") || (sheet.empty() && first.empty() && last.empty()),
-               "a refused reference changed the outputs", "text", text);
+    FUZZ_CHECK(
+        (sheet == "s" && first == "f" && last == "l") || (sheet.empty() && first.empty() && last.empty()),
+        "a refused reference changed the outputs", "text", text);
   }
   return 0;
 }

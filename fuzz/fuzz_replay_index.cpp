@@ -51,12 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const replay::Reply& r : replies) {
     const fs::path file(r.file);
-    FUZZ_CHECK(!file.is_absolute() && !file.has_root_directory(), "a reply file outside the folder", "file", r.file);
-    for (const fs::path& part : file) FUZZ_CHECK(part != "..", "a reply file climbs out of the folder", "file", r.file);
+    FUZZ_CHECK(!file.is_absolute() && !file.has_root_directory(), "a reply file outside the folder", "file",
+               r.file);
+    for (const fs::path& part : file)
+      FUZZ_CHECK(part != "..", "a reply file climbs out of the folder", "file", r.file);
     FUZZ_CHECK(r.body == Read(folder / file), "a reply's body is not its file", "file", r.file);
     FUZZ_CHECK(!r.target.empty() && r.target[0] == '/', "a target that is no path", "target", r.target);
     FUZZ_CHECK(!r.method.empty(), "a reply without a method", "index", index);
-    for (const char c : r.method) FUZZ_CHECK(!(c >= 'a' && c <= 'z'), "a method in lower case", "method", r.method);
+    for (const char c : r.method)
+      FUZZ_CHECK(!(c >= 'a' && c <= 'z'), "a method in lower case", "method", r.method);
     FUZZ_CHECK(!r.contentType.empty(), "a reply without a content type", "file", r.file);
   }
   const std::vector<replay::Reply> again = replay::ReadIndex(folder);

@@ -48,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::system::ResetMessageLoop();
 
   const auto requests = server.Requests();
-  FUZZ_CHECK(requests.size() == 1 &&
-                 requests[0] == "GET /q?s=IBM HTTP/1.1\r\nAccept: */*\r\nAccept-Language: en-us\r\n"
-                                "Connection: close\r\nHost: 127.0.0.1\r\n\r\n",
+  FUZZ_CHECK(requests.size() == 1 && requests[0] ==
+                                         "GET /q?s=IBM HTTP/1.1\r\nAccept: */*\r\nAccept-Language: en-us\r\n"
+                                         "Connection: close\r\nHost: 127.0.0.1\r\n\r\n",
              "the request is not the six lines", "request", requests.empty() ? "" : requests[0]);
   FUZZ_CHECK(error == cvdl::eErr_HTTPDownloader_None || error == cvdl::eErr_HTTPDownloader_BrokenTransfer,
              "a loopback download failed otherwise than as a broken transfer", "reply", reply, "error",

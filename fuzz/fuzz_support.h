@@ -2,26 +2,26 @@
 // private per-user state folder so that a target never writes into the user's own.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <utility>
 
 namespace fuzz {
 
 // Stops the run when an invariant does not hold; libFuzzer then saves the input. After the
 // condition: a message, then pairs of a label and the text it names.
-#define FUZZ_CHECK(condition, message, ...)                                      \
-  do {                                                                           \
-    if (!(condition)) {                                                          \
-      std::fprintf(stderr, "invariant failed at %s:%d: %s (%s)\n", __FILE__,       \
-                   __LINE__, message, #condition);                               \
-      ::fuzz::Detail(__VA_ARGS__);                                               \
-      __builtin_trap();                                                          \
-    }                                                                            \
+#define FUZZ_CHECK(condition, message, ...)                                                                  \
+  do {                                                                                                       \
+    if (!(condition)) {                                                                                      \
+      std::fprintf(stderr, "invariant failed at %s:%d: %s (%s)\n", __FILE__, __LINE__, message, #condition); \
+      ::fuzz::Detail(__VA_ARGS__);                                                                           \
+      __builtin_trap();                                                                                      \
+    }                                                                                                        \
   } while (false)
 
 // Writes what the failing check compared, with control bytes escaped.
@@ -60,8 +60,7 @@ inline std::string PrivateHome() {
 // Reads the input from the front: a byte at a time, then the rest as text.
 class Input {
  public:
-  Input(const std::uint8_t* data, std::size_t size)
-      : text_(reinterpret_cast<const char*>(data), size) {}
+  Input(const std::uint8_t* data, std::size_t size) : text_(reinterpret_cast<const char*>(data), size) {}
   std::uint8_t Byte() {
     if (text_.empty()) return 0;
     const auto b = static_cast<std::uint8_t>(text_.front());

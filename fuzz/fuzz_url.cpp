@@ -50,7 +50,8 @@ void Canonical(const std::string& resource) {
   const std::size_t split = resource.find_first_of("?#");
   if (split != std::string::npos) {
     const std::string rest = resource.substr(split);
-    FUZZ_CHECK(canonical->size() >= rest.size() && canonical->compare(canonical->size() - rest.size(), rest.size(), rest) == 0,
+    FUZZ_CHECK(canonical->size() >= rest.size() &&
+                   canonical->compare(canonical->size() - rest.size(), rest.size(), rest) == 0,
                "the query is changed", "resource", resource, "canonical", *canonical);
   }
   const std::string path = canonical->substr(0, canonical->find_first_of("?#"));
@@ -84,8 +85,8 @@ void Comments(const std::string& page, const std::string& comment, const std::st
   // A page led by text without comments and one comment block: the block goes, both sides stay.
   if (page.find("<!--") != std::string::npos || (comment + "-->").find("-->") != comment.size()) return;
   const std::string built = page + "<!--" + comment + "-->" + rest;
-  FUZZ_CHECK(cvdl::DelCommentHtml(built) == page + cvdl::DelCommentHtml(rest), "a comment block is not removed exactly",
-             "page", built, "kept", cvdl::DelCommentHtml(built));
+  FUZZ_CHECK(cvdl::DelCommentHtml(built) == page + cvdl::DelCommentHtml(rest),
+             "a comment block is not removed exactly", "page", built, "kept", cvdl::DelCommentHtml(built));
 }
 
 }  // namespace

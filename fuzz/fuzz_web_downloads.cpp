@@ -12,9 +12,9 @@
 #include "cvdl/csession.h"
 #include "cvdl/cxml_settings.h"
 #include "cvdl/library.h"
+#include "cvdl/source_hosts.h"
 #include "cvdl/sources_web.h"
 #include "cvdl/version_check.h"
-#include "cvdl/source_hosts.h"
 #include "fuzz_support.h"
 #include "platform/automation/convert.h"
 #include "platform/net/testing/raw_server.h"
@@ -45,11 +45,16 @@ struct Outcome {
 
 Ref<cvdl::CDataSource> Source(int which) {
   switch (which) {
-    case 0: return MakeRef<cvdl::CDataSourceCBOE>();
-    case 1: return MakeRef<cvdl::CDataSourceGoogleHitorical>();
-    case 2: return MakeRef<cvdl::CDataSourcePifin>();
-    case 3: return MakeRef<cvdl::CDataSourceIVolatility>();
-    default: return MakeRef<cvdl::CDataSourcePCQuote>();
+    case 0:
+      return MakeRef<cvdl::CDataSourceCBOE>();
+    case 1:
+      return MakeRef<cvdl::CDataSourceGoogleHitorical>();
+    case 2:
+      return MakeRef<cvdl::CDataSourcePifin>();
+    case 3:
+      return MakeRef<cvdl::CDataSourceIVolatility>();
+    default:
+      return MakeRef<cvdl::CDataSourcePCQuote>();
   }
 }
 
@@ -62,7 +67,8 @@ Outcome Run(int which) {
   Outcome outcome;
   if (const Ref<cvdl::CData> data = session->Data()) {
     const Ref<pa::Collection> items = data->Values()->NewEnum();
-    for (const Variant& item : *items) outcome.items.push_back(dynamic_cast<cvdl::CParameter*>(item.AsObject())->Name());
+    for (const Variant& item : *items)
+      outcome.items.push_back(dynamic_cast<cvdl::CParameter*>(item.AsObject())->Name());
   }
   const cvdl::cvdlSessionError& error = session->ErrorRecord();
   outcome.error_type = error.ErrorType;
@@ -88,7 +94,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   cvdl::SetHost(cvdl::SourceHost::IVolatility, host);
   namespace ps = platform::system;
   ps::HKEY key = 0;
-  if (ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo\\Wmvo", ps::KEY_ALL_ACCESS, &key) != ps::ERROR_SUCCESS ||
+  if (ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo\\Wmvo", ps::KEY_ALL_ACCESS, &key) !=
+          ps::ERROR_SUCCESS ||
       ps::RegWriteString(key, cvdl::kPCQuoteHostValue, host, ps::REG_SZ) != ps::ERROR_SUCCESS)
     std::abort();
   ps::RegCloseKey(key);
@@ -103,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Server().ClearRequests();  // only the requests of this input are kept
   const Outcome first = Run(which);
   const Outcome second = Run(which);
-  FUZZ_CHECK(first == second, "the same reply gave another result", "reply", reply, "first error", first.error_text,
-             "second error", second.error_text);
+  FUZZ_CHECK(first == second, "the same reply gave another result", "reply", reply, "first error",
+             first.error_text, "second error", second.error_text);
   return 0;
 }

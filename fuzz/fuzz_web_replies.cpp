@@ -37,7 +37,8 @@ void CheckFields(const std::vector<std::string_view>& lines, char separator, boo
     if (commas_and_tabs)
       for (char& c : expected)
         if (c == '\t') c = ',';
-    FUZZ_CHECK(rejoined == expected, "fields do not re-join into the line", "line", line, "rejoined", rejoined);
+    FUZZ_CHECK(rejoined == expected, "fields do not re-join into the line", "line", line, "rejoined",
+               rejoined);
   }
 }
 
@@ -60,10 +61,11 @@ void CheckRowReaders(const std::vector<std::string_view>& google, const std::vec
                      const std::string& reply) {
   const auto g = cvdl::web::ReadGoogleRows(google);
   if (g.Named) {
-    FUZZ_CHECK(g.Rows.size() + g.LeftOut.Count() == RowLines(google), "a Google row is neither read nor left out",
-               "reply", reply);
+    FUZZ_CHECK(g.Rows.size() + g.LeftOut.Count() == RowLines(google),
+               "a Google row is neither read nor left out", "reply", reply);
   } else {
-    FUZZ_CHECK(g.Rows.empty() && g.LeftOut.Count() == 0, "Google rows without the header's names", "reply", reply);
+    FUZZ_CHECK(g.Rows.empty() && g.LeftOut.Count() == 0, "Google rows without the header's names", "reply",
+               reply);
   }
   auto g_other = cvdl::web::ReadGoogleRows(Reversed(google)).Rows;
   std::reverse(g_other.begin(), g_other.end());
@@ -72,8 +74,8 @@ void CheckRowReaders(const std::vector<std::string_view>& google, const std::vec
 
   for (const std::size_t columns : {std::size_t{7}, std::size_t{9}}) {
     const auto p = cvdl::web::ReadPifinRows(pifin, columns);
-    FUZZ_CHECK(p.Rows.size() + p.LeftOut.Count() == RowLines(pifin), "a Pifin row is neither read nor left out",
-               "reply", reply);
+    FUZZ_CHECK(p.Rows.size() + p.LeftOut.Count() == RowLines(pifin),
+               "a Pifin row is neither read nor left out", "reply", reply);
     auto p_other = cvdl::web::ReadPifinRows(Reversed(pifin), columns).Rows;
     std::reverse(p_other.begin(), p_other.end());
     FUZZ_CHECK(p.Rows == p_other, "the Pifin rows do not keep the reply's order", "reply", reply);
@@ -104,11 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto pifin = cvdl::web::PifinLines(reply);
   const std::string joined = Join(pifin, "\n");
-  FUZZ_CHECK(reply.compare(0, joined.size(), joined) == 0, "Pifin lines are no prefix of the reply", "reply", reply);
+  FUZZ_CHECK(reply.compare(0, joined.size(), joined) == 0, "Pifin lines are no prefix of the reply", "reply",
+             reply);
   for (std::size_t i = joined.size(); i < reply.size(); ++i)
     FUZZ_CHECK(reply[i] == '\r' || reply[i] == '\n', "Pifin dropped more than line ends", "reply", reply);
-  FUZZ_CHECK(joined.empty() || (joined.back() != '\n' && joined.back() != '\r'), "Pifin kept a final line end",
-             "reply", reply);
+  FUZZ_CHECK(joined.empty() || (joined.back() != '\n' && joined.back() != '\r'),
+             "Pifin kept a final line end", "reply", reply);
   CheckFields(pifin, '\t', false);
   CheckRowReaders(google, pifin, reply);
   return 0;

@@ -15,9 +15,9 @@
 #include "platform/host/chart.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
-#include "platform/host/worksheet.h"
 #include "platform/host/workbook_files.h"
 #include "platform/host/workbook_text.h"
+#include "platform/host/worksheet.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ std::string ReadAll(const std::string& path) {
 std::string DescribeCharts(ph::Workbook& workbook) {
   std::string out;
   auto chart = [&out](ph::Chart& c) {
-    out += std::to_string(c.ChartType()) + " '" + c.TitleText() + "' legend " + (c.HasLegend() ? "on" : "off") + "\n";
+    out += std::to_string(c.ChartType()) + " '" + c.TitleText() + "' legend " +
+           (c.HasLegend() ? "on" : "off") + "\n";
     for (const auto& s : c.SeriesList()) out += "  " + s->Formula() + "\n";
   };
   for (const auto& ws : workbook.SheetList()) {
@@ -60,7 +61,8 @@ Ref<ph::Workbook> Again(ph::Application& app, ph::Workbook& workbook, const std:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const Ref<ph::Application> app = ph::Application::Create(false);
   static const std::string path =
-      (std::filesystem::temp_directory_path() / ("fuzz_workbook_" + std::to_string(::getpid()) + ".xlsx")).string();
+      (std::filesystem::temp_directory_path() / ("fuzz_workbook_" + std::to_string(::getpid()) + ".xlsx"))
+          .string();
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   Ref<ph::Workbook> first;
   try {
@@ -75,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     second = Again(*app, *first, path);
     third = Again(*app, *second, path);
   } catch (const platform::automation::Error& e) {
-    FUZZ_CHECK(false, "a workbook read from bytes cannot be written and read again", "error", e.Description());
+    FUZZ_CHECK(false, "a workbook read from bytes cannot be written and read again", "error",
+               e.Description());
   }
   // What a save drops it drops once: the file it wrote holds nothing the next save drops, and
   // what it carried (pictures, tables, page setup ...) is carried again.

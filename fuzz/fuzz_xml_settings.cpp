@@ -79,8 +79,8 @@ void DocumentRoundTrip(const std::string& text) {
   const std::string saved = first.ToString();
   px::Document second;
   FUZZ_CHECK(second.LoadText(saved).ok, "a saved document does not load", "text", text, "saved", saved);
-  FUZZ_CHECK(Tree(second.Root()) == Tree(first.Root()), "a saved document loads as another tree",
-             "text", text, "first", Tree(first.Root()), "second", Tree(second.Root()));
+  FUZZ_CHECK(Tree(second.Root()) == Tree(first.Root()), "a saved document loads as another tree", "text",
+             text, "first", Tree(first.Root()), "second", Tree(second.Root()));
   FUZZ_CHECK(second.ToString() == saved, "a document saves differently after a reload", "first", saved,
              "second", second.ToString());
 }
@@ -106,8 +106,8 @@ void SettingsRoundTrip(const std::string& text) {
   try {
     saved = s.XMLString();
   } catch (const pa::Error& e) {
-    FUZZ_CHECK(e.Number() == cvdl::eErrXMLSettings_ComponentFailure, "saving raised another error",
-               "error", ErrorText(e));
+    FUZZ_CHECK(e.Number() == cvdl::eErrXMLSettings_ComponentFailure, "saving raised another error", "error",
+               ErrorText(e));
     return;  // no root element
   }
   cvdl::CXMLSettings again;
@@ -116,8 +116,8 @@ void SettingsRoundTrip(const std::string& text) {
   } catch (const pa::Error& e) {
     FUZZ_CHECK(false, "saved settings do not load", "text", text, "saved", saved);
   }
-  FUZZ_CHECK(Values(again) == values, "saved settings load with other values", "text", text, "saved",
-             saved, "before", values, "after", Values(again));
+  FUZZ_CHECK(Values(again) == values, "saved settings load with other values", "text", text, "saved", saved,
+             "before", values, "after", Values(again));
 }
 
 // Stores one value into the default document (or the loaded text) and reads it back.
@@ -143,20 +143,21 @@ void StoreAndRead(const std::string& text, const std::string& section, const std
     // A name holding an apostrophe or a NUL cannot be looked up.
     const std::string_view refused("'\0", 2);
     if (e.Number() == cvdl::eErrXMLSettings_ComponentFailure &&
-        (section.find_first_of(refused) != std::string::npos || key.find_first_of(refused) != std::string::npos))
+        (section.find_first_of(refused) != std::string::npos ||
+         key.find_first_of(refused) != std::string::npos))
       return;
     FUZZ_CHECK(false, "a stored value cannot be read", "section", section, "key", key, "error", ErrorText(e));
   }
   if (read == "<none>") return;  // the root is not <sections>: nothing is stored where we look
   // An empty value never replaces a stored one.
   if (value.empty()) return;
-  FUZZ_CHECK(read == value, "a stored value reads back as another", "section", section, "key", key,
-             "stored", value, "read", read);
+  FUZZ_CHECK(read == value, "a stored value reads back as another", "section", section, "key", key, "stored",
+             value, "read", read);
   cvdl::CXMLSettings again;
   again.XMLString(s.XMLString());
   const std::string reloaded = again.GetSetting(section, key, "<none>");
-  FUZZ_CHECK(reloaded == value, "a stored value reads back as another after a reload", "section",
-             section, "key", key, "stored", value, "read", reloaded);
+  FUZZ_CHECK(reloaded == value, "a stored value reads back as another after a reload", "section", section,
+             "key", key, "stored", value, "read", reloaded);
 }
 
 }  // namespace

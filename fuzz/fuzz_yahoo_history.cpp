@@ -41,14 +41,15 @@ void CheckRowReaders(const std::vector<std::string_view>& lines, const std::stri
   const auto page = cvdl::yahoo::ReadPricePage(lines, ".");
   if (page.Table) {
     FUZZ_CHECK(page.Sent == RowLines(lines), "a row line is not counted", "reply", reply);
-    FUZZ_CHECK(page.Rows.size() + page.LeftOut.Count() == page.Sent, "a row is neither read nor left out", "reply",
-               reply);
+    FUZZ_CHECK(page.Rows.size() + page.LeftOut.Count() == page.Sent, "a row is neither read nor left out",
+               "reply", reply);
     for (const auto& row : page.Rows)
       for (const double x : row) FUZZ_CHECK(std::isfinite(x), "a value is not finite", "reply", reply);
     FUZZ_CHECK(page.Rows.empty() || page.Rows.front()[0] <= page.Rows.back()[0], "rows are not oldest first",
                "reply", reply);
   } else {
-    FUZZ_CHECK(page.Rows.empty() && page.LeftOut.Count() == 0, "rows from a page without a table", "reply", reply);
+    FUZZ_CHECK(page.Rows.empty() && page.LeftOut.Count() == 0, "rows from a page without a table", "reply",
+               reply);
   }
   const auto other = cvdl::yahoo::ReadPricePage(Reversed(lines), ".");
   FUZZ_CHECK(SameRows(page.Rows, other.Rows, [](const auto& r) { return r[0]; }),
@@ -74,13 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string reply(reinterpret_cast<const char*>(data), size);
   const auto lines = cvdl::yahoo::ReplyLines(reply);
   std::string joined;
-  for (std::size_t i = 0; i < lines.size(); ++i) joined += std::string(lines[i]) + (i + 1 < lines.size() ? "\n" : "");
-  const std::string expected = !reply.empty() && reply.back() == '\n' ? reply.substr(0, reply.size() - 1) : reply;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    joined += std::string(lines[i]) + (i + 1 < lines.size() ? "\n" : "");
+  const std::string expected =
+      !reply.empty() && reply.back() == '\n' ? reply.substr(0, reply.size() - 1) : reply;
   FUZZ_CHECK(joined == expected, "lines do not join back into the reply", "reply", reply, "joined", joined);
   for (const auto line : lines) {
     const auto values = cvdl::yahoo::RowValues(line, ".");
     std::string rejoined;
-    for (std::size_t i = 0; i < values.size(); ++i) rejoined += values[i] + (i + 1 < values.size() ? "," : "");
+    for (std::size_t i = 0; i < values.size(); ++i)
+      rejoined += values[i] + (i + 1 < values.size() ? "," : "");
     std::string commas(line);
     for (char& c : commas)
       if (c == '\t') c = ',';
@@ -95,8 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t score = cvdl::yahoo::ReplyValidityIndex(reply);
     std::string head = reply.substr(0, 9);
     for (char& c : head) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    FUZZ_CHECK((score == -1) == (head != "date,open"), "the header test and the score disagree", "reply", reply);
-    FUZZ_CHECK(score <= static_cast<std::int32_t>(lines.size()), "more price lines than lines", "reply", reply);
+    FUZZ_CHECK((score == -1) == (head != "date,open"), "the header test and the score disagree", "reply",
+               reply);
+    FUZZ_CHECK(score <= static_cast<std::int32_t>(lines.size()), "more price lines than lines", "reply",
+               reply);
   } catch (const platform::automation::Error&) {
   }
   return 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "../download/sources/yahoo/quote_text.h"
 #include "common/error_handler.h"
 #include "cvdl/cdata.h"
 #include "cvdl/cparameters.h"
@@ -14,7 +15,6 @@
 #include "fuzz_support.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
-#include "../download/sources/yahoo/quote_text.h"
 
 namespace {
 
@@ -64,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (reader == 1 || reader == 2) {
-    const Ref<cvdl::CData> result = reader == 1 ? MakeRef<cvdl::CDataSourceYahooSnapShot>()->ParsePage(reply)
-                                                : MakeRef<cvdl::CDataSourceYahooECNRealTime>()->ParsePage(reply);
+    const Ref<cvdl::CData> result = reader == 1
+                                        ? MakeRef<cvdl::CDataSourceYahooSnapShot>()->ParsePage(reply)
+                                        : MakeRef<cvdl::CDataSourceYahooECNRealTime>()->ParsePage(reply);
     cvdl::CDataFields* fields = Fields(result.get(), "TICKER");
     FUZZ_CHECK(fields, "a quote page gave no item", "page", reply);
     FUZZ_CHECK(static_cast<std::size_t>(fields->Count()) <= 2 * Count(reply, "<tr") + 1,
@@ -73,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   // Every month's page is the same page.
-  const Ref<cvdl::CData> result =
-      MakeRef<cvdl::CDataSourceYahooOptions>()->ParseChain(reply, "IBM", [&](const std::string&) { return reply; });
+  const Ref<cvdl::CData> result = MakeRef<cvdl::CDataSourceYahooOptions>()->ParseChain(
+      reply, "IBM", [&](const std::string&) { return reply; });
   const std::int32_t items = result->Values()->Count();
   FUZZ_CHECK(items == 0 || items == 4, "a chain gave another number of items", "page", reply);
   if (items == 4) {

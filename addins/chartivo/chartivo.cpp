@@ -65,7 +65,8 @@ pa::SafeArray PricesOf(const Variant& argument) {
 }
 
 Variant SeriesEnd(ChartivoState& state, const char* method, std::vector<Variant>& args) {
-  if (args.size() != 2 || args[0].IsMissing() || args[1].IsMissing()) return Variant::ErrorValue(CellError::Value);
+  if (args.size() != 2 || args[0].IsMissing() || args[1].IsMissing())
+    return Variant::ErrorValue(CellError::Value);
   const Variant period = args[1].IsObject() ? pa::DefaultValue(args[1]) : args[1];
   if (period.IsError()) return period;
   const std::int32_t lag = pa::CLng(period);
@@ -75,7 +76,8 @@ Variant SeriesEnd(ChartivoState& state, const char* method, std::vector<Variant>
     if (p.IsError()) return p;
   if (lag >= 1 && count < lag) return Variant::ErrorValue(CellError::NA);
 
-  std::vector<Variant> call{Variant(std::move(prices)), Variant(pa::SafeArray::Vector(1, count)), Variant(lag)};
+  std::vector<Variant> call{Variant(std::move(prices)), Variant(pa::SafeArray::Vector(1, count)),
+                            Variant(lag)};
   const double code = pa::CDbl(pa::Invoke(state.Indicators(), method, pa::MemberKind::Method, call));
   if (code != 0) return Variant::ErrorValue(CellError::Num);
   const Variant& last = call[1].Array().Get(count);
@@ -88,34 +90,42 @@ Variant SeriesEnd(ChartivoState& state, const char* method, std::vector<Variant>
 // by Tavex6.Class1's method of the function's name followed by "_"; any other function gives an
 // array of empty values, one per price of the first series (one per level for the price-level
 // functions), so its column shows the title only.
-constexpr const char* kComputedFunctions[] = {"WilderRSISingle",   "CutlerRSISingle", "MvAvgSingle",
-                                               "LinWgtMvAvgSingle", "ExpMvAvgSingle",  "ChangeSingle",
-                                               "PercentChangeSingle", "MomentumSingle"};
+constexpr const char* kComputedFunctions[] = {"WilderRSISingle",     "CutlerRSISingle", "MvAvgSingle",
+                                              "LinWgtMvAvgSingle",   "ExpMvAvgSingle",  "ChangeSingle",
+                                              "PercentChangeSingle", "MomentumSingle"};
 
 struct LevelCount {
   const char* function;
   std::int32_t levels;
 };
-constexpr LevelCount kLevelFunctions[] = {{"FibonacciRetracementSingle", 6}, {"CamarillasPivotPointsSingle", 8},
-                                          {"DeMarksPivotPointsSingle", 3},   {"FloorPivotPointsSingle", 7},
+constexpr LevelCount kLevelFunctions[] = {{"FibonacciRetracementSingle", 6},
+                                          {"CamarillasPivotPointsSingle", 8},
+                                          {"DeMarksPivotPointsSingle", 3},
+                                          {"FloorPivotPointsSingle", 7},
                                           {"WoodiesPivotPointsSingle", 5}};
 
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
   return true;
 }
 
-Variant Arg(const std::vector<Variant>& args, std::size_t i) { return i < args.size() ? args[i] : Variant::Missing(); }
+Variant Arg(const std::vector<Variant>& args, std::size_t i) {
+  return i < args.size() ? args[i] : Variant::Missing();
+}
 
 pa::SafeArray Reversed(const pa::SafeArray& series) {
   pa::SafeArray out = pa::SafeArray::Vector(series.LBound(1), series.UBound(1));
-  for (std::int32_t i = series.LBound(1), j = series.UBound(1); i <= series.UBound(1); ++i, --j) out.Set(i, series.Get(j));
+  for (std::int32_t i = series.LBound(1), j = series.UBound(1); i <= series.UBound(1); ++i, --j)
+    out.Set(i, series.Get(j));
   return out;
 }
 
-Variant EmptyValues(std::int32_t count) { return Variant(pa::SafeArray::Vector(1, std::max<std::int32_t>(count, 1))); }
+Variant EmptyValues(std::int32_t count) {
+  return Variant(pa::SafeArray::Vector(1, std::max<std::int32_t>(count, 1)));
+}
 
 // MyFormula: Arg1 the function, Arg2 the series, Arg3 its period, ..., Arg10 the direction
 // (1: newest first, so the series is reversed for the library and the result back).
@@ -162,7 +172,9 @@ Variant MyOutPut(platform::host::Application& app, std::vector<Variant>& args) {
   pa::SafeArray cells = pa::SafeArray::Matrix(static_cast<std::int32_t>(column.size()), 1);
   for (std::size_t i = 0; i < column.size(); ++i)
     cells.Set(static_cast<std::int32_t>(i + 1), 1, column[i].IsNull() ? Variant() : column[i]);
-  block->Cells(1, 1)->Resize(Variant(static_cast<std::int32_t>(column.size())), Variant(1))->SetValue(Variant(std::move(cells)));
+  block->Cells(1, 1)
+      ->Resize(Variant(static_cast<std::int32_t>(column.size())), Variant(1))
+      ->SetValue(Variant(std::move(cells)));
   return Variant();
 }
 
@@ -170,13 +182,15 @@ Variant MyOutPut(platform::host::Application& app, std::vector<Variant>& args) {
 
 void AttachChartivo(platform::host::Application& app, platform::host::Workbook& workbook) {
   auto state = std::make_shared<ChartivoState>();
-  app.RegisterFunction("MvAvg", [state](std::vector<Variant>& args) { return SeriesEnd(*state, "MvAvgSingle_", args); });
-  app.RegisterFunction("ExpMvAvg",
-                       [state](std::vector<Variant>& args) { return SeriesEnd(*state, "ExpMvAvgSingle_", args); });
+  app.RegisterFunction(
+      "MvAvg", [state](std::vector<Variant>& args) { return SeriesEnd(*state, "MvAvgSingle_", args); });
+  app.RegisterFunction(
+      "ExpMvAvg", [state](std::vector<Variant>& args) { return SeriesEnd(*state, "ExpMvAvgSingle_", args); });
   // The formula macros, registered under the workbook's name so they go when it is closed.
   const std::string book = workbook.Name() + "!";
   platform::host::Application* host = &app;
-  app.RegisterMacro(book + "MyFormula", [state](std::vector<Variant>& args) { return MyFormula(*state, args); });
+  app.RegisterMacro(book + "MyFormula",
+                    [state](std::vector<Variant>& args) { return MyFormula(*state, args); });
   app.RegisterMacro(book + "MyFormula4", [](std::vector<Variant>& args) { return MyFormula4(args); });
   app.RegisterMacro(book + "UslFormat", [](std::vector<Variant>&) { return Variant(); });
   app.RegisterMacro(book + "MyOutPut", [host](std::vector<Variant>& args) { return MyOutPut(*host, args); });

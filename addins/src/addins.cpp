@@ -7,8 +7,8 @@
 #include "platform/host/application.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
-#include "platform/host/worksheet.h"
 #include "platform/host/workbook_text.h"
+#include "platform/host/worksheet.h"
 
 namespace addins {
 
@@ -53,13 +53,14 @@ bool AttachAddin(platform::host::Application& app, platform::host::Workbook& wor
 }
 
 pa::Ref<platform::host::Workbook> OpenAddinFromText(platform::host::Application& app, const Addin& addin,
-                                                   const std::string& textPath) {
+                                                    const std::string& textPath) {
   std::ifstream in(textPath, std::ios::binary);
   if (!in) pa::RaiseError(pa::errnum::FileNotFound, "Cannot read add-in " + textPath);
   std::ostringstream text;
   text << in.rdbuf();
   const auto slash = textPath.find_last_of('/');
-  auto workbook = app.AddAddin(addin.workbookName, slash == std::string::npos ? "" : textPath.substr(0, slash));
+  auto workbook =
+      app.AddAddin(addin.workbookName, slash == std::string::npos ? "" : textPath.substr(0, slash));
   try {
     platform::host::FillWorkbook(*workbook, text.str());
   } catch (...) {

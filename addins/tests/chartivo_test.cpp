@@ -100,15 +100,17 @@ TEST_F(ChartivoTest, FormulaMacrosOfTheBatchQuotesRunner) {
   };
   // Computed by the library: the oldest price first, or newest first (direction 1).
   const Variant prices = Variant(app_->Range("Prices!A1:A5"));
-  const Variant sma = run("MyFormula", {Variant("MvAvgSingle"), prices, Variant("2"), Variant(""), Variant(std::int16_t{0}),
-                                        Variant(std::int16_t{0}), Variant(""), Variant(std::int16_t{0}),
-                                        Variant(std::int16_t{0}), Variant(std::int16_t{0})});
+  const Variant sma =
+      run("MyFormula", {Variant("MvAvgSingle"), prices, Variant("2"), Variant(""), Variant(std::int16_t{0}),
+                        Variant(std::int16_t{0}), Variant(""), Variant(std::int16_t{0}),
+                        Variant(std::int16_t{0}), Variant(std::int16_t{0})});
   ASSERT_TRUE(sma.IsArray());
   EXPECT_NEAR(pa::CDbl(sma.Array().Get(2)), 10.5, 1e-12);
   EXPECT_NEAR(pa::CDbl(sma.Array().Get(5)), 13.5, 1e-12);
-  const Variant reversed = run("MyFormula", {Variant("MvAvgSingle"), prices, Variant("2"), Variant(""),
-                                             Variant(std::int16_t{0}), Variant(std::int16_t{0}), Variant(""),
-                                             Variant(std::int16_t{0}), Variant(std::int16_t{0}), Variant(std::int16_t{1})});
+  const Variant reversed =
+      run("MyFormula", {Variant("MvAvgSingle"), prices, Variant("2"), Variant(""), Variant(std::int16_t{0}),
+                        Variant(std::int16_t{0}), Variant(""), Variant(std::int16_t{0}),
+                        Variant(std::int16_t{0}), Variant(std::int16_t{1})});
   ASSERT_TRUE(reversed.IsArray());
   EXPECT_NEAR(pa::CDbl(reversed.Array().Get(1)), 10.5, 1e-12);  // as if newest first: rows 1 and 2
   EXPECT_NEAR(pa::CDbl(reversed.Array().Get(4)), 13.5, 1e-12);
@@ -119,8 +121,9 @@ TEST_F(ChartivoTest, FormulaMacrosOfTheBatchQuotesRunner) {
   EXPECT_EQ(run("MyFormula4", {Variant("FloorPivotPointsSingle"), prices}).Array().Count(), 7u);
   // MyOutPut writes down the block; Null and Empty leave empty cells.
   app_->Range("Prices!C1:C3")->SetValue(Variant(1.0));
-  run("MyOutPut", {Variant(pa::SafeArray::FromValues({Variant(1.5), Variant::Null(), Variant(), Variant("x")}, 1)),
-                   Variant("'Prices'!C1:C4")});
+  run("MyOutPut",
+      {Variant(pa::SafeArray::FromValues({Variant(1.5), Variant::Null(), Variant(), Variant("x")}, 1)),
+       Variant("'Prices'!C1:C4")});
   EXPECT_EQ(pa::CDbl(app_->Range("Prices!C1")->Value()), 1.5);
   EXPECT_TRUE(app_->Range("Prices!C2")->Value().IsEmpty());
   EXPECT_TRUE(app_->Range("Prices!C3")->Value().IsEmpty());

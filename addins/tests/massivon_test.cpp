@@ -32,7 +32,8 @@ class MassivonTest : public ::testing::Test {
     app_ = ph::Application::Create();
     const addins::Addin* massivon = addins::FindAddin("massivon.xla");
     ASSERT_NE(massivon, nullptr);
-    addin_ = addins::OpenAddinFromText(*app_, *massivon, std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + massivon->textFile);
+    addin_ = addins::OpenAddinFromText(*app_, *massivon,
+                                       std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + massivon->textFile);
     book_ = app_->Workbooks()->Add();
   }
   void TearDown() override {
@@ -47,7 +48,9 @@ class MassivonTest : public ::testing::Test {
 };
 
 TEST_F(MassivonTest, ParametersSheetHoldsTheTemplateAndLists) {
-  auto cell = [&](const char* address) { return pa::CStr(app_->Range(std::string("'[Massivon.xla]Parameters'!") + address)->Value()); };
+  auto cell = [&](const char* address) {
+    return pa::CStr(app_->Range(std::string("'[Massivon.xla]Parameters'!") + address)->Value());
+  };
   EXPECT_EQ(cell("I1"), "Ticker");
   EXPECT_EQ(cell("J1"), "StartDate");
   EXPECT_EQ(cell("S1"), "Status");

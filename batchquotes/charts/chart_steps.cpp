@@ -17,8 +17,8 @@ pa::Object& Obj(const Variant& value) {
 }
 
 void Let(const Variant& target, std::string_view member, const Variant& value) {
-  pa::CallByName(Obj(target), member, value.IsObject() ? pa::MemberKind::PropertySet : pa::MemberKind::PropertyLet,
-                 value);
+  pa::CallByName(Obj(target), member,
+                 value.IsObject() ? pa::MemberKind::PropertySet : pa::MemberKind::PropertyLet, value);
 }
 
 namespace {
@@ -253,7 +253,8 @@ void ChartHost::TitlePlace(bool autoScaleFont) const {
   Step([&] { Let(title, "AutoScaleFont", autoScaleFont); });
 }
 
-std::string ChartHost::Reference(const std::string& sheet, std::int32_t first, std::int32_t last, std::int32_t column) {
+std::string ChartHost::Reference(const std::string& sheet, std::int32_t first, std::int32_t last,
+                                 std::int32_t column) {
   const std::string c = std::to_string(column);
   return "='" + sheet + "'!R" + std::to_string(first) + "C" + c + ":R" + std::to_string(last) + "C" + c;
 }

@@ -103,7 +103,8 @@ class ChartHost {
   void TitlePlace(bool autoScaleFont) const;
 
   // Cells' reference texts: ='Sheet'!R2C1:R250C1.
-  static std::string Reference(const std::string& sheet, std::int32_t first, std::int32_t last, std::int32_t column);
+  static std::string Reference(const std::string& sheet, std::int32_t first, std::int32_t last,
+                               std::int32_t column);
 
  private:
   Variant app_;

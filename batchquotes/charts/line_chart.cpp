@@ -33,11 +33,11 @@ struct Extremes {
 
 }  // namespace
 
-std::string Ctavex::LineChart(std::string& myArg1, std::string& myArg2, std::string& myArg3, std::string& myArg4,
-                              std::string& myArg5, std::string& myArg6, std::string& myArg7, std::string& myArg8,
-                              std::string& myArg9) {
+std::string Ctavex::LineChart(std::string& myArg1, std::string& myArg2, std::string& myArg3,
+                              std::string& myArg4, std::string& myArg5, std::string& myArg6,
+                              std::string& myArg7, std::string& myArg8, std::string& myArg9) {
   const std::array<std::string*, 8> series_args = {&myArg2, &myArg3, &myArg4, &myArg5,
-                                                    &myArg6, &myArg7, &myArg8, &myArg9};
+                                                   &myArg6, &myArg7, &myArg8, &myArg9};
   const ChartHost host(app_ ? Variant(app_) : Variant::Nothing());
   const Variant& app = host.App();
 
@@ -86,10 +86,12 @@ std::string Ctavex::LineChart(std::string& myArg1, std::string& myArg2, std::str
 
     // Data test: something below the named cell, above the sheet's last row.
     std::int32_t reached = 0;
-    if (!Step([&] { reached = pa::CLng(Get(Call(cell, "End", -4121), "Row")); }) || reached >= last_row) continue;
+    if (!Step([&] { reached = pa::CLng(Get(Call(cell, "End", -4121), "Row")); }) || reached >= last_row)
+      continue;
     last = reached;
     Step([&] {
-      const std::int32_t further = pa::CLng(Get(Call(host.Cell(data_sheet, reached, column), "End", -4121), "Row"));
+      const std::int32_t further =
+          pa::CLng(Get(Call(host.Cell(data_sheet, reached, column), "End", -4121), "Row"));
       if (further < last_row) last = further;
     });
     // A header cell names the series and the data begin below it.

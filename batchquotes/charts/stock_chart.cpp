@@ -12,8 +12,8 @@
 #include "massivo/ctavex.h"
 #include "massivo/modules.h"
 #include "platform/automation/convert.h"
-#include "platform/host/application.h"
 #include "platform/automation/safearray.h"
+#include "platform/host/application.h"
 #include "platform/runtime/strings.h"
 
 namespace massivo {
@@ -76,11 +76,11 @@ Variant SplitAtBars(const std::string& text) {
 
 }  // namespace
 
-std::string Ctavex::StockChart(std::string& myArg1, std::string& myArg2, std::string& myArg3, std::string& myArg4,
-                               std::string& myArg5, std::string& myArg6, std::string& myArg7, std::string& myArg8,
-                               std::string& myArg9) {
+std::string Ctavex::StockChart(std::string& myArg1, std::string& myArg2, std::string& myArg3,
+                               std::string& myArg4, std::string& myArg5, std::string& myArg6,
+                               std::string& myArg7, std::string& myArg8, std::string& myArg9) {
   const std::array<std::string*, 8> further_args = {&myArg2, &myArg3, &myArg4, &myArg5,
-                                                     &myArg6, &myArg7, &myArg8, &myArg9};
+                                                    &myArg6, &myArg7, &myArg8, &myArg9};
   // The kind must hold one of the add-in's accepted kinds; a list that cannot be read accepts
   // none.
   myArg1 = pr::UCase(myArg1);
@@ -152,7 +152,8 @@ std::string Ctavex::StockChart(std::string& myArg1, std::string& myArg2, std::st
     largest = std::max(largest, column);
     // Header cells hold the field names: the data begin one row lower.
     Step([&] {
-      if (!pa::IsNumeric(Get(host.Cell(data_sheet, first_date_row, field(kDate).column), "Value"))) ++first_date_row;
+      if (!pa::IsNumeric(Get(host.Cell(data_sheet, first_date_row, field(kDate).column), "Value")))
+        ++first_date_row;
     });
     Step([&] {
       if (!pa::IsNumeric(Get(host.Cell(data_sheet, first_row, column), "Value"))) ++first_row;
@@ -180,7 +181,8 @@ std::string Ctavex::StockChart(std::string& myArg1, std::string& myArg2, std::st
   if (kind.chartType == 88 || kind.chartType == 89) {
     // The gap between the bars narrows as the dates grow many; unknown dates count as few.
     std::int32_t gap = 400;
-    if (kind.chartType == 89) Step([&] {
+    if (kind.chartType == 89)
+      Step([&] {
         const FieldLocation& date = field(kDate);
         const std::int32_t d = date.lastRow - date.headerRow;
         gap = d < 10 ? 400 : d < 100 ? 100 : 0;
@@ -214,10 +216,12 @@ std::string Ctavex::StockChart(std::string& myArg1, std::string& myArg2, std::st
       continue;
     largest = std::max(largest, column);
     std::int32_t reached = 0;
-    if (!Step([&] { reached = pa::CLng(Get(Call(cell, "End", -4121), "Row")); }) || reached >= last_row) continue;
+    if (!Step([&] { reached = pa::CLng(Get(Call(cell, "End", -4121), "Row")); }) || reached >= last_row)
+      continue;
     std::int32_t last = reached;
     Step([&] {
-      const std::int32_t next = pa::CLng(Get(Call(host.Cell(data_sheet, reached, column), "End", -4121), "Row"));
+      const std::int32_t next =
+          pa::CLng(Get(Call(host.Cell(data_sheet, reached, column), "End", -4121), "Row"));
       if (next < 32000) last = next;
     });
     Step([&] {
@@ -311,7 +315,8 @@ std::string Ctavex::StockChart(std::string& myArg1, std::string& myArg2, std::st
     if (!pa::IsNumeric(Get(host.Cell(data_sheet, first_row, field(kVolume).column), "Value"))) ++first_row;
   });
   Step([&] {
-    if (!pa::IsNumeric(Get(host.Cell(data_sheet, first_date_row, field(kDate).column), "Value"))) ++first_date_row;
+    if (!pa::IsNumeric(Get(host.Cell(data_sheet, first_date_row, field(kDate).column), "Value")))
+      ++first_date_row;
   });
   Step([&] { largest = std::max(largest, field(kVolume).column); });
   Step([&] {
@@ -346,11 +351,16 @@ std::string Ctavex::StockChart(std::string& myArg1, std::string& myArg2, std::st
   double smallest = 0;
   Step([&] { smallest = host.SeriesMin(1); });
   std::int32_t unit = -4142;
-  if (smallest / 1e12 > 1) unit = -10;
-  else if (smallest / 1e9 > 1) unit = -9;
-  else if (smallest / 1e6 > 1) unit = -6;
-  else if (smallest / 1000 > 1) unit = -3;
-  else if (smallest / 100 > 1) unit = -2;
+  if (smallest / 1e12 > 1)
+    unit = -10;
+  else if (smallest / 1e9 > 1)
+    unit = -9;
+  else if (smallest / 1e6 > 1)
+    unit = -6;
+  else if (smallest / 1000 > 1)
+    unit = -3;
+  else if (smallest / 100 > 1)
+    unit = -2;
   {
     const Variant axis = host.Axis(2, 1);
     Step([&] { Let(Get(axis, "TickLabels"), "AutoScaleFont", false); });

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "late_bound.h"
 #include "platform/automation/object.h"
 #include "platform/automation/variant.h"
-#include "late_bound.h"
 
 namespace massivo::editor {
 

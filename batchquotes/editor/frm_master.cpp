@@ -42,11 +42,13 @@ struct SourceFields {
 const std::vector<SourceFields>& FieldsBySource() {
   static const std::vector<SourceFields> table = {
       {"inosnapshot",
-       {"Data", "Time", "Open Price", "High Price", "Low Price", "Open Interest", "Last", "Prev.Close", "Change",
-        "Change%", "Bid", "Ask"}},
+       {"Data", "Time", "Open Price", "High Price", "Low Price", "Open Interest", "Last", "Prev.Close",
+        "Change", "Change%", "Bid", "Ask"}},
       {"inofutureslist", {"Data", "Time", "Open Price", "High Price", "Low Price", "Last", "Change"}},
-      {"yahoorealtime", {"Data", "Time", "Open Price", "High Price", "Low Price", "Volume", "Last", "Change"}},
-      {"yahoohist", {"Data", "Open Price", "High Price", "Low Price", "Close Price", "Volume", "Adjusted Close"}},
+      {"yahoorealtime",
+       {"Data", "Time", "Open Price", "High Price", "Low Price", "Volume", "Last", "Change"}},
+      {"yahoohist",
+       {"Data", "Open Price", "High Price", "Low Price", "Close Price", "Volume", "Adjusted Close"}},
       {"pifin", {"Data", "Open Price", "High Price", "Low Price", "Close Price", "Volume", "Open Interest"}},
       {"yahoodividends", {"Data", "Dividends"}},
   };
@@ -54,18 +56,19 @@ const std::vector<SourceFields>& FieldsBySource() {
 }
 
 const std::vector<const char*>& DefaultFields() {
-  static const std::vector<const char*> fields = {"Data",        "Time",   "Open Price",    "High Price",    "Low Price",
-                                                  "Close Price", "Volume", "Open Interest", "Adjusted Close"};
+  static const std::vector<const char*> fields = {"Data",       "Time",          "Open Price",
+                                                  "High Price", "Low Price",     "Close Price",
+                                                  "Volume",     "Open Interest", "Adjusted Close"};
   return fields;
 }
 
 // The ticker table's code of a data-field caption; empty for none.
 std::string FieldCode(const std::string& caption) {
   static const std::pair<const char*, const char*> codes[] = {
-      {"Data", "D"},          {"Time", "T"},        {"Open Price", "O"}, {"High Price", "H"},
-      {"Low Price", "L"},     {"Close Price", "C"}, {"Volume", "V"},     {"Open Interest", "OI"},
-      {"Adjusted Close", "A"}, {"Last", "LS"},      {"Prev.Close", "PC"}, {"Change", "CH"},
-      {"Change%", "CHP"},     {"Bid", "BID"},       {"Ask", "ASK"},      {"Dividends", "DI"}};
+      {"Data", "D"},           {"Time", "T"},        {"Open Price", "O"},  {"High Price", "H"},
+      {"Low Price", "L"},      {"Close Price", "C"}, {"Volume", "V"},      {"Open Interest", "OI"},
+      {"Adjusted Close", "A"}, {"Last", "LS"},       {"Prev.Close", "PC"}, {"Change", "CH"},
+      {"Change%", "CHP"},      {"Bid", "BID"},       {"Ask", "ASK"},       {"Dividends", "DI"}};
   for (const auto& [name, code] : codes)
     if (caption == name) return code;
   return {};
@@ -126,7 +129,9 @@ frmMaster::frmMaster() : Form("frmMaster") {
   cmdInsertNew.Click = [this] { cmdInsertNew_Click(); };
   cmdCancel.Click = [this] { cmdCancel_Click(); };
   cmdHelp.Click = [this] { cmdHelp_Click(); };
-  VSFlexGrid1.BeforeEdit = [this](int row, int col, bool& cancel) { VSFlexGrid1_BeforeEdit(row, col, cancel); };
+  VSFlexGrid1.BeforeEdit = [this](int row, int col, bool& cancel) {
+    VSFlexGrid1_BeforeEdit(row, col, cancel);
+  };
   VSFlexGrid1.StartEdit = [this](int row, int col, bool& cancel) { VSFlexGrid1_StartEdit(row, col, cancel); };
   VSFlexGrid1.AfterEdit = [this](int row, int col) { VSFlexGrid1_AfterEdit(row, col); };
   VSFlexGrid1.CellButtonClick = [this](int row, int col) { VSFlexGrid1_CellButtonClick(row, col); };
@@ -135,7 +140,9 @@ frmMaster::frmMaster() : Form("frmMaster") {
   VSFlexGrid1.BeforeRowColChange = [this](int old_row, int old_col, int new_row, int new_col, bool& cancel) {
     VSFlexGrid1_BeforeRowColChange(old_row, old_col, new_row, new_col, cancel);
   };
-  VSFlexGrid1.BeforeUserResize = [this](int row, int col, bool& cancel) { VSFlexGrid1_BeforeUserResize(row, col, cancel); };
+  VSFlexGrid1.BeforeUserResize = [this](int row, int col, bool& cancel) {
+    VSFlexGrid1_BeforeUserResize(row, col, cancel);
+  };
   DatePicker.Change = [this] { DatePicker_Change(); };
   DatePicker.KeyDown = [this](int& key, int shift) { DatePicker_KeyDown(key, shift); };
   DatePicker.LostFocus = [this] { DatePicker_LostFocus(); };
@@ -194,7 +201,8 @@ bool frmMaster::IsPropertyRow(int row) {
 
 PropertyRecord& frmMaster::RecordOf(int row) {
   const std::int32_t index = pa::CLng(VSFlexGrid1.RowData(row));
-  if (index < 1 || index > static_cast<std::int32_t>(m_Props.size())) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
+  if (index < 1 || index > static_cast<std::int32_t>(m_Props.size()))
+    pa::RaiseError(pa::errnum::SubscriptOutOfRange);
   return m_Props[static_cast<std::size_t>(index - 1)];
 }
 
@@ -261,7 +269,8 @@ void frmMaster::InitPropertyList(const std::string& source) {
     props.push_back({kData, m_Owner->TWP("AR5"), kKindText, Variant(""), true});
     props.push_back({kData, m_Owner->TWP("AR6"), kKindRange, Variant(""), true});
     props.push_back({kData, m_Owner->TWP("AR11"), kKindDirection, Variant(""), true});
-    for (const char* caption : DefaultFields()) props.push_back({kDataFields, caption, kKindBool, Variant(true), false});
+    for (const char* caption : DefaultFields())
+      props.push_back({kDataFields, caption, kKindBool, Variant(true), false});
     props.push_back({kSource, "", kKindNone, Variant(source), false});
     m_Props = std::move(props);
   });
@@ -289,12 +298,28 @@ void frmMaster::AddPropertyList(const std::string& source) {
       PropertyRecord record{kSource, pa::CStr(editor::Get(parameter, "Name")), kKindNone, Variant(""), false};
       const Variant value = editor::Get(parameter, "Value");
       switch (pa::CLng(editor::Get(parameter, "ParameterType"))) {
-        case editor::kParameterNumber: record.Kind = kKindNumber; record.Value = value; break;
-        case editor::kParameterString: record.Kind = kKindText; record.Value = value; break;
-        case editor::kParameterList: record.Kind = kKindList; record.Value = value; break;
-        case editor::kParameterDate: record.Kind = kKindDate; record.Value = Variant(DateText(value)); break;
-        case editor::kParameterBool: record.Kind = kKindBool; record.Value = Variant(pa::CStr(Variant(pa::CBool(value)))); break;
-        default: break;
+        case editor::kParameterNumber:
+          record.Kind = kKindNumber;
+          record.Value = value;
+          break;
+        case editor::kParameterString:
+          record.Kind = kKindText;
+          record.Value = value;
+          break;
+        case editor::kParameterList:
+          record.Kind = kKindList;
+          record.Value = value;
+          break;
+        case editor::kParameterDate:
+          record.Kind = kKindDate;
+          record.Value = Variant(DateText(value));
+          break;
+        case editor::kParameterBool:
+          record.Kind = kKindBool;
+          record.Value = Variant(pa::CStr(Variant(pa::CBool(value))));
+          break;
+        default:
+          break;
       }
       props.push_back(std::move(record));
     });
@@ -305,7 +330,8 @@ void frmMaster::AddPropertyList(const std::string& source) {
     const std::vector<const char*>* fields = &DefaultFields();
     for (const SourceFields& row : FieldsBySource())
       if (lower == row.source) fields = &row.captions;
-    for (const char* caption : *fields) props.push_back({kDataFields, caption, kKindBool, Variant(true), false});
+    for (const char* caption : *fields)
+      props.push_back({kDataFields, caption, kKindBool, Variant(true), false});
   });
   frame.Step([&] { m_Props = std::move(props); });
   frame.Exit();
@@ -381,10 +407,12 @@ bool frmMaster::CheckField() {
           failure = 67;
         } else {
           const std::pair<const char*, std::string*> names[] = {
-              {"EXCHANGE", &exchange},       {"ITEM", &ticker},      {"TICKER", &ticker},
-              {"SERVICE", &service},         {"TOPIC", &topic},      {"PERIOD", &period},
-              {"TYPE", &type},               {"STARTDATE", &start_date}, {"ENDDATE", &end_date},
-              {"PERIODICITY", &periodicity}, {"ADJUST VALUES", &adjust}};
+              {"EXCHANGE", &exchange},   {"ITEM", &ticker},
+              {"TICKER", &ticker},       {"SERVICE", &service},
+              {"TOPIC", &topic},         {"PERIOD", &period},
+              {"TYPE", &type},           {"STARTDATE", &start_date},
+              {"ENDDATE", &end_date},    {"PERIODICITY", &periodicity},
+              {"ADJUST VALUES", &adjust}};
           for (const auto& [name, target] : names)
             if (record.Name == name) *target = value;
         }
@@ -424,7 +452,8 @@ bool frmMaster::CheckField() {
     } else {
       source = combo;
     }
-    owner.AddNewRecord(ticker, start_date, end_date, periodicity, direction, location, beginning, source, fields);
+    owner.AddNewRecord(ticker, start_date, end_date, periodicity, direction, location, beginning, source,
+                       fields);
     result = true;
   });
   return frame.Result(result);

@@ -96,12 +96,17 @@ void frmMaster::VSFlexGrid1_BeforeEdit(int Row, int Col, bool& Cancel) {
     VSFlexGrid1.CellButtonPicture(pu::Picture());
     const PropertyRecord& record = RecordOf(Row);
     switch (record.Kind) {
-      case kKindNone: Cancel = true; return;
-      case kKindBool: VSFlexGrid1.ComboList("True|False"); break;
+      case kKindNone:
+        Cancel = true;
+        return;
+      case kKindBool:
+        VSFlexGrid1.ComboList("True|False");
+        break;
       case kKindDate: {
         VSFlexGrid1.ComboList("...");
-        DatePicker.Move(VSFlexGrid1.Left() + VSFlexGrid1.CellLeft(), VSFlexGrid1.Top() + VSFlexGrid1.CellTop(),
-                        VSFlexGrid1.CellWidth(), VSFlexGrid1.CellHeight());
+        DatePicker.Move(VSFlexGrid1.Left() + VSFlexGrid1.CellLeft(),
+                        VSFlexGrid1.Top() + VSFlexGrid1.CellTop(), VSFlexGrid1.CellWidth(),
+                        VSFlexGrid1.CellHeight());
         const std::string text = VSFlexGrid1.TextMatrix(Row, Col);
         picker_kept_ = text;
         // A cell that holds no date leaves the picker at its last date.
@@ -123,7 +128,8 @@ void frmMaster::VSFlexGrid1_BeforeEdit(int Row, int Col, bool& Cancel) {
         VSFlexGrid1.ComboList("...");
         VSFlexGrid1.CellButtonPicture(imgfpChoice.Picture());
         break;
-      default: break;
+      default:
+        break;
     }
     VSFlexGrid1.Editable(VSFlexGrid1.ComboList().empty() ? pu::flexEDKbdMouse : pu::flexEDKbd);
   });
@@ -168,8 +174,9 @@ void frmMaster::VSFlexGrid1_DblClick() {
     const int row = VSFlexGrid1.MouseRow();
     if (row < VSFlexGrid1.FixedRows() || row >= VSFlexGrid1.Rows()) return;
     if (VSFlexGrid1.IsSubtotal(row)) {
-      VSFlexGrid1.IsCollapsed(row, VSFlexGrid1.IsCollapsed(row) == pu::flexOutlineCollapsed ? pu::flexOutlineExpanded
-                                                                                          : pu::flexOutlineCollapsed);
+      VSFlexGrid1.IsCollapsed(row, VSFlexGrid1.IsCollapsed(row) == pu::flexOutlineCollapsed
+                                       ? pu::flexOutlineExpanded
+                                       : pu::flexOutlineCollapsed);
       VSFlexGrid1.Tag("");
     } else {
       VSFlexGrid1.Tag("*");
@@ -213,7 +220,8 @@ void frmMaster::VSFlexGrid1_KeyDown(int& KeyCode, int Shift) {
   frame.Exit();
 }
 
-void frmMaster::VSFlexGrid1_BeforeRowColChange(int /*OldRow*/, int /*OldCol*/, int NewRow, int NewCol, bool& Cancel) {
+void frmMaster::VSFlexGrid1_BeforeRowColChange(int /*OldRow*/, int /*OldCol*/, int NewRow, int NewCol,
+                                               bool& Cancel) {
   common::TracedProcedure frame(ErrHandler(), Trace("VSFlexGrid1_BeforeRowColChange"));
   frame.Step([&] {
     // While the grid is rebuilt (drawing off) moves pass; otherwise the cursor stays in the

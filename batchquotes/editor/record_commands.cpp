@@ -71,7 +71,8 @@ class ScreenUpdatingKept {
 void CMassivo::ReplaceTickerOnProject(const std::string& Ticker, double StartDate, double EndDate,
                                       const std::string& Periodicity, const std::string& DataDirection,
                                       const std::string& DataLocation, const std::string& DataBeginning,
-                                      const std::string& DataSource, const std::string& DataFields, std::int32_t myRow) {
+                                      const std::string& DataSource, const std::string& DataFields,
+                                      std::int32_t myRow) {
   common::TracedProcedure frame(ErrHandler(), Trace("ReplaceTickerOnProject"));
   ScreenUpdatingKept screen(*this);
   frame.Step([&] { App().ScreenUpdating = false; });
@@ -81,19 +82,22 @@ void CMassivo::ReplaceTickerOnProject(const std::string& Ticker, double StartDat
     std::string name = kSettingsSheet;
     if (!SpreadsheetExists(*book, name)) return;
     Ref<ph::Worksheet> sheet = book->FindSheet(name);
-    const std::string address = sheet->Range(Variant(kRangeTickerName))->Cells(myRow, 1)->Address(false, false);
+    const std::string address =
+        sheet->Range(Variant(kRangeTickerName))->Cells(myRow, 1)->Address(false, false);
     Ref<ph::Range> first = sheet->Range(Variant(address));
-    const Variant rest[8] = {DateCell(StartDate),  DateCell(EndDate),    Variant(Periodicity), Variant(DataDirection),
-                             Variant(DataLocation), Variant(DataBeginning), Variant(DataSource), Variant(DataFields)};
+    const Variant rest[8] = {DateCell(StartDate),    DateCell(EndDate),     Variant(Periodicity),
+                             Variant(DataDirection), Variant(DataLocation), Variant(DataBeginning),
+                             Variant(DataSource),    Variant(DataFields)};
     WriteRecord(*first, Ticker, rest);
   });
   frame.Exit();
 }
 
-void CMassivo::AddNewRecord(const std::string& Ticker, const std::string& StartDate, const std::string& EndDate,
-                            const std::string& Periodicity, const std::string& DataDirection,
-                            const std::string& DataLocation, const std::string& DataBeginning,
-                            const std::string& DataSource, const std::string& DataFields) {
+void CMassivo::AddNewRecord(const std::string& Ticker, const std::string& StartDate,
+                            const std::string& EndDate, const std::string& Periodicity,
+                            const std::string& DataDirection, const std::string& DataLocation,
+                            const std::string& DataBeginning, const std::string& DataSource,
+                            const std::string& DataFields) {
   common::TracedProcedure frame(ErrHandler(), Trace("AddNewRecord"));
   Ref<ph::Worksheet> sheet;
   Ref<ph::Range> anchor;
@@ -109,8 +113,9 @@ void CMassivo::AddNewRecord(const std::string& Ticker, const std::string& StartD
   frame.Step([&] {
     const std::int32_t n = sheet->Range(Variant(last))->Row() - anchor->Row();
     Ref<ph::Range> first = anchor->Cells(n + 2, 1);
-    const Variant rest[8] = {Variant(StartDate),    Variant(EndDate),       Variant(Periodicity), Variant(DataDirection),
-                             Variant(DataLocation), Variant(DataBeginning), Variant(DataSource),  Variant(DataFields)};
+    const Variant rest[8] = {Variant(StartDate),     Variant(EndDate),      Variant(Periodicity),
+                             Variant(DataDirection), Variant(DataLocation), Variant(DataBeginning),
+                             Variant(DataSource),    Variant(DataFields)};
     WriteRecord(*first, Ticker, rest);
   });
   frame.Exit();

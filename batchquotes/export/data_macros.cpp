@@ -3,7 +3,9 @@
 
 namespace massivo {
 
-void RunCopyData(Ctavex& runner, MacroSlots& slots, const MacroEntry&) { CopyData(runner, slots[1], slots[2], slots[3]); }
+void RunCopyData(Ctavex& runner, MacroSlots& slots, const MacroEntry&) {
+  CopyData(runner, slots[1], slots[2], slots[3]);
+}
 
 void RunTickerHeader(Ctavex& runner, MacroSlots&, const MacroEntry&) { TickerHeader(runner); }
 

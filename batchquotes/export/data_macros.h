@@ -36,7 +36,8 @@ void CreateSummary(Ctavex& runner);
 // name the row, `numberFormat` formats the values. A series wider than the sheet is cut to its
 // latest records (the first ones for the data direction "FBT") and the cut joins the row's
 // status as an error.
-void TransposeData(Ctavex& runner, std::string& sheetName, std::string& destAddress, std::string& numberFormat);
+void TransposeData(Ctavex& runner, std::string& sheetName, std::string& destAddress,
+                   std::string& numberFormat);
 
 // The dispatch table's entries.
 void RunCopyData(Ctavex& runner, MacroSlots& slots, const MacroEntry& entry);

@@ -53,7 +53,8 @@ void CopyData(Ctavex& runner, std::string& columns, std::string& sheetNames, std
     Ref<ph::Worksheet> source = app.ActiveSheet();
     if (!book || !source) pa::RaiseError(pa::errnum::ObjectNotSet);
     // The sheet's Columns as the host takes an index: "A:F", "C" or a number.
-    Ref<ph::Range> copied = RangeOf(pa::CallByName(*source, "Columns", pa::MemberKind::PropertyGet, Variant(columns)));
+    Ref<ph::Range> copied =
+        RangeOf(pa::CallByName(*source, "Columns", pa::MemberKind::PropertyGet, Variant(columns)));
     if (copied->Cells(1, 1)->End(ph::xl::Down)->Row() < kCopyRowBound) {
       for (const std::string& name : SplitNames(sheetNames)) {
         AddSheet(runner, *book, Variant(name));

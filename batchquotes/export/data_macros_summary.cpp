@@ -29,7 +29,9 @@ namespace {
 
 constexpr const char* kSummarySheet = "Summary";
 
-bool SameHeading(const Variant& a, const Variant& b) { return pr::LCase(pa::CStr(a)) == pr::LCase(pa::CStr(b)); }
+bool SameHeading(const Variant& a, const Variant& b) {
+  return pr::LCase(pa::CStr(a)) == pr::LCase(pa::CStr(b));
+}
 
 // Number format first, then the value.
 void WriteWithFormat(ph::Range& target, ph::Range& source) {
@@ -84,7 +86,8 @@ void CreateSummary(Ctavex& runner) {
     const std::int32_t index = cell->Row() - anchor->Row() - 1;
 
     // An incomplete ticker table: nothing is written, the settings sheet stays active.
-    if (anchor->Value().IsEmpty() || anchor->Offset(1, 0)->Value().IsEmpty() || anchor->Offset(0, 1)->Value().IsEmpty())
+    if (anchor->Value().IsEmpty() || anchor->Offset(1, 0)->Value().IsEmpty() ||
+        anchor->Offset(0, 1)->Value().IsEmpty())
       return;
 
     Ref<ph::Range> db = data->Range(Variant(beginning));
@@ -99,7 +102,8 @@ void CreateSummary(Ctavex& runner) {
       home->SetValue(Variant("Ticker"));
       home->Offset(index, 0)->SetValue(Variant(ticker));
       const std::int32_t columns =
-          data->Range(Variant(owner.GotoLastCell(book->Name(), data_name, beginning)))->Column() - db->Column() + 1;
+          data->Range(Variant(owner.GotoLastCell(book->Name(), data_name, beginning)))->Column() -
+          db->Column() + 1;
       // The summary's heading columns as offsets from its first cell.
       auto last_heading_offset = [&] {
         return summary->Range(Variant(owner.GotoLastCell(book->Name(), kSummarySheet, beginning)))->Column() -

@@ -37,7 +37,9 @@ struct Table {
   std::int32_t column;  // B's column
   std::int32_t width;   // C, the sheet's last column
 
-  Ref<ph::Range> At(std::int32_t rows, std::int32_t columns) { return sheet.Cells(row + rows, column + columns); }
+  Ref<ph::Range> At(std::int32_t rows, std::int32_t columns) {
+    return sheet.Cells(row + rows, column + columns);
+  }
 
   Ref<ph::Range> Block(std::int32_t top, std::int32_t left, std::int32_t bottom, std::int32_t right) {
     return sheet.Range(Variant(sheet.Cells(top, left)), Variant(sheet.Cells(bottom, right)));
@@ -65,7 +67,8 @@ struct Table {
 
 }  // namespace
 
-void TransposeData(Ctavex& runner, std::string& sheetName, std::string& destAddress, std::string& numberFormat) {
+void TransposeData(Ctavex& runner, std::string& sheetName, std::string& destAddress,
+                   std::string& numberFormat) {
   Raising("TransposeData", [&] {
     sheetName = pa::CStr(RemoveBadSymbols(Variant(sheetName), kBadSheetSymbols));
     ph::Application& app = runner.App();
@@ -108,8 +111,8 @@ void TransposeData(Ctavex& runner, std::string& sheetName, std::string& destAddr
         skipped = 0;
       } else {
         if (pa::CStr(anchor->Offset(1, 4)->Value()) == "FBT") skipped = 0;
-        owner.WriteLastStatusMsg(0, 0, nullptr, Variant("Data truncated to " + std::to_string(room) + " records"),
-                                 true, true);
+        owner.WriteLastStatusMsg(
+            0, 0, nullptr, Variant("Data truncated to " + std::to_string(room) + " records"), true, true);
         records = room;
       }
 

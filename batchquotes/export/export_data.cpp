@@ -40,7 +40,8 @@ std::vector<std::string> Split(std::string_view text, char separator) {
   std::string_view::size_type start = 0;
   for (;;) {
     const auto at = text.find(separator, start);
-    parts.emplace_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+    parts.emplace_back(
+        text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
     if (at == std::string_view::npos) break;
     start = at + 1;
   }
@@ -85,7 +86,8 @@ T& Use(const Ref<T>& object) {
 // A heading cell names a field when its value equals the name exactly (letter case counts); a
 // value that cannot be compared (an error value) names none.
 bool IsHeading(const Variant& value, std::string_view heading) {
-  return Passes([&] { return pa::Compare(value, Variant(std::string(heading))) == pa::CompareResult::Equal; });
+  return Passes(
+      [&] { return pa::Compare(value, Variant(std::string(heading))) == pa::CompareResult::Equal; });
 }
 
 bool Within(const std::filesystem::path& path, const std::filesystem::path& root) {
@@ -253,6 +255,8 @@ void ExportData(Ctavex& runner, std::string& myFormat, std::string& myFolder) {
   }
 }
 
-void RunExportData(Ctavex& runner, MacroSlots& slots, const MacroEntry&) { ExportData(runner, slots[1], slots[2]); }
+void RunExportData(Ctavex& runner, MacroSlots& slots, const MacroEntry&) {
+  ExportData(runner, slots[1], slots[2]);
+}
 
 }  // namespace massivo

@@ -28,7 +28,20 @@ namespace {
 // The characters a file name may not hold.
 constexpr const char* kBadFileSymbols = "/\\:*?\"<>|";
 
-enum class Piece { Ticker, Period, Date, Time6, Time4, Open, High, Low, Close, Volume, OpenInterest, CloseComma };
+enum class Piece {
+  Ticker,
+  Period,
+  Date,
+  Time6,
+  Time4,
+  Open,
+  High,
+  Low,
+  Close,
+  Volume,
+  OpenInterest,
+  CloseComma
+};
 enum class DateForm { YYYYMMDD, MM_DD_YYYY, MM_DD_YY, MMDDYY, DD_MM_YY };
 enum class Header { None, Fixed, Present };
 
@@ -38,53 +51,65 @@ struct Format {
   Header header;
   std::string_view headerText;
   DateForm date;
-  bool quoted;         // every field in double quotes
-  bool pointNumbers;   // numbers with "." whatever the regional settings
+  bool quoted;        // every field in double quotes
+  bool pointNumbers;  // numbers with "." whatever the regional settings
   bool periodInName;
   std::span<const Piece> pieces;
 };
 
 using P = Piece;
-constexpr Piece kMetastock[] = {P::Ticker, P::Period, P::Date, P::Time6, P::Open,
+constexpr Piece kMetastock[] = {P::Ticker, P::Period, P::Date,  P::Time6,  P::Open,
                                 P::High,   P::Low,    P::Close, P::Volume, P::OpenInterest};
 constexpr Piece kMetastockM[] = {P::Date, P::Time4, P::Open, P::High, P::Low, P::Close, P::Volume};
 constexpr Piece kMetastockD[] = {P::Ticker, P::Date, P::Open, P::High, P::Low, P::Close, P::Volume};
 constexpr Piece kMetastockR[] = {P::Date, P::Close};
 constexpr Piece kTsv[] = {P::Date, P::Open, P::High, P::Low, P::Close, P::Volume};
 constexpr Piece kCsv[] = {P::Date, P::Open, P::High, P::Low, P::Close, P::Volume, P::OpenInterest};
-constexpr Piece kAscii[] = {P::Date, P::Ticker, P::Open, P::High, P::Low, P::Close, P::Volume, P::OpenInterest};
+constexpr Piece kAscii[] = {P::Date, P::Ticker, P::Open,   P::High,
+                            P::Low,  P::Close,  P::Volume, P::OpenInterest};
 constexpr Piece kQuicken[] = {P::Ticker, P::CloseComma, P::Date};
-constexpr Piece kExcel[] = {P::Ticker, P::Date, P::Open, P::High, P::Low, P::Close, P::Volume, P::OpenInterest};
+constexpr Piece kExcel[] = {P::Ticker, P::Date,  P::Open,   P::High,
+                            P::Low,    P::Close, P::Volume, P::OpenInterest};
 
 // In the order of kExportKeys.
 const Format kFormats[12] = {
-    {".prn", ',', Header::Fixed, "<TICKER>,<PER>,<DTYYYYMMDD>,<TIME>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>,<OPENINT>",
-     DateForm::YYYYMMDD, false, true, true, kMetastock},
+    {".prn", ',', Header::Fixed,
+     "<TICKER>,<PER>,<DTYYYYMMDD>,<TIME>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>,<OPENINT>", DateForm::YYYYMMDD,
+     false, true, true, kMetastock},
     {".txt", ' ', Header::None, "", DateForm::MM_DD_YYYY, false, false, true, kMetastockM},
     {".txt", ' ', Header::None, "", DateForm::MM_DD_YYYY, false, false, true, kMetastockD},
     {".prn", ' ', Header::None, "", DateForm::MM_DD_YY, false, false, false, kMetastockR},
-    {".txt", '\t', Header::Fixed, "Date\tOpen\tHigh\tLow\tClose\tVolume", DateForm::MMDDYY, false, false, true, kTsv},
+    {".txt", '\t', Header::Fixed, "Date\tOpen\tHigh\tLow\tClose\tVolume", DateForm::MMDDYY, false, false,
+     true, kTsv},
     {".csv", ',', Header::None, "", DateForm::YYYYMMDD, false, true, true, kCsv},
     {".asc", '\t', Header::None, "", DateForm::MM_DD_YYYY, false, false, true, kAscii},
     {".sc4", ',', Header::Present, "", DateForm::MM_DD_YYYY, false, true, true, kCsv},
     {".csv", ',', Header::None, "", DateForm::DD_MM_YY, true, false, true, kQuicken},
     {".xls", ' ', Header::None, "", DateForm::DD_MM_YY, true, false, true, kExcel},
     {".txt", ';', Header::None, "", DateForm::DD_MM_YY, false, false, true, kExcel},
-    {".prn", ',', Header::Fixed, "TICKER,PER,DATE,TIME,OPEN,HIGH,LOW,CLOSE,VOL,OPENINT", DateForm::YYYYMMDD, false,
-     true, true, kMetastock},
+    {".prn", ',', Header::Fixed, "TICKER,PER,DATE,TIME,OPEN,HIGH,LOW,CLOSE,VOL,OPENINT", DateForm::YYYYMMDD,
+     false, true, true, kMetastock},
 };
 
 int FieldOf(Piece piece) {
   switch (piece) {
-    case P::Date: return kDateField;
-    case P::Open: return kOpenField;
-    case P::High: return kHighField;
-    case P::Low: return kLowField;
+    case P::Date:
+      return kDateField;
+    case P::Open:
+      return kOpenField;
+    case P::High:
+      return kHighField;
+    case P::Low:
+      return kLowField;
     case P::Close:
-    case P::CloseComma: return kCloseField;
-    case P::Volume: return kVolumeField;
-    case P::OpenInterest: return kOpenInterestField;
-    default: return -1;
+    case P::CloseComma:
+      return kCloseField;
+    case P::Volume:
+      return kVolumeField;
+    case P::OpenInterest:
+      return kOpenInterestField;
+    default:
+      return -1;
   }
 }
 
@@ -133,11 +158,16 @@ std::optional<std::string> DateText(const Variant& value, DateForm form) {
   const std::string mm = TwoDigits(parts.month);
   const std::string dd = TwoDigits(parts.day);
   switch (form) {
-    case DateForm::YYYYMMDD: return year + mm + dd;
-    case DateForm::MM_DD_YYYY: return mm + "/" + dd + "/" + year;
-    case DateForm::MM_DD_YY: return mm + "/" + dd + "/" + yy;
-    case DateForm::MMDDYY: return mm + dd + yy;
-    case DateForm::DD_MM_YY: return dd + "/" + mm + "/" + yy;
+    case DateForm::YYYYMMDD:
+      return year + mm + dd;
+    case DateForm::MM_DD_YYYY:
+      return mm + "/" + dd + "/" + year;
+    case DateForm::MM_DD_YY:
+      return mm + "/" + dd + "/" + yy;
+    case DateForm::MMDDYY:
+      return mm + dd + yy;
+    case DateForm::DD_MM_YY:
+      return dd + "/" + mm + "/" + yy;
   }
   return std::nullopt;
 }
@@ -226,7 +256,10 @@ void WriteExportFile(int format, const ExportContext& context, platform::system:
       const int field = FieldOf(piece);
       std::optional<std::string> text;
       if (field < 0) {
-        text = piece == P::Ticker ? context.ticker : piece == P::Period ? period : piece == P::Time6 ? "000000" : "0000";
+        text = piece == P::Ticker   ? context.ticker
+               : piece == P::Period ? period
+               : piece == P::Time6  ? "000000"
+                                    : "0000";
       } else if (!columns[static_cast<std::size_t>(field)].Present()) {
         // A column the sheet lacks leaves its piece out, but for Volume and Open Interest.
         if (field != kVolumeField && field != kOpenInterestField) {

@@ -18,12 +18,20 @@ namespace massivo {
 
 // The format keys, in the order a key is looked up.
 inline constexpr std::array<std::string_view, 12> kExportKeys = {
-    "metastock", "metastock_m", "metastock_d", "metastock_r", "tsv",     "csv",
+    "metastock", "metastock_m", "metastock_d", "metastock_r", "tsv",       "csv",
     "ascii",     "sc-4",        "quicken",     "excel",       "walmaster", "metastockdb"};
 
 // The fields a file can hold, in this order, and their headings on the data sheet.
-enum ExportField { kDateField, kOpenField, kHighField, kLowField, kCloseField, kVolumeField, kOpenInterestField };
-inline constexpr std::array<std::string_view, 7> kExportHeadings = {"Date", "Open",   "High",         "Low",
+enum ExportField {
+  kDateField,
+  kOpenField,
+  kHighField,
+  kLowField,
+  kCloseField,
+  kVolumeField,
+  kOpenInterestField
+};
+inline constexpr std::array<std::string_view, 7> kExportHeadings = {"Date",  "Open",   "High",         "Low",
                                                                     "Close", "Volume", "Open Interest"};
 
 // The position of a key in kExportKeys, letter case ignored; -1 for a text that is none.

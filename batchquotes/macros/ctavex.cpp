@@ -93,7 +93,8 @@ void Ctavex::ExcelApplication(const Variant& application) {
 }
 
 Variant Ctavex::ThisWorkbookApplication() {
-  return Raising("ThisWorkbookApplication", [&] { return workbook_ ? Variant(workbook_) : Variant::Nothing(); });
+  return Raising("ThisWorkbookApplication",
+                 [&] { return workbook_ ? Variant(workbook_) : Variant::Nothing(); });
 }
 
 void Ctavex::ThisWorkbookApplication(const Variant& workbook) {
@@ -158,8 +159,8 @@ std::string Ctavex::RunMyMacro(std::string& myMacroName) {
       pa::Error error = common::ErrorFromException(failure);
       if (const auto* raised = dynamic_cast<const pa::Error*>(&failure)) error = *raised;
       pa::Err().Clear();
-      platform::ui::MsgBox("Error Function :" + parsed.name + "\r\n" + std::to_string(error.Number()) + " - " +
-                               error.Description(),
+      platform::ui::MsgBox("Error Function :" + parsed.name + "\r\n" + std::to_string(error.Number()) +
+                               " - " + error.Description(),
                            platform::ui::vbOKOnly);
       return parsed.name;
     }
@@ -188,7 +189,8 @@ pa::ClassInfo MakeCtavexInfo() {
   b.PropertyGet("ExcelApplication", 0x68030001, [](Ctavex& o) { return o.ExcelApplication(); });
   b.PropertySet("ExcelApplication", 0x68030001, [](Ctavex& o, Variant& v) { o.ExcelApplication(v); });
   b.PropertyGet("ThisWorkbookApplication", 0x68030000, [](Ctavex& o) { return o.ThisWorkbookApplication(); });
-  b.PropertySet("ThisWorkbookApplication", 0x68030000, [](Ctavex& o, Variant& v) { o.ThisWorkbookApplication(v); });
+  b.PropertySet("ThisWorkbookApplication", 0x68030000,
+                [](Ctavex& o, Variant& v) { o.ThisWorkbookApplication(v); });
   b.Method("RunMyMacro", 0x60030000, {P("myMacroName")}, [](Ctavex& o, Args& a) {
     std::string list = a.IsMissing(0) ? std::string() : pa::CStr(a[0]);
     std::string verdict = o.RunMyMacro(list);

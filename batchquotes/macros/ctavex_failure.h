@@ -14,7 +14,8 @@ namespace massivo::detail {
 
 [[noreturn]] inline void RaiseCtavexFailure(const char* procedure) {
   platform::automation::Err().Clear();
-  platform::automation::RaiseError(kCtavexFailure, kCtavexFailureText, std::string("Massivo.Ctavex.") + procedure);
+  platform::automation::RaiseError(kCtavexFailure, kCtavexFailureText,
+                                   std::string("Massivo.Ctavex.") + procedure);
 }
 
 template <class F>

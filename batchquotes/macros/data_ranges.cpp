@@ -27,8 +27,10 @@ using detail::Raising;
 namespace {
 
 // The header texts of the eight known fields, and the names a macro list writes for them.
-constexpr const char* kHeaders[9] = {"", "Date", "Open", "High", "Low", "Close", "Volume", "Time", "Open Interest"};
-constexpr const char* kFieldNames[9] = {"", "date", "open", "high", "low", "close", "volume", "time", "open interest"};
+constexpr const char* kHeaders[9] = {"",      "Date",   "Open", "High",         "Low",
+                                     "Close", "Volume", "Time", "Open Interest"};
+constexpr const char* kFieldNames[9] = {"",      "date",   "open", "high",         "low",
+                                        "close", "volume", "time", "open interest"};
 
 Variant SplitList(const std::string& text) {
   std::vector<std::string> parts;
@@ -104,7 +106,8 @@ TickerDataRanges Ctavex::DataRanges() {
       if (reached < last_row) last_data = reached;
       const std::string text = pa::CStr(header->Value());
       for (int k = 1; k <= 8; ++k)
-        if (text == kHeaders[k]) ranges.fields[static_cast<std::size_t>(k)] = {true, header_row, last_data, column};
+        if (text == kHeaders[k])
+          ranges.fields[static_cast<std::size_t>(k)] = {true, header_row, last_data, column};
     }
     return ranges;
   });
@@ -117,7 +120,8 @@ Variant Ctavex::fnDataRanges() {
   for (std::int32_t k = 1; k <= 8; ++k) {
     const FieldLocation& f = ranges.fields[static_cast<std::size_t>(k)];
     if (!f.found) continue;
-    array.Set(k, Variant(pa::SafeArray::FromValues({Variant(f.headerRow), Variant(f.lastRow), Variant(f.column)})));
+    array.Set(
+        k, Variant(pa::SafeArray::FromValues({Variant(f.headerRow), Variant(f.lastRow), Variant(f.column)})));
   }
   return Variant(std::move(array));
 }

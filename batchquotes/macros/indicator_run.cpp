@@ -74,12 +74,22 @@ void RunIndicator(Ctavex& runner, MacroSlots& slots, const IndicatorMember& memb
     call.reserve(30);
     for (const FormulaArg& arg : member.args) {
       switch (arg.kind) {
-        case K::Text: call.emplace_back(std::string(arg.text)); break;
-        case K::Integer: call.emplace_back(arg.number); break;
-        case K::SlotText: call.emplace_back(slots[static_cast<std::size_t>(arg.number)]); break;
+        case K::Text:
+          call.emplace_back(std::string(arg.text));
+          break;
+        case K::Integer:
+          call.emplace_back(arg.number);
+          break;
+        case K::SlotText:
+          call.emplace_back(slots[static_cast<std::size_t>(arg.number)]);
+          break;
         case K::FieldRange:
-        case K::SlotRange: call.emplace_back(sheet->Range(Variant(address_of(arg)))); break;
-        case K::Direction: call.push_back(direction); break;
+        case K::SlotRange:
+          call.emplace_back(sheet->Range(Variant(address_of(arg))));
+          break;
+        case K::Direction:
+          call.push_back(direction);
+          break;
       }
     }
     call.resize(30, Variant::Missing());
@@ -92,8 +102,8 @@ void RunIndicator(Ctavex& runner, MacroSlots& slots, const IndicatorMember& memb
       pa::SafeArray labels = pa::SafeArray::Vector(1, static_cast<std::int32_t>(member.labels.size()));
       for (std::size_t i = 0; i < member.labels.size(); ++i)
         labels.Set(static_cast<std::int32_t>(i + 1), Variant(std::string(member.labels[i])));
-      runner.fnOutPutRange2(slots[1], member.labelsHeader, Variant(title), Variant(std::move(labels)), result, 2, "3",
-                            true, true);
+      runner.fnOutPutRange2(slots[1], member.labelsHeader, Variant(title), Variant(std::move(labels)), result,
+                            2, "3", true, true);
     }
   } catch (const std::exception& failure) {
     // The macro ends quietly; the row's status says which item failed and why.
@@ -101,8 +111,8 @@ void RunIndicator(Ctavex& runner, MacroSlots& slots, const IndicatorMember& memb
     if (const auto* error = dynamic_cast<const pa::Error*>(&failure)) description = error->Description();
     pa::Err().Clear();
     try {
-      runner.TheOwner().WriteLastStatusMsg(0, 0, nullptr, Variant(runner.CurrentItem() + ": " + description), true,
-                                           true);
+      runner.TheOwner().WriteLastStatusMsg(0, 0, nullptr, Variant(runner.CurrentItem() + ": " + description),
+                                           true, true);
     } catch (const std::exception&) {
       pa::Err().Clear();
     }

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "massivo/indicator_members.h"
 #include "../export/data_macros.h"
 #include "../export/export_data.h"
+#include "massivo/indicator_members.h"
 
 namespace massivo {
 
@@ -29,8 +29,10 @@ std::vector<MacroEntry> MakeTable() {
       {"createsummary", RunCreateSummary},
       {"transposedata", RunTransposeData},
   };
-  for (const IndicatorMember& member : IndicatorMembers()) table.push_back({member.macro, RunIndicatorEntry, &member});
-  std::sort(table.begin(), table.end(), [](const MacroEntry& a, const MacroEntry& b) { return a.name < b.name; });
+  for (const IndicatorMember& member : IndicatorMembers())
+    table.push_back({member.macro, RunIndicatorEntry, &member});
+  std::sort(table.begin(), table.end(),
+            [](const MacroEntry& a, const MacroEntry& b) { return a.name < b.name; });
   return table;
 }
 

@@ -7,7 +7,8 @@
 
 namespace massivo {
 
-void RunOnlyMacrosOfRows(CMassivo& owner, platform::host::Workbook& project, platform::host::Worksheet& settings) {
+void RunOnlyMacrosOfRows(CMassivo& owner, platform::host::Workbook& project,
+                         platform::host::Worksheet& settings) {
   TheProgressWindow().RunRows("RunOnlyMacros", owner, project, settings);
 }
 

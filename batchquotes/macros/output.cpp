@@ -57,7 +57,8 @@ Variant Ctavex::fnOutPutRange(const std::string& myInRange, std::string& myOutRa
     const std::int32_t row = title->Row();
     const std::int32_t column = title->Column();
     const std::int32_t cells = sheet->Range(Variant(myInRange))->Count();
-    myOutRange = sheet->Cells(row + 1, column)->Address() + ":" + sheet->Cells(row + cells, column)->Address();
+    myOutRange =
+        sheet->Cells(row + 1, column)->Address() + ":" + sheet->Cells(row + cells, column)->Address();
 
     // What an earlier, longer output left below the new values: the rest of the block there,
     // or, when the cell just below is empty, the first block further down, but never a block
@@ -66,7 +67,8 @@ Variant Ctavex::fnOutPutRange(const std::string& myInRange, std::string& myOutRa
     Ref<ph::Range> below = sheet->Cells(first + 1, column);
     // The last row of the block that starts at `top`.
     auto block_end = [&](const Ref<ph::Range>& top) {
-      return sheet->Cells(top->Row() + 1, column)->Value().IsEmpty() ? top->Row() : top->End(ph::xl::Down)->Row();
+      return sheet->Cells(top->Row() + 1, column)->Value().IsEmpty() ? top->Row()
+                                                                     : top->End(ph::xl::Down)->Row();
     };
     std::int32_t clear_to = 0;
     if (!below->Value().IsEmpty()) {
@@ -76,7 +78,9 @@ Variant Ctavex::fnOutPutRange(const std::string& myInRange, std::string& myOutRa
       if (reached->Row() < last_row && !IsText(reached->Value())) clear_to = block_end(reached);
     }
     if (clear_to >= first + 1)
-      sheet->Range(Variant(sheet->Cells(first + 1, column)->Address() + ":" + sheet->Cells(clear_to, column)->Address()))
+      sheet
+          ->Range(Variant(sheet->Cells(first + 1, column)->Address() + ":" +
+                          sheet->Cells(clear_to, column)->Address()))
           ->SetValue(Variant::Null());
 
     Ref<ph::Range> block = sheet->Range(Variant(myOutRange));
@@ -88,9 +92,10 @@ Variant Ctavex::fnOutPutRange(const std::string& myInRange, std::string& myOutRa
   });
 }
 
-Variant Ctavex::fnOutPutRange2(const std::string& myOutRange, const std::string& myHeader, const Variant& myTitle,
-                               const Variant& myLabels, const Variant& myValues, std::int16_t myDecimals,
-                               const std::string& myColour, bool myFormat, bool myColourSwitch) {
+Variant Ctavex::fnOutPutRange2(const std::string& myOutRange, const std::string& myHeader,
+                               const Variant& myTitle, const Variant& myLabels, const Variant& myValues,
+                               std::int16_t myDecimals, const std::string& myColour, bool myFormat,
+                               bool myColourSwitch) {
   return Raising("fnOutPutRange2", [&] {
     if (TheOwner().ErrorAddress(myOutRange)) return Variant();
     ph::Application& app = App();
@@ -102,8 +107,10 @@ Variant Ctavex::fnOutPutRange2(const std::string& myOutRange, const std::string&
     const std::int32_t values = CountOf(myValues);
     const std::string first = target->Cells(1, 1)->Address(false, false);
     const std::string right = target->Cells(1, 2)->Address(false, false);
-    const std::string labels_block = target->Item(2)->Resize(Variant(labels), Variant(1))->Address(false, false);
-    const std::string values_block = target->Cells(2, 2)->Resize(Variant(values), Variant(1))->Address(false, false);
+    const std::string labels_block =
+        target->Item(2)->Resize(Variant(labels), Variant(1))->Address(false, false);
+    const std::string values_block =
+        target->Cells(2, 2)->Resize(Variant(values), Variant(1))->Address(false, false);
 
     Ref<ph::Worksheet> sheet;
     if (sheet_part.empty()) {
@@ -124,9 +131,13 @@ Variant Ctavex::fnOutPutRange2(const std::string& myOutRange, const std::string&
     RunAddin(app, kMyOutPut, {myValues, Variant(prefix + values_block)});
     if (myFormat)
       sheet->Range(Variant(values_block))
-          ->SetNumberFormat(Variant(myDecimals == 0 ? std::string("0") : "0." + std::string(static_cast<std::size_t>(myDecimals), '0')));
+          ->SetNumberFormat(Variant(myDecimals == 0
+                                        ? std::string("0")
+                                        : "0." + std::string(static_cast<std::size_t>(myDecimals), '0')));
     if (myColourSwitch)
-      sheet->Range(Variant(values_block))->Font()->SetColorIndex(Variant(pa::CInt(Variant(myColour.substr(0, 1)))));
+      sheet->Range(Variant(values_block))
+          ->Font()
+          ->SetColorIndex(Variant(pa::CInt(Variant(myColour.substr(0, 1)))));
     return Variant();
   });
 }

@@ -81,7 +81,8 @@ Variant ProgressBarWindow::DownloadData(const std::string& Ticker, double StartD
     // library's own handler as a failed look-up would be.
     const std::string wanted = rt::UCase(key);
     ForEach(sources, [&](const Variant& candidate) {
-      if (source.IsEmpty() && rt::UCase(pa::CStr(Get(ObjectIn(candidate), "Name"))) == wanted) source = candidate;
+      if (source.IsEmpty() && rt::UCase(pa::CStr(Get(ObjectIn(candidate), "Name"))) == wanted)
+        source = candidate;
     });
   });
   if (frame.Aborted()) return Variant();

@@ -48,14 +48,22 @@ struct FieldCode {
 };
 
 constexpr FieldCode kFieldCodes[] = {
-    {"d", 1, "B6", "B14", "B2", true, true, true},        {"t", 2, "B7", "B15", "", true, true, true},
-    {"o", 3, "B8", "B16", "0.00", false, false, false},   {"h", 4, "B9", "B17", "0.00", false, false, false},
-    {"l", 5, "B10", "B18", "0.00", false, false, false},  {"c", 6, "B11", "B19", "0.00", false, false, false},
-    {"v", 7, "B12", "B20", "B5", true, false, true},      {"oi", 8, "B13", "B21", "B5", true, false, true},
-    {"a", 9, "B30", "B22", "0.00", false, false, false},  {"ls", 10, "B35", "B23", "0.00", false, false, false},
-    {"pc", 11, "B36", "B24", "0.00", false, false, false}, {"ch", 12, "B37", "B25", "0.00", false, false, false},
-    {"chp", 13, "B38", "B26", "0.00", false, false, false}, {"bid", 14, "B39", "B27", "0.00", false, false, false},
-    {"ask", 15, "B40", "B28", "0.00", false, false, false}, {"di", 16, "B42", "B29", "0.00", false, false, false},
+    {"d", 1, "B6", "B14", "B2", true, true, true},
+    {"t", 2, "B7", "B15", "", true, true, true},
+    {"o", 3, "B8", "B16", "0.00", false, false, false},
+    {"h", 4, "B9", "B17", "0.00", false, false, false},
+    {"l", 5, "B10", "B18", "0.00", false, false, false},
+    {"c", 6, "B11", "B19", "0.00", false, false, false},
+    {"v", 7, "B12", "B20", "B5", true, false, true},
+    {"oi", 8, "B13", "B21", "B5", true, false, true},
+    {"a", 9, "B30", "B22", "0.00", false, false, false},
+    {"ls", 10, "B35", "B23", "0.00", false, false, false},
+    {"pc", 11, "B36", "B24", "0.00", false, false, false},
+    {"ch", 12, "B37", "B25", "0.00", false, false, false},
+    {"chp", 13, "B38", "B26", "0.00", false, false, false},
+    {"bid", 14, "B39", "B27", "0.00", false, false, false},
+    {"ask", 15, "B40", "B28", "0.00", false, false, false},
+    {"di", 16, "B42", "B29", "0.00", false, false, false},
 };
 
 const FieldCode* FindCode(const std::string& code) {
@@ -104,7 +112,8 @@ Variant SheetArrayOf(const std::vector<DownloadedField>& fields, const FieldPlac
       const pa::SafeArray& values = data.Array();
       const std::int32_t lb = values.LBound(1), ub = values.UBound(1);
       if (!block) {
-        block.emplace(pa::VarType::Variant, std::initializer_list<pa::ArrayBound>{{1, kArrayColumns}, {lb, ub}});
+        block.emplace(pa::VarType::Variant,
+                      std::initializer_list<pa::ArrayBound>{{1, kArrayColumns}, {lb, ub}});
       } else if (ub > block->UBound(2)) {
         // A field longer than the first: the block grows so that no record is dropped.
         block->ReDimPreserve({{1, kArrayColumns}, {block->LBound(2), ub}});
@@ -112,7 +121,9 @@ Variant SheetArrayOf(const std::vector<DownloadedField>& fields, const FieldPlac
       if (placed)
         for (std::int32_t i = std::max(lb, block->LBound(2)); i <= ub; ++i) block->Set(k, i, values.Get(i));
     } else {
-      if (!block) block.emplace(pa::VarType::Variant, std::initializer_list<pa::ArrayBound>{{1, kArrayColumns}, {1, 1}});
+      if (!block)
+        block.emplace(pa::VarType::Variant,
+                      std::initializer_list<pa::ArrayBound>{{1, kArrayColumns}, {1, 1}});
       if (placed && block->LBound(2) <= 1 && block->UBound(2) >= 1) block->Set(k, 1, data);
     }
   }
@@ -148,9 +159,10 @@ Variant ProgressBarWindow::Read_mDate(const std::string& direction) {
   return frame.Result(result);
 }
 
-Variant ProgressBarWindow::DownloadAndPasteMyData(const std::string& myAction, double& StartDate, double& EndDate,
-                                                  ph::Workbook& myWorkbook, ph::Worksheet& mySettings,
-                                                  const std::string& mySheet, std::int32_t myRow, std::int32_t myNextRow,
+Variant ProgressBarWindow::DownloadAndPasteMyData(const std::string& myAction, double& StartDate,
+                                                  double& EndDate, ph::Workbook& myWorkbook,
+                                                  ph::Worksheet& mySettings, const std::string& mySheet,
+                                                  std::int32_t myRow, std::int32_t myNextRow,
                                                   const std::string& myDirection) {
   common::TracedProcedure frame(ErrHandler(), Trace("DownloadAndPasteMyData"));
   LibraryState& state = massivo::State();
@@ -160,7 +172,8 @@ Variant ProgressBarWindow::DownloadAndPasteMyData(const std::string& myAction, d
   std::string direction = myDirection;
   frame.Step([&] {
     owner = &OwnerObject();
-    ticker = pa::CStr(mySettings.Cells(myRow, mySettings.Range(Variant(kRangeTickerName))->Column())->Value());
+    ticker =
+        pa::CStr(mySettings.Cells(myRow, mySettings.Range(Variant(kRangeTickerName))->Column())->Value());
     periodicity = pa::CStr(owner->SettingsValue(mySettings, myRow, 4));
     if (myAction != "Update") direction = pa::CStr(owner->SettingsValue(mySettings, myRow, 5));
   });
@@ -194,7 +207,9 @@ Variant ProgressBarWindow::DownloadAndPasteMyData(const std::string& myAction, d
   if (state.CancelDownload) return frame.Result(Variant());
   if (!m_Data) {
     // A failed download leaves the sheet's data as they were.
-    frame.Step([&] { owner->WriteLastStatusMsg(51, myRow, &mySettings, Variant(state.StatusMessage), true, false); });
+    frame.Step([&] {
+      owner->WriteLastStatusMsg(51, myRow, &mySettings, Variant(state.StatusMessage), true, false);
+    });
     return frame.Result(Variant());
   }
   Variant sheet_array;
@@ -204,13 +219,16 @@ Variant ProgressBarWindow::DownloadAndPasteMyData(const std::string& myAction, d
     owner->App().StatusBar = Variant(text);
     ShowMessage(text);
   });
-  frame.Step([&] { PasteMyData(myAction, sheet_array, myWorkbook, mySettings, mySheet, myRow, myNextRow, direction); });
+  frame.Step([&] {
+    PasteMyData(myAction, sheet_array, myWorkbook, mySettings, mySheet, myRow, myNextRow, direction);
+  });
   return frame.Result(Variant());
 }
 
-Variant ProgressBarWindow::PasteMyData(const std::string& myAction, const Variant& myArray, ph::Workbook& myWorkbook,
-                                       ph::Worksheet& mySettings, const std::string& mySheet, std::int32_t myRow,
-                                       std::int32_t myNextRow, const std::string& myDirection) {
+Variant ProgressBarWindow::PasteMyData(const std::string& myAction, const Variant& myArray,
+                                       ph::Workbook& myWorkbook, ph::Worksheet& mySettings,
+                                       const std::string& mySheet, std::int32_t myRow, std::int32_t myNextRow,
+                                       const std::string& myDirection) {
   common::TracedProcedure frame(ErrHandler(), Trace("PasteMyData"));
   LibraryState& state = massivo::State();
   CMassivo* owner = nullptr;
@@ -270,7 +288,8 @@ Variant ProgressBarWindow::PasteMyData(const std::string& myAction, const Varian
   // A refresh empties the old block first, once there is something to put in its place.
   if (!update && !to_write.empty()) {
     frame.Step([&] {
-      const std::string address = DataColumns(beginning, pa::CStr(owner->SettingsValue(mySettings, myRow, 9)));
+      const std::string address =
+          DataColumns(beginning, pa::CStr(owner->SettingsValue(mySettings, myRow, 9)));
       if (!address.empty()) sheet->Range(Variant(address))->ClearContents();
     });
   }
@@ -305,7 +324,8 @@ Variant ProgressBarWindow::PasteMyData(const std::string& myAction, const Varian
     bool ok = true;
     frame.Step([&] {
       if (!update) {
-        if (ErrorCellsAddress(mySheet, r_begin, column, 0) || ErrorCellsAddress(mySheet, r_begin, column, 1) ||
+        if (ErrorCellsAddress(mySheet, r_begin, column, 0) ||
+            ErrorCellsAddress(mySheet, r_begin, column, 1) ||
             ErrorCellsAddress(mySheet, r_begin, column, n)) {
           ok = false;
           return;
@@ -369,7 +389,8 @@ std::string ProgressBarWindow::DataColumns(const std::string& DataBeginning, con
     // does not count.
     std::int32_t width = 0;
     for (const std::string& entry : rt::Split(DataFields, ";"))
-      if (std::any_of(codes.begin(), codes.end(), [&](const std::string& c) { return rt::LCase(c) == rt::LCase(entry); }))
+      if (std::any_of(codes.begin(), codes.end(),
+                      [&](const std::string& c) { return rt::LCase(c) == rt::LCase(entry); }))
         ++width;
     if (width == 0) return;
     Ref<ph::Worksheet> sheet = owner.App().ActiveWorkbook()->ActiveSheet();
@@ -388,18 +409,20 @@ std::string ProgressBarWindow::DataColumns(const std::string& DataBeginning, con
   return frame.Result(result);
 }
 
-void ProgressBarWindow::ClearRangeSheet(ph::Workbook& myWorkbook, ph::Worksheet& mySettings, const std::string& mySheet,
-                                        std::int32_t myRow) {
+void ProgressBarWindow::ClearRangeSheet(ph::Workbook& myWorkbook, ph::Worksheet& mySettings,
+                                        const std::string& mySheet, std::int32_t myRow) {
   common::TracedProcedure frame(ErrHandler(), Trace("ClearRangeSheet"));
   frame.Step([&] {
     CMassivo& owner = OwnerObject();
     const std::string begin = pa::CStr(owner.SettingsValue(mySettings, myRow, 7));
-    const std::int32_t width = static_cast<std::int32_t>(rt::Split(pa::CStr(owner.SettingsValue(mySettings, myRow, 9)), ";").size());
+    const std::int32_t width =
+        static_cast<std::int32_t>(rt::Split(pa::CStr(owner.SettingsValue(mySettings, myRow, 9)), ";").size());
     Ref<ph::Worksheet> sheet = myWorkbook.Worksheets()->Item(Variant(mySheet));
     const std::string last_cell = owner.GotoLastCell(myWorkbook.Name(), mySheet, begin);
     const std::int32_t last = sheet->Range(Variant(last_cell))->Row();
     Ref<ph::Range> start = sheet->Range(Variant(begin))->Cells(1, 1);
-    sheet->Range(Variant(begin + ":" + start->Offset(last - 1, width - 1)->Address(false, false)))->ClearContents();
+    sheet->Range(Variant(begin + ":" + start->Offset(last - 1, width - 1)->Address(false, false)))
+        ->ClearContents();
   });
   frame.Exit();
 }
@@ -408,8 +431,9 @@ Variant ProgressBarWindow::FormatMyDate(double myDate) {
   common::TracedProcedure frame(ErrHandler(), Trace("FormatMyDate"));
   Variant result;
   frame.Step([&] {
-    result = Variant(std::to_string(rt::Year(myDate)) + "-" + pa::CStr(Two_Digit(Variant(rt::Month(myDate)))) + "-" +
-                     pa::CStr(Two_Digit(Variant(rt::Day(myDate)))));
+    result =
+        Variant(std::to_string(rt::Year(myDate)) + "-" + pa::CStr(Two_Digit(Variant(rt::Month(myDate)))) +
+                "-" + pa::CStr(Two_Digit(Variant(rt::Day(myDate)))));
   });
   return frame.Result(result);
 }
@@ -451,7 +475,8 @@ void ProgressBarWindow::SheetSize(const std::string& mySheet, std::int32_t& myRo
   }
 }
 
-bool ProgressBarWindow::ErrorRangeAddress(const std::string& mySheet, const std::string& myAddress, std::int32_t myOffset) {
+bool ProgressBarWindow::ErrorRangeAddress(const std::string& mySheet, const std::string& myAddress,
+                                          std::int32_t myOffset) {
   try {
     Ref<ph::Worksheet> sheet = OwnerObject().App().ActiveWorkbook()->Worksheets()->Item(Variant(mySheet));
     Ref<ph::Range> range = sheet->Range(Variant(myAddress));
@@ -464,8 +489,8 @@ bool ProgressBarWindow::ErrorRangeAddress(const std::string& mySheet, const std:
   }
 }
 
-bool ProgressBarWindow::ErrorCellsAddress(const std::string& mySheet, std::int32_t myRow, std::int32_t myColumn,
-                                          std::int32_t myOffset) {
+bool ProgressBarWindow::ErrorCellsAddress(const std::string& mySheet, std::int32_t myRow,
+                                          std::int32_t myColumn, std::int32_t myOffset) {
   try {
     Ref<ph::Worksheet> sheet = OwnerObject().App().ActiveWorkbook()->Worksheets()->Item(Variant(mySheet));
     Ref<ph::Range> range = sheet->Cells(myRow, myColumn);

@@ -1,7 +1,5 @@
 // The progress window: its load, its activation that starts the run, its close, Cancel and
 // the bar.
-#include "massivo/windows.h"
-
 #include <cmath>
 
 #include "common/traced_procedure.h"
@@ -9,6 +7,7 @@
 #include "massivo/cmassivo.h"
 #include "massivo/library.h"
 #include "massivo/modules.h"
+#include "massivo/windows.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/dispatch.h"
 #include "platform/automation/error.h"

@@ -29,7 +29,9 @@ namespace {
 using run::Trace;
 
 // The column of the ticker table's anchor cell.
-std::int32_t AnchorColumn(ph::Worksheet& settings) { return settings.Range(Variant(kRangeTickerName))->Column(); }
+std::int32_t AnchorColumn(ph::Worksheet& settings) {
+  return settings.Range(Variant(kRangeTickerName))->Column();
+}
 
 // The host's screen updating as it was when made, put back however the run ends.
 struct ScreenUpdatingKept {
@@ -119,7 +121,8 @@ void ProgressBarWindow::RunRows(const std::string& myAction, CMassivo& owner, ph
     });
     if (cancelled || verdict == "StopProcess" || frame.Aborted()) break;
     if (state.CancelDownload) break;
-    frame.Step([&] { owner.WriteLastStatusMsg(18, row, &settings, Variant("WriteDownTheStatus"), false, false); });
+    frame.Step(
+        [&] { owner.WriteLastStatusMsg(18, row, &settings, Variant("WriteDownTheStatus"), false, false); });
     app.ScreenUpdating = true;
     app.ScreenUpdating = saved;
     if (frame.Aborted()) break;
@@ -176,7 +179,8 @@ Variant ProgressBarWindow::CreateSpreadsheetForTicker(ph::Workbook& myWorkbook, 
 }
 
 Variant ProgressBarWindow::fnRefreshData(const std::string& myAction, ph::Workbook& myWorkbook,
-                                         ph::Worksheet& mySettings, const std::string& mySheet, std::int32_t myRow) {
+                                         ph::Worksheet& mySettings, const std::string& mySheet,
+                                         std::int32_t myRow) {
   common::TracedProcedure frame(ErrHandler(), Trace("fnRefreshData"));
   double start = 0;
   double end = 0;
@@ -187,14 +191,16 @@ Variant ProgressBarWindow::fnRefreshData(const std::string& myAction, ph::Workbo
     end = pa::CDate(OwnerObject().SettingsValue(mySettings, myRow, 3));
   });
   if (frame.Aborted()) return Variant();
-  frame.Step([&] { DownloadAndPasteMyData(myAction, start, end, myWorkbook, mySettings, mySheet, myRow, 0, ""); });
+  frame.Step(
+      [&] { DownloadAndPasteMyData(myAction, start, end, myWorkbook, mySettings, mySheet, myRow, 0, ""); });
   if (massivo::State().CancelDownload) return frame.Result(Variant());
   frame.Step([&] { ShowProgress(myRow); });
   return frame.Result(Variant());
 }
 
 Variant ProgressBarWindow::fnUpdateMyData(const std::string& myAction, ph::Workbook& myWorkbook,
-                                          ph::Worksheet& mySettings, const std::string& mySheet, std::int32_t myRow) {
+                                          ph::Worksheet& mySettings, const std::string& mySheet,
+                                          std::int32_t myRow) {
   common::TracedProcedure frame(ErrHandler(), Trace("fnUpdateMyData"));
   CMassivo* owner = nullptr;
   Ref<ph::Worksheet> sheet;
@@ -252,7 +258,8 @@ Variant ProgressBarWindow::fnUpdateMyData(const std::string& myAction, ph::Workb
     return frame.Result(Variant());
   }
   frame.Step([&] {
-    DownloadAndPasteMyData(myAction, newest, end, myWorkbook, mySettings, mySheet, myRow, last + 1, direction);
+    DownloadAndPasteMyData(myAction, newest, end, myWorkbook, mySettings, mySheet, myRow, last + 1,
+                           direction);
   });
   if (massivo::State().CancelDownload) return frame.Result(Variant());
   frame.Step([&] { ShowProgress(myRow); });

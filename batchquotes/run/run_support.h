@@ -9,7 +9,9 @@
 
 namespace massivo::run {
 
-inline std::string Trace(const char* procedure) { return std::string("Massivo.ProgressBarWindow.") + procedure; }
+inline std::string Trace(const char* procedure) {
+  return std::string("Massivo.ProgressBarWindow.") + procedure;
+}
 
 // The texts as a one-dimensional array of Variants from 0.
 inline platform::automation::Variant TextList(const std::vector<std::string>& texts) {

@@ -22,7 +22,9 @@ namespace pu = platform::ui;
 
 namespace {
 
-std::string Trace(const char* procedure) { return std::string("Massivo.frmSelectiveUpdateWindow.") + procedure; }
+std::string Trace(const char* procedure) {
+  return std::string("Massivo.frmSelectiveUpdateWindow.") + procedure;
+}
 
 constexpr std::int32_t kListColumns = 10;
 constexpr std::int32_t xlDown = -4121;
@@ -38,13 +40,14 @@ frmSelectiveUpdateWindow::frmSelectiveUpdateWindow() : Form("frmSelectiveUpdateW
   TDBList1.Width(7600);
   TDBList1.Height(4300);
   TDBList1.MultiSelect(pu::vbMultiSelectExtended);
-  const char* captions[kListColumns] = {"Ticker",        "Start Date",     "End Date",    "Periodicity", "Data Direction",
-                                        "Data Location", "Data Beginning", "Data Source", "Data Fields", "Autorun Macro"};
+  const char* captions[kListColumns] = {"Ticker",         "Start Date",    "End Date",       "Periodicity",
+                                        "Data Direction", "Data Location", "Data Beginning", "Data Source",
+                                        "Data Fields",    "Autorun Macro"};
   for (int column = 0; column < kListColumns; ++column) TDBList1.ColumnCaption(column, captions[column]);
   const std::pair<pu::CommandButton*, std::pair<float, const char*>> buttons[] = {
-      {&cmdSelectAll, {120, "Select All"}},       {&cmdUpdate, {600, "Update"}},
-      {&cmdRefresh, {1080, "Refresh"}},           {&cmdRunOnlyMacros, {1560, "Run Only Macros"}},
-      {&cmdCancel, {2280, "Cancel"}},             {&cmdHelp, {2760, "Help"}}};
+      {&cmdSelectAll, {120, "Select All"}}, {&cmdUpdate, {600, "Update"}},
+      {&cmdRefresh, {1080, "Refresh"}},     {&cmdRunOnlyMacros, {1560, "Run Only Macros"}},
+      {&cmdCancel, {2280, "Cancel"}},       {&cmdHelp, {2760, "Help"}}};
   for (const auto& [button, place] : buttons) {
     button->Left(7840);
     button->Top(place.first);
@@ -136,7 +139,9 @@ std::int32_t frmSelectiveUpdateWindow::QuantSelect() {
   return frame.Result(count);
 }
 
-void frmSelectiveUpdateWindow::ShowSelected() { lblSelected.Caption("Selected: " + std::to_string(QuantSelect())); }
+void frmSelectiveUpdateWindow::ShowSelected() {
+  lblSelected.Caption("Selected: " + std::to_string(QuantSelect()));
+}
 
 void frmSelectiveUpdateWindow::TDBList1_SelChange() {
   common::TracedProcedure frame(ErrHandler(), Trace("TDBList1_SelChange"));

@@ -4,13 +4,13 @@
 #include <functional>
 #include <string>
 
+#include "late_bound.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/collection.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
-#include "late_bound.h"
 
 namespace massivo {
 

@@ -132,9 +132,13 @@ std::string CMassivo::ContinueExecution(std::int16_t myQuestion, const std::stri
   common::TracedProcedure frame(ErrHandler(), Trace("ContinueExecution"));
   std::string result;
   std::string text;
-  frame.Step([&] { text = pr::Replace(TWP("E" + std::to_string(myQuestion)), "AdditionalInformation1", AdditionalInformation1); });
   frame.Step([&] {
-    const int answer = platform::ui::MsgBox(text, platform::ui::vbYesNo, ErrHandler().Profile().ApplicationTitle);
+    text =
+        pr::Replace(TWP("E" + std::to_string(myQuestion)), "AdditionalInformation1", AdditionalInformation1);
+  });
+  frame.Step([&] {
+    const int answer =
+        platform::ui::MsgBox(text, platform::ui::vbYesNo, ErrHandler().Profile().ApplicationTitle);
     result = answer == platform::ui::vbNo ? "False" : "True";
   });
   return frame.Result(result);

@@ -93,11 +93,13 @@ void CMassivo::AutoUpdateCheck() {
   frame.Step([&] { settings = pa::CreateObject(qvor::kClass2Clsid); });
   frame.Step([&] { update = pa::CreateObject(qvorau::kAutoUpdateClsid); });
   frame.Step([&] {
-    const Variant name = pa::CallByName(*settings, "GetValueString", pa::MemberKind::Method, "AutoUpdate", "ProductName", file);
+    const Variant name = pa::CallByName(*settings, "GetValueString", pa::MemberKind::Method, "AutoUpdate",
+                                        "ProductName", file);
     pa::CallByName(*update, "ProductName", pa::MemberKind::PropertyLet, name);
   });
   frame.Step([&] {
-    const Variant home = pa::CallByName(*settings, "GetValueString", pa::MemberKind::Method, "AutoUpdate", "ProductHome", file);
+    const Variant home = pa::CallByName(*settings, "GetValueString", pa::MemberKind::Method, "AutoUpdate",
+                                        "ProductHome", file);
     pa::CallByName(*update, "ProductHome", pa::MemberKind::PropertyLet, home);
   });
   frame.Step([&] {

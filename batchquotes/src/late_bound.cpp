@@ -38,7 +38,8 @@ void ForEach(pa::Object& collection, const std::function<void(const Variant&)>& 
     return;
   }
   const std::int32_t count = pa::CLng(Get(collection, "Count"));
-  for (std::int32_t i = 1; i <= count; ++i) visit(pa::CallByName(collection, "Item", pa::MemberKind::Method, i));
+  for (std::int32_t i = 1; i <= count; ++i)
+    visit(pa::CallByName(collection, "Item", pa::MemberKind::Method, i));
 }
 
 }  // namespace massivo

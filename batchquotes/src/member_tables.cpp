@@ -50,49 +50,55 @@ pa::ClassInfo MakeCMassivoInfo() {
   b.PropertyLet("Path", 0x68030004, [](CMassivo& o, Variant& v) { o.Path(pa::CStr(v)); });
   b.PropertyGet("ExcelApplication", 0x68030002, [](CMassivo& o) { return o.ExcelApplication(); });
   b.PropertySet("ExcelApplication", 0x68030002, [](CMassivo& o, Variant& v) { o.ExcelApplication(v); });
-  b.PropertyGet("ThisWorkbookApplication", 0x68030001, [](CMassivo& o) { return o.ThisWorkbookApplication(); });
-  b.PropertySet("ThisWorkbookApplication", 0x68030001, [](CMassivo& o, Variant& v) { o.ThisWorkbookApplication(v); });
+  b.PropertyGet("ThisWorkbookApplication", 0x68030001,
+                [](CMassivo& o) { return o.ThisWorkbookApplication(); });
+  b.PropertySet("ThisWorkbookApplication", 0x68030001,
+                [](CMassivo& o, Variant& v) { o.ThisWorkbookApplication(v); });
   b.PropertyGet("RefEditInputs", 0x68030000, [](CMassivo& o) { return o.RefEditInputs(); });
   b.PropertyLet("RefEditInputs", 0x68030000, [](CMassivo& o, Variant& v) { o.RefEditInputs(pa::CStr(v)); });
   b.Method("CreateNewDownloaderProject", 0x60030007, [](CMassivo& o) { o.CreateNewDownloaderProject(); });
   b.Method("RefreshData", 0x60030009, [](CMassivo& o) { o.RefreshData(); });
   b.Method("UpdateData", 0x6003000a, [](CMassivo& o) { o.UpdateData(); });
   b.Method("RunOnlyMacros", 0x6003000b, [](CMassivo& o) { o.RunOnlyMacros(); });
-  b.Method("UpdateMyData", 0x6003000d, {P("myAction")}, [](CMassivo& o, Args& a) { o.UpdateMyData(Text(a, 0)); });
+  b.Method("UpdateMyData", 0x6003000d, {P("myAction")},
+           [](CMassivo& o, Args& a) { o.UpdateMyData(Text(a, 0)); });
   b.Method("ContinueExecution", 0x6003000e, {P("myQuestion"), P("AdditionalInformation1").Opt()},
            [](CMassivo& o, Args& a) { return o.ContinueExecution(pa::CInt(a[0]), Text(a, 1)); });
   b.Method("TWP", 0x6003000f, {P("Id")}, [](CMassivo& o, Args& a) { return o.TWP(Text(a, 0)); });
   b.Method("SetCorrectDateFormat", 0x60030010, [](CMassivo& o) { o.SetCorrectDateFormat(); });
   b.Method("Successor", 0x60030011, [](CMassivo& o) { return o.Successor(); });
-  b.Method("myBreak", 0x60030012,
-           {P("Id"), P("AdditionalInformation1").Opt(), P("AdditionalInformation2").Opt(),
-            P("AdditionalInformation3").Opt()},
-           [](CMassivo& o, Args& a) { return o.myBreak(pa::CInt(a[0]), Text(a, 1), Text(a, 2), Text(a, 3)); });
+  b.Method(
+      "myBreak", 0x60030012,
+      {P("Id"), P("AdditionalInformation1").Opt(), P("AdditionalInformation2").Opt(),
+       P("AdditionalInformation3").Opt()},
+      [](CMassivo& o, Args& a) { return o.myBreak(pa::CInt(a[0]), Text(a, 1), Text(a, 2), Text(a, 3)); });
   b.Method("ActivatePrefferedSheet", 0x60030013, [](CMassivo& o) { o.ActivatePrefferedSheet(); });
-  b.Method("ErrorAddress", 0x60030016, {P("myAddress")}, [](CMassivo& o, Args& a) { return o.ErrorAddress(Text(a, 0)); });
+  b.Method("ErrorAddress", 0x60030016, {P("myAddress")},
+           [](CMassivo& o, Args& a) { return o.ErrorAddress(Text(a, 0)); });
   b.Method("FetchivoSettingsAreOk", 0x60030017, [](CMassivo& o) { return o.FetchivoSettingsAreOk(); });
-  b.Method("SettingsValue", 0x60030018, {P("mySettings"), P("myRow"), P("myColumn")}, [](CMassivo& o, Args& a) {
-    return o.SettingsValue(SheetArg(a[0]), pa::CLng(a[1]), pa::CLng(a[2]));
-  });
+  b.Method(
+      "SettingsValue", 0x60030018, {P("mySettings"), P("myRow"), P("myColumn")},
+      [](CMassivo& o, Args& a) { return o.SettingsValue(SheetArg(a[0]), pa::CLng(a[1]), pa::CLng(a[2])); });
   b.Method("ConsistFrom", 0x60030019, {P("myParameter"), P("myValue")},
            [](CMassivo& o, Args& a) { return o.ConsistFrom(Text(a, 0), Text(a, 1)); });
   b.Method("GotoLastCell", 0x60030021, {P("myWorkbookName"), P("mySheet"), P("myAddress")},
            [](CMassivo& o, Args& a) { return o.GotoLastCell(Text(a, 0), Text(a, 1), Text(a, 2)); });
   b.Method("ReplaceTickerOnProject", 0x60030008,
-           {P("Ticker"), P("StartDate"), P("EndDate"), P("Periodicity"), P("DataDirection"), P("DataLocation"),
-            P("DataBeginning"), P("DataSource"), P("DataFields"), P("myRow").Opt()},
+           {P("Ticker"), P("StartDate"), P("EndDate"), P("Periodicity"), P("DataDirection"),
+            P("DataLocation"), P("DataBeginning"), P("DataSource"), P("DataFields"), P("myRow").Opt()},
            [](CMassivo& o, Args& a) {
-             o.ReplaceTickerOnProject(Text(a, 0), pa::CDate(a[1]), pa::CDate(a[2]), Text(a, 3), Text(a, 4), Text(a, 5),
-                                      Text(a, 6), Text(a, 7), Text(a, 8), a.IsMissing(9) ? 3 : pa::CLng(a[9]));
+             o.ReplaceTickerOnProject(Text(a, 0), pa::CDate(a[1]), pa::CDate(a[2]), Text(a, 3), Text(a, 4),
+                                      Text(a, 5), Text(a, 6), Text(a, 7), Text(a, 8),
+                                      a.IsMissing(9) ? 3 : pa::CLng(a[9]));
            });
   b.Method("ShowRefEditInterface", 0x6003000c, [](CMassivo& o) { return o.ShowRefEditInterface(); });
   b.Method("MasterMassivo", 0x6003001f, [](CMassivo& o) { o.MasterMassivo(); });
   b.Method("AddNewRecord", 0x60030020,
-           {P("Ticker"), P("StartDate"), P("EndDate"), P("Periodicity"), P("DataDirection"), P("DataLocation"),
-            P("DataBeginning"), P("DataSource"), P("DataFields")},
+           {P("Ticker"), P("StartDate"), P("EndDate"), P("Periodicity"), P("DataDirection"),
+            P("DataLocation"), P("DataBeginning"), P("DataSource"), P("DataFields")},
            [](CMassivo& o, Args& a) {
-             o.AddNewRecord(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), Text(a, 4), Text(a, 5), Text(a, 6), Text(a, 7),
-                            Text(a, 8));
+             o.AddNewRecord(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), Text(a, 4), Text(a, 5),
+                            Text(a, 6), Text(a, 7), Text(a, 8));
            });
   b.Method("UnloadfrmMaster", 0x60030022, [](CMassivo& o) { o.UnloadfrmMaster(); });
   b.Method("SelectiveUpdateMassivon", 0x60030023, [](CMassivo& o) { return o.SelectiveUpdateMassivon(); });
@@ -105,9 +111,11 @@ pa::ClassInfo MakeCMassivoInfo() {
             P("IsMacroMessage").Opt(Variant(false))},
            [](CMassivo& o, Args& a) {
              ph::Worksheet* sheet = a[2].IsObject() && !a[2].IsNothing() ? &SheetArg(a[2]) : nullptr;
-             return o.WriteLastStatusMsg(pa::CLng(a[0]), pa::CLng(a[1]), sheet, a[3], pa::CBool(a[4]), pa::CBool(a[5]));
+             return o.WriteLastStatusMsg(pa::CLng(a[0]), pa::CLng(a[1]), sheet, a[3], pa::CBool(a[4]),
+                                         pa::CBool(a[5]));
            });
-  b.Method("myTwoDigits", 0x6003001c, {P("myDigit")}, [](CMassivo& o, Args& a) { return o.myTwoDigits(pa::CInt(a[0])); });
+  b.Method("myTwoDigits", 0x6003001c, {P("myDigit")},
+           [](CMassivo& o, Args& a) { return o.myTwoDigits(pa::CInt(a[0])); });
   b.Method("RunMyMacro", 0x6003001d, {P("myMacroName")}, [](CMassivo& o, Args& a) {
     std::string list = Text(a, 0);
     std::string verdict = o.RunMyMacro(list);

@@ -17,7 +17,8 @@ namespace pr = platform::runtime;
 Variant RunHelpMassivon(const Variant& topic) {
   common::TracedProcedure frame(ErrHandler(), "Massivo.ModuleMassivo.RunHelpMassivon");
   frame.Step([&] {
-    const std::string name = topic.IsMissing() ? std::string("Support.htm") : platform::automation::CStr(topic);
+    const std::string name =
+        topic.IsMissing() ? std::string("Support.htm") : platform::automation::CStr(topic);
     const std::string file = State().Path + "\\Massivon.CHM";
     platform::ui::HtmlHelp(0, file, platform::ui::HH_DISPLAY_TOPIC, name);
   });

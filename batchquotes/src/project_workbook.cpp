@@ -115,14 +115,16 @@ bool CMassivo::Successor() {
 
   if (has_anchor && has_source) {
     frame.Step([&] {
-      if (ErrorAddress(NamedAddress(*book, kRangeTickerName)) || ErrorAddress(NamedAddress(*book, kRangeDataSourceName))) {
+      if (ErrorAddress(NamedAddress(*book, kRangeTickerName)) ||
+          ErrorAddress(NamedAddress(*book, kRangeDataSourceName))) {
         myBreak(3);
         done = true;
       }
     });
     if (done || frame.Aborted()) return frame.Result(result);
     frame.Step([&] {
-      const std::string anchor = pr::LCase(pa::CStr(book->Names()->Item(Variant(kRangeTickerName))->RefersToRange()->Value()));
+      const std::string anchor =
+          pr::LCase(pa::CStr(book->Names()->Item(Variant(kRangeTickerName))->RefersToRange()->Value()));
       if (anchor == pr::LCase(TWP("I1"))) {
         result = true;
       } else {
@@ -142,7 +144,8 @@ bool CMassivo::Successor() {
     auto text = [&](std::int32_t r, std::int32_t c) { return pr::LCase(pa::CStr(cells.Get(r, c))); };
     for (std::int32_t r = 1; r <= 1000; ++r) {
       for (std::int32_t c = 1; c <= 26; ++c) {
-        if (text(r, c) != "ticker" || text(r + 1, c) != defaults_label || text(r, c + 1) != start_caption) continue;
+        if (text(r, c) != "ticker" || text(r + 1, c) != defaults_label || text(r, c + 1) != start_caption)
+          continue;
         Ref<ph::Names> names = book->Names();
         names->AddR1C1(Variant(kRangeTickerName), Variant(SettingsCellR1C1(r, c)));
         names->AddR1C1(Variant(kRangeDataSourceName), Variant(SettingsCellR1C1(r + 1, c + 7)));
@@ -205,7 +208,8 @@ void CMassivo::CreateNewDownloaderProject() {
     App().SetCutCopyMode(false);
   });
   frame.Step([&] {
-    const std::string zoom = platform::system::GetSetting(kSettingsApplication, kSettingsSection, "txtZoom", "80");
+    const std::string zoom =
+        platform::system::GetSetting(kSettingsApplication, kSettingsSection, "txtZoom", "80");
     App().ActiveWindow()->SetZoom(Variant(pa::CDbl(Variant(zoom))));
   });
   frame.Step([&] { settings->Range(Variant("A1"))->Select(); });

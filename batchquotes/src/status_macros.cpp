@@ -72,8 +72,8 @@ Variant CMassivo::myTwoDigits(std::int16_t myDigit) {
   return frame.Result(result);
 }
 
-std::string CMassivo::RunAllMacros(ph::Workbook& myWorkbook, ph::Worksheet& mySettings, const std::string& mySheet,
-                                   std::int32_t myRow) {
+std::string CMassivo::RunAllMacros(ph::Workbook& myWorkbook, ph::Worksheet& mySettings,
+                                   const std::string& mySheet, std::int32_t myRow) {
   common::TracedProcedure frame(ErrHandler(), Trace("RunAllMacros"));
   std::string result;
   bool empty_list = false;
@@ -109,7 +109,9 @@ std::string CMassivo::RunMyMacro(std::string& myMacroName) {
     std::vector<Variant> args{std::move(value)};
     pa::Invoke(*runner, property, pa::MemberKind::PropertySet, args);
   };
-  frame.Step([&] { set("ExcelApplication", m_ObjExcelApplication ? Variant(m_ObjExcelApplication) : Variant::Nothing()); });
+  frame.Step([&] {
+    set("ExcelApplication", m_ObjExcelApplication ? Variant(m_ObjExcelApplication) : Variant::Nothing());
+  });
   frame.Step([&] { set("ThisWorkbookApplication", ThisWorkbookApplication()); });
   frame.Step([&] { set("Owner", Variant(Ref<CMassivo>(this))); });
   frame.Step([&] {

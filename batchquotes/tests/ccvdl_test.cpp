@@ -1,11 +1,12 @@
 // The data-source lists of a download manager: the table for pick lists and the text that the
 // table check looks values up in.
+#include "massivo/ccvdl.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "massivo/ccvdl.h"
 #include "massivo_test_support.h"
 #include "platform/automation/collection.h"
 #include "platform/automation/safearray.h"
@@ -17,10 +18,10 @@ namespace {
 class EmptyManager : public pa::Object {
  public:
   const pa::ClassInfo* GetClassInfo() const override {
-    static const pa::ClassInfo info = pa::ClassInfo::Builder<EmptyManager>("CManager")
-                                          .PropertyGet("DataSources", 0x68030000,
-                                                       [](EmptyManager& o) { return Variant(o.sources); })
-                                          .Build();
+    static const pa::ClassInfo info =
+        pa::ClassInfo::Builder<EmptyManager>("CManager")
+            .PropertyGet("DataSources", 0x68030000, [](EmptyManager& o) { return Variant(o.sources); })
+            .Build();
     return &info;
   }
   Ref<pa::Collection> sources = pa::MakeRef<pa::Collection>();
@@ -58,8 +59,10 @@ TEST_F(CcvdlTest, PickListTableOfTheStockAndCommoditySources) {
     EXPECT_NE(name, "DDE");
     EXPECT_NE(name, "YAHOODIVIDENDS");  // dividends only
     EXPECT_FALSE(pa::CStr(a.Get(2, c)).empty()) << name;
-    if (name == "YAHOOHIST") yahoo.push_back(c);
-    else EXPECT_EQ(pa::CStr(a.Get(3, c)), "") << name;
+    if (name == "YAHOOHIST")
+      yahoo.push_back(c);
+    else
+      EXPECT_EQ(pa::CStr(a.Get(3, c)), "") << name;
   }
   ASSERT_EQ(yahoo.size(), 2u);
   EXPECT_EQ(yahoo[1], yahoo[0] + 1);

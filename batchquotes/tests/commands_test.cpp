@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "massivo/windows.h"
-#include "platform/automation/interface.h"
 #include "massivo_test_support.h"
+#include "platform/automation/interface.h"
 #include "platform/net/testing/fixture_server.h"
 #include "platform/system/registry.h"
 #include "platform/system/settings.h"
@@ -28,7 +28,8 @@ class CommandsTest : public MassivoTest {
     platform::system::HKEY key = 0;
     platform::system::RegCreateKeyEx(platform::system::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo\\Wmvo",
                                      platform::system::KEY_ALL_ACCESS, &key);
-    platform::system::RegWriteString(key, "YahooHistoryHost", history_.HostWithPort(), platform::system::REG_SZ);
+    platform::system::RegWriteString(key, "YahooHistoryHost", history_.HostWithPort(),
+                                     platform::system::REG_SZ);
     platform::system::RegCloseKey(key);
   }
   void TearDown() override {
@@ -74,15 +75,16 @@ TEST_F(CommandsTest, AWorkbookThatIsNoProjectGetsNothing) {
 TEST_F(CommandsTest, EachCommandRunsTheWindowWithItsAction) {
   MakeProject(ReadText(Fixture("good_table.txt")));
   State().OnlySelectedRows = true;
-  const std::pair<Command, const char*> cases[] = {
-      {&CMassivo::RefreshData, "Refresh"}, {&CMassivo::UpdateData, "Update"}, {&CMassivo::RunOnlyMacros, "RunOnlyMacros"}};
+  const std::pair<Command, const char*> cases[] = {{&CMassivo::RefreshData, "Refresh"},
+                                                   {&CMassivo::UpdateData, "Update"},
+                                                   {&CMassivo::RunOnlyMacros, "RunOnlyMacros"}};
   for (const auto& [command, action] : cases) {
     SCOPED_TRACE(action);
     (controller_.get()->*command)();
     EXPECT_EQ(Param("H2"), action);
     ASSERT_TRUE(State().ProgressWindow);
     EXPECT_EQ(State().ProgressWindow->RunAction(), action);  // read back through its owner
-    EXPECT_EQ(State().ProgressWindow->Owner(), nullptr);    // handed back after the run
+    EXPECT_EQ(State().ProgressWindow->Owner(), nullptr);     // handed back after the run
     EXPECT_FALSE(State().ProgressWindow->IsLoaded());
     EXPECT_FALSE(State().OnlySelectedRows);
   }
@@ -141,7 +143,8 @@ TEST_F(CommandsTest, TheWindowTakesASessionsReports) {
                  Variant(Ref<cvdl::IProgressCallBack>(&receiver)));
   pa::CallByName(*session.AsObject(), "Done", pa::MemberKind::Method);
   EXPECT_EQ(pa::CLng(pa::CallByName(*session.AsObject(), "Status", pa::MemberKind::PropertyGet)), 4);
-  EXPECT_EQ(pa::InterfaceOf<cvdl::IProgressCallBack>(Variant(Ref<cvdl::IProgressCallBack>(&receiver))), &receiver);
+  EXPECT_EQ(pa::InterfaceOf<cvdl::IProgressCallBack>(Variant(Ref<cvdl::IProgressCallBack>(&receiver))),
+            &receiver);
   EXPECT_TRUE(script_.History().empty());
 }
 

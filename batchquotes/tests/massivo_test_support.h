@@ -20,13 +20,13 @@
 #include "platform/automation/dispatch.h"
 #include "platform/automation/error.h"
 #include "platform/host/application.h"
+#include "platform/host/formats.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/workbook_text.h"
 #include "platform/host/worksheet.h"
 #include "platform/system/paths.h"
 #include "platform/system/servers.h"
-#include "platform/host/formats.h"
 #include "platform/ui/modal_driver.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/scripted_driver.h"
@@ -40,7 +40,8 @@ namespace pu = platform::ui;
 // The servers whose classes the library creates.
 inline void RegisterNeededServers() {
   static const bool registered = [] {
-    for (const char* needed : {"CVDL33", "Qvor21", "qvorAU"}) platform::system::RegisterServer(marketbook::BuiltServer(needed));
+    for (const char* needed : {"CVDL33", "Qvor21", "qvorAU"})
+      platform::system::RegisterServer(marketbook::BuiltServer(needed));
     return true;
   }();
   (void)registered;
@@ -109,10 +110,12 @@ class MassivoTest : public ::testing::Test {
     return boxes;
   }
   // Message n of the add-in with its markers replaced.
-  std::string Message(int n, const std::string& a1 = {}, const std::string& a2 = {}, const std::string& a3 = {}) {
+  std::string Message(int n, const std::string& a1 = {}, const std::string& a2 = {},
+                      const std::string& a3 = {}) {
     std::string text = Param(("E" + std::to_string(n)).c_str());
     auto replace = [&](const std::string& marker, const std::string& with) {
-      for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + with.size()))
+      for (std::size_t at = text.find(marker); at != std::string::npos;
+           at = text.find(marker, at + with.size()))
         text.replace(at, marker.size(), with);
     };
     replace("AdditionalInformation1", a1);

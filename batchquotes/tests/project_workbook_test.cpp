@@ -14,7 +14,9 @@ namespace pr = platform::runtime;
 class ProjectWorkbookTest : public MassivoTest {
  protected:
   Ref<ph::Worksheet> Settings() { return book_->FindSheet(kSettingsSheet); }
-  std::string Cell(ph::Worksheet& sheet, const char* address) { return pa::CStr(sheet.Range(Variant(address))->Value()); }
+  std::string Cell(ph::Worksheet& sheet, const char* address) {
+    return pa::CStr(sheet.Range(Variant(address))->Value());
+  }
   std::string RefersTo(const char* name) { return book_->Names()->Item(Variant(name))->RefersToR1C1(); }
 };
 

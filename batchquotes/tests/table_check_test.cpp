@@ -109,13 +109,20 @@ TEST_F(TableCheckTest, ConsistFromLooksInTheNamedList) {
     bool allowed;
   };
   const Case cases[] = {
-      {"Direction of Data", "ftb", true},          {"Direction of Data", "FBT", true},
-      {"Direction of Data", "", false},            {"Direction of Data", "FTB ", false},
-      {"Data to Download", "OI", true},            {"Data to Download", "x", false},
-      {"Source of Data", "DDE(anything", true},    {"Source of Data", "dDe(", true},
-      {"Source of Data", "YAHOOHIST", true},       {"Source of Data", "Yahoohist(No Adjust Values)", true},
-      {"Source of Data", "YAHOOHIST(DAILY)", true}, {"Source of Data", "YAHOOHIST(", false},
-      {"Source of Data", "", false},               {"Other list", "FTB", false},
+      {"Direction of Data", "ftb", true},
+      {"Direction of Data", "FBT", true},
+      {"Direction of Data", "", false},
+      {"Direction of Data", "FTB ", false},
+      {"Data to Download", "OI", true},
+      {"Data to Download", "x", false},
+      {"Source of Data", "DDE(anything", true},
+      {"Source of Data", "dDe(", true},
+      {"Source of Data", "YAHOOHIST", true},
+      {"Source of Data", "Yahoohist(No Adjust Values)", true},
+      {"Source of Data", "YAHOOHIST(DAILY)", true},
+      {"Source of Data", "YAHOOHIST(", false},
+      {"Source of Data", "", false},
+      {"Other list", "FTB", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(controller_->ConsistFrom(c.list, c.value), c.allowed) << c.list << " / " << c.value;

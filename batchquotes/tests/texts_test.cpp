@@ -18,7 +18,9 @@ TEST_F(TextsTest, TwpGivesACellsText) {
 }
 
 TEST_F(TextsTest, MyBreakReplacesTheMarkersAndAlwaysAnswersFalse) {
-  Parameters().Range(Variant("E40"))->SetValue(Variant("[AdditionalInformation1|AdditionalInformation2|AdditionalInformation3]"));
+  Parameters()
+      .Range(Variant("E40"))
+      ->SetValue(Variant("[AdditionalInformation1|AdditionalInformation2|AdditionalInformation3]"));
   Parameters().Range(Variant("E41"))->SetValue(Variant("AdditionalInformation1 and AdditionalInformation3"));
   struct Case {
     std::int16_t id;
@@ -94,14 +96,27 @@ TEST_F(TextsTest, MembersAnswerByNameAndDispatchIdentifier) {
   const pa::ClassInfo* info = controller_->GetClassInfo();
   EXPECT_EQ(info->ProgId(), "Massivo.CMassivo");
   EXPECT_EQ(info->Clsid(), "{81040739-E3B2-441D-9E82-61D3297DA312}");
-  const std::pair<const char*, pa::DispId> ids[] = {
-      {"m_ObjExcelApplication", 0x40030000}, {"Path", 0x68030004}, {"ExcelApplication", 0x68030002},
-      {"ThisWorkbookApplication", 0x68030001}, {"RefEditInputs", 0x68030000}, {"CreateNewDownloaderProject", 0x60030007},
-      {"RefreshData", 0x60030009}, {"UpdateData", 0x6003000a}, {"RunOnlyMacros", 0x6003000b},
-      {"UpdateMyData", 0x6003000d}, {"ContinueExecution", 0x6003000e}, {"TWP", 0x6003000f},
-      {"SetCorrectDateFormat", 0x60030010}, {"Successor", 0x60030011}, {"myBreak", 0x60030012},
-      {"ActivatePrefferedSheet", 0x60030013}, {"ErrorAddress", 0x60030016}, {"FetchivoSettingsAreOk", 0x60030017},
-      {"SettingsValue", 0x60030018}, {"ConsistFrom", 0x60030019}, {"GotoLastCell", 0x60030021}};
+  const std::pair<const char*, pa::DispId> ids[] = {{"m_ObjExcelApplication", 0x40030000},
+                                                    {"Path", 0x68030004},
+                                                    {"ExcelApplication", 0x68030002},
+                                                    {"ThisWorkbookApplication", 0x68030001},
+                                                    {"RefEditInputs", 0x68030000},
+                                                    {"CreateNewDownloaderProject", 0x60030007},
+                                                    {"RefreshData", 0x60030009},
+                                                    {"UpdateData", 0x6003000a},
+                                                    {"RunOnlyMacros", 0x6003000b},
+                                                    {"UpdateMyData", 0x6003000d},
+                                                    {"ContinueExecution", 0x6003000e},
+                                                    {"TWP", 0x6003000f},
+                                                    {"SetCorrectDateFormat", 0x60030010},
+                                                    {"Successor", 0x60030011},
+                                                    {"myBreak", 0x60030012},
+                                                    {"ActivatePrefferedSheet", 0x60030013},
+                                                    {"ErrorAddress", 0x60030016},
+                                                    {"FetchivoSettingsAreOk", 0x60030017},
+                                                    {"SettingsValue", 0x60030018},
+                                                    {"ConsistFrom", 0x60030019},
+                                                    {"GotoLastCell", 0x60030021}};
   for (const auto& [name, id] : ids) EXPECT_EQ(info->IdOfName(name), id) << name;
 }
 

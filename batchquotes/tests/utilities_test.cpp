@@ -12,7 +12,9 @@ namespace {
 
 class UtilitiesTest : public MassivoTest {};
 
-Variant List(std::initializer_list<Variant> entries) { return Variant(pa::SafeArray::FromValues(entries, 1)); }
+Variant List(std::initializer_list<Variant> entries) {
+  return Variant(pa::SafeArray::FromValues(entries, 1));
+}
 
 TEST_F(UtilitiesTest, EdgeCases) {
   struct Count {
@@ -32,11 +34,13 @@ TEST_F(UtilitiesTest, EdgeCases) {
       {"an empty entry, once per character", "abc", Variant(""), false, false, 3},
       {"an empty entry, once", "abc", Variant(""), false, true, 1},
       {"an empty entry in an empty text", "", Variant(""), false, false, 0},
-      {"codes of a list", "D;O;H;L;C;V", List({Variant("D"), Variant("O"), Variant("OI"), Variant("V")}), false, true, 3},
+      {"codes of a list", "D;O;H;L;C;V", List({Variant("D"), Variant("O"), Variant("OI"), Variant("V")}),
+       false, true, 3},
       {"occurrences of a list", "aab", List({Variant("a"), Variant("b")}), false, false, 3},
       {"a trailing empty entry", "d;o", List({Variant("d"), Variant("")}), false, true, 2},
   };
-  for (const Count& c : counts) EXPECT_EQ(mSearch(c.text, c.list, c.ignoreCase, c.countOnce), c.expected) << c.what;
+  for (const Count& c : counts)
+    EXPECT_EQ(mSearch(c.text, c.list, c.ignoreCase, c.countOnce), c.expected) << c.what;
 
   EXPECT_EQ(pa::CStr(Two_Digit(Variant(7))), "07");
   EXPECT_EQ(Two_Digit(Variant(12)).Type(), pa::VarType::Long);  // unchanged
@@ -81,7 +85,7 @@ TEST_F(UtilitiesTest, FaultsGoToTheHandler) {
   // An array inside the list is a type error; what was counted before it stays.
   EXPECT_EQ(mSearch("abc", List({Variant("a"), List({Variant("b")})}), false, true), 1);
   EXPECT_EQ(mSearch(std::string(40000, 'a'), Variant("a"), false, false), 0);  // above 32767: overflow
-  EXPECT_TRUE(TransMatrix(List({Variant(1), Variant(2)})).IsEmpty());             // one dimension
+  EXPECT_TRUE(TransMatrix(List({Variant(1), Variant(2)})).IsEmpty());          // one dimension
   ASSERT_EQ(Boxes().size(), 3u);
   EXPECT_NE(Boxes()[0].prompt.find("Error: 13"), std::string::npos) << Boxes()[0].prompt;
   EXPECT_NE(Boxes()[1].prompt.find("Error: 6"), std::string::npos) << Boxes()[1].prompt;

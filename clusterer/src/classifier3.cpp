@@ -61,7 +61,8 @@ common::CErrorHandler& ErrHandler() {
 
 const pa::EventInterface& Classifier3Events() {
   static const pa::EventInterface events(
-      "__Classifier3", {{"NextEpoch", 1, {pa::P("epoch"), pa::P("CurrentLearningRate"), pa::P("CurrentRadius")}}});
+      "__Classifier3",
+      {{"NextEpoch", 1, {pa::P("epoch"), pa::P("CurrentLearningRate"), pa::P("CurrentRadius")}}});
   return events;
 }
 
@@ -232,9 +233,8 @@ bool Classifier3::CreateNetwork() {
   frame.Step([&] { Check(Engine().DeleteNetwork()); });
   frame.Step([&] { sizes.Set(0, Variant(clusters_)); });
   frame.Step([&] { columns = GetColumnsCount(); });
-  frame.Step([&] {
-    Check(Engine().CreateNetworkEx(1, columns, &sizes, initial_weights_, activation_function_));
-  });
+  frame.Step(
+      [&] { Check(Engine().CreateNetworkEx(1, columns, &sizes, initial_weights_, activation_function_)); });
   frame.Step([&] { InitializeWeights(); });
   const bool ok = !frame.Aborted();
   frame.Exit();
@@ -302,8 +302,8 @@ void Classifier3::TrainEpoch(std::int32_t epoch) {
   for (std::int32_t r = m.LBound(1); r <= m.UBound(1); ++r) {
     const std::int32_t k = r - m.LBound(1);
     // In double: epoch × samples passes the 32-bit range on large runs.
-    const double alfa = (static_cast<double>(epoch) * samples + k) /
-                        ((static_cast<double>(epoch_count_) / 3.0) * samples);
+    const double alfa =
+        (static_cast<double>(epoch) * samples + k) / ((static_cast<double>(epoch_count_) / 3.0) * samples);
     SetNetworkInputs(GetSampleInputs(r, columns), alfa);
     Check(Engine().PropagateSOFM());
     Check(Engine().LearnSOFM());

@@ -75,10 +75,9 @@ constexpr const char* kActivations[][3] = {
 
 // The value fields that follow the list's width: its width less the margin, in twips.
 constexpr std::pair<const char*, float> kMargins[] = {
-    {"INPUTS", 1485},        {"OUTPUTS", 1365},          {"CLUSTERS", 1365},
-    {"LEARNINGRATE", 630},   {"EPOCHS", 1440},           {"INITIALWEIGHTS", 960},
-    {"STARTLEARNINGRADIUS", 495}, {"ACTIVATIONFUNCTION", 600}, {"USECONVEX", 2100},
-    {"SCALEVALUES", 2100},
+    {"INPUTS", 1485},    {"OUTPUTS", 1365},       {"CLUSTERS", 1365},           {"LEARNINGRATE", 630},
+    {"EPOCHS", 1440},    {"INITIALWEIGHTS", 960}, {"STARTLEARNINGRADIUS", 495}, {"ACTIVATIONFUNCTION", 600},
+    {"USECONVEX", 2100}, {"SCALEVALUES", 2100},
 };
 
 // A held code against an entry's: as numbers when the item holds a number, as the exact
@@ -156,13 +155,19 @@ void frmMain::LearningRate(const std::string& text) { suiOptions.Item("LEARNINGR
 std::string frmMain::Epochs() const { return pa::CStr(suiOptions.Item("EPOCHS").Value); }
 void frmMain::Epochs(const std::string& text) { suiOptions.Item("EPOCHS").Value = Variant(text); }
 std::string frmMain::InitialWeights() const { return pa::CStr(suiOptions.Item("INITIALWEIGHTS").Value); }
-void frmMain::InitialWeights(const std::string& text) { suiOptions.Item("INITIALWEIGHTS").Value = Variant(text); }
-std::string frmMain::StartLearningRadius() const { return pa::CStr(suiOptions.Item("STARTLEARNINGRADIUS").Value); }
+void frmMain::InitialWeights(const std::string& text) {
+  suiOptions.Item("INITIALWEIGHTS").Value = Variant(text);
+}
+std::string frmMain::StartLearningRadius() const {
+  return pa::CStr(suiOptions.Item("STARTLEARNINGRADIUS").Value);
+}
 void frmMain::StartLearningRadius(const std::string& text) {
   suiOptions.Item("STARTLEARNINGRADIUS").Value = Variant(text);
 }
 
-std::int32_t frmMain::ActivationFunction() const { return pa::CLng(suiOptions.Item("ACTIVATIONFUNCTION").Code); }
+std::int32_t frmMain::ActivationFunction() const {
+  return pa::CLng(suiOptions.Item("ACTIVATIONFUNCTION").Code);
+}
 void frmMain::ActivationFunction(std::int32_t code) {
   suiOptions.Item("ACTIVATIONFUNCTION").Code = Variant(code);
   UpdateActivationCaption();

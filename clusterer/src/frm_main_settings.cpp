@@ -25,11 +25,11 @@ constexpr const char* kWindow = "window";
 constexpr const char* kValues = "values";
 
 // The text items, in the order they are read and written.
-constexpr const char* kTextItems[] = {"INPUTS",         "OUTPUTS",        "CLUSTERS",           "LEARNINGRATE",
-                                      "EPOCHS",         "INITIALWEIGHTS", "STARTLEARNINGRADIUS"};
+constexpr const char* kTextItems[] = {"INPUTS", "OUTPUTS",        "CLUSTERS",           "LEARNINGRATE",
+                                      "EPOCHS", "INITIALWEIGHTS", "STARTLEARNINGRADIUS"};
 constexpr const char* kHeadings[] = {"DATAGROUP", "NNPARAMSGROUP", "OUTPUTGROUP"};
-constexpr const char* kReportBoxes[] = {"AUTOFILTER", "DRAWCHARTS",     "AVERAGES",  "WEIGHTEDAVERAGES",
-                                        "MINIMUMS",   "MAXIMUMS",       "CLUSTERWEIGHTS", "SETCOLORS",
+constexpr const char* kReportBoxes[] = {"AUTOFILTER",   "DRAWCHARTS",  "AVERAGES",       "WEIGHTEDAVERAGES",
+                                        "MINIMUMS",     "MAXIMUMS",    "CLUSTERWEIGHTS", "SETCOLORS",
                                         "SORTCLUSTERS", "TABLETORANGE"};
 
 // A number item's check: a value strictly between the bounds, whole (rounded half to even) or
@@ -149,7 +149,9 @@ void frmMain::SaveOptionValues() {
     Quietly([&] { SaveBooleanSetting(kValues, key, suiOptions.Item(key).Ticked); });
   }
   // As held: a text stays a text, a number a number.
-  Quietly([&] { Settings().SaveSetting(kValues, "ACTIVATIONFUNCTION", suiOptions.Item("ACTIVATIONFUNCTION").Code); });
+  Quietly([&] {
+    Settings().SaveSetting(kValues, "ACTIVATIONFUNCTION", suiOptions.Item("ACTIVATIONFUNCTION").Code);
+  });
   for (const char* key : kHeadings) {
     Quietly([&] {
       const std::int16_t expanded = suiOptions.Item(key).Expanded ? 1 : 0;
@@ -159,7 +161,9 @@ void frmMain::SaveOptionValues() {
 }
 
 void frmMain::LoadOutputOptions() {
-  Quietly([&] { setOutputOption(pa::CLng(Settings().GetSetting(kValues, "OUTSPLIT", Variant(std::int32_t{1})))); });
+  Quietly([&] {
+    setOutputOption(pa::CLng(Settings().GetSetting(kValues, "OUTSPLIT", Variant(std::int32_t{1}))));
+  });
   for (const char* key : kReportBoxes) {
     Quietly([&] {
       pu::OptionItem& item = suiOptions.Item(key);
@@ -206,7 +210,8 @@ void frmMain::CheckTypedNumber(pu::OptionItem& item, bool& Cancel) {
   const std::string text = pa::CStr(item.Value);
   const bool accepted = Accepted(*check, text);
   Cancel = !accepted;
-  if (accepted) item.Value = check->whole ? Variant(pa::CLng(Variant(text))) : Variant(pa::CDbl(Variant(text)));
+  if (accepted)
+    item.Value = check->whole ? Variant(pa::CLng(Variant(text))) : Variant(pa::CDbl(Variant(text)));
 }
 
 }  // namespace ctvncls

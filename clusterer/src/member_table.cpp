@@ -30,7 +30,8 @@ pa::ClassInfo MakeClassInfo() {
   b.PropertyGet("InitialWeights", id, [](Classifier3& o) { return o.InitialWeights(); });
   b.PropertyLet("InitialWeights", id++, [](Classifier3& o, Variant& v) { o.InitialWeights(v); });
   b.PropertyGet("ActivationFunction", id, [](Classifier3& o) { return o.ActivationFunction(); });
-  b.PropertyLet("ActivationFunction", id++, [](Classifier3& o, Variant& v) { o.ActivationFunction(pa::CLng(v)); });
+  b.PropertyLet("ActivationFunction", id++,
+                [](Classifier3& o, Variant& v) { o.ActivationFunction(pa::CLng(v)); });
   b.PropertyGet("Clusters", id, [](Classifier3& o) { return o.Clusters(); });
   b.PropertyLet("Clusters", id++, [](Classifier3& o, Variant& v) { o.Clusters(pa::CLng(v)); });
   b.PropertyGet("LearningRadius", id, [](Classifier3& o) { return o.LearningRadius(); });
@@ -40,7 +41,8 @@ pa::ClassInfo MakeClassInfo() {
   b.PropertyGet("EpochCount", id, [](Classifier3& o) { return o.EpochCount(); });
   b.PropertyLet("EpochCount", id++, [](Classifier3& o, Variant& v) { o.EpochCount(pa::CLng(v)); });
   b.PropertyGet("UseConvexCombination", id, [](Classifier3& o) { return o.UseConvexCombination(); });
-  b.PropertyLet("UseConvexCombination", id++, [](Classifier3& o, Variant& v) { o.UseConvexCombination(pa::CBool(v)); });
+  b.PropertyLet("UseConvexCombination", id++,
+                [](Classifier3& o, Variant& v) { o.UseConvexCombination(pa::CBool(v)); });
   b.PropertyGet("AutoScaleInputs", id, [](Classifier3& o) { return o.AutoScaleInputs(); });
   b.PropertyLet("AutoScaleInputs", id++, [](Classifier3& o, Variant& v) { o.AutoScaleInputs(pa::CBool(v)); });
   b.Method("StopLearning", id++, [](Classifier3& o) { o.StopLearning(); });

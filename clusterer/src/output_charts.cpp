@@ -218,9 +218,14 @@ void COutputFormatting::ModifyChartObject(ph::Chart& chart, std::int32_t series_
     Quietly([&] { series = chart.SeriesList(); });
     for (const Ref<ph::Series>& s : series) {
       const std::int32_t color = series_colors.Next();
-      ApplyAll(*s, "Border", {{"ColorIndex", L(color)}, {"Weight", L(series_border_weight)}, {"LineStyle", L(1)}});
-      ApplyAll(*s, "", {{"MarkerBackgroundColorIndex", L(-4105)}, {"MarkerForegroundColorIndex", L(color)},
-                        {"Smooth", B(false)}, {"MarkerSize", L(5)}, {"Shadow", B(false)}});
+      ApplyAll(*s, "Border",
+               {{"ColorIndex", L(color)}, {"Weight", L(series_border_weight)}, {"LineStyle", L(1)}});
+      ApplyAll(*s, "",
+               {{"MarkerBackgroundColorIndex", L(-4105)},
+                {"MarkerForegroundColorIndex", L(color)},
+                {"Smooth", B(false)},
+                {"MarkerSize", L(5)},
+                {"Shadow", B(false)}});
       ApplyAll(*s, "Interior", {{"ColorIndex", L(color)}, {"Pattern", L(1)}});
       if (series_border_weight != 2) continue;
       std::int32_t points = 0;
@@ -242,24 +247,46 @@ void COutputFormatting::ModifyChartObject(ph::Chart& chart, std::int32_t series_
   Quietly([&] { category = chart.Axes(1, 1); });
   Quietly([&] { value = chart.Axes(2, 1); });
   if (category)
-    ApplyAll(*category, "TickLabels.Font", {{"Name", S("Arial")}, {"Size", L(10)}, {"Shadow", B(false)},
-                                            {"ColorIndex", L(11)}, {"Background", L(-4105)}});
+    ApplyAll(*category, "TickLabels.Font",
+             {{"Name", S("Arial")},
+              {"Size", L(10)},
+              {"Shadow", B(false)},
+              {"ColorIndex", L(11)},
+              {"Background", L(-4105)}});
   if (value) {
-    ApplyAll(*value, "", {{"MinorUnitIsAuto", B(true)}, {"MajorUnitIsAuto", B(true)}, {"Crosses", L(-4105)},
-                          {"ReversePlotOrder", B(false)}, {"ScaleType", L(-4132)}, {"DisplayUnit", L(-4142)},
-                          {"HasMajorGridlines", B(true)}, {"HasMinorGridlines", B(false)}});
+    ApplyAll(*value, "",
+             {{"MinorUnitIsAuto", B(true)},
+              {"MajorUnitIsAuto", B(true)},
+              {"Crosses", L(-4105)},
+              {"ReversePlotOrder", B(false)},
+              {"ScaleType", L(-4132)},
+              {"DisplayUnit", L(-4142)},
+              {"HasMajorGridlines", B(true)},
+              {"HasMinorGridlines", B(false)}});
     ApplyAll(*value, "MajorGridlines.Border", {{"ColorIndex", L(48)}, {"Weight", L(1)}, {"LineStyle", L(1)}});
     ApplyAll(*value, "TickLabels.Font",
-             {{"Name", S("Arial")}, {"Size", L(10)}, {"Strikethrough", B(false)}, {"Superscript", B(false)},
-              {"Subscript", B(false)}, {"OutlineFont", B(false)}, {"Shadow", B(false)}, {"Underline", L(-4142)},
-              {"ColorIndex", L(-4105)}, {"Background", L(-4105)}});
+             {{"Name", S("Arial")},
+              {"Size", L(10)},
+              {"Strikethrough", B(false)},
+              {"Superscript", B(false)},
+              {"Subscript", B(false)},
+              {"OutlineFont", B(false)},
+              {"Shadow", B(false)},
+              {"Underline", L(-4142)},
+              {"ColorIndex", L(-4105)},
+              {"Background", L(-4105)}});
   }
   if (category) {
     Quietly([&] { category->Set("TickMarkSpacing", category->Get("TickLabelSpacing")); });
-    ApplyAll(*category, "", {{"BaseUnitIsAuto", B(true)}, {"Crosses", L(-4105)}, {"AxisBetweenCategories", B(true)},
-                             {"ReversePlotOrder", B(false)}, {"HasMajorGridlines", B(true)},
-                             {"HasMinorGridlines", B(false)}});
-    ApplyAll(*category, "MajorGridlines.Border", {{"ColorIndex", L(48)}, {"Weight", L(1)}, {"LineStyle", L(-4118)}});
+    ApplyAll(*category, "",
+             {{"BaseUnitIsAuto", B(true)},
+              {"Crosses", L(-4105)},
+              {"AxisBetweenCategories", B(true)},
+              {"ReversePlotOrder", B(false)},
+              {"HasMajorGridlines", B(true)},
+              {"HasMinorGridlines", B(false)}});
+    ApplyAll(*category, "MajorGridlines.Border",
+             {{"ColorIndex", L(48)}, {"Weight", L(1)}, {"LineStyle", L(-4118)}});
   }
 
   // Chart area, legend position and plot area.
@@ -285,9 +312,17 @@ void COutputFormatting::ModifyChartObject(ph::Chart& chart, std::int32_t series_
     const Ref<ph::ChartBox> title = chart.ChartTitle();
     ApplyAll(*title, "", {{"Left", L(0)}, {"Top", L(0)}, {"AutoScaleFont", B(true)}});
     ApplyAll(*title, "Font",
-             {{"Name", S("Arial")}, {"FontStyle", S("Bold")}, {"Size", L(12)}, {"Strikethrough", B(false)},
-              {"Superscript", B(false)}, {"Subscript", B(false)}, {"OutlineFont", B(false)}, {"Shadow", B(false)},
-              {"Underline", L(-4142)}, {"ColorIndex", L(6)}, {"Background", L(-4105)}});
+             {{"Name", S("Arial")},
+              {"FontStyle", S("Bold")},
+              {"Size", L(12)},
+              {"Strikethrough", B(false)},
+              {"Superscript", B(false)},
+              {"Subscript", B(false)},
+              {"OutlineFont", B(false)},
+              {"Shadow", B(false)},
+              {"Underline", L(-4142)},
+              {"ColorIndex", L(6)},
+              {"Background", L(-4105)}});
   });
 
   // Legend and plot area layout.
@@ -299,11 +334,20 @@ void COutputFormatting::ModifyChartObject(ph::Chart& chart, std::int32_t series_
       Apply(*legend, "", "Shadow", B(false));
       ApplyAll(*legend, "Interior", {{"ColorIndex", L(24)}, {"PatternColorIndex", L(1)}, {"Pattern", L(1)}});
       ApplyAll(*legend, "Font",
-               {{"Name", S("Arial")}, {"Size", L(8)}, {"Strikethrough", B(false)}, {"Superscript", B(false)},
-                {"Subscript", B(false)}, {"OutlineFont", B(false)}, {"Shadow", B(false)}, {"Underline", L(-4142)},
-                {"ColorIndex", L(-4105)}, {"Background", L(-4105)}});
+               {{"Name", S("Arial")},
+                {"Size", L(8)},
+                {"Strikethrough", B(false)},
+                {"Superscript", B(false)},
+                {"Subscript", B(false)},
+                {"OutlineFont", B(false)},
+                {"Shadow", B(false)},
+                {"Underline", L(-4142)},
+                {"ColorIndex", L(-4105)},
+                {"Background", L(-4105)}});
       Apply(*legend, "", "Width", L(250));
-      Quietly([&] { legend->Set("Left", Variant(pa::CDbl(area->Get("Width")) - pa::CDbl(legend->Get("Width")))); });
+      Quietly([&] {
+        legend->Set("Left", Variant(pa::CDbl(area->Get("Width")) - pa::CDbl(legend->Get("Width"))));
+      });
       Quietly([&] { legend->Set("Height", Variant(pa::CDbl(legend->Get("Height")) + 8)); });
       double h = 0;
       Quietly([&] { h = pa::CDbl(legend->Get("Height")); });
@@ -314,7 +358,9 @@ void COutputFormatting::ModifyChartObject(ph::Chart& chart, std::int32_t series_
         Quietly([&] { plot->Set("Height", Variant(pa::CDbl(area->Get("Height")) - h)); });
       }
       Apply(*legend, "", "Width", L(250));
-      Quietly([&] { legend->Set("Left", Variant(pa::CDbl(plot->Get("Width")) - pa::CDbl(legend->Get("Width")))); });
+      Quietly([&] {
+        legend->Set("Left", Variant(pa::CDbl(plot->Get("Width")) - pa::CDbl(legend->Get("Width"))));
+      });
     } else if (plot) {
       Apply(*plot, "", "Left", L(0));
       Apply(*plot, "", "Width", L(600));
@@ -326,9 +372,8 @@ void COutputFormatting::ModifyChartObject(ph::Chart& chart, std::int32_t series_
 void COutputFormatting::AdjustChartsLocation() {
   common::TracedProcedure frame(ErrHandler(), Trace("AdjustChartsLocation"));
   Ref<ph::Range> block;
-  frame.Step([&] {
-    block = Rng(output_cells_)->Resize(Variant(Rows()), Variant(to_one_column_ ? 1 : clusters_));
-  });
+  frame.Step(
+      [&] { block = Rng(output_cells_)->Resize(Variant(Rows()), Variant(to_one_column_ ? 1 : clusters_)); });
   Ref<ph::Worksheet> sheet;
   frame.Step([&] { sheet = App().ActiveSheet(); });
   if (block && sheet) {
@@ -341,9 +386,12 @@ void COutputFormatting::AdjustChartsLocation() {
         std::string title;
         if (!TitledAs(*shape->DrawingObject()->GetShape()->Chart(), title)) return;
         double top = 0;
-        if (title == kWeightsTitle) top = block->Top();
-        else if (title == kProfilesTitle) top = block->Top() + kChartHeight;
-        else return;
+        if (title == kWeightsTitle)
+          top = block->Top();
+        else if (title == kProfilesTitle)
+          top = block->Top() + kChartHeight;
+        else
+          return;
         shape->SetTop(top);
         shape->SetHeight(kChartHeight);
         shape->SetWidth(kChartWidth);

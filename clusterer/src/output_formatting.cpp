@@ -53,7 +53,9 @@ SafeArray Block(const ph::Range& range) {
   return one;
 }
 
-std::string ClusterLabel(std::int32_t k, const char* suffix) { return "Cluster " + std::to_string(k) + suffix; }
+std::string ClusterLabel(std::int32_t k, const char* suffix) {
+  return "Cluster " + std::to_string(k) + suffix;
+}
 
 }  // namespace
 
@@ -143,7 +145,8 @@ void COutputFormatting::SortInputRange() {
     const ph::Rect input = input_range_->First();
     const Ref<ph::Worksheet> ws = input_range_->Worksheet();
     auto block = [&](std::int32_t left, std::int32_t right) {
-      return pa::MakeRef<ph::Range>(ws, std::vector<ph::Rect>{ph::Rect{input.top, left, input.bottom, right}});
+      return pa::MakeRef<ph::Range>(ws,
+                                    std::vector<ph::Rect>{ph::Rect{input.top, left, input.bottom, right}});
     };
     auto filled = [&](std::int32_t column) {
       const SafeArray cells = Block(*block(column, column));
@@ -205,13 +208,16 @@ void COutputFormatting::TableRoutine(const char* name, F&& body) {
     body();
   } catch (const std::exception&) {
     pa::ClearErrorInfo();
-    pa::RaiseError(static_cast<std::int32_t>(0x80040000u) + 100, "COutputFormatting component failure", Trace(name));
+    pa::RaiseError(static_cast<std::int32_t>(0x80040000u) + 100, "COutputFormatting component failure",
+                   Trace(name));
   }
 }
 
 void COutputFormatting::PrintClusters() {
-  if (to_one_column_) PrintClustersToOneColumn();
-  else PrintClustersToMutipleColumns();
+  if (to_one_column_)
+    PrintClustersToOneColumn();
+  else
+    PrintClustersToMutipleColumns();
 }
 
 void COutputFormatting::PrintClustersToOneColumn() {
@@ -248,7 +254,8 @@ void COutputFormatting::PrintClustersToMutipleColumns() {
       const std::int32_t cluster = pa::CLng(r.Get(i));
       const std::int32_t row = i - r.LBound(1) + 1;
       SafeArray flags(pa::VarType::Variant, {{1, 1}, {1, std::max(clusters_, 1)}});
-      for (std::int32_t k = 1; k <= clusters_; ++k) flags.Set(1, k, Variant(std::int32_t{cluster == k ? 1 : 0}));
+      for (std::int32_t k = 1; k <= clusters_; ++k)
+        flags.Set(1, k, Variant(std::int32_t{cluster == k ? 1 : 0}));
       const RangeRef line = o->Offset(row - 1, 0)->Resize(Variant(1), Variant(clusters_));
       line->SetValue(Variant(std::move(flags)));
       if (set_colors_) FillRangeColor(*line, ClusterColor(cluster));
@@ -299,8 +306,10 @@ void COutputFormatting::PrintAverages() {
       for (std::int32_t k = 1; k <= clusters_; ++k) {
         const auto kk = static_cast<std::size_t>(k);
         const RangeRef cell = table_cursor_->Cells(k, j);
-        if (count[kk] > 0) cell->SetValue(Variant(sum[kk] / static_cast<double>(count[kk])));
-        else cell->SetValue(Variant(std::string("=NA()")));
+        if (count[kk] > 0)
+          cell->SetValue(Variant(sum[kk] / static_cast<double>(count[kk])));
+        else
+          cell->SetValue(Variant(std::string("=NA()")));
       }
     }
     FinishTable(" average", false);
@@ -326,9 +335,12 @@ void COutputFormatting::PrintWeightedAverage() {
       for (std::int32_t k = 1; k <= clusters_; ++k) {
         const auto kk = static_cast<std::size_t>(k);
         const RangeRef cell = table_cursor_->Cells(k, j);
-        if (count[kk] == 0) cell->SetValue(Variant(std::string("=NA()")));
-        else if (mean == 0) cell->SetValue(Variant::ErrorValue(pa::CellError::Div0));
-        else cell->SetValue(Variant((sum[kk] / static_cast<double>(count[kk]) - mean) / mean));
+        if (count[kk] == 0)
+          cell->SetValue(Variant(std::string("=NA()")));
+        else if (mean == 0)
+          cell->SetValue(Variant::ErrorValue(pa::CellError::Div0));
+        else
+          cell->SetValue(Variant((sum[kk] / static_cast<double>(count[kk]) - mean) / mean));
         cell->SetNumberFormat(Variant(std::string("0.00%")));
       }
     }

@@ -1,12 +1,13 @@
 // Classifier3 over the engine's loadable server: properties, the epoch schedule, the run with
 // its events, and what a failing run does.
+#include "ctvncls/classifier3.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "ctvncls/classifier3.h"
 #include "marketbook/built_servers.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
@@ -170,7 +171,7 @@ TEST_F(Classifier3Test, EventsStopAndMoveTheLoop) {
     const auto epoch = pa::CLng(args[0]);
     seen.push_back(epoch);
     if (epoch == 2) args[0] = Variant(std::int32_t{6});  // on from 7
-    if (epoch == 8) c.StopLearning();                      // 9 trains, no event
+    if (epoch == 8) c.StopLearning();                    // 9 trains, no event
   });
   c.Run();
   EXPECT_EQ(seen, (std::vector<std::int32_t>{1, 2, 7, 8}));

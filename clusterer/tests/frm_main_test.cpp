@@ -1,5 +1,7 @@
 // The options dialog of the clustering add-in: its properties over the items, the scripted
 // dialog with its checks and answers, and what it keeps in the registry.
+#include "ctvncls/frm_main.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "ctvncls/classifier3.h"
-#include "ctvncls/frm_main.h"
 #include "marketbook/built_servers.h"
 #include "nnaddin/app_settings.h"
 #include "platform/automation/convert.h"
@@ -42,9 +43,12 @@ std::vector<std::string> Dump(const std::string& section) {
     if (ps::RegEnumValue(key, i, &name, nullptr, nullptr, nullptr) != ps::ERROR_SUCCESS) break;
     ps::RegValue value;
     ps::RegReadValue(key, name, &value);
-    if (value.type == ps::REG_SZ) lines.push_back(name + " REG_SZ \"" + value.Text() + "\"");
-    else if (value.type == ps::REG_DWORD) lines.push_back(name + " REG_DWORD " + std::to_string(value.Dword()));
-    else lines.push_back(name + " type " + std::to_string(value.type));
+    if (value.type == ps::REG_SZ)
+      lines.push_back(name + " REG_SZ \"" + value.Text() + "\"");
+    else if (value.type == ps::REG_DWORD)
+      lines.push_back(name + " REG_DWORD " + std::to_string(value.Dword()));
+    else
+      lines.push_back(name + " type " + std::to_string(value.type));
   }
   ps::RegCloseKey(key);
   return lines;
@@ -96,8 +100,9 @@ TEST_F(FrmMainTest, FirstStartShowsTheDefaults) {
   EXPECT_TRUE(dialog->SplitToOneColumn());
   EXPECT_EQ(dialog->getOutputOption(), 1);
   EXPECT_TRUE(dialog->DrawCharts() && dialog->CalculateAverages() && dialog->CalculateWeightedAverages() &&
-              dialog->CalculateMinimums() && dialog->CalculateMaximums() && dialog->CalculateClusterWeight() &&
-              dialog->SetColors() && dialog->SetAutofilter() && dialog->SortByClusters());
+              dialog->CalculateMinimums() && dialog->CalculateMaximums() &&
+              dialog->CalculateClusterWeight() && dialog->SetColors() && dialog->SetAutofilter() &&
+              dialog->SortByClusters());
   EXPECT_TRUE(Item(*dialog, "TABLETORANGE").Ticked);
   // The design place: the middle of a 1024 x 768 screen at 15 twips a pixel.
   EXPECT_EQ(dialog->Caption(), "Cortivo Clusterizer");
@@ -115,13 +120,14 @@ TEST_F(FrmMainTest, PropertiesReadAndWriteTheirItems) {
     std::string (frmMain::*get)() const;
     const char* key;
   };
-  for (const Text& t : {Text{&frmMain::Inputs, &frmMain::Inputs, "INPUTS"},
-                        Text{&frmMain::Outputs, &frmMain::Outputs, "OUTPUTS"},
-                        Text{&frmMain::Clusters, &frmMain::Clusters, "CLUSTERS"},
-                        Text{&frmMain::LearningRate, &frmMain::LearningRate, "LEARNINGRATE"},
-                        Text{&frmMain::Epochs, &frmMain::Epochs, "EPOCHS"},
-                        Text{&frmMain::InitialWeights, &frmMain::InitialWeights, "INITIALWEIGHTS"},
-                        Text{&frmMain::StartLearningRadius, &frmMain::StartLearningRadius, "STARTLEARNINGRADIUS"}}) {
+  for (const Text& t :
+       {Text{&frmMain::Inputs, &frmMain::Inputs, "INPUTS"},
+        Text{&frmMain::Outputs, &frmMain::Outputs, "OUTPUTS"},
+        Text{&frmMain::Clusters, &frmMain::Clusters, "CLUSTERS"},
+        Text{&frmMain::LearningRate, &frmMain::LearningRate, "LEARNINGRATE"},
+        Text{&frmMain::Epochs, &frmMain::Epochs, "EPOCHS"},
+        Text{&frmMain::InitialWeights, &frmMain::InitialWeights, "INITIALWEIGHTS"},
+        Text{&frmMain::StartLearningRadius, &frmMain::StartLearningRadius, "STARTLEARNINGRADIUS"}}) {
     (dialog.get()->*t.set)(std::string("Data!") + t.key);
     EXPECT_EQ(pa::CStr(Item(*dialog, t.key).Value), std::string("Data!") + t.key);
     Item(*dialog, t.key).Value = Variant(12.5);
@@ -136,12 +142,12 @@ TEST_F(FrmMainTest, PropertiesReadAndWriteTheirItems) {
     bool (frmMain::*get)() const;
     const char* key;
   };
-  for (const Report& r : {Report{&frmMain::DrawCharts, "DRAWCHARTS"}, Report{&frmMain::CalculateAverages, "AVERAGES"},
-                          Report{&frmMain::CalculateWeightedAverages, "WEIGHTEDAVERAGES"},
-                          Report{&frmMain::CalculateMinimums, "MINIMUMS"}, Report{&frmMain::CalculateMaximums, "MAXIMUMS"},
-                          Report{&frmMain::CalculateClusterWeight, "CLUSTERWEIGHTS"},
-                          Report{&frmMain::SetColors, "SETCOLORS"}, Report{&frmMain::SetAutofilter, "AUTOFILTER"},
-                          Report{&frmMain::SortByClusters, "SORTCLUSTERS"}}) {
+  for (const Report& r :
+       {Report{&frmMain::DrawCharts, "DRAWCHARTS"}, Report{&frmMain::CalculateAverages, "AVERAGES"},
+        Report{&frmMain::CalculateWeightedAverages, "WEIGHTEDAVERAGES"},
+        Report{&frmMain::CalculateMinimums, "MINIMUMS"}, Report{&frmMain::CalculateMaximums, "MAXIMUMS"},
+        Report{&frmMain::CalculateClusterWeight, "CLUSTERWEIGHTS"}, Report{&frmMain::SetColors, "SETCOLORS"},
+        Report{&frmMain::SetAutofilter, "AUTOFILTER"}, Report{&frmMain::SortByClusters, "SORTCLUSTERS"}}) {
     Item(*dialog, r.key).Ticked = false;
     EXPECT_FALSE((dialog.get()->*r.get)()) << r.key;
     Item(*dialog, r.key).Ticked = true;
@@ -153,7 +159,8 @@ TEST_F(FrmMainTest, PropertiesReadAndWriteTheirItems) {
     bool multiple, one;
     std::int32_t option;
   };
-  for (const Split& s : {Split{true, false, 0}, Split{true, true, 0}, Split{false, false, 1}, Split{false, true, 1}}) {
+  for (const Split& s :
+       {Split{true, false, 0}, Split{true, true, 0}, Split{false, false, 1}, Split{false, true, 1}}) {
     Item(*dialog, "SPLITMULTIPLE").Ticked = s.multiple;
     Item(*dialog, "SPLITONE").Ticked = s.one;
     EXPECT_EQ(dialog->getOutputOption(), s.option);
@@ -179,14 +186,22 @@ TEST_F(FrmMainTest, TypedNumbersAreCheckedAndStoredAsNumbers) {
     Variant stored;  // after an accepted edit
   };
   const Case cases[] = {
-      {"EPOCHS", "1", false, {}},       {"EPOCHS", "2", true, std::int32_t{2}},
-      {"EPOCHS", "2.5", true, std::int32_t{2}}, {"EPOCHS", "99999", false, {}},
-      {"CLUSTERS", "1", false, {}},     {"CLUSTERS", "2", true, std::int32_t{2}},
-      {"CLUSTERS", "2.5", true, std::int32_t{2}}, {"CLUSTERS", "3.5", true, std::int32_t{4}},
-      {"STARTLEARNINGRADIUS", "1", false, {}}, {"STARTLEARNINGRADIUS", "2", true, std::int32_t{2}},
-      {"STARTLEARNINGRADIUS", "2.5", true, std::int32_t{2}}, {"STARTLEARNINGRADIUS", "x", false, {}},
-      {"LEARNINGRATE", "1", false, {}}, {"LEARNINGRATE", "0.5", true, 0.5},
-      {"LEARNINGRATE", "0.00001", false, {}}, {"INITIALWEIGHTS", "0.99999", false, {}},
+      {"EPOCHS", "1", false, {}},
+      {"EPOCHS", "2", true, std::int32_t{2}},
+      {"EPOCHS", "2.5", true, std::int32_t{2}},
+      {"EPOCHS", "99999", false, {}},
+      {"CLUSTERS", "1", false, {}},
+      {"CLUSTERS", "2", true, std::int32_t{2}},
+      {"CLUSTERS", "2.5", true, std::int32_t{2}},
+      {"CLUSTERS", "3.5", true, std::int32_t{4}},
+      {"STARTLEARNINGRADIUS", "1", false, {}},
+      {"STARTLEARNINGRADIUS", "2", true, std::int32_t{2}},
+      {"STARTLEARNINGRADIUS", "2.5", true, std::int32_t{2}},
+      {"STARTLEARNINGRADIUS", "x", false, {}},
+      {"LEARNINGRATE", "1", false, {}},
+      {"LEARNINGRATE", "0.5", true, 0.5},
+      {"LEARNINGRATE", "0.00001", false, {}},
+      {"INITIALWEIGHTS", "0.99999", false, {}},
       {"INITIALWEIGHTS", "0.25", true, 0.25},
   };
   for (const Case& c : cases) {
@@ -216,18 +231,33 @@ TEST_F(FrmMainTest, ClusterizeSavesEverythingAndAnswersClassify) {
   // Without a host to read ranges from, the clustering is refused after the save.
   script_.EditItem("suiOptions", "CLUSTERS", "4").ClickItem("suiButtons", "CLASSIFY").Answer(pu::vbOK);
   EXPECT_EQ(classifier_->ShowMainForm(), "INVALIDDATA");
-  const std::vector<std::string> values = {
-      "INPUTS REG_SZ \"\"",           "OUTPUTS REG_SZ \"\"",       "CLUSTERS REG_SZ \"4\"",
-      "LEARNINGRATE REG_SZ \"0.5\"",  "EPOCHS REG_SZ \"100\"",     "INITIALWEIGHTS REG_SZ \"0.3\"",
-      "STARTLEARNINGRADIUS REG_SZ \"3\"", "USECONVEX REG_SZ \"1\"", "SCALEVALUES REG_SZ \"1\"",
-      "ACTIVATIONFUNCTION REG_SZ \"3\"", "DATAGROUP REG_DWORD 1",  "NNPARAMSGROUP REG_DWORD 1",
-      "OUTPUTGROUP REG_DWORD 1",      "OUTSPLIT REG_DWORD 1",      "AUTOFILTER REG_SZ \"1\"",
-      "DRAWCHARTS REG_SZ \"1\"",      "AVERAGES REG_SZ \"1\"",     "WEIGHTEDAVERAGES REG_SZ \"1\"",
-      "MINIMUMS REG_SZ \"1\"",        "MAXIMUMS REG_SZ \"1\"",     "CLUSTERWEIGHTS REG_SZ \"1\"",
-      "SETCOLORS REG_SZ \"1\"",       "SORTCLUSTERS REG_SZ \"1\"", "TABLETORANGE REG_SZ \"1\""};
+  const std::vector<std::string> values = {"INPUTS REG_SZ \"\"",
+                                           "OUTPUTS REG_SZ \"\"",
+                                           "CLUSTERS REG_SZ \"4\"",
+                                           "LEARNINGRATE REG_SZ \"0.5\"",
+                                           "EPOCHS REG_SZ \"100\"",
+                                           "INITIALWEIGHTS REG_SZ \"0.3\"",
+                                           "STARTLEARNINGRADIUS REG_SZ \"3\"",
+                                           "USECONVEX REG_SZ \"1\"",
+                                           "SCALEVALUES REG_SZ \"1\"",
+                                           "ACTIVATIONFUNCTION REG_SZ \"3\"",
+                                           "DATAGROUP REG_DWORD 1",
+                                           "NNPARAMSGROUP REG_DWORD 1",
+                                           "OUTPUTGROUP REG_DWORD 1",
+                                           "OUTSPLIT REG_DWORD 1",
+                                           "AUTOFILTER REG_SZ \"1\"",
+                                           "DRAWCHARTS REG_SZ \"1\"",
+                                           "AVERAGES REG_SZ \"1\"",
+                                           "WEIGHTEDAVERAGES REG_SZ \"1\"",
+                                           "MINIMUMS REG_SZ \"1\"",
+                                           "MAXIMUMS REG_SZ \"1\"",
+                                           "CLUSTERWEIGHTS REG_SZ \"1\"",
+                                           "SETCOLORS REG_SZ \"1\"",
+                                           "SORTCLUSTERS REG_SZ \"1\"",
+                                           "TABLETORANGE REG_SZ \"1\""};
   EXPECT_EQ(Dump("values"), values);
   EXPECT_EQ(Dump("window"), (std::vector<std::string>{"left REG_DWORD 5407", "top REG_DWORD 4732",
-                                                     "width REG_DWORD 4545", "height REG_DWORD 2055"}));
+                                                      "width REG_DWORD 4545", "height REG_DWORD 2055"}));
 
   // A choice from the list stores its entry's code (a text); a code set as a number is stored
   // as a number. Headings, ticks and the split follow the user.
@@ -254,7 +284,9 @@ TEST_F(FrmMainTest, ClusterizeSavesEverythingAndAnswersClassify) {
 
 TEST_F(FrmMainTest, CloseKeepsTheEditsInTheHiddenDialogAndSavesTheWindowOnly) {
   auto dialog = NewDialog();
-  script_.EditItem("suiOptions", "CLUSTERS", "5").ClickItem("suiOptions", "DEFAULTS").ClickItem("suiButtons", "CLOSE");
+  script_.EditItem("suiOptions", "CLUSTERS", "5")
+      .ClickItem("suiOptions", "DEFAULTS")
+      .ClickItem("suiButtons", "CLOSE");
   dialog->Show(pu::vbModal);
   EXPECT_EQ(dialog->Answer(), "CLOSE");
   EXPECT_TRUE(Dump("values").empty());
@@ -377,11 +409,12 @@ TEST_F(FrmMainTest, AStoredBooleanThatIsNoNumberIsReportedAndReadsFalse) {
 TEST_F(FrmMainTest, OptionButtonsAndTheDefaultsLink) {
   auto dialog = NewDialog();
   script_.ClickItem("suiOptions", "SPLITONE")
-      .Do("one column", [](pu::Form& form) {
-        auto& d = static_cast<frmMain&>(form);
-        EXPECT_TRUE(d.suiOptions.Item("SPLITONE").Ticked);
-        EXPECT_FALSE(d.suiOptions.Item("SPLITMULTIPLE").Ticked);
-      })
+      .Do("one column",
+          [](pu::Form& form) {
+            auto& d = static_cast<frmMain&>(form);
+            EXPECT_TRUE(d.suiOptions.Item("SPLITONE").Ticked);
+            EXPECT_FALSE(d.suiOptions.Item("SPLITMULTIPLE").Ticked);
+          })
       .ClickItem("suiOptions", "SPLITMULTIPLE")
       .ClickItem("suiOptions", "SPLITMULTIPLE")
       .EditItem("suiOptions", "LEARNINGRATE", "0.7")
@@ -419,15 +452,17 @@ TEST_F(FrmMainTest, TheValueFieldsFollowTheWindowsWidth) {
     // LEARNINGRATE, INITIALWEIGHTS, STARTLEARNINGRADIUS, ACTIVATIONFUNCTION, INPUTS, USECONVEX
     float widths[6];
   };
-  const char* keys[] = {"LEARNINGRATE", "INITIALWEIGHTS", "STARTLEARNINGRADIUS", "ACTIVATIONFUNCTION", "INPUTS", "USECONVEX"};
+  const char* keys[] = {"LEARNINGRATE",       "INITIALWEIGHTS", "STARTLEARNINGRADIUS",
+                        "ACTIVATIONFUNCTION", "INPUTS",         "USECONVEX"};
   // A narrow window: the widths that would come out negative are skipped and keep the design's.
-  for (const Case& c : {Case{6000, {5370, 5040, 5505, 5400, 4515, 3900}},
-                        Case{1000, {370, 40, 505, 400, 3060, 2445}}}) {
+  for (const Case& c :
+       {Case{6000, {5370, 5040, 5505, 5400, 4515, 3900}}, Case{1000, {370, 40, 505, 400, 3060, 2445}}}) {
     Store("window", "width", Variant(static_cast<std::int32_t>(c.width)));
     auto dialog = NewDialog();
     EXPECT_FLOAT_EQ(dialog->Width(), c.width);
     EXPECT_FLOAT_EQ(dialog->suiOptions.Width(), c.width);
-    for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(Item(*dialog, keys[i]).Width(), c.widths[i]) << c.width << " " << keys[i];
+    for (int i = 0; i < 6; ++i)
+      EXPECT_FLOAT_EQ(Item(*dialog, keys[i]).Width(), c.widths[i]) << c.width << " " << keys[i];
   }
 }
 

@@ -1,5 +1,7 @@
 // The range tools: the reference grammar and its rules, the R1C1 conversion, reading a block
 // into singles, the pattern replacement and the column tests.
+#include "ctvncls/m_tools.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "ctvncls/m_tools.h"
 #include "nnaddin/range_reference.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
@@ -126,10 +127,10 @@ TEST_F(MToolsTest, SplitsAcceptedReferences) {
     const char* last;
   };
   const std::vector<Case> cases = {
-      {"B2:E101", "Data", "B2", "E101"},      {"b2:e101", "Data", "b2", "e101"},
-      {"Data!B2", "Data", "B2", ""},          {"'My Data'!A1", "My Data", "A1", ""},
-      {"'It''s'!A1", "It's", "A1", ""},       {"a!b!C5", "a!b", "C5", ""},
-      {"data!B2:C10", "data", "B2", "C10"},   {"IV65535", "Data", "IV65535", ""},
+      {"B2:E101", "Data", "B2", "E101"},    {"b2:e101", "Data", "b2", "e101"},
+      {"Data!B2", "Data", "B2", ""},        {"'My Data'!A1", "My Data", "A1", ""},
+      {"'It''s'!A1", "It's", "A1", ""},     {"a!b!C5", "a!b", "C5", ""},
+      {"data!B2:C10", "data", "B2", "C10"}, {"IV65535", "Data", "IV65535", ""},
       {"Data!ZZ1", "Data", "ZZ1", ""},
   };
   for (const Case& c : cases) {
@@ -142,7 +143,8 @@ TEST_F(MToolsTest, SplitsAcceptedReferences) {
 }
 
 TEST_F(MToolsTest, RefusedReferencesLeaveTheOutputsAndAMissingSheetEmptiesThem) {
-  for (const char* reference : {"$B$2:$E$101", "B0", "B65536", "ABC1", "A1:B", "A1:B0", "", "Data!", "B2:C3:D4"}) {
+  for (const char* reference :
+       {"$B$2:$E$101", "B0", "B65536", "ABC1", "A1:B", "A1:B0", "", "Data!", "B2:C3:D4"}) {
     const Split s = SplitOf(reference);
     EXPECT_FALSE(s.ok) << reference;
     EXPECT_EQ(s.sheet + s.first + s.last, "sfl") << reference;
@@ -183,7 +185,8 @@ TEST_F(MToolsTest, Range2ArraySingleReadsSinglesAndRefusesTexts) {
   EXPECT_EQ(a.Get(1, 1).AsSingle(), 0.1f);
   EXPECT_EQ(a.Get(2, 2).AsSingle(), 7.5f);  // a text that reads as a number
 
-  const Variant three = mTools::Range2ArraySingle(*book_->Sheets()->Item(Variant("Data"))->Range(Variant("B2:C4")));
+  const Variant three =
+      mTools::Range2ArraySingle(*book_->Sheets()->Item(Variant("Data"))->Range(Variant("B2:C4")));
   EXPECT_EQ(three.Array().UBound(1), 3);
   EXPECT_EQ(three.Array().UBound(2), 2);
   const Variant empty = mTools::Range2ArraySingle(*sheet->Range(Variant("D1:D2")));
@@ -225,7 +228,8 @@ TEST_F(MToolsTest, RepeatedInputsAndIsNumericRange) {
   reference = "Data!B2:B4";
   EXPECT_FALSE(mTools::RepeatedInputs(*app_, reference));
   reference = "Nowhere!A1";
-  EXPECT_EQ(FailureOf([&] { mTools::RepeatedInputs(*app_, reference); }).source, "CtvnClass3.mTools.RepeatedInputs");
+  EXPECT_EQ(FailureOf([&] { mTools::RepeatedInputs(*app_, reference); }).source,
+            "CtvnClass3.mTools.RepeatedInputs");
 
   reference = "Texts!A1:B2";
   EXPECT_TRUE(mTools::IsNumericRange(*app_, reference));

@@ -40,15 +40,17 @@ struct Layout {
   std::string legend_left, legend_height, plot_height;
 };
 
-Lines ExpectedStyle(const std::vector<std::string>& series_colors, const std::vector<std::vector<std::string>>& point_colors,
-                    const std::string& weight, const Layout& layout) {
+Lines ExpectedStyle(const std::vector<std::string>& series_colors,
+                    const std::vector<std::vector<std::string>>& point_colors, const std::string& weight,
+                    const Layout& layout) {
   Lines out;
   for (std::size_t i = 0; i < series_colors.size(); ++i) {
     const std::string s = "SeriesCollection(" + std::to_string(i + 1) + ").";
     const std::string& c = series_colors[i];
-    Append(out, s, {"Border.ColorIndex=" + c, "Border.Weight=" + weight, "Border.LineStyle=1",
-                    "MarkerBackgroundColorIndex=-4105", "MarkerForegroundColorIndex=" + c, "Smooth=False",
-                    "MarkerSize=5", "Shadow=False", "Interior.ColorIndex=" + c, "Interior.Pattern=1"});
+    Append(out, s,
+           {"Border.ColorIndex=" + c, "Border.Weight=" + weight, "Border.LineStyle=1",
+            "MarkerBackgroundColorIndex=-4105", "MarkerForegroundColorIndex=" + c, "Smooth=False",
+            "MarkerSize=5", "Shadow=False", "Interior.ColorIndex=" + c, "Interior.Pattern=1"});
     if (weight != "2") continue;
     for (std::size_t p = 0; p < point_colors[i].size(); ++p) {
       const std::string& pc = point_colors[i][p];
@@ -62,34 +64,40 @@ Lines ExpectedStyle(const std::vector<std::string>& series_colors, const std::ve
   Append(out, "Axes(2,1).",
          {"MinorUnitIsAuto=True", "MajorUnitIsAuto=True", "Crosses=-4105", "ReversePlotOrder=False",
           "ScaleType=-4132", "DisplayUnit=-4142", "HasMajorGridlines=True", "HasMinorGridlines=False",
-          "MajorGridlines.Border.ColorIndex=48", "MajorGridlines.Border.Weight=1", "MajorGridlines.Border.LineStyle=1"});
-  const Lines font_off = {"Strikethrough=False", "Superscript=False", "Subscript=False", "OutlineFont=False",
-                          "Shadow=False", "Underline=-4142"};
+          "MajorGridlines.Border.ColorIndex=48", "MajorGridlines.Border.Weight=1",
+          "MajorGridlines.Border.LineStyle=1"});
+  const Lines font_off = {"Strikethrough=False", "Superscript=False", "Subscript=False",
+                          "OutlineFont=False",   "Shadow=False",      "Underline=-4142"};
   Append(out, "Axes(2,1).TickLabels.Font.", {"Name=Arial", "Size=10"});
   Append(out, "Axes(2,1).TickLabels.Font.", font_off);
   Append(out, "Axes(2,1).TickLabels.Font.", {"ColorIndex=-4105", "Background=-4105"});
   Append(out, "Axes(1,1).",
          {"TickMarkSpacing=1", "BaseUnitIsAuto=True", "Crosses=-4105", "AxisBetweenCategories=True",
           "ReversePlotOrder=False", "HasMajorGridlines=True", "HasMinorGridlines=False",
-          "MajorGridlines.Border.ColorIndex=48", "MajorGridlines.Border.Weight=1", "MajorGridlines.Border.LineStyle=-4118"});
-  Append(out, "ChartArea.", {"Border.Weight=2", "Border.LineStyle=-1", "Interior.ColorIndex=17",
-                             "Interior.PatternColorIndex=1", "Interior.Pattern=1"});
+          "MajorGridlines.Border.ColorIndex=48", "MajorGridlines.Border.Weight=1",
+          "MajorGridlines.Border.LineStyle=-4118"});
+  Append(out, "ChartArea.",
+         {"Border.Weight=2", "Border.LineStyle=-1", "Interior.ColorIndex=17", "Interior.PatternColorIndex=1",
+          "Interior.Pattern=1"});
   if (layout.legend) out.push_back("Legend.Position=-4160");
-  Append(out, "PlotArea.", {"Top=18", "Left=0", "Border.ColorIndex=1", "Border.Weight=2", "Border.LineStyle=1",
-                            "Interior.ColorIndex=24", "Interior.PatternColorIndex=1", "Interior.Pattern=1"});
+  Append(out, "PlotArea.",
+         {"Top=18", "Left=0", "Border.ColorIndex=1", "Border.Weight=2", "Border.LineStyle=1",
+          "Interior.ColorIndex=24", "Interior.PatternColorIndex=1", "Interior.Pattern=1"});
   if (!layout.legend) out.push_back("PlotArea.Height=" + layout.plot_height);
   Append(out, "ChartTitle.", {"Left=0", "Top=0", "AutoScaleFont=True"});
   Append(out, "ChartTitle.Font.", {"Name=Arial", "FontStyle=Bold", "Size=12"});
   Append(out, "ChartTitle.Font.", font_off);
   Append(out, "ChartTitle.Font.", {"ColorIndex=6", "Background=-4105"});
   if (layout.legend) {
-    Append(out, "Legend.", {"Top=0", "Border.Weight=1", "Border.LineStyle=-4105", "Shadow=False",
-                            "Interior.ColorIndex=24", "Interior.PatternColorIndex=1", "Interior.Pattern=1"});
+    Append(out, "Legend.",
+           {"Top=0", "Border.Weight=1", "Border.LineStyle=-4105", "Shadow=False", "Interior.ColorIndex=24",
+            "Interior.PatternColorIndex=1", "Interior.Pattern=1"});
     Append(out, "Legend.Font.", {"Name=Arial", "Size=8"});
     Append(out, "Legend.Font.", font_off);
     Append(out, "Legend.Font.", {"ColorIndex=-4105", "Background=-4105"});
     Append(out, "Legend.", {"Width=250", "Left=" + layout.legend_left, "Height=" + layout.legend_height});
-    Append(out, "PlotArea.", {"Left=0", "Width=600", "Top=" + layout.legend_height, "Height=" + layout.plot_height});
+    Append(out, "PlotArea.",
+           {"Left=0", "Width=600", "Top=" + layout.legend_height, "Height=" + layout.plot_height});
     Append(out, "Legend.", {"Width=250", "Left=" + layout.legend_left});
   } else {
     Append(out, "PlotArea.", {"Left=0", "Width=600"});
@@ -199,7 +207,9 @@ TEST_F(ReportTest, WithSeventeenClustersTheChartPaletteSkipsPositionZero) {
   const auto profiles = ChartTitled(Sheet(), "Clusters profiles");
   ASSERT_TRUE(profiles);
   ASSERT_EQ(profiles->SeriesList().size(), 17u);
-  auto color = [&](int series) { return pa::CLng(profiles->SeriesList().at(series - 1)->Child("Border")->Get("ColorIndex")); };
+  auto color = [&](int series) {
+    return pa::CLng(profiles->SeriesList().at(series - 1)->Child("Border")->Get("ColorIndex"));
+  };
   EXPECT_EQ(color(1), 36);
   EXPECT_EQ(color(15), 37);
   EXPECT_EQ(color(16), 36);  // palette position 1

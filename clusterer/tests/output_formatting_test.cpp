@@ -83,9 +83,9 @@ C4 = 6
     EXPECT_EQ(pa::CStr(Sheet().Cells(row, 3)->Text()), "#N/A") << row;
   }
   EXPECT_EQ(pa::CStr(R("D6")->Text()), "Cluster 2 average");
-  EXPECT_EQ(Grid(Sheet(), 17, 3, 19, 4), (std::vector<std::string>{"33.33%|Cluster 1 weight (%)",
-                                                                     "0.00%|Cluster 2 weight (%)",
-                                                                     "66.67%|Cluster 3 weight (%)"}));
+  EXPECT_EQ(Grid(Sheet(), 17, 3, 19, 4),
+            (std::vector<std::string>{"33.33%|Cluster 1 weight (%)", "0.00%|Cluster 2 weight (%)",
+                                      "66.67%|Cluster 3 weight (%)"}));
   // One 0/1 column per cluster; the empty cluster's is all zeros, its row still coloured.
   EXPECT_EQ(Grid(Sheet(), 1, 5, 4, 7),
             (std::vector<std::string>{"Cluster 1|Cluster 2|Cluster 3", "1|0|0", "0|0|1", "0|0|1"}));
@@ -221,9 +221,10 @@ B4 = 3
   ReportOptions o;
   Report("Data!B2:B4", "Data!D2", 2, {1, 2, 2}, o);
   ASSERT_FALSE(script_.History().empty());
-  EXPECT_NE(script_.History().back().Text("txtErrorMessage").find("COutputFormatting component failure"), std::string::npos)
+  EXPECT_NE(script_.History().back().Text("txtErrorMessage").find("COutputFormatting component failure"),
+            std::string::npos)
       << script_.History().back().Text("txtErrorMessage");
-  EXPECT_EQ(pa::CStr(R("C5")->Text()), "");  // no average table
+  EXPECT_EQ(pa::CStr(R("C5")->Text()), "");   // no average table
   EXPECT_EQ(pa::CStr(R("D3")->Text()), "2");  // the cluster numbers went first
 }
 
@@ -256,14 +257,16 @@ H2 = kept
   o.sort = true;
   o.colors = false;
   Report("Data!C2:D5", "Data!J2", 2, {2, 1, 2, 1}, o);
-  EXPECT_EQ(Grid(Sheet(), 2, 2, 5, 6), (std::vector<std::string>{"b|2|20|n2|", "d|4|40|n4|", "a|1|10|n1|", "c|3|30|n3|"}));
+  EXPECT_EQ(Grid(Sheet(), 2, 2, 5, 6),
+            (std::vector<std::string>{"b|2|20|n2|", "d|4|40|n4|", "a|1|10|n1|", "c|3|30|n3|"}));
   EXPECT_TRUE(pa::CBool(R("E2:E5")->HasFormula()));  // formulas stay formulas
   EXPECT_EQ(pa::CStr(R("E2")->Formula()), "=\"n2\"");
   EXPECT_EQ(last_result_, (std::vector<std::int32_t>{1, 1, 2, 2}));
   EXPECT_EQ(Grid(Sheet(), 2, 10, 5, 10), (std::vector<std::string>{"1", "1", "2", "2"}));
   EXPECT_EQ(pa::CStr(R("H2")->Text()), "kept");
   // The averages follow the sorted rows.
-  EXPECT_EQ(Grid(Sheet(), 6, 3, 7, 5), (std::vector<std::string>{"3|30|Cluster 1 average", "2|20|Cluster 2 average"}));
+  EXPECT_EQ(Grid(Sheet(), 6, 3, 7, 5),
+            (std::vector<std::string>{"3|30|Cluster 1 average", "2|20|Cluster 2 average"}));
 }
 
 TEST_F(ReportTest, SortingATableThatReachesTheLastColumnUsesTheHelperColumn) {

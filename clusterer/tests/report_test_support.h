@@ -27,7 +27,8 @@ using pa::Variant;
 
 inline Variant ClusterNumbers(const std::vector<std::int32_t>& numbers) {
   pa::SafeArray a(pa::VarType::Long, {{1, static_cast<std::int32_t>(numbers.size())}});
-  for (std::size_t i = 0; i < numbers.size(); ++i) a.Set(static_cast<std::int32_t>(i) + 1, Variant(numbers[i]));
+  for (std::size_t i = 0; i < numbers.size(); ++i)
+    a.Set(static_cast<std::int32_t>(i) + 1, Variant(numbers[i]));
   return Variant(std::move(a));
 }
 
@@ -73,7 +74,9 @@ class ReportTest : public ::testing::Test {
   }
 
   ph::Worksheet& Sheet(const char* name = "Data") { return *book_->Sheets()->Item(Variant(name)); }
-  pa::Ref<ph::Range> R(const char* address, const char* sheet = "Data") { return Sheet(sheet).Range(Variant(address)); }
+  pa::Ref<ph::Range> R(const char* address, const char* sheet = "Data") {
+    return Sheet(sheet).Range(Variant(address));
+  }
   std::string Text(const char* address) { return pa::CStr(R(address)->Text()); }
   Variant Value(const char* address) { return R(address)->Value2(); }
 

@@ -40,9 +40,7 @@ LibraryProfile Make(std::string project, std::string file, bool raise, bool to_f
 namespace profiles {
 LibraryProfile Download() { return Make("cvdl", "CVDL33", false, true); }
 LibraryProfile BatchQuotes() { return Make("Massivo", "Msvo6", true, true); }
-LibraryProfile OptionChain() {
-  return Make("Options", "Options", true, true, ehaErrorLog | ehaErrorDialog);
-}
+LibraryProfile OptionChain() { return Make("Options", "Options", true, true, ehaErrorLog | ehaErrorDialog); }
 LibraryProfile Portfolio() { return Make("Hdvo4", "Hdvo5", true, false); }
 // These two name their errors after the application title.
 // The neural-network add-ins show their styled dialog.
@@ -63,8 +61,7 @@ CErrorHandler::CErrorHandler(LibraryProfile profile) : profile_(std::move(profil
 CErrorHandler::~CErrorHandler() = default;
 
 void CErrorHandler::Raise(std::int32_t number, std::string_view description) const {
-  platform::automation::RaiseError(number, std::string(description),
-                                   profile_.FileName + ".CErrorHandler");
+  platform::automation::RaiseError(number, std::string(description), profile_.FileName + ".CErrorHandler");
 }
 
 void CErrorHandler::RaiseFailure() const {
@@ -76,9 +73,8 @@ void CErrorHandler::StartUp() {
   if (!profile_.SupportMail.empty()) SupportMail(profile_.SupportMail);
 }
 
-void CErrorHandler::Init(std::int32_t actions, std::string error_log_file,
-                         bool call_stack_enabled, bool tracing_enabled,
-                         std::int32_t tracing_flags, std::string tracing_log_file) {
+void CErrorHandler::Init(std::int32_t actions, std::string error_log_file, bool call_stack_enabled,
+                         bool tracing_enabled, std::int32_t tracing_flags, std::string tracing_log_file) {
   ErrorHandlerActions(actions);
   ErrorLogFile(std::move(error_log_file));
   call_stack_enabled_ = call_stack_enabled;
@@ -193,11 +189,9 @@ std::int32_t CErrorHandler::HandleError(std::string procedure) {
       platform::system::ReportErrorEvent(profile_.ApplicationTitle, report);
     }
     if (actions_ & ehaMessageBox) {
-      const int answer = platform::ui::MsgBox(report, platform::ui::vbAbortRetryIgnore,
-                                              profile_.ApplicationTitle);
-      result = answer == platform::ui::vbAbort ? kAbort
-               : answer == platform::ui::vbRetry ? kRetry
-                                                 : kIgnore;
+      const int answer =
+          platform::ui::MsgBox(report, platform::ui::vbAbortRetryIgnore, profile_.ApplicationTitle);
+      result = answer == platform::ui::vbAbort ? kAbort : answer == platform::ui::vbRetry ? kRetry : kIgnore;
     }
     if (actions_ & ehaErrorDialog) result = ShowErrorDialog(report);
   } catch (...) {
@@ -211,9 +205,9 @@ std::int32_t CErrorHandler::ShowErrorDialog(const std::string& report) {
   if (profile_.ShowDialog) {
     answer = profile_.ShowDialog(report, support_mail_);
   } else {
-    auto dialog = platform::automation::MakeRef<frmErrorMessage>(
-        profile_.ApplicationTitle, profile_.FileName, profile_.VersionMajor,
-        profile_.VersionMinor, profile_.VersionRevision);
+    auto dialog = platform::automation::MakeRef<frmErrorMessage>(profile_.ApplicationTitle, profile_.FileName,
+                                                                 profile_.VersionMajor, profile_.VersionMinor,
+                                                                 profile_.VersionRevision);
     try {
       platform::ui::Load(*dialog);
       dialog->ErrorMessage(report);

@@ -36,7 +36,9 @@ std::string BeforeFirstNul(const std::string& text) {
 bool Blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
 // Half of the room left, to the nearest whole number (halves to even).
-int Centred(long room, long size) { return static_cast<int>(std::nearbyint(static_cast<double>(room - size) / 2.0)); }
+int Centred(long room, long size) {
+  return static_cast<int>(std::nearbyint(static_cast<double>(room - size) / 2.0));
+}
 
 // The centring hook: on WM_INITDIALOG it moves the dialog's frame (the parent of an
 // explorer-style dialog, else the dialog itself) to the middle of `around`'s rectangle (the
@@ -69,9 +71,9 @@ void CFileOpenSaveDialog::CheckOwner(std::int32_t window) const {
   if (window > 0 && !platform::system::IsWindow(window)) Raise(kInvalidWindowHandle, "Invalid window handle");
 }
 
-void CFileOpenSaveDialog::Init(const std::string& Filter, std::int16_t DefaultFilter, const std::string& InitialDir,
-                               const std::string& FileName, const std::string& DialogTitle, std::int32_t HWndOwner,
-                               std::int32_t Flags) {
+void CFileOpenSaveDialog::Init(const std::string& Filter, std::int16_t DefaultFilter,
+                               const std::string& InitialDir, const std::string& FileName,
+                               const std::string& DialogTitle, std::int32_t HWndOwner, std::int32_t Flags) {
   filter_ = Filter;
   default_filter_ = DefaultFilter;
   file_name_ = FileName;
@@ -88,7 +90,8 @@ void CFileOpenSaveDialog::HWndOwner(std::int32_t window) {
 }
 
 std::string CFileOpenSaveDialog::GetNextFileName(std::int16_t index) const {
-  if (index >= 1 && file_count_ != 1 && index <= file_count_ && static_cast<std::size_t>(index) < names_.size())
+  if (index >= 1 && file_count_ != 1 && index <= file_count_ &&
+      static_cast<std::size_t>(index) < names_.size())
     return selected_path_ + "\\" + names_[static_cast<std::size_t>(index)];
   return file_name_;
 }
@@ -114,7 +117,8 @@ bool CFileOpenSaveDialog::Show(std::int32_t kind) {
     if (flags_ & static_cast<std::int32_t>(pu::OFN_ENABLEHOOK)) {
       const bool explorer = (flags_ & static_cast<std::int32_t>(pu::OFN_EXPLORER)) != 0;
       const ps::HWND around = center_on_owner_ ? hwnd_owner_ : 0;
-      ofn.lpfnHook = [explorer, around](std::int32_t window, std::uint32_t message, std::uintptr_t, std::intptr_t) {
+      ofn.lpfnHook = [explorer, around](std::int32_t window, std::uint32_t message, std::uintptr_t,
+                                        std::intptr_t) {
         return CentringHook(explorer, around, window, message);
       };
     }

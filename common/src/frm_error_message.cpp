@@ -34,8 +34,8 @@ void Quietly(F&& step) {
 
 }  // namespace
 
-frmErrorMessage::frmErrorMessage(std::string application_title, std::string file_name,
-                                 int version_major, int version_minor, int version_revision)
+frmErrorMessage::frmErrorMessage(std::string application_title, std::string file_name, int version_major,
+                                 int version_minor, int version_revision)
     : Form("frmErrorMessage"),
       application_title_(std::move(application_title)),
       file_name_(std::move(file_name)),

@@ -17,20 +17,34 @@ namespace sys = platform::system;
 
 std::string_view Description(std::int32_t number) {
   switch (number) {
-    case errnum::ShellFileNotFound: return "File not found";
-    case errnum::ShellPathNotFound: return "Path not found";
-    case errnum::ShellOutOfMemory: return "Out of memory";
-    case errnum::ShellDllNotFound: return "DLL not found";
-    case errnum::ShellSharingViolation: return "A sharing violation occurred";
-    case errnum::ShellAssociationIncomplete: return "Incomplete or invalid file association";
-    case errnum::ShellDdeTimeout: return "DDE timeout";
-    case errnum::ShellDdeFailed: return "DDE transaction failed";
-    case errnum::ShellDdeBusy: return "DDE busy";
-    case errnum::ShellNoAssociation: return "No association for file extension";
-    case errnum::ShellBadExe: return "Invalid EXE file or error in EXE image";
-    case errnum::ShellCannotCreateProcess: return "Cannot create process";
-    case errnum::ShellCannotShowProperties: return "Cannot show properties";
-    default: return "CShell component failure";
+    case errnum::ShellFileNotFound:
+      return "File not found";
+    case errnum::ShellPathNotFound:
+      return "Path not found";
+    case errnum::ShellOutOfMemory:
+      return "Out of memory";
+    case errnum::ShellDllNotFound:
+      return "DLL not found";
+    case errnum::ShellSharingViolation:
+      return "A sharing violation occurred";
+    case errnum::ShellAssociationIncomplete:
+      return "Incomplete or invalid file association";
+    case errnum::ShellDdeTimeout:
+      return "DDE timeout";
+    case errnum::ShellDdeFailed:
+      return "DDE transaction failed";
+    case errnum::ShellDdeBusy:
+      return "DDE busy";
+    case errnum::ShellNoAssociation:
+      return "No association for file extension";
+    case errnum::ShellBadExe:
+      return "Invalid EXE file or error in EXE image";
+    case errnum::ShellCannotCreateProcess:
+      return "Cannot create process";
+    case errnum::ShellCannotShowProperties:
+      return "Cannot show properties";
+    default:
+      return "CShell component failure";
   }
 }
 
@@ -53,8 +67,7 @@ std::string RegQueryString(sys::HKEY key, std::string_view value_name) {
   if (sys::RegQueryValueEx(key, value_name, &type, nullptr, &size) != sys::ERROR_SUCCESS) return {};
   if (type != sys::REG_SZ) return {};
   std::vector<std::uint8_t> buffer(size);
-  if (size > 0 &&
-      sys::RegQueryValueEx(key, value_name, &type, buffer.data(), &size) != sys::ERROR_SUCCESS) {
+  if (size > 0 && sys::RegQueryValueEx(key, value_name, &type, buffer.data(), &size) != sys::ERROR_SUCCESS) {
     return {};
   }
   return std::string(buffer.begin(), buffer.begin() + size);
@@ -62,8 +75,7 @@ std::string RegQueryString(sys::HKEY key, std::string_view value_name) {
 
 std::string RegReadString(std::string_view key_path, std::string_view value_name) {
   sys::HKEY key = 0;
-  if (sys::RegOpenKeyEx(sys::HKEY_LOCAL_MACHINE, key_path, 0, sys::KEY_READ, &key) !=
-      sys::ERROR_SUCCESS) {
+  if (sys::RegOpenKeyEx(sys::HKEY_LOCAL_MACHINE, key_path, 0, sys::KEY_READ, &key) != sys::ERROR_SUCCESS) {
     return {};
   }
   std::string text = RegQueryString(key, value_name);
@@ -90,23 +102,36 @@ void CShell::Raise(std::int32_t number) const {
 
 std::optional<std::int32_t> CShell::ResultError(std::intptr_t result, bool full_table) {
   switch (result) {
-    case sys::SE_ERR_OOM: return errnum::ShellOutOfMemory;
-    case sys::SE_ERR_SHARE: return errnum::ShellSharingViolation;
-    case sys::SE_ERR_DDETIMEOUT: return errnum::ShellDdeTimeout;
-    case sys::SE_ERR_DDEFAIL: return errnum::ShellDdeFailed;
-    case sys::SE_ERR_DDEBUSY: return errnum::ShellDdeBusy;
-    default: break;
+    case sys::SE_ERR_OOM:
+      return errnum::ShellOutOfMemory;
+    case sys::SE_ERR_SHARE:
+      return errnum::ShellSharingViolation;
+    case sys::SE_ERR_DDETIMEOUT:
+      return errnum::ShellDdeTimeout;
+    case sys::SE_ERR_DDEFAIL:
+      return errnum::ShellDdeFailed;
+    case sys::SE_ERR_DDEBUSY:
+      return errnum::ShellDdeBusy;
+    default:
+      break;
   }
   if (!full_table) return std::nullopt;
   switch (result) {
     case sys::SE_ERR_FNF:
-    case sys::SE_ERR_ACCESSDENIED: return errnum::ShellFileNotFound;
-    case sys::SE_ERR_PNF: return errnum::ShellPathNotFound;
-    case sys::SE_ERR_BADFORMAT: return errnum::ShellBadExe;
-    case sys::SE_ERR_ASSOCINCOMPLETE: return errnum::ShellAssociationIncomplete;
-    case sys::SE_ERR_NOASSOC: return errnum::ShellNoAssociation;
-    case sys::SE_ERR_DLLNOTFOUND: return errnum::ShellDllNotFound;
-    default: return std::nullopt;
+    case sys::SE_ERR_ACCESSDENIED:
+      return errnum::ShellFileNotFound;
+    case sys::SE_ERR_PNF:
+      return errnum::ShellPathNotFound;
+    case sys::SE_ERR_BADFORMAT:
+      return errnum::ShellBadExe;
+    case sys::SE_ERR_ASSOCINCOMPLETE:
+      return errnum::ShellAssociationIncomplete;
+    case sys::SE_ERR_NOASSOC:
+      return errnum::ShellNoAssociation;
+    case sys::SE_ERR_DLLNOTFOUND:
+      return errnum::ShellDllNotFound;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -121,9 +146,7 @@ void CShell::Shell(std::string_view verb, const std::string& file, std::string_v
   if (const auto error = ResultError(result, full_table)) Raise(*error);
 }
 
-bool CShell::FileExists(const std::string& path) {
-  return sys::FindFirstFile(path).has_value();
-}
+bool CShell::FileExists(const std::string& path) { return sys::FindFirstFile(path).has_value(); }
 
 void CShell::CreateNewMailMessage(const std::string& address, const std::string& cc,
                                   const std::string& subject, const std::string& body) const {
@@ -148,9 +171,8 @@ void CShell::OpenFolder(const std::string& folder) const { Shell("open", folder,
 
 void CShell::OpenUrl(const std::string& url) const { Shell("open", url, "", "", false); }
 
-void CShell::LaunchProgram(const std::string& program,
-                           const platform::automation::Variant& arguments, bool wait,
-                           const std::string& start_folder) const {
+void CShell::LaunchProgram(const std::string& program, const platform::automation::Variant& arguments,
+                           bool wait, const std::string& start_folder) const {
   if (!FileExists(program)) Raise(errnum::ShellFileNotFound);
   std::string args;
   try {
@@ -189,8 +211,7 @@ std::string CShell::DocumentVerb(const std::string& document) {
   verb = StripNulls(RegReadString(shell_key, ""));
   if (!verb.empty()) return verb;
   sys::HKEY key = 0;
-  if (sys::RegOpenKeyEx(sys::HKEY_LOCAL_MACHINE, shell_key, 0, sys::KEY_READ, &key) !=
-      sys::ERROR_SUCCESS) {
+  if (sys::RegOpenKeyEx(sys::HKEY_LOCAL_MACHINE, shell_key, 0, sys::KEY_READ, &key) != sys::ERROR_SUCCESS) {
     return verb;
   }
   // The first "open" or "&open" among the verbs wins, else the first verb listed. Any

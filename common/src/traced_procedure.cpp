@@ -9,7 +9,8 @@ namespace common {
 namespace automation = platform::automation;
 
 automation::Error ErrorFromException(const std::exception& exception) {
-  if (dynamic_cast<const std::bad_alloc*>(&exception)) return automation::Error(automation::errnum::OutOfMemory);
+  if (dynamic_cast<const std::bad_alloc*>(&exception))
+    return automation::Error(automation::errnum::OutOfMemory);
   if (dynamic_cast<const std::out_of_range*>(&exception))
     return automation::Error(automation::errnum::SubscriptOutOfRange);
   if (dynamic_cast<const std::overflow_error*>(&exception) ||
@@ -22,8 +23,7 @@ automation::Error ErrorFromException(const std::exception& exception) {
   return automation::Error(automation::errnum::InvalidProcedureCall, text);
 }
 
-TracedProcedure::TracedProcedure(CErrorHandler& handler, std::string trace_name,
-                                 std::string parameters)
+TracedProcedure::TracedProcedure(CErrorHandler& handler, std::string trace_name, std::string parameters)
     : handler_(handler), uncaught_(std::uncaught_exceptions()) {
   Step([&] { handler_.CallStackPush(trace_name, parameters); });
 }

@@ -76,8 +76,7 @@ class EventRecorder : public platform::system::EventLogSink {
     std::string source;
     std::string text;
   };
-  void Write(platform::system::EventType type, std::string_view source,
-             std::string_view text) override {
+  void Write(platform::system::EventType type, std::string_view source, std::string_view text) override {
     entries.push_back({type, std::string(source), std::string(text)});
   }
   std::vector<Entry> entries;

@@ -23,9 +23,12 @@ class ErrorDialogTest : public testing::CommonTest {
   // Whether Send was enabled when the dialog came up.
   bool SendEnabledWith(const std::string& mail) {
     bool enabled = false;
-    script_.Do("look at Send", [&](platform::ui::Form& form) {
-      enabled = static_cast<frmErrorMessage&>(form).btnSend.Enabled();
-    }).Press("btnAbort");
+    script_
+        .Do("look at Send",
+            [&](platform::ui::Form& form) {
+              enabled = static_cast<frmErrorMessage&>(form).btnSend.Enabled();
+            })
+        .Press("btnAbort");
     handler_.SupportMail(mail);
     handler_.HandleError("");
     return enabled;
@@ -51,16 +54,18 @@ TEST_F(ErrorDialogTest, ShownTextsAndVersionLine) {
   CErrorHandler h(profile);
   h.ErrorHandlerActions(ehaErrorDialog);
   std::string text;
-  script_.Do("read", [&](platform::ui::Form& form) {
-    text = static_cast<frmErrorMessage&>(form).ErrorMessage();
-  }).Press("btnRetry");
+  script_
+      .Do("read",
+          [&](platform::ui::Form& form) { text = static_cast<frmErrorMessage&>(form).ErrorMessage(); })
+      .Press("btnRetry");
   EXPECT_EQ(h.HandleError(""), kRetry);
   const auto& shown = script_.History().at(0);
   EXPECT_EQ(shown.caption, "Error");
   EXPECT_EQ(shown.Text("elaTitleCaption"), "An error occurred in Hdvo");
   EXPECT_EQ(shown.Text("btnSend"), "Send to Support");
-  EXPECT_EQ(text, "12/14/2007 - 3:05:09 PM\r\n\tError: 5, (Invalid procedure call or argument)\r\n"
-                  "\tin Unknown at line 0\r\n\r\nThe call stack is:\r\n\r\nVersion: 5.2.17");
+  EXPECT_EQ(text,
+            "12/14/2007 - 3:05:09 PM\r\n\tError: 5, (Invalid procedure call or argument)\r\n"
+            "\tin Unknown at line 0\r\n\r\nThe call stack is:\r\n\r\nVersion: 5.2.17");
   EXPECT_GE(script_.Beeps(), 1);
   // The portfolio library's handler does not bring the dialog to the front itself; only the
   // dialog's own load does, once.
@@ -68,8 +73,9 @@ TEST_F(ErrorDialogTest, ShownTextsAndVersionLine) {
 }
 
 TEST_F(ErrorDialogTest, MailUrlByteForByte) {
-  const std::string text = "12/14/2007 - 3:05:09 PM\r\n\tError: 5, (50% done)\r\n"
-                           "\tin cvdl.A.B at line 0\r\nhttp://x/y?a=1&b=2 #3\rlone\n";
+  const std::string text =
+      "12/14/2007 - 3:05:09 PM\r\n\tError: 5, (50% done)\r\n"
+      "\tin cvdl.A.B at line 0\r\nhttp://x/y?a=1&b=2 #3\rlone\n";
   EXPECT_EQ(frmErrorMessage::MailUrl("support@example.test", "An error occurred in cvdl", text),
             "mailto:support@example.test?subject=An%20error%20occurred%20in%20cvdl&body="
             "%0A%0A--------------------%0A"

@@ -66,8 +66,8 @@ TEST_F(ErrorHandlerTest, InitChecksInArgumentOrder) {
   };
   for (const auto& c : cases) {
     CErrorHandler h(profiles::BatchQuotes());
-    const auto raised = testing::ErrorRaised(
-        [&] { h.Init(c.actions, c.error_log, true, true, c.flags, c.tracing_log); });
+    const auto raised =
+        testing::ErrorRaised([&] { h.Init(c.actions, c.error_log, true, true, c.flags, c.tracing_log); });
     SCOPED_TRACE(std::to_string(c.actions) + "/" + c.error_log + "/" + std::to_string(c.flags));
     EXPECT_EQ(raised ? raised->Number() : 0, c.error);
     if (raised) {
@@ -164,14 +164,14 @@ TEST_F(ErrorHandlerTest, ReportWithThreeEntries) {
   handler_.CallStackPush("cvdl.CSession.Start", "");
   handler_.CallStackPush("cvdl.CDataSourceYahooHitorical.CDataSource_Download", "x=1");
   const std::string report = Report(Error(11, "Division by zero"), 42);
-  EXPECT_EQ(report, kStamp + "\r\n"
-                    "\tError: 11, (Division by zero)\r\n"
-                    "\tin cvdl.CDataSourceYahooHitorical.CDataSource_Download at line 42\r\n"
-                    "\r\n"
-                    "The call stack is:\r\n" +
-                    kPad + "cvdl.CDataSourceYahooHitorical.CDataSource_Download(x=1)\r\n" +
-                    kPad + "cvdl.CSession.Start()\r\n" +
-                    kPad + "cvdl.CManager.Class_Initialize(p1)\r\n");
+  EXPECT_EQ(report, kStamp +
+                        "\r\n"
+                        "\tError: 11, (Division by zero)\r\n"
+                        "\tin cvdl.CDataSourceYahooHitorical.CDataSource_Download at line 42\r\n"
+                        "\r\n"
+                        "The call stack is:\r\n" +
+                        kPad + "cvdl.CDataSourceYahooHitorical.CDataSource_Download(x=1)\r\n" + kPad +
+                        "cvdl.CSession.Start()\r\n" + kPad + "cvdl.CManager.Class_Initialize(p1)\r\n");
   EXPECT_EQ(handler_.ErrorNumber(), 11);
   EXPECT_EQ(handler_.ErrorLine(), 42);
   EXPECT_EQ(handler_.ErrorDescription(), "Division by zero");
@@ -180,14 +180,16 @@ TEST_F(ErrorHandlerTest, ReportWithThreeEntries) {
 TEST_F(ErrorHandlerTest, ReportNamesAndEmptyStack) {
   // Empty stack: the report ends with the heading and CR LF.
   EXPECT_EQ(Report(Error(errnum::InvalidFileName, "Invalid file name"), 0),
-            kStamp + "\r\n\tError: -2147204103, (Invalid file name)\r\n"
-                     "\tin Unknown at line 0\r\n\r\nThe call stack is:\r\n"
-                     "\r\n");  // the log's own line end
+            kStamp +
+                "\r\n\tError: -2147204103, (Invalid file name)\r\n"
+                "\tin Unknown at line 0\r\n\r\nThe call stack is:\r\n"
+                "\r\n");  // the log's own line end
   // Call stack disabled: "Unknown", but the stack is still listed.
   handler_.CallStackPush("cvdl.A.B", "");
-  EXPECT_EQ(Report(Error(5), 3),
-            kStamp + "\r\n\tError: 5, (Invalid procedure call or argument)\r\n"
-                     "\tin Unknown at line 3\r\n\r\nThe call stack is:\r\n" + kPad + "cvdl.A.B()\r\n");
+  EXPECT_EQ(Report(Error(5), 3), kStamp +
+                                     "\r\n\tError: 5, (Invalid procedure call or argument)\r\n"
+                                     "\tin Unknown at line 3\r\n\r\nThe call stack is:\r\n" +
+                                     kPad + "cvdl.A.B()\r\n");
   // A name given wins over the stack.
   handler_.CallStackEnabled(true);
   EXPECT_NE(Report(Error(5), 0, "cvdl.X.Y").find("\tin cvdl.X.Y at line 0\r\n"), std::string::npos);
@@ -198,8 +200,9 @@ TEST_F(ErrorHandlerTest, ConsecutiveReportsFollowEachOther) {
   Err().Set(Error(5), 0);
   handler_.HandleError("");
   handler_.HandleError("");
-  const std::string one = kStamp + "\r\n\tError: 5, (Invalid procedure call or argument)\r\n"
-                                   "\tin Unknown at line 0\r\n\r\nThe call stack is:\r\n";
+  const std::string one = kStamp +
+                          "\r\n\tError: 5, (Invalid procedure call or argument)\r\n"
+                          "\tin Unknown at line 0\r\n\r\nThe call stack is:\r\n";
   EXPECT_EQ(ReadAll(Home("Error Log.txt")), one + "\r\n" + one + "\r\n");
 }
 
@@ -220,7 +223,7 @@ TEST_F(ErrorHandlerTest, EveryActionValue) {
     CErrorHandler h(profiles::Download());
     h.ErrorHandlerActions(actions);
     Err().Set(Error(9), 0);
-    const std::int32_t expected = (actions & ehaErrorDialog) ? dialog
+    const std::int32_t expected = (actions & ehaErrorDialog)  ? dialog
                                   : (actions & ehaMessageBox) ? box
                                                               : kAbort;
     EXPECT_EQ(h.HandleError(""), expected);
@@ -247,9 +250,9 @@ TEST_F(ErrorHandlerTest, EventLogEntryHoldsTheReport) {
   EXPECT_EQ(handler_.HandleError(""), kAbort);
   ASSERT_EQ(events_->entries.size(), 1u);
   EXPECT_EQ(events_->entries[0].type, platform::system::EventType::Error);
-  EXPECT_EQ(events_->entries[0].text,
-            kStamp + "\r\n\tError: 13, (Type mismatch)\r\n\tin Unknown at line 0\r\n\r\n"
-                     "The call stack is:\r\n");
+  EXPECT_EQ(events_->entries[0].text, kStamp +
+                                          "\r\n\tError: 13, (Type mismatch)\r\n\tin Unknown at line 0\r\n\r\n"
+                                          "The call stack is:\r\n");
 }
 
 TEST_F(ErrorHandlerTest, DialogAnswersAndClosingByTheFrame) {
@@ -336,9 +339,9 @@ TEST_F(ErrorHandlerTest, PushPopFailurePolicyPerLibrary) {
     bool to_front;
     std::int32_t startup_actions;
   } cases[] = {
-      {profiles::Download(), false, true, 8},   {profiles::BatchQuotes(), true, true, 8},
+      {profiles::Download(), false, true, 8},    {profiles::BatchQuotes(), true, true, 8},
       {profiles::OptionChain(), true, true, 10}, {profiles::Portfolio(), true, false, 8},
-      {profiles::Clustering(), true, false, 8}, {profiles::Prediction(), true, false, 8},
+      {profiles::Clustering(), true, false, 8},  {profiles::Prediction(), true, false, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.profile.FileName);

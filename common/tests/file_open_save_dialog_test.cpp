@@ -9,8 +9,8 @@
 
 #include "platform/automation/error.h"
 #include "platform/system/message_loop.h"
-#include "platform/system/window_geometry.h"
 #include "platform/system/testing/test_home.h"
+#include "platform/system/window_geometry.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/modal_driver.h"
 #include "platform/ui/scripted_driver.h"
@@ -81,8 +81,14 @@ TEST_P(MultiSelectTest, ReadsTheChosenNames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Buffers, MultiSelectTest,
-    ::testing::Values(MultiCase{"two", {"C:\\Data\\a.xls", "C:\\Data\\b.xls"}, 2, "C:\\Data", "C:\\Data\\a.xls", "C:\\Data\\b.xls"},
-                      MultiCase{"one", {"C:\\Data\\a.xls"}, 1, "C:\\Data\\", "C:\\Data\\a.xls", "C:\\Data\\a.xls"},
+    ::testing::Values(MultiCase{"two",
+                                {"C:\\Data\\a.xls", "C:\\Data\\b.xls"},
+                                2,
+                                "C:\\Data",
+                                "C:\\Data\\a.xls",
+                                "C:\\Data\\b.xls"},
+                      MultiCase{
+                          "one", {"C:\\Data\\a.xls"}, 1, "C:\\Data\\", "C:\\Data\\a.xls", "C:\\Data\\a.xls"},
                       MultiCase{"root", {"C:\\a.xls", "C:\\b.xls"}, 2, "C:", "C:\\a.xls", "C:\\b.xls"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -144,12 +150,15 @@ TEST_F(FileOpenSaveDialogTest, TheHookCentresTheDialogOnTheDesktopOrOnItsOwner) 
   ps::SetWindowGeometry(owner, 0, ps::RECT{100, 50, 401, 351});  // 301 x 301
   // Desktop: (1024 - 560) / 2 = 232, (768 - 420) / 2 = 174. Owner: 100 + round(-129.5) = -30
   // (halves to even), 50 + round(-59.5) = -10.
-  for (const Case& c : {Case{false, 0x280000, 232, 174}, Case{false, 0x200000, 232, 174},
-                        Case{true, 0x280000, -30, -10}}) {
+  for (const Case& c :
+       {Case{false, 0x280000, 232, 174}, Case{false, 0x200000, 232, 174}, Case{true, 0x280000, -30, -10}}) {
     CFileOpenSaveDialog dialog("Massivo");
     dialog.Flags(c.flags);
     dialog.HWndOwner(owner);
-    if (c.on_owner) dialog.CenterOnOwner(true); else dialog.CenterDialog(true);
+    if (c.on_owner)
+      dialog.CenterOnOwner(true);
+    else
+      dialog.CenterDialog(true);
     script_.ChooseFile("C:\\a.xls");
     ASSERT_TRUE(dialog.Show(0));
     EXPECT_EQ(script_.FileDialogs().back().left, c.left) << c.flags << c.on_owner;

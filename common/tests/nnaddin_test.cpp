@@ -29,8 +29,8 @@ class AppSettingsTest : public common::testing::CommonTest {
   ps::RegValue Stored(const std::string& section, const std::string& key) {
     ps::HKEY h = 0;
     ps::RegValue value;
-    if (ps::RegOpenKeyEx(ps::HKEY_CURRENT_USER, "Software\\Corvane\\CtvnCls3\\" + section, 0, ps::KEY_READ, &h) ==
-        ps::ERROR_SUCCESS) {
+    if (ps::RegOpenKeyEx(ps::HKEY_CURRENT_USER, "Software\\Corvane\\CtvnCls3\\" + section, 0, ps::KEY_READ,
+                         &h) == ps::ERROR_SUCCESS) {
       ps::RegReadValue(h, key, &value);
       ps::RegCloseKey(h);
     }
@@ -38,8 +38,9 @@ class AppSettingsTest : public common::testing::CommonTest {
   }
   void WriteRaw(const std::string& key, ps::DWORD type, const std::string& bytes) {
     ps::HKEY h = 0;
-    ASSERT_EQ(ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, "Software\\Corvane\\CtvnCls3\\raw", ps::KEY_ALL_ACCESS, &h),
-              ps::ERROR_SUCCESS);
+    ASSERT_EQ(
+        ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, "Software\\Corvane\\CtvnCls3\\raw", ps::KEY_ALL_ACCESS, &h),
+        ps::ERROR_SUCCESS);
     ps::RegSetValueEx(h, key, type, reinterpret_cast<const std::uint8_t*>(bytes.data()),
                       static_cast<ps::DWORD>(bytes.size()));
     ps::RegCloseKey(h);
@@ -175,12 +176,15 @@ TEST_F(StyledDialogTest, AnswersAndFrameClose) {
 TEST_F(StyledDialogTest, TitleReportAndMailItem) {
   std::string title, report;
   bool mail = true;
-  script_.Do("look", [&](platform::ui::Form& form) {
-    auto& dialog = static_cast<frmErrorMessage&>(form);
-    title = dialog.suiTitle.Item("TITLE").Caption;
-    report = dialog.ErrorMessage();
-    mail = dialog.suiButtons.Exists("MAIL");
-  }).ClickItem("suiButtons", "ABORT");
+  script_
+      .Do("look",
+          [&](platform::ui::Form& form) {
+            auto& dialog = static_cast<frmErrorMessage&>(form);
+            title = dialog.suiTitle.Item("TITLE").Caption;
+            report = dialog.ErrorMessage();
+            mail = dialog.suiButtons.Exists("MAIL");
+          })
+      .ClickItem("suiButtons", "ABORT");
   handler_.HandleError("");
   EXPECT_EQ(title, "An error occurred in CtvnClass3");
   EXPECT_EQ(report.find("Version:"), std::string::npos);  // the report as given
@@ -202,20 +206,26 @@ TEST_F(StyledDialogTest, SpacerWidths) {
 
 TEST_F(StyledDialogTest, SendOpensTheEncodedMailUrlAndStaysOpen) {
   handler_.SupportMail("support@corvane.example");
-  script_.Do("report", [&](platform::ui::Form& form) {
-    static_cast<frmErrorMessage&>(form).ErrorMessage("line one\r\n\tline two");
-  }).ClickItem("suiButtons", "MAIL")
-    .Do("second report", [&](platform::ui::Form& form) {
-      static_cast<frmErrorMessage&>(form).ErrorMessage("&cc=x#%");
-    }).ClickItem("suiButtons", "MAIL")
-    .ClickItem("suiButtons", "IGNORE");
+  script_
+      .Do("report",
+          [&](platform::ui::Form& form) {
+            static_cast<frmErrorMessage&>(form).ErrorMessage("line one\r\n\tline two");
+          })
+      .ClickItem("suiButtons", "MAIL")
+      .Do("second report",
+          [&](platform::ui::Form& form) { static_cast<frmErrorMessage&>(form).ErrorMessage("&cc=x#%"); })
+      .ClickItem("suiButtons", "MAIL")
+      .ClickItem("suiButtons", "IGNORE");
   EXPECT_EQ(handler_.HandleError(""), common::kIgnore);
   ASSERT_EQ(launcher_->requests.size(), 2u);
-  const std::string head = "mailto:support@corvane.example?subject=An%20error%20occurred%20in%20CtvnClass3&body=";
+  const std::string head =
+      "mailto:support@corvane.example?subject=An%20error%20occurred%20in%20CtvnClass3&body=";
   const std::string rule(20, '-');
-  EXPECT_EQ(launcher_->requests[0].argv.at(1), head + "%0A%0A" + rule + "%0Aline%20one%0A%09line%20two%0A" + rule);
+  EXPECT_EQ(launcher_->requests[0].argv.at(1),
+            head + "%0A%0A" + rule + "%0Aline%20one%0A%09line%20two%0A" + rule);
   EXPECT_EQ(launcher_->requests[1].argv.at(1), head + "%0A%0A" + rule + "%0A%26cc%3Dx%23%25%0A" + rule);
-  EXPECT_EQ(frmErrorMessage::MailUrl("a@b", "s", "x\ry\nz"), "mailto:a@b?subject=s&body=%0A%0A" + rule + "%0Ax%0Dy%0Az%0A" + rule);
+  EXPECT_EQ(frmErrorMessage::MailUrl("a@b", "s", "x\ry\nz"),
+            "mailto:a@b?subject=s&body=%0A%0A" + rule + "%0Ax%0Dy%0Az%0A" + rule);
 }
 
 }  // namespace

@@ -26,8 +26,7 @@ class ShellTest : public testing::CommonTest {
   // A shell that records its calls and answers `result`.
   CShell Recording() {
     return CShell("CVDL33", [this](sys::HWND owner, std::string_view verb, std::string_view file,
-                                   std::string_view parameters, std::string_view directory,
-                                   int show) {
+                                   std::string_view parameters, std::string_view directory, int show) {
       calls_.push_back({owner, std::string(verb), std::string(file), std::string(parameters),
                         std::string(directory), show});
       return result_;
@@ -161,8 +160,7 @@ TEST_F(ShellTest, LaunchProgramWithWaitUsesAnArgumentVector) {
   shell.LaunchProgram("C:\\Program Files\\tool", Variant("-x \"a b\" c;d"), true, "C:\\work");
   ASSERT_EQ(launcher_->requests.size(), 1u);
   const auto& request = launcher_->requests[0];
-  EXPECT_EQ(request.argv,
-            (std::vector<std::string>{Home("Program Files/tool"), "-x", "a b", "c;d"}));
+  EXPECT_EQ(request.argv, (std::vector<std::string>{Home("Program Files/tool"), "-x", "a b", "c;d"}));
   EXPECT_TRUE(request.wait);
   EXPECT_FALSE(request.searchPath);
   EXPECT_EQ(request.workingFolder, Home("work"));
@@ -216,14 +214,14 @@ TEST_F(ShellTest, OpenDocumentVerbFromTheRegistry) {
     const char* document;
     const char* verb;
   } cases[] = {
-      {"C:\\docs\\readme", "open"},       // no dot
-      {"C:\\docs\\a.unknown", "open"},    // no registration
-      {"C:\\docs\\a.txt", "edit"},        // the Shell key's default
-      {"C:\\docs\\a.csv", "open"},        // print, Open: open
-      {"C:\\docs\\a.log", "print"},       // print, edit: the first
-      {"C:\\docs\\a.amp", "open"},        // "&Open" counts as open
-      {"C:\\docs\\a.bare", ""},           // no verbs: the default action
-      {"C:\\docs\\a.nokey", ""},          // Shell key missing
+      {"C:\\docs\\readme", "open"},     // no dot
+      {"C:\\docs\\a.unknown", "open"},  // no registration
+      {"C:\\docs\\a.txt", "edit"},      // the Shell key's default
+      {"C:\\docs\\a.csv", "open"},      // print, Open: open
+      {"C:\\docs\\a.log", "print"},     // print, edit: the first
+      {"C:\\docs\\a.amp", "open"},      // "&Open" counts as open
+      {"C:\\docs\\a.bare", ""},         // no verbs: the default action
+      {"C:\\docs\\a.nokey", ""},        // Shell key missing
   };
   const CShell shell = Recording();
   for (const auto& c : cases) {
@@ -242,8 +240,7 @@ TEST_F(ShellTest, OpenDocumentVerbFromTheRegistry) {
   EXPECT_EQ(testing::ErrorOf([&] { CShell("CVDL33").OpenDocument("C:\\docs\\a.txt"); }),
             errnum::ShellNoAssociation);
   CShell("CVDL33").OpenDocument("C:\\docs\\a.csv");
-  EXPECT_EQ(launcher_->requests.at(0).argv,
-            (std::vector<std::string>{"xdg-open", Home("docs/a.csv")}));
+  EXPECT_EQ(launcher_->requests.at(0).argv, (std::vector<std::string>{"xdg-open", Home("docs/a.csv")}));
 }
 
 TEST_F(ShellTest, ShowPropertiesOwnerAndResult) {
@@ -259,8 +256,7 @@ TEST_F(ShellTest, ShowPropertiesOwnerAndResult) {
   result_ = 32;
   EXPECT_EQ(testing::ErrorOf([&] { shell.ShowProperties("C:\\docs\\a.txt"); }),
             errnum::ShellCannotShowProperties);
-  EXPECT_EQ(testing::ErrorOf([&] { shell.ShowProperties("C:\\docs\\b.txt"); }),
-            errnum::ShellFileNotFound);
+  EXPECT_EQ(testing::ErrorOf([&] { shell.ShowProperties("C:\\docs\\b.txt"); }), errnum::ShellFileNotFound);
 }
 
 }  // namespace

@@ -27,13 +27,19 @@ class TracedProcedureTest : public testing::CommonTest {
   int Sample(int failures) {
     TracedProcedure frame(handler_, "cvdl.CSample.Run");
     int result = 0;
-    frame.Step([&] { result += 1; log_.push_back("one"); });
+    frame.Step([&] {
+      result += 1;
+      log_.push_back("one");
+    });
     frame.Step(20, [&] {
       log_.push_back("two");
       if (failures-- > 0) RaiseError(11, "Division by zero");
       result += 10;
     });
-    frame.Step([&] { result += 100; log_.push_back("three"); });
+    frame.Step([&] {
+      result += 100;
+      log_.push_back("three");
+    });
     stack_at_end_ = handler_.CallStackText(0, false);
     return frame.Result(result);
   }
@@ -53,8 +59,7 @@ TEST_F(TracedProcedureTest, AbortLeavesWithTheResultItHad) {
   EXPECT_EQ(Err().Number(), 0);  // cleared once answered
   // The report named the procedure from the stack.
   ASSERT_EQ(script_.History().size(), 1u);
-  EXPECT_NE(script_.History()[0].prompt.find("\tin cvdl.CSample.Run at line 20\r\n"),
-            std::string::npos);
+  EXPECT_NE(script_.History()[0].prompt.find("\tin cvdl.CSample.Run at line 20\r\n"), std::string::npos);
 }
 
 TEST_F(TracedProcedureTest, RetryRunsTheFailingStepAgain) {
@@ -180,8 +185,7 @@ TEST_F(TracedProcedureTest, FailingPushIsTrapped) {
     EXPECT_TRUE(frame.Aborted());
   }
   EXPECT_FALSE(body);
-  EXPECT_NE(script_.History().at(0).prompt.find("(CErrorHandler component failure)"),
-            std::string::npos);
+  EXPECT_NE(script_.History().at(0).prompt.find("(CErrorHandler component failure)"), std::string::npos);
   EXPECT_EQ(h.CallStackText(0, false), "");
 }
 

@@ -82,10 +82,17 @@ std::vector<std::uint8_t> CBlockStream::ReadToEnd() {
 std::uint64_t CBlockStream::Seek(std::int64_t offset, int origin) {
   std::int64_t base = 0;
   switch (origin) {
-    case 0: base = 0; break;
-    case 1: base = static_cast<std::int64_t>(position_); break;
-    case 2: base = static_cast<std::int64_t>(block_->size); break;
-    default: pa::RaiseError(pa::errnum::InvalidProcedureCall);
+    case 0:
+      base = 0;
+      break;
+    case 1:
+      base = static_cast<std::int64_t>(position_);
+      break;
+    case 2:
+      base = static_cast<std::int64_t>(block_->size);
+      break;
+    default:
+      pa::RaiseError(pa::errnum::InvalidProcedureCall);
   }
   if ((offset < 0 && base + offset < 0) ||
       (offset > 0 && base > std::numeric_limits<std::int64_t>::max() - offset))

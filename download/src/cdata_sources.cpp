@@ -20,7 +20,9 @@ CDataSources::CDataSources() : items_(MakeRef<Collection>()) {}
 
 void CDataSources::Add(CDataSource* CDaItem, const Variant& VarKey) { Keyed(items_).Add(CDaItem, VarKey); }
 void CDataSources::Remove(const Variant& VarIndex) { Keyed(items_).Remove(VarIndex); }
-Ref<CDataSource> CDataSources::Item(const Variant& VarIndex) { return Keyed(items_).Item<CDataSource>(VarIndex); }
+Ref<CDataSource> CDataSources::Item(const Variant& VarIndex) {
+  return Keyed(items_).Item<CDataSource>(VarIndex);
+}
 std::int32_t CDataSources::Count() { return Keyed(items_).Count(); }
 void CDataSources::Clear() { Keyed(items_).Clear(); }
 Ref<Collection> CDataSources::NewEnum() { return Keyed(items_).NewEnum(); }

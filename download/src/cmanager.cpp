@@ -54,11 +54,11 @@ Ref<CDataSource> Make() {
 // The registered sources in the order callers see them.
 using SourceFactory = Ref<CDataSource> (*)();
 constexpr SourceFactory kRegisteredSources[] = {
-    &Make<CDataSourceINOExchanges>,    &Make<CDataSourceINOOptions>,     &Make<CDataSourceINOSnapShot>,
-    &Make<CDataSourceINOFuturesList>,  &Make<CDataSourceYahooHitorical>, &Make<CDataSourceYahooOptions>,
-    &Make<CDataSourceYahooDividends>,  &Make<CDataSourceYahooRealTime>,  &Make<CDataSourceYahooECNRealTime>,
-    &Make<CDataSourceYahooSnapShot>,   &Make<CDataSourceGoogleHitorical>, &Make<CDataSourceCBOE>,
-    &Make<CDataSourcePifin>,           &Make<CDataSourceIVolatility>,    &Make<CDataSourceDDE>,
+    &Make<CDataSourceINOExchanges>,   &Make<CDataSourceINOOptions>,      &Make<CDataSourceINOSnapShot>,
+    &Make<CDataSourceINOFuturesList>, &Make<CDataSourceYahooHitorical>,  &Make<CDataSourceYahooOptions>,
+    &Make<CDataSourceYahooDividends>, &Make<CDataSourceYahooRealTime>,   &Make<CDataSourceYahooECNRealTime>,
+    &Make<CDataSourceYahooSnapShot>,  &Make<CDataSourceGoogleHitorical>, &Make<CDataSourceCBOE>,
+    &Make<CDataSourcePifin>,          &Make<CDataSourceIVolatility>,     &Make<CDataSourceDDE>,
 };
 
 }  // namespace
@@ -73,7 +73,8 @@ CManager::CManager() {
         if (settings->Loaded() && settings->Changed()) settings->SaveFile();
       }))
     return;
-  if (!frame.Step([&] { settings->FileName(GetSettingsFolder() + "\\" + kProductName + ".Settings.xml"); })) return;
+  if (!frame.Step([&] { settings->FileName(GetSettingsFolder() + "\\" + kProductName + ".Settings.xml"); }))
+    return;
   if (!frame.Step([&] { settings->LoadFile(); })) return;
   ApplyHostValues();
   if (!frame.Step([&] { data_sources_ = MakeRef<CDataSources>(); })) return;
@@ -108,7 +109,8 @@ void CManager::AddDataSources() {
 
 std::string CManager::GetSettingsFolder() {
   try {
-    const std::string folder = Lomvar::RegGetValue(platform::system::HKEY_CURRENT_USER, kSettingsKey, kSettingsValue);
+    const std::string folder =
+        Lomvar::RegGetValue(platform::system::HKEY_CURRENT_USER, kSettingsKey, kSettingsValue);
     return folder.empty() ? std::string(kDefaultFolder) : folder;
   } catch (...) {
     platform::automation::Err().Clear();

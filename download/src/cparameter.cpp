@@ -9,7 +9,6 @@
 #include "platform/automation/error.h"
 #include "platform/system/data_protection.h"
 #include "platform/system/event_log.h"
-
 #include "traced_property.h"
 
 namespace cvdl {
@@ -25,7 +24,9 @@ std::string ParameterText(const Variant& value) {
 
 bool CParameter::Editable() { return TracedGet("cvdl.CParameter.Editable", editable_); }
 
-void CParameter::Editable(bool editable) { TracedLet("cvdl.CParameter.Editable", [&] { editable_ = editable; }); }
+void CParameter::Editable(bool editable) {
+  TracedLet("cvdl.CParameter.Editable", [&] { editable_ = editable; });
+}
 
 Variant CParameter::DefaultValue() { return TracedGet("cvdl.CParameter.DefaultValue", default_); }
 
@@ -88,8 +89,7 @@ void CParameter::SaveValue(CXMLSettings* oSettings, const std::string& Section) 
   frame.Exit();
 }
 
-void CParameter::LoadValue(CXMLSettings* oSettings, const std::string& Section,
-                           const std::string& Default) {
+void CParameter::LoadValue(CXMLSettings* oSettings, const std::string& Section, const std::string& Default) {
   common::TracedProcedure frame(ErrHandler(), "cvdl.CParameter.LoadValue");
   std::string name;
   std::string text;
@@ -100,7 +100,8 @@ void CParameter::LoadValue(CXMLSettings* oSettings, const std::string& Section,
     if (protected_) {
       std::optional<std::string> clear = platform::system::UnprotectText(text);
       if (!clear) {
-        platform::system::ReportEvent(platform::system::EventType::Warning, ErrHandler().Profile().ApplicationTitle,
+        platform::system::ReportEvent(platform::system::EventType::Warning,
+                                      ErrHandler().Profile().ApplicationTitle,
                                       "The protected setting " + name + " of " + Section +
                                           " could not be opened with this user's key and was loaded empty.");
       }

@@ -3,11 +3,10 @@
 #include "common/traced_procedure.h"
 #include "cvdl/cxml_settings.h"
 #include "cvdl/library.h"
+#include "keyed_collection.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/runtime/strings.h"
-
-#include "keyed_collection.h"
 
 namespace cvdl {
 
@@ -34,9 +33,8 @@ CParameters::CParameters() : items_(MakeRef<Collection>()) {}
 void CParameters::Add(CParameter* CPaItem, const Variant& VarKey) {
   common::TracedProcedure frame(ErrHandler(), "cvdl.CParameters.Add");
   frame.Step([&] {
-    const Variant key = VarKey.IsMissing()
-                            ? VarKey
-                            : Variant(platform::runtime::UCase(platform::automation::CStr(VarKey)));
+    const Variant key =
+        VarKey.IsMissing() ? VarKey : Variant(platform::runtime::UCase(platform::automation::CStr(VarKey)));
     items_->Add(Variant::FromObject(CPaItem), key);
   });
   frame.Exit();
@@ -84,8 +82,7 @@ void CParameters::LoadValues(CXMLSettings* oSettings, const std::string& Section
       CParameter* parameter = AsParameter(item);
       parameter->LoadValue(oSettings, Section, ParameterText(parameter->Value()));
     });
-    if (!go_on)
-      break;
+    if (!go_on) break;
   }
   frame.Exit();
 }

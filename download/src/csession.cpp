@@ -7,12 +7,11 @@
 #include "cvdl/cdata_source.h"
 #include "cvdl/cparameters.h"
 #include "cvdl/library.h"
+#include "keyed_collection.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/runtime/random.h"
 #include "platform/system/message_loop.h"
-
-#include "keyed_collection.h"
 #include "traced_property.h"
 
 namespace cvdl {
@@ -27,30 +26,54 @@ namespace errnum = platform::automation::errnum;
 
 std::string TranslateErrorMessage(std::int32_t number) {
   switch (static_cast<std::uint32_t>(number)) {
-    case 0x800C0002u: return "Invalid URL";
-    case 0x800C0003u: return "No session";
-    case 0x800C0004u: return "Cannot connect";
-    case 0x800C0006u: return "Object not found";
-    case 0x800C0007u: return "Data not available";
-    case 0x800C0008u: return "Download failure";
-    case 0x800C0009u: return "Authentication required";
-    case 0x800C000Au: return "No valid media";
-    case 0x800C000Bu: return "Connection timeout";
-    case 0x800C000Cu: return "Invalid request";
-    case 0x800C000Fu: return "Cannot load data";
-    case 0x800C0010u: return "Cannot instantiate object";
-    case 0x800C0013u: return "Unknown query option";
-    case 0x800C0014u: return "Redirect failed";
-    case 0x800C0015u: return "Redirect to dir";
-    case 0x800C0016u: return "Cannot lock request";
-    case 0x800C0100u: return "Code download declined";
-    case 0x800C0300u: return "Cannot replace SFP file";
-    case 500: return "An internal server error occurred. Please try again later.";
-    case 501: return "There are no All Markets results";
-    case 502: return "Internal Server Error";
-    case 503: return "Bad Request.Your client has issued a malformed or illegal request.";
-    case 504: return "Not Found";
-    default: return "Unknown error";
+    case 0x800C0002u:
+      return "Invalid URL";
+    case 0x800C0003u:
+      return "No session";
+    case 0x800C0004u:
+      return "Cannot connect";
+    case 0x800C0006u:
+      return "Object not found";
+    case 0x800C0007u:
+      return "Data not available";
+    case 0x800C0008u:
+      return "Download failure";
+    case 0x800C0009u:
+      return "Authentication required";
+    case 0x800C000Au:
+      return "No valid media";
+    case 0x800C000Bu:
+      return "Connection timeout";
+    case 0x800C000Cu:
+      return "Invalid request";
+    case 0x800C000Fu:
+      return "Cannot load data";
+    case 0x800C0010u:
+      return "Cannot instantiate object";
+    case 0x800C0013u:
+      return "Unknown query option";
+    case 0x800C0014u:
+      return "Redirect failed";
+    case 0x800C0015u:
+      return "Redirect to dir";
+    case 0x800C0016u:
+      return "Cannot lock request";
+    case 0x800C0100u:
+      return "Code download declined";
+    case 0x800C0300u:
+      return "Cannot replace SFP file";
+    case 500:
+      return "An internal server error occurred. Please try again later.";
+    case 501:
+      return "There are no All Markets results";
+    case 502:
+      return "Internal Server Error";
+    case 503:
+      return "Bad Request.Your client has issued a malformed or illegal request.";
+    case 504:
+      return "Not Found";
+    default:
+      return "Unknown error";
   }
 }
 
@@ -88,11 +111,15 @@ std::int32_t CSession::Status() { return TracedGet("cvdl.CSession.Status", statu
 
 Variant CSession::UserData() { return TracedGet("cvdl.CSession.UserData", user_data_); }
 
-void CSession::UserData(const Variant& value) { TracedLet("cvdl.CSession.UserData", [&] { user_data_ = value; }); }
+void CSession::UserData(const Variant& value) {
+  TracedLet("cvdl.CSession.UserData", [&] { user_data_ = value; });
+}
 
 Variant CSession::Tag() { return TracedGet("cvdl.CSession.Tag", tag_); }
 
-void CSession::Tag(const Variant& value) { TracedLet("cvdl.CSession.Tag", [&] { tag_ = value; }); }
+void CSession::Tag(const Variant& value) {
+  TracedLet("cvdl.CSession.Tag", [&] { tag_ = value; });
+}
 
 Ref<IProgressCallBack> CSession::Progressor() { return TracedGet("cvdl.CSession.Progressor", progressor_); }
 
@@ -146,7 +173,9 @@ void CSession::Start() {
 
 Ref<CData> CSession::Data() { return TracedGet("cvdl.CSession.Data", data_); }
 
-void CSession::Data(CData* data) { TracedLet("cvdl.CSession.Data", [&] { data_ = Ref<CData>(data); }); }
+void CSession::Data(CData* data) {
+  TracedLet("cvdl.CSession.Data", [&] { data_ = Ref<CData>(data); });
+}
 
 void CSession::NextTick() {
   const Ref<CSession> keep = KeepAlive(this);
@@ -220,7 +249,8 @@ void CSession::Start(Object*) {
 
 void CSession::Progress(Object*, std::int32_t lPercent, const std::string& sStatusText) {
   TracedLet("cvdl.CSession.IProgressCallBack_Progress", [&] {
-    if (const Ref<IProgressCallBack> progressor = progressor_) progressor->Progress(this, lPercent, sStatusText);
+    if (const Ref<IProgressCallBack> progressor = progressor_)
+      progressor->Progress(this, lPercent, sStatusText);
   });
 }
 

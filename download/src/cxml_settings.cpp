@@ -24,12 +24,18 @@ constexpr const char* kDefaultText =
 
 const char* Description(std::int32_t number) {
   switch (number) {
-    case eErrXMLSettings_NotInitialized: return "Object not properly initialized";
-    case eErrXMLSettings_InvalidFileName: return "Invalid file name";
-    case eErrXMLSettings_InvalidFileFormat: return "Invalid file format";
-    case eErrXMLSettings_ParserError: return "XML parser error";
-    case eErrXMLSettings_UnableToSaveFile: return "Unable to save the file";
-    default: return "CXMLSettings component failure";
+    case eErrXMLSettings_NotInitialized:
+      return "Object not properly initialized";
+    case eErrXMLSettings_InvalidFileName:
+      return "Invalid file name";
+    case eErrXMLSettings_InvalidFileFormat:
+      return "Invalid file format";
+    case eErrXMLSettings_ParserError:
+      return "XML parser error";
+    case eErrXMLSettings_UnableToSaveFile:
+      return "Unable to save the file";
+    default:
+      return "CXMLSettings component failure";
   }
 }
 
@@ -61,9 +67,7 @@ void CheckName(const std::string& name) {
     Raise(eErrXMLSettings_ComponentFailure);
 }
 
-std::string SectionQuery(const std::string& section) {
-  return "sections/section[@name='" + section + "']";
-}
+std::string SectionQuery(const std::string& section) { return "sections/section[@name='" + section + "']"; }
 
 // Deep enough for any real settings file; deeper levels keep this indentation, so rendering
 // stays linear in the document's size.
@@ -150,17 +154,14 @@ void Render(const Node& top, std::string& out) {
   }
 }
 
-bool IsBlank(const std::string& text) {
-  return text.find_first_not_of(" \t\r\n") == std::string::npos;
-}
+bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 // The root and its sections hold only elements: white space alone in them is layout (the
 // line break of the default text, or of an emptied section), not a value.
 void DropLayoutText(const Node& root) {
   const auto drop_lone_blank = [](Node element) {
     const Node only = element.FirstChild();
-    if (only && !only.NextSibling() && only.Kind() == platform::xml::NodeKind::Text &&
-        IsBlank(only.Value()))
+    if (only && !only.NextSibling() && only.Kind() == platform::xml::NodeKind::Text && IsBlank(only.Value()))
       element.RemoveChild(only);
   };
   if (!root) return;
@@ -190,8 +191,7 @@ void CXMLSettings::XMLString(const std::string& text) {
   Guarded([&] {
     loaded_ = false;
     changed_ = false;
-    if (!document_.LoadText(text, platform::xml::BlankText::KeepValues))
-      Raise(eErrXMLSettings_ParserError);
+    if (!document_.LoadText(text, platform::xml::BlankText::KeepValues)) Raise(eErrXMLSettings_ParserError);
     DropLayoutText(document_.DocumentElement());
     loaded_ = true;
   });
@@ -238,15 +238,13 @@ void CXMLSettings::DeleteSection(const std::string& Section) {
   });
 }
 
-std::int32_t CXMLSettings::EnumerateAllKeys(const std::string& Section,
-                                            std::vector<std::string>& Keys) {
+std::int32_t CXMLSettings::EnumerateAllKeys(const std::string& Section, std::vector<std::string>& Keys) {
   if (!loaded_) Raise(eErrXMLSettings_NotInitialized, "CXMLSettings.EnumerateAllKeys");
   return Guarded([&] {
     Keys.clear();
     const Node section = FindSection(platform::runtime::LCase(Section));
     if (!section || !section.HasChildNodes()) return std::int32_t{0};
-    for (const Node& key : section.SelectNodes("key"))
-      Keys.push_back(key.GetAttribute("name").Value());
+    for (const Node& key : section.SelectNodes("key")) Keys.push_back(key.GetAttribute("name").Value());
     return static_cast<std::int32_t>(Keys.size());
   });
 }
@@ -317,8 +315,7 @@ void CXMLSettings::LoadFile() {
     // default text cannot be appended to it, which fails as a component failure.
     if (!exists || std::filesystem::is_directory(path, ec) || std::filesystem::file_size(path, ec) == 0)
       platform::system::AppendText(file_name_, kDefaultText);
-    if (!document_.LoadFile(path, platform::xml::BlankText::KeepValues))
-      Raise(eErrXMLSettings_ParserError);
+    if (!document_.LoadFile(path, platform::xml::BlankText::KeepValues)) Raise(eErrXMLSettings_ParserError);
     DropLayoutText(document_.DocumentElement());
     loaded_ = true;
     const Node root = document_.DocumentElement();

@@ -39,7 +39,7 @@ Ref<CParameter> MakeParameter(const ParameterDef& def) {
 }  // namespace
 
 std::vector<ParameterDef> StandardSettings(const std::string& name, const std::string& description,
-                                            const std::string& data_server, std::vector<ParameterDef> own) {
+                                           const std::string& data_server, std::vector<ParameterDef> own) {
   std::vector<ParameterDef> settings{
       {"NAME", cvdlParameterTypeString, Variant(name), Variant(), false},
       {"DESCRIPTION", cvdlParameterTypeString, Variant(description), Variant(), false},
@@ -59,13 +59,13 @@ CDataSourceBase::CDataSourceBase(DataSourceTraits traits)
   auto create_request = [this] {
     m_Qzr = MakeRef<WinInet>();
     m_Qzr->SetOnStateChanged([this](std::int32_t state) { OnStateChanged(state); });
-    m_Qzr->SetOnProgress([this](std::int32_t read, std::int32_t total, float elapsed) {
-      OnProgress(read, total, elapsed);
-    });
+    m_Qzr->SetOnProgress(
+        [this](std::int32_t read, std::int32_t total, float elapsed) { OnProgress(read, total, elapsed); });
   };
   if (traits_.RaisesComponentFailure) {
     try {
-      for (const ParameterDef& def : traits_.Settings) m_Parameters->Add(MakeParameter(def).get(), Variant(def.Name));
+      for (const ParameterDef& def : traits_.Settings)
+        m_Parameters->Add(MakeParameter(def).get(), Variant(def.Name));
       m_Parameters->LoadValues(Settings(), traits_.Section);
       if (traits_.UsesHttp) create_request();
     } catch (const std::exception&) {
@@ -192,9 +192,8 @@ void CDataSourceBase::Abort() {
 }
 
 std::string CDataSourceBase::Search(CParameters*) {
-  return Member("CDataSource_Search", std::string(), [&]() -> std::string {
-    platform::automation::RaiseError(errnum::NotImplemented);
-  });
+  return Member("CDataSource_Search", std::string(),
+                [&]() -> std::string { platform::automation::RaiseError(errnum::NotImplemented); });
 }
 
 Ref<CSession> CDataSourceBase::CreateSession() {

@@ -8,8 +8,8 @@ namespace ps = platform::system;
 
 std::string RegGetValue(ps::HKEY root, const std::string& sub_key, const std::string& value_name) {
   ps::HKEY key = 0;
-  if (ps::RegOpenKeyEx(root, sub_key, 0, ps::KEY_QUERY_VALUE | ps::KEY_ENUMERATE_SUB_KEYS | ps::KEY_NOTIFY, &key) !=
-      ps::ERROR_SUCCESS)
+  if (ps::RegOpenKeyEx(root, sub_key, 0, ps::KEY_QUERY_VALUE | ps::KEY_ENUMERATE_SUB_KEYS | ps::KEY_NOTIFY,
+                       &key) != ps::ERROR_SUCCESS)
     return {};
   std::string result;
   ps::DWORD type = ps::REG_NONE;

@@ -4,7 +4,6 @@
 #include "cvdl/sources_ino.h"
 #include "cvdl/sources_web.h"
 #include "cvdl/sources_yahoo.h"
-
 #include "member_table.h"
 
 namespace cvdl {

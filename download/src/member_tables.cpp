@@ -7,10 +7,9 @@
 #include "cvdl/cparameter.h"
 #include "cvdl/cparameters.h"
 #include "cvdl/cxml_settings.h"
+#include "member_table.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/safearray.h"
-
-#include "member_table.h"
 
 namespace cvdl {
 
@@ -82,7 +81,8 @@ pa::ClassInfo MakeParameterInfo() {
       .PropertyGet("DefaultValue", kFirst + 1, [](CParameter& o) { return o.DefaultValue(); })
       .PropertyGet("AvailableValues", kFirst + 2, [](CParameter& o) { return o.AvailableValues(); })
       .PropertyGet("ParameterType", pa::DispIdValue, [](CParameter& o) { return o.ParameterType(); })
-      .PropertyLet("ParameterType", pa::DispIdValue, [](CParameter& o, Variant& v) { o.ParameterType(pa::CLng(v)); })
+      .PropertyLet("ParameterType", pa::DispIdValue,
+                   [](CParameter& o, Variant& v) { o.ParameterType(pa::CLng(v)); })
       .PropertyGet("Value", kFirst + 3, [](CParameter& o) { return o.Value(); })
       .PropertyLet("Value", kFirst + 3, [](CParameter& o, Variant& v) { o.Value(v); })
       .PropertySet("Value", kFirst + 3, [](CParameter& o, Variant& v) { o.SetValue(v); })

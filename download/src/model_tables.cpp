@@ -9,9 +9,8 @@
 #include "cvdl/csession.h"
 #include "cvdl/iprogress_callback.h"
 #include "cvdl/source_dde.h"
-#include "platform/automation/convert.h"
-
 #include "member_table.h"
+#include "platform/automation/convert.h"
 #include "progress_callback_class.h"
 
 namespace cvdl {
@@ -37,7 +36,8 @@ class SessionErrorRecord : public pa::Object {
     static const pa::ClassInfo info =
         pa::ClassInfo::Builder<SessionErrorRecord>("cvdlSessionError")
             .PropertyGet("ErrorType", kFirst, [](SessionErrorRecord& o) { return o.record_.ErrorType; })
-            .PropertyGet("ErrorNumber", kFirst + 1, [](SessionErrorRecord& o) { return o.record_.ErrorNumber; })
+            .PropertyGet("ErrorNumber", kFirst + 1,
+                         [](SessionErrorRecord& o) { return o.record_.ErrorNumber; })
             .PropertyGet("ErrorDescription", kFirst + 2,
                          [](SessionErrorRecord& o) { return o.record_.ErrorDescription; })
             .PropertyGet("NewVersionAvailable", kFirst + 3,
@@ -131,8 +131,7 @@ pa::ClassInfo MakeSessionDDEInfo() {
       .PropertyGet("HAResult", kFirst + 13, [](CSessionDDE& o) { return o.HAResult(); })
       .PropertyGet("ConvID", kFirst + 14, [](CSessionDDE& o) { return o.ConvID(); })
       .PropertyGet("SessionType", kFirst + 15, [](CSessionDDE& o) { return o.SessionType(); })
-      .PropertyLet("SessionType", kFirst + 15,
-                   [](CSessionDDE& o, Variant& v) { o.SessionType(pa::CLng(v)); })
+      .PropertyLet("SessionType", kFirst + 15, [](CSessionDDE& o, Variant& v) { o.SessionType(pa::CLng(v)); })
       .Build();
 }
 
@@ -169,7 +168,9 @@ const pa::ClassInfo* CDataFields::GetClassInfo() const { return TableOf<MakeData
 
 const pa::ClassInfo* CData::GetClassInfo() const { return TableOf<MakeDataInfo>(); }
 
-const pa::ClassInfo* ProgressCallBackClass::GetClassInfo() const { return TableOf<MakeProgressCallBackInfo>(); }
+const pa::ClassInfo* ProgressCallBackClass::GetClassInfo() const {
+  return TableOf<MakeProgressCallBackInfo>();
+}
 
 const pa::ClassInfo* CDataSource::GetClassInfo() const {
   static const pa::ClassInfo info = MakeDataSourceInfo("CDataSource");

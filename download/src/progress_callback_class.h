@@ -12,7 +12,8 @@ namespace cvdl {
 class ProgressCallBackClass final : public IProgressCallBack {
  public:
   void Start(platform::automation::Object* Caller) override;
-  void Progress(platform::automation::Object* Caller, std::int32_t lPercent, const std::string& sStatusText) override;
+  void Progress(platform::automation::Object* Caller, std::int32_t lPercent,
+                const std::string& sStatusText) override;
   void DataReady(platform::automation::Object* Caller) override;
   void Done(platform::automation::Object* Caller, std::int32_t ErrNumber) override;
 

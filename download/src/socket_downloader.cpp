@@ -81,8 +81,7 @@ std::uint64_t ChunkSize(const std::string& text, std::size_t from, std::size_t t
   for (std::size_t i = from; i < to; ++i) {
     const int digit = HexDigit(text[i]);
     if (digit < 0) break;
-    size = std::min<std::uint64_t>(size * 16 + static_cast<std::uint64_t>(digit),
-                                   std::uint64_t{1} << 62);
+    size = std::min<std::uint64_t>(size * 16 + static_cast<std::uint64_t>(digit), std::uint64_t{1} << 62);
   }
   return size;
 }
@@ -126,7 +125,8 @@ RequestUrl SplitRequestUrl(const std::string& url) {
   const std::size_t slash = std::min(url.find('/', start), url.size());
   parts.host = url.substr(start, slash - start);
   // From the slash on; just "/" when the URL ends with the host.
-  parts.target = slash < url.size() ? RequestTarget(std::string_view(url).substr(slash)) : std::string(1, '/');
+  parts.target =
+      slash < url.size() ? RequestTarget(std::string_view(url).substr(slash)) : std::string(1, '/');
   // Through a proxy the whole URL, its path and query sent the same way.
   parts.proxy_target = slash < url.size() ? url.substr(0, slash) + parts.target : url;
   if (const std::size_t colon = parts.host.find(':'); colon != std::string::npos) {
@@ -238,8 +238,8 @@ std::string CHTTPDownloader::DownloadURL(std::string sURL) {
   }
 
   const std::string request = "GET " + target + " HTTP/1.1\r\n" + "Accept: */*\r\n" +
-                              "Accept-Language: en-us\r\n" + "Connection: close\r\n" +
-                              "Host: " + host + "\r\n" + "\r\n";
+                              "Accept-Language: en-us\r\n" + "Connection: close\r\n" + "Host: " + host +
+                              "\r\n" + "\r\n";
   if (connection->Connected()) connection->SendText(request);
 
   // Until the connection ends: messages run (at least once), then the thread waits for the
@@ -291,8 +291,7 @@ void CHTTPDownloader::Fire(std::int32_t) {
 }
 
 void CHTTPDownloader::OnBytesReceived(std::span<const std::uint8_t> bytes) {
-  common::TracedProcedure frame(ErrHandler(),
-                                "cvdl.CHTTPDownloader.m_oBytesTransferEvents_OnBytesReceived");
+  common::TracedProcedure frame(ErrHandler(), "cvdl.CHTTPDownloader.m_oBytesTransferEvents_OnBytesReceived");
   frame.Step([&] {
     // An endless reply is cut off instead of growing the process without bound.
     if (received_.size() + bytes.size() > kMaxReply)
@@ -319,8 +318,8 @@ void CHTTPDownloader::ParseData() {
   split_ = ReplySplit::NoSeparator;
   frame.Step([&] {
     static const std::uint8_t kSeparator[] = {13, 10, 13, 10};
-    const auto at = std::search(received_.begin(), received_.end(), std::begin(kSeparator),
-                                std::end(kSeparator));
+    const auto at =
+        std::search(received_.begin(), received_.end(), std::begin(kSeparator), std::end(kSeparator));
     if (at == received_.end()) return;
     if (at == received_.begin()) {
       split_ = ReplySplit::AtStart;
@@ -331,10 +330,10 @@ void CHTTPDownloader::ParseData() {
     response_.assign(response_bytes_.begin(), response_bytes_.end());
     if (const std::size_t space = headers_.find(' '); space != std::string::npos) {
       const char c = space + 1 < headers_.size() ? headers_[space + 1] : '\0';
-      status_ = c == '2' ? cvdlHTTPStatusSuccess
-              : c == '3' ? cvdlHTTPStatusRedirection
-              : (c == '4' || c == '5') ? cvdlHTTPStatusError
-              : cvdlHTTPStatusOther;
+      status_ = c == '2'                 ? cvdlHTTPStatusSuccess
+                : c == '3'               ? cvdlHTTPStatusRedirection
+                : (c == '4' || c == '5') ? cvdlHTTPStatusError
+                                         : cvdlHTTPStatusOther;
     }
     split_ = ReplySplit::Done;
   });

@@ -15,7 +15,6 @@
 #include "platform/net/dde.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/strings.h"
-
 #include "source_stub.h"
 
 namespace cvdl {
@@ -136,11 +135,24 @@ std::int32_t DDECallback(std::uint32_t type, std::uint32_t, std::uint32_t conver
 
 std::string DDEErrorName(std::uint32_t code) {
   static const char* const kNames[] = {
-      "DMLERR_ADVACKTIMEOUT",      "DMLERR_BUSY",           "DMLERR_DATAACKTIMEOUT", "DMLERR_NOT_INITIALIZED",
-      "DMLERR_USAGE",              "DMLERR_EXECACKTIMEOUT", "DMLERR_INVALIDPARAMETER", "DMLERR_LOW_MEMORY",
-      "DMLERR_MEMORY_ERROR",       "DMLERR_NOTPROCESSED",   "DMLERR_NO_CONV_ESTABLISHED", "DMLERR_POKEACKTIMEOUT",
-      "DMLERR_POSTMSG_FAILED",     "DMLERR_REENTRANCY",     "DMLERR_SERVER_DIED",    "DMLERR_SYS_ERROR",
-      "DMLERR_UNADVACKTIMEOUT",    "DMLERR_UNFOUND_QUEUE_ID",
+      "DMLERR_ADVACKTIMEOUT",
+      "DMLERR_BUSY",
+      "DMLERR_DATAACKTIMEOUT",
+      "DMLERR_NOT_INITIALIZED",
+      "DMLERR_USAGE",
+      "DMLERR_EXECACKTIMEOUT",
+      "DMLERR_INVALIDPARAMETER",
+      "DMLERR_LOW_MEMORY",
+      "DMLERR_MEMORY_ERROR",
+      "DMLERR_NOTPROCESSED",
+      "DMLERR_NO_CONV_ESTABLISHED",
+      "DMLERR_POKEACKTIMEOUT",
+      "DMLERR_POSTMSG_FAILED",
+      "DMLERR_REENTRANCY",
+      "DMLERR_SERVER_DIED",
+      "DMLERR_SYS_ERROR",
+      "DMLERR_UNADVACKTIMEOUT",
+      "DMLERR_UNFOUND_QUEUE_ID",
   };
   if (code == 0) return "DMLERR_NO_ERROR";
   if (code >= 0x4000 && code <= 0x4011) return kNames[code - 0x4000];
@@ -156,8 +168,8 @@ void ResetDDEState() {
 
 // Any + Historical + Realtime. `Description` is "DDE", the DESCRIPTION setting the long text.
 DataSourceTraits CDataSourceDDE::Describe() {
-  return SourceConstants("CDataSourceDDE", "DDE", "DDE", "DDE/PARAMETERS", 1023, "DDE", "Dynamic Data Exchange",
-                         "DDE", /*uses_http=*/false);
+  return SourceConstants("CDataSourceDDE", "DDE", "DDE", "DDE/PARAMETERS", 1023, "DDE",
+                         "Dynamic Data Exchange", "DDE", /*uses_http=*/false);
 }
 
 CDataSourceDDE::CDataSourceDDE() : DataSourceClass(Describe()) {
@@ -167,13 +179,14 @@ CDataSourceDDE::CDataSourceDDE() : DataSourceClass(Describe()) {
     // The first source makes the instance; later ones join it.
     if (module.users == 0) {
       std::uint32_t id = 0;
-      const std::uint32_t code =
-          dde::DdeInitialize(&id,
-                             [](std::uint32_t type, std::uint32_t format, std::uint32_t conversation, std::uint32_t hsz1,
-                                std::uint32_t hsz2, std::uint32_t data, std::uintptr_t d1, std::uintptr_t d2) {
-                               return static_cast<std::uint32_t>(DDECallback(type, format, conversation, hsz1, hsz2, data, d1, d2));
-                             },
-                             dde::APPCMD_CLIENTONLY | dde::MF_SENDMSGS | dde::MF_POSTMSGS, 0);
+      const std::uint32_t code = dde::DdeInitialize(
+          &id,
+          [](std::uint32_t type, std::uint32_t format, std::uint32_t conversation, std::uint32_t hsz1,
+             std::uint32_t hsz2, std::uint32_t data, std::uintptr_t d1, std::uintptr_t d2) {
+            return static_cast<std::uint32_t>(
+                DDECallback(type, format, conversation, hsz1, hsz2, data, d1, d2));
+          },
+          dde::APPCMD_CLIENTONLY | dde::MF_SENDMSGS | dde::MF_POSTMSGS, 0);
       if (code != dde::DMLERR_NO_ERROR) pa::Err().Raise(static_cast<std::int32_t>(code), "", "");
       module.instance = id;
     }
@@ -279,7 +292,8 @@ void CSessionDDE::CreateStringHandles() {
   const Ref<CParameters> parameters = CSession::Parameters();
   auto make = [&](const char* name) -> std::uint32_t {
     try {
-      return dde::DdeCreateStringHandle(instance, pa::CStr(parameters->Item(Variant(name))->Value()), dde::CP_WINANSI);
+      return dde::DdeCreateStringHandle(instance, pa::CStr(parameters->Item(Variant(name))->Value()),
+                                        dde::CP_WINANSI);
     } catch (...) {
       return 0;
     }
@@ -323,7 +337,8 @@ std::string CSessionDDE::ReadValue(bool free_handle) {
   const std::uint32_t size = dde::DdeGetData(data_handle_, nullptr, 0, 0);
   std::string bytes(size, '\0');
   if (size > 0) {
-    const std::uint32_t got = dde::DdeGetData(data_handle_, reinterpret_cast<std::uint8_t*>(bytes.data()), size, 0);
+    const std::uint32_t got =
+        dde::DdeGetData(data_handle_, reinterpret_cast<std::uint8_t*>(bytes.data()), size, 0);
     bytes.resize(got);
   }
   if (free_handle) {
@@ -337,7 +352,9 @@ void CSessionDDE::Start() {
   const Ref<CSession> keep = KeepAlive(this);
   common::TracedProcedure frame(ErrHandler(), "cvdl.CSessionDDE.CSession_Start");
   std::string type;
-  if (!frame.Step([&] { type = platform::runtime::UCase(pa::CStr(CSession::Parameters()->Item(Variant("TYPE"))->Value())); }))
+  if (!frame.Step([&] {
+        type = platform::runtime::UCase(pa::CStr(CSession::Parameters()->Item(Variant("TYPE"))->Value()));
+      }))
     return;
   std::int32_t period = 0;
   if (type == "REQUEST") {
@@ -368,8 +385,8 @@ void CSessionDDE::Start() {
         CreateStringHandles();
         Connect();
         if (conversation_ != 0) {
-          if (dde::DdeClientTransaction(nullptr, 0, conversation_, item_, dde::CF_TEXT, dde::XTYP_ADVSTART, kTimeoutMs,
-                                        nullptr) != 0)
+          if (dde::DdeClientTransaction(nullptr, 0, conversation_, item_, dde::CF_TEXT, dde::XTYP_ADVSTART,
+                                        kTimeoutMs, nullptr) != 0)
             SetDDEHotAdvanceSession(*this);
           status_ = cvdlSessionStatusIdle;
         } else {
@@ -397,8 +414,8 @@ void CSessionDDE::NextTick() {
           CreateStringHandles();
           if (conversation_ == 0) Connect();
           if (conversation_ != 0) {
-            data_handle_ = dde::DdeClientTransaction(nullptr, 0, conversation_, item_, dde::CF_TEXT, dde::XTYP_REQUEST,
-                                                     kTimeoutMs, nullptr);
+            data_handle_ = dde::DdeClientTransaction(nullptr, 0, conversation_, item_, dde::CF_TEXT,
+                                                     dde::XTYP_REQUEST, kTimeoutMs, nullptr);
             if (data_handle_ != 0) value = ReadValue(/*free_handle=*/true);
           }
           FreeStringHandles();
@@ -449,7 +466,8 @@ void CSessionDDE::Done() {
     } else if (session_type_ == cvdlDDESessionTypeHotAdvise) {
       CreateStringHandles();
       if (conversation_ != 0)
-        dde::DdeClientTransaction(nullptr, 0, conversation_, item_, dde::CF_TEXT, dde::XTYP_ADVSTOP, kTimeoutMs, nullptr);
+        dde::DdeClientTransaction(nullptr, 0, conversation_, item_, dde::CF_TEXT, dde::XTYP_ADVSTOP,
+                                  kTimeoutMs, nullptr);
       DeleteDDESession(*this);
     }
   });

@@ -41,8 +41,7 @@ std::int32_t GetMonthNumber(const std::string& month) {
   return frame.Result(result);
 }
 
-void AddDataField(CDataFields* fields, const std::string& name,
-                  const platform::automation::Variant& value) {
+void AddDataField(CDataFields* fields, const std::string& name, const platform::automation::Variant& value) {
   common::TracedProcedure frame(ErrHandler(), "cvdl.mGlobals.AddDataField");
   platform::automation::Ref<CDataField> field;
   frame.Step([&] {
@@ -52,8 +51,7 @@ void AddDataField(CDataFields* fields, const std::string& name,
   });
   frame.Step([&] {
     // No fields, or no field when its creation failed and the error was ignored.
-    if (!fields || !field)
-      platform::automation::RaiseError(platform::automation::errnum::ObjectNotSet);
+    if (!fields || !field) platform::automation::RaiseError(platform::automation::errnum::ObjectNotSet);
     fields->Add(field.get(), platform::automation::Variant(field->Name()));
   });
   frame.Exit();

@@ -1,8 +1,9 @@
+#include "cvdl/classes.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "cvdl/classes.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
@@ -27,7 +28,8 @@ TEST(DownloadClasses, SettingsAndParametersWorkByName) {
                  Variant("<sections name=\"XML settings file\"/>"));
   pa::CallByName(*settings, "SaveSetting", MemberKind::Method, Variant("S"), Variant("B"), Variant("2"));
   pa::CallByName(*settings, "SaveSetting", MemberKind::Method, Variant("S"), Variant("A"), Variant("1"));
-  EXPECT_EQ(pa::CStr(pa::CallByName(*settings, "GetSetting", MemberKind::Method, Variant("s"), Variant("a"))), "1");
+  EXPECT_EQ(pa::CStr(pa::CallByName(*settings, "GetSetting", MemberKind::Method, Variant("s"), Variant("a"))),
+            "1");
   std::vector<Variant> args{Variant("s"), Variant()};
   EXPECT_EQ(pa::CLng(pa::Invoke(*settings, "EnumerateAllKeys", MemberKind::Method, args)), 2);
   ASSERT_TRUE(args[1].IsArray());
@@ -48,7 +50,8 @@ TEST(DownloadClasses, SettingsAndParametersWorkByName) {
   EXPECT_EQ(pa::CLng(pa::DefaultValue(ticker)), 2);  // the default member is ParameterType
   EXPECT_TRUE(pa::CBool(pa::CallByName(*params, "Exists", MemberKind::Method, Variant("TICKER"))));
   pa::CallByName(*params, "SaveValues", MemberKind::Method, Variant(settings), Variant("Src"));
-  EXPECT_EQ(pa::CStr(pa::CallByName(*settings, "GetSetting", MemberKind::Method, Variant("src"), Variant("ticker"))),
+  EXPECT_EQ(pa::CStr(pa::CallByName(*settings, "GetSetting", MemberKind::Method, Variant("src"),
+                                    Variant("ticker"))),
             "IBM");
 }
 

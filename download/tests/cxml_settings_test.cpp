@@ -83,7 +83,8 @@ TEST_F(SettingsTest, ErrorsCarryTheirNumbersTextsAndSources) {
       {"EnumerateAllKeys unloaded", [&] { fresh.EnumerateAllKeys("s", list); },
        eErrXMLSettings_NotInitialized, "Object not properly initialized", "CXMLSettings.EnumerateAllKeys"},
       {"EnumerateAllSections unloaded", [&] { fresh.EnumerateAllSections(list); },
-       eErrXMLSettings_NotInitialized, "Object not properly initialized", "CXMLSettings.EnumerateAllSections"},
+       eErrXMLSettings_NotInitialized, "Object not properly initialized",
+       "CXMLSettings.EnumerateAllSections"},
       {"LoadFile without a name", [&] { fresh.LoadFile(); }, eErrXMLSettings_NotInitialized,
        "Object not properly initialized", "CVDL33.CXMLSettings"},
       {"empty FileName", [&] { fresh.FileName(""); }, eErrXMLSettings_InvalidFileName, "Invalid file name",
@@ -240,8 +241,8 @@ TEST_F(SettingsTest, SavedTextKeepsEveryNameAsItWas) {
     std::string expected;
   } cases[] = {
       {"a name after other attributes",
-       "<sections><section id=\"1\" name=\"s\"><key kind=\"x\" name=\"k\">v</key></section></sections>",
-       "", "", "[s]k;"},
+       "<sections><section id=\"1\" name=\"s\"><key kind=\"x\" name=\"k\">v</key></section></sections>", "",
+       "", "[s]k;"},
       {"names with a tab and a line end", kDefault, "a\tb", "line\r\nend", "[a\tb]line\r\nend;"},
   };
   for (const Case& c : cases) {
@@ -367,14 +368,15 @@ TEST_F(SettingsTest, XMLStringRendersTheIndentedForm) {
   // stood.
   t.XMLString("<root id='1' name='n'><x/><y name='a'> <z/>t </y></root>");
   EXPECT_EQ(t.XMLString(),
-            "<?xml version=\"1.0\"?><root name=\"n\">\r\n\t<x></x>\r\n\t<y name=\"a\"><z></z>t </y>\r\n</root>\r\n");
+            "<?xml version=\"1.0\"?><root name=\"n\">\r\n\t<x></x>\r\n\t<y name=\"a\"><z></z>t "
+            "</y>\r\n</root>\r\n");
   EXPECT_EQ(RaisedBy([&] { t.XMLString("not xml"); }).number, eErrXMLSettings_ParserError);
   EXPECT_FALSE(t.Loaded());
 }
 
 TEST_F(SettingsTest, ValuesReadBackExactlyFromTheFileAndFromXMLString) {
-  const std::string values[] = {"   ", " a ", "a\r\nb", "a\rb", "a\nb\n", "\t", "\r\n", "x\x01y",
-                                "\"quoted\" 'too'", "]]>", "caf\xC3\xA9"};
+  const std::string values[] = {"   ",  " a ",    "a\r\nb",           "a\rb", "a\nb\n",     "\t",
+                                "\r\n", "x\x01y", "\"quoted\" 'too'", "]]>",  "caf\xC3\xA9"};
   {
     CXMLSettings s;
     LoadDefault(s);
@@ -400,9 +402,10 @@ TEST_F(SettingsTest, ValuesReadBackExactlyFromTheFileAndFromXMLString) {
 TEST_F(SettingsTest, FilesOfEarlierVersionsReadAsBefore) {
   // Indentation between elements, an emptied section and the default text's line break are
   // layout; a value's own blanks are kept.
-  Write("<?xml version=\"1.0\"?>\n<sections name=\"XML settings file\">\n"
-        "\t<section name=\"s\">\n\t\t<key name=\"k\">v</key>\n\t\t<key name=\"e\" />\n\t</section>\n"
-        "\t<section name=\"t\">\r\n\t</section>\n</sections>\n");
+  Write(
+      "<?xml version=\"1.0\"?>\n<sections name=\"XML settings file\">\n"
+      "\t<section name=\"s\">\n\t\t<key name=\"k\">v</key>\n\t\t<key name=\"e\" />\n\t</section>\n"
+      "\t<section name=\"t\">\r\n\t</section>\n</sections>\n");
   CXMLSettings s;
   LoadDefault(s);
   std::vector<std::string> names;
@@ -434,8 +437,7 @@ TEST_F(SettingsTest, AValueHoldingANulIsRefused) {
     const Raised r = RaisedBy([&] { s.SaveSetting("s", "k", value); });
     EXPECT_EQ(r.number, eErrXMLSettings_ComponentFailure);
     EXPECT_EQ(r.description, "CXMLSettings component failure");
-    EXPECT_EQ(RaisedBy([&] { s.SaveSetting("s", "new", value); }).number,
-              eErrXMLSettings_ComponentFailure);
+    EXPECT_EQ(RaisedBy([&] { s.SaveSetting("s", "new", value); }).number, eErrXMLSettings_ComponentFailure);
   }
   EXPECT_EQ(RaisedBy([&] { s.SaveSetting(std::string("s\0x", 3), "k", "v"); }).number,
             eErrXMLSettings_ComponentFailure);

@@ -52,7 +52,9 @@ TEST_F(DataModelTest, DataFieldsByNameAndPositionAndMissingKeysReported) {
   const struct {
     Variant index;
     bool exists;
-  } cases[] = {{Variant("open"), true}, {Variant(std::int32_t{1}), true}, {Variant(std::int32_t{3}), false},
+  } cases[] = {{Variant("open"), true},
+               {Variant(std::int32_t{1}), true},
+               {Variant(std::int32_t{3}), false},
                {Variant("CLOSE"), false}};
   for (const auto& c : cases) EXPECT_EQ(fields.Exists(c.index), c.exists) << pa::CStr(c.index);
   EXPECT_TRUE(Reports().empty());

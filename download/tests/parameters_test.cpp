@@ -114,10 +114,11 @@ TEST_F(ParametersTest, ExistsTakesKeysInAnyCaseOrPositions) {
     Variant index;
     bool exists;
   } cases[] = {
-      {Variant("TICKER"), true}, {Variant("ticker"), true}, {Variant(std::int32_t{1}), true},
+      {Variant("TICKER"), true},         {Variant("ticker"), true},  {Variant(std::int32_t{1}), true},
       {Variant(std::int32_t{2}), false}, {Variant("PERIOD"), false}, {Variant::Null(), false},
   };
-  for (const auto& c : cases) EXPECT_EQ(params.Exists(c.index), c.exists) << platform::automation::TypeName(c.index);
+  for (const auto& c : cases)
+    EXPECT_EQ(params.Exists(c.index), c.exists) << platform::automation::TypeName(c.index);
   EXPECT_TRUE(Reports().empty());
 }
 
@@ -147,8 +148,7 @@ TEST_F(ParametersTest, AddRemoveAndClear) {
 }
 
 // Values are saved as regional text and come back as strings.
-class ParametersLocaleTest : public ParametersTest,
-                             public ::testing::WithParamInterface<bool> {};
+class ParametersLocaleTest : public ParametersTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ParametersLocaleTest, SaveAndLoadThroughTheSettingsFile) {
   const bool german = GetParam();
@@ -170,8 +170,7 @@ TEST_P(ParametersLocaleTest, SaveAndLoadThroughTheSettingsFile) {
   const std::string section = "yahoohist/parameters";
   EXPECT_EQ(settings_->GetSetting(section, "flag"), "True");
   EXPECT_EQ(settings_->GetSetting(section, "start"), german ? "02.01.2003" : "1/2/2003");
-  EXPECT_EQ(settings_->GetSetting(section, "stamp"),
-            german ? "02.01.2003 13:30:00" : "1/2/2003 1:30:00 PM");
+  EXPECT_EQ(settings_->GetSetting(section, "stamp"), german ? "02.01.2003 13:30:00" : "1/2/2003 1:30:00 PM");
   EXPECT_EQ(settings_->GetSetting(section, "price"), german ? "20,5" : "20.5");
   EXPECT_EQ(settings_->GetSetting(section, "empty", "none"), "none");
   EXPECT_EQ(settings_->GetSetting(section, "dataserver"), "YAHOO");  // locked ones are saved

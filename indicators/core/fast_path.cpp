@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -56,8 +56,6 @@ std::atomic<std::size_t> g_parallel_block{kParallelBlock};
 // Periods below this take ShortAverages; longer ones the blocks of Averages, whose many
 // accumulators keep the adders busy.
 constexpr std::size_t kShortLag = 32;
-
-
 
 template <class V, std::size_t L>
 [[gnu::always_inline]] inline bool AllZero(const V& v) {
@@ -189,15 +187,32 @@ struct StdDevs {
 // One element as the Variant arithmetic reads it next to a Double; false for anything else.
 [[gnu::always_inline]] inline bool ReadNumber(const pa::Variant& v, double& out) noexcept {
   switch (v.Type()) {
-    case pa::VarType::Double: out = v.AsDouble(); return true;
-    case pa::VarType::Empty: out = 0.0; return true;
-    case pa::VarType::Integer: out = v.AsInteger(); return true;
-    case pa::VarType::Long: out = v.AsLong(); return true;
-    case pa::VarType::Single: out = v.AsSingle(); return true;
-    case pa::VarType::Date: out = v.AsDate(); return true;
-    case pa::VarType::Boolean: out = v.AsBoolean() ? -1.0 : 0.0; return true;
-    case pa::VarType::Byte: out = v.AsByte(); return true;
-    default: return false;
+    case pa::VarType::Double:
+      out = v.AsDouble();
+      return true;
+    case pa::VarType::Empty:
+      out = 0.0;
+      return true;
+    case pa::VarType::Integer:
+      out = v.AsInteger();
+      return true;
+    case pa::VarType::Long:
+      out = v.AsLong();
+      return true;
+    case pa::VarType::Single:
+      out = v.AsSingle();
+      return true;
+    case pa::VarType::Date:
+      out = v.AsDate();
+      return true;
+    case pa::VarType::Boolean:
+      out = v.AsBoolean() ? -1.0 : 0.0;
+      return true;
+    case pa::VarType::Byte:
+      out = v.AsByte();
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -375,7 +390,8 @@ template <class V, class I, std::size_t L, std::size_t K>
 
   // Elements [from, to) into the buffer: Doubles by vectors, when `bad` says that a vector
   // held something else the range again one by one.
-  auto finish_read = [&](std::size_t from, std::size_t at, std::size_t to, I& bad) __attribute__((always_inline)) {
+  auto finish_read = [&](std::size_t from, std::size_t at, std::size_t to, I & bad)
+      __attribute__((always_inline)) {
     for (; at + L <= to; at += L) Moves::Read(r.in + at, numbers + (at - base), bad);
     if (Moves::Any(bad)) {
       if (r.unsafe) return !(*r.unsafe = true);
@@ -448,7 +464,7 @@ template <class V, class I, std::size_t L, std::size_t K>
         // serves the first vector's element o and the second's element o - L. The first L
         // and the last L offsets are fixed counts, which the compiler unrolls.
         const double* p = x + v;
-        auto add = [&](V& a, std::size_t o) __attribute__((always_inline)) {
+        auto add = [&](V & a, std::size_t o) __attribute__((always_inline)) {
           V t;
           std::memcpy(&t, p + o, sizeof(V));
           a += t;
@@ -465,37 +481,98 @@ template <class V, class I, std::size_t L, std::size_t K>
         };
         static_assert(kShortLag - 2 <= 30);
         switch (lag - L) {
-          case 30: both(); [[fallthrough]];
-          case 29: both(); [[fallthrough]];
-          case 28: both(); [[fallthrough]];
-          case 27: both(); [[fallthrough]];
-          case 26: both(); [[fallthrough]];
-          case 25: both(); [[fallthrough]];
-          case 24: both(); [[fallthrough]];
-          case 23: both(); [[fallthrough]];
-          case 22: both(); [[fallthrough]];
-          case 21: both(); [[fallthrough]];
-          case 20: both(); [[fallthrough]];
-          case 19: both(); [[fallthrough]];
-          case 18: both(); [[fallthrough]];
-          case 17: both(); [[fallthrough]];
-          case 16: both(); [[fallthrough]];
-          case 15: both(); [[fallthrough]];
-          case 14: both(); [[fallthrough]];
-          case 13: both(); [[fallthrough]];
-          case 12: both(); [[fallthrough]];
-          case 11: both(); [[fallthrough]];
-          case 10: both(); [[fallthrough]];
-          case 9: both(); [[fallthrough]];
-          case 8: both(); [[fallthrough]];
-          case 7: both(); [[fallthrough]];
-          case 6: both(); [[fallthrough]];
-          case 5: both(); [[fallthrough]];
-          case 4: both(); [[fallthrough]];
-          case 3: both(); [[fallthrough]];
-          case 2: both(); [[fallthrough]];
-          case 1: both(); [[fallthrough]];
-          default: break;
+          case 30:
+            both();
+            [[fallthrough]];
+          case 29:
+            both();
+            [[fallthrough]];
+          case 28:
+            both();
+            [[fallthrough]];
+          case 27:
+            both();
+            [[fallthrough]];
+          case 26:
+            both();
+            [[fallthrough]];
+          case 25:
+            both();
+            [[fallthrough]];
+          case 24:
+            both();
+            [[fallthrough]];
+          case 23:
+            both();
+            [[fallthrough]];
+          case 22:
+            both();
+            [[fallthrough]];
+          case 21:
+            both();
+            [[fallthrough]];
+          case 20:
+            both();
+            [[fallthrough]];
+          case 19:
+            both();
+            [[fallthrough]];
+          case 18:
+            both();
+            [[fallthrough]];
+          case 17:
+            both();
+            [[fallthrough]];
+          case 16:
+            both();
+            [[fallthrough]];
+          case 15:
+            both();
+            [[fallthrough]];
+          case 14:
+            both();
+            [[fallthrough]];
+          case 13:
+            both();
+            [[fallthrough]];
+          case 12:
+            both();
+            [[fallthrough]];
+          case 11:
+            both();
+            [[fallthrough]];
+          case 10:
+            both();
+            [[fallthrough]];
+          case 9:
+            both();
+            [[fallthrough]];
+          case 8:
+            both();
+            [[fallthrough]];
+          case 7:
+            both();
+            [[fallthrough]];
+          case 6:
+            both();
+            [[fallthrough]];
+          case 5:
+            both();
+            [[fallthrough]];
+          case 4:
+            both();
+            [[fallthrough]];
+          case 3:
+            both();
+            [[fallthrough]];
+          case 2:
+            both();
+            [[fallthrough]];
+          case 1:
+            both();
+            [[fallthrough]];
+          default:
+            break;
         }
         for (std::size_t o = lag; o < lag + L; ++o) add(acc[K - 1], o);
       } else {
@@ -539,7 +616,8 @@ template <class V, class I, std::size_t L, std::size_t K>
 template <class V, class I, std::size_t L, std::size_t K>
 [[gnu::always_inline]] inline bool ShortAverages(const Run& r) {
   const auto address = reinterpret_cast<std::uintptr_t>(r.out);
-  std::size_t head = address % pa::VariantLayout::kSize == 0 ? (64 - address % 64) % 64 / pa::VariantLayout::kSize : 0;
+  std::size_t head =
+      address % pa::VariantLayout::kSize == 0 ? (64 - address % 64) % 64 / pa::VariantLayout::kSize : 0;
   head = std::min(head, r.windows);
   const double divisor = static_cast<double>(r.lag);
   for (std::size_t w = 0; w < head; ++w) {
@@ -630,9 +708,12 @@ using FusedKernel = bool (*)(const Run&);
 template <class T>
 T Pick(T baseline, [[maybe_unused]] T avx2, [[maybe_unused]] T avx512) noexcept {
   switch (BestIsa()) {
-    case Isa::Avx512: return avx512;
-    case Isa::Avx2: return avx2;
-    case Isa::Baseline: break;
+    case Isa::Avx512:
+      return avx512;
+    case Isa::Avx2:
+      return avx2;
+    case Isa::Baseline:
+      break;
   }
   return baseline;
 }
@@ -685,7 +766,7 @@ struct ParallelRun {
 };
 
 struct Chunk {
-  std::size_t from = 0, to = 0;                          // windows [from, to)
+  std::size_t from = 0, to = 0;                           // windows [from, to)
   std::vector<std::pair<std::size_t, std::size_t>> left;  // blocks for the calling thread
   bool done = false;                                      // false: the whole chunk is left
 };
@@ -768,7 +849,8 @@ WorkerPool& Workers() {
 
 // Whether a worker may take a block: the inputs `in[0 .. n_in)` all Doubles, the outputs
 // `out[0 .. n_out)` holding no heap value. Only the type codes are read.
-bool WorkerMayTake(const pa::Variant* in, std::size_t n_in, const pa::Variant* out, std::size_t n_out) noexcept {
+bool WorkerMayTake(const pa::Variant* in, std::size_t n_in, const pa::Variant* out,
+                   std::size_t n_out) noexcept {
   std::uint64_t heap = 0;
   for (std::size_t i = 0; i < n_out; ++i) {
     std::uint64_t header;
@@ -806,8 +888,10 @@ void Work(ParallelRun& p, Chunk& c) noexcept {
           return;
         }
       }
-      if (!c.left.empty() && c.left.back().second == w) c.left.back().second = w + count;
-      else c.left.emplace_back(w, w + count);
+      if (!c.left.empty() && c.left.back().second == w)
+        c.left.back().second = w + count;
+      else
+        c.left.emplace_back(w, w + count);
     }
     c.done = true;
   } catch (...) {
@@ -853,7 +937,9 @@ bool ParallelAverages(FusedKernel kernel, const pa::SafeArray& in, std::size_t l
 
 }  // namespace
 
-ParallelLimits DefaultParallelLimits() noexcept { return {kParallelMinWork, DefaultThreads(), kParallelBlock}; }
+ParallelLimits DefaultParallelLimits() noexcept {
+  return {kParallelMinWork, DefaultThreads(), kParallelBlock};
+}
 
 void SetParallelLimits(const ParallelLimits& limits) noexcept {
   g_parallel_min.store(limits.min_work, std::memory_order_relaxed);
@@ -863,7 +949,9 @@ void SetParallelLimits(const ParallelLimits& limits) noexcept {
 
 bool FastPathEnabled() noexcept { return g_fast_path.load(std::memory_order_relaxed); }
 void SetFastPathEnabled(bool on) noexcept { g_fast_path.store(on, std::memory_order_relaxed); }
-void SetIsaLimit(Isa limit) noexcept { g_isa_limit.store(static_cast<int>(limit), std::memory_order_relaxed); }
+void SetIsaLimit(Isa limit) noexcept {
+  g_isa_limit.store(static_cast<int>(limit), std::memory_order_relaxed);
+}
 
 bool ReadNumbers(const pa::SafeArray& a, std::vector<double>& out) {
   bool all_double = false;
@@ -881,7 +969,8 @@ bool WindowStdDevs(const double* x, std::size_t first, std::size_t windows, std:
   return TAVEX_PICK(WindowStdDevs)(x + first - (lag - 1), windows, lag, out);
 }
 
-bool MovingAverages(const pa::SafeArray& in, std::size_t lag, std::size_t windows, std::span<pa::Variant> out) {
+bool MovingAverages(const pa::SafeArray& in, std::size_t lag, std::size_t windows,
+                    std::span<pa::Variant> out) {
   const FusedKernel kernel = TAVEX_PICK(FusedAverages);
   const ParallelLimits limits{g_parallel_min.load(std::memory_order_relaxed),
                               g_parallel_threads.load(std::memory_order_relaxed),

@@ -1,8 +1,8 @@
 // Class1's frame: packed codes, the argument checks and the array utilities.
+#include "core/frame.h"
+
 #include <cmath>
 #include <vector>
-
-#include "core/frame.h"
 
 namespace tavex {
 
@@ -17,8 +17,7 @@ double Class1::PreobrError(std::int32_t& KodErr, std::int32_t& Kol, std::int32_t
   return Pack(KodErr, Kol, Lag);
 }
 
-Variant Class1::DecoderError(double& MyInput, std::int32_t& KodErr, std::int32_t& Kol,
-                             std::int32_t& Lag) {
+Variant Class1::DecoderError(double& MyInput, std::int32_t& KodErr, std::int32_t& Kol, std::int32_t& Lag) {
   const auto fits = [](double v) {
     return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
   };

@@ -110,9 +110,7 @@ int WholeSelector(const Variant& pr, int last);
 double StartOfExtreme(const SafeArray& a, std::int64_t lower, std::int64_t upper, double fallback);
 
 // A value stored as a Double when it is not 0 and as the Integer 0 when it is.
-inline Variant DoubleOrInteger0(double v) {
-  return v != 0.0 ? Variant(v) : Variant(std::int16_t{0});
-}
+inline Variant DoubleOrInteger0(double v) { return v != 0.0 ? Variant(v) : Variant(std::int16_t{0}); }
 
 // sum + x for a sum kept as a Double: the Variant addition, converted back to a Double.
 inline double AddToDouble(double sum, const Variant& x) {

@@ -90,9 +90,7 @@ Variant Call(Class1& self, pa::Args& args) {
 
 class TableBuilder {
  public:
-  TableBuilder() : builder_("Class1") {
-    builder_.ProgId(kClass1ProgId).Clsid(kClass1Clsid).Iid(kClass1Iid);
-  }
+  TableBuilder() : builder_("Class1") { builder_.ProgId(kClass1ProgId).Clsid(kClass1Clsid).Iid(kClass1Iid); }
 
   template <auto Method>
   TableBuilder& Add(const char* name, std::initializer_list<const char*> params) {
@@ -100,7 +98,8 @@ class TableBuilder {
     if (!id) throw std::logic_error(std::string("not a member of _Class1: ") + name);
     std::vector<pa::ParamInfo> infos;
     for (const char* p : params) infos.push_back(pa::P(p));
-    builder_.Method(name, *id, std::move(infos), [](Class1& self, pa::Args& args) { return Call<Method>(self, args); });
+    builder_.Method(name, *id, std::move(infos),
+                    [](Class1& self, pa::Args& args) { return Call<Method>(self, args); });
     return *this;
   }
 
@@ -109,7 +108,8 @@ class TableBuilder {
   TableBuilder& AddWith(const char* name, std::vector<pa::ParamInfo> params) {
     const auto id = InterfaceDispId(name);
     if (!id) throw std::logic_error(std::string("not a member of _Class1: ") + name);
-    builder_.Method(name, *id, std::move(params), [](Class1& self, pa::Args& args) { return Call<Method>(self, args); });
+    builder_.Method(name, *id, std::move(params),
+                    [](Class1& self, pa::Args& args) { return Call<Method>(self, args); });
     return *this;
   }
 
@@ -246,15 +246,18 @@ pa::ClassInfo MakeClassInfo() {
       .TAVEX_MEMBER(UlcerIndexSingle_, "CloseRange", "OutMas")
       .AddWith<&Class1::ParabolicSARIndicatorSingle_>(
           "ParabolicSARIndicatorSingle_",
-          {pa::P("HighPrices"), pa::P("LowPrices"), pa::P("OutMas"), pa::P("AccFactor").ByVal().Opt(Variant(0.02)),
-           pa::P("MaxFactor").ByVal().Opt(Variant(0.2)), pa::P("Expert").Opt(Variant(false))});
+          {pa::P("HighPrices"), pa::P("LowPrices"), pa::P("OutMas"),
+           pa::P("AccFactor").ByVal().Opt(Variant(0.02)), pa::P("MaxFactor").ByVal().Opt(Variant(0.2)),
+           pa::P("Expert").Opt(Variant(false))});
   // Volume, money flow and breadth.
   t.TAVEX_MEMBER(ChaikinMoneyFlow_, "CloseRange", "VolumeRange", "HighRange", "LowRange", "Lag", "Out")
-      .TAVEX_MEMBER(ChaikinMoneyFlowSingle_, "CloseRange", "VolumeRange", "HighRange", "LowRange", "OutMas", "Lag")
+      .TAVEX_MEMBER(ChaikinMoneyFlowSingle_, "CloseRange", "VolumeRange", "HighRange", "LowRange", "OutMas",
+                    "Lag")
       .TAVEX_MEMBER(AccumDistSingle_, "CloseRange", "VolumeRange", "HighRange", "LowRange", "OutMas")
-      .TAVEX_MEMBER(ChaikinADOscillatorSingle_, "CloseRange", "VolumeRange", "HighRange", "LowRange", "OutMas",
-                    "LagExp1", "LagExp2")
-      .TAVEX_MEMBER(VolumeAccumulatorChaikin_, "CloseRange", "HighRange", "LowRange", "VolumeRange", "Lag", "Out")
+      .TAVEX_MEMBER(ChaikinADOscillatorSingle_, "CloseRange", "VolumeRange", "HighRange", "LowRange",
+                    "OutMas", "LagExp1", "LagExp2")
+      .TAVEX_MEMBER(VolumeAccumulatorChaikin_, "CloseRange", "HighRange", "LowRange", "VolumeRange", "Lag",
+                    "Out")
       .TAVEX_MEMBER(MoneyFlowIndexSingle_, "CloseRange", "HighRange", "LowRange", "VolumeRange", "OutMas")
       .TAVEX_MEMBER(OnBalanceVolumeSingle_, "CloseRange", "VolumeRange", "OutMas")
       .TAVEX_MEMBER(OBVOscillatorSingle_, "CloseRange", "VolumeRange", "OutMas", "Lag")
@@ -267,7 +270,8 @@ pa::ClassInfo MakeClassInfo() {
       .TAVEX_MEMBER(BillWilliamsProfitunitySingle_, "HighRange", "LowRange", "VolumeRange", "OutMas")
       .TAVEX_MEMBER(DailyVolumeIndex_, "CloseRange", "HighRange", "LowRange", "VolumeRange", "Out")
       .TAVEX_MEMBER(WhippleVolumeAverageSingle_, "CloseRange", "VolumeRange", "OutMas", "LagExp1")
-      .TAVEX_MEMBER(MorrisDailyPressureSingle_, "OpenRange", "HighRange", "LowRange", "CloseRange", "OutMas", "Lag")
+      .TAVEX_MEMBER(MorrisDailyPressureSingle_, "OpenRange", "HighRange", "LowRange", "CloseRange", "OutMas",
+                    "Lag")
       .TAVEX_MEMBER(FosbackUnchangedIssues_, "OpenRange", "HighRange", "LowRange", "Out")
       .TAVEX_MEMBER(FosbackUnchangedIssuesSingle_, "OpenRange", "HighRange", "LowRange", "OutMas")
       .TAVEX_MEMBER(HughesBreadthIndex_, "OpenRange", "HighRange", "LowRange", "Out")
@@ -295,7 +299,8 @@ pa::ClassInfo MakeClassInfo() {
       .TAVEX_MEMBER(VolumeAll7Single_, "CloseRange", "OutMas", "Lag", "Pr")
       .TAVEX_MEMBER(OpHiAll2_, "OpenRange", "HighRange", "Lag", "Pr", "Out")
       .TAVEX_MEMBER(TotalVolatilityUpDownSingle_, "OpenRange", "HighRange", "LowRange", "OutMas", "Lag", "Pr")
-      .TAVEX_MEMBER(VolumeAll3Single_, "CloseRange", "HighRange", "LowRange", "VolumeRange", "OutMas", "Lag", "Pr")
+      .TAVEX_MEMBER(VolumeAll3Single_, "CloseRange", "HighRange", "LowRange", "VolumeRange", "OutMas", "Lag",
+                    "Pr")
       .TAVEX_MEMBER(VolumeAll5Single_, "CloseRange", "HighRange", "LowRange", "VolumeRange", "OutMas", "Pr");
   // Oscillators, directional movement, channel index and swing points.
   t.TAVEX_MEMBER(Momentum_, "InpArray", "Lag", "Out")
@@ -305,7 +310,8 @@ pa::ClassInfo MakeClassInfo() {
       .TAVEX_MEMBER(QstickIndicator_, "Method", "CloseRange", "OpenRange", "Lag", "Out")
       .TAVEX_MEMBER(QstickIndicatorSingle_, "Metod", "CloseRange", "OpenRange", "OutMas", "Lag")
       .TAVEX_MEMBER(StochasticOscillator_, "HighRange", "LowRange", "CloseRange", "Lag", "Slowing", "Out")
-      .TAVEX_MEMBER(StochasticOscillatorSingle_, "HighRange", "LowRange", "CloseRange", "OutMas", "Lag", "Slowing")
+      .TAVEX_MEMBER(StochasticOscillatorSingle_, "HighRange", "LowRange", "CloseRange", "OutMas", "Lag",
+                    "Slowing")
       .TAVEX_MEMBER(PriceOscillatorPointsDiff_, "Method", "InpArray", "Lag", "Lag2", "Out")
       .TAVEX_MEMBER(PriceOscillatorPercentDiff_, "Method", "InpArray", "Lag", "Lag2", "Out")
       .TAVEX_MEMBER(PriceOscillatorPointsDiffSingle_, "Metod", "Range", "OutMas", "Lag", "Lag2")
@@ -315,11 +321,11 @@ pa::ClassInfo MakeClassInfo() {
       .TAVEX_MEMBER(CutlerRSISingle_, "InpArray", "OutMas", "Lag")
       .TAVEX_MEMBER(RSI3070CrossoverSingle_, "InpArray", "OutMas", "Lag", "MyMin", "MyMax")
       .TAVEX_MEMBER(MartinPringStFilteringSystem_, "CloseRange", "OutMas", "Lag", "LagRsi", "MyMin", "MyMax")
-      .TAVEX_MEMBER(ALERT_D8020_And_RSISingle_, "HighRange", "LowRange", "CloseRange", "RSIRange", "OutMas", "Lag",
-                    "Slowing")
+      .TAVEX_MEMBER(ALERT_D8020_And_RSISingle_, "HighRange", "LowRange", "CloseRange", "RSIRange", "OutMas",
+                    "Lag", "Slowing")
       .TAVEX_MEMBER(UltimateOscillatorSingle_, "HighRange", "LowRange", "CloseRange", "OutMas")
-      .TAVEX_MEMBER(UltimateOscillatorAlert6040Single_, "HighRange", "LowRange", "CloseRange", "OutMas", "aboveMin",
-                    "aboveMax")
+      .TAVEX_MEMBER(UltimateOscillatorAlert6040Single_, "HighRange", "LowRange", "CloseRange", "OutMas",
+                    "aboveMin", "aboveMax")
       .TAVEX_MEMBER(DMRKmax_, "OpenRange", "HighRange", "LowRange", "CloseRange", "Out")
       .TAVEX_MEMBER(DMRKmin_, "OpenRange", "HighRange", "LowRange", "CloseRange", "Out")
       .TAVEX_MEMBER(DMRKmaxSingle_, "OpenRange", "HighRange", "LowRange", "CloseRange", "OutMas")
@@ -350,8 +356,6 @@ const pa::ClassInfo* Class1::GetClassInfo() const {
   return &info;
 }
 
-void RegisterClasses(pa::ClassRegistry& registry) {
-  registry.Register(*Class1().GetClassInfo(), NewClass1);
-}
+void RegisterClasses(pa::ClassRegistry& registry) { registry.Register(*Class1().GetClassInfo(), NewClass1); }
 
 }  // namespace tavex

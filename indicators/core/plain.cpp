@@ -70,12 +70,22 @@ void WriteSlot(pa::Variant& out, double x) {
   }
   const auto payload = static_cast<std::uint32_t>(Bits(x));
   switch (mark::TagOf(x)) {
-    case mark::kKeep: break;
-    case mark::kNull: out = pa::Variant::Null(); break;
-    case mark::kInteger: out = pa::Variant(static_cast<std::int16_t>(payload)); break;
-    case mark::kLong: out = pa::Variant(static_cast<std::int32_t>(payload)); break;
-    case mark::kEmpty: out = pa::Variant(); break;
-    case mark::kNone: break;
+    case mark::kKeep:
+      break;
+    case mark::kNull:
+      out = pa::Variant::Null();
+      break;
+    case mark::kInteger:
+      out = pa::Variant(static_cast<std::int16_t>(payload));
+      break;
+    case mark::kLong:
+      out = pa::Variant(static_cast<std::int32_t>(payload));
+      break;
+    case mark::kEmpty:
+      out = pa::Variant();
+      break;
+    case mark::kNone:
+      break;
   }
 }
 
@@ -99,7 +109,8 @@ void WriteScalar(pa::Variant* out, std::size_t n, const double* v) {
     const __m256i headers = _mm256_unpacklo_epi64(a, b);
     bad = _mm256_or_si256(bad, _mm256_xor_si256(_mm256_and_si256(headers, type_bits), header));
     bad = _mm256_or_si256(bad, _mm256_cmpeq_epi64(_mm256_and_si256(values, exponent), exponent));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_permute4x64_epi64(values, _MM_SHUFFLE(3, 1, 2, 0)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                        _mm256_permute4x64_epi64(values, _MM_SHUFFLE(3, 1, 2, 0)));
   }
   const bool ok = _mm256_testz_si256(bad, bad);
   return ReadFiniteScalar(src + i, n - i, dst + i) && ok;
@@ -129,7 +140,8 @@ void WriteScalar(pa::Variant* out, std::size_t n, const double* v) {
     const __m256i old_a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
     const __m256i old_b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 2));
     const __m256i odd = _mm256_cmpeq_epi64(_mm256_and_si256(x, exponent), exponent);
-    if (!_mm256_testz_si256(_mm256_or_si256(old_a, old_b), heap_bits) || !_mm256_testz_si256(odd, odd)) [[unlikely]] {
+    if (!_mm256_testz_si256(_mm256_or_si256(old_a, old_b), heap_bits) || !_mm256_testz_si256(odd, odd))
+        [[unlikely]] {
       WriteScalar(d, 4, v + i);
       continue;
     }
@@ -142,7 +154,8 @@ void WriteScalar(pa::Variant* out, std::size_t n, const double* v) {
   WriteScalar(out + i, n - i, v + i);
 }
 
-[[gnu::target("avx512f")]] bool ReadFiniteAvx512(const pa::Variant* src, std::size_t n, double* dst) noexcept {
+[[gnu::target("avx512f")]] bool ReadFiniteAvx512(const pa::Variant* src, std::size_t n,
+                                                 double* dst) noexcept {
   const __m512i type_bits = _mm512_set1_epi64(kTypeBits);
   const __m512i header = _mm512_set1_epi64(kDoubleHeader);
   const __m512i exponent = _mm512_set1_epi64(kExponent);
@@ -218,9 +231,12 @@ int VectorBits() noexcept {
 bool AnyNonFinite(std::span<const double> v) noexcept {
 #if defined(__x86_64__)
   switch (VectorBits()) {
-    case 512: return AnyNonFiniteAvx512(v.data(), v.size());
-    case 256: return AnyNonFiniteAvx2(v.data(), v.size());
-    default: break;
+    case 512:
+      return AnyNonFiniteAvx512(v.data(), v.size());
+    case 256:
+      return AnyNonFiniteAvx2(v.data(), v.size());
+    default:
+      break;
   }
 #endif
   return AnyNonFiniteScalar(v.data(), v.size());
@@ -231,9 +247,12 @@ bool AnyNonFinite(std::span<const double> v) noexcept {
 bool ReadFinite(std::span<const pa::Variant> src, double* dst) noexcept {
 #if defined(__x86_64__)
   switch (VectorBits()) {
-    case 512: return ReadFiniteAvx512(src.data(), src.size(), dst);
-    case 256: return ReadFiniteAvx2(src.data(), src.size(), dst);
-    default: break;
+    case 512:
+      return ReadFiniteAvx512(src.data(), src.size(), dst);
+    case 256:
+      return ReadFiniteAvx2(src.data(), src.size(), dst);
+    default:
+      break;
   }
 #endif
   return ReadFiniteScalar(src.data(), src.size(), dst);
@@ -273,9 +292,12 @@ void WriteSlots(std::span<pa::Variant> out, std::span<const double> values) {
   const std::size_t n = std::min(out.size(), values.size());
 #if defined(__x86_64__)
   switch (VectorBits()) {
-    case 512: return WriteAvx512(out.data(), n, values.data());
-    case 256: return WriteAvx2(out.data(), n, values.data());
-    default: break;
+    case 512:
+      return WriteAvx512(out.data(), n, values.data());
+    case 256:
+      return WriteAvx2(out.data(), n, values.data());
+    default:
+      break;
   }
 #endif
   WriteScalar(out.data(), n, values.data());
@@ -381,7 +403,8 @@ bool BlockPath::Fits(std::size_t first, std::size_t last, std::initializer_list<
 }
 
 bool BlockPath::ReadBlock(std::size_t start, std::size_t count, std::initializer_list<std::ptrdiff_t> shifts,
-                          double (&buffers)[kMaxInputs + 1][kStride], const double* (&in)[kMaxInputs]) const noexcept {
+                          double (&buffers)[kMaxInputs + 1][kStride],
+                          const double* (&in)[kMaxInputs]) const noexcept {
   std::size_t k = 0;
   for (std::ptrdiff_t shift : shifts) {
     const auto from = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(start) + shift);
@@ -402,13 +425,17 @@ void Extremes(const double* x, std::size_t n, double (&lanes)[8]) {
   for (; i + 8 <= n; i += 8)
     for (std::size_t l = 0; l < 8; ++l) {
       const double v = x[i + l];
-      if constexpr (kMax) lanes[l] = lanes[l] < v ? v : lanes[l];
-      else lanes[l] = lanes[l] > v ? v : lanes[l];
+      if constexpr (kMax)
+        lanes[l] = lanes[l] < v ? v : lanes[l];
+      else
+        lanes[l] = lanes[l] > v ? v : lanes[l];
     }
   for (; i < n; ++i) {
     const double v = x[i];
-    if constexpr (kMax) lanes[0] = lanes[0] < v ? v : lanes[0];
-    else lanes[0] = lanes[0] > v ? v : lanes[0];
+    if constexpr (kMax)
+      lanes[0] = lanes[0] < v ? v : lanes[0];
+    else
+      lanes[0] = lanes[0] > v ? v : lanes[0];
   }
 }
 

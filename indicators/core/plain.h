@@ -60,7 +60,8 @@ class PlainPath {
  public:
   static constexpr std::size_t kMaxInputs = 4;
 
-  PlainPath(platform::automation::Variant& out, std::initializer_list<const platform::automation::Variant*> inputs);
+  PlainPath(platform::automation::Variant& out,
+            std::initializer_list<const platform::automation::Variant*> inputs);
   PlainPath(const PlainPath&) = delete;
   PlainPath& operator=(const PlainPath&) = delete;
   ~PlainPath();
@@ -120,7 +121,8 @@ class BlockPath {
   // never falls on the same place of a 4 KiB page (loads would then wait for unrelated stores).
   static constexpr std::size_t kStride = kBlock + 24;
 
-  BlockPath(platform::automation::Variant& out, std::initializer_list<const platform::automation::Variant*> inputs);
+  BlockPath(platform::automation::Variant& out,
+            std::initializer_list<const platform::automation::Variant*> inputs);
 
   explicit operator bool() const noexcept { return ok_; }
   // Elements of input k and of the output.
@@ -133,8 +135,8 @@ class BlockPath {
   // returns 0 while every value it forms is finite (TrackFinite); its values are finite Doubles or
   // marks. Points whose inputs or outputs fall outside the arrays make the run false at once.
   template <class Kernel>
-  bool Run(std::size_t first, std::size_t last, std::initializer_list<std::ptrdiff_t> shifts, std::ptrdiff_t outShift,
-           Kernel&& kernel) {
+  bool Run(std::size_t first, std::size_t last, std::initializer_list<std::ptrdiff_t> shifts,
+           std::ptrdiff_t outShift, Kernel&& kernel) {
     if (!ok_ || shifts.size() != inputs_ || !Fits(first, last, shifts, outShift, true)) return false;
     alignas(64) double buffers[kMaxInputs + 1][kStride];
     double* values = buffers[kMaxInputs];
@@ -151,7 +153,8 @@ class BlockPath {
 
   // The same without an output: bad = kernel(in, count, start).
   template <class Kernel>
-  bool Scan(std::size_t first, std::size_t last, std::initializer_list<std::ptrdiff_t> shifts, Kernel&& kernel) {
+  bool Scan(std::size_t first, std::size_t last, std::initializer_list<std::ptrdiff_t> shifts,
+            Kernel&& kernel) {
     if (!ok_ || shifts.size() != inputs_ || !Fits(first, last, shifts, 0, false)) return false;
     alignas(64) double buffers[kMaxInputs + 1][kStride];
     const double* in[kMaxInputs] = {};
@@ -164,8 +167,8 @@ class BlockPath {
   }
 
  private:
-  bool Fits(std::size_t first, std::size_t last, std::initializer_list<std::ptrdiff_t> shifts, std::ptrdiff_t outShift,
-            bool output) const noexcept;
+  bool Fits(std::size_t first, std::size_t last, std::initializer_list<std::ptrdiff_t> shifts,
+            std::ptrdiff_t outShift, bool output) const noexcept;
   bool ReadBlock(std::size_t start, std::size_t count, std::initializer_list<std::ptrdiff_t> shifts,
                  double (&buffers)[kMaxInputs + 1][kStride], const double* (&in)[kMaxInputs]) const noexcept;
 
@@ -180,8 +183,8 @@ class BlockPath {
 // greater high, and minL likewise from the first low. False when an element is no finite
 // Double, or where an extreme is 0, whose sign depends on which zero came first (the element
 // path then decides).
-bool PlainHighLow(const platform::automation::Variant& high, const platform::automation::Variant& low, double& maxH,
-                  double& minL);
+bool PlainHighLow(const platform::automation::Variant& high, const platform::automation::Variant& low,
+                  double& maxH, double& minL);
 
 // Whether a Variant holds a one-dimensional array whose every element is a finite Double; the
 // values go to `out`.
@@ -211,7 +214,8 @@ class DirectPath {
  public:
   static constexpr std::size_t kMaxInputs = PlainPath::kMaxInputs;
 
-  DirectPath(platform::automation::Variant& out, std::initializer_list<const platform::automation::Variant*> inputs);
+  DirectPath(platform::automation::Variant& out,
+             std::initializer_list<const platform::automation::Variant*> inputs);
 
   explicit operator bool() const noexcept { return ok_; }
   // Elements of input k and of the output, from the lower bound.
@@ -248,6 +252,5 @@ inline double LoadDouble(const platform::automation::Variant& x, std::uint64_t& 
   tags |= (header & L::kTypeBits) ^ L::kDoubleHeader;
   return value;
 }
-
 
 }  // namespace tavex::detail

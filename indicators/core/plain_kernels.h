@@ -121,16 +121,20 @@ inline bool AverageSlots(Average kind, const double* x, std::size_t count, std::
     case Average::Simple:
       for (std::size_t p = 0; p + 1 < l; ++p) out[p] = mark::Empty();
       return WindowAverages(x, count - l + 1, l, out + l - 1);
-    case Average::Linear: return LwmaSlots(x, count, lag, out);
-    case Average::Exponential: return EmaSlots(x, count, lag, out);
-    case Average::ExpPr: return EmaPrSlots(x, count, lag, out);
+    case Average::Linear:
+      return LwmaSlots(x, count, lag, out);
+    case Average::Exponential:
+      return EmaSlots(x, count, lag, out);
+    case Average::ExpPr:
+      return EmaPrSlots(x, count, lag, out);
   }
   return false;
 }
 
 // The running extremes of the level methods over highs and lows of one length (at least one
 // element each): each starts from its series' first element.
-inline void PlainExtremes(const std::vector<double>& h, const std::vector<double>& l, double& maxH, double& minL) {
+inline void PlainExtremes(const std::vector<double>& h, const std::vector<double>& l, double& maxH,
+                          double& minL) {
   maxH = h[0];
   minL = l[0];
   for (std::size_t i = 0; i < h.size(); ++i) {

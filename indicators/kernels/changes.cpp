@@ -32,11 +32,15 @@ double Class1::WindowChange(Variant& InpArray, std::int32_t& Lag, double& Out, C
     const Variant& f = El(in, state_.InpLBound);
     const Variant& l = El(in, std::int64_t{state_.InpLBound} + Lag - 1);
     switch (kind) {
-      case ChangeKind::Change: Out = pa::CDbl(pa::Sub(l, f)); break;
+      case ChangeKind::Change:
+        Out = pa::CDbl(pa::Sub(l, f));
+        break;
       case ChangeKind::Percent:
         if (Holds(pa::Ne(f, I2(0)))) Out = pa::CDbl(Percent(f, l));
         break;
-      case ChangeKind::Velocity: Out = pa::CDbl(pa::Div(pa::Sub(l, f), Variant(Lag))); break;
+      case ChangeKind::Velocity:
+        Out = pa::CDbl(pa::Div(pa::Sub(l, f), Variant(Lag)));
+        break;
     }
     return state_.ResultCode = 0;
   });
@@ -100,7 +104,9 @@ double Class1::SeriesChange(Variant& InpArray, Variant& OutMas, std::int32_t& La
       const Variant& f = El(in, j - Lag + 1);
       const Variant& l = El(in, j);
       switch (kind) {
-        case ChangeKind::Change: Put(out, i, pa::Sub(l, f)); break;
+        case ChangeKind::Change:
+          Put(out, i, pa::Sub(l, f));
+          break;
         case ChangeKind::Percent: {
           // Both tests are made; Null in either is not taken.
           const Variant firstNonZero = pa::Ne(f, I2(0));
@@ -111,7 +117,9 @@ double Class1::SeriesChange(Variant& InpArray, Variant& OutMas, std::int32_t& La
             Put(out, i, I2(0));
           break;
         }
-        case ChangeKind::Velocity: Put(out, i, pa::Div(pa::Sub(l, f), Variant(Lag))); break;
+        case ChangeKind::Velocity:
+          Put(out, i, pa::Div(pa::Sub(l, f), Variant(Lag)));
+          break;
       }
       --i;
       --j;
@@ -164,7 +172,8 @@ double Class1::AccelerationSingle_(Variant& InpArray, Variant& OutMas, std::int3
     if (n < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);
     const std::int64_t half = (n + 1) / 2;
     if (half < Lag) return state_.ResultCode = Pack(codes::PeriodAboveHalf, Narrow(half), Lag);
-    if (PlainPath path{OutMas, {&InpArray}}; path && std::int64_t{Lag} * Lag <= std::numeric_limits<std::int32_t>::max()) {
+    if (PlainPath path{OutMas, {&InpArray}};
+        path && std::int64_t{Lag} * Lag <= std::numeric_limits<std::int32_t>::max()) {
       const std::vector<double>& x = path.In(0);
       std::vector<double>& out = path.Out();
       const auto lag = static_cast<std::size_t>(Lag);

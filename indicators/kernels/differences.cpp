@@ -13,7 +13,7 @@ using namespace detail;
 
 // Window methods, two periods: the averages with Lag1 and Lag2 of the window that ends at the
 // larger period's last element.
-#define TAVEX_TWO_PERIOD_WINDOW(Name, Kernel)                                                  \
+#define TAVEX_TWO_PERIOD_WINDOW(Name, Kernel)                                                   \
   double Class1::Name(Variant& InpArray, std::int32_t& Lag1, std::int32_t& Lag2, double& Out) { \
     Out = 0;                                                                                    \
     return WindowFrame(Out, [&] {                                                               \
@@ -36,29 +36,29 @@ TAVEX_TWO_PERIOD_WINDOW(LinWgtMvAvgDiff_, LinWgtMvAvg_)
 
 // Window methods, change over Lag - 1 points: the average of the first elements minus the
 // average of as many elements Lag - 1 places later.
-#define TAVEX_LAGGED_WINDOW(Name, Second, Kernel)                                                     \
-  double Class1::Name(Variant& InpArray, std::int32_t& Lag, std::int32_t& Second, double& Out) {       \
-    Out = 0;                                                                                           \
-    return WindowFrame(Out, [&] {                                                                      \
-      const Bounds ib = BoundsOf(InpArray);                                                            \
-      const std::int64_t n = ib.Count();                                                               \
-      const std::int64_t needed = std::int64_t{Lag} + Second - 1;                                      \
-      if (n < needed)                                                                                  \
+#define TAVEX_LAGGED_WINDOW(Name, Second, Kernel)                                                       \
+  double Class1::Name(Variant& InpArray, std::int32_t& Lag, std::int32_t& Second, double& Out) {        \
+    Out = 0;                                                                                            \
+    return WindowFrame(Out, [&] {                                                                       \
+      const Bounds ib = BoundsOf(InpArray);                                                             \
+      const std::int64_t n = ib.Count();                                                                \
+      const std::int64_t needed = std::int64_t{Lag} + Second - 1;                                       \
+      if (n < needed)                                                                                   \
         return state_.ResultCode = Pack(codes::FewerThanLagPlusLagMvMinus1, Narrow(n), Narrow(needed)); \
-      if (Lag < 2) return state_.ResultCode = Pack(codes::PeriodBelow2, 2, Lag);                       \
-      const SafeArray& in = InpArray.Array();                                                          \
-      SafeArray later = SafeArray::Vector(1, Narrow(n - Lag + 1));                                     \
-      for (std::int64_t p = 1; p <= n - Lag + 1; ++p)                                                  \
-        later.At(static_cast<std::int32_t>(p)) = El(in, ib.lower + Lag - 1 + p - 1);                   \
-      Variant t(std::move(later));                                                                     \
-      double a = 0, b = 0;                                                                             \
-      state_.ResultCode = Kernel(InpArray, Second, a);                                                 \
-      if (state_.ResultCode != 0) return state_.ResultCode;                                            \
-      state_.ResultCode = Kernel(t, Second, b);                                                        \
-      if (state_.ResultCode != 0) return state_.ResultCode;                                            \
-      Out = Finite(a - b);                                                                             \
-      return state_.ResultCode = 0;                                                                    \
-    });                                                                                                \
+      if (Lag < 2) return state_.ResultCode = Pack(codes::PeriodBelow2, 2, Lag);                        \
+      const SafeArray& in = InpArray.Array();                                                           \
+      SafeArray later = SafeArray::Vector(1, Narrow(n - Lag + 1));                                      \
+      for (std::int64_t p = 1; p <= n - Lag + 1; ++p)                                                   \
+        later.At(static_cast<std::int32_t>(p)) = El(in, ib.lower + Lag - 1 + p - 1);                    \
+      Variant t(std::move(later));                                                                      \
+      double a = 0, b = 0;                                                                              \
+      state_.ResultCode = Kernel(InpArray, Second, a);                                                  \
+      if (state_.ResultCode != 0) return state_.ResultCode;                                             \
+      state_.ResultCode = Kernel(t, Second, b);                                                         \
+      if (state_.ResultCode != 0) return state_.ResultCode;                                             \
+      Out = Finite(a - b);                                                                              \
+      return state_.ResultCode = 0;                                                                     \
+    });                                                                                                 \
   }
 
 TAVEX_LAGGED_WINDOW(LagMvAvgDiff_, LagMv, MvAvg_)
@@ -66,43 +66,43 @@ TAVEX_LAGGED_WINDOW(LagLinWgtMvAvgDiff_, LagLin, LinWgtMvAvg_)
 
 // Series methods, two periods. Positions before the larger period are Null, also when the two
 // periods are equal; from there on each holds the Lag1 average minus the Lag2 average.
-#define TAVEX_TWO_PERIOD_SERIES(Name, Kernel, Kind)                                                  \
-  double Class1::Name(Variant& InpArray, Variant& OutMas, std::int32_t& Lag1, std::int32_t& Lag2) { \
-    return SeriesFrame(OutMas, [&] {                                                                 \
-      const Bounds ob = BoundsOf(OutMas);                                                            \
-      const std::int32_t c = Narrow(ob.Count());                                                     \
+#define TAVEX_TWO_PERIOD_SERIES(Name, Kernel, Kind)                                                        \
+  double Class1::Name(Variant& InpArray, Variant& OutMas, std::int32_t& Lag1, std::int32_t& Lag2) {        \
+    return SeriesFrame(OutMas, [&] {                                                                       \
+      const Bounds ob = BoundsOf(OutMas);                                                                  \
+      const std::int32_t c = Narrow(ob.Count());                                                           \
       if (PlainPath path{OutMas, {&InpArray}}; path && path.In(0).size() == static_cast<std::size_t>(c)) { \
-        const std::vector<double>& x = path.In(0);                                                   \
-        std::vector<double>& a = path.Work();                                                        \
-        std::vector<double>& b = path.Work();                                                        \
-        a.resize(x.size());                                                                          \
-        b.resize(x.size());                                                                          \
-        if (AverageSlots(Kind, x.data(), x.size(), Lag1, a.data()) &&                               \
-            AverageSlots(Kind, x.data(), x.size(), Lag2, b.data())) {                               \
-          const std::int64_t longer = Lag1 > Lag2 ? Lag1 : Lag2;                                     \
-          std::vector<double>& out = path.Out();                                                     \
-          for (std::size_t p = 0; p < out.size(); ++p)                                               \
-            out[p] = static_cast<std::int64_t>(p) + 1 < longer ? mark::Null() : SubSlots(a[p], b[p]); \
-          if (path.Commit()) {                                                                       \
-            const Bounds ib = BoundsOf(InpArray);                                                    \
-            NoteCheck(ib.lower, ib.upper, 1, c);                                                     \
-            return state_.ResultCode = 0;                                                            \
-          }                                                                                          \
-        }                                                                                            \
-      }                                                                                              \
-      Variant t1(SafeArray::Vector(1, c)), t2(SafeArray::Vector(1, c));                              \
-      state_.ResultCode = Kernel(InpArray, t1, Lag1);                                                \
-      if (state_.ResultCode != 0) return state_.ResultCode;                                          \
-      state_.ResultCode = Kernel(InpArray, t2, Lag2);                                                \
-      if (state_.ResultCode != 0) return state_.ResultCode;                                          \
-      const std::int64_t longer = Lag1 > Lag2 ? Lag1 : Lag2;                                         \
-      const SafeArray& a1 = t1.Array();                                                              \
-      const SafeArray& a2 = t2.Array();                                                              \
-      SafeArray& out = OutMas.Array();                                                               \
-      for (std::int64_t p = 1; p <= c; ++p)                                                          \
-        Put(out, ob.lower + p - 1, p < longer ? Variant::Null() : pa::Sub(El(a1, p), El(a2, p)));    \
-      return state_.ResultCode = 0;                                                                  \
-    });                                                                                              \
+        const std::vector<double>& x = path.In(0);                                                         \
+        std::vector<double>& a = path.Work();                                                              \
+        std::vector<double>& b = path.Work();                                                              \
+        a.resize(x.size());                                                                                \
+        b.resize(x.size());                                                                                \
+        if (AverageSlots(Kind, x.data(), x.size(), Lag1, a.data()) &&                                      \
+            AverageSlots(Kind, x.data(), x.size(), Lag2, b.data())) {                                      \
+          const std::int64_t longer = Lag1 > Lag2 ? Lag1 : Lag2;                                           \
+          std::vector<double>& out = path.Out();                                                           \
+          for (std::size_t p = 0; p < out.size(); ++p)                                                     \
+            out[p] = static_cast<std::int64_t>(p) + 1 < longer ? mark::Null() : SubSlots(a[p], b[p]);      \
+          if (path.Commit()) {                                                                             \
+            const Bounds ib = BoundsOf(InpArray);                                                          \
+            NoteCheck(ib.lower, ib.upper, 1, c);                                                           \
+            return state_.ResultCode = 0;                                                                  \
+          }                                                                                                \
+        }                                                                                                  \
+      }                                                                                                    \
+      Variant t1(SafeArray::Vector(1, c)), t2(SafeArray::Vector(1, c));                                    \
+      state_.ResultCode = Kernel(InpArray, t1, Lag1);                                                      \
+      if (state_.ResultCode != 0) return state_.ResultCode;                                                \
+      state_.ResultCode = Kernel(InpArray, t2, Lag2);                                                      \
+      if (state_.ResultCode != 0) return state_.ResultCode;                                                \
+      const std::int64_t longer = Lag1 > Lag2 ? Lag1 : Lag2;                                               \
+      const SafeArray& a1 = t1.Array();                                                                    \
+      const SafeArray& a2 = t2.Array();                                                                    \
+      SafeArray& out = OutMas.Array();                                                                     \
+      for (std::int64_t p = 1; p <= c; ++p)                                                                \
+        Put(out, ob.lower + p - 1, p < longer ? Variant::Null() : pa::Sub(El(a1, p), El(a2, p)));          \
+      return state_.ResultCode = 0;                                                                        \
+    });                                                                                                    \
   }
 
 TAVEX_TWO_PERIOD_SERIES(MvAvgDiffSingle_, MvAvgSingle_, Average::Simple)
@@ -115,7 +115,8 @@ namespace {
 // The plain path of the changes over Lag - 1 points, for an output as long as the input: the
 // averages of the series and of the series moved Lag - 1 points back (zeros at its end), as
 // the kernels write them. False (nothing written) where the element path must decide.
-bool LaggedDifferenceSlots(Average kind, const Variant& in, Variant& outMas, std::int32_t lag, std::int32_t second) {
+bool LaggedDifferenceSlots(Average kind, const Variant& in, Variant& outMas, std::int32_t lag,
+                           std::int32_t second) {
   PlainPath path{outMas, {&in}};
   if (!path || lag < 2) return false;
   const std::vector<double>& x = path.In(0);
@@ -128,11 +129,13 @@ bool LaggedDifferenceSlots(Average kind, const Variant& in, Variant& outMas, std
   std::vector<double>& b = path.Work();
   a.resize(n);
   b.resize(n);
-  if (!AverageSlots(kind, x.data(), n, second, a.data()) || !AverageSlots(kind, moved.data(), n, second, b.data()))
+  if (!AverageSlots(kind, x.data(), n, second, a.data()) ||
+      !AverageSlots(kind, moved.data(), n, second, b.data()))
     return false;
   std::vector<double>& out = path.Slots();
   const std::size_t first = shift + static_cast<std::size_t>(second);  // 1-based Lag + Second - 1
-  for (std::size_t p = 0; p < n; ++p) out[p] = p + 1 < first ? mark::Null() : SubSlots(a[p - shift], b[p - shift]);
+  for (std::size_t p = 0; p < n; ++p)
+    out[p] = p + 1 < first ? mark::Null() : SubSlots(a[p - shift], b[p - shift]);
   return path.Commit();
 }
 
@@ -140,7 +143,7 @@ bool LaggedDifferenceSlots(Average kind, const Variant& in, Variant& outMas, std
 
 // Series methods, change over Lag - 1 points: position p holds the average ending Lag - 1
 // points earlier minus the average ending at p; the first Lag + Second - 2 positions are Null.
-#define TAVEX_LAGGED_SERIES(Name, Second, Code, NeededOffset, Kernel, Kind)                           \
+#define TAVEX_LAGGED_SERIES(Name, Second, Code, NeededOffset, Kernel, Kind)                          \
   double Class1::Name(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, std::int32_t& Second) { \
     return SeriesFrame(OutMas, [&] {                                                                 \
       const Bounds ib = BoundsOf(InpArray);                                                          \
@@ -174,9 +177,10 @@ bool LaggedDifferenceSlots(Average kind, const Variant& in, Variant& outMas, std
     });                                                                                              \
   }
 
-TAVEX_LAGGED_SERIES(LagMvAvgDiffSingle_, LagMv, codes::FewerThanLagPlusLagMvMinus1, -1, MvAvgSingle_, Average::Simple)
-TAVEX_LAGGED_SERIES(LagLinWgtMvAvgDiffSingle_, LagLin, codes::FewerThanLagPlusLagMvMinus1, -1, LinWgtMvAvgSingle_,
-                    Average::Linear)
+TAVEX_LAGGED_SERIES(LagMvAvgDiffSingle_, LagMv, codes::FewerThanLagPlusLagMvMinus1, -1, MvAvgSingle_,
+                    Average::Simple)
+TAVEX_LAGGED_SERIES(LagLinWgtMvAvgDiffSingle_, LagLin, codes::FewerThanLagPlusLagMvMinus1, -1,
+                    LinWgtMvAvgSingle_, Average::Linear)
 TAVEX_LAGGED_SERIES(LagExpMvAvgDiffSingle_, LagExp, codes::FewerThanLagPlusLagExp, 0, ExpMvAvgSingle_,
                     Average::Exponential)
 

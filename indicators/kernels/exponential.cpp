@@ -22,7 +22,8 @@ double Class1::ExpMvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32_t&
     const std::int64_t outL = state_.OutLBound, outU = state_.OutUBound;
 
     // Output j belongs to input point j - outL + 1; the run ends with the output's upper bound.
-    if (outU >= outL && FastPathEnabled() && &in != &out && out.Dimensions() == 1 && ReadNumbers(in, Buffer(0))) {
+    if (outU >= outL && FastPathEnabled() && &in != &out && out.Dimensions() == 1 &&
+        ReadNumbers(in, Buffer(0))) {
       const std::vector<double>& x = Buffer(0);
       const std::int64_t points = std::min(inU - inL + 1, outU - outL + 1);
       std::vector<double>& values = Buffer(1);
@@ -45,16 +46,20 @@ double Class1::ExpMvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32_t&
       if (finite && out.ElementType() == VarType::Variant) {
         Variant* dst = out.MutableElements().data();
         for (std::size_t p = 0; p < values.size(); ++p) {
-          if (values[p] != 0.0) dst[p].SetDouble(values[p]);
-          else dst[p] = I2(0);
+          if (values[p] != 0.0)
+            dst[p].SetDouble(values[p]);
+          else
+            dst[p] = I2(0);
         }
         return state_.ResultCode = 0;
       }
       if (finite) {
         for (std::int64_t p = 1; p <= points; ++p) {
           const double v = values[static_cast<std::size_t>(p - 1)];
-          if (v != 0.0) PutDouble(out, outL + p - 1, v);
-          else Put(out, outL + p - 1, I2(0));
+          if (v != 0.0)
+            PutDouble(out, outL + p - 1, v);
+          else
+            Put(out, outL + p - 1, I2(0));
         }
         return state_.ResultCode = 0;
       }
@@ -92,7 +97,8 @@ double Class1::ExpMvAvgPrSingle_(Variant& InpArray, Variant& OutMas, std::int32_
     if (PlainPath path{OutMas, {&InpArray}}) {
       std::vector<double>& slots = path.Out();
       const std::size_t points = std::min(path.In(0).size(), slots.size());
-      if (EmaPrSlots(path.In(0).data(), points, Lag, slots.data()) && path.Commit()) return state_.ResultCode = 0;
+      if (EmaPrSlots(path.In(0).data(), points, Lag, slots.data()) && path.Commit())
+        return state_.ResultCode = 0;
     }
     const std::int64_t inL = state_.InpLBound;
     const double outKol = state_.OutKol;
@@ -127,7 +133,8 @@ double Class1::ExpMvAvgDrob_(Variant& InpArray, Variant& OutMas, Variant& Lag) {
     const Variant& alpha = Checked(Lag);
     // A fraction given as a Double or a whole number: 1 - alpha and alpha times a Double are
     // then formed from its value as a Double.
-    const bool plainAlpha = alpha.Type() == VarType::Double || alpha.Type() == VarType::Integer || alpha.Type() == VarType::Long;
+    const bool plainAlpha =
+        alpha.Type() == VarType::Double || alpha.Type() == VarType::Integer || alpha.Type() == VarType::Long;
     if (PlainPath path{OutMas, {&InpArray}}; path && plainAlpha) {
       std::vector<double>& slots = path.Out();
       const std::size_t points = std::min(path.In(0).size(), slots.size());

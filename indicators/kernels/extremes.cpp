@@ -108,9 +108,10 @@ double Class1::SeriesExtremes(Variant& InpArray, Variant& OutMas, std::int32_t L
         if (kind != HighLow::Low) Extreme(highest, x, true);
         if (kind != HighLow::High) Extreme(lowest, x, false);
       }
-      PutDouble(out, i, kind == HighLow::High  ? highest
-                        : kind == HighLow::Low ? lowest
-                                               : Finite(highest - lowest));
+      PutDouble(out, i,
+                kind == HighLow::High  ? highest
+                : kind == HighLow::Low ? lowest
+                                       : Finite(highest - lowest));
     }
     return state_.ResultCode = 0;
   });

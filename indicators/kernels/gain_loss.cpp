@@ -36,7 +36,8 @@ double Class1::WindowSteps(Variant& InpArray, std::int32_t& Lag, double& Out, St
         case StepStat::NegSum:
           if (Fall(earlier, later)) Out = pa::CDbl(pa::Sub(pa::Add(Variant(Out), later), earlier));
           break;
-        case StepStat::PosMinusNeg: break;
+        case StepStat::PosMinusNeg:
+          break;
       }
     }
     return state_.ResultCode = 0;
@@ -58,13 +59,13 @@ double Class1::mNegChangesSum_(Variant& InpArray, std::int32_t& Lag, double& Out
 
 // The window combinations: a check, then the kernels in the given order into locals; the first
 // failing kernel's code is the result.
-#define TAVEX_STEP_CALL(Kernel, Local)                             \
-  double Local = 0;                                                \
-  state_.ResultCode = Kernel(InpArray, Lag, Local);                \
+#define TAVEX_STEP_CALL(Kernel, Local)              \
+  double Local = 0;                                 \
+  state_.ResultCode = Kernel(InpArray, Lag, Local); \
   if (state_.ResultCode != 0) return state_.ResultCode;
 
-#define TAVEX_COMBINATION_CHECK                                          \
-  state_.CheckCode = MyProvErrorF_(InpArray, Lag);                        \
+#define TAVEX_COMBINATION_CHECK                    \
+  state_.CheckCode = MyProvErrorF_(InpArray, Lag); \
   if (state_.CheckCode != 0) return state_.ResultCode = state_.CheckCode;
 
 double Class1::PosChangesMinusNegChanges_(Variant& InpArray, std::int32_t& Lag, double& Out) {
@@ -134,15 +135,24 @@ double Class1::SeriesSteps(Variant& InpArray, Variant& OutMas, std::int32_t& Lag
           const bool rise = later > earlier, fall = later < earlier;
           if (rise) ++rises;
           if (fall) ++falls;
-          if ((stat == StepStat::PosSum && rise) || (stat == StepStat::NegSum && fall)) sum = (sum + later) - earlier;
+          if ((stat == StepStat::PosSum && rise) || (stat == StepStat::NegSum && fall))
+            sum = (sum + later) - earlier;
           if (k + 1 == j - lag + 2) break;
         }
         switch (stat) {
-          case StepStat::PosCount: out[i - 1] = mark::Long(rises); break;
-          case StepStat::NegCount: out[i - 1] = mark::Long(falls); break;
-          case StepStat::PosMinusNeg: out[i - 1] = mark::Long(rises - falls); break;
+          case StepStat::PosCount:
+            out[i - 1] = mark::Long(rises);
+            break;
+          case StepStat::NegCount:
+            out[i - 1] = mark::Long(falls);
+            break;
+          case StepStat::PosMinusNeg:
+            out[i - 1] = mark::Long(rises - falls);
+            break;
           case StepStat::PosSum:
-          case StepStat::NegSum: out[i - 1] = sum; break;
+          case StepStat::NegSum:
+            out[i - 1] = sum;
+            break;
         }
       }
       if (path.Commit()) return state_.ResultCode = 0;
@@ -176,11 +186,19 @@ double Class1::SeriesSteps(Variant& InpArray, Variant& OutMas, std::int32_t& Lag
         }
       }
       switch (stat) {
-        case StepStat::PosCount: Put(out, i, Variant(rises)); break;
-        case StepStat::NegCount: Put(out, i, Variant(falls)); break;
-        case StepStat::PosMinusNeg: Put(out, i, Variant(rises - falls)); break;
+        case StepStat::PosCount:
+          Put(out, i, Variant(rises));
+          break;
+        case StepStat::NegCount:
+          Put(out, i, Variant(falls));
+          break;
+        case StepStat::PosMinusNeg:
+          Put(out, i, Variant(rises - falls));
+          break;
         case StepStat::PosSum:
-        case StepStat::NegSum: PutDouble(out, i, sum); break;
+        case StepStat::NegSum:
+          PutDouble(out, i, sum);
+          break;
       }
       --i;
       --j;
@@ -238,8 +256,12 @@ bool StepAverageSlots(StepAverage kind, const Variant& in, Variant& outMas, std:
         fallSum = (fallSum + later) - earlier;
       }
     }
-    const std::int32_t count = kind == StepAverage::Both ? rises + falls : kind == StepAverage::Falls ? falls : rises;
-    const double sum = kind == StepAverage::Both ? fallSum + riseSum : kind == StepAverage::Falls ? fallSum : riseSum;
+    const std::int32_t count = kind == StepAverage::Both    ? rises + falls
+                               : kind == StepAverage::Falls ? falls
+                                                            : rises;
+    const double sum = kind == StepAverage::Both    ? fallSum + riseSum
+                       : kind == StepAverage::Falls ? fallSum
+                                                    : riseSum;
     out[j] = count == 0 ? mark::Integer(0) : sum / count;
   }
   return path.Commit();
@@ -249,25 +271,25 @@ bool StepAverageSlots(StepAverage kind, const Variant& in, Variant& outMas, std:
 
 // The series averages: the kernels into 1-based working arrays as long as OutMas, then the
 // element-wise quotient; the first Lag - 1 positions are Null.
-#define TAVEX_SERIES_CALL(Kernel, Work)                         \
-  Variant Work(SafeArray::Vector(1, n));                        \
-  state_.ResultCode = Kernel(InpArray, Work, Lag);              \
+#define TAVEX_SERIES_CALL(Kernel, Work)            \
+  Variant Work(SafeArray::Vector(1, n));           \
+  state_.ResultCode = Kernel(InpArray, Work, Lag); \
   if (state_.ResultCode != 0) return state_.ResultCode;
 
-#define TAVEX_SERIES_AVERAGE_WALK(CountExpr, SumExpr)                                 \
-  SafeArray& out = OutMas.Array();                                                    \
-  for (std::int64_t p = 1; p <= n; ++p) {                                             \
-    const std::int64_t at = ob.lower + p - 1;                                         \
-    if (p < Lag) {                                                                    \
-      Put(out, at, Variant::Null());                                                  \
-      continue;                                                                       \
-    }                                                                                 \
-    const Variant count = CountExpr;                                                  \
-    if (Holds(pa::Eq(count, I2(0))))                                                  \
-      Put(out, at, I2(0));                                                            \
-    else                                                                              \
-      Put(out, at, pa::Div(SumExpr, count));                                          \
-  }                                                                                   \
+#define TAVEX_SERIES_AVERAGE_WALK(CountExpr, SumExpr) \
+  SafeArray& out = OutMas.Array();                    \
+  for (std::int64_t p = 1; p <= n; ++p) {             \
+    const std::int64_t at = ob.lower + p - 1;         \
+    if (p < Lag) {                                    \
+      Put(out, at, Variant::Null());                  \
+      continue;                                       \
+    }                                                 \
+    const Variant count = CountExpr;                  \
+    if (Holds(pa::Eq(count, I2(0))))                  \
+      Put(out, at, I2(0));                            \
+    else                                              \
+      Put(out, at, pa::Div(SumExpr, count));          \
+  }                                                   \
   return state_.ResultCode = 0;
 
 #define TAVEX_W(Work) El(Work.Array(), p)

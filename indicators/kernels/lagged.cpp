@@ -36,13 +36,15 @@ double Class1::LagValueSingle_(Variant& InpArray, Variant& OutMas, std::int32_t&
       const auto lag = static_cast<std::size_t>(Lag);
       const std::size_t copied = std::min(path.InCount(0) - lag + 1, path.OutCount() - lag);
       // The finite inputs themselves, then the Nulls in front of them.
-      const auto copy = [](const double* const* in, double* out, std::size_t count, std::size_t) -> std::uint64_t {
+      const auto copy = [](const double* const* in, double* out, std::size_t count,
+                           std::size_t) -> std::uint64_t {
         std::copy(in[0], in[0] + count, out);
         return 0;
       };
       if (path.Run(0, copied, {0}, static_cast<std::ptrdiff_t>(lag), copy)) {
         SafeArray& out = OutMas.Array();
-        for (std::int64_t j = ob.lower; j < std::int64_t{ob.lower} + Lag; ++j) out.At(static_cast<std::int32_t>(j)) = Variant::Null();
+        for (std::int64_t j = ob.lower; j < std::int64_t{ob.lower} + Lag; ++j)
+          out.At(static_cast<std::int32_t>(j)) = Variant::Null();
         return state_.ResultCode = 0;
       }
     }
@@ -70,7 +72,8 @@ namespace {
 // The plain path of a lagged average, for an output as long as the input: the kernel's work
 // array moved Lag points on, the first Lag points Null. False (nothing written) where the
 // element path must decide.
-bool LaggedAverageSlots(Average kind, const Variant& in, Variant& outMas, std::int32_t lag, std::int32_t second) {
+bool LaggedAverageSlots(Average kind, const Variant& in, Variant& outMas, std::int32_t lag,
+                        std::int32_t second) {
   PlainPath path{outMas, {&in}};
   if (!path) return false;
   const std::vector<double>& x = path.In(0);
@@ -82,21 +85,22 @@ bool LaggedAverageSlots(Average kind, const Variant& in, Variant& outMas, std::i
   if (!AverageSlots(kind, x.data(), n, second, t.data())) return false;
   const auto l = static_cast<std::size_t>(lag);
   std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(l), mark::Null());
-  std::copy(t.begin(), t.end() - static_cast<std::ptrdiff_t>(l), out.begin() + static_cast<std::ptrdiff_t>(l));
+  std::copy(t.begin(), t.end() - static_cast<std::ptrdiff_t>(l),
+            out.begin() + static_cast<std::ptrdiff_t>(l));
   return path.Commit();
 }
 
 }  // namespace
 
 // The kernel's series delayed by Lag points: shared by the three lagged averages.
-#define TAVEX_LAGGED_AVERAGE(Name, Second, Code, Kernel, Kind)                                      \
+#define TAVEX_LAGGED_AVERAGE(Name, Second, Code, Kernel, Kind)                                       \
   double Class1::Name(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, std::int32_t& Second) { \
     return SeriesFrame(OutMas, [&] {                                                                 \
       const Bounds ib = BoundsOf(InpArray);                                                          \
       const Bounds ob = BoundsOf(OutMas);                                                            \
       const std::int64_t n = ib.Count();                                                             \
       if (n < std::int64_t{Lag} + Second)                                                            \
-        return state_.ResultCode = Pack(Code, Narrow(n), Narrow(std::int64_t{Lag} + Second));       \
+        return state_.ResultCode = Pack(Code, Narrow(n), Narrow(std::int64_t{Lag} + Second));        \
       if (Lag < 2) return state_.ResultCode = Pack(codes::PeriodBelow2, 2, Lag);                     \
       if (n < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);    \
       if (LaggedAverageSlots(Kind, InpArray, OutMas, Lag, Second)) {                                 \
@@ -110,9 +114,11 @@ bool LaggedAverageSlots(Average kind, const Variant& in, Variant& outMas, std::i
     });                                                                                              \
   }
 
-TAVEX_LAGGED_AVERAGE(LagExpMvAvgSingle_, LagExp, codes::FewerThanLagPlusLagExp, ExpMvAvgSingle_, Average::Exponential)
+TAVEX_LAGGED_AVERAGE(LagExpMvAvgSingle_, LagExp, codes::FewerThanLagPlusLagExp, ExpMvAvgSingle_,
+                     Average::Exponential)
 TAVEX_LAGGED_AVERAGE(LagMvAvgSingle_, LagMv, codes::FewerThanLagPlusLagMv, MvAvgSingle_, Average::Simple)
-TAVEX_LAGGED_AVERAGE(LagLinWgtMvAvgSingle_, LagLin, codes::FewerThanLagPlusLagLin, LinWgtMvAvgSingle_, Average::Linear)
+TAVEX_LAGGED_AVERAGE(LagLinWgtMvAvgSingle_, LagLin, codes::FewerThanLagPlusLagLin, LinWgtMvAvgSingle_,
+                     Average::Linear)
 
 #undef TAVEX_LAGGED_AVERAGE
 

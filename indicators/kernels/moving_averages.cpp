@@ -62,10 +62,12 @@ double Class1::MvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& La
     // passes the output's upper bound, and a write past that bound fails with error 9.
     const std::int64_t windows = std::min(inU - Lag + 1 - inL + 1, outU - outL + 1);
     // The plain-number path, for outputs that take every window (a short one fails below).
-    if (windows > 0 && FastPathEnabled() && &in != &out && out.Dimensions() == 1 && outL + windows - 1 + Lag - 1 <= outU) {
+    if (windows > 0 && FastPathEnabled() && &in != &out && out.Dimensions() == 1 &&
+        outL + windows - 1 + Lag - 1 <= outU) {
       const auto lag = static_cast<std::size_t>(Lag);
       if (out.ElementType() == VarType::Variant) {
-        if (MovingAverages(in, lag, static_cast<std::size_t>(windows), out.MutableElements().subspan(lag - 1)))
+        if (MovingAverages(in, lag, static_cast<std::size_t>(windows),
+                           out.MutableElements().subspan(lag - 1)))
           return state_.ResultCode = 0;
       } else if (ReadNumbers(in, Buffer(0))) {
         std::vector<double>& averages = Buffer(1);
@@ -93,8 +95,10 @@ double Class1::LinWgtMvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32
   return SeriesFrame(OutMas, [&] {
     state_.CheckCode = MyProvError_(InpArray, OutMas, Lag);
     if (state_.CheckCode != 0) return state_.ResultCode = state_.CheckCode;
-    const std::int64_t windows = std::min(std::int64_t{state_.InpKol} - Lag + 1, std::int64_t{state_.OutUBound} - state_.OutLBound + 1);
-    if (PlainPath path{OutMas, {&InpArray}}; path && windows + Lag - 1 <= static_cast<std::int64_t>(path.Out().size())) {
+    const std::int64_t windows = std::min(std::int64_t{state_.InpKol} - Lag + 1,
+                                          std::int64_t{state_.OutUBound} - state_.OutLBound + 1);
+    if (PlainPath path{OutMas, {&InpArray}};
+        path && windows + Lag - 1 <= static_cast<std::int64_t>(path.Out().size())) {
       const double* x = path.In(0).data();
       double* out = path.Out().data();
       const auto lag = static_cast<std::size_t>(Lag);

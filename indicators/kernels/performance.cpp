@@ -42,7 +42,8 @@ double Class1::PerformanceSingle_(Variant& InpArray, Variant& OutMas) {
       const Variant b(base);
       for (std::int64_t t = 1; t < ib.Count(); ++t) {
         if (base != 0)
-          Put(out, ob.lower + t, pa::Abs(pa::Sub(I2(100), pa::Div(pa::Mul(El(in, ib.lower + t), I2(100)), b))));
+          Put(out, ob.lower + t,
+              pa::Abs(pa::Sub(I2(100), pa::Div(pa::Mul(El(in, ib.lower + t), I2(100)), b))));
         else
           Put(out, ob.lower + t, I2(100));
       }

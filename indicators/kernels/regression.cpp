@@ -40,9 +40,15 @@ double Class1::Regression(Variant& InpRange, std::int32_t Lag, double& Out, Regr
     }
     const double intercept = Finite(my - Finite(mx * slope));
     switch (what) {
-      case RegressionOut::Indicator: Out = Finite(intercept + Finite(n * slope)); break;
-      case RegressionOut::Slope: Out = slope; break;
-      case RegressionOut::Correlation: Out = r; break;
+      case RegressionOut::Indicator:
+        Out = Finite(intercept + Finite(n * slope));
+        break;
+      case RegressionOut::Slope:
+        Out = slope;
+        break;
+      case RegressionOut::Correlation:
+        Out = r;
+        break;
     }
     return state_.ResultCode = 0;
   });

@@ -41,9 +41,12 @@ double Class1::DeMarksPivotPointsSingle_(Variant& OpenRange, Variant& HighRange,
     }
     const double c = pa::CDbl(El(close, obd.upper)), o = pa::CDbl(El(open, obd.upper));
     double x;
-    if (c > o) x = Finite(Finite(Finite(maxH + maxH) + minL) + c);
-    else if (c < o) x = Finite(Finite(Finite(minL + minL) + maxH) + c);
-    else x = Finite(Finite(minL + maxH) + Finite(c + c));
+    if (c > o)
+      x = Finite(Finite(Finite(maxH + maxH) + minL) + c);
+    else if (c < o)
+      x = Finite(Finite(Finite(minL + minL) + maxH) + c);
+    else
+      x = Finite(Finite(minL + maxH) + Finite(c + c));
     SafeArray& out = OutMas.Array();
     PutDouble(out, obd.lower, Finite(x / 2 - minL));
     PutDouble(out, std::int64_t{obd.lower} + 1, x / 4);
@@ -55,9 +58,11 @@ double Class1::DeMarksPivotPointsSingle_(Variant& OpenRange, Variant& HighRange,
 double Class1::ClHiLoAll2Single_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& OutMas,
                                  std::int32_t& Lag, Variant& Pr) {
   return SeriesFrame(OutMas, [&] {
-    const Bounds cb = BoundsOf(CloseRange), hb = BoundsOf(HighRange), lb = BoundsOf(LowRange), ob = BoundsOf(OutMas);
+    const Bounds cb = BoundsOf(CloseRange), hb = BoundsOf(HighRange), lb = BoundsOf(LowRange),
+                 ob = BoundsOf(OutMas);
     if (Lag < 2) return state_.ResultCode = Pack(codes::PeriodBelow2, 2, Lag);
-    if (cb.Count() < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(cb.Count()), Lag);
+    if (cb.Count() < Lag)
+      return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(cb.Count()), Lag);
     if (cb.Count() != hb.Count() || cb.Count() != lb.Count() || cb.Count() != ob.Count())
       return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
     const std::int64_t n = hb.Count();
@@ -84,7 +89,8 @@ double Class1::ClHiLoAll2Single_(Variant& CloseRange, Variant& HighRange, Varian
         std::vector<double>& out = path.Out();
         double prev = sum / Lag;
         out[static_cast<std::size_t>(Lag) - 1] = prev;
-        for (std::size_t i = static_cast<std::size_t>(Lag); i < h.size(); ++i) out[i] = prev = (w[i] + prev * 13) / 14;
+        for (std::size_t i = static_cast<std::size_t>(Lag); i < h.size(); ++i)
+          out[i] = prev = (w[i] + prev * 13) / 14;
         if (path.Commit()) {
           state_.InpUBound = Narrow(n);
           state_.InpLBound = 1;

@@ -18,14 +18,18 @@ std::vector<double> Levels(LevelSet set, double maxH, double minL) {
   const double range = Finite(maxH - minL);
   const auto level = [&](double r) { return Finite(Finite(range * r) + minL); };
   switch (set) {
-    case LevelSet::Retracement: return {minL, level(0.236), level(0.382), level(0.5), level(0.618), maxH};
-    case LevelSet::FiftyPercent: return {minL, level(0.5), maxH};
-    case LevelSet::Extensions: break;
+    case LevelSet::Retracement:
+      return {minL, level(0.236), level(0.382), level(0.5), level(0.618), maxH};
+    case LevelSet::FiftyPercent:
+      return {minL, level(0.5), maxH};
+    case LevelSet::Extensions:
+      break;
   }
   std::vector<double> v;
   for (double r : {1.236, 1.382, 1.5, 1.618}) v.push_back(level(r));
   v.push_back(Finite(Finite(range + range) + minL));
-  for (double r : {2.236, 2.382, 2.5, 2.618, 3.0, 3.236, 3.382, 3.5, 3.618, 4.0, 4.236, 4.382, 4.5, 4.618, 5.0})
+  for (double r :
+       {2.236, 2.382, 2.5, 2.618, 3.0, 3.236, 3.382, 3.5, 3.618, 4.0, 4.236, 4.382, 4.5, 4.618, 5.0})
     v.push_back(level(r));
   return v;
 }
@@ -35,7 +39,8 @@ std::vector<double> Levels(LevelSet set, double maxH, double minL) {
 double Class1::FibonacciLevels(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& OutMas,
                                int set) {
   return SeriesFrame(OutMas, [&] {
-    const Bounds hb = BoundsOf(HighRange), lb = BoundsOf(LowRange), ob = BoundsOf(OutMas), cb = BoundsOf(CloseRange);
+    const Bounds hb = BoundsOf(HighRange), lb = BoundsOf(LowRange), ob = BoundsOf(OutMas),
+                 cb = BoundsOf(CloseRange);
     if (hb.Count() != lb.Count() || hb.Count() != ob.Count() || hb.Count() != cb.Count())
       return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
     const auto kind = static_cast<LevelSet>(set);
@@ -45,7 +50,8 @@ double Class1::FibonacciLevels(Variant& HighRange, Variant& LowRange, Variant& C
       if (PlainHighLow(HighRange, LowRange, maxH, minL)) {
         const std::vector<double> levels = Levels(kind, maxH, minL);
         SafeArray& out = OutMas.Array();
-        for (std::size_t e = 0; e < levels.size(); ++e) PutDouble(out, ob.lower + static_cast<std::int64_t>(e), levels[e]);
+        for (std::size_t e = 0; e < levels.size(); ++e)
+          PutDouble(out, ob.lower + static_cast<std::int64_t>(e), levels[e]);
         return state_.ResultCode = 0;
       }
     } else {
@@ -66,7 +72,8 @@ double Class1::FibonacciLevels(Variant& HighRange, Variant& LowRange, Variant& C
     }
     const std::vector<double> levels = Levels(kind, maxH, minL);
     SafeArray& out = OutMas.Array();
-    for (std::size_t e = 0; e < levels.size(); ++e) PutDouble(out, ob.lower + static_cast<std::int64_t>(e), levels[e]);
+    for (std::size_t e = 0; e < levels.size(); ++e)
+      PutDouble(out, ob.lower + static_cast<std::int64_t>(e), levels[e]);
     return state_.ResultCode = 0;
   });
 }

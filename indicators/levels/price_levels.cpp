@@ -2,9 +2,8 @@
 // levels.
 #include <algorithm>
 #include <cmath>
-#include <vector>
-
 #include <type_traits>
+#include <vector>
 
 #include "core/frame.h"
 #include "core/plain.h"
@@ -50,20 +49,34 @@ double BarValue(int pr, double h, double l, double c) {
   const double r1 = Finite(p * 2 - l), s1 = Finite(p * 2 - h);
   const double r2 = Finite(Finite(p - s1) + r1), s2 = Finite(Finite(p - r1) + s1);
   switch (pr) {
-    case 1: return p;
-    case 2: return c == 0 ? 0 : DivD(Finite(h - l), c);
-    case 3: return c == 0 ? 0 : DivD(Finite(Finite(h - l) * 100), c);
-    case 4: return r1;
-    case 5: return s1;
-    case 6: return r2;
-    case 7: return s2;
-    case 8: return Finite(h + Finite(Finite(Finite(Finite(h + c) - Finite(l * 2)) * 2) / 3));
-    case 9: return Finite(Finite(p - r2) + s2);
-    case 10: return Finite(s2 + s1) / 2;
-    case 11: return Finite(s1 + p) / 2;
-    case 12: return Finite(p + r1) / 2;
-    case 13: return Finite(r2 + r1) / 2;
-    default: return 0;
+    case 1:
+      return p;
+    case 2:
+      return c == 0 ? 0 : DivD(Finite(h - l), c);
+    case 3:
+      return c == 0 ? 0 : DivD(Finite(Finite(h - l) * 100), c);
+    case 4:
+      return r1;
+    case 5:
+      return s1;
+    case 6:
+      return r2;
+    case 7:
+      return s2;
+    case 8:
+      return Finite(h + Finite(Finite(Finite(Finite(h + c) - Finite(l * 2)) * 2) / 3));
+    case 9:
+      return Finite(Finite(p - r2) + s2);
+    case 10:
+      return Finite(s2 + s1) / 2;
+    case 11:
+      return Finite(s1 + p) / 2;
+    case 12:
+      return Finite(p + r1) / 2;
+    case 13:
+      return Finite(r2 + r1) / 2;
+    default:
+      return 0;
   }
 }
 
@@ -72,8 +85,13 @@ std::vector<double> PivotSet(int pr, double h, double l, double c) {
   switch (pr) {
     case 14: {
       const double p = Finite(Finite(l + h) + c) / 3;
-      return {Finite(Finite(p - l) * 2 + h), Finite(Finite(p + h) - l), Finite(p * 2 - l), p,
-              Finite(p * 2 - h),             Finite(Finite(p - h) + l), Finite(l - Finite(h - p) * 2)};
+      return {Finite(Finite(p - l) * 2 + h),
+              Finite(Finite(p + h) - l),
+              Finite(p * 2 - l),
+              p,
+              Finite(p * 2 - h),
+              Finite(Finite(p - h) + l),
+              Finite(l - Finite(h - p) * 2)};
     }
     case 15: {
       const double p = Finite(Finite(l + h) + Finite(c * 2)) / 4;
@@ -81,7 +99,7 @@ std::vector<double> PivotSet(int pr, double h, double l, double c) {
     }
     case 16: {
       const double d = Finite(Finite(h - l) * 1.1);
-      return {Finite(d / 2 + c),  Finite(d / 4 + c),  Finite(d / 6 + c),  Finite(d / 12 + c),
+      return {Finite(d / 2 + c),  Finite(d / 4 + c), Finite(d / 6 + c), Finite(d / 12 + c),
               Finite(c - d / 12), Finite(c - d / 6), Finite(c - d / 4), Finite(c - d / 2)};
     }
     default: {
@@ -113,10 +131,12 @@ double Class1::WeightedClose_(Variant& CloseRange, Variant& HighRange, Variant& 
   });
 }
 
-double Class1::PAIN_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, Variant& CloseRange, double& Out) {
+double Class1::PAIN_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, Variant& CloseRange,
+                     double& Out) {
   Out = 0;
   return WindowFrame(Out, [&] {
-    const double o = PriceOf(OpenRange), h = PriceOf(HighRange), l = PriceOf(LowRange), c = PriceOf(CloseRange);
+    const double o = PriceOf(OpenRange), h = PriceOf(HighRange), l = PriceOf(LowRange),
+                 c = PriceOf(CloseRange);
     Out = Finite(Finite(Finite(Finite(Finite(c - o) + c) - h) + c) - l) / 2;
     return state_.ResultCode = 0;
   });
@@ -151,9 +171,11 @@ double Class1::MedianPriceSingle_(Variant& HighRange, Variant& LowRange, Variant
   });
 }
 
-double Class1::WeightedCloseSingle_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& OutMas) {
+double Class1::WeightedCloseSingle_(Variant& CloseRange, Variant& HighRange, Variant& LowRange,
+                                    Variant& OutMas) {
   return SeriesFrame(OutMas, [&] {
-    const Bounds cb = BoundsOf(CloseRange), hb = BoundsOf(HighRange), lb = BoundsOf(LowRange), ob = BoundsOf(OutMas);
+    const Bounds cb = BoundsOf(CloseRange), hb = BoundsOf(HighRange), lb = BoundsOf(LowRange),
+                 ob = BoundsOf(OutMas);
     const std::int64_t count = std::min({cb.Count(), hb.Count(), lb.Count(), ob.Count()});
     if (PlainPath path{OutMas, {&CloseRange, &HighRange, &LowRange}}) {
       const std::vector<double>& c = path.In(0);
@@ -179,7 +201,8 @@ double Class1::WeightedCloseSingle_(Variant& CloseRange, Variant& HighRange, Var
   });
 }
 
-double Class1::HiLoClAll1_(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& Pr, double& Out) {
+double Class1::HiLoClAll1_(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& Pr,
+                           double& Out) {
   Out = 0;
   return WindowFrame(Out, [&] {
     const double c = PriceOf(CloseRange), h = PriceOf(HighRange), l = PriceOf(LowRange);
@@ -202,7 +225,8 @@ std::uint64_t BarLevels(const double* __restrict hp, const double* __restrict lp
     TrackFinite(b, r2);
     TrackFinite(b, s2);
     double v = 0;
-    if constexpr (s == 1) v = p;
+    if constexpr (s == 1)
+      v = p;
     else if constexpr (s == 2 || s == 3) {
       if (cp[k] != 0) {
         v = s == 2 ? (hp[k] - lp[k]) / cp[k] : ((hp[k] - lp[k]) * 100) / cp[k];
@@ -210,16 +234,26 @@ std::uint64_t BarLevels(const double* __restrict hp, const double* __restrict lp
       } else {
         v = mark::Integer(0);
       }
-    } else if constexpr (s == 4) v = r1;
-    else if constexpr (s == 5) v = s1;
-    else if constexpr (s == 6) v = r2;
-    else if constexpr (s == 7) v = s2;
-    else if constexpr (s == 8) v = hp[k] + ((((hp[k] + cp[k]) - lp[k] * 2) * 2) / 3);
-    else if constexpr (s == 9) v = (p - r2) + s2;
-    else if constexpr (s == 10) v = (s2 + s1) / 2;
-    else if constexpr (s == 11) v = (s1 + p) / 2;
-    else if constexpr (s == 12) v = (p + r1) / 2;
-    else v = (r2 + r1) / 2;
+    } else if constexpr (s == 4)
+      v = r1;
+    else if constexpr (s == 5)
+      v = s1;
+    else if constexpr (s == 6)
+      v = r2;
+    else if constexpr (s == 7)
+      v = s2;
+    else if constexpr (s == 8)
+      v = hp[k] + ((((hp[k] + cp[k]) - lp[k] * 2) * 2) / 3);
+    else if constexpr (s == 9)
+      v = (p - r2) + s2;
+    else if constexpr (s == 10)
+      v = (s2 + s1) / 2;
+    else if constexpr (s == 11)
+      v = (s1 + p) / 2;
+    else if constexpr (s == 12)
+      v = (p + r1) / 2;
+    else
+      v = (r2 + r1) / 2;
     if constexpr (s != 2 && s != 3) TrackFinite(b, v);
     op[k] = v;
   }
@@ -230,7 +264,8 @@ double Class1::HiLoClAll1Single_(Variant& HighRange, Variant& LowRange, Variant&
                                  Variant& Pr, Variant& MyNameFunc) {
   (void)MyNameFunc;
   return SeriesFrame(OutMas, [&] {
-    const Bounds cb = BoundsOf(CloseRange), hb = BoundsOf(HighRange), lb = BoundsOf(LowRange), ob = BoundsOf(OutMas);
+    const Bounds cb = BoundsOf(CloseRange), hb = BoundsOf(HighRange), lb = BoundsOf(LowRange),
+                 ob = BoundsOf(OutMas);
     const int pr = WholeSelector(Pr, 17);
     static constexpr std::int32_t kSetSize[] = {7, 5, 8, 5};
     if (pr >= 14) {
@@ -254,19 +289,45 @@ double Class1::HiLoClAll1Single_(Variant& HighRange, Variant& LowRange, Variant&
         };
         bool done = false;
         switch (pr) {
-          case 1: done = run(std::integral_constant<int, 1>{}); break;
-          case 2: done = run(std::integral_constant<int, 2>{}); break;
-          case 3: done = run(std::integral_constant<int, 3>{}); break;
-          case 4: done = run(std::integral_constant<int, 4>{}); break;
-          case 5: done = run(std::integral_constant<int, 5>{}); break;
-          case 6: done = run(std::integral_constant<int, 6>{}); break;
-          case 7: done = run(std::integral_constant<int, 7>{}); break;
-          case 8: done = run(std::integral_constant<int, 8>{}); break;
-          case 9: done = run(std::integral_constant<int, 9>{}); break;
-          case 10: done = run(std::integral_constant<int, 10>{}); break;
-          case 11: done = run(std::integral_constant<int, 11>{}); break;
-          case 12: done = run(std::integral_constant<int, 12>{}); break;
-          default: done = run(std::integral_constant<int, 13>{}); break;
+          case 1:
+            done = run(std::integral_constant<int, 1>{});
+            break;
+          case 2:
+            done = run(std::integral_constant<int, 2>{});
+            break;
+          case 3:
+            done = run(std::integral_constant<int, 3>{});
+            break;
+          case 4:
+            done = run(std::integral_constant<int, 4>{});
+            break;
+          case 5:
+            done = run(std::integral_constant<int, 5>{});
+            break;
+          case 6:
+            done = run(std::integral_constant<int, 6>{});
+            break;
+          case 7:
+            done = run(std::integral_constant<int, 7>{});
+            break;
+          case 8:
+            done = run(std::integral_constant<int, 8>{});
+            break;
+          case 9:
+            done = run(std::integral_constant<int, 9>{});
+            break;
+          case 10:
+            done = run(std::integral_constant<int, 10>{});
+            break;
+          case 11:
+            done = run(std::integral_constant<int, 11>{});
+            break;
+          case 12:
+            done = run(std::integral_constant<int, 12>{});
+            break;
+          default:
+            done = run(std::integral_constant<int, 13>{});
+            break;
         }
         if (done) return state_.ResultCode = 0;
       }
@@ -300,7 +361,9 @@ double Class1::HiLoClAll1Single_(Variant& HighRange, Variant& LowRange, Variant&
         continue;
       }
       switch (pr) {
-        case 1: Put(out, k, pa::Div(pa::Add(pa::Add(h, l), c), I2(3))); break;
+        case 1:
+          Put(out, k, pa::Div(pa::Add(pa::Add(h, l), c), I2(3)));
+          break;
         case 2:
           Put(out, k, Holds(pa::Ne(c, I2(0))) ? pa::Div(pa::Sub(h, l), c) : I2(0));
           break;
@@ -308,8 +371,7 @@ double Class1::HiLoClAll1Single_(Variant& HighRange, Variant& LowRange, Variant&
           Put(out, k, Holds(pa::Ne(c, I2(0))) ? pa::Div(pa::Mul(pa::Sub(h, l), I2(100)), c) : I2(0));
           break;
         case 8:
-          Put(out, k,
-              pa::Add(h, pa::Div(pa::Mul(pa::Sub(pa::Add(h, c), pa::Mul(l, I2(2))), I2(2)), I2(3))));
+          Put(out, k, pa::Add(h, pa::Div(pa::Mul(pa::Sub(pa::Add(h, c), pa::Mul(l, I2(2))), I2(2)), I2(3))));
           break;
         default: {
           pa::CDbl(pa::Div(pa::Add(pa::Add(h, l), c), I2(3)));  // a Null pivot is invalid use of Null
@@ -320,7 +382,8 @@ double Class1::HiLoClAll1Single_(Variant& HighRange, Variant& LowRange, Variant&
     if (pr >= 14) {
       const double c = pa::CDbl(El(close, cb.upper));
       const std::vector<double> set = PivotSet(pr, maxH, minL, c);
-      for (std::size_t e = 0; e < set.size(); ++e) PutDouble(out, cb.lower + static_cast<std::int64_t>(e), set[e]);
+      for (std::size_t e = 0; e < set.size(); ++e)
+        PutDouble(out, cb.lower + static_cast<std::int64_t>(e), set[e]);
     }
     return state_.ResultCode = 0;
   });

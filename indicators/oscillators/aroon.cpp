@@ -77,33 +77,34 @@ double Class1::AroonOscillator_(Variant& HighRange, Variant& LowRange, double& O
   });
 }
 
-#define TAVEX_AROON_SERIES(Name, Range, Window, Up)                                                     \
-  double Class1::Name(Variant& Range, Variant& OutMas) {                                                \
-    return SeriesFrame(OutMas, [&] {                                                                    \
-      const Bounds ib = BoundsOf(Range), ob = BoundsOf(OutMas);                                         \
-      if (ob.Count() < 15 || ib.Count() < 15) return state_.ResultCode = Pack(codes::FewerThan15, Narrow(ib.Count()), 15); \
-      /* The window ending at input point p lands at output point p; a shorter output ends early. */   \
-      if (PlainPath path{OutMas, {&Range}}) {                                                           \
-        const std::vector<double>& x = path.In(0);                                                      \
-        std::vector<double>& out = path.Out();                                                          \
-        for (std::size_t s = 0; s + 15 <= x.size() && s + 15 <= out.size(); ++s)                        \
-          out[s + 14] = AroonOfDoubles(x.data() + s, Up);                                               \
-        if (path.Commit()) return state_.ResultCode = 0;                                                \
-      }                                                                                                 \
-      const SafeArray& in = Range.Array();                                                              \
-      SafeArray& out = OutMas.Array();                                                                  \
-      Variant window = WorkArray(15);                                                                   \
-      for (std::int64_t s = ib.lower, k = std::int64_t{ob.lower} + 14; s <= std::int64_t{ib.upper} - 14 && k <= ob.upper; \
-           ++s, ++k) {                                                                                  \
-        for (std::int32_t j = 1; j <= 15; ++j) window.Array().At(j) = RawEl(in, s + j - 1);             \
-        double value = 0;                                                                               \
-        /* A window that fails ends the run with its code; the values written so far stay. */          \
-        state_.ResultCode = Window(window, value);                                                      \
-        if (state_.ResultCode != 0) return state_.ResultCode;                                           \
-        PutDouble(out, k, value);                                                                       \
-      }                                                                                                 \
-      return state_.ResultCode = 0;                                                                     \
-    });                                                                                                 \
+#define TAVEX_AROON_SERIES(Name, Range, Window, Up)                                                  \
+  double Class1::Name(Variant& Range, Variant& OutMas) {                                             \
+    return SeriesFrame(OutMas, [&] {                                                                 \
+      const Bounds ib = BoundsOf(Range), ob = BoundsOf(OutMas);                                      \
+      if (ob.Count() < 15 || ib.Count() < 15)                                                        \
+        return state_.ResultCode = Pack(codes::FewerThan15, Narrow(ib.Count()), 15);                 \
+      /* The window ending at input point p lands at output point p; a shorter output ends early. */ \
+      if (PlainPath path{OutMas, {&Range}}) {                                                        \
+        const std::vector<double>& x = path.In(0);                                                   \
+        std::vector<double>& out = path.Out();                                                       \
+        for (std::size_t s = 0; s + 15 <= x.size() && s + 15 <= out.size(); ++s)                     \
+          out[s + 14] = AroonOfDoubles(x.data() + s, Up);                                            \
+        if (path.Commit()) return state_.ResultCode = 0;                                             \
+      }                                                                                              \
+      const SafeArray& in = Range.Array();                                                           \
+      SafeArray& out = OutMas.Array();                                                               \
+      Variant window = WorkArray(15);                                                                \
+      for (std::int64_t s = ib.lower, k = std::int64_t{ob.lower} + 14;                               \
+           s <= std::int64_t{ib.upper} - 14 && k <= ob.upper; ++s, ++k) {                            \
+        for (std::int32_t j = 1; j <= 15; ++j) window.Array().At(j) = RawEl(in, s + j - 1);          \
+        double value = 0;                                                                            \
+        /* A window that fails ends the run with its code; the values written so far stay. */        \
+        state_.ResultCode = Window(window, value);                                                   \
+        if (state_.ResultCode != 0) return state_.ResultCode;                                        \
+        PutDouble(out, k, value);                                                                    \
+      }                                                                                              \
+      return state_.ResultCode = 0;                                                                  \
+    });                                                                                              \
   }
 
 TAVEX_AROON_SERIES(AroonUpSingle_, HighRange, AroonUp_, true)

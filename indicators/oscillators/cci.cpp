@@ -32,8 +32,8 @@ double ChannelIndex20(const double* tp, std::size_t i, double ma) {
 }
 
 // Typical prices of bars read at one index range: (H + L) + C, or (C + H) + L.
-Variant TypicalPrices(const SafeArray& c, const SafeArray& h, const SafeArray& l, const Bounds& b, bool closeFirst,
-                      std::vector<double>& tp) {
+Variant TypicalPrices(const SafeArray& c, const SafeArray& h, const SafeArray& l, const Bounds& b,
+                      bool closeFirst, std::vector<double>& tp) {
   Variant w(SafeArray::Vector(b.lower, b.upper));
   tp.assign(static_cast<std::size_t>(b.Count()), 0.0);
   for (std::int64_t i = b.lower; i <= b.upper; ++i) {
@@ -59,11 +59,13 @@ bool PlainTypical(const std::vector<double>& c, const std::vector<double>& h, co
 
 }  // namespace
 
-double Class1::CCI_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, std::int32_t& Lag, double& Out) {
+double Class1::CCI_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, std::int32_t& Lag,
+                    double& Out) {
   Out = 0;
   return WindowFrame(Out, [&] {
     const Bounds cb = BoundsOf(CloseRange), hb = BoundsOf(HighRange), lb = BoundsOf(LowRange);
-    if (cb.Count() != hb.Count() || lb.Count() != hb.Count()) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
+    if (cb.Count() != hb.Count() || lb.Count() != hb.Count())
+      return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
     std::vector<double> tp;
     Variant w = TypicalPrices(CloseRange.Array(), HighRange.Array(), LowRange.Array(), hb, false, tp);
     double m = 0;
@@ -85,14 +87,15 @@ double Class1::CCISingle_(Variant& CloseRange, Variant& HighRange, Variant& LowR
     const std::int64_t n = hb.Count();
     if (cb.Count() != n || lb.Count() != n) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
     // Every array, the output too, is indexed with the high's index values.
-    if (PlainPath path{OutMas, {&CloseRange, &HighRange, &LowRange}}; path && cb.lower == hb.lower &&
-                                                                     lb.lower == hb.lower && Lag >= 2 && Lag <= n) {
+    if (PlainPath path{OutMas, {&CloseRange, &HighRange, &LowRange}};
+        path && cb.lower == hb.lower && lb.lower == hb.lower && Lag >= 2 && Lag <= n) {
       const Bounds ob = BoundsOf(OutMas);
       std::vector<double>& tp = path.Work();
       std::vector<double>& ma = path.Work();
       const auto lag = static_cast<std::size_t>(Lag);
       ma.resize(tp.size());
-      if (ob.lower == hb.lower && ob.Count() == n && PlainTypical(path.In(0), path.In(1), path.In(2), false, tp)) {
+      if (ob.lower == hb.lower && ob.Count() == n &&
+          PlainTypical(path.In(0), path.In(1), path.In(2), false, tp)) {
         ma.resize(tp.size());
         if (WindowAverages(tp.data(), tp.size() - lag + 1, lag, ma.data() + lag - 1)) {
           std::vector<double>& out = path.Out();
@@ -113,8 +116,8 @@ double Class1::CCISingle_(Variant& CloseRange, Variant& HighRange, Variant& LowR
     SafeArray& out = OutMas.Array();
     for (std::int64_t i = hb.lower; i <= std::int64_t{hb.lower} + Lag - 1; ++i) Put(out, i, Variant::Null());
     for (std::int64_t i = std::int64_t{hb.lower} + Lag - 1; i <= hb.upper; ++i) {
-      const double v = ChannelIndex(tp.data(), static_cast<std::size_t>(i - hb.lower), static_cast<std::size_t>(Lag),
-                                    pa::CDbl(El(ma.Array(), i)));
+      const double v = ChannelIndex(tp.data(), static_cast<std::size_t>(i - hb.lower),
+                                    static_cast<std::size_t>(Lag), pa::CDbl(El(ma.Array(), i)));
       PutDouble(out, i, Finite(v));
     }
     return state_.ResultCode = 0;
@@ -123,9 +126,11 @@ double Class1::CCISingle_(Variant& CloseRange, Variant& HighRange, Variant& LowR
 
 double Class1::CCI20Single_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& OutMas) {
   return SeriesFrame(OutMas, [&] {
-    const Bounds cb = BoundsOf(CloseRange), hb = BoundsOf(HighRange), lb = BoundsOf(LowRange), ob = BoundsOf(OutMas);
+    const Bounds cb = BoundsOf(CloseRange), hb = BoundsOf(HighRange), lb = BoundsOf(LowRange),
+                 ob = BoundsOf(OutMas);
     const std::int64_t n = cb.Count();
-    if (hb.Count() != n || lb.Count() != n || ob.Count() != n) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
+    if (hb.Count() != n || lb.Count() != n || ob.Count() != n)
+      return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
     if (n < 20) return state_.ResultCode = Pack(codes::FewerThanFixedMinimum, Narrow(n), 3);
     // Every array is indexed with the close's index values.
     if (PlainPath path{OutMas, {&CloseRange, &HighRange, &LowRange}};
@@ -152,7 +157,8 @@ double Class1::CCI20Single_(Variant& CloseRange, Variant& HighRange, Variant& Lo
     if (state_.ResultCode != 0) return state_.ResultCode;
     SafeArray& out = OutMas.Array();
     for (std::int64_t i = std::int64_t{cb.lower} + 19; i <= cb.upper; ++i) {
-      const double v = ChannelIndex20(tp.data(), static_cast<std::size_t>(i - cb.lower), pa::CDbl(El(ma.Array(), i)));
+      const double v =
+          ChannelIndex20(tp.data(), static_cast<std::size_t>(i - cb.lower), pa::CDbl(El(ma.Array(), i)));
       PutDouble(out, i, Finite(v));
     }
     return state_.ResultCode = 0;

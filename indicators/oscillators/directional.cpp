@@ -55,9 +55,11 @@ bool AllFiniteValues(const std::vector<double>& v) {
 double Class1::DXSingle_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& OutMas,
                          std::int32_t& Lag) {
   return SeriesFrame(OutMas, [&] {
-    const Bounds cb = BoundsOf(CloseRange), hb = BoundsOf(HighRange), lb = BoundsOf(LowRange), ob = BoundsOf(OutMas);
+    const Bounds cb = BoundsOf(CloseRange), hb = BoundsOf(HighRange), lb = BoundsOf(LowRange),
+                 ob = BoundsOf(OutMas);
     const std::int64_t n = cb.Count();
-    if (hb.Count() != n || lb.Count() != n || ob.Count() != n) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
+    if (hb.Count() != n || lb.Count() != n || ob.Count() != n)
+      return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
     if (n < 2) Raise(pa::errnum::SubscriptOutOfRange);  // no differences to hold
     const auto count = static_cast<std::size_t>(n - 1);
 
@@ -72,10 +74,11 @@ double Class1::DXSingle_(Variant& CloseRange, Variant& HighRange, Variant& LowRa
       for (auto* v : {&p, &m, &r}) v->resize(count);
       double largest = 0;
       if (DirectionalMovements(CloseRange.Array().Elements().data(), HighRange.Array().Elements().data(),
-                               LowRange.Array().Elements().data(), static_cast<std::size_t>(n), p.data(), m.data(),
-                               r.data(), largest) &&
+                               LowRange.Array().Elements().data(), static_cast<std::size_t>(n), p.data(),
+                               m.data(), r.data(), largest) &&
           largest < 1e308 &&
-          DirectionalIndexes(p.data(), m.data(), r.data(), count, Lag, OutMas.Array().MutableElements().data())) {
+          DirectionalIndexes(p.data(), m.data(), r.data(), count, Lag,
+                             OutMas.Array().MutableElements().data())) {
         NoteCheck(1, static_cast<std::int64_t>(count), 1, static_cast<std::int64_t>(count));
         return state_.ResultCode = 0;
       }
@@ -100,8 +103,10 @@ double Class1::DXSingle_(Variant& CloseRange, Variant& HighRange, Variant& LowRa
     for (std::int64_t j = 1; j <= n - 1; ++j) {
       const double v = DirectionalIndex(pa::CDbl(El(work[3].Array(), j)), pa::CDbl(El(work[4].Array(), j)),
                                         pa::CDbl(El(work[5].Array(), j)));
-      if (mark::TagOf(v) == mark::kNull) Put(out, ob.lower + j, Variant::Null());
-      else PutDouble(out, ob.lower + j, Finite(v));
+      if (mark::TagOf(v) == mark::kNull)
+        Put(out, ob.lower + j, Variant::Null());
+      else
+        PutDouble(out, ob.lower + j, Finite(v));
     }
     return state_.ResultCode = 0;
   });
@@ -109,12 +114,15 @@ double Class1::DXSingle_(Variant& CloseRange, Variant& HighRange, Variant& LowRa
 
 double Class1::DMIADX20Single_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& OutMas) {
   return SeriesFrame(OutMas, [&] {
-    const Bounds cb = BoundsOf(CloseRange), hb = BoundsOf(HighRange), lb = BoundsOf(LowRange), ob = BoundsOf(OutMas);
+    const Bounds cb = BoundsOf(CloseRange), hb = BoundsOf(HighRange), lb = BoundsOf(LowRange),
+                 ob = BoundsOf(OutMas);
     const std::int64_t n = cb.Count();
-    if (hb.Count() != n || lb.Count() != n || ob.Count() != n) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
+    if (hb.Count() != n || lb.Count() != n || ob.Count() != n)
+      return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
     if (n < 13) return state_.ResultCode = Pack(codes::FewerThanFixedMinimum, Narrow(n), 3);
     const auto size = static_cast<std::size_t>(n);
-    std::vector<double> hc(size, 0.0), lc(size, 0.0), tr(size, 0.0), sh(size, 0.0), sl(size, 0.0), st(size, 0.0);
+    std::vector<double> hc(size, 0.0), lc(size, 0.0), tr(size, 0.0), sh(size, 0.0), sl(size, 0.0),
+        st(size, 0.0);
 
     // The smoothing of bar i is element i of a run with the period i, the bar's own index value,
     // and the output is indexed like the close: both need arrays numbered from 1 to run through.
@@ -134,7 +142,8 @@ double Class1::DMIADX20Single_(Variant& CloseRange, Variant& HighRange, Variant&
     if (PlainPath path{OutMas, {&CloseRange, &HighRange, &LowRange}};
         path && cb.lower == 1 && hb.lower == 1 && lb.lower == 1 && ob.lower == 1) {
       const std::vector<double>&c = path.In(0), &h = path.In(1), &l = path.In(2);
-      for (std::size_t i = 1; i < size; ++i) Changes(h[i], l[i], h[i - 1], l[i - 1], c[i - 1], hc[i], lc[i], tr[i]);
+      for (std::size_t i = 1; i < size; ++i)
+        Changes(h[i], l[i], h[i - 1], l[i - 1], c[i - 1], hc[i], lc[i], tr[i]);
       if (AllFiniteValues(hc) && AllFiniteValues(lc) && AllFiniteValues(tr)) {
         const State before = state_;
         if (smooth()) {
@@ -149,13 +158,14 @@ double Class1::DMIADX20Single_(Variant& CloseRange, Variant& HighRange, Variant&
     const SafeArray &close = CloseRange.Array(), &high = HighRange.Array(), &low = LowRange.Array();
     for (std::int64_t i = std::int64_t{cb.lower} + 1; i <= cb.upper; ++i) {
       const auto k = static_cast<std::size_t>(i - cb.lower);
-      Changes(pa::CDbl(El(high, i)), pa::CDbl(El(low, i)), pa::CDbl(El(high, i - 1)), pa::CDbl(El(low, i - 1)),
-              pa::CDbl(El(close, i - 1)), hc[k], lc[k], tr[k]);
+      Changes(pa::CDbl(El(high, i)), pa::CDbl(El(low, i)), pa::CDbl(El(high, i - 1)),
+              pa::CDbl(El(low, i - 1)), pa::CDbl(El(close, i - 1)), hc[k], lc[k], tr[k]);
       for (double v : {hc[k], lc[k], tr[k]}) Finite(v);
     }
     const auto workArray = [&](const std::vector<double>& v) {
       Variant w(SafeArray::Vector(cb.lower, cb.upper, VarType::Double));
-      for (std::int64_t i = cb.lower; i <= cb.upper; ++i) w.Array().Set(Narrow(i), Variant(v[static_cast<std::size_t>(i - cb.lower)]));
+      for (std::int64_t i = cb.lower; i <= cb.upper; ++i)
+        w.Array().Set(Narrow(i), Variant(v[static_cast<std::size_t>(i - cb.lower)]));
       return w;
     };
     if (cb.lower != 1) {
@@ -182,8 +192,10 @@ double Class1::DMIADX20Single_(Variant& CloseRange, Variant& HighRange, Variant&
     SafeArray& out = OutMas.Array();
     for (std::size_t i = 1; i < size; ++i) {
       const double v = AdxOf(sh[i], sl[i], st[i]);
-      if (mark::TagOf(v) == mark::kNull) Put(out, cb.lower + static_cast<std::int64_t>(i), Variant::Null());
-      else PutDouble(out, cb.lower + static_cast<std::int64_t>(i), Finite(v));
+      if (mark::TagOf(v) == mark::kNull)
+        Put(out, cb.lower + static_cast<std::int64_t>(i), Variant::Null());
+      else
+        PutDouble(out, cb.lower + static_cast<std::int64_t>(i), Finite(v));
     }
     return state_.ResultCode = 0;
   });

@@ -47,7 +47,8 @@ double Class1::MomentumSingle_(Variant& InpArray, Variant& OutMas, std::int32_t&
         }
         return bad;
       };
-      if (path.Run(lag, path.InCount(0), {0, -static_cast<std::ptrdiff_t>(lag)}, 0, kernel)) return state_.ResultCode = 0;
+      if (path.Run(lag, path.InCount(0), {0, -static_cast<std::ptrdiff_t>(lag)}, 0, kernel))
+        return state_.ResultCode = 0;
     }
     const SafeArray& in = InpArray.Array();
     SafeArray& out = OutMas.Array();
@@ -83,12 +84,15 @@ double Class1::WilliamsR_(Variant& CloseRange, Variant& HighRange, Variant& LowR
 double Class1::WilliamsRSingle_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& OutMas,
                                 std::int32_t& Lag) {
   return SeriesFrame(OutMas, [&] {
-    const Bounds cb = BoundsOf(CloseRange), hb = BoundsOf(HighRange), lb = BoundsOf(LowRange), ob = BoundsOf(OutMas);
+    const Bounds cb = BoundsOf(CloseRange), hb = BoundsOf(HighRange), lb = BoundsOf(LowRange),
+                 ob = BoundsOf(OutMas);
     const std::int64_t n = cb.Count();
     if (Lag < 2) return state_.ResultCode = Pack(codes::PeriodBelow2, 2, Lag);
     if (n < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);
-    if (hb.Count() != n || lb.Count() != n || ob.Count() != n) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
-    if (PlainPath path{OutMas, {&CloseRange, &HighRange, &LowRange}}; path && cb.lower == hb.lower && lb.lower == hb.lower) {
+    if (hb.Count() != n || lb.Count() != n || ob.Count() != n)
+      return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
+    if (PlainPath path{OutMas, {&CloseRange, &HighRange, &LowRange}};
+        path && cb.lower == hb.lower && lb.lower == hb.lower) {
       const std::vector<double>&c = path.In(0), &h = path.In(1), &l = path.In(2);
       std::vector<double>& out = path.Out();
       const auto lag = static_cast<std::size_t>(Lag);
@@ -116,7 +120,8 @@ double Class1::WilliamsRSingle_(Variant& CloseRange, Variant& HighRange, Variant
         if (Holds(pa::Gt(hk, Variant(hi)))) hi = pa::CDbl(hk);
       }
       if (hi != lo)
-        Put(out, j + Lag - 1, pa::Div(pa::Mul(pa::Sub(El(close, i + Lag - 1), Variant(hi)), I2(100)), Variant(hi - lo)));
+        Put(out, j + Lag - 1,
+            pa::Div(pa::Mul(pa::Sub(El(close, i + Lag - 1), Variant(hi)), I2(100)), Variant(hi - lo)));
       else
         Put(out, j + Lag - 1, I2(-50));
     }
@@ -144,8 +149,8 @@ double Class1::QstickIndicator_(Variant& Method, Variant& CloseRange, Variant& O
   });
 }
 
-double Class1::QstickIndicatorSingle_(Variant& Metod, Variant& CloseRange, Variant& OpenRange, Variant& OutMas,
-                                      std::int32_t& Lag) {
+double Class1::QstickIndicatorSingle_(Variant& Metod, Variant& CloseRange, Variant& OpenRange,
+                                      Variant& OutMas, std::int32_t& Lag) {
   return SeriesFrame(OutMas, [&] {
     const Bounds cb = BoundsOf(CloseRange), pb = BoundsOf(OpenRange), ob = BoundsOf(OutMas);
     const std::int64_t n = cb.Count();
@@ -174,9 +179,12 @@ double Class1::QstickIndicatorSingle_(Variant& Metod, Variant& CloseRange, Varia
     Variant wc = WorkArray(n), wo = WorkArray(n);
     const auto average = [&](Variant& in, Variant& w) {
       switch (letter) {
-        case 'M': return MvAvgSingle_(in, w, Lag);
-        case 'E': return ExpMvAvgSingle_(in, w, Lag);
-        default: return LinWgtMvAvgSingle_(in, w, Lag);
+        case 'M':
+          return MvAvgSingle_(in, w, Lag);
+        case 'E':
+          return ExpMvAvgSingle_(in, w, Lag);
+        default:
+          return LinWgtMvAvgSingle_(in, w, Lag);
       }
     };
     for (auto [in, w] : {std::pair{&CloseRange, &wc}, std::pair{&OpenRange, &wo}}) {

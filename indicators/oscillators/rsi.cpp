@@ -231,8 +231,10 @@ double Class1::MartinPringStFilteringSystem_(Variant& CloseRange, Variant& OutMa
       std::string s;
       if (eAbove) s = "+";
       if (eBelow) s = "-";
-      if (mAbove) side = 2;
-      else if (mBelow) side = 1;
+      if (mAbove)
+        side = 2;
+      else if (mBelow)
+        side = 1;
       if (mInside) {
         if (side == 2) {
           s += " <";
@@ -253,7 +255,8 @@ double Class1::MartinPringStFilteringSystem_(Variant& CloseRange, Variant& OutMa
 
     double lo = 0, hi = 0;
     if (PlainPath path{OutMas, {&CloseRange}}; path && cb.lower == 1 && Lag >= 2 && LagRsi >= 2 && Lag <= n &&
-                                              LagRsi <= n && PlainThreshold(MyMin, lo) && PlainThreshold(MyMax, hi)) {
+                                               LagRsi <= n && PlainThreshold(MyMin, lo) &&
+                                               PlainThreshold(MyMax, hi)) {
       std::vector<double>& rsi = path.Work();
       std::vector<double>& e = path.Work();
       std::vector<double>& a = path.Work();
@@ -266,7 +269,7 @@ double Class1::MartinPringStFilteringSystem_(Variant& CloseRange, Variant& OutMa
         for (std::int64_t p = 0; p < t; ++p) Put(out, ob.lower + p, Variant(""));
         for (std::int64_t p = t; p < n; ++p) {
           const double ev = Val(e[static_cast<std::size_t>(p)]), mv = a[static_cast<std::size_t>(p)];
-          Put(out, ob.lower + p, marks(ev > hi, ev < lo, mv > hi, mv < lo, lo < mv && mv < hi));
+          Put(out, ob.lower + p, marks(ev > hi, ev<lo, mv> hi, mv < lo, lo < mv && mv < hi));
         }
         return state_.ResultCode = 0;
       }
@@ -285,8 +288,9 @@ double Class1::MartinPringStFilteringSystem_(Variant& CloseRange, Variant& OutMa
     for (std::int64_t o = ob.lower + t, x = cb.lower + t; x <= cb.upper; ++o, ++x) {
       const Variant &ev = El(e.Array(), x), &mv = El(a.Array(), x);
       const bool inside = Both(pa::Lt(MyMin, mv), pa::Lt(mv, MyMax));
-      Put(out, o, marks(Holds(pa::Gt(ev, MyMax)), Holds(pa::Lt(ev, MyMin)), Holds(pa::Gt(mv, MyMax)),
-                        Holds(pa::Lt(mv, MyMin)), inside));
+      Put(out, o,
+          marks(Holds(pa::Gt(ev, MyMax)), Holds(pa::Lt(ev, MyMin)), Holds(pa::Gt(mv, MyMax)),
+                Holds(pa::Lt(mv, MyMin)), inside));
     }
     return state_.ResultCode = 0;
   });
@@ -309,8 +313,8 @@ double Class1::ALERT_D8020_And_RSISingle_(Variant& HighRange, Variant& LowRange,
       const Bounds cb = BoundsOf(CloseRange), hb = BoundsOf(HighRange), lb = BoundsOf(LowRange);
       const std::int64_t n = cb.Count();
       PlainPath path{OutMas, {&HighRange, &LowRange, &CloseRange, &RSIRange}};
-      if (path && ob.lower == 1 && cb.lower == 1 && rb.lower == 1 && hb.Count() == n && lb.Count() == n && m == n &&
-          Lag >= 2 && Slowing >= 1 && n >= first && nr >= 14) {
+      if (path && ob.lower == 1 && cb.lower == 1 && rb.lower == 1 && hb.Count() == n && lb.Count() == n &&
+          m == n && Lag >= 2 && Slowing >= 1 && n >= first && nr >= 14) {
         std::vector<double>& s = path.Work();
         std::vector<double>& r = path.Work();
         if (StochasticSlots(path.In(0), path.In(1), path.In(2), Lag, Slowing, s)) {
@@ -319,8 +323,10 @@ double Class1::ALERT_D8020_And_RSISingle_(Variant& HighRange, Variant& LowRange,
           SafeArray& out = OutMas.Array();
           for (std::int64_t i = 1; i <= std::min(m, nr); ++i) {
             const auto p = static_cast<std::size_t>(i - 1);
-            if (i < first) Put(out, i, Variant::Null());
-            else Put(out, i, signal(p >= 13, Val(s[p]), r[p]));
+            if (i < first)
+              Put(out, i, Variant::Null());
+            else
+              Put(out, i, signal(p >= 13, Val(s[p]), r[p]));
           }
           return state_.ResultCode = 0;
         }

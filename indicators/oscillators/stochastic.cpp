@@ -24,10 +24,17 @@ char MethodLetter(const Variant& v, const char* letters) {
 
 bool PlainThreshold(const Variant& v, double& out) {
   switch (v.Type()) {
-    case VarType::Double: out = v.AsDouble(); return std::isfinite(out);
-    case VarType::Integer: out = v.AsInteger(); return true;
-    case VarType::Long: out = v.AsLong(); return true;
-    default: return false;
+    case VarType::Double:
+      out = v.AsDouble();
+      return std::isfinite(out);
+    case VarType::Integer:
+      out = v.AsInteger();
+      return true;
+    case VarType::Long:
+      out = v.AsLong();
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -36,8 +43,10 @@ bool AverageSlots(char letter, const std::vector<double>& x, std::int32_t lag, s
   out.assign(x.size(), 0.0);
   const auto l = static_cast<std::size_t>(lag);
   switch (letter) {
-    case 'M': return WindowAverages(x.data(), x.size() - l + 1, l, out.data() + l - 1);
-    case 'E': return EmaSlots(x.data(), x.size(), lag, out.data());
+    case 'M':
+      return WindowAverages(x.data(), x.size() - l + 1, l, out.data() + l - 1);
+    case 'E':
+      return EmaSlots(x.data(), x.size(), lag, out.data());
     case 'L': {
       const double denominator = static_cast<double>(std::int64_t{lag} * (std::int64_t{lag} + 1) / 2);
       std::uint64_t bad = 0;
@@ -50,7 +59,8 @@ bool AverageSlots(char letter, const std::vector<double>& x, std::int32_t lag, s
       }
       return bad == 0;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -109,26 +119,26 @@ double StochasticChecks(std::int64_t n, bool equal, std::int32_t lag, std::int32
 
 // The distances and ranges of the stochastic, summed over Slowing points, into d and r
 // (work arrays numbered from 1, read at the close's index values).
-#define TAVEX_STOCHASTIC_SUMS(d, r)                                                        \
-  Variant hh = WorkArray(n), r = WorkArray(n), d = WorkArray(n);                           \
-  state_.ResultCode = HighValSingle_(HighRange, hh, Lag);                                  \
-  if (state_.ResultCode != 0) return state_.ResultCode;                                    \
-  state_.ResultCode = LowValSingle_(LowRange, r, Lag);                                     \
-  if (state_.ResultCode != 0) return state_.ResultCode;                                    \
-  {                                                                                        \
-    const SafeArray& close = CloseRange.Array();                                           \
-    for (std::int64_t i = std::int64_t{Lag} + cb.lower; i <= cb.upper; ++i) {             \
-      Put(d.Array(), i, pa::Sub(El(close, i), El(r.Array(), i)));                          \
-      Put(r.Array(), i, pa::Sub(El(hh.Array(), i), El(r.Array(), i)));                     \
-    }                                                                                      \
-  }                                                                                        \
-  state_.ResultCode = SumSingle_(d, Slowing);                                              \
-  if (state_.ResultCode != 0) return state_.ResultCode;                                    \
-  state_.ResultCode = SumSingle_(r, Slowing);                                              \
+#define TAVEX_STOCHASTIC_SUMS(d, r)                                           \
+  Variant hh = WorkArray(n), r = WorkArray(n), d = WorkArray(n);              \
+  state_.ResultCode = HighValSingle_(HighRange, hh, Lag);                     \
+  if (state_.ResultCode != 0) return state_.ResultCode;                       \
+  state_.ResultCode = LowValSingle_(LowRange, r, Lag);                        \
+  if (state_.ResultCode != 0) return state_.ResultCode;                       \
+  {                                                                           \
+    const SafeArray& close = CloseRange.Array();                              \
+    for (std::int64_t i = std::int64_t{Lag} + cb.lower; i <= cb.upper; ++i) { \
+      Put(d.Array(), i, pa::Sub(El(close, i), El(r.Array(), i)));             \
+      Put(r.Array(), i, pa::Sub(El(hh.Array(), i), El(r.Array(), i)));        \
+    }                                                                         \
+  }                                                                           \
+  state_.ResultCode = SumSingle_(d, Slowing);                                 \
+  if (state_.ResultCode != 0) return state_.ResultCode;                       \
+  state_.ResultCode = SumSingle_(r, Slowing);                                 \
   if (state_.ResultCode != 0) return state_.ResultCode;
 
-double Class1::StochasticOscillator_(Variant& HighRange, Variant& LowRange, Variant& CloseRange, std::int32_t& Lag,
-                                     std::int32_t& Slowing, double& Out) {
+double Class1::StochasticOscillator_(Variant& HighRange, Variant& LowRange, Variant& CloseRange,
+                                     std::int32_t& Lag, std::int32_t& Slowing, double& Out) {
   Out = 0;
   return WindowFrame(Out, [&] {
     const Bounds cb = BoundsOf(CloseRange), hb = BoundsOf(HighRange), lb = BoundsOf(LowRange);
@@ -146,9 +156,11 @@ double Class1::StochasticOscillator_(Variant& HighRange, Variant& LowRange, Vari
 double Class1::StochasticOscillatorSingle_(Variant& HighRange, Variant& LowRange, Variant& CloseRange,
                                            Variant& OutMas, std::int32_t& Lag, std::int32_t& Slowing) {
   return SeriesFrame(OutMas, [&] {
-    const Bounds cb = BoundsOf(CloseRange), hb = BoundsOf(HighRange), lb = BoundsOf(LowRange), ob = BoundsOf(OutMas);
+    const Bounds cb = BoundsOf(CloseRange), hb = BoundsOf(HighRange), lb = BoundsOf(LowRange),
+                 ob = BoundsOf(OutMas);
     const std::int64_t n = cb.Count();
-    state_.ResultCode = StochasticChecks(n, hb.Count() == n && lb.Count() == n && ob.Count() == n, Lag, Slowing);
+    state_.ResultCode =
+        StochasticChecks(n, hb.Count() == n && lb.Count() == n && ob.Count() == n, Lag, Slowing);
     if (state_.ResultCode != 0) return state_.ResultCode;
     if (PlainPath path{OutMas, {&HighRange, &LowRange, &CloseRange}};
         path && cb.lower == 1 && ob.lower == 1 && Lag >= 2 && Slowing >= 1) {
@@ -175,25 +187,27 @@ double Class1::StochasticOscillatorSingle_(Variant& HighRange, Variant& LowRange
 
 #undef TAVEX_STOCHASTIC_SUMS
 
-double Class1::PriceOscillatorPointsDiff_(Variant& Method, Variant& InpArray, std::int32_t& Lag, std::int32_t& Lag2,
-                                          double& Out) {
+double Class1::PriceOscillatorPointsDiff_(Variant& Method, Variant& InpArray, std::int32_t& Lag,
+                                          std::int32_t& Lag2, double& Out) {
   Out = 0;
   return WindowFrame(Out, [&] {
     const char letter = MethodLetter(Method, "MmLl");
     if (!letter) return state_.ResultCode = Pack(codes::BadWindowMethodLetter, 0, 0);
-    state_.ResultCode = letter == 'M' ? MvAvgDiff_(InpArray, Lag, Lag2, Out) : LinWgtMvAvgDiff_(InpArray, Lag, Lag2, Out);
+    state_.ResultCode =
+        letter == 'M' ? MvAvgDiff_(InpArray, Lag, Lag2, Out) : LinWgtMvAvgDiff_(InpArray, Lag, Lag2, Out);
     return state_.ResultCode;
   });
 }
 
-double Class1::PriceOscillatorPercentDiff_(Variant& Method, Variant& InpArray, std::int32_t& Lag, std::int32_t& Lag2,
-                                           double& Out) {
+double Class1::PriceOscillatorPercentDiff_(Variant& Method, Variant& InpArray, std::int32_t& Lag,
+                                           std::int32_t& Lag2, double& Out) {
   Out = 0;
   return WindowFrame(Out, [&] {
     const char letter = MethodLetter(Method, "MmLl");
     if (!letter) return state_.ResultCode = Pack(codes::BadWindowMethodLetter, 0, 0);
     double d = 0, a = 0;
-    state_.ResultCode = letter == 'M' ? MvAvgDiff_(InpArray, Lag, Lag2, d) : LinWgtMvAvgDiff_(InpArray, Lag, Lag2, d);
+    state_.ResultCode =
+        letter == 'M' ? MvAvgDiff_(InpArray, Lag, Lag2, d) : LinWgtMvAvgDiff_(InpArray, Lag, Lag2, d);
     if (state_.ResultCode != 0) return state_.ResultCode;
     state_.ResultCode = letter == 'M' ? MvAvg_(InpArray, Lag2, a) : LinWgtMvAvg_(InpArray, Lag2, a);
     if (state_.ResultCode != 0) return state_.ResultCode;
@@ -218,8 +232,8 @@ bool DifferenceSlots(char letter, const std::vector<double>& x, std::int32_t lag
 
 }  // namespace
 
-double Class1::PriceOscillatorPointsDiffSingle_(Variant& Metod, Variant& Range, Variant& OutMas, std::int32_t& Lag,
-                                                std::int32_t& Lag2) {
+double Class1::PriceOscillatorPointsDiffSingle_(Variant& Metod, Variant& Range, Variant& OutMas,
+                                                std::int32_t& Lag, std::int32_t& Lag2) {
   return SeriesFrame(OutMas, [&] {
     const Bounds ob = BoundsOf(OutMas);
     const char letter = MethodLetter(Metod, "MmEeLl");
@@ -234,16 +248,22 @@ double Class1::PriceOscillatorPointsDiffSingle_(Variant& Metod, Variant& Range, 
       }
     }
     switch (letter) {
-      case 'M': state_.ResultCode = MvAvgDiffSingle_(Range, OutMas, Lag, Lag2); break;
-      case 'E': state_.ResultCode = ExpMvAvgDiffSingle_(Range, OutMas, Lag, Lag2); break;
-      default: state_.ResultCode = LinWgtMvAvgDiffSingle_(Range, OutMas, Lag, Lag2); break;
+      case 'M':
+        state_.ResultCode = MvAvgDiffSingle_(Range, OutMas, Lag, Lag2);
+        break;
+      case 'E':
+        state_.ResultCode = ExpMvAvgDiffSingle_(Range, OutMas, Lag, Lag2);
+        break;
+      default:
+        state_.ResultCode = LinWgtMvAvgDiffSingle_(Range, OutMas, Lag, Lag2);
+        break;
     }
     return state_.ResultCode;
   });
 }
 
-double Class1::PriceOscillatorPercentDiffSingle_(Variant& Metod, Variant& InpArray, Variant& OutMas, std::int32_t& Lag,
-                                                 std::int32_t& Lag2) {
+double Class1::PriceOscillatorPercentDiffSingle_(Variant& Metod, Variant& InpArray, Variant& OutMas,
+                                                 std::int32_t& Lag, std::int32_t& Lag2) {
   return SeriesFrame(OutMas, [&] {
     const Bounds ob = BoundsOf(OutMas);
     const std::int64_t m = ob.Count();
@@ -251,7 +271,8 @@ double Class1::PriceOscillatorPercentDiffSingle_(Variant& Metod, Variant& InpArr
     if (!letter) return state_.ResultCode = Pack(codes::BadSeriesMethodLetter, 0, 0);
     // The work arrays are read at the output's index values: the plain form takes an output
     // numbered from 1.
-    if (PlainPath path{OutMas, {&InpArray}}; path && ob.lower == 1 && path.In(0).size() == static_cast<std::size_t>(m)) {
+    if (PlainPath path{OutMas, {&InpArray}};
+        path && ob.lower == 1 && path.In(0).size() == static_cast<std::size_t>(m)) {
       std::vector<double>& a = path.Work();
       std::vector<double>& b = path.Work();
       std::vector<double>& diff = path.Work();

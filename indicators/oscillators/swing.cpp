@@ -38,7 +38,8 @@ double Class1::Swing_(Variant& InpArray, std::int32_t& Lag, Variant& Pr, double&
   return WindowFrame(Out, [&] {
     state_.CheckCode = MyProvErrorF_(InpArray, Lag);
     if (state_.CheckCode != 0) return state_.ResultCode = state_.CheckCode;
-    const std::int64_t first = std::int64_t{state_.InpLBound} + Lag, last = std::int64_t{state_.InpUBound} - Lag;
+    const std::int64_t first = std::int64_t{state_.InpLBound} + Lag,
+                       last = std::int64_t{state_.InpUBound} - Lag;
     if (first <= last) {
       const int kind = SwingKind(Pr);
       const SafeArray& in = InpArray.Array();
@@ -53,7 +54,8 @@ double Class1::SwingSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& La
   return SeriesFrame(OutMas, [&] {
     state_.CheckCode = MyProvError_(InpArray, OutMas, Lag);
     if (state_.CheckCode != 0) return state_.ResultCode = state_.CheckCode;
-    const std::int64_t first = std::int64_t{state_.InpLBound} + Lag, last = std::int64_t{state_.InpUBound} - Lag;
+    const std::int64_t first = std::int64_t{state_.InpLBound} + Lag,
+                       last = std::int64_t{state_.InpUBound} - Lag;
     if (first > last) return state_.ResultCode = 0;
     const int kind = SwingKind(Pr);
     // The output is written at the input's index values, at the swing points only: straight
@@ -61,7 +63,8 @@ double Class1::SwingSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& La
     if (PlainPath path{OutMas, {&InpArray}};
         path && state_.OutLBound == state_.InpLBound && state_.OutUBound >= state_.InpUBound) {
       const std::vector<double>& x = path.In(0);
-      SwingPoints(x.data(), x.size(), static_cast<std::size_t>(Lag), kind, OutMas.Array().MutableElements().data());
+      SwingPoints(x.data(), x.size(), static_cast<std::size_t>(Lag), kind,
+                  OutMas.Array().MutableElements().data());
       return state_.ResultCode = 0;
     }
     const SafeArray& in = InpArray.Array();

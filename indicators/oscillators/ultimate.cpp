@@ -66,16 +66,19 @@ bool UltimateSlots(const std::vector<double>& h, const std::vector<double>& l, c
 
 }  // namespace detail
 
-double Class1::UltimateOscillatorSingle_(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& OutMas) {
+double Class1::UltimateOscillatorSingle_(Variant& HighRange, Variant& LowRange, Variant& CloseRange,
+                                         Variant& OutMas) {
   return SeriesFrame(OutMas, [&] {
-    const Bounds hb = BoundsOf(HighRange), lb = BoundsOf(LowRange), cb = BoundsOf(CloseRange), ob = BoundsOf(OutMas);
+    const Bounds hb = BoundsOf(HighRange), lb = BoundsOf(LowRange), cb = BoundsOf(CloseRange),
+                 ob = BoundsOf(OutMas);
     const std::int64_t n = hb.Count();
     if (lb.Count() != n || ob.Count() != n) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
     if (n < 28) return state_.ResultCode = Pack(codes::FewerThanStochastic, Narrow(n), 28);
     // All four arrays are addressed with the high's index values.
     if (PlainPath path{OutMas, {&HighRange, &LowRange, &CloseRange}};
         path && lb.lower == hb.lower && cb.lower == hb.lower && ob.lower == hb.lower && cb.Count() == n) {
-      if (UltimateSlots(path.In(0), path.In(1), path.In(2), path.Out()) && path.Commit()) return state_.ResultCode = 0;
+      if (UltimateSlots(path.In(0), path.In(1), path.In(2), path.Out()) && path.Commit())
+        return state_.ResultCode = 0;
     }
     const SafeArray &high = HighRange.Array(), &low = LowRange.Array(), &close = CloseRange.Array();
     std::vector<double> bp(static_cast<std::size_t>(n), 0.0), tr(static_cast<std::size_t>(n), 0.0);
@@ -92,19 +95,23 @@ double Class1::UltimateOscillatorSingle_(Variant& HighRange, Variant& LowRange, 
     SafeArray& out = OutMas.Array();
     for (std::int64_t i = std::int64_t{hb.lower} + 28; i <= hb.upper; ++i) {
       const double v = values[static_cast<std::size_t>(i - hb.lower)];
-      if (mark::TagOf(v) == mark::kNull) Put(out, i, Variant::Null());
-      else PutDouble(out, i, v);
+      if (mark::TagOf(v) == mark::kNull)
+        Put(out, i, Variant::Null());
+      else
+        PutDouble(out, i, v);
     }
     return state_.ResultCode = 0;
   });
 }
 
 double Class1::UltimateOscillatorAlert6040Single_(Variant& HighRange, Variant& LowRange, Variant& CloseRange,
-                                                  Variant& OutMas, std::int32_t& aboveMin, std::int32_t& aboveMax) {
+                                                  Variant& OutMas, std::int32_t& aboveMin,
+                                                  std::int32_t& aboveMax) {
   return SeriesFrame(OutMas, [&] {
     const auto signal = [&](bool sell, bool buy) { return Variant(sell ? "Sell" : buy ? "Buy" : "Hold"); };
     {
-      const Bounds hb = BoundsOf(HighRange), lb = BoundsOf(LowRange), cb = BoundsOf(CloseRange), ob = BoundsOf(OutMas);
+      const Bounds hb = BoundsOf(HighRange), lb = BoundsOf(LowRange), cb = BoundsOf(CloseRange),
+                   ob = BoundsOf(OutMas);
       const std::int64_t n = hb.Count();
       PlainPath path{OutMas, {&HighRange, &LowRange, &CloseRange}};
       if (path && n >= 28 && lb.Count() == n && ob.Count() == n && cb.Count() == n && lb.lower == hb.lower &&
@@ -116,7 +123,8 @@ double Class1::UltimateOscillatorAlert6040Single_(Variant& HighRange, Variant& L
           for (std::size_t p = 28; p < values.size(); ++p) {
             const double v = values[p];
             const bool value = mark::TagOf(v) != mark::kNull;
-            Put(out, ob.lower + static_cast<std::int64_t>(p), signal(value && v > aboveMax, value && v < aboveMin));
+            Put(out, ob.lower + static_cast<std::int64_t>(p),
+                signal(value && v > aboveMax, value && v < aboveMin));
           }
           return state_.ResultCode = 0;
         }

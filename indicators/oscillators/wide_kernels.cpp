@@ -69,7 +69,8 @@ constexpr int kWidth = 4;
 
 // Lane masks as vectors need the doubleword and quadword forms.
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512dq,avx512vl,avx512bw"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512dq,avx512vl,avx512bw"))), \
+                             apply_to = function)
 #else
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512dq,avx512vl,avx512bw")
@@ -91,7 +92,8 @@ Isa BestIsa() noexcept {
 #if defined(__x86_64__)
   __builtin_cpu_init();
   if (limit >= static_cast<int>(Isa::Avx512) && __builtin_cpu_supports("avx512f") &&
-      __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw"))
+      __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("avx512bw"))
     return Isa::Avx512;
   if (limit >= static_cast<int>(Isa::Avx2) && __builtin_cpu_supports("avx2")) return Isa::Avx2;
 #else
@@ -104,10 +106,13 @@ template <class T>
 T Pick(T baseline, [[maybe_unused]] T avx2, [[maybe_unused]] T avx512) noexcept {
   switch (BestIsa()) {
 #if defined(__x86_64__)
-    case Isa::Avx512: return avx512;
-    case Isa::Avx2: return avx2;
+    case Isa::Avx512:
+      return avx512;
+    case Isa::Avx2:
+      return avx2;
 #endif
-    default: break;
+    default:
+      break;
   }
   return baseline;
 }
@@ -131,7 +136,9 @@ bool DirectArrays(const pa::Variant& out, std::initializer_list<const pa::Varian
   return true;
 }
 
-void SetOscillatorIsaLimit(Isa limit) noexcept { g_isa_limit.store(static_cast<int>(limit), std::memory_order_relaxed); }
+void SetOscillatorIsaLimit(Isa limit) noexcept {
+  g_isa_limit.store(static_cast<int>(limit), std::memory_order_relaxed);
+}
 
 void GrowingPeriodRuns(const double* const x[3], std::size_t n, double* const s[3]) {
   if (n == 0) return;
@@ -143,8 +150,8 @@ bool DemarkVariants(const pa::Variant* open, const pa::Variant* high, const pa::
   return TAVEX_PICK(Demark)(open, high, low, close, n, expectedHigh, out);
 }
 
-bool DirectionalMovements(const pa::Variant* close, const pa::Variant* high, const pa::Variant* low, std::size_t n,
-                          double* plus, double* minus, double* range, double& largest) {
+bool DirectionalMovements(const pa::Variant* close, const pa::Variant* high, const pa::Variant* low,
+                          std::size_t n, double* plus, double* minus, double* range, double& largest) {
   return TAVEX_PICK(Movement)(close, high, low, n, plus, minus, range, largest);
 }
 

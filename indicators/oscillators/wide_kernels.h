@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-
 #include <initializer_list>
 
 #include "core/fast_path.h"
@@ -18,7 +17,8 @@ namespace tavex::detail {
 // The expected extreme of one bar: X / 2 - L (high) or X / 2 - H (low), X the sum of the
 // relation of the close to the open; each relation's value is formed and the one that holds
 // is kept.
-inline double DemarkExpected(double x1, double x2, double x3, bool below, bool above, bool equal, double other) {
+inline double DemarkExpected(double x1, double x2, double x3, bool below, bool above, bool equal,
+                             double other) {
   const double t1 = below ? x1 / 2 - other : 0.0;
   const double t2 = above ? x2 / 2 - other : 0.0;
   const double t3 = equal ? x3 / 2 - other : 0.0;
@@ -69,9 +69,9 @@ bool DemarkVariants(const platform::automation::Variant* open, const platform::a
 // The movements of DXSingle_ from Variant elements: for j = 0 .. n - 2 (bar j + 1 against bar j)
 // plus[j], minus[j] and range[j]; `largest` := the largest of them. False when an element is no
 // finite Double or a movement is not finite.
-bool DirectionalMovements(const platform::automation::Variant* close, const platform::automation::Variant* high,
-                          const platform::automation::Variant* low, std::size_t n, double* plus, double* minus,
-                          double* range, double& largest);
+bool DirectionalMovements(const platform::automation::Variant* close,
+                          const platform::automation::Variant* high, const platform::automation::Variant* low,
+                          std::size_t n, double* plus, double* minus, double* range, double& largest);
 
 // The index of DXSingle_ over `count` movements (count >= lag >= 2): the three exponential
 // averages of period lag (0 before point lag), then out[j + 1] := (pi - mi) / (pi + mi), pi and mi
@@ -84,6 +84,7 @@ bool DirectionalIndexes(const double* plus, const double* minus, const double* r
 // The swing points of x (n finite Doubles) with strength lag: out[i].SetDouble(x[i]) for every
 // i from lag to n - lag - 1 that lies strictly below (kind 1) or above (kind 2) each of the lag
 // values on either side; for kind 0 every such i.
-void SwingPoints(const double* x, std::size_t n, std::size_t lag, int kind, platform::automation::Variant* out);
+void SwingPoints(const double* x, std::size_t n, std::size_t lag, int kind,
+                 platform::automation::Variant* out);
 
 }  // namespace tavex::detail

@@ -65,8 +65,8 @@ TEST(MvAvgSingle, ShortOutputFailsWithNullsLongOutputKeepsItsTail) {
   EXPECT_TRUE(AllNull(shortZero));
   Variant five = Ramp(5), longOut = Doubles({7, 7, 7, 7, 7, 7, 7});
   EXPECT_EQ(c.MvAvgSingle_(five, longOut, lag), 0);
-  EXPECT_EQ(Elements(longOut), (Strings{"Double:7", "Double:7", "Double:2", "Double:3", "Double:4",
-                                        "Double:7", "Double:7"}));
+  EXPECT_EQ(Elements(longOut),
+            (Strings{"Double:7", "Double:7", "Double:2", "Double:3", "Double:4", "Double:7", "Double:7"}));
 }
 
 TEST(MvAvgSingle, NullFailsButLinearWeightedPassesNullThrough) {
@@ -77,8 +77,8 @@ TEST(MvAvgSingle, NullFailsButLinearWeightedPassesNullThrough) {
   EXPECT_EQ(c.MvAvgSingle_(in, a, lag), RunTime(94));
   EXPECT_TRUE(AllNull(a));
   EXPECT_EQ(c.LinWgtMvAvgSingle_(in, b, lag), 0);
-  EXPECT_EQ(Elements(b), (Strings{"Empty", "Double:1.66666666666667", "Null", "Null", "Double:4.66666666666667",
-                                  "Double:5.66666666666667"}));
+  EXPECT_EQ(Elements(b), (Strings{"Empty", "Double:1.66666666666667", "Null", "Null",
+                                  "Double:4.66666666666667", "Double:5.66666666666667"}));
 }
 
 TEST(SumSingle, MovingSumInPlace) {
@@ -102,7 +102,8 @@ TEST(ExpMvAvgSingle, LeadingValuesAreInteger0) {
   Variant in = Ramp(5), out = Blank(5);
   std::int32_t lag = 3;
   EXPECT_EQ(c.ExpMvAvgSingle_(in, out, lag), 0);
-  EXPECT_EQ(Elements(out), (Strings{"Integer:0", "Integer:0", "Double:2.25", "Double:3.125", "Double:4.0625"}));
+  EXPECT_EQ(Elements(out),
+            (Strings{"Integer:0", "Integer:0", "Double:2.25", "Double:3.125", "Double:4.0625"}));
   Variant emptyFirst = Values({Variant(), 2.0, 2.0}), e = Blank(3);
   lag = 2;
   EXPECT_EQ(c.ExpMvAvgSingle_(emptyFirst, e, lag), 0);
@@ -125,10 +126,16 @@ TEST(ExpMvAvgSingle, OutputBoundedByItsUpperBound) {
       {3, 0, 0, {"Integer:0", "Double:1.66666666666667", "Double:2.55555555555556"}},
       {3, 4, 0, {"Integer:0", "Double:1.66666666666667", "Double:2.55555555555556"}},
       // Right length, lower bound 0 and above 1: every point written.
-      {5, 0, 0, {"Integer:0", "Double:1.66666666666667", "Double:2.55555555555556",
-                 "Double:3.51851851851852", "Double:4.50617283950617"}},
-      {5, 3, 0, {"Integer:0", "Double:1.66666666666667", "Double:2.55555555555556",
-                 "Double:3.51851851851852", "Double:4.50617283950617"}},
+      {5,
+       0,
+       0,
+       {"Integer:0", "Double:1.66666666666667", "Double:2.55555555555556", "Double:3.51851851851852",
+        "Double:4.50617283950617"}},
+      {5,
+       3,
+       0,
+       {"Integer:0", "Double:1.66666666666667", "Double:2.55555555555556", "Double:3.51851851851852",
+        "Double:4.50617283950617"}},
   };
   for (auto& tc : cases) {
     Class1 c;
@@ -224,7 +231,8 @@ TEST(LaggedAverages, KernelSeriesDelayed) {
   Variant in = Ramp(8), out = Blank(8);
   std::int32_t lag = 2, second = 3;
   EXPECT_EQ(c.LagMvAvgSingle_(in, out, lag, second), 0);
-  EXPECT_EQ(Elements(out), (Strings{"Null", "Null", "Empty", "Empty", "Double:2", "Double:3", "Double:4", "Double:5"}));
+  EXPECT_EQ(Elements(out),
+            (Strings{"Null", "Null", "Empty", "Empty", "Double:2", "Double:3", "Double:4", "Double:5"}));
   Variant e = Blank(8);
   EXPECT_EQ(c.LagExpMvAvgSingle_(in, e, lag, second), 0);
   EXPECT_EQ(Elements(e)[2], "Integer:0");

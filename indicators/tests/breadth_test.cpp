@@ -53,7 +53,8 @@ TEST(Breadth, McClellanOscillatorAndSummation) {
   ASSERT_EQ(k.McClellanSummationIndexSingle_(c, sum), 0);
   EXPECT_TRUE(At(sum, 38).IsNull());
   EXPECT_EQ(pa::CDbl(At(sum, 39)), pa::CDbl(At(osc, 39)));
-  EXPECT_DOUBLE_EQ(pa::CDbl(At(sum, 41)), pa::CDbl(At(osc, 39)) + pa::CDbl(At(osc, 40)) + pa::CDbl(At(osc, 41)));
+  EXPECT_DOUBLE_EQ(pa::CDbl(At(sum, 41)),
+                   pa::CDbl(At(osc, 39)) + pa::CDbl(At(osc, 40)) + pa::CDbl(At(osc, 41)));
 
   Variant c30 = Doubles(NetAdvances(30)), o30 = Blank(30);
   o30.Array().At(1) = V("k");

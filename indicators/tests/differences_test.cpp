@@ -86,8 +86,8 @@ TEST(LagMvAvgDiffSingle, ChangeOfTheAverageSeries) {
   Variant in = Ramp(8), out = Blank(8);
   std::int32_t lag = 2, mv = 3;
   EXPECT_EQ(c.LagMvAvgDiffSingle_(in, out, lag, mv), 0);
-  EXPECT_EQ(Elements(out), (Strings{"Null", "Null", "Null", "Double:-1", "Double:-1", "Double:-1", "Double:-1",
-                                    "Double:-1"}));
+  EXPECT_EQ(Elements(out), (Strings{"Null", "Null", "Null", "Double:-1", "Double:-1", "Double:-1",
+                                    "Double:-1", "Double:-1"}));
   Variant seven = Blank(7);
   EXPECT_EQ(c.LagMvAvgDiffSingle_(in, seven, lag, mv), Code(38011));
   EXPECT_EQ(Elements(seven), Strings(7, "Empty"));

@@ -1,9 +1,10 @@
 // Class1 through its member table and the class registry, as the host calls it.
+#include "platform/automation/dispatch.h"
+
 #include <cmath>
 
 #include "core/interface_order.h"
 #include "platform/automation/class_registry.h"
-#include "platform/automation/dispatch.h"
 #include "support.h"
 
 namespace tavex::testing {
@@ -60,17 +61,48 @@ TEST(MemberTable, ByReferenceArgumentsComeBack) {
 // on a 120-bar series of opens, highs, lows and closes: each returns a code, none fails the call
 // or comes back with a run-time error.
 TEST(MemberTable, SweepOverPriceSeries) {
-  const char* members[] = {
-      "MACDSingle_", "MACDDemaSmoothedSingle_", "TRIXSingle_", "Dema26_", "Tema_", "Dema26_MACD_", "Tema26_MACD_",
-      "RainbowAll1_", "RainbowAll1Single_", "VHFAll1_", "VHFAll1Single_", "ParabolicSARIndicatorSingle_",
-      "MedianPrice_", "MedianPriceSingle_", "WeightedClose_", "WeightedCloseSingle_", "PAIN_", "HiLoClAll1_",
-      "HiLoClAll1Single_", "DeMarksPivotPointsSingle_", "ClHiLoAll2Single_", "FibonacciRetracementSingle_",
-      "FibonacciExtensionsSingle_", "FiftyPercentPrincipleSingle_", "Envelope_", "EnvelopeSingle_",
-      "BollingerBand_", "BollingerBandWidth_", "BollingerBandPercent_", "BollingerBandSingle_",
-      "BollingerBandWidthSingle_", "BollingerBandPercentSingle_", "Volatility_", "VolatilitySingle_",
-      "VolatilityChaikinSingle_", "HistoricalVolatility_", "HistoricalVolatilityIndicator_",
-      "HistoricalVolatilitySingle_", "HistoricalVolatilityIndicatorSingle_", "ColesAll1_", "ColesAll1Single_",
-      "UlcerIndexSingle_"};
+  const char* members[] = {"MACDSingle_",
+                           "MACDDemaSmoothedSingle_",
+                           "TRIXSingle_",
+                           "Dema26_",
+                           "Tema_",
+                           "Dema26_MACD_",
+                           "Tema26_MACD_",
+                           "RainbowAll1_",
+                           "RainbowAll1Single_",
+                           "VHFAll1_",
+                           "VHFAll1Single_",
+                           "ParabolicSARIndicatorSingle_",
+                           "MedianPrice_",
+                           "MedianPriceSingle_",
+                           "WeightedClose_",
+                           "WeightedCloseSingle_",
+                           "PAIN_",
+                           "HiLoClAll1_",
+                           "HiLoClAll1Single_",
+                           "DeMarksPivotPointsSingle_",
+                           "ClHiLoAll2Single_",
+                           "FibonacciRetracementSingle_",
+                           "FibonacciExtensionsSingle_",
+                           "FiftyPercentPrincipleSingle_",
+                           "Envelope_",
+                           "EnvelopeSingle_",
+                           "BollingerBand_",
+                           "BollingerBandWidth_",
+                           "BollingerBandPercent_",
+                           "BollingerBandSingle_",
+                           "BollingerBandWidthSingle_",
+                           "BollingerBandPercentSingle_",
+                           "Volatility_",
+                           "VolatilitySingle_",
+                           "VolatilityChaikinSingle_",
+                           "HistoricalVolatility_",
+                           "HistoricalVolatilityIndicator_",
+                           "HistoricalVolatilitySingle_",
+                           "HistoricalVolatilityIndicatorSingle_",
+                           "ColesAll1_",
+                           "ColesAll1Single_",
+                           "UlcerIndexSingle_"};
   constexpr int n = 120;
   std::vector<double> open, high, low, close;
   for (int i = 0; i < n; ++i) {
@@ -91,24 +123,39 @@ TEST(MemberTable, SweepOverPriceSeries) {
       for (const pa::ParamInfo& p : m->params) {
         const std::string& q = p.name;
         if (p.optional) break;
-        if (q == "InpArray" || q == "CloseRange") args.push_back(Doubles(close));
-        else if (q == "HighRange" || q == "HighPrices") args.push_back(Doubles(high));
-        else if (q == "LowRange" || q == "LowPrices") args.push_back(Doubles(low));
-        else if (q == "OpenRange") args.push_back(Doubles(open));
-        else if (q == "OutMas") args.push_back(Blank(n));
-        else if (q == "Lag") args.push_back(Variant(std::int32_t{10}));
-        else if (q == "LagExp2") args.push_back(Variant(std::int32_t{12}));
-        else if (q == "LagExp3") args.push_back(Variant(std::int32_t{26}));
-        else if (q == "LagROC") args.push_back(Variant(std::int32_t{5}));
-        else if (q == "Pr") args.push_back(Variant(std::int16_t{2}));
-        else if (q == "Method" || q == "Metod") args.push_back(Variant("M"));
-        else if (q == "Percent" || q == "Procent") args.push_back(Variant(std::int16_t{5}));
-        else if (q == "Deviations") args.push_back(Variant(2.0));
-        else args.push_back(Variant());
+        if (q == "InpArray" || q == "CloseRange")
+          args.push_back(Doubles(close));
+        else if (q == "HighRange" || q == "HighPrices")
+          args.push_back(Doubles(high));
+        else if (q == "LowRange" || q == "LowPrices")
+          args.push_back(Doubles(low));
+        else if (q == "OpenRange")
+          args.push_back(Doubles(open));
+        else if (q == "OutMas")
+          args.push_back(Blank(n));
+        else if (q == "Lag")
+          args.push_back(Variant(std::int32_t{10}));
+        else if (q == "LagExp2")
+          args.push_back(Variant(std::int32_t{12}));
+        else if (q == "LagExp3")
+          args.push_back(Variant(std::int32_t{26}));
+        else if (q == "LagROC")
+          args.push_back(Variant(std::int32_t{5}));
+        else if (q == "Pr")
+          args.push_back(Variant(std::int16_t{2}));
+        else if (q == "Method" || q == "Metod")
+          args.push_back(Variant("M"));
+        else if (q == "Percent" || q == "Procent")
+          args.push_back(Variant(std::int16_t{5}));
+        else if (q == "Deviations")
+          args.push_back(Variant(2.0));
+        else
+          args.push_back(Variant());
       }
       Variant r;
       try {
-        r = byId ? pa::Invoke(c, m->id, pa::MemberKind::Method, args) : pa::Invoke(c, name, pa::MemberKind::Method, args);
+        r = byId ? pa::Invoke(c, m->id, pa::MemberKind::Method, args)
+                 : pa::Invoke(c, name, pa::MemberKind::Method, args);
       } catch (const pa::Error& e) {
         ADD_FAILURE() << name << " failed the call with " << e.Number();
         continue;

@@ -1,9 +1,10 @@
 // The plain-number path gives exactly what the element-by-element path gives.
+#include "core/fast_path.h"
+
 #include <cstring>
 #include <string>
 #include <thread>
 
-#include "core/fast_path.h"
 #include "support.h"
 
 namespace tavex::testing {
@@ -29,9 +30,12 @@ Variant Series(int n, bool mixed, std::int32_t lower = 1) {
     s ^= s << 13, s ^= s >> 7, s ^= s << 17;
     const double v = static_cast<double>(s % 1000003) / 7.0 * ((i % 5 == 0) ? 1e9 : 1e-3);
     Variant& e = a.At(lower + i - 1);
-    if (mixed && i % 7 == 0) e = Variant(static_cast<std::int16_t>(i % 300));
-    else if (mixed && i % 11 == 0) e = Variant();
-    else e = Variant(v);
+    if (mixed && i % 7 == 0)
+      e = Variant(static_cast<std::int16_t>(i % 300));
+    else if (mixed && i % 11 == 0)
+      e = Variant();
+    else
+      e = Variant(v);
   }
   return Variant(std::move(a));
 }
@@ -129,12 +133,9 @@ TEST(FastPath, LongSeriesAndLateSurprisesMatchTheVariantPath) {
     Variant value;
   };
   const Case cases[] = {
-      {"plain", 0, Variant()},
-      {"currency", 4600, Variant::Currency(123456)},
-      {"text", 4600, Variant("abc")},
-      {"numeric text", 2500, Variant("12.5")},
-      {"null", 4800, Variant::Null()},
-      {"overflow", 4200, Variant(1.7e308)},
+      {"plain", 0, Variant()},         {"currency", 4600, Variant::Currency(123456)},
+      {"text", 4600, Variant("abc")},  {"numeric text", 2500, Variant("12.5")},
+      {"null", 4800, Variant::Null()}, {"overflow", 4200, Variant(1.7e308)},
   };
   for (const Case& k : cases)
     for (std::int32_t lag : {14, 200}) {
@@ -184,7 +185,8 @@ TEST(FastPath, ShortPeriodsOverManyRoundsMatchTheVariantPath) {
           PathSwitch off(false);
           codeSlow = c.MvAvgSingle_(in, slow, l2);
         }
-        const std::string what = std::string(width) + " lag " + std::to_string(lag) + (surprises ? " surprises" : "");
+        const std::string what =
+            std::string(width) + " lag " + std::to_string(lag) + (surprises ? " surprises" : "");
         EXPECT_EQ(codeFast, 0) << what;
         EXPECT_EQ(codeFast, codeSlow) << what;
         ExpectIdentical(fast, slow, what.c_str());
@@ -230,8 +232,8 @@ struct ParallelSwitch {
 
 // MvAvgSingle_ on copies of `in` and `out` by the parallel route, the one-thread plain-number
 // route and the element-by-element path: codes and every output must agree.
-void ExpectParallelSame(const Variant& in, const Variant& out, std::int32_t lag, unsigned threads, std::size_t block,
-                        const std::string& what) {
+void ExpectParallelSame(const Variant& in, const Variant& out, std::int32_t lag, unsigned threads,
+                        std::size_t block, const std::string& what) {
   Variant inputs[3] = {in, in, in}, outputs[3] = {out, out, out};
   double codes[3];
   for (int route = 0; route < 3; ++route) {
@@ -307,7 +309,8 @@ TEST(ParallelRoute, ElementsLeftToTheCallingThread) {
 TEST(ParallelRoute, OutputsOwningValuesEverywhere) {
   constexpr int n = 700;
   Variant in = Series(n, false), out = Blank(n);
-  for (std::int32_t i = 1; i <= n; i += 9) out.Array().At(i) = (i % 2) ? Variant("old") : Variant(SafeArray::Vector(1, 2));
+  for (std::int32_t i = 1; i <= n; i += 9)
+    out.Array().At(i) = (i % 2) ? Variant("old") : Variant(SafeArray::Vector(1, 2));
   for (std::int32_t lag : {5, 40}) ExpectParallelSame(in, out, lag, 4, 50, "lag " + std::to_string(lag));
 }
 

@@ -157,7 +157,8 @@ TEST(NullMas, LeavesZeroToZeroAndNonArrays) {
 
 TEST(InverstMas, ReversesAnyLowerBound) {
   Class1 c;
-  Variant a = Doubles({1, 2, 3}, 0), b = Doubles({5, 6, 7, 8}, 1), d = Values({"x", Variant::Null(), 2.0}, -3);
+  Variant a = Doubles({1, 2, 3}, 0), b = Doubles({5, 6, 7, 8}, 1),
+          d = Values({"x", Variant::Null(), 2.0}, -3);
   EXPECT_EQ(c.InverstMas_(a), 0);
   EXPECT_EQ(c.InverstMas_(b), 0);
   EXPECT_EQ(c.InverstMas_(d), 0);
@@ -214,18 +215,18 @@ TEST(SummaIndex, ReportsAnErrorAndLeavesTheArrayAsItWas) {
 TEST(ElementRules, NanIsAnOverflowEverywhere) {
   using Window = double (Class1::*)(Variant&, std::int32_t&, double&);
   using Series = double (Class1::*)(Variant&, Variant&, std::int32_t&);
-  const std::pair<const char*, Window> windows[] = {
-      {"MvAvg_", &Class1::MvAvg_},   {"LinWgtMvAvg_", &Class1::LinWgtMvAvg_}, {"HighVal_", &Class1::HighVal_},
-      {"LowVal_", &Class1::LowVal_}, {"StdDev_", &Class1::StdDev_},           {"Change_", &Class1::Change_},
-      {"mPosChanges_", &Class1::mPosChanges_}};
-  const std::pair<const char*, Series> series[] = {{"MvAvgSingle_", &Class1::MvAvgSingle_},
-                                                   {"LinWgtMvAvgSingle_", &Class1::LinWgtMvAvgSingle_},
-                                                   {"ExpMvAvgSingle_", &Class1::ExpMvAvgSingle_},
-                                                   {"HighValSingle_", &Class1::HighValSingle_},
-                                                   {"StdDevSingle_", &Class1::StdDevSingle_},
-                                                   {"LagValueSingle_", &Class1::LagValueSingle_},
-                                                   {"ChangeSingle_", &Class1::ChangeSingle_},
-                                                   {"PosChangesSingle_", &Class1::PosChangesSingle_}};
+  const std::pair<const char*, Window> windows[] = {{"MvAvg_", &Class1::MvAvg_},
+                                                    {"LinWgtMvAvg_", &Class1::LinWgtMvAvg_},
+                                                    {"HighVal_", &Class1::HighVal_},
+                                                    {"LowVal_", &Class1::LowVal_},
+                                                    {"StdDev_", &Class1::StdDev_},
+                                                    {"Change_", &Class1::Change_},
+                                                    {"mPosChanges_", &Class1::mPosChanges_}};
+  const std::pair<const char*, Series> series[] = {
+      {"MvAvgSingle_", &Class1::MvAvgSingle_},       {"LinWgtMvAvgSingle_", &Class1::LinWgtMvAvgSingle_},
+      {"ExpMvAvgSingle_", &Class1::ExpMvAvgSingle_}, {"HighValSingle_", &Class1::HighValSingle_},
+      {"StdDevSingle_", &Class1::StdDevSingle_},     {"LagValueSingle_", &Class1::LagValueSingle_},
+      {"ChangeSingle_", &Class1::ChangeSingle_},     {"PosChangesSingle_", &Class1::PosChangesSingle_}};
   for (double bad : {std::nan(""), -std::nan(""), HUGE_VAL})
     for (std::int32_t at : {1, 3}) {
       Variant in = Doubles({5, 6, 7, 8, 9});

@@ -132,7 +132,8 @@ TEST(DeMarksPivotPoints, ThreeRelationsOfCloseAndOpen) {
   } cases[] = {{9, {11, 9.5, 6}}, {11, {14.5, 11.25, 9.5}}, {10, {12.5, 10.25, 7.5}}};
   for (const Case& k : cases) {
     Class1 c;
-    Variant o = Doubles({10, 10}), h = Doubles({12, 13}), l = Doubles({8, 9}), cl = Doubles({11, k.lastClose});
+    Variant o = Doubles({10, 10}), h = Doubles({12, 13}), l = Doubles({8, 9}),
+            cl = Doubles({11, k.lastClose});
     Variant out = Blank(2);
     ASSERT_EQ(c.DeMarksPivotPointsSingle_(o, h, l, cl, out), 0);
     EXPECT_EQ(Numbers(out, 1, 3), k.want) << k.lastClose;
@@ -177,10 +178,11 @@ TEST(Fibonacci, LevelSetsWithOutputReplacement) {
   struct Case {
     Method method;
     std::vector<double> want;
-  } cases[] = {{&Class1::FibonacciRetracementSingle_, {5, 8.54, 10.73, 12.5, 14.27, 20}},
-               {&Class1::FibonacciExtensionsSingle_, {23.54, 25.73, 27.5, 29.27, 35, 38.54, 40.73, 42.5, 44.27, 50,
-                                                      53.54, 55.73, 57.5, 59.27, 65, 68.54, 70.73, 72.5, 74.27, 80}},
-               {&Class1::FiftyPercentPrincipleSingle_, {5, 12.5, 20}}};
+  } cases[] = {
+      {&Class1::FibonacciRetracementSingle_, {5, 8.54, 10.73, 12.5, 14.27, 20}},
+      {&Class1::FibonacciExtensionsSingle_, {23.54, 25.73, 27.5, 29.27, 35, 38.54, 40.73, 42.5, 44.27, 50,
+                                             53.54, 55.73, 57.5, 59.27, 65, 68.54, 70.73, 72.5, 74.27, 80}},
+      {&Class1::FiftyPercentPrincipleSingle_, {5, 12.5, 20}}};
   for (const Case& k : cases) {
     Class1 c;
     Variant h = Doubles({10, 20, 15}), l = Doubles({5, 8, 9}), cl = Values({"a", "b", "c"}), out = Blank(3);
@@ -206,7 +208,8 @@ TEST(Fibonacci, ExtremesOfAnyLevel) {
   ASSERT_EQ(c.FiftyPercentPrincipleSingle_(bh, bl, cl, big), 0);
   EXPECT_EQ(Numbers(big, 1, 3), (std::vector<double>{2e10, 3.5e10, 5e10}));
   std::vector<double> many(100, 7.0);
-  Variant mh = Doubles(many), ml = Doubles(many), mc = Doubles(many), mout = Doubles(std::vector<double>(100, -1.0));
+  Variant mh = Doubles(many), ml = Doubles(many), mc = Doubles(many),
+          mout = Doubles(std::vector<double>(100, -1.0));
   ASSERT_EQ(c.FibonacciRetracementSingle_(mh, ml, mc, mout), 0);
   EXPECT_EQ(pa::CDbl(At(mout, 6)), 7);
   EXPECT_EQ(pa::CDbl(At(mout, 7)), -1);

@@ -24,8 +24,8 @@ struct Case {
   const char* name;
 };
 
-constexpr Case kCases[] = {{Late::None, "doubles"},   {Late::Text, "numeric text late"},
-                           {Late::Null, "Null late"}, {Late::Nan, "NaN late"},
+constexpr Case kCases[] = {{Late::None, "doubles"},       {Late::Text, "numeric text late"},
+                           {Late::Null, "Null late"},     {Late::Nan, "NaN late"},
                            {Late::Huge, "overflow late"}, {Late::StringInOutput, "text in the output"}};
 
 Variant LongInput(Late late, int which) {
@@ -34,15 +34,22 @@ Variant LongInput(Late late, int which) {
   Variant a = Doubles(v, 1);
   SafeArray& s = a.Array();
   switch (late) {
-    case Late::Text: s.At(kLate) = Variant("102.5"); break;
-    case Late::Null: s.At(kLate) = Variant::Null(); break;
-    case Late::Nan: s.At(kLate) = Variant(std::numeric_limits<double>::quiet_NaN()); break;
+    case Late::Text:
+      s.At(kLate) = Variant("102.5");
+      break;
+    case Late::Null:
+      s.At(kLate) = Variant::Null();
+      break;
+    case Late::Nan:
+      s.At(kLate) = Variant(std::numeric_limits<double>::quiet_NaN());
+      break;
     case Late::Huge:
       s.At(kLate) = Variant(1.7e308);
       s.At(kLate + 1) = Variant(-1.7e308);
       s.At(kLate + 2) = Variant(1.7e308);
       break;
-    default: break;
+    default:
+      break;
   }
   return a;
 }
@@ -91,25 +98,32 @@ std::vector<Method> LongMethods() {
                    return c.VolumeAll7Single_(in[0], out, p, pr);
                  }});
   }
-  m.push_back({"MedianPriceSingle_", 2, [](Class1& c, V& in, Variant& out) { return c.MedianPriceSingle_(in[0], in[1], out); }});
+  m.push_back({"MedianPriceSingle_", 2,
+               [](Class1& c, V& in, Variant& out) { return c.MedianPriceSingle_(in[0], in[1], out); }});
   for (int s = 1; s <= 13; ++s)
     m.push_back({"HiLoClAll1Single_ Pr " + std::to_string(s), 3, [=](Class1& c, V& in, Variant& out) {
                    Variant pr(static_cast<std::int16_t>(s)), name;
                    return c.HiLoClAll1Single_(in[1], in[2], in[0], out, pr, name);
                  }});
-  m.push_back({"UlcerIndexSingle_", 1, [](Class1& c, V& in, Variant& out) { return c.UlcerIndexSingle_(in[0], out); }});
+  m.push_back({"UlcerIndexSingle_", 1,
+               [](Class1& c, V& in, Variant& out) { return c.UlcerIndexSingle_(in[0], out); }});
   m.push_back({"ParabolicSARIndicatorSingle_", 2, [](Class1& c, V& in, Variant& out) {
                  bool expert = false;
-                 return c.ParabolicSARIndicatorSingle_(in[1], in[0], out, Variant(0.02), Variant(0.2), expert);
+                 return c.ParabolicSARIndicatorSingle_(in[1], in[0], out, Variant(0.02), Variant(0.2),
+                                                       expert);
                }});
   using Levels = double (Class1::*)(Variant&, Variant&, Variant&, Variant&);
-  for (auto [name, method] : {std::pair<const char*, Levels>{"FibonacciRetracementSingle_", &Class1::FibonacciRetracementSingle_},
-                              {"FibonacciExtensionsSingle_", &Class1::FibonacciExtensionsSingle_},
-                              {"FiftyPercentPrincipleSingle_", &Class1::FiftyPercentPrincipleSingle_}})
-    m.push_back({name, 3, [=](Class1& c, V& in, Variant& out) { return (c.*method)(in[1], in[0], in[2], out); }});
-  m.push_back({"DeMarksPivotPointsSingle_", 4,
-               [](Class1& c, V& in, Variant& out) { return c.DeMarksPivotPointsSingle_(in[3], in[1], in[0], in[2], out); }});
-  m.push_back({"OnBalanceVolumeSingle_", 2, [](Class1& c, V& in, Variant& out) { return c.OnBalanceVolumeSingle_(in[0], in[1], out); }});
+  for (auto [name, method] :
+       {std::pair<const char*, Levels>{"FibonacciRetracementSingle_", &Class1::FibonacciRetracementSingle_},
+        {"FibonacciExtensionsSingle_", &Class1::FibonacciExtensionsSingle_},
+        {"FiftyPercentPrincipleSingle_", &Class1::FiftyPercentPrincipleSingle_}})
+    m.push_back(
+        {name, 3, [=](Class1& c, V& in, Variant& out) { return (c.*method)(in[1], in[0], in[2], out); }});
+  m.push_back({"DeMarksPivotPointsSingle_", 4, [](Class1& c, V& in, Variant& out) {
+                 return c.DeMarksPivotPointsSingle_(in[3], in[1], in[0], in[2], out);
+               }});
+  m.push_back({"OnBalanceVolumeSingle_", 2,
+               [](Class1& c, V& in, Variant& out) { return c.OnBalanceVolumeSingle_(in[0], in[1], out); }});
   return m;
 }
 
@@ -178,7 +192,8 @@ TEST(LongSeries, StopAndReverseConvertsTheStepFirst) {
     Variant high = LongInput(Late::None, 0), low = LongInput(Late::None, 1), out = Blank(kPoints);
     bool expert = false;
     Class1 c;
-    EXPECT_EQ(c.ParabolicSARIndicatorSingle_(high, low, out, Variant("step"), Variant::Null(), expert), RunTime(13))
+    EXPECT_EQ(c.ParabolicSARIndicatorSingle_(high, low, out, Variant("step"), Variant::Null(), expert),
+              RunTime(13))
         << (fast ? "plain path" : "element path");
   }
 }

@@ -47,27 +47,44 @@ TEST(MemberSweep, EveryBoundMemberRunsOnA250BarSeries) {
         if (q.optional) break;
         if (s == "InpArray" || s == "InpArray1" || s == "CloseRange" || s == "InpRange" || s == "Range")
           args.push_back(Doubles(close));
-        else if (s == "RSIRange") args.push_back(Doubles(rsi));
-        else if (s == "InpArray2" || s == "OpenRange") args.push_back(Doubles(open));
-        else if (s == "HighRange" || s == "HighPrices") args.push_back(Doubles(high));
-        else if (s == "LowRange" || s == "LowPrices") args.push_back(Doubles(low));
-        else if (s == "VolumeRange") args.push_back(Doubles(volume));
-        else if (s == "OutMas") args.push_back(name == "SumSingle_" ? Doubles(close) : Blank(n));
-        else if (s == "Lag" || s == "Lag1" || s == "LagMv" || s == "LagLin" || s == "LagExp" || s == "LagExp1")
+        else if (s == "RSIRange")
+          args.push_back(Doubles(rsi));
+        else if (s == "InpArray2" || s == "OpenRange")
+          args.push_back(Doubles(open));
+        else if (s == "HighRange" || s == "HighPrices")
+          args.push_back(Doubles(high));
+        else if (s == "LowRange" || s == "LowPrices")
+          args.push_back(Doubles(low));
+        else if (s == "VolumeRange")
+          args.push_back(Doubles(volume));
+        else if (s == "OutMas")
+          args.push_back(name == "SumSingle_" ? Doubles(close) : Blank(n));
+        else if (s == "Lag" || s == "Lag1" || s == "LagMv" || s == "LagLin" || s == "LagExp" ||
+                 s == "LagExp1")
           args.push_back(Variant(std::int32_t{10}));
-        else if (s == "Lag2" || s == "LagExp2") args.push_back(Variant(std::int32_t{20}));
-        else if (s == "LagExp3") args.push_back(Variant(std::int32_t{26}));
-        else if (s == "LagROC" || s == "Slowing") args.push_back(Variant(std::int32_t{5}));
-        else if (s == "KodErr" || s == "Kol") args.push_back(Variant(std::int32_t{1}));
-        else if (s == "Pr") args.push_back(Variant(std::int16_t{2}));
-        else if (s == "Method" || s == "Metod") args.push_back(Variant("M"));
-        else if (s == "Percent" || s == "Procent") args.push_back(Variant(std::int16_t{5}));
-        else if (s == "Deviations") args.push_back(Variant(2.0));
-        else args.push_back(Variant());
+        else if (s == "Lag2" || s == "LagExp2")
+          args.push_back(Variant(std::int32_t{20}));
+        else if (s == "LagExp3")
+          args.push_back(Variant(std::int32_t{26}));
+        else if (s == "LagROC" || s == "Slowing")
+          args.push_back(Variant(std::int32_t{5}));
+        else if (s == "KodErr" || s == "Kol")
+          args.push_back(Variant(std::int32_t{1}));
+        else if (s == "Pr")
+          args.push_back(Variant(std::int16_t{2}));
+        else if (s == "Method" || s == "Metod")
+          args.push_back(Variant("M"));
+        else if (s == "Percent" || s == "Procent")
+          args.push_back(Variant(std::int16_t{5}));
+        else if (s == "Deviations")
+          args.push_back(Variant(2.0));
+        else
+          args.push_back(Variant());
       }
       Variant r;
       try {
-        r = byId ? pa::Invoke(c, id, pa::MemberKind::Method, args) : pa::Invoke(c, name, pa::MemberKind::Method, args);
+        r = byId ? pa::Invoke(c, id, pa::MemberKind::Method, args)
+                 : pa::Invoke(c, name, pa::MemberKind::Method, args);
       } catch (const pa::Error& e) {
         ADD_FAILURE() << name << " failed the call with " << e.Number();
         continue;

@@ -33,18 +33,35 @@ std::vector<Method> Methods() {
   // Inputs: 0 close, 1 high, 2 low, 3 open.
   for (std::int32_t lag : {1, 3, 14}) {
     const std::string l = " " + std::to_string(lag);
-    add("MomentumSingle_" + l, [=](Class1& c, V& in, Variant& o) { std::int32_t g = lag; return c.MomentumSingle_(in[0], o, g); });
-    add("WilliamsRSingle_" + l,
-        [=](Class1& c, V& in, Variant& o) { std::int32_t g = lag; return c.WilliamsRSingle_(in[0], in[1], in[2], o, g); });
-    add("WilderRSISingle_" + l, [=](Class1& c, V& in, Variant& o) { std::int32_t g = lag; return c.WilderRSISingle_(in[0], o, g); });
-    add("CutlerRSISingle_" + l, [=](Class1& c, V& in, Variant& o) { std::int32_t g = lag; return c.CutlerRSISingle_(in[0], o, g); });
+    add("MomentumSingle_" + l, [=](Class1& c, V& in, Variant& o) {
+      std::int32_t g = lag;
+      return c.MomentumSingle_(in[0], o, g);
+    });
+    add("WilliamsRSingle_" + l, [=](Class1& c, V& in, Variant& o) {
+      std::int32_t g = lag;
+      return c.WilliamsRSingle_(in[0], in[1], in[2], o, g);
+    });
+    add("WilderRSISingle_" + l, [=](Class1& c, V& in, Variant& o) {
+      std::int32_t g = lag;
+      return c.WilderRSISingle_(in[0], o, g);
+    });
+    add("CutlerRSISingle_" + l, [=](Class1& c, V& in, Variant& o) {
+      std::int32_t g = lag;
+      return c.CutlerRSISingle_(in[0], o, g);
+    });
     add("RSI3070CrossoverSingle_" + l, [=](Class1& c, V& in, Variant& o) {
       std::int32_t g = lag;
       Variant lo(std::int16_t{40}), hi(60.0);
       return c.RSI3070CrossoverSingle_(in[0], o, g, lo, hi);
     });
-    add("DXSingle_" + l, [=](Class1& c, V& in, Variant& o) { std::int32_t g = lag; return c.DXSingle_(in[0], in[1], in[2], o, g); });
-    add("CCISingle_" + l, [=](Class1& c, V& in, Variant& o) { std::int32_t g = lag; return c.CCISingle_(in[0], in[1], in[2], o, g); });
+    add("DXSingle_" + l, [=](Class1& c, V& in, Variant& o) {
+      std::int32_t g = lag;
+      return c.DXSingle_(in[0], in[1], in[2], o, g);
+    });
+    add("CCISingle_" + l, [=](Class1& c, V& in, Variant& o) {
+      std::int32_t g = lag;
+      return c.CCISingle_(in[0], in[1], in[2], o, g);
+    });
     for (int pr : {1, 2, 3}) {
       add("SwingSingle_" + l + " " + std::to_string(pr), [=](Class1& c, V& in, Variant& o) {
         std::int32_t g = lag;
@@ -86,16 +103,20 @@ std::vector<Method> Methods() {
     Variant lo(30.0), hi(std::int32_t{70});
     return c.MartinPringStFilteringSystem_(in[0], o, g, r, lo, hi);
   });
-  add("UltimateOscillatorSingle_", [](Class1& c, V& in, Variant& o) { return c.UltimateOscillatorSingle_(in[1], in[2], in[0], o); });
+  add("UltimateOscillatorSingle_",
+      [](Class1& c, V& in, Variant& o) { return c.UltimateOscillatorSingle_(in[1], in[2], in[0], o); });
   add("UltimateOscillatorAlert6040Single_", [](Class1& c, V& in, Variant& o) {
     std::int32_t lo = 40, hi = 60;
     return c.UltimateOscillatorAlert6040Single_(in[1], in[2], in[0], o, lo, hi);
   });
-  add("DMRKmaxSingle_", [](Class1& c, V& in, Variant& o) { return c.DMRKmaxSingle_(in[3], in[1], in[2], in[0], o); });
-  add("DMRKminSingle_", [](Class1& c, V& in, Variant& o) { return c.DMRKminSingle_(in[3], in[1], in[2], in[0], o); });
+  add("DMRKmaxSingle_",
+      [](Class1& c, V& in, Variant& o) { return c.DMRKmaxSingle_(in[3], in[1], in[2], in[0], o); });
+  add("DMRKminSingle_",
+      [](Class1& c, V& in, Variant& o) { return c.DMRKminSingle_(in[3], in[1], in[2], in[0], o); });
   add("AroonUpSingle_", [](Class1& c, V& in, Variant& o) { return c.AroonUpSingle_(in[1], o); });
   add("AroonDownSingle_", [](Class1& c, V& in, Variant& o) { return c.AroonDownSingle_(in[2], o); });
-  add("DMIADX20Single_", [](Class1& c, V& in, Variant& o) { return c.DMIADX20Single_(in[0], in[1], in[2], o); });
+  add("DMIADX20Single_",
+      [](Class1& c, V& in, Variant& o) { return c.DMIADX20Single_(in[0], in[1], in[2], o); });
   add("CCI20Single_", [](Class1& c, V& in, Variant& o) { return c.CCI20Single_(in[0], in[1], in[2], o); });
   return m;
 }
@@ -139,9 +160,12 @@ Variant Output(OutShape shape, int n) {
       o.Array().At(2) = Variant("kept");
       return o;
     }
-    case OutShape::Lower0: return Blank(n, 0);
-    case OutShape::Typed: return Variant(SafeArray::Vector(1, n, pa::VarType::Double));
-    case OutShape::Short: return Blank(n - 1);
+    case OutShape::Lower0:
+      return Blank(n, 0);
+    case OutShape::Typed:
+      return Variant(SafeArray::Vector(1, n, pa::VarType::Double));
+    case OutShape::Short:
+      return Blank(n - 1);
   }
   return Variant();
 }
@@ -176,7 +200,8 @@ std::string Bits(const Variant& v) {
 }
 
 void ExpectPathsAgree(const std::vector<Method>& methods) {
-  const Shape shapes[] = {Shape::Doubles, Shape::Lower0, Shape::Typed, Shape::Mixed, Shape::Nan, Shape::Zeros};
+  const Shape shapes[] = {Shape::Doubles, Shape::Lower0, Shape::Typed,
+                          Shape::Mixed,   Shape::Nan,    Shape::Zeros};
   const OutShape outs[] = {OutShape::Variants, OutShape::Lower0, OutShape::Typed, OutShape::Short};
   for (int n : {120})
     for (const Method& m : methods)
@@ -190,7 +215,8 @@ void ExpectPathsAgree(const std::vector<Method>& methods) {
           if (fast.out.IsArray() && slow.out.IsArray()) {
             const auto a = fast.out.Array().Elements(), b = slow.out.Array().Elements();
             ASSERT_EQ(a.size(), b.size()) << what;
-            for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(Bits(a[i]), Bits(b[i])) << what << " at " << i;
+            for (std::size_t i = 0; i < a.size(); ++i)
+              ASSERT_EQ(Bits(a[i]), Bits(b[i])) << what << " at " << i;
           }
           EXPECT_EQ(std::memcmp(&fast.state, &slow.state, sizeof fast.state), 0) << what;
         }
@@ -202,7 +228,8 @@ TEST(OscillatorPlainPath, EverySeriesMethodMatchesItsElementPath) { ExpectPathsA
 TEST(OscillatorPlainPath, VectorKernelsMatchAtEveryWidth) {
   std::vector<Method> wide;
   for (const Method& m : Methods())
-    for (const char* name : {"DMRKmaxSingle_", "DMRKminSingle_", "DXSingle_", "DMIADX20Single_", "SwingSingle_"})
+    for (const char* name :
+         {"DMRKmaxSingle_", "DMRKminSingle_", "DXSingle_", "DMIADX20Single_", "SwingSingle_"})
       if (m.name.rfind(name, 0) == 0) wide.push_back(m);
   ASSERT_EQ(wide.size(), 15u);
   for (detail::Isa isa : {detail::Isa::Baseline, detail::Isa::Avx2}) {
@@ -229,7 +256,9 @@ TEST(OscillatorPlainPath, OverflowsNearTheLargestDouble) {
     return v;
   };
   const auto flat = [&](double x) { return series(20, [=](int) { return x; }); };
-  const Call dmrk = [](Class1& c, V& in, Variant& o) { return c.DMRKmaxSingle_(in[3], in[1], in[2], in[0], o); };
+  const Call dmrk = [](Class1& c, V& in, Variant& o) {
+    return c.DMRKmaxSingle_(in[3], in[1], in[2], in[0], o);
+  };
   const Call dx = [](Class1& c, V& in, Variant& o) {
     std::int32_t lag = 2;
     return c.DXSingle_(in[0], in[1], in[2], o, lag);
@@ -238,12 +267,24 @@ TEST(OscillatorPlainPath, OverflowsNearTheLargestDouble) {
   const std::vector<double> swinging = series(20, [=](int i) { return i % 2 ? huge : 0.0; });
   const Case cases[] = {
       // Close equals open, so the value is H + L + 2C over 2 less L; but H + 2L overflows first.
-      {"DeMark, an overflowing candidate", flat(-0.6 * big), flat(big), flat(0.5 * big), flat(-0.6 * big), dmrk, "6000000.000000"},
+      {"DeMark, an overflowing candidate", flat(-0.6 * big), flat(big), flat(0.5 * big), flat(-0.6 * big),
+       dmrk, "6000000.000000"},
       {"DeMark, values near the limit", flat(big), flat(big), flat(big), flat(1.0), dmrk, "6000000.000000"},
       {"DX, movements above 1e308", swinging, swinging, series(20, [=](int) { return 0.0; }), {}, dx, ""},
-      {"DX, a rise that overflows", flat(0), series(20, [=](int i) { return i % 2 ? huge : -huge; }), flat(-huge), {}, dx,
+      {"DX, a rise that overflows",
+       flat(0),
+       series(20, [=](int i) { return i % 2 ? huge : -huge; }),
+       flat(-huge),
+       {},
+       dx,
        "6000000.000000"},
-      {"ADX, changes above 1e308", series(20, [=](int i) { return i % 3 ? 0.0 : huge; }), swinging, flat(0), {}, adx, ""},
+      {"ADX, changes above 1e308",
+       series(20, [=](int i) { return i % 3 ? 0.0 : huge; }),
+       swinging,
+       flat(0),
+       {},
+       adx,
+       ""},
   };
   for (const Case& k : cases) {
     std::string results[2];
@@ -260,7 +301,8 @@ TEST(OscillatorPlainPath, OverflowsNearTheLargestDouble) {
     if (!k.expected.empty()) {
       EXPECT_EQ(results[0], k.expected) << k.name;
     }
-    for (std::int32_t i = 1; i <= 20; ++i) EXPECT_EQ(Bits(outs[0].Array().Get(i)), Bits(outs[1].Array().Get(i))) << k.name << " at " << i;
+    for (std::int32_t i = 1; i <= 20; ++i)
+      EXPECT_EQ(Bits(outs[0].Array().Get(i)), Bits(outs[1].Array().Get(i))) << k.name << " at " << i;
   }
 }
 

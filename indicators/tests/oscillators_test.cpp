@@ -6,10 +6,10 @@
 #include <cmath>
 #include <limits>
 
-#include "core/interface_order.h"
-#include "platform/automation/dispatch.h"
 #include "core/fast_path.h"
+#include "core/interface_order.h"
 #include "oscillators/wide_kernels.h"
+#include "platform/automation/dispatch.h"
 #include "support.h"
 
 namespace tavex::testing {
@@ -112,7 +112,8 @@ TEST(Qstick, LettersLayoutsAndLengths) {
 
 TEST(Stochastic, SeriesWindowAndCodes) {
   Class1 c;
-  Variant high = Doubles({10, 12, 11, 13, 14}), low = Doubles({8, 9, 7, 10, 11}), close = Doubles({9, 11, 8, 12, 12});
+  Variant high = Doubles({10, 12, 11, 13, 14}), low = Doubles({8, 9, 7, 10, 11}),
+          close = Doubles({9, 11, 8, 12, 12});
   std::int32_t lag = 3, slowing = 1;
   Variant series = Blank(5);
   ASSERT_EQ(c.StochasticOscillatorSingle_(high, low, close, series, lag, slowing), 0);
@@ -190,7 +191,8 @@ TEST(WilderRSI, WalkAndWindowsWithoutLosses) {
   struct Case {
     Variant series;
     double expected;
-  } cases[] = {{Ramp(8), 100}, {Doubles({4, 4, 4, 4, 4, 4, 4, 4}), 50}, {Doubles({8, 7, 6, 5, 4, 3, 2, 1}), 0}};
+  } cases[] = {
+      {Ramp(8), 100}, {Doubles({4, 4, 4, 4, 4, 4, 4, 4}), 50}, {Doubles({8, 7, 6, 5, 4, 3, 2, 1}), 0}};
   for (Case& k : cases) {
     Variant o = Blank(8);
     ASSERT_EQ(c.WilderRSISingle_(k.series, o, lag), 0);
@@ -365,8 +367,10 @@ TEST(UltimateOscillator, LengthsValuesAndFlatStretches) {
   Variant fh = Doubles(f.high), fl = Doubles(f.low), fc = Doubles(f.close), fo = Blank(45);
   ASSERT_EQ(c.UltimateOscillatorSingle_(fh, fl, fc, fo), 0);
   for (int p = 29; p <= 45; ++p) {
-    if (p == 37) EXPECT_TRUE(At(fo, p).IsNull());
-    else EXPECT_NEAR(D(fo, p), Ultimate(f, static_cast<std::size_t>(p - 1)), 1e-9) << p;
+    if (p == 37)
+      EXPECT_TRUE(At(fo, p).IsNull());
+    else
+      EXPECT_NEAR(D(fo, p), Ultimate(f, static_cast<std::size_t>(p - 1)), 1e-9) << p;
   }
 }
 
@@ -437,8 +441,9 @@ TEST(Aroon, WindowsAndTies) {
   struct Case {
     Variant high;
     double up;
-  } cases[] = {{Ramp(15), 100},           {Peaks({{4, 9}, {15, 9}}), 100}, {Peaks({{8, 9}}), 50},
-               {Peaks({{3, 9}, {11, 9}}), 1000.0 / 14}, {Peaks({{1, 9}}), 0}, {Peaks({{14, 9}}), 1300.0 / 14}};
+  } cases[] = {{Ramp(15), 100},       {Peaks({{4, 9}, {15, 9}}), 100},
+               {Peaks({{8, 9}}), 50}, {Peaks({{3, 9}, {11, 9}}), 1000.0 / 14},
+               {Peaks({{1, 9}}), 0},  {Peaks({{14, 9}}), 1300.0 / 14}};
   for (Case& k : cases) {
     double out = -1;
     ASSERT_EQ(c.AroonUp_(k.high, out), 0);
@@ -691,7 +696,8 @@ TEST(Swing, LowsHighsAndTies) {
     ASSERT_EQ(c.SwingSingle_(in, out, lag, pr), 0);
     for (int p = 1; p <= static_cast<int>(k.input.size()); ++p) {
       const bool written = std::find(k.written.begin(), k.written.end(), p) != k.written.end();
-      EXPECT_EQ(Show(At(out, p)), written ? "Double:" + pa::CStr(Variant(k.input[p - 1])) : "String:kept") << p;
+      EXPECT_EQ(Show(At(out, p)), written ? "Double:" + pa::CStr(Variant(k.input[p - 1])) : "String:kept")
+          << p;
     }
   }
   Variant in = Doubles({1, 3, 1, 5, 1, 2, 1}), pr(std::int16_t{2});
@@ -703,15 +709,42 @@ TEST(Swing, LowsHighsAndTies) {
 // Every member of these families through the member table, by name and by DISPID, on a
 // 120-bar series: each returns a code and none fails the call.
 TEST(Oscillators, SweepThroughTheMemberTable) {
-  const char* members[] = {
-      "Momentum_", "MomentumSingle_", "WilliamsR_", "WilliamsRSingle_", "QstickIndicator_", "QstickIndicatorSingle_",
-      "StochasticOscillator_", "StochasticOscillatorSingle_", "PriceOscillatorPointsDiff_",
-      "PriceOscillatorPercentDiff_", "PriceOscillatorPointsDiffSingle_", "PriceOscillatorPercentDiffSingle_",
-      "WilderRSISingle_", "CutlerRSI_", "CutlerRSISingle_", "RSI3070CrossoverSingle_",
-      "MartinPringStFilteringSystem_", "ALERT_D8020_And_RSISingle_", "UltimateOscillatorSingle_",
-      "UltimateOscillatorAlert6040Single_", "DMRKmax_", "DMRKmin_", "DMRKmaxSingle_", "DMRKminSingle_", "AroonUp_",
-      "AroonDown_", "AroonOscillator_", "AroonUpSingle_", "AroonDownSingle_", "DXSingle_", "DMIADX20Single_", "CCI_",
-      "CCISingle_", "CCI20Single_", "Swing_", "SwingSingle_"};
+  const char* members[] = {"Momentum_",
+                           "MomentumSingle_",
+                           "WilliamsR_",
+                           "WilliamsRSingle_",
+                           "QstickIndicator_",
+                           "QstickIndicatorSingle_",
+                           "StochasticOscillator_",
+                           "StochasticOscillatorSingle_",
+                           "PriceOscillatorPointsDiff_",
+                           "PriceOscillatorPercentDiff_",
+                           "PriceOscillatorPointsDiffSingle_",
+                           "PriceOscillatorPercentDiffSingle_",
+                           "WilderRSISingle_",
+                           "CutlerRSI_",
+                           "CutlerRSISingle_",
+                           "RSI3070CrossoverSingle_",
+                           "MartinPringStFilteringSystem_",
+                           "ALERT_D8020_And_RSISingle_",
+                           "UltimateOscillatorSingle_",
+                           "UltimateOscillatorAlert6040Single_",
+                           "DMRKmax_",
+                           "DMRKmin_",
+                           "DMRKmaxSingle_",
+                           "DMRKminSingle_",
+                           "AroonUp_",
+                           "AroonDown_",
+                           "AroonOscillator_",
+                           "AroonUpSingle_",
+                           "AroonDownSingle_",
+                           "DXSingle_",
+                           "DMIADX20Single_",
+                           "CCI_",
+                           "CCISingle_",
+                           "CCI20Single_",
+                           "Swing_",
+                           "SwingSingle_"};
   constexpr int n = 120;
   Bars b = Wave(n);
   std::vector<double> open;
@@ -726,22 +759,35 @@ TEST(Oscillators, SweepThroughTheMemberTable) {
       std::vector<Variant> args;
       for (const pa::ParamInfo& p : m->params) {
         const std::string& q = p.name;
-        if (q == "InpArray" || q == "CloseRange" || q == "Range" || q == "RSIRange") args.push_back(Doubles(b.close));
-        else if (q == "HighRange") args.push_back(Doubles(b.high));
-        else if (q == "LowRange") args.push_back(Doubles(b.low));
-        else if (q == "OpenRange") args.push_back(Doubles(open));
-        else if (q == "OutMas") args.push_back(Blank(n));
-        else if (q == "Lag" || q == "Lag2" || q == "LagRsi") args.push_back(Variant(std::int32_t{q == "Lag" ? 14 : 9}));
-        else if (q == "Slowing") args.push_back(Variant(std::int32_t{3}));
-        else if (q == "Pr") args.push_back(Variant(std::int16_t{1}));
-        else if (q == "Method" || q == "Metod") args.push_back(Variant("L"));
-        else if (q == "MyMin" || q == "aboveMin") args.push_back(Variant(std::int32_t{30}));
-        else if (q == "MyMax" || q == "aboveMax") args.push_back(Variant(std::int32_t{70}));
-        else args.push_back(Variant());
+        if (q == "InpArray" || q == "CloseRange" || q == "Range" || q == "RSIRange")
+          args.push_back(Doubles(b.close));
+        else if (q == "HighRange")
+          args.push_back(Doubles(b.high));
+        else if (q == "LowRange")
+          args.push_back(Doubles(b.low));
+        else if (q == "OpenRange")
+          args.push_back(Doubles(open));
+        else if (q == "OutMas")
+          args.push_back(Blank(n));
+        else if (q == "Lag" || q == "Lag2" || q == "LagRsi")
+          args.push_back(Variant(std::int32_t{q == "Lag" ? 14 : 9}));
+        else if (q == "Slowing")
+          args.push_back(Variant(std::int32_t{3}));
+        else if (q == "Pr")
+          args.push_back(Variant(std::int16_t{1}));
+        else if (q == "Method" || q == "Metod")
+          args.push_back(Variant("L"));
+        else if (q == "MyMin" || q == "aboveMin")
+          args.push_back(Variant(std::int32_t{30}));
+        else if (q == "MyMax" || q == "aboveMax")
+          args.push_back(Variant(std::int32_t{70}));
+        else
+          args.push_back(Variant());
       }
       Variant r;
       try {
-        r = byId ? pa::Invoke(c, m->id, pa::MemberKind::Method, args) : pa::Invoke(c, name, pa::MemberKind::Method, args);
+        r = byId ? pa::Invoke(c, m->id, pa::MemberKind::Method, args)
+                 : pa::Invoke(c, name, pa::MemberKind::Method, args);
       } catch (const pa::Error& e) {
         ADD_FAILURE() << name << " failed the call with " << e.Number();
         continue;

@@ -56,8 +56,10 @@ inline Variant Input(Shape shape, int n, int which) {
       for (int i = 1; i <= n; ++i) a.At(i, 1) = Variant(v[static_cast<std::size_t>(i - 1)]);
       return Variant(std::move(a));
     }
-    case Shape::Zeros: return Doubles(std::vector<double>(static_cast<std::size_t>(n), 0.0));
-    default: break;
+    case Shape::Zeros:
+      return Doubles(std::vector<double>(static_cast<std::size_t>(n), 0.0));
+    default:
+      break;
   }
   Variant a = Doubles(v, 1);
   if (shape == Shape::Mixed) {
@@ -73,15 +75,19 @@ enum class OutShape { Variant1D, Lower0, Typed1D, Column2D, Short };
 
 inline Variant Output(OutShape shape, int n) {
   switch (shape) {
-    case OutShape::Variant1D: return Blank(n);
+    case OutShape::Variant1D:
+      return Blank(n);
     case OutShape::Lower0: {
       Variant o = Blank(n, 0);
       o.Array().At(3) = Variant("kept");
       return o;
     }
-    case OutShape::Typed1D: return Variant(SafeArray::Vector(1, n, pa::VarType::Double));
-    case OutShape::Column2D: return Variant(SafeArray::Matrix(n, 1));
-    case OutShape::Short: return Blank(n - 1);
+    case OutShape::Typed1D:
+      return Variant(SafeArray::Vector(1, n, pa::VarType::Double));
+    case OutShape::Column2D:
+      return Variant(SafeArray::Matrix(n, 1));
+    case OutShape::Short:
+      return Blank(n - 1);
   }
   return Variant();
 }
@@ -142,7 +148,8 @@ inline void ExpectBothPathsAgree(const std::vector<Method>& methods, bool nan_is
         EXPECT_EQ(std::memcmp(&fast.state, &slow.state, sizeof fast.state), 0) << what;
         // Where every method of the table that gets past its checks reads the point, a NaN or
         // an infinity is an overflow.
-        if (nan_is_overflow && (shape == Shape::Nan || shape == Shape::Infinity) && outShape == OutShape::Variant1D &&
+        if (nan_is_overflow && (shape == Shape::Nan || shape == Shape::Infinity) &&
+            outShape == OutShape::Variant1D &&
             RunBoth(m, Shape::Variant1D, outShape, n, false).result == "0.000000") {
           EXPECT_EQ(fast.result, std::to_string(RunTime(6))) << what;
         }

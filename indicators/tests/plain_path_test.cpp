@@ -51,7 +51,9 @@ std::vector<Method> Methods() {
          return c.SumSingle_(out, lag);
        }},
       {"StandardDeviationSingle_", 1,
-       [](Class1& c, std::vector<Variant>& in, Variant& out) { return c.StandardDeviationSingle_(in[0], out); }},
+       [](Class1& c, std::vector<Variant>& in, Variant& out) {
+         return c.StandardDeviationSingle_(in[0], out);
+       }},
       {"PerformanceSingle_", 1,
        [](Class1& c, std::vector<Variant>& in, Variant& out) { return c.PerformanceSingle_(in[0], out); }},
       {"CrossSingle_", 2,
@@ -128,17 +130,20 @@ std::vector<Method> Methods() {
                  }});
   }
   using V = std::vector<Variant>;
-  m.push_back({"MedianPriceSingle_", 2, [](Class1& c, V& in, Variant& out) { return c.MedianPriceSingle_(in[0], in[1], out); }});
-  m.push_back({"WeightedCloseSingle_", 3,
-               [](Class1& c, V& in, Variant& out) { return c.WeightedCloseSingle_(in[0], in[1], in[2], out); }});
+  m.push_back({"MedianPriceSingle_", 2,
+               [](Class1& c, V& in, Variant& out) { return c.MedianPriceSingle_(in[0], in[1], out); }});
+  m.push_back({"WeightedCloseSingle_", 3, [](Class1& c, V& in, Variant& out) {
+                 return c.WeightedCloseSingle_(in[0], in[1], in[2], out);
+               }});
   for (int pr : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}) {
     m.push_back({"HiLoClAll1Single_", 3, [=](Class1& c, V& in, Variant& out) {
                    Variant p(static_cast<std::int16_t>(pr)), name;
                    return c.HiLoClAll1Single_(in[1], in[2], in[0], out, p, name);
                  }});
   }
-  m.push_back({"DeMarksPivotPointsSingle_", 4,
-               [](Class1& c, V& in, Variant& out) { return c.DeMarksPivotPointsSingle_(in[3], in[0], in[1], in[2], out); }});
+  m.push_back({"DeMarksPivotPointsSingle_", 4, [](Class1& c, V& in, Variant& out) {
+                 return c.DeMarksPivotPointsSingle_(in[3], in[0], in[1], in[2], out);
+               }});
   for (int pr : {1, 2}) {
     m.push_back({"ClHiLoAll2Single_", 3, [=](Class1& c, V& in, Variant& out) {
                    Variant p(static_cast<std::int16_t>(pr));
@@ -181,7 +186,8 @@ std::vector<Method> Methods() {
   }
   m.push_back({"VolatilitySingle_ 3", 1, series(&Class1::VolatilitySingle_, 3)});
   m.push_back({"HistoricalVolatilitySingle_ 20", 1, series(&Class1::HistoricalVolatilitySingle_, 20)});
-  m.push_back({"HistoricalVolatilityIndicatorSingle_", 1, series(&Class1::HistoricalVolatilityIndicatorSingle_, 0)});
+  m.push_back(
+      {"HistoricalVolatilityIndicatorSingle_", 1, series(&Class1::HistoricalVolatilityIndicatorSingle_, 0)});
   m.push_back({"VolatilityChaikinSingle_", 2, [](Class1& c, V& in, Variant& out) {
                  std::int32_t l = 10, roc = 10;
                  return c.VolatilityChaikinSingle_(in[0], in[1], out, l, roc);
@@ -192,7 +198,8 @@ std::vector<Method> Methods() {
                    return c.ColesAll1Single_(in[0], in[1], out, p);
                  }});
   }
-  m.push_back({"UlcerIndexSingle_", 1, [](Class1& c, V& in, Variant& out) { return c.UlcerIndexSingle_(in[0], out); }});
+  m.push_back({"UlcerIndexSingle_", 1,
+               [](Class1& c, V& in, Variant& out) { return c.UlcerIndexSingle_(in[0], out); }});
   for (bool expert : {false, true}) {
     m.push_back({"ParabolicSARIndicatorSingle_", 2, [=](Class1& c, std::vector<Variant>& in, Variant& out) {
                    bool e = expert;

@@ -67,14 +67,16 @@ TEST(VolumeSelectors, SignedCountedAndCumulatedVolume) {
   Variant c = Doubles({10, 11, 11, 10, 12}), v = Doubles({100, 200, 300, 100, 400});
   Variant s1 = Blank(5);
   ASSERT_EQ(k.VolumeAll6Single_(c, v, s1, one), 0);
-  EXPECT_EQ(Elements(s1), (std::vector<std::string>{"Empty", "Double:200", "Integer:0", "Double:-100", "Double:400"}));
+  EXPECT_EQ(Elements(s1),
+            (std::vector<std::string>{"Empty", "Double:200", "Integer:0", "Double:-100", "Double:400"}));
   Variant s2 = Blank(5);
   ASSERT_EQ(k.VolumeAll6Single_(c, v, s2, two), 0);
-  EXPECT_EQ(Elements(s2), (std::vector<std::string>{"Empty", "Integer:1", "Integer:1", "Integer:0", "Integer:1"}));
+  EXPECT_EQ(Elements(s2),
+            (std::vector<std::string>{"Empty", "Integer:1", "Integer:1", "Integer:0", "Integer:1"}));
   Variant s3 = Values({V(1000.0), V(), V(), V(), V()});
   ASSERT_EQ(k.VolumeAll6Single_(c, v, s3, three), 0);
-  EXPECT_EQ(Elements(s3), (std::vector<std::string>{"Double:1000", "Double:1200", "Double:1200", "Double:1100",
-                                                     "Double:1500"}));
+  EXPECT_EQ(Elements(s3), (std::vector<std::string>{"Double:1000", "Double:1200", "Double:1200",
+                                                    "Double:1100", "Double:1500"}));
   Variant s3e = Blank(5);
   ASSERT_EQ(k.VolumeAll6Single_(c, v, s3e, three), 0);
   EXPECT_EQ(Show(At(s3e, 5)), "Double:500");
@@ -88,8 +90,8 @@ TEST(VolumeSelectors, AverageBalanceVolumeAndUpDownRatio) {
   for (int pr : {2, 5}) {
     Variant p = Pr(pr), out = Blank(6);
     ASSERT_EQ(k.ClVolAll1Single_(rising, v, out, lag, p), 0) << pr;
-    EXPECT_EQ(Elements(out), (std::vector<std::string>{"Empty", "Empty", "Empty", "Integer:0", "Integer:0",
-                                                        "Integer:0"}))
+    EXPECT_EQ(Elements(out),
+              (std::vector<std::string>{"Empty", "Empty", "Empty", "Integer:0", "Integer:0", "Integer:0"}))
         << pr;
     // Every ratio selector needs Lag + 1 points.
     std::int32_t six = 6;
@@ -154,8 +156,8 @@ TEST(CloseSelectors, SeriesSelectors) {
   std::int32_t lag = 3;
   Variant rising = Ramp(6), four = Pr(4), out = Blank(6);
   ASSERT_EQ(k.VolumeAll7Single_(rising, out, lag, four), 0);
-  EXPECT_EQ(Elements(out), (std::vector<std::string>{"Empty", "Empty", "Empty", "Double:100", "Double:100",
-                                                      "Double:100"}));
+  EXPECT_EQ(Elements(out),
+            (std::vector<std::string>{"Empty", "Empty", "Empty", "Double:100", "Double:100", "Double:100"}));
   Variant flat = Doubles({4, 4, 4, 4, 4}), flatOut = Blank(5);
   ASSERT_EQ(k.VolumeAll7Single_(flat, flatOut, lag, four), 0);
   EXPECT_EQ(Show(At(flatOut, 5)), "Integer:0");
@@ -177,7 +179,8 @@ TEST(CloseSelectors, SeriesSelectors) {
   EXPECT_DOUBLE_EQ(pa::CDbl(At(s5, 5)), 16 - (16 + 32 + 64 + 128) / 4.0);
   EXPECT_EQ(Show(At(s5, 6)), "Empty");
 
-  Variant o = Doubles({10, 11, 12, 11, 12}), h = Doubles({12, 13, 13, 14, 13}), l = Doubles({9, 10, 11, 10, 11});
+  Variant o = Doubles({10, 11, 12, 11, 12}), h = Doubles({12, 13, 13, 14, 13}),
+          l = Doubles({9, 10, 11, 10, 11});
   Variant tv = Blank(5), p1 = Pr(1);
   std::int32_t lag1 = 1;
   EXPECT_EQ(k.TotalVolatilityUpDownSingle_(o, h, l, tv, lag1, p1), Code(38003, 2, 1));
@@ -189,8 +192,8 @@ TEST(CloseSelectors, SeriesSelectors) {
 
 TEST(HlcvSelectors, SmoothedTermsAndMoneyFlow) {
   Class1 k;
-  Variant c = Doubles({10, 11, 12, 11, 13}), h = Doubles({11, 12, 13, 12, 14}), l = Doubles({9, 10, 11, 10, 12}),
-          v = Doubles({100, 200, 300, 400, 500});
+  Variant c = Doubles({10, 11, 12, 11, 13}), h = Doubles({11, 12, 13, 12, 14}),
+          l = Doubles({9, 10, 11, 10, 12}), v = Doubles({100, 200, 300, 400, 500});
   std::int32_t lag = 3;
   Variant s1 = Blank(5), one = Pr(1), s2 = Values({V("k"), V("k"), V(), V(), V()}), two = Pr(2);
   ASSERT_EQ(k.VolumeAll3Single_(c, h, l, v, s1, lag, one), 0);
@@ -214,7 +217,8 @@ TEST(HlcvSelectors, SmoothedTermsAndMoneyFlow) {
 
 TEST(HlcvSelectors, AccumulationsAndBarValues) {
   Class1 k;
-  Variant c = Doubles({11, 12, 0}), h = Doubles({12, 13, 2}), l = Doubles({9, 10, 1}), v = Doubles({100, 200, 300});
+  Variant c = Doubles({11, 12, 0}), h = Doubles({12, 13, 2}), l = Doubles({9, 10, 1}),
+          v = Doubles({100, 200, 300});
   Variant s1 = Blank(3), one = Pr(1);
   Variant above = Doubles({11, 12, 2});
   ASSERT_EQ(k.VolumeAll5Single_(above, h, l, v, s1, one), 0);

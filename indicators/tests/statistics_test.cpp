@@ -66,9 +66,18 @@ TEST(Changes, SeriesAlignedAtTheEnd) {
   } cases[] = {
       {"ChangeSingle_", &Class1::ChangeSingle_, 5, {"Double:7", "Double:7", "Double:3", "Double:-2", "Null"}},
       {"ChangeSingle_ one", &Class1::ChangeSingle_, 1, {"Null"}},
-      {"PercentChangeSingle_", &Class1::PercentChangeSingle_, 5, {"Double:7", "Double:7", "Double:300", "Integer:0", "Integer:0"}},
-      {"VelocitySingle_", &Class1::VelocitySingle_, 5, {"Double:7", "Double:7", "Double:1", "Double:-0.666666666666667", "Null"}},
-      {"AccelerationSingle_", &Class1::AccelerationSingle_, 5, {"Double:7", "Double:7", "Double:7", "Double:7", "Null"}},
+      {"PercentChangeSingle_",
+       &Class1::PercentChangeSingle_,
+       5,
+       {"Double:7", "Double:7", "Double:300", "Integer:0", "Integer:0"}},
+      {"VelocitySingle_",
+       &Class1::VelocitySingle_,
+       5,
+       {"Double:7", "Double:7", "Double:1", "Double:-0.666666666666667", "Null"}},
+      {"AccelerationSingle_",
+       &Class1::AccelerationSingle_,
+       5,
+       {"Double:7", "Double:7", "Double:7", "Double:7", "Null"}},
   };
   for (auto& tc : cases) {
     Class1 c;
@@ -98,7 +107,8 @@ TEST(GainLoss, WindowMethods) {
                          {"AvgNegChange_", &Class1::AvgNegChange_, 5, 0, -2},
                          {"AvgChange_", &Class1::AvgChange_, 5, 0, 2.0 / 3.0},
                          {"mPosChanges_ lag 1", &Class1::mPosChanges_, 1, 0, 0},
-                         {"PosChangesMinusNegChanges_ lag 1", &Class1::PosChangesMinusNegChanges_, 1, Code(38003, 2, 1), 0},
+                         {"PosChangesMinusNegChanges_ lag 1", &Class1::PosChangesMinusNegChanges_, 1,
+                          Code(38003, 2, 1), 0},
                          {"mNegChanges_ lag 0", &Class1::mNegChanges_, 0, Code(38001, 1, 0), 0},
                          {"AvgChange_ too few", &Class1::AvgChange_, 6, Code(38002, 5, 6), 0},
                      });
@@ -168,8 +178,8 @@ TEST(Extremes, SeriesMethods) {
   Variant eight = Doubles({2, 4, 4, 4, 5, 5, 7, 9}), dev = Doubles({-1, -1, -1, -1, -1, -1, -1, -1});
   lag = 8;
   EXPECT_EQ(c.StdDevSingle_(eight, dev, lag), 0);
-  EXPECT_EQ(Elements(dev), (Strings{"Double:-1", "Double:-1", "Double:-1", "Double:-1", "Double:-1", "Double:-1",
-                                    "Double:-1", "Double:2"}));
+  EXPECT_EQ(Elements(dev), (Strings{"Double:-1", "Double:-1", "Double:-1", "Double:-1", "Double:-1",
+                                    "Double:-1", "Double:-1", "Double:2"}));
 
   Variant shortOut = Blank(4);
   lag = 2;

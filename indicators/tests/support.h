@@ -80,5 +80,4 @@ inline bool AllNull(const Variant& array) {
   return true;
 }
 
-
 }  // namespace tavex::testing

@@ -41,7 +41,8 @@ TEST(MACDSingle, CustomaryPeriodsTakeTheFixedFractions) {
     std::int32_t a = k.lag2, b = k.lag3;
     ASSERT_EQ(c.MACDSingle_(in, out, a, b), 0);
     for (std::int32_t p = 1; p <= 25; ++p) EXPECT_TRUE(At(out, p).IsNull()) << p;
-    for (std::int32_t p = 26; p <= 60; ++p) EXPECT_EQ(D(out, p), k.a[p - 1] - slow[p - 1]) << k.lag2 << " " << p;
+    for (std::int32_t p = 26; p <= 60; ++p)
+      EXPECT_EQ(D(out, p), k.a[p - 1] - slow[p - 1]) << k.lag2 << " " << p;
   }
   Class1 c;
   Variant in = Doubles(x), out = Blank(60);
@@ -255,8 +256,8 @@ TEST(ParabolicSAR, HandTracedReversal) {
   EXPECT_EQ(D(s.out, 9), 16);
   EXPECT_EQ(D(s.out, 10), s10);
   Sar e = RunSar(h, l, true);
-  EXPECT_EQ(Elements(e.out), (Strings{"Empty", "Empty", "Empty", "Empty", "Empty", "String:Hold", "String:Hold",
-                                      "String:Close", "String:Hold", "String:Hold"}));
+  EXPECT_EQ(Elements(e.out), (Strings{"Empty", "Empty", "Empty", "Empty", "Empty", "String:Hold",
+                                      "String:Hold", "String:Close", "String:Hold", "String:Hold"}));
 }
 
 TEST(ParabolicSAR, RisingMarketAndLimits) {

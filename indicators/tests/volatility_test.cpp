@@ -177,10 +177,13 @@ TEST(ColesAll1, WindowAndMinimumLengths) {
   struct Case {
     int pr, length;
     double code;
-  } cases[] = {{3, 14, 38102000014.00015}, {4, 38, 38402000038.00039}, {5, 12, 38502000012.00013},
+  } cases[] = {{3, 14, 38102000014.00015},
+               {4, 38, 38402000038.00039},
+               {5, 12, 38502000012.00013},
                {7, 10, 38602000010.00011}};
   for (const Case& k : cases) {
-    Variant hs = Ramp(k.length), ls = Ramp(k.length), o = Blank(k.length), pr(static_cast<std::int16_t>(k.pr));
+    Variant hs = Ramp(k.length), ls = Ramp(k.length), o = Blank(k.length),
+            pr(static_cast<std::int16_t>(k.pr));
     EXPECT_EQ(c.ColesAll1Single_(hs, ls, o, pr), k.code) << k.pr;
     Variant hl = Ramp(k.length + 1), ll = Ramp(k.length + 1), ol = Blank(k.length + 1);
     ASSERT_EQ(c.ColesAll1Single_(hl, ll, ol, pr), 0) << k.pr;
@@ -208,7 +211,8 @@ TEST(ColesAll1Single, SeriesSelectors) {
   EXPECT_TRUE(At(joint, 2).IsNull());
   for (std::int32_t p = 3; p <= 11; ++p) EXPECT_EQ(D(joint, p), 0) << p;
   // Pr 3: the Aroon oscillator of the window.
-  Variant up = Ramp(15), down = Doubles({15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}), aroon = Blank(15);
+  Variant up = Ramp(15), down = Doubles({15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}),
+          aroon = Blank(15);
   Variant pr3(std::int16_t{3});
   ASSERT_EQ(c.ColesAll1Single_(up, down, aroon, pr3), 0);
   EXPECT_EQ(D(aroon, 15), 0);  // both 100

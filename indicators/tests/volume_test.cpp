@@ -20,7 +20,9 @@ TEST(MoneyFlow, ChaikinWindowsLandAtTheirLastPoint) {
   EXPECT_EQ(Show(At(out, 1)), "String:a");
   EXPECT_EQ(Show(At(out, 2)), "String:b");
   // Terms: bar 1 100 x (1 - 1) / 2 = 0, bar 3 300 x (1 - 1) / 2 = 0, bar 4 400 x 0 = 0, bar 5 500 x 0.
-  const auto term = [](double c_, double v_, double h_, double l_) { return v_ * ((c_ - l_) - (h_ - c_)) / (h_ - l_); };
+  const auto term = [](double c_, double v_, double h_, double l_) {
+    return v_ * ((c_ - l_) - (h_ - c_)) / (h_ - l_);
+  };
   const double m3 = term(10, 100, 11, 9) + term(12, 300, 13, 11);
   EXPECT_DOUBLE_EQ(pa::CDbl(At(out, 3)), (m3 / 3) / (600.0 / 3));
   double o = 5;
@@ -91,7 +93,8 @@ TEST(MoneyFlow, ChaikinOscillatorIsNullBeforeTheLongerPeriod) {
 }
 
 TEST(MoneyFlow, AccumulatorAveragesTheFirstTerms) {
-  Variant c = Doubles({10, 12, 11}), h = Doubles({12, 12, 12}), l = Doubles({8, 12, 10}), v = Doubles({100, 50, 40});
+  Variant c = Doubles({10, 12, 11}), h = Doubles({12, 12, 12}), l = Doubles({8, 12, 10}),
+          v = Doubles({100, 50, 40});
   Class1 k;
   double o = 1;
   std::int32_t lag = 2;
@@ -133,13 +136,15 @@ TEST(BalanceVolume, LineOscillatorAndTrend) {
   EXPECT_EQ(Elements(out), (std::vector<std::string>{"Double:0", "Double:200", "Double:200", "Double:-200"}));
 
   std::vector<double> closes{10, 11, 12, 11, 13, 12, 14, 15, 13, 16}, vols{5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
-  Variant C = Doubles(closes), Vo = Doubles(vols), osc = Values({V("k"), V("k"), V("k"), V(), V(), V(), V(), V(), V(), V()});
+  Variant C = Doubles(closes), Vo = Doubles(vols),
+          osc = Values({V("k"), V("k"), V("k"), V(), V(), V(), V(), V(), V(), V()});
   std::int32_t lag = 3;
   ASSERT_EQ(k.OBVOscillatorSingle_(C, Vo, osc, lag), 0);
   EXPECT_EQ(Show(At(osc, 3)), "String:k");
   Variant line = Blank(10);
   ASSERT_EQ(k.OnBalanceVolumeSingle_(C, Vo, line), 0);
-  const double alpha = 2.0 / 4, l2 = pa::CDbl(At(line, 2)), l3 = pa::CDbl(At(line, 3)), l4 = pa::CDbl(At(line, 4));
+  const double alpha = 2.0 / 4, l2 = pa::CDbl(At(line, 2)), l3 = pa::CDbl(At(line, 3)),
+               l4 = pa::CDbl(At(line, 4));
   const double avg = (1 - alpha) * ((1 - alpha) * l2 + alpha * l3) + alpha * l4;
   EXPECT_DOUBLE_EQ(pa::CDbl(At(osc, 4)), l4 - avg);
   Variant shortC = Ramp(3), shortV = Ramp(3), o3 = Blank(3);
@@ -242,13 +247,13 @@ TEST(EaseOfMovement, SquatAndProfitunity) {
           l = Doubles({10, 11, 10, 10, 12, 15});
   Variant sq = Blank(6);
   ASSERT_EQ(k.SquatBarVariablesSingle_(v, h, l, sq), 0);
-  EXPECT_EQ(Elements(sq), (std::vector<std::string>{"Empty", "Integer:1", "Integer:0", "Integer:0", "Integer:1",
-                                                     "Integer:0"}));
+  EXPECT_EQ(Elements(sq), (std::vector<std::string>{"Empty", "Integer:1", "Integer:0", "Integer:0",
+                                                    "Integer:1", "Integer:0"}));
   Variant pu = Values({V("a"), V("b"), V("c"), V("d"), V("e"), V("f")});
   ASSERT_EQ(k.BillWilliamsProfitunitySingle_(h, l, v, pu), 0);
   // Indices 0.02, 0.005, 0.04, 0.05, 0.01, 0 (zero volume).
-  EXPECT_EQ(Elements(pu), (std::vector<std::string>{"String:a", "String:-", "String:?", "String:d", "String:-",
-                                                     "String:!"}));
+  EXPECT_EQ(Elements(pu), (std::vector<std::string>{"String:a", "String:-", "String:?", "String:d",
+                                                    "String:-", "String:!"}));
 }
 
 TEST(DailyIndices, VolumeIndexWhippleAndMorris) {
@@ -277,7 +282,8 @@ TEST(DailyIndices, VolumeIndexWhippleAndMorris) {
   EXPECT_EQ(k.WhippleVolumeAverageSingle_(c3, v3, o3, lag), Code(38302, 3, 4));
   EXPECT_EQ(Elements(o3), (std::vector<std::string>{"Empty", "Double:1", "Double:1"}));
 
-  Variant op = Doubles({10, 11, 12}), hi = Doubles({12, 12, 14}), lo = Doubles({9, 12, 11}), cl = Doubles({11, 12, 13});
+  Variant op = Doubles({10, 11, 12}), hi = Doubles({12, 12, 14}), lo = Doubles({9, 12, 11}),
+          cl = Doubles({11, 12, 13});
   Variant mo = Blank(3);
   std::int32_t one = 1;
   EXPECT_EQ(k.MorrisDailyPressureSingle_(op, hi, lo, cl, mo, one), Code(38003, 2, 1));
@@ -346,7 +352,8 @@ TEST(VolumeOscillators, OffsetRatioRateOfChangeAndAlerts) {
   EXPECT_EQ(k.VolumeOscillator2_(v, one, b, o), Code(38003, 2, 1));
   EXPECT_EQ(k.VolumeOscillator2_(v, a, twenty, o), Code(38002, 18, 20));
 
-  Variant r = Doubles({10, 20, 30, 40, 50, 60, 70, 80, 90, 100}), out = Values({V("k"), V("k"), V("k"), V("k"), V("k"), V(), V(), V(), V(), V()});
+  Variant r = Doubles({10, 20, 30, 40, 50, 60, 70, 80, 90, 100}),
+          out = Values({V("k"), V("k"), V("k"), V("k"), V("k"), V(), V(), V(), V(), V()});
   std::int32_t three = 3;
   ASSERT_EQ(k.AverageOfVolumeROCSingle_(r, out, three), 0);
   EXPECT_EQ(Show(At(out, 5)), "String:k");
@@ -365,7 +372,9 @@ TEST(VolumeOscillators, OffsetRatioRateOfChangeAndAlerts) {
   struct Case {
     std::vector<double> h, l, v;
     double expected;
-  } cases[] = {{{12, 11}, {10, 9}, {100, 90}, -1}, {{12, 13}, {10, 11}, {100, 110}, 1}, {{12, 13}, {10, 11}, {100, 90}, 0}};
+  } cases[] = {{{12, 11}, {10, 9}, {100, 90}, -1},
+               {{12, 13}, {10, 11}, {100, 110}, 1},
+               {{12, 13}, {10, 11}, {100, 90}, 0}};
   for (const Case& t : cases) {
     Variant h = Doubles(t.h), l = Doubles(t.l), vv = Doubles(t.v);
     EXPECT_EQ(k.VolumeReversalAlerts_(h, l, vv, o), 0);

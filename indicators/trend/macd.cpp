@@ -13,7 +13,8 @@ namespace {
 
 // MACD's fast or slow average: the fixed fraction for its customary period, else the average of
 // the period.
-double MacdAverage(Class1& c, Variant& in, Variant& work, std::int32_t lag, std::int32_t customary, double fraction) {
+double MacdAverage(Class1& c, Variant& in, Variant& work, std::int32_t lag, std::int32_t customary,
+                   double fraction) {
   if (lag == customary) {
     Variant f(fraction);
     return c.ExpMvAvgDrob_(in, work, f);
@@ -33,7 +34,8 @@ bool MacdAverageSlots(const std::vector<double>& x, std::int32_t lag, std::int32
 
 // Stages 1 to `stages` of period lag over x: stage k + 1 averages stage k from its point lag on,
 // so it holds lag - 1 values fewer.
-bool StageSlots(PlainPath& path, const std::vector<double>& x, std::int32_t lag, int stages, std::vector<double>* s[3]) {
+bool StageSlots(PlainPath& path, const std::vector<double>& x, std::int32_t lag, int stages,
+                std::vector<double>* s[3]) {
   if (lag < 2) return false;
   const double* input = x.data();
   std::size_t count = x.size();
@@ -134,8 +136,8 @@ double Class1::MACDSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag
   });
 }
 
-double Class1::MACDDemaSmoothedSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, std::int32_t& LagExp2,
-                                       std::int32_t& LagExp3) {
+double Class1::MACDDemaSmoothedSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag,
+                                       std::int32_t& LagExp2, std::int32_t& LagExp3) {
   return SeriesFrame(OutMas, [&] {
     const std::int32_t M = LagExp2 > LagExp3 ? LagExp2 : LagExp3;
     const Bounds ib = BoundsOf(InpArray);
@@ -239,7 +241,8 @@ double Class1::Dema26_(Variant& CloseRange, Variant& OutMas) {
     const Bounds ib = BoundsOf(CloseRange);
     const Bounds ob = BoundsOf(OutMas);
     const std::int64_t n = ib.Count();
-    if (ob.Count() < 52 || n < 52) return state_.ResultCode = Pack(codes::FewerThanFixedMinimum, Narrow(n), 52);
+    if (ob.Count() < 52 || n < 52)
+      return state_.ResultCode = Pack(codes::FewerThanFixedMinimum, Narrow(n), 52);
     if (ob.Count() != n) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
 
     if (PlainPath path{OutMas, {&CloseRange}}) {
@@ -270,7 +273,8 @@ double Class1::Tema_(Variant& CloseRange, Variant& OutMas, std::int32_t& Lag) {
     const Bounds ob = BoundsOf(OutMas);
     const std::int64_t n = ib.Count();
     const std::int32_t first = Narrow(3 * std::int64_t{Lag} - 2);
-    if (first > ob.Count() || first > n) return state_.ResultCode = Pack(codes::FewerThanTema, Narrow(n), first);
+    if (first > ob.Count() || first > n)
+      return state_.ResultCode = Pack(codes::FewerThanTema, Narrow(n), first);
     if (ob.Count() != n) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
     const std::int64_t back = std::int64_t{Lag} - 1;
 
@@ -279,9 +283,9 @@ double Class1::Tema_(Variant& CloseRange, Variant& OutMas, std::int32_t& Lag) {
       if (StageSlots(path, path.In(0), Lag, 3, s)) {
         std::vector<double>& out = path.Out();
         for (std::int64_t p = first; p <= n; ++p)
-          out[static_cast<std::size_t>(p - 1)] =
-              TemaSlot((*s[0])[static_cast<std::size_t>(p - 1)], (*s[1])[static_cast<std::size_t>(p - back - 1)],
-                       (*s[2])[static_cast<std::size_t>(p - 2 * back - 1)]);
+          out[static_cast<std::size_t>(p - 1)] = TemaSlot(
+              (*s[0])[static_cast<std::size_t>(p - 1)], (*s[1])[static_cast<std::size_t>(p - back - 1)],
+              (*s[2])[static_cast<std::size_t>(p - 2 * back - 1)]);
         if (path.Commit()) {
           NoteCheck(1, n - 2 * back, 1, n - 2 * back);
           return state_.ResultCode = 0;
@@ -305,7 +309,8 @@ double Class1::Dema26_MACD_(Variant& CloseRange, Variant& OutMas) {
     const Bounds ib = BoundsOf(CloseRange);
     const Bounds ob = BoundsOf(OutMas);
     const std::int64_t n = ib.Count();
-    if (ob.Count() < 52 || n < 52) return state_.ResultCode = Pack(codes::FewerThanFixedMinimum, Narrow(n), 52);
+    if (ob.Count() < 52 || n < 52)
+      return state_.ResultCode = Pack(codes::FewerThanFixedMinimum, Narrow(n), 52);
     if (ob.Count() != n) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
 
     if (PlainPath path{OutMas, {&CloseRange}}) {

@@ -8,8 +8,8 @@ namespace tavex {
 
 using namespace detail;
 
-double Class1::SarStep_(double sar, std::int16_t d, std::int16_t d0, double increment, double low, double high,
-                        double ep) {
+double Class1::SarStep_(double sar, std::int16_t d, std::int16_t d0, double increment, double low,
+                        double high, double ep) {
   if (d != d0) return ep;
   const double x = Finite(sar + increment);
   if (d == 1) return x >= low ? low : x;
@@ -19,9 +19,12 @@ double Class1::SarStep_(double sar, std::int16_t d, std::int16_t d0, double incr
 double Class1::SarAccFactor_(double af, std::int16_t d, std::int16_t d0, double ep, double ep0, double step,
                              double maximum) {
   double candidate;
-  if (d != d0) candidate = step;
-  else if (d == 1) candidate = ep > ep0 ? Finite(af + step) : af;
-  else candidate = ep < ep0 ? Finite(af + step) : af;
+  if (d != d0)
+    candidate = step;
+  else if (d == 1)
+    candidate = ep > ep0 ? Finite(af + step) : af;
+  else
+    candidate = ep < ep0 ? Finite(af + step) : af;
   return candidate <= maximum ? candidate : maximum;
 }
 
@@ -83,20 +86,21 @@ struct PlainSar {
 
   // The walk straight over the Variant elements: a price that is no finite Double sets bits of
   // the result, as a value that is not finite does. The first five points are left as they are.
-  std::uint64_t Direct(std::span<const pa::Variant> h, std::span<const pa::Variant> l, std::span<pa::Variant> out) {
+  std::uint64_t Direct(std::span<const pa::Variant> h, std::span<const pa::Variant> l,
+                       std::span<pa::Variant> out) {
     PlainSar s = *this;
     std::uint64_t read = 0;
     const std::uint64_t bad = s.Walk(
         h.size(), 0, [&](std::size_t k) { return LoadFinite(h[k], read); },
-        [&](std::size_t k) { return LoadFinite(l[k], read); }, [&](std::size_t k, double v) { out[k].SetDouble(v); },
-        [](std::size_t) {});
+        [&](std::size_t k) { return LoadFinite(l[k], read); },
+        [&](std::size_t k, double v) { out[k].SetDouble(v); }, [](std::size_t) {});
     *this = s;
     return bad | read;
   }
 
   template <class High, class Low, class Put, class Keep>
-  std::uint64_t Walk(std::size_t count, std::size_t start, const High& high_of, const Low& low_of, const Put& put,
-                     const Keep& keep) {
+  std::uint64_t Walk(std::size_t count, std::size_t start, const High& high_of, const Low& low_of,
+                     const Put& put, const Keep& keep) {
     std::uint64_t bad = 0;
     for (std::size_t k = 0; k < count; ++k) {
       const std::size_t p = start + k;  // point p + 1
@@ -167,7 +171,8 @@ double Class1::ParabolicSARIndicatorSingle_(Variant& HighPrices, Variant& LowPri
       if (DirectPath path{OutMas, {&HighPrices, &LowPrices}}) {
         // The factors are converted once the start values are read, as on the element path.
         std::uint64_t start = 0;
-        for (std::size_t p = 0; p < 5; ++p) LoadFinite(path.In(0)[p], start), LoadFinite(path.In(1)[p], start);
+        for (std::size_t p = 0; p < 5; ++p)
+          LoadFinite(path.In(0)[p], start), LoadFinite(path.In(1)[p], start);
         if (start == 0) {
           PlainSar walk{pa::CDbl(Checked(AccFactor)), 0};
           walk.maximum = pa::CDbl(Checked(MaxFactor));

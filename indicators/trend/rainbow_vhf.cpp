@@ -100,7 +100,8 @@ double Class1::RainbowAll1_(Variant& InpArray, Variant& Pr, double& Out) {
         const Variant divisor(range);
         const Variant spread = pa::Sub(top, bottom);
         if (pr == 3)
-          Out = pa::CDbl(pa::Div(pa::Mul(I2(100), pa::Sub(El(in, b.lower + 10), pa::Div(sum, I2(10)))), divisor));
+          Out = pa::CDbl(
+              pa::Div(pa::Mul(I2(100), pa::Sub(El(in, b.lower + 10), pa::Div(sum, I2(10)))), divisor));
         else if (pr == 4)
           Out = pa::CDbl(pa::Div(pa::Mul(spread, I2(-100)), divisor));
         else
@@ -193,8 +194,10 @@ double Class1::VHFAll1Single_(Variant& CloseRange, Variant& OutMas, std::int32_t
         std::vector<double>& d = path.Work();
         d.assign(x.size(), 0.0);
         for (std::size_t p = 1; p < x.size(); ++p) {
-          if (pr == 1) d[p] = x[p - 1] == 0 ? 0.0 : std::fabs((x[p] - x[p - 1]) / x[p - 1]);
-          else d[p] = std::fabs(x[p] - x[p - 1]);
+          if (pr == 1)
+            d[p] = x[p - 1] == 0 ? 0.0 : std::fabs((x[p] - x[p - 1]) / x[p - 1]);
+          else
+            d[p] = std::fabs(x[p] - x[p - 1]);
         }
         double s = 0;
         for (std::size_t p = 1; p < lag; ++p) s = s + d[p];
@@ -224,9 +227,12 @@ double Class1::VHFAll1Single_(Variant& CloseRange, Variant& OutMas, std::int32_t
     for (std::int64_t p = 2; p <= n; ++p) {
       const Variant& before = El(in, ib.lower + p - 2);
       const Variant change = pa::Sub(El(in, ib.lower + p - 1), before);
-      if (!relative) d[static_cast<std::size_t>(p)] = pa::Abs(change);
-      else if (Holds(pa::Eq(before, I2(0)))) d[static_cast<std::size_t>(p)] = I2(0);
-      else d[static_cast<std::size_t>(p)] = pa::Abs(pa::Div(change, before));
+      if (!relative)
+        d[static_cast<std::size_t>(p)] = pa::Abs(change);
+      else if (Holds(pa::Eq(before, I2(0))))
+        d[static_cast<std::size_t>(p)] = I2(0);
+      else
+        d[static_cast<std::size_t>(p)] = pa::Abs(pa::Div(change, before));
     }
     Variant s(std::int16_t{0});
     for (std::int64_t p = 2; p <= Lag; ++p) s = pa::Add(s, d[static_cast<std::size_t>(p)]);

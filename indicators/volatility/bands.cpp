@@ -31,16 +31,24 @@ bool PercentOutOfRange(const Variant& percent) {
 // from its value.
 bool PlainNumber(const Variant& v, double& out) {
   switch (v.Type()) {
-    case VarType::Double: out = v.AsDouble(); return std::isfinite(out);
-    case VarType::Integer: out = v.AsInteger(); return true;
-    case VarType::Long: out = v.AsLong(); return true;
-    default: return false;
+    case VarType::Double:
+      out = v.AsDouble();
+      return std::isfinite(out);
+    case VarType::Integer:
+      out = v.AsInteger();
+      return true;
+    case VarType::Long:
+      out = v.AsLong();
+      return true;
+    default:
+      return false;
   }
 }
 
 // The averages and deviations of the windows ending at points lag .. n of a series as long as
 // the output, for the plain paths of the band methods; false where the element path decides.
-bool BandWindows(PlainPath& path, std::int32_t lag, std::int64_t n, std::vector<double>*& a, std::vector<double>*& s) {
+bool BandWindows(PlainPath& path, std::int32_t lag, std::int64_t n, std::vector<double>*& a,
+                 std::vector<double>*& s) {
   const std::vector<double>& x = path.In(0);
   if (lag < 2 || static_cast<std::int64_t>(x.size()) != n || n < lag) return false;
   const auto l = static_cast<std::size_t>(lag);
@@ -49,12 +57,14 @@ bool BandWindows(PlainPath& path, std::int32_t lag, std::int64_t n, std::vector<
   s = &path.Work();
   a->resize(windows);
   s->resize(windows);
-  return WindowAverages(x.data(), windows, l, a->data()) && WindowStdDevs(x.data(), l - 1, windows, l, s->data());
+  return WindowAverages(x.data(), windows, l, a->data()) &&
+         WindowStdDevs(x.data(), l - 1, windows, l, s->data());
 }
 
 }  // namespace
 
-double Class1::Envelope_(Variant& Method, Variant& InpArray, std::int32_t& Lag, Variant& Percent, double& Out) {
+double Class1::Envelope_(Variant& Method, Variant& InpArray, std::int32_t& Lag, Variant& Percent,
+                         double& Out) {
   Out = 0;
   return WindowFrame(Out, [&] {
     const char letter = Letter(Method, "MmLl");
@@ -78,7 +88,9 @@ double Class1::EnvelopeSingle_(Variant& Metod, Variant& InpArray, Variant& OutMa
     if (PlainPath path{OutMas, {&InpArray}}; path && static_cast<std::int64_t>(path.In(0).size()) == n) {
       std::vector<double>& w = path.Work();
       w.resize(path.In(0).size());
-      const Average kind = letter == 'M' ? Average::Simple : letter == 'E' ? Average::Exponential : Average::Linear;
+      const Average kind = letter == 'M'   ? Average::Simple
+                           : letter == 'E' ? Average::Exponential
+                                           : Average::Linear;
       if (AverageSlots(kind, path.In(0).data(), w.size(), Lag, w.data())) {
         const Bounds ib = BoundsOf(InpArray);
         NoteCheck(ib.lower, ib.upper, 1, n);
@@ -157,24 +169,27 @@ double Class1::BollingerBandPercent_(Variant& InpArray, std::int32_t& Lag, Varia
     if (state_.ResultCode != 0) return state_.ResultCode;
     state_.ResultCode = BollingerBand_(InpArray, Lag, d, w);
     if (state_.ResultCode != 0) return state_.ResultCode;
-    if (u == 0) Out = 0;
-    else if (u - w == 0) Out = 50;
+    if (u == 0)
+      Out = 0;
+    else if (u - w == 0)
+      Out = 50;
     else
-      Out = pa::CDbl(pa::Div(pa::Mul(pa::Sub(El(InpArray.Array(), std::int64_t{lb} + Lag - 1), Variant(w)), I2(100)),
-                             Variant(u - w)));
+      Out = pa::CDbl(
+          pa::Div(pa::Mul(pa::Sub(El(InpArray.Array(), std::int64_t{lb} + Lag - 1), Variant(w)), I2(100)),
+                  Variant(u - w)));
     return state_.ResultCode = 0;
   });
 }
 
-double Class1::BollingerBandSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, Variant& Deviations) {
+double Class1::BollingerBandSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag,
+                                    Variant& Deviations) {
   return SeriesFrame(OutMas, [&] {
     Checked(Deviations);  // a NaN multiple is an overflow, as a NaN element is
     const Bounds ob = BoundsOf(OutMas);
     const std::int64_t n = ob.Count();
     double deviations = 0;
-    if (PlainPath path{OutMas, {&InpArray}};
-        path && PlainNumber(Deviations, deviations) && Lag >= 2 && static_cast<std::int64_t>(path.In(0).size()) == n &&
-        n >= Lag) {
+    if (PlainPath path{OutMas, {&InpArray}}; path && PlainNumber(Deviations, deviations) && Lag >= 2 &&
+                                             static_cast<std::int64_t>(path.In(0).size()) == n && n >= Lag) {
       const std::vector<double>& x = path.In(0);
       const auto lag = static_cast<std::size_t>(Lag);
       const std::size_t windows = x.size() - lag + 1;
@@ -182,7 +197,8 @@ double Class1::BollingerBandSingle_(Variant& InpArray, Variant& OutMas, std::int
       std::vector<double>& s = path.Work();
       a.resize(windows);
       s.resize(windows);
-      if (WindowAverages(x.data(), windows, lag, a.data()) && WindowStdDevs(x.data(), lag - 1, windows, lag, s.data())) {
+      if (WindowAverages(x.data(), windows, lag, a.data()) &&
+          WindowStdDevs(x.data(), lag - 1, windows, lag, s.data())) {
         std::vector<double>& out = path.Out();
         for (std::size_t p = 0; p < out.size(); ++p)
           out[p] = p + 1 < lag ? mark::Null() : a[p - lag + 1] + deviations * s[p - lag + 1];
@@ -211,7 +227,8 @@ double Class1::BollingerBandSingle_(Variant& InpArray, Variant& OutMas, std::int
   });
 }
 
-double Class1::BollingerBandWidthSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, Variant& Deviations) {
+double Class1::BollingerBandWidthSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag,
+                                         Variant& Deviations) {
   return SeriesFrame(OutMas, [&] {
     Checked(Deviations);  // a NaN multiple is an overflow, as a NaN element is
     const Bounds ob = BoundsOf(OutMas);

@@ -43,12 +43,14 @@ bool ColesSlots(int pr, PlainPath& path) {
     case 1:
     case 2:
       for (std::size_t p = 1; p < n; ++p) {
-        const bool hit = pr == 1 ? (h[p] < h[p - 1]) & (l[p] < l[p - 1]) : (h[p] > h[p - 1]) & (l[p] > l[p - 1]);
+        const bool hit =
+            pr == 1 ? (h[p] < h[p - 1]) & (l[p] < l[p - 1]) : (h[p] > h[p - 1]) & (l[p] > l[p - 1]);
         out[p] = mark::Integer(hit ? 1 : 0);
       }
       break;
     case 3:
-      for (std::size_t s = 0; s + 15 <= n; ++s) out[s + 14] = PlainAroon(&h[s], true) - PlainAroon(&l[s], false);
+      for (std::size_t s = 0; s + 15 <= n; ++s)
+        out[s + 14] = PlainAroon(&h[s], true) - PlainAroon(&l[s], false);
       break;
     case 4: {
       // The logarithm of the 20-bar high over the 20-bar low, its deviation over 20 points.
@@ -97,13 +99,16 @@ double Class1::ColesAll1_(Variant& HighRange, Variant& LowRange, Variant& Pr, do
   Out = 0;
   return WindowFrame(Out, [&] {
     const Bounds hb = BoundsOf(HighRange), lb = BoundsOf(LowRange);
-    if (lb.Count() < 2 || hb.Count() < 2) return state_.ResultCode = Pack(codes::PeriodBelow2, Narrow(hb.Count()), 2);
+    if (lb.Count() < 2 || hb.Count() < 2)
+      return state_.ResultCode = Pack(codes::PeriodBelow2, Narrow(hb.Count()), 2);
     const SafeArray& h = HighRange.Array();
     const SafeArray& l = LowRange.Array();
     const Variant &h1 = El(h, hb.lower), &h2 = El(h, std::int64_t{hb.lower} + 1);
     const Variant &l1 = El(l, lb.lower), &l2 = El(l, std::int64_t{lb.lower} + 1);
-    if (Holds(pa::Eq(Pr, I2(1)))) Out = Both(pa::Lt(h2, h1), pa::Lt(l2, l1)) ? 1 : 0;
-    else if (Holds(pa::Eq(Pr, I2(2)))) Out = Both(pa::Gt(h2, h1), pa::Gt(l2, l1)) ? 1 : 0;
+    if (Holds(pa::Eq(Pr, I2(1))))
+      Out = Both(pa::Lt(h2, h1), pa::Lt(l2, l1)) ? 1 : 0;
+    else if (Holds(pa::Eq(Pr, I2(2))))
+      Out = Both(pa::Gt(h2, h1), pa::Gt(l2, l1)) ? 1 : 0;
     return state_.ResultCode = 0;
   });
 }
@@ -119,8 +124,9 @@ double Class1::ColesAll1Single_(Variant& HighRange, Variant& LowRange, Variant& 
     struct Minimum {
       std::int32_t code, length;
     };
-    static constexpr Minimum kMinimum[] = {{codes::PeriodBelow2, 2}, {codes::PeriodBelow2, 2}, {codes::FewerThan15, 15},
-                                           {codes::FewerThan39, 39},  {codes::FewerThan13, 13},  {codes::FewerThan13, 13},
+    static constexpr Minimum kMinimum[] = {{codes::PeriodBelow2, 2}, {codes::PeriodBelow2, 2},
+                                           {codes::FewerThan15, 15}, {codes::FewerThan39, 39},
+                                           {codes::FewerThan13, 13}, {codes::FewerThan13, 13},
                                            {codes::FewerThan11, 11}};
     if (pr == 0) return state_.ResultCode = 0;
     const Minimum& least = kMinimum[pr - 1];
@@ -214,10 +220,14 @@ double Class1::ColesAll1Single_(Variant& HighRange, Variant& LowRange, Variant& 
           const bool hRose = Holds(pa::Gt(H(k + 1), H(k))), hFell = Holds(pa::Lt(H(k + 1), H(k)));
           const bool lRose = Holds(pa::Gt(L(k + 1), L(k))), lFell = Holds(pa::Lt(L(k + 1), L(k)));
           std::int16_t code = 0;
-          if (hRose && lRose) code = 1;
-          else if (hRose && lFell) code = 2;
-          else if (hFell && lRose) code = 4;
-          else if (hFell && lFell) code = 3;
+          if (hRose && lRose)
+            code = 1;
+          else if (hRose && lFell)
+            code = 2;
+          else if (hFell && lRose)
+            code = 4;
+          else if (hFell && lFell)
+            code = 3;
           Put(a.Array(), k, I2(code));
         }
         std::int32_t ten = 10, two = 2;

@@ -96,8 +96,8 @@ double Class1::VolatilitySingle_(Variant& InpArray, Variant& OutMas, std::int32_
   });
 }
 
-double Class1::VolatilityChaikinSingle_(Variant& HighRange, Variant& LowRange, Variant& OutMas, std::int32_t& Lag,
-                                        std::int32_t& LagROC) {
+double Class1::VolatilityChaikinSingle_(Variant& HighRange, Variant& LowRange, Variant& OutMas,
+                                        std::int32_t& Lag, std::int32_t& LagROC) {
   return SeriesFrame(OutMas, [&] {
     const Bounds hb = BoundsOf(HighRange), lb = BoundsOf(LowRange), ob = BoundsOf(OutMas);
     const std::int64_t n = hb.Count();
@@ -176,7 +176,8 @@ double Class1::HistoricalVolatilityIndicator_(Variant& CloseRange, std::int32_t&
     const Bounds b = BoundsOf(CloseRange);
     const SafeArray& in = CloseRange.Array();
     Variant recent = WorkArray(11);
-    for (std::int64_t k = 1; k <= 11 && 90 + k <= b.Count(); ++k) Put(recent.Array(), k, RawEl(in, b.lower + 89 + k));
+    for (std::int64_t k = 1; k <= 11 && 90 + k <= b.Count(); ++k)
+      Put(recent.Array(), k, RawEl(in, b.lower + 89 + k));
     double h10 = 0, h100 = 0;
     std::int32_t ten = 10, hundred = 100;
     state_.ResultCode = HistoricalVolatility_(recent, ten, h10);
@@ -197,7 +198,8 @@ double Class1::HistoricalVolatilitySingle_(Variant& CloseRange, Variant& OutMas,
     if (n != ob.Count()) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
     const double k = Annualising();
 
-    if (PlainPath path{OutMas, {&CloseRange}}; path && HistoricalSlots(path, Lag, k, path.Out()) && path.Commit())
+    if (PlainPath path{OutMas, {&CloseRange}};
+        path && HistoricalSlots(path, Lag, k, path.Out()) && path.Commit())
       return state_.ResultCode = 0;
 
     const SafeArray& in = CloseRange.Array();

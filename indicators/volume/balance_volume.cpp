@@ -19,8 +19,10 @@ bool ObvLine(const std::vector<double>& c, const std::vector<double>& v, double*
   double running = 0;
   out[0] = 0.0;
   for (std::size_t i = 1; i < c.size(); ++i) {
-    if (c[i] > c[i - 1]) running = running + v[i];
-    else if (c[i] < c[i - 1]) running = running - v[i];
+    if (c[i] > c[i - 1])
+      running = running + v[i];
+    else if (c[i] < c[i - 1])
+      running = running - v[i];
     TrackFinite(bad, running);
     out[i] = running;
   }
@@ -46,8 +48,10 @@ double Class1::OnBalanceVolumeSingle_(Variant& CloseRange, Variant& VolumeRange,
       for (std::size_t i = 1; i < c.size(); ++i) {
         const double now = LoadDouble(c[i], tags), volume = LoadDouble(v[i], tags);
         closes = closes + (now - now);
-        if (now > before) running = running + volume;
-        else if (now < before) running = running - volume;
+        if (now > before)
+          running = running + volume;
+        else if (now < before)
+          running = running - volume;
         out[i].SetDouble(running);
         before = now;
       }
@@ -83,7 +87,8 @@ double Class1::OnBalanceVolumeSingle_(Variant& CloseRange, Variant& VolumeRange,
   });
 }
 
-double Class1::OBVOscillatorSingle_(Variant& CloseRange, Variant& VolumeRange, Variant& OutMas, std::int32_t& Lag) {
+double Class1::OBVOscillatorSingle_(Variant& CloseRange, Variant& VolumeRange, Variant& OutMas,
+                                    std::int32_t& Lag) {
   return SeriesFrame(OutMas, [&] {
     const Bounds cb = BoundsOf(CloseRange);
     const std::int64_t n = cb.Count();
@@ -138,7 +143,8 @@ double Class1::OBVwithAverageVolumeSingle_(Variant& CloseRange, Variant& VolumeR
     if (PlainPath path{OutMas, {&CloseRange, &VolumeRange}}; path && Lag >= 2) {
       const Bounds vb = BoundsOf(VolumeRange), ob = BoundsOf(OutMas);
       // The line starts from the caller's element before the first point written.
-      const Variant& start = ob.lower == 1 && ob.upper >= cb.upper ? El(OutMas.Array(), Lag - 1) : Variant::Null();
+      const Variant& start =
+          ob.lower == 1 && ob.upper >= cb.upper ? El(OutMas.Array(), Lag - 1) : Variant::Null();
       if (cb.lower == 1 && vb.lower == 1 && vb.Count() == n &&
           (start.IsEmpty() || start.Type() == VarType::Double)) {
         const auto& c = path.In(0);

@@ -26,7 +26,8 @@ double DayShare(double a, double d, double u, Share share) {
 
 }  // namespace
 
-double Class1::FosbackUnchangedIssues_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, double& Out) {
+double Class1::FosbackUnchangedIssues_(Variant& OpenRange, Variant& HighRange, Variant& LowRange,
+                                       double& Out) {
   Out = 0;
   return WindowFrame(Out, [&] {
     Out = DayShare(PriceOf(OpenRange), PriceOf(HighRange), PriceOf(LowRange), Share::Unchanged);
@@ -217,7 +218,8 @@ double Class1::NicoskiSingle_(Variant& OpenRange, Variant& HighRange, Variant& O
       std::vector<double>& dec = path.Work();
       adv.resize(windows);
       dec.resize(windows);
-      if (WindowAverages(a.data(), windows, lag, adv.data()) && WindowAverages(d.data(), windows, lag, dec.data())) {
+      if (WindowAverages(a.data(), windows, lag, adv.data()) &&
+          WindowAverages(d.data(), windows, lag, dec.data())) {
         std::vector<double>& out = path.Out();
         std::uint64_t bad = 0;
         for (std::size_t w = 0; w < windows; ++w) {
@@ -241,8 +243,10 @@ double Class1::NicoskiSingle_(Variant& OpenRange, Variant& HighRange, Variant& O
     for (std::int64_t i = ab.lower; i <= ab.upper; ++i) {
       const Variant& dec = El(declines.Array(), i - ab.lower + 1);
       if (dec.IsEmpty()) continue;  // before the first full window
-      if (Differ(dec, I2(0))) Put(out, i, pa::Div(El(advances.Array(), i - ab.lower + 1), dec));
-      else Put(out, i, Variant::Null());
+      if (Differ(dec, I2(0)))
+        Put(out, i, pa::Div(El(advances.Array(), i - ab.lower + 1), dec));
+      else
+        Put(out, i, Variant::Null());
     }
     return state_.ResultCode = 0;
   } catch (const pa::Error& e) {

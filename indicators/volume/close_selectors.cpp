@@ -48,7 +48,8 @@ double Class1::CloseAll1_(Variant& CloseRange, std::int32_t& Lag, Variant& Pr, d
     const int pr = WholeSelector(Pr, 3);
     if (pr == 3 && n < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);
     const std::int32_t needed = Narrow(std::int64_t{Lag} + 1);
-    if (pr != 3 && n < needed) return state_.ResultCode = Pack(codes::FewerThanPeriodPlus1, Narrow(n), needed);
+    if (pr != 3 && n < needed)
+      return state_.ResultCode = Pack(codes::FewerThanPeriodPlus1, Narrow(n), needed);
     const SafeArray& c = CloseRange.Array();
     if (pr == 1) {
       Variant changes = WorkArray(n);
@@ -89,7 +90,8 @@ double Class1::VolumeAll7Single_(Variant& CloseRange, Variant& OutMas, std::int3
     const std::int32_t needed = Narrow(std::int64_t{Lag} + 1);
     if ((pr == 1 || pr == 2 || pr == 4) && n < needed)
       return state_.ResultCode = Pack(codes::FewerThanPeriodPlus1, Narrow(n), needed);
-    if ((pr == 3 || pr == 5) && n < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);
+    if ((pr == 3 || pr == 5) && n < Lag)
+      return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);
     if (pr == 0) return state_.ResultCode = 0;
     const SafeArray& c = CloseRange.Array();
     SafeArray& out = OutMas.Array();
@@ -135,8 +137,10 @@ double Class1::VolumeAll7Single_(Variant& CloseRange, Variant& OutMas, std::int3
           u = Finite(u - up(p - Lag));
           d = Finite(d - down(p - Lag));
           const double total = Finite(u + d);
-          if (total != 0) PutDouble(out, at(p), DivD(Finite(Finite(u - d) * 100), total));
-          else Put(out, at(p), I2(0));
+          if (total != 0)
+            PutDouble(out, at(p), DivD(Finite(Finite(u - d) * 100), total));
+          else
+            Put(out, at(p), I2(0));
         }
       }
       return state_.ResultCode = 0;
@@ -145,8 +149,10 @@ double Class1::VolumeAll7Single_(Variant& CloseRange, Variant& OutMas, std::int3
     Variant a = WorkArray(n), b = WorkArray(n);
     if (pr == 1 || pr == 2) {
       for (std::int64_t k = 1; k <= n - 1; ++k) {
-        if (pr == 1) Put(a.Array(), k, RelativeChange(C(k + 1), C(k)));
-        else Put(a.Array(), k, Differ(C(k), I2(0)) ? pa::Div(C(k + 1), C(k)) : I2(0));
+        if (pr == 1)
+          Put(a.Array(), k, RelativeChange(C(k + 1), C(k)));
+        else
+          Put(a.Array(), k, Differ(C(k), I2(0)) ? pa::Div(C(k + 1), C(k)) : I2(0));
       }
       double code = StdDevSingle_(a, b, Lag);
       if (code != 0) return state_.ResultCode = code;
@@ -168,9 +174,9 @@ double Class1::VolumeAll7Single_(Variant& CloseRange, Variant& OutMas, std::int3
       const Variant high(1.5), low(std::int16_t{1});
       for (std::int64_t p = Lag; p <= n; ++p) {
         const Variant& s = El(sd.Array(), p);
-        const Variant& pick = Greater(s, high)                        ? El(e.Array(), p)
+        const Variant& pick = Greater(s, high)                       ? El(e.Array(), p)
                               : Greater(s, low) && !Greater(s, high) ? El(m10.Array(), p)
-                                                                      : El(m15.Array(), p);
+                                                                     : El(m15.Array(), p);
         Put(out, at(p), Variant(pick));
       }
       return state_.ResultCode = 0;
@@ -185,7 +191,8 @@ double Class1::VolumeAll7Single_(Variant& CloseRange, Variant& OutMas, std::int3
   });
 }
 
-double Class1::OpHiAll2_(Variant& OpenRange, Variant& HighRange, std::int32_t& Lag, Variant& Pr, double& Out) {
+double Class1::OpHiAll2_(Variant& OpenRange, Variant& HighRange, std::int32_t& Lag, Variant& Pr,
+                         double& Out) {
   Out = 0;
   return WindowFrame(Out, [&] {
     const int pr = WholeSelector(Pr, 3);
@@ -195,7 +202,8 @@ double Class1::OpHiAll2_(Variant& OpenRange, Variant& HighRange, std::int32_t& L
     const std::int64_t n = obar.Count();
     if (pr != 3 && n < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);
     const std::int32_t needed = Narrow(std::int64_t{Lag} + 1);
-    if (pr == 3 && n < needed) return state_.ResultCode = Pack(codes::FewerThanPeriodPlus1, Narrow(n), needed);
+    if (pr == 3 && n < needed)
+      return state_.ResultCode = Pack(codes::FewerThanPeriodPlus1, Narrow(n), needed);
     const SafeArray& o = OpenRange.Array();
     const SafeArray& h = HighRange.Array();
     if (pr == 1) {
@@ -220,8 +228,10 @@ double Class1::OpHiAll2_(Variant& OpenRange, Variant& HighRange, std::int32_t& L
     for (std::int64_t p = 2; p <= std::int64_t{Lag} + 1; ++p) {
       const Variant& now = El(o, obar.lower + p - 1);
       const Variant& before = El(o, obar.lower + p - 2);
-      if (Greater(now, before)) up = pa::Add(up, El(h, obar.lower + p - 1));
-      else if (Less(now, before)) down = pa::Add(down, El(h, obar.lower + p - 1));
+      if (Greater(now, before))
+        up = pa::Add(up, El(h, obar.lower + p - 1));
+      else if (Less(now, before))
+        down = pa::Add(down, El(h, obar.lower + p - 1));
     }
     if (Differ(down, I2(0))) Out = pa::CDbl(pa::Div(up, down));
     return state_.ResultCode = 0;
@@ -233,13 +243,15 @@ double Class1::TotalVolatilityUpDownSingle_(Variant& OpenRange, Variant& HighRan
   return SeriesFrame(OutMas, [&] {
     if (Lag <= 1) return state_.ResultCode = Pack(codes::PeriodBelow2, 2, Lag);
     const Bounds obar = BoundsOf(OpenRange);
-    if (obar.Count() < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(obar.Count()), Lag);
+    if (obar.Count() < Lag)
+      return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(obar.Count()), Lag);
     const Bounds hb = BoundsOf(HighRange), lb = BoundsOf(LowRange), ob = BoundsOf(OutMas);
     if (!SameCounts({obar, hb, lb, ob})) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
     const std::int64_t n = hb.Count();
     const bool sum = WholeSelector(Pr, 1) == 1;
 
-    if (PlainPath path{OutMas, {&OpenRange, &HighRange, &LowRange}}; path && SameLower({obar, lb, ob}, hb.lower)) {
+    if (PlainPath path{OutMas, {&OpenRange, &HighRange, &LowRange}};
+        path && SameLower({obar, lb, ob}, hb.lower)) {
       const auto& o = path.In(0);
       const auto& h = path.In(1);
       const auto& l = path.In(2);
@@ -255,9 +267,11 @@ double Class1::TotalVolatilityUpDownSingle_(Variant& OpenRange, Variant& HighRan
         up[p] = std::abs(h[p] - o[p]);
         down[p] = std::abs(o[p] - l[p]);
       }
-      if (EmaSlots(up.data(), up.size(), Lag, eu.data()) && EmaSlots(down.data(), down.size(), Lag, ed.data())) {
+      if (EmaSlots(up.data(), up.size(), Lag, eu.data()) &&
+          EmaSlots(down.data(), down.size(), Lag, ed.data())) {
         std::vector<double>& out = path.Slots();
-        for (std::size_t p = 0; p < o.size(); ++p) out[p] = sum ? AddSlots(eu[p], ed[p]) : SubSlots(eu[p], ed[p]);
+        for (std::size_t p = 0; p < o.size(); ++p)
+          out[p] = sum ? AddSlots(eu[p], ed[p]) : SubSlots(eu[p], ed[p]);
         if (path.Commit()) {
           NoteCheck(1, n, 1, n);
           return state_.ResultCode = 0;

@@ -11,11 +11,12 @@ namespace tavex {
 
 using namespace detail;
 
-double Class1::DailyVolumeIndex_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& VolumeRange,
-                                 double& Out) {
+double Class1::DailyVolumeIndex_(Variant& CloseRange, Variant& HighRange, Variant& LowRange,
+                                 Variant& VolumeRange, double& Out) {
   Out = 0;
   return WindowFrame(Out, [&] {
-    const double c = PriceOf(CloseRange), h = PriceOf(HighRange), l = PriceOf(LowRange), v = PriceOf(VolumeRange);
+    const double c = PriceOf(CloseRange), h = PriceOf(HighRange), l = PriceOf(LowRange),
+                 v = PriceOf(VolumeRange);
     if (c != 0) Out = Finite(Finite(DivD(Finite(c - l), c) - DivD(Finite(h - c), c)) * v);
     return state_.ResultCode = 0;
   });
@@ -35,7 +36,8 @@ double Class1::WhippleVolumeAverageSingle_(Variant& CloseRange, Variant& VolumeR
         std::vector<double>& average = path.Work();
         shifted.assign(n, 0.0);
         average.resize(n);
-        for (std::size_t p = 1; p < n; ++p) shifted[p - 1] = c[p] < c[p - 1] ? -v[p] : c[p] > c[p - 1] ? v[p] : 0.0;
+        for (std::size_t p = 1; p < n; ++p)
+          shifted[p - 1] = c[p] < c[p - 1] ? -v[p] : c[p] > c[p - 1] ? v[p] : 0.0;
         if (EmaSlots(shifted.data(), n, LagExp1, average.data())) {
           std::vector<double>& out = path.Slots();
           out[0] = mark::Null();
@@ -67,8 +69,10 @@ double Class1::MorrisDailyPressureSingle_(Variant& OpenRange, Variant& HighRange
   return SeriesFrame(OutMas, [&] {
     if (Lag <= 1) return state_.ResultCode = Pack(codes::PeriodBelow2, 2, Lag);
     const Bounds obar = BoundsOf(OpenRange);
-    if (obar.Count() < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(obar.Count()), Lag);
-    const Bounds hb = BoundsOf(HighRange), lb = BoundsOf(LowRange), cb = BoundsOf(CloseRange), ob = BoundsOf(OutMas);
+    if (obar.Count() < Lag)
+      return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(obar.Count()), Lag);
+    const Bounds hb = BoundsOf(HighRange), lb = BoundsOf(LowRange), cb = BoundsOf(CloseRange),
+                 ob = BoundsOf(OutMas);
     if (!SameCounts({obar, hb, lb, cb, ob})) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
     const std::int64_t n = hb.Count();
 
@@ -104,7 +108,8 @@ double Class1::MorrisDailyPressureSingle_(Variant& OpenRange, Variant& HighRange
       const Variant& lo = El(l, g);
       const Variant range = pa::Sub(pa::Mul(hi, two), pa::Mul(lo, two));
       Put(ratio.Array(), g - hb.lower + 1,
-          Differ(range, I2(0)) ? pa::Div(pa::Add(pa::Sub(hi, El(o, g)), pa::Sub(El(c, g), lo)), range) : I2(0));
+          Differ(range, I2(0)) ? pa::Div(pa::Add(pa::Sub(hi, El(o, g)), pa::Sub(El(c, g), lo)), range)
+                               : I2(0));
     }
     return state_.ResultCode = ExpMvAvgSingle_(ratio, OutMas, Lag);
   });

@@ -19,7 +19,8 @@ double EaseValue(const SafeArray& h, const SafeArray& l, const SafeArray& v, std
   const Variant& hi = El(h, i);
   const Variant& lo = El(l, i);
   const Variant two(std::int16_t{2});
-  const Variant move = pa::Sub(pa::Div(pa::Add(hi, lo), two), pa::Div(pa::Add(El(h, i - 1), El(l, i - 1)), two));
+  const Variant move =
+      pa::Sub(pa::Div(pa::Add(hi, lo), two), pa::Div(pa::Add(El(h, i - 1), El(l, i - 1)), two));
   const Variant range = pa::Sub(hi, lo);
   const Variant box = Differ(range, I2(0)) ? pa::Div(pa::Div(El(v, i), I2(10000)), range) : I2(0);
   return Differ(box, I2(0)) ? pa::CDbl(pa::Div(move, box)) : 0.0;
@@ -73,8 +74,8 @@ double Class1::EaseOfMovement_(Variant& Method, Variant& HighRange, Variant& Low
   });
 }
 
-double Class1::EaseOfMovementSingle_(Variant& Metod, Variant& HighRange, Variant& LowRange, Variant& VolumeRange,
-                                     Variant& OutMas, std::int32_t& Lag) {
+double Class1::EaseOfMovementSingle_(Variant& Metod, Variant& HighRange, Variant& LowRange,
+                                     Variant& VolumeRange, Variant& OutMas, std::int32_t& Lag) {
   return SeriesFrame(OutMas, [&] {
     const Bounds hb = BoundsOf(HighRange), lb = BoundsOf(LowRange), vb = BoundsOf(VolumeRange),
                  ob = BoundsOf(OutMas);
@@ -100,9 +101,12 @@ double Class1::EaseOfMovementSingle_(Variant& Metod, Variant& HighRange, Variant
       }
       const auto lag = static_cast<std::size_t>(Lag);
       bool ok = bad == 0;
-      if (ok && letter == 'M') ok = WindowAverages(values.data(), values.size() - lag + 1, lag, smoothed.data() + lag - 1);
-      else if (ok && letter == 'L') ok = WeightedSlots(values.data(), values.size(), Lag, smoothed.data());
-      else if (ok) ok = EmaSlots(values.data(), values.size(), Lag, smoothed.data());
+      if (ok && letter == 'M')
+        ok = WindowAverages(values.data(), values.size() - lag + 1, lag, smoothed.data() + lag - 1);
+      else if (ok && letter == 'L')
+        ok = WeightedSlots(values.data(), values.size(), Lag, smoothed.data());
+      else if (ok)
+        ok = EmaSlots(values.data(), values.size(), Lag, smoothed.data());
       if (ok) {
         std::vector<double>& out = path.Out();
         for (std::size_t k = 1; k < out.size(); ++k) {
@@ -118,9 +122,12 @@ double Class1::EaseOfMovementSingle_(Variant& Metod, Variant& HighRange, Variant
     Variant values = EaseValues(HighRange, LowRange, VolumeRange, hb);
     Variant smoothed = WorkArray(n);
     double code;
-    if (letter == 'M') code = MvAvgSingle_(values, smoothed, Lag);
-    else if (letter == 'L') code = LinWgtMvAvgSingle_(values, smoothed, Lag);
-    else code = ExpMvAvgSingle_(values, smoothed, Lag);
+    if (letter == 'M')
+      code = MvAvgSingle_(values, smoothed, Lag);
+    else if (letter == 'L')
+      code = LinWgtMvAvgSingle_(values, smoothed, Lag);
+    else
+      code = ExpMvAvgSingle_(values, smoothed, Lag);
     if (code != 0) {
       NullMas_(OutMas);
       return state_.ResultCode = code;
@@ -129,8 +136,10 @@ double Class1::EaseOfMovementSingle_(Variant& Metod, Variant& HighRange, Variant
     std::int64_t k = 1;
     for (std::int64_t i = std::int64_t{ob.lower} + 1; i <= ob.upper; ++i, ++k) {
       const Variant& s = El(smoothed.Array(), k);
-      if (Differ(s, I2(0))) PutDouble(out, i, pa::CDbl(s));
-      else Put(out, i, Variant::Null());
+      if (Differ(s, I2(0)))
+        PutDouble(out, i, pa::CDbl(s));
+      else
+        Put(out, i, Variant::Null());
     }
     return state_.ResultCode = 0;
   });
@@ -154,7 +163,8 @@ double Class1::SquatBarVariablesSingle_(Variant& VolumeRange, Variant& HighRange
                  ob = BoundsOf(OutMas);
     if (!SameCounts({vb, hb, lb, ob})) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
 
-    if (PlainPath path{OutMas, {&VolumeRange, &HighRange, &LowRange}}; path && SameLower({hb, lb}, vb.lower)) {
+    if (PlainPath path{OutMas, {&VolumeRange, &HighRange, &LowRange}};
+        path && SameLower({hb, lb}, vb.lower)) {
       const auto& v = path.In(0);
       const auto& h = path.In(1);
       const auto& l = path.In(2);
@@ -203,7 +213,8 @@ double Class1::BillWilliamsProfitunitySingle_(Variant& HighRange, Variant& LowRa
       return 0;
     };
 
-    if (PlainPath path{OutMas, {&HighRange, &LowRange, &VolumeRange}}; path && SameLower({hb, lb}, vb.lower)) {
+    if (PlainPath path{OutMas, {&HighRange, &LowRange, &VolumeRange}};
+        path && SameLower({hb, lb}, vb.lower)) {
       const auto& h = path.In(0);
       const auto& l = path.In(1);
       const auto& v = path.In(2);
@@ -238,7 +249,8 @@ double Class1::BillWilliamsProfitunitySingle_(Variant& HighRange, Variant& LowRa
     std::int64_t j = std::int64_t{ob.lower} + 1;
     for (std::int64_t i = std::int64_t{vb.lower} + 1; i <= vb.upper; ++i, ++j) {
       const Variant now = mfi(i), before = mfi(i - 1);
-      if (const int s = classify(now, before, El(v, i), El(v, i - 1), gt, lt)) Put(out, j, Variant(kSigns[s]));
+      if (const int s = classify(now, before, El(v, i), El(v, i - 1), gt, lt))
+        Put(out, j, Variant(kSigns[s]));
     }
     return state_.ResultCode = 0;
   });

@@ -26,15 +26,16 @@ double Mid(double h, double l) { return (h + l) / 2; }
 
 }  // namespace
 
-double Class1::VolumeAll3Single_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& VolumeRange,
-                                 Variant& OutMas, std::int32_t& Lag, Variant& Pr) {
+double Class1::VolumeAll3Single_(Variant& CloseRange, Variant& HighRange, Variant& LowRange,
+                                 Variant& VolumeRange, Variant& OutMas, std::int32_t& Lag, Variant& Pr) {
   return SeriesFrame(OutMas, [&] {
     const Bounds cb = BoundsOf(CloseRange), hb = BoundsOf(HighRange), lb = BoundsOf(LowRange),
                  vb = BoundsOf(VolumeRange), ob = BoundsOf(OutMas);
     if (!SameCounts({cb, vb, hb, lb, ob})) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
     const std::int64_t n = cb.Count();
     const int pr = WholeSelector(Pr, 4);
-    if ((pr == 1 || pr == 2) && n < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);
+    if ((pr == 1 || pr == 2) && n < Lag)
+      return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);
     const std::int32_t needed = Narrow(std::int64_t{Lag} + 1);
     if ((pr == 3 || pr == 4) && n < needed)
       return state_.ResultCode = Pack(codes::FewerThanPeriodPlus1, Narrow(n), needed);
@@ -84,7 +85,8 @@ double Class1::VolumeAll3Single_(Variant& CloseRange, Variant& HighRange, Varian
         ok = WindowAverages(a.data(), count - lag + 1, lag, out.data() + lag - 1);
         if (ok) path.CommitChecked();
       } else if (ok) {
-        ok = EmaSlots(a.data(), count, Lag, ea.data()) && (pr == 4 || EmaSlots(b.data(), count, Lag, eb.data()));
+        ok = EmaSlots(a.data(), count, Lag, ea.data()) &&
+             (pr == 4 || EmaSlots(b.data(), count, Lag, eb.data()));
         if (ok) {
           std::vector<double>& out = path.Out();
           for (std::size_t p = lag; p < count; ++p) {
@@ -119,9 +121,11 @@ double Class1::VolumeAll3Single_(Variant& CloseRange, Variant& HighRange, Varian
       for (std::int64_t i = vb.lower; i <= vb.upper; ++i) {
         const Variant& hi = El(h, i);
         const Variant& lo = El(l, i);
-        Put(values.Array(), i - vb.lower + 1, Differ(hi, lo) ? MoneyFlowTerm(El(c, i), El(v, i), hi, lo) : I2(0));
+        Put(values.Array(), i - vb.lower + 1,
+            Differ(hi, lo) ? MoneyFlowTerm(El(c, i), El(v, i), hi, lo) : I2(0));
       }
-      return state_.ResultCode = pr == 1 ? ExpMvAvgSingle_(values, OutMas, Lag) : MvAvgSingle_(values, OutMas, Lag);
+      return state_.ResultCode =
+                 pr == 1 ? ExpMvAvgSingle_(values, OutMas, Lag) : MvAvgSingle_(values, OutMas, Lag);
     }
     for (std::int64_t k = 1; k <= n - 1; ++k) {
       const std::int64_t i = cb.lower + k;  // bar k + 1
@@ -150,7 +154,8 @@ double Class1::VolumeAll3Single_(Variant& CloseRange, Variant& HighRange, Varian
       }
       const Variant& below = El(eb.Array(), p - 1);
       if (Differ(below, I2(0)))
-        Put(out, i, pa::Sub(I2(100), pa::Div(I2(100), pa::Add(I2(1), pa::Div(El(ea.Array(), p - 1), below)))));
+        Put(out, i,
+            pa::Sub(I2(100), pa::Div(I2(100), pa::Add(I2(1), pa::Div(El(ea.Array(), p - 1), below)))));
       else
         Put(out, i, I2(0));
     }
@@ -158,8 +163,8 @@ double Class1::VolumeAll3Single_(Variant& CloseRange, Variant& HighRange, Varian
   });
 }
 
-double Class1::VolumeAll5Single_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& VolumeRange,
-                                 Variant& OutMas, Variant& Pr) {
+double Class1::VolumeAll5Single_(Variant& CloseRange, Variant& HighRange, Variant& LowRange,
+                                 Variant& VolumeRange, Variant& OutMas, Variant& Pr) {
   return SeriesFrame(OutMas, [&] {
     const Bounds cb = BoundsOf(CloseRange), hb = BoundsOf(HighRange), lb = BoundsOf(LowRange),
                  vb = BoundsOf(VolumeRange), ob = BoundsOf(OutMas);
@@ -191,8 +196,10 @@ double Class1::VolumeAll5Single_(Variant& CloseRange, Variant& HighRange, Varian
         const double C = c[p], H = h[p], L = l[p], V = v[p];
         switch (pr) {
           case 1:
-            if (C > Mid(H, L)) r = r + V, integer = false;
-            else if (C < Mid(H, L)) r = r - V, integer = false;
+            if (C > Mid(H, L))
+              r = r + V, integer = false;
+            else if (C < Mid(H, L))
+              r = r - V, integer = false;
             out[p] = integer ? mark::Integer(0) : r;
             break;
           case 2:
@@ -208,7 +215,9 @@ double Class1::VolumeAll5Single_(Variant& CloseRange, Variant& HighRange, Varian
             r = r + V * (C - Mid(H, L));
             out[p] = r;
             break;
-          case 4: out[p] = C != 0 ? V * ((C - L) / C - (H - C) / C) : mark::Integer(0); break;
+          case 4:
+            out[p] = C != 0 ? V * ((C - L) / C - (H - C) / C) : mark::Integer(0);
+            break;
           case 5:
             if (p > 0) {
               int s = 0;
@@ -221,13 +230,18 @@ double Class1::VolumeAll5Single_(Variant& CloseRange, Variant& HighRange, Varian
             break;
           case 6:
             if (p > 0) {
-              if (Mid(H, L) > Mid(h[p - 1], l[p - 1])) line = line + V, empty = false;
-              else if (Mid(H, L) < c[p - 1]) line = line - V, empty = false;
-              else ok &= !empty;  // an Empty start copied on
+              if (Mid(H, L) > Mid(h[p - 1], l[p - 1]))
+                line = line + V, empty = false;
+              else if (Mid(H, L) < c[p - 1])
+                line = line - V, empty = false;
+              else
+                ok &= !empty;  // an Empty start copied on
               out[p] = line;
             }
             break;
-          default: out[p] = (((((V - H) + V) - L) + V) - C) / 2; break;
+          default:
+            out[p] = (((((V - H) + V) - L) + V) - C) / 2;
+            break;
         }
         TrackFinite(bad, r);
         TrackFinite(bad, line);
@@ -247,7 +261,9 @@ double Class1::VolumeAll5Single_(Variant& CloseRange, Variant& HighRange, Varian
     const Bounds& walk = pr <= 3 ? vb : cb;
     Variant r(std::int16_t{0});
     const Variant two(std::int16_t{2});
-    const auto sign = [](const Variant& now, const Variant& before) { return Greater(now, before) ? 1 : Less(now, before) ? -1 : 0; };
+    const auto sign = [](const Variant& now, const Variant& before) {
+      return Greater(now, before) ? 1 : Less(now, before) ? -1 : 0;
+    };
     for (std::int64_t i = walk.lower; i <= walk.upper; ++i) {
       if ((pr == 5 || pr == 6) && i == walk.lower) continue;
       const Variant& C = El(c, i);
@@ -257,13 +273,16 @@ double Class1::VolumeAll5Single_(Variant& CloseRange, Variant& HighRange, Varian
       switch (pr) {
         case 1: {
           const Variant mid = Mid(H, L);
-          if (Greater(C, mid)) r = pa::Add(r, V);
-          else if (Less(C, mid)) r = pa::Sub(r, V);
+          if (Greater(C, mid))
+            r = pa::Add(r, V);
+          else if (Less(C, mid))
+            r = pa::Sub(r, V);
           Put(out, i, r);
           break;
         }
         case 2:
-          if (Differ(H, L)) r = pa::Add(r, pa::Div(pa::Sub(pa::Sub(C, L), pa::Sub(H, C)), pa::Mul(pa::Sub(H, L), V)));
+          if (Differ(H, L))
+            r = pa::Add(r, pa::Div(pa::Sub(pa::Sub(C, L), pa::Sub(H, C)), pa::Mul(pa::Sub(H, L), V)));
           Put(out, i, r);
           break;
         case 3:
@@ -271,7 +290,9 @@ double Class1::VolumeAll5Single_(Variant& CloseRange, Variant& HighRange, Varian
           r = El(out, i);
           break;
         case 4:
-          Put(out, i, Differ(C, I2(0)) ? pa::Mul(V, pa::Sub(pa::Div(pa::Sub(C, L), C), pa::Div(pa::Sub(H, C), C))) : I2(0));
+          Put(out, i,
+              Differ(C, I2(0)) ? pa::Mul(V, pa::Sub(pa::Div(pa::Sub(C, L), C), pa::Div(pa::Sub(H, C), C)))
+                               : I2(0));
           break;
         case 5: {
           const int s = sign(H, El(h, i - 1)) + sign(C, El(c, i - 1)) + sign(L, El(l, i - 1));
@@ -280,9 +301,12 @@ double Class1::VolumeAll5Single_(Variant& CloseRange, Variant& HighRange, Varian
         }
         case 6: {
           const Variant mid = Mid(H, L);
-          if (Greater(mid, Mid(El(h, i - 1), El(l, i - 1)))) Put(out, i, pa::Add(El(out, i - 1), V));
-          else if (Less(mid, El(c, i - 1))) Put(out, i, pa::Sub(El(out, i - 1), V));
-          else Put(out, i, Variant(El(out, i - 1)));
+          if (Greater(mid, Mid(El(h, i - 1), El(l, i - 1))))
+            Put(out, i, pa::Add(El(out, i - 1), V));
+          else if (Less(mid, El(c, i - 1)))
+            Put(out, i, pa::Sub(El(out, i - 1), V));
+          else
+            Put(out, i, Variant(El(out, i - 1)));
           break;
         }
         default:

@@ -34,8 +34,8 @@ Variant MoneyFlowWindow(const SafeArray& c, const SafeArray& v, const SafeArray&
 
 }  // namespace
 
-double Class1::ChaikinMoneyFlow_(Variant& CloseRange, Variant& VolumeRange, Variant& HighRange, Variant& LowRange,
-                                 std::int32_t& Lag, double& Out) {
+double Class1::ChaikinMoneyFlow_(Variant& CloseRange, Variant& VolumeRange, Variant& HighRange,
+                                 Variant& LowRange, std::int32_t& Lag, double& Out) {
   Out = 0;
   return WindowFrame(Out, [&] {
     const Bounds cb = BoundsOf(CloseRange), vb = BoundsOf(VolumeRange), hb = BoundsOf(HighRange),
@@ -43,8 +43,8 @@ double Class1::ChaikinMoneyFlow_(Variant& CloseRange, Variant& VolumeRange, Vari
     if (!SameCounts({cb, vb, hb, lb})) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
     // A window of no bars has no value: refused like any period below 1.
     if (Lag <= 0) return state_.ResultCode = Pack(codes::PeriodBelow2, 1, Lag);
-    const Variant r = MoneyFlowWindow(CloseRange.Array(), VolumeRange.Array(), HighRange.Array(), LowRange.Array(),
-                                      vb.lower, Lag);
+    const Variant r = MoneyFlowWindow(CloseRange.Array(), VolumeRange.Array(), HighRange.Array(),
+                                      LowRange.Array(), vb.lower, Lag);
     Out = pa::CDbl(r);
     return state_.ResultCode = 0;
   });
@@ -101,8 +101,8 @@ double Class1::ChaikinMoneyFlowSingle_(Variant& CloseRange, Variant& VolumeRange
   });
 }
 
-double Class1::AccumDistSingle_(Variant& CloseRange, Variant& VolumeRange, Variant& HighRange, Variant& LowRange,
-                                Variant& OutMas) {
+double Class1::AccumDistSingle_(Variant& CloseRange, Variant& VolumeRange, Variant& HighRange,
+                                Variant& LowRange, Variant& OutMas) {
   return SeriesFrame(OutMas, [&] {
     const Bounds cb = BoundsOf(CloseRange), vb = BoundsOf(VolumeRange), hb = BoundsOf(HighRange),
                  lb = BoundsOf(LowRange), ob = BoundsOf(OutMas);
@@ -205,8 +205,10 @@ double Class1::ChaikinADOscillatorSingle_(Variant& CloseRange, Variant& VolumeRa
     SafeArray& out = OutMas.Array();
     std::int64_t k = 1;
     for (std::int64_t i = vb.lower; i <= vb.upper; ++i, ++k) {
-      if (k < m) Put(out, i, Variant::Null());
-      else Put(out, i, pa::Sub(El(fast.Array(), i), El(slow.Array(), i)));
+      if (k < m)
+        Put(out, i, Variant::Null());
+      else
+        Put(out, i, pa::Sub(El(fast.Array(), i), El(slow.Array(), i)));
     }
     return state_.ResultCode = 0;
   });
@@ -230,7 +232,8 @@ double Class1::VolumeAccumulatorChaikin_(Variant& CloseRange, Variant& HighRange
     for (std::int64_t i = vb.lower; i <= vb.upper; ++i, ++j) {
       const Variant& hi = El(h, i);
       const Variant& lo = El(l, i);
-      Put(terms.Array(), j - cb.lower + 1, Differ(hi, lo) ? MoneyFlowTerm(El(c, i), El(v, i), hi, lo) : I2(0));
+      Put(terms.Array(), j - cb.lower + 1,
+          Differ(hi, lo) ? MoneyFlowTerm(El(c, i), El(v, i), hi, lo) : I2(0));
     }
     state_.ResultCode = MvAvg_(terms, Lag, Out);
     return state_.ResultCode;
@@ -253,8 +256,10 @@ double Class1::MoneyFlowIndexSingle_(Variant& CloseRange, Variant& HighRange, Va
         tp[k] = Finite(Finite(Finite(H(p) + L(p)) + C(p)) / 3);
         const double flow = Finite(tp[k] * V(p));
         if (p == 0) continue;
-        if (tp[k] > tp[k - 1]) pos[k] = flow;
-        else neg[k] = flow;
+        if (tp[k] > tp[k - 1])
+          pos[k] = flow;
+        else
+          neg[k] = flow;
       }
       double up = 0, down = 0;
       for (std::int64_t p = 0; p < n; ++p) {
@@ -290,8 +295,10 @@ double Class1::MoneyFlowIndexSingle_(Variant& CloseRange, Variant& HighRange, Va
         const double flow = tp[k] * v[k];
         TrackFinite(bad, flow);
         if (k == 0) continue;
-        if (tp[k] > tp[k - 1]) pos[k] = flow;
-        else neg[k] = flow;
+        if (tp[k] > tp[k - 1])
+          pos[k] = flow;
+        else
+          neg[k] = flow;
       }
       double up = 0, down = 0;
       for (std::size_t k = 0; k < n; ++k) {
@@ -321,11 +328,15 @@ double Class1::MoneyFlowIndexSingle_(Variant& CloseRange, Variant& HighRange, Va
     const SafeArray& v = VolumeRange.Array();
     SafeArray& out = OutMas.Array();
     const std::int64_t at = cb.lower;
-    run([&](std::int64_t p) { return pa::CDbl(El(c, at + p)); }, [&](std::int64_t p) { return pa::CDbl(El(h, at + p)); },
-        [&](std::int64_t p) { return pa::CDbl(El(l, at + p)); }, [&](std::int64_t p) { return pa::CDbl(El(v, at + p)); },
+    run([&](std::int64_t p) { return pa::CDbl(El(c, at + p)); },
+        [&](std::int64_t p) { return pa::CDbl(El(h, at + p)); },
+        [&](std::int64_t p) { return pa::CDbl(El(l, at + p)); },
+        [&](std::int64_t p) { return pa::CDbl(El(v, at + p)); },
         [&](std::int64_t p, double x) {
-          if (p < 2) Put(out, at + p, Variant::Null());
-          else PutDouble(out, at + p, x);
+          if (p < 2)
+            Put(out, at + p, Variant::Null());
+          else
+            PutDouble(out, at + p, x);
         });
     return state_.ResultCode = 0;
   });

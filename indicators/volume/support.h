@@ -32,7 +32,9 @@ inline Variant MoneyFlowTerm(const Variant& c, const Variant& v, const Variant& 
 }
 
 // The same on Doubles.
-inline double MoneyFlowTerm(double c, double v, double h, double l) { return v * ((c - l) - (h - c)) / (h - l); }
+inline double MoneyFlowTerm(double c, double v, double h, double l) {
+  return v * ((c - l) - (h - c)) / (h - l);
+}
 
 inline bool Differ(const Variant& a, const Variant& b) { return Holds(pa::Ne(a, b)); }
 inline bool Greater(const Variant& a, const Variant& b) { return Holds(pa::Gt(a, b)); }

@@ -22,9 +22,12 @@ bool LetterAverage(char letter, const std::vector<double>& x, std::int32_t lag, 
   const auto l = static_cast<std::size_t>(lag);
   out.assign(x.size(), mark::Keep());
   switch (letter) {
-    case 'M': return WindowAverages(x.data(), x.size() - l + 1, l, out.data() + l - 1);
-    case 'L': return WeightedSlots(x.data(), x.size(), lag, out.data());
-    default: return EmaSlots(x.data(), x.size(), lag, out.data());
+    case 'M':
+      return WindowAverages(x.data(), x.size() - l + 1, l, out.data() + l - 1);
+    case 'L':
+      return WeightedSlots(x.data(), x.size(), lag, out.data());
+    default:
+      return EmaSlots(x.data(), x.size(), lag, out.data());
   }
 }
 
@@ -32,20 +35,21 @@ bool Blank(double slot) { return mark::TagOf(slot) == mark::kKeep; }
 
 }  // namespace
 
-double Class1::VolumeOscillatorPoints_(Variant& Method, Variant& InpArray, std::int32_t& Lag, std::int32_t& Lag2,
-                                       double& Out) {
+double Class1::VolumeOscillatorPoints_(Variant& Method, Variant& InpArray, std::int32_t& Lag,
+                                       std::int32_t& Lag2, double& Out) {
   Out = 0;
   return WindowFrame(Out, [&] {
     const char letter = AveragingLetter(Method, "ML");
     if (!letter) return state_.ResultCode = Pack(codes::BadWindowMethodLetter, 0, 0);
     state_.ResultCode = 0;
-    const double code = letter == 'M' ? MvAvgDiff_(InpArray, Lag, Lag2, Out) : LinWgtMvAvgDiff_(InpArray, Lag, Lag2, Out);
+    const double code =
+        letter == 'M' ? MvAvgDiff_(InpArray, Lag, Lag2, Out) : LinWgtMvAvgDiff_(InpArray, Lag, Lag2, Out);
     return state_.ResultCode = code;
   });
 }
 
-double Class1::VolumeOscillatorPercent_(Variant& Method, Variant& InpArray, std::int32_t& Lag, std::int32_t& Lag2,
-                                        double& Out) {
+double Class1::VolumeOscillatorPercent_(Variant& Method, Variant& InpArray, std::int32_t& Lag,
+                                        std::int32_t& Lag2, double& Out) {
   Out = 0;
   return WindowFrame(Out, [&] {
     const char letter = AveragingLetter(Method, "ML");
@@ -61,30 +65,34 @@ double Class1::VolumeOscillatorPercent_(Variant& Method, Variant& InpArray, std:
   });
 }
 
-double Class1::VolumeOscillatorSinglePoints_(Variant& Metod, Variant& InpArray, Variant& OutMas, std::int32_t& Lag,
-                                             std::int32_t& Lag2) {
+double Class1::VolumeOscillatorSinglePoints_(Variant& Metod, Variant& InpArray, Variant& OutMas,
+                                             std::int32_t& Lag, std::int32_t& Lag2) {
   return SeriesFrame(OutMas, [&] {
     BoundsOf(OutMas);
     const char letter = AveragingLetter(Metod, "MEL");
     if (!letter) return state_.ResultCode = Pack(codes::BadSeriesMethodLetter, 0, 0);
     double code;
-    if (letter == 'M') code = MvAvgDiffSingle_(InpArray, OutMas, Lag, Lag2);
-    else if (letter == 'E') code = ExpMvAvgDiffSingle_(InpArray, OutMas, Lag, Lag2);
-    else code = LinWgtMvAvgDiffSingle_(InpArray, OutMas, Lag, Lag2);
+    if (letter == 'M')
+      code = MvAvgDiffSingle_(InpArray, OutMas, Lag, Lag2);
+    else if (letter == 'E')
+      code = ExpMvAvgDiffSingle_(InpArray, OutMas, Lag, Lag2);
+    else
+      code = LinWgtMvAvgDiffSingle_(InpArray, OutMas, Lag, Lag2);
     return state_.ResultCode = code;
   });
 }
 
-double Class1::VolumeOscillatorPercentSingle_(Variant& Metod, Variant& InpArray, Variant& OutMas, std::int32_t& Lag,
-                                              std::int32_t& Lag2) {
+double Class1::VolumeOscillatorPercentSingle_(Variant& Metod, Variant& InpArray, Variant& OutMas,
+                                              std::int32_t& Lag, std::int32_t& Lag2) {
   return SeriesFrame(OutMas, [&] {
     const Bounds ob = BoundsOf(OutMas);
     const std::int64_t m = ob.Count();
     const char letter = AveragingLetter(Metod, "MEL");
     if (!letter) return state_.ResultCode = Pack(codes::BadSeriesMethodLetter, 0, 0);
 
-    if (PlainPath path{OutMas, {&InpArray}};
-        path && Lag >= 2 && Lag2 >= 2 && static_cast<std::int64_t>(path.In(0).size()) == m && Lag <= m && Lag2 <= m) {
+    if (PlainPath path{OutMas, {&InpArray}}; path && Lag >= 2 && Lag2 >= 2 &&
+                                             static_cast<std::int64_t>(path.In(0).size()) == m && Lag <= m &&
+                                             Lag2 <= m) {
       const auto& x = path.In(0);
       std::vector<double>& a = path.Work();
       std::vector<double>& b = path.Work();
@@ -202,7 +210,8 @@ double Class1::AverageOfVolumeROCSingle_(Variant& VolumeRange, Variant& OutMas, 
   }
 }
 
-double Class1::VolumeReversalAlerts_(Variant& HighRange, Variant& LowRange, Variant& VolumeRange, double& Out) {
+double Class1::VolumeReversalAlerts_(Variant& HighRange, Variant& LowRange, Variant& VolumeRange,
+                                     double& Out) {
   Out = 0;
   return WindowFrame(Out, [&] {
     const Bounds hb = BoundsOf(HighRange), lb = BoundsOf(LowRange), vb = BoundsOf(VolumeRange);
@@ -217,8 +226,10 @@ double Class1::VolumeReversalAlerts_(Variant& HighRange, Variant& LowRange, Vari
     const Variant& l2 = El(l, b + 1);
     const Variant& v1 = El(v, b);
     const Variant& v2 = El(v, b + 1);
-    if (Less(h2, h1) && Less(l2, l1) && Less(v2, v1)) Out = -1;
-    else if (Greater(h2, h1) && Greater(l2, l1) && Greater(v2, v1)) Out = 1;
+    if (Less(h2, h1) && Less(l2, l1) && Less(v2, v1))
+      Out = -1;
+    else if (Greater(h2, h1) && Greater(l2, l1) && Greater(v2, v1))
+      Out = 1;
     return state_.ResultCode = 0;
   });
 }

@@ -27,7 +27,8 @@ struct Start {
 
 Start StartOf(const Variant& first) {
   if (first.IsEmpty()) return {true, true, 0.0};
-  if (first.Type() == VarType::Double && std::isfinite(first.AsDouble())) return {true, false, first.AsDouble()};
+  if (first.Type() == VarType::Double && std::isfinite(first.AsDouble()))
+    return {true, false, first.AsDouble()};
   return {false, false, 0.0};
 }
 
@@ -105,8 +106,8 @@ double Class1::VolumeAll1Single_(Variant& VolumeRange, Variant& OutMas, std::int
   });
 }
 
-double Class1::VolumeAll4Single_(Variant& VolumeRange, Variant& OutMas, std::int32_t& Lag1, std::int32_t& Lag2,
-                                 Variant& Pr) {
+double Class1::VolumeAll4Single_(Variant& VolumeRange, Variant& OutMas, std::int32_t& Lag1,
+                                 std::int32_t& Lag2, Variant& Pr) {
   return SeriesFrame(OutMas, [&] {
     const Bounds vb = BoundsOf(VolumeRange), ob = BoundsOf(OutMas);
     if (!SameCounts({vb, ob})) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
@@ -126,7 +127,8 @@ double Class1::VolumeAll4Single_(Variant& VolumeRange, Variant& OutMas, std::int
       const auto l1 = static_cast<std::size_t>(Lag1), l2 = static_cast<std::size_t>(Lag2);
       const bool ok = simple ? WindowAverages(v.data(), v.size() - l1 + 1, l1, a.data() + l1 - 1) &&
                                    WindowAverages(v.data(), v.size() - l2 + 1, l2, b.data() + l2 - 1)
-                             : EmaSlots(v.data(), v.size(), Lag1, a.data()) && EmaSlots(v.data(), v.size(), Lag2, b.data());
+                             : EmaSlots(v.data(), v.size(), Lag1, a.data()) &&
+                                   EmaSlots(v.data(), v.size(), Lag2, b.data());
       if (ok) {
         std::vector<double>& out = path.Out();
         std::uint64_t bad = 0;
@@ -174,8 +176,10 @@ double Class1::VolumeAll2_(Variant& CloseRange, Variant& VolumeRange, Variant& P
       const std::int64_t b = vb.lower;
       const Variant& now = El(c, b + 1);
       const Variant& before = El(c, b);
-      if (Greater(now, before)) Out = pa::CDbl(El(VolumeRange.Array(), b + 1));
-      else if (Less(now, before)) Out = pa::CDbl(pa::Neg(El(VolumeRange.Array(), b + 1)));
+      if (Greater(now, before))
+        Out = pa::CDbl(El(VolumeRange.Array(), b + 1));
+      else if (Less(now, before))
+        Out = pa::CDbl(pa::Neg(El(VolumeRange.Array(), b + 1)));
     }
     return state_.ResultCode = 0;
   });
@@ -243,13 +247,19 @@ double Class1::VolumeAll6Single_(Variant& CloseRange, Variant& VolumeRange, Vari
       } else if (pr == 2) {
         const Variant& vol = El(v, i);
         const Variant& volBefore = El(v, i - 1);
-        if (up && Greater(vol, volBefore)) Put(out, i, pa::Add(El(out, i - 1), I2(1)));
-        else if (down && Less(vol, volBefore)) Put(out, i, pa::Sub(El(out, i - 1), I2(1)));
-        else Put(out, i, Variant(El(out, i - 1)));
+        if (up && Greater(vol, volBefore))
+          Put(out, i, pa::Add(El(out, i - 1), I2(1)));
+        else if (down && Less(vol, volBefore))
+          Put(out, i, pa::Sub(El(out, i - 1), I2(1)));
+        else
+          Put(out, i, Variant(El(out, i - 1)));
       } else {
-        if (up) Put(out, i, pa::Add(El(out, i - 1), El(v, i)));
-        else if (down) Put(out, i, pa::Sub(El(out, i - 1), El(v, i)));
-        else Put(out, i, Variant(El(out, i - 1)));
+        if (up)
+          Put(out, i, pa::Add(El(out, i - 1), El(v, i)));
+        else if (down)
+          Put(out, i, pa::Sub(El(out, i - 1), El(v, i)));
+        else
+          Put(out, i, Variant(El(out, i - 1)));
       }
     }
     return state_.ResultCode = 0;
@@ -267,7 +277,8 @@ double Class1::ClVolAll1Single_(Variant& CloseRange, Variant& VolumeRange, Varia
     if (average && n < Lag) return state_.ResultCode = Pack(codes::FewerPointsThanPeriod, Narrow(n), Lag);
     // Every selector other than 1 is the ratio, which needs Lag + 1 points.
     const std::int32_t needed = Narrow(std::int64_t{Lag} + 1);
-    if (!average && n < needed) return state_.ResultCode = Pack(codes::FewerThanPeriodPlus1, Narrow(n), needed);
+    if (!average && n < needed)
+      return state_.ResultCode = Pack(codes::FewerThanPeriodPlus1, Narrow(n), needed);
 
     if (average) {
       if (PlainPath path{OutMas, {&CloseRange, &VolumeRange}}; path && Lag >= 2 && vb.lower == cb.lower) {
@@ -279,8 +290,10 @@ double Class1::ClVolAll1Single_(Variant& CloseRange, Variant& VolumeRange, Varia
         std::uint64_t bad = 0;
         obv[0] = 0;
         for (std::size_t i = 1; i < c.size(); ++i) {
-          if (c[i] > c[i - 1]) running = running + v[i];
-          else if (c[i] < c[i - 1]) running = running - v[i];
+          if (c[i] > c[i - 1])
+            running = running + v[i];
+          else if (c[i] < c[i - 1])
+            running = running - v[i];
           TrackFinite(bad, running);
           obv[i] = running;
         }
@@ -364,8 +377,10 @@ double Class1::ClVolAll1Single_(Variant& CloseRange, Variant& VolumeRange, Varia
     ratio([&](std::int64_t p) { return up[point(p)]; }, [&](std::int64_t p) { return down[point(p)]; },
           [&](std::int64_t p, double x) {
             const std::int64_t i = cb.lower + p - 1;
-            if (x != x) Put(out, i, I2(0));
-            else PutDouble(out, i, x);
+            if (x != x)
+              Put(out, i, I2(0));
+            else
+              PutDouble(out, i, x);
           });
     return state_.ResultCode = 0;
   } catch (const pa::Error& e) {
@@ -383,7 +398,8 @@ double Class1::VolumeAll2Single_(Variant& HighRange, Variant& LowRange, Variant&
     if (!SameCounts({hb, lb, vb, ob})) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
     const bool alerts = WholeSelector(Pr, 1) == 1;
 
-    if (PlainPath path{OutMas, {&HighRange, &LowRange, &VolumeRange}}; path && SameLower({hb, lb, ob}, vb.lower)) {
+    if (PlainPath path{OutMas, {&HighRange, &LowRange, &VolumeRange}};
+        path && SameLower({hb, lb, ob}, vb.lower)) {
       const auto& h = path.In(0);
       const auto& l = path.In(1);
       const auto& v = path.In(2);
@@ -425,8 +441,10 @@ double Class1::VolumeAll2Single_(Variant& HighRange, Variant& LowRange, Variant&
         Put(out, i, I2(fell ? -1 : rose ? 1 : 0));
         continue;
       }
-      if (rose) count = pa::Sub(count, I2(1));
-      else if (fell) count = pa::Add(count, I2(1));
+      if (rose)
+        count = pa::Sub(count, I2(1));
+      else if (fell)
+        count = pa::Add(count, I2(1));
       Put(out, i, count);
     }
     return state_.ResultCode = 0;

@@ -1,8 +1,9 @@
 // The installer's run: start-up, arguments, the product key, then the add-ins and the security
 // values.
+#include "addinsetup/addinsetup.h"
+
 #include <ostream>
 
-#include "addinsetup/addinsetup.h"
 #include "host.h"
 
 namespace addinsetup {
@@ -21,8 +22,8 @@ int Run(const std::vector<std::string>& args, std::ostream& err) {
   if (!install) return kExitDone;
 
   ps::HKEY product = 0;
-  if (ps::RegOpenKeyEx(ps::HKEY_CURRENT_USER, "Software\\" + args[2], 0, ps::KEY_ALL_ACCESS,
-                       &product) != ps::ERROR_SUCCESS)
+  if (ps::RegOpenKeyEx(ps::HKEY_CURRENT_USER, "Software\\" + args[2], 0, ps::KEY_ALL_ACCESS, &product) !=
+      ps::ERROR_SUCCESS)
     return kExitNoProductKey;
   RegisterAddins(product, *install);
   SetSecurityValues(product, *install);

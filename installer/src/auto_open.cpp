@@ -32,8 +32,7 @@ void RemoveAt(ps::HKEY options, ps::DWORD k) {
 }
 
 // One add-in in one host version's options key.
-void RegisterInVersion(ps::HKEY options, const std::string& path, const HostVersion& host,
-                       bool install) {
+void RegisterInVersion(ps::HKEY options, const std::string& path, const HostVersion& host, bool install) {
   const std::string display(host.displayName);
   for (ps::DWORD k = 0;; ++k) {
     ps::RegValue value;
@@ -55,8 +54,7 @@ void RegisterInVersion(ps::HKEY options, const std::string& path, const HostVers
 }  // namespace
 
 ps::LONG WriteValue(ps::HKEY key, std::string_view name, const ps::RegValue& value) {
-  return ps::RegSetValueEx(key, name, value.type,
-                           reinterpret_cast<const std::uint8_t*>(value.data.data()),
+  return ps::RegSetValueEx(key, name, value.type, reinterpret_cast<const std::uint8_t*>(value.data.data()),
                            static_cast<ps::DWORD>(value.data.size()));
 }
 

@@ -33,8 +33,7 @@ bool Read(ps::HKEY key, std::string_view name, ps::RegValue* value) {
 bool IsAbsentMark(const ps::RegValue& value) { return value.type == ps::REG_NONE && value.data.empty(); }
 
 // Keeps a version's previous value unless the version has its copy already.
-void KeepPrevious(ps::HKEY product, ps::HKEY security, std::string_view name,
-                  std::string_view version) {
+void KeepPrevious(ps::HKEY product, ps::HKEY security, std::string_view name, std::string_view version) {
   const std::string copy = CopyName(name, version);
   ps::RegValue value;
   if (Read(product, copy, &value)) return;
@@ -57,11 +56,10 @@ void Restore(ps::HKEY product, ps::HKEY security, std::string_view name, std::st
   const std::string copy = CopyName(name, version);
   ps::RegValue saved;
   if (Read(product, copy, &saved)) {
-    const ps::LONG status = IsAbsentMark(saved) ? ps::RegDeleteValue(security, name)
-                                                : WriteValue(security, name, saved);
+    const ps::LONG status =
+        IsAbsentMark(saved) ? ps::RegDeleteValue(security, name) : WriteValue(security, name, saved);
     // A copy whose value could not be put back stays for the next removal.
-    if (status == ps::ERROR_SUCCESS || status == ps::ERROR_FILE_NOT_FOUND)
-      ps::RegDeleteValue(product, copy);
+    if (status == ps::ERROR_SUCCESS || status == ps::ERROR_FILE_NOT_FOUND) ps::RegDeleteValue(product, copy);
     return;
   }
   if (!Read(product, name, &saved)) return;

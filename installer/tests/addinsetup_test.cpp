@@ -1,5 +1,7 @@
 // The installer end to end on registry fixtures: exit code, message boxes and the registry's
 // end state after one or more runs.
+#include "addinsetup/addinsetup.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -12,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "addinsetup/addinsetup.h"
 #include "platform/system/registry.h"
 #include "platform/system/testing/test_home.h"
 #include "platform/ui/msgbox.h"
@@ -86,10 +87,14 @@ std::vector<std::string> State(const std::string& path) {
     ps::RegValue value;
     EXPECT_EQ(ps::RegReadValue(key, name, &value), ps::ERROR_SUCCESS);
     std::string text;
-    if (value.type == ps::REG_SZ && value.data.size() == value.Text().size() + 1) text = "sz:" + value.Text();
-    else if (value.type == ps::REG_DWORD && value.data.size() == 4) text = "dword:" + std::to_string(value.Dword());
-    else if (value.type == ps::REG_NONE && value.data.empty()) text = "none";
-    else text = "type " + std::to_string(value.type) + " of " + std::to_string(value.data.size()) + " bytes";
+    if (value.type == ps::REG_SZ && value.data.size() == value.Text().size() + 1)
+      text = "sz:" + value.Text();
+    else if (value.type == ps::REG_DWORD && value.data.size() == 4)
+      text = "dword:" + std::to_string(value.Dword());
+    else if (value.type == ps::REG_NONE && value.data.empty())
+      text = "none";
+    else
+      text = "type " + std::to_string(value.type) + " of " + std::to_string(value.data.size()) + " bytes";
     lines.push_back(name + "=" + text);
   }
   ps::RegCloseKey(key);
@@ -119,7 +124,8 @@ RunStep Remove(KeyStates after = {}) { return {{"0", kArg}, 0, {}, std::move(aft
 
 // The copies of the security values an install keeps when every version had neither value.
 std::vector<std::string> WithAbsentCopies(std::vector<std::string> lines) {
-  for (const char* v : {"10.0", "11.0", "12.0", "14.0"}) lines.push_back(std::string("AccessVBOM.") + v + "=none");
+  for (const char* v : {"10.0", "11.0", "12.0", "14.0"})
+    lines.push_back(std::string("AccessVBOM.") + v + "=none");
   std::sort(lines.begin(), lines.end());
   return lines;
 }
@@ -129,44 +135,49 @@ const std::vector<std::string> kNoKey{"(no key)"};
 const std::vector<std::string> kOnlyA{"Chartivo=sz:" + kA};
 
 // Security values of every kind: both set, one set, a value of another number, a key missing.
-const std::vector<Value> kSecurityBefore{
-    Key(Opt("12.0")), Sz(kProduct, "Chartivo", kA), Dword(Sec("10.0"), "AccessVBOM", 0),
-    Dword(Sec("10.0"), "DontTrustInstalledFiles", 1), Dword(Sec("11.0"), "DontTrustInstalledFiles", 1),
-    Dword(Sec("12.0"), "AccessVBOM", 2)};
-const KeyStates kSecurityAfter{
-    {Sec("10.0"), {"AccessVBOM=dword:0", "DontTrustInstalledFiles=dword:1"}},
-    {Sec("11.0"), {"DontTrustInstalledFiles=dword:1"}},
-    {Sec("12.0"), {"AccessVBOM=dword:2"}},
-    {Sec("14.0"), {}},
-    {Opt("12.0"), {}},
-    {kProduct, kOnlyA}};
+const std::vector<Value> kSecurityBefore{Key(Opt("12.0")),
+                                         Sz(kProduct, "Chartivo", kA),
+                                         Dword(Sec("10.0"), "AccessVBOM", 0),
+                                         Dword(Sec("10.0"), "DontTrustInstalledFiles", 1),
+                                         Dword(Sec("11.0"), "DontTrustInstalledFiles", 1),
+                                         Dword(Sec("12.0"), "AccessVBOM", 2)};
+const KeyStates kSecurityAfter{{Sec("10.0"), {"AccessVBOM=dword:0", "DontTrustInstalledFiles=dword:1"}},
+                               {Sec("11.0"), {"DontTrustInstalledFiles=dword:1"}},
+                               {Sec("12.0"), {"AccessVBOM=dword:2"}},
+                               {Sec("14.0"), {}},
+                               {Opt("12.0"), {}},
+                               {kProduct, kOnlyA}};
 
 // What an earlier installer left: one copy of each value for all versions, and every version's
 // AccessVBOM on.
-const std::vector<Value> kEarlierInstall{
-    Sz(kProduct, "Chartivo", kA), Dword(kProduct, "AccessVBOM", 0), Dword(kProduct, "DontTrustInstalledFiles", 1),
-    Dword(Sec("10.0"), "AccessVBOM", 1), Dword(Sec("11.0"), "AccessVBOM", 1),
-    Dword(Sec("11.0"), "DontTrustInstalledFiles", 0), Dword(Sec("12.0"), "AccessVBOM", 1),
-    Dword(Sec("14.0"), "AccessVBOM", 1)};
-const KeyStates kEarlierRemoved{
-    {Sec("10.0"), {"AccessVBOM=dword:0"}},
-    {Sec("11.0"), {"AccessVBOM=dword:0", "DontTrustInstalledFiles=dword:1"}},
-    {Sec("12.0"), {"AccessVBOM=dword:0"}},
-    {Sec("14.0"), {"AccessVBOM=dword:0"}},
-    {kProduct, kOnlyA}};
+const std::vector<Value> kEarlierInstall{Sz(kProduct, "Chartivo", kA),
+                                         Dword(kProduct, "AccessVBOM", 0),
+                                         Dword(kProduct, "DontTrustInstalledFiles", 1),
+                                         Dword(Sec("10.0"), "AccessVBOM", 1),
+                                         Dword(Sec("11.0"), "AccessVBOM", 1),
+                                         Dword(Sec("11.0"), "DontTrustInstalledFiles", 0),
+                                         Dword(Sec("12.0"), "AccessVBOM", 1),
+                                         Dword(Sec("14.0"), "AccessVBOM", 1)};
+const KeyStates kEarlierRemoved{{Sec("10.0"), {"AccessVBOM=dword:0"}},
+                                {Sec("11.0"), {"AccessVBOM=dword:0", "DontTrustInstalledFiles=dword:1"}},
+                                {Sec("12.0"), {"AccessVBOM=dword:0"}},
+                                {Sec("14.0"), {"AccessVBOM=dword:0"}},
+                                {kProduct, kOnlyA}};
 
 std::vector<Scenario> Scenarios() {
   const std::string lower_a = "c:\\suite\\chartivo.xla";
   return {
       {"InstallTwice",
        {Sz(Opt("12.0"), "OPEN", kC), Key(Opt("14.0")), Sz(kProduct, "Chartivo", kA)},
-       {Install(),
-        Install({{Opt("12.0"), {"OPEN1=sz:" + kA, "OPEN=sz:" + kC}},
-                 {Opt("14.0"), {"OPEN=sz:" + kA}},
-                 {Opt("11.0"), kNoKey},
-                 {Sec("10.0"), kVbomOn}, {Sec("11.0"), kVbomOn}, {Sec("12.0"), kVbomOn}, {Sec("14.0"), kVbomOn},
-                 {kProduct, WithAbsentCopies(kOnlyA)}},
-                {Already(kA, "Microsoft Excel 2007"), Already(kA, "Microsoft Excel 2010")})}},
+       {Install(), Install({{Opt("12.0"), {"OPEN1=sz:" + kA, "OPEN=sz:" + kC}},
+                            {Opt("14.0"), {"OPEN=sz:" + kA}},
+                            {Opt("11.0"), kNoKey},
+                            {Sec("10.0"), kVbomOn},
+                            {Sec("11.0"), kVbomOn},
+                            {Sec("12.0"), kVbomOn},
+                            {Sec("14.0"), kVbomOn},
+                            {kProduct, WithAbsentCopies(kOnlyA)}},
+                           {Already(kA, "Microsoft Excel 2007"), Already(kA, "Microsoft Excel 2010")})}},
       {"RemoveFirstOfThree",
        {Sz(Opt("11.0"), "OPEN", kA), Sz(Opt("11.0"), "OPEN1", kB), Sz(Opt("11.0"), "OPEN2", kC),
         Sz(kProduct, "Chartivo", kA)},
@@ -182,16 +193,25 @@ std::vector<Scenario> Scenarios() {
       // The security keys are made for every version, and stay (without values) after removal.
       {"NoOptionsKeys",
        {Sz(kProduct, "Chartivo", kA)},
-       {Install({{Opt("12.0"), kNoKey}, {Opt("8.0"), kNoKey},
-                 {Sec("10.0"), kVbomOn}, {Sec("11.0"), kVbomOn}, {Sec("12.0"), kVbomOn}, {Sec("14.0"), kVbomOn}}),
-        Remove({{Sec("10.0"), {}}, {Sec("11.0"), {}}, {Sec("12.0"), {}}, {Sec("14.0"), {}}, {kProduct, kOnlyA}})}},
+       {Install({{Opt("12.0"), kNoKey},
+                 {Opt("8.0"), kNoKey},
+                 {Sec("10.0"), kVbomOn},
+                 {Sec("11.0"), kVbomOn},
+                 {Sec("12.0"), kVbomOn},
+                 {Sec("14.0"), kVbomOn}}),
+        Remove({{Sec("10.0"), {}},
+                {Sec("11.0"), {}},
+                {Sec("12.0"), {}},
+                {Sec("14.0"), {}},
+                {kProduct, kOnlyA}})}},
       {"NoStringValues",
        {Dword(kProduct, "Count", 3), Sz(Opt("12.0"), "OPEN", kC), Dword(Sec("12.0"), "AccessVBOM", 0),
         Dword(Sec("12.0"), "DontTrustInstalledFiles", 1)},
        {Install({{Opt("12.0"), {"OPEN=sz:" + kC}},
                  {Sec("12.0"), {"AccessVBOM=dword:1", "DontTrustInstalledFiles=dword:0"}},
-                 {kProduct, {"AccessVBOM.10.0=none", "AccessVBOM.11.0=none", "AccessVBOM.12.0=dword:0",
-                             "AccessVBOM.14.0=none", "Count=dword:3", "DontTrustInstalledFiles.12.0=dword:1"}}}),
+                 {kProduct,
+                  {"AccessVBOM.10.0=none", "AccessVBOM.11.0=none", "AccessVBOM.12.0=dword:0",
+                   "AccessVBOM.14.0=none", "Count=dword:3", "DontTrustInstalledFiles.12.0=dword:1"}}}),
         Remove({{Opt("12.0"), {"OPEN=sz:" + kC}},
                 {Sec("12.0"), {"AccessVBOM=dword:0", "DontTrustInstalledFiles=dword:1"}},
                 {kProduct, {"Count=dword:3"}}})}},
@@ -244,8 +264,9 @@ std::vector<Scenario> Scenarios() {
         Dword(Sec("12.0"), "DontTrustInstalledFiles", 1)},
        {Install(),
         Install({{Sec("12.0"), {"AccessVBOM=dword:1", "DontTrustInstalledFiles=dword:0"}},
-                 {kProduct, {"AccessVBOM.10.0=none", "AccessVBOM.11.0=none", "AccessVBOM.12.0=dword:0",
-                             "AccessVBOM.14.0=none", "Chartivo=sz:" + kA, "DontTrustInstalledFiles.12.0=dword:1"}}})}},
+                 {kProduct,
+                  {"AccessVBOM.10.0=none", "AccessVBOM.11.0=none", "AccessVBOM.12.0=dword:0",
+                   "AccessVBOM.14.0=none", "Chartivo=sz:" + kA, "DontTrustInstalledFiles.12.0=dword:1"}}})}},
       {"EarlierSingleCopyRestored", kEarlierInstall, {Remove(kEarlierRemoved)}},
       {"EarlierSingleCopyKeptThroughUpgrade", kEarlierInstall, {Install(), Remove(kEarlierRemoved)}},
       // A security value stored as a string is copied as one, and its copy is no add-in.
@@ -290,12 +311,26 @@ INSTANTIATE_TEST_SUITE_P(Table, AddinSetupScenario, ::testing::ValuesIn(Scenario
                          [](const auto& info) { return info.param.name; });
 
 TEST(AddinSetup, ReadsTheFlagAsADecimalNumber) {
-  const std::vector<std::pair<std::string, std::optional<bool>>> cases = {
-      {"0", false},   {"1", true},   {"2", true},     {"-1", true},  {"+0", false}, {"00", false},
-      {" 0", false},  {"\t7", true}, {"0x", false},   {"3abc", true}, {"", true},    {"   ", true},
-      {"x", std::nullopt}, {"-", std::nullopt}, {"- 1", std::nullopt}, {" x1", std::nullopt},
-      {"99999999999999999999", true}, {"0000000000000000000000", false}};
-  for (const auto& [text, expected] : cases) EXPECT_EQ(addinsetup::ReadFlag(text), expected) << '"' << text << '"';
+  const std::vector<std::pair<std::string, std::optional<bool>>> cases = {{"0", false},
+                                                                          {"1", true},
+                                                                          {"2", true},
+                                                                          {"-1", true},
+                                                                          {"+0", false},
+                                                                          {"00", false},
+                                                                          {" 0", false},
+                                                                          {"\t7", true},
+                                                                          {"0x", false},
+                                                                          {"3abc", true},
+                                                                          {"", true},
+                                                                          {"   ", true},
+                                                                          {"x", std::nullopt},
+                                                                          {"-", std::nullopt},
+                                                                          {"- 1", std::nullopt},
+                                                                          {" x1", std::nullopt},
+                                                                          {"99999999999999999999", true},
+                                                                          {"0000000000000000000000", false}};
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(addinsetup::ReadFlag(text), expected) << '"' << text << '"';
 }
 
 TEST(AddinSetup, AWriteThatFailsIsReportedAndTheRunGoesOn) {

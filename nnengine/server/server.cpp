@@ -22,7 +22,9 @@ platform::system::ServerModule& Module() {
         return std::vector<platform::system::ServerClass>{std::move(c)};
       }(),
       // The engine counts its objects and its own module locks.
-      [] { return ctvnet::DllCanUnloadNow() == platform::automation::S_OK ? std::int64_t{0} : std::int64_t{1}; });
+      [] {
+        return ctvnet::DllCanUnloadNow() == platform::automation::S_OK ? std::int64_t{0} : std::int64_t{1};
+      });
   return module;
 }
 

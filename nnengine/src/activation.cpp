@@ -40,11 +40,16 @@ double BipolarLogisticActivation::Derivative(double y) const {
 
 std::unique_ptr<Activation> CreateActivation(std::int32_t type) {
   switch (type) {
-    case functype::ZeroThreshold: return std::make_unique<StepActivation>();
-    case functype::Tanh: return std::make_unique<TanhActivation>();
-    case functype::Exp: return std::make_unique<LogisticActivation>();
-    case functype::Exp11: return std::make_unique<BipolarLogisticActivation>();
-    default: return std::make_unique<ShiftedLogisticActivation>();
+    case functype::ZeroThreshold:
+      return std::make_unique<StepActivation>();
+    case functype::Tanh:
+      return std::make_unique<TanhActivation>();
+    case functype::Exp:
+      return std::make_unique<LogisticActivation>();
+    case functype::Exp11:
+      return std::make_unique<BipolarLogisticActivation>();
+    default:
+      return std::make_unique<ShiftedLogisticActivation>();
   }
 }
 

@@ -35,7 +35,8 @@ inline double SquaredDistance(const double* w, const double* x, std::int32_t n) 
   double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
   std::int32_t i = 0;
   for (; i + 4 <= n; i += 4) {
-    const double d0 = w[i] - x[i], d1 = w[i + 1] - x[i + 1], d2 = w[i + 2] - x[i + 2], d3 = w[i + 3] - x[i + 3];
+    const double d0 = w[i] - x[i], d1 = w[i + 1] - x[i + 1], d2 = w[i + 2] - x[i + 2],
+                 d3 = w[i + 3] - x[i + 3];
     s0 += d0 * d0;
     s1 += d1 * d1;
     s2 += d2 * d2;
@@ -166,7 +167,9 @@ inline double BipolarLogisticValue(double alpha, double x) noexcept {
 // The derivatives, in terms of the output y.
 inline double StepDerivative() noexcept { return 1.0; }
 inline double TanhDerivative(double alpha, double y) noexcept { return alpha * (1.0 - y * y); }
-inline double ShiftedLogisticDerivative(double alpha, double y) noexcept { return alpha * (y + 0.5) * (0.5 - y); }
+inline double ShiftedLogisticDerivative(double alpha, double y) noexcept {
+  return alpha * (y + 0.5) * (0.5 - y);
+}
 inline double LogisticDerivative(double alpha, double y) noexcept { return alpha * y * (1.0 - y); }
 inline double BipolarLogisticDerivative(double alpha, double y) noexcept {
   return alpha / 2.0 * (1.0 + y) * (1.0 - y);

@@ -1,10 +1,11 @@
 // Network construction, the forward pass, weight access and back-propagation.
+#include "ctvnet/network.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
 
-#include "ctvnet/network.h"
 #include "kernels.h"
 
 namespace ctvnet {
@@ -34,23 +35,35 @@ std::optional<std::pair<double, double>> MinMax(std::span<const double> values) 
 
 inline double Layer::ValueOf(const Activation& a, double x) noexcept {
   switch (a.kind_) {
-    case Activation::Kind::Step: return detail::StepValue(x);
-    case Activation::Kind::Tanh: return detail::TanhValue(a.alpha, x);
-    case Activation::Kind::ShiftedLogistic: return detail::ShiftedLogisticValue(a.alpha, x);
-    case Activation::Kind::Logistic: return detail::LogisticValue(a.alpha, x);
-    case Activation::Kind::BipolarLogistic: return detail::BipolarLogisticValue(a.alpha, x);
-    default: return a.Value(x);
+    case Activation::Kind::Step:
+      return detail::StepValue(x);
+    case Activation::Kind::Tanh:
+      return detail::TanhValue(a.alpha, x);
+    case Activation::Kind::ShiftedLogistic:
+      return detail::ShiftedLogisticValue(a.alpha, x);
+    case Activation::Kind::Logistic:
+      return detail::LogisticValue(a.alpha, x);
+    case Activation::Kind::BipolarLogistic:
+      return detail::BipolarLogisticValue(a.alpha, x);
+    default:
+      return a.Value(x);
   }
 }
 
 inline double Layer::DerivativeOf(const Activation& a, double y) noexcept {
   switch (a.kind_) {
-    case Activation::Kind::Step: return detail::StepDerivative();
-    case Activation::Kind::Tanh: return detail::TanhDerivative(a.alpha, y);
-    case Activation::Kind::ShiftedLogistic: return detail::ShiftedLogisticDerivative(a.alpha, y);
-    case Activation::Kind::Logistic: return detail::LogisticDerivative(a.alpha, y);
-    case Activation::Kind::BipolarLogistic: return detail::BipolarLogisticDerivative(a.alpha, y);
-    default: return a.Derivative(y);
+    case Activation::Kind::Step:
+      return detail::StepDerivative();
+    case Activation::Kind::Tanh:
+      return detail::TanhDerivative(a.alpha, y);
+    case Activation::Kind::ShiftedLogistic:
+      return detail::ShiftedLogisticDerivative(a.alpha, y);
+    case Activation::Kind::Logistic:
+      return detail::LogisticDerivative(a.alpha, y);
+    case Activation::Kind::BipolarLogistic:
+      return detail::BipolarLogisticDerivative(a.alpha, y);
+    default:
+      return a.Derivative(y);
   }
 }
 
@@ -243,7 +256,8 @@ void Network::InitSynapsesConvex(std::int32_t k) noexcept {
 bool Network::LearnBack(std::span<const double> x, std::span<const double> t) {
   if (layers_.empty()) return false;
   // Both vectors are checked before anything changes.
-  if (x.size() != inputs_.size() || t.size() != outputs_.size() || !detail::AllFinite(x) || !detail::AllFinite(t))
+  if (x.size() != inputs_.size() || t.size() != outputs_.size() || !detail::AllFinite(x) ||
+      !detail::AllFinite(t))
     Fail(errcode::BadInputs);
   std::copy(x.begin(), x.end(), inputs_.begin());
   PropagateBP();
@@ -294,8 +308,8 @@ bool Network::LearnBack(std::span<const double> x, std::span<const double> t) {
   seen.Add(bias_largest, bias_sum);
   // The sums rule NaN out in all but a diverged network; there a scan decides.
   const double largest = seen.Largest();
-  const bool nan = seen.MaybeNaN() &&
-                   std::any_of(lastDeltas_.begin(), lastDeltas_.end(), [](double d) { return std::isnan(d); });
+  const bool nan = seen.MaybeNaN() && std::any_of(lastDeltas_.begin(), lastDeltas_.end(),
+                                                  [](double d) { return std::isnan(d); });
   maxDelta_ = nan ? std::numeric_limits<double>::quiet_NaN() : largest;
   return true;
 }

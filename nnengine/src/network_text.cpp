@@ -90,7 +90,8 @@ bool ScanDouble(const char*& p, const char* end, double& out) noexcept {
   }
   double v = 0.0;
   const char* digits = hex ? q + 2 : q;
-  auto [next, ec] = std::from_chars(digits, end, v, hex ? std::chars_format::hex : std::chars_format::general);
+  auto [next, ec] =
+      std::from_chars(digits, end, v, hex ? std::chars_format::hex : std::chars_format::general);
   if (ec == std::errc::invalid_argument) {
     if (!hex) return false;
     v = 0.0;  // "0x." without digits: again the 0 before the x
@@ -205,8 +206,7 @@ std::unique_ptr<Network> Network::CreateFromDefinition(std::string_view text, Ra
   std::int64_t head[2] = {0, 0};
   Match(text, "layers: %d %d", head);
   const std::int64_t L = head[0], I = head[1];
-  if (I < 1 || I > kMaxTextUnits || L < 1 || L > kMaxTextLayers)
-    throw EngineError(errcode::InvalidParameter);
+  if (I < 1 || I > kMaxTextUnits || L < 1 || L > kMaxTextLayers) throw EngineError(errcode::InvalidParameter);
 
   // The counts follow the third blank of the first line, one per further blank.
   const std::size_t lf = text.find('\n');
@@ -243,8 +243,8 @@ std::unique_ptr<Network> Network::CreateFromDefinition(std::string_view text, Ra
     type = static_cast<std::int32_t>(t);
   }
 
-  auto net = CreateFromSizes(static_cast<std::int32_t>(L), static_cast<std::int32_t>(I), counts, 1.0,
-                             type, random);
+  auto net =
+      CreateFromSizes(static_cast<std::int32_t>(L), static_cast<std::int32_t>(I), counts, 1.0, type, random);
   net->error_ = errcode::None;
   // Weights the text does not supply keep their random values; a non-finite one refuses it.
   net->ImportText(text);

@@ -34,12 +34,18 @@ HRESULT Report(std::string text) {
 
 HRESULT ReportEngineError(std::int32_t code) {
   switch (code) {
-    case errcode::MemoryAllocation: return Report("Memory allocation error");
-    case errcode::ActivationFunction: return Report("Sigmoid funcs error");
-    case errcode::BadInputs: return Report("Bad inputs error");
-    case errcode::Overflow: return Report("Overflow error");
-    case errcode::InvalidParameter: return Report("Invalid parameter error");
-    default: return Report("Unspecified error: " + std::to_string(code));
+    case errcode::MemoryAllocation:
+      return Report("Memory allocation error");
+    case errcode::ActivationFunction:
+      return Report("Sigmoid funcs error");
+    case errcode::BadInputs:
+      return Report("Bad inputs error");
+    case errcode::Overflow:
+      return Report("Overflow error");
+    case errcode::InvalidParameter:
+      return Report("Invalid parameter error");
+    default:
+      return Report("Unspecified error: " + std::to_string(code));
   }
 }
 
@@ -182,7 +188,8 @@ HRESULT NeuralNetwork::CreateNetwork(const std::string& networkDefinition) {
 
 HRESULT NeuralNetwork::CreateNetworkEx(std::int32_t numberOfLayers, std::int32_t numberOfInputs,
                                        const SafeArray* numberOfNeuronsInLayers,
-                                       double initializeSynapsysMaxValue, std::int32_t NeuronSigmoidFuncsType) {
+                                       double initializeSynapsysMaxValue,
+                                       std::int32_t NeuronSigmoidFuncsType) {
   if (network_) return AlreadyCreated();
   if (!IsVector(numberOfNeuronsInLayers)) return ReportEngineError(errcode::InvalidParameter);
   // The sizes are read from the array's first elements: it must hold one per layer.
@@ -282,7 +289,8 @@ HRESULT NeuralNetwork::SetUseVectorScalar(bool useScalar) {
 }
 
 HRESULT NeuralNetwork::SetUseVectorScalarEx(bool useScalar, std::int32_t layerIndex, bool* prevState) {
-  return Read(network_.get(), prevState, [&](Network& net) { return net.SetUseVectorScalar(useScalar, layerIndex); });
+  return Read(network_.get(), prevState,
+              [&](Network& net) { return net.SetUseVectorScalar(useScalar, layerIndex); });
 }
 
 HRESULT NeuralNetwork::GetLearnRate(std::int32_t layerIndex, double* learnRate) {
@@ -294,7 +302,8 @@ HRESULT NeuralNetwork::SetLearnRate(double newLearnRate) {
 }
 
 HRESULT NeuralNetwork::SetLearnRateEx(double newLearnRate, std::int32_t layerIndex, double* prevLearnRate) {
-  return Read(network_.get(), prevLearnRate, [&](Network& net) { return net.SetLearnRate(newLearnRate, layerIndex); });
+  return Read(network_.get(), prevLearnRate,
+              [&](Network& net) { return net.SetLearnRate(newLearnRate, layerIndex); });
 }
 
 HRESULT NeuralNetwork::GetLearnRadius(std::int32_t layerIndex, std::int32_t* radius) {
@@ -305,8 +314,10 @@ HRESULT NeuralNetwork::SetLearnRadius(std::int32_t newLearnRadius) {
   return Apply(network_.get(), [&](Network& net) { net.SetLearnRadius(newLearnRadius); });
 }
 
-HRESULT NeuralNetwork::SetLearnRadiusEx(std::int32_t newLearnRadius, std::int32_t layerIndex, std::int32_t* prevRadius) {
-  return Read(network_.get(), prevRadius, [&](Network& net) { return net.SetLearnRadius(newLearnRadius, layerIndex); });
+HRESULT NeuralNetwork::SetLearnRadiusEx(std::int32_t newLearnRadius, std::int32_t layerIndex,
+                                        std::int32_t* prevRadius) {
+  return Read(network_.get(), prevRadius,
+              [&](Network& net) { return net.SetLearnRadius(newLearnRadius, layerIndex); });
 }
 
 // ---- weights ----
@@ -338,8 +349,9 @@ HRESULT NeuralNetwork::SetSynapse(double synapseValue, std::int32_t layerIdx, st
   return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
     if (!success) return ReportEngineError(errcode::InvalidParameter);
     *success = false;
-    if (HRESULT hr = Guarded(net, errcode::BadInputs,
-                             [&] { *success = net.SetSynapse(synapseValue, layerIdx, neuronIdx, synapseIndex); });
+    if (HRESULT hr =
+            Guarded(net, errcode::BadInputs,
+                    [&] { *success = net.SetSynapse(synapseValue, layerIdx, neuronIdx, synapseIndex); });
         hr != S_OK)
       return hr;
     return *success ? S_OK : ReportEngineError(errcode::InvalidParameter);
@@ -389,8 +401,7 @@ HRESULT NeuralNetwork::SetSigmoidFuncs(std::int32_t NeuronSigmoidFuncsType) {
 
 HRESULT NeuralNetwork::SetSigmoidFuncsEx(std::int32_t NeuronSigmoidFuncsType, std::int32_t layerIndex) {
   return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
-    return Guarded(net, kNetworkCode,
-                   [&] { net.SetSigmoidFuncsEx(NeuronSigmoidFuncsType, layerIndex); });
+    return Guarded(net, kNetworkCode, [&] { net.SetSigmoidFuncsEx(NeuronSigmoidFuncsType, layerIndex); });
   });
 }
 
@@ -416,8 +427,7 @@ HRESULT NeuralNetwork::SetInputValuesConvex(const SafeArray* InputValues, double
 HRESULT NeuralNetwork::SetInputValuesConvexEx(const SafeArray* InputValues, double alfa, bool doNormalize) {
   return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
     if (HRESULT hr = ReadVector(InputValues, inputScratch_.size(), inputScratch_); hr != S_OK) return hr;
-    return Guarded(net, errcode::BadInputs,
-                   [&] { net.SetInputsConvex(inputScratch_, alfa, doNormalize); });
+    return Guarded(net, errcode::BadInputs, [&] { net.SetInputsConvex(inputScratch_, alfa, doNormalize); });
   });
 }
 
@@ -443,15 +453,13 @@ HRESULT NeuralNetwork::NormalizeInputValuesEx(std::int32_t layerIndex, bool* sta
 }
 
 HRESULT NeuralNetwork::GetOutputValues(SafeArray* outputValues) {
-  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
-    return MakeVector(net.Outputs(), outputValues);
-  });
+  return WithNetwork(network_.get(),
+                     [&](Network& net) -> HRESULT { return MakeVector(net.Outputs(), outputValues); });
 }
 
 HRESULT NeuralNetwork::GetInputValues(SafeArray* InputValues) {
-  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
-    return MakeVector(net.Inputs(), InputValues);
-  });
+  return WithNetwork(network_.get(),
+                     [&](Network& net) -> HRESULT { return MakeVector(net.Inputs(), InputValues); });
 }
 
 // ---- passes and learning ----

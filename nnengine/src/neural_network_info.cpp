@@ -72,7 +72,8 @@ pa::ClassInfo BuildInfo() {
               NoResult([](NN& o, Args& a) { return o.SetNju(Dbl(a[0])); }))
       .Method("SetNjuEx", Slot(10), {P("newNju").ByVal(), P("layerIndex").ByVal()},
               NoResult([](NN& o, Args& a) { return o.SetNjuEx(Dbl(a[0]), Int(a[1])); }))
-      .Method("GetOutputWidth", Slot(11), Result<I32>([](NN& o, Args&, I32* r) { return o.GetOutputWidth(r); }))
+      .Method("GetOutputWidth", Slot(11),
+              Result<I32>([](NN& o, Args&, I32* r) { return o.GetOutputWidth(r); }))
       .Method("GetRowWidth", Slot(12), Result<I32>([](NN& o, Args&, I32* r) { return o.GetRowWidth(r); }))
       .Method("GetRowWidthEx", Slot(13), {P("layerIndex").ByVal()},
               Result<I32>([](NN& o, Args& a, I32* r) { return o.GetRowWidthEx(Int(a[0]), r); }))
@@ -106,23 +107,26 @@ pa::ClassInfo BuildInfo() {
               Result<double>([](NN& o, Args& a, double* r) { return o.GetLearnRate(Int(a[0]), r); }))
       .Method("SetLearnRate", Slot(28), {P("newLearnRate").ByVal()},
               NoResult([](NN& o, Args& a) { return o.SetLearnRate(Dbl(a[0])); }))
-      .Method("SetLearnRateEx", Slot(29), {P("newLearnRate").ByVal(), P("layerIndex").ByVal()},
-              Result<double>([](NN& o, Args& a, double* r) { return o.SetLearnRateEx(Dbl(a[0]), Int(a[1]), r); }))
+      .Method(
+          "SetLearnRateEx", Slot(29), {P("newLearnRate").ByVal(), P("layerIndex").ByVal()},
+          Result<double>([](NN& o, Args& a, double* r) { return o.SetLearnRateEx(Dbl(a[0]), Int(a[1]), r); }))
       .Method("GetLearnRadius", Slot(30), {P("layerIndex").ByVal()},
               Result<I32>([](NN& o, Args& a, I32* r) { return o.GetLearnRadius(Int(a[0]), r); }))
       .Method("SetLearnRadius", Slot(31), {P("newLearnRadius").ByVal()},
               NoResult([](NN& o, Args& a) { return o.SetLearnRadius(Int(a[0])); }))
       .Method("SetLearnRadiusEx", Slot(32), {P("newLearnRadius").ByVal(), P("layerIndex").ByVal()},
               Result<I32>([](NN& o, Args& a, I32* r) { return o.SetLearnRadiusEx(Int(a[0]), Int(a[1]), r); }))
-      .Method("GetOutputValues", Slot(33), [](NN& o) {
-        SafeArray r(pa::VarType::Double);
-        Check(o.GetOutputValues(&r));
-        return Variant(std::move(r));
-      })
+      .Method("GetOutputValues", Slot(33),
+              [](NN& o) {
+                SafeArray r(pa::VarType::Double);
+                Check(o.GetOutputValues(&r));
+                return Variant(std::move(r));
+              })
       .Method("ExportSynapses", Slot(34),
               Result<std::string>([](NN& o, Args&, std::string* r) { return o.ExportSynapses(r); }))
       .Method("SetSynapse", Slot(35),
-              {P("synapseValue").ByVal(), P("layerIdx").ByVal(), P("neuronIdx").ByVal(), P("synapseIndex").ByVal()},
+              {P("synapseValue").ByVal(), P("layerIdx").ByVal(), P("neuronIdx").ByVal(),
+               P("synapseIndex").ByVal()},
               Result<bool>([](NN& o, Args& a, bool* r) {
                 return o.SetSynapse(Dbl(a[0]), Int(a[1]), Int(a[2]), Int(a[3]), r);
               }))
@@ -130,15 +134,16 @@ pa::ClassInfo BuildInfo() {
               NoResult([](NN& o, Args& a) { return o.SetInputValues(ArrayArg(a[0])); }))
       .Method("SetInputValuesConvex", Slot(37), {P("InputValues"), P("alfa").ByVal()},
               NoResult([](NN& o, Args& a) { return o.SetInputValuesConvex(ArrayArg(a[0]), Dbl(a[1])); }))
-      .Method("SetInputValuesConvexEx", Slot(38), {P("InputValues"), P("alfa").ByVal(), P("doNormalize").ByVal()},
-              NoResult([](NN& o, Args& a) {
+      .Method("SetInputValuesConvexEx", Slot(38),
+              {P("InputValues"), P("alfa").ByVal(), P("doNormalize").ByVal()}, NoResult([](NN& o, Args& a) {
                 return o.SetInputValuesConvexEx(ArrayArg(a[0]), Dbl(a[1]), pa::CBool(a[2]));
               }))
       .Method("ApplyConvexConbinationFactor", Slot(39), {P("alfa").ByVal()},
               NoResult([](NN& o, Args& a) { return o.ApplyConvexConbinationFactor(Dbl(a[0])); }))
       .Method("PropagateBP", Slot(40), NoResult([](NN& o, Args&) { return o.PropagateBP(); }))
       .Method("PropagateSOFM", Slot(41), NoResult([](NN& o, Args&) { return o.PropagateSOFM(); }))
-      .Method("GetClosestNeuron", Slot(42), Result<I32>([](NN& o, Args&, I32* r) { return o.GetClosestNeuron(r); }))
+      .Method("GetClosestNeuron", Slot(42),
+              Result<I32>([](NN& o, Args&, I32* r) { return o.GetClosestNeuron(r); }))
       .Method("DeltasMinimumReachedBP", Slot(43), {P("MaximumLimitValue").ByVal()},
               Result<bool>([](NN& o, Args& a, bool* r) { return o.DeltasMinimumReachedBP(Dbl(a[0]), r); }))
       .Method("LearnBack", Slot(44), {P("InputValues"), P("outputValues")},
@@ -151,13 +156,16 @@ pa::ClassInfo BuildInfo() {
       .Method("ImportSynapses", Slot(48), {P("synapsysData").ByVal()},
               Result<bool>([](NN& o, Args& a, bool* r) { return o.ImportSynapses(pa::CStr(a[0]), r); }))
       .Method("DeleteNetwork", Slot(49), NoResult([](NN& o, Args&) { return o.DeleteNetwork(); }))
-      .Method("GetInputValues", Slot(50), [](NN& o) {
-        SafeArray r(pa::VarType::Double);
-        Check(o.GetInputValues(&r));
-        return Variant(std::move(r));
-      })
-      .Method("GetSynapse", Slot(51), {P("layerIdx").ByVal(), P("neuronIdx").ByVal(), P("synapseIndex").ByVal()},
-              Result<double>([](NN& o, Args& a, double* r) { return o.GetSynapse(Int(a[0]), Int(a[1]), Int(a[2]), r); }))
+      .Method("GetInputValues", Slot(50),
+              [](NN& o) {
+                SafeArray r(pa::VarType::Double);
+                Check(o.GetInputValues(&r));
+                return Variant(std::move(r));
+              })
+      .Method("GetSynapse", Slot(51),
+              {P("layerIdx").ByVal(), P("neuronIdx").ByVal(), P("synapseIndex").ByVal()},
+              Result<double>(
+                  [](NN& o, Args& a, double* r) { return o.GetSynapse(Int(a[0]), Int(a[1]), Int(a[2]), r); }))
       .Method("SetSigmoidAlpha", Slot(52), {P("newAlphaValue").ByVal()},
               NoResult([](NN& o, Args& a) { return o.SetSigmoidAlpha(Dbl(a[0])); }))
       .Method("GetMaximumWeightDelta", Slot(53),

@@ -61,12 +61,24 @@ void Layer::MapOutputs() noexcept {
     const double s = net_[j];
     double y;
     switch (a.kind_) {
-      case Activation::Kind::Step: y = detail::StepValue(s); break;
-      case Activation::Kind::Tanh: y = detail::TanhValue(a.alpha, s); break;
-      case Activation::Kind::ShiftedLogistic: y = detail::ShiftedLogisticValue(a.alpha, s); break;
-      case Activation::Kind::Logistic: y = detail::LogisticValue(a.alpha, s); break;
-      case Activation::Kind::BipolarLogistic: y = detail::BipolarLogisticValue(a.alpha, s); break;
-      default: y = a.MapValue(s); break;
+      case Activation::Kind::Step:
+        y = detail::StepValue(s);
+        break;
+      case Activation::Kind::Tanh:
+        y = detail::TanhValue(a.alpha, s);
+        break;
+      case Activation::Kind::ShiftedLogistic:
+        y = detail::ShiftedLogisticValue(a.alpha, s);
+        break;
+      case Activation::Kind::Logistic:
+        y = detail::LogisticValue(a.alpha, s);
+        break;
+      case Activation::Kind::BipolarLogistic:
+        y = detail::BipolarLogisticValue(a.alpha, s);
+        break;
+      default:
+        y = a.MapValue(s);
+        break;
     }
     outputs_[j] = y;
   }
@@ -168,9 +180,7 @@ std::int32_t Network::SetRowWidth(std::int32_t w) noexcept {
 std::int32_t Network::SetRowWidth(std::int32_t w, std::int32_t k) noexcept {
   return ValidLayer(k) ? layers_[static_cast<std::size_t>(k)].SetRowWidth(w) : -1;
 }
-std::int32_t Network::RowWidth() const noexcept {
-  return layers_.empty() ? -1 : layers_.back().rowWidth_;
-}
+std::int32_t Network::RowWidth() const noexcept { return layers_.empty() ? -1 : layers_.back().rowWidth_; }
 std::int32_t Network::RowWidth(std::int32_t k) const noexcept {
   return ValidLayer(k) ? layers_[static_cast<std::size_t>(k)].rowWidth_ : -1;
 }

@@ -17,10 +17,14 @@ TEST(ActivationTest, TypeNumbersPickTheirFunction) {
     const std::type_info& kind;
   };
   const Row rows[] = {
-      {0, typeid(ShiftedLogisticActivation)}, {1, typeid(StepActivation)},
-      {2, typeid(TanhActivation)},            {3, typeid(ShiftedLogisticActivation)},
-      {4, typeid(LogisticActivation)},        {5, typeid(BipolarLogisticActivation)},
-      {6, typeid(ShiftedLogisticActivation)}, {-1, typeid(ShiftedLogisticActivation)},
+      {0, typeid(ShiftedLogisticActivation)},
+      {1, typeid(StepActivation)},
+      {2, typeid(TanhActivation)},
+      {3, typeid(ShiftedLogisticActivation)},
+      {4, typeid(LogisticActivation)},
+      {5, typeid(BipolarLogisticActivation)},
+      {6, typeid(ShiftedLogisticActivation)},
+      {-1, typeid(ShiftedLogisticActivation)},
       {1000, typeid(ShiftedLogisticActivation)},
   };
   for (const Row& r : rows) {

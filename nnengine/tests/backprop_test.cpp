@@ -16,7 +16,8 @@ namespace {
 
 std::unique_ptr<Network> Make(RandomSource& random, std::vector<std::int32_t> counts, std::int32_t inputs,
                               std::int32_t type, double bound = 1.0) {
-  return Network::CreateFromSizes(static_cast<std::int32_t>(counts.size()), inputs, counts, bound, type, &random);
+  return Network::CreateFromSizes(static_cast<std::int32_t>(counts.size()), inputs, counts, bound, type,
+                                  &random);
 }
 
 double HalfSquaredError(Network& net, std::span<const double> x, std::span<const double> t) {
@@ -106,7 +107,8 @@ TEST(BackPropagationTest, MomentumAndRateCases) {
   net->SetMju(1.0);
   net->SetNju(0.25);
   net->LearnBack(x, t);
-  for (std::size_t i = 0; i < previous.size(); ++i) EXPECT_DOUBLE_EQ(out.LastDeltas(1)[i], 0.25 * previous[i]);
+  for (std::size_t i = 0; i < previous.size(); ++i)
+    EXPECT_DOUBLE_EQ(out.LastDeltas(1)[i], 0.25 * previous[i]);
   EXPECT_DOUBLE_EQ(net->GetSynapse(1, 1, 2), w_before - 0.25 * previous[2]);
 
   // η = 0: no weight moves and every last change becomes 0.
@@ -174,9 +176,12 @@ TEST(BackPropagationTest, EveryWeightStepsByTheFormula) {
           for (std::int32_t i = 0; i <= layer.InputCount(); ++i) {
             const double in = i < layer.InputCount() ? layer.Inputs()[static_cast<std::size_t>(i)] : 1.0;
             const double od = (1.0 - layer.Mju()) * layer.Delta(j);
-            const double expected = layer.Nju() * (od * in + layer.Mju() * d[row][static_cast<std::size_t>(i)]);
-            ASSERT_EQ(layer.LastDeltas(j)[static_cast<std::size_t>(i)], expected) << k << " " << j << " " << i;
-            ASSERT_EQ(layer.Weights(j)[static_cast<std::size_t>(i)], w[row][static_cast<std::size_t>(i)] - expected);
+            const double expected =
+                layer.Nju() * (od * in + layer.Mju() * d[row][static_cast<std::size_t>(i)]);
+            ASSERT_EQ(layer.LastDeltas(j)[static_cast<std::size_t>(i)], expected)
+                << k << " " << j << " " << i;
+            ASSERT_EQ(layer.Weights(j)[static_cast<std::size_t>(i)],
+                      w[row][static_cast<std::size_t>(i)] - expected);
           }
       }
     }
@@ -211,7 +216,12 @@ TEST(BackPropagationTest, KeptMaximumEqualsAScan) {
   const std::pair<const char*, std::function<void()>> steps[] = {
       {"created", [] {}},
       {"learn", [&] { net->LearnBack(x, t); }},
-      {"learn with momentum", [&] { net->SetMju(0.6); net->SetNju(0.3, 1); net->LearnBack(x, t); }},
+      {"learn with momentum",
+       [&] {
+         net->SetMju(0.6);
+         net->SetNju(0.3, 1);
+         net->LearnBack(x, t);
+       }},
       {"refused learn", [&] { EXPECT_THROW(net->LearnBack(short_x, t), EngineError); }},
       {"refused NaN target", [&] { EXPECT_THROW(net->LearnBack(x, nan_t), EngineError); }},
       {"set synapse", [&] { net->SetSynapse(3.0, 2, 1, 4); }},
@@ -219,16 +229,35 @@ TEST(BackPropagationTest, KeptMaximumEqualsAScan) {
       {"init convex", [&] { net->InitSynapsesConvex(); }},
       {"normalise", [&] { net->NormalizeSynapses(); }},
       {"import", [&] { ASSERT_TRUE(net->ImportText(text)); }},
-      {"map learning", [&] { net->SetLearnRate(0.5); net->SetInputs(x); net->PropagateSOFM(); net->LearnSOFM(); }},
-      {"new functions", [&] { net->SetSigmoidFuncs(2); net->LearnBack(x, t); }},
-      {"rate 0", [&] { net->SetNju(0.0); net->LearnBack(x, t); }},
-      {"overflow to infinity", [&] {
+      {"map learning",
+       [&] {
+         net->SetLearnRate(0.5);
+         net->SetInputs(x);
+         net->PropagateSOFM();
+         net->LearnSOFM();
+       }},
+      {"new functions",
+       [&] {
+         net->SetSigmoidFuncs(2);
+         net->LearnBack(x, t);
+       }},
+      {"rate 0",
+       [&] {
+         net->SetNju(0.0);
+         net->LearnBack(x, t);
+       }},
+      {"overflow to infinity",
+       [&] {
          net->SetMju(0.0);
          net->SetNju(1e300);
          net->SetSigmoidFuncs(1);
          for (int i = 0; i < 10 && std::isfinite(net->MaximumWeightDelta()); ++i) net->LearnBack(x, t);
        }},
-      {"NaN", [&] { net->SetMju(0.5); net->LearnBack(x, t); }},
+      {"NaN",
+       [&] {
+         net->SetMju(0.5);
+         net->LearnBack(x, t);
+       }},
   };
   for (const auto& [name, step] : steps) {
     SCOPED_TRACE(name);

@@ -59,7 +59,8 @@ TEST_F(NetworkTest, RefusedSizes) {
   EXPECT_EQ(CodeOf([&] { Network::CreateFromSizes(2, 0, ok, 1, 0); }), errcode::InvalidParameter);
   EXPECT_EQ(CodeOf([&] { Network::CreateFromSizes(2, 2, zero, 1, 0); }), errcode::InvalidParameter);
   EXPECT_EQ(CodeOf([&] { Network::CreateFromSizes(1, 2, negative, 1, 0); }), errcode::InvalidParameter);
-  EXPECT_EQ(CodeOf([&] { Network::CreateFromSizes(3, 2, ok, 1, 0); }), errcode::InvalidParameter);  // too few counts
+  EXPECT_EQ(CodeOf([&] { Network::CreateFromSizes(3, 2, ok, 1, 0); }),
+            errcode::InvalidParameter);  // too few counts
   // Far beyond the storage limit: refused before anything is allocated.
   const std::int32_t huge[] = {100000, 100000, 100000};
   EXPECT_EQ(CodeOf([&] { Network::CreateFromSizes(3, 100000, huge, 1, 0); }), errcode::MemoryAllocation);
@@ -127,17 +128,17 @@ TEST_F(NetworkTest, HandComputedForwardPass) {
   auto net = Make({2, 1}, 2, -1.0, 4);
   const double w[][4] = {
       // layer, neuron, synapse, value
-      {0, 0, 0, 0.5}, {0, 0, 1, -0.25}, {0, 0, 2, 0.1},
-      {0, 1, 0, -1.0}, {0, 1, 1, 2.0}, {0, 1, 2, 0.0},
-      {1, 0, 0, 1.5}, {1, 0, 1, -0.5}, {1, 0, 2, 0.2},
+      {0, 0, 0, 0.5}, {0, 0, 1, -0.25}, {0, 0, 2, 0.1},  {0, 1, 0, -1.0}, {0, 1, 1, 2.0},
+      {0, 1, 2, 0.0}, {1, 0, 0, 1.5},   {1, 0, 1, -0.5}, {1, 0, 2, 0.2},
   };
   for (const auto& r : w)
-    ASSERT_TRUE(net->SetSynapse(r[3], static_cast<int>(r[0]), static_cast<int>(r[1]), static_cast<int>(r[2])));
+    ASSERT_TRUE(
+        net->SetSynapse(r[3], static_cast<int>(r[0]), static_cast<int>(r[1]), static_cast<int>(r[2])));
   const double x[] = {1.0, 2.0};
   ASSERT_TRUE(net->SetInputs(x));
   net->PropagateBP();
   const double h0 = 1.0 / (1.0 + std::exp(-(0.5 - 0.5 + 0.1)));  // net 0.1
-  const double h1 = 1.0 / (1.0 + std::exp(-(-1.0 + 4.0)));      // net 3
+  const double h1 = 1.0 / (1.0 + std::exp(-(-1.0 + 4.0)));       // net 3
   const double o = 1.0 / (1.0 + std::exp(-(1.5 * h0 - 0.5 * h1 + 0.2)));
   EXPECT_NEAR(net->GetLayer(0).Outputs()[0], h0, 1e-15);
   EXPECT_NEAR(net->GetLayer(0).Outputs()[1], h1, 1e-15);
@@ -156,7 +157,8 @@ TEST_F(NetworkTest, SetSigmoidAlphaRules) {
     std::int32_t type;
     bool accepted;
   };
-  const Row rows[] = {{0, false}, {1, false}, {2, true}, {3, true}, {4, true}, {5, true}, {7, false}, {-3, false}};
+  const Row rows[] = {{0, false}, {1, false}, {2, true},  {3, true},
+                      {4, true},  {5, true},  {7, false}, {-3, false}};
   for (const Row& r : rows) {
     auto net = Make({2}, 1, 1.0, r.type);
     EXPECT_EQ(net->Type(), r.type);
@@ -192,8 +194,8 @@ TEST_F(NetworkTest, SynapseIndexing) {
     bool valid;
   };
   const Row rows[] = {
-      {0, 0, 0, true},  {0, 3, 3, true},   {1, 1, 4, true},  // the bias weight
-      {0, 0, 4, false}, {1, 1, 5, false},  {1, 2, 0, false}, {2, 0, 0, false},
+      {0, 0, 0, true},   {0, 3, 3, true},   {1, 1, 4, true},  // the bias weight
+      {0, 0, 4, false},  {1, 1, 5, false},  {1, 2, 0, false},  {2, 0, 0, false},
       {-1, 0, 0, false}, {0, -1, 0, false}, {0, 0, -1, false},
   };
   for (const Row& r : rows) {
@@ -230,8 +232,8 @@ TEST(NumericHelpersTest, RescaleAndMinMax) {
   EXPECT_EQ(Rescale(5, 0, 10, 0, 1), 0.5);
   EXPECT_EQ(Rescale(11, 0, 10, 0, 1), 11);  // outside: unchanged
   EXPECT_EQ(Rescale(-1, 0, 10, 0, 1), -1);
-  EXPECT_EQ(Rescale(3, 3, 3, 2, 9), 2);     // min = max
-  EXPECT_EQ(Rescale(4, 0, 10, 7, 7), 7);    // newMin = newMax
+  EXPECT_EQ(Rescale(3, 3, 3, 2, 9), 2);   // min = max
+  EXPECT_EQ(Rescale(4, 0, 10, 7, 7), 7);  // newMin = newMax
   EXPECT_EQ(Rescale(2.5, 0, 10, -1, 1), -0.5);
   const double v[] = {3, -2, 8, 0};
   const auto mm = MinMax(v);

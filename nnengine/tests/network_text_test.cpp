@@ -49,8 +49,13 @@ TEST(NetworkTextTest, WeightsHaveSixDecimals) {
     const char* text;
   };
   const Row rows[] = {
-      {0.25, "0.250000"},     {-1.5, "-1.500000"},    {0.0000001, "0.000000"}, {123456789.0, "123456789.000000"},
-      {-0.0000004, "-0.000000"}, {0.9999996, "1.000000"}, {1e20, "100000000000000000000.000000"},
+      {0.25, "0.250000"},
+      {-1.5, "-1.500000"},
+      {0.0000001, "0.000000"},
+      {123456789.0, "123456789.000000"},
+      {-0.0000004, "-0.000000"},
+      {0.9999996, "1.000000"},
+      {1e20, "100000000000000000000.000000"},
   };
   for (const Row& r : rows) {
     auto net = ExampleNetwork();
@@ -107,8 +112,8 @@ TEST(NetworkTextTest, NonFiniteWeightsAreWrittenButRefusedOnReading) {
   const std::string not_a_number = *net->ExportText();
   EXPECT_NE(not_a_number.find("nan\r\n"), std::string::npos) << not_a_number;
 
-  for (const std::string& text : {infinite, not_a_number, UpToFirstWeight() + "nan\r\n",
-                                  UpToFirstWeight() + "1e309\r\n"}) {
+  for (const std::string& text :
+       {infinite, not_a_number, UpToFirstWeight() + "nan\r\n", UpToFirstWeight() + "1e309\r\n"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(CodeOf([&] { Network::CreateFromDefinition(text); }), errcode::BadInputs);
     auto other = ExampleNetwork();
@@ -125,13 +130,42 @@ TEST(NetworkTextTest, WeightsReadAsStrtodReadsThem) {
   const std::string tiny_digits = "0." + std::string(323, '0') + "1";
   const std::string huge_digits = "1" + std::string(400, '0');
   const std::string texts[] = {
-      "-" + tiny_digits, tiny_digits, tiny_digits.substr(0, 300) + "5", "0." + std::string(323, '0') + "5",
-      "2.4e-324", "2.5e-324", "4.9e-324", "1e-310", "-1e-400", "1e-99999999999999999999",
-      "0.0000001e-320", huge_digits + "e-100", huge_digits + "e-395", "0x1p-1074", "0x1p-1075",
-      "-0x1.8p-1075", "0x0.0000000000001p-1022", "0x1p-99999", "1.7976931348623158e308",
-      "0x1.fffffffffffffp1023", "0x", "-0x", "0x.", "0xg", "0x.p1", "1e", "1e+", "-.5", "5.",
+      "-" + tiny_digits,
+      tiny_digits,
+      tiny_digits.substr(0, 300) + "5",
+      "0." + std::string(323, '0') + "5",
+      "2.4e-324",
+      "2.5e-324",
+      "4.9e-324",
+      "1e-310",
+      "-1e-400",
+      "1e-99999999999999999999",
+      "0.0000001e-320",
+      huge_digits + "e-100",
+      huge_digits + "e-395",
+      "0x1p-1074",
+      "0x1p-1075",
+      "-0x1.8p-1075",
+      "0x0.0000000000001p-1022",
+      "0x1p-99999",
+      "1.7976931348623158e308",
+      "0x1.fffffffffffffp1023",
+      "0x",
+      "-0x",
+      "0x.",
+      "0xg",
+      "0x.p1",
+      "1e",
+      "1e+",
+      "-.5",
+      "5.",
       // beyond the largest double: infinite
-      "1e309", huge_digits, huge_digits + "e-10", "-0.001e312", "1.7976931348623159e308", "0x1p1024",
+      "1e309",
+      huge_digits,
+      huge_digits + "e-10",
+      "-0.001e312",
+      "1.7976931348623159e308",
+      "0x1p1024",
       "1e99999999999999999999",
   };
   for (const std::string& number : texts) {
@@ -168,13 +202,17 @@ TEST(NetworkTextTest, ReaderQuirks) {
       {"wrong weight index", head + "syn 0: 1\nsyn 2: 2\n", false, 1, 0, 0},
       {"text ends early", head + "syn 0: 1\n", true, 1, 0, 0},
       {"other notations", head + "syn 0: +1.5e1\nsyn 1:-2\nsyn 2: 0x1p-2\n", true, 15, -2, 0.25},
-      {"LF only and layer line without blank", "layers: 1\nfuncs: 0\nlayer 0:2 1\nneuron 0: 3\nsyn 0: 1\nsyn 1: 2\nsyn 2: 3\n", true, 1, 2, 3},
-      {"layer line led by a blank", "layers: 1\nfuncs: 0\n layer 0: 2 1\nneuron 0: 3\nsyn 0: 1\n", false, 0, 0, 0},
+      {"LF only and layer line without blank",
+       "layers: 1\nfuncs: 0\nlayer 0:2 1\nneuron 0: 3\nsyn 0: 1\nsyn 1: 2\nsyn 2: 3\n", true, 1, 2, 3},
+      {"layer line led by a blank", "layers: 1\nfuncs: 0\n layer 0: 2 1\nneuron 0: 3\nsyn 0: 1\n", false, 0,
+       0, 0},
       {"wrong layer count", "layers: 2 2 1 1\r\nfuncs: 4\r\n", false, 0, 0, 0},
       {"wrong neuron weight count", "layers: 1\nx\nlayer 0: 2 1\nneuron 0: 2\n", false, 0, 0, 0},
       {"one character", "l", true, 0, 0, 0},
       {"empty", "", true, 0, 0, 0},
-      {"ends at a NUL", std::string("layers: 1\nfuncs: 0\nlayer 0: 2 1\nneuron 0: 3\nsyn 0: 1\0\nsyn 1: 5\n", 56), true, 1, 0, 0},
+      {"ends at a NUL",
+       std::string("layers: 1\nfuncs: 0\nlayer 0: 2 1\nneuron 0: 3\nsyn 0: 1\0\nsyn 1: 5\n", 56), true, 1, 0,
+       0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -189,7 +227,8 @@ TEST(NetworkTextTest, ReaderQuirks) {
 
 TEST(NetworkTextTest, TextWithoutTypeLineKeepsRandomWeights) {
   RandomSource a(5), b(5);
-  const std::string text = "layers: 1 2 1\r\nlayer 0: 2 1\r\nneuron 0: 3\r\nsyn 0: 0.1\r\nsyn 1: 0.2\r\nsyn 2: 0.3\r\n";
+  const std::string text =
+      "layers: 1 2 1\r\nlayer 0: 2 1\r\nneuron 0: 3\r\nsyn 0: 0.1\r\nsyn 1: 0.2\r\nsyn 2: 0.3\r\n";
   auto net = Network::CreateFromDefinition(text, &a);
   EXPECT_EQ(net->Type(), 0);
   const std::int32_t c[] = {1};

@@ -47,17 +47,59 @@ std::string Reported() {
 }
 
 const char* const kSlotOrder[] = {
-    "CreateNetwork", "CreateNetworkEx", "GetError", "GetNumberOfLayers", "GetNumberOfOutputs",
-    "GetNumberOfInputs", "SetMju", "SetMjuEx", "SetNju", "SetNjuEx", "GetOutputWidth", "GetRowWidth",
-    "GetRowWidthEx", "SetOutputWidth", "SetRowWidth", "SetRowWidthEx", "InitSynapsesConvex",
-    "InitSynapsesConvexEx", "InitSynapses", "NormalizeSynapses", "NormalizeSynapsesEx",
-    "NormalizeInputValues", "NormalizeInputValuesEx", "GetUseVectorScalar", "SetUseVectorScalar",
-    "SetUseVectorScalarEx", "GetLearnRate", "SetLearnRate", "SetLearnRateEx", "GetLearnRadius",
-    "SetLearnRadius", "SetLearnRadiusEx", "GetOutputValues", "ExportSynapses", "SetSynapse",
-    "SetInputValues", "SetInputValuesConvex", "SetInputValuesConvexEx", "ApplyConvexConbinationFactor",
-    "PropagateBP", "PropagateSOFM", "GetClosestNeuron", "DeltasMinimumReachedBP", "LearnBack", "LearnSOFM",
-    "SetSigmoidFuncs", "SetSigmoidFuncsEx", "ImportSynapses", "DeleteNetwork", "GetInputValues", "GetSynapse",
-    "SetSigmoidAlpha", "GetMaximumWeightDelta",
+    "CreateNetwork",
+    "CreateNetworkEx",
+    "GetError",
+    "GetNumberOfLayers",
+    "GetNumberOfOutputs",
+    "GetNumberOfInputs",
+    "SetMju",
+    "SetMjuEx",
+    "SetNju",
+    "SetNjuEx",
+    "GetOutputWidth",
+    "GetRowWidth",
+    "GetRowWidthEx",
+    "SetOutputWidth",
+    "SetRowWidth",
+    "SetRowWidthEx",
+    "InitSynapsesConvex",
+    "InitSynapsesConvexEx",
+    "InitSynapses",
+    "NormalizeSynapses",
+    "NormalizeSynapsesEx",
+    "NormalizeInputValues",
+    "NormalizeInputValuesEx",
+    "GetUseVectorScalar",
+    "SetUseVectorScalar",
+    "SetUseVectorScalarEx",
+    "GetLearnRate",
+    "SetLearnRate",
+    "SetLearnRateEx",
+    "GetLearnRadius",
+    "SetLearnRadius",
+    "SetLearnRadiusEx",
+    "GetOutputValues",
+    "ExportSynapses",
+    "SetSynapse",
+    "SetInputValues",
+    "SetInputValuesConvex",
+    "SetInputValuesConvexEx",
+    "ApplyConvexConbinationFactor",
+    "PropagateBP",
+    "PropagateSOFM",
+    "GetClosestNeuron",
+    "DeltasMinimumReachedBP",
+    "LearnBack",
+    "LearnSOFM",
+    "SetSigmoidFuncs",
+    "SetSigmoidFuncsEx",
+    "ImportSynapses",
+    "DeleteNetwork",
+    "GetInputValues",
+    "GetSynapse",
+    "SetSigmoidAlpha",
+    "GetMaximumWeightDelta",
 };
 
 TEST(NeuralNetworkTableTest, FiftyThreeMethodsInSlotOrder) {
@@ -102,10 +144,11 @@ TEST(NeuralNetworkTableTest, LateBoundTraining) {
   RandomSource random(3);
   nn->SetRandomSource(&random);
   pa::CallByName(*nn, "CreateNetworkEx", pa::MemberKind::Method, std::int32_t{2}, std::int32_t{2},
-                 Variant(pa::SafeArray::FromValues({Variant(std::int32_t{3}), Variant(std::int16_t{1})})), 1.0,
-                 std::int32_t{4});
+                 Variant(pa::SafeArray::FromValues({Variant(std::int32_t{3}), Variant(std::int16_t{1})})),
+                 1.0, std::int32_t{4});
   EXPECT_EQ(pa::CallByName(*nn, "GetNumberOfOutputs", pa::MemberKind::Method).AsLong(), 1);
-  pa::CallByName(*nn, "LearnBack", pa::MemberKind::Method, Variant(Doubles({1, 0}, 1)), Variant(Doubles({1})));
+  pa::CallByName(*nn, "LearnBack", pa::MemberKind::Method, Variant(Doubles({1, 0}, 1)),
+                 Variant(Doubles({1})));
   const Variant out = pa::CallByName(*nn, "GetOutputValues", pa::MemberKind::Method);
   ASSERT_TRUE(out.IsArray());
   EXPECT_EQ(out.Array().LBound(), 0);
@@ -115,7 +158,8 @@ TEST(NeuralNetworkTableTest, LateBoundTraining) {
   const Variant text = pa::CallByName(*nn, "ExportSynapses", pa::MemberKind::Method);
   EXPECT_EQ(text.AsString().rfind("layers: 2 2 3 1\r\nfuncs: 4\r\n", 0), 0u);
   try {
-    pa::CallByName(*nn, "GetSynapse", pa::MemberKind::Method, std::int32_t{2}, std::int32_t{0}, std::int32_t{0});
+    pa::CallByName(*nn, "GetSynapse", pa::MemberKind::Method, std::int32_t{2}, std::int32_t{0},
+                   std::int32_t{0});
     ADD_FAILURE() << "no error";
   } catch (const pa::Error& e) {
     EXPECT_EQ(e.Number(), DISP_E_EXCEPTION);
@@ -150,13 +194,17 @@ TEST_F(NeuralNetworkTest, CreationFailures) {
   const Row rows[] = {
       {"2-D sizes", [&] { return nn.CreateNetworkEx(2, 2, &two_d, 1, 0); }, "Invalid parameter error"},
       {"no sizes", [&] { return nn.CreateNetworkEx(1, 2, nullptr, 1, 0); }, "Invalid parameter error"},
-      {"fewer sizes than layers", [&] { return nn.CreateNetworkEx(2, 2, &short_sizes, 1, 0); }, "Invalid parameter error"},
-      {"sizes that are not numbers", [&] { return nn.CreateNetworkEx(1, 2, &text_sizes, 1, 0); }, "Invalid parameter error"},
-      {"a size of 0", [&] { return nn.CreateNetworkEx(2, 2, &holding_zero, 1, 0); }, "Memory allocation error"},
+      {"fewer sizes than layers", [&] { return nn.CreateNetworkEx(2, 2, &short_sizes, 1, 0); },
+       "Invalid parameter error"},
+      {"sizes that are not numbers", [&] { return nn.CreateNetworkEx(1, 2, &text_sizes, 1, 0); },
+       "Invalid parameter error"},
+      {"a size of 0", [&] { return nn.CreateNetworkEx(2, 2, &holding_zero, 1, 0); },
+       "Memory allocation error"},
       {"no inputs", [&] { return nn.CreateNetworkEx(1, 0, &short_sizes, 1, 0); }, "Memory allocation error"},
       {"no layers", [&] { return nn.CreateNetworkEx(0, 2, &short_sizes, 1, 0); }, "Memory allocation error"},
       {"invalid text", [&] { return nn.CreateNetwork("not a network"); }, "Memory allocation error"},
-      {"text too large", [&] { return nn.CreateNetwork("layers: 2 100000 100000 10\r\n"); }, "Memory allocation error"},
+      {"text too large", [&] { return nn.CreateNetwork("layers: 2 100000 100000 10\r\n"); },
+       "Memory allocation error"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -256,7 +304,8 @@ TEST_F(NeuralNetworkTest, NonFiniteNumbersAreRefused) {
     std::string now;
     nn.ExportSynapses(&now);
     EXPECT_EQ(now, text);
-    EXPECT_EQ(std::vector<double>(nn.GetNetwork()->Inputs().begin(), nn.GetNetwork()->Inputs().end()), inputs);
+    EXPECT_EQ(std::vector<double>(nn.GetNetwork()->Inputs().begin(), nn.GetNetwork()->Inputs().end()),
+              inputs);
     double m = 0;
     EXPECT_EQ(nn.GetMaximumWeightDelta(&m), S_OK);
     EXPECT_EQ(m, max_delta);
@@ -318,12 +367,28 @@ TEST_F(NeuralNetworkTest, FailureRows) {
       {"null result", [&] { return nn.GetError(nullptr); }, "Invalid parameter error"},
       {"GetSynapse bad layer", [&] { return nn.GetSynapse(2, 0, 0, &value); }, "Invalid parameter error"},
       // A bad neuron is the layer's error; the network's code (0 after the pass) is reported.
-      {"GetSynapse bad neuron", [&] { nn.PropagateBP(); return nn.GetSynapse(1, 2, 0, &value); }, "Unspecified error: 0"},
+      {"GetSynapse bad neuron",
+       [&] {
+         nn.PropagateBP();
+         return nn.GetSynapse(1, 2, 0, &value);
+       },
+       "Unspecified error: 0"},
       {"SetSigmoidAlpha on type 0", [&] { return nn.SetSigmoidAlpha(2.0); }, "Sigmoid funcs error"},
-      {"SetSigmoidAlpha on type 1", [&] { nn.SetSigmoidFuncs(1); return nn.SetSigmoidAlpha(2.0); }, "Sigmoid funcs error"},
+      {"SetSigmoidAlpha on type 1",
+       [&] {
+         nn.SetSigmoidFuncs(1);
+         return nn.SetSigmoidAlpha(2.0);
+       },
+       "Sigmoid funcs error"},
       {"SetSynapse bad index", [&] { return nn.SetSynapse(1.0, 0, 0, 4, &flag); }, "Invalid parameter error"},
-      {"NormalizeInputValuesEx bad index", [&] { nn.PropagateBP(); return nn.NormalizeInputValuesEx(2, &flag); }, "Unspecified error: 0"},
-      {"ImportSynapses false", [&] { return nn.ImportSynapses("layers: 7\n", &flag); }, "Invalid parameter error"},
+      {"NormalizeInputValuesEx bad index",
+       [&] {
+         nn.PropagateBP();
+         return nn.NormalizeInputValuesEx(2, &flag);
+       },
+       "Unspecified error: 0"},
+      {"ImportSynapses false", [&] { return nn.ImportSynapses("layers: 7\n", &flag); },
+       "Invalid parameter error"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -406,7 +471,8 @@ TEST_F(NeuralNetworkTest, ExportDeleteCreateRoundTrip) {
 TEST(NeuralNetworkServerTest, RegistryAndModule) {
   pa::ClassRegistry registry;
   RegisterCtvnet6(registry);
-  for (const char* name : {"Ctvnet6.NeuralNetwork", "ctvnet6.neuralnetwork.1", "{1981245B-7DE1-45D9-94E5-26B4F0A10C06}"}) {
+  for (const char* name :
+       {"Ctvnet6.NeuralNetwork", "ctvnet6.neuralnetwork.1", "{1981245B-7DE1-45D9-94E5-26B4F0A10C06}"}) {
     auto object = registry.CreateObject(name);
     ASSERT_TRUE(object) << name;
     EXPECT_NE(dynamic_cast<NeuralNetwork*>(object.get()), nullptr);
@@ -425,7 +491,8 @@ TEST(NeuralNetworkServerTest, RegistryAndModule) {
   EXPECT_EQ(DllCanUnloadNow(), S_OK);
 
   std::function<pa::Ref<pa::Object>()> factory;
-  EXPECT_EQ(DllGetClassObject("{00000000-0000-0000-0000-000000000001}", &factory), pa::CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(DllGetClassObject("{00000000-0000-0000-0000-000000000001}", &factory),
+            pa::CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(DllGetClassObject("{1981245b-7de1-45d9-94e5-26b4f0a10c06}", &factory), S_OK);
   EXPECT_TRUE(factory());
 

@@ -17,7 +17,8 @@ std::unique_ptr<Network> Map(std::int32_t neurons, std::int32_t inputs) {
 }
 
 void SetWeights(Network& net, std::int32_t j, std::vector<double> w) {
-  for (std::size_t i = 0; i < w.size(); ++i) ASSERT_TRUE(net.SetSynapse(w[i], 0, j, static_cast<std::int32_t>(i)));
+  for (std::size_t i = 0; i < w.size(); ++i)
+    ASSERT_TRUE(net.SetSynapse(w[i], 0, j, static_cast<std::int32_t>(i)));
 }
 
 TEST(SofmTest, Winners) {
@@ -93,7 +94,8 @@ TEST(SofmTest, Neighbourhoods) {
       {9, 3, 4, std::numeric_limits<std::int32_t>::min(), {}},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(::testing::Message() << r.neurons << "/" << r.width << " winner " << r.winner << " radius " << r.radius);
+    SCOPED_TRACE(::testing::Message()
+                 << r.neurons << "/" << r.width << " winner " << r.winner << " radius " << r.radius);
     auto net = Map(r.neurons, 1);
     ASSERT_EQ(net->SetRowWidth(r.width), r.width);
     SetWeights(*net, r.winner, {0.9});  // closest to the input 1.0
@@ -221,9 +223,9 @@ TEST(SofmTest, ConvexCombination) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Row rows[] = {
-      {1.0, false, {3, 4, 0, 0}},       {1.0, true, {0.6, 0.8, 0, 0}},
+      {1.0, false, {3, 4, 0, 0}},         {1.0, true, {0.6, 0.8, 0, 0}},
       {0.0, false, {0.5, 0.5, 0.5, 0.5}}, {0.0, true, {0.5, 0.5, 0.5, 0.5}},
-      {1.5, false, {3, 4, 0, 0}},       {-0.2, false, {0.5, 0.5, 0.5, 0.5}},
+      {1.5, false, {3, 4, 0, 0}},         {-0.2, false, {0.5, 0.5, 0.5, 0.5}},
       {nan, false, {0.5, 0.5, 0.5, 0.5}}, {0.5, true, {0.55, 0.65, 0.25, 0.25}},
   };
   auto net = Map(2, 4);

@@ -27,9 +27,9 @@ struct Margin {
   const char* key;
   float margin;
 };
-constexpr Margin kNNMargins[] = {{"INPUTS", 990},       {"OUTPUTS", 915},      {"INITWEIGHTS", 1065},
-                                 {"LEARNINGRATE", 1125}, {"MOMENTUM", 1305},    {"WEIGHTDELTA", 555},
-                                 {"EPOCHS", 1025},       {"TFTYPE", 735},       {"SCALEVALUES", 2235},
+constexpr Margin kNNMargins[] = {{"INPUTS", 990},        {"OUTPUTS", 915},     {"INITWEIGHTS", 1065},
+                                 {"LEARNINGRATE", 1125}, {"MOMENTUM", 1305},   {"WEIGHTDELTA", 555},
+                                 {"EPOCHS", 1025},       {"TFTYPE", 735},      {"SCALEVALUES", 2235},
                                  {"SHOWPROCESS", 2235},  {"NEURONSCOUNT", 150}};
 constexpr Margin kPredictMargins[] = {{"INPUTS", 480}, {"OUTPUTS", 360}};
 
@@ -52,8 +52,8 @@ frmMain::frmMain() : Form("frmMain") {
 
   elaControls.FillsForm(true);
   elaControls.Rows(3);
-  for (pu::Control* c : {static_cast<pu::Control*>(&elaNNBorder), static_cast<pu::Control*>(&elaPredictBorder),
-                         static_cast<pu::Control*>(&elaChart)})
+  for (pu::Control* c : {static_cast<pu::Control*>(&elaNNBorder),
+                         static_cast<pu::Control*>(&elaPredictBorder), static_cast<pu::Control*>(&elaChart)})
     c->Container(&elaControls);
   elaControls.PlaceInRow(elaNNBorder, 0);
   elaControls.PlaceInRow(elaPredictBorder, 1);
@@ -116,8 +116,9 @@ frmMain::frmMain() : Form("frmMain") {
   add("SETDEFAULT", "Set default values", OptionKind::CommandLink).Bold = true;
   SetDefaultValues();
 
-  for (auto [key, caption] : {std::pair{"NEW", "New"}, std::pair{"TRAINING", "Start training"},
-                              std::pair{"SAVE", "Save"}, std::pair{"LOAD", "Load"}, std::pair{"CLOSE", "Close"}})
+  for (auto [key, caption] :
+       {std::pair{"NEW", "New"}, std::pair{"TRAINING", "Start training"}, std::pair{"SAVE", "Save"},
+        std::pair{"LOAD", "Load"}, std::pair{"CLOSE", "Close"}})
     suiNNButtons.Add(key, caption, OptionKind::Button).Bold = true;
   suiNNButtons.Item("CLOSE").Visible = false;
 
@@ -290,8 +291,12 @@ void frmMain::RestoreWindowPosition() {
     const double centred = std::trunc(std::nearbyint(screen.Height() - Height()) / 2);
     Top(static_cast<float>(pa::CDbl(settings_->GetSetting("window", "top", Variant(centred)))));
   });
-  Step([&] { Width(static_cast<float>(pa::CDbl(settings_->GetSetting("window", "width", Variant(Width()))))); });
-  Step([&] { Height(static_cast<float>(pa::CDbl(settings_->GetSetting("window", "height", Variant(Height()))))); });
+  Step([&] {
+    Width(static_cast<float>(pa::CDbl(settings_->GetSetting("window", "width", Variant(Width())))));
+  });
+  Step([&] {
+    Height(static_cast<float>(pa::CDbl(settings_->GetSetting("window", "height", Variant(Height())))));
+  });
   Step([&] {
     suiNN.Item("OPTIONS").Expanded =
         pa::CLng(settings_->GetSetting("nnvalues", "OPTIONS", Variant(std::int32_t{1}))) == 1;
@@ -304,7 +309,8 @@ void frmMain::SaveWindowPosition() {
   Step([&] { settings_->SaveSetting("window", "width", Variant(static_cast<double>(Width()))); });
   Step([&] { settings_->SaveSetting("window", "height", Variant(static_cast<double>(Height()))); });
   Step([&] {
-    settings_->SaveSetting("nnvalues", "OPTIONS", Variant(std::int32_t{suiNN.Item("OPTIONS").Expanded ? 1 : 0}));
+    settings_->SaveSetting("nnvalues", "OPTIONS",
+                           Variant(std::int32_t{suiNN.Item("OPTIONS").Expanded ? 1 : 0}));
   });
 }
 
@@ -315,8 +321,10 @@ void frmMain::RestoreShowProcess() {
     const bool was = item.Ticked;
     item.Ticked = GetBooleanSetting("nnvalues", "SHOWPROCESS", item.Ticked);
     if (item.Ticked != was) {
-      if (item.Ticked) ShowLearningChart();
-      else HideLearningChart(false);
+      if (item.Ticked)
+        ShowLearningChart();
+      else
+        HideLearningChart(false);
     }
   });
   loaded_flag_ = true;
@@ -358,16 +366,22 @@ void frmMain::suiNN_AfterDropDown(OptionItem& item) {
 }
 
 void frmMain::suiNN_Browse(OptionItem& item) {
-  if (item.Key() == "INPUTS") Tag("TRAININGINPUTS");
-  else if (item.Key() == "OUTPUTS") Tag("TRAININGOUTPUTS");
-  else return;
+  if (item.Key() == "INPUTS")
+    Tag("TRAININGINPUTS");
+  else if (item.Key() == "OUTPUTS")
+    Tag("TRAININGOUTPUTS");
+  else
+    return;
   HideDialog();
 }
 
 void frmMain::suiPredict_Browse(OptionItem& item) {
-  if (item.Key() == "INPUTS") Tag("PREDICTIONINPUTS");
-  else if (item.Key() == "OUTPUTS") Tag("PREDICTIONOUTPUTS");
-  else return;
+  if (item.Key() == "INPUTS")
+    Tag("PREDICTIONINPUTS");
+  else if (item.Key() == "OUTPUTS")
+    Tag("PREDICTIONOUTPUTS");
+  else
+    return;
   HideDialog();
 }
 
@@ -378,8 +392,10 @@ void frmMain::suiNN_Click(OptionItem& item) {
   } else if (key == "ALIGN" || key == "ALIGNTOPSBUTTOMS") {
     AlignRanges(key == "ALIGNTOPSBUTTOMS");
   } else if (key == "SHOWPROCESS") {
-    if (item.Ticked) ShowLearningChart();
-    else HideLearningChart(loaded_flag_);
+    if (item.Ticked)
+      ShowLearningChart();
+    else
+      HideLearningChart(loaded_flag_);
   }
 }
 

@@ -60,17 +60,28 @@ void Command(F&& body) {
 std::string DataMessage(std::int16_t code, const std::string& data) {
   const std::string lower = data == "Training" ? "training" : "prediction";
   switch (code) {
-    case 1: return "Input and output data must be located on the same spreadsheet.";
-    case 2: return "It is not possible to use discrete range as the output.";
-    case 3: return "Invalid data";
-    case 5: return "Input and output ranges are not aligned";
-    case 6: return "Range Address Error (" + data + " inputs)";
-    case 7: return "Range Address Error (" + data + " outputs)";
-    case 8: return "Only numeric cells are allowed (" + data + " inputs)";
-    case 9: return "Only numeric cells are allowed (" + data + " outputs)";
-    case 10: return "Please enter " + lower + " inputs";
-    case 11: return "Please enter " + lower + " outputs";
-    default: return "";
+    case 1:
+      return "Input and output data must be located on the same spreadsheet.";
+    case 2:
+      return "It is not possible to use discrete range as the output.";
+    case 3:
+      return "Invalid data";
+    case 5:
+      return "Input and output ranges are not aligned";
+    case 6:
+      return "Range Address Error (" + data + " inputs)";
+    case 7:
+      return "Range Address Error (" + data + " outputs)";
+    case 8:
+      return "Only numeric cells are allowed (" + data + " inputs)";
+    case 9:
+      return "Only numeric cells are allowed (" + data + " outputs)";
+    case 10:
+      return "Please enter " + lower + " inputs";
+    case 11:
+      return "Please enter " + lower + " outputs";
+    default:
+      return "";
   }
 }
 
@@ -108,8 +119,10 @@ void frmMain::suiNNButtons_Click(OptionItem& item) {
   if (key == "NEW") {
     NewNetwork();
   } else if (key == "TRAINING") {
-    if (m_Owner && m_Owner->State() == NETWORK_TRAINING) StopTraining();
-    else StartTraining();
+    if (m_Owner && m_Owner->State() == NETWORK_TRAINING)
+      StopTraining();
+    else
+      StartTraining();
   } else if (key == "SAVE") {
     SaveNetworkFile();
   } else if (key == "LOAD") {
@@ -134,8 +147,10 @@ void frmMain::NewNetwork() {
     if (!m_Owner) return;
     m_Owner->DeleteNetwork();
     const std::int16_t code = m_Owner->PrepareData();
-    if (code == 0) m_Owner->CreateNetwork();
-    else if (const std::string text = DataMessage(code, "Training"); !text.empty()) Message(text);
+    if (code == 0)
+      m_Owner->CreateNetwork();
+    else if (const std::string text = DataMessage(code, "Training"); !text.empty())
+      Message(text);
   });
 }
 
@@ -160,8 +175,10 @@ void frmMain::PredictValues() {
   Command([&] {
     if (!m_Owner) return;
     const std::int16_t code = m_Owner->CheckPredictData();
-    if (code == 0) m_Owner->Predict();
-    else if (const std::string text = DataMessage(code, "Prediction"); !text.empty()) Message(text);
+    if (code == 0)
+      m_Owner->Predict();
+    else if (const std::string text = DataMessage(code, "Prediction"); !text.empty())
+      Message(text);
   });
 }
 
@@ -170,13 +187,21 @@ void frmMain::AlignRanges(bool tops_buttoms) {
     if (!m_Owner) return;
     switch (m_Owner->AlignRange(tops_buttoms)) {
       case 1:
-        Message("Discrete range in the 'Training inputs' or 'Training outputs' fields can\u2019t be aligned "
-                "automatically.\r\nPlease align the range manually.");
+        Message(
+            "Discrete range in the 'Training inputs' or 'Training outputs' fields can\u2019t be aligned "
+            "automatically.\r\nPlease align the range manually.");
         break;
-      case 2: Message("Invalid data"); break;
-      case 6: Message(DataMessage(6, "Training")); break;
-      case 7: Message(DataMessage(7, "Training")); break;
-      default: break;
+      case 2:
+        Message("Invalid data");
+        break;
+      case 6:
+        Message(DataMessage(6, "Training"));
+        break;
+      case 7:
+        Message(DataMessage(7, "Training"));
+        break;
+      default:
+        break;
     }
   });
 }
@@ -189,43 +214,65 @@ void frmMain::ChooseNetworkFile(bool save) {
     std::string file_name, file_title, filter = kNetworkFilter;
     bool read_only = false;
     std::int32_t filter_index = 1, flags = 0;
-    if (!pu::ShowFileDialog(file_name, file_title, !save, false, read_only, !save, filter, filter_index, "", kTitle,
-                            "Ctvn", -1, flags, save ? 1 : 0))
+    if (!pu::ShowFileDialog(file_name, file_title, !save, false, read_only, !save, filter, filter_index, "",
+                            kTitle, "Ctvn", -1, flags, save ? 1 : 0))
       return;
     if (!m_Owner) return;
-    if (save) m_Owner->SaveNetwork(file_name);
-    else m_Owner->LoadNetwork(file_name);
+    if (save)
+      m_Owner->SaveNetwork(file_name);
+    else
+      m_Owner->LoadNetwork(file_name);
   });
 }
 
 void frmMain::ShowState(std::int32_t state) {
   const auto header = [&](const std::string& text) { Step([&] { Chart.HeaderText(text); }); };
   switch (state) {
-    case NO_NETWORK: header("No network"); ShowNoNetwork(); break;
-    case NEW_NETWORK: header("Network created"); ShowNetworkReady(); break;
-    case LOADED_NETWORK: header("Network loaded"); ShowNetworkLoaded(); break;
-    case SAVED_NETWORK: header("Network saved"); ShowNetworkReady(); break;
+    case NO_NETWORK:
+      header("No network");
+      ShowNoNetwork();
+      break;
+    case NEW_NETWORK:
+      header("Network created");
+      ShowNetworkReady();
+      break;
+    case LOADED_NETWORK:
+      header("Network loaded");
+      ShowNetworkLoaded();
+      break;
+    case SAVED_NETWORK:
+      header("Network saved");
+      ShowNetworkReady();
+      break;
     case TRAINED_NETWORK:
       Step([&] {
-        Chart.HeaderText("Training complete. Epochs: " + FormatNumber(m_Owner->LastTrainingEpochsCount(), "# ##0") +
-                         " " + kWeightDelta + FormatNumber(m_Owner->LastWeightsDelta(), "# ##0.0000"));
+        Chart.HeaderText(
+            "Training complete. Epochs: " + FormatNumber(m_Owner->LastTrainingEpochsCount(), "# ##0") + " " +
+            kWeightDelta + FormatNumber(m_Owner->LastWeightsDelta(), "# ##0.0000"));
       });
       ShowNetworkReady();
       break;
-    case NETWORK_TRAINING: header("Training..."); ShowTraining(); break;
-    default: break;
+    case NETWORK_TRAINING:
+      header("Training...");
+      ShowTraining();
+      break;
+    default:
+      break;
   }
 }
 
 void frmMain::ShowEpoch(std::int32_t epoch, double error) {
   std::string text;
-  Step([&] { text = "Epoch: " + FormatNumber(epoch, "# ##0") + " " + kWeightDelta + FormatNumber(error, weight_delta_format_); });
+  Step([&] {
+    text = "Epoch: " + FormatNumber(epoch, "# ##0") + " " + kWeightDelta +
+           FormatNumber(error, weight_delta_format_);
+  });
   Step([&] { Chart.HeaderText(text); });
   DrawChart(text);
 }
 
-void frmMain::SetButtons(bool new_on, bool training_on, const char* training_caption, bool save_on, bool load_on,
-                         bool close_on, bool predict_on, bool predict_close_on) {
+void frmMain::SetButtons(bool new_on, bool training_on, const char* training_caption, bool save_on,
+                         bool load_on, bool close_on, bool predict_on, bool predict_close_on) {
   Step([&] { suiNNButtons.Item("NEW").Enabled = new_on; });
   Step([&] {
     OptionItem& training = suiNNButtons.Item("TRAINING");
@@ -308,7 +355,10 @@ void frmMain::DrawChart(const std::string& header) {
 void frmMain::ShowLearningChart() {
   Step([&] { Chart.Visible(true); });
   float height = 3000;
-  Step([&] { height = static_cast<float>(pa::CLng(settings_->GetSetting("window", "ROW2", Variant(std::int32_t{3000})))); });
+  Step([&] {
+    height =
+        static_cast<float>(pa::CLng(settings_->GetSetting("window", "ROW2", Variant(std::int32_t{3000}))));
+  });
   Step([&] { Height(Height() + height); });
   Step([&] { elaControls.RowHeight(2, height); });
 }

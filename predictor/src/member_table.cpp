@@ -31,13 +31,16 @@ pa::ClassInfo MakeClassInfo() {
   b.PropertyGet("CellOutputs", id, [](Predictor3& o) { return o.CellOutputs(); });
   b.PropertyLet("CellOutputs", id++, [](Predictor3& o, Variant& v) { o.CellOutputs(pa::CStr(v)); });
   b.PropertyGet("CellPredictInputs", id, [](Predictor3& o) { return o.CellPredictInputs(); });
-  b.PropertyLet("CellPredictInputs", id++, [](Predictor3& o, Variant& v) { o.CellPredictInputs(pa::CStr(v)); });
+  b.PropertyLet("CellPredictInputs", id++,
+                [](Predictor3& o, Variant& v) { o.CellPredictInputs(pa::CStr(v)); });
   b.PropertyGet("CellPredictOutputs", id, [](Predictor3& o) { return o.CellPredictOutputs(); });
-  b.PropertyLet("CellPredictOutputs", id++, [](Predictor3& o, Variant& v) { o.CellPredictOutputs(pa::CStr(v)); });
+  b.PropertyLet("CellPredictOutputs", id++,
+                [](Predictor3& o, Variant& v) { o.CellPredictOutputs(pa::CStr(v)); });
   b.PropertyGet("ExcelApplication", id, [](Predictor3& o) { return o.ExcelApplication(); });
   b.PropertySet("ExcelApplication", id++, [](Predictor3& o, Variant& v) { o.ExcelApplication(v); });
   b.PropertyGet("ActivationFunction", id, [](Predictor3& o) { return o.ActivationFunction(); });
-  b.PropertyLet("ActivationFunction", id++, [](Predictor3& o, Variant& v) { o.ActivationFunction(pa::CLng(v)); });
+  b.PropertyLet("ActivationFunction", id++,
+                [](Predictor3& o, Variant& v) { o.ActivationFunction(pa::CLng(v)); });
   b.PropertyGet("InitWeight", id, [](Predictor3& o) { return o.InitWeight(); });
   b.PropertyLet("InitWeight", id++, [](Predictor3& o, Variant& v) { o.InitWeight(pa::CDbl(v)); });
   b.PropertyGet("inputs", id, [](Predictor3& o) { return o.inputs(); });

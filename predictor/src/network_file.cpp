@@ -84,7 +84,8 @@ bool ActivationOf(std::string_view network_text, std::int32_t& type) {
 }  // namespace
 
 std::string Predictor3::ScalingLines() const {
-  return LineOf(net_min_inputs_) + LineOf(net_max_inputs_) + LineOf(net_min_outputs_) + LineOf(net_max_outputs_);
+  return LineOf(net_min_inputs_) + LineOf(net_max_inputs_) + LineOf(net_min_outputs_) +
+         LineOf(net_max_outputs_);
 }
 
 void Predictor3::SaveNetwork(const std::string& file_name) {
@@ -119,7 +120,8 @@ void Predictor3::LoadNetwork(const std::string& file_name) {
         std::vector<std::string_view> fields;
         for (std::size_t from = 0;;) {
           const std::size_t tab = line.find('\t', from);
-          fields.push_back(line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from));
+          fields.push_back(
+              line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from));
           if (tab == std::string_view::npos) break;
           from = tab + 1;
         }

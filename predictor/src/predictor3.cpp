@@ -56,12 +56,16 @@ common::CErrorHandler* ErrHandler() { return HandlerSlot().get(); }
 TargetRange TargetRangeOf(std::int32_t activation_function) noexcept {
   switch (activation_function) {
     case FUNC_DEFAULT:
-    case FUNC_EXP05: return {-0.4, 0.4};
+    case FUNC_EXP05:
+      return {-0.4, 0.4};
     case FUNC_ZEROT:
-    case FUNC_EXP: return {0.1, 0.9};
+    case FUNC_EXP:
+      return {0.1, 0.9};
     case FUNC_TANH:
-    case FUNC_EXP11: return {-0.9, 0.9};
-    default: return {0, 0};
+    case FUNC_EXP11:
+      return {-0.9, 0.9};
+    default:
+      return {0, 0};
   }
 }
 

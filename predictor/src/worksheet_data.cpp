@@ -79,7 +79,8 @@ std::string SheetPart(const std::string& quote, const std::string& sheet) {
   return "'" + doubled + "'!";
 }
 
-std::int32_t Engine(pa::HRESULT (ctvnet::INeuralNetwork::*get)(std::int32_t*), ctvnet::INeuralNetwork* network) {
+std::int32_t Engine(pa::HRESULT (ctvnet::INeuralNetwork::*get)(std::int32_t*),
+                    ctvnet::INeuralNetwork* network) {
   if (!network) pa::RaiseError(pa::errnum::ObjectNotSet);
   std::int32_t n = 0;
   pa::RaiseIfFailed((network->*get)(&n));
@@ -133,11 +134,13 @@ std::int16_t Predictor3::AlignRange(bool TopsButtoms) {
     const std::int32_t last = std::max(in_row + in_rows, out_row + out_rows) - 1;
     const std::int32_t top = std::min(in_row, out_row);
     const std::string in_new =
-        SheetPart(in_quote, in_sheet) +
-        relative(HostRange(app, in_first)->Offset(top - in_row, 0)->Resize(Variant(last - top + 1), Variant(in_cols)));
+        SheetPart(in_quote, in_sheet) + relative(HostRange(app, in_first)
+                                                     ->Offset(top - in_row, 0)
+                                                     ->Resize(Variant(last - top + 1), Variant(in_cols)));
     const std::string out_new =
-        SheetPart(out_quote, out_sheet) +
-        relative(HostRange(app, out_first)->Offset(top - out_row, 0)->Resize(Variant(last - top + 1), Variant(out_cols)));
+        SheetPart(out_quote, out_sheet) + relative(HostRange(app, out_first)
+                                                       ->Offset(top - out_row, 0)
+                                                       ->Resize(Variant(last - top + 1), Variant(out_cols)));
     if (in_row < out_row) {
       DialogOrRaise().outputs(out_new);
       DialogOrRaise().inputs(in_new);
@@ -153,7 +156,8 @@ std::int16_t Predictor3::AlignRange(bool TopsButtoms) {
   return 0;
 }
 
-std::int16_t Predictor3::CheckRanges(const std::string& input_text, const std::string& output_text, bool load) {
+std::int16_t Predictor3::CheckRanges(const std::string& input_text, const std::string& output_text,
+                                     bool load) {
   ph::Application& app = HostOf(excel_application_);
   if (input_text.empty()) return 10;
   if (output_text.empty()) return 11;
@@ -177,7 +181,8 @@ std::int16_t Predictor3::CheckRanges(const std::string& input_text, const std::s
       const Variant cells = mTools::Range2ArraySingle(*block);
       if (load) (side == 0 ? static_cast<void>(inputs(cells)) : static_cast<void>(outputs(cells)));
       if (!mTools::LastRangeError().empty()) return side == 0 ? 8 : 9;
-      const auto count = side == 0 ? &ctvnet::INeuralNetwork::GetNumberOfInputs : &ctvnet::INeuralNetwork::GetNumberOfOutputs;
+      const auto count = side == 0 ? &ctvnet::INeuralNetwork::GetNumberOfInputs
+                                   : &ctvnet::INeuralNetwork::GetNumberOfOutputs;
       if (load) {
         if (network_ && (side == 0 ? InputsCount() : OutputsCount()) != Engine(count, network_)) return 3;
       } else {
@@ -197,7 +202,9 @@ std::int16_t Predictor3::CheckRanges(const std::string& input_text, const std::s
 
 std::int16_t Predictor3::PrepareData() { return CheckRanges(CellInputs(), CellOutputs(), true); }
 
-std::int16_t Predictor3::CheckPredictData() { return CheckRanges(CellPredictInputs(), CellPredictOutputs(), false); }
+std::int16_t Predictor3::CheckPredictData() {
+  return CheckRanges(CellPredictInputs(), CellPredictOutputs(), false);
+}
 
 void Predictor3::Predict() {
   ph::Application& app = HostOf(excel_application_);
@@ -249,7 +256,8 @@ void Predictor3::Predict() {
   inputs(x);
   take_data();
   for (std::int32_t i = first_row; i <= last_row; ++i) {
-    for (std::int32_t j = rows.LBound(2); j <= rows.UBound(2); ++j) v.Set(j, Variant(pa::CDbl(rows.Get(i, j))));
+    for (std::int32_t j = rows.LBound(2); j <= rows.UBound(2); ++j)
+      v.Set(j, Variant(pa::CDbl(rows.Get(i, j))));
     if (i == last_row && i != first_row) take_data();
     const Variant y = GetOutputValues(Variant(v));
     const SafeArray& out = y.Array();

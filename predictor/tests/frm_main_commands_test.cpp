@@ -46,7 +46,8 @@ class CommandsTest : public testing::PredictorTest {
   // Enabled (1) or not (0): NEW TRAINING SAVE LOAD CLOSE | PREDICT CLOSE, and TRAINING's caption.
   std::string Buttons() {
     std::string s;
-    for (const char* key : {"NEW", "TRAINING", "SAVE", "LOAD", "CLOSE"}) s += d_.suiNNButtons.Item(key).Enabled ? "1" : "0";
+    for (const char* key : {"NEW", "TRAINING", "SAVE", "LOAD", "CLOSE"})
+      s += d_.suiNNButtons.Item(key).Enabled ? "1" : "0";
     s += "|";
     for (const char* key : {"PREDICT", "CLOSE"}) s += d_.suiPredictButtons.Item(key).Enabled ? "1" : "0";
     return s + " " + d_.suiNNButtons.Item("TRAINING").Caption;
@@ -76,7 +77,9 @@ TEST_F(CommandsTest, NewTrainSaveLoadPredictFollowTheState) {
   EXPECT_EQ(Buttons(), "10011|01 Start training");
   const std::string file = File("net.Ctvn");
   std::vector<std::string> seen;
-  const auto record = [&](const char* what) { Check(what, [&, what] { seen.push_back(std::string(what) + ": " + Header() + " / " + Buttons()); }); };
+  const auto record = [&](const char* what) {
+    Check(what, [&, what] { seen.push_back(std::string(what) + ": " + Header() + " / " + Buttons()); });
+  };
   script_.EditItem("suiNN", "EPOCHS", "500").EditItem("suiNN", "WEIGHTDELTA", "0.00005");
   script_.ClickItem("suiNNButtons", "NEW");
   record("new");
@@ -144,14 +147,21 @@ TEST_F(CommandsTest, DataCodesBecomeMessages) {
     const char* prediction;
   };
   const std::vector<Case> cases = {
-      {1, "Data!A2:A11", "Other!B2:B11", "Input and output data must be located on the same spreadsheet.", nullptr},
-      {2, "Data!A2:A11", "Data!B2:B6,Data!B7:B11", "It is not possible to use discrete range as the output.", nullptr},
+      {1, "Data!A2:A11", "Other!B2:B11", "Input and output data must be located on the same spreadsheet.",
+       nullptr},
+      {2, "Data!A2:A11", "Data!B2:B6,Data!B7:B11", "It is not possible to use discrete range as the output.",
+       nullptr},
       {3, "Data!$A$2:$A$11", "Data!B2:B11", "Invalid data", "Invalid data"},
-      {5, "Data!A2:A11", "Data!B2:B10", "Input and output ranges are not aligned", "Input and output ranges are not aligned"},
-      {6, "no range", "Data!B2:B11", "Range Address Error (Training inputs)", "Range Address Error (Prediction inputs)"},
-      {7, "Data!A2:A11", "no range", "Range Address Error (Training outputs)", "Range Address Error (Prediction outputs)"},
-      {8, "Data!G2:G11", "Data!B2:B11", "Only numeric cells are allowed (Training inputs)", "Only numeric cells are allowed (Prediction inputs)"},
-      {9, "Data!A2:A11", "Data!G2:G11", "Only numeric cells are allowed (Training outputs)", "Only numeric cells are allowed (Prediction outputs)"},
+      {5, "Data!A2:A11", "Data!B2:B10", "Input and output ranges are not aligned",
+       "Input and output ranges are not aligned"},
+      {6, "no range", "Data!B2:B11", "Range Address Error (Training inputs)",
+       "Range Address Error (Prediction inputs)"},
+      {7, "Data!A2:A11", "no range", "Range Address Error (Training outputs)",
+       "Range Address Error (Prediction outputs)"},
+      {8, "Data!G2:G11", "Data!B2:B11", "Only numeric cells are allowed (Training inputs)",
+       "Only numeric cells are allowed (Prediction inputs)"},
+      {9, "Data!A2:A11", "Data!G2:G11", "Only numeric cells are allowed (Training outputs)",
+       "Only numeric cells are allowed (Prediction outputs)"},
       {10, "", "Data!B2:B11", "Please enter training inputs", "Please enter prediction inputs"},
       {11, "Data!A2:A11", "", "Please enter training outputs", "Please enter prediction outputs"},
   };
@@ -207,13 +217,17 @@ TEST_F(CommandsTest, AlignMessagesAndOwnerErrors) {
   d_.PredictValues();
   const std::vector<std::string> shown = Messages();
   ASSERT_EQ(shown.size(), 3u);
-  EXPECT_EQ(shown[0],
-            "Cortivo Predictor: Discrete range in the 'Training inputs' or 'Training outputs' fields can\u2019t be "
-            "aligned automatically.\r\nPlease align the range manually.");
+  EXPECT_EQ(
+      shown[0],
+      "Cortivo Predictor: Discrete range in the 'Training inputs' or 'Training outputs' fields can\u2019t be "
+      "aligned automatically.\r\nPlease align the range manually.");
   EXPECT_EQ(shown[1], "Cortivo Predictor: Invalid data");
   EXPECT_EQ(shown[2], "Cortivo Predictor: Object variable or With block variable not set");
   // A network file that cannot be read: its error, and the dialog goes on.
-  script_.ClickItem("suiNNButtons", "LOAD").ChooseFile(File("missing.Ctvn"), 0).Answer(pu::vbOK).CloseByFrame();
+  script_.ClickItem("suiNNButtons", "LOAD")
+      .ChooseFile(File("missing.Ctvn"), 0)
+      .Answer(pu::vbOK)
+      .CloseByFrame();
   EXPECT_EQ(p_.ShowMainForm(), "CLOSE");
 }
 
@@ -272,20 +286,20 @@ TEST(FileDialog, TheNetworkFilterAsTheCommandsUseIt) {
   std::string name, title, filter = "Cortivo Network (*.Ctvn)|*.Ctvn|All Files (*.*)|*.*";
   bool read_only = false;
   std::int32_t index = 1, flags = 0;
-  EXPECT_TRUE(pu::ShowFileDialog(name, title, false, false, read_only, false, filter, index, "", "Cortivo Predictor",
-                                 "Ctvn", -1, flags, 1));
+  EXPECT_TRUE(pu::ShowFileDialog(name, title, false, false, read_only, false, filter, index, "",
+                                 "Cortivo Predictor", "Ctvn", -1, flags, 1));
   EXPECT_EQ(name, path);
   EXPECT_EQ(index, 2);
   EXPECT_EQ(filter, std::string("All Files (*.*)\0*.*", 19));
-  EXPECT_FALSE(pu::ShowFileDialog(name, title, true, false, read_only, true, filter, index, "", "Cortivo Predictor",
-                                  "Ctvn", -1, flags, 0));
+  EXPECT_FALSE(pu::ShowFileDialog(name, title, true, false, read_only, true, filter, index, "",
+                                  "Cortivo Predictor", "Ctvn", -1, flags, 0));
   EXPECT_EQ(name, "");
   EXPECT_EQ(index, -1);
   std::string long_name(300, 'a');
   filter = "Cortivo Network (*.Ctvn)|*.Ctvn";
   EXPECT_EQ(testing::ErrorOf([&] {
-              pu::ShowFileDialog(long_name, title, true, false, read_only, true, filter, index, "", "", "Ctvn", -1,
-                                 flags, 0);
+              pu::ShowFileDialog(long_name, title, true, false, read_only, true, filter, index, "", "",
+                                 "Ctvn", -1, flags, 0);
             }),
             5);
 }

@@ -1,6 +1,7 @@
 // The prediction dialog, driven by a scripted user: its first use, the checks on typed numbers,
 // the activation list, what a hide stores in the registry and what the next dialog restores.
 #include "ctvnptr/frm_main.h"
+
 #include "platform/system/registry.h"
 #include "platform/ui/screen.h"
 #include "predictor_test_support.h"
@@ -18,8 +19,8 @@ using DialogTest = PredictorTest;
 // Every value of a section of the dialog's settings: "name=REG_SZ text" or "name=REG_DWORD n".
 std::string Section(const std::string& section) {
   ps::HKEY key = 0;
-  if (ps::RegOpenKeyEx(ps::HKEY_CURRENT_USER, "Software\\Corvane\\CtvnPtr3\\" + section, 0, ps::KEY_READ, &key) !=
-      ps::ERROR_SUCCESS)
+  if (ps::RegOpenKeyEx(ps::HKEY_CURRENT_USER, "Software\\Corvane\\CtvnPtr3\\" + section, 0, ps::KEY_READ,
+                       &key) != ps::ERROR_SUCCESS)
     return "(none)";
   std::string dump;
   for (ps::DWORD i = 0;; ++i) {
@@ -29,7 +30,7 @@ std::string Section(const std::string& section) {
     ps::RegReadValue(key, name, &value);
     if (!dump.empty()) dump += "; ";
     dump += name + (value.type == ps::REG_DWORD ? "=REG_DWORD " + std::to_string(value.Dword())
-                                                 : "=REG_SZ " + value.Text());
+                                                : "=REG_SZ " + value.Text());
   }
   ps::RegCloseKey(key);
   return dump;
@@ -41,10 +42,15 @@ TEST_F(DialogTest, FirstUseShowsTheDefaultsCentred) {
   Predictor3 p;
   frmMain& d = *p.Dialog();
   EXPECT_EQ(d.Caption(), "Cortivo Predictor");
-  const std::pair<const char*, const char*> values[] = {
-      {"INITWEIGHTS", "0.3"}, {"LEARNINGRATE", "0.3"}, {"MOMENTUM", "0.6"},   {"WEIGHTDELTA", "0.0001"},
-      {"EPOCHS", "10000"},    {"NEURONSCOUNT", "0"},   {"INPUTS", ""},        {"OUTPUTS", ""},
-      {"TFTYPE", "Zero-based Log-sigmoid function"}};
+  const std::pair<const char*, const char*> values[] = {{"INITWEIGHTS", "0.3"},
+                                                        {"LEARNINGRATE", "0.3"},
+                                                        {"MOMENTUM", "0.6"},
+                                                        {"WEIGHTDELTA", "0.0001"},
+                                                        {"EPOCHS", "10000"},
+                                                        {"NEURONSCOUNT", "0"},
+                                                        {"INPUTS", ""},
+                                                        {"OUTPUTS", ""},
+                                                        {"TFTYPE", "Zero-based Log-sigmoid function"}};
   for (auto [key, text] : values) EXPECT_EQ(Shown(d, key), text) << key;
   EXPECT_EQ(d.ActivationFunction(), 3);
   EXPECT_TRUE(d.ScaleValues());
@@ -73,10 +79,18 @@ TEST_F(DialogTest, TypedNumbersAreCheckedWithInclusiveBounds) {
     const char* shown;  // afterwards
   };
   const Case cases[] = {
-      {"EPOCHS", "1", "1"},           {"EPOCHS", "0", "1"},           {"EPOCHS", "999999", "999999"},
-      {"EPOCHS", "1000000", "999999"}, {"MOMENTUM", "0", "0"},         {"WEIGHTDELTA", "0.0000001", "0.0001"},
-      {"WEIGHTDELTA", "", "0.0001"},  {"INITWEIGHTS", "0.999999", "0.999999"}, {"INITWEIGHTS", "1", "0.999999"},
-      {"LEARNINGRATE", "abc", "0.3"}, {"NEURONSCOUNT", "0", "0"},     {"NEURONSCOUNT", "-1", "0"},
+      {"EPOCHS", "1", "1"},
+      {"EPOCHS", "0", "1"},
+      {"EPOCHS", "999999", "999999"},
+      {"EPOCHS", "1000000", "999999"},
+      {"MOMENTUM", "0", "0"},
+      {"WEIGHTDELTA", "0.0000001", "0.0001"},
+      {"WEIGHTDELTA", "", "0.0001"},
+      {"INITWEIGHTS", "0.999999", "0.999999"},
+      {"INITWEIGHTS", "1", "0.999999"},
+      {"LEARNINGRATE", "abc", "0.3"},
+      {"NEURONSCOUNT", "0", "0"},
+      {"NEURONSCOUNT", "-1", "0"},
   };
   for (const Case& c : cases) {
     script_.EditItem("suiNN", c.key, c.typed).Do("check", [&, c](platform::ui::Form&) {
@@ -117,11 +131,13 @@ TEST_F(DialogTest, HideStoresTheWindowAndTheOptions) {
       .EditItem("suiPredict", "OUTPUTS", "Data!C2")
       .BrowseItem("suiNN", "INPUTS");
   EXPECT_EQ(p.ShowMainForm(), "TRAININGINPUTS");
-  EXPECT_EQ(Section("window"), "left=REG_DWORD 5355; top=REG_DWORD 2790; width=REG_DWORD 4650; height=REG_DWORD 5940");
-  EXPECT_EQ(Section("nnvalues"),
-            "OPTIONS=REG_DWORD 0; INITWEIGHTS=REG_SZ 0.3; LEARNINGRATE=REG_SZ 0.3; MOMENTUM=REG_SZ 0.6; "
-            "WEIGHTDELTA=REG_SZ 0.0001; EPOCHS=REG_SZ 250; TFTYPE=REG_SZ Hyperbolic tangent function; "
-            "INPUTS=REG_SZ ; OUTPUTS=REG_SZ ; NEURONSCOUNT=REG_SZ 0; SHOWPROCESS=REG_SZ 1; SCALEVALUES=REG_SZ 1");
+  EXPECT_EQ(Section("window"),
+            "left=REG_DWORD 5355; top=REG_DWORD 2790; width=REG_DWORD 4650; height=REG_DWORD 5940");
+  EXPECT_EQ(
+      Section("nnvalues"),
+      "OPTIONS=REG_DWORD 0; INITWEIGHTS=REG_SZ 0.3; LEARNINGRATE=REG_SZ 0.3; MOMENTUM=REG_SZ 0.6; "
+      "WEIGHTDELTA=REG_SZ 0.0001; EPOCHS=REG_SZ 250; TFTYPE=REG_SZ Hyperbolic tangent function; "
+      "INPUTS=REG_SZ ; OUTPUTS=REG_SZ ; NEURONSCOUNT=REG_SZ 0; SHOWPROCESS=REG_SZ 1; SCALEVALUES=REG_SZ 1");
   EXPECT_EQ(Section("prvalues"), "INPUTS=REG_SZ ; OUTPUTS=REG_SZ Data!C2");
 
   // Two browse clicks in a row: each its own word, the values kept.

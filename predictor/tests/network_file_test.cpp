@@ -32,7 +32,8 @@ std::string NetworkText(Predictor3& p) {
 
 // Two inputs ranging 0..10 and 5..7, one output ranging 100..200.
 void TwoInputs(Predictor3& p) {
-  p.inputs(Matrix({{Variant(0.0), Variant(5.0)}, {Variant(10.0), Variant(7.0)}, {Variant(4.0), Variant(6.5)}}));
+  p.inputs(
+      Matrix({{Variant(0.0), Variant(5.0)}, {Variant(10.0), Variant(7.0)}, {Variant(4.0), Variant(6.5)}}));
   p.outputs(Matrix({{Variant(100.0)}, {Variant(200.0)}, {Variant(150.0)}}));
 }
 
@@ -86,8 +87,10 @@ TEST_F(PredictorTest, SavedNetworkLoadsIntoANewObject) {
   q.Network()->GetSynapse(1, 0, 2, &w_q);
   EXPECT_NEAR(w_q, w, 5e-7);
   // Ranges to 15 significant digits, from index 1.
-  const Predictor3::ColumnRange* ranges[] = {&q.NetMinInputs(), &q.NetMaxInputs(), &q.NetMinOutputs(), &q.NetMaxOutputs()};
-  const Predictor3::ColumnRange* expected[] = {&p.NetMinInputs(), &p.NetMaxInputs(), &p.NetMinOutputs(), &p.NetMaxOutputs()};
+  const Predictor3::ColumnRange* ranges[] = {&q.NetMinInputs(), &q.NetMaxInputs(), &q.NetMinOutputs(),
+                                             &q.NetMaxOutputs()};
+  const Predictor3::ColumnRange* expected[] = {&p.NetMinInputs(), &p.NetMaxInputs(), &p.NetMinOutputs(),
+                                               &p.NetMaxOutputs()};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(ranges[i]->lower, 1);
     ASSERT_EQ(ranges[i]->values.size(), expected[i]->values.size());
@@ -178,7 +181,10 @@ TEST_F(PredictorTest, LoadRefusals) {
     ASSERT_EQ(q.State(), LOADED_NETWORK);
     platform::system::WriteTextFile(bad, c.text);
     std::int32_t error = 0;
-    EXPECT_EQ(StateAfter(q, [&] { q.LoadNetwork(bad); }, &error), NO_NETWORK) << c.what;
+    EXPECT_EQ(StateAfter(
+                  q, [&] { q.LoadNetwork(bad); }, &error),
+              NO_NETWORK)
+        << c.what;
     EXPECT_EQ(error, c.error) << c.what;
     EXPECT_EQ(q.Network(), nullptr) << c.what;
   }
@@ -186,7 +192,9 @@ TEST_F(PredictorTest, LoadRefusals) {
   Predictor3 q;
   q.LoadNetwork(good);
   std::int32_t error = 0;
-  EXPECT_EQ(StateAfter(q, [&] { q.LoadNetwork(File("missing.Ctvn")); }, &error), NO_NETWORK);
+  EXPECT_EQ(StateAfter(
+                q, [&] { q.LoadNetwork(File("missing.Ctvn")); }, &error),
+            NO_NETWORK);
   EXPECT_EQ(error, pa::errnum::FileNotFound);
 }
 

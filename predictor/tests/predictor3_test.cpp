@@ -11,11 +11,11 @@ namespace ctvnptr {
 namespace {
 
 namespace pa = platform::automation;
+using pa::Variant;
 using testing::ErrorOf;
 using testing::Matrix;
 using testing::PredictorTest;
 using testing::Vector;
-using pa::Variant;
 
 TEST_F(PredictorTest, NewObjectDefaults) {
   Predictor3 p;
@@ -40,8 +40,9 @@ TEST_F(PredictorTest, ScaleValueAndTargetRanges) {
   struct Case {
     double v, a, b, c, d, expected;
   };
-  for (const Case& k : {Case{5, 0, 10, -0.4, 0.4, 0}, Case{15, 0, 10, 0.1, 0.9, 1.3}, Case{3, 2, 2, 0.1, 0.9, 0.1},
-                        Case{3, 0, 10, 0.5, 0.5, 0.5}, Case{15, 10, 20, 0.1, 0.9, 0.5}, Case{3, NAN, 1, 0.2, 0.9, 0.2}})
+  for (const Case& k :
+       {Case{5, 0, 10, -0.4, 0.4, 0}, Case{15, 0, 10, 0.1, 0.9, 1.3}, Case{3, 2, 2, 0.1, 0.9, 0.1},
+        Case{3, 0, 10, 0.5, 0.5, 0.5}, Case{15, 10, 20, 0.1, 0.9, 0.5}, Case{3, NAN, 1, 0.2, 0.9, 0.2}})
     EXPECT_NEAR(Predictor3::ScaleValue(k.v, k.a, k.b, k.c, k.d), k.expected, 1e-12) << k.v << " " << k.a;
   EXPECT_EQ(ErrorOf([] { Predictor3::ScaleValue(1e308, 0, 1e-10, 0, 10); }), pa::errnum::Overflow);
   const std::pair<std::int32_t, TargetRange> ranges[] = {{0, {-0.4, 0.4}}, {1, {0.1, 0.9}}, {2, {-0.9, 0.9}},
@@ -55,7 +56,8 @@ TEST_F(PredictorTest, ScaleValueAndTargetRanges) {
 
 TEST_F(PredictorTest, ColumnRangesFollowTheInputs) {
   Predictor3 p;
-  p.inputs(Matrix({{Variant(1.0), Variant(-2.0)}, {Variant(5.0), Variant(-2.0)}, {Variant("3"), Variant(-2.0)}}));
+  p.inputs(
+      Matrix({{Variant(1.0), Variant(-2.0)}, {Variant(5.0), Variant(-2.0)}, {Variant("3"), Variant(-2.0)}}));
   EXPECT_EQ(p.getMaxInputValue(1), 5);
   EXPECT_EQ(p.getMaxInputValue(2), -2);
   EXPECT_EQ(p.getMinInputValue(1), 1);
@@ -63,8 +65,10 @@ TEST_F(PredictorTest, ColumnRangesFollowTheInputs) {
   EXPECT_EQ(p.InputsCount(), 2);
   EXPECT_EQ(p.PatternsCount(), 3);
   // Outside the column bounds, and for outputs never assigned.
-  for (auto f : {std::function<void()>([&] { p.getMaxInputValue(0); }), std::function<void()>([&] { p.getMinInputValue(3); }),
-                 std::function<void()>([&] { p.getMaxOutputValue(1); }), std::function<void()>([&] { p.getMinOutputValue(1); })})
+  for (auto f : {std::function<void()>([&] { p.getMaxInputValue(0); }),
+                 std::function<void()>([&] { p.getMinInputValue(3); }),
+                 std::function<void()>([&] { p.getMaxOutputValue(1); }),
+                 std::function<void()>([&] { p.getMinOutputValue(1); })})
     EXPECT_EQ(ErrorOf(f), pa::errnum::SubscriptOutOfRange);
   // A scalar changes nothing.
   p.inputs(Variant(7.0));
@@ -81,7 +85,8 @@ TEST_F(PredictorTest, ConstantColumnUnderTanhScalesToTheLowEnd) {
   Predictor3 p;
   p.Dialog()->ActivationFunction(FUNC_TANH);
   p.Dialog()->suiNN.Item("NEURONSCOUNT").Value = std::int32_t{2};
-  p.inputs(Matrix({{Variant(1.0), Variant(-2.0)}, {Variant(5.0), Variant(-2.0)}, {Variant(3.0), Variant(-2.0)}}));
+  p.inputs(
+      Matrix({{Variant(1.0), Variant(-2.0)}, {Variant(5.0), Variant(-2.0)}, {Variant(3.0), Variant(-2.0)}}));
   p.outputs(Matrix({{Variant(0.0)}, {Variant(1.0)}, {Variant(2.0)}}));
   p.CreateNetwork();
   EXPECT_EQ(p.ActivationFunction(), FUNC_TANH);
@@ -192,7 +197,8 @@ TEST_F(PredictorTest, CellPropertiesIgnoreErrors) {
 TEST_F(PredictorTest, HandlerAssigningTheStateChangesIt) {
   Predictor3 p;
   p.Events().Advise([](const pa::EventInfo& e, std::vector<Variant>& args) {
-    if (e.id == kOnStateChanged && pa::CLng(args[0]) == NEW_NETWORK) args[0] = Variant(std::int32_t{SAVED_NETWORK});
+    if (e.id == kOnStateChanged && pa::CLng(args[0]) == NEW_NETWORK)
+      args[0] = Variant(std::int32_t{SAVED_NETWORK});
   });
   testing::Linear(p, 2);
   p.CreateNetwork();
@@ -216,10 +222,13 @@ TEST_F(PredictorTest, LateBoundMembers) {
   const pa::ClassInfo* info = object->GetClassInfo();
   EXPECT_EQ(info->ProgId(), kPredictor3ProgId);
   EXPECT_EQ(info->Clsid(), kPredictor3Clsid);
-  EXPECT_DOUBLE_EQ(pa::CDbl(pa::CallByName(*object, "ScaleValue", pa::MemberKind::Method, 15.0, 0.0, 10.0, 0.1, 0.9)), 1.3);
+  EXPECT_DOUBLE_EQ(
+      pa::CDbl(pa::CallByName(*object, "ScaleValue", pa::MemberKind::Method, 15.0, 0.0, 10.0, 0.1, 0.9)),
+      1.3);
   pa::CallByName(*object, "inputs", pa::MemberKind::PropertyLet, Matrix({{Variant(1.0)}, {Variant(4.0)}}));
   EXPECT_EQ(pa::CLng(pa::CallByName(*object, "PatternsCount", pa::MemberKind::PropertyGet)), 2);
-  EXPECT_EQ(pa::CDbl(pa::CallByName(*object, "getMaxInputValue", pa::MemberKind::Method, std::int32_t{1})), 4);
+  EXPECT_EQ(pa::CDbl(pa::CallByName(*object, "getMaxInputValue", pa::MemberKind::Method, std::int32_t{1})),
+            4);
   pa::CallByName(*object, "UnloadfrmMain", pa::MemberKind::Method);
 }
 

@@ -123,7 +123,9 @@ TEST_F(PredictorTest, TextValueFailsAfterTheFirstEpochStartAndTheStateComesBack)
   Prepare(p, 3);
   p.MaxEpochCount(5);
   // Stored as it is; the column ranges refuse it, the loop converts it again.
-  EXPECT_EQ(ErrorOf([&] { p.inputs(Matrix({{Variant(1.0)}, {Variant("abc")}, {Variant(3.0)}})); }),
+  EXPECT_EQ(ErrorOf([&] {
+              p.inputs(Matrix({{Variant(1.0)}, {Variant("abc")}, {Variant(3.0)}}));
+            }),
             pa::errnum::TypeMismatch);
   EventLog log;
   log.Attach(p);

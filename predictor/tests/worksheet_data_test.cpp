@@ -65,7 +65,9 @@ class WorksheetDataTest : public testing::PredictorTest {
     p_.ExcelApplication(Variant(pa::Ref<pa::Object>(app_)));
   }
   ph::Worksheet& Sheet(const char* name) { return *book_->Worksheets()->Item(Variant(name)); }
-  double Cell(const char* sheet, const char* address) { return pa::CDbl(Sheet(sheet).Range(Variant(address))->Value()); }
+  double Cell(const char* sheet, const char* address) {
+    return pa::CDbl(Sheet(sheet).Range(Variant(address))->Value());
+  }
   void Training(const std::string& in, const std::string& out) {
     p_.CellInputs(in);
     p_.CellOutputs(out);
@@ -105,12 +107,18 @@ TEST_F(WorksheetDataTest, SplitTakesRowsUpToTheSheetsLastButOne) {
     const char* last;
   };
   const std::vector<Case> cases = {
-      {"Data!A1:B10", true, "Data", "A1", "B10"}, {"b5", true, "Data", "b5", ""},
-      {"'My data'!C3", true, "My data", "C3", ""}, {"'It''s'!C3", true, "It's", "C3", ""},
-      {"A65535", true, "Data", "A65535", ""},     {"A1:A65535", true, "Data", "A1", "A65535"},
-      {"A65536", false, "s", "f", "l"},           {"A1:A65536", false, "s", "f", "l"},
-      {"Data!$B$2:$C$11", false, "s", "f", "l"},  {"A:A", false, "s", "f", "l"},
-      {"A0", false, "s", "f", "l"},               {"R2C3", false, "s", "f", "l"},
+      {"Data!A1:B10", true, "Data", "A1", "B10"},
+      {"b5", true, "Data", "b5", ""},
+      {"'My data'!C3", true, "My data", "C3", ""},
+      {"'It''s'!C3", true, "It's", "C3", ""},
+      {"A65535", true, "Data", "A65535", ""},
+      {"A1:A65535", true, "Data", "A1", "A65535"},
+      {"A65536", false, "s", "f", "l"},
+      {"A1:A65536", false, "s", "f", "l"},
+      {"Data!$B$2:$C$11", false, "s", "f", "l"},
+      {"A:A", false, "s", "f", "l"},
+      {"A0", false, "s", "f", "l"},
+      {"R2C3", false, "s", "f", "l"},
       {"Nowhere!A1", false, "", "", ""},
   };
   for (const Case& c : cases) {
@@ -126,7 +134,9 @@ TEST_F(WorksheetDataTest, SplitTakesRowsUpToTheSheetsLastButOne) {
 }
 
 TEST_F(WorksheetDataTest, ReadingCellsReportsTheFirstNonNumericCell) {
-  const auto read = [&](const char* address) { return mTools::Range2ArraySingle(*Sheet("Data").Range(Variant(address))); };
+  const auto read = [&](const char* address) {
+    return mTools::Range2ArraySingle(*Sheet("Data").Range(Variant(address)));
+  };
   const Variant ok = read("H2:H5");  // a number, numeric text, a Boolean, a blank
   ASSERT_TRUE(ok.IsArray());
   EXPECT_EQ(ok.Array().ElementType(), pa::VarType::Single);
@@ -225,11 +235,10 @@ TEST_F(WorksheetDataTest, ChecksAgainstTheNetwork) {
     std::int16_t code;
   };
   const std::vector<Case> cases = {
-      {"", "Data!E2:F11", 10},          {"Data!A2:C11", "", 11},
-      {"x y", "Data!E2:F11", 6},        {"Data!A2:C11", "x y", 7},
-      {"Data!A2:D11", "Data!E2:F11", 3}, {"Data!A2:C11", "Data!E2:E11", 3},
-      {"Data!A2:C3", "Data!I2:J3", 9},  {"Data!A2:C11", "Data!E2:F10", 5},
-      {"Data!A2:C11", "Data!E2:F11", 0}, {"A2:C11", "E2:F11", 0},
+      {"", "Data!E2:F11", 10},         {"Data!A2:C11", "", 11},           {"x y", "Data!E2:F11", 6},
+      {"Data!A2:C11", "x y", 7},       {"Data!A2:D11", "Data!E2:F11", 3}, {"Data!A2:C11", "Data!E2:E11", 3},
+      {"Data!A2:C3", "Data!I2:J3", 9}, {"Data!A2:C11", "Data!E2:F10", 5}, {"Data!A2:C11", "Data!E2:F11", 0},
+      {"A2:C11", "E2:F11", 0},
   };
   for (const Case& c : cases) {
     Prediction(c.in, c.out);
@@ -284,7 +293,8 @@ TEST_F(WorksheetDataTest, PredictOnASheetWhoseNameIsInTheAddress) {
     const char* first;
     const char* last;
   };
-  for (const Case& c : {Case{"A!A2:C11", "A!H2:I11", "H2", "I11"}, Case{"A!AA2:AC9", "A!BA2:BB9", "BA2", "BB9"}}) {
+  for (const Case& c :
+       {Case{"A!A2:C11", "A!H2:I11", "H2", "I11"}, Case{"A!AA2:AC9", "A!BA2:BB9", "BA2", "BB9"}}) {
     Prediction(c.in, c.out);
     ASSERT_EQ(p_.CheckPredictData(), 0) << c.in;
     p_.Predict();

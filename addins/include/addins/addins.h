@@ -34,7 +34,7 @@ bool AttachAddin(platform::host::Application& app, platform::host::Workbook& wor
 // Adds the add-in as an add-in workbook built from its text form (the file `textPath`), with its
 // code attached. 53 when the file cannot be read; 5 naming the line for a malformed text.
 platform::automation::Ref<platform::host::Workbook> OpenAddinFromText(platform::host::Application& app,
-                                                                    const Addin& addin,
-                                                                    const std::string& textPath);
+                                                                      const Addin& addin,
+                                                                      const std::string& textPath);
 
 }  // namespace addins

@@ -32,7 +32,8 @@ class ChartMacroTest : public MassivoTest {
     int column = 1;
     for (std::size_t start = 0;; ++column) {
       const auto bar = header_list.find('|', start);
-      data_->Cells(1, column)->SetValue(Variant(header_list.substr(start, bar == std::string::npos ? bar : bar - start)));
+      data_->Cells(1, column)->SetValue(
+          Variant(header_list.substr(start, bar == std::string::npos ? bar : bar - start)));
       if (bar == std::string::npos) break;
       start = bar + 1;
     }
@@ -42,7 +43,7 @@ class ChartMacroTest : public MassivoTest {
       block.Set(r, 1, Variant::Date(40000.0 + r));
       block.Set(r, 2, Variant(open));
       block.Set(r, 3, Variant(open + 5 + (r == 3 ? 7 : 0)));  // high 30 once
-      block.Set(r, 4, Variant(open - 5));                        // low 10 at least once
+      block.Set(r, 4, Variant(open - 5));                     // low 10 at least once
       block.Set(r, 5, Variant(open + 1));
       block.Set(r, 6, Variant(2500000.0 + 1000 * r));
     }

@@ -29,14 +29,15 @@ Log FontLog(const std::string& font, const std::string& size, bool title = false
 }
 
 Log ValueAxisLog(const std::string& axis, const std::string& low, const std::string& high, bool gridlines) {
-  Log log = {axis + ".MinimumScale=" + low, axis + ".MinimumScaleIsAuto=False", axis + ".MaximumScale=" + high,
-             axis + ".MaximumScaleIsAuto=False"};
-  for (const char* s : {".MinorUnitIsAuto=True", ".MajorUnitIsAuto=True", ".Crosses=-4105", ".ReversePlotOrder=False",
-                        ".ScaleType=-4132", ".DisplayUnit=-4142"})
+  Log log = {axis + ".MinimumScale=" + low, axis + ".MinimumScaleIsAuto=False",
+             axis + ".MaximumScale=" + high, axis + ".MaximumScaleIsAuto=False"};
+  for (const char* s : {".MinorUnitIsAuto=True", ".MajorUnitIsAuto=True", ".Crosses=-4105",
+                        ".ReversePlotOrder=False", ".ScaleType=-4132", ".DisplayUnit=-4142"})
     log.push_back(axis + s);
   if (gridlines)
-    for (const char* s : {".HasMajorGridlines=True", ".HasMinorGridlines=False", ".MajorGridlines.Border.ColorIndex=48",
-                          ".MajorGridlines.Border.Weight=1", ".MajorGridlines.Border.LineStyle=1"})
+    for (const char* s :
+         {".HasMajorGridlines=True", ".HasMinorGridlines=False", ".MajorGridlines.Border.ColorIndex=48",
+          ".MajorGridlines.Border.Weight=1", ".MajorGridlines.Border.LineStyle=1"})
       log.push_back(axis + s);
   Append(log, FontLog(axis + ".TickLabels.Font", "10"));
   return log;
@@ -44,10 +45,11 @@ Log ValueAxisLog(const std::string& axis, const std::string& low, const std::str
 
 Log CategoryAxisLog() {
   Log log = {"Axes(1,1).TickMarkSpacing=1"};
-  for (const char* s : {"MinimumScaleIsAuto=True", "MaximumScaleIsAuto=True", "BaseUnitIsAuto=True", "MajorUnitIsAuto=True",
-                        "MinorUnitIsAuto=True", "Crosses=-4105", "AxisBetweenCategories=True", "ReversePlotOrder=False",
-                        "HasMajorGridlines=True", "HasMinorGridlines=False", "MajorGridlines.Border.ColorIndex=48",
-                        "MajorGridlines.Border.Weight=1", "MajorGridlines.Border.LineStyle=-4118"})
+  for (const char* s :
+       {"MinimumScaleIsAuto=True", "MaximumScaleIsAuto=True", "BaseUnitIsAuto=True", "MajorUnitIsAuto=True",
+        "MinorUnitIsAuto=True", "Crosses=-4105", "AxisBetweenCategories=True", "ReversePlotOrder=False",
+        "HasMajorGridlines=True", "HasMinorGridlines=False", "MajorGridlines.Border.ColorIndex=48",
+        "MajorGridlines.Border.Weight=1", "MajorGridlines.Border.LineStyle=-4118"})
     log.push_back(std::string("Axes(1,1).") + s);
   Append(log, FontLog("Axes(1,1).TickLabels.Font", "8"));
   log.push_back("Axes(1,1).TickLabels.Orientation=-4171");
@@ -56,15 +58,25 @@ Log CategoryAxisLog() {
 
 // Chart area, legend, plot area and title of a line chart 360 by 216 whose legend is 120.5 wide.
 Log AreasLog() {
-  Log log = {"ChartArea.Border.Weight=2", "ChartArea.Border.LineStyle=-1", "ChartArea.Interior.ColorIndex=17",
-             "ChartArea.Interior.PatternColorIndex=1", "ChartArea.Interior.Pattern=1",
-             "Legend.Position=-4160", "Legend.Top=0", "Legend.Left=238.5", "Legend.Border.Weight=1",
-             "Legend.Border.LineStyle=-4105", "Legend.Shadow=False", "Legend.Interior.ColorIndex=24",
-             "Legend.Interior.PatternColorIndex=1", "Legend.Interior.Pattern=1"};
+  Log log = {"ChartArea.Border.Weight=2",
+             "ChartArea.Border.LineStyle=-1",
+             "ChartArea.Interior.ColorIndex=17",
+             "ChartArea.Interior.PatternColorIndex=1",
+             "ChartArea.Interior.Pattern=1",
+             "Legend.Position=-4160",
+             "Legend.Top=0",
+             "Legend.Left=238.5",
+             "Legend.Border.Weight=1",
+             "Legend.Border.LineStyle=-4105",
+             "Legend.Shadow=False",
+             "Legend.Interior.ColorIndex=24",
+             "Legend.Interior.PatternColorIndex=1",
+             "Legend.Interior.Pattern=1"};
   Append(log, FontLog("Legend.Font", "8"));
-  Append(log, {"PlotArea.Top=18", "PlotArea.Left=0", "PlotArea.Border.ColorIndex=1", "PlotArea.Border.Weight=2",
-               "PlotArea.Border.LineStyle=1", "PlotArea.Interior.ColorIndex=24", "PlotArea.Interior.PatternColorIndex=1",
-               "PlotArea.Interior.Pattern=1", "PlotArea.Height=198", "PlotArea.Width=360"});
+  Append(log, {"PlotArea.Top=18", "PlotArea.Left=0", "PlotArea.Border.ColorIndex=1",
+               "PlotArea.Border.Weight=2", "PlotArea.Border.LineStyle=1", "PlotArea.Interior.ColorIndex=24",
+               "PlotArea.Interior.PatternColorIndex=1", "PlotArea.Interior.Pattern=1", "PlotArea.Height=198",
+               "PlotArea.Width=360"});
   Append(log, FontLog("ChartTitle.Font", "12", true));
   Append(log, {"ChartTitle.Left=0", "ChartTitle.Top=0", "ChartTitle.AutoScaleFont=True"});
   return log;
@@ -91,16 +103,29 @@ TEST_F(LineChartTest, TwoColumnsAgainstTheDates) {
   Ref<ph::Chart> chart = Only();
   ASSERT_TRUE(chart);
   // Closes 16 to 22 on the left, volumes 2,501,000 to 2,749,000 on the right: no common scale.
-  Log expected = {"ChartType=4", "Location(2,Prices)", "SeriesCollection.NewSeries",
-                  "SeriesCollection(1).XValues=='Prices'!R2C1:R250C1", "SeriesCollection(1).Values=='Prices'!R2C5:R250C5",
-                  "SeriesCollection(1).Name=Close", "SeriesCollection(1).Border.ColorIndex=1",
-                  "SeriesCollection(1).Border.Weight=2", "SeriesCollection(1).Border.LineStyle=1",
-                  "SeriesCollection.NewSeries", "SeriesCollection(2).XValues=='Prices'!R2C1:R250C1",
-                  "SeriesCollection(2).Values=='Prices'!R2C6:R250C6", "SeriesCollection(2).AxisGroup=2",
-                  "SeriesCollection(2).Name=Volume", "SeriesCollection(2).Border.Weight=2",
-                  "SeriesCollection(2).Border.LineStyle=1", "SeriesCollection(2).Border.ColorIndex=45",
-                  "SeriesCollection(2).MarkerStyle=-4142", "SeriesCollection(2).Smooth=False",
-                  "SeriesCollection(2).Shadow=False", "HasTitle=True", "ChartTitle.Text=IBM", "HasLegend=True"};
+  Log expected = {"ChartType=4",
+                  "Location(2,Prices)",
+                  "SeriesCollection.NewSeries",
+                  "SeriesCollection(1).XValues=='Prices'!R2C1:R250C1",
+                  "SeriesCollection(1).Values=='Prices'!R2C5:R250C5",
+                  "SeriesCollection(1).Name=Close",
+                  "SeriesCollection(1).Border.ColorIndex=1",
+                  "SeriesCollection(1).Border.Weight=2",
+                  "SeriesCollection(1).Border.LineStyle=1",
+                  "SeriesCollection.NewSeries",
+                  "SeriesCollection(2).XValues=='Prices'!R2C1:R250C1",
+                  "SeriesCollection(2).Values=='Prices'!R2C6:R250C6",
+                  "SeriesCollection(2).AxisGroup=2",
+                  "SeriesCollection(2).Name=Volume",
+                  "SeriesCollection(2).Border.Weight=2",
+                  "SeriesCollection(2).Border.LineStyle=1",
+                  "SeriesCollection(2).Border.ColorIndex=45",
+                  "SeriesCollection(2).MarkerStyle=-4142",
+                  "SeriesCollection(2).Smooth=False",
+                  "SeriesCollection(2).Shadow=False",
+                  "HasTitle=True",
+                  "ChartTitle.Text=IBM",
+                  "HasLegend=True"};
   Append(expected, ValueAxisLog("Axes(2,2)", "2488600", "2762020", false));
   Append(expected, ValueAxisLog("Axes(2,1)", "15.7", "22.315", true));
   Append(expected, CategoryAxisLog());
@@ -164,7 +189,8 @@ TEST_F(LineChartTest, MarginsAndScales) {
     auto bounds = [&](const std::string& axis) {
       Log found;
       for (const char* bound : {"MinimumScale=", "MaximumScale="})
-        for (const std::string& e : Entries(*chart, axis + "." + bound)) found.push_back(e.substr(e.find('=') + 1));
+        for (const std::string& e : Entries(*chart, axis + "." + bound))
+          found.push_back(e.substr(e.find('=') + 1));
       return found;
     };
     EXPECT_EQ(bounds("Axes(2,1)"), c.primary);
@@ -203,21 +229,25 @@ TEST_F(LineChartTest, WhatTheHostRefusesIsPassedOver) {
   const Case cases[] = {
       // No X column: the dates' text names column 0, which the host refuses; the values, the
       // name and the border are still set.
-      {"no dates", "linechart(, E1)",
+      {"no dates",
+       "linechart(, E1)",
        {"SeriesCollection(1).Values=='Prices'!R2C5:R250C5", "SeriesCollection(1).Name=Close",
         "SeriesCollection(1).Border.ColorIndex=1", "SeriesCollection(1).Border.Weight=2",
         "SeriesCollection(1).Border.LineStyle=1"},
        {"SeriesCollection(1)."}},
       // An argument the host cannot resolve is passed over; the last one still draws.
-      {"an unresolvable last argument", "linechart(A1, E1, not a cell)",
-       {"SeriesCollection(1).Values=='Prices'!R2C5:R250C5"}, {"SeriesCollection(1).Values", "SeriesCollection(2)"}},
+      {"an unresolvable last argument",
+       "linechart(A1, E1, not a cell)",
+       {"SeriesCollection(1).Values=='Prices'!R2C5:R250C5"},
+       {"SeriesCollection(1).Values", "SeriesCollection(2)"}},
       // A column with nothing below the named cell takes a number but draws nothing.
       {"an empty column", "linechart(A1, Z1)", {}, {"SeriesCollection"}},
       // A first value instead of the header: the data begin there, and the name is the last
       // header read (none here).
-      {"a first value", "linechart(A1, E10)",
-       {"SeriesCollection(1).XValues=='Prices'!R10C1:R250C1", "SeriesCollection(1).Values=='Prices'!R10C5:R250C5",
-        "SeriesCollection(1).Name="},
+      {"a first value",
+       "linechart(A1, E10)",
+       {"SeriesCollection(1).XValues=='Prices'!R10C1:R250C1",
+        "SeriesCollection(1).Values=='Prices'!R10C5:R250C5", "SeriesCollection(1).Name="},
        {"SeriesCollection(1).XValues", "SeriesCollection(1).Values", "SeriesCollection(1).Name"}},
   };
   for (const Case& c : cases) {

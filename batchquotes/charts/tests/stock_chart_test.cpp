@@ -26,7 +26,8 @@ class StockChartTest : public ChartMacroTest {
   // The values assigned to a property (the text after "=") in log order.
   static Log Values(const ph::Chart& chart, const std::string& property) {
     Log found;
-    for (const std::string& e : Entries(chart, property + "=")) found.push_back(e.substr(property.size() + 1));
+    for (const std::string& e : Entries(chart, property + "="))
+      found.push_back(e.substr(property.size() + 1));
     return found;
   }
 };
@@ -36,13 +37,21 @@ TEST_F(StockChartTest, Kinds) {
     const char* list;
     std::int32_t chart_type;
     std::vector<std::string> series;
-    Log group;  // HasDropLines, HasHiLoLines, HasUpDownBars, GapWidth of ChartGroups(1)
+    Log group;   // HasDropLines, HasHiLoLines, HasUpDownBars, GapWidth of ChartGroups(1)
     Log bounds;  // of the primary value axis
   };
   const Case cases[] = {
       {"stockchart(HLC)", 88, {"High", "Low", "Close"}, {"False", "True", "False", "0"}, {"9", "31.05"}},
-      {"stockchart(OHLC)", 89, {"Open", "High", "Low", "Close"}, {"False", "True", "True", "0"}, {"9", "31.05"}},
-      {"StockChart(ohlc)", 89, {"Open", "High", "Low", "Close"}, {"False", "True", "True", "0"}, {"9", "31.05"}},
+      {"stockchart(OHLC)",
+       89,
+       {"Open", "High", "Low", "Close"},
+       {"False", "True", "True", "0"},
+       {"9", "31.05"}},
+      {"StockChart(ohlc)",
+       89,
+       {"Open", "High", "Low", "Close"},
+       {"False", "True", "True", "0"},
+       {"9", "31.05"}},
       {"stockchart(LineOpen)", 4, {"Open"}, {}, {"14.7", "21.315"}},
       {"stockchart(LINEHIGH)", 4, {"High"}, {}, {"19.5", "30.525"}},
       {"stockchart(LINELOW)", 4, {"Low"}, {}, {"9.7", "16.315"}},
@@ -115,7 +124,8 @@ TEST_F(StockChartTest, KindsTheAddinDoesNotAccept) {
 }
 
 TEST_F(StockChartTest, GapWidthByTheNumberOfDates) {
-  const std::pair<int, const char*> cases[] = {{5, "400"}, {9, "400"}, {10, "100"}, {50, "100"}, {99, "100"}, {100, "0"}};
+  const std::pair<int, const char*> cases[] = {{5, "400"},  {9, "400"},  {10, "100"},
+                                               {50, "100"}, {99, "100"}, {100, "0"}};
   for (const auto& [records, gap] : cases) {
     SCOPED_TRACE(records);
     Records(records);
@@ -154,7 +164,8 @@ TEST_F(StockChartTest, FurtherSeriesOnTheSecondaryAxis) {
       const std::string s = "SeriesCollection(" + c.further[i] + ")";
       EXPECT_EQ(Values(price, s + ".AxisGroup"), Log{"2"});
       EXPECT_EQ(Values(price, s + ".XValues"), Log{"='Prices'!R2C1:R250C1"});
-      EXPECT_EQ(Values(price, s + ".Values"), Log{i == 0 ? "='Prices'!R2C8:R250C8" : "='Prices'!R2C9:R250C9"});
+      EXPECT_EQ(Values(price, s + ".Values"),
+                Log{i == 0 ? "='Prices'!R2C8:R250C8" : "='Prices'!R2C9:R250C9"});
       EXPECT_EQ(Values(price, s + ".Name"), Log{i == 0 ? "SMA" : "EMA"});
       EXPECT_EQ(Values(price, s + ".MarkerStyle"), Log{"-4142"});
       for (const std::string& v : Values(price, s + ".Border.ColorIndex")) colours.push_back(v);
@@ -245,8 +256,10 @@ TEST_F(StockChartTest, WhatCannotBeHad) {
     for (const auto& chart : Charts()) chart->HolderShape()->Delete();
     Records(249);
     settings_->SetName(kSettingsSheet);
-    if (*c.cell) data_->Range(Variant(c.cell))->SetValue(Variant(c.to));
-    else settings_->SetName("Elsewhere");
+    if (*c.cell)
+      data_->Range(Variant(c.cell))->SetValue(Variant(c.to));
+    else
+      settings_->SetName("Elsewhere");
     app_->ScreenUpdating = true;
     EXPECT_EQ(Run("stockchart(OHLC)"), "Ok");
     // The screen is back on, even when the settings sheet could not be activated.

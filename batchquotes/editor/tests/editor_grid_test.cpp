@@ -31,12 +31,13 @@ class EditorGridTest : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
-    UseFakeSources({pa::MakeRef<FakeSource>("G", 1,
-                                            std::vector<FakeParameterDef>{{"FLAG", kBool, Variant("True"), {}},
-                                                                          {"KIND", kList, Variant("B"), {"A", "B", "C"}},
-                                                                          {"START", kDate, Variant("1/5/2005"), {}},
-                                                                          {"COUNT", kNumber, Variant("3"), {}},
-                                                                          {"NAME", kString, Variant("n"), {}}})});
+    UseFakeSources(
+        {pa::MakeRef<FakeSource>("G", 1,
+                                 std::vector<FakeParameterDef>{{"FLAG", kBool, Variant("True"), {}},
+                                                               {"KIND", kList, Variant("B"), {"A", "B", "C"}},
+                                                               {"START", kDate, Variant("1/5/2005"), {}},
+                                                               {"COUNT", kNumber, Variant("3"), {}},
+                                                               {"NAME", kString, Variant("n"), {}}})});
     MakeProject();
     script_.Choose("ComDataSource", "G");
   }
@@ -55,14 +56,30 @@ class EditorGridTest : public EditorTest {
 
 TEST_F(EditorGridTest, TheRowsOfTheChosenSource) {
   Run();
-  EXPECT_EQ(GridLines(), (std::vector<std::string>{
-                             "[ Source]", "FLAG=True", "KIND=B", "START=1/5/2005", "COUNT=3", "NAME=n", "[.Data]",
-                             "DataLocation=", "DataBeginning=", "DataDirection=", "[.Data Fields]", "Data=True",
-                             "Time=True", "Open Price=True", "High Price=True", "Low Price=True", "Close Price=True",
-                             "Volume=True", "Open Interest=True", "Adjusted Close=True"}));
-  const std::pair<int, std::int16_t> kinds[] = {{kFlag, kKindBool},       {kKind, kKindList},      {kStart, kKindDate},
-                                                {kCount, kKindNumber},    {kName, kKindText},      {kLocation, kKindText},
-                                                {kBeginning, kKindRange}, {kDirection, kKindDirection}, {kFirstField, kKindBool}};
+  EXPECT_EQ(GridLines(), (std::vector<std::string>{"[ Source]",
+                                                   "FLAG=True",
+                                                   "KIND=B",
+                                                   "START=1/5/2005",
+                                                   "COUNT=3",
+                                                   "NAME=n",
+                                                   "[.Data]",
+                                                   "DataLocation=",
+                                                   "DataBeginning=",
+                                                   "DataDirection=",
+                                                   "[.Data Fields]",
+                                                   "Data=True",
+                                                   "Time=True",
+                                                   "Open Price=True",
+                                                   "High Price=True",
+                                                   "Low Price=True",
+                                                   "Close Price=True",
+                                                   "Volume=True",
+                                                   "Open Interest=True",
+                                                   "Adjusted Close=True"}));
+  const std::pair<int, std::int16_t> kinds[] = {
+      {kFlag, kKindBool},       {kKind, kKindList},           {kStart, kKindDate},
+      {kCount, kKindNumber},    {kName, kKindText},           {kLocation, kKindText},
+      {kBeginning, kKindRange}, {kDirection, kKindDirection}, {kFirstField, kKindBool}};
   for (const auto& [row, kind] : kinds) EXPECT_EQ(RecordAt(row).Kind, kind) << row;
   EXPECT_EQ(Grid().Row(), 2);
 }
@@ -141,7 +158,9 @@ TEST_F(EditorGridTest, DoubleClicksAndArrowsFoldTheGroupsInTheValueColumn) {
   script_.GridKey("VSFlexGrid1", pu::vbKeyHome).GridKey("VSFlexGrid1", pu::vbKeyEnd);
   Inspect([this] { EXPECT_EQ(Grid().IsCollapsed(kSourceHeading), pu::flexOutlineExpanded); });
   // On a property row Left stays in the value column; Down moves to the row below.
-  script_.ClickCell("VSFlexGrid1", kFlag, 2).GridKey("VSFlexGrid1", pu::vbKeyLeft).GridKey("VSFlexGrid1", pu::vbKeyDown);
+  script_.ClickCell("VSFlexGrid1", kFlag, 2)
+      .GridKey("VSFlexGrid1", pu::vbKeyLeft)
+      .GridKey("VSFlexGrid1", pu::vbKeyDown);
   Inspect([this] {
     EXPECT_EQ(Grid().Row(), kKind);
     EXPECT_EQ(Grid().Col(), 3);
@@ -166,8 +185,10 @@ TEST_F(EditorGridTest, CtrlWithALetterJumpsToTheNextCaption) {
     int shift;
     int to;
   } cases[] = {
-      {kFlag, 'N', pu::vbCtrlMask, kName},           {kName, 'D', pu::vbCtrlMask, kLocation},
-      {kLocation, 'D', pu::vbAltMask, kBeginning},  {kLastField, 'F', pu::vbCtrlMask, kFlag},  // wraps to the top
+      {kFlag, 'N', pu::vbCtrlMask, kName},
+      {kName, 'D', pu::vbCtrlMask, kLocation},
+      {kLocation, 'D', pu::vbAltMask, kBeginning},
+      {kLastField, 'F', pu::vbCtrlMask, kFlag},        // wraps to the top
       {kCount, 'C', pu::vbCtrlMask, kFirstField + 5},  // Close Price, the next C below
       {kFlag, 'Q', pu::vbCtrlMask, kFlag},             // no caption: stays
   };
@@ -220,7 +241,9 @@ TEST_F(EditorGridTest, TheDatePickerOverADateCell) {
     EXPECT_FALSE(Editor().DatePicker.Visible());
   });
   // Enter keeps the chosen date.
-  script_.ClickCell("VSFlexGrid1", kStart, 3).SetText("DatePicker", "3/8/2007").PickerKey("DatePicker", pu::vbKeyReturn);
+  script_.ClickCell("VSFlexGrid1", kStart, 3)
+      .SetText("DatePicker", "3/8/2007")
+      .PickerKey("DatePicker", pu::vbKeyReturn);
   Inspect([this] {
     EXPECT_EQ(Value(kStart), "3/8/2007");
     EXPECT_EQ(Record(kStart), "3/8/2007");

@@ -28,7 +28,8 @@ std::vector<Ref<FakeSource>> CaseSources() {
                    {"PERIOD", kNumber, Variant("5"), {}},
                    {"TYPE", kList, Variant("2"), {"1", "2", "3"}}}),
       Source("ADJ", {{"TICKER", kString, Variant("ibm"), {}}, {"ADJUST VALUES", kBool, Variant("True"), {}}}),
-      Source("EXC", {{"EXCHANGE", kString, Variant("NYSE"), {}}, {"TICKER", kString, Variant("0700"), {}}}, 64),
+      Source("EXC", {{"EXCHANGE", kString, Variant("NYSE"), {}}, {"TICKER", kString, Variant("0700"), {}}},
+             64),
       Source("PLAIN", {{"TICKER", kString, Variant("msft"), {}}}, 1 | 2),
       Source("NEWS", {{"TICKER", kString, Variant("x"), {}}}, 2),
       Source("DIVS", {{"TICKER", kString, Variant("ko"), {}}}, 32),
@@ -41,22 +42,11 @@ std::vector<Ref<FakeSource>> CaseSources() {
   };
 }
 
-const Texts kNoSource = {"[ Source]",
-                         "=(none)",
-                         "[.Data]",
-                         "DataLocation=",
-                         "DataBeginning=",
-                         "DataDirection=",
-                         "[.Data Fields]",
-                         "Data=True",
-                         "Time=True",
-                         "Open Price=True",
-                         "High Price=True",
-                         "Low Price=True",
-                         "Close Price=True",
-                         "Volume=True",
-                         "Open Interest=True",
-                         "Adjusted Close=True"};
+const Texts kNoSource = {
+    "[ Source]",          "=(none)",        "[.Data]",          "DataLocation=", "DataBeginning=",
+    "DataDirection=",     "[.Data Fields]", "Data=True",        "Time=True",     "Open Price=True",
+    "High Price=True",    "Low Price=True", "Close Price=True", "Volume=True",   "Open Interest=True",
+    "Adjusted Close=True"};
 
 class FrmMasterTest : public EditorTest {
  protected:
@@ -80,8 +70,10 @@ TEST_F(FrmMasterTest, AfterLoadingTheNoSourceChoiceWithNineFieldsOn) {
   Ref<ph::Worksheet> settings = MakeProject();
   Inspect([&] {
     std::vector<std::string> entries;
-    for (int i = 0; i < Editor().ComDataSource.ListCount(); ++i) entries.push_back(Editor().ComDataSource.List(i));
-    EXPECT_EQ(entries, (Texts{"(none)", "X", "ADJ", "EXC", "PLAIN", "DIVS", "BAD", "DATED"}));  // NEWS: no such bit
+    for (int i = 0; i < Editor().ComDataSource.ListCount(); ++i)
+      entries.push_back(Editor().ComDataSource.List(i));
+    EXPECT_EQ(entries,
+              (Texts{"(none)", "X", "ADJ", "EXC", "PLAIN", "DIVS", "BAD", "DATED"}));  // NEWS: no such bit
     EXPECT_EQ(Editor().ComDataSource.ListIndex(), 0);
     EXPECT_EQ(GridLines(), kNoSource);
     EXPECT_EQ(RecordAt(2).Kind, kKindNone);
@@ -108,7 +100,8 @@ TEST_F(FrmMasterTest, TheCheckBuildsTheRecordFromTheRows) {
   // Row 4: the adjustment flag off, only High and Low on, a data location and direction.
   script_.Choose("ComDataSource", "ADJ");
   Type("ADJUST VALUES", "False");
-  for (const char* field : {"Data", "Time", "Open Price", "Close Price", "Volume", "Open Interest", "Adjusted Close"})
+  for (const char* field :
+       {"Data", "Time", "Open Price", "Close Price", "Volume", "Open Interest", "Adjusted Close"})
     Type(field, "False");
   Type("DataLocation", "IBM");
   Type("DataDirection", "FBT");
@@ -123,11 +116,15 @@ TEST_F(FrmMasterTest, TheCheckBuildsTheRecordFromTheRows) {
   EXPECT_EQ(controller_->ShowRefEditInterface(), "CLOSE");
   EXPECT_EQ(script_.Pending(), 0u);
   EXPECT_TRUE(Boxes().empty());
-  EXPECT_EQ(TableRow(*settings, 3), (Texts{"I", "", "", "", "", "", "", "X(S;T;I;5;2)", "D;T;O;H;L;C;V;OI;A"}));
-  EXPECT_EQ(TableRow(*settings, 4), (Texts{"IBM", "", "", "", "FBT", "IBM", "", "ADJ(NO ADJUST VALUES)", "H;L"}));
+  EXPECT_EQ(TableRow(*settings, 3),
+            (Texts{"I", "", "", "", "", "", "", "X(S;T;I;5;2)", "D;T;O;H;L;C;V;OI;A"}));
+  EXPECT_EQ(TableRow(*settings, 4),
+            (Texts{"IBM", "", "", "", "FBT", "IBM", "", "ADJ(NO ADJUST VALUES)", "H;L"}));
   EXPECT_EQ(TableRow(*settings, 5), (Texts{"IBM", "", "", "", "FBT", "IBM", "", "ADJ(ADJUST VALUES)", ""}));
-  EXPECT_EQ(TableRow(*settings, 6), (Texts{"0700", "", "", "", "FBT", "IBM", "", "EXC(NYSE)", "D;T;O;H;L;C;V;OI;A"}));
-  EXPECT_EQ(TableRow(*settings, 7), (Texts{"MSFT", "", "", "", "FBT", "IBM", "", "PLAIN", "D;T;O;H;L;C;V;OI;A"}));
+  EXPECT_EQ(TableRow(*settings, 6),
+            (Texts{"0700", "", "", "", "FBT", "IBM", "", "EXC(NYSE)", "D;T;O;H;L;C;V;OI;A"}));
+  EXPECT_EQ(TableRow(*settings, 7),
+            (Texts{"MSFT", "", "", "", "FBT", "IBM", "", "PLAIN", "D;T;O;H;L;C;V;OI;A"}));
   EXPECT_TRUE(settings->Cells(6, 1)->Value().IsString());  // kept as text, not 700
 }
 
@@ -178,10 +175,10 @@ TEST_F(FrmMasterTest, AChangeOfSourceKeepsTheDataRowsAndTheCollapsedGroups) {
   });
   script_.Choose("ComDataSource", "DIVS");
   Inspect([&] {
-    EXPECT_EQ(GridLines(), (Texts{"[ Source]", "TICKER=ko", "[.Data]", "DataLocation=IBM", "DataBeginning=", "DataDirection=",
-                              "[.Data Fields]", "Data=True", "Time=True", "Open Price=True", "High Price=True",
-                              "Low Price=True", "Close Price=True", "Volume=True", "Open Interest=True",
-                              "Adjusted Close=True"}));
+    EXPECT_EQ(GridLines(), (Texts{"[ Source]", "TICKER=ko", "[.Data]", "DataLocation=IBM", "DataBeginning=",
+                                  "DataDirection=", "[.Data Fields]", "Data=True", "Time=True",
+                                  "Open Price=True", "High Price=True", "Low Price=True", "Close Price=True",
+                                  "Volume=True", "Open Interest=True", "Adjusted Close=True"}));
     EXPECT_EQ(Grid().IsCollapsed(1), pu::flexOutlineExpanded);  // the Source group shows
     EXPECT_EQ(Grid().IsCollapsed(3), pu::flexOutlineExpanded);
     EXPECT_EQ(Grid().IsCollapsed(7), pu::flexOutlineCollapsed);
@@ -224,7 +221,8 @@ TEST_F(FrmMasterTest, YahooDividendsLeaveTheDateAndTheDividends) {
   EXPECT_TRUE(pa::IsDate(Variant(start))) << start;
   // The manager's sources are offered but the DDE-only ones; YAHOOHIST is there.
   bool yahoo = false;
-  for (int i = 0; i < Editor().ComDataSource.ListCount(); ++i) yahoo |= Editor().ComDataSource.List(i) == "YAHOOHIST";
+  for (int i = 0; i < Editor().ComDataSource.ListCount(); ++i)
+    yahoo |= Editor().ComDataSource.List(i) == "YAHOOHIST";
   EXPECT_TRUE(yahoo);
 }
 

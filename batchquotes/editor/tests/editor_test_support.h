@@ -35,7 +35,8 @@ class FakeParameter : public pa::Object {
             .PropertyGet("AvailableValues", 4,
                          [](FakeParameter& o) {
                            if (o.def_.available.empty()) return Variant();
-                           pa::SafeArray values = pa::SafeArray::Vector(0, static_cast<std::int32_t>(o.def_.available.size()) - 1);
+                           pa::SafeArray values = pa::SafeArray::Vector(
+                               0, static_cast<std::int32_t>(o.def_.available.size()) - 1);
                            for (std::size_t i = 0; i < o.def_.available.size(); ++i)
                              values.Set(static_cast<std::int32_t>(i), Variant(o.def_.available[i]));
                            return Variant(std::move(values));
@@ -51,9 +52,10 @@ class FakeParameter : public pa::Object {
 class FakeSession : public pa::Object {
  public:
   const pa::ClassInfo* GetClassInfo() const override {
-    static const pa::ClassInfo info = pa::ClassInfo::Builder<FakeSession>("CSession")
-                                          .PropertyGet("Parameters", 1, [](FakeSession& o) { return Variant(o.parameters); })
-                                          .Build();
+    static const pa::ClassInfo info =
+        pa::ClassInfo::Builder<FakeSession>("CSession")
+            .PropertyGet("Parameters", 1, [](FakeSession& o) { return Variant(o.parameters); })
+            .Build();
     return &info;
   }
   Ref<pa::Collection> parameters = pa::MakeRef<pa::Collection>();
@@ -73,7 +75,8 @@ class FakeSource : public pa::Object {
                       ++o.sessions;
                       auto session = pa::MakeRef<FakeSession>();
                       for (const FakeParameterDef& def : o.parameters_)
-                        session->parameters->Add(Variant(Ref<pa::Object>(pa::MakeRef<FakeParameter>(def))), Variant(def.name));
+                        session->parameters->Add(Variant(Ref<pa::Object>(pa::MakeRef<FakeParameter>(def))),
+                                                 Variant(def.name));
                       return Variant(Ref<pa::Object>(session));
                     })
             .Build();
@@ -90,9 +93,10 @@ class FakeSource : public pa::Object {
 class FakeManager : public pa::Object {
  public:
   const pa::ClassInfo* GetClassInfo() const override {
-    static const pa::ClassInfo info = pa::ClassInfo::Builder<FakeManager>("CManager")
-                                          .PropertyGet("DataSources", 1, [](FakeManager& o) { return Variant(o.sources); })
-                                          .Build();
+    static const pa::ClassInfo info =
+        pa::ClassInfo::Builder<FakeManager>("CManager")
+            .PropertyGet("DataSources", 1, [](FakeManager& o) { return Variant(o.sources); })
+            .Build();
     return &info;
   }
   Ref<pa::Collection> sources = pa::MakeRef<pa::Collection>();
@@ -117,7 +121,8 @@ class EditorTest : public MassivoTest {
     pa::ClassRegistry::Instance().Register("cvdl.CManager", "", [sources] {
       auto manager = pa::MakeRef<FakeManager>();
       for (const Ref<FakeSource>& s : sources)
-        manager->sources->Add(Variant(Ref<pa::Object>(s)), Variant(pa::CStr(pa::CallByName(*s, "Name", pa::MemberKind::PropertyGet))));
+        manager->sources->Add(Variant(Ref<pa::Object>(s)),
+                              Variant(pa::CStr(pa::CallByName(*s, "Name", pa::MemberKind::PropertyGet))));
       return Ref<pa::Object>(manager);
     });
   }

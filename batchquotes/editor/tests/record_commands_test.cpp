@@ -19,10 +19,12 @@ class RecordCommandsTest : public EditorTest {
  protected:
   void Replace(const std::string& ticker, double start, double end, std::optional<std::int32_t> row) {
     if (row) {
-      controller_->ReplaceTickerOnProject(ticker, start, end, "Daily", "FTB", "IBM", "A1", "YAHOOHIST", "D;C", *row);
+      controller_->ReplaceTickerOnProject(ticker, start, end, "Daily", "FTB", "IBM", "A1", "YAHOOHIST", "D;C",
+                                          *row);
     } else {
-      pa::CallByName(*controller_, "ReplaceTickerOnProject", pa::MemberKind::Method, ticker, Variant::Date(start),
-                     Variant::Date(end), "Daily", "FTB", "IBM", "A1", "YAHOOHIST", "D;C");
+      pa::CallByName(*controller_, "ReplaceTickerOnProject", pa::MemberKind::Method, ticker,
+                     Variant::Date(start), Variant::Date(end), "Daily", "FTB", "IBM", "A1", "YAHOOHIST",
+                     "D;C");
     }
   }
 };
@@ -34,7 +36,8 @@ TEST_F(RecordCommandsTest, ReplaceTickerOnProjectWritesTheRowItIsGiven) {
   const Texts defaults = TableRow(*settings, 2);
   app_->ScreenUpdating = true;
   Replace("ibm", start, end, 3);
-  EXPECT_EQ(TableRow(*settings, 3), (Texts{"IBM", "1/3/2005", "12/30/2005", "Daily", "FTB", "IBM", "A1", "YAHOOHIST", "D;C"}));
+  EXPECT_EQ(TableRow(*settings, 3),
+            (Texts{"IBM", "1/3/2005", "12/30/2005", "Daily", "FTB", "IBM", "A1", "YAHOOHIST", "D;C"}));
   EXPECT_TRUE(app_->ScreenUpdating);
   // Left out, the row is the first ticker row; zero dates are written as empty texts.
   Replace("msft", 0, 0, std::nullopt);
@@ -65,7 +68,8 @@ TEST_F(RecordCommandsTest, AddNewRecordAppendsBelowTheLastUsedCell) {
   Ref<ph::Worksheet> settings = MakeProject();
   controller_->ActivateWorkBookName(book_->Name());
   controller_->AddNewRecord("ibm", "1/3/2005", "", "Daily", "FTB", "IBM", "", "YAHOOHIST", "D;C");
-  EXPECT_EQ(TableRow(*settings, 3), (Texts{"IBM", "1/3/2005", "", "Daily", "FTB", "IBM", "", "YAHOOHIST", "D;C"}));
+  EXPECT_EQ(TableRow(*settings, 3),
+            (Texts{"IBM", "1/3/2005", "", "Daily", "FTB", "IBM", "", "YAHOOHIST", "D;C"}));
   // A note further down: the next record goes below it, not below the table.
   settings->Range(Variant("C9"))->SetValue(Variant("a note"));
   // The project need not be the active workbook.
@@ -88,9 +92,11 @@ TEST_F(RecordCommandsTest, ShowRefEditInterfaceWithoutTheSettingsSheet) {
 }
 
 TEST_F(RecordCommandsTest, MembersByNameAndDispatchIdentifier) {
-  const std::pair<const char*, pa::DispId> members[] = {
-      {"ReplaceTickerOnProject", 0x60030008}, {"ShowRefEditInterface", 0x6003000c}, {"MasterMassivo", 0x6003001f},
-      {"AddNewRecord", 0x60030020},           {"UnloadfrmMaster", 0x60030022}};
+  const std::pair<const char*, pa::DispId> members[] = {{"ReplaceTickerOnProject", 0x60030008},
+                                                        {"ShowRefEditInterface", 0x6003000c},
+                                                        {"MasterMassivo", 0x6003001f},
+                                                        {"AddNewRecord", 0x60030020},
+                                                        {"UnloadfrmMaster", 0x60030022}};
   for (const auto& [name, id] : members) EXPECT_EQ(controller_->GetClassInfo()->IdOfName(name), id) << name;
   // ShowRefEditInterface by its identifier: no settings sheet, message 22 and "".
   script_.Answer(pu::vbOK);

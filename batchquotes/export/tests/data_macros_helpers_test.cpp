@@ -25,13 +25,13 @@ TEST_F(SheetHelpersTest, DestRow) {
     const char* labelled;  // the cell of "Dest" that gets the ticker
   };
   const Case cases[] = {
-      {3, "", "A1", 1, "A2"},       // the first ticker row
-      {5, "", "A1", 3, "A4"},       // the third
+      {3, "", "A1", 1, "A2"},  // the first ticker row
+      {5, "", "A1", 3, "A4"},  // the third
       {5, "", "C2", 3, "C5"},
-      {3, "A10", "A2", 8, "A10"},   // from the address, counted from the defaults row's beginning
-      {4, "D10", "B2", 8, "B10"},   // only the address's row counts
+      {3, "A10", "A2", 8, "A10"},  // from the address, counted from the defaults row's beginning
+      {4, "D10", "B2", 8, "B10"},  // only the address's row counts
       {3, "A1", "A2", -1, "A1"},
-      {5, "junk", "A1", 3, "A4"},   // no address: the ticker position
+      {5, "junk", "A1", 3, "A4"},  // no address: the ticker position
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.row) + " " + c.address + " " + c.defaults_beginning);

@@ -44,7 +44,8 @@ TEST_F(SummaryTest, FirstAndSecondTicker) {
   EXPECT_EQ(S("F2"), Cell("E6"));
   EXPECT_EQ(Format("F2"), "General");  // the first line takes no formats
   EXPECT_EQ(pa::CBool(book_->FindSheet("Summary")->Range(Variant("D1"))->Font()->Bold()), true);
-  EXPECT_EQ(pa::CLng(book_->FindSheet("Summary")->Range(Variant("D1"))->HorizontalAlignment()), ph::xl::HAlignCenter);
+  EXPECT_EQ(pa::CLng(book_->FindSheet("Summary")->Range(Variant("D1"))->HorizontalAlignment()),
+            ph::xl::HAlignCenter);
 
   Ref<ph::Worksheet> msft = Second("Date|Open|High|Low|Close|Volume", 3);
   msft->Range(Variant("E2:E4"))->SetNumberFormat(Variant("0.000"));
@@ -113,7 +114,7 @@ TEST_F(SummaryTest, ATableThatDoesNotStartInColumnA) {
   EXPECT_EQ(RunFor(4, "MSFT", "createsummary"), "Ok");
   EXPECT_EQ(S("B4"), "MSFT");
   EXPECT_EQ(S("H4"), pa::CStr(msft->Range(Variant("C5"))->Value()));  // Volume under Volume
-  EXPECT_EQ(S("I2"), "Adj");                                           // right after the last heading
+  EXPECT_EQ(S("I2"), "Adj");                                          // right after the last heading
   EXPECT_EQ(S("I4"), pa::CStr(msft->Range(Variant("D5"))->Value()));
   EXPECT_EQ(S("J2"), "");
 }

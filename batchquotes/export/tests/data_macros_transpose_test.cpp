@@ -44,8 +44,10 @@ TEST_F(TransposeTest, FirstTickerWithoutArguments) {
   ASSERT_NE(book_->FindSheet("Data"), nullptr);
   EXPECT_EQ(D("A2"), "IBM");
   EXPECT_EQ(D("A1"), "");
-  EXPECT_EQ(Line(1, 'G'), Cell("A2") + "|" + Cell("A3") + "|" + Cell("A4") + "|" + Cell("A5") + "|" + Cell("A6") + "|");
-  EXPECT_EQ(Line(2, 'G'), Cell("B2") + "|" + Cell("B3") + "|" + Cell("B4") + "|" + Cell("B5") + "|" + Cell("B6") + "|");
+  EXPECT_EQ(Line(1, 'G'),
+            Cell("A2") + "|" + Cell("A3") + "|" + Cell("A4") + "|" + Cell("A5") + "|" + Cell("A6") + "|");
+  EXPECT_EQ(Line(2, 'G'),
+            Cell("B2") + "|" + Cell("B3") + "|" + Cell("B4") + "|" + Cell("B5") + "|" + Cell("B6") + "|");
   EXPECT_EQ(Status(), "");
   // The starting sheet is active again, with the settings sheet's noted cell selected on it.
   EXPECT_EQ(Active(), "IBM");

@@ -16,7 +16,8 @@ namespace pr = platform::runtime;
 // The file each key writes for IBM, Daily.
 std::string FileOf(const std::string& key) {
   if (key == "metastock_r") return "IBM.prn";
-  const char* extensions[] = {".prn", ".txt", ".txt", ".prn", ".txt", ".csv", ".asc", ".sc4", ".csv", ".xls", ".txt", ".prn"};
+  const char* extensions[] = {".prn", ".txt", ".txt", ".prn", ".txt", ".csv",
+                              ".asc", ".sc4", ".csv", ".xls", ".txt", ".prn"};
   return "IBM_D" + std::string(extensions[ExportFormatIndex(key)]);
 }
 
@@ -27,7 +28,8 @@ std::string Golden(const std::string& locale, const std::string& name) {
 class ExportFormatsTest : public ExportTest, public ::testing::WithParamInterface<const char*> {
  protected:
   pr::RegionalSettings Locale() const {
-    return std::string(GetParam()) == "de-DE" ? pr::RegionalSettings::German() : pr::RegionalSettings::EnglishUS();
+    return std::string(GetParam()) == "de-DE" ? pr::RegionalSettings::German()
+                                              : pr::RegionalSettings::EnglishUS();
   }
   std::string Export(const std::string& key) {
     Run("exportdata(" + key + ", C:\\Export)");
@@ -62,7 +64,9 @@ TEST_P(ExportFormatsTest, CommaSeparatedNumbersKeepTheirPointAndQuickenItsComma)
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ExportFormatsTest, ::testing::Values("en-US", "de-DE"),
-                         [](const auto& info) { return std::string(info.param) == "de-DE" ? "German" : "English"; });
+                         [](const auto& info) {
+                           return std::string(info.param) == "de-DE" ? "German" : "English";
+                         });
 
 }  // namespace
 }  // namespace massivo::testing

@@ -18,7 +18,9 @@ namespace {
 
 const char* const kCsvLine1 = "20040102,12.5,13.25,12,13.1,1000,0\r\n";
 
-void WriteFileOf(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void WriteFileOf(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 std::size_t CountEntries(const std::string& folder) {
   std::size_t count = 0;
@@ -152,7 +154,7 @@ TEST_F(ExportTest, FieldColumnsComeFromTheFirstNHeadings) {
     const char* firstLine;
   } cases[] = {
       {"d;o;h;l;c;v", kCsvLine1},
-      {"D;O;H;L;C;V", kCsvLine1},               // the codes compare without regard to case
+      {"D;O;H;L;C;V", kCsvLine1},                     // the codes compare without regard to case
       {"d;o;h;l", "20040102,12.5,13.25,12,0,0\r\n"},  // N = 4: Close and Volume are not looked at
   };
   for (const Case& c : cases) {
@@ -193,7 +195,8 @@ TEST_F(ExportTest, TheTickerAndPeriodicityAreCleanedForFiles) {
 
 TEST_F(ExportTest, FormatsSharingANameReplaceEachOther) {
   Run("exportdata(metastock, C:\\Export);exportdata(metastockdb, C:\\Export)");
-  EXPECT_EQ(Lines(Exported("Export/IBM_D.prn")).front(), "TICKER,PER,DATE,TIME,OPEN,HIGH,LOW,CLOSE,VOL,OPENINT");
+  EXPECT_EQ(Lines(Exported("Export/IBM_D.prn")).front(),
+            "TICKER,PER,DATE,TIME,OPEN,HIGH,LOW,CLOSE,VOL,OPENINT");
   Run("exportdata(csv, C:\\Export);exportdata(quicken, C:\\Export)");
   EXPECT_EQ(Lines(Exported("Export/IBM_D.csv")).front(), "\"IBM\",\"13,1\",\"02/01/04\"");
   Run("exportdata(tsv, C:\\Export);exportdata(walmaster, C:\\Export)");

@@ -38,11 +38,14 @@ class ExportTest : public MacroRunnerTest {
     const char* headings[] = {"Date", "Open", "High", "Low", "Close", "Volume"};
     const Variant rows[5][6] = {
         {Variant::Date(37988), Variant(12.5), Variant(13.25), Variant(12.0), Variant(13.1), Variant(1000.0)},
-        {Variant::Date(37991.6458333333), Variant(13.1), Variant(13.5), Variant(12.75), Variant(), Variant(2500.0)},
-        {Variant::Date(37992), Variant::ErrorValue(pa::CellError::NA), Variant(14.0), Variant(13.0), Variant(13.75),
-         Variant(1800.0)},
-        {Variant("not a date"), Variant(14.25), Variant(14.5), Variant(14.0), Variant(14.125), Variant(900.0)},
-        {Variant::Date(37994), Variant(1234.5678901234), Variant(15.0), Variant(14.5), Variant(14.75), Variant()},
+        {Variant::Date(37991.6458333333), Variant(13.1), Variant(13.5), Variant(12.75), Variant(),
+         Variant(2500.0)},
+        {Variant::Date(37992), Variant::ErrorValue(pa::CellError::NA), Variant(14.0), Variant(13.0),
+         Variant(13.75), Variant(1800.0)},
+        {Variant("not a date"), Variant(14.25), Variant(14.5), Variant(14.0), Variant(14.125),
+         Variant(900.0)},
+        {Variant::Date(37994), Variant(1234.5678901234), Variant(15.0), Variant(14.5), Variant(14.75),
+         Variant()},
     };
     int column = 1;
     for (int c = 0; c < 6; ++c) {

@@ -88,7 +88,8 @@ class CMassivo : public platform::automation::Object {
   std::string TWP(const std::string& Id);
   // Message n (cell E n) with its markers replaced, titled "Massivon"; always False.
   bool myBreak(std::int16_t Id, const std::string& AdditionalInformation1 = {},
-               const std::string& AdditionalInformation2 = {}, const std::string& AdditionalInformation3 = {});
+               const std::string& AdditionalInformation2 = {},
+               const std::string& AdditionalInformation3 = {});
   // True when the host resolves no range at the address.
   bool ErrorAddress(const std::string& myAddress);
 
@@ -115,15 +116,17 @@ class CMassivo : public platform::automation::Object {
   // Writes a record into row myRow of the table (1 the header, 2 the defaults row, 3 the first
   // ticker row) of the active workbook's settings sheet; a zero date is written as an empty
   // text. Nothing is checked; without a settings sheet nothing is written.
-  void ReplaceTickerOnProject(const std::string& Ticker, double StartDate, double EndDate, const std::string& Periodicity,
-                              const std::string& DataDirection, const std::string& DataLocation,
-                              const std::string& DataBeginning, const std::string& DataSource,
-                              const std::string& DataFields, std::int32_t myRow = 3);
+  void ReplaceTickerOnProject(const std::string& Ticker, double StartDate, double EndDate,
+                              const std::string& Periodicity, const std::string& DataDirection,
+                              const std::string& DataLocation, const std::string& DataBeginning,
+                              const std::string& DataSource, const std::string& DataFields,
+                              std::int32_t myRow = 3);
   // Appends a record below the last used cell of the settings sheet of the workbook the record
   // editor was opened on (`ActivateWorkBookName`).
   void AddNewRecord(const std::string& Ticker, const std::string& StartDate, const std::string& EndDate,
-                    const std::string& Periodicity, const std::string& DataDirection, const std::string& DataLocation,
-                    const std::string& DataBeginning, const std::string& DataSource, const std::string& DataFields);
+                    const std::string& Periodicity, const std::string& DataDirection,
+                    const std::string& DataLocation, const std::string& DataBeginning,
+                    const std::string& DataSource, const std::string& DataFields);
   // Shows the record editor once on a project, then unloads it.
   void MasterMassivo();
   // Shows the record editor (kept loaded) and answers its Tag: "CLOSE", "DATABEGINNING" (the

@@ -45,8 +45,8 @@ class CMassivo;
 
 // One property of the record.
 struct PropertyRecord {
-  std::string Category;  // " Source", ".Data" or ".Data Fields"
-  std::string Name;      // the caption in the grid's "Property" column
+  std::string Category;   // " Source", ".Data" or ".Data Fields"
+  std::string Name;       // the caption in the grid's "Property" column
   std::int16_t Kind = 0;  // the value cell's editor (kinds below)
   platform::automation::Variant Value;
   bool Keep = false;  // survives a change of data source (the three Data rows)

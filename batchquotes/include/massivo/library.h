@@ -29,8 +29,8 @@ void DetachController();
 int LiveControllers();
 
 struct LibraryState {
-  std::string Path;             // the add-in folder (help file), set through CMassivo.Path
-  bool BreakRaised = false;     // set by myBreak; the table check answers its negation
+  std::string Path;          // the add-in folder (help file), set through CMassivo.Path
+  bool BreakRaised = false;  // set by myBreak; the table check answers its negation
   bool OnlySelectedRows = false;
   bool CancelDownload = false;
   std::vector<platform::automation::Variant> SelectedRows;

@@ -38,7 +38,8 @@ using platform::automation::Variant;
 class ProgressBarWindowCallBack final : public cvdl::IProgressCallBack {
  public:
   void Start(platform::automation::Object* Caller) override;
-  void Progress(platform::automation::Object* Caller, std::int32_t lPercent, const std::string& sStatusText) override;
+  void Progress(platform::automation::Object* Caller, std::int32_t lPercent,
+                const std::string& sStatusText) override;
   void DataReady(platform::automation::Object* Caller) override;
   void Done(platform::automation::Object* Caller, std::int32_t ErrNumber) override;
 
@@ -59,8 +60,8 @@ using FieldPlacement = std::vector<std::pair<std::string, std::int32_t>>;
 // The sheet array of one result item: 16 columns, one row per record, each field in the column
 // its name is placed at (the last matching pair wins; a field placed nowhere is left out); rows
 // reversed for the direction "FBT". Empty when the block holds nothing (`ChecktmpValue`).
-platform::automation::Variant SheetArrayOf(const std::vector<DownloadedField>& fields, const FieldPlacement& placement,
-                                           const std::string& direction);
+platform::automation::Variant SheetArrayOf(const std::vector<DownloadedField>& fields,
+                                           const FieldPlacement& placement, const std::string& direction);
 
 class ProgressBarWindow : public platform::ui::Form {
  public:
@@ -84,18 +85,21 @@ class ProgressBarWindow : public platform::ui::Form {
   // Makes the row's sheet exist: the name cleaned of "!:\/?*[]" and cut to 28 characters (less
   // when a suffix would not fit the host's 31), "AUTO" (any case) the row's ticker, "(k)" after
   // it for the k-th earlier row of the same ticker and location. Returns the name to use.
-  Variant CreateSpreadsheetForTicker(platform::host::Workbook& myWorkbook, platform::host::Worksheet& mySettings,
-                                     std::string& mySheet, std::int32_t myRow);
+  Variant CreateSpreadsheetForTicker(platform::host::Workbook& myWorkbook,
+                                     platform::host::Worksheet& mySettings, std::string& mySheet,
+                                     std::int32_t myRow);
   // True when the row is one of `SelectedRows`.
   bool DownloadThisRow(std::int32_t myRow);
   // The row's whole period downloaded and pasted; the bar set for the row.
   Variant fnRefreshData(const std::string& myAction, platform::host::Workbook& myWorkbook,
-                        platform::host::Worksheet& mySettings, const std::string& mySheet, std::int32_t myRow);
+                        platform::host::Worksheet& mySettings, const std::string& mySheet,
+                        std::int32_t myRow);
   // Only what is newer than the newest date on the row's sheet, placed against the dates there
   // (their direction found on the sheet); a full refresh when the sheet shows no date or already
   // reaches the end date.
   Variant fnUpdateMyData(const std::string& myAction, platform::host::Workbook& myWorkbook,
-                         platform::host::Worksheet& mySettings, const std::string& mySheet, std::int32_t myRow);
+                         platform::host::Worksheet& mySettings, const std::string& mySheet,
+                         std::int32_t myRow);
   // Sets `CancelDownload` and ends every session of the run.
   void CancelButton_Click();
 
@@ -106,8 +110,8 @@ class ProgressBarWindow : public platform::ui::Form {
   // pending status text and error flag either way. The wait lets the host's messages run until
   // the session is done, has data ready, holds an error, or the run is cancelled; the session
   // is then ended.
-  Variant DownloadData(const std::string& Ticker, double StartDate, double EndDate, const std::string& Periodicity,
-                       const std::string& DataSource);
+  Variant DownloadData(const std::string& Ticker, double StartDate, double EndDate,
+                       const std::string& Periodicity, const std::string& DataSource);
   // False only for a one-row block (numbered 0) without any meaningful value.
   static bool ChecktmpValue(const Variant& tmpValue);
 
@@ -120,9 +124,10 @@ class ProgressBarWindow : public platform::ui::Form {
                                  const std::string& mySheet, std::int32_t myRow, std::int32_t myNextRow,
                                  const std::string& myDirection);
   // The paste of a sheet array already in hand (what follows the download).
-  Variant PasteMyData(const std::string& myAction, const Variant& myArray, platform::host::Workbook& myWorkbook,
-                      platform::host::Worksheet& mySettings, const std::string& mySheet, std::int32_t myRow,
-                      std::int32_t myNextRow, const std::string& myDirection);
+  Variant PasteMyData(const std::string& myAction, const Variant& myArray,
+                      platform::host::Workbook& myWorkbook, platform::host::Worksheet& mySettings,
+                      const std::string& mySheet, std::int32_t myRow, std::int32_t myNextRow,
+                      const std::string& myDirection);
   // `m_Data` as a sheet array in the direction's order; Empty when it holds nothing.
   Variant Read_mDate(const std::string& direction);
   // The address of the data block on the active sheet: one column per entry of the row's
@@ -140,7 +145,8 @@ class ProgressBarWindow : public platform::ui::Form {
   void SheetSize(const std::string& mySheet, std::int32_t& myRows, std::int32_t& myColumns);
   // True when the address (moved down by the offset) does not resolve on the sheet.
   bool ErrorRangeAddress(const std::string& mySheet, const std::string& myAddress, std::int32_t myOffset);
-  bool ErrorCellsAddress(const std::string& mySheet, std::int32_t myRow, std::int32_t myColumn, std::int32_t myOffset);
+  bool ErrorCellsAddress(const std::string& mySheet, std::int32_t myRow, std::int32_t myColumn,
+                         std::int32_t myOffset);
 
   // The walk over the ticker rows for an action, once the table has passed its check.
   void RunRows(const std::string& myAction, CMassivo& owner, platform::host::Workbook& project,

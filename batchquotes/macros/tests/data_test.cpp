@@ -69,7 +69,7 @@ TEST_F(DataTest, FindDataFailures) {
       EXPECT_EQ(e.Source(), "Massivo.Ctavex.fnFindData");
     }
   };
-  raises("Adj Close");  // holds a field name but is none of them
+  raises("Adj Close");                              // holds a field name but is none of them
   data_->Range(Variant("A2:F6"))->ClearContents();  // headers without data
   raises("close");
 }
@@ -192,8 +192,8 @@ TEST_F(DataTest, OutPutRangeTwo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.out) + " " + std::to_string(c.decimals));
     calls_.clear();
-    Runner()->fnOutPutRange2(c.out, "Ratios", Variant("Fib"), array(6), array(c.values), c.decimals, c.colour, true,
-                             true);
+    Runner()->fnOutPutRange2(c.out, "Ratios", Variant("Fib"), array(6), array(c.values), c.decimals, c.colour,
+                             true, true);
     Ref<ph::Worksheet> sheet = book_->FindSheet(c.sheet);
     EXPECT_EQ(pa::CStr(sheet->Range(Variant("B5"))->Value()), "Ratios");
     EXPECT_EQ(pa::CStr(sheet->Range(Variant("C5"))->Value()), "Fib");

@@ -12,8 +12,8 @@
 #include "massivo/ctavex.h"
 #include "platform/automation/safearray.h"
 #include "platform/host/formats.h"
-#include "platform/runtime/strings.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/strings.h"
 
 namespace massivo::testing {
 
@@ -25,12 +25,18 @@ inline std::string Describe(const Variant& v) {
     return "Object";
   }
   switch (v.Type()) {
-    case pa::VarType::String: return "String:" + v.AsString();
-    case pa::VarType::Integer: return "Integer:" + std::to_string(v.AsInteger());
-    case pa::VarType::Empty: return "Empty";
-    case pa::VarType::Null: return "Null";
-    case pa::VarType::Array: return "Array";
-    default: return "Value:" + pa::CStr(v);
+    case pa::VarType::String:
+      return "String:" + v.AsString();
+    case pa::VarType::Integer:
+      return "Integer:" + std::to_string(v.AsInteger());
+    case pa::VarType::Empty:
+      return "Empty";
+    case pa::VarType::Null:
+      return "Null";
+    case pa::VarType::Array:
+      return "Array";
+    default:
+      return "Value:" + pa::CStr(v);
   }
 }
 
@@ -54,12 +60,14 @@ class MacroRunnerTest : public MassivoTest {
   }
 
   // Date, Open, High, Low, Close, Volume from A1, `rows` records from the oldest.
-  static void FillData(ph::Worksheet& sheet, int rows, const char* headers = "Date|Open|High|Low|Close|Volume") {
+  static void FillData(ph::Worksheet& sheet, int rows,
+                       const char* headers = "Date|Open|High|Low|Close|Volume") {
     std::string header_list = headers;
     int column = 1;
     for (std::size_t start = 0;; ++column) {
       const auto bar = header_list.find('|', start);
-      sheet.Cells(1, column)->SetValue(Variant(header_list.substr(start, bar == std::string::npos ? bar : bar - start)));
+      sheet.Cells(1, column)->SetValue(
+          Variant(header_list.substr(start, bar == std::string::npos ? bar : bar - start)));
       if (bar == std::string::npos) break;
       start = bar + 1;
     }

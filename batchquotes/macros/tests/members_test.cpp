@@ -27,11 +27,16 @@ class MembersTest : public MacroRunnerTest {
     std::string text;
     for (const std::string& a : call.args) {
       if (!text.empty()) text += " ";
-      if (a.rfind("Range:$", 0) == 0) text += a.substr(7, 1);
-      else if (a.rfind("String:", 0) == 0 && text.empty()) text += a.substr(7);
-      else if (a.rfind("String:", 0) == 0) text += "'" + a.substr(7) + "'";
-      else if (a.rfind("Integer:", 0) == 0) text += a.substr(8);
-      else text += a;
+      if (a.rfind("Range:$", 0) == 0)
+        text += a.substr(7, 1);
+      else if (a.rfind("String:", 0) == 0 && text.empty())
+        text += a.substr(7);
+      else if (a.rfind("String:", 0) == 0)
+        text += "'" + a.substr(7) + "'";
+      else if (a.rfind("Integer:", 0) == 0)
+        text += a.substr(8);
+      else
+        text += a;
     }
     return text;
   }
@@ -57,14 +62,20 @@ const Expected kMembers[] = {
     {"aroondown", "AroonDown", "AroonDownSingle D 0 '' 0 0 '' 0 0 0", 6},
     {"aroonup", "AroonUp", "AroonUpSingle C 0 '' 0 0 '' 0 0 0", 7},
     {"averagechange", "AverageChange(open)", "AvgChangeSingle E 'open' '' 0 0 '' 0 0 0", 5},
-    {"averagenegativechange", "AverageNegativeChange(open)", "AvgNegChangeSingle E 'open' '' 0 0 '' 0 0 0", 5},
+    {"averagenegativechange", "AverageNegativeChange(open)", "AvgNegChangeSingle E 'open' '' 0 0 '' 0 0 0",
+     5},
     {"averageofvolumeroc", "AverageOfVolumeROC", "AverageOfVolumeROCSingle F 0 '' 0 0 '' 0 0 0", 6},
-    {"averagepositivechange", "AveragePositiveChange(open)", "AvgPosChangeSingle E 'open' '' 0 0 '' 0 0 0", 5},
-    {"bollingerbanddown", "BollingerBandDown(open,7)", "BollingerBandSingleDown E 'open' '' '7' 0 '' 0 0 0", 5},
-    {"bollingerbandpercent", "BollingerBandPercent(open,7)", "BollingerBandPercentSingle E 'open' '' '7' 0 '' 0 0 0", 5},
+    {"averagepositivechange", "AveragePositiveChange(open)", "AvgPosChangeSingle E 'open' '' 0 0 '' 0 0 0",
+     5},
+    {"bollingerbanddown", "BollingerBandDown(open,7)", "BollingerBandSingleDown E 'open' '' '7' 0 '' 0 0 0",
+     5},
+    {"bollingerbandpercent", "BollingerBandPercent(open,7)",
+     "BollingerBandPercentSingle E 'open' '' '7' 0 '' 0 0 0", 5},
     {"bollingerbandup", "BollingerBandUp(open,7)", "BollingerBandSingleUp E 'open' '' '7' 0 '' 0 0 0", 5},
-    {"bollingerbandwidth", "BollingerBandWidth(open,7)", "BollingerBandWidthSingle E 'open' '' '7' 0 '' 0 0 0", 5},
-    {"chaikinvolatility", "ChaikinVolatility(close,open)", "VolatilityChaikinSingle C 'close' D 'open' 0 '' 0 0 0", 7},
+    {"bollingerbandwidth", "BollingerBandWidth(open,7)",
+     "BollingerBandWidthSingle E 'open' '' '7' 0 '' 0 0 0", 5},
+    {"chaikinvolatility", "ChaikinVolatility(close,open)",
+     "VolatilityChaikinSingle C 'close' D 'open' 0 '' 0 0 0", 7},
     {"chandemomentumoscillator", "ChandeMomentumOscillator(close)",
      "ChandeMomentumOscillatorSingle E 'close' '' 0 0 '' 0 0 0", 5},
     {"change", "Change(open)", "ChangeSingle E 'open' '' 0 0 '' 0 0 0", 5},
@@ -79,9 +90,10 @@ const Expected kMembers[] = {
     {"elderraybullpower", "ElderRayBullPower", "ElderRayBullPowerSingle C 0 E 0 0 'MvAvg' 0 0 0", 7},
     {"envelope", "Envelope(open,7,9)", "EnvelopeSingle E '7' '' '9' 0 'open' 0 0 0", 5},
     {"highestvalue", "HighestValue(open)", "HighValSingle E 'open' '' 0 0 'MvAvg' 0 0 0", 5},
-    {"historicalvolatility10", "HistoricalVolatility(10)", "HistoricalVolatilitySingle10 E 0 '' 0 0 'MvAvg' 0 0 0", 5},
-    {"historicalvolatility100", "HistoricalVolatility(100)", "HistoricalVolatilitySingle100 E 0 '' 0 0 'MvAvg' 0 0 0",
-     5},
+    {"historicalvolatility10", "HistoricalVolatility(10)",
+     "HistoricalVolatilitySingle10 E 0 '' 0 0 'MvAvg' 0 0 0", 5},
+    {"historicalvolatility100", "HistoricalVolatility(100)",
+     "HistoricalVolatilitySingle100 E 0 '' 0 0 'MvAvg' 0 0 0", 5},
     {"historicalvolatilityindicator", "HistoricalVolatilityIndicator",
      "HistoricalVolatilityIndicatorSingle E 0 '' 0 0 'MvAvg' 0 0 0", 5},
     {"laggedvalue", "LaggedValue(open)", "LagValueSingle E 'open' '' 0 0 '' 0 0 0", 5},
@@ -91,8 +103,8 @@ const Expected kMembers[] = {
     {"mvavgexponential", "ExponentialMovingAverage(open)", "ExpMvAvgSingle E 'open' '' 0 0 '' 0 0 0", 5},
     {"mvavgexponentialdiff", "ExponentialMovingAverageDifference(open,7)",
      "ExpMvAvgDiffSingle E 'open' '' '7' 0 'MvAvg' 0 0 0", 5},
-    {"mvavgexponentiallagged", "LaggedExponentialMovingAverage(open,7)", "LagExpMvAvgSingle E 'open' '' '7' 0 '' 0 0 0",
-     5},
+    {"mvavgexponentiallagged", "LaggedExponentialMovingAverage(open,7)",
+     "LagExpMvAvgSingle E 'open' '' '7' 0 '' 0 0 0", 5},
     {"mvavgexponentiallaggeddiff", "LaggedExponentialMovingAverageDifference(open,7)",
      "LagExpMvAvgDiffSingle E 'open' '' '7' 0 '' 0 0 0", 5},
     {"mvavglineweighted", "LineWeightedMovingAverage(open)", "LinWgtMvAvgSingle E 'open' '' 0 0 '' 0 0 0", 5},
@@ -103,8 +115,10 @@ const Expected kMembers[] = {
     {"mvavglineweightedlaggeddiff", "LaggedLineWeightedMovingAverageDifference(open,7)",
      "LagLinWgtMvAvgDiffSingle E 'open' '' '7' 0 '' 0 0 0", 5},
     {"mvavgsimple", "SimpleMovingAverage(open)", "MvAvgSingle E 'open' '' 0 0 '' 0 0 0", 5},
-    {"mvavgsimplediff", "SimpleMovingAverageDifference(open,7)", "MvAvgDiffSingle E 'open' '' '7' 0 'MvAvg' 0 0 0", 5},
-    {"mvavgsimplelagged", "LaggedSimpleMovingAverage(open,7)", "LagMvAvgSingle E 'open' '' '7' 0 '' 0 0 0", 5},
+    {"mvavgsimplediff", "SimpleMovingAverageDifference(open,7)",
+     "MvAvgDiffSingle E 'open' '' '7' 0 'MvAvg' 0 0 0", 5},
+    {"mvavgsimplelagged", "LaggedSimpleMovingAverage(open,7)", "LagMvAvgSingle E 'open' '' '7' 0 '' 0 0 0",
+     5},
     {"mvavgsimplelaggeddiff", "LaggedSimpleMovingAverageDifference(open,7)",
      "LagMvAvgDiffSingle E 'open' '' '7' 0 '' 0 0 0", 5},
     {"obvoscillator", "OBVOscillator", "OBVOscillatorSingle E 0 F 0 0 '' 0 0 0", 5},
@@ -113,10 +127,12 @@ const Expected kMembers[] = {
     {"accumdist", "Accumulation/Distribution", "AccumDistSingle E F C D 0 0 '' 0", 5},
     {"aroonoscillator", "AroonOscillator", "AroonOscillatorSingle C D '' '' 0 0 '' 0", 7},
     {"averagetruerange", "AverageTrueRange(close)", "AverageTrueRangeSingle E C D '' 'close' 0 '' 0", 7},
-    {"billwilliamsprofitunity", "BillWilliamsProfitunity", "BillWilliamsProfitunitySingle C D F '' 0 0 '' 0", 7},
-    {"billwilliamssquatbarvariables", "BillWilliamsSquatBarVariables", "SquatBarVariablesSingle F C D '' 0 0 '' 0", 7},
-    {"breadthadvancedecline", "BreadthAdvanceDecline(close)", "BreadthAdvanceDeclineSingle B C '' '' 'close' 0 '' 0",
+    {"billwilliamsprofitunity", "BillWilliamsProfitunity", "BillWilliamsProfitunitySingle C D F '' 0 0 '' 0",
      7},
+    {"billwilliamssquatbarvariables", "BillWilliamsSquatBarVariables",
+     "SquatBarVariablesSingle F C D '' 0 0 '' 0", 7},
+    {"breadthadvancedecline", "BreadthAdvanceDecline(close)",
+     "BreadthAdvanceDeclineSingle B C '' '' 'close' 0 '' 0", 7},
     {"cci", "CCI(close)", "CCISingle E C D '' 'close' 0 '' 0", 7},
     {"chaikinadoscillator", "ChaikinADOscillator(close,open)",
      "ChaikinADOscillatorSingle E F C D 'close' 'open' '' 0", 7},
@@ -124,7 +140,8 @@ const Expected kMembers[] = {
     {"dailyvolumeindex", "DailyVolumeIndex", "DailyVolumeIndexSingle E C D F 0 0 '' 0", 7},
     {"dx", "DX(close)", "DXSingle E C D '' 'close' 0 '' 0", 7},
     {"easeofmovement", "EaseOfMovement(close,open)", "EaseOfMovementSingle C D F '' 'open' 0 'close' 0", 7},
-    {"fosbacksunchangedissues", "Fosback'sUnchangedIssues", "FosbackUnchangedIssuesSingle B C D '' 0 0 'MvAvg' 0", 7},
+    {"fosbacksunchangedissues", "Fosback'sUnchangedIssues",
+     "FosbackUnchangedIssuesSingle B C D '' 0 0 'MvAvg' 0", 7},
     {"hughesbreadthindex", "HughesBreadthIndex", "HughesBreadthIndexSingle B C D '' 0 0 'MvAvg' 0", 7},
     {"mfi", "MFI", "MarketFacilitationIndexSingle C D F '' 0 0 '' 0", 7},
     {"moneyflowindex", "MoneyFlowIndex", "MoneyFlowIndexSingle E C D F 0 0 '' 0", 7},
@@ -183,7 +200,8 @@ TEST_F(MembersTest, EveryMemberAsTranscribed) {
       std::string labels;
       for (const char* label : member.labels) labels += std::string(labels.empty() ? "" : " ") + label;
       std::string given;
-      for (const Variant& v : outputs[0].values[0].Array().Elements()) given += (given.empty() ? "" : " ") + pa::CStr(v);
+      for (const Variant& v : outputs[0].values[0].Array().Elements())
+        given += (given.empty() ? "" : " ") + pa::CStr(v);
       EXPECT_EQ(given, labels);
       EXPECT_EQ(outputs[1].args[1], "String:I2:I3");  // the two values returned
     }
@@ -251,8 +269,10 @@ TEST_F(MembersTest, AFailureAfterTheTitleIsNamedInTheStatus) {
   EXPECT_EQ(Cell("H1"), "");
   EXPECT_EQ(Cell("J1"), "");
   EXPECT_TRUE(Boxes().empty());
-  const std::string cannot = ": Cannot run the macro 'Chartivo.xla!MyFormula'. The macro may not be available in this workbook.";
-  EXPECT_EQ(State().StatusMessage, " wilderrsi(H1,close,14)" + cannot + ". mvavgsimple(J1,close,3)" + cannot + ".");
+  const std::string cannot =
+      ": Cannot run the macro 'Chartivo.xla!MyFormula'. The macro may not be available in this workbook.";
+  EXPECT_EQ(State().StatusMessage,
+            " wilderrsi(H1,close,14)" + cannot + ". mvavgsimple(J1,close,3)" + cannot + ".");
   EXPECT_TRUE(State().StatusIsError);
 }
 
@@ -277,7 +297,8 @@ TEST_F(MembersTest, TheComputingStandInWritesWhatTheLibraryGives) {
   platform::system::RegisterServer(marketbook::BuiltServer("Tavex7"));
   const addins::Addin* chartivo = addins::FindAddin("Chartivo.xla");
   ASSERT_NE(chartivo, nullptr);
-  addins::OpenAddinFromText(*app_, *chartivo, std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + chartivo->textFile);
+  addins::OpenAddinFromText(*app_, *chartivo,
+                            std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + chartivo->textFile);
   data_->Range(Variant("A2:F7"))->ClearContents();
   FillData(*data_, 30);
   EnterRow(3, "IBM");

@@ -34,7 +34,8 @@ class StatusTest : public MacroRunnerTest {
   void SetUp() override {
     MacroRunnerTest::SetUp();
     // 10:59:59.4: read once it is 10:59:59; read three times, the minute would be that of 11:00.
-    clock_ = std::make_shared<SteppingClock>(pr::DateSerial(2026, 12, 16) + (10 * 3600 + 59 * 60 + 59.4) / 86400.0);
+    clock_ = std::make_shared<SteppingClock>(pr::DateSerial(2026, 12, 16) +
+                                             (10 * 3600 + 59 * 60 + 59.4) / 86400.0);
     pr::SetClock(clock_);
   }
   void TearDown() override {
@@ -42,7 +43,8 @@ class StatusTest : public MacroRunnerTest {
     MacroRunnerTest::TearDown();
   }
   void WriteDown(int row = 3) {
-    clock_ = std::make_shared<SteppingClock>(pr::DateSerial(2026, 12, 16) + (10 * 3600 + 59 * 60 + 59.4) / 86400.0);
+    clock_ = std::make_shared<SteppingClock>(pr::DateSerial(2026, 12, 16) +
+                                             (10 * 3600 + 59 * 60 + 59.4) / 86400.0);
     pr::SetClock(clock_);
     controller_->WriteLastStatusMsg(18, row, settings_.get(), Variant("WriteDownTheStatus"));
   }
@@ -65,12 +67,15 @@ TEST_F(StatusTest, PiecesMakeTheStatusText) {
   };
   const Case cases[] = {
       {"numbered only", [](CMassivo& c) { c.WriteLastStatusMsg(16, 0, nullptr); }, "10:59:59  Ok", 0},
-      {"set by a download", [](CMassivo&) { State().StatusMessage = "Error: 404"; }, "10:59:59 Error: 404", 0},
+      {"set by a download", [](CMassivo&) { State().StatusMessage = "Error: 404"; }, "10:59:59 Error: 404",
+       0},
       {"free text", [](CMassivo& c) { c.WriteLastStatusMsg(51, 0, nullptr, Variant("no data"), true); },
        "10:59:59 : no data.", 3},
-      {"macro message", [](CMassivo& c) { c.WriteLastStatusMsg(0, 0, nullptr, Variant("Data truncated"), false, true); },
+      {"macro message",
+       [](CMassivo& c) { c.WriteLastStatusMsg(0, 0, nullptr, Variant("Data truncated"), false, true); },
        "10:59:59  Data truncated.", 0},
-      {"marker in other case", [](CMassivo& c) { c.WriteLastStatusMsg(18, 3, nullptr, Variant("writedownthestatus")); },
+      {"marker in other case",
+       [](CMassivo& c) { c.WriteLastStatusMsg(18, 3, nullptr, Variant("writedownthestatus")); },
        "10:59:59 : writedownthestatus.", 0},
       {"the pending text itself",
        [](CMassivo& c) {
@@ -196,8 +201,12 @@ TEST_F(StatusTest, RunMyMacroSetsTheRunnerUpAndClearsItsReferencesInOrder) {
   std::string list = "a\nb";
   EXPECT_EQ(controller_->RunMyMacro(list), "verdict");
   EXPECT_EQ(list, "cleaned");
-  const std::vector<std::string> expected = {"ExcelApplication set", "ThisWorkbookApplication set", "Owner set",
-                                             "RunMyMacro a\nb", "Owner nothing", "ThisWorkbookApplication nothing",
+  const std::vector<std::string> expected = {"ExcelApplication set",
+                                             "ThisWorkbookApplication set",
+                                             "Owner set",
+                                             "RunMyMacro a\nb",
+                                             "Owner nothing",
+                                             "ThisWorkbookApplication nothing",
                                              "ExcelApplication nothing"};
   EXPECT_EQ(notes, expected);
 }

@@ -34,7 +34,8 @@ class DdeWaitTest : public RunTest {
     std::string cells;
     for (std::size_t i = 0; i < sources.size(); ++i) {
       const std::string row = std::to_string(3 + i);
-      cells += "A" + row + " = CL" + row + "\nF" + row + " = CL" + row + "\nH" + row + " = " + sources[i] + "\nI" + row + " = t\n";
+      cells += "A" + row + " = CL" + row + "\nF" + row + " = CL" + row + "\nH" + row + " = " + sources[i] +
+               "\nI" + row + " = t\n";
     }
     return MakeProject(cells);
   }
@@ -84,7 +85,8 @@ TEST_F(DdeWaitTest, AnUnreachableServerIsTheRowsError) {
 TEST_F(DdeWaitTest, AHotLinkNeverFedWaitsForCancel) {
   DdeTestServer server("MBFEED", "QUOTES");
   server.Set("cl", "101.5\r\n");
-  Ref<ph::Worksheet> settings = Rows({"DDE(MBFEED;QUOTES;CL;0;HOTADVISE)", "DDE(MBFEED;QUOTES;CL;0;REQUEST)"});
+  Ref<ph::Worksheet> settings =
+      Rows({"DDE(MBFEED;QUOTES;CL;0;HOTADVISE)", "DDE(MBFEED;QUOTES;CL;0;REQUEST)"});
   const double before = clock_->Now();
   // Pumps 1 to 3 are the window's own; the fourth is the first download's wait, the 50th a
   // later one.

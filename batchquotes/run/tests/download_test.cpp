@@ -149,7 +149,9 @@ TEST_F(DownloadTest, AFailedDownloadLeavesTheSheetAsItWas) {
   // The row's sheet holds an earlier download; the service now breaks off its replies.
   Ref<ph::Worksheet> sheet = book_->Worksheets()->Add();
   sheet->SetName("IBM");
-  ph::FillSheet(*sheet, "A1 = Date\nA2 {mm/dd/yyyy} = 3/3/2008\nA3 {mm/dd/yyyy} = 3/4/2008\nB1 = Close\nB2 = 10\nB3 = 11\n");
+  ph::FillSheet(
+      *sheet,
+      "A1 = Date\nA2 {mm/dd/yyyy} = 3/3/2008\nA3 {mm/dd/yyyy} = 3/4/2008\nB1 = Close\nB2 = 10\nB3 = 11\n");
   ph::FillSheet(*settings_, "I3 = d;c\n");
   FixtureReply broken;
   broken.body = HistoryReply(Days(start_, 50));
@@ -179,7 +181,8 @@ TEST_F(DownloadTest, AnUpdateFindsTheDirectionOfTheDatesOnTheSheet) {
     const char* new_cell;
   };
   const Case cases[] = {
-      {"one dated row", "A1 = Date\nA2 {mm/dd/yyyy} = 3/3/2008\nB1 = Close\nB2 = 10\n", rt::DateSerial(2008, 3, 3), "FTB", "A3"},
+      {"one dated row", "A1 = Date\nA2 {mm/dd/yyyy} = 3/3/2008\nB1 = Close\nB2 = 10\n",
+       rt::DateSerial(2008, 3, 3), "FTB", "A3"},
       {"newest at the top",
        "A1 = Date\nA2 {mm/dd/yyyy} = 3/4/2008\nA3 {mm/dd/yyyy} = 3/3/2008\nB1 = Close\nB2 = 11\nB3 = 10\n",
        rt::DateSerial(2008, 3, 4), "FBT", "A2"},
@@ -192,8 +195,9 @@ TEST_F(DownloadTest, AnUpdateFindsTheDirectionOfTheDatesOnTheSheet) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     book_ = app_->Workbooks()->Add();
-    settings_ = MakeProject("A3 = IBM\nF3 = IBM\nB2 {mm/dd/yyyy} = 3/3/2008\nC2 {mm/dd/yyyy} = 3/14/2008\nI3 = d;c\n"
-                            "H3 = YAHOOHIST(NO ADJUST VALUES)\n");
+    settings_ = MakeProject(
+        "A3 = IBM\nF3 = IBM\nB2 {mm/dd/yyyy} = 3/3/2008\nC2 {mm/dd/yyyy} = 3/14/2008\nI3 = d;c\n"
+        "H3 = YAHOOHIST(NO ADJUST VALUES)\n");
     Ref<ph::Worksheet> sheet = book_->Worksheets()->Add();
     sheet->SetName("IBM");
     ph::FillSheet(*sheet, c.cells);
@@ -218,17 +222,21 @@ TEST_F(DownloadTest, ChecktmpValueJudgesAOneRowBlock) {
     for (std::size_t j = 0; j < cells.size(); ++j) a.Set(0, static_cast<std::int32_t>(j + 1), cells[j]);
     return Variant(std::move(a));
   };
-  const std::vector<Variant> empty_ones = {Variant(), Variant(""), Variant("0"), Variant(0.0),
-                                           Variant(static_cast<std::int16_t>(0)), Variant::Date(0)};
+  const std::vector<Variant> empty_ones = {
+      Variant(),       Variant(""), Variant("0"), Variant(0.0), Variant(static_cast<std::int16_t>(0)),
+      Variant::Date(0)};
   EXPECT_FALSE(ProgressBarWindow::ChecktmpValue(block(empty_ones)));
-  EXPECT_FALSE(ProgressBarWindow::ChecktmpValue(block({Variant(), Variant(static_cast<std::int32_t>(5))})));  // a Long
+  EXPECT_FALSE(
+      ProgressBarWindow::ChecktmpValue(block({Variant(), Variant(static_cast<std::int32_t>(5))})));  // a Long
   EXPECT_FALSE(ProgressBarWindow::ChecktmpValue(block({Variant(true), Variant::Null()})));
   struct Meaningful {
     const char* what;
     Variant value;
   };
-  const Meaningful meaningful[] = {{"a Double", Variant(1.5)}, {"a text", Variant("x")},
-                                   {"an Integer", Variant(static_cast<std::int16_t>(2))}, {"a date", Variant::Date(3)}};
+  const Meaningful meaningful[] = {{"a Double", Variant(1.5)},
+                                   {"a text", Variant("x")},
+                                   {"an Integer", Variant(static_cast<std::int16_t>(2))},
+                                   {"a date", Variant::Date(3)}};
   for (const Meaningful& m : meaningful) {
     SCOPED_TRACE(m.what);
     std::vector<Variant> cells = empty_ones;
@@ -270,7 +278,8 @@ TEST_F(DownloadTest, TheSheetArrayOfTheDownloadedFields) {
   EXPECT_EQ(pa::CDbl(fbt.Array().Get(0, 5)), 3.0);
 
   // Single values make one record from 1; a quote block without a meaningful value is dropped.
-  const Variant single = SheetArrayOf({{"DATE", Variant::Date(5)}, {"CLOSE", Variant(9.5)}}, placement, "FTB");
+  const Variant single =
+      SheetArrayOf({{"DATE", Variant::Date(5)}, {"CLOSE", Variant(9.5)}}, placement, "FTB");
   ASSERT_TRUE(single.IsArray());
   EXPECT_EQ(single.Array().LBound(1), 1);
   EXPECT_EQ(pa::CDbl(single.Array().Get(1, 5)), 9.5);
@@ -278,8 +287,9 @@ TEST_F(DownloadTest, TheSheetArrayOfTheDownloadedFields) {
   EXPECT_TRUE(SheetArrayOf({}, placement, "FTB").IsEmpty());
 
   // A field longer than the first: the block grows, no record is dropped.
-  const Variant longer = SheetArrayOf({{"DATE", vector({Variant::Date(1)})}, {"CLOSE", vector({Variant(1.0), Variant(2.0)})}},
-                                      placement, "FTB");
+  const Variant longer =
+      SheetArrayOf({{"DATE", vector({Variant::Date(1)})}, {"CLOSE", vector({Variant(1.0), Variant(2.0)})}},
+                   placement, "FTB");
   ASSERT_TRUE(longer.IsArray());
   EXPECT_EQ(longer.Array().UBound(1), 1);
   EXPECT_EQ(pa::CDbl(longer.Array().Get(1, 5)), 2.0);

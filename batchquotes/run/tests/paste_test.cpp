@@ -37,20 +37,28 @@ class PasteTest : public RunTest {
   static Variant Records(double first, int n) {
     return SheetArray(n, [first](int r, int c) -> Variant {
       switch (c) {
-        case 1: return Variant::Date(first + r);
-        case 3: return Variant(1.0 + r);
-        case 4: return Variant(2.0 + r);
-        case 5: return Variant(0.5 + r);
-        case 6: return Variant(10.0 + r);
-        case 7: return Variant(100.0 * (r + 1));
-        default: return Variant();
+        case 1:
+          return Variant::Date(first + r);
+        case 3:
+          return Variant(1.0 + r);
+        case 4:
+          return Variant(2.0 + r);
+        case 5:
+          return Variant(0.5 + r);
+        case 6:
+          return Variant(10.0 + r);
+        case 7:
+          return Variant(100.0 * (r + 1));
+        default:
+          return Variant();
       }
     });
   }
   void Fields(const std::string& fields, const std::string& beginning = "A1") {
     ph::FillSheet(*settings_, "I3 = " + fields + "\nG3 = " + beginning + "\n");
   }
-  void Paste(const std::string& action, const Variant& array, int next_row = 0, const std::string& direction = "") {
+  void Paste(const std::string& action, const Variant& array, int next_row = 0,
+             const std::string& direction = "") {
     Parameters().Range(Variant("H2"))->SetValue(Variant(action));
     sheet_->Activate();
     Window().PasteMyData(action, array, *book_, *settings_, "IBM", 3, next_row, direction);
@@ -61,7 +69,9 @@ class PasteTest : public RunTest {
     return Status(*settings_, 3);
   }
   double DateAt(const std::string& address) { return pa::CDate(sheet_->Range(Variant(address))->Value()); }
-  std::string Format(const std::string& address) { return pa::CStr(sheet_->Range(Variant(address))->NumberFormat()); }
+  std::string Format(const std::string& address) {
+    return pa::CStr(sheet_->Range(Variant(address))->NumberFormat());
+  }
 
   const double day_ = rt::DateSerial(2008, 3, 3);
   Ref<ph::Worksheet> settings_;
@@ -84,7 +94,8 @@ TEST_F(PasteTest, FieldsGoInTheAddinsOrderWithCaptionsAndFormats) {
   EXPECT_EQ(Format("B2:C4"), "0.00");
   EXPECT_EQ(Cell("IBM", "A5"), "");
   // The date column is fitted to its dates, the prices keep the standard width.
-  EXPECT_NE(pa::CDbl(sheet_->Range(Variant("A1"))->ColumnWidth()), pa::CDbl(sheet_->Range(Variant("B1"))->ColumnWidth()));
+  EXPECT_NE(pa::CDbl(sheet_->Range(Variant("A1"))->ColumnWidth()),
+            pa::CDbl(sheet_->Range(Variant("B1"))->ColumnWidth()));
   EXPECT_EQ(State().StatusMessage, "");  // a refresh that wrote something adds no message
 }
 
@@ -218,13 +229,15 @@ TEST_F(PasteTest, TheBlockOnTheSheet) {
 }
 
 TEST_F(PasteTest, RowsReversedAndDatesCut) {
-  const Variant reversed = Window().ReverseArray(SheetArray(5, [](int r, int c) { return Variant(r * 100 + c); }));
+  const Variant reversed =
+      Window().ReverseArray(SheetArray(5, [](int r, int c) { return Variant(r * 100 + c); }));
   for (int r = 0; r < 5; ++r)
     for (int c : {1, 16}) EXPECT_EQ(pa::CLng(reversed.Array().Get(r, c)), (4 - r) * 100 + c);
   const Variant one = Window().ReverseArray(SheetArray(1, [](int, int c) { return Variant(c); }));
   EXPECT_EQ(pa::CLng(one.Array().Get(0, 7)), 7);
   EXPECT_EQ(pa::CStr(Window().ReverseArray(Variant("text"))), "text");
-  EXPECT_EQ(pa::CStr(Window().FormatMyDate(rt::DateSerial(2004, 3, 5) + rt::TimeSerial(14, 20, 0))), "2004-03-05");
+  EXPECT_EQ(pa::CStr(Window().FormatMyDate(rt::DateSerial(2004, 3, 5) + rt::TimeSerial(14, 20, 0))),
+            "2004-03-05");
   EXPECT_EQ(pa::CStr(Window().FormatMyDate(rt::DateSerial(2010, 12, 31))), "2010-12-31");
 }
 

@@ -12,12 +12,14 @@ namespace {
 // A macro runner that notes each list it is handed and answers what `verdict` says.
 class NotingRunner : public pa::Object {
  public:
-  explicit NotingRunner(std::function<std::string(const std::string&)> verdict) : verdict_(std::move(verdict)) {}
+  explicit NotingRunner(std::function<std::string(const std::string&)> verdict)
+      : verdict_(std::move(verdict)) {}
   const pa::ClassInfo* GetClassInfo() const override {
     static const pa::ClassInfo info = [] {
       pa::ClassInfo::Builder<NotingRunner> b("NotingRunner");
       for (const char* property : {"Owner", "ExcelApplication", "ThisWorkbookApplication"})
-        b.PropertySet(property, static_cast<pa::DispId>(std::string(property).size()), [](NotingRunner&, Variant&) {});
+        b.PropertySet(property, static_cast<pa::DispId>(std::string(property).size()),
+                      [](NotingRunner&, Variant&) {});
       b.Method("RunMyMacro", 100, {pa::P("myMacroName")},
                [](NotingRunner& o, pa::Args& a) { return Variant(o.verdict_(pa::CStr(a[0]))); });
       return b.Build();
@@ -69,7 +71,8 @@ class BatchRunTest : public RunTest {
 TEST_F(BatchRunTest, RefreshThenUpdateFillEachRowsSheet) {
   ServeHistory("IBM", start_, end_, Days(start_, 5, 10));
   ServeHistory("MSFT", start_, end_, Days(start_, 3, 20));
-  Ref<ph::Worksheet> settings = Project({"IBM", "MSFT"}, "H3 = YAHOOHIST(NO ADJUST VALUES)\nH4 = YAHOOHIST(NO ADJUST VALUES)\n");
+  Ref<ph::Worksheet> settings =
+      Project({"IBM", "MSFT"}, "H3 = YAHOOHIST(NO ADJUST VALUES)\nH4 = YAHOOHIST(NO ADJUST VALUES)\n");
   app_->ScreenUpdating = false;
   controller_->RefreshData();
   EXPECT_TRUE(Boxes().empty());
@@ -234,13 +237,16 @@ TEST_F(BatchRunTest, ASuffixedNameFitsTheHostsLimit) {
   // Eleven rows of one ticker and a long location: the eleventh sheet takes the suffix (10).
   std::string cells;
   const std::string location = "abcdefghijklmnopqrstuvwxyz0123";  // 30 characters
-  for (int row = 3; row <= 13; ++row) cells += "A" + std::to_string(row) + " = T\nF" + std::to_string(row) + " = " + location + "\n";
+  for (int row = 3; row <= 13; ++row)
+    cells += "A" + std::to_string(row) + " = T\nF" + std::to_string(row) + " = " + location + "\n";
   Ref<ph::Worksheet> settings = MakeProject(cells);
   Window().Owner(controller_.get());
   std::string name = location;
-  EXPECT_EQ(pa::CStr(Window().CreateSpreadsheetForTicker(*book_, *settings, name, 4)), location.substr(0, 28) + "(1)");
+  EXPECT_EQ(pa::CStr(Window().CreateSpreadsheetForTicker(*book_, *settings, name, 4)),
+            location.substr(0, 28) + "(1)");
   name = location;
-  EXPECT_EQ(pa::CStr(Window().CreateSpreadsheetForTicker(*book_, *settings, name, 3)), location.substr(0, 28));
+  EXPECT_EQ(pa::CStr(Window().CreateSpreadsheetForTicker(*book_, *settings, name, 3)),
+            location.substr(0, 28));
   name = location;
   const std::string tenth = location.substr(0, 27) + "(10)";
   EXPECT_EQ(pa::CStr(Window().CreateSpreadsheetForTicker(*book_, *settings, name, 13)), tenth);
@@ -253,7 +259,8 @@ TEST_F(BatchRunTest, ASuffixedNameFitsTheHostsLimit) {
 TEST_F(BatchRunTest, Message5StopsTheRun) {
   // A ticker too long for a sheet name, taken as the sheet name as it is.
   const std::string ticker(40, 'T');
-  Ref<ph::Worksheet> settings = MakeProject("A3 = OK\nF3 = OK\nA4 = " + ticker + "\nF4 = AUTO\nA5 = LAST\nF5 = LAST\n");
+  Ref<ph::Worksheet> settings =
+      MakeProject("A3 = OK\nF3 = OK\nA4 = " + ticker + "\nF4 = AUTO\nA5 = LAST\nF5 = LAST\n");
   app_->ScreenUpdating = true;
   script_.Answer(pu::vbIgnore).Answer(pu::vbOK);  // the host's refusal of the name, then message 5
   controller_->RunOnlyMacros();

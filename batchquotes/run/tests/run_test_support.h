@@ -30,7 +30,8 @@ struct DayRecord {
 inline std::vector<DayRecord> Days(double first, int count, double close = 10) {
   std::vector<DayRecord> days;
   for (int i = 0; i < count; ++i)
-    days.push_back({first + i, close + i - 0.5, close + i + 1, close + i - 1, close + i, 1000.0 * (i + 1), close + i - 0.25});
+    days.push_back({first + i, close + i - 0.5, close + i + 1, close + i - 1, close + i, 1000.0 * (i + 1),
+                    close + i - 0.25});
   return days;
 }
 
@@ -55,7 +56,8 @@ class RunTest : public MassivoTest {
   }
 
   // The request target of a daily history of the ticker from `start` to `end`.
-  static std::string HistoryTarget(const std::string& ticker, double start, double end, char periodicity = 'd') {
+  static std::string HistoryTarget(const std::string& ticker, double start, double end,
+                                   char periodicity = 'd') {
     const rt::DateParts s = rt::SplitDate(start), e = rt::SplitDate(end);
     char query[160];
     std::snprintf(query, sizeof query, "&s=%s&a=%d&b=%d&c=%d&d=%d&e=%d&f=%d&g=%c&ignore=.csv", ticker.c_str(),
@@ -68,8 +70,8 @@ class RunTest : public MassivoTest {
     for (auto it = days.rbegin(); it != days.rend(); ++it) {
       const rt::DateParts d = rt::SplitDate(it->date);
       char line[160];
-      std::snprintf(line, sizeof line, "%04d-%02d-%02d,%.2f,%.2f,%.2f,%.2f,%.0f,%.2f\n", d.year, d.month, d.day,
-                    it->open, it->high, it->low, it->close, it->volume, it->adjusted);
+      std::snprintf(line, sizeof line, "%04d-%02d-%02d,%.2f,%.2f,%.2f,%.2f,%.0f,%.2f\n", d.year, d.month,
+                    d.day, it->open, it->high, it->low, it->close, it->volume, it->adjusted);
       body += line;
     }
     return body;

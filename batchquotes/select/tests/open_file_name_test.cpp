@@ -31,7 +31,8 @@ TEST_F(OpenFileNameTest, OpensOneExistingFileAtFilterThreeCentred) {
   EXPECT_EQ(request.filter_index, 3);  // although the filter has one pair
   ASSERT_EQ(request.filters.size(), 1u);
   EXPECT_EQ(request.filters[0].pattern, "*.xls");
-  EXPECT_EQ(request.flags, pu::OFN_EXPLORER | pu::OFN_FILEMUSTEXIST | pu::OFN_HIDEREADONLY | pu::OFN_ENABLEHOOK);
+  EXPECT_EQ(request.flags,
+            pu::OFN_EXPLORER | pu::OFN_FILEMUSTEXIST | pu::OFN_HIDEREADONLY | pu::OFN_ENABLEHOOK);
   // Centred on the desktop.
   EXPECT_EQ(request.left, (1024 - pu::kDialogWidth) / 2);
   EXPECT_EQ(request.top, (768 - pu::kDialogHeight) / 2);

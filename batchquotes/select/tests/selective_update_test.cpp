@@ -21,7 +21,8 @@ class NotingRunner : public pa::Object {
     static const pa::ClassInfo info = [] {
       pa::ClassInfo::Builder<NotingRunner> b("NotingRunner");
       for (const char* property : {"Owner", "ExcelApplication", "ThisWorkbookApplication"})
-        b.PropertySet(property, static_cast<pa::DispId>(std::string(property).size()), [](NotingRunner&, Variant&) {});
+        b.PropertySet(property, static_cast<pa::DispId>(std::string(property).size()),
+                      [](NotingRunner&, Variant&) {});
       b.Method("RunMyMacro", 100, {pa::P("myMacroName")}, [](NotingRunner& o, pa::Args& a) {
         o.lists_.push_back(pa::CStr(a[0]));
         return Variant("Ok");
@@ -48,7 +49,8 @@ class SelectiveUpdateTest : public MassivoTest {
     std::string cells = "B2 {mm/dd/yyyy} = 3/3/2008\nC2 {mm/dd/yyyy} = 3/14/2008\n";
     for (std::size_t i = 0; i < tickers.size(); ++i) {
       const std::string row = std::to_string(3 + i);
-      cells += "A" + row + " = " + tickers[i] + "\nF" + row + " = " + tickers[i] + "\nJ" + row + " = M" + tickers[i] + "\n";
+      cells += "A" + row + " = " + tickers[i] + "\nF" + row + " = " + tickers[i] + "\nJ" + row + " = M" +
+               tickers[i] + "\n";
     }
     return MakeProject(cells + more);
   }

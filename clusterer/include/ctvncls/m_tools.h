@@ -29,7 +29,8 @@ bool SplitRangeReference(platform::host::Application& application, const std::st
 platform::automation::Variant Range2ArraySingle(platform::host::Range& range);
 // The same for the sheet's range of an A1 reference; a reference the sheet cannot resolve (a
 // column past the grid's last, IV) fails the same way.
-platform::automation::Variant Range2ArraySingle(platform::host::Worksheet& sheet, const std::string& reference);
+platform::automation::Variant Range2ArraySingle(platform::host::Worksheet& sheet,
+                                                const std::string& reference);
 
 // The pattern replacement of the shared core, under this module's failure.
 std::string mReplace(const std::string& text, const std::string& pattern, const std::string& replacement);

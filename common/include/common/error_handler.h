@@ -96,8 +96,8 @@ class CErrorHandler {
 
   // Checks and stores the six settings in argument order; a failed check raises at once and
   // keeps what was stored before it.
-  void Init(std::int32_t actions, std::string error_log_file, bool call_stack_enabled,
-            bool tracing_enabled, std::int32_t tracing_flags, std::string tracing_log_file);
+  void Init(std::int32_t actions, std::string error_log_file, bool call_stack_enabled, bool tracing_enabled,
+            std::int32_t tracing_flags, std::string tracing_log_file);
 
   bool CallStackEnabled() const noexcept { return call_stack_enabled_; }
   void CallStackEnabled(bool enabled) noexcept { call_stack_enabled_ = enabled; }

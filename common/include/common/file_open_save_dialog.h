@@ -28,7 +28,8 @@ class CFileOpenSaveDialog {
   explicit CFileOpenSaveDialog(std::string app_title);
 
   void Init(const std::string& Filter, std::int16_t DefaultFilter, const std::string& InitialDir,
-            const std::string& FileName, const std::string& DialogTitle, std::int32_t HWndOwner, std::int32_t Flags);
+            const std::string& FileName, const std::string& DialogTitle, std::int32_t HWndOwner,
+            std::int32_t Flags);
 
   bool CenterDialog() const { return center_dialog_; }
   void CenterDialog(bool center) { center_dialog_ = center; }

@@ -18,8 +18,8 @@ namespace common {
 class frmErrorMessage : public platform::ui::Form {
  public:
   // `file_name` is the library's file name, the source of the shell's errors.
-  frmErrorMessage(std::string application_title, std::string file_name, int version_major,
-                  int version_minor, int version_revision);
+  frmErrorMessage(std::string application_title, std::string file_name, int version_major, int version_minor,
+                  int version_revision);
 
   void SupportMail(std::string address) { support_mail_ = std::move(address); }
   // The text box's text.

@@ -37,9 +37,9 @@ inline constexpr std::int32_t ShellFailure = static_cast<std::int32_t>(0x8004468
 class CShell {
  public:
   // The shell call: platform::system::ShellExecute, or a stand-in in tests.
-  using ShellExecuteFunction = std::function<std::intptr_t(
-      platform::system::HWND owner, std::string_view verb, std::string_view file,
-      std::string_view parameters, std::string_view directory, int show)>;
+  using ShellExecuteFunction =
+      std::function<std::intptr_t(platform::system::HWND owner, std::string_view verb, std::string_view file,
+                                  std::string_view parameters, std::string_view directory, int show)>;
 
   // The owner window of shell calls that have none of their own.
   static constexpr platform::system::HWND kDesktopWindow = 0x00010010;
@@ -49,17 +49,17 @@ class CShell {
 
   // "mailto:" + address, then the non-empty parts subject, cc, body, the first introduced by
   // "?" and the others by "&". The parts go in as given: the caller encodes them.
-  void CreateNewMailMessage(const std::string& address, const std::string& cc,
-                            const std::string& subject, const std::string& body) const;
+  void CreateNewMailMessage(const std::string& address, const std::string& cc, const std::string& subject,
+                            const std::string& body) const;
   void ExploreFolder(const std::string& folder) const;
   // Starts the program with the arguments (Missing: none), split into an argument vector by
   // the Windows command-line rules. With `wait` it runs in `start_folder` and the call returns
   // when it has ended; without, it runs in the program's own folder. A missing program raises
   // "File not found" before anything is started.
-  void LaunchProgram(const std::string& program,
-                     const platform::automation::Variant& arguments =
-                         platform::automation::Variant::Missing(),
-                     bool wait = false, const std::string& start_folder = {}) const;
+  void LaunchProgram(
+      const std::string& program,
+      const platform::automation::Variant& arguments = platform::automation::Variant::Missing(),
+      bool wait = false, const std::string& start_folder = {}) const;
   // Runs the verb the file-type registration names for the document's extension.
   void OpenDocument(const std::string& document) const;
   void OpenFolder(const std::string& folder) const;

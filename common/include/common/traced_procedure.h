@@ -62,7 +62,8 @@ class TracedProcedure {
   template <class F>
   bool Step(std::int32_t line, F&& step) {
     using Fn = std::remove_reference_t<F>;
-    return Run(line, [](void* f) { (*static_cast<Fn*>(f))(); }, const_cast<void*>(static_cast<const void*>(&step)));
+    return Run(
+        line, [](void* f) { (*static_cast<Fn*>(f))(); }, const_cast<void*>(static_cast<const void*>(&step)));
   }
 
   bool Aborted() const noexcept { return aborted_; }

@@ -44,9 +44,9 @@ class CAppSettings {
 
   // A text value as text (a terminating zero dropped), a 32-bit value as a Long; Default for a
   // missing key or value and for any other registry type.
-  platform::automation::Variant GetSetting(const std::string& section, const std::string& key,
-                                           const platform::automation::Variant& default_value =
-                                               platform::automation::Variant::Missing()) const;
+  platform::automation::Variant GetSetting(
+      const std::string& section, const std::string& key,
+      const platform::automation::Variant& default_value = platform::automation::Variant::Missing()) const;
   // Text, date and Boolean as text; anything else as a 32-bit integer (rounded half to even).
   void SaveSetting(const std::string& section, const std::string& key,
                    const platform::automation::Variant& setting) const;

@@ -19,14 +19,22 @@ namespace {
 
 const char* TextOf(std::int32_t number) {
   switch (number) {
-    case errnum::InvalidAppName: return "Invalid AppName value";
-    case errnum::InvalidCompanyName: return "Invalid CompanyName value";
-    case errnum::InvalidMainBranch: return "Invalid MainBranch value";
-    case errnum::InvalidRootKey: return "Invalid root key value";
-    case errnum::SaveSettingFailed: return "Failed saving the application setting";
-    case errnum::DeleteSettingFailed: return "Failed deleting the application setting";
-    case errnum::GetAllKeysFailed: return "Failed getting all the application keys";
-    default: return "CAppSettings component failure";
+    case errnum::InvalidAppName:
+      return "Invalid AppName value";
+    case errnum::InvalidCompanyName:
+      return "Invalid CompanyName value";
+    case errnum::InvalidMainBranch:
+      return "Invalid MainBranch value";
+    case errnum::InvalidRootKey:
+      return "Invalid root key value";
+    case errnum::SaveSettingFailed:
+      return "Failed saving the application setting";
+    case errnum::DeleteSettingFailed:
+      return "Failed deleting the application setting";
+    case errnum::GetAllKeysFailed:
+      return "Failed getting all the application keys";
+    default:
+      return "CAppSettings component failure";
   }
 }
 
@@ -97,14 +105,16 @@ Variant CAppSettings::GetSetting(const std::string& section, const std::string& 
       if (!text.empty() && text.back() == '\0') text.pop_back();
       return Variant(std::move(text));
     }
-    if (value.type == ps::REG_DWORD && value.data.size() >= 4) return Variant(static_cast<std::int32_t>(value.Dword()));
+    if (value.type == ps::REG_DWORD && value.data.size() >= 4)
+      return Variant(static_cast<std::int32_t>(value.Dword()));
     return default_value;
   } catch (...) {
     Raise(errnum::AppSettingsFailure);
   }
 }
 
-void CAppSettings::SaveSetting(const std::string& section, const std::string& key, const Variant& setting) const {
+void CAppSettings::SaveSetting(const std::string& section, const std::string& key,
+                               const Variant& setting) const {
   std::optional<std::int32_t> failure;
   try {
     // The stored form first, so a value that does not convert fails before the key is made.
@@ -149,7 +159,8 @@ void CAppSettings::GetAllKeys(const std::string& section, Variant& keys) const {
   try {
     keys = Variant(pa::SafeArray(pa::VarType::String, {{1, 0}}));
     Key k;
-    if (ps::RegOpenKeyEx(root_key_, SectionPath(section), 0, ps::KEY_QUERY_VALUE, k.Out()) != ps::ERROR_SUCCESS) {
+    if (ps::RegOpenKeyEx(root_key_, SectionPath(section), 0, ps::KEY_QUERY_VALUE, k.Out()) !=
+        ps::ERROR_SUCCESS) {
       failure = errnum::GetAllKeysFailed;
     } else {
       std::vector<std::string> names;
@@ -159,7 +170,8 @@ void CAppSettings::GetAllKeys(const std::string& section, Variant& keys) const {
         names.push_back(std::move(name));
       }
       pa::SafeArray array(pa::VarType::String, {{1, static_cast<std::int32_t>(names.size())}});
-      for (std::size_t i = 0; i < names.size(); ++i) array.Set(static_cast<std::int32_t>(i + 1), Variant(names[i]));
+      for (std::size_t i = 0; i < names.size(); ++i)
+        array.Set(static_cast<std::int32_t>(i + 1), Variant(names[i]));
       keys = Variant(std::move(array));
     }
   } catch (...) {
@@ -197,7 +209,8 @@ bool CValidation::ValidateDoubleRange(const std::string& value, double min_value
 
 bool CValidation::ValidateLong(const std::string& value) const { return ToLong(value).has_value(); }
 
-bool CValidation::ValidateLongRange(const std::string& value, std::int32_t min_value, std::int32_t max_value) const {
+bool CValidation::ValidateLongRange(const std::string& value, std::int32_t min_value,
+                                    std::int32_t max_value) const {
   const auto v = ToLong(value);
   return v && Within(*v, min_value, max_value);
 }

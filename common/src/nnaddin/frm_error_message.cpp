@@ -47,7 +47,9 @@ std::string Encode(const std::string& text) {
 }  // namespace
 
 frmErrorMessage::frmErrorMessage(std::string application_title, std::string file_name)
-    : Form("frmErrorMessage"), application_title_(std::move(application_title)), file_name_(std::move(file_name)) {
+    : Form("frmErrorMessage"),
+      application_title_(std::move(application_title)),
+      file_name_(std::move(file_name)) {
   Caption("Error");
   Width(5400);
   Height(3900);

@@ -1,6 +1,6 @@
 // Ambrel as a loadable automation server: the About box class Ambrel.About.
-#include "platform/system/server_module.h"
 #include "ambrel/about.h"
+#include "platform/system/server_module.h"
 
 namespace {
 

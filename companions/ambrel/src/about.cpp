@@ -37,12 +37,18 @@ frmAbout::frmAbout() : Form("frmAbout") {
     float left, top, width, height;
   };
   const LabelDesign labels[] = {
-      {lblAuthor, "Author:", 240, 120, 855, 255},       {tAuthor, "Author", 1320, 120, 4455, 255},
-      {lblCompany, "Company:", 240, 375, 855, 255},     {tCompany, "Company", 1320, 375, 4455, 255},
-      {lblTitle, "Title:", 240, 630, 855, 255},         {tTitle, "Title", 1320, 630, 4455, 255},
-      {lblComments, "Comments:", 240, 885, 855, 255},   {tComments, "Comments", 1320, 885, 4455, 495},
-      {lblName, "Name:", 240, 1560, 855, 255},          {tName, "Name", 1560, 1560, 4215, 255},
-      {lblcDate, "Creation date:", 240, 1815, 1095, 255}, {tcDate, "date", 1560, 1815, 4215, 255},
+      {lblAuthor, "Author:", 240, 120, 855, 255},
+      {tAuthor, "Author", 1320, 120, 4455, 255},
+      {lblCompany, "Company:", 240, 375, 855, 255},
+      {tCompany, "Company", 1320, 375, 4455, 255},
+      {lblTitle, "Title:", 240, 630, 855, 255},
+      {tTitle, "Title", 1320, 630, 4455, 255},
+      {lblComments, "Comments:", 240, 885, 855, 255},
+      {tComments, "Comments", 1320, 885, 4455, 495},
+      {lblName, "Name:", 240, 1560, 855, 255},
+      {tName, "Name", 1560, 1560, 4215, 255},
+      {lblcDate, "Creation date:", 240, 1815, 1095, 255},
+      {tcDate, "date", 1560, 1815, 4215, 255},
   };
   for (const LabelDesign& l : labels) {
     l.label.Caption(l.text);
@@ -83,7 +89,8 @@ void About::ShowFrmAbout() {
 void About::mSplit(const std::string& Expression, const std::string& Delimited, pa::Variant& mMas) {
   const std::vector<std::string> parts = rt::Split(Expression, Delimited);
   pa::SafeArray array(pa::VarType::String, {{0, static_cast<std::int32_t>(parts.size()) - 1}});
-  for (std::size_t i = 0; i < parts.size(); ++i) array.Set(static_cast<std::int32_t>(i), pa::Variant(parts[i]));
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    array.Set(static_cast<std::int32_t>(i), pa::Variant(parts[i]));
   mMas = pa::Variant(std::move(array));
 }
 
@@ -95,8 +102,9 @@ pa::ClassInfo MakeClassInfo() {
   pa::ClassInfo::Builder<About> b("About");
   b.ProgId(kAboutProgId).Clsid(kAboutClsid).Iid(kAboutIid);
   const std::pair<const char*, Setter> texts[] = {
-      {"CreationDate", &About::CreationDate}, {"Name", &About::Name},         {"Company", &About::Company},
-      {"Author", &About::Author},             {"Comments", &About::Comments}, {"Title", &About::Title}};
+      {"CreationDate", &About::CreationDate}, {"Name", &About::Name},
+      {"Company", &About::Company},           {"Author", &About::Author},
+      {"Comments", &About::Comments},         {"Title", &About::Title}};
   pa::DispId id = kFirst;
   for (const auto& [name, setter] : texts)
     b.PropertyLet(name, id++, [setter = setter](About& o, pa::Variant& v) { (o.*setter)(pa::CStr(v)); });

@@ -99,7 +99,8 @@ TEST(AboutMembers, ResolveByNameAndDispIdInInterfaceOrder) {
   EXPECT_EQ(info.ProgId(), "Ambrel.About");
   EXPECT_EQ(info.Clsid(), "{032D7C32-6CFD-4AF1-879E-7FBC4D1F205D}");
   EXPECT_EQ(info.Iid(), "{90F63640-2DF1-4CF7-9F11-67F2AD4894F8}");
-  const char* order[] = {"CreationDate", "Name", "Company", "Author", "Comments", "Title", "ShowFrmAbout", "mSplit"};
+  const char* order[] = {"CreationDate", "Name",  "Company",      "Author",
+                         "Comments",     "Title", "ShowFrmAbout", "mSplit"};
   for (std::size_t i = 0; i < std::size(order); ++i) {
     SCOPED_TRACE(order[i]);
     const pa::DispId id = pa::GetIdOfName(info, order[i]);

@@ -37,17 +37,18 @@ constexpr KeyDefault kForm9[16] = {
 
 // Key2's default is the caller's colour text.
 constexpr KeyDefault kForm3[16] = {
-    Text("Key1", "2"),  Text("Key2", nullptr), Flag("Key3", -1),  Flag("Key4", -1),
-    Flag("Key5", -1),   Flag("Key6", 0),       Flag("Key7", -1),  Flag("Key8", -1),
-    Flag("Key9", -1),   Flag("Key10", 0),      Flag("Key11", 0),  Flag("Key12", 0),
-    Flag("Key13", -1),  Flag("Key14", -1),     Flag("Key15", -1), Flag("Key16", -1)};
+    Text("Key1", "2"), Text("Key2", nullptr), Flag("Key3", -1),  Flag("Key4", -1),
+    Flag("Key5", -1),  Flag("Key6", 0),       Flag("Key7", -1),  Flag("Key8", -1),
+    Flag("Key9", -1),  Flag("Key10", 0),      Flag("Key11", 0),  Flag("Key12", 0),
+    Flag("Key13", -1), Flag("Key14", -1),     Flag("Key15", -1), Flag("Key16", -1)};
 
-constexpr KeyDefault kIntraday2[8] = {Text("Key1", "2"), Text("Key2", "30"), Text("Key3", "300"), Flag("Key4", -1),
-                                      Flag("Key5", -1),  Flag("Key6", 0),    Flag("Key7", 0),     Flag("Key8", 0)};
+constexpr KeyDefault kIntraday2[8] = {Text("Key1", "2"), Text("Key2", "30"), Text("Key3", "300"),
+                                      Flag("Key4", -1),  Flag("Key5", -1),   Flag("Key6", 0),
+                                      Flag("Key7", 0),   Flag("Key8", 0)};
 
 constexpr KeyDefault kIntraday3[15] = {
-    Text("Key2", "30"), Text("Key3", "300"), Flag("Che1", -1), Flag("Che2", -1),   Flag("Che3", -1),
-    Flag("Che4", -1),   Flag("Che5", -1),    Flag("Che6", -1), Flag("Che7", -1),   Flag("Che8", -1),
+    Text("Key2", "30"), Text("Key3", "300"), Flag("Che1", -1),  Flag("Che2", -1),  Flag("Che3", -1),
+    Flag("Che4", -1),   Flag("Che5", -1),    Flag("Che6", -1),  Flag("Che7", -1),  Flag("Che8", -1),
     Flag("Che9", -1),   Flag("Che10", -1),   Flag("Che11", -1), Flag("Che12", -1), Flag("Che13", -1)};
 
 // A flag argument is true when it is the Boolean True or the number -1.
@@ -96,7 +97,8 @@ void ReadKeys(const KeyDefault (&keys)[N], Variant* args, const std::string* col
 
 void Class2::ReadParForm9(Variant* keys, const std::string& Kuda) {
   section_ = Kuda;
-  ReadKeys(kForm9, keys, nullptr, [&](const char* key, const Variant& def) { return ReadWithDefault(section_, key, def); });
+  ReadKeys(kForm9, keys, nullptr,
+           [&](const char* key, const Variant& def) { return ReadWithDefault(section_, key, def); });
 }
 
 void Class2::ReadParForm3(const std::string& MyColor, Variant* keys, const std::string& Kuda) {
@@ -137,7 +139,8 @@ void Class2::WriteParIntrad3(const Variant* keys) { WriteKeys(kIntradaySection2,
 namespace {
 
 // A named value: the stored text without surrounding blanks, or else the default, written.
-void ReadNamed(const std::string& section, const std::string& key, Variant& out, const Variant& defaultValue) {
+void ReadNamed(const std::string& section, const std::string& key, Variant& out,
+               const Variant& defaultValue) {
   const std::string stored = ps::GetSetting(kSettingsApplication, section, key, "");
   if (!stored.empty()) {
     out = Variant(rt::Trim(stored));
@@ -150,7 +153,8 @@ void ReadNamed(const std::string& section, const std::string& key, Variant& out,
 
 }  // namespace
 
-void Class2::MyReadReestrNameFunc(const std::string& Kuda, Variant& GlobalNameFunction, const Variant& MyNameFunction) {
+void Class2::MyReadReestrNameFunc(const std::string& Kuda, Variant& GlobalNameFunction,
+                                  const Variant& MyNameFunction) {
   section_ = Kuda;
   ReadNamed(section_, "NameFunction", GlobalNameFunction, MyNameFunction);
 }
@@ -165,7 +169,8 @@ void Class2::MyWriteReestrTypeFunc(const std::string& Kuda, const Variant& Globa
   ps::SaveSetting(kSettingsApplication, section_, "TypeFunction", pa::CStr(GlobalTypeFunction));
 }
 
-void Class2::MyReadReestrTypeFunc(const std::string& Kuda, Variant& GlobalTypeFunction, const Variant& MyTypeFunction) {
+void Class2::MyReadReestrTypeFunc(const std::string& Kuda, Variant& GlobalTypeFunction,
+                                  const Variant& MyTypeFunction) {
   section_ = Kuda;
   ReadNamed(section_, "TypeFunction", GlobalTypeFunction, MyTypeFunction);
 }

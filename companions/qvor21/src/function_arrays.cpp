@@ -73,10 +73,15 @@ Variant PickField(std::string_view line, std::int32_t limit, std::int32_t wanted
 
 }  // namespace
 
-Variant Class2::ZapolnMas(const std::string& strFile, std::int16_t Prizn, std::int32_t Kol2, std::int32_t ColP2) {
+Variant Class2::ZapolnMas(const std::string& strFile, std::int16_t Prizn, std::int32_t Kol2,
+                          std::int32_t ColP2) {
   const std::int16_t rows = GetValueInteger(kCounts, "Row", strFile);
-  auto function_line = [&](std::int32_t n) { return GetValueString(kFunctions, "F" + std::to_string(n), strFile); };
-  auto parameter_line = [&](std::int32_t n) { return GetValueString(kParameters, "P" + std::to_string(n), strFile); };
+  auto function_line = [&](std::int32_t n) {
+    return GetValueString(kFunctions, "F" + std::to_string(n), strFile);
+  };
+  auto parameter_line = [&](std::int32_t n) {
+    return GetValueString(kParameters, "P" + std::to_string(n), strFile);
+  };
 
   switch (Prizn) {
     case 1: {
@@ -127,7 +132,8 @@ Variant Class2::ZapolnMas(const std::string& strFile, std::int16_t Prizn, std::i
   }
 }
 
-Variant Class2::PerezapisMas(const Variant& MyMas, const Variant& MyN, const Variant& MyLen, const std::string& Maska) {
+Variant Class2::PerezapisMas(const Variant& MyMas, const Variant& MyN, const Variant& MyLen,
+                             const std::string& Maska) {
   if (!MyMas.IsArray()) pa::RaiseError(pa::errnum::TypeMismatch);
   const pa::SafeArray& source = MyMas.Array();
   if (source.Dimensions() != 2) OutOfRange();
@@ -154,8 +160,10 @@ Variant Class2::PerezapisMas(const Variant& MyMas, const Variant& MyN, const Var
       } else if (letter == "D") {
         result.Set(j, k, Variant(pa::CDbl(v)));
       } else if (letter == "L") {
-        if (rt::Trim(pa::CStr(v)).empty()) result.Set(j, k, Variant(std::int16_t{0}));
-        else result.Set(j, k, Variant(pa::CLng(v)));
+        if (rt::Trim(pa::CStr(v)).empty())
+          result.Set(j, k, Variant(std::int16_t{0}));
+        else
+          result.Set(j, k, Variant(pa::CLng(v)));
       } else if (letter == "I") {
         result.Set(j, k, Variant(pa::CInt(v)));
       }

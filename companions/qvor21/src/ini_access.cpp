@@ -93,10 +93,11 @@ std::string Class2::GetValueString(const std::string& strSection, const std::str
   }
 }
 
-std::int16_t Class2::SetValue(const std::string& strSection, const std::string& strKey, const std::string& StrValue,
-                              const std::string& strFile) {
+std::int16_t Class2::SetValue(const std::string& strSection, const std::string& strKey,
+                              const std::string& StrValue, const std::string& strFile) {
   try {
-    return ps::WritePrivateProfileString(strSection.c_str(), strKey.c_str(), StrValue.c_str(), strFile) ? -1 : 0;
+    return ps::WritePrivateProfileString(strSection.c_str(), strKey.c_str(), StrValue.c_str(), strFile) ? -1
+                                                                                                        : 0;
   } catch (const pa::Error& e) {
     Report(e, "SetValue", nullptr);
     return 0;

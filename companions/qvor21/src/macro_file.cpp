@@ -85,7 +85,8 @@ std::string MacroFileLine(std::string_view name, std::string_view definition) {
   return line;
 }
 
-bool ReadMacroFile(std::string_view text, const std::function<void(std::string name, std::string definition)>& pair) {
+bool ReadMacroFile(std::string_view text,
+                   const std::function<void(std::string name, std::string definition)>& pair) {
   FieldReader reader(text);
   for (;;) {
     reader.SkipBlankLines();

@@ -33,13 +33,18 @@ std::string FilePath(const Variant& name) {
 
 [[noreturn]] void FileError(int error) {
   switch (error) {
-    case ENOENT: pa::RaiseError(pa::errnum::FileNotFound);
-    case ENOTDIR: pa::RaiseError(pa::errnum::PathNotFound);
+    case ENOENT:
+      pa::RaiseError(pa::errnum::FileNotFound);
+    case ENOTDIR:
+      pa::RaiseError(pa::errnum::PathNotFound);
     case EACCES:
     case EPERM:
-    case EROFS: pa::RaiseError(pa::errnum::PermissionDenied);
-    case ENOSPC: pa::RaiseError(pa::errnum::DiskFull);
-    default: pa::RaiseError(pa::errnum::PathFileAccessError);
+    case EROFS:
+      pa::RaiseError(pa::errnum::PermissionDenied);
+    case ENOSPC:
+      pa::RaiseError(pa::errnum::DiskFull);
+    default:
+      pa::RaiseError(pa::errnum::PathFileAccessError);
   }
 }
 

@@ -22,8 +22,8 @@ std::vector<pa::ParamInfo> Params(std::initializer_list<const char*> names) {
 }
 
 // `prefix`, then `first`..`last` numbered after `stem`, then `suffix`.
-std::vector<pa::ParamInfo> NumberedParams(std::vector<std::string> prefix, const char* stem, int first, int last,
-                                          std::vector<std::string> suffix = {}) {
+std::vector<pa::ParamInfo> NumberedParams(std::vector<std::string> prefix, const char* stem, int first,
+                                          int last, std::vector<std::string> suffix = {}) {
   std::vector<pa::ParamInfo> params;
   for (auto& n : prefix) params.push_back(pa::P(n));
   for (int i = first; i <= last; ++i) params.push_back(pa::P(stem + std::to_string(i)));
@@ -63,17 +63,20 @@ pa::ClassInfo MakeClassInfo() {
   b.Method("ZapolnMas", id++,
            {pa::P("strFile"), pa::P("Prizn"), pa::P("Kol2").Opt(Variant(std::int32_t{0})),
             pa::P("ColP2").Opt(Variant(std::int32_t{0}))},
-           [](Class2& o, pa::Args& a) { return o.ZapolnMas(Text(a, 0), pa::CInt(a[1]), pa::CLng(a[2]), pa::CLng(a[3])); });
+           [](Class2& o, pa::Args& a) {
+             return o.ZapolnMas(Text(a, 0), pa::CInt(a[1]), pa::CLng(a[2]), pa::CLng(a[3]));
+           });
   b.Method("ReadParForm9", id++, NumberedParams({}, "Key", 1, 16, {"Kuda"}), [](Class2& o, pa::Args& a) {
     KeyBlock keys(a, 0, 16);
     o.ReadParForm9(keys.values.data(), Text(a, 16));
     keys.WriteBack();
   });
-  b.Method("ReadParForm3", id++, NumberedParams({"MyColor"}, "Key", 1, 16, {"Kuda"}), [](Class2& o, pa::Args& a) {
-    KeyBlock keys(a, 1, 16);
-    o.ReadParForm3(Text(a, 0), keys.values.data(), Text(a, 17));
-    keys.WriteBack();
-  });
+  b.Method("ReadParForm3", id++, NumberedParams({"MyColor"}, "Key", 1, 16, {"Kuda"}),
+           [](Class2& o, pa::Args& a) {
+             KeyBlock keys(a, 1, 16);
+             o.ReadParForm3(Text(a, 0), keys.values.data(), Text(a, 17));
+             keys.WriteBack();
+           });
   b.Method("ReadReestrFuncLag", id++, Params({"NameFunc"}),
            [](Class2& o, pa::Args& a) { return o.ReadReestrFuncLag(Text(a, 0)); });
   b.Method("WriteReestrFuncLag", id++, Params({"NameFunc", "myText"}),
@@ -97,7 +100,8 @@ pa::ClassInfo MakeClassInfo() {
     KeyBlock keys(a, 0, 16);
     o.WriteParForm3(keys.values.data(), Text(a, 16));
   });
-  b.Method("DeleteParForm3", id++, Params({"Kuda"}), [](Class2& o, pa::Args& a) { o.DeleteParForm3(Text(a, 0)); });
+  b.Method("DeleteParForm3", id++, Params({"Kuda"}),
+           [](Class2& o, pa::Args& a) { o.DeleteParForm3(Text(a, 0)); });
   b.Method("MyReadReestrNameFunc", id++, Params({"Kuda", "GlobalNameFunction", "MyNameFunction"}),
            [](Class2& o, pa::Args& a) { o.MyReadReestrNameFunc(Text(a, 0), a[1], a[2]); });
   b.Method("MyWriteReestrNameFunc", id++, Params({"Kuda", "GlobalNameFunction"}),
@@ -119,19 +123,21 @@ pa::ClassInfo MakeClassInfo() {
     o.ReadParIntrad2(keys.values.data());
     keys.WriteBack();
   });
-  b.Method("ReadParIntrad3", id++, NumberedParams({"Key2", "Key3"}, "Che", 1, 13), [](Class2& o, pa::Args& a) {
-    KeyBlock keys(a, 0, 15);
-    o.ReadParIntrad3(keys.values.data());
-    keys.WriteBack();
-  });
+  b.Method("ReadParIntrad3", id++, NumberedParams({"Key2", "Key3"}, "Che", 1, 13),
+           [](Class2& o, pa::Args& a) {
+             KeyBlock keys(a, 0, 15);
+             o.ReadParIntrad3(keys.values.data());
+             keys.WriteBack();
+           });
   b.Method("WriteParIntrad2", id++, NumberedParams({}, "Key", 1, 8), [](Class2& o, pa::Args& a) {
     KeyBlock keys(a, 0, 8);
     o.WriteParIntrad2(keys.values.data());
   });
-  b.Method("WriteParIntrad3", id++, NumberedParams({"Key2", "Key3"}, "Che", 1, 13), [](Class2& o, pa::Args& a) {
-    KeyBlock keys(a, 0, 15);
-    o.WriteParIntrad3(keys.values.data());
-  });
+  b.Method("WriteParIntrad3", id++, NumberedParams({"Key2", "Key3"}, "Che", 1, 13),
+           [](Class2& o, pa::Args& a) {
+             KeyBlock keys(a, 0, 15);
+             o.WriteParIntrad3(keys.values.data());
+           });
   return b.Build();
 }
 

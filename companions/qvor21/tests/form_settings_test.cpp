@@ -12,7 +12,8 @@ std::vector<Variant> Empties(std::size_t n) { return std::vector<Variant>(n); }
 std::vector<std::string> Texts(const std::vector<Variant>& args, std::size_t from, std::size_t n) {
   std::vector<std::string> out;
   for (std::size_t i = from; i < from + n; ++i)
-    out.push_back(args[i].Type() == pa::VarType::Boolean ? (args[i].AsBoolean() ? "T" : "F") : pa::CStr(args[i]));
+    out.push_back(args[i].Type() == pa::VarType::Boolean ? (args[i].AsBoolean() ? "T" : "F")
+                                                         : pa::CStr(args[i]));
   return out;
 }
 
@@ -20,8 +21,8 @@ TEST_F(Class2Test, FirstReadParForm9StoresItsSixteenDefaults) {
   std::vector<Variant> args = Empties(16);
   args.push_back(Variant("frmMvAvg"));
   Call("ReadParForm9", args);
-  EXPECT_EQ(Texts(args, 0, 16), (std::vector<std::string>{"MSFT", "360", "710000", "T", "T", "T", "T", "T", "T", "T",
-                                                           "T", "F", "F", "T", "A1", "T"}));
+  EXPECT_EQ(Texts(args, 0, 16), (std::vector<std::string>{"MSFT", "360", "710000", "T", "T", "T", "T", "T",
+                                                          "T", "T", "T", "F", "F", "T", "A1", "T"}));
   const char* stored[16] = {"MSFT", "360", "710000", "-1", "-1", "-1", "-1", "-1",
                             "-1",   "-1",  "-1",     "0",  "0",  "-1", "A1", "-1"};
   for (int i = 0; i < 16; ++i) EXPECT_EQ(Setting("frmMvAvg", "Key" + std::to_string(i + 1)), stored[i]) << i;
@@ -29,22 +30,34 @@ TEST_F(Class2Test, FirstReadParForm9StoresItsSixteenDefaults) {
 }
 
 TEST_F(Class2Test, FormWritesReadBackAndFlagsAreTrueOnlyForMinusOne) {
-  std::vector<Variant> written = {Variant("IBM"),        Variant(std::int32_t{90}), Variant("5"),   Variant(false),
-                                  Variant(std::int16_t{-1}), Variant(true),         Variant(0.0),   Variant("-1"),
-                                  Variant(false),       Variant(true),             Variant(false), Variant(true),
-                                  Variant(true),        Variant(false),            Variant("B7"),  Variant(std::int32_t{1})};
+  std::vector<Variant> written = {Variant("IBM"),
+                                  Variant(std::int32_t{90}),
+                                  Variant("5"),
+                                  Variant(false),
+                                  Variant(std::int16_t{-1}),
+                                  Variant(true),
+                                  Variant(0.0),
+                                  Variant("-1"),
+                                  Variant(false),
+                                  Variant(true),
+                                  Variant(false),
+                                  Variant(true),
+                                  Variant(true),
+                                  Variant(false),
+                                  Variant("B7"),
+                                  Variant(std::int32_t{1})};
   std::vector<Variant> args = written;
   args.push_back(Variant("frmA"));
   Call("WriteParForm9", args);
   EXPECT_EQ(Setting("frmA", "Key2"), "90");
-  EXPECT_EQ(Setting("frmA", "Key5"), "-1");   // the number -1 is true
-  EXPECT_EQ(Setting("frmA", "Key8"), "0");    // a text is not
-  EXPECT_EQ(Setting("frmA", "Key16"), "0");   // nor is 1
+  EXPECT_EQ(Setting("frmA", "Key5"), "-1");  // the number -1 is true
+  EXPECT_EQ(Setting("frmA", "Key8"), "0");   // a text is not
+  EXPECT_EQ(Setting("frmA", "Key16"), "0");  // nor is 1
   std::vector<Variant> read = Empties(16);
   read.push_back(Variant("frmA"));
   Call("ReadParForm9", read);
-  EXPECT_EQ(Texts(read, 0, 16), (std::vector<std::string>{"IBM", "90", "5", "F", "T", "T", "F", "F", "F", "T", "F",
-                                                           "T", "T", "F", "B7", "F"}));
+  EXPECT_EQ(Texts(read, 0, 16), (std::vector<std::string>{"IBM", "90", "5", "F", "T", "T", "F", "F", "F", "T",
+                                                          "F", "T", "T", "F", "B7", "F"}));
   // Written by hand as "True": false.
   ps::SaveSetting(kSettingsApplication, "frmA", "Key4", "True");
   Call("ReadParForm9", read);
@@ -59,8 +72,8 @@ TEST_F(Class2Test, FormWritesReadBackAndFlagsAreTrueOnlyForMinusOne) {
   for (int i = 0; i < 16; ++i) back3.push_back(Variant());
   back3.push_back(Variant("frmB"));
   Call("ReadParForm3", back3);
-  EXPECT_EQ(Texts(back3, 1, 16), (std::vector<std::string>{"IBM", "90", "T", "F", "T", "T", "F", "F", "F", "T", "F",
-                                                            "T", "T", "F", "F", "F"}));
+  EXPECT_EQ(Texts(back3, 1, 16), (std::vector<std::string>{"IBM", "90", "T", "F", "T", "T", "F", "F", "F",
+                                                           "T", "F", "T", "T", "F", "F", "F"}));
 }
 
 TEST_F(Class2Test, ReadParForm3TakesTheColourOnFirstUseOnly) {
@@ -68,8 +81,8 @@ TEST_F(Class2Test, ReadParForm3TakesTheColourOnFirstUseOnly) {
   for (int i = 0; i < 16; ++i) args.push_back(Variant());
   args.push_back(Variant("frmColor"));
   Call("ReadParForm3", args);
-  EXPECT_EQ(Texts(args, 1, 16), (std::vector<std::string>{"2", "&H0000FF&", "T", "T", "T", "F", "T", "T", "T", "F",
-                                                           "F", "F", "T", "T", "T", "T"}));
+  EXPECT_EQ(Texts(args, 1, 16), (std::vector<std::string>{"2", "&H0000FF&", "T", "T", "T", "F", "T", "T", "T",
+                                                          "F", "F", "F", "T", "T", "T", "T"}));
   EXPECT_EQ(Setting("frmColor", "Key2"), "&H0000FF&");
   args[0] = Variant("&HFFFFFF&");
   Call("ReadParForm3", args);
@@ -92,7 +105,7 @@ TEST_F(Class2Test, IntradaySectionsReadTheirDefaultsAndReadBackWhatWasWritten) {
   Call("ReadParIntrad2", day);
   EXPECT_EQ(Texts(day, 0, 8), (std::vector<std::string>{"2", "30", "300", "T", "T", "F", "F", "F"}));
   EXPECT_EQ(Setting("Dayvio", "Key6"), "0");
-  std::vector<Variant> day_w = {Variant("5"), Variant("15"), Variant("60"), Variant(false),
+  std::vector<Variant> day_w = {Variant("5"),  Variant("15"), Variant("60"),  Variant(false),
                                 Variant(true), Variant(true), Variant(false), Variant(true)};
   Call("WriteParIntrad2", day_w);
   Call("ReadParIntrad2", day);
@@ -100,8 +113,8 @@ TEST_F(Class2Test, IntradaySectionsReadTheirDefaultsAndReadBackWhatWasWritten) {
 
   std::vector<Variant> day2 = Empties(15);
   Call("ReadParIntrad3", day2);
-  EXPECT_EQ(Texts(day2, 0, 15),
-            (std::vector<std::string>{"30", "300", "T", "T", "T", "T", "T", "T", "T", "T", "T", "T", "T", "T", "T"}));
+  EXPECT_EQ(Texts(day2, 0, 15), (std::vector<std::string>{"30", "300", "T", "T", "T", "T", "T", "T", "T", "T",
+                                                          "T", "T", "T", "T", "T"}));
   EXPECT_EQ(Setting("Dayvio2", "Che13"), "-1");
   std::vector<Variant> day2_w = Empties(15);
   day2_w[0] = Variant("10");
@@ -109,8 +122,8 @@ TEST_F(Class2Test, IntradaySectionsReadTheirDefaultsAndReadBackWhatWasWritten) {
   for (int i = 2; i < 15; ++i) day2_w[i] = Variant(i % 2 == 0);
   Call("WriteParIntrad3", day2_w);
   Call("ReadParIntrad3", day2);
-  EXPECT_EQ(Texts(day2, 0, 15),
-            (std::vector<std::string>{"10", "20", "T", "F", "T", "F", "T", "F", "T", "F", "T", "F", "T", "F", "T"}));
+  EXPECT_EQ(Texts(day2, 0, 15), (std::vector<std::string>{"10", "20", "T", "F", "T", "F", "T", "F", "T", "F",
+                                                          "T", "F", "T", "F", "T"}));
 }
 
 TEST_F(Class2Test, NamedValuesReadWithDefaultsTrimmedAndWrittenBack) {

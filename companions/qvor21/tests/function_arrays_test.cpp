@@ -15,12 +15,23 @@ std::vector<std::vector<std::string>> Cells(const pa::Variant& v) {
     for (std::int32_t j = a.LBound(2); j <= a.UBound(2); ++j) {
       const pa::Variant& x = a.Get(i, j);
       switch (x.Type()) {
-        case pa::VarType::Empty: row.push_back("E"); break;
-        case pa::VarType::Double: row.push_back("D:" + pa::CStr(x)); break;
-        case pa::VarType::Integer: row.push_back("I:" + pa::CStr(x)); break;
-        case pa::VarType::Long: row.push_back("L:" + pa::CStr(x)); break;
-        case pa::VarType::String: row.push_back("S:" + x.AsString()); break;
-        default: row.push_back("?" + pa::CStr(x));
+        case pa::VarType::Empty:
+          row.push_back("E");
+          break;
+        case pa::VarType::Double:
+          row.push_back("D:" + pa::CStr(x));
+          break;
+        case pa::VarType::Integer:
+          row.push_back("I:" + pa::CStr(x));
+          break;
+        case pa::VarType::Long:
+          row.push_back("L:" + pa::CStr(x));
+          break;
+        case pa::VarType::String:
+          row.push_back("S:" + x.AsString());
+          break;
+        default:
+          row.push_back("?" + pa::CStr(x));
       }
     }
     rows.push_back(row);
@@ -43,7 +54,8 @@ class ZapolnMasTest : public Class2Test {
 
 TEST_F(ZapolnMasTest, ModesOneToSix) {
   // The whole table; the third line has more fields than Col, its tail stays text.
-  EXPECT_EQ(Cells(Zapoln(1)), (Rows{{"D:1.5", "S:abc", "I:7"}, {"D:2", "S:x", "E"}, {"S:MvAvg", "D:10", "S:a;b"}}));
+  EXPECT_EQ(Cells(Zapoln(1)),
+            (Rows{{"D:1.5", "S:abc", "I:7"}, {"D:2", "S:x", "E"}, {"S:MvAvg", "D:10", "S:a;b"}}));
   // One function line without its first field.
   EXPECT_EQ(Cells(Zapoln(2, 1)), (Rows{{"S:abc", "I:7"}}));
   EXPECT_EQ(Cells(Zapoln(2, 0)), (Rows{{"E", "E"}}));
@@ -67,13 +79,15 @@ TEST_F(ZapolnMasTest, ModesOneToSix) {
 
 TEST_F(ZapolnMasTest, NumbersAreReadInTheUsersFormat) {
   platform::runtime::ScopedRegional german(platform::runtime::RegionalSettings::German());
-  const std::string de = WriteFile("de.ini", "[Function_RowCol]\r\nRow=1\r\nCol=3\r\n[Function]\r\nF1=1,5;x;2,5\r\n");
+  const std::string de =
+      WriteFile("de.ini", "[Function_RowCol]\r\nRow=1\r\nCol=3\r\n[Function]\r\nF1=1,5;x;2,5\r\n");
   // 2,5 as the last field rounds to the even Integer.
   EXPECT_EQ(Cells(c2.ZapolnMas(de, 1)), (Rows{{"D:1,5", "S:x", "I:2"}}));
 }
 
 TEST_F(ZapolnMasTest, WhatCannotBeSizedOrConvertedFails) {
-  const std::string wide = WriteFile("wide.ini", "[Function_RowCol]\r\nRow=1\r\nCol=2\r\n[Function]\r\nF1=a;40000\r\n");
+  const std::string wide =
+      WriteFile("wide.ini", "[Function_RowCol]\r\nRow=1\r\nCol=2\r\n[Function]\r\nF1=a;40000\r\n");
   const std::string missing = home.Path() + "/missing.ini";
   EXPECT_EQ(ErrorOf([&] { c2.ZapolnMas(missing, 1); }), pa::errnum::SubscriptOutOfRange);
   EXPECT_EQ(ErrorOf([&] { c2.ZapolnMas(missing, 4, 1); }), pa::errnum::SubscriptOutOfRange);
@@ -98,13 +112,15 @@ TEST_F(Class2Test, PerezapisMasCopiesABandTurnedOnItsSideAndTypedByTheMask) {
   EXPECT_EQ(result.Array().UBound(2), 2);
   EXPECT_EQ(Cells(result), (Rows{{"S:21", "D:31"}, {"S:22", "D:32"}, {"S:23", "D:33"}}));
   // Letters L and I; a mask shorter than the band leaves its columns Empty.
-  EXPECT_EQ(Cells(c2.PerezapisMas(Source(), pa::Variant(std::int32_t{1}), pa::Variant(std::int32_t{3}), "LI")),
-            (Rows{{"L:11", "I:21", "E"}, {"L:12", "I:22", "E"}, {"L:13", "I:23", "E"}}));
+  EXPECT_EQ(
+      Cells(c2.PerezapisMas(Source(), pa::Variant(std::int32_t{1}), pa::Variant(std::int32_t{3}), "LI")),
+      (Rows{{"L:11", "I:21", "E"}, {"L:12", "I:22", "E"}, {"L:13", "I:23", "E"}}));
 
   pa::SafeArray blanks(pa::VarType::Variant, {{1, 1}, {1, 2}});
   blanks.Set(1, 1, pa::Variant("  "));
   blanks.Set(1, 2, pa::Variant(""));
-  EXPECT_EQ(Cells(c2.PerezapisMas(pa::Variant(blanks), pa::Variant(std::int32_t{1}), pa::Variant(std::int32_t{1}), "L")),
+  EXPECT_EQ(Cells(c2.PerezapisMas(pa::Variant(blanks), pa::Variant(std::int32_t{1}),
+                                  pa::Variant(std::int32_t{1}), "L")),
             (Rows{{"I:0"}, {"I:0"}}));
 }
 
@@ -118,13 +134,17 @@ TEST_F(Class2Test, PerezapisMasFailures) {
     std::int32_t error;
   };
   const Case cases[] = {
-      {"columns not from 1", [&] { c2.PerezapisMas(pa::Variant(from0), one, one, "S"); }, pa::errnum::SubscriptOutOfRange},
-      {"text for D", [&] {
+      {"columns not from 1", [&] { c2.PerezapisMas(pa::Variant(from0), one, one, "S"); },
+       pa::errnum::SubscriptOutOfRange},
+      {"text for D",
+       [&] {
          pa::SafeArray t(pa::VarType::Variant, {{1, 1}, {1, 1}});
          t.Set(1, 1, pa::Variant("abc"));
          c2.PerezapisMas(pa::Variant(t), one, one, "D");
-       }, pa::errnum::TypeMismatch},
-      {"bounds beyond 16 bits", [&] { c2.PerezapisMas(pa::Variant(wide), one, one, "S"); }, pa::errnum::Overflow},
+       },
+       pa::errnum::TypeMismatch},
+      {"bounds beyond 16 bits", [&] { c2.PerezapisMas(pa::Variant(wide), one, one, "S"); },
+       pa::errnum::Overflow},
       {"no rows to copy", [&] { c2.PerezapisMas(Source(), one, pa::Variant(std::int32_t{0}), "S"); },
        pa::errnum::SubscriptOutOfRange},
       {"not an array", [&] { c2.PerezapisMas(pa::Variant("x"), one, one, "S"); }, pa::errnum::TypeMismatch},

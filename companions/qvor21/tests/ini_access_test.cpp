@@ -34,11 +34,13 @@ TEST_F(Class2Test, GetSectionSplitsEachEntryIntoTheFieldsOfTheFirst) {
   EXPECT_EQ(two.Array().UBound(1), 4);
   EXPECT_EQ(two.Array().LBound(2), 1);
   EXPECT_EQ(two.Array().UBound(2), 2);
-  EXPECT_EQ(Entries(two), (std::vector<std::vector<std::string>>{{"a", "1", "2", "3"}, {"b", "x", "y", "<E>"}}));
+  EXPECT_EQ(Entries(two),
+            (std::vector<std::vector<std::string>>{{"a", "1", "2", "3"}, {"b", "x", "y", "<E>"}}));
   // An entry with more fields than the first keeps its tail in the last field, nothing beyond.
   EXPECT_EQ(Entries(c2.GetSection("Long", file)),
             (std::vector<std::vector<std::string>>{{"k", "1", "2"}, {"m", "a", "b;c;d"}}));
-  EXPECT_EQ(Entries(c2.GetSection("plain", file)), (std::vector<std::vector<std::string>>{{"name", "spaced value"}}));
+  EXPECT_EQ(Entries(c2.GetSection("plain", file)),
+            (std::vector<std::vector<std::string>>{{"name", "spaced value"}}));
   EXPECT_TRUE(script.History().empty());
 }
 
@@ -93,9 +95,10 @@ TEST_F(Class2Test, ValuesAreReadAndWrittenWithoutMessagesForWhatIsMissing) {
 }
 
 TEST_F(Class2Test, GetValueIntegerGivesA16BitIntegerAndReportsOverflow) {
-  const std::string file = WriteFile("numbers.ini",
-                                     "[N]\r\nsmall=123\r\nneg=-32768\r\ntop=32767\r\nbig=40000\r\nhuge=70000\r\n"
-                                     "low=-32769\r\ntext=abc\r\n");
+  const std::string file =
+      WriteFile("numbers.ini",
+                "[N]\r\nsmall=123\r\nneg=-32768\r\ntop=32767\r\nbig=40000\r\nhuge=70000\r\n"
+                "low=-32769\r\ntext=abc\r\n");
   struct Case {
     const char* key;
     std::int16_t result;

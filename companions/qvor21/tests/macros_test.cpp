@@ -22,7 +22,8 @@ std::vector<std::pair<std::string, std::string>> Macros(const Variant& list) {
   std::vector<std::pair<std::string, std::string>> out;
   if (!list.IsArray()) return out;
   const pa::SafeArray& a = list.Array();
-  for (std::int32_t i = a.LBound(1); i <= a.UBound(1); ++i) out.emplace_back(pa::CStr(a.Get(i, 0)), pa::CStr(a.Get(i, 1)));
+  for (std::int32_t i = a.LBound(1); i <= a.UBound(1); ++i)
+    out.emplace_back(pa::CStr(a.Get(i, 0)), pa::CStr(a.Get(i, 1)));
   return out;
 }
 
@@ -41,7 +42,7 @@ TEST_F(Class2Test, LagsAndMacrosAreStoredReadAndDeleted) {
   EXPECT_EQ(list.Array().LBound(1), 0);
   EXPECT_EQ(list.Array().LBound(2), 0);
   EXPECT_EQ(Macros(list), (std::vector<std::pair<std::string, std::string>>{{"First", Definition("a")},
-                                                                          {"Second", Definition("b")}}));
+                                                                            {"Second", Definition("b")}}));
   EXPECT_TRUE(Call("DelReestrFuncMacro", {"First"}).IsEmpty());
   EXPECT_EQ(pa::CStr(Call("ReadReestrFuncMacro", {"First"})), "");
   EXPECT_EQ(ErrorOf([&] { Call("DelReestrFuncMacro", {"First"}); }), pa::errnum::InvalidProcedureCall);
@@ -73,16 +74,21 @@ TEST_F(Class2Test, ExportThenImportRestoresEveryMacroQuotesIncluded) {
 }
 
 TEST_F(Class2Test, ImportStoresOnlyWholeDefinitionsOf23Fields) {
-  const std::string file = WriteFile("in.txt",
-                                     "\"Short\",\"" + Definition("s", 21) + "\"\r\n"
-                                     "\"Long\",\"" + Definition("l", 23) + "\"\r\n"
-                                     "\"Empty\",\"\"\r\n"
-                                     "\r\n"
-                                     "\"Good\",\"" + Definition("g") + "\"\r\n"
-                                     "  Bare , " + Definition("b") + "  \n");
+  const std::string file = WriteFile("in.txt", "\"Short\",\"" + Definition("s", 21) +
+                                                   "\"\r\n"
+                                                   "\"Long\",\"" +
+                                                   Definition("l", 23) +
+                                                   "\"\r\n"
+                                                   "\"Empty\",\"\"\r\n"
+                                                   "\r\n"
+                                                   "\"Good\",\"" +
+                                                   Definition("g") +
+                                                   "\"\r\n"
+                                                   "  Bare , " +
+                                                   Definition("b") + "  \n");
   EXPECT_TRUE(c2.OpenReestrFuncMacro(Variant(file)));
-  EXPECT_EQ(Macros(c2.InitListBoxMacro()),
-            (std::vector<std::pair<std::string, std::string>>{{"Good", Definition("g")}, {"Bare", Definition("b")}}));
+  EXPECT_EQ(Macros(c2.InitListBoxMacro()), (std::vector<std::pair<std::string, std::string>>{
+                                               {"Good", Definition("g")}, {"Bare", Definition("b")}}));
 }
 
 TEST_F(Class2Test, ImportFailuresReturnFalseSilentlyAndKeepWhatCameBefore) {
@@ -91,8 +97,10 @@ TEST_F(Class2Test, ImportFailuresReturnFalseSilentlyAndKeepWhatCameBefore) {
   const std::string open_quote =
       WriteFile("open.txt", "\"One\",\"" + Definition("1") + "\"\r\n\"Two\",\"" + Definition("2") + "\r\n");
   EXPECT_FALSE(c2.OpenReestrFuncMacro(Variant(open_quote)));
-  EXPECT_EQ(Macros(c2.InitListBoxMacro()), (std::vector<std::pair<std::string, std::string>>{{"One", Definition("1")}}));
-  const std::string no_definition = WriteFile("half.txt", "\"Three\",\"" + Definition("3") + "\"\r\n\"Four\"\r\n");
+  EXPECT_EQ(Macros(c2.InitListBoxMacro()),
+            (std::vector<std::pair<std::string, std::string>>{{"One", Definition("1")}}));
+  const std::string no_definition =
+      WriteFile("half.txt", "\"Three\",\"" + Definition("3") + "\"\r\n\"Four\"\r\n");
   EXPECT_FALSE(c2.OpenReestrFuncMacro(Variant(no_definition)));
   EXPECT_EQ(pa::CStr(Call("ReadReestrFuncMacro", {"Three"})), Definition("3"));
   EXPECT_EQ(pa::CStr(Call("ReadReestrFuncMacro", {"Four"})), "");

@@ -6,13 +6,36 @@ namespace qvor::testing {
 namespace {
 
 TEST(Class2Members, ResolveByNameAndDispIdInInterfaceOrder) {
-  const char* order[] = {"GetSection", "GetValueString", "SetValue", "GetValueInteger", "PerezapisMas", "ZapolnMas",
-                         "ReadParForm9", "ReadParForm3", "ReadReestrFuncLag", "WriteReestrFuncLag",
-                         "ReadReestrFuncMacro", "SaveReestrFuncMacro", "OpenReestrFuncMacro", "DelReestrFuncMacro",
-                         "WriteReestrFuncMacro", "InitListBoxMacro", "WriteParForm9", "WriteParForm3",
-                         "DeleteParForm3", "MyReadReestrNameFunc", "MyWriteReestrNameFunc", "MyWriteReestrTypeFunc",
-                         "MyReadReestrTypeFunc", "MyWriteReestrParam", "MyReadReestrParam", "MyDeleleReestrParam",
-                         "ReadParIntrad2", "ReadParIntrad3", "WriteParIntrad2", "WriteParIntrad3"};
+  const char* order[] = {"GetSection",
+                         "GetValueString",
+                         "SetValue",
+                         "GetValueInteger",
+                         "PerezapisMas",
+                         "ZapolnMas",
+                         "ReadParForm9",
+                         "ReadParForm3",
+                         "ReadReestrFuncLag",
+                         "WriteReestrFuncLag",
+                         "ReadReestrFuncMacro",
+                         "SaveReestrFuncMacro",
+                         "OpenReestrFuncMacro",
+                         "DelReestrFuncMacro",
+                         "WriteReestrFuncMacro",
+                         "InitListBoxMacro",
+                         "WriteParForm9",
+                         "WriteParForm3",
+                         "DeleteParForm3",
+                         "MyReadReestrNameFunc",
+                         "MyWriteReestrNameFunc",
+                         "MyWriteReestrTypeFunc",
+                         "MyReadReestrTypeFunc",
+                         "MyWriteReestrParam",
+                         "MyReadReestrParam",
+                         "MyDeleleReestrParam",
+                         "ReadParIntrad2",
+                         "ReadParIntrad3",
+                         "WriteParIntrad2",
+                         "WriteParIntrad3"};
   Class2 c2;
   const pa::ClassInfo& info = *c2.GetClassInfo();
   EXPECT_EQ(info.ProgId(), "Qvor21.Class2");

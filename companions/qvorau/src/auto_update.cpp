@@ -25,7 +25,8 @@ void Trap(const char* procedure, int line, const std::function<void()>& statemen
     statement();
   } catch (const pa::Error& e) {
     pa::Err().Set(e, line);
-    pu::MsgBox(e.Description() + "\r\nin qvorAU." + procedure + " at line " + std::to_string(line), pu::vbOKOnly);
+    pu::MsgBox(e.Description() + "\r\nin qvorAU." + procedure + " at line " + std::to_string(line),
+               pu::vbOKOnly);
   }
 }
 
@@ -33,7 +34,8 @@ namespace {
 
 std::int32_t VersionPart(const std::string& part) {
   std::string text = part;
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
     text.pop_back();
   std::size_t start = 0;
   while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
@@ -100,8 +102,8 @@ std::string VersionResource(std::string_view product_name) {
   static const char* hex = "0123456789ABCDEF";
   std::string path = "/files/";
   for (unsigned char c : product_name) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '_' || c == '.' || c == '~';
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.' || c == '~';
     if (plain) {
       path += static_cast<char>(c);
     } else {
@@ -160,7 +162,8 @@ bool AutoUpdate::IsNewVersionAvailable() {
 }
 
 bool AutoUpdate::AutoCheck() {
-  const std::int16_t setting = pa::CInt(pa::Variant(ps::GetSetting(product_name_, kSection, "AutoCheck", "3")));
+  const std::int16_t setting =
+      pa::CInt(pa::Variant(ps::GetSetting(product_name_, kSection, "AutoCheck", "3")));
   if (setting != 1) return false;
   CheckForNewVersion();
   Window().IsNewVersion(new_version_flag_);
@@ -200,7 +203,8 @@ pa::ClassInfo MakeClassInfo() {
       .PropertyGet("ProductName", kFirst, [](AutoUpdate& o) { return o.ProductName(); })
       .PropertyLet("ProductName", kFirst, [](AutoUpdate& o, pa::Variant& v) { o.ProductName(pa::CStr(v)); })
       .PropertyGet("ProductHome", kFirst + 1, [](AutoUpdate& o) { return o.ProductHome(); })
-      .PropertyLet("ProductHome", kFirst + 1, [](AutoUpdate& o, pa::Variant& v) { o.ProductHome(pa::CStr(v)); })
+      .PropertyLet("ProductHome", kFirst + 1,
+                   [](AutoUpdate& o, pa::Variant& v) { o.ProductHome(pa::CStr(v)); })
       .Method("ShowInfo", kFirst + 2, [](AutoUpdate& o) { o.ShowInfo(); })
       .Method("IsNewVersionAvailable", kFirst + 3, [](AutoUpdate& o) { return o.IsNewVersionAvailable(); })
       .Method("AutoCheck", kFirst + 4, [](AutoUpdate& o) { return o.AutoCheck(); })

@@ -63,7 +63,8 @@ frmInfo::frmInfo() : Form("frmInfo") {
   cmdClose.Click = [this] {
     Trap("frmInfo.cmdClose_Click", 100, [&] { Hide(); });
     Trap("frmInfo.cmdClose_Click", 102, [&] {
-      ps::SaveSetting(product_name_, kSection, "AutoCheck", chkAutoCheck.Value() == pu::vbChecked ? "1" : "0");
+      ps::SaveSetting(product_name_, kSection, "AutoCheck",
+                      chkAutoCheck.Value() == pu::vbChecked ? "1" : "0");
     });
   };
   cmdDownload.Click = [this] { OpenPage("frmInfo.cmdDownload_Click", "/download.htm"); };
@@ -105,8 +106,10 @@ void frmInfo::Form_Activate() {
   }
   chkAutoCheck.Value(stored == 1 || stored == 2 ? stored : pu::vbUnchecked);
   std::string text = kCrLf;
-  if (is_new_version_) text += "    The new version " + new_version_ + " is available for download.";
-  else text += "    Your version " + current_version_ + " is up to date.";
+  if (is_new_version_)
+    text += "    The new version " + new_version_ + " is available for download.";
+  else
+    text += "    Your version " + current_version_ + " is up to date.";
   text += std::string(kCrLf) + kCrLf + "    Click the Download button to open" + kCrLf +
           "    the product download page in Internet Explorer.";
   text += std::string(kCrLf) + kCrLf + "    Click the News button to open the product news page.";
@@ -124,7 +127,8 @@ void frmInfo::OpenPage(const char* procedure, const char* path) {
     if (!browser) pa::RaiseError(pa::errnum::ObjectNotSet);
     // The home comes from a settings file: only a host name goes into the address.
     if (!IsHostName(product_home_))
-      pa::RaiseError(pa::errnum::InvalidProcedureCall, "The product home is not a host name: " + product_home_);
+      pa::RaiseError(pa::errnum::InvalidProcedureCall,
+                     "The product home is not a host name: " + product_home_);
     pa::CallByName(*browser, "Navigate", pa::MemberKind::Method, "http://" + product_home_ + path);
   });
   Trap(procedure, 106, [&] { browser = nullptr; });

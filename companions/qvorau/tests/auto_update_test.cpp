@@ -62,7 +62,9 @@ class AutoUpdateTest : public ::testing::Test {
   }
   void Store(const char* key, const char* value) { ps::SaveSetting(kProduct, kSection, key, value); }
   std::string Stored(const char* key) { return ps::GetSetting(kProduct, kSection, key, "<absent>"); }
-  bool Call(const char* member) { return pa::CallByName(*update, member, pa::MemberKind::Method).AsBoolean(); }
+  bool Call(const char* member) {
+    return pa::CallByName(*update, member, pa::MemberKind::Method).AsBoolean();
+  }
   frmInfo& Window() { return pu::DefaultInstance<frmInfo>(); }
 
   ps::testing::ScopedTestHome home{"qvorau"};
@@ -80,11 +82,11 @@ TEST(VersionCheck, VersionsCompareInOrder) {
     bool newer;
   };
   const Case cases[] = {
-      {"1.2.3", "1.2.3", false}, {"1.2.3", "1.3.0", true},   {"1.2.3", "2.0.0", true},
+      {"1.2.3", "1.2.3", false},    {"1.2.3", "1.3.0", true},  {"1.2.3", "2.0.0", true},
       {"2.0.0", "1.5.0", false},  // a downgrade is not new
-      {"1.0.9", "1.0.10", true},  {"1.5.0", "1.4.9", false}, {"0.0.0", "0.0.1", true},
-      {"1.2.0", "1.2", false},    {"1.1.9", "1.2", true},    {"1.2.3", "garbage", false},
-      {"1.2.3", "1.2.4\r\n", true}, {"", "0.1.0", true},     {"1.2.3.4", "1.2.4", true},
+      {"1.0.9", "1.0.10", true},    {"1.5.0", "1.4.9", false}, {"0.0.0", "0.0.1", true},
+      {"1.2.0", "1.2", false},      {"1.1.9", "1.2", true},    {"1.2.3", "garbage", false},
+      {"1.2.3", "1.2.4\r\n", true}, {"", "0.1.0", true},       {"1.2.3.4", "1.2.4", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.installed) + " -> " + c.published);
@@ -97,8 +99,9 @@ TEST(VersionCheck, VersionsCompareInOrder) {
 TEST(VersionCheck, OnlyHostNamesWithAnOptionalPortAreProductHomes) {
   for (const char* ok : {"www.example.test", "127.0.0.1:8080", "localhost", "a-b.example:1", "host:65535"})
     EXPECT_TRUE(IsHostName(ok)) << ok;
-  for (const char* bad : {"", "http://www.example.test", "www.example.test/files", "host:0", "host:65536", "host:",
-                          "a b", "host?x=1", "-host", "host-.test", "a..b", "host:80:81", "user@host", "[::1]:80"})
+  for (const char* bad :
+       {"", "http://www.example.test", "www.example.test/files", "host:0", "host:65536", "host:", "a b",
+        "host?x=1", "-host", "host-.test", "a..b", "host:80:81", "user@host", "[::1]:80"})
     EXPECT_FALSE(IsHostName(bad)) << bad;
   EXPECT_EQ(VersionResource("Chartivo"), "/files/Chartivo.version");
   EXPECT_EQ(VersionResource("../a b?c"), "/files/..%2Fa%20b%3Fc.version");
@@ -162,11 +165,13 @@ TEST_F(AutoUpdateTest, UnreachableHostsAndRefusedHomesGiveFalseSilently) {
 TEST_F(AutoUpdateTest, FirstShowTicksTheBoxAndCloseSwitchesTheCheckOn) {
   Product(server.HostWithPort());
   int box = -1;
-  script.Do("read the box", [&](pu::Form& f) { box = static_cast<frmInfo&>(f).chkAutoCheck.Value(); }).Press("cmdClose");
+  script.Do("read the box", [&](pu::Form& f) { box = static_cast<frmInfo&>(f).chkAutoCheck.Value(); })
+      .Press("cmdClose");
   pa::CallByName(*update, "ShowInfo", pa::MemberKind::Method);
   ASSERT_EQ(script.History().size(), 1u);
   EXPECT_EQ(script.History()[0].caption, "Chartivo autoupdate");
-  EXPECT_EQ(script.History()[0].Text("lblInfo"), "\r\n    Click the News button to open the product news page.");
+  EXPECT_EQ(script.History()[0].Text("lblInfo"),
+            "\r\n    Click the News button to open the product news page.");
   EXPECT_EQ(box, pu::vbChecked);
   EXPECT_EQ(Stored("AutoCheck"), "1");
   EXPECT_FALSE(Window().IsShown());
@@ -177,7 +182,8 @@ TEST_F(AutoUpdateTest, TheWindowTellsTheVersionOnceTheUserHasChosen) {
   Store("CurrentVersion", "1.0.0");
   Product(server.HostWithPort());
   int box = -1;
-  script.Do("read the box", [&](pu::Form& f) { box = static_cast<frmInfo&>(f).chkAutoCheck.Value(); }).Press("cmdClose");
+  script.Do("read the box", [&](pu::Form& f) { box = static_cast<frmInfo&>(f).chkAutoCheck.Value(); })
+      .Press("cmdClose");
   update->ShowInfo();
   EXPECT_EQ(box, pu::vbUnchecked);
   EXPECT_EQ(script.History().at(0).Text("lblInfo"),
@@ -190,7 +196,8 @@ TEST_F(AutoUpdateTest, TheWindowTellsTheVersionOnceTheUserHasChosen) {
   EXPECT_TRUE(update->IsNewVersionAvailable());
   script.Tick("chkAutoCheck").Press("cmdClose");
   update->ShowInfo();
-  EXPECT_EQ(script.History().at(1).Text("lblInfo").rfind("\r\n    The new version 2.1.0 is available for download.\r\n", 0),
+  EXPECT_EQ(script.History().at(1).Text("lblInfo").rfind(
+                "\r\n    The new version 2.1.0 is available for download.\r\n", 0),
             0u);
   EXPECT_EQ(Stored("AutoCheck"), "1");
 }
@@ -213,8 +220,8 @@ TEST_F(AutoUpdateTest, DownloadAndNewsOpenTheProductPagesEachTime) {
   script.Press("cmdDownload").Press("cmdDownload").Press("cmdNews").Press("cmdClose");
   update->ShowInfo();
   EXPECT_EQ(recorder->urls, (std::vector<std::string>{"http://www.example.test:8080/download.htm",
-                                                     "http://www.example.test:8080/download.htm",
-                                                     "http://www.example.test:8080/news.htm"}));
+                                                      "http://www.example.test:8080/download.htm",
+                                                      "http://www.example.test:8080/news.htm"}));
   EXPECT_TRUE(script.History().size() == 1u);
 }
 
@@ -225,8 +232,9 @@ TEST_F(AutoUpdateTest, AHomeThatIsNoHostNameIsRefusedInTheWindowsErrorBox) {
   update->ShowInfo();
   EXPECT_TRUE(recorder->urls.empty());
   ASSERT_EQ(script.History().size(), 2u);
-  EXPECT_EQ(script.History()[1].prompt,
-            "The product home is not a host name: evil.test/x?y=\r\nin qvorAU.frmInfo.cmdNews_Click at line 104");
+  EXPECT_EQ(
+      script.History()[1].prompt,
+      "The product home is not a host name: evil.test/x?y=\r\nin qvorAU.frmInfo.cmdNews_Click at line 104");
   EXPECT_EQ(script.History()[1].buttons, pu::vbOKOnly);
 }
 

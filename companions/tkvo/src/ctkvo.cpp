@@ -34,15 +34,24 @@ pa::Variant cTkvo::DownloadURL(const std::string& URL, const std::string& Host, 
     code_ = 11;
   }
   switch (code_) {
-    case 2: description_ = "Internet Open Error"; break;
-    case 4: description_ = "Connect Error"; break;
-    case 5: description_ = "Http Open Error"; break;
-    case 8: description_ = "Http Send Error"; break;
+    case 2:
+      description_ = "Internet Open Error";
+      break;
+    case 4:
+      description_ = "Connect Error";
+      break;
+    case 5:
+      description_ = "Http Open Error";
+      break;
+    case 8:
+      description_ = "Http Send Error";
+      break;
     case 11:
       description_ = "Done";
       code_ = 0;
       break;
-    default: break;
+    default:
+      break;
   }
   return result;
 }
@@ -56,15 +65,18 @@ pa::ClassInfo MakeClassInfo() {
       .Clsid(kCTkvoClsid)
       .Iid(kCTkvoIid)
       .PropertyGet("WinInetDescription", kFirst, [](cTkvo& o) { return o.WinInetDescription(); })
-      .PropertyLet("WinInetDescription", kFirst, [](cTkvo& o, pa::Variant& v) { o.WinInetDescription(pa::CStr(v)); })
+      .PropertyLet("WinInetDescription", kFirst,
+                   [](cTkvo& o, pa::Variant& v) { o.WinInetDescription(pa::CStr(v)); })
       .PropertyGet("WinInetStatusCode", kFirst + 1, [](cTkvo& o) { return o.WinInetStatusCode(); })
-      .PropertyLet("WinInetStatusCode", kFirst + 1, [](cTkvo& o, pa::Variant& v) { o.WinInetStatusCode(pa::CInt(v)); })
+      .PropertyLet("WinInetStatusCode", kFirst + 1,
+                   [](cTkvo& o, pa::Variant& v) { o.WinInetStatusCode(pa::CInt(v)); })
       .Method("DownloadURL", kFirst + 2,
               {pa::P("URL").ByVal(), pa::P("Host").ByVal().Opt(pa::Variant("")),
                pa::P("UserName").ByVal().Opt(pa::Variant("")), pa::P("Password").ByVal().Opt(pa::Variant("")),
                pa::P("Method").ByVal().Opt(pa::Variant("GET"))},
               [](cTkvo& o, pa::Args& a) {
-                return o.DownloadURL(pa::CStr(a[0]), pa::CStr(a[1]), pa::CStr(a[2]), pa::CStr(a[3]), pa::CStr(a[4]));
+                return o.DownloadURL(pa::CStr(a[0]), pa::CStr(a[1]), pa::CStr(a[2]), pa::CStr(a[3]),
+                                     pa::CStr(a[4]));
               })
       .Build();
 }

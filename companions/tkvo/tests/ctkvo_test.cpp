@@ -30,7 +30,9 @@ class CTkvoTest : public ::testing::Test {
   pa::Variant Download(std::vector<pa::Variant> args) {
     return pa::Invoke(*object, "DownloadURL", pa::MemberKind::Method, args);
   }
-  std::int16_t Code() { return pa::CallByName(*object, "WinInetStatusCode", pa::MemberKind::PropertyGet).AsInteger(); }
+  std::int16_t Code() {
+    return pa::CallByName(*object, "WinInetStatusCode", pa::MemberKind::PropertyGet).AsInteger();
+  }
   std::string Description() {
     return pa::CStr(pa::CallByName(*object, "WinInetDescription", pa::MemberKind::PropertyGet));
   }
@@ -109,7 +111,8 @@ TEST_F(CTkvoTest, EachCallSendsItsOwnMethodResourceAndCredentials) {
   EXPECT_FALSE(requests.back().HasHeader("Authorization"));
   EXPECT_FALSE(requests[requests.size() - 2].HasHeader("Authorization"));
   bool authorised = false;
-  for (const auto& r : requests) authorised = authorised || (r.target == "/private" && r.HasHeader("Authorization"));
+  for (const auto& r : requests)
+    authorised = authorised || (r.target == "/private" && r.HasHeader("Authorization"));
   EXPECT_TRUE(authorised);
 }
 

@@ -50,7 +50,8 @@ class CDataFields : public platform::automation::Object {
   CDataFields();
 
   // A key already present is an error (457); without a key the field has none.
-  void Add(CDataField* CDaItem, const platform::automation::Variant& VarKey = platform::automation::Variant::Missing());
+  void Add(CDataField* CDaItem,
+           const platform::automation::Variant& VarKey = platform::automation::Variant::Missing());
   // By key (any case) or 1-based position.
   void Remove(const platform::automation::Variant& VarIndex);
   // By key (any case) or 1-based position; a missing one is reported and gives no object.

@@ -17,7 +17,8 @@ class CDataSources : public platform::automation::Object {
  public:
   CDataSources();
 
-  void Add(CDataSource* CDaItem, const platform::automation::Variant& VarKey = platform::automation::Variant::Missing());
+  void Add(CDataSource* CDaItem,
+           const platform::automation::Variant& VarKey = platform::automation::Variant::Missing());
   void Remove(const platform::automation::Variant& VarIndex);
   // A number selects by position, a text by key; a missing one is reported, giving no object.
   platform::automation::Ref<CDataSource> Item(const platform::automation::Variant& VarIndex);

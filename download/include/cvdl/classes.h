@@ -6,8 +6,8 @@
 
 namespace cvdl {
 
-void RegisterClasses(platform::automation::ClassRegistry& registry =
-                         platform::automation::ClassRegistry::Instance());
+void RegisterClasses(
+    platform::automation::ClassRegistry& registry = platform::automation::ClassRegistry::Instance());
 
 // The download object model's classes (data, sources, sessions); part of `RegisterClasses`.
 void RegisterModelClasses(platform::automation::ClassRegistry& registry);

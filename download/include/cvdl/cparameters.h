@@ -21,7 +21,8 @@ class CParameters : public platform::automation::Object {
   CParameters();
 
   // Adds under the key in upper case; a key already present is an error (457).
-  void Add(CParameter* CPaItem, const platform::automation::Variant& VarKey = platform::automation::Variant::Missing());
+  void Add(CParameter* CPaItem,
+           const platform::automation::Variant& VarKey = platform::automation::Variant::Missing());
   // By key (any case) or 1-based position.
   void Remove(const platform::automation::Variant& VarIndex);
   // By name only (a number is taken as its text); creates the parameter when missing.

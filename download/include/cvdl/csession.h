@@ -89,7 +89,8 @@ class CSession : public IProgressCallBack, private iTimer {
 
   // The source's reports (IProgressCallBack).
   void Start(platform::automation::Object* Caller) override;
-  void Progress(platform::automation::Object* Caller, std::int32_t lPercent, const std::string& sStatusText) override;
+  void Progress(platform::automation::Object* Caller, std::int32_t lPercent,
+                const std::string& sStatusText) override;
   void DataReady(platform::automation::Object* Caller) override;
   void Done(platform::automation::Object* Caller, std::int32_t ErrNumber) override;
 
@@ -121,7 +122,8 @@ class CSessions : public platform::automation::Object {
  public:
   CSessions();
 
-  void Add(CSession* CSeItem, const platform::automation::Variant& VarKey = platform::automation::Variant::Missing());
+  void Add(CSession* CSeItem,
+           const platform::automation::Variant& VarKey = platform::automation::Variant::Missing());
   void Remove(const platform::automation::Variant& VarIndex);
   platform::automation::Ref<CSession> Item(const platform::automation::Variant& VarIndex);
   std::int32_t Count();

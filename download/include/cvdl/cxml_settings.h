@@ -62,8 +62,7 @@ class CXMLSettings : public platform::automation::Object {
   std::int32_t EnumerateAllSections(std::vector<std::string>& Sections);
 
   // The key's text, or `Default` for a missing section or key or a key without text.
-  std::string GetSetting(const std::string& Section, const std::string& Key,
-                         const std::string& Default = "");
+  std::string GetSetting(const std::string& Section, const std::string& Key, const std::string& Default = "");
 
   // Loads and checks the file named by `FileName`, first writing the default text into it
   // when it is missing or empty. A parse error leaves the loaded flag as it was; a foreign

@@ -63,14 +63,14 @@ struct ColumnDef {
 };
 
 struct DataSourceTraits {
-  std::string ClassName;       // "CDataSourceYahooHitorical": trace names and ProgID
-  std::string Name;            // the key in the manager's DataSources: "YAHOOHIST"
-  std::string Description;     // the display text
-  std::string Section;         // the settings section: "YAHOOHIST/PARAMETERS"
+  std::string ClassName;    // "CDataSourceYahooHitorical": trace names and ProgID
+  std::string Name;         // the key in the manager's DataSources: "YAHOOHIST"
+  std::string Description;  // the display text
+  std::string Section;      // the settings section: "YAHOOHIST/PARAMETERS"
   std::int32_t PriceDataType = 0;
   std::vector<ParameterDef> Settings;  // the settings parameters, in order
   std::vector<ColumnDef> Columns;      // what DataFields describes
-  bool UsesHttp = true;                 // owns a request object
+  bool UsesHttp = true;                // owns a request object
   // The request object's state at which a download reports `Start`: 3 (connected) unless a
   // source starts counting earlier, as at 1 (its Internet session opened).
   std::int32_t StartState = 3;
@@ -91,7 +91,8 @@ inline constexpr std::int32_t kSourceComponentFailure = static_cast<std::int32_t
 // The usual fixed settings: NAME, DESCRIPTION and DATASERVER, none of them editable, with a
 // source's own settings (an account's USER and PASSWORD) between DESCRIPTION and DATASERVER.
 std::vector<ParameterDef> StandardSettings(const std::string& name, const std::string& description,
-                                            const std::string& data_server, std::vector<ParameterDef> own = {});
+                                           const std::string& data_server,
+                                           std::vector<ParameterDef> own = {});
 
 // The percentage of a transfer: read / total * 100 rounded half to even; 100 without a total.
 std::int32_t ProgressPercent(std::int32_t bytes_read, std::int32_t bytes_total);
@@ -169,8 +170,10 @@ class DataSourceClass : public CDataSourceBase {
   }
   // Registers the class for creation by its ProgID.
   static void Register(platform::automation::ClassRegistry& registry) {
-    registry.Register(*DataSourceClassInfo(Derived::Describe().ClassName),
-                      [] { return platform::automation::Ref<platform::automation::Object>(platform::automation::MakeRef<Derived>()); });
+    registry.Register(*DataSourceClassInfo(Derived::Describe().ClassName), [] {
+      return platform::automation::Ref<platform::automation::Object>(
+          platform::automation::MakeRef<Derived>());
+    });
   }
 
  protected:

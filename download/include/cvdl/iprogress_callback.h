@@ -35,7 +35,8 @@ class IProgressCallBack : public platform::automation::Object {
   // The transfer has begun (connected to the host).
   virtual void Start(platform::automation::Object* Caller) = 0;
   // The transfer has reached lPercent percent; sStatusText may be empty.
-  virtual void Progress(platform::automation::Object* Caller, std::int32_t lPercent, const std::string& sStatusText) = 0;
+  virtual void Progress(platform::automation::Object* Caller, std::int32_t lPercent,
+                        const std::string& sStatusText) = 0;
   // The result has been handed over.
   virtual void DataReady(platform::automation::Object* Caller) = 0;
   // The request has ended: 0 without error, else the error number.
@@ -48,7 +49,8 @@ class IProgressCallBack : public platform::automation::Object {
 // Adds the four members, under their dispatch identifiers, to the member table of a class that
 // implements the interface. A Caller that is no object reaches the member as nullptr.
 template <class C>
-platform::automation::ClassInfo::Builder<C>& ProgressCallBackMembers(platform::automation::ClassInfo::Builder<C>& builder) {
+platform::automation::ClassInfo::Builder<C>& ProgressCallBackMembers(
+    platform::automation::ClassInfo::Builder<C>& builder) {
   namespace pa = platform::automation;
   static_assert(std::is_base_of_v<IProgressCallBack, C>, "the class must implement IProgressCallBack");
   constexpr pa::DispId first = kProgressCallBackFirstDispId;
@@ -57,7 +59,8 @@ platform::automation::ClassInfo::Builder<C>& ProgressCallBackMembers(platform::a
       .Method("start", first, {pa::P("Caller")}, [caller](C& o, pa::Args& a) { o.Start(caller(a[0])); })
       .Method("Progress", first + 1, {pa::P("Caller"), pa::P("lPercent").ByVal(), pa::P("sStatusText")},
               [caller](C& o, pa::Args& a) { o.Progress(caller(a[0]), pa::CLng(a[1]), pa::CStr(a[2])); })
-      .Method("DataReady", first + 2, {pa::P("Caller")}, [caller](C& o, pa::Args& a) { o.DataReady(caller(a[0])); })
+      .Method("DataReady", first + 2, {pa::P("Caller")},
+              [caller](C& o, pa::Args& a) { o.DataReady(caller(a[0])); })
       .Method("Done", first + 3, {pa::P("Caller"), pa::P("ErrNumber").ByVal()},
               [caller](C& o, pa::Args& a) { o.Done(caller(a[0]), pa::CLng(a[1])); });
 }

@@ -117,8 +117,9 @@ void DeleteDDESession(CSessionDDE& session);
 std::int32_t HotAdviseCount();
 // The call-back of the library's instance: an advise value goes to the session of its
 // conversation, whose `HAResult` is the answer; anything else is answered 0.
-std::int32_t DDECallback(std::uint32_t type, std::uint32_t format, std::uint32_t conversation, std::uint32_t hsz1,
-                         std::uint32_t hsz2, std::uint32_t data, std::uintptr_t data1, std::uintptr_t data2);
+std::int32_t DDECallback(std::uint32_t type, std::uint32_t format, std::uint32_t conversation,
+                         std::uint32_t hsz1, std::uint32_t hsz2, std::uint32_t data, std::uintptr_t data1,
+                         std::uintptr_t data2);
 // The text of a DMLERR code; empty for a code that has none.
 std::string DDEErrorName(std::uint32_t code);
 // Drops the hot-advise table; the sessions only it held end their links and conversations (tests).

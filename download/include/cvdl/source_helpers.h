@@ -23,8 +23,7 @@ std::int32_t GetMonthNumber(const std::string& month);
 // Adds a new field named `name` holding `value` (a column's array or one value) to `fields`,
 // under its name; its data type stays 0. A name already held is reported by the collection
 // and the field is not added.
-void AddDataField(CDataFields* fields, const std::string& name,
-                  const platform::automation::Variant& value);
+void AddDataField(CDataFields* fields, const std::string& name, const platform::automation::Variant& value);
 
 // The page without its comment blocks ("<!--" up to and including the next "-->"); the rest
 // is kept as it is. A comment that is never closed runs to the end of the page, as a browser

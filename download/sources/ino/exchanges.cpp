@@ -31,7 +31,7 @@ const std::string kOwner = "CDataSourceINOExchanges";
 constexpr std::size_t kColumns = 9;
 
 bool IsExchangeCode(const std::string& upper) {
-  static const char* const kCodes[] = {"FOREX", "CBOT", "CLRP", "CME",  "KCBT", "MGEX",     "NYBOT",
+  static const char* const kCodes[] = {"FOREX", "CBOT",  "CLRP", "CME", "KCBT", "MGEX",     "NYBOT",
                                        "NYLF",  "NYMEX", "TECH", "ETF", "DOW",  "INTERNET", "WORLD"};
   for (const char* code : kCodes)
     if (upper == code) return true;
@@ -88,10 +88,11 @@ DataSourceTraits CDataSourceINOExchanges::Describe() {
 CDataSourceINOExchanges::CDataSourceINOExchanges() : DataSourceClass(Describe()) {}
 
 std::vector<ParameterDef> CDataSourceINOExchanges::RequestParameters() {
-  return {ino::ExchangeParameter({"CURRENCIES", "DOLLAR", "ENERGY", "EURO", "FERTILIZER", "FOOD", "GRAINS",
-                                  "INDEXES", "INTEREST", "LIVESTOCK", "METALS", "OTHER", "REAL", "WEATHER", "DOW",
-                                  "ETF", "INTERNET", "TECH", "FOREX", "CBOT", "CME", "CLRP", "NYBOT", "KCBT", "MGEX",
-                                  "NYMEX", "NYLF", "WORLD"})};
+  return {ino::ExchangeParameter({"CURRENCIES", "DOLLAR",  "ENERGY",   "EURO",      "FERTILIZER", "FOOD",
+                                  "GRAINS",     "INDEXES", "INTEREST", "LIVESTOCK", "METALS",     "OTHER",
+                                  "REAL",       "WEATHER", "DOW",      "ETF",       "INTERNET",   "TECH",
+                                  "FOREX",      "CBOT",    "CME",      "CLRP",      "NYBOT",      "KCBT",
+                                  "MGEX",       "NYMEX",   "NYLF",     "WORLD"})};
 }
 
 void CDataSourceINOExchanges::Fetch(CSession* Session) {
@@ -114,7 +115,8 @@ Ref<CData> CDataSourceINOExchanges::ParsePage(const std::string& page, const std
   return data;
 }
 
-bool CDataSourceINOExchanges::ParserHTMLExchanges(const std::string& value, int table_number, ReadTable& table) {
+bool CDataSourceINOExchanges::ParserHTMLExchanges(const std::string& value, int table_number,
+                                                  ReadTable& table) {
   common::TracedProcedure frame(ErrHandler(), TraceName("ParserHTMLExchanges"));
   bool result = false;
   frame.Step([&] {
@@ -136,7 +138,7 @@ bool CDataSourceINOExchanges::ParserHTMLExchanges(const std::string& value, int 
     while (position < length) {
       bool complete = false;
       std::string row = ino::Parser(kOwner, t, position, "TR", &complete);
-      if (!complete) break;  // no further row element
+      if (!complete) break;                                       // no further row element
       if (ino::FindNoCase(row, ">Open<") != ino::npos) continue;  // the column headings
       const std::size_t at = row.find(marker);
       if (at != std::string::npos) {
@@ -144,7 +146,8 @@ bool CDataSourceINOExchanges::ParserHTMLExchanges(const std::string& value, int 
         const std::size_t before = at == 0 ? std::string::npos : row.rfind('>', at - 1);
         const std::size_t after = row.find('<', at);
         if (before == std::string::npos || after == std::string::npos) continue;
-        kept.emplace_back(kColumns)[0] = ino::ReplaceAll(row.substr(before + 1, after - before - 1), "&nbsp;", " ");
+        kept.emplace_back(kColumns)[0] =
+            ino::ReplaceAll(row.substr(before + 1, after - before - 1), "&nbsp;", " ");
         continue;
       }
       ino::KeepTableRow(kOwner, std::move(row), kColumns, kept);

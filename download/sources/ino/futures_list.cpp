@@ -34,7 +34,8 @@ constexpr std::size_t kColumns = 9;
 
 // Commodities + Realtime.
 DataSourceTraits CDataSourceINOFuturesList::Describe() {
-  DataSourceTraits traits = ino::InoTraits("CDataSourceINOFuturesList", "INOFUTURESLIST", "Futures list", 576);
+  DataSourceTraits traits =
+      ino::InoTraits("CDataSourceINOFuturesList", "INOFUTURESLIST", "Futures list", 576);
   traits.RaisesComponentFailure = true;
   return traits;
 }
@@ -48,7 +49,8 @@ std::vector<ParameterDef> CDataSourceINOFuturesList::RequestParameters() {
 void CDataSourceINOFuturesList::Fetch(CSession* Session) {
   const std::string exchange = ino::RequestValue(Session, "EXCHANGE");
   const std::string ticker = ino::RequestValue(Session, "TICKER");
-  const std::string page = DownloadURL(HostOf(SourceHost::InoQuote), ino::ContractResource("/exchanges/?r=", exchange, ticker));
+  const std::string page =
+      DownloadURL(HostOf(SourceHost::InoQuote), ino::ContractResource("/exchanges/?r=", exchange, ticker));
   const Ref<CData> data = ParsePage(page);
   Session->Data(data.get());
 }
@@ -73,9 +75,11 @@ double CDataSourceINOFuturesList::ToNumber(const std::string& text) {
 
 void CDataSourceINOFuturesList::InitFieldTable() {
   m_FieldTable = {
-      {"Market", 0, cvdlDataTypeString}, {"Expiration", 1, cvdlDataTypeString}, {"Open", 2, cvdlDataTypeDecimal},
-      {"High", 3, cvdlDataTypeDecimal},  {"Low", 4, cvdlDataTypeDecimal},       {"Last", 5, cvdlDataTypeDecimal},
-      {"Change", 6, cvdlDataTypeDecimal}, {"Pct%", 7, cvdlDataTypeDecimal},     {"Time", 8, cvdlDataTypeString},
+      {"Market", 0, cvdlDataTypeString},  {"Expiration", 1, cvdlDataTypeString},
+      {"Open", 2, cvdlDataTypeDecimal},   {"High", 3, cvdlDataTypeDecimal},
+      {"Low", 4, cvdlDataTypeDecimal},    {"Last", 5, cvdlDataTypeDecimal},
+      {"Change", 6, cvdlDataTypeDecimal}, {"Pct%", 7, cvdlDataTypeDecimal},
+      {"Time", 8, cvdlDataTypeString},
   };
 }
 

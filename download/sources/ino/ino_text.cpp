@@ -179,7 +179,8 @@ void KeepTableRow(const std::string& owner, std::string row, std::size_t columns
   const std::size_t first = row.find("<TD");
   const std::size_t last = row.rfind("</TD>");
   if (first == std::string::npos || last == std::string::npos || last < first) return;
-  std::vector<std::string_view> cells = SplitAt(std::string_view(row).substr(first, last + 5 - first), "</TD>");
+  std::vector<std::string_view> cells =
+      SplitAt(std::string_view(row).substr(first, last + 5 - first), "</TD>");
   cells.pop_back();  // the empty text behind the last "</TD>"
   if (cells.size() >= columns) {
     std::vector<std::string>& line = kept.emplace_back(columns);

@@ -62,7 +62,8 @@ std::vector<ParameterDef> CDataSourceINOOptions::RequestParameters() {
 void CDataSourceINOOptions::Fetch(CSession* Session) {
   const std::string exchange = ino::RequestValue(Session, "EXCHANGE");
   const std::string ticker = ino::RequestValue(Session, "TICKER");
-  const std::string page = DownloadURL(HostOf(SourceHost::InoQuote), ino::ContractResource("/options/?s=", exchange, ticker));
+  const std::string page =
+      DownloadURL(HostOf(SourceHost::InoQuote), ino::ContractResource("/options/?s=", exchange, ticker));
   const Ref<CData> data = ParsePage(page, exchange, ticker);
   Session->Data(data.get());
 }
@@ -118,12 +119,12 @@ bool CDataSourceINOOptions::GiveTabl(const std::string& key, OptionTable& table)
     }
     const std::size_t e = m_Response.find("</TABLE>", p + 7);
     if (e == std::string::npos) return;
-    const std::string t =
-        Cleaned(std::string_view(m_Response).substr(p, e - p + 8),
-                {"ALIGN=RIGHT CLASS=\"optioncell\"", "CLASS=\"optioncell\" ALIGN=RIGHT",
-                 "CLASS=\"optioncell\" ALIGN=CENTER", "ALIGN=CENTER CLASS=\"optioncell\"", "BGCOLOR=\"#EFEFEF\"",
-                 "HREF=\"/chart/?", "BGCOLOR=\"#F0F0F0\" CLASS=\"optiontrow\"",
-                 "BGCOLOR=\"#DCDCAF\" CLASS=\"optiontrow\"", "BGCOLOR=\"#F0F0F0\" CLASS=\"optiontsrow\"", "&nbsp;"});
+    const std::string t = Cleaned(
+        std::string_view(m_Response).substr(p, e - p + 8),
+        {"ALIGN=RIGHT CLASS=\"optioncell\"", "CLASS=\"optioncell\" ALIGN=RIGHT",
+         "CLASS=\"optioncell\" ALIGN=CENTER", "ALIGN=CENTER CLASS=\"optioncell\"", "BGCOLOR=\"#EFEFEF\"",
+         "HREF=\"/chart/?", "BGCOLOR=\"#F0F0F0\" CLASS=\"optiontrow\"",
+         "BGCOLOR=\"#DCDCAF\" CLASS=\"optiontrow\"", "BGCOLOR=\"#F0F0F0\" CLASS=\"optiontsrow\"", "&nbsp;"});
     result = ParserTable(t, true, table);
   });
   return frame.Result(result);
@@ -144,9 +145,10 @@ void CDataSourceINOOptions::ParserChangeHighLow(std::size_t start, std::size_t e
       const char* label;
       const char* name;
       std::int32_t type;
-    } kSummaries[] = {{"high", "HIGH", cvdlDataTypeDecimal},   {"low", "LOW", cvdlDataTypeDecimal},
-                      {"change", "CHANGE", cvdlDataTypeDecimal}, {"Open Int.", "OPENINT", cvdlDataTypeDecimal},
-                      {"Last", "LAST", cvdlDataTypeDecimal},     {"Volume", "VOLUME", cvdlDataTypeLong}};
+    } kSummaries[] = {
+        {"high", "HIGH", cvdlDataTypeDecimal},     {"low", "LOW", cvdlDataTypeDecimal},
+        {"change", "CHANGE", cvdlDataTypeDecimal}, {"Open Int.", "OPENINT", cvdlDataTypeDecimal},
+        {"Last", "LAST", cvdlDataTypeDecimal},     {"Volume", "VOLUME", cvdlDataTypeLong}};
     const std::vector<std::string>& first = cells.front();
     for (const auto& summary : kSummaries) {
       if (!EqualNoCase(first[0], summary.label)) continue;
@@ -176,10 +178,11 @@ bool CDataSourceINOOptions::ParserTable(const std::string& text, bool header, Op
       const std::string r = ino::Parser(kOwner, t, position, "TR", &complete);
       if (!complete) break;  // no further row element
       std::vector<std::string_view> pieces = ino::SplitAt(r, "</TD>");
-      pieces.pop_back();  // the text behind the last "</TD>" is no cell
+      pieces.pop_back();             // the text behind the last "</TD>" is no cell
       if (pieces.empty()) continue;  // a row without cells holds nothing to read
       // Every row has the cells of the first one.
-      if (!rows.empty() && pieces.size() != rows.front().size()) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
+      if (!rows.empty() && pieces.size() != rows.front().size())
+        pa::RaiseError(pa::errnum::SubscriptOutOfRange);
       std::vector<std::string>& line = rows.emplace_back();
       line.reserve(pieces.size());
       for (const std::string_view piece : pieces) line.emplace_back(ino::BehindTag(piece));
@@ -203,9 +206,11 @@ bool CDataSourceINOOptions::ParserTitleTable(const std::string& row) {
       const char* label;
       const char* name;
       std::size_t limit;
-    } kLabels[] = {{"symbol", "SYMBOL", 3}, {"last", "LAST", 3}, {"change", "CHANGE", 4}, {"openint", "OPENINT", 5},
-                   {"bid", "BID", 4},       {"ask", "ASK", 4},   {"vol", "VOLUME", 4}};
-    const std::vector<std::string_view> pieces = ino::SplitAt(std::string_view(row).substr(a, b + 5 - a), "</TD>");
+    } kLabels[] = {{"symbol", "SYMBOL", 3},   {"last", "LAST", 3}, {"change", "CHANGE", 4},
+                   {"openint", "OPENINT", 5}, {"bid", "BID", 4},   {"ask", "ASK", 4},
+                   {"vol", "VOLUME", 4}};
+    const std::vector<std::string_view> pieces =
+        ino::SplitAt(std::string_view(row).substr(a, b + 5 - a), "</TD>");
     for (std::size_t k = 0; k < pieces.size(); ++k) {
       const std::string_view label = ino::BehindTag(pieces[k]);
       for (const auto& entry : kLabels) {

@@ -35,27 +35,48 @@ std::int32_t LabelType(std::string_view text) {
     const char* label;
     std::int32_t type;
   } kLabels[] = {
-      {"52wk high date", cvdlDataTypeDate}, {"52wk low date", cvdlDataTypeDate},
-      {"contract high date", cvdlDataTypeDate}, {"contract low date", cvdlDataTypeDate},
-      {"first delivery", cvdlDataTypeDate}, {"expiration", cvdlDataTypeDate},
-      {"year high date", cvdlDataTypeDate}, {"year low date", cvdlDataTypeDate},
-      {"last trade", cvdlDataTypeDecimal}, {"open", cvdlDataTypeDecimal},
-      {"previous close", cvdlDataTypeDecimal}, {"bid", cvdlDataTypeDecimal},
-      {"ask", cvdlDataTypeDecimal}, {"high", cvdlDataTypeDecimal},
-      {"low", cvdlDataTypeDecimal}, {"52wk high", cvdlDataTypeDecimal},
-      {"52wk low", cvdlDataTypeDecimal}, {"contract high", cvdlDataTypeDecimal},
-      {"contract low", cvdlDataTypeDecimal}, {"year high", cvdlDataTypeDecimal},
-      {"year low", cvdlDataTypeDecimal}, {"year end close", cvdlDataTypeDecimal},
-      {"% institutional", cvdlDataTypeDecimal}, {"p/e ratio", cvdlDataTypeDecimal},
-      {"beta", cvdlDataTypeDecimal}, {"gama", cvdlDataTypeDecimal},
-      {"volatility", cvdlDataTypeDecimal}, {"last price", cvdlDataTypeDecimal},
-      {"change", cvdlDataTypeDecimal}, {"settle time", cvdlDataTypeString},
-      {"open time", cvdlDataTypeString}, {"close time", cvdlDataTypeString},
-      {"market cap", cvdlDataTypeString}, {"assets", cvdlDataTypeString},
-      {"liabilities", cvdlDataTypeString}, {"estimated volume", cvdlDataTypeLong},
-      {"volume", cvdlDataTypeLong}, {"average volume", cvdlDataTypeLong},
-      {"shares outstanding", cvdlDataTypeLong}, {"short interest", cvdlDataTypeLong},
-      {"long interest", cvdlDataTypeLong}, {"yield", cvdlDataTypeLong},
+      {"52wk high date", cvdlDataTypeDate},
+      {"52wk low date", cvdlDataTypeDate},
+      {"contract high date", cvdlDataTypeDate},
+      {"contract low date", cvdlDataTypeDate},
+      {"first delivery", cvdlDataTypeDate},
+      {"expiration", cvdlDataTypeDate},
+      {"year high date", cvdlDataTypeDate},
+      {"year low date", cvdlDataTypeDate},
+      {"last trade", cvdlDataTypeDecimal},
+      {"open", cvdlDataTypeDecimal},
+      {"previous close", cvdlDataTypeDecimal},
+      {"bid", cvdlDataTypeDecimal},
+      {"ask", cvdlDataTypeDecimal},
+      {"high", cvdlDataTypeDecimal},
+      {"low", cvdlDataTypeDecimal},
+      {"52wk high", cvdlDataTypeDecimal},
+      {"52wk low", cvdlDataTypeDecimal},
+      {"contract high", cvdlDataTypeDecimal},
+      {"contract low", cvdlDataTypeDecimal},
+      {"year high", cvdlDataTypeDecimal},
+      {"year low", cvdlDataTypeDecimal},
+      {"year end close", cvdlDataTypeDecimal},
+      {"% institutional", cvdlDataTypeDecimal},
+      {"p/e ratio", cvdlDataTypeDecimal},
+      {"beta", cvdlDataTypeDecimal},
+      {"gama", cvdlDataTypeDecimal},
+      {"volatility", cvdlDataTypeDecimal},
+      {"last price", cvdlDataTypeDecimal},
+      {"change", cvdlDataTypeDecimal},
+      {"settle time", cvdlDataTypeString},
+      {"open time", cvdlDataTypeString},
+      {"close time", cvdlDataTypeString},
+      {"market cap", cvdlDataTypeString},
+      {"assets", cvdlDataTypeString},
+      {"liabilities", cvdlDataTypeString},
+      {"estimated volume", cvdlDataTypeLong},
+      {"volume", cvdlDataTypeLong},
+      {"average volume", cvdlDataTypeLong},
+      {"shares outstanding", cvdlDataTypeLong},
+      {"short interest", cvdlDataTypeLong},
+      {"long interest", cvdlDataTypeLong},
+      {"yield", cvdlDataTypeLong},
   };
   const std::string lower = platform::runtime::LCase(text);
   for (const auto& entry : kLabels)
@@ -73,15 +94,16 @@ DataSourceTraits CDataSourceINOSnapShot::Describe() {
 CDataSourceINOSnapShot::CDataSourceINOSnapShot() : DataSourceClass(Describe()) {}
 
 std::vector<ParameterDef> CDataSourceINOSnapShot::RequestParameters() {
-  return {ino::ExchangeParameter({"CBOT", "CLRP", "CME", "KCBT", "MGEX", "NYBOT", "NYMEX", "FOREX", "AMEX", "NYCE",
-                                  "NASDAQ", "INDEX"}),
+  return {ino::ExchangeParameter({"CBOT", "CLRP", "CME", "KCBT", "MGEX", "NYBOT", "NYMEX", "FOREX", "AMEX",
+                                  "NYCE", "NASDAQ", "INDEX"}),
           ino::TickerParameter()};
 }
 
 void CDataSourceINOSnapShot::Fetch(CSession* Session) {
   const std::string exchange = ino::RequestValue(Session, "EXCHANGE");
   const std::string ticker = ino::RequestValue(Session, "TICKER");
-  const std::string page = DownloadURL(HostOf(SourceHost::InoQuote), ino::ContractResource("/chart/?s=", exchange, ticker));
+  const std::string page =
+      DownloadURL(HostOf(SourceHost::InoQuote), ino::ContractResource("/chart/?s=", exchange, ticker));
   const Ref<CData> data = ParsePage(page);
   Session->Data(data.get());
 }
@@ -162,16 +184,17 @@ void CDataSourceINOSnapShot::AddItem(const std::string& label, std::int32_t type
 void CDataSourceINOSnapShot::ParseOneTable(std::size_t start, std::size_t end) {
   common::TracedProcedure frame(ErrHandler(), TraceName("ParseOneTable"));
   frame.Step([&] {
-    const std::string t = ino::RemoveAll(std::string_view(m_Response).substr(start, end - start + 8),
-                                         {"<B>", "</B>", "<FONT COLOR=\"#FF0000\">", "<FONT COLOR=\"#339933\">",
-                                          "<FONT COLOR=\"#999999\">", "<FONT COLOR=\"#000000\">",
-                                          "<FONT COLOR=\"#CC3333\">", "</FONT>", "<nobr>", "</nobr>"});
+    const std::string t = ino::RemoveAll(
+        std::string_view(m_Response).substr(start, end - start + 8),
+        {"<B>", "</B>", "<FONT COLOR=\"#FF0000\">", "<FONT COLOR=\"#339933\">", "<FONT COLOR=\"#999999\">",
+         "<FONT COLOR=\"#000000\">", "<FONT COLOR=\"#CC3333\">", "</FONT>", "<nobr>", "</nobr>"});
     std::int64_t position = 1;
     for (std::string row = ino::Parser(kOwner, t, position, "TR"); !row.empty();
          row = ino::Parser(kOwner, t, position, "TR")) {
       row = platform::runtime::LCase(row);
       std::vector<std::string> cells;
-      for (const std::string_view piece : ino::SplitAt(row, "</td>")) cells.emplace_back(ino::BehindTag(piece));
+      for (const std::string_view piece : ino::SplitAt(row, "</td>"))
+        cells.emplace_back(ino::BehindTag(piece));
       if (cells.size() != 2) {
         // A row of several cells: every cell that is a label takes the next one as its value.
         for (std::size_t i = 0; i < cells.size(); ++i) {

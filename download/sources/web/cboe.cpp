@@ -78,8 +78,8 @@ struct Side {
 
 // Options + OptionsByUnderlying.
 DataSourceTraits CDataSourceCBOE::Describe() {
-  DataSourceTraits traits = SourceConstants("CDataSourceCBOE", "CBOE", "CBOE", "CBOE/PARAMETERS", 65540, "CBOE",
-                                            "Chicago Board Of Exchange", "CBOE");
+  DataSourceTraits traits = SourceConstants("CDataSourceCBOE", "CBOE", "CBOE", "CBOE/PARAMETERS", 65540,
+                                            "CBOE", "Chicago Board Of Exchange", "CBOE");
   traits.StartOnceSent = true;
   return traits;
 }
@@ -103,8 +103,8 @@ std::string CDataSourceCBOE::BuildPostQuery(const std::string& ticker) {
   AddPostParam(body, "txtUserId", "");
   AddPostParam(body, "txtPassword", "");
   AddPostParam(body, "chkSaveMe", "on");
-  for (const char* name : {"txtRegFirst", "txtRegLast", "txtRegEmailAddr", "txtRegEmailConfirm", "txtRegUserId",
-                           "txtRegBirthYear", "txtRegPassword", "txtRegPasswordConfirm"})
+  for (const char* name : {"txtRegFirst", "txtRegLast", "txtRegEmailAddr", "txtRegEmailConfirm",
+                           "txtRegUserId", "txtRegBirthYear", "txtRegPassword", "txtRegPasswordConfirm"})
     AddPostParam(body, name, "");
   AddPostParam(body, "cbOptIn1", "on");
   AddPostParam(body, "cboxSaveInfo", "on");
@@ -193,7 +193,8 @@ Ref<CData> CDataSourceCBOE::ParseReply(const std::string& reply) {
     const std::string_view description = f[0];
     const std::string_view rest = Mid(description, 8);
     side.ticker.Set(k, Variant(GetTicker(rest)));
-    side.expiration.Set(k, Variant::Date(ThirdFriday(ExpireDateToDate(std::string(description.substr(0, 6))))));
+    side.expiration.Set(k,
+                        Variant::Date(ThirdFriday(ExpireDateToDate(std::string(description.substr(0, 6))))));
     side.strike.Set(k, Variant(GetStrike(rest)));
     for (std::size_t c = 0; c < 6; ++c) side.numbers[c].Set(k, Variant(ToNumber(f[c + 1])));
   };
@@ -210,7 +211,8 @@ Ref<CData> CDataSourceCBOE::ParseReply(const std::string& reply) {
     AddDataField(columns.get(), "EXPIRATION", Variant(std::move(side.expiration)));
     AddDataField(columns.get(), "STRIKE", Variant(std::move(side.strike)));
     static constexpr const char* kNames[] = {"LAST", "NET", "BID", "ASK", "VOLUME", "OPENINT"};
-    for (std::size_t c = 0; c < 6; ++c) AddDataField(columns.get(), kNames[c], Variant(std::move(side.numbers[c])));
+    for (std::size_t c = 0; c < 6; ++c)
+      AddDataField(columns.get(), kNames[c], Variant(std::move(side.numbers[c])));
     data->Values()->Item(Variant(key))->SetValue(Variant(columns));
   };
   item("CALLS", calls);

@@ -43,14 +43,14 @@ constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "Ma
 
 // Stocks + Historical. `Description` and the NAME setting differ on purpose.
 DataSourceTraits CDataSourceGoogleHitorical::Describe() {
-  DataSourceTraits traits =
-      SourceConstants("CDataSourceGoogleHitorical", "GOOGLEHIST", "Google.Finance. Historical data",
-                      "GOOGLEHIST/PARAMETERS", 257, "Google.Finance (historical data)",
-                      "Google.Finance (historical data)", "GOOGLE");
+  DataSourceTraits traits = SourceConstants(
+      "CDataSourceGoogleHitorical", "GOOGLEHIST", "Google.Finance. Historical data", "GOOGLEHIST/PARAMETERS",
+      257, "Google.Finance (historical data)", "Google.Finance (historical data)", "GOOGLE");
   // VOLUME is described as Decimal but delivered as Long.
   traits.StartOnceSent = true;
-  traits.Columns = {{"DATE", cvdlDataTypeDate},   {"OPEN", cvdlDataTypeDecimal},  {"HIGH", cvdlDataTypeDecimal},
-                    {"LOW", cvdlDataTypeDecimal}, {"CLOSE", cvdlDataTypeDecimal}, {"VOLUME", cvdlDataTypeDecimal}};
+  traits.Columns = {{"DATE", cvdlDataTypeDate},     {"OPEN", cvdlDataTypeDecimal},
+                    {"HIGH", cvdlDataTypeDecimal},  {"LOW", cvdlDataTypeDecimal},
+                    {"CLOSE", cvdlDataTypeDecimal}, {"VOLUME", cvdlDataTypeDecimal}};
   return traits;
 }
 
@@ -76,8 +76,8 @@ double CDataSourceGoogleHitorical::FormatGoogleDate(const std::string& text) {
   return web::Trapped(TraceName("FormatGoogleDate"), 0.0, [&] { return web::ParseGoogleDate(text); });
 }
 
-std::string CDataSourceGoogleHitorical::GoogleDownloadURL(const std::string& host, const std::string& resource,
-                                                           bool& accepted) {
+std::string CDataSourceGoogleHitorical::GoogleDownloadURL(const std::string& host,
+                                                          const std::string& resource, bool& accepted) {
   accepted = false;
   common::TracedProcedure frame(ErrHandler(), TraceName("DownloadURL"));
   std::string result;
@@ -145,10 +145,9 @@ void CDataSourceGoogleHitorical::Fetch(CSession* Session) {
   const double end = pa::CDate(web::RequestValue(Session, "ENDDATE"));
   // The periodicity is one of the list's words; encoded all the same, so that no other text
   // can add a field to the query.
-  const std::string resource = "/finance/historical?q=" + URLEncode(ticker, false) +
-                               "&histperiod=" + EncodeRequestValue(periodicity) +
-                               "&startdate=" + QueryGoogleDate(start) + "&enddate=" + QueryGoogleDate(end) +
-                               "&output=csv";
+  const std::string resource =
+      "/finance/historical?q=" + URLEncode(ticker, false) + "&histperiod=" + EncodeRequestValue(periodicity) +
+      "&startdate=" + QueryGoogleDate(start) + "&enddate=" + QueryGoogleDate(end) + "&output=csv";
   bool accepted = false;
   const std::string reply = GoogleDownloadURL(HostOf(SourceHost::GoogleHistory), resource, accepted);
   // A failed request or an error page is recorded by the session already; the data stay.

@@ -15,9 +15,9 @@
 #include "cvdl/cdata.h"
 #include "cvdl/cparameters.h"
 #include "cvdl/csession.h"
-#include "cvdl/source_hosts.h"
 #include "cvdl/library.h"
 #include "cvdl/source_helpers.h"
+#include "cvdl/source_hosts.h"
 #include "cvdl/sources_web.h"
 #include "ivolatility_text.h"
 #include "platform/automation/convert.h"
@@ -100,14 +100,16 @@ bool ReadStock(ReadTrap& trap, const platform::html::Element& table, CData* data
     return trap.Step([&] { AddDataField(fields.get(), name, Variant(convert(CellText(cells, position)))); });
   };
   auto date = [&](const char* name, std::size_t position, Conversion convert) {
-    return trap.Step([&] { AddDataField(fields.get(), name, Variant::Date(convert(CellText(cells, position)))); });
+    return trap.Step(
+        [&] { AddDataField(fields.get(), name, Variant::Date(convert(CellText(cells, position)))); });
   };
   if (!number("PRICE", n, ivolatility::ToNumber) || !number("CHANGE", n + 1, ivolatility::AbsChange) ||
       !number("CHANGE(%)", n + 1, ivolatility::PercentChange) ||
       !number("52 WK HIGH VALUE", n + 2, ivolatility::WK52Value) ||
       !date("52 WK HIGH DATE", n + 2, ivolatility::WK52Date) ||
       !number("52 WK LOW VALUE", n + 3, ivolatility::WK52Value) ||
-      !date("52 WK LOW DATE", n + 3, ivolatility::WK52Date) || !number("VOLUME", n + 4, ivolatility::ToNumber))
+      !date("52 WK LOW DATE", n + 3, ivolatility::WK52Date) ||
+      !number("VOLUME", n + 4, ivolatility::ToNumber))
     return false;
   if (n + 5 < cells.Length()) {
     if (!number("AVG. OPTIONS VOLUME", n + 5, ivolatility::ToNumber) ||
@@ -242,8 +244,8 @@ bool ReadVolatility(ReadTrap& trap, const platform::html::Element& table, CData*
   const platform::html::Collection cells = table.Cells();
   return ReadVolatilityItem(trap, cells, data, "HISTORICAL VOLATILITY", "OPTIONS", 6, 3, false) &&
          ReadVolatilityItem(trap, cells, data, "IMPLIED VOLATILITY", "DAYS", 25, 2, false) &&
-         ReadVolatilityItem(trap, cells, data, "HISTORICAL 30-DAYS CORRELATION AGAINST S&P 500 Index (SPX)", "DAYS",
-                            38, 1, true);
+         ReadVolatilityItem(trap, cells, data, "HISTORICAL 30-DAYS CORRELATION AGAINST S&P 500 Index (SPX)",
+                            "DAYS", 38, 1, true);
 }
 
 // The tables of the page, by their place among all its tables (nested ones included).
@@ -255,8 +257,9 @@ constexpr std::size_t kOptionsTable = 44;
 
 // Volatility.
 DataSourceTraits CDataSourceIVolatility::Describe() {
-  DataSourceTraits traits = SourceConstants("CDataSourceIVolatility", "IVOLATILITY", "IVolatility",
-                                            "IVOLATILITY/PARAMETERS", 8, "IVolatility", "IVolatility", "IVOLATILITY");
+  DataSourceTraits traits =
+      SourceConstants("CDataSourceIVolatility", "IVOLATILITY", "IVolatility", "IVOLATILITY/PARAMETERS", 8,
+                      "IVolatility", "IVolatility", "IVOLATILITY");
   traits.StartOnceSent = true;
   return traits;
 }
@@ -270,7 +273,8 @@ std::vector<ParameterDef> CDataSourceIVolatility::RequestParameters() {
 void CDataSourceIVolatility::Fetch(CSession* Session) {
   const std::string ticker = pa::CStr(Session->Parameters()->Item(Variant("Ticker"))->Value());
   // The ticker goes into the query encoded, so that it can only ever name a ticker.
-  const std::string page = DownloadURL(HostOf(SourceHost::IVolatility), "/options.j?ticker=" + EncodeRequestValue(ticker));
+  const std::string page =
+      DownloadURL(HostOf(SourceHost::IVolatility), "/options.j?ticker=" + EncodeRequestValue(ticker));
   const Ref<CData> data = MakeRef<CData>();
   if (!page.empty()) {
     ReadTrap trap;

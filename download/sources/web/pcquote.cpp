@@ -42,19 +42,32 @@ constexpr struct {
   const char* field;
   Rule rule;
 } kFields[] = {
-    {"TICK", "TICKER", Rule::AsReceived}, {"LAST", "LAST", Rule::Number},
-    {"NET", "NET", Rule::Number},         {"TIME", "TIME", Rule::DateTime},
-    {"SIZE", "SIZE", Rule::Text},         {"VOLUME", "VOLUME", Rule::Number},
-    {"OPEN", "OPEN", Rule::Number},       {"HIGH", "HIGH", Rule::Number},
-    {"LOW", "LOW", Rule::Number},         {"CLOSE", "CLOSE", Rule::Number},
-    {"BID", "BID", Rule::Number},         {"ASK", "ASK", Rule::Number},
-    {"BIDASKSIZE", "BIDASKSIZE", Rule::Text}, {"EXCHANGE", "EXCHANGE", Rule::Text},
-    {"NAME", "NAME", Rule::Text},         {"YRHIGH", "YRHIGH", Rule::Number},
-    {"YRLOW", "YRLOW", Rule::Number},     {"DIVFREQ", "DIVFREQ", Rule::Number},
-    {"DIVIDEND", "DIVIDEND", Rule::Number}, {"EARNINGS", "EARNINGS", Rule::Number},
-    {"SHARES", "SHARES", Rule::Text},     {"PERATIO", "PERATIO", Rule::Number},
-    {"DIVDATE", "DIVDATE", Rule::Number}, {"VOLATILITY", "VOLATILITY", Rule::Number},
-    {"YIELD", "YIELD", Rule::Text},       {"STATUS", "STATUS", Rule::Text},
+    {"TICK", "TICKER", Rule::AsReceived},
+    {"LAST", "LAST", Rule::Number},
+    {"NET", "NET", Rule::Number},
+    {"TIME", "TIME", Rule::DateTime},
+    {"SIZE", "SIZE", Rule::Text},
+    {"VOLUME", "VOLUME", Rule::Number},
+    {"OPEN", "OPEN", Rule::Number},
+    {"HIGH", "HIGH", Rule::Number},
+    {"LOW", "LOW", Rule::Number},
+    {"CLOSE", "CLOSE", Rule::Number},
+    {"BID", "BID", Rule::Number},
+    {"ASK", "ASK", Rule::Number},
+    {"BIDASKSIZE", "BIDASKSIZE", Rule::Text},
+    {"EXCHANGE", "EXCHANGE", Rule::Text},
+    {"NAME", "NAME", Rule::Text},
+    {"YRHIGH", "YRHIGH", Rule::Number},
+    {"YRLOW", "YRLOW", Rule::Number},
+    {"DIVFREQ", "DIVFREQ", Rule::Number},
+    {"DIVIDEND", "DIVIDEND", Rule::Number},
+    {"EARNINGS", "EARNINGS", Rule::Number},
+    {"SHARES", "SHARES", Rule::Text},
+    {"PERATIO", "PERATIO", Rule::Number},
+    {"DIVDATE", "DIVDATE", Rule::Number},
+    {"VOLATILITY", "VOLATILITY", Rule::Number},
+    {"YIELD", "YIELD", Rule::Text},
+    {"STATUS", "STATUS", Rule::Text},
 };
 constexpr std::size_t kFieldCount = std::size(kFields);
 
@@ -130,9 +143,8 @@ void AddConverted(CDataFields* fields, std::size_t position, std::string_view va
 
 // Any + Realtime + OptionsByTicker. Not registered by the manager.
 DataSourceTraits CDataSourcePCQuote::Describe() {
-  DataSourceTraits traits =
-      SourceConstants("CDataSourcePCQuote", "PCQUOTE", "PCQuote", "PCQUOTE/PARAMETERS", 131839, "PCQuote",
-                      "PCQuote (realtime)", "PCQUOTE");
+  DataSourceTraits traits = SourceConstants("CDataSourcePCQuote", "PCQUOTE", "PCQuote", "PCQUOTE/PARAMETERS",
+                                            131839, "PCQuote", "PCQuote (realtime)", "PCQUOTE");
   ParameterDef user{"USER", cvdlParameterTypeString, Variant(""), Variant(), true};
   ParameterDef password{"PASSWORD", cvdlParameterTypeString, Variant(""), Variant(), true};
   password.Protected = true;

@@ -45,11 +45,12 @@ std::string QueryDate(double date) {
 
 // Commodities + Historical. Registered as "Pifin"; keys compare without regard to case.
 DataSourceTraits CDataSourcePifin::Describe() {
-  DataSourceTraits traits = SourceConstants("CDataSourcePifin", "Pifin", "PIFIN", "PIFIN/PARAMETERS", 320, "Pifin",
-                                            "Pifin (historical data)", "PIFIN");
+  DataSourceTraits traits = SourceConstants("CDataSourcePifin", "Pifin", "PIFIN", "PIFIN/PARAMETERS", 320,
+                                            "Pifin", "Pifin (historical data)", "PIFIN");
   traits.StartOnceSent = true;
-  traits.Columns = {{"DATE", cvdlDataTypeDate},    {"OPEN", cvdlDataTypeDecimal},  {"HIGH", cvdlDataTypeDecimal},
-                    {"LOW", cvdlDataTypeDecimal},  {"CLOSE", cvdlDataTypeDecimal}, {"VOLUME", cvdlDataTypeLong},
+  traits.Columns = {{"DATE", cvdlDataTypeDate},     {"OPEN", cvdlDataTypeDecimal},
+                    {"HIGH", cvdlDataTypeDecimal},  {"LOW", cvdlDataTypeDecimal},
+                    {"CLOSE", cvdlDataTypeDecimal}, {"VOLUME", cvdlDataTypeLong},
                     {"OPENINT", cvdlDataTypeLong}};
   return traits;
 }
@@ -100,9 +101,10 @@ Ref<CData> CDataSourcePifin::ParseReply(const std::string& reply, const std::str
   };
   add("DATE", cvdlDataTypeDate, std::move(dates));
   static constexpr std::pair<const char*, std::int32_t> kColumns[] = {
-      {"OPEN", cvdlDataTypeDecimal}, {"HIGH", cvdlDataTypeDecimal},  {"LOW", cvdlDataTypeDecimal},
-      {"CLOSE", cvdlDataTypeDecimal}, {"VOLUME", cvdlDataTypeLong}, {"OPENINT", cvdlDataTypeLong}};
-  for (std::size_t c = 0; c < values.size(); ++c) add(kColumns[c].first, kColumns[c].second, std::move(values[c]));
+      {"OPEN", cvdlDataTypeDecimal},  {"HIGH", cvdlDataTypeDecimal}, {"LOW", cvdlDataTypeDecimal},
+      {"CLOSE", cvdlDataTypeDecimal}, {"VOLUME", cvdlDataTypeLong},  {"OPENINT", cvdlDataTypeLong}};
+  for (std::size_t c = 0; c < values.size(); ++c)
+    add(kColumns[c].first, kColumns[c].second, std::move(values[c]));
   return web::HistoricalData(result);
 }
 

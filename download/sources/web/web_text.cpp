@@ -79,7 +79,8 @@ void SplitCommasAndTabs(std::string_view line, std::vector<std::string_view>& fi
   fields.clear();
   if (line.empty()) return;
   std::size_t p = 0;
-  for (std::size_t q = line.find_first_of(",\t"); q != std::string_view::npos; q = line.find_first_of(",\t", p)) {
+  for (std::size_t q = line.find_first_of(",\t"); q != std::string_view::npos;
+       q = line.find_first_of(",\t", p)) {
     fields.push_back(line.substr(p, q - p));
     p = q + 1;
   }
@@ -124,8 +125,10 @@ void ReadRowLines(const std::vector<std::string_view>& lines, Rows& out, Read re
     } catch (const pa::Error&) {
       done = false;
     }
-    if (done) out.Rows.push_back(row);
-    else out.LeftOut.Add(line);
+    if (done)
+      out.Rows.push_back(row);
+    else
+      out.LeftOut.Add(line);
   }
 }
 
@@ -167,7 +170,8 @@ PifinRows ReadPifinRows(const std::vector<std::string_view>& lines, std::size_t 
     SplitFields(line, '\t', fields);
     if (columns < row.size() || fields.size() < columns) return false;
     const std::string_view date = fields[0];
-    row[0] = rt::DateSerial(WholeNumber(part(date, 1, 4)), WholeNumber(part(date, 6, 2)), WholeNumber(part(date, 9, 2)));
+    row[0] = rt::DateSerial(WholeNumber(part(date, 1, 4)), WholeNumber(part(date, 6, 2)),
+                            WholeNumber(part(date, 9, 2)));
     for (std::size_t c = 1; c < row.size(); ++c)
       if (!ReadPointNumber(fields[c], row[c])) return false;
     return true;

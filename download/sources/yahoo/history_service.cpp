@@ -20,11 +20,13 @@ namespace {
 
 // One price line: a date of three dash-separated parts, four prices, a whole volume and the
 // adjusted close.
-constexpr const char kPriceLine[] = "^\\d+-\\w+-\\d+,[\\d\\.]+,[\\d\\.]+,[\\d\\.]+,[\\d\\.]+,[\\d]+,[\\d\\.]+$";
+constexpr const char kPriceLine[] =
+    "^\\d+-\\w+-\\d+,[\\d\\.]+,[\\d\\.]+,[\\d\\.]+,[\\d\\.]+,[\\d]+,[\\d\\.]+$";
 // The comment the history host ends its replies with: server-name prefix, number, domain.
 constexpr const char kServerComment[] = "^<\\!--\\s+([a-z]+)(\\d+)\\.([\\w\\d\\.]+)\\s+.+-->$";
 
-void AppendDate(std::string& out, const char* month_key, const char* day_key, const char* year_key, double date) {
+void AppendDate(std::string& out, const char* month_key, const char* day_key, const char* year_key,
+                double date) {
   out += month_key;
   out += std::to_string(rt::Month(date) - 1);
   out += day_key;

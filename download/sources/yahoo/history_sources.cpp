@@ -70,8 +70,8 @@ void RunServerChoice(std::string& host, bool& selecting, ProbeFn&& probe, ScoreF
     const std::string resource = yahoo::ProbeResource(now);
     rt::Randomize();
     host = yahoo::ChooseHistoryHost(
-        HostOf(SourceHost::YahooHistory), [&](const std::string& server) { return probe(server, resource); }, score,
-        [] { return rt::Rnd(); });
+        HostOf(SourceHost::YahooHistory), [&](const std::string& server) { return probe(server, resource); },
+        score, [] { return rt::Rnd(); });
   } catch (...) {
     pa::Err().Clear();
     host = HostOf(SourceHost::YahooHistory);
@@ -121,8 +121,8 @@ std::int32_t TrappedScore(const std::string& trace_name, const std::string& repl
 
 // One probe: the reply, or "" when the request failed. Its `Done` says 0 either way: a server
 // that does not answer is only ruled out, it is no failure of the download.
-std::string Probe(WinInet& request, IProgressCallBack* call_back, pa::Object* caller, const std::string& trace_name,
-                  const std::string& host, const std::string& resource) {
+std::string Probe(WinInet& request, IProgressCallBack* call_back, pa::Object* caller,
+                  const std::string& trace_name, const std::string& host, const std::string& resource) {
   common::TracedProcedure frame(ErrHandler(), trace_name);
   std::string result;
   frame.Step([&] {
@@ -148,9 +148,9 @@ DataSourceTraits CDataSourceYahooHitorical::Describe() {
   DataSourceTraits traits =
       YahooConstants("CDataSourceYahooHitorical", "YAHOOHIST", "Yahoo! Finance. Historical data",
                      "YAHOOHIST/PARAMETERS", 257, "Yahoo! Finance (historical data)");
-  traits.Columns = {{"DATE", cvdlDataTypeDate},         {"OPEN", cvdlDataTypeDecimal},
-                    {"HIGH", cvdlDataTypeDecimal},      {"LOW", cvdlDataTypeDecimal},
-                    {"CLOSE", cvdlDataTypeDecimal},     {"VOLUME", cvdlDataTypeDecimal},
+  traits.Columns = {{"DATE", cvdlDataTypeDate},        {"OPEN", cvdlDataTypeDecimal},
+                    {"HIGH", cvdlDataTypeDecimal},     {"LOW", cvdlDataTypeDecimal},
+                    {"CLOSE", cvdlDataTypeDecimal},    {"VOLUME", cvdlDataTypeDecimal},
                     {"ADJ.CLOSE", cvdlDataTypeDecimal}};
   return traits;
 }
@@ -201,7 +201,8 @@ void CDataSourceYahooHitorical::Fetch(CSession* Session) {
   LeftOutRows left_out;
   double page_end = end;
   while (true) {
-    const std::string reply = DownloadURL(history_host_, yahoo::HistoryResource(ticker, start, page_end, letter));
+    const std::string reply =
+        DownloadURL(history_host_, yahoo::HistoryResource(ticker, start, page_end, letter));
     if (reply.empty()) return;  // the request failed: no result, whatever came before
     yahoo::PricePage page = yahoo::ReadPricePage(TableLines(reply), decimal);
     if (!page.Table) break;
@@ -228,10 +229,10 @@ void CDataSourceYahooHitorical::Fetch(CSession* Session) {
   }
   left_out.Report("YAHOOHIST", ticker);
 
-  static const FieldDef kFields[] = {
-      {"DATE", cvdlDataTypeDate},   {"OPEN", cvdlDataTypeDecimal},   {"HIGH", cvdlDataTypeDecimal},
-      {"LOW", cvdlDataTypeDecimal}, {"CLOSE", cvdlDataTypeDecimal}, {"VOLUME", cvdlDataTypeLong},
-      {"ADJ.CLOSE", cvdlDataTypeDecimal}};
+  static const FieldDef kFields[] = {{"DATE", cvdlDataTypeDate},        {"OPEN", cvdlDataTypeDecimal},
+                                     {"HIGH", cvdlDataTypeDecimal},     {"LOW", cvdlDataTypeDecimal},
+                                     {"CLOSE", cvdlDataTypeDecimal},    {"VOLUME", cvdlDataTypeLong},
+                                     {"ADJ.CLOSE", cvdlDataTypeDecimal}};
   if (store.empty()) {
     HandOver(Session, NullFields(kFields));
     return;
@@ -257,9 +258,9 @@ void CDataSourceYahooHitorical::Fetch(CSession* Session) {
 
 // Historical + Dividends.
 DataSourceTraits CDataSourceYahooDividends::Describe() {
-  DataSourceTraits traits =
-      YahooConstants("CDataSourceYahooDividends", "YAHOODIVIDENDS", "Yahoo! Finance. Historical dividends data",
-                     "YAHOODIVIDENDS/PARAMETERS", 288, "Yahoo! Finance (historical dividends data)");
+  DataSourceTraits traits = YahooConstants(
+      "CDataSourceYahooDividends", "YAHOODIVIDENDS", "Yahoo! Finance. Historical dividends data",
+      "YAHOODIVIDENDS/PARAMETERS", 288, "Yahoo! Finance (historical dividends data)");
   traits.Columns = {{"DATE", cvdlDataTypeDate}, {"DIVIDENDS", cvdlDataTypeDecimal}};
   return traits;
 }

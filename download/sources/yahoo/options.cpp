@@ -34,7 +34,8 @@ constexpr std::size_t kExpiryColumn = 15;
 
 // The text between the next `start` and the `end` after it (both any case), moving `position`
 // behind that end; "" with the position kept when either is missing.
-std::string GiveMyStr(std::string_view text, std::string_view start, std::string_view end, std::size_t& position) {
+std::string GiveMyStr(std::string_view text, std::string_view start, std::string_view end,
+                      std::size_t& position) {
   const std::size_t p1 = yahoo::FindNoCase(text, start, position);
   if (p1 == yahoo::npos) return {};
   const std::size_t p2 = yahoo::FindNoCase(text, end, p1);
@@ -69,7 +70,8 @@ SafeArray NumberColumn(const std::vector<std::vector<std::string>>& rows, std::s
 
 SafeArray TextColumn(const std::vector<std::vector<std::string>>& rows, std::size_t column) {
   SafeArray values = SafeArray::Vector(0, static_cast<std::int32_t>(rows.size()) - 1, pa::VarType::String);
-  for (std::size_t i = 0; i < rows.size(); ++i) values.Set(static_cast<std::int32_t>(i), Variant(rows[i][column]));
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    values.Set(static_cast<std::int32_t>(i), Variant(rows[i][column]));
   return values;
 }
 
@@ -86,7 +88,8 @@ void AddField(CDataFields* fields, const char* name, std::int32_t type, SafeArra
 void CDataSourceYahooOptions::Fetch(CSession* Session) {
   const std::string ticker = yahoo::RequestTicker(Session);
   const std::string first = PageURL("/q/os?s=" + ticker);
-  const Ref<CData> data = ParseChain(first, ticker, [this](const std::string& resource) { return PageURL(resource); });
+  const Ref<CData> data =
+      ParseChain(first, ticker, [this](const std::string& resource) { return PageURL(resource); });
   Session->Data(data.get());
 }
 
@@ -160,7 +163,8 @@ void CDataSourceYahooOptions::ParseTABLE(int table_number, OptionRows& rows) {
   frame.Step([&] {
     // A page with fewer tables, or whose table is never closed, has no rows for its month.
     std::size_t p = yahoo::FindNoCase(m_HTML, "<TABLE");
-    for (int count = 0; count < table_number && p != yahoo::npos; ++count) p = yahoo::FindNoCase(m_HTML, "<TABLE", p + 7);
+    for (int count = 0; count < table_number && p != yahoo::npos; ++count)
+      p = yahoo::FindNoCase(m_HTML, "<TABLE", p + 7);
     if (p == yahoo::npos) return;
     const std::size_t e = yahoo::FindNoCase(m_HTML, "</TABLE>", p + 7);
     if (e == yahoo::npos) return;

@@ -65,7 +65,8 @@ Ref<CData> CDataSourceYahooSnapShot::ParsePage(const std::string& page) {
     }
   }
   static const yahoo::QuoteFieldRules kRules{
-      {"change", "change%", "prev close", "open", "bid", "ask", "1y target est", "last trade", "index value"}, true};
+      {"change", "change%", "prev close", "open", "bid", "ask", "1y target est", "last trade", "index value"},
+      true};
   return QuoteData(rows, kRules);
 }
 

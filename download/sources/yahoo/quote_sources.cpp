@@ -6,9 +6,9 @@
 #include "cvdl/cparameters.h"
 #include "cvdl/csession.h"
 #include "cvdl/source_helpers.h"
+#include "cvdl/source_hosts.h"
 #include "cvdl/sources_yahoo.h"
 #include "cvdl/wininet.h"
-#include "cvdl/source_hosts.h"
 #include "platform/automation/convert.h"
 #include "quote_source.h"
 #include "quote_text.h"
@@ -24,7 +24,8 @@ namespace yahoo {
 ParameterDef TickerParameter() { return {"TICKER", cvdlParameterTypeString, Variant(""), Variant(), true}; }
 
 std::string RequestTicker(CSession* session) {
-  return EncodeRequestValue(platform::automation::CStr(session->Parameters()->Item(Variant("TICKER"))->Value()));
+  return EncodeRequestValue(
+      platform::automation::CStr(session->Parameters()->Item(Variant("TICKER"))->Value()));
 }
 
 PageReply GetPage(WinInet& request, const std::string& resource, std::int32_t timeout_seconds) {
@@ -49,8 +50,9 @@ std::int32_t RefusePage(PageReply& reply, std::string_view refusal, std::int32_t
 
 // Options + Realtime + OptionsByUnderlying. Its pages count from the opened Internet session.
 DataSourceTraits CDataSourceYahooOptions::Describe() {
-  DataSourceTraits traits = YahooConstants("CDataSourceYahooOptions", "YAHOOOPTIONS", "Yahoo! Finance (Options)",
-                                           "YAHOOOPTIONS/PARAMETERS", 66052, "Yahoo! Finance (Options)");
+  DataSourceTraits traits =
+      YahooConstants("CDataSourceYahooOptions", "YAHOOOPTIONS", "Yahoo! Finance (Options)",
+                     "YAHOOOPTIONS/PARAMETERS", 66052, "Yahoo! Finance (Options)");
   traits.StartState = wisSessionOpened;
   return traits;
 }
@@ -70,7 +72,9 @@ DataSourceTraits CDataSourceYahooECNRealTime::Describe() {
                         "YAHOOECN/PARAMETERS", 657, "Yahoo! Finance (ecn - real time)");
 }
 CDataSourceYahooECNRealTime::CDataSourceYahooECNRealTime() : DataSourceClass(Describe()) {}
-std::vector<ParameterDef> CDataSourceYahooECNRealTime::RequestParameters() { return {yahoo::TickerParameter()}; }
+std::vector<ParameterDef> CDataSourceYahooECNRealTime::RequestParameters() {
+  return {yahoo::TickerParameter()};
+}
 
 DataSourceTraits CDataSourceYahooSnapShot::Describe() {
   return YahooConstants("CDataSourceYahooSnapShot", "YAHOOSNAPSHOT", "Yahoo! Finance (snapshot)",

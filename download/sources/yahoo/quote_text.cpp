@@ -88,7 +88,9 @@ std::size_t FindLastNoCase(std::string_view text, std::string_view find, std::si
   }
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && MatchesNoCaseAt(a, 0, b); }
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && MatchesNoCaseAt(a, 0, b);
+}
 
 std::string ReplaceAllNoCase(std::string_view text, std::string_view find, std::string_view with) {
   if (find.empty()) return std::string(text);
@@ -243,7 +245,8 @@ QuoteRows EcnRows(std::string_view page) {
 
 std::optional<std::string> HeadlinePrice(std::string_view page) {
   std::size_t start = npos;
-  for (const std::string_view marker : {std::string_view("time_rtq_ticker"), std::string_view("yfi_rt_quote_summary_rt_top")}) {
+  for (const std::string_view marker :
+       {std::string_view("time_rtq_ticker"), std::string_view("yfi_rt_quote_summary_rt_top")}) {
     const std::size_t m = page.find(marker);
     if (m != npos) {
       start = m + marker.size();

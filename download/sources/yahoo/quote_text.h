@@ -42,7 +42,8 @@ std::string Lower(std::string_view text);
 // `position` moved just behind the closing tag and `complete` true. Otherwise "" and `complete`
 // false: with no "<" tag from the position the position moves on by one; with a start tag
 // whose ">" or closing tag is missing it stays, so a row loop must end there.
-std::string Parser(std::string_view text, std::size_t& position, std::string_view tag, bool* complete = nullptr);
+std::string Parser(std::string_view text, std::size_t& position, std::string_view tag,
+                   bool* complete = nullptr);
 
 // The text with its tags taken out: each "<" through the next ">" goes. A "<" with no ">"
 // after it is kept, with the rest of the text, as it stands.
@@ -98,6 +99,7 @@ struct QuoteFieldRules {
 };
 // One field a row, in order, under the row's label; rows with no label are skipped. "N/A"
 // (any case) reads as "0" and commas go before a value is typed.
-platform::automation::Ref<CDataFields> QuoteFields(const std::vector<QuoteRow>& rows, const QuoteFieldRules& rules);
+platform::automation::Ref<CDataFields> QuoteFields(const std::vector<QuoteRow>& rows,
+                                                   const QuoteFieldRules& rules);
 
 }  // namespace cvdl::yahoo

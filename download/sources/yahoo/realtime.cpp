@@ -9,8 +9,8 @@
 #include "cvdl/csession.h"
 #include "cvdl/iprogress_callback.h"
 #include "cvdl/library.h"
-#include "cvdl/sources_yahoo.h"
 #include "cvdl/source_hosts.h"
+#include "cvdl/sources_yahoo.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/runtime/dates.h"
@@ -39,14 +39,17 @@ constexpr struct {
   const char* name;
   Rule rule;
 } kFields[] = {
-    {"TICKER", Rule::Text},           {"LAST TRADE", Rule::Number},  {"TRADE DATE", Rule::Date},
-    {"TRADE TIME", Rule::Time},       {"CHANGE", Rule::Number},      {"CHANGE%", Rule::Percent},
-    {"OPEN", Rule::Number},           {"HIGH", Rule::Number},        {"LOW", Rule::Number},
-    {"VOLUME", Rule::Number},         {"BID", Rule::Number},         {"ASK", Rule::Number},
-    {"P/E", Rule::Number},            {"1YR TARGET PRICE", Rule::Number}, {"52WK RANGE", Rule::Text},
-    {"MARKET CAP", Rule::Text},       {"DAY'S RANGE", Rule::Text},   {"EPS", Rule::Number},
-    {"PREV CLOSE", Rule::Number},     {"NAME", Rule::Text},          {"PREVIOUS CLOSE", Rule::Text},
-    {"STOCK EXCHANGE", Rule::None},
+    {"TICKER", Rule::Text},         {"LAST TRADE", Rule::Number},
+    {"TRADE DATE", Rule::Date},     {"TRADE TIME", Rule::Time},
+    {"CHANGE", Rule::Number},       {"CHANGE%", Rule::Percent},
+    {"OPEN", Rule::Number},         {"HIGH", Rule::Number},
+    {"LOW", Rule::Number},          {"VOLUME", Rule::Number},
+    {"BID", Rule::Number},          {"ASK", Rule::Number},
+    {"P/E", Rule::Number},          {"1YR TARGET PRICE", Rule::Number},
+    {"52WK RANGE", Rule::Text},     {"MARKET CAP", Rule::Text},
+    {"DAY'S RANGE", Rule::Text},    {"EPS", Rule::Number},
+    {"PREV CLOSE", Rule::Number},   {"NAME", Rule::Text},
+    {"PREVIOUS CLOSE", Rule::Text}, {"STOCK EXCHANGE", Rule::None},
 };
 
 std::vector<std::string_view> SplitAt(std::string_view text, char delimiter) {
@@ -65,7 +68,8 @@ std::int16_t IntegerOf(std::string_view text) { return pa::CInt(Variant(std::str
 }  // namespace
 
 void CDataSourceYahooRealTime::Fetch(CSession* Session) {
-  const std::string reply = DownloadURL(HostOf(SourceHost::YahooQuote), kQuoteResource + yahoo::RequestTicker(Session));
+  const std::string reply =
+      DownloadURL(HostOf(SourceHost::YahooQuote), kQuoteResource + yahoo::RequestTicker(Session));
   bool no_quote = false;
   const Ref<CData> data = ParseReply(reply, no_quote);
   Session->Data(data.get());
@@ -104,7 +108,8 @@ Ref<CData> CDataSourceYahooRealTime::ParseReply(const std::string& reply, bool& 
         }
         case Rule::Percent:
           field->DataType(cvdlDataTypeDecimal);
-          field->Data(Variant(yahoo::ToNumber(yahoo::ReplaceAll(yahoo::ReplaceAll(value, "%", ""), "\"", ""))));
+          field->Data(
+              Variant(yahoo::ToNumber(yahoo::ReplaceAll(yahoo::ReplaceAll(value, "%", ""), "\"", ""))));
           break;
         case Rule::Date: {
           const double date = ToDate(value);

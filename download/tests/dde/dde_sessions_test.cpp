@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "../support/library_test.h"
+#include "../support/recording_progress.h"
 #include "cvdl/cdata.h"
 #include "cvdl/cdata_sources.h"
 #include "cvdl/cmanager.h"
@@ -28,8 +29,6 @@
 #include "platform/system/message_loop.h"
 #include "platform/system/paths.h"
 #include "platform/ui/msgbox.h"
-#include "../support/library_test.h"
-#include "../support/recording_progress.h"
 
 namespace cvdl {
 namespace {
@@ -84,8 +83,8 @@ class DdeSessionsTest : public test_support::LibraryTest {
   }
 
   // A session of the DDE source (made on first use) on FEED|QUOTES|item with the given TYPE.
-  Ref<CSessionDDE> NewSession(const std::string& item, const std::string& type, const std::string& period = "0",
-                              const std::string& service = "FEED") {
+  Ref<CSessionDDE> NewSession(const std::string& item, const std::string& type,
+                              const std::string& period = "0", const std::string& service = "FEED") {
     if (!source_) source_ = MakeRef<CDataSourceDDE>();
     Ref<CSession> session = source_->CreateSession();
     auto dde_session = Ref<CSessionDDE>(dynamic_cast<CSessionDDE*>(session.get()));
@@ -156,8 +155,8 @@ TEST_F(DdeSessionsTest, TypeAndPeriodChooseTheMode) {
     const char* period;
     std::int32_t mode;
   } cases[] = {
-      {"REQUEST", "0", 1},   {"request", "500", 1}, {"timer", "0", 1},     {"TIMER", "-5", 1},
-      {"Timer", "x", 1},     {"TIMER", "1", 2},     {"TIMER", "250", 2},   {"HOTADVISE", "0", 3},
+      {"REQUEST", "0", 1},   {"request", "500", 1}, {"timer", "0", 1},   {"TIMER", "-5", 1},
+      {"Timer", "x", 1},     {"TIMER", "1", 2},     {"TIMER", "250", 2}, {"HOTADVISE", "0", 3},
       {"hotadvise", "0", 3}, {"", "0", 3},          {"POLL", "100", 3},
   };
   for (const Case& c : cases) {
@@ -186,7 +185,8 @@ TEST_F(DdeSessionsTest, OneRequestGivesOneValueAndStaysConnectedUntilDone) {
   EXPECT_EQ(recorder_->events, std::vector<std::string>{"DataReady"});
   EXPECT_EQ(recorder_->foreign_callers, 0);
   EXPECT_EQ(recorder_->values, std::vector<std::string>{"12.5"});
-  auto fields = dynamic_cast<CDataFields*>(session->Data()->Values()->Item(Variant("DATA"))->Value().AsObject());
+  auto fields =
+      dynamic_cast<CDataFields*>(session->Data()->Values()->Item(Variant("DATA"))->Value().AsObject());
   ASSERT_TRUE(fields);
   ASSERT_EQ(fields->Count(), 2);
   EXPECT_EQ(fields->Item(Variant(1))->Name(), "TIME");
@@ -211,9 +211,15 @@ TEST_F(DdeSessionsTest, ValueIsTheTextWithoutItsTerminators) {
     std::string bytes;
     const char* text;
   } cases[] = {
-      {std::string("12.5\r\n\0", 7), "12.5"}, {std::string("12.5\0", 5), "12.5"}, {"12.5", "12.5"},
-      {"12.5\r\n", "12.5"},                    {"12.5\n", "12.5"},                  {std::string("\0", 1), ""},
-      {"", ""},                                {"7", "7"},                          {std::string("1.5\0junk", 8), "1.5"},
+      {std::string("12.5\r\n\0", 7), "12.5"},
+      {std::string("12.5\0", 5), "12.5"},
+      {"12.5", "12.5"},
+      {"12.5\r\n", "12.5"},
+      {"12.5\n", "12.5"},
+      {std::string("\0", 1), ""},
+      {"", ""},
+      {"7", "7"},
+      {std::string("1.5\0junk", 8), "1.5"},
       {"a\r\nb\r\n", "a\r\nb"},
   };
   for (const auto& c : cases) {
@@ -293,8 +299,8 @@ TEST_F(DdeSessionsTest, CallBackAnswersByStateOfTheSession) {
   session->Start();
   const auto conversation = static_cast<std::uint32_t>(session->ConvID());
   const std::string bytes("9.75\0", 5);
-  const auto data = dde::DdeCreateDataHandle(server.Instance(), reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                             5, 0, 0, dde::CF_TEXT, 0);
+  const auto data = dde::DdeCreateDataHandle(
+      server.Instance(), reinterpret_cast<const std::uint8_t*>(bytes.data()), 5, 0, 0, dde::CF_TEXT, 0);
 
   EXPECT_EQ(DDECallback(dde::XTYP_ADVDATA, dde::CF_TEXT, conversation, 0, 0, data, 0, 0), -32768);
   EXPECT_EQ(recorder_->values, std::vector<std::string>{"9.75"});
@@ -433,7 +439,10 @@ TEST_F(DdeSessionsTest, InstanceLivesUntilTheLastSourceGoes) {
   // A clone joins the running instance; releasing it leaves the original's sessions working.
   auto original = MakeRef<CDataSourceDDE>();
   const auto instance = DDEInstance();
-  { Ref<CDataSource> clone = original->Clone(); EXPECT_EQ(DDEInstance(), instance); }
+  {
+    Ref<CDataSource> clone = original->Clone();
+    EXPECT_EQ(DDEInstance(), instance);
+  }
   Ref<CSession> session = original->CreateSession();
   Set(*session, "SERVICE", "FEED");
   Set(*session, "TOPIC", "QUOTES");

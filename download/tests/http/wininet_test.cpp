@@ -224,11 +224,9 @@ TEST_F(WinInetTest, CancelFromEachStateEndsWithState12) {
     bool sent;
   };
   const std::vector<Case> cases = {
-      {1, {1, 12}, false},
-      {3, {1, 3, 12}, false},
-      {6, {1, 3, 6, 12}, false},
-      {7, {1, 3, 6, 7, 12}, true},
-      {9, {1, 3, 6, 7, 9, 12}, true},  // one read still happens, with no progress event
+      {1, {1, 12}, false},         {3, {1, 3, 12}, false},         {6, {1, 3, 6, 12}, false},
+      {7, {1, 3, 6, 7, 12}, true}, {9, {1, 3, 6, 7, 9, 12}, true},  // one read still happens, with no
+                                                                    // progress event
   };
   std::size_t sent_so_far = 0;
   for (const auto& c : cases) {

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "../support/library_test.h"
+#include "../support/recording_progress.h"
 #include "cvdl/cdata.h"
 #include "cvdl/cparameters.h"
 #include "cvdl/csession.h"
@@ -21,8 +23,6 @@
 #include "platform/runtime/dates.h"
 #include "platform/system/message_loop.h"
 #include "platform/ui/msgbox.h"
-#include "../support/library_test.h"
-#include "../support/recording_progress.h"
 
 namespace cvdl {
 namespace {
@@ -63,7 +63,8 @@ CDataFields* Item(CData* data, const char* key) {
 
 Strings Names(CDataFields* fields) {
   Strings names;
-  for (std::int32_t i = 1; fields && i <= fields->Count(); ++i) names.push_back(fields->Item(Variant(i))->Name());
+  for (std::int32_t i = 1; fields && i <= fields->Count(); ++i)
+    names.push_back(fields->Item(Variant(i))->Name());
   return names;
 }
 
@@ -102,7 +103,8 @@ class InoSourceTest : public test_support::LibraryTest {
   // One download of `source` with the request values given; the events reach `recorder_`.
   Ref<CSession> Run(CDataSource& source, std::initializer_list<std::pair<const char*, const char*>> values) {
     Ref<CSession> session = source.CreateSession();
-    for (const auto& [name, value] : values) session->Parameters()->Item(Variant(name))->Value(Variant(value));
+    for (const auto& [name, value] : values)
+      session->Parameters()->Item(Variant(name))->Value(Variant(value));
     recorder_ = MakeRef<RecordingProgress>();
     recorder_->expected_caller = session.get();
     session->Progressor(recorder_.get());
@@ -162,12 +164,13 @@ TEST_F(InoSourceTest, ProgressIsAShareOfTheAnnouncedLengthOrFull) {
 TEST_F(InoSourceTest, ARefusedConnectionStartsThenFailsWithAnEmptyResult) {
   SetHost(SourceHost::InoQuote, "127.0.0.1:" + std::to_string(FixtureServer::ClosedPort()));
   const Ref<CDataSource> sources[] = {MakeRef<CDataSourceINOSnapShot>(), MakeRef<CDataSourceINOOptions>(),
-                                      MakeRef<CDataSourceINOFuturesList>(), MakeRef<CDataSourceINOExchanges>()};
+                                      MakeRef<CDataSourceINOFuturesList>(),
+                                      MakeRef<CDataSourceINOExchanges>()};
   for (const Ref<CDataSource>& source : sources) {
     SCOPED_TRACE(source->Name());
     const Ref<CSession> session = Run(*source, {{"EXCHANGE", "NYMEX"}});
-    EXPECT_EQ(recorder_->events,
-              (Strings{"Start", "DataReady", "Done " + std::to_string(static_cast<std::int32_t>(0x800C0008u))}));
+    EXPECT_EQ(recorder_->events, (Strings{"Start", "DataReady",
+                                          "Done " + std::to_string(static_cast<std::int32_t>(0x800C0008u))}));
     EXPECT_EQ(session->Error().ErrorDescription, "Download failure");
     ASSERT_TRUE(session->Data());
     EXPECT_EQ(session->Data()->Values()->Count(), 0);
@@ -185,7 +188,8 @@ TEST_F(InoSourceTest, AnInternalServerErrorPageGivesDone500AndNoData) {
     ASSERT_GE(recorder_->events.size(), 2u);
     EXPECT_EQ(recorder_->events[recorder_->events.size() - 2], "DataReady");
     EXPECT_EQ(recorder_->events.back(), "Done 500");
-    EXPECT_EQ(session->Error().ErrorDescription, "An internal server error occurred. Please try again later.");
+    EXPECT_EQ(session->Error().ErrorDescription,
+              "An internal server error occurred. Please try again later.");
     EXPECT_FALSE(session->Data());
   }
 }
@@ -328,8 +332,9 @@ TEST_F(InoSourceTest, ARepeatedSnapshotLabelIsReportedAndTheFirstKept) {
 
 TEST_F(InoSourceTest, SnapshotPagesWithoutLabelsGiveAnEmptyResult) {
   auto source = MakeRef<CDataSourceINOSnapShot>();
-  const std::string third_only = "<HTML><BODY><TABLE><TR><TD>x</TD></TR></TABLE><TABLE><TR><TD>y</TD><TD>1</TD></TR>"
-                                 "</TABLE><TABLE><TR><TD>Last Trade</TD><TD>1</TD></TR></TABLE></HTML>";
+  const std::string third_only =
+      "<HTML><BODY><TABLE><TR><TD>x</TD></TR></TABLE><TABLE><TR><TD>y</TD><TD>1</TD></TR>"
+      "</TABLE><TABLE><TR><TD>Last Trade</TD><TD>1</TD></TR></TABLE></HTML>";
   for (const std::string& page : {std::string(), std::string("<BODY>Last Trade</BODY>"), third_only}) {
     const Ref<CData> data = source->ParsePage(page);
     ASSERT_TRUE(data);
@@ -347,7 +352,8 @@ TEST_F(InoSourceTest, FuturesListReadsThe29thTable) {
   EXPECT_EQ(recorder_->events.front(), "Start");
   CDataFields* futures = Item(session->Data().get(), "FUTURES");
   ASSERT_TRUE(futures);
-  EXPECT_EQ(Names(futures), (Strings{"Market", "Expiration", "Open", "High", "Low", "Last", "Change", "Pct%", "Time"}));
+  EXPECT_EQ(Names(futures),
+            (Strings{"Market", "Expiration", "Open", "High", "Low", "Last", "Change", "Pct%", "Time"}));
   // The heading (open in lower case), the notice and the blank row fall away; the group row stays.
   EXPECT_EQ(Texts(futures, "Market"), (Strings{"Crude Oil", "CLZ6", "CLF7"}));
   EXPECT_EQ(Texts(futures, "Expiration"), (Strings{"'", "'Dec 06", "'Jan 07"}));
@@ -368,20 +374,23 @@ TEST_F(InoSourceTest, FuturesListEmptyValuesAndTableCounts) {
 
   const std::string page = Page("exchanges_r_NYMEX_CL.html");
   std::string fewer = page;
-  fewer.erase(fewer.find("<TABLE WIDTH"), fewer.find("\n", fewer.find("<TABLE WIDTH")) + 1 - fewer.find("<TABLE WIDTH"));
+  fewer.erase(fewer.find("<TABLE WIDTH"),
+              fewer.find("\n", fewer.find("<TABLE WIDTH")) + 1 - fewer.find("<TABLE WIDTH"));
   EXPECT_EQ(source->ParsePage(fewer)->Values()->Count(), 0);  // 28 tables
   EXPECT_TRUE(Item(source->ParsePage(page).get(), "FUTURES"));
 
   // Every row dropped: one element per field all the same.
-  const std::string dropped = "<HTML>" + Filler(28) +
-                              "<TABLE><TR><TD>Market</TD><TD>Open</TD></TR><TR><TD>All quotes are delayed</TD></TR>"
-                              "<TR><TD> </TD></TR></TABLE></HTML>";
+  const std::string dropped =
+      "<HTML>" + Filler(28) +
+      "<TABLE><TR><TD>Market</TD><TD>Open</TD></TR><TR><TD>All quotes are delayed</TD></TR>"
+      "<TR><TD> </TD></TR></TABLE></HTML>";
   const Ref<CData> data = source->ParsePage(dropped);
   CDataFields* fields = Item(data.get(), "FUTURES");
   ASSERT_TRUE(fields);
   EXPECT_EQ(Texts(fields, "Market"), Strings{""});
   EXPECT_EQ(Texts(fields, "Expiration"), Strings{"'"});
-  for (const char* name : {"Open", "High", "Low", "Last", "Change", "Pct%"}) EXPECT_EQ(Values(fields, name), Numbers{0});
+  for (const char* name : {"Open", "High", "Low", "Last", "Change", "Pct%"})
+    EXPECT_EQ(Values(fields, name), Numbers{0});
   EXPECT_EQ(Texts(fields, "Time"), Strings{""});
 }
 
@@ -395,7 +404,8 @@ TEST_F(InoSourceTest, OptionChainTitleValuesCallsAndPuts) {
   CData* data = session->Data().get();
   CDataFields* symbol = Item(data, "SYMBOL");
   ASSERT_TRUE(symbol);
-  EXPECT_EQ(Names(symbol), (Strings{"SYMBOL", "LASTUPDATE", "HIGH", "LOW", "CHANGE", "OPENINT", "LAST", "VOLUME"}));
+  EXPECT_EQ(Names(symbol),
+            (Strings{"SYMBOL", "LASTUPDATE", "HIGH", "LOW", "CHANGE", "OPENINT", "LAST", "VOLUME"}));
   EXPECT_EQ(pa::CStr(symbol->Item(Variant("SYMBOL"))->Data()), "NYMEX:CL");
   EXPECT_EQ(pa::CStr(symbol->Item(Variant("LASTUPDATE"))->Data()), " 12/15/2006 14:30");
   EXPECT_EQ(pa::CDbl(symbol->Item(Variant("CHANGE"))->Data()), 0.52);
@@ -437,7 +447,8 @@ TEST(InoOptions, SlotsPerSide) {
 
 // A chain page of `tables` tables (the last one the chain, `header` and `rows` its rows).
 std::string ChainPage(int tables, const std::string& header, const std::string& rows) {
-  return "<HTML>" + Filler(tables - 1) + "<TABLE><TR><TD>Options</TD></TR>" + header + rows + "</TABLE></HTML>";
+  return "<HTML>" + Filler(tables - 1) + "<TABLE><TR><TD>Options</TD></TR>" + header + rows +
+         "</TABLE></HTML>";
 }
 
 TEST_F(InoSourceTest, OptionPagesWithoutAChain) {
@@ -464,9 +475,10 @@ TEST_F(InoSourceTest, OptionPagesWithoutAChain) {
 TEST_F(InoSourceTest, OptionSidesFollowTheHeader) {
   auto source = MakeRef<CDataSourceINOOptions>();
   // Calls only: the puts get no item. No title values: the one blank title record.
-  const std::string page = ChainPage(38, "<TR><TD>Symbol</TD><TD>Bid</TD><TD> Ask </TD></TR>",
-                                     "<TR><TD>Dec 06</TD><TD>60</TD><TD>S1</TD><TD>1.5</TD><TD>2</TD></TR>"
-                                     "<TR><TD>Dec 06</TD><TD>65</TD><TD>S2</TD><TD>bad</TD><TD>3</TD></TR>\r\n  ");
+  const std::string page =
+      ChainPage(38, "<TR><TD>Symbol</TD><TD>Bid</TD><TD> Ask </TD></TR>",
+                "<TR><TD>Dec 06</TD><TD>60</TD><TD>S1</TD><TD>1.5</TD><TD>2</TD></TR>"
+                "<TR><TD>Dec 06</TD><TD>65</TD><TD>S2</TD><TD>bad</TD><TD>3</TD></TR>\r\n  ");
   const Ref<CData> data = source->ParsePage(page, "NYMEX", "CL");
   CDataFields* calls = Item(data.get(), "CALLS");
   ASSERT_TRUE(calls);
@@ -491,9 +503,11 @@ TEST_F(InoSourceTest, AnExchangeReadsThe30thTableAfterItsFirstTwoRows) {
   EXPECT_EQ(ticker->Item(Variant("NAMEEXCHANGE"))->DataType(), 0);
   CDataFields* quotes = Item(data, "EXPIRATION");
   ASSERT_TRUE(quotes);
-  EXPECT_EQ(Names(quotes), (Strings{"MARKET", "EXPIRATION", "OPEN", "HIGH", "LOW", "LAST", "CHANGE", "PCT", "TIME"}));
+  EXPECT_EQ(Names(quotes),
+            (Strings{"MARKET", "EXPIRATION", "OPEN", "HIGH", "LOW", "LAST", "CHANGE", "PCT", "TIME"}));
   // The exchange row, a one-cell heading, a quote, nine cells with a blank second one, eight cells.
-  EXPECT_EQ(Texts(quotes, "MARKET"), (Strings{"Chicago Board of Trade CBOT:", "Grains", "Corn", "Oats", "Eight"}));
+  EXPECT_EQ(Texts(quotes, "MARKET"),
+            (Strings{"Chicago Board of Trade CBOT:", "Grains", "Corn", "Oats", "Eight"}));
   EXPECT_EQ(Texts(quotes, "EXPIRATION"), (Strings{"", "", "'Dec 08", "", ""}));
   EXPECT_EQ(Values(quotes, "OPEN"), (Numbers{0, 0, 3.70, 0, 0}));
   EXPECT_EQ(Values(quotes, "CHANGE"), (Numbers{0, 0, 0.02, 0, 0}));
@@ -525,7 +539,8 @@ TEST_F(InoSourceTest, TheValueChoosesPathTitleAndSecondField) {
     const char* second;
     const char* first_market;
   } cases[] = {
-      {"cbot", "/exchanges/?e=cbot", "Chicago Board of Trade (CBOT)", "EXPIRATION", "<B>Chicago Board of Trade CBOT:</B> all markets"},
+      {"cbot", "/exchanges/?e=cbot", "Chicago Board of Trade (CBOT)", "EXPIRATION",
+       "<B>Chicago Board of Trade CBOT:</B> all markets"},
       {"FOREX", "/exchanges/?e=FOREX", "Realtime Foreign Exchange (FOREX)", "NAME",
        "<B>Chicago Board of Trade CBOT:</B> all markets"},
       {"OTHER", "/exchanges/?c=OTHER", "Other Asian Currencies", "Name", "filler 29"},
@@ -568,18 +583,20 @@ TEST_F(InoSourceTest, RequestValuesAreEncoded) {
 // A row element without its ">" or its closing tag ends the table with the rows before it.
 TEST_F(InoSourceTest, AnUnfinishedRowEndsTheTable) {
   auto exchanges = MakeRef<CDataSourceINOExchanges>();
-  const std::string quote = "<TR><TD>Corn</TD><TD>Dec 08</TD><TD>1</TD><TD>1</TD><TD>1</TD><TD>1</TD><TD>1</TD>"
-                            "<TD>1%</TD><TD>1:00</TD></TR>";
-  const std::string page = "<HTML>" + Filler(28) + "<TABLE>" + quote + "<TR></TR>" + quote + "<TR><TD>open ended" +
-                           "</TABLE></HTML>";
+  const std::string quote =
+      "<TR><TD>Corn</TD><TD>Dec 08</TD><TD>1</TD><TD>1</TD><TD>1</TD><TD>1</TD><TD>1</TD>"
+      "<TD>1%</TD><TD>1:00</TD></TR>";
+  const std::string page = "<HTML>" + Filler(28) + "<TABLE>" + quote + "<TR></TR>" + quote +
+                           "<TR><TD>open ended" + "</TABLE></HTML>";
   const Ref<CData> read = exchanges->ParsePage(page, "GRAINS");
   CDataFields* quotes = Item(read.get(), "EXPIRATION");
   ASSERT_TRUE(quotes);
   EXPECT_EQ(Texts(quotes, "MARKET"), (Strings{"Corn", "Corn"}));  // the empty row is passed over
 
   auto options = MakeRef<CDataSourceINOOptions>();
-  const std::string chain = ChainPage(38, "<TR><TD>Symbol</TD></TR>",
-                                      "<TR><TD>Dec 06</TD><TD>60</TD><TD>S1</TD></TR><TR></TR><TR");  // no ">"
+  const std::string chain =
+      ChainPage(38, "<TR><TD>Symbol</TD></TR>",
+                "<TR><TD>Dec 06</TD><TD>60</TD><TD>S1</TD></TR><TR></TR><TR");  // no ">"
   const Ref<CData> chain_data = options->ParsePage(chain, "NYMEX", "CL");
   CDataFields* calls = Item(chain_data.get(), "CALLS");
   ASSERT_TRUE(calls);

@@ -1,13 +1,14 @@
+#include "ino_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
+#include "../support/library_test.h"
 #include "cvdl/library.h"
-#include "ino_text.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/regional.h"
-#include "../support/library_test.h"
 
 namespace cvdl {
 namespace {
@@ -27,11 +28,11 @@ TEST_F(InoTextTest, ParserReadsTheNextElementOrSaysWhereItStopped) {
   } cases[] = {
       {"<TR><TD>a</TD></TR><TR>b</TR>", 1, "TR", "<TD>a</TD>", 20, true},
       {"<TR><TD>a</TD></TR><TR>b</TR>", 20, "TR", "b", 30, true},
-      {"<tr class=x>c</Tr>", 1, "TR", "c", 19, true},     // any case, attributes passed over
-      {"<TABLE>t</TABLE>", 1, "TR", "", 2, false},         // no such tag: one further
-      {"x<TR><TD>no end", 1, "TR", "", 1, false},           // no closing tag: stays
-      {"<TR", 1, "TR", "", 1, false},                       // no ">": stays
-      {"<TR></TR>", 1, "TR", "", 10, true},                 // an empty element is complete
+      {"<tr class=x>c</Tr>", 1, "TR", "c", 19, true},  // any case, attributes passed over
+      {"<TABLE>t</TABLE>", 1, "TR", "", 2, false},     // no such tag: one further
+      {"x<TR><TD>no end", 1, "TR", "", 1, false},      // no closing tag: stays
+      {"<TR", 1, "TR", "", 1, false},                  // no ">": stays
+      {"<TR></TR>", 1, "TR", "", 10, true},            // an empty element is complete
   };
   for (const auto& c : cases) {
     std::int64_t position = c.from;
@@ -49,14 +50,15 @@ TEST_F(InoTextTest, DeleteSTRRemovesLinkTagsAndThenTheirClosingTags) {
     const char* result;
   } cases[] = {
       {"<TD><A HREF=\"/chart/?s=X\">X</A></TD>", "<TD>X</TD>"},
-      {"<a href=1>one</A> <A HREF=2>two</A>", "one two"},          // any case, every link
-      {"<A HREF=1>a</A><A HREF=1>b</A>", "ab"},                     // copies of one piece
-      {"plain </A> text", "plain </A> text"},                       // nothing removed: "</A>" stays
-      {"<A HREF=1>a</A> <A no end", "a <A no end"},                 // no end: the rest stays
-      {"<<A x>A y>z", "z"},                                          // a tag joined across the gap goes too
+      {"<a href=1>one</A> <A HREF=2>two</A>", "one two"},  // any case, every link
+      {"<A HREF=1>a</A><A HREF=1>b</A>", "ab"},            // copies of one piece
+      {"plain </A> text", "plain </A> text"},              // nothing removed: "</A>" stays
+      {"<A HREF=1>a</A> <A no end", "a <A no end"},        // no end: the rest stays
+      {"<<A x>A y>z", "z"},                                // a tag joined across the gap goes too
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(ino::DeleteSTR("CDataSourceINOOptions", c.text, "<A", ">"), c.result) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(ino::DeleteSTR("CDataSourceINOOptions", c.text, "<A", ">"), c.result) << c.text;
 }
 
 TEST_F(InoTextTest, NumbersAndDatesFollowTheRegionalSettings) {
@@ -65,8 +67,14 @@ TEST_F(InoTextTest, NumbersAndDatesFollowTheRegionalSettings) {
     double en;
     double de;
   } numbers[] = {
-      {"1.5", 1.5, 1.5}, {"-0.45", -0.45, -0.45}, {" 1.25", 1.25, 1.25}, {"1,234", 1234, 1.234},
-      {"+0.52 ", 0.52, 0.52}, {"unch", 0, 0}, {"", 0, 0}, {"1.2.3", 0, 0},
+      {"1.5", 1.5, 1.5},
+      {"-0.45", -0.45, -0.45},
+      {" 1.25", 1.25, 1.25},
+      {"1,234", 1234, 1.234},
+      {"+0.52 ", 0.52, 0.52},
+      {"unch", 0, 0},
+      {"", 0, 0},
+      {"1.2.3", 0, 0},
   };
   for (const auto& c : numbers) {
     {
@@ -95,9 +103,8 @@ TEST(InoText, RequestValuesAreEncodedWhereTheyWouldChangeTheRequest) {
     const char* value;
     const char* encoded;
   } cases[] = {
-      {"NYMEX", "NYMEX"},       {"^DJI", "^DJI"},           {"CL.Z-6_a", "CL.Z-6_a"},
-      {"A&x=1 B", "A%26x%3D1%20B"}, {"#?+%", "%23%3F%2B%25"}, {"\r\n", "%0D%0A"},
-      {"\xC3\xA9", "%C3%A9"},   {"", ""},
+      {"NYMEX", "NYMEX"},       {"^DJI", "^DJI"},   {"CL.Z-6_a", "CL.Z-6_a"}, {"A&x=1 B", "A%26x%3D1%20B"},
+      {"#?+%", "%23%3F%2B%25"}, {"\r\n", "%0D%0A"}, {"\xC3\xA9", "%C3%A9"},   {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(ino::EncodeRequestValue(c.value), c.encoded) << c.value;
 }

@@ -1,5 +1,3 @@
-#include "cvdl/cmanager.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "../support/library_test.h"
+#include "../support/recording_progress.h"
 #include "cvdl/cdata.h"
 #include "cvdl/classes.h"
+#include "cvdl/cmanager.h"
 #include "cvdl/cparameters.h"
 #include "cvdl/csession.h"
 #include "cvdl/cxml_settings.h"
@@ -29,8 +30,6 @@
 #include "platform/system/paths.h"
 #include "platform/system/registry.h"
 #include "platform/ui/msgbox.h"
-#include "../support/library_test.h"
-#include "../support/recording_progress.h"
 
 namespace cvdl {
 namespace {
@@ -45,7 +44,8 @@ using pa::Variant;
 using test_support::ReadFile;
 using test_support::RecordingProgress;
 
-const char* const kDefaultText = "<?xml version=\"1.0\"?>\r\n<sections name=\"XML settings file\">\r\n</sections>\r\n";
+const char* const kDefaultText =
+    "<?xml version=\"1.0\"?>\r\n<sections name=\"XML settings file\">\r\n</sections>\r\n";
 
 // A source with one setting a user may change, to follow a saved value through the file.
 class CDataSourceKeeper : public DataSourceClass<CDataSourceKeeper> {
@@ -162,7 +162,8 @@ TEST_F(ManagerTest, RegGetValueReadsOnlyStringValues) {
       {"SOFTWARE\\Wemmo\\Nowhere", "text", ""},     {"\\SOFTWARE", "text", ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Lomvar::RegGetValue(ps::HKEY_CURRENT_USER, c.sub_key, c.value), c.text) << c.sub_key << " " << c.value;
+    EXPECT_EQ(Lomvar::RegGetValue(ps::HKEY_CURRENT_USER, c.sub_key, c.value), c.text)
+        << c.sub_key << " " << c.value;
 }
 
 TEST_F(ManagerTest, DataSourcesHoldsTheFifteenSourcesInOrder) {
@@ -171,9 +172,9 @@ TEST_F(ManagerTest, DataSourcesHoldsTheFifteenSourcesInOrder) {
   ASSERT_TRUE(sources);
   EXPECT_EQ(manager->DataSources(), sources);  // always the same object
   const std::vector<std::string> expected = {
-      "INOEXCHANGES", "INOOPTIONS",   "INOSNAPSHOT",    "INOFUTURESLIST", "YAHOOHIST",
+      "INOEXCHANGES", "INOOPTIONS",     "INOSNAPSHOT",   "INOFUTURESLIST", "YAHOOHIST",
       "YAHOOOPTIONS", "YAHOODIVIDENDS", "YAHOOREALTIME", "YAHOOECN",       "YAHOOSNAPSHOT",
-      "GOOGLEHIST",   "CBOE",         "Pifin",          "IVOLATILITY",    "DDE"};
+      "GOOGLEHIST",   "CBOE",           "Pifin",         "IVOLATILITY",    "DDE"};
   std::vector<std::string> names;
   for (std::int32_t i = 1; i <= sources->Count(); ++i) names.push_back(sources->Item(Variant(i))->Name());
   EXPECT_EQ(names, expected);
@@ -200,31 +201,36 @@ TEST_F(ManagerTest, EachSourceClassHasItsConstantsAndSection) {
     const char* data_server;
     const char* section;
   } cases[] = {
-      {"CDataSourceINOExchanges", "INOEXCHANGES", "INO Exchanges", 66052, "INO Exchanges", "INO Exchanges", "INO",
-       "inoexchanges/parameters"},
+      {"CDataSourceINOExchanges", "INOEXCHANGES", "INO Exchanges", 66052, "INO Exchanges", "INO Exchanges",
+       "INO", "inoexchanges/parameters"},
       {"CDataSourceINOOptions", "INOOPTIONS", "INO Options", 66052, "INO Options", "INO Options", "INO",
        "inooptions/parameters"},
-      {"CDataSourceINOSnapShot", "INOSNAPSHOT", "INO Snapshot price", 659, "INO Snapshot price", "INO Snapshot price",
-       "INO", "inosnapshot/parameters"},
+      {"CDataSourceINOSnapShot", "INOSNAPSHOT", "INO Snapshot price", 659, "INO Snapshot price",
+       "INO Snapshot price", "INO", "inosnapshot/parameters"},
       {"CDataSourceINOFuturesList", "INOFUTURESLIST", "INO Futures list", 576, "INO Futures list",
        "INO Futures list", "INO", "inofutureslist/parameters"},
       {"CDataSourceYahooHitorical", "YAHOOHIST", "Yahoo! Finance. Historical data", 257,
-       "Yahoo! Finance (historical data)", "Yahoo! Finance (historical data)", "YAHOO", "yahoohist/parameters"},
-      {"CDataSourceYahooOptions", "YAHOOOPTIONS", "Yahoo! Finance (Options)", 66052, "Yahoo! Finance (Options)",
-       "Yahoo! Finance (Options)", "YAHOO", "yahoooptions/parameters"},
+       "Yahoo! Finance (historical data)", "Yahoo! Finance (historical data)", "YAHOO",
+       "yahoohist/parameters"},
+      {"CDataSourceYahooOptions", "YAHOOOPTIONS", "Yahoo! Finance (Options)", 66052,
+       "Yahoo! Finance (Options)", "Yahoo! Finance (Options)", "YAHOO", "yahoooptions/parameters"},
       {"CDataSourceYahooDividends", "YAHOODIVIDENDS", "Yahoo! Finance. Historical dividends data", 288,
        "Yahoo! Finance (historical dividends data)", "Yahoo! Finance (historical dividends data)", "YAHOO",
        "yahoodividends/parameters"},
-      {"CDataSourceYahooRealTime", "YAHOOREALTIME", "Yahoo! Finance (realtime)", 657, "Yahoo! Finance (realtime)",
-       "Yahoo! Finance (realtime)", "YAHOO", "yahoort/parameters"},
+      {"CDataSourceYahooRealTime", "YAHOOREALTIME", "Yahoo! Finance (realtime)", 657,
+       "Yahoo! Finance (realtime)", "Yahoo! Finance (realtime)", "YAHOO", "yahoort/parameters"},
       {"CDataSourceYahooECNRealTime", "YAHOOECN", "Yahoo! Finance (ecn - real time)", 657,
-       "Yahoo! Finance (ecn - real time)", "Yahoo! Finance (ecn - real time)", "YAHOO", "yahooecn/parameters"},
-      {"CDataSourceYahooSnapShot", "YAHOOSNAPSHOT", "Yahoo! Finance (snapshot)", 657, "Yahoo! Finance (snapshot)",
-       "Yahoo! Finance (snapshot)", "YAHOO", "yahoosnapshot/parameters"},
+       "Yahoo! Finance (ecn - real time)", "Yahoo! Finance (ecn - real time)", "YAHOO",
+       "yahooecn/parameters"},
+      {"CDataSourceYahooSnapShot", "YAHOOSNAPSHOT", "Yahoo! Finance (snapshot)", 657,
+       "Yahoo! Finance (snapshot)", "Yahoo! Finance (snapshot)", "YAHOO", "yahoosnapshot/parameters"},
       {"CDataSourceGoogleHitorical", "GOOGLEHIST", "Google.Finance. Historical data", 257,
-       "Google.Finance (historical data)", "Google.Finance (historical data)", "GOOGLE", "googlehist/parameters"},
-      {"CDataSourceCBOE", "CBOE", "CBOE", 65540, "CBOE", "Chicago Board Of Exchange", "CBOE", "cboe/parameters"},
-      {"CDataSourcePifin", "Pifin", "PIFIN", 320, "Pifin", "Pifin (historical data)", "PIFIN", "pifin/parameters"},
+       "Google.Finance (historical data)", "Google.Finance (historical data)", "GOOGLE",
+       "googlehist/parameters"},
+      {"CDataSourceCBOE", "CBOE", "CBOE", 65540, "CBOE", "Chicago Board Of Exchange", "CBOE",
+       "cboe/parameters"},
+      {"CDataSourcePifin", "Pifin", "PIFIN", 320, "Pifin", "Pifin (historical data)", "PIFIN",
+       "pifin/parameters"},
       {"CDataSourceIVolatility", "IVOLATILITY", "IVolatility", 8, "IVolatility", "IVolatility", "IVOLATILITY",
        "ivolatility/parameters"},
       {"CDataSourceDDE", "DDE", "DDE", 1023, "DDE", "Dynamic Data Exchange", "DDE", "dde/parameters"},
@@ -240,8 +246,9 @@ TEST_F(ManagerTest, EachSourceClassHasItsConstantsAndSection) {
     EXPECT_EQ(created->GetClassInfo()->Name(), c.class_name);
     // Late-bound callers see the same answers.
     EXPECT_EQ(pa::CStr(pa::Invoke(*object, "Name", pa::MemberKind::PropertyGet, {})), c.name);
-    const Ref<CDataSource> source =
-        std::string(c.name) == "PCQUOTE" ? Ref<CDataSource>(created) : manager->DataSources()->Item(Variant(c.name));
+    const Ref<CDataSource> source = std::string(c.name) == "PCQUOTE"
+                                        ? Ref<CDataSource>(created)
+                                        : manager->DataSources()->Item(Variant(c.name));
     ASSERT_TRUE(source);
     EXPECT_EQ(source->Name(), c.name);
     EXPECT_EQ(source->Description(), c.description);
@@ -418,8 +425,10 @@ TEST_F(VersionCheckManagerTest, CheckForNewVersionAsksTheMakersHost) {
     std::string body;
     bool newer;
   } cases[] = {
-      {std::to_string(own.Major) + "." + std::to_string(own.Minor) + "." + std::to_string(own.Revision + 1), true},
-      {std::to_string(own.Major) + "." + std::to_string(own.Minor) + "." + std::to_string(own.Revision), false},
+      {std::to_string(own.Major) + "." + std::to_string(own.Minor) + "." + std::to_string(own.Revision + 1),
+       true},
+      {std::to_string(own.Major) + "." + std::to_string(own.Minor) + "." + std::to_string(own.Revision),
+       false},
       {"not a version", false},
   };
   for (const auto& c : cases) {
@@ -432,7 +441,8 @@ TEST_F(VersionCheckManagerTest, CheckForNewVersionAsksTheMakersHost) {
   EXPECT_EQ(server.Requests().back().method, "GET");
   EXPECT_EQ(server.Requests().back().target, "/files/CVDL.version");
 
-  SetHost(SourceHost::MakerWeb, "127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort()));
+  SetHost(SourceHost::MakerWeb,
+          "127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort()));
   ErrHandler().TracingEnabled(true);
   ErrHandler().TracingLogFile((root_ / "trace.txt").string());
   EXPECT_FALSE(manager->CheckForNewVersion());

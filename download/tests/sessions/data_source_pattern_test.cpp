@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/library_test.h"
+#include "../support/recording_progress.h"
 #include "cvdl/cdata.h"
 #include "cvdl/cparameters.h"
 #include "cvdl/csession.h"
@@ -17,8 +19,6 @@
 #include "platform/net/testing/fixture_server.h"
 #include "platform/system/message_loop.h"
 #include "platform/ui/msgbox.h"
-#include "../support/library_test.h"
-#include "../support/recording_progress.h"
 
 namespace cvdl {
 namespace {
@@ -81,7 +81,8 @@ class DataSourcePatternTest : public test_support::LibraryTest {
     fs::remove_all(dir_);
   }
   std::string TextOf(CSession& session) {
-    auto* fields = dynamic_cast<CDataFields*>(session.Data()->Values()->Item(Variant("TICKER"))->Value().AsObject());
+    auto* fields =
+        dynamic_cast<CDataFields*>(session.Data()->Values()->Item(Variant("TICKER"))->Value().AsObject());
     return fields ? pa::CStr(fields->Item(Variant("TEXT"))->Data()) : "<none>";
   }
 
@@ -91,8 +92,10 @@ class DataSourcePatternTest : public test_support::LibraryTest {
 TEST(DataSourcePattern, ProgressPercentages) {
   const struct {
     std::int32_t read, total, percent;
-  } cases[] = {{512, 2048, 25}, {0, 0, 100}, {700, 0, 100}, {1, 8, 12}, {3, 8, 38}, {2048, 2048, 100}, {0, 10, 0}};
-  for (const auto& c : cases) EXPECT_EQ(ProgressPercent(c.read, c.total), c.percent) << c.read << "/" << c.total;
+  } cases[] = {{512, 2048, 25}, {0, 0, 100},       {700, 0, 100}, {1, 8, 12},
+               {3, 8, 38},      {2048, 2048, 100}, {0, 10, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ProgressPercent(c.read, c.total), c.percent) << c.read << "/" << c.total;
 }
 
 TEST_F(DataSourcePatternTest, ADownloadReportsItsRequestAndHandsOverTheReply) {
@@ -133,7 +136,8 @@ TEST_F(DataSourcePatternTest, AFailedRequestReportsDownloadFailureAndParsesNothi
   session->Start();
   // The failure is recorded and DataReady still follows; nothing was read.
   ASSERT_GE(recorder->events.size(), 2u);
-  for (const auto& event : recorder->events) EXPECT_EQ(event.rfind("Progress", 0), std::string::npos) << event;
+  for (const auto& event : recorder->events)
+    EXPECT_EQ(event.rfind("Progress", 0), std::string::npos) << event;
   EXPECT_EQ(recorder->events[recorder->events.size() - 2], "DataReady");
   EXPECT_EQ(recorder->events.back(), "Done " + std::to_string(kDownloadFailure));
   EXPECT_EQ(session->Error().ErrorType, cvdlSessionErrorDownload);
@@ -149,7 +153,8 @@ TEST_F(DataSourcePatternTest, DownloadWithoutASessionIsReportedEvenWhenIgnored) 
   ASSERT_EQ(script_.History().size(), 2u);
   for (const auto& shown : script_.History()) {
     EXPECT_NE(shown.prompt.find("Error: 91,"), std::string::npos) << shown.prompt;
-    EXPECT_NE(shown.prompt.find("cvdl.CDataSourceProbe.CDataSource_Download"), std::string::npos) << shown.prompt;
+    EXPECT_NE(shown.prompt.find("cvdl.CDataSourceProbe.CDataSource_Download"), std::string::npos)
+        << shown.prompt;
   }
 }
 
@@ -196,7 +201,8 @@ TEST_F(DataSourcePatternTest, ConstantsColumnsSearchAndCallsByName) {
   EXPECT_EQ(pa::CStr(pa::CallByName(*created, "Name", pa::MemberKind::PropertyGet)), "PROBE");
   const Variant session = pa::CallByName(*created, "CreateSession", pa::MemberKind::Method);
   ASSERT_TRUE(session.IsObject());
-  EXPECT_EQ(pa::CallByName(*session.AsObject(), "DataSource", pa::MemberKind::PropertyGet).AsObject(), created.get());
+  EXPECT_EQ(pa::CallByName(*session.AsObject(), "DataSource", pa::MemberKind::PropertyGet).AsObject(),
+            created.get());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/library_test.h"
+#include "../support/recording_progress.h"
 #include "cvdl/cdata.h"
 #include "cvdl/cdata_source.h"
 #include "cvdl/cdata_sources.h"
@@ -18,8 +20,6 @@
 #include "platform/runtime/clock.h"
 #include "platform/system/message_loop.h"
 #include "platform/ui/msgbox.h"
-#include "../support/library_test.h"
-#include "../support/recording_progress.h"
 
 namespace cvdl {
 namespace {
@@ -38,8 +38,8 @@ struct SourceLog {
   int depth = 0;
   int max_depth = 0;
   int clones = 0;
-  std::vector<std::string> aborts;      // tags of the sources aborted
-  std::vector<std::int32_t> failures;   // Done numbers of the next downloads; 0 after them
+  std::vector<std::string> aborts;        // tags of the sources aborted
+  std::vector<std::int32_t> failures;     // Done numbers of the next downloads; 0 after them
   std::function<void(CSession*)> during;  // runs inside each download
 };
 
@@ -47,7 +47,8 @@ struct SourceLog {
 // and hand over an empty result.
 class ScriptSource : public CDataSource {
  public:
-  ScriptSource(std::shared_ptr<SourceLog> log, std::string tag) : log_(std::move(log)), tag_(std::move(tag)) {}
+  ScriptSource(std::shared_ptr<SourceLog> log, std::string tag)
+      : log_(std::move(log)), tag_(std::move(tag)) {}
 
   void Download(CSession* session) override {
     ++log_->downloads;
@@ -150,7 +151,8 @@ TEST_F(SessionsTest, InterfaceSourceStartedOnceReportsAWholeDownload) {
 }
 
 TEST_F(SessionsTest, PeriodsThatAreNotPositiveDownloadOnce) {
-  for (const Variant& period : {Variant("abc"), Variant(std::int32_t{0}), Variant(std::int32_t{-5}), Variant("0.4")}) {
+  for (const Variant& period :
+       {Variant("abc"), Variant(std::int32_t{0}), Variant(std::int32_t{-5}), Variant("0.4")}) {
     recorder_->events.clear();
     auto session = NewSession(period);
     session->Start();
@@ -251,7 +253,8 @@ TEST_F(SessionsTest, AFailureIsRecordedAndKeptThroughLaterSuccesses) {
   EXPECT_EQ(session->Error().ErrorDescription, "Download failure");
   recorder_->events.clear();
   session->Done();
-  EXPECT_EQ(recorder_->events, std::vector<std::string>{"Done " + std::to_string(static_cast<std::int32_t>(0x800C0008u))});
+  EXPECT_EQ(recorder_->events,
+            std::vector<std::string>{"Done " + std::to_string(static_cast<std::int32_t>(0x800C0008u))});
 }
 
 TEST_F(SessionsTest, SourcesMaySetTheErrorRecordDirectly) {
@@ -423,7 +426,8 @@ TEST_F(SessionsTest, IgnoringAMissingSourceWithAPeriodReportsTheCloneFailure) {
   script_.Answer(platform::ui::vbIgnore).Answer(platform::ui::vbIgnore);
   session->Start();
   ASSERT_EQ(Reports().size(), 2u);
-  EXPECT_NE(Reports()[0].find(std::to_string(pa::errnum::InvalidArgument)), std::string::npos) << Reports()[0];
+  EXPECT_NE(Reports()[0].find(std::to_string(pa::errnum::InvalidArgument)), std::string::npos)
+      << Reports()[0];
   EXPECT_NE(Reports()[1].find("Error: 91,"), std::string::npos) << Reports()[1];
   EXPECT_TRUE(recorder_->events.empty());
   session->Done();

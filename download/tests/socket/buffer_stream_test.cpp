@@ -48,12 +48,12 @@ TEST(BufferStreamTest, GetDataReadsTheBlockBySizeAlone) {
     std::string expected;
   };
   const Case cases[] = {
-      {0, "abc", ""},                                          // Data alone: size 0
-      {10, "", std::string(8, '\0')},                          // zero bytes are kept
+      {0, "abc", ""},                  // Data alone: size 0
+      {10, "", std::string(8, '\0')},  // zero bytes are kept
       {2, "", ""},
-      {6, "abc", std::string("a\0b\0", 4)},                    // first size - 2 bytes
-      {100, "ab", std::string("a\0b\0\0\0", 6)},               // no more than the block holds
-      {12, "  x ", std::string("\0 \0x\0 \0\0\0", 9)},         // trimmed at the ends only
+      {6, "abc", std::string("a\0b\0", 4)},             // first size - 2 bytes
+      {100, "ab", std::string("a\0b\0\0\0", 6)},        // no more than the block holds
+      {12, "  x ", std::string("\0 \0x\0 \0\0\0", 9)},  // trimmed at the ends only
   };
   for (const Case& c : cases) {
     CBufferStream buffer;

@@ -1,7 +1,6 @@
 #include "cvdl/socket_downloader.h"
 
 #include <gtest/gtest.h>
-
 #include <time.h>
 
 #include <algorithm>
@@ -25,8 +24,10 @@ using platform::net::testing::RawReply;
 using platform::net::testing::RawServer;
 
 std::string Request(const std::string& target, const std::string& host) {
-  return "GET " + target + " HTTP/1.1\r\nAccept: */*\r\nAccept-Language: en-us\r\n"
-         "Connection: close\r\nHost: " + host + "\r\n\r\n";
+  return "GET " + target +
+         " HTTP/1.1\r\nAccept: */*\r\nAccept-Language: en-us\r\n"
+         "Connection: close\r\nHost: " +
+         host + "\r\n\r\n";
 }
 
 double ThreadCpuSeconds() {
@@ -72,8 +73,7 @@ TEST_F(SocketDownloaderTest, SendsTheExactSixLinesAndReturnsTheBody) {
   for (const Case& c : cases) {
     RawServer server(RawReply{{"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n", "hello"}});
     log_.clear();
-    EXPECT_EQ(downloader_.DownloadURL("http://" + server.HostWithPort() + c.url_after_host),
-              "hello");
+    EXPECT_EQ(downloader_.DownloadURL("http://" + server.HostWithPort() + c.url_after_host), "hello");
     EXPECT_EQ(downloader_.LastError(), 0);
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0], Request(c.target, "127.0.0.1")) << c.url_after_host;
@@ -129,15 +129,14 @@ TEST_F(SocketDownloaderTest, ATimeOutBeyondTheTimersRangeIsAConnectionFailure) {
 
 TEST_F(SocketDownloaderTest, MessagesRunOnceAlsoWhenTheConnectFails) {
   int dispatched = 0;
-  const auto window = platform::system::CreateHiddenWindow(
-      [&dispatched](platform::system::HWND, platform::system::UINT, platform::system::WPARAM,
-                    platform::system::LPARAM) {
+  const auto window =
+      platform::system::CreateHiddenWindow([&dispatched](platform::system::HWND, platform::system::UINT,
+                                                         platform::system::WPARAM, platform::system::LPARAM) {
         ++dispatched;
         return platform::system::LRESULT{0};
       });
   platform::system::PostMessage(window, platform::system::WM_USER, 0, 0);
-  EXPECT_EQ(downloader_.DownloadURL("http://127.0.0.1:" +
-                                    std::to_string(FixtureServer::ClosedPort()) + "/"),
+  EXPECT_EQ(downloader_.DownloadURL("http://127.0.0.1:" + std::to_string(FixtureServer::ClosedPort()) + "/"),
             "");
   EXPECT_EQ(downloader_.LastError(), platform::net::socket_error::ConnectionRefused);
   EXPECT_EQ(dispatched, 1);
@@ -175,9 +174,12 @@ TEST_F(SocketDownloaderTest, StatusClassesAndAReplyWithoutABody) {
     std::int32_t status;
   };
   const Case cases[] = {
-      {"HTTP/1.1 200 OK", cvdlHTTPStatusSuccess},     {"HTTP/1.1 302 Found", cvdlHTTPStatusRedirection},
-      {"HTTP/1.1 404 Not Found", cvdlHTTPStatusError}, {"HTTP/1.1 500 Oops", cvdlHTTPStatusError},
-      {"HTTP/1.1 101 Switching", cvdlHTTPStatusOther}, {"HTTP/1.1 200 OK", cvdlHTTPStatusSuccess},
+      {"HTTP/1.1 200 OK", cvdlHTTPStatusSuccess},
+      {"HTTP/1.1 302 Found", cvdlHTTPStatusRedirection},
+      {"HTTP/1.1 404 Not Found", cvdlHTTPStatusError},
+      {"HTTP/1.1 500 Oops", cvdlHTTPStatusError},
+      {"HTTP/1.1 101 Switching", cvdlHTTPStatusOther},
+      {"HTTP/1.1 200 OK", cvdlHTTPStatusSuccess},
       // No space: the status keeps the last value.
       {"GARBAGE", cvdlHTTPStatusSuccess},
   };
@@ -222,14 +224,14 @@ TEST(ChunkedBodyTest, BrokenBodiesDecodeToNothing) {
       {"0\r\n\r\n", true, ""},
       {"3\r\nabc\r\n0\r\n", true, "abc"},
       {"A\r\n0123456789\r\n0\r\n\r\n", true, "0123456789"},
-      {"3\r\nabc\r\n", false, ""},          // no final zero-size chunk
-      {"5\r\nabc", false, ""},              // size past the end
-      {"3\r\nabc", false, ""},              // no CR LF after the chunk
-      {"", false, ""},                      // no size line
+      {"3\r\nabc\r\n", false, ""},  // no final zero-size chunk
+      {"5\r\nabc", false, ""},      // size past the end
+      {"3\r\nabc", false, ""},      // no CR LF after the chunk
+      {"", false, ""},              // no size line
       {"FFFFFFFFFFFFFFFFFFFF\r\nx\r\n0\r\n", false, ""},
-      {"3\r\nabcXY0\r\n\r\n", false, ""},    // other bytes in place of the CR LF
-      {"3\r\nabc\r\n\r\n", false, ""},        // an empty size line
-      {"zz\r\n\r\n", false, ""},                // a size line without a digit
+      {"3\r\nabcXY0\r\n\r\n", false, ""},            // other bytes in place of the CR LF
+      {"3\r\nabc\r\n\r\n", false, ""},               // an empty size line
+      {"zz\r\n\r\n", false, ""},                     // a size line without a digit
       {"3;x=1\r\nabc\r\n0;y\r\n\r\n", true, "abc"},  // extensions
   };
   for (const Case& c : cases) {
@@ -275,7 +277,7 @@ TEST(SocketDownloaderReply, WholeBodyOnlyForRepliesThatCameWhole) {
       {ReplySplit::Done, false, -1, "abc", "abc"},
       {ReplySplit::Done, false, 3, "abc", "abc"},
       {ReplySplit::Done, false, 4, "abc", std::nullopt},
-      {ReplySplit::Done, false, 2, "abc", "abc"},  // more than announced is kept
+      {ReplySplit::Done, false, 2, "abc", "abc"},                    // more than announced is kept
       {ReplySplit::Done, true, 99, "3\r\nabc\r\n0\r\n\r\n", "abc"},  // the length does not count
       {ReplySplit::Done, true, -1, "3\r\nabc\r\n", std::nullopt},
       {ReplySplit::AtStart, false, 10, "\r\n\r\nbody", "\r\n\r\nbody"},
@@ -288,10 +290,10 @@ TEST(SocketDownloaderReply, WholeBodyOnlyForRepliesThatCameWhole) {
 
 TEST_F(SocketDownloaderTest, RepliesThatBreakOffAreFailures) {
   const std::vector<std::string> replies = {
-      "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc",         // shorter than announced
+      "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc",                   // shorter than announced
       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n",  // no last chunk
-      "HTTP/1.1 200 OK\r\nContent-",                               // inside the header block
-      "",                                                          // nothing at all
+      "HTTP/1.1 200 OK\r\nContent-",                                        // inside the header block
+      "",                                                                   // nothing at all
   };
   for (const std::string& reply : replies) {
     RawServer server(RawReply{{reply}});
@@ -340,8 +342,7 @@ TEST_F(SocketDownloaderTest, TimeOutEndsASilentServerAfterTheTimeWithoutSpinning
   const auto start = std::chrono::steady_clock::now();
   const double cpu = ThreadCpuSeconds();
   EXPECT_EQ(FromRaw(server), "");
-  const double waited =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(downloader_.LastError(), eErr_HTTPDownloader_Timeout);
   EXPECT_GE(waited, 0.9);
   EXPECT_LT(waited, 5.0);

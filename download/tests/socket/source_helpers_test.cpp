@@ -46,8 +46,8 @@ TEST(SourceHelpersTest, ThirdFridayOfAnyDayOfTheMonth) {
 
 TEST(SourceHelpersTest, MonthNumbersFromEnglishAbbreviations) {
   const std::pair<const char*, int> cases[] = {
-      {"January", 1}, {"jan", 1}, {"JAN", 1},  {"Sept", 9}, {"may", 5},  {"December 2006", 12},
-      {"Ja", 0},      {"", 0},    {"xyz", 0},  {" Jan", 0}, {"Mär", 0},
+      {"January", 1}, {"jan", 1}, {"JAN", 1}, {"Sept", 9}, {"may", 5}, {"December 2006", 12},
+      {"Ja", 0},      {"", 0},    {"xyz", 0}, {" Jan", 0}, {"Mär", 0},
   };
   for (const auto& [text, month] : cases) EXPECT_EQ(GetMonthNumber(text), month) << text;
 }

@@ -19,7 +19,8 @@ class RecordingProgress : public IProgressCallBack {
   explicit RecordingProgress(bool with_status_text = false) : with_status_text_(with_status_text) {}
 
   void Start(platform::automation::Object* caller) override { Note(caller, "Start"); }
-  void Progress(platform::automation::Object* caller, std::int32_t percent, const std::string& text) override {
+  void Progress(platform::automation::Object* caller, std::int32_t percent,
+                const std::string& text) override {
     std::string event = "Progress " + std::to_string(percent);
     if (with_status_text_ && !text.empty()) event += " " + text;
     Note(caller, std::move(event));

@@ -71,10 +71,29 @@ TEST_F(CboeTest, TheRequestPostsTheDownloadFormWithTheTickerEncoded) {
   EXPECT_EQ(request.Header("Content-Type"), "application/x-www-form-urlencoded");
   const auto fields = FormFields(request.body);
   const Strings expected_names = {
-      "__EVENTTARGET", "__EVENTARGUMENT", "__VIEWSTATE", "__EVENTVALIDATION", "ReturnURL", "Command", "txtUserId",
-      "txtPassword", "chkSaveMe", "txtRegFirst", "txtRegLast", "txtRegEmailAddr", "txtRegEmailConfirm",
-      "txtRegUserId", "txtRegBirthYear", "txtRegPassword", "txtRegPasswordConfirm", "cbOptIn1", "cboxSaveInfo",
-      "txtMessageSE", "txtYourNameAI", "txtYourEmailAI", "txtMessageAI",
+      "__EVENTTARGET",
+      "__EVENTARGUMENT",
+      "__VIEWSTATE",
+      "__EVENTVALIDATION",
+      "ReturnURL",
+      "Command",
+      "txtUserId",
+      "txtPassword",
+      "chkSaveMe",
+      "txtRegFirst",
+      "txtRegLast",
+      "txtRegEmailAddr",
+      "txtRegEmailConfirm",
+      "txtRegUserId",
+      "txtRegBirthYear",
+      "txtRegPassword",
+      "txtRegPasswordConfirm",
+      "cbOptIn1",
+      "cboxSaveInfo",
+      "txtMessageSE",
+      "txtYourNameAI",
+      "txtYourEmailAI",
+      "txtMessageAI",
       "ctl00%24ctl00%24AllContent%24ucHeader%24CBOEHeaderQuoteBox%24txtHeaderQuote",
       "ctl00%24ctl00%24AllContent%24ucHeader%24CBOEHeaderSearchBox%24txtHeaderSearch",
       "ctl00%24ctl00%24AllContent%24ContentMain%24QuoteTableDownloadCtl1%24txtTicker",
@@ -100,7 +119,8 @@ TEST_F(CboeTest, TheRequestPostsTheDownloadFormWithTheTickerEncoded) {
 }
 
 TEST_F(CboeTest, AQuoteTableGivesTheQuoteTheCallsAndThePuts) {
-  Serve(Table(kCall + "," + kPut + "\r\n" + "," + ",,,,,," + kPut + "\r\n"), "Application/X-Unknown; charset=x");
+  Serve(Table(kCall + "," + kPut + "\r\n" + "," + ",,,,,," + kPut + "\r\n"),
+        "Application/X-Unknown; charset=x");
   const Ref<CSession> session = Download();
   EXPECT_EQ(recorder_->events.front(), "Start");
   EXPECT_EQ(recorder_->events.back(), "Done 0");
@@ -130,7 +150,8 @@ TEST_F(CboeTest, AQuoteTableGivesTheQuoteTheCallsAndThePuts) {
   CDataFields* calls = Item(session.get(), "CALLS");
   CDataFields* puts = Item(session.get(), "PUTS");
   ASSERT_TRUE(calls && puts);
-  const Strings columns = {"TICKER", "EXPIRATION", "STRIKE", "LAST", "NET", "BID", "ASK", "VOLUME", "OPENINT"};
+  const Strings columns = {"TICKER", "EXPIRATION", "STRIKE", "LAST",   "NET",
+                           "BID",    "ASK",        "VOLUME", "OPENINT"};
   EXPECT_EQ(Names(calls), columns);
   EXPECT_EQ(Names(puts), columns);
   // The second line has no call: its call entries keep the defaults.
@@ -161,18 +182,30 @@ TEST_F(CboeTest, TheLinesOfATable) {
     Strings quote_fields;
     Strings call_tickers;
   } cases[] = {
-      {"line 1 with the date only", kQuote + "Jan 18 2008 @ 15:59 ET\r\n" + kTitles + row + "\r\n",
-       {"TICKER", "PRICE", "NET", "DATE"}, {"ABC AL-E"}},
-      {"line 1 up to the ask", kQuote + "Jan 18 2008,Bid,60.20,Ask,60.30\r\n" + kTitles + row + "\r\n",
-       {"TICKER", "PRICE", "NET", "DATE", "BID", "ASK"}, {"ABC AL-E"}},
-      {"a 13-field line ends the table", Table(row + "\r\n" + short_row + "\r\n" + row + "\r\n"),
-       {"TICKER", "PRICE", "NET", "DATE", "BID", "ASK", "SIZE", "VOLUME"}, {"ABC AL-E", "", ""}},
-      {"an empty line ends it as well", Table(row + "\r\n\r\n" + row + "\r\n"),
-       {"TICKER", "PRICE", "NET", "DATE", "BID", "ASK", "SIZE", "VOLUME"}, {"ABC AL-E", "", ""}},
-      {"the last line without CR LF is dropped", Table(row + "\r\n" + row),
-       {"TICKER", "PRICE", "NET", "DATE", "BID", "ASK", "SIZE", "VOLUME"}, {"ABC AL-E"}},
-      {"fields after the 14th are ignored", Table(row + ",x,y\r\n"),
-       {"TICKER", "PRICE", "NET", "DATE", "BID", "ASK", "SIZE", "VOLUME"}, {"ABC AL-E"}},
+      {"line 1 with the date only",
+       kQuote + "Jan 18 2008 @ 15:59 ET\r\n" + kTitles + row + "\r\n",
+       {"TICKER", "PRICE", "NET", "DATE"},
+       {"ABC AL-E"}},
+      {"line 1 up to the ask",
+       kQuote + "Jan 18 2008,Bid,60.20,Ask,60.30\r\n" + kTitles + row + "\r\n",
+       {"TICKER", "PRICE", "NET", "DATE", "BID", "ASK"},
+       {"ABC AL-E"}},
+      {"a 13-field line ends the table",
+       Table(row + "\r\n" + short_row + "\r\n" + row + "\r\n"),
+       {"TICKER", "PRICE", "NET", "DATE", "BID", "ASK", "SIZE", "VOLUME"},
+       {"ABC AL-E", "", ""}},
+      {"an empty line ends it as well",
+       Table(row + "\r\n\r\n" + row + "\r\n"),
+       {"TICKER", "PRICE", "NET", "DATE", "BID", "ASK", "SIZE", "VOLUME"},
+       {"ABC AL-E", "", ""}},
+      {"the last line without CR LF is dropped",
+       Table(row + "\r\n" + row),
+       {"TICKER", "PRICE", "NET", "DATE", "BID", "ASK", "SIZE", "VOLUME"},
+       {"ABC AL-E"}},
+      {"fields after the 14th are ignored",
+       Table(row + ",x,y\r\n"),
+       {"TICKER", "PRICE", "NET", "DATE", "BID", "ASK", "SIZE", "VOLUME"},
+       {"ABC AL-E"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -261,10 +294,8 @@ TEST_F(CboeTest, ADescriptionGivesExpiryStrikeAndSymbol) {
     const char* text;
     double date;
   } expiries[] = {
-      {"31 Mar", rt::DateSerial(2031, 3, 1)},
-      {"32 Mar", rt::DateSerial(1932, 3, 1)},
-      {"00 Dec", rt::DateSerial(2000, 12, 1)},
-      {"99 Jun", rt::DateSerial(1999, 6, 1)},
+      {"31 Mar", rt::DateSerial(2031, 3, 1)},  {"32 Mar", rt::DateSerial(1932, 3, 1)},
+      {"00 Dec", rt::DateSerial(2000, 12, 1)}, {"99 Jun", rt::DateSerial(1999, 6, 1)},
       {"08 jan", rt::DateSerial(2008, 12, 1)},  // no month matches: December
   };
   for (const auto& c : expiries) EXPECT_EQ(source_->ExpireDateToDate(c.text), c.date) << c.text;
@@ -273,8 +304,8 @@ TEST_F(CboeTest, ADescriptionGivesExpiryStrikeAndSymbol) {
     double date;
   } quote_dates[] = {
       {"Jan 18 2008 @ 15:59 ET", rt::DateSerial(2008, 1, 18)},
-      {"Feb 30 2008", rt::DateSerial(2008, 3, 1)},     // runs into the next month
-      {"JAN 18 2008", rt::DateSerial(2007, 12, 18)},   // no month matches: December before
+      {"Feb 30 2008", rt::DateSerial(2008, 3, 1)},    // runs into the next month
+      {"JAN 18 2008", rt::DateSerial(2007, 12, 18)},  // no month matches: December before
       {"Xyz 05 2010", rt::DateSerial(2009, 12, 5)},
   };
   for (const auto& c : quote_dates) EXPECT_EQ(source_->ConvertCBOEDate(c.text), c.date) << c.text;
@@ -299,7 +330,8 @@ TEST_F(CboeTest, FailingConversionsAreReportedAndTheParseGoesOn) {
   EXPECT_EQ(Reports().size(), 3u);
 
   script_.Answer(platform::ui::vbAbort).Answer(platform::ui::vbAbort);
-  Serve(Table("08 Jan 60.00 )ABC AL-E(,1.25,0.05,1.20,1.30,100,2000,xx Feb 65.00 (ABC NM-E),1,2,3,4,5,6\r\n"));
+  Serve(
+      Table("08 Jan 60.00 )ABC AL-E(,1.25,0.05,1.20,1.30,100,2000,xx Feb 65.00 (ABC NM-E),1,2,3,4,5,6\r\n"));
   const Ref<CSession> session = Download();
   EXPECT_EQ(Reports().size(), 5u);
   CDataFields* calls = Item(session.get(), "CALLS");

@@ -39,15 +39,16 @@ Ref<CDataSource> Make() {
 }
 
 const SourceCase kSources[] = {
-    {"CDataSourcePCQuote", &Make<CDataSourcePCQuote>, &CDataSourcePCQuote::Describe, "PCQUOTE/PARAMETERS", &SetPCQuoteHost,
-     "/cgi-bin/chartivo.exe", true},
-    {"CDataSourcePifin", &Make<CDataSourcePifin>, &CDataSourcePifin::Describe, "PIFIN/PARAMETERS", &SetHostOf<SourceHost::Pifin>, "/cgi-bin/pifin/q.php", false},
-    {"CDataSourceCBOE", &Make<CDataSourceCBOE>, &CDataSourceCBOE::Describe, "CBOE/PARAMETERS", &SetHostOf<SourceHost::Cboe>,
-     "/DelayedQuote/QuoteTableDownload.aspx", false},
-    {"CDataSourceIVolatility", &Make<CDataSourceIVolatility>, &CDataSourceIVolatility::Describe, "IVOLATILITY/PARAMETERS",
-     &SetHostOf<SourceHost::IVolatility>, "/options.j", false},
-    {"CDataSourceGoogleHitorical", &Make<CDataSourceGoogleHitorical>, &CDataSourceGoogleHitorical::Describe, "GOOGLEHIST/PARAMETERS",
-     &SetHostOf<SourceHost::GoogleHistory>, "/finance/historical", false},
+    {"CDataSourcePCQuote", &Make<CDataSourcePCQuote>, &CDataSourcePCQuote::Describe, "PCQUOTE/PARAMETERS",
+     &SetPCQuoteHost, "/cgi-bin/chartivo.exe", true},
+    {"CDataSourcePifin", &Make<CDataSourcePifin>, &CDataSourcePifin::Describe, "PIFIN/PARAMETERS",
+     &SetHostOf<SourceHost::Pifin>, "/cgi-bin/pifin/q.php", false},
+    {"CDataSourceCBOE", &Make<CDataSourceCBOE>, &CDataSourceCBOE::Describe, "CBOE/PARAMETERS",
+     &SetHostOf<SourceHost::Cboe>, "/DelayedQuote/QuoteTableDownload.aspx", false},
+    {"CDataSourceIVolatility", &Make<CDataSourceIVolatility>, &CDataSourceIVolatility::Describe,
+     "IVOLATILITY/PARAMETERS", &SetHostOf<SourceHost::IVolatility>, "/options.j", false},
+    {"CDataSourceGoogleHitorical", &Make<CDataSourceGoogleHitorical>, &CDataSourceGoogleHitorical::Describe,
+     "GOOGLEHIST/PARAMETERS", &SetHostOf<SourceHost::GoogleHistory>, "/finance/historical", false},
 };
 
 // The parameters in their order (Item looks up keys only).
@@ -58,7 +59,9 @@ std::vector<Ref<CParameter>> ParameterList(CParameters* parameters) {
   return out;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 class WebFrameTest : public WebSourceTest {
  protected:
@@ -97,7 +100,8 @@ TEST_F(WebFrameTest, WithoutAManagerEveryParameterReportsItsLoad) {
 TEST_F(WebFrameTest, TheFixedParametersKeepTheirBuiltInValues) {
   for (const SourceCase& c : kSources) {
     SCOPED_TRACE(c.class_name);
-    for (const char* name : {"NAME", "DESCRIPTION", "DATASERVER"}) Settings()->SaveSetting(c.section, name, "Other");
+    for (const char* name : {"NAME", "DESCRIPTION", "DATASERVER"})
+      Settings()->SaveSetting(c.section, name, "Other");
     const Ref<CDataSource> source = c.make();
     const DataSourceTraits traits = dynamic_cast<CDataSourceBase&>(*source).SourceTraits();
     const Ref<CParameters> parameters = source->Parameters();

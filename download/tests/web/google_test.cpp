@@ -16,7 +16,9 @@ namespace {
 
 namespace rt = platform::runtime;
 
-const std::string kHeader = "\xEF\xBB\xBF" "Date,Open,High,Low,Close,Volume";
+const std::string kHeader =
+    "\xEF\xBB\xBF"
+    "Date,Open,High,Low,Close,Volume";
 const double kStart = rt::DateSerial(2008, 1, 2);
 const double kEnd = rt::DateSerial(2008, 1, 31);
 const std::string kResource =
@@ -127,8 +129,8 @@ TEST_F(GoogleTest, TheReplyIsClassifiedBeforeItIsRead) {
 }
 
 TEST_F(GoogleTest, AReplyWithoutItsHeaderIsRecordedAsInvalidData) {
-  for (const std::string& body : {std::string("31-Jan-08,1,2,3,4,5\n"), std::string(""),
-                                  std::string(31, ' ') + "Date,Open,High\n"}) {
+  for (const std::string& body :
+       {std::string("31-Jan-08,1,2,3,4,5\n"), std::string(""), std::string(31, ' ') + "Date,Open,High\n"}) {
     SCOPED_TRACE(body);
     server_.Serve(kResource, Reply(body));
     const Ref<CSession> session = Download();
@@ -252,8 +254,9 @@ TEST_F(GoogleTest, RowsThatCannotBeReadAreLeftOut) {
     ASSERT_TRUE(fields);
     EXPECT_EQ(Doubles(fields, "DATE"), (Numbers{rt::DateSerial(2008, 1, 30)}));
     EXPECT_EQ(warnings_->texts,
-              c.logged ? Strings{"GOOGLEHIST, IBM: 1 row that could not be read was left out; the first: " + c.row}
-                       : Strings{});
+              c.logged
+                  ? Strings{"GOOGLEHIST, IBM: 1 row that could not be read was left out; the first: " + c.row}
+                  : Strings{});
   }
   EXPECT_TRUE(Reports().empty());
 }
@@ -267,16 +270,22 @@ TEST_F(GoogleTest, RealShapedRepliesGiveWhatAHandReadingGives) {
     std::string reply;
     std::size_t rows;
   } cases[] = {
-      {"a trailing blank line", kHeader + "\n31-Jan-08,105.39,108.05,105.09,107.11,9120400\n"
-                                          "30-Jan-08,105.85,107.64,104.86,105.65,8300000\n\n", 2},
-      {"blank lines inside", kHeader + "\n31-Jan-08,105.39,108.05,105.09,107.11,9120400\n\n\n"
-                                       "30-Jan-08,105.85,107.64,104.86,105.65,8300000\n\n"
-                                       "29-Jan-08,107.00,107.20,104.55,105.10,7100000\n", 3},
+      {"a trailing blank line",
+       kHeader + "\n31-Jan-08,105.39,108.05,105.09,107.11,9120400\n"
+                 "30-Jan-08,105.85,107.64,104.86,105.65,8300000\n\n",
+       2},
+      {"blank lines inside",
+       kHeader + "\n31-Jan-08,105.39,108.05,105.09,107.11,9120400\n\n\n"
+                 "30-Jan-08,105.85,107.64,104.86,105.65,8300000\n\n"
+                 "29-Jan-08,107.00,107.20,104.55,105.10,7100000\n",
+       3},
       {"dashes at the start, in the middle and at the end",
        kHeader + "\n1-Feb-08,-,-,-,107.50,0\n31-Jan-08,105.39,108.05,105.09,107.11,9120400\n"
                  "30-Jan-08,-,-,-,105.65,8300000\n29-Jan-08,107.00,107.20,104.55,105.10,7100000\n"
-                 "28-Jan-08,-,-,-,-,-\n", 2},
-      {"another column order", "Date,Open,Close,Volume,High,Low\n31-Jan-08,105.39,107.11,9120400,108.05,105.09\n", 1},
+                 "28-Jan-08,-,-,-,-,-\n",
+       2},
+      {"another column order",
+       "Date,Open,Close,Volume,High,Low\n31-Jan-08,105.39,107.11,9120400,108.05,105.09\n", 1},
       {"a header without the volume", "Date,Open,High,Low,Close\n31-Jan-08,105.39,108.05,105.09,107.11\n", 0},
   };
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

@@ -9,14 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "../support/library_test.h"
+#include "../support/recording_progress.h"
 #include "cvdl/cdata.h"
 #include "cvdl/cmanager.h"
 #include "cvdl/cparameter.h"
 #include "cvdl/cparameters.h"
 #include "cvdl/csession.h"
 #include "cvdl/cxml_settings.h"
-#include "cvdl/source_hosts.h"
 #include "cvdl/library.h"
+#include "cvdl/source_hosts.h"
 #include "cvdl/sources_web.h"
 #include "ivolatility_text.h"
 #include "platform/automation/convert.h"
@@ -29,8 +31,6 @@
 #include "platform/system/paths.h"
 #include "platform/system/registry.h"
 #include "platform/ui/msgbox.h"
-#include "../support/library_test.h"
-#include "../support/recording_progress.h"
 
 namespace cvdl {
 namespace {
@@ -59,14 +59,16 @@ std::string Page(int count, const std::map<int, std::string>& rows) {
   std::string page = "<html><head><title>Options</title></head><body>\n";
   for (int i = 0; i < count; ++i) {
     const auto found = rows.find(i);
-    page += "<table>" + (found == rows.end() ? Row({"filler " + std::to_string(i)}) : found->second) + "</table>\n";
+    page += "<table>" + (found == rows.end() ? Row({"filler " + std::to_string(i)}) : found->second) +
+            "</table>\n";
   }
   return page + "</body></html>";
 }
 
 // The stock table: captions, then values (the values start at half the cell count).
 std::string StockRows(std::size_t cells) {
-  const Strings values = {"45.50", "+0.25 (1.50%)", "61.30 20-Nov", "40.10 15-Jan", "1,234,567", "2,345", "12,345"};
+  const Strings values = {"45.50",     "+0.25 (1.50%)", "61.30 20-Nov", "40.10 15-Jan",
+                          "1,234,567", "2,345",         "12,345"};
   Strings all;
   for (std::size_t i = 0; i < cells; ++i) all.push_back("caption " + std::to_string(i));
   const std::size_t n = cells / 2 + ((cells % 2 == 1 && (cells / 2) % 2 == 1) ? 1 : 0);
@@ -77,8 +79,9 @@ std::string StockRows(std::size_t cells) {
 // One option row: strike `strike`, all other values derived from it.
 Strings OptionRow(int strike) {
   const std::string s = std::to_string(strike);
-  return {"2" + s + ".5%", "0.5" + s, "1" + s + ".25", "+0.1" + s + " (2.5%)", "3" + s + ".5", "Mar 08",
-          s, "1" + s, "4" + s + ".5", "-0.2" + s + " (-1.5%)", "5" + s + ".25", "-0.4" + s, "3" + s + "%"};
+  return {"2" + s + ".5%", "0.5" + s,  "1" + s + ".25", "+0.1" + s + " (2.5%)", "3" + s + ".5",
+          "Mar 08",        s,          "1" + s,         "4" + s + ".5",         "-0.2" + s + " (-1.5%)",
+          "5" + s + ".25", "-0.4" + s, "3" + s + "%"};
 }
 
 // The options table: a header row of `header` cells (td or th), then `rows` option rows, then
@@ -134,13 +137,15 @@ Strings ItemNames(CSession* session) {
   Strings names;
   const Ref<CData> data = session->Data();
   if (!data) return names;
-  for (const Variant& item : *data->Values()->NewEnum()) names.push_back(dynamic_cast<CParameter*>(item.AsObject())->Name());
+  for (const Variant& item : *data->Values()->NewEnum())
+    names.push_back(dynamic_cast<CParameter*>(item.AsObject())->Name());
   return names;
 }
 
 Strings FieldNames(CDataFields* fields) {
   Strings names;
-  for (std::int32_t i = 1; fields && i <= fields->Count(); ++i) names.push_back(fields->Item(Variant(i))->Name());
+  for (std::int32_t i = 1; fields && i <= fields->Count(); ++i)
+    names.push_back(fields->Item(Variant(i))->Name());
   return names;
 }
 
@@ -163,12 +168,14 @@ Numbers Column(CDataFields* fields, const char* name) {
   return out;
 }
 
-const Strings kOptionFields = {"CALL BID/ASK MEAN", "STRIKE",     "EXPIRY", "DAYS",      "IMPLIED VOLATILITY (%)",
-                               "CALL DELTA",        "OPTION VALUE", "CHANGE", "CHANGE (%)"};
-const Strings kTickerFields = {"PRICE",          "CHANGE",         "CHANGE(%)", "52 WK HIGH VALUE",
-                               "52 WK HIGH DATE", "52 WK LOW VALUE", "52 WK LOW DATE", "VOLUME",
-                               "AVG. OPTIONS VOLUME", "AVG. OPTIONS OPENINT"};
-const Strings kSixItems = {"TICKER", "CALLS", "PUTS", "HISTORICAL VOLATILITY", "IMPLIED VOLATILITY", kCorrelation};
+const Strings kOptionFields = {
+    "CALL BID/ASK MEAN", "STRIKE",       "EXPIRY", "DAYS",      "IMPLIED VOLATILITY (%)",
+    "CALL DELTA",        "OPTION VALUE", "CHANGE", "CHANGE (%)"};
+const Strings kTickerFields = {
+    "PRICE",           "CHANGE",         "CHANGE(%)", "52 WK HIGH VALUE",    "52 WK HIGH DATE",
+    "52 WK LOW VALUE", "52 WK LOW DATE", "VOLUME",    "AVG. OPTIONS VOLUME", "AVG. OPTIONS OPENINT"};
+const Strings kSixItems = {"TICKER",    "CALLS", "PUTS", "HISTORICAL VOLATILITY", "IMPLIED VOLATILITY",
+                           kCorrelation};
 
 // --- fixture -------------------------------------------------------------------------------
 
@@ -271,8 +278,9 @@ TEST_F(IVolatilityTest, AFullPageGivesSixItemsFromTheirTables) {
   EXPECT_EQ(Column(puts, "CHANGE"), (Numbers{-0.2100, -0.2105}));
   EXPECT_EQ(Column(puts, "CHANGE (%)"), (Numbers{-1.5, -1.5}));
 
-  const Strings volatility_fields = {"OPTIONS",         "CURRENT",         "1 WK AGO",       "1 MO AGO",
-                                     "52 WK HIGH VALUE", "52 WK HIGH DATE", "52 WK LOW VALUE", "52 WK LOW DATE"};
+  const Strings volatility_fields = {"OPTIONS",         "CURRENT",          "1 WK AGO",
+                                     "1 MO AGO",        "52 WK HIGH VALUE", "52 WK HIGH DATE",
+                                     "52 WK LOW VALUE", "52 WK LOW DATE"};
   CDataFields* historical = Item(session.get(), "HISTORICAL VOLATILITY");
   ASSERT_TRUE(historical);
   EXPECT_EQ(FieldNames(historical), volatility_fields);
@@ -316,7 +324,8 @@ TEST_F(IVolatilityTest, TheCorrelationKeyMatchesInAnyCaseAndKeepsItsName) {
 // Tables that are not on the page are recorded, the last one missing wins, and what the page
 // has is still delivered.
 TEST_F(IVolatilityTest, MissingTablesAreRecordedAndTheRestDelivered) {
-  const Strings ticker_and_volatility = {"TICKER", "HISTORICAL VOLATILITY", "IMPLIED VOLATILITY", kCorrelation};
+  const Strings ticker_and_volatility = {"TICKER", "HISTORICAL VOLATILITY", "IMPLIED VOLATILITY",
+                                         kCorrelation};
   struct Case {
     int tables;
     Strings items;
@@ -397,7 +406,8 @@ TEST_F(IVolatilityTest, OptionRowsAreCountedInTdCells) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Ref<CSession> session = RunPage(Page(45, {{33, StockRows(14)}, {36, VolatilityRows()}, {44, c.rows}}));
+    const Ref<CSession> session =
+        RunPage(Page(45, {{33, StockRows(14)}, {36, VolatilityRows()}, {44, c.rows}}));
     EXPECT_EQ(ItemNames(session.get()), kSixItems);
     CDataFields* calls = Item(session.get(), "CALLS");
     CDataFields* puts = Item(session.get(), "PUTS");
@@ -413,8 +423,10 @@ TEST_F(IVolatilityTest, OptionRowsAreCountedInTdCells) {
 // A table without a data row gives neither options item and records nothing.
 TEST_F(IVolatilityTest, AnOptionsTableWithoutDataRowsGivesNoOptionItems) {
   const Strings without = {"TICKER", "HISTORICAL VOLATILITY", "IMPLIED VOLATILITY", kCorrelation};
-  for (const std::string& rows : {OptionRows("td", 0), OptionRows("td", 0, 12), OptionRows("th", 0), std::string()}) {
-    const Ref<CSession> session = RunPage(Page(45, {{33, StockRows(14)}, {36, VolatilityRows()}, {44, rows}}));
+  for (const std::string& rows :
+       {OptionRows("td", 0), OptionRows("td", 0, 12), OptionRows("th", 0), std::string()}) {
+    const Ref<CSession> session =
+        RunPage(Page(45, {{33, StockRows(14)}, {36, VolatilityRows()}, {44, rows}}));
     EXPECT_EQ(ItemNames(session.get()), without) << rows;
     EXPECT_EQ(session->Error().ErrorNumber, 0);
   }
@@ -425,7 +437,8 @@ TEST_F(IVolatilityTest, AnOptionsTableWithoutDataRowsGivesNoOptionItems) {
 // skips that value; abort ends the download without data.
 TEST_F(IVolatilityTest, AMissingCellIsReportedAndIgnoredOrAborted) {
   // 12 stock cells: n = 6, so the last average field reads cell 12, which is not there.
-  const std::string short_stock = Page(45, {{33, StockRows(12)}, {36, VolatilityRows()}, {44, OptionRows("td", 1)}});
+  const std::string short_stock =
+      Page(45, {{33, StockRows(12)}, {36, VolatilityRows()}, {44, OptionRows("td", 1)}});
   script_.Answer(platform::ui::vbIgnore);
   Ref<CSession> session = RunPage(short_stock);
   EXPECT_EQ(Reports().size(), 1u);
@@ -474,7 +487,8 @@ TEST_F(IVolatilityTest, AnEmptyReplyGivesNoItems) {
   EXPECT_EQ(session->Data()->Values()->Count(), 0);
   EXPECT_EQ(session->Error().ErrorNumber, 0);
   // A failed transfer: no items, the transfer failure recorded.
-  SetHost(SourceHost::IVolatility, "127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort()));
+  SetHost(SourceHost::IVolatility,
+          "127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort()));
   session = Run();
   ASSERT_TRUE(session->Data());
   EXPECT_EQ(session->Data()->Values()->Count(), 0);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/library_test.h"
+#include "../support/recording_progress.h"
 #include "common/error_handler.h"
 #include "cvdl/cdata.h"
 #include "cvdl/cmanager.h"
@@ -29,8 +31,6 @@
 #include "platform/system/message_loop.h"
 #include "platform/system/registry.h"
 #include "platform/ui/msgbox.h"
-#include "../support/library_test.h"
-#include "../support/recording_progress.h"
 
 namespace cvdl {
 namespace {
@@ -48,7 +48,8 @@ using Strings = std::vector<std::string>;
 
 constexpr const char* kPath = "/cgi-bin/chartivo.exe";
 constexpr const char* kFieldList =
-    "TICK,LAST,NET,TIME,SIZE,VOLUME,OPEN,HIGH,LOW,CLOSE,BID,ASK,BIDASKSIZE,EXCHANGE,NAME,YRHIGH,YRLOW,DIVFREQ,"
+    "TICK,LAST,NET,TIME,SIZE,VOLUME,OPEN,HIGH,LOW,CLOSE,BID,ASK,BIDASKSIZE,EXCHANGE,NAME,YRHIGH,YRLOW,"
+    "DIVFREQ,"
     "DIVIDEND,EARNINGS,SHARES,PERATIO,DIVDATE,VOLATILITY,YIELD,STATUS";
 constexpr const char* kUser = "alice";
 constexpr const char* kPassword = "Pa55&word";
@@ -64,7 +65,8 @@ std::string Resource(const std::string& encoded_ticker) {
          "&TICKER=" + encoded_ticker;
 }
 
-const std::string kAuthorization = "Basic " + platform::system::Base64Encode(std::string(kUser) + ":" + kPassword);
+const std::string kAuthorization =
+    "Basic " + platform::system::Base64Encode(std::string(kUser) + ":" + kPassword);
 
 FixtureReply Reply(std::string body, std::string basic_auth = std::string(kUser) + ":" + kPassword) {
   FixtureReply reply;
@@ -82,13 +84,15 @@ CDataFields* TickerItem(CSession* session) {
 
 Strings Names(CDataFields* fields) {
   Strings names;
-  for (std::int32_t i = 1; fields && i <= fields->Count(); ++i) names.push_back(fields->Item(Variant(i))->Name());
+  for (std::int32_t i = 1; fields && i <= fields->Count(); ++i)
+    names.push_back(fields->Item(Variant(i))->Name());
   return names;
 }
 
 void SetRegistryValue(const char* name, const std::string& value) {
   ps::HKEY key = 0;
-  ASSERT_EQ(ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, kSettingsKey, ps::KEY_ALL_ACCESS, &key), ps::ERROR_SUCCESS);
+  ASSERT_EQ(ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, kSettingsKey, ps::KEY_ALL_ACCESS, &key),
+            ps::ERROR_SUCCESS);
   ASSERT_EQ(ps::RegWriteString(key, name, value, ps::REG_SZ), ps::ERROR_SUCCESS);
   ps::RegCloseKey(key);
 }
@@ -124,13 +128,16 @@ class PCQuoteTest : public test_support::LibraryTest {
     ps::RegDeleteTree(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo");
     ps::ResetMessageLoop();
     fs::remove_all(home_);
-    if (saved_home_) ::setenv("MARKETBOOK_HOME", saved_home_->c_str(), 1);
-    else ::unsetenv("MARKETBOOK_HOME");
+    if (saved_home_)
+      ::setenv("MARKETBOOK_HOME", saved_home_->c_str(), 1);
+    else
+      ::unsetenv("MARKETBOOK_HOME");
   }
 
   fs::path SettingsFile() const { return home_ / "CVDL.Settings.xml"; }
 
-  static Ref<CDataSourcePCQuote> NewSource(const std::string& user = kUser, const std::string& password = kPassword) {
+  static Ref<CDataSourcePCQuote> NewSource(const std::string& user = kUser,
+                                           const std::string& password = kPassword) {
     auto source = MakeRef<CDataSourcePCQuote>();
     source->Parameters()->Item(Variant("USER"))->Value(Variant(user));
     source->Parameters()->Item(Variant("PASSWORD"))->Value(Variant(password));
@@ -225,9 +232,10 @@ TEST_F(PCQuoteTest, TheNumberOfValuesDecidesTheResult) {
       {"<html>Please log in</html>\n", {"TICKER"}, true},
       {"a,b,c,d,e", {"TICKER", "LAST", "NET", "TIME", "SIZE"}, true},
       {kQuote,
-       {"TICKER", "LAST", "NET", "TIME", "SIZE", "VOLUME", "OPEN", "HIGH", "LOW", "CLOSE", "BID", "ASK", "BIDASKSIZE",
-        "EXCHANGE", "NAME", "YRHIGH", "YRLOW", "DIVFREQ", "DIVIDEND", "EARNINGS", "SHARES", "PERATIO", "DIVDATE",
-        "VOLATILITY", "YIELD", "STATUS"},
+       {"TICKER",  "LAST",    "NET",        "TIME",    "SIZE",     "VOLUME",     "OPEN",
+        "HIGH",    "LOW",     "CLOSE",      "BID",     "ASK",      "BIDASKSIZE", "EXCHANGE",
+        "NAME",    "YRHIGH",  "YRLOW",      "DIVFREQ", "DIVIDEND", "EARNINGS",   "SHARES",
+        "PERATIO", "DIVDATE", "VOLATILITY", "YIELD",   "STATUS"},
        false},
   };
   for (const auto& c : cases) {
@@ -283,8 +291,9 @@ TEST_F(PCQuoteTest, ValuesAreTrimmedAndConvertedByTheirField) {
   SetDecimalSeparator();
   // TICK keeps its blanks; numbers written with a point read in a comma locale; a time is a
   // Date; texts that are no number or date stay text; the line break stays in STATUS.
-  server_.Serve(kPath, Reply(" IBM ,  12.5 ,N/A, 10:30:15 , 100 ,1234567,1,2,3,4,5,6, 5x7 ,NYSE,NAME,7,8,9,1.5,2,"
-                             "1.37B,13.8,3/14,0.25,1.58%,OK\r\n"));
+  server_.Serve(kPath,
+                Reply(" IBM ,  12.5 ,N/A, 10:30:15 , 100 ,1234567,1,2,3,4,5,6, 5x7 ,NYSE,NAME,7,8,9,1.5,2,"
+                      "1.37B,13.8,3/14,0.25,1.58%,OK\r\n"));
   auto source = NewSource();
   const Ref<CSession> session = Run(*source, "IBM");
   CDataFields* fields = TickerItem(session.get());
@@ -324,7 +333,8 @@ TEST_F(PCQuoteTest, WithoutAManagerEachSettingReportsOnce) {
   auto source = MakeRef<CDataSourcePCQuote>();
   const Strings reports = Reports();
   ASSERT_EQ(reports.size(), 5u);
-  for (const std::string& report : reports) EXPECT_NE(report.find("Object not properly initialized"), std::string::npos);
+  for (const std::string& report : reports)
+    EXPECT_NE(report.find("Object not properly initialized"), std::string::npos);
   EXPECT_EQ(pa::CStr(source->Parameters()->Item(Variant("USER"))->Value()), "");
   EXPECT_EQ(pa::CStr(source->Parameters()->Item(Variant("PASSWORD"))->Value()), "");
 }

@@ -189,11 +189,10 @@ TEST_F(PifinTest, AShortHeaderIsReportedAndKeepsTheEarlierData) {
 // Rows that cannot be read are left out without a dialog, the log says so once, blank lines
 // are passed over; the rest keeps the reply's order.
 TEST_F(PifinTest, RowsThatCannotBeReadAreLeftOut) {
-  const std::string reply = kHeader + "\n" +
-                            "2007-03-02\t10.5\t11\n" +                // fewer fields than the header
-                            kRow + "\n\n" +                           // then a blank line
-                            "2007-xx-07\t1\t2\t3\t4\t5\t6\n" +        // a date that is no date
-                            kRow2 + "\r\n \r\n" +                     // a blank line of a CR
+  const std::string reply = kHeader + "\n" + "2007-03-02\t10.5\t11\n" +    // fewer fields than the header
+                            kRow + "\n\n" +                                // then a blank line
+                            "2007-xx-07\t1\t2\t3\t4\t5\t6\n" +             // a date that is no date
+                            kRow2 + "\r\n \r\n" +                          // a blank line of a CR
                             "2007-03-08\t-\t11\t10\t10.75\t15300\t42\n" +  // a dash for a price
                             "2007-03-09\tnan\t11\t10\t10.75\t15300\t42\n\n";
   server_.Serve(kResource, Reply(reply));
@@ -203,8 +202,9 @@ TEST_F(PifinTest, RowsThatCannotBeReadAreLeftOut) {
   ASSERT_TRUE(fields);
   EXPECT_EQ(Doubles(fields, "DATE"), (Numbers{rt::DateSerial(2007, 3, 5), rt::DateSerial(2007, 3, 6)}));
   EXPECT_EQ(Doubles(fields, "OPENINT"), (Numbers{42, 40}));
-  EXPECT_EQ(warnings_->texts,
-            (Strings{"Pifin, CL: 4 rows that could not be read were left out; the first: 2007-03-02 10.5 11"}));
+  EXPECT_EQ(
+      warnings_->texts,
+      (Strings{"Pifin, CL: 4 rows that could not be read were left out; the first: 2007-03-02 10.5 11"}));
   // Nothing readable: a period without rows.
   server_.Serve(kResource, Reply(kHeader + "\n2007-03-08\t-\t11\t10\t10.75\t15300\t42\n"));
   const Ref<CSession> none = Download();

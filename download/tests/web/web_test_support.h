@@ -14,15 +14,16 @@
 #include <utility>
 #include <vector>
 
+#include "../support/library_test.h"
+#include "../support/recording_progress.h"
 #include "cvdl/cdata.h"
 #include "cvdl/cparameters.h"
 #include "cvdl/csession.h"
 #include "cvdl/cxml_settings.h"
-#include "cvdl/source_hosts.h"
 #include "cvdl/library.h"
+#include "cvdl/source_hosts.h"
 #include "cvdl/sources_web.h"
 #include "cvdl/version_check.h"
-#include "cvdl/source_hosts.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/safearray.h"
 #include "platform/net/http.h"
@@ -30,8 +31,6 @@
 #include "platform/system/event_log.h"
 #include "platform/system/message_loop.h"
 #include "platform/system/registry.h"
-#include "../support/library_test.h"
-#include "../support/recording_progress.h"
 
 namespace cvdl::web_test {
 
@@ -106,7 +105,8 @@ inline Strings Texts(CDataFields* fields, const char* name) {
 inline void SetPCQuoteHost(std::string host) {
   namespace ps = platform::system;
   ps::HKEY key = 0;
-  ASSERT_EQ(ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo\\Wmvo", ps::KEY_ALL_ACCESS, &key), ps::ERROR_SUCCESS);
+  ASSERT_EQ(ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo\\Wmvo", ps::KEY_ALL_ACCESS, &key),
+            ps::ERROR_SUCCESS);
   ASSERT_EQ(ps::RegWriteString(key, kPCQuoteHostValue, host, ps::REG_SZ), ps::ERROR_SUCCESS);
   ps::RegCloseKey(key);
 }

@@ -32,7 +32,8 @@ TEST(YahooHistoryService, ResourcesCarryTheDatesAndAnEncodedTicker) {
       // Plain tickers go as they are; anything that could change the request is encoded.
       {"^DJI", 1, 1, "d", "/table.csv?&s=^DJI&a=11&b=31&c=1899&d=11&e=31&f=1899&g=d&ignore=.csv"},
       {"BRK-B.X", 1, 1, "d", "/table.csv?&s=BRK-B.X&a=11&b=31&c=1899&d=11&e=31&f=1899&g=d&ignore=.csv"},
-      {"A&g=m #1", 1, 1, "&", "/table.csv?&s=A%26g%3Dm%20%231&a=11&b=31&c=1899&d=11&e=31&f=1899&g=%26&ignore=.csv"},
+      {"A&g=m #1", 1, 1, "&",
+       "/table.csv?&s=A%26g%3Dm%20%231&a=11&b=31&c=1899&d=11&e=31&f=1899&g=%26&ignore=.csv"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ticker);
@@ -45,9 +46,10 @@ TEST(YahooHistoryService, ResourcesCarryTheDatesAndAnEncodedTicker) {
 TEST(YahooHistoryService, OnlyAFinalLineFeedIsDropped) {
   using Lines = std::vector<std::string_view>;
   EXPECT_EQ(ReplyLines("a\nb\n"), (Lines{"a", "b"}));
-  EXPECT_EQ(ReplyLines("a\nb"), (Lines{"a", "b"}));   // the last value keeps its last character
+  EXPECT_EQ(ReplyLines("a\nb"), (Lines{"a", "b"}));  // the last value keeps its last character
   EXPECT_EQ(ReplyLines("a\r\nb\n\n"), (Lines{"a\r", "b", ""}));
-  EXPECT_EQ(RowValues("2008-03-14,20.00,1\t2", ","), (std::vector<std::string>{"2008-03-14", "20,00", "1", "2"}));
+  EXPECT_EQ(RowValues("2008-03-14,20.00,1\t2", ","),
+            (std::vector<std::string>{"2008-03-14", "20,00", "1", "2"}));
 }
 
 TEST(YahooHistoryService, FormatYahooDateReadsBothDateForms) {
@@ -180,12 +182,14 @@ TEST(YahooHistoryService, TheChoiceProbesElevenServersOnlyForAnAcceptedComment) 
   EXPECT_EQ(run(table + comment, {{"hist12.example.test", "Date,Open\n"}}, asked), "ichart.example.test");
 
   asked.clear();  // a comment naming another domain sends nobody elsewhere
-  EXPECT_EQ(run(table + "<!-- hist5.evil.net uncompressed x -->\n", {{"hist5.evil.net", table + table}}, asked),
-            "ichart.example.test");
+  EXPECT_EQ(
+      run(table + "<!-- hist5.evil.net uncompressed x -->\n", {{"hist5.evil.net", table + table}}, asked),
+      "ichart.example.test");
   EXPECT_EQ(asked.size(), 1u);
 
   // A server number too large for a 32-bit integer is a run-time error of the choice.
-  EXPECT_THROW(run(table + "<!-- hist99999999999.example.test up x -->\n", {}, asked), platform::automation::Error);
+  EXPECT_THROW(run(table + "<!-- hist99999999999.example.test up x -->\n", {}, asked),
+               platform::automation::Error);
 }
 
 }  // namespace

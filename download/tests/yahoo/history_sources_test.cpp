@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "../support/library_test.h"
+#include "../support/recording_progress.h"
 #include "cvdl/cdata.h"
 #include "cvdl/cmanager.h"
 #include "cvdl/cparameters.h"
@@ -28,13 +30,11 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/regional.h"
-#include "platform/system/message_loop.h"
 #include "platform/system/event_log.h"
+#include "platform/system/message_loop.h"
 #include "platform/system/paths.h"
 #include "platform/system/registry.h"
 #include "platform/ui/msgbox.h"
-#include "../support/library_test.h"
-#include "../support/recording_progress.h"
 
 namespace cvdl {
 namespace {
@@ -156,7 +156,9 @@ class YahooSourceTest : public test_support::LibraryTest {
     session->DataSource(&source);
     for (const char* name : {"TICKER", "STARTDATE", "ENDDATE", "PERIODICITY", "ADJUST VALUES"})
       if (defaults->Parameters()->Exists(Variant(name)))
-        session->Parameters()->Item(Variant(name))->Value(defaults->Parameters()->Item(Variant(name))->Value());
+        session->Parameters()
+            ->Item(Variant(name))
+            ->Value(defaults->Parameters()->Item(Variant(name))->Value());
     for (const auto& [name, value] : values) session->Parameters()->Item(Variant(name))->Value(value);
     recorder_ = MakeRef<RecordingProgress>(with_status_text);
     recorder_->expected_caller = session.get();
@@ -226,14 +228,14 @@ TEST_F(YahooSourceTest, APriceTableComesOldestFirstWithItsSevenColumns) {
 
 TEST_F(YahooSourceTest, AdjustingScalesEachRowByItsOwnRatio) {
   public_.Serve(Target(start_, end_), Reply(Lines({kHeader, "2008-03-14,20.00,22.00,19.00,21.00,1000,10.50",
-                                                  "2008-03-13,5,6,4,0,700,3", kComment})));
+                                                   "2008-03-13,5,6,4,0,700,3", kComment})));
   auto source = MakeRef<CDataSourceYahooHitorical>();
   const Ref<CSession> session = History(*source, start_, end_, "DAILY", true);
   CDataFields* fields = Historical(session.get());
   ASSERT_TRUE(fields);
-  const std::pair<const char*, Numbers> expected[] = {
-      {"OPEN", {0, 10}}, {"HIGH", {0, 11}},     {"LOW", {0, 9.5}},        {"CLOSE", {0, 10.5}},
-      {"VOLUME", {0, 2000}}, {"ADJ.CLOSE", {3, 10.5}}};
+  const std::pair<const char*, Numbers> expected[] = {{"OPEN", {0, 10}},     {"HIGH", {0, 11}},
+                                                      {"LOW", {0, 9.5}},     {"CLOSE", {0, 10.5}},
+                                                      {"VOLUME", {0, 2000}}, {"ADJ.CLOSE", {3, 10.5}}};
   for (const auto& [name, values] : expected) EXPECT_EQ(Column(fields, name), values) << name;
 }
 
@@ -244,8 +246,8 @@ TEST_F(YahooSourceTest, AFullPageAsksForTheRowsBeforeItsOldest) {
   public_.Serve(Target(start_, oldest_first - 1), Reply(kHeader + "\n" + Rows(oldest_first - 1, 3, 500)));
   auto source = MakeRef<CDataSourceYahooHitorical>();
   const Ref<CSession> session = History(*source, start_, end_);
-  EXPECT_EQ(MainTargets(),
-            (Strings{Target(start_, end_), "/table.csv?&s=DIA&a=2&b=15&c=2007&d=0&e=1&f=2007&g=d&ignore=.csv"}));
+  EXPECT_EQ(MainTargets(), (Strings{Target(start_, end_),
+                                    "/table.csv?&s=DIA&a=2&b=15&c=2007&d=0&e=1&f=2007&g=d&ignore=.csv"}));
   CDataFields* fields = Historical(session.get());
   ASSERT_TRUE(fields);
   const Numbers dates = Column(fields, "DATE");
@@ -337,15 +339,17 @@ TEST_F(YahooSourceTest, ValuesKeepTheirDigitsWhateverTheReplyEndAndDecimalSepara
 TEST_F(YahooSourceTest, RowsThatCannotBeReadAreLeftOutAndLoggedOnce) {
   auto source = MakeRef<CDataSourceYahooHitorical>();
   public_.Serve(Target(start_, end_), Reply(Lines({kHeader, "14-mar-08,1,2,3,4,5,6", "2008-03-13,1,2,3,4,5,6",
-                                                  "2008-03-12,1,2,3", kComment})));
+                                                   "2008-03-12,1,2,3", kComment})));
   Ref<CSession> session = History(*source, start_, end_);
   EXPECT_TRUE(Reports().empty());
   EXPECT_EQ(session->Error().ErrorNumber, 0);
   CDataFields* fields = Historical(session.get());
   ASSERT_TRUE(fields);
   EXPECT_EQ(Column(fields, "DATE"), (Numbers{rt::DateSerial(2008, 3, 13)}));
-  EXPECT_EQ(events_->texts,
-            (Strings{"YAHOOHIST, DIA: 2 rows that could not be read were left out; the first: 14-mar-08,1,2,3,4,5,6"}));
+  EXPECT_EQ(
+      events_->texts,
+      (Strings{
+          "YAHOOHIST, DIA: 2 rows that could not be read were left out; the first: 14-mar-08,1,2,3,4,5,6"}));
   // Nothing readable: the fields of a reply without rows.
   public_.Serve(Target(start_, end_), Reply(Lines({kHeader, "2008-03-12,1,2,3"})));
   session = History(*source, start_, end_);
@@ -353,7 +357,8 @@ TEST_F(YahooSourceTest, RowsThatCannotBeReadAreLeftOutAndLoggedOnce) {
   ASSERT_TRUE(fields);
   EXPECT_TRUE(fields->Item(Variant("DATE"))->Data().IsNull());
   EXPECT_EQ(events_->texts.size(), 2u);
-  EXPECT_EQ(events_->texts.back(), "YAHOOHIST, DIA: 1 row that could not be read was left out; the first: 2008-03-12,1,2,3");
+  EXPECT_EQ(events_->texts.back(),
+            "YAHOOHIST, DIA: 1 row that could not be read was left out; the first: 2008-03-12,1,2,3");
   EXPECT_TRUE(Reports().empty());
 }
 
@@ -387,8 +392,7 @@ TEST_F(YahooSourceTest, ANewSessionHoldsTheRequestDefaults) {
   }
   Strings available;
   const Variant list = p->Item(Variant("PERIODICITY"))->AvailableValues();
-  for (const Variant& v : list.Array().Elements())
-    available.push_back(pa::CStr(v));
+  for (const Variant& v : list.Array().Elements()) available.push_back(pa::CStr(v));
   EXPECT_EQ(available, (Strings{"DAILY", "WEEKLY", "MONTHLY"}));
   EXPECT_TRUE(pa::CBool(p->Item(Variant("ADJUST VALUES"))->Value()));
 }
@@ -423,9 +427,9 @@ TEST_F(YahooSourceTest, DividendsComeOldestFirstAndNullWhenThereAreNone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
     public_.Serve(target, Reply(c.reply));
-    const Ref<CSession> session = Run(*source, {{"TICKER", Variant("MSFT")},
-                                                {"STARTDATE", Variant::Date(start)},
-                                                {"ENDDATE", Variant::Date(end)}});
+    const Ref<CSession> session = Run(
+        *source,
+        {{"TICKER", Variant("MSFT")}, {"STARTDATE", Variant::Date(start)}, {"ENDDATE", Variant::Date(end)}});
     EXPECT_EQ(session->Error().ErrorNumber, 0);
     CDataFields* fields = Historical(session.get());
     ASSERT_TRUE(fields);
@@ -442,9 +446,9 @@ TEST_F(YahooSourceTest, DividendsComeOldestFirstAndNullWhenThereAreNone) {
     rt::ScopedRegional german(rt::RegionalSettings::German());
     SetDecimalSeparator();
     public_.Serve(target, Reply(Lines({"Date,Dividends", "2008-02-14,0.25"})));
-    const Ref<CSession> session = Run(*source, {{"TICKER", Variant("MSFT")},
-                                                {"STARTDATE", Variant::Date(start)},
-                                                {"ENDDATE", Variant::Date(end)}});
+    const Ref<CSession> session = Run(
+        *source,
+        {{"TICKER", Variant("MSFT")}, {"STARTDATE", Variant::Date(start)}, {"ENDDATE", Variant::Date(end)}});
     ASSERT_TRUE(Historical(session.get()));
     EXPECT_EQ(Column(Historical(session.get()), "DIVIDENDS"), (Numbers{0.25}));
   }
@@ -599,31 +603,40 @@ TEST_F(YahooSourceTest, RealShapedPriceRepliesGiveWhatAHandReadingGives) {
       {"a trailing blank line",
        Lines({kHeader, "2010-03-12,565.00,566.57,560.39,565.56,2000000,565.56",
               "2010-03-11,562.74,565.19,561.04,563.31,1800000,563.31",
-              "2010-03-10,561.46,565.54,560.53,563.91,1900000,563.91", ""}), 3},
+              "2010-03-10,561.46,565.54,560.53,563.91,1900000,563.91", ""}),
+       3},
       {"blank lines inside and CR LF line ends",
        kHeader + "\r\n2010-03-12,565.00,566.57,560.39,565.56,2000000,565.56\r\n\r\n"
                  "2010-03-11,562.74,565.19,561.04,563.31,1800000,563.31\r\n\r\n\r\n"
-                 "2010-03-10,561.46,565.54,560.53,563.91,1900000,563.91\r\n", 3},
+                 "2010-03-10,561.46,565.54,560.53,563.91,1900000,563.91\r\n",
+       3},
       {"null rows at the start, in the middle and at the end, oldest first, new column order",
        Lines({kNewHeader, "2016-11-04,null,null,null,null,null,null",
               "2016-11-07,27.52,27.63,27.20,27.36,25.92,21304300", "2016-11-08,null,null,null,null,null,null",
-              "2016-11-09,27.08,27.25,26.80,27.01,25.59,30497400", "2016-11-10,null,null,null,null,null,null"}), 2},
+              "2016-11-09,27.08,27.25,26.80,27.01,25.59,30497400",
+              "2016-11-10,null,null,null,null,null,null"}),
+       2},
       {"nan and empty values as a data-frame writes them",
        Lines({kNewHeader, "1996-01-02,nan,nan,nan,nan,nan,nan", "1996-01-03,1.25,1.31,1.22,1.30,0.98,4100",
-              "1996-01-04,,,,,,", "1996-01-05,1.30,1.33,1.28,1.29,0.97,3900", ""}), 2},
+              "1996-01-04,,,,,,", "1996-01-05,1.30,1.33,1.28,1.29,0.97,3900", ""}),
+       2},
       {"dashes for missing prices, newest first, old column order",
        Lines({kHeader, "2001-06-29,-,-,-,-,-,-", "2001-06-28,14.10,14.50,13.90,14.40,870000,7.20",
-              "2001-06-27,-,-,-,-,0,-", "2001-06-26,14.00,14.20,13.80,14.05,910000,7.03", kComment}), 2},
+              "2001-06-27,-,-,-,-,0,-", "2001-06-26,14.00,14.20,13.80,14.05,910000,7.03", kComment}),
+       2},
       {"the new column order, newest first",
        Lines({kNewHeader, "2021-03-05,120.98,121.94,117.57,121.42,120.98,153766600",
-              "2021-03-04,121.75,123.60,118.62,120.13,119.70,178155000"}), 2},
+              "2021-03-04,121.75,123.60,118.62,120.13,119.70,178155000"}),
+       2},
       {"the old column order, oldest first",
-       Lines({kHeader, "1965-01-04,4.38,4.40,4.35,4.37,120000,0.39", "1965-01-05,4.37,4.45,4.36,4.43,98000,0.40",
-              "1965-01-06,4.43,4.50,4.41,4.48,101000,0.40"}), 3},
+       Lines({kHeader, "1965-01-04,4.38,4.40,4.35,4.37,120000,0.39",
+              "1965-01-05,4.37,4.45,4.36,4.43,98000,0.40", "1965-01-06,4.43,4.50,4.41,4.48,101000,0.40"}),
+       3},
       {"a monthly history whose unfinished month is null",
        Lines({kNewHeader, "2021-02-01,133.75,136.39,118.39,121.26,120.81,2169986700",
-              "2021-03-01,123.75,128.72,116.21,122.15,121.70,2650644200", "2021-04-01,null,null,null,null,null,null",
-              ""}), 2},
+              "2021-03-01,123.75,128.72,116.21,122.15,121.70,2650644200",
+              "2021-04-01,null,null,null,null,null,null", ""}),
+       2},
       {"a header without the adjusted close holds no rows",
        Lines({"Date,Open,High,Low,Close,Volume", "2021-03-05,120.98,121.94,117.57,121.42,153766600"}), 0},
   };
@@ -651,7 +664,8 @@ TEST_F(YahooSourceTest, RealShapedPriceRepliesGiveWhatAHandReadingGives) {
     } else {
       ASSERT_EQ(events_->texts.size(), 1u);
       EXPECT_NE(events_->texts[0].find(": " + std::to_string(expected.left_out) + " row"), std::string::npos);
-      EXPECT_NE(events_->texts[0].find("the first: " + expected.first), std::string::npos) << events_->texts[0];
+      EXPECT_NE(events_->texts[0].find("the first: " + expected.first), std::string::npos)
+          << events_->texts[0];
     }
   }
   EXPECT_TRUE(Reports().empty());
@@ -666,16 +680,18 @@ TEST_F(YahooSourceTest, AFullPageOldestFirstPagesBackFromItsOldestDate) {
     const rt::DateParts d = rt::SplitDate(oldest + i);
     char line[96];
     if (i == 0 || i == 120) {
-      std::snprintf(line, sizeof line, "%04d-%02d-%02d,null,null,null,null,null,null\n", d.year, d.month, d.day);
+      std::snprintf(line, sizeof line, "%04d-%02d-%02d,null,null,null,null,null,null\n", d.year, d.month,
+                    d.day);
     } else {
-      std::snprintf(line, sizeof line, "%04d-%02d-%02d,1.00,2.00,0.50,%d.00,%d.00,100\n", d.year, d.month, d.day,
-                    i, i);
+      std::snprintf(line, sizeof line, "%04d-%02d-%02d,1.00,2.00,0.50,%d.00,%d.00,100\n", d.year, d.month,
+                    d.day, i, i);
     }
     page += line;
   }
   public_.Serve(Target(start_, end_), Reply(page + "\n"));
-  public_.Serve(Target(start_, oldest), Reply(Lines({kNewHeader, "2007-01-01,1,2,0.5,900,900,100",
-                                                     "2006-12-29,1,2,0.5,901,901,100"})));
+  public_.Serve(
+      Target(start_, oldest),
+      Reply(Lines({kNewHeader, "2007-01-01,1,2,0.5,900,900,100", "2006-12-29,1,2,0.5,901,901,100"})));
   auto source = MakeRef<CDataSourceYahooHitorical>();
   const Ref<CSession> session = History(*source, start_, end_);
   // The first readable row is dated a day after the page's first line.
@@ -699,15 +715,20 @@ TEST_F(YahooSourceTest, RealShapedDividendRepliesGiveWhatAHandReadingGives) {
     std::string reply;
     std::size_t rows;  // what the hand reading counts, as a check on it
   } cases[] = {
-      {"oldest first", Lines({"Date,Dividends", "2015-02-06,0.31", "2015-05-07,0.31", "2015-08-06,0.39", ""}), 3},
+      {"oldest first", Lines({"Date,Dividends", "2015-02-06,0.31", "2015-05-07,0.31", "2015-08-06,0.39", ""}),
+       3},
       {"newest first with blank lines",
-       Lines({"Date,Dividends", "2008-02-14,0.11", "", "2007-11-13,0.10", "2007-08-14,0.10", "", kComment}), 3},
+       Lines({"Date,Dividends", "2008-02-14,0.11", "", "2007-11-13,0.10", "2007-08-14,0.10", "", kComment}),
+       3},
       {"dates with a time and a zone",
        Lines({"Date,Dividends", "1987-05-11 00:00:00-04:00,0.0625", "1987-08-10 00:00:00-04:00,0.0625",
-              "1987-11-09,0.07", "1988-02-08 00:00:00-05:00,0.07"}), 1},
+              "1987-11-09,0.07", "1988-02-08 00:00:00-05:00,0.07"}),
+       1},
       {"the zero date and a null dividend",
-       Lines({"Date,Dividends", "2016-11-07,0.57", "1899-12-30,0.5", "2016-08-08,null", "2016-05-06,0.57"}), 2},
-      {"nothing readable", Lines({"Date,Dividends", "1987-05-11 00:00:00-04:00,0.0625", "1987-08-10 00:00:00-04:00,0.0625"}), 0},
+       Lines({"Date,Dividends", "2016-11-07,0.57", "1899-12-30,0.5", "2016-08-08,null", "2016-05-06,0.57"}),
+       2},
+      {"nothing readable",
+       Lines({"Date,Dividends", "1987-05-11 00:00:00-04:00,0.0625", "1987-08-10 00:00:00-04:00,0.0625"}), 0},
   };
   const double start = rt::DateSerial(2008, 1, 1);
   const double end = rt::DateSerial(2008, 12, 31);
@@ -717,8 +738,9 @@ TEST_F(YahooSourceTest, RealShapedDividendRepliesGiveWhatAHandReadingGives) {
     SCOPED_TRACE(c.what);
     events_->texts.clear();
     public_.Serve(target, Reply(c.reply));
-    const Ref<CSession> session =
-        Run(*source, {{"TICKER", Variant("MSFT")}, {"STARTDATE", Variant::Date(start)}, {"ENDDATE", Variant::Date(end)}});
+    const Ref<CSession> session = Run(
+        *source,
+        {{"TICKER", Variant("MSFT")}, {"STARTDATE", Variant::Date(start)}, {"ENDDATE", Variant::Date(end)}});
     EXPECT_EQ(session->Error().ErrorNumber, 0);
     const HandReading expected = ReadByHand(c.reply, {"Date", "Dividends"}, true);
     EXPECT_EQ(expected.rows[0].size(), c.rows);
@@ -735,9 +757,12 @@ TEST_F(YahooSourceTest, RealShapedDividendRepliesGiveWhatAHandReadingGives) {
       EXPECT_TRUE(events_->texts.empty());
     } else {
       ASSERT_EQ(events_->texts.size(), 1u);
-      EXPECT_EQ(events_->texts[0].rfind("YAHOODIVIDENDS, MSFT: " + std::to_string(expected.left_out) + " row", 0), 0u)
+      EXPECT_EQ(
+          events_->texts[0].rfind("YAHOODIVIDENDS, MSFT: " + std::to_string(expected.left_out) + " row", 0),
+          0u)
           << events_->texts[0];
-      EXPECT_NE(events_->texts[0].find("the first: " + expected.first), std::string::npos) << events_->texts[0];
+      EXPECT_NE(events_->texts[0].find("the first: " + expected.first), std::string::npos)
+          << events_->texts[0];
     }
   }
   EXPECT_TRUE(Reports().empty());
@@ -751,7 +776,8 @@ class YahooServerChoiceTest : public YahooSourceTest {
     YahooSourceTest::SetUp();
     ASSERT_TRUE(platform::net::MapHost("ichart.example.test", public_.HostWithPort()));
     for (int i = 3; i <= 13; ++i)
-      ASSERT_TRUE(platform::net::MapHost(Internal(i), internal_[static_cast<std::size_t>(i - 3)].HostWithPort()));
+      ASSERT_TRUE(
+          platform::net::MapHost(Internal(i), internal_[static_cast<std::size_t>(i - 3)].HostWithPort()));
     SetHost(SourceHost::YahooHistory, "ichart.example.test");
   }
   static std::string Internal(int i) { return "hist" + std::to_string(i) + ".example.test"; }
@@ -831,7 +857,8 @@ TEST_F(YahooServerChoiceTest, ThePublicHostStaysUnlessAnInternalServerDoesAsWell
 // A probe that fails only rules its server out: the download's own result stands.
 TEST_F(YahooServerChoiceTest, AFailedProbeIsNoFailureOfTheDownload) {
   Scores(1, {}, 1);
-  ASSERT_TRUE(platform::net::MapHost(Internal(4), "127.0.0.1:" + std::to_string(FixtureServer::ClosedPort())));
+  ASSERT_TRUE(
+      platform::net::MapHost(Internal(4), "127.0.0.1:" + std::to_string(FixtureServer::ClosedPort())));
   auto source = MakeRef<CDataSourceYahooDividends>();
   const Ref<CSession> session = Run(*source, {{"TICKER", Variant("IBM")}});
   EXPECT_EQ(session->Error().ErrorNumber, 0);

@@ -27,10 +27,20 @@ std::string OptionRow(const std::string& strike, const std::string& call_last = 
                       const std::string& call_change = "<img src=\"down.gif\" alt=\"Down\"><span>0.25</span>",
                       const std::string& volume = "1234.6") {
   const std::string cells[] = {"<a href=\"/q?s=IBM" + strike + "C\">IBM" + strike + "C</a>",
-                               "<b>" + call_last + "</b>", call_change, "12.40", "12.60", volume, "500",
+                               "<b>" + call_last + "</b>",
+                               call_change,
+                               "12.40",
+                               "12.60",
+                               volume,
+                               "500",
                                "<a href=\"/q/op?s=IBM&k=" + strike + "\"><b>" + strike + "</b></a>",
-                               "<a href=\"/q?s=IBM" + strike + "P\">IBM" + strike + "P</a>", "0.75",
-                               "<img src=\"up.gif\" alt=\"Up\"> 0.05", "N/A", "0.80", "1,200", "N/A"};
+                               "<a href=\"/q?s=IBM" + strike + "P\">IBM" + strike + "P</a>",
+                               "0.75",
+                               "<img src=\"up.gif\" alt=\"Up\"> 0.05",
+                               "N/A",
+                               "0.80",
+                               "1,200",
+                               "N/A"};
   std::string row = "<tr>";
   for (const std::string& cell : cells) row += "<td class=\"yfnc_tabledata1\">" + cell + "</td>";
   return row + "</tr>\n";
@@ -47,11 +57,12 @@ std::string OptionPage(const std::string& months, const std::string& expiry, con
     if (i == 0 && !expiry.empty()) page += "<b>Options Expiring " + expiry + "</b>";
     page += "</td></tr></table>\n";
   }
-  page += "<table class=\"yfnc_datamodoutline1\"><tr><td colspan=\"15\">Calls / Puts</td></tr>\n"
-          "<tr><th>Symbol</th><th>Last</th><th>Chg</th><th>Bid</th><th>Ask</th><th>Vol</th><th>Open Int</th>"
-          "<th>Strike</th><th>Symbol</th><th>Last</th><th>Chg</th><th>Bid</th><th>Ask</th><th>Vol</th>"
-          "<th>Open Int</th></tr>\n" +
-          rows + "</table>\n</body></html>";
+  page +=
+      "<table class=\"yfnc_datamodoutline1\"><tr><td colspan=\"15\">Calls / Puts</td></tr>\n"
+      "<tr><th>Symbol</th><th>Last</th><th>Chg</th><th>Bid</th><th>Ask</th><th>Vol</th><th>Open Int</th>"
+      "<th>Strike</th><th>Symbol</th><th>Last</th><th>Chg</th><th>Bid</th><th>Ask</th><th>Vol</th>"
+      "<th>Open Int</th></tr>\n" +
+      rows + "</table>\n</body></html>";
   return page;
 }
 
@@ -59,8 +70,8 @@ std::string MonthLink(const char* code, const char* caption) {
   return std::string(" | <a href=\"/q/os?s=IBM&amp;m=") + code + "\">" + caption + "</a>";
 }
 
-const std::string kMonths = "<b>Jan 08</b>" + MonthLink("2008-02", "Feb 08") + MonthLink("2008-04", "Apr 08") +
-                            MonthLink("2008-07", "Jul 08");
+const std::string kMonths = "<b>Jan 08</b>" + MonthLink("2008-02", "Feb 08") +
+                            MonthLink("2008-04", "Apr 08") + MonthLink("2008-07", "Jul 08");
 
 // The page without the closing tag of its last table.
 std::string Unclosed(std::string page) { return page.erase(page.rfind("</table>"), 8); }
@@ -96,11 +107,14 @@ class OptionsTest : public SourceTest<CDataSourceYahooOptions> {
 };
 
 TEST_F(OptionsTest, EveryListedMonthInOrderWithItsExpiry) {
-  server_.Serve("/q/os?s=IBM", Reply(OptionPage(kMonths, "Friday, January 18, 2008", OptionRow("110.00") +
-                                                                                          OptionRow("115.00"))));
-  server_.Serve("/q/os?s=IBM&m=2008-02", Reply(OptionPage(kMonths, "Friday, February 15, 2008", OptionRow("120.00"))));
-  server_.Serve("/q/os?s=IBM&m=2008-04", Reply(OptionPage(kMonths, "Thursday, April 17, 2008", OptionRow("125.00"))));
-  server_.Serve("/q/os?s=IBM&m=2008-07", Reply(OptionPage(kMonths, "Friday, July 18, 2008", OptionRow("130.00"))));
+  server_.Serve("/q/os?s=IBM", Reply(OptionPage(kMonths, "Friday, January 18, 2008",
+                                                OptionRow("110.00") + OptionRow("115.00"))));
+  server_.Serve("/q/os?s=IBM&m=2008-02",
+                Reply(OptionPage(kMonths, "Friday, February 15, 2008", OptionRow("120.00"))));
+  server_.Serve("/q/os?s=IBM&m=2008-04",
+                Reply(OptionPage(kMonths, "Thursday, April 17, 2008", OptionRow("125.00"))));
+  server_.Serve("/q/os?s=IBM&m=2008-07",
+                Reply(OptionPage(kMonths, "Friday, July 18, 2008", OptionRow("130.00"))));
   const Ref<CSession> session = Run(*source_, "IBM");
   EXPECT_EQ(Targets(), (Strings{"/q/os?s=IBM", "/q/os?s=IBM&m=2008-02", "/q/os?s=IBM&m=2008-04",
                                 "/q/os?s=IBM&m=2008-07"}));
@@ -113,7 +127,8 @@ TEST_F(OptionsTest, EveryListedMonthInOrderWithItsExpiry) {
   CData* data = session->Data().get();
   ASSERT_TRUE(data);
   Strings items;
-  for (const Variant& v : data->Values()->NewEnum()->Items()) items.push_back(dynamic_cast<CParameter*>(v.AsObject())->Name());
+  for (const Variant& v : data->Values()->NewEnum()->Items())
+    items.push_back(dynamic_cast<CParameter*>(v.AsObject())->Name());
   EXPECT_EQ(items, (Strings{"EXPIRATION", "STRIKEPRICE", "CALLS", "PUTS"}));
   EXPECT_EQ(Texts(Item(data, "EXPIRATION"), "EXPIRATION"),
             (Strings{"Friday, January 18, 2008", "Friday, January 18, 2008", "Friday, February 15, 2008",
@@ -131,10 +146,12 @@ TEST_F(OptionsTest, EveryListedMonthInOrderWithItsExpiry) {
     const struct {
       const char* name;
       std::int32_t type;
-    } types[] = {{"SYMBOL", cvdlDataTypeString}, {"LAST", cvdlDataTypeDecimal}, {"CHANGE", cvdlDataTypeDecimal},
-                 {"BID", cvdlDataTypeDecimal},   {"ASK", cvdlDataTypeDecimal},  {"VOLUME", cvdlDataTypeLong},
+    } types[] = {{"SYMBOL", cvdlDataTypeString},  {"LAST", cvdlDataTypeDecimal},
+                 {"CHANGE", cvdlDataTypeDecimal}, {"BID", cvdlDataTypeDecimal},
+                 {"ASK", cvdlDataTypeDecimal},    {"VOLUME", cvdlDataTypeLong},
                  {"OPENINT", cvdlDataTypeLong}};
-    for (const auto& t : types) EXPECT_EQ(fields->Item(Variant(t.name))->DataType(), t.type) << side << t.name;
+    for (const auto& t : types)
+      EXPECT_EQ(fields->Item(Variant(t.name))->DataType(), t.type) << side << t.name;
   }
   CDataFields* calls = Item(data, "CALLS");
   EXPECT_EQ(Texts(calls, "SYMBOL")[2], "IBM120.00C");
@@ -144,9 +161,9 @@ TEST_F(OptionsTest, EveryListedMonthInOrderWithItsExpiry) {
   CDataFields* puts = Item(data, "PUTS");
   EXPECT_EQ(Texts(puts, "SYMBOL")[0], "IBM110.00P");
   EXPECT_EQ(Values(puts, "CHANGE")[0], 0.05);
-  EXPECT_EQ(Values(puts, "BID")[0], 0);       // N/A
+  EXPECT_EQ(Values(puts, "BID")[0], 0);  // N/A
   EXPECT_EQ(Values(puts, "VOLUME")[0], 1200);
-  EXPECT_EQ(Values(puts, "OPENINT")[0], 0);   // N/A
+  EXPECT_EQ(Values(puts, "OPENINT")[0], 0);  // N/A
   EXPECT_TRUE(Reports().empty());
 }
 
@@ -191,7 +208,8 @@ TEST_F(OptionsTest, PagesWithoutOptionRowsGiveNoRows) {
   } empty_pages[] = {
       {"headings only", OptionPage(one_month, "x", "")},
       {"fewer than twelve tables", OptionPage(one_month, "x", OptionRow("1"), 10)},
-      {"no table after the month list", "<html>View By Expiration: <b>Jan 08</b> Options Expiring x</b></html>"},
+      {"no table after the month list",
+       "<html>View By Expiration: <b>Jan 08</b> Options Expiring x</b></html>"},
       {"no month list", OptionPage("", "x", OptionRow("1"))},
       {"options table never closed", Unclosed(OptionPage(one_month, "x", OptionRow("1")))},
   };
@@ -202,9 +220,10 @@ TEST_F(OptionsTest, PagesWithoutOptionRowsGiveNoRows) {
     EXPECT_EQ(data->Values()->Count(), 0);
   }
   // Such a month adds nothing; the others keep their rows.
-  CData* data = Chain(OptionPage(kMonths, "a", ""), {{"/q/os?s=IBM&m=2008-02", OptionPage(kMonths, "b", OptionRow("2"))},
-                                                      {"/q/os?s=IBM&m=2008-04", OptionPage(kMonths, "c", OptionRow("4"), 9)},
-                                                      {"/q/os?s=IBM&m=2008-07", OptionPage(kMonths, "d", OptionRow("7"))}});
+  CData* data = Chain(OptionPage(kMonths, "a", ""),
+                      {{"/q/os?s=IBM&m=2008-02", OptionPage(kMonths, "b", OptionRow("2"))},
+                       {"/q/os?s=IBM&m=2008-04", OptionPage(kMonths, "c", OptionRow("4"), 9)},
+                       {"/q/os?s=IBM&m=2008-07", OptionPage(kMonths, "d", OptionRow("7"))}});
   EXPECT_EQ(Values(Item(data, "STRIKEPRICE"), "STRIKEPRICE"), (Numbers{2, 7}));
   EXPECT_EQ(Texts(Item(data, "EXPIRATION"), "EXPIRATION"), (Strings{"b", "d"}));
   EXPECT_TRUE(Reports().empty());

@@ -91,20 +91,23 @@ TEST_F(SnapshotTest, ChangeCellsVolumesAndTheHeadlinePrice) {
   ExpectFields(Read(page(row("Change:", " 0.52 (1.23%)"))),
                {{"Change", cvdlDataTypeDecimal, pa::VarType::Double, "0.52"},
                 {"Change%", cvdlDataTypeDecimal, pa::VarType::Double, "1.23"}});
-  ExpectFields(Read(page(row("Change:", "0.52"))), {{"Change", cvdlDataTypeDecimal, pa::VarType::Double, "0"},
-                                                    {"Change%", cvdlDataTypeDecimal, pa::VarType::Double, "0"}});
+  ExpectFields(Read(page(row("Change:", "0.52"))),
+               {{"Change", cvdlDataTypeDecimal, pa::VarType::Double, "0"},
+                {"Change%", cvdlDataTypeDecimal, pa::VarType::Double, "0"}});
   // Volumes beyond the 32-bit range stay whole numbers; a suffix leaves the text.
   ExpectFields(Read(page(row("Volume:", "9,876,543,210.5"))),
                {{"Volume", cvdlDataTypeLong, pa::VarType::Double, "9876543210"}});
   ExpectFields(Read(page(row("Volume:", "N/A"))), {{"Volume", cvdlDataTypeLong, pa::VarType::Double, "0"}});
-  ExpectFields(Read(page(row("Volume:", "1.2M"))), {{"Volume", cvdlDataTypeString, pa::VarType::String, "1.2M"}});
+  ExpectFields(Read(page(row("Volume:", "1.2M"))),
+               {{"Volume", cvdlDataTypeString, pa::VarType::String, "1.2M"}});
   // A "Last Trade" row of the table wins over the headline.
   const std::string headline = "<span class=\"time_rtq_ticker\"><span>99.00</span></span>";
   CDataFields* fields = Read(page(row("Last Trade:", "12.50"), headline));
   EXPECT_EQ(Names(fields), Strings{"Last Trade"});
   ExpectFields(fields, {{"Last Trade", cvdlDataTypeDecimal, pa::VarType::Double, "12.5"}});
-  ExpectFields(Read(page(row("Open:", "1.00"), "<p class=\"yfi_rt_quote_summary_rt_top\"><b>2,001.25</span>")),
-               {{"Last Trade", cvdlDataTypeDecimal, pa::VarType::Double, "2001.25"}});
+  ExpectFields(
+      Read(page(row("Open:", "1.00"), "<p class=\"yfi_rt_quote_summary_rt_top\"><b>2,001.25</span>")),
+      {{"Last Trade", cvdlDataTypeDecimal, pa::VarType::Double, "2001.25"}});
   // No table: no headline either.
   EXPECT_EQ(Read("<html>" + headline + "</html>")->Count(), 0);
   EXPECT_TRUE(Reports().empty());
@@ -122,7 +125,8 @@ TEST_F(SnapshotTest, ASecondTableCountsOnlyWhenItFollowsClosely) {
 
 TEST_F(SnapshotTest, AnEmptyRowEndsTheTable) {
   CDataFields* fields = Read(
-      "<table id=\"table1\"><tr><th>Open:</th><td>1</td></tr><tr></tr><tr><th>Bid:</th><td>2</td></tr></table>");
+      "<table "
+      "id=\"table1\"><tr><th>Open:</th><td>1</td></tr><tr></tr><tr><th>Bid:</th><td>2</td></tr></table>");
   EXPECT_EQ(Names(fields), Strings{"Open"});
 }
 
@@ -137,7 +141,8 @@ TEST_F(SnapshotTest, TextsTakeTheUsersDecimalSeparator) {
 }
 
 TEST_F(SnapshotTest, APageWithoutResultsIsRefused) {
-  server_.Serve("/q?s=XYZ", Reply(std::string("<html>There are NO all markets RESULTS for XYZ") + kSnapshotPage));
+  server_.Serve("/q?s=XYZ",
+                Reply(std::string("<html>There are NO all markets RESULTS for XYZ") + kSnapshotPage));
   const Ref<CSession> session = Run(*source_, "XYZ");
   ASSERT_GE(recorder_->events.size(), 2u);
   EXPECT_EQ(recorder_->events[recorder_->events.size() - 2], "DataReady");
@@ -151,8 +156,9 @@ TEST_F(SnapshotTest, APageWithoutResultsIsRefused) {
 // A label repeated is reported; the first stays and the rest are read.
 TEST_F(SnapshotTest, ARepeatedLabelIsReported) {
   script_.Answer(platform::ui::vbIgnore);
-  CDataFields* fields = Read("<table id=\"table1\"><tr><th>Open:</th><td>1</td></tr><tr><th>open</th><td>2</td>"
-                             "</tr><tr><th>Bid</th><td>3</td></tr></table>");
+  CDataFields* fields = Read(
+      "<table id=\"table1\"><tr><th>Open:</th><td>1</td></tr><tr><th>open</th><td>2</td>"
+      "</tr><tr><th>Bid</th><td>3</td></tr></table>");
   EXPECT_EQ(Names(fields), (Strings{"Open", "Bid"}));
   EXPECT_EQ(pa::CDbl(fields->Item(Variant("Open"))->Data()), 1.0);
   ASSERT_EQ(Reports().size(), 1u);

@@ -23,9 +23,27 @@ const char kResource[] = "/d/quotes.csv?f=sl1d1t1c1p2ohgvb3b2rt8wj1mepnx&e=.csv&
 
 // The 21 values the service sends for IBM, text values quoted; `changes` replaces values by place.
 std::string Record(const std::map<int, std::string>& changes = {}) {
-  std::string values[] = {"\"IBM\"", "115.50", "\"3/14/2008\"", "\"4:01pm\"", "+0.57", "\"+0.50%\"", "114.90",
-                          "116.00", "114.50", "812", "115.40", "115.60", "17.5", "130.00", "\"98.55 - 121.46\"",
-                          "\"158.2B\"", "\"114.50 - 116.00\"", "6.60", "114.93", "\"INTL BUSINESS MAC\"", "\"NYSE\""};
+  std::string values[] = {"\"IBM\"",
+                          "115.50",
+                          "\"3/14/2008\"",
+                          "\"4:01pm\"",
+                          "+0.57",
+                          "\"+0.50%\"",
+                          "114.90",
+                          "116.00",
+                          "114.50",
+                          "812",
+                          "115.40",
+                          "115.60",
+                          "17.5",
+                          "130.00",
+                          "\"98.55 - 121.46\"",
+                          "\"158.2B\"",
+                          "\"114.50 - 116.00\"",
+                          "6.60",
+                          "114.93",
+                          "\"INTL BUSINESS MAC\"",
+                          "\"NYSE\""};
   for (const auto& [place, text] : changes) values[place] = text;
   std::string record;
   for (const std::string& value : values) record += (record.empty() ? "" : ",") + value;
@@ -52,10 +70,17 @@ TEST_F(RealTimeTest, ARecordGivesItsTwentyOneFieldsTypedByPlace) {
   EXPECT_EQ(session->Error().ErrorNumber, 0);
   CDataFields* fields = Item(session->Data().get(), "TICKER");
   ASSERT_TRUE(fields);
-  EXPECT_EQ(Names(fields),
-            (Strings{"TICKER", "LAST TRADE", "TRADE DATE", "TRADE TIME", "CHANGE", "CHANGE%", "OPEN", "HIGH", "LOW",
-                     "VOLUME", "BID", "ASK", "P/E", "1YR TARGET PRICE", "52WK RANGE", "MARKET CAP", "DAY'S RANGE",
-                     "EPS", "PREV CLOSE", "NAME", "PREVIOUS CLOSE"}));
+  EXPECT_EQ(Names(fields), (Strings{"TICKER",        "LAST TRADE",
+                                    "TRADE DATE",    "TRADE TIME",
+                                    "CHANGE",        "CHANGE%",
+                                    "OPEN",          "HIGH",
+                                    "LOW",           "VOLUME",
+                                    "BID",           "ASK",
+                                    "P/E",           "1YR TARGET PRICE",
+                                    "52WK RANGE",    "MARKET CAP",
+                                    "DAY'S RANGE",   "EPS",
+                                    "PREV CLOSE",    "NAME",
+                                    "PREVIOUS CLOSE"}));
   const struct {
     const char* name;
     std::int32_t type;
@@ -140,8 +165,8 @@ TEST_F(RealTimeTest, TradeTimesOnTheTwelveHourClock) {
     const char* text;
     int hour;
     int minute;
-  } cases[] = {{"4:00pm", 16, 0}, {"12:30pm", 12, 30}, {"12:05am", 0, 5}, {"1:00pm", 13, 0},
-               {"11:59am", 11, 59}, {"9:31am", 9, 31}, {"1600", 0, 0}};
+  } cases[] = {{"4:00pm", 16, 0},   {"12:30pm", 12, 30}, {"12:05am", 0, 5}, {"1:00pm", 13, 0},
+               {"11:59am", 11, 59}, {"9:31am", 9, 31},   {"1600", 0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const Variant time = Data(Record({{3, std::string("\"") + c.text + "\""}}), "TRADE TIME");

@@ -40,12 +40,12 @@ Ref<CDataSource> Make() {
 const SourceCase kSources[] = {
     {&Make<CDataSourceYahooRealTime>, "YAHOOREALTIME", "Yahoo! Finance (realtime)", 657, "YAHOORT/PARAMETERS",
      "CDataSourceYahooRealTime"},
-    {&Make<CDataSourceYahooSnapShot>, "YAHOOSNAPSHOT", "Yahoo! Finance (snapshot)", 657, "YAHOOSNAPSHOT/PARAMETERS",
-     "CDataSourceYahooSnapShot"},
-    {&Make<CDataSourceYahooECNRealTime>, "YAHOOECN", "Yahoo! Finance (ecn - real time)", 657, "YAHOOECN/PARAMETERS",
-     "CDataSourceYahooECNRealTime"},
-    {&Make<CDataSourceYahooOptions>, "YAHOOOPTIONS", "Yahoo! Finance (Options)", 66052, "YAHOOOPTIONS/PARAMETERS",
-     "CDataSourceYahooOptions"},
+    {&Make<CDataSourceYahooSnapShot>, "YAHOOSNAPSHOT", "Yahoo! Finance (snapshot)", 657,
+     "YAHOOSNAPSHOT/PARAMETERS", "CDataSourceYahooSnapShot"},
+    {&Make<CDataSourceYahooECNRealTime>, "YAHOOECN", "Yahoo! Finance (ecn - real time)", 657,
+     "YAHOOECN/PARAMETERS", "CDataSourceYahooECNRealTime"},
+    {&Make<CDataSourceYahooOptions>, "YAHOOOPTIONS", "Yahoo! Finance (Options)", 66052,
+     "YAHOOOPTIONS/PARAMETERS", "CDataSourceYahooOptions"},
 };
 
 using QuoteSourcesTest = QuoteSourceTest;
@@ -104,8 +104,10 @@ TEST_F(QuoteSourcesTest, SearchIsNotImplemented) {
     const Ref<CDataSource> source = c.make();
     EXPECT_EQ(source->Search(source->Parameters().get()), "");
     ASSERT_FALSE(Reports().empty());
-    EXPECT_NE(Reports().back().find("Error: " + std::to_string(pa::errnum::NotImplemented)), std::string::npos);
-    EXPECT_NE(Reports().back().find(std::string("cvdl.") + c.class_name + ".CDataSource_Search"), std::string::npos);
+    EXPECT_NE(Reports().back().find("Error: " + std::to_string(pa::errnum::NotImplemented)),
+              std::string::npos);
+    EXPECT_NE(Reports().back().find(std::string("cvdl.") + c.class_name + ".CDataSource_Search"),
+              std::string::npos);
   }
 }
 
@@ -115,7 +117,8 @@ TEST_F(QuoteSourcesTest, TheTickerIsEncodedIntoEachRequest) {
     const char* ticker;
     const char* query;
   } tickers[] = {{"^DJI", "^DJI"}, {"BRK-B", "BRK-B"}, {"A&m=1", "A%26m%3D1"}, {"IBM MSFT", "IBM%20MSFT"}};
-  const char* paths[] = {"/d/quotes.csv?f=sl1d1t1c1p2ohgvb3b2rt8wj1mepnx&e=.csv&s=", "/q?s=", "/q/ecn?s=", "/q/os?s="};
+  const char* paths[] = {
+      "/d/quotes.csv?f=sl1d1t1c1p2ohgvb3b2rt8wj1mepnx&e=.csv&s=", "/q?s=", "/q/ecn?s=", "/q/os?s="};
   for (std::size_t k = 0; k < std::size(kSources); ++k) {
     const Ref<CDataSource> source = kSources[k].make();
     for (const auto& t : tickers) Run(*source, t.ticker);
@@ -154,8 +157,7 @@ TEST_F(QuoteSourcesTest, ARefusedConnectionReportsDownloadFailureAndAnEmptyResul
 TEST_F(QuoteSourcesTest, EveryDownloadStartsReportsProgressAndEnds) {
   server_.Serve("/q?s=IBM", Reply("<html><body>nothing</body></html>"));
   server_.Serve("/q/os?s=IBM", Reply("<html><body>nothing</body></html>"));
-  for (const Ref<CDataSource>& source :
-       {Make<CDataSourceYahooSnapShot>(), Make<CDataSourceYahooOptions>()}) {
+  for (const Ref<CDataSource>& source : {Make<CDataSourceYahooSnapShot>(), Make<CDataSourceYahooOptions>()}) {
     SCOPED_TRACE(source->Name());
     Run(*source, "IBM");
     ASSERT_GE(recorder_->events.size(), 4u);

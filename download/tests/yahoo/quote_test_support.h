@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "../support/library_test.h"
+#include "../support/recording_progress.h"
 #include "cvdl/cdata.h"
 #include "cvdl/cparameters.h"
 #include "cvdl/csession.h"
@@ -19,8 +21,6 @@
 #include "platform/automation/convert.h"
 #include "platform/net/testing/fixture_server.h"
 #include "platform/system/message_loop.h"
-#include "../support/library_test.h"
-#include "../support/recording_progress.h"
 
 namespace cvdl::yahoo_test {
 
@@ -42,7 +42,8 @@ inline CDataFields* Item(CData* data, const char* key) {
 
 inline Strings Names(CDataFields* fields) {
   Strings names;
-  for (std::int32_t i = 1; fields && i <= fields->Count(); ++i) names.push_back(fields->Item(pa::Variant(i))->Name());
+  for (std::int32_t i = 1; fields && i <= fields->Count(); ++i)
+    names.push_back(fields->Item(pa::Variant(i))->Name());
   return names;
 }
 

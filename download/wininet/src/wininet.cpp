@@ -195,7 +195,8 @@ void WinInet::Run() {
     const std::int64_t total = static_cast<std::int64_t>(bytes_read_) + static_cast<std::int64_t>(n);
     if (total > kMaxReply) Fail("Execute", kReplyTooLarge);
     bytes_read_ = static_cast<std::int32_t>(total);
-    const float seconds = static_cast<float>(static_cast<double>(clock.TickMilliseconds() - started) / 1000.0);
+    const float seconds =
+        static_cast<float>(static_cast<double>(clock.TickMilliseconds() - started) / 1000.0);
     if (on_progress_) on_progress_(bytes_read_, content_length_, seconds);
     platform::system::DoEvents();
   } while (n > 0);

@@ -92,7 +92,8 @@ class Class1 : public platform::automation::Object {
   double ExpMvAvgPrDiffSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag1, std::int32_t& Lag2);
   double LinWgtMvAvgDiffSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag1, std::int32_t& Lag2);
   double LagMvAvgDiffSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, std::int32_t& LagMv);
-  double LagLinWgtMvAvgDiffSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, std::int32_t& LagLin);
+  double LagLinWgtMvAvgDiffSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag,
+                                   std::int32_t& LagLin);
   double LagExpMvAvgDiffSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, std::int32_t& LagExp);
 
   // Changes, velocity and acceleration.
@@ -175,30 +176,36 @@ class Class1 : public platform::automation::Object {
   // in the series form, one set of pivot levels of the whole input (Pr 14 to 17). Running
   // extremes start from the first value that is not Null.
   double HiLoClAll1_(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& Pr, double& Out);
-  double HiLoClAll1Single_(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& OutMas, Variant& Pr,
-                           Variant& MyNameFunc);
+  double HiLoClAll1Single_(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& OutMas,
+                           Variant& Pr, Variant& MyNameFunc);
   // DeMark's expected high, pivot and expected low of the whole input.
-  double DeMarksPivotPointsSingle_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, Variant& CloseRange,
-                                   Variant& OutMas);
+  double DeMarksPivotPointsSingle_(Variant& OpenRange, Variant& HighRange, Variant& LowRange,
+                                   Variant& CloseRange, Variant& OutMas);
   // Pr 1: average range in percent of the close; otherwise the average true range.
   double ClHiLoAll2Single_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& OutMas,
                            std::int32_t& Lag, Variant& Pr);
   // Levels of the whole input's range from its lowest low.
-  double FibonacciRetracementSingle_(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& OutMas);
-  double FibonacciExtensionsSingle_(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& OutMas);
-  double FiftyPercentPrincipleSingle_(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& OutMas);
+  double FibonacciRetracementSingle_(Variant& HighRange, Variant& LowRange, Variant& CloseRange,
+                                     Variant& OutMas);
+  double FibonacciExtensionsSingle_(Variant& HighRange, Variant& LowRange, Variant& CloseRange,
+                                    Variant& OutMas);
+  double FiftyPercentPrincipleSingle_(Variant& HighRange, Variant& LowRange, Variant& CloseRange,
+                                      Variant& OutMas);
 
   // Envelopes ("M", "L" and, in the series form, "E", either case) and Bollinger bands; the
   // width and percent take the lower band as many deviations below the average as the upper
   // one lies above it.
   double Envelope_(Variant& Method, Variant& InpArray, std::int32_t& Lag, Variant& Percent, double& Out);
-  double EnvelopeSingle_(Variant& Metod, Variant& InpArray, Variant& OutMas, std::int32_t& Lag, Variant& Procent);
+  double EnvelopeSingle_(Variant& Metod, Variant& InpArray, Variant& OutMas, std::int32_t& Lag,
+                         Variant& Procent);
   double BollingerBand_(Variant& InpArray, std::int32_t& Lag, Variant& Deviations, double& Out);
   double BollingerBandWidth_(Variant& InpArray, std::int32_t& Lag, Variant& Deviations, double& Out);
   double BollingerBandPercent_(Variant& InpArray, std::int32_t& Lag, Variant& Deviations, double& Out);
   double BollingerBandSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, Variant& Deviations);
-  double BollingerBandWidthSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, Variant& Deviations);
-  double BollingerBandPercentSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, Variant& Deviations);
+  double BollingerBandWidthSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag,
+                                   Variant& Deviations);
+  double BollingerBandPercentSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag,
+                                     Variant& Deviations);
 
   // Volatility: percentage change over Lag, Chaikin's volatility, historical volatility (365-day
   // year) and its 10-day against 100-day indicator.
@@ -220,28 +227,30 @@ class Class1 : public platform::automation::Object {
 
   // Parabolic stop and reverse from point 6 on: stop levels, or "Close" / "Hold" with Expert.
   // Through the member table AccFactor, MaxFactor and Expert default to 0.02, 0.2 and False.
-  double ParabolicSARIndicatorSingle_(Variant& HighPrices, Variant& LowPrices, Variant& OutMas, Variant AccFactor,
-                                      Variant MaxFactor, bool& Expert);
+  double ParabolicSARIndicatorSingle_(Variant& HighPrices, Variant& LowPrices, Variant& OutMas,
+                                      Variant AccFactor, Variant MaxFactor, bool& Expert);
 
   // Accumulation, distribution and money flow (close, volume, high, low; the accumulator and
   // the money flow index take close, high, low, volume).
   double ChaikinMoneyFlow_(Variant& CloseRange, Variant& VolumeRange, Variant& HighRange, Variant& LowRange,
                            std::int32_t& Lag, double& Out);
-  double ChaikinMoneyFlowSingle_(Variant& CloseRange, Variant& VolumeRange, Variant& HighRange, Variant& LowRange,
-                                 Variant& OutMas, std::int32_t& Lag);
+  double ChaikinMoneyFlowSingle_(Variant& CloseRange, Variant& VolumeRange, Variant& HighRange,
+                                 Variant& LowRange, Variant& OutMas, std::int32_t& Lag);
   double AccumDistSingle_(Variant& CloseRange, Variant& VolumeRange, Variant& HighRange, Variant& LowRange,
                           Variant& OutMas);
-  double ChaikinADOscillatorSingle_(Variant& CloseRange, Variant& VolumeRange, Variant& HighRange, Variant& LowRange,
-                                    Variant& OutMas, std::int32_t& LagExp1, std::int32_t& LagExp2);
-  double VolumeAccumulatorChaikin_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& VolumeRange,
-                                   std::int32_t& Lag, double& Out);
-  double MoneyFlowIndexSingle_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& VolumeRange,
-                               Variant& OutMas);
+  double ChaikinADOscillatorSingle_(Variant& CloseRange, Variant& VolumeRange, Variant& HighRange,
+                                    Variant& LowRange, Variant& OutMas, std::int32_t& LagExp1,
+                                    std::int32_t& LagExp2);
+  double VolumeAccumulatorChaikin_(Variant& CloseRange, Variant& HighRange, Variant& LowRange,
+                                   Variant& VolumeRange, std::int32_t& Lag, double& Out);
+  double MoneyFlowIndexSingle_(Variant& CloseRange, Variant& HighRange, Variant& LowRange,
+                               Variant& VolumeRange, Variant& OutMas);
 
   // On-balance volume, its oscillator, the volume-excess line and the price-volume trend.
   double OnBalanceVolumeSingle_(Variant& CloseRange, Variant& VolumeRange, Variant& OutMas);
   double OBVOscillatorSingle_(Variant& CloseRange, Variant& VolumeRange, Variant& OutMas, std::int32_t& Lag);
-  double OBVwithAverageVolumeSingle_(Variant& CloseRange, Variant& VolumeRange, Variant& OutMas, std::int32_t& Lag);
+  double OBVwithAverageVolumeSingle_(Variant& CloseRange, Variant& VolumeRange, Variant& OutMas,
+                                     std::int32_t& Lag);
   double PriceVolumeTrendSingle_(Variant& CloseRange, Variant& VolumeRange, Variant& OutMas);
 
   // Ease of movement ("M", "L" and, in the series form, "E"), the squat test and the bar
@@ -251,27 +260,32 @@ class Class1 : public platform::automation::Object {
   double EaseOfMovementSingle_(Variant& Metod, Variant& HighRange, Variant& LowRange, Variant& VolumeRange,
                                Variant& OutMas, std::int32_t& Lag);
   double SquatBarVariables_(Variant& VolumeRange, Variant& HighRange, Variant& LowRange, double& Out);
-  double SquatBarVariablesSingle_(Variant& VolumeRange, Variant& HighRange, Variant& LowRange, Variant& OutMas);
-  double BillWilliamsProfitunitySingle_(Variant& HighRange, Variant& LowRange, Variant& VolumeRange, Variant& OutMas);
+  double SquatBarVariablesSingle_(Variant& VolumeRange, Variant& HighRange, Variant& LowRange,
+                                  Variant& OutMas);
+  double BillWilliamsProfitunitySingle_(Variant& HighRange, Variant& LowRange, Variant& VolumeRange,
+                                        Variant& OutMas);
 
   // Daily volume index of one bar, the averaged signed volume and the averaged pressure ratio.
   double DailyVolumeIndex_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& VolumeRange,
                            double& Out);
   double WhippleVolumeAverageSingle_(Variant& CloseRange, Variant& VolumeRange, Variant& OutMas,
                                      std::int32_t& LagExp1);
-  double MorrisDailyPressureSingle_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, Variant& CloseRange,
-                                    Variant& OutMas, std::int32_t& Lag);
+  double MorrisDailyPressureSingle_(Variant& OpenRange, Variant& HighRange, Variant& LowRange,
+                                    Variant& CloseRange, Variant& OutMas, std::int32_t& Lag);
 
   // Market breadth: advancing issues as OpenRange, declining as HighRange, unchanged as
   // LowRange, net advances as CloseRange. A Nicoski point whose declines average is 0 is Null.
   double FosbackUnchangedIssues_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, double& Out);
-  double FosbackUnchangedIssuesSingle_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, Variant& OutMas);
+  double FosbackUnchangedIssuesSingle_(Variant& OpenRange, Variant& HighRange, Variant& LowRange,
+                                       Variant& OutMas);
   double HughesBreadthIndex_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, double& Out);
-  double HughesBreadthIndexSingle_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, Variant& OutMas);
+  double HughesBreadthIndexSingle_(Variant& OpenRange, Variant& HighRange, Variant& LowRange,
+                                   Variant& OutMas);
   double McClellanOscilatorSingle_(Variant& CloseRange, Variant& OutMas);
   double McClellanSummationIndexSingle_(Variant& CloseRange, Variant& OutMas);
   double AdvanceDeclineLineSingle_(Variant& CloseRange, Variant& OutMas);
-  double BreadthAdvanceDeclineSingle_(Variant& OpenRange, Variant& HighRange, Variant& OutMas, std::int32_t& Lag);
+  double BreadthAdvanceDeclineSingle_(Variant& OpenRange, Variant& HighRange, Variant& OutMas,
+                                      std::int32_t& Lag);
   double NicoskiSingle_(Variant& OpenRange, Variant& HighRange, Variant& OutMas, std::int32_t& Lag);
 
   // Volume oscillators and the volume rate of change.
@@ -291,18 +305,21 @@ class Class1 : public platform::automation::Object {
   // other than 1 is the up-volume to down-volume ratio and needs Lag + 1 points.
   double VolumeAll1_(Variant& VolumeRange, std::int32_t& Lag, Variant& Pr, double& Out);
   double VolumeAll1Single_(Variant& VolumeRange, Variant& OutMas, std::int32_t& Lag, Variant& Pr);
-  double VolumeAll4Single_(Variant& VolumeRange, Variant& OutMas, std::int32_t& Lag1, std::int32_t& Lag2, Variant& Pr);
+  double VolumeAll4Single_(Variant& VolumeRange, Variant& OutMas, std::int32_t& Lag1, std::int32_t& Lag2,
+                           Variant& Pr);
   double VolumeAll2_(Variant& CloseRange, Variant& VolumeRange, Variant& Pr, double& Out);
   double VolumeAll6Single_(Variant& CloseRange, Variant& VolumeRange, Variant& OutMas, Variant& Pr);
-  double ClVolAll1Single_(Variant& CloseRange, Variant& VolumeRange, Variant& OutMas, std::int32_t& Lag, Variant& Pr);
-  double VolumeAll2Single_(Variant& HighRange, Variant& LowRange, Variant& VolumeRange, Variant& OutMas, Variant& Pr);
+  double ClVolAll1Single_(Variant& CloseRange, Variant& VolumeRange, Variant& OutMas, std::int32_t& Lag,
+                          Variant& Pr);
+  double VolumeAll2Single_(Variant& HighRange, Variant& LowRange, Variant& VolumeRange, Variant& OutMas,
+                           Variant& Pr);
 
   // Selectable indicators of the close and of open and high.
   double CloseAll1_(Variant& CloseRange, std::int32_t& Lag, Variant& Pr, double& Out);
   double VolumeAll7Single_(Variant& CloseRange, Variant& OutMas, std::int32_t& Lag, Variant& Pr);
   double OpHiAll2_(Variant& OpenRange, Variant& HighRange, std::int32_t& Lag, Variant& Pr, double& Out);
-  double TotalVolatilityUpDownSingle_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, Variant& OutMas,
-                                      std::int32_t& Lag, Variant& Pr);
+  double TotalVolatilityUpDownSingle_(Variant& OpenRange, Variant& HighRange, Variant& LowRange,
+                                      Variant& OutMas, std::int32_t& Lag, Variant& Pr);
 
   // Selectable indicators of close, high, low and volume.
   double VolumeAll3Single_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& VolumeRange,
@@ -314,26 +331,28 @@ class Class1 : public platform::automation::Object {
   // average minus the open average; "M", "L" and, in the series form, "E").
   double Momentum_(Variant& InpArray, std::int32_t& Lag, double& Out);
   double MomentumSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
-  double WilliamsR_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, std::int32_t& Lag, double& Out);
+  double WilliamsR_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, std::int32_t& Lag,
+                    double& Out);
   double WilliamsRSingle_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& OutMas,
                           std::int32_t& Lag);
-  double QstickIndicator_(Variant& Method, Variant& CloseRange, Variant& OpenRange, std::int32_t& Lag, double& Out);
+  double QstickIndicator_(Variant& Method, Variant& CloseRange, Variant& OpenRange, std::int32_t& Lag,
+                          double& Out);
   double QstickIndicatorSingle_(Variant& Metod, Variant& CloseRange, Variant& OpenRange, Variant& OutMas,
                                 std::int32_t& Lag);
 
   // The slowed stochastic %K and the price oscillators in points and in percent.
   double StochasticOscillator_(Variant& HighRange, Variant& LowRange, Variant& CloseRange, std::int32_t& Lag,
                                std::int32_t& Slowing, double& Out);
-  double StochasticOscillatorSingle_(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& OutMas,
-                                     std::int32_t& Lag, std::int32_t& Slowing);
+  double StochasticOscillatorSingle_(Variant& HighRange, Variant& LowRange, Variant& CloseRange,
+                                     Variant& OutMas, std::int32_t& Lag, std::int32_t& Slowing);
   double PriceOscillatorPointsDiff_(Variant& Method, Variant& InpArray, std::int32_t& Lag, std::int32_t& Lag2,
                                     double& Out);
-  double PriceOscillatorPercentDiff_(Variant& Method, Variant& InpArray, std::int32_t& Lag, std::int32_t& Lag2,
-                                     double& Out);
+  double PriceOscillatorPercentDiff_(Variant& Method, Variant& InpArray, std::int32_t& Lag,
+                                     std::int32_t& Lag2, double& Out);
   double PriceOscillatorPointsDiffSingle_(Variant& Metod, Variant& Range, Variant& OutMas, std::int32_t& Lag,
                                           std::int32_t& Lag2);
-  double PriceOscillatorPercentDiffSingle_(Variant& Metod, Variant& InpArray, Variant& OutMas, std::int32_t& Lag,
-                                           std::int32_t& Lag2);
+  double PriceOscillatorPercentDiffSingle_(Variant& Metod, Variant& InpArray, Variant& OutMas,
+                                           std::int32_t& Lag, std::int32_t& Lag2);
 
   // The relative strength index: 100 where a window has gains and no losses, 50 where it has
   // neither. Wilder's smoothed form, Cutler's sliding window, and the signals built on them.
@@ -342,22 +361,26 @@ class Class1 : public platform::automation::Object {
   double CutlerRSISingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag);
   double RSI3070CrossoverSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag, Variant& MyMin,
                                  Variant& MyMax);
-  double MartinPringStFilteringSystem_(Variant& CloseRange, Variant& OutMas, std::int32_t& Lag, std::int32_t& LagRsi,
-                                       Variant& MyMin, Variant& MyMax);
+  double MartinPringStFilteringSystem_(Variant& CloseRange, Variant& OutMas, std::int32_t& Lag,
+                                       std::int32_t& LagRsi, Variant& MyMin, Variant& MyMax);
   // "Buy" / "Sell" where the stochastic and the 14-point Cutler RSI are both extreme; "Hold"
   // elsewhere, also where the RSI has no value yet.
-  double ALERT_D8020_And_RSISingle_(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& RSIRange,
-                                    Variant& OutMas, std::int32_t& Lag, std::int32_t& Slowing);
+  double ALERT_D8020_And_RSISingle_(Variant& HighRange, Variant& LowRange, Variant& CloseRange,
+                                    Variant& RSIRange, Variant& OutMas, std::int32_t& Lag,
+                                    std::int32_t& Slowing);
 
   // The ultimate oscillator (periods 7, 14 and 28) from point 29 on; Null where a period's true
   // ranges sum to 0. The alert turns each value into "Sell", "Buy" or "Hold".
-  double UltimateOscillatorSingle_(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& OutMas);
+  double UltimateOscillatorSingle_(Variant& HighRange, Variant& LowRange, Variant& CloseRange,
+                                   Variant& OutMas);
   double UltimateOscillatorAlert6040Single_(Variant& HighRange, Variant& LowRange, Variant& CloseRange,
                                             Variant& OutMas, std::int32_t& aboveMin, std::int32_t& aboveMax);
 
   // DeMark's expected high and low of the next bar.
-  double DMRKmax_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, Variant& CloseRange, double& Out);
-  double DMRKmin_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, Variant& CloseRange, double& Out);
+  double DMRKmax_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, Variant& CloseRange,
+                  double& Out);
+  double DMRKmin_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, Variant& CloseRange,
+                  double& Out);
   double DMRKmaxSingle_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, Variant& CloseRange,
                         Variant& OutMas);
   double DMRKminSingle_(Variant& OpenRange, Variant& HighRange, Variant& LowRange, Variant& CloseRange,
@@ -373,12 +396,14 @@ class Class1 : public platform::automation::Object {
   // Directional movement: the signed index of smoothed plus and minus movement (plus: the rise
   // of the high when it exceeds the fall of the low; minus: the other way round), and 100 x the
   // absolute ratio of the smoothed high and low changes, each smoothed over all bars so far.
-  double DXSingle_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& OutMas, std::int32_t& Lag);
+  double DXSingle_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& OutMas,
+                   std::int32_t& Lag);
   double DMIADX20Single_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& OutMas);
 
   // The commodity channel index; 0 where the mean deviation is 0.
   double CCI_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, std::int32_t& Lag, double& Out);
-  double CCISingle_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& OutMas, std::int32_t& Lag);
+  double CCISingle_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& OutMas,
+                    std::int32_t& Lag);
   double CCI20Single_(Variant& CloseRange, Variant& HighRange, Variant& LowRange, Variant& OutMas);
 
   // Swing lows (Pr 1) and highs (Pr 2) of strength Lag.
@@ -414,11 +439,12 @@ class Class1 : public platform::automation::Object {
   double Stages(Variant& in, std::int64_t n, std::int32_t lag, int stages, Variant* s);
 
   // The three Fibonacci methods: set 0 retracement, 1 extensions, 2 fifty percent.
-  double FibonacciLevels(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& OutMas, int set);
+  double FibonacciLevels(Variant& HighRange, Variant& LowRange, Variant& CloseRange, Variant& OutMas,
+                         int set);
 
   // The four operations of the stop and reverse, and its walk over the points.
-  static double SarStep_(double sar, std::int16_t d, std::int16_t d0, double increment, double low, double high,
-                         double ep);
+  static double SarStep_(double sar, std::int16_t d, std::int16_t d0, double increment, double low,
+                         double high, double ep);
   static double SarAccFactor_(double af, std::int16_t d, std::int16_t d0, double ep, double ep0, double step,
                               double maximum);
   static std::int16_t SarTrend_(std::int16_t d, double sar, double high, double low);
@@ -431,7 +457,7 @@ class Class1 : public platform::automation::Object {
 };
 
 // Registers Class1 under its ProgID and CLSID.
-void RegisterClasses(platform::automation::ClassRegistry& registry =
-                         platform::automation::ClassRegistry::Instance());
+void RegisterClasses(
+    platform::automation::ClassRegistry& registry = platform::automation::ClassRegistry::Instance());
 
 }  // namespace tavex

@@ -176,8 +176,7 @@ class Network {
   // sizes out of range or beyond kMaxSynapses, or ends before the line feed after its first
   // line; raises 3 for a weight that is not a finite number (see ImportText); passes on the
   // failures of CreateFromSizes.
-  static std::unique_ptr<Network> CreateFromDefinition(std::string_view text,
-                                                       RandomSource* random = nullptr);
+  static std::unique_ptr<Network> CreateFromDefinition(std::string_view text, RandomSource* random = nullptr);
 
   Network(const Network&) = delete;
   Network& operator=(const Network&) = delete;
@@ -259,9 +258,7 @@ class Network {
 
  private:
   Network() = default;
-  bool ValidLayer(std::int32_t k) const noexcept {
-    return k >= 0 && k < LayerCount();
-  }
+  bool ValidLayer(std::int32_t k) const noexcept { return k >= 0 && k < LayerCount(); }
   [[noreturn]] void Fail(std::int32_t code);
 
   std::vector<Layer> layers_;

@@ -53,8 +53,7 @@ class INeuralNetwork {
  public:
   virtual HRESULT CreateNetwork(const std::string& networkDefinition) = 0;
   virtual HRESULT CreateNetworkEx(std::int32_t numberOfLayers, std::int32_t numberOfInputs,
-                                  const SafeArray* numberOfNeuronsInLayers,
-                                  double initializeSynapsysMaxValue,
+                                  const SafeArray* numberOfNeuronsInLayers, double initializeSynapsysMaxValue,
                                   std::int32_t NeuronSigmoidFuncsType) = 0;
   virtual HRESULT GetError(std::int32_t* ErrorCode) = 0;
   virtual HRESULT GetNumberOfLayers(std::int32_t* numberOfLayers) = 0;
@@ -85,7 +84,8 @@ class INeuralNetwork {
   virtual HRESULT SetLearnRateEx(double newLearnRate, std::int32_t layerIndex, double* prevLearnRate) = 0;
   virtual HRESULT GetLearnRadius(std::int32_t layerIndex, std::int32_t* radius) = 0;
   virtual HRESULT SetLearnRadius(std::int32_t newLearnRadius) = 0;
-  virtual HRESULT SetLearnRadiusEx(std::int32_t newLearnRadius, std::int32_t layerIndex, std::int32_t* prevRadius) = 0;
+  virtual HRESULT SetLearnRadiusEx(std::int32_t newLearnRadius, std::int32_t layerIndex,
+                                   std::int32_t* prevRadius) = 0;
   virtual HRESULT GetOutputValues(SafeArray* outputValues) = 0;
   virtual HRESULT ExportSynapses(std::string* networkDefinition) = 0;
   virtual HRESULT SetSynapse(double synapseValue, std::int32_t layerIdx, std::int32_t neuronIdx,
@@ -155,7 +155,8 @@ class NeuralNetwork final : public platform::automation::Object, public INeuralN
   HRESULT SetLearnRateEx(double newLearnRate, std::int32_t layerIndex, double* prevLearnRate) override;
   HRESULT GetLearnRadius(std::int32_t layerIndex, std::int32_t* radius) override;
   HRESULT SetLearnRadius(std::int32_t newLearnRadius) override;
-  HRESULT SetLearnRadiusEx(std::int32_t newLearnRadius, std::int32_t layerIndex, std::int32_t* prevRadius) override;
+  HRESULT SetLearnRadiusEx(std::int32_t newLearnRadius, std::int32_t layerIndex,
+                           std::int32_t* prevRadius) override;
   HRESULT GetOutputValues(SafeArray* outputValues) override;
   HRESULT ExportSynapses(std::string* networkDefinition) override;
   HRESULT SetSynapse(double synapseValue, std::int32_t layerIdx, std::int32_t neuronIdx,
@@ -197,7 +198,7 @@ class NeuralNetwork final : public platform::automation::Object, public INeuralN
 
   std::unique_ptr<Network> network_;
   RandomSource* random_ = nullptr;
-  std::vector<double> inputScratch_;   // argument vectors, sized with the network
+  std::vector<double> inputScratch_;  // argument vectors, sized with the network
   std::vector<double> outputScratch_;
 };
 
@@ -219,6 +220,7 @@ HRESULT DllCanUnloadNow();
 // Adds (true) or removes (false) a lock of the module.
 HRESULT LockServer(bool lock);
 // The factory of NeuralNetwork for its CLSID; CLASS_E_CLASSNOTAVAILABLE for any other.
-HRESULT DllGetClassObject(std::string_view clsid, std::function<platform::automation::Ref<platform::automation::Object>()>* factory);
+HRESULT DllGetClassObject(std::string_view clsid,
+                          std::function<platform::automation::Ref<platform::automation::Object>()>* factory);
 
 }  // namespace ctvnet

@@ -58,9 +58,11 @@ void ClassRegistry::Register(std::string_view progId, std::string_view clsid, Fa
   if (progId.empty() && clsid.empty()) throw std::invalid_argument("ClassRegistry: no ProgID or CLSID");
   if (!clsid.empty() && !IsClsid(clsid))
     throw std::invalid_argument("ClassRegistry: malformed CLSID " + std::string(clsid));
-  if (IsClsid(progId)) throw std::invalid_argument("ClassRegistry: ProgID " + std::string(progId) + " is a CLSID");
+  if (IsClsid(progId))
+    throw std::invalid_argument("ClassRegistry: ProgID " + std::string(progId) + " is a CLSID");
 
-  auto entry = std::make_shared<const Entry>(Entry{std::string(progId), std::string(clsid), std::move(factory)});
+  auto entry =
+      std::make_shared<const Entry>(Entry{std::string(progId), std::string(clsid), std::move(factory)});
   const std::lock_guard lock(mutex_);
   for (std::string_view name : {progId, clsid}) {
     if (name.empty()) continue;

@@ -20,8 +20,8 @@ std::int32_t IndexNumber(const Variant& v) {
 Variant ObjectIndexValue(const Variant& v) {
   if (v.IsNothing()) RaiseError(errnum::ObjectNotSet);
   const ClassInfo* info = v.AsObject()->GetClassInfo();
-  if (!info || (!info->Find(DispIdValue, MemberKind::PropertyGet) &&
-                !info->Find(DispIdValue, MemberKind::Method)))
+  if (!info ||
+      (!info->Find(DispIdValue, MemberKind::PropertyGet) && !info->Find(DispIdValue, MemberKind::Method)))
     RaiseError(errnum::TypeMismatch);
   return DefaultValue(v);
 }
@@ -64,8 +64,7 @@ void Collection::Renumber(std::size_t from) noexcept {
     if (keys_[i]) keys_[i]->second = i;
 }
 
-void Collection::Add(const Variant& item, const Variant& key, const Variant& before,
-                     const Variant& after) {
+void Collection::Add(const Variant& item, const Variant& key, const Variant& before, const Variant& after) {
   const bool hasKey = !key.IsMissing() && !key.IsEmpty();
   if (hasKey && !key.IsString()) RaiseError(errnum::TypeMismatch);
   const bool hasBefore = !before.IsMissing();
@@ -125,8 +124,7 @@ std::optional<std::string> Collection::KeyOf(std::int32_t position) const {
 const ClassInfo* Collection::GetClassInfo() const {
   static const ClassInfo info =
       ClassInfo::Builder<Collection>("Collection")
-          .Method("Item", DispIdValue, {P("Index")},
-                  [](Collection& c, Args& a) { return c.Item(a[0]); })
+          .Method("Item", DispIdValue, {P("Index")}, [](Collection& c, Args& a) { return c.Item(a[0]); })
           .Method("Add", 1, {P("Item"), P("Key").Opt(), P("Before").Opt(), P("After").Opt()},
                   [](Collection& c, Args& a) { c.Add(a[0], a[1], a[2], a[3]); })
           .PropertyGet("Count", 2, [](Collection& c) { return c.Count(); })

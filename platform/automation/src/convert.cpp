@@ -54,18 +54,30 @@ double CDbl(const Variant& in) {
   Variant holder;
   const Variant& v = Resolve(in, holder);
   switch (v.Type()) {
-    case VarType::Empty: return 0.0;
-    case VarType::Null: RaiseError(errnum::InvalidUseOfNull);
-    case VarType::Integer: return v.AsInteger();
-    case VarType::Long: return v.AsLong();
-    case VarType::Single: return v.AsSingle();
-    case VarType::Double: return v.AsDouble();
-    case VarType::Date: return v.AsDate();
-    case VarType::Currency: return static_cast<double>(v.AsCurrency()) / CurrencyScale;
-    case VarType::Boolean: return v.AsBoolean() ? -1.0 : 0.0;
-    case VarType::Byte: return v.AsByte();
-    case VarType::String: return TextToDouble(v.AsString());
-    default: Mismatch();
+    case VarType::Empty:
+      return 0.0;
+    case VarType::Null:
+      RaiseError(errnum::InvalidUseOfNull);
+    case VarType::Integer:
+      return v.AsInteger();
+    case VarType::Long:
+      return v.AsLong();
+    case VarType::Single:
+      return v.AsSingle();
+    case VarType::Double:
+      return v.AsDouble();
+    case VarType::Date:
+      return v.AsDate();
+    case VarType::Currency:
+      return static_cast<double>(v.AsCurrency()) / CurrencyScale;
+    case VarType::Boolean:
+      return v.AsBoolean() ? -1.0 : 0.0;
+    case VarType::Byte:
+      return v.AsByte();
+    case VarType::String:
+      return TextToDouble(v.AsString());
+    default:
+      Mismatch();
   }
 }
 
@@ -78,17 +90,23 @@ float CSng(const Variant& v) {
 
 std::int64_t CCur(const Variant& v) {
   switch (v.Type()) {
-    case VarType::Currency: return v.AsCurrency();
-    case VarType::Integer: return std::int64_t{v.AsInteger()} * 10000;
-    case VarType::Long: return std::int64_t{v.AsLong()} * 10000;
-    case VarType::Byte: return std::int64_t{v.AsByte()} * 10000;
-    case VarType::Boolean: return v.AsBoolean() ? -10000 : 0;
+    case VarType::Currency:
+      return v.AsCurrency();
+    case VarType::Integer:
+      return std::int64_t{v.AsInteger()} * 10000;
+    case VarType::Long:
+      return std::int64_t{v.AsLong()} * 10000;
+    case VarType::Byte:
+      return std::int64_t{v.AsByte()} * 10000;
+    case VarType::Boolean:
+      return v.AsBoolean() ? -10000 : 0;
     case VarType::String: {
       // Read from the digits: through a Double, amounts above 2^53 / 10,000 lose digits.
       if (const auto amount = rt::ParseCurrency(v.AsString())) return *amount;
       Mismatch();
     }
-    default: break;
+    default:
+      break;
   }
   const double d = CDbl(v);
   if (!(std::fabs(d) <= CurrencyLimit)) Overflow();
@@ -100,41 +118,51 @@ std::int64_t CCur(const Variant& v) {
 
 std::int32_t CLng(const Variant& v) {
   switch (v.Type()) {
-    case VarType::Long: return v.AsLong();
-    case VarType::Integer: return v.AsInteger();
-    case VarType::Byte: return v.AsByte();
-    case VarType::Boolean: return v.AsBoolean() ? -1 : 0;
+    case VarType::Long:
+      return v.AsLong();
+    case VarType::Integer:
+      return v.AsInteger();
+    case VarType::Byte:
+      return v.AsByte();
+    case VarType::Boolean:
+      return v.AsBoolean() ? -1 : 0;
     case VarType::Currency: {
       // Round the scaled amount half to even without going through a Double.
       const std::int64_t c = v.AsCurrency();
       std::int64_t q = c / 10000, r = c % 10000;
       if (r > 5000 || (r == 5000 && (q & 1))) ++q;
       if (r < -5000 || (r == -5000 && (q & 1))) --q;
-      if (q < std::numeric_limits<std::int32_t>::min() || q > std::numeric_limits<std::int32_t>::max()) Overflow();
+      if (q < std::numeric_limits<std::int32_t>::min() || q > std::numeric_limits<std::int32_t>::max())
+        Overflow();
       return static_cast<std::int32_t>(q);
     }
-    default: return RoundToInt<std::int32_t>(CDbl(v));
+    default:
+      return RoundToInt<std::int32_t>(CDbl(v));
   }
 }
 
 std::int16_t CInt(const Variant& v) {
   switch (v.Type()) {
-    case VarType::Integer: return v.AsInteger();
+    case VarType::Integer:
+      return v.AsInteger();
     case VarType::Long:
     case VarType::Currency:
     case VarType::Byte:
     case VarType::Boolean: {
       const std::int32_t l = CLng(v);
-      if (l < std::numeric_limits<std::int16_t>::min() || l > std::numeric_limits<std::int16_t>::max()) Overflow();
+      if (l < std::numeric_limits<std::int16_t>::min() || l > std::numeric_limits<std::int16_t>::max())
+        Overflow();
       return static_cast<std::int16_t>(l);
     }
-    default: return RoundToInt<std::int16_t>(CDbl(v));
+    default:
+      return RoundToInt<std::int16_t>(CDbl(v));
   }
 }
 
 std::uint8_t CByte(const Variant& v) {
   switch (v.Type()) {
-    case VarType::Byte: return v.AsByte();
+    case VarType::Byte:
+      return v.AsByte();
     case VarType::Integer:
     case VarType::Long:
     case VarType::Currency:
@@ -143,7 +171,8 @@ std::uint8_t CByte(const Variant& v) {
       if (l < 0 || l > 255) Overflow();
       return static_cast<std::uint8_t>(l);
     }
-    default: return RoundToInt<std::uint8_t>(CDbl(v));
+    default:
+      return RoundToInt<std::uint8_t>(CDbl(v));
   }
 }
 
@@ -151,15 +180,18 @@ bool CBool(const Variant& in) {
   Variant holder;
   const Variant& v = Resolve(in, holder);
   switch (v.Type()) {
-    case VarType::Boolean: return v.AsBoolean();
+    case VarType::Boolean:
+      return v.AsBoolean();
     case VarType::String: {
       const std::string t = rt::Trim(v.AsString());
       if (rt::StrComp(t, "True", rt::CompareMethod::Text) == 0) return true;
       if (rt::StrComp(t, "False", rt::CompareMethod::Text) == 0) return false;
       return TextToDouble(v.AsString()) != 0.0;
     }
-    case VarType::Currency: return v.AsCurrency() != 0;
-    default: return CDbl(v) != 0.0;
+    case VarType::Currency:
+      return v.AsCurrency() != 0;
+    default:
+      return CDbl(v) != 0.0;
   }
 }
 
@@ -182,43 +214,69 @@ std::string CStr(const Variant& in) {
   Variant holder;
   const Variant& v = Resolve(in, holder);
   switch (v.Type()) {
-    case VarType::Empty: return std::string();
-    case VarType::Null: RaiseError(errnum::InvalidUseOfNull);
-    case VarType::Integer: return std::to_string(v.AsInteger());
-    case VarType::Long: return std::to_string(v.AsLong());
-    case VarType::Byte: return std::to_string(v.AsByte());
-    case VarType::Single: return rt::FormatSingle(v.AsSingle());
-    case VarType::Double: return rt::FormatDouble(v.AsDouble());
-    case VarType::Currency: return rt::FormatCurrency(v.AsCurrency());
-    case VarType::Date: return rt::FormatDate(v.AsDate());
-    case VarType::Boolean: return v.AsBoolean() ? "True" : "False";
-    case VarType::String: return v.AsString();
-    case VarType::Error: return "Error " + std::to_string(v.AsErrorCode());
-    default: Mismatch();
+    case VarType::Empty:
+      return std::string();
+    case VarType::Null:
+      RaiseError(errnum::InvalidUseOfNull);
+    case VarType::Integer:
+      return std::to_string(v.AsInteger());
+    case VarType::Long:
+      return std::to_string(v.AsLong());
+    case VarType::Byte:
+      return std::to_string(v.AsByte());
+    case VarType::Single:
+      return rt::FormatSingle(v.AsSingle());
+    case VarType::Double:
+      return rt::FormatDouble(v.AsDouble());
+    case VarType::Currency:
+      return rt::FormatCurrency(v.AsCurrency());
+    case VarType::Date:
+      return rt::FormatDate(v.AsDate());
+    case VarType::Boolean:
+      return v.AsBoolean() ? "True" : "False";
+    case VarType::String:
+      return v.AsString();
+    case VarType::Error:
+      return "Error " + std::to_string(v.AsErrorCode());
+    default:
+      Mismatch();
   }
 }
 
 Variant ChangeType(const Variant& v, VarType type) {
   switch (type) {
-    case VarType::Variant: return v;
-    case VarType::Empty: return Variant();
-    case VarType::Null: return Variant::Null();
-    case VarType::Integer: return Variant(CInt(v));
-    case VarType::Long: return Variant(CLng(v));
-    case VarType::Single: return Variant(CSng(v));
-    case VarType::Double: return Variant(CDbl(v));
-    case VarType::Currency: return Variant::Currency(CCur(v));
-    case VarType::Date: return Variant::Date(CDate(v));
-    case VarType::String: return Variant(CStr(v));
-    case VarType::Boolean: return Variant(CBool(v));
-    case VarType::Byte: return Variant(CByte(v));
+    case VarType::Variant:
+      return v;
+    case VarType::Empty:
+      return Variant();
+    case VarType::Null:
+      return Variant::Null();
+    case VarType::Integer:
+      return Variant(CInt(v));
+    case VarType::Long:
+      return Variant(CLng(v));
+    case VarType::Single:
+      return Variant(CSng(v));
+    case VarType::Double:
+      return Variant(CDbl(v));
+    case VarType::Currency:
+      return Variant::Currency(CCur(v));
+    case VarType::Date:
+      return Variant::Date(CDate(v));
+    case VarType::String:
+      return Variant(CStr(v));
+    case VarType::Boolean:
+      return Variant(CBool(v));
+    case VarType::Byte:
+      return Variant(CByte(v));
     case VarType::Object:
       if (!v.IsObject()) RaiseError(errnum::TypeMismatch);
       return v;
     case VarType::Error:
       if (!v.IsError()) RaiseError(errnum::TypeMismatch);
       return v;
-    default: Mismatch();
+    default:
+      Mismatch();
   }
 }
 
@@ -231,9 +289,12 @@ bool IsNumeric(const Variant& v) {
     case VarType::Double:
     case VarType::Currency:
     case VarType::Boolean:
-    case VarType::Byte: return true;
-    case VarType::String: return rt::IsNumericText(v.AsString());
-    default: return false;
+    case VarType::Byte:
+      return true;
+    case VarType::String:
+      return rt::IsNumericText(v.AsString());
+    default:
+      return false;
   }
 }
 

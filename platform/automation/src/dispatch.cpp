@@ -24,10 +24,14 @@ int KindOrder(MemberKind kind) noexcept { return static_cast<int>(kind); }
 
 const char* KindText(MemberKind kind) noexcept {
   switch (kind) {
-    case MemberKind::Method: return "method";
-    case MemberKind::PropertyGet: return "Property Get";
-    case MemberKind::PropertyLet: return "Property Let";
-    case MemberKind::PropertySet: return "Property Set";
+    case MemberKind::Method:
+      return "method";
+    case MemberKind::PropertyGet:
+      return "Property Get";
+    case MemberKind::PropertyLet:
+      return "Property Let";
+    case MemberKind::PropertySet:
+      return "Property Set";
   }
   return "member";
 }
@@ -93,10 +97,9 @@ namespace detail {
 
 ClassInfoBuilder::ClassInfoBuilder(std::string name) { info_.name_ = std::move(name); }
 
-void ClassInfoBuilder::Add(std::string name, DispId id, MemberKind kind,
-                           std::vector<ParamInfo> params, Handler handler) {
-  info_.members_.push_back(
-      MemberInfo{std::move(name), id, kind, std::move(params), std::move(handler)});
+void ClassInfoBuilder::Add(std::string name, DispId id, MemberKind kind, std::vector<ParamInfo> params,
+                           Handler handler) {
+  info_.members_.push_back(MemberInfo{std::move(name), id, kind, std::move(params), std::move(handler)});
 }
 
 ClassInfo ClassInfoBuilder::Finish() {

@@ -59,7 +59,8 @@ EventSource::Cookie EventSource::Advise(Callback sink) {
 }
 
 bool EventSource::Unadvise(Cookie cookie) {
-  const auto found = std::find_if(sinks_.begin(), sinks_.end(), [&](const Sink& s) { return s.cookie == cookie; });
+  const auto found =
+      std::find_if(sinks_.begin(), sinks_.end(), [&](const Sink& s) { return s.cookie == cookie; });
   if (found == sinks_.end()) return false;
   // The reference goes after the sink has left the list: releasing it may run a destructor that
   // disconnects other sinks.

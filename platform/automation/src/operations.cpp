@@ -32,18 +32,24 @@ struct Num {
     switch (kind) {
       case Kind::Byte:
       case Kind::Integer:
-      case Kind::Long: return static_cast<double>(i);
-      case Kind::Currency: return static_cast<double>(cy) / 10000.0;
-      default: return d;
+      case Kind::Long:
+        return static_cast<double>(i);
+      case Kind::Currency:
+        return static_cast<double>(cy) / 10000.0;
+      default:
+        return d;
     }
   }
   std::int64_t AsCurrency() const {
     switch (kind) {
       case Kind::Byte:
       case Kind::Integer:
-      case Kind::Long: return i * 10000;
-      case Kind::Currency: return cy;
-      default: return CCur(Variant(d));
+      case Kind::Long:
+        return i * 10000;
+      case Kind::Currency:
+        return cy;
+      default:
+        return CCur(Variant(d));
     }
   }
 };
@@ -66,21 +72,31 @@ Variant Operand(const Variant& v) {
 // A non-Null scalar as a number; text is read by the regional settings.
 Num ToNum(const Variant& v) {
   switch (v.Type()) {
-    case VarType::Empty: return IntNum(Kind::Integer, 0);
-    case VarType::Boolean: return IntNum(Kind::Integer, v.AsBoolean() ? -1 : 0);
-    case VarType::Byte: return IntNum(Kind::Byte, v.AsByte());
-    case VarType::Integer: return IntNum(Kind::Integer, v.AsInteger());
-    case VarType::Long: return IntNum(Kind::Long, v.AsLong());
-    case VarType::Single: return DblNum(Kind::Single, v.AsSingle());
-    case VarType::Double: return DblNum(Kind::Double, v.AsDouble());
-    case VarType::Date: return DblNum(Kind::Date, v.AsDate());
-    case VarType::String: return DblNum(Kind::Double, CDbl(v));
+    case VarType::Empty:
+      return IntNum(Kind::Integer, 0);
+    case VarType::Boolean:
+      return IntNum(Kind::Integer, v.AsBoolean() ? -1 : 0);
+    case VarType::Byte:
+      return IntNum(Kind::Byte, v.AsByte());
+    case VarType::Integer:
+      return IntNum(Kind::Integer, v.AsInteger());
+    case VarType::Long:
+      return IntNum(Kind::Long, v.AsLong());
+    case VarType::Single:
+      return DblNum(Kind::Single, v.AsSingle());
+    case VarType::Double:
+      return DblNum(Kind::Double, v.AsDouble());
+    case VarType::Date:
+      return DblNum(Kind::Date, v.AsDate());
+    case VarType::String:
+      return DblNum(Kind::Double, CDbl(v));
     case VarType::Currency: {
       Num n{Kind::Currency};
       n.cy = v.AsCurrency();
       return n;
     }
-    default: Mismatch();
+    default:
+      Mismatch();
   }
 }
 
@@ -102,9 +118,12 @@ Variant CheckedDouble(double r) {
 
 int MulRank(Kind k) {
   switch (k) {
-    case Kind::Currency: return 4;  // between Single and Double for *
-    case Kind::Double: return 5;
-    default: return static_cast<int>(k);
+    case Kind::Currency:
+      return 4;  // between Single and Double for *
+    case Kind::Double:
+      return 5;
+    default:
+      return static_cast<int>(k);
   }
 }
 
@@ -114,7 +133,8 @@ std::int64_t CurrencyProduct(std::int64_t a, std::int64_t b) {
   __int128 q = p / 10000, r = p % 10000;
   if (r > 5000 || (r == 5000 && (q & 1))) ++q;
   if (r < -5000 || (r == -5000 && (q & 1))) --q;
-  if (q > std::numeric_limits<std::int64_t>::max() || q < std::numeric_limits<std::int64_t>::min()) Overflow();
+  if (q > std::numeric_limits<std::int64_t>::max() || q < std::numeric_limits<std::int64_t>::min())
+    Overflow();
   return static_cast<std::int64_t>(q);
 }
 
@@ -174,8 +194,10 @@ Num ToIntegerNum(const Variant& v) {
     case VarType::Boolean:
     case VarType::Byte:
     case VarType::Integer:
-    case VarType::Long: return ToNum(v);
-    default: return IntNum(Kind::Long, CLng(v));
+    case VarType::Long:
+      return ToNum(v);
+    default:
+      return IntNum(Kind::Long, CLng(v));
   }
 }
 
@@ -256,14 +278,19 @@ Variant Neg(const Variant& x) {
   const Num n = ToNum(a);
   switch (n.kind) {
     case Kind::Byte:
-    case Kind::Integer: return WidenInteger(Kind::Integer, -n.i);
-    case Kind::Long: return WidenInteger(Kind::Long, -n.i);
-    case Kind::Single: return Variant(-static_cast<float>(n.d));
-    case Kind::Date: return Variant::Date(-n.d);
+    case Kind::Integer:
+      return WidenInteger(Kind::Integer, -n.i);
+    case Kind::Long:
+      return WidenInteger(Kind::Long, -n.i);
+    case Kind::Single:
+      return Variant(-static_cast<float>(n.d));
+    case Kind::Date:
+      return Variant::Date(-n.d);
     case Kind::Currency:
       if (n.cy == std::numeric_limits<std::int64_t>::min()) Overflow();
       return Variant::Currency(-n.cy);
-    default: return Variant(-n.d);
+    default:
+      return Variant(-n.d);
   }
 }
 
@@ -272,14 +299,19 @@ Variant Abs(const Variant& x) {
   if (a.IsNull()) return a;
   const Num n = ToNum(a);
   switch (n.kind) {
-    case Kind::Byte: return a;
-    case Kind::Integer: return WidenInteger(Kind::Integer, n.i < 0 ? -n.i : n.i);
-    case Kind::Long: return WidenInteger(Kind::Long, n.i < 0 ? -n.i : n.i);
-    case Kind::Single: return Variant(std::fabs(static_cast<float>(n.d)));
+    case Kind::Byte:
+      return a;
+    case Kind::Integer:
+      return WidenInteger(Kind::Integer, n.i < 0 ? -n.i : n.i);
+    case Kind::Long:
+      return WidenInteger(Kind::Long, n.i < 0 ? -n.i : n.i);
+    case Kind::Single:
+      return Variant(std::fabs(static_cast<float>(n.d)));
     case Kind::Currency:
       if (n.cy == std::numeric_limits<std::int64_t>::min()) Overflow();
       return Variant::Currency(n.cy < 0 ? -n.cy : n.cy);
-    default: return Variant(std::fabs(n.d));
+    default:
+      return Variant(std::fabs(n.d));
   }
 }
 
@@ -296,7 +328,8 @@ CompareResult Compare(const Variant& x, const Variant& y, rt::CompareMethod meth
   const bool tb = b.IsString() || (b.IsEmpty() && a.IsString());
   if (ta && tb) {
     static const std::string empty;
-    const int c = rt::StrComp(a.IsString() ? a.AsString() : empty, b.IsString() ? b.AsString() : empty, method);
+    const int c =
+        rt::StrComp(a.IsString() ? a.AsString() : empty, b.IsString() ? b.AsString() : empty, method);
     return c < 0 ? CompareResult::Less : c > 0 ? CompareResult::Greater : CompareResult::Equal;
   }
   // A number is less than any text.
@@ -304,7 +337,9 @@ CompareResult Compare(const Variant& x, const Variant& y, rt::CompareMethod meth
   if (tb) return CompareResult::Less;
   const Num na = ToNum(a), nb = ToNum(b);
   if (na.kind == Kind::Currency && nb.kind == Kind::Currency)
-    return na.cy < nb.cy ? CompareResult::Less : na.cy > nb.cy ? CompareResult::Greater : CompareResult::Equal;
+    return na.cy < nb.cy   ? CompareResult::Less
+           : na.cy > nb.cy ? CompareResult::Greater
+                           : CompareResult::Equal;
   auto exact = [](const Num& n) -> long double {
     if (n.kind == Kind::Currency) return static_cast<long double>(n.cy) / 10000.0L;
     if (n.kind <= Kind::Long) return static_cast<long double>(n.i);

@@ -11,19 +11,32 @@ namespace {
 
 Variant EmptyElement(VarType type) {
   switch (type) {
-    case VarType::Variant: return Variant();
-    case VarType::Integer: return Variant(std::int16_t{0});
-    case VarType::Long: return Variant(std::int32_t{0});
-    case VarType::Single: return Variant(0.0f);
-    case VarType::Double: return Variant(0.0);
-    case VarType::Currency: return Variant::Currency(0);
-    case VarType::Date: return Variant::Date(0.0);
-    case VarType::String: return Variant(std::string());
-    case VarType::Object: return Variant::Nothing();
-    case VarType::Error: return Variant::ErrorValue(0);
-    case VarType::Boolean: return Variant(false);
-    case VarType::Byte: return Variant(std::uint8_t{0});
-    default: RaiseError(errnum::TypeMismatch);
+    case VarType::Variant:
+      return Variant();
+    case VarType::Integer:
+      return Variant(std::int16_t{0});
+    case VarType::Long:
+      return Variant(std::int32_t{0});
+    case VarType::Single:
+      return Variant(0.0f);
+    case VarType::Double:
+      return Variant(0.0);
+    case VarType::Currency:
+      return Variant::Currency(0);
+    case VarType::Date:
+      return Variant::Date(0.0);
+    case VarType::String:
+      return Variant(std::string());
+    case VarType::Object:
+      return Variant::Nothing();
+    case VarType::Error:
+      return Variant::ErrorValue(0);
+    case VarType::Boolean:
+      return Variant(false);
+    case VarType::Byte:
+      return Variant(std::uint8_t{0});
+    default:
+      RaiseError(errnum::TypeMismatch);
   }
 }
 
@@ -81,7 +94,8 @@ std::size_t SafeArray::Offset2(std::int32_t i, std::int32_t j) const {
       j > bounds_[1].upper)
     RaiseError(errnum::SubscriptOutOfRange);
   const std::int64_t rows = std::int64_t{bounds_[0].upper} - bounds_[0].lower + 1;
-  return static_cast<std::size_t>((std::int64_t{j} - bounds_[1].lower) * rows + (std::int64_t{i} - bounds_[0].lower));
+  return static_cast<std::size_t>((std::int64_t{j} - bounds_[1].lower) * rows +
+                                  (std::int64_t{i} - bounds_[0].lower));
 }
 
 std::size_t SafeArray::Offset(std::span<const std::int32_t> indices) const {

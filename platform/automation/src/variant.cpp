@@ -8,8 +8,12 @@ namespace platform::automation {
 
 Variant::Variant(const char* v) : Variant(std::string(v)) {}
 Variant::Variant(std::string_view v) : Variant(std::string(v)) {}
-Variant::Variant(std::string v) : type_(VarType::String), heap_(true) { bits_.str = new std::string(std::move(v)); }
-Variant::Variant(SafeArray array) : type_(VarType::Array), heap_(true) { bits_.arr = new SafeArray(std::move(array)); }
+Variant::Variant(std::string v) : type_(VarType::String), heap_(true) {
+  bits_.str = new std::string(std::move(v));
+}
+Variant::Variant(SafeArray array) : type_(VarType::Array), heap_(true) {
+  bits_.arr = new SafeArray(std::move(array));
+}
 
 Variant::Variant(Object* object, ObjectTag) noexcept : type_(VarType::Object) {
   bits_.i64 = 0;
@@ -44,19 +48,33 @@ Variant& Variant::AssignSlow(const Variant& o) {
 
 void Variant::CopyHeap(const Variant& o) {
   switch (type_) {
-    case VarType::String: bits_.str = new std::string(*o.bits_.str); break;
-    case VarType::Array: bits_.arr = new SafeArray(*o.bits_.arr); break;
-    case VarType::Object: bits_.obj->AddRef(); break;
-    default: break;
+    case VarType::String:
+      bits_.str = new std::string(*o.bits_.str);
+      break;
+    case VarType::Array:
+      bits_.arr = new SafeArray(*o.bits_.arr);
+      break;
+    case VarType::Object:
+      bits_.obj->AddRef();
+      break;
+    default:
+      break;
   }
 }
 
 void Variant::FreeHeap() noexcept {
   switch (type_) {
-    case VarType::String: delete bits_.str; break;
-    case VarType::Array: delete bits_.arr; break;
-    case VarType::Object: bits_.obj->Release(); break;
-    default: break;
+    case VarType::String:
+      delete bits_.str;
+      break;
+    case VarType::Array:
+      delete bits_.arr;
+      break;
+    case VarType::Object:
+      bits_.obj->Release();
+      break;
+    default:
+      break;
   }
 }
 
@@ -75,8 +93,10 @@ bool Variant::IsNumber() const noexcept {
     case VarType::Currency:
     case VarType::Date:
     case VarType::Boolean:
-    case VarType::Byte: return true;
-    default: return false;
+    case VarType::Byte:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -92,21 +112,36 @@ const SafeArray& Variant::Array() const {
 
 static const char* ScalarTypeName(VarType t) {
   switch (t) {
-    case VarType::Empty: return "Empty";
-    case VarType::Null: return "Null";
-    case VarType::Integer: return "Integer";
-    case VarType::Long: return "Long";
-    case VarType::Single: return "Single";
-    case VarType::Double: return "Double";
-    case VarType::Currency: return "Currency";
-    case VarType::Date: return "Date";
-    case VarType::String: return "String";
-    case VarType::Object: return "Object";
-    case VarType::Error: return "Error";
-    case VarType::Boolean: return "Boolean";
-    case VarType::Variant: return "Variant";
-    case VarType::Byte: return "Byte";
-    default: return "Unknown";
+    case VarType::Empty:
+      return "Empty";
+    case VarType::Null:
+      return "Null";
+    case VarType::Integer:
+      return "Integer";
+    case VarType::Long:
+      return "Long";
+    case VarType::Single:
+      return "Single";
+    case VarType::Double:
+      return "Double";
+    case VarType::Currency:
+      return "Currency";
+    case VarType::Date:
+      return "Date";
+    case VarType::String:
+      return "String";
+    case VarType::Object:
+      return "Object";
+    case VarType::Error:
+      return "Error";
+    case VarType::Boolean:
+      return "Boolean";
+    case VarType::Variant:
+      return "Variant";
+    case VarType::Byte:
+      return "Byte";
+    default:
+      return "Unknown";
   }
 }
 

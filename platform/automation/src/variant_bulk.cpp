@@ -21,7 +21,8 @@ struct VariantBulkAccess {
   static_assert(sizeof(Variant) == 16 && sizeof(VarType) == 2 && sizeof(bool) == 1);
   static_assert(offsetof(Variant, type_) == 0 && offsetof(Variant, heap_) == 2);
 
-  static_assert(sizeof(Variant) == VariantLayout::kSize && offsetof(Variant, bits_) == VariantLayout::kValueOffset);
+  static_assert(sizeof(Variant) == VariantLayout::kSize &&
+                offsetof(Variant, bits_) == VariantLayout::kValueOffset);
   static_assert(VariantLayout::kTypeBits == 0xFFFFu << (8 * offsetof(Variant, type_)));
   static_assert(VariantLayout::kHeapBits == 0xFFu << (8 * offsetof(Variant, heap_)));
 
@@ -101,7 +102,8 @@ struct VariantBulkAccess {
     return ReadScalar(src + i, n - i, dst + i) && bad == 0;
   }
 
-  [[gnu::target("avx512f")]] static void WriteAvx512(Variant* dst, std::size_t n, const double* src) noexcept {
+  [[gnu::target("avx512f")]] static void WriteAvx512(Variant* dst, std::size_t n,
+                                                     const double* src) noexcept {
     const __m512d header = _mm512_castsi512_pd(_mm512_set1_epi64(kDoubleHeader));
     const __m512i heap_bits = _mm512_set_epi64(0, kHeapBits, 0, kHeapBits, 0, kHeapBits, 0, kHeapBits);
     // Odd places take the values, even places keep the header.
@@ -150,9 +152,12 @@ bool ReadDoubles(std::span<const Variant> src, double* dst) noexcept {
   using A = VariantBulkAccess;
 #if defined(__x86_64__)
   switch (VectorBits()) {
-    case 512: return A::ReadAvx512(src.data(), src.size(), dst);
-    case 256: return A::ReadAvx2(src.data(), src.size(), dst);
-    default: break;
+    case 512:
+      return A::ReadAvx512(src.data(), src.size(), dst);
+    case 256:
+      return A::ReadAvx2(src.data(), src.size(), dst);
+    default:
+      break;
   }
 #endif
   return A::ReadScalar(src.data(), src.size(), dst);
@@ -162,9 +167,12 @@ void WriteDoubles(std::span<Variant> dst, const double* src) noexcept {
   using A = VariantBulkAccess;
 #if defined(__x86_64__)
   switch (VectorBits()) {
-    case 512: return A::WriteAvx512(dst.data(), dst.size(), src);
-    case 256: return A::WriteAvx2(dst.data(), dst.size(), src);
-    default: break;
+    case 512:
+      return A::WriteAvx512(dst.data(), dst.size(), src);
+    case 256:
+      return A::WriteAvx2(dst.data(), dst.size(), src);
+    default:
+      break;
   }
 #endif
   A::WriteScalar(dst.data(), dst.size(), src);

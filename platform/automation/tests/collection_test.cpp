@@ -79,7 +79,7 @@ TEST(Collection, KeysIgnoreLetterCaseAndKeepTheirOwn) {
   EXPECT_EQ(c.KeyOf(1), "Ticker");
   EXPECT_EQ(ErrorOf([&] { c.Add(2, "tICKER"); }), errnum::DuplicateKey);
   // Only ASCII letters fold; other bytes compare exactly.
-  c.Add(3, "\xC3\xA9");  // é
+  c.Add(3, "\xC3\xA9");                // é
   EXPECT_FALSE(c.Exists("\xC3\x89"));  // É
 }
 
@@ -102,7 +102,10 @@ TEST(Collection, KeyMustBeText) {
   c.Add("empty text", "");     // the empty text is a key like any other
   EXPECT_EQ(c.KeyOf(1), std::nullopt);
   EXPECT_EQ(c.Item("").AsString(), "empty text");
-  const std::vector<Variant> badKeys = {Variant(5), Variant(1.5), Variant(true), Variant::Null(),
+  const std::vector<Variant> badKeys = {Variant(5),
+                                        Variant(1.5),
+                                        Variant(true),
+                                        Variant::Null(),
                                         Variant::ErrorValue(CellError::NA),
                                         Variant(MakeRef<Cell>(Variant("K")))};
   for (const Variant& key : badKeys) {
@@ -149,9 +152,12 @@ TEST(Collection, NumericIndexOfAnyTypeRoundsAsCLng) {
   Collection c;
   Fill(c);
   const std::vector<std::pair<Variant, const char*>> cases = {
-      {Variant(std::int16_t{2}), "b"}, {Variant(std::uint8_t{3}), "c"},
-      {Variant(1.4), "a"},             {Variant(2.5f), "b"},  // half to even
-      {Variant(1.5), "b"},             {Variant::Currency(25000), "b"},
+      {Variant(std::int16_t{2}), "b"},
+      {Variant(std::uint8_t{3}), "c"},
+      {Variant(1.4), "a"},
+      {Variant(2.5f), "b"},  // half to even
+      {Variant(1.5), "b"},
+      {Variant::Currency(25000), "b"},
       {Variant::Date(3.0), "c"},
   };
   for (const auto& [index, expected] : cases) {
@@ -174,12 +180,9 @@ TEST(Collection, InsertsBeforeAndAfter) {
     const char* expected;
   };
   const std::vector<Case> cases = {
-      {Variant(1), Variant::Missing(), "x,a,b,c"},
-      {Variant(3), Variant::Missing(), "a,b,x,c"},
-      {Variant("kb"), Variant::Missing(), "a,x,b,c"},
-      {Variant::Missing(), Variant(1), "a,x,b,c"},
-      {Variant::Missing(), Variant(3), "a,b,c,x"},
-      {Variant::Missing(), Variant("KA"), "a,x,b,c"},
+      {Variant(1), Variant::Missing(), "x,a,b,c"},    {Variant(3), Variant::Missing(), "a,b,x,c"},
+      {Variant("kb"), Variant::Missing(), "a,x,b,c"}, {Variant::Missing(), Variant(1), "a,x,b,c"},
+      {Variant::Missing(), Variant(3), "a,b,c,x"},    {Variant::Missing(), Variant("KA"), "a,x,b,c"},
   };
   for (const Case& k : cases) {
     Collection c;

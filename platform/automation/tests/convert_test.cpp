@@ -24,8 +24,8 @@ TEST(Conversions, IntegerFormsRoundHalfToEven) {
     EXPECT_EQ(CInt(Variant(c.in)), c.out) << c.in;
   }
   EXPECT_EQ(CByte(Variant(254.5)), 254);
-  EXPECT_EQ(CLng(Variant::Currency(25000)), 2);   // 2.5
-  EXPECT_EQ(CLng(Variant::Currency(35000)), 4);   // 3.5
+  EXPECT_EQ(CLng(Variant::Currency(25000)), 2);  // 2.5
+  EXPECT_EQ(CLng(Variant::Currency(35000)), 4);  // 3.5
   EXPECT_EQ(CLng(Variant::Currency(-25000)), -2);
   EXPECT_EQ(CCur(Variant(0.00018310546875)), 2);  // rounded to 4 places
   EXPECT_EQ(CCur(Variant("-1.5")), -15000);
@@ -59,7 +59,8 @@ TEST(Conversions, CurrencyTextIsReadDigitForDigit) {
   // The text of any amount reads back as that amount, in either regional setting.
   runtime::ScopedRegional german(runtime::RegionalSettings::German());
   EXPECT_EQ(CCur(Variant("1.234,5")), 12345000);
-  for (const std::int64_t amount : {std::int64_t{9223372036854775807}, std::int64_t{-4607182418800017407}, std::int64_t{1}})
+  for (const std::int64_t amount :
+       {std::int64_t{9223372036854775807}, std::int64_t{-4607182418800017407}, std::int64_t{1}})
     EXPECT_EQ(CCur(Variant(CStr(Variant::Currency(amount)))), amount) << amount;
 }
 
@@ -124,7 +125,8 @@ TEST(Conversions, TextOfEachKind) {
       {Variant(true), "True", "True"},
       {Variant(false), "False", "False"},
       {Variant::Date(39430.0), "12/14/2007", "14.12.2007"},
-      {Variant::Date(39430.0 + (15 * 3600 + 5 * 60 + 9) / 86400.0), "12/14/2007 3:05:09 PM", "14.12.2007 15:05:09"},
+      {Variant::Date(39430.0 + (15 * 3600 + 5 * 60 + 9) / 86400.0), "12/14/2007 3:05:09 PM",
+       "14.12.2007 15:05:09"},
       {Variant::ErrorValue(CellError::NA), "Error 2042", "Error 2042"},
   };
   for (const Case& c : cases) {

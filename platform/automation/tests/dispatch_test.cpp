@@ -132,10 +132,10 @@ TEST_F(DispatchTest, MissingAndSurplusArguments) {
     std::int32_t error;
   };
   const std::vector<Case> cases = {
-      {{2.0, 3.0}, 16, "no tag", 0},            // absent trailing: default and Missing
+      {{2.0, 3.0}, 16, "no tag", 0},  // absent trailing: default and Missing
       {{2.0, 3.0, 1.0}, 7, "no tag", 0},
-      {{2.0, 3.0, M, "t"}, 16, "t", 0},         // explicit Missing takes the default
-      {{2.0, 3.0, 1.0, M}, 7, "no tag", 0},     // optional without default stays Missing
+      {{2.0, 3.0, M, "t"}, 16, "t", 0},      // explicit Missing takes the default
+      {{2.0, 3.0, 1.0, M}, 7, "no tag", 0},  // optional without default stays Missing
       {{}, 0, nullptr, errnum::ArgumentNotOptional},
       {{2.0}, 0, nullptr, errnum::ArgumentNotOptional},
       {{M, 3.0}, 0, nullptr, errnum::ArgumentNotOptional},
@@ -226,7 +226,9 @@ TEST_F(DispatchTest, UnknownMembersRaise438) {
   const std::vector<std::function<void()>> calls = {
       [&] { Invoke(*gauge, "Nope", MemberKind::Method, none); },
       [&] { Invoke(*gauge, 0x12345, MemberKind::PropertyGet, none); },
-      [&] { Invoke(*gauge, "Scale", MemberKind::PropertyLet, std::vector<Variant>{1, 2}); },
+      [&] {
+        Invoke(*gauge, "Scale", MemberKind::PropertyLet, std::vector<Variant>{1, 2});
+      },
       [&] { Invoke(*gauge, "Sum", MemberKind::PropertySet, std::vector<Variant>{gauge}); },
       [&] { Invoke(plain, "Name", MemberKind::PropertyGet, none); },
       [&] { Invoke(plain, DispIdValue, MemberKind::PropertyGet, none); },
@@ -259,8 +261,10 @@ class Wrapper : public Object {
 
 TEST_F(DispatchTest, DefaultValueFollowsObjects) {
   gauge->name = "deep";
-  EXPECT_EQ(DefaultValue(Variant(MakeRef<Wrapper>(Variant(MakeRef<Wrapper>(Variant(gauge)))))).AsString(), "deep");
-  EXPECT_EQ(ErrorOf([] { DefaultValue(Variant(MakeRef<Wrapper>(Variant::Nothing()))); }), errnum::ObjectNotSet);
+  EXPECT_EQ(DefaultValue(Variant(MakeRef<Wrapper>(Variant(MakeRef<Wrapper>(Variant(gauge)))))).AsString(),
+            "deep");
+  EXPECT_EQ(ErrorOf([] { DefaultValue(Variant(MakeRef<Wrapper>(Variant::Nothing()))); }),
+            errnum::ObjectNotSet);
 }
 
 TEST_F(DispatchTest, CallKeepsTheTargetAlive) {
@@ -314,12 +318,17 @@ TEST(ClassInfo, BuildRejectsMalformedTables) {
       [&] {
         ClassInfo::Builder<Empty>("E").PropertyGet("A", 1, handler).PropertyLet("A", 2, handler).Build();
       },
-      [&] { ClassInfo::Builder<Empty>("E").Method("A", 1, {P("x").Opt(), P("y")}, handler).Build(); },
-      [&] { ClassInfo::Builder<Empty>("E").Method("A", 1, {P("x").Rest(), P("y").Opt()}, handler).Build(); },
+      [&] {
+        ClassInfo::Builder<Empty>("E").Method("A", 1, {P("x").Opt(), P("y")}, handler).Build();
+      },
+      [&] {
+        ClassInfo::Builder<Empty>("E").Method("A", 1, {P("x").Rest(), P("y").Opt()}, handler).Build();
+      },
   };
   for (std::size_t i = 0; i < builds.size(); ++i) EXPECT_THROW(builds[i](), std::logic_error) << i;
   // Get and Let of one property share name and DISPID.
-  EXPECT_NO_THROW(ClassInfo::Builder<Empty>("E").PropertyGet("A", 1, handler).PropertyLet("a", 1, handler).Build());
+  EXPECT_NO_THROW(
+      ClassInfo::Builder<Empty>("E").PropertyGet("A", 1, handler).PropertyLet("a", 1, handler).Build());
 }
 
 TEST(ClassRegistry, CreatesByProgIdAndClsidInAnyCase) {
@@ -364,8 +373,10 @@ TEST(ClassRegistry, UnregisterAndReplace) {
 TEST(ClassRegistry, RejectsMalformedRegistrations) {
   ClassRegistry registry;
   auto factory = [] { return MakeRef<Gauge>(); };
-  EXPECT_THROW(registry.Register("A.B", "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0", factory), std::invalid_argument);
-  EXPECT_THROW(registry.Register("A.B", "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1FZ}", factory), std::invalid_argument);
+  EXPECT_THROW(registry.Register("A.B", "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0", factory),
+               std::invalid_argument);
+  EXPECT_THROW(registry.Register("A.B", "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1FZ}", factory),
+               std::invalid_argument);
   EXPECT_THROW(registry.Register(kGaugeClsid, "", factory), std::invalid_argument);
   EXPECT_THROW(registry.Register("", "", factory), std::invalid_argument);
   EXPECT_THROW(registry.Register("A.B", "", Factory()), std::invalid_argument);

@@ -15,9 +15,9 @@ namespace {
 using testing::ErrorOf;
 
 const EventInterface& TrainerEvents() {
-  static const EventInterface events(
-      "__Trainer", {{"NextEpoch", 1, {P("epoch"), P("rate"), P("radius")}},
-                    {"OnEpochEnd", 2, {P("epoch").ByVal(), P("Error").ByVal()}}});
+  static const EventInterface events("__Trainer",
+                                     {{"NextEpoch", 1, {P("epoch"), P("rate"), P("radius")}},
+                                      {"OnEpochEnd", 2, {P("epoch").ByVal(), P("Error").ByVal()}}});
   return events;
 }
 
@@ -45,14 +45,13 @@ class StopAfterTwo : public Object {
   std::string seen;
 
   const ClassInfo* GetClassInfo() const override {
-    static const ClassInfo info =
-        ClassInfo::Builder<StopAfterTwo>("StopAfterTwo")
-            .Method("NextEpoch", 1, {P("epoch"), P("rate"), P("radius")},
-                    [](StopAfterTwo& self, Args& a) {
-                      self.seen += CStr(a[0]) + ";";
-                      if (CLng(a[0]) == 2) a[0] = std::int32_t{100};
-                    })
-            .Build();
+    static const ClassInfo info = ClassInfo::Builder<StopAfterTwo>("StopAfterTwo")
+                                      .Method("NextEpoch", 1, {P("epoch"), P("rate"), P("radius")},
+                                              [](StopAfterTwo& self, Args& a) {
+                                                self.seen += CStr(a[0]) + ";";
+                                                if (CLng(a[0]) == 2) a[0] = std::int32_t{100};
+                                              })
+                                      .Build();
     return &info;
   }
 };
@@ -61,7 +60,8 @@ class StopAfterTwo : public Object {
 class Bystander : public Object {
  public:
   const ClassInfo* GetClassInfo() const override {
-    static const ClassInfo info = ClassInfo::Builder<Bystander>("Bystander").Method("Other", 1, [](Bystander&) {}).Build();
+    static const ClassInfo info =
+        ClassInfo::Builder<Bystander>("Bystander").Method("Other", 1, [](Bystander&) {}).Build();
     return &info;
   }
 };
@@ -84,7 +84,8 @@ TEST(EventSource, SinksRunInOrderAndSeeEachOthersChangesOfByReferenceArguments) 
     a[0] = CLng(a[0]) * 10;
     a[1] = 99.0;  // by value in OnEpochEnd: the raiser keeps its own
   });
-  trainer.events.Advise([&](const EventInfo&, std::vector<Variant>& a) { log += "second(" + CStr(a[0]) + ");"; });
+  trainer.events.Advise(
+      [&](const EventInfo&, std::vector<Variant>& a) { log += "second(" + CStr(a[0]) + ");"; });
 
   std::vector<Variant> by_ref{std::int32_t{4}, 0.5, std::int32_t{3}};
   trainer.events.Raise(1, by_ref);

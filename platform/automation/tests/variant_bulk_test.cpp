@@ -26,8 +26,9 @@ void ForEachWidth(F&& body) {
 
 // Values whose bits show any change: signed zero, a NaN payload, a subnormal, the extremes.
 std::vector<double> Values(std::size_t n) {
-  const double specials[] = {-0.0, std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(),
-                             -std::numeric_limits<double>::infinity(), 1.0 / 3.0};
+  const double specials[] = {-0.0, std::numeric_limits<double>::denorm_min(),
+                             std::numeric_limits<double>::max(), -std::numeric_limits<double>::infinity(),
+                             1.0 / 3.0};
   std::vector<double> v(n);
   for (std::size_t i = 0; i < n; ++i) v[i] = i % 7 < 5 ? specials[i % 7] : static_cast<double>(i) * -1.25;
   if (n > 6) {
@@ -59,7 +60,8 @@ TEST(VariantBulk, ReadDoublesCopiesEveryValueExactly) {
       for (std::size_t n = 0; start + n <= 36; ++n) {
         std::vector<double> out(n + 1, 42.0);
         ASSERT_TRUE(ReadDoubles({store.data() + start, n}, out.data())) << width << " n " << n;
-        for (std::size_t i = 0; i < n; ++i) ASSERT_TRUE(SameBits(out[i], values[start + i])) << width << " at " << i;
+        for (std::size_t i = 0; i < n; ++i)
+          ASSERT_TRUE(SameBits(out[i], values[start + i])) << width << " at " << i;
         EXPECT_EQ(out[n], 42.0) << width << ": nothing written past the end";
       }
   });
@@ -67,10 +69,19 @@ TEST(VariantBulk, ReadDoublesCopiesEveryValueExactly) {
 
 TEST(VariantBulk, ReadDoublesRefusesAnythingButDoubles) {
   int alive = 0;
-  const Variant others[] = {Variant(),           Variant::Null(),  Variant(std::int16_t{1}), Variant(std::int32_t{1}),
-                            Variant(1.0f),       Variant(true),    Variant(std::uint8_t{1}), Variant::Date(1.0),
-                            Variant::Currency(1), Variant("1"),    Variant::ErrorValue(CellError::NA),
-                            Variant(SafeArray::Vector(1, 2)),      Variant(MakeRef<Counted>(alive))};
+  const Variant others[] = {Variant(),
+                            Variant::Null(),
+                            Variant(std::int16_t{1}),
+                            Variant(std::int32_t{1}),
+                            Variant(1.0f),
+                            Variant(true),
+                            Variant(std::uint8_t{1}),
+                            Variant::Date(1.0),
+                            Variant::Currency(1),
+                            Variant("1"),
+                            Variant::ErrorValue(CellError::NA),
+                            Variant(SafeArray::Vector(1, 2)),
+                            Variant(MakeRef<Counted>(alive))};
   ForEachWidth([&](const std::string& width) {
     for (const Variant& other : others)
       for (std::size_t at : {0, 5, 8, 12, 16}) {
@@ -90,11 +101,21 @@ TEST(VariantBulk, WriteDoublesMakesDoublesAndReleasesWhatWasHeld) {
         std::vector<Variant> store(start + n + 1);
         for (std::size_t i = 0; i < store.size(); ++i) {
           switch (i % 5) {
-            case 0: store[i] = Variant("text"); break;
-            case 1: store[i] = Variant(MakeRef<Counted>(alive)); break;
-            case 2: store[i] = Variant(SafeArray::Vector(0, 3)); break;
-            case 3: store[i] = Variant::Null(); break;
-            default: store[i] = Variant(std::int16_t{7}); break;
+            case 0:
+              store[i] = Variant("text");
+              break;
+            case 1:
+              store[i] = Variant(MakeRef<Counted>(alive));
+              break;
+            case 2:
+              store[i] = Variant(SafeArray::Vector(0, 3));
+              break;
+            case 3:
+              store[i] = Variant::Null();
+              break;
+            default:
+              store[i] = Variant(std::int16_t{7});
+              break;
           }
         }
         // Some runs hold no heap values at all, so that the vector stores run too.
@@ -103,7 +124,8 @@ TEST(VariantBulk, WriteDoublesMakesDoublesAndReleasesWhatWasHeld) {
         const std::vector<double> values = Values(n);
         const std::string last = TypeName(store[start + n]);
         int kept = 0;  // objects outside the written run
-        for (std::size_t i = 0; i < store.size(); ++i) kept += (i < start || i >= start + n) && store[i].IsObject();
+        for (std::size_t i = 0; i < store.size(); ++i)
+          kept += (i < start || i >= start + n) && store[i].IsObject();
         WriteDoubles({store.data() + start, n}, values.data());
         EXPECT_EQ(alive, kept) << width << " n " << n << ": the objects written over are released";
         for (std::size_t i = 0; i < n; ++i) {

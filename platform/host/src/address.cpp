@@ -120,8 +120,10 @@ std::optional<Rect> ParseA1Area(std::string_view text) {
   switch (a.kind) {
     case PartKind::Cell:
       if (!InGrid(a.row, a.column) || !InGrid(b.row, b.column)) return std::nullopt;
-      r = {static_cast<std::int32_t>(std::min(a.row, b.row)), static_cast<std::int32_t>(std::min(a.column, b.column)),
-           static_cast<std::int32_t>(std::max(a.row, b.row)), static_cast<std::int32_t>(std::max(a.column, b.column))};
+      r = {static_cast<std::int32_t>(std::min(a.row, b.row)),
+           static_cast<std::int32_t>(std::min(a.column, b.column)),
+           static_cast<std::int32_t>(std::max(a.row, b.row)),
+           static_cast<std::int32_t>(std::max(a.column, b.column))};
       break;
     case PartKind::Column:
       if (!InGrid(1, a.column) || !InGrid(1, b.column)) return std::nullopt;
@@ -142,8 +144,10 @@ std::optional<Rect> ParseA1Area(std::string_view text) {
 bool ReadR1C1Coord(Cursor& c, std::int64_t base, std::int64_t& out) {
   if (c.Eat('[')) {
     bool neg = false;
-    if (c.Eat('-')) neg = true;
-    else c.Eat('+');
+    if (c.Eat('-'))
+      neg = true;
+    else
+      c.Eat('+');
     std::int64_t n = 0;
     if (!ReadNumber(c, n)) return false;
     if (!c.Eat(']')) return false;
@@ -195,8 +199,8 @@ std::optional<Rect> ParseR1C1Area(std::string_view text, std::int32_t baseRow, s
     c2 = std::max(a.column, b.column);
   }
   if (!InGrid(r1, c1) || !InGrid(r2, c2)) return std::nullopt;
-  return Rect{static_cast<std::int32_t>(r1), static_cast<std::int32_t>(c1),
-              static_cast<std::int32_t>(r2), static_cast<std::int32_t>(c2)};
+  return Rect{static_cast<std::int32_t>(r1), static_cast<std::int32_t>(c1), static_cast<std::int32_t>(r2),
+              static_cast<std::int32_t>(c2)};
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
@@ -208,8 +212,7 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 
 // Splits "prefix!area" where the prefix may be quoted; fills workbook and sheet. False for a
 // malformed prefix.
-bool SplitPrefix(std::string_view text, std::string& workbook, std::string& sheet,
-                 std::string_view& area) {
+bool SplitPrefix(std::string_view text, std::string& workbook, std::string& sheet, std::string_view& area) {
   workbook.clear();
   sheet.clear();
   area = text;
@@ -260,7 +263,8 @@ std::vector<std::string_view> SplitAreas(std::string_view text) {
   bool quoted = false;
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\'') quoted = !quoted;
+    if (text[i] == '\'')
+      quoted = !quoted;
     else if (text[i] == ',' && !quoted) {
       parts.push_back(text.substr(start, i - start));
       start = i + 1;
@@ -278,8 +282,8 @@ std::string_view TrimBlanks(std::string_view s) {
 
 }  // namespace
 
-std::optional<ParsedReference> ParseReference(std::string_view text, std::int32_t style,
-                                              std::int32_t baseRow, std::int32_t baseColumn) {
+std::optional<ParsedReference> ParseReference(std::string_view text, std::int32_t style, std::int32_t baseRow,
+                                              std::int32_t baseColumn) {
   text = TrimBlanks(text);
   if (!text.empty() && text.front() == '=') text = TrimBlanks(text.substr(1));
   if (text.empty()) return std::nullopt;
@@ -294,8 +298,7 @@ std::optional<ParsedReference> ParseReference(std::string_view text, std::int32_
       ref.workbook = workbook;
       ref.sheet = sheet;
       first = false;
-    } else if (!sheet.empty() &&
-               (!EqualNoCase(sheet, ref.sheet) || !EqualNoCase(workbook, ref.workbook))) {
+    } else if (!sheet.empty() && (!EqualNoCase(sheet, ref.sheet) || !EqualNoCase(workbook, ref.workbook))) {
       return std::nullopt;
     }
     const auto rect = style == xl::R1C1 ? ParseR1C1Area(area, baseRow, baseColumn) : ParseA1Area(area);
@@ -319,12 +322,13 @@ std::string R1C1Coord(char letter, std::int32_t value, bool abs, std::int32_t ba
 
 }  // namespace
 
-std::string FormatArea(const Rect& a, bool rowAbs, bool colAbs, std::int32_t style,
-                       std::int32_t baseRow, std::int32_t baseCol) {
+std::string FormatArea(const Rect& a, bool rowAbs, bool colAbs, std::int32_t style, std::int32_t baseRow,
+                       std::int32_t baseCol) {
   const bool whole_cols = a.WholeColumns();
   const bool whole_rows = a.WholeRows() && !whole_cols;
   if (style == xl::R1C1) {
-    if (whole_cols && a.WholeRows()) return R1C1Coord('R', 1, rowAbs, baseRow) + ":" + R1C1Coord('R', MaxRows, rowAbs, baseRow);
+    if (whole_cols && a.WholeRows())
+      return R1C1Coord('R', 1, rowAbs, baseRow) + ":" + R1C1Coord('R', MaxRows, rowAbs, baseRow);
     if (whole_cols) {
       std::string s = R1C1Coord('C', a.left, colAbs, baseCol);
       if (a.right != a.left) s += ":" + R1C1Coord('C', a.right, colAbs, baseCol);

@@ -57,7 +57,8 @@ Ref<Worksheet> Application::ActiveSheet() const {
 Ref<host::Range> Application::ActiveCell() const {
   Ref<Worksheet> ws = ActiveSheet();
   if (!ws) return {};
-  return MakeRef<host::Range>(ws, std::vector<Rect>{Rect{ws->activeRow, ws->activeColumn, ws->activeRow, ws->activeColumn}});
+  return MakeRef<host::Range>(
+      ws, std::vector<Rect>{Rect{ws->activeRow, ws->activeColumn, ws->activeRow, ws->activeColumn}});
 }
 
 Ref<host::Range> Application::CopiedRange() const { return CutCopyMode ? clipboard_ : nullptr; }
@@ -90,7 +91,8 @@ Ref<Workbook> Application::AddAddin(std::string_view name, std::string_view path
 void Application::MakeAddin(Workbook& workbook) {
   if (workbook.IsAddin()) return;
   Ref<Workbook> keep(&workbook);
-  const auto it = std::find_if(workbooks_.begin(), workbooks_.end(), [&](const Ref<Workbook>& w) { return w.get() == &workbook; });
+  const auto it = std::find_if(workbooks_.begin(), workbooks_.end(),
+                               [&](const Ref<Workbook>& w) { return w.get() == &workbook; });
   if (it == workbooks_.end()) return;
   workbooks_.erase(it);
   workbook.SetIsAddin(true);
@@ -116,7 +118,8 @@ void Application::Activate(Workbook* workbook) {
 void Application::Detach(Workbook& workbook) {
   Ref<Workbook> keep(&workbook);
   auto drop = [&](std::vector<Ref<Workbook>>& list) {
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const Ref<Workbook>& w) { return w.get() == &workbook; }),
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const Ref<Workbook>& w) { return w.get() == &workbook; }),
                list.end());
   };
   drop(workbooks_);
@@ -129,7 +132,9 @@ void Application::Detach(Workbook& workbook) {
   // Its macros go with it: a closed workbook's macros no longer run.
   const std::string name = workbook.Name();
   macros_.erase(std::remove_if(macros_.begin(), macros_.end(),
-                               [&](const MacroEntry& m) { return !m.workbook.empty() && EqualNoCase(m.workbook, name); }),
+                               [&](const MacroEntry& m) {
+                                 return !m.workbook.empty() && EqualNoCase(m.workbook, name);
+                               }),
                 macros_.end());
   workbook.DetachFromApplication();
 }
@@ -159,20 +164,32 @@ void Application::SetVersion(std::string version) {
 Variant Application::International(std::int32_t index) const {
   const auto& r = platform::runtime::Regional();
   switch (index) {
-    case xl::CountryCode: return std::int32_t{r.name.rfind("de", 0) == 0 ? 49 : 1};
-    case xl::DecimalSeparator: return std::string(1, r.decimalSeparator);
-    case xl::ThousandsSeparator: return std::string(1, r.thousandsSeparator);
-    case xl::ListSeparator: return std::string(1, r.listSeparator);
-    case xl::DateSeparator: return std::string(1, r.dateSeparator);
-    case xl::TimeSeparator: return std::string(1, r.timeSeparator);
+    case xl::CountryCode:
+      return std::int32_t{r.name.rfind("de", 0) == 0 ? 49 : 1};
+    case xl::DecimalSeparator:
+      return std::string(1, r.decimalSeparator);
+    case xl::ThousandsSeparator:
+      return std::string(1, r.thousandsSeparator);
+    case xl::ListSeparator:
+      return std::string(1, r.listSeparator);
+    case xl::DateSeparator:
+      return std::string(1, r.dateSeparator);
+    case xl::TimeSeparator:
+      return std::string(1, r.timeSeparator);
     case xl::DateOrder:
-      return std::int32_t{r.dateOrder == platform::runtime::DateOrder::MDY ? 0
-                          : r.dateOrder == platform::runtime::DateOrder::DMY ? 1 : 2};
-    case xl::Hour24: return r.hour24;
-    case xl::DayLeadingZero: return r.dayLeadingZero;
-    case xl::MonthLeadingZero: return r.monthLeadingZero;
-    case xl::TimeLeadingZero: return r.hourLeadingZero;
-    default: return Variant::Null();
+      return std::int32_t{r.dateOrder == platform::runtime::DateOrder::MDY   ? 0
+                          : r.dateOrder == platform::runtime::DateOrder::DMY ? 1
+                                                                             : 2};
+    case xl::Hour24:
+      return r.hour24;
+    case xl::DayLeadingZero:
+      return r.dayLeadingZero;
+    case xl::MonthLeadingZero:
+      return r.monthLeadingZero;
+    case xl::TimeLeadingZero:
+      return r.hourLeadingZero;
+    default:
+      return Variant::Null();
   }
 }
 
@@ -183,8 +200,8 @@ Ref<host::Range> Application::Range(std::string_view reference) {
   std::string text(reference);
   // "[Book]Sheet!A1" and "'[Book]Sheet'!A1": the workbook named. The text is an A1 reference
   // whatever the reference style, as in the host.
-  if (const auto ref = ParseReference(text, xl::A1, sheet ? sheet->activeRow : 1,
-                                      sheet ? sheet->activeColumn : 1)) {
+  if (const auto ref =
+          ParseReference(text, xl::A1, sheet ? sheet->activeRow : 1, sheet ? sheet->activeColumn : 1)) {
     if (!ref->workbook.empty()) {
       book = FindWorkbook(ref->workbook);
       if (!book) Fail(failure);
@@ -202,7 +219,8 @@ Ref<host::Range> Application::Range(std::string_view reference) {
   std::string name = text;
   if (const auto bang = text.find('!'); bang != std::string::npos) {
     std::string prefix = text.substr(0, bang);
-    if (prefix.size() >= 2 && prefix.front() == '\'' && prefix.back() == '\'') prefix = prefix.substr(1, prefix.size() - 2);
+    if (prefix.size() >= 2 && prefix.front() == '\'' && prefix.back() == '\'')
+      prefix = prefix.substr(1, prefix.size() - 2);
     name = text.substr(bang + 1);
     if (Ref<Workbook> other = FindWorkbook(prefix)) {
       book = other;
@@ -273,7 +291,9 @@ void Application::UnregisterMacro(std::string_view name) {
   const std::string& book = split.first;
   const std::string& bare = split.second;
   macros_.erase(std::remove_if(macros_.begin(), macros_.end(),
-                               [&](const MacroEntry& m) { return EqualNoCase(m.name, bare) && EqualNoCase(m.workbook, book); }),
+                               [&](const MacroEntry& m) {
+                                 return EqualNoCase(m.name, bare) && EqualNoCase(m.workbook, book);
+                               }),
                 macros_.end());
 }
 
@@ -290,7 +310,8 @@ Variant Application::Run(std::string_view macro, std::vector<Variant>& args) {
     if (EqualNoCase(m.workbook, book)) break;
   }
   if (!found)
-    Fail("Cannot run the macro '" + std::string(macro) + "'. The macro may not be available in this workbook.");
+    Fail("Cannot run the macro '" + std::string(macro) +
+         "'. The macro may not be available in this workbook.");
   // Trailing arguments the caller left out are not passed at all.
   std::size_t given = args.size();
   while (given > 0 && args[given - 1].IsMissing()) --given;
@@ -309,7 +330,8 @@ Application::KeptResults Application::Calculate() {
       detail::SavedResults kept = detail::CalculateSaved(*wb);
       out.formulas += kept.kept;
       for (std::string& name : kept.functions)
-        if (std::none_of(out.functions.begin(), out.functions.end(), [&](const std::string& x) { return EqualNoCase(x, name); }))
+        if (std::none_of(out.functions.begin(), out.functions.end(),
+                         [&](const std::string& x) { return EqualNoCase(x, name); }))
           out.functions.push_back(std::move(name));
     }
   return out;
@@ -346,7 +368,8 @@ Variant Application::ConvertFormula(const Variant& formula, std::int32_t fromSty
   if ((fromStyle != xl::A1 && fromStyle != xl::R1C1) || (to != xl::A1 && to != xl::R1C1))
     detail::FailMember("ConvertFormula", "Application");
   Ref<host::Range> base;
-  if (relativeTo.IsObject() && !relativeTo.IsNothing()) base = Ref<host::Range>(dynamic_cast<host::Range*>(relativeTo.AsObject()));
+  if (relativeTo.IsObject() && !relativeTo.IsNothing())
+    base = Ref<host::Range>(dynamic_cast<host::Range*>(relativeTo.AsObject()));
   if (!base) base = ActiveCell();
   Ref<host::Worksheet> ws = base ? base->Worksheet() : nullptr;
   if (!ws) detail::FailMember("ConvertFormula", "Application");
@@ -435,7 +458,9 @@ void Window::SetSplitColumn(std::int32_t columns) { Sheet().splitColumn = std::m
 std::int32_t Window::ScrollRow() const { return Sheet().scrollRow; }
 std::int32_t Window::ScrollColumn() const { return Sheet().scrollColumn; }
 void Window::SetScrollRow(std::int32_t row) { Sheet().scrollRow = std::clamp(row, 1, MaxRows); }
-void Window::SetScrollColumn(std::int32_t column) { Sheet().scrollColumn = std::clamp(column, 1, MaxColumns); }
+void Window::SetScrollColumn(std::int32_t column) {
+  Sheet().scrollColumn = std::clamp(column, 1, MaxColumns);
+}
 bool Window::DisplayGridlines() const { return Sheet().displayGridlines; }
 void Window::SetDisplayGridlines(bool on) { Sheet().displayGridlines = on; }
 

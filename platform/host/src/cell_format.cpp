@@ -30,13 +30,12 @@ FormatTable& Table() {
 
 // RGB triples of the default palette.
 constexpr std::uint32_t kPalette[56] = {
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
-    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
-    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
-    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
-    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000,
+    0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF,
+    0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000,
+    0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966,
+    0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
 
 // The host's colour number (red in the low byte) of an RGB triple.
 std::int32_t ToColor(std::uint32_t rgb) {
@@ -62,7 +61,8 @@ const CellFormat& FormatOf(StyleId id) {
 }
 
 std::int32_t PaletteColor(std::int32_t index) {
-  if (index < 1 || index > 56) platform::automation::RaiseError(platform::automation::errnum::SubscriptOutOfRange);
+  if (index < 1 || index > 56)
+    platform::automation::RaiseError(platform::automation::errnum::SubscriptOutOfRange);
   return ToColor(kPalette[index - 1]);
 }
 
@@ -105,9 +105,12 @@ std::vector<std::string> Sections(std::string_view f) {
       out.back() += f[++i];
       continue;
     }
-    if (c == '"') quoted = !quoted;
-    else if (!quoted && c == '[') bracket = true;
-    else if (!quoted && c == ']') bracket = false;
+    if (c == '"')
+      quoted = !quoted;
+    else if (!quoted && c == '[')
+      bracket = true;
+    else if (!quoted && c == ']')
+      bracket = false;
     if (c == ';' && !quoted && !bracket) {
       out.emplace_back();
       continue;
@@ -118,8 +121,25 @@ std::vector<std::string> Sections(std::string_view f) {
 }
 
 // Token kinds of a section.
-enum class Tok { Literal, Year, Month, Day, Hour, Minute, Second, AmPm, Digit0, DigitHash,
-                 DigitQ, Point, Comma, Percent, Exponent, Text, General };
+enum class Tok {
+  Literal,
+  Year,
+  Month,
+  Day,
+  Hour,
+  Minute,
+  Second,
+  AmPm,
+  Digit0,
+  DigitHash,
+  DigitQ,
+  Point,
+  Comma,
+  Percent,
+  Exponent,
+  Text,
+  General
+};
 struct Token {
   Tok kind;
   std::string text;  // literal text; AM/PM form; exponent sign
@@ -129,8 +149,10 @@ struct Token {
 std::vector<Token> Tokenize(std::string_view s) {
   std::vector<Token> t;
   auto lit = [&](std::string text) {
-    if (!t.empty() && t.back().kind == Tok::Literal) t.back().text += text;
-    else t.push_back({Tok::Literal, std::move(text)});
+    if (!t.empty() && t.back().kind == Tok::Literal)
+      t.back().text += text;
+    else
+      t.push_back({Tok::Literal, std::move(text)});
   };
   for (std::size_t i = 0; i < s.size();) {
     const char c = s[i];
@@ -149,7 +171,8 @@ std::vector<Token> Tokenize(std::string_view s) {
       i += 2;
     } else if (c == '[') {
       const std::size_t end = s.find(']', i);
-      const std::string_view inner = s.substr(i + 1, (end == std::string_view::npos ? s.size() : end) - i - 1);
+      const std::string_view inner =
+          s.substr(i + 1, (end == std::string_view::npos ? s.size() : end) - i - 1);
       if (!inner.empty() && inner.front() == '$') {
         const std::size_t dash = inner.find('-');
         lit(std::string(inner.substr(1, dash == std::string_view::npos ? std::string_view::npos : dash - 1)));
@@ -167,18 +190,35 @@ std::vector<Token> Tokenize(std::string_view s) {
     } else if (lc == 'y' || lc == 'm' || lc == 'd' || lc == 'h' || lc == 's') {
       std::size_t j = i;
       while (j < s.size() && Lower(s[j]) == lc) ++j;
-      const Tok k = lc == 'y' ? Tok::Year : lc == 'm' ? Tok::Month : lc == 'd' ? Tok::Day
-                  : lc == 'h' ? Tok::Hour : Tok::Second;
+      const Tok k = lc == 'y'   ? Tok::Year
+                    : lc == 'm' ? Tok::Month
+                    : lc == 'd' ? Tok::Day
+                    : lc == 'h' ? Tok::Hour
+                                : Tok::Second;
       t.push_back({k, "", static_cast<int>(j - i)});
       i = j;
-    } else if (c == '0') { t.push_back({Tok::Digit0, ""}); ++i; }
-    else if (c == '#') { t.push_back({Tok::DigitHash, ""}); ++i; }
-    else if (c == '?') { t.push_back({Tok::DigitQ, ""}); ++i; }
-    else if (c == '.') { t.push_back({Tok::Point, ""}); ++i; }
-    else if (c == ',') { t.push_back({Tok::Comma, ""}); ++i; }
-    else if (c == '%') { t.push_back({Tok::Percent, ""}); ++i; }
-    else if (c == '@') { t.push_back({Tok::Text, ""}); ++i; }
-    else if ((c == 'E' || c == 'e') && i + 1 < s.size() && (s[i + 1] == '+' || s[i + 1] == '-')) {
+    } else if (c == '0') {
+      t.push_back({Tok::Digit0, ""});
+      ++i;
+    } else if (c == '#') {
+      t.push_back({Tok::DigitHash, ""});
+      ++i;
+    } else if (c == '?') {
+      t.push_back({Tok::DigitQ, ""});
+      ++i;
+    } else if (c == '.') {
+      t.push_back({Tok::Point, ""});
+      ++i;
+    } else if (c == ',') {
+      t.push_back({Tok::Comma, ""});
+      ++i;
+    } else if (c == '%') {
+      t.push_back({Tok::Percent, ""});
+      ++i;
+    } else if (c == '@') {
+      t.push_back({Tok::Text, ""});
+      ++i;
+    } else if ((c == 'E' || c == 'e') && i + 1 < s.size() && (s[i + 1] == '+' || s[i + 1] == '-')) {
       t.push_back({Tok::Exponent, std::string(1, s[i + 1])});
       i += 2;
     } else {
@@ -206,10 +246,14 @@ std::vector<Token> Tokenize(std::string_view s) {
 }
 
 bool IsDateSection(const std::vector<Token>& t) {
-  for (const Token& k : t)
-    switch (k.kind) {
-      case Tok::Year: case Tok::Month: case Tok::Day: case Tok::Hour: case Tok::Minute:
-      case Tok::Second: case Tok::AmPm:
+  for (const Token& k : t) switch (k.kind) {
+      case Tok::Year:
+      case Tok::Month:
+      case Tok::Day:
+      case Tok::Hour:
+      case Tok::Minute:
+      case Tok::Second:
+      case Tok::AmPm:
         return true;
       default:
         break;
@@ -217,8 +261,8 @@ bool IsDateSection(const std::vector<Token>& t) {
   return false;
 }
 
-const char* kMonths[12] = {"January", "February", "March", "April", "May", "June", "July",
-                           "August", "September", "October", "November", "December"};
+const char* kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
+                           "July",    "August",   "September", "October", "November", "December"};
 const char* kDays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
 std::string Pad2(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
@@ -232,21 +276,34 @@ std::string FormatDateSection(double serial, const std::vector<Token>& t) {
   std::string out;
   for (const Token& k : t) {
     switch (k.kind) {
-      case Tok::Literal: out += k.text; break;
-      case Tok::Year: out += k.count <= 2 ? Pad2(p.year % 100) : std::to_string(p.year); break;
+      case Tok::Literal:
+        out += k.text;
+        break;
+      case Tok::Year:
+        out += k.count <= 2 ? Pad2(p.year % 100) : std::to_string(p.year);
+        break;
       case Tok::Month:
-        if (k.count == 1) out += std::to_string(p.month);
-        else if (k.count == 2) out += Pad2(p.month);
-        else if (k.count == 3) out += std::string(kMonths[p.month - 1]).substr(0, 3);
-        else if (k.count == 5) out += std::string(kMonths[p.month - 1]).substr(0, 1);
-        else out += kMonths[p.month - 1];
+        if (k.count == 1)
+          out += std::to_string(p.month);
+        else if (k.count == 2)
+          out += Pad2(p.month);
+        else if (k.count == 3)
+          out += std::string(kMonths[p.month - 1]).substr(0, 3);
+        else if (k.count == 5)
+          out += std::string(kMonths[p.month - 1]).substr(0, 1);
+        else
+          out += kMonths[p.month - 1];
         break;
       case Tok::Day: {
         const int wd = Weekday(serial) - 1;
-        if (k.count == 1) out += std::to_string(p.day);
-        else if (k.count == 2) out += Pad2(p.day);
-        else if (k.count == 3) out += std::string(kDays[wd]).substr(0, 3);
-        else out += kDays[wd];
+        if (k.count == 1)
+          out += std::to_string(p.day);
+        else if (k.count == 2)
+          out += Pad2(p.day);
+        else if (k.count == 3)
+          out += std::string(kDays[wd]).substr(0, 3);
+        else
+          out += kDays[wd];
         break;
       }
       case Tok::Hour: {
@@ -255,15 +312,26 @@ std::string FormatDateSection(double serial, const std::vector<Token>& t) {
         out += k.count == 1 ? std::to_string(h) : Pad2(h);
         break;
       }
-      case Tok::Minute: out += k.count == 1 ? std::to_string(p.minute) : Pad2(p.minute); break;
-      case Tok::Second: out += k.count == 1 ? std::to_string(p.second) : Pad2(p.second); break;
+      case Tok::Minute:
+        out += k.count == 1 ? std::to_string(p.minute) : Pad2(p.minute);
+        break;
+      case Tok::Second:
+        out += k.count == 1 ? std::to_string(p.second) : Pad2(p.second);
+        break;
       case Tok::AmPm:
         out += k.text == "A/P" ? (p.hour < 12 ? "A" : "P") : (p.hour < 12 ? "AM" : "PM");
         break;
-      case Tok::Point: out += '.'; break;
-      case Tok::Comma: out += ','; break;
-      case Tok::Digit0: out += '0'; break;
-      default: break;
+      case Tok::Point:
+        out += '.';
+        break;
+      case Tok::Comma:
+        out += ',';
+        break;
+      case Tok::Digit0:
+        out += '0';
+        break;
+      default:
+        break;
     }
   }
   return out;
@@ -306,8 +374,10 @@ std::string FormatNumberSection(double x, const std::vector<Token>& t, bool sign
       exp_sign = k.text;
       continue;
     }
-    if (k.kind == Tok::Point) seen_point = true;
-    else if (k.kind == Tok::Comma && seen_digit && !seen_point) grouping = true;
+    if (k.kind == Tok::Point)
+      seen_point = true;
+    else if (k.kind == Tok::Comma && seen_digit && !seen_point)
+      grouping = true;
     else if (digit) {
       seen_digit = true;
       if (seen_point) {
@@ -336,7 +406,8 @@ std::string FormatNumberSection(double x, const std::vector<Token>& t, bool sign
       std::snprintf(buf, sizeof buf, "%.*f", dec_all, m / 10);
     }
     std::string mant = buf;
-    for (char& ch : mant) if (ch == '.') ch = point;
+    for (char& ch : mant)
+      if (ch == '.') ch = point;
     std::string ed = std::to_string(std::abs(e));
     while (static_cast<int>(ed.size()) < exp_digits) ed.insert(ed.begin(), '0');
     body = mant + "E" + (e < 0 ? "-" : (exp_sign == "+" ? "+" : "")) + ed;
@@ -360,14 +431,19 @@ std::string FormatNumberSection(double x, const std::vector<Token>& t, bool sign
   for (std::size_t i = 0; i < t.size(); ++i) {
     const Token& k = t[i];
     std::string piece;
-    if (k.kind == Tok::Literal) piece = k.text;
-    else if (k.kind == Tok::Percent) piece = "%";
-    else if (k.kind == Tok::Comma && (i < first_ph || i > last_ph)) piece = "";
-    else continue;
+    if (k.kind == Tok::Literal)
+      piece = k.text;
+    else if (k.kind == Tok::Percent)
+      piece = "%";
+    else if (k.kind == Tok::Comma && (i < first_ph || i > last_ph))
+      piece = "";
+    else
+      continue;
     (i < first_ph ? prefix : suffix) += piece;
   }
   bool all_zero = true;
-  for (char ch : body) if (ch >= '1' && ch <= '9') all_zero = false;
+  for (char ch : body)
+    if (ch >= '1' && ch <= '9') all_zero = false;
   const std::string sign = (negative && signAllowed && !all_zero) ? "-" : "";
   return sign + prefix + body + suffix;
 }
@@ -388,8 +464,12 @@ FormatKind KindOfFormat(std::string_view numberFormat) {
     const char c = numberFormat[i];
     if (c == '"') quoted = !quoted;
     if (quoted) continue;
-    if (c == '\\') { ++i; continue; }
-    if (c == '$' && !(i > 0 && numberFormat[i - 1] == '[' && i + 1 < numberFormat.size() && numberFormat[i + 1] == '-'))
+    if (c == '\\') {
+      ++i;
+      continue;
+    }
+    if (c == '$' &&
+        !(i > 0 && numberFormat[i - 1] == '[' && i + 1 < numberFormat.size() && numberFormat[i + 1] == '-'))
       return FormatKind::Currency;
   }
   return t.empty() ? FormatKind::General : FormatKind::Number;
@@ -431,7 +511,8 @@ std::string GeneralNumber(double x) {
     }
     if (s == "-0") s = "0";
   }
-  for (char& ch : s) if (ch == '.') ch = point;
+  for (char& ch : s)
+    if (ch == '.') ch = point;
   return s;
 }
 
@@ -440,14 +521,22 @@ std::string FormatValue(const Variant& value, std::string_view numberFormat) {
   if (value.IsEmpty()) return "";
   if (value.IsError()) {
     switch (value.AsErrorCode()) {
-      case 2000: return "#NULL!";
-      case 2007: return "#DIV/0!";
-      case 2015: return "#VALUE!";
-      case 2023: return "#REF!";
-      case 2029: return "#NAME?";
-      case 2036: return "#NUM!";
-      case 2042: return "#N/A";
-      default: return "#N/A";
+      case 2000:
+        return "#NULL!";
+      case 2007:
+        return "#DIV/0!";
+      case 2015:
+        return "#VALUE!";
+      case 2023:
+        return "#REF!";
+      case 2029:
+        return "#NAME?";
+      case 2036:
+        return "#NUM!";
+      case 2042:
+        return "#N/A";
+      default:
+        return "#N/A";
     }
   }
   if (value.Type() == VarType::Boolean) return value.AsBoolean() ? "TRUE" : "FALSE";

@@ -39,8 +39,10 @@ void Column::Adopt(iterator it) {
   const auto next = std::next(it);
   RowRun* after = next != cells_.end() ? next->first.run_ : nullptr;
   RowRun* run = nullptr;
-  if (before && before->count < kRun) run = before;
-  else if (after && after != before && after->count < kRun) run = after;
+  if (before && before->count < kRun)
+    run = before;
+  else if (after && after != before && after->count < kRun)
+    run = after;
   else if (before && before == after) {
     // Inside a full run: the cells from here on form a run of their own, on the same base.
     RowRun* tail = NewRun(before->index + 1, before->base);
@@ -161,8 +163,10 @@ void CellStore::Erase(std::int32_t row, std::int32_t column) {
 }
 
 void CellStore::SetRowStyle(std::int32_t row, StyleId style) {
-  if (style == DefaultStyle) rowStyles_.erase(row);
-  else rowStyles_[row] = style;
+  if (style == DefaultStyle)
+    rowStyles_.erase(row);
+  else
+    rowStyles_[row] = style;
 }
 
 void CellStore::SetColumnStyle(std::int32_t column, StyleId style) {
@@ -185,7 +189,8 @@ std::optional<Rect> CellStore::Extent() const {
       bottom = row;
     }
     if (top == 0) continue;
-    if (!r) r = Rect{top, c, bottom, c};
+    if (!r)
+      r = Rect{top, c, bottom, c};
     else {
       r->top = std::min(r->top, top);
       r->bottom = std::max(r->bottom, bottom);

@@ -25,8 +25,15 @@ namespace {
 
 bool IsLineType(std::int32_t t) {
   switch (t) {
-    case xlchart::Line: case xlchart::LineMarkers: case 63: case 64: case 66: case 67:
-    case xlchart::StockHLC: case xlchart::StockOHLC: case -4101:
+    case xlchart::Line:
+    case xlchart::LineMarkers:
+    case 63:
+    case 64:
+    case 66:
+    case 67:
+    case xlchart::StockHLC:
+    case xlchart::StockOHLC:
+    case -4101:
       return true;
     default:
       return false;
@@ -34,15 +41,18 @@ bool IsLineType(std::int32_t t) {
 }
 
 bool KnownType(std::int32_t t) {
-  static const std::int32_t known[] = {1,  4,  5,  51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67,
-                                       68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87,
-                                       88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105,
-                                       106, 107, 108, 109, 110, 111, 112, -4098, -4100, -4101, -4102, -4103, -4111,
-                                       -4120, -4151, -4169};
+  static const std::int32_t known[] = {
+      1,   4,   5,   51,  52,  53,    54,    55,    56,    57,    58,    59,    60,    61,   62,
+      63,  64,  65,  66,  67,  68,    69,    70,    71,    72,    73,    74,    75,    76,   77,
+      78,  79,  80,  81,  82,  83,    84,    85,    86,    87,    88,    89,    90,    91,   92,
+      93,  94,  95,  96,  97,  98,    99,    100,   101,   102,   103,   104,   105,   106,  107,
+      108, 109, 110, 111, 112, -4098, -4100, -4101, -4102, -4103, -4111, -4120, -4151, -4169};
   return std::find(std::begin(known), std::end(known), t) != std::end(known);
 }
 
-bool IsPie(std::int32_t t) { return t == xlchart::Pie || t == -4102 || t == 68 || t == 69 || t == 70 || t == 71 || t == -4120 || t == 80; }
+bool IsPie(std::int32_t t) {
+  return t == xlchart::Pie || t == -4102 || t == 68 || t == 69 || t == 70 || t == 71 || t == -4120 || t == 80;
+}
 
 std::string Shown(const Variant& v) {
   if (v.IsObject()) return "(object)";
@@ -67,7 +77,8 @@ double NiceStep(double x) {
 
 // ChartPart
 
-ChartPart::ChartPart(host::Chart* chart, std::string path, Kind kind) : chart_(chart), path_(std::move(path)), kind_(kind) {}
+ChartPart::ChartPart(host::Chart* chart, std::string path, Kind kind)
+    : chart_(chart), path_(std::move(path)), kind_(kind) {}
 
 ChartPart::~ChartPart() = default;
 
@@ -123,11 +134,20 @@ void ChartPart::Set(std::string_view name, const Variant& value) {
   Variant stored = value;
   try {
     switch (known->value.Type()) {
-      case VarType::Boolean: stored = CBool(value); break;
-      case VarType::Long: stored = CLng(value); break;
-      case VarType::Double: stored = CDbl(value); break;
-      case VarType::String: stored = CStr(value); break;
-      default: break;
+      case VarType::Boolean:
+        stored = CBool(value);
+        break;
+      case VarType::Long:
+        stored = CLng(value);
+        break;
+      case VarType::Double:
+        stored = CDbl(value);
+        break;
+      case VarType::String:
+        stored = CStr(value);
+        break;
+      default:
+        break;
     }
   } catch (const platform::automation::Error&) {
     Refuse(name, members.className);
@@ -135,10 +155,13 @@ void ChartPart::Set(std::string_view name, const Variant& value) {
   if (kind_ == Kind::ChartGroup) {
     // Lines between series and up-down bars belong to line and stock charts; gaps and overlaps
     // have their ranges.
-    const bool lines = known->name == "HasDropLines" || known->name == "HasHiLoLines" || known->name == "HasUpDownBars";
+    const bool lines =
+        known->name == "HasDropLines" || known->name == "HasHiLoLines" || known->name == "HasUpDownBars";
     if (lines && stored.AsBoolean() && !IsLineType(chart_->ChartType())) Refuse(name, members.className);
-    if (known->name == "GapWidth" && (stored.AsLong() < 0 || stored.AsLong() > 500)) Refuse(name, members.className);
-    if (known->name == "Overlap" && (stored.AsLong() < -100 || stored.AsLong() > 100)) Refuse(name, members.className);
+    if (known->name == "GapWidth" && (stored.AsLong() < 0 || stored.AsLong() > 500))
+      Refuse(name, members.className);
+    if (known->name == "Overlap" && (stored.AsLong() < -100 || stored.AsLong() > 100))
+      Refuse(name, members.className);
   }
   Store(known->name, stored);
 }
@@ -270,7 +293,8 @@ Variant Series::Read(const Source& s) {
     SafeArray out = SafeArray::Vector(1, static_cast<std::int32_t>(a.Count()));
     std::int32_t i = 1;
     if (a.Dimensions() == 1) {
-      for (std::int32_t k = a.LBound(); k < a.LBound() + static_cast<std::int32_t>(a.Count()); ++k) out.Set(i++, a.Get(k));
+      for (std::int32_t k = a.LBound(); k < a.LBound() + static_cast<std::int32_t>(a.Count()); ++k)
+        out.Set(i++, a.Get(k));
     } else {
       for (std::int32_t r = a.LBound(1); r <= a.UBound(1); ++r)
         for (std::int32_t col = a.LBound(2); col <= a.UBound(2); ++col) out.Set(i++, a.Get(r, col));
@@ -346,14 +370,15 @@ std::int32_t Series::PointCount() const {
 std::string Series::Formula() const {
   CheckAttached();
   std::string name;
-  if (nameCell_.sheet) name = chartdetail::ReferenceText(nameCell_);
+  if (nameCell_.sheet)
+    name = chartdetail::ReferenceText(nameCell_);
   else if (!name_.empty()) {
     name = "\"";
     for (char c : name_) name += c == '"' ? std::string("\"\"") : std::string(1, c);
     name += "\"";
   }
-  return "=SERIES(" + name + "," + chartdetail::ReferenceText(categories_) + "," + chartdetail::ReferenceText(values_) +
-         "," + std::to_string(index_) + ")";
+  return "=SERIES(" + name + "," + chartdetail::ReferenceText(categories_) + "," +
+         chartdetail::ReferenceText(values_) + "," + std::to_string(index_) + ")";
 }
 
 Ref<ChartPart> Series::Points(std::int32_t index) {
@@ -361,7 +386,8 @@ Ref<ChartPart> Series::Points(std::int32_t index) {
   if (index < 1 || index > PointCount()) Fail("Unable to get the Points property of the Series class");
   auto it = points_.find(index);
   if (it != points_.end()) return it->second;
-  Ref<ChartPart> p = MakeRef<ChartPart>(chart_, path_ + ".Points(" + std::to_string(index) + ")", Kind::Point);
+  Ref<ChartPart> p =
+      MakeRef<ChartPart>(chart_, path_ + ".Points(" + std::to_string(index) + ")", Kind::Point);
   points_.emplace(index, p);
   return p;
 }
@@ -513,7 +539,8 @@ bool Axis::ScaleTypeIsLog() const {
 
 // ChartBox
 
-ChartBox::ChartBox(host::Chart* chart, std::string path, Kind kind) : ChartPart(chart, std::move(path), kind) {}
+ChartBox::ChartBox(host::Chart* chart, std::string path, Kind kind)
+    : ChartPart(chart, std::move(path), kind) {}
 
 void ChartBox::Layout() {
   if (!chart_) return;
@@ -561,14 +588,19 @@ void ChartBox::Layout() {
     }
     case Kind::PlotArea: {
       double right = w - 8, upper = 8, lower = h - 8, left_edge = 8;
-      if (chart_->HasTitle()) upper = std::max(upper, chart_->ChartTitle()->top + chart_->ChartTitle()->height + 4);
+      if (chart_->HasTitle())
+        upper = std::max(upper, chart_->ChartTitle()->top + chart_->ChartTitle()->height + 4);
       if (chart_->HasLegend()) {
         Ref<ChartBox> l = chart_->Legend();
         const std::int32_t position = CLng(l->Get("Position"));
-        if (position == xlchart::LegendTop) upper = std::max(upper, l->top + l->height + 4);
-        else if (position == xlchart::LegendBottom) lower = std::min(lower, l->top - 4);
-        else if (position == xlchart::LegendLeft) left_edge = std::max(left_edge, l->left + l->width + 4);
-        else right = std::min(right, l->left - 4);
+        if (position == xlchart::LegendTop)
+          upper = std::max(upper, l->top + l->height + 4);
+        else if (position == xlchart::LegendBottom)
+          lower = std::min(lower, l->top - 4);
+        else if (position == xlchart::LegendLeft)
+          left_edge = std::max(left_edge, l->left + l->width + 4);
+        else
+          right = std::min(right, l->left - 4);
       }
       left = std::min(left_edge, w), top = std::min(upper, h);
       width = std::max(0.0, right - left);
@@ -599,7 +631,8 @@ Variant ChartBox::Get(std::string_view name) const {
   if (detail::EqualNoCase(name, "Top")) return top;
   if (detail::EqualNoCase(name, "Width")) return width;
   if (detail::EqualNoCase(name, "Height")) return height;
-  if (kind_ == Kind::ChartTitle && (detail::EqualNoCase(name, "Text") || detail::EqualNoCase(name, "Caption")))
+  if (kind_ == Kind::ChartTitle &&
+      (detail::EqualNoCase(name, "Text") || detail::EqualNoCase(name, "Caption")))
     return chart_->TitleText();
   return ChartPart::Get(name);
 }
@@ -623,7 +656,8 @@ void ChartBox::Set(std::string_view name, const Variant& value) {
     Store(l ? "Left" : t ? "Top" : w ? "Width" : "Height", d);
     return;
   }
-  if (kind_ == Kind::ChartTitle && (detail::EqualNoCase(name, "Text") || detail::EqualNoCase(name, "Caption"))) {
+  if (kind_ == Kind::ChartTitle &&
+      (detail::EqualNoCase(name, "Text") || detail::EqualNoCase(name, "Caption"))) {
     Store("Text", CStr(value));
     Layout();
     return;
@@ -783,14 +817,16 @@ Ref<host::Series> Chart::SeriesItem(const Variant& index) {
       if (detail::EqualNoCase(s->Name(), index.AsString())) return s;
   } else {
     const std::int32_t i = CLng(index);
-    if (i >= 1 && i <= static_cast<std::int32_t>(series_.size())) return series_[static_cast<std::size_t>(i - 1)];
+    if (i >= 1 && i <= static_cast<std::int32_t>(series_.size()))
+      return series_[static_cast<std::size_t>(i - 1)];
   }
   Fail("Unable to get the SeriesCollection property of the Chart class");
 }
 
 void Chart::RemoveSeries(host::Series& s) {
   Ref<host::Series> keep(&s);
-  series_.erase(std::remove_if(series_.begin(), series_.end(), [&](const Ref<host::Series>& x) { return x.get() == &s; }),
+  series_.erase(std::remove_if(series_.begin(), series_.end(),
+                               [&](const Ref<host::Series>& x) { return x.get() == &s; }),
                 series_.end());
   s.Detach();
   for (std::size_t i = 0; i < series_.size(); ++i) series_[i]->SetIndex(static_cast<std::int32_t>(i) + 1);
@@ -800,7 +836,8 @@ Ref<host::Axis> Chart::Axes(std::int32_t type, std::int32_t group) {
   CheckAttached();
   if ((type != xlchart::Category && type != xlchart::Value) || (group != 1 && group != 2) || IsPie(type_))
     Fail("Method 'Axes' of object '_Chart' failed");
-  if (group == 2 && std::none_of(series_.begin(), series_.end(), [](const Ref<host::Series>& s) { return s->AxisGroup() == 2; }))
+  if (group == 2 && std::none_of(series_.begin(), series_.end(),
+                                 [](const Ref<host::Series>& s) { return s->AxisGroup() == 2; }))
     Fail("Method 'Axes' of object '_Chart' failed");
   for (const auto& a : axes_)
     if (a->Type() == type && a->Group() == group) return a;
@@ -810,15 +847,18 @@ Ref<host::Axis> Chart::Axes(std::int32_t type, std::int32_t group) {
 }
 
 std::int32_t Chart::ChartGroupCount() const {
-  const bool secondary = std::any_of(series_.begin(), series_.end(), [](const Ref<host::Series>& s) { return s->AxisGroup() == 2; });
+  const bool secondary = std::any_of(series_.begin(), series_.end(),
+                                     [](const Ref<host::Series>& s) { return s->AxisGroup() == 2; });
   return secondary ? 2 : 1;
 }
 
 Ref<ChartPart> Chart::ChartGroups(std::int32_t index) {
   CheckAttached();
-  if (index < 1 || index > ChartGroupCount()) Fail("Unable to get the ChartGroups property of the Chart class");
+  if (index < 1 || index > ChartGroupCount())
+    Fail("Unable to get the ChartGroups property of the Chart class");
   while (static_cast<std::int32_t>(groups_.size()) < index)
-    groups_.push_back(MakeRef<ChartPart>(this, "ChartGroups(" + std::to_string(groups_.size() + 1) + ")", Kind::ChartGroup));
+    groups_.push_back(MakeRef<ChartPart>(this, "ChartGroups(" + std::to_string(groups_.size() + 1) + ")",
+                                         Kind::ChartGroup));
   return groups_[static_cast<std::size_t>(index - 1)];
 }
 
@@ -827,8 +867,10 @@ void Chart::SetSourceData(const host::Range& source, const Variant& plotBy) {
   Ref<host::Worksheet> sheet = source.Worksheet();
   if (!sheet || sheet->Detached()) Fail("Method 'SetSourceData' of object '_Chart' failed");
   const Rect b = source.First();
-  std::int32_t by = detail::LongOr(plotBy, b.RowCount() > b.ColumnCount() ? xlchart::PlotColumns : xlchart::PlotRows);
-  if (by != xlchart::PlotRows && by != xlchart::PlotColumns) Fail("Method 'SetSourceData' of object '_Chart' failed");
+  std::int32_t by =
+      detail::LongOr(plotBy, b.RowCount() > b.ColumnCount() ? xlchart::PlotColumns : xlchart::PlotRows);
+  if (by != xlchart::PlotRows && by != xlchart::PlotColumns)
+    Fail("Method 'SetSourceData' of object '_Chart' failed");
   const CellStore& store = sheet->Store();
   auto is_text = [&](std::int32_t r, std::int32_t c) {
     const Cell* cell = store.Get(r, c);
@@ -842,7 +884,9 @@ void Chart::SetSourceData(const host::Range& source, const Variant& plotBy) {
   const bool by_columns = by == xlchart::PlotColumns;
   const std::int32_t first_line = by_columns ? b.left : b.top, last_line = by_columns ? b.right : b.bottom;
   const std::int32_t first_item = by_columns ? b.top : b.left, last_item = by_columns ? b.bottom : b.right;
-  auto at = [&](std::int32_t line, std::int32_t item) { return by_columns ? std::pair{item, line} : std::pair{line, item}; };
+  auto at = [&](std::int32_t line, std::int32_t item) {
+    return by_columns ? std::pair{item, line} : std::pair{line, item};
+  };
   bool names = false, categories = false;
   if (last_item > first_item)
     for (std::int32_t l = first_line; l <= last_line; ++l) {
@@ -860,7 +904,8 @@ void Chart::SetSourceData(const host::Range& source, const Variant& plotBy) {
   }
   for (auto& s : series_) s->Detach();
   series_.clear();
-  Record("SetSourceData(" + QuoteSheetName(sheet->Name()) + "!" + FormatArea(b, true, true, xl::A1) + "," + std::to_string(by) + ")");
+  Record("SetSourceData(" + QuoteSheetName(sheet->Name()) + "!" + FormatArea(b, true, true, xl::A1) + "," +
+         std::to_string(by) + ")");
   const std::int32_t from = first_item + (names ? 1 : 0);
   for (std::int32_t l = first_line + (categories ? 1 : 0); l <= last_line; ++l) {
     Ref<host::Series> s = MakeRef<host::Series>(this, static_cast<std::int32_t>(series_.size()) + 1);
@@ -901,7 +946,8 @@ Ref<host::Chart> Chart::Location(std::int32_t where, const Variant& name) {
     shape->height = h;
     shape->SetChart(self);
   } else if (where == xlchart::LocationAsNewSheet) {
-    const std::string sheet_name = detail::IsGiven(name) ? CStr(name) : chartdetail::NextChartSheetName(*book);
+    const std::string sheet_name =
+        detail::IsGiven(name) ? CStr(name) : chartdetail::NextChartSheetName(*book);
     chartdetail::CheckChartSheetName(*book, sheet_name, this);
     Record("Location(1," + sheet_name + ")");
     chartdetail::Unplace(*this);
@@ -980,7 +1026,8 @@ void Chart::Set(std::string_view name, const Variant& value) {
 
 // Shape
 
-Shape::Shape(host::Worksheet* sheet, std::string name, std::int32_t type) : sheet_(sheet), name_(std::move(name)), type_(type) {}
+Shape::Shape(host::Worksheet* sheet, std::string name, std::int32_t type)
+    : sheet_(sheet), name_(std::move(name)), type_(type) {}
 
 Shape::~Shape() {
   if (chart_) chart_->Detach();
@@ -1041,7 +1088,8 @@ void Shape::Delete() {
   Ref<Shape> keep(this);
   host::Worksheet* sheet = sheet_;
   auto& list = sheet->shapes;
-  list.erase(std::remove_if(list.begin(), list.end(), [&](const Ref<Shape>& s) { return s.get() == this; }), list.end());
+  list.erase(std::remove_if(list.begin(), list.end(), [&](const Ref<Shape>& s) { return s.get() == this; }),
+             list.end());
   if (sheet->Book()) sheet->Book()->Saved = false;
   Detach();
 }
@@ -1065,7 +1113,8 @@ std::vector<Ref<host::Shape>> Shapes::List() const {
   return out;
 }
 
-Shapes::Shapes(Ref<host::Worksheet> sheet, bool chartsOnly) : sheet_(std::move(sheet)), chartsOnly_(chartsOnly) {}
+Shapes::Shapes(Ref<host::Worksheet> sheet, bool chartsOnly)
+    : sheet_(std::move(sheet)), chartsOnly_(chartsOnly) {}
 
 std::int32_t Shapes::Count() const { return static_cast<std::int32_t>(List().size()); }
 
@@ -1132,7 +1181,8 @@ Ref<host::Chart> Charts::Item(const Variant& index) const {
       if (detail::EqualNoCase(c->Name(), index.AsString())) return c;
   } else {
     const std::int32_t i = CLng(index);
-    if (i >= 1 && i <= static_cast<std::int32_t>(charts.size())) return charts[static_cast<std::size_t>(i - 1)];
+    if (i >= 1 && i <= static_cast<std::int32_t>(charts.size()))
+      return charts[static_cast<std::size_t>(i - 1)];
   }
   RaiseError(errnum::SubscriptOutOfRange);
 }
@@ -1229,7 +1279,9 @@ void Unplace(Chart& chart) {
     chart.SetSheet(nullptr, name);
     if (Worksheet* sheet = shape->Sheet()) {
       auto& list = sheet->shapes;
-      list.erase(std::remove_if(list.begin(), list.end(), [&](const Ref<Shape>& s) { return s.get() == shape; }), list.end());
+      list.erase(
+          std::remove_if(list.begin(), list.end(), [&](const Ref<Shape>& s) { return s.get() == shape; }),
+          list.end());
     }
     holder->ReleaseChart();
     holder->Detach();
@@ -1237,7 +1289,8 @@ void Unplace(Chart& chart) {
   }
   if (Workbook* wb = chart.SheetBook()) {
     auto& slots = wb->ChartSheetList();
-    slots.erase(std::remove_if(slots.begin(), slots.end(), [&](const Workbook::ChartSheetSlot& s) { return s.chart.get() == &chart; }),
+    slots.erase(std::remove_if(slots.begin(), slots.end(),
+                               [&](const Workbook::ChartSheetSlot& s) { return s.chart.get() == &chart; }),
                 slots.end());
   }
   chart.SetSheet(nullptr, name);

@@ -30,67 +30,132 @@ const PartMembers& MembersOf(Kind kind) {
       a.insert(a.end(), b.begin(), b.end());
       return a;
     };
-    const std::vector<ChildDef> fbi = {{"Font", Kind::Font}, {"Border", Kind::Border}, {"Interior", Kind::Interior}};
-    const std::vector<PropertyDef> marker = {{"MarkerStyle", auto_}, {"MarkerSize", L(5)},
-                                              {"MarkerBackgroundColorIndex", auto_}, {"MarkerForegroundColorIndex", auto_},
-                                              {"Shadow", B(false)}, {"InvertIfNegative", B(false)}};
+    const std::vector<ChildDef> fbi = {
+        {"Font", Kind::Font}, {"Border", Kind::Border}, {"Interior", Kind::Interior}};
+    const std::vector<PropertyDef> marker = {{"MarkerStyle", auto_},
+                                             {"MarkerSize", L(5)},
+                                             {"MarkerBackgroundColorIndex", auto_},
+                                             {"MarkerForegroundColorIndex", auto_},
+                                             {"Shadow", B(false)},
+                                             {"InvertIfNegative", B(false)}};
     std::array<PartMembers, 15> s;
     s[static_cast<int>(Kind::Chart)] = {"Chart",
-                                        {{"ChartType", L(51)}, {"HasTitle", B(false)}, {"HasLegend", B(true)},
-                                         {"Name", S("")}, {"PlotBy", L(2)}, {"DisplayBlanksAs", L(1)},
-                                         {"HasDataTable", B(false)}, {"AutoScaling", B(true)}},
+                                        {{"ChartType", L(51)},
+                                         {"HasTitle", B(false)},
+                                         {"HasLegend", B(true)},
+                                         {"Name", S("")},
+                                         {"PlotBy", L(2)},
+                                         {"DisplayBlanksAs", L(1)},
+                                         {"HasDataTable", B(false)},
+                                         {"AutoScaling", B(true)}},
                                         {}};
     s[static_cast<int>(Kind::Series)] = {
         "Series",
-        with({{"Name", Variant()}, {"Values", Variant()}, {"XValues", Variant()}, {"AxisGroup", L(1)},
-              {"Formula", Variant()}, {"PlotOrder", Variant()}, {"Smooth", B(false)}, {"HasDataLabels", B(false)}},
+        with({{"Name", Variant()},
+              {"Values", Variant()},
+              {"XValues", Variant()},
+              {"AxisGroup", L(1)},
+              {"Formula", Variant()},
+              {"PlotOrder", Variant()},
+              {"Smooth", B(false)},
+              {"HasDataLabels", B(false)}},
              marker),
         {{"Border", Kind::Border}, {"Interior", Kind::Interior}, {"DataLabels", Kind::DataLabels}}};
-    s[static_cast<int>(Kind::Axis)] = {
-        "Axis",
-        {{"MinimumScale", D(0)}, {"MaximumScale", D(0)}, {"MinimumScaleIsAuto", B(true)}, {"MaximumScaleIsAuto", B(true)},
-         {"MajorUnit", D(0)}, {"MinorUnit", D(0)}, {"MajorUnitIsAuto", B(true)}, {"MinorUnitIsAuto", B(true)},
-         {"Crosses", auto_}, {"CrossesAt", D(0)}, {"ReversePlotOrder", B(false)}, {"ScaleType", L(-4132)},
-         {"DisplayUnit", none}, {"HasMajorGridlines", B(false)}, {"HasMinorGridlines", B(false)}, {"HasTitle", B(false)},
-         {"TickLabelSpacing", L(1)}, {"TickMarkSpacing", L(1)}, {"BaseUnitIsAuto", B(true)},
-         {"AxisBetweenCategories", B(true)}, {"MajorTickMark", L(3)}, {"MinorTickMark", none},
-         {"TickLabelPosition", L(4)}, {"Type", Variant()}, {"AxisGroup", Variant()}},
-        {{"TickLabels", Kind::TickLabels}, {"MajorGridlines", Kind::Gridlines}, {"MinorGridlines", Kind::Gridlines},
-         {"Border", Kind::Border}}};
-    s[static_cast<int>(Kind::Legend)] = {
-        "Legend", with({{"Position", L(-4152)}, {"Shadow", B(false)}, {"AutoScaleFont", B(true)}, {"IncludeInLayout", B(true)}}, box),
-        fbi};
-    s[static_cast<int>(Kind::PlotArea)] = {"PlotArea", box, {{"Border", Kind::Border}, {"Interior", Kind::Interior}}};
-    s[static_cast<int>(Kind::ChartArea)] = {"ChartArea", with({{"Shadow", B(false)}, {"AutoScaleFont", B(true)}}, box), fbi};
-    s[static_cast<int>(Kind::ChartTitle)] = {
-        "ChartTitle",
-        with({{"Text", S("")}, {"Caption", S("")}, {"AutoScaleFont", B(true)}, {"Shadow", B(false)}, {"Orientation", L(-4128)}},
-             box),
-        fbi};
+    s[static_cast<int>(Kind::Axis)] = {"Axis",
+                                       {{"MinimumScale", D(0)},
+                                        {"MaximumScale", D(0)},
+                                        {"MinimumScaleIsAuto", B(true)},
+                                        {"MaximumScaleIsAuto", B(true)},
+                                        {"MajorUnit", D(0)},
+                                        {"MinorUnit", D(0)},
+                                        {"MajorUnitIsAuto", B(true)},
+                                        {"MinorUnitIsAuto", B(true)},
+                                        {"Crosses", auto_},
+                                        {"CrossesAt", D(0)},
+                                        {"ReversePlotOrder", B(false)},
+                                        {"ScaleType", L(-4132)},
+                                        {"DisplayUnit", none},
+                                        {"HasMajorGridlines", B(false)},
+                                        {"HasMinorGridlines", B(false)},
+                                        {"HasTitle", B(false)},
+                                        {"TickLabelSpacing", L(1)},
+                                        {"TickMarkSpacing", L(1)},
+                                        {"BaseUnitIsAuto", B(true)},
+                                        {"AxisBetweenCategories", B(true)},
+                                        {"MajorTickMark", L(3)},
+                                        {"MinorTickMark", none},
+                                        {"TickLabelPosition", L(4)},
+                                        {"Type", Variant()},
+                                        {"AxisGroup", Variant()}},
+                                       {{"TickLabels", Kind::TickLabels},
+                                        {"MajorGridlines", Kind::Gridlines},
+                                        {"MinorGridlines", Kind::Gridlines},
+                                        {"Border", Kind::Border}}};
+    s[static_cast<int>(Kind::Legend)] = {"Legend",
+                                         with({{"Position", L(-4152)},
+                                               {"Shadow", B(false)},
+                                               {"AutoScaleFont", B(true)},
+                                               {"IncludeInLayout", B(true)}},
+                                              box),
+                                         fbi};
+    s[static_cast<int>(Kind::PlotArea)] = {
+        "PlotArea", box, {{"Border", Kind::Border}, {"Interior", Kind::Interior}}};
+    s[static_cast<int>(Kind::ChartArea)] = {
+        "ChartArea", with({{"Shadow", B(false)}, {"AutoScaleFont", B(true)}}, box), fbi};
+    s[static_cast<int>(Kind::ChartTitle)] = {"ChartTitle",
+                                             with({{"Text", S("")},
+                                                   {"Caption", S("")},
+                                                   {"AutoScaleFont", B(true)},
+                                                   {"Shadow", B(false)},
+                                                   {"Orientation", L(-4128)}},
+                                                  box),
+                                             fbi};
     s[static_cast<int>(Kind::ChartGroup)] = {"ChartGroup",
-                                             {{"HasDropLines", B(false)}, {"HasHiLoLines", B(false)}, {"HasUpDownBars", B(false)},
-                                              {"GapWidth", L(150)}, {"Overlap", L(0)}, {"VaryByCategories", B(false)},
+                                             {{"HasDropLines", B(false)},
+                                              {"HasHiLoLines", B(false)},
+                                              {"HasUpDownBars", B(false)},
+                                              {"GapWidth", L(150)},
+                                              {"Overlap", L(0)},
+                                              {"VaryByCategories", B(false)},
                                               {"HasSeriesLines", B(false)}},
                                              {}};
     s[static_cast<int>(Kind::Font)] = {"Font",
-                                       {{"Name", S("Arial")}, {"FontStyle", S("Regular")}, {"Size", D(10)}, {"Bold", B(false)},
-                                        {"Italic", B(false)}, {"Strikethrough", B(false)}, {"Superscript", B(false)},
-                                        {"Subscript", B(false)}, {"OutlineFont", B(false)}, {"Shadow", B(false)},
-                                        {"Underline", none}, {"ColorIndex", auto_}, {"Color", L(0)}, {"Background", auto_}},
+                                       {{"Name", S("Arial")},
+                                        {"FontStyle", S("Regular")},
+                                        {"Size", D(10)},
+                                        {"Bold", B(false)},
+                                        {"Italic", B(false)},
+                                        {"Strikethrough", B(false)},
+                                        {"Superscript", B(false)},
+                                        {"Subscript", B(false)},
+                                        {"OutlineFont", B(false)},
+                                        {"Shadow", B(false)},
+                                        {"Underline", none},
+                                        {"ColorIndex", auto_},
+                                        {"Color", L(0)},
+                                        {"Background", auto_}},
                                        {}};
-    s[static_cast<int>(Kind::Border)] = {"Border", {{"ColorIndex", auto_}, {"Weight", L(2)}, {"LineStyle", L(1)}, {"Color", L(0)}}, {}};
+    s[static_cast<int>(Kind::Border)] = {
+        "Border", {{"ColorIndex", auto_}, {"Weight", L(2)}, {"LineStyle", L(1)}, {"Color", L(0)}}, {}};
     s[static_cast<int>(Kind::Interior)] = {"Interior",
-                                           {{"ColorIndex", auto_}, {"PatternColorIndex", auto_}, {"Pattern", L(1)},
-                                            {"Color", L(16777215)}, {"InvertIfNegative", B(false)}},
+                                           {{"ColorIndex", auto_},
+                                            {"PatternColorIndex", auto_},
+                                            {"Pattern", L(1)},
+                                            {"Color", L(16777215)},
+                                            {"InvertIfNegative", B(false)}},
                                            {}};
     s[static_cast<int>(Kind::TickLabels)] = {"TickLabels",
-                                             {{"Orientation", auto_}, {"NumberFormat", S("General")}, {"Offset", L(100)},
+                                             {{"Orientation", auto_},
+                                              {"NumberFormat", S("General")},
+                                              {"Offset", L(100)},
                                               {"AutoScaleFont", B(true)}},
                                              {{"Font", Kind::Font}}};
     s[static_cast<int>(Kind::Gridlines)] = {"Gridlines", {}, {{"Border", Kind::Border}}};
-    s[static_cast<int>(Kind::Point)] = {"Point", with({{"HasDataLabel", B(false)}, {"Explosion", L(0)}}, marker),
+    s[static_cast<int>(Kind::Point)] = {"Point",
+                                        with({{"HasDataLabel", B(false)}, {"Explosion", L(0)}}, marker),
                                         {{"Border", Kind::Border}, {"Interior", Kind::Interior}}};
-    s[static_cast<int>(Kind::DataLabels)] = {"DataLabels", {{"Type", L(2)}, {"ShowValue", B(true)}, {"AutoScaleFont", B(true)}}, fbi};
+    s[static_cast<int>(Kind::DataLabels)] = {
+        "DataLabels", {{"Type", L(2)}, {"ShowValue", B(true)}, {"AutoScaleFont", B(true)}}, fbi};
     return s;
   }();
   return tables[static_cast<std::size_t>(kind)];
@@ -105,14 +170,17 @@ class SeriesCollection : public Object {
  public:
   explicit SeriesCollection(Ref<Chart> chart) : chart_(std::move(chart)) {}
   const ClassInfo* GetClassInfo() const override {
-    static const ClassInfo info = ClassInfo::Builder<SeriesCollection>("SeriesCollection")
-        .Method("Item", DispIdValue, {P("Index")}, [](SeriesCollection& c, Args& x) { return c.chart_->SeriesItem(x[0]); })
-        .PropertyGet("Count", 0x100, [](SeriesCollection& c) {
-          c.chart_->CheckAttached();
-          return static_cast<std::int32_t>(c.chart_->SeriesList().size());
-        })
-        .Method("NewSeries", 0x101, [](SeriesCollection& c) { return c.chart_->NewSeries(); })
-        .Build();
+    static const ClassInfo info =
+        ClassInfo::Builder<SeriesCollection>("SeriesCollection")
+            .Method("Item", DispIdValue, {P("Index")},
+                    [](SeriesCollection& c, Args& x) { return c.chart_->SeriesItem(x[0]); })
+            .PropertyGet("Count", 0x100,
+                         [](SeriesCollection& c) {
+                           c.chart_->CheckAttached();
+                           return static_cast<std::int32_t>(c.chart_->SeriesList().size());
+                         })
+            .Method("NewSeries", 0x101, [](SeriesCollection& c) { return c.chart_->NewSeries(); })
+            .Build();
     return &info;
   }
 
@@ -124,13 +192,16 @@ class PointsView : public Object {
  public:
   explicit PointsView(Ref<Series> series) : series_(std::move(series)) {}
   const ClassInfo* GetClassInfo() const override {
-    static const ClassInfo info = ClassInfo::Builder<PointsView>("Points")
-        .Method("Item", DispIdValue, {P("Index")}, [](PointsView& p, Args& x) { return p.series_->Points(CLng(x[0])); })
-        .PropertyGet("Count", 0x100, [](PointsView& p) {
-          p.series_->CheckAttached();
-          return p.series_->PointCount();
-        })
-        .Build();
+    static const ClassInfo info =
+        ClassInfo::Builder<PointsView>("Points")
+            .Method("Item", DispIdValue, {P("Index")},
+                    [](PointsView& p, Args& x) { return p.series_->Points(CLng(x[0])); })
+            .PropertyGet("Count", 0x100,
+                         [](PointsView& p) {
+                           p.series_->CheckAttached();
+                           return p.series_->PointCount();
+                         })
+            .Build();
     return &info;
   }
 
@@ -142,13 +213,16 @@ class ChartGroupsView : public Object {
  public:
   explicit ChartGroupsView(Ref<Chart> chart) : chart_(std::move(chart)) {}
   const ClassInfo* GetClassInfo() const override {
-    static const ClassInfo info = ClassInfo::Builder<ChartGroupsView>("ChartGroups")
-        .Method("Item", DispIdValue, {P("Index")}, [](ChartGroupsView& g, Args& x) { return g.chart_->ChartGroups(CLng(x[0])); })
-        .PropertyGet("Count", 0x100, [](ChartGroupsView& g) {
-          g.chart_->CheckAttached();
-          return g.chart_->ChartGroupCount();
-        })
-        .Build();
+    static const ClassInfo info =
+        ClassInfo::Builder<ChartGroupsView>("ChartGroups")
+            .Method("Item", DispIdValue, {P("Index")},
+                    [](ChartGroupsView& g, Args& x) { return g.chart_->ChartGroups(CLng(x[0])); })
+            .PropertyGet("Count", 0x100,
+                         [](ChartGroupsView& g) {
+                           g.chart_->CheckAttached();
+                           return g.chart_->ChartGroupCount();
+                         })
+            .Build();
     return &info;
   }
 
@@ -179,7 +253,8 @@ void AddProperties(ClassInfo::Builder<T>& b, Kind kind, DispId& id) {
     }
     if (kind == Kind::Series && n == "DataLabels") {
       b.Method(n, id++, {P("Index").Opt()}, [n](T& part, Args&) {
-        if (!CBool(part.Get("HasDataLabels"))) detail::Fail("Unable to get the DataLabels property of the Series class");
+        if (!CBool(part.Get("HasDataLabels")))
+          detail::Fail("Unable to get the DataLabels property of the Series class");
         return part.Child(n);
       });
       continue;
@@ -259,11 +334,12 @@ ClassInfo BuildChart() {
               {P("Type").Opt(), P("LegendKey").Opt(), P("AutoText").Opt(), P("HasLeaderLines").Opt()},
               [](Chart& c, Args& x) { c.ApplyDataLabels(x[0]); })
       .Method("Refresh", id++, [](Chart& c) { c.CheckAttached(); })
-      .Method("Deselect", id++, [](Chart& c) {
-        c.CheckAttached();
-        host::Workbook* book = c.Book();
-        if (book && book->App() && c.HolderShape()) book->App()->ClearActiveChart();
-      })
+      .Method("Deselect", id++,
+              [](Chart& c) {
+                c.CheckAttached();
+                host::Workbook* book = c.Book();
+                if (book && book->App() && c.HolderShape()) book->App()->ClearActiveChart();
+              })
       .Method("Select", id++, {P("Replace").Opt()}, [](Chart& c, Args&) { c.Activate(); })
       .Method("Activate", id++, [](Chart& c) { c.Activate(); })
       .Method("Delete", id++, [](Chart& c) { c.Delete(); })
@@ -288,32 +364,35 @@ const ClassInfo* Chart::GetClassInfo() const {
 }
 
 const ClassInfo* Shape::GetClassInfo() const {
-  static const ClassInfo info = ClassInfo::Builder<Shape>("Shape")
-      .PropertyGet("Name", DispIdValue, [](Shape& s) { return s.Parent(), s.Name(); })
-      .PropertyLet("Name", DispIdValue, [](Shape& s, Variant& v) { s.Parent(), s.SetName(CStr(v)); })
-      .PropertyGet("Type", 0x100, [](Shape& s) { return s.Parent(), s.Type(); })
-      .PropertyGet("Left", 0x101, [](Shape& s) { return s.left; })
-      .PropertyLet("Left", 0x101, [](Shape& s, Variant& v) { s.SetLeft(CDbl(v)); })
-      .PropertyGet("Top", 0x102, [](Shape& s) { return s.top; })
-      .PropertyLet("Top", 0x102, [](Shape& s, Variant& v) { s.SetTop(CDbl(v)); })
-      .PropertyGet("Width", 0x103, [](Shape& s) { return s.width; })
-      .PropertyLet("Width", 0x103, [](Shape& s, Variant& v) { s.SetWidth(CDbl(v)); })
-      .PropertyGet("Height", 0x104, [](Shape& s) { return s.height; })
-      .PropertyLet("Height", 0x104, [](Shape& s, Variant& v) { s.SetHeight(CDbl(v)); })
-      .Method("Delete", 0x105, [](Shape& s) { s.Delete(); })
-      .PropertyGet("OLEFormat", 0x106, [](Shape& s) {
-        s.Parent();
-        return MakeRef<OLEFormat>(Ref<Shape>(&s));
-      })
-      .PropertyGet("DrawingObject", 0x107, [](Shape& s) { return s.DrawingObject(); })
-      .PropertyGet("Chart", 0x108, [](Shape& s) { return s.Chart(); })
-      .PropertyGet("HasChart", 0x109, [](Shape& s) {
-        s.Parent();
-        return s.HasChart();
-      })
-      .PropertyGet("Parent", 0x10A, [](Shape& s) { return s.Parent(); })
-      .Method("Select", 0x10B, {P("Replace").Opt()}, [](Shape& s, Args&) { s.Parent(); })
-      .Build();
+  static const ClassInfo info =
+      ClassInfo::Builder<Shape>("Shape")
+          .PropertyGet("Name", DispIdValue, [](Shape& s) { return s.Parent(), s.Name(); })
+          .PropertyLet("Name", DispIdValue, [](Shape& s, Variant& v) { s.Parent(), s.SetName(CStr(v)); })
+          .PropertyGet("Type", 0x100, [](Shape& s) { return s.Parent(), s.Type(); })
+          .PropertyGet("Left", 0x101, [](Shape& s) { return s.left; })
+          .PropertyLet("Left", 0x101, [](Shape& s, Variant& v) { s.SetLeft(CDbl(v)); })
+          .PropertyGet("Top", 0x102, [](Shape& s) { return s.top; })
+          .PropertyLet("Top", 0x102, [](Shape& s, Variant& v) { s.SetTop(CDbl(v)); })
+          .PropertyGet("Width", 0x103, [](Shape& s) { return s.width; })
+          .PropertyLet("Width", 0x103, [](Shape& s, Variant& v) { s.SetWidth(CDbl(v)); })
+          .PropertyGet("Height", 0x104, [](Shape& s) { return s.height; })
+          .PropertyLet("Height", 0x104, [](Shape& s, Variant& v) { s.SetHeight(CDbl(v)); })
+          .Method("Delete", 0x105, [](Shape& s) { s.Delete(); })
+          .PropertyGet("OLEFormat", 0x106,
+                       [](Shape& s) {
+                         s.Parent();
+                         return MakeRef<OLEFormat>(Ref<Shape>(&s));
+                       })
+          .PropertyGet("DrawingObject", 0x107, [](Shape& s) { return s.DrawingObject(); })
+          .PropertyGet("Chart", 0x108, [](Shape& s) { return s.Chart(); })
+          .PropertyGet("HasChart", 0x109,
+                       [](Shape& s) {
+                         s.Parent();
+                         return s.HasChart();
+                       })
+          .PropertyGet("Parent", 0x10A, [](Shape& s) { return s.Parent(); })
+          .Method("Select", 0x10B, {P("Replace").Opt()}, [](Shape& s, Args&) { s.Parent(); })
+          .Build();
   return &info;
 }
 
@@ -321,15 +400,18 @@ namespace {
 
 template <class B>
 B& DrawingMembers(B& b) {
-  b.PropertyGet("Name", DispIdValue, [](ChartObject& o) { return o.GetShape()->Parent(), o.GetShape()->Name(); })
-      .PropertyLet("Name", DispIdValue, [](ChartObject& o, Variant& v) { o.GetShape()->Parent(), o.GetShape()->SetName(CStr(v)); })
+  b.PropertyGet("Name", DispIdValue,
+                [](ChartObject& o) { return o.GetShape()->Parent(), o.GetShape()->Name(); })
+      .PropertyLet("Name", DispIdValue,
+                   [](ChartObject& o, Variant& v) { o.GetShape()->Parent(), o.GetShape()->SetName(CStr(v)); })
       .PropertyGet("Left", 0x101, [](ChartObject& o) { return o.GetShape()->Parent(), o.GetShape()->left; })
       .PropertyLet("Left", 0x101, [](ChartObject& o, Variant& v) { o.GetShape()->SetLeft(CDbl(v)); })
       .PropertyGet("Top", 0x102, [](ChartObject& o) { return o.GetShape()->Parent(), o.GetShape()->top; })
       .PropertyLet("Top", 0x102, [](ChartObject& o, Variant& v) { o.GetShape()->SetTop(CDbl(v)); })
       .PropertyGet("Width", 0x103, [](ChartObject& o) { return o.GetShape()->Parent(), o.GetShape()->width; })
       .PropertyLet("Width", 0x103, [](ChartObject& o, Variant& v) { o.GetShape()->SetWidth(CDbl(v)); })
-      .PropertyGet("Height", 0x104, [](ChartObject& o) { return o.GetShape()->Parent(), o.GetShape()->height; })
+      .PropertyGet("Height", 0x104,
+                   [](ChartObject& o) { return o.GetShape()->Parent(), o.GetShape()->height; })
       .PropertyLet("Height", 0x104, [](ChartObject& o, Variant& v) { o.GetShape()->SetHeight(CDbl(v)); })
       .Method("Delete", 0x105, [](ChartObject& o) { o.GetShape()->Delete(); })
       .Method("Select", 0x106, {P("Replace").Opt()}, [](ChartObject& o, Args&) { o.GetShape()->Parent(); })
@@ -359,37 +441,46 @@ const ClassInfo* ChartObject::GetClassInfo() const {
 
 const ClassInfo* OLEFormat::GetClassInfo() const {
   static const ClassInfo info = ClassInfo::Builder<OLEFormat>("OLEFormat")
-      .PropertyGet("Object", 0x100, [](OLEFormat& f) { return f.Object(); })
-      .Build();
+                                    .PropertyGet("Object", 0x100, [](OLEFormat& f) { return f.Object(); })
+                                    .Build();
   return &info;
 }
 
 const ClassInfo* Shapes::GetClassInfo() const {
-  static const ClassInfo shapes = ClassInfo::Builder<Shapes>("Shapes")
-      .Method("Item", DispIdValue, {P("Index")}, [](Shapes& s, Args& x) { return s.Item(x[0]); })
-      .PropertyGet("Count", 0x100, [](Shapes& s) { return s.Count(); })
-      .Method("AddShape", 0x101, {P("Type"), P("Left"), P("Top"), P("Width"), P("Height")},
-              [](Shapes& s, Args& x) { return s.AddShape(CLng(x[0]), CDbl(x[1]), CDbl(x[2]), CDbl(x[3]), CDbl(x[4])); })
-      .Build();
-  static const ClassInfo charts = ClassInfo::Builder<Shapes>("ChartObjects")
-      .Method("Item", DispIdValue, {P("Index")}, [](Shapes& s, Args& x) { return MakeRef<ChartObject>(s.Item(x[0])); })
-      .PropertyGet("Count", 0x100, [](Shapes& s) { return s.Count(); })
-      .Method("Add", 0x101, {P("Left"), P("Top"), P("Width"), P("Height")},
-              [](Shapes& s, Args& x) { return MakeRef<ChartObject>(s.AddChart(CDbl(x[0]), CDbl(x[1]), CDbl(x[2]), CDbl(x[3]))); })
-      .Method("Delete", 0x102, [](Shapes& s) {
-        for (auto& shape : s.List()) shape->Delete();
-      })
-      .Build();
+  static const ClassInfo shapes =
+      ClassInfo::Builder<Shapes>("Shapes")
+          .Method("Item", DispIdValue, {P("Index")}, [](Shapes& s, Args& x) { return s.Item(x[0]); })
+          .PropertyGet("Count", 0x100, [](Shapes& s) { return s.Count(); })
+          .Method("AddShape", 0x101, {P("Type"), P("Left"), P("Top"), P("Width"), P("Height")},
+                  [](Shapes& s, Args& x) {
+                    return s.AddShape(CLng(x[0]), CDbl(x[1]), CDbl(x[2]), CDbl(x[3]), CDbl(x[4]));
+                  })
+          .Build();
+  static const ClassInfo charts =
+      ClassInfo::Builder<Shapes>("ChartObjects")
+          .Method("Item", DispIdValue, {P("Index")},
+                  [](Shapes& s, Args& x) { return MakeRef<ChartObject>(s.Item(x[0])); })
+          .PropertyGet("Count", 0x100, [](Shapes& s) { return s.Count(); })
+          .Method("Add", 0x101, {P("Left"), P("Top"), P("Width"), P("Height")},
+                  [](Shapes& s, Args& x) {
+                    return MakeRef<ChartObject>(s.AddChart(CDbl(x[0]), CDbl(x[1]), CDbl(x[2]), CDbl(x[3])));
+                  })
+          .Method("Delete", 0x102,
+                  [](Shapes& s) {
+                    for (auto& shape : s.List()) shape->Delete();
+                  })
+          .Build();
   return chartsOnly_ ? &charts : &shapes;
 }
 
 const ClassInfo* Charts::GetClassInfo() const {
-  static const ClassInfo info = ClassInfo::Builder<Charts>("Charts")
-      .Method("Item", DispIdValue, {P("Index")}, [](Charts& c, Args& x) { return c.Item(x[0]); })
-      .PropertyGet("Count", 0x100, [](Charts& c) { return c.Count(); })
-      .Method("Add", 0x101, {P("Before").Opt(), P("After").Opt(), P("Count").Opt()},
-              [](Charts& c, Args&) { return c.Add(); })
-      .Build();
+  static const ClassInfo info =
+      ClassInfo::Builder<Charts>("Charts")
+          .Method("Item", DispIdValue, {P("Index")}, [](Charts& c, Args& x) { return c.Item(x[0]); })
+          .PropertyGet("Count", 0x100, [](Charts& c) { return c.Count(); })
+          .Method("Add", 0x101, {P("Before").Opt(), P("After").Opt(), P("Count").Opt()},
+                  [](Charts& c, Args&) { return c.Add(); })
+          .Build();
   return &info;
 }
 

@@ -1,9 +1,8 @@
-#include "internal.h"
-
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 
+#include "internal.h"
 #include "platform/automation/convert.h"
 #include "platform/host/address.h"
 #include "platform/host/cell_format.h"
@@ -57,7 +56,9 @@ std::string Lower(std::string_view s) {
 bool IsGiven(const Variant& v) { return !v.IsMissing() && !v.IsEmpty(); }
 std::int32_t LongOr(const Variant& v, std::int32_t fallback) { return IsGiven(v) ? CLng(v) : fallback; }
 bool BoolOr(const Variant& v, bool fallback) { return IsGiven(v) ? CBool(v) : fallback; }
-std::string StringOr(const Variant& v, const std::string& fallback) { return IsGiven(v) ? CStr(v) : fallback; }
+std::string StringOr(const Variant& v, const std::string& fallback) {
+  return IsGiven(v) ? CStr(v) : fallback;
+}
 
 bool IsNumberValue(const Variant& v) {
   if (v.Type() == platform::automation::VarType::Boolean) return false;
@@ -127,10 +128,12 @@ Entry ParseEntry(const std::string& text, bool textFormat) {
     e.value = false;
     return e;
   }
-  static const struct { const char* text; CellError code; } k_errors[] = {
-      {"#NULL!", CellError::Null}, {"#DIV/0!", CellError::Div0}, {"#VALUE!", CellError::Value},
-      {"#REF!", CellError::Ref},   {"#NAME?", CellError::Name},  {"#NUM!", CellError::Num},
-      {"#N/A", CellError::NA}};
+  static const struct {
+    const char* text;
+    CellError code;
+  } k_errors[] = {{"#NULL!", CellError::Null}, {"#DIV/0!", CellError::Div0}, {"#VALUE!", CellError::Value},
+                  {"#REF!", CellError::Ref},   {"#NAME?", CellError::Name},  {"#NUM!", CellError::Num},
+                  {"#N/A", CellError::NA}};
   for (const auto& k : k_errors)
     if (EqualNoCase(t, k.text)) {
       e.value = Variant::ErrorValue(k.code);
@@ -150,15 +153,18 @@ Entry ParseEntry(const std::string& text, bool textFormat) {
     }
     const auto& r = platform::runtime::Regional();
     const bool date_like = t.find(r.dateSeparator) != std::string::npos || t.find('/') != std::string::npos ||
-                          t.find('-') != std::string::npos || t.find(r.timeSeparator) != std::string::npos;
+                           t.find('-') != std::string::npos || t.find(r.timeSeparator) != std::string::npos;
     if (date_like && !percent) {
       if (const auto d = platform::runtime::ParseDate(t)) {
         e.value = *d;
         const bool has_time = t.find(r.timeSeparator) != std::string::npos;
         const bool has_date = std::floor(*d) != 0 || !has_time;
-        if (has_date && has_time) e.numberFormat = DefaultDateFormat() + " h:mm";
-        else if (has_time) e.numberFormat = "h:mm";
-        else e.numberFormat = DefaultDateFormat();
+        if (has_date && has_time)
+          e.numberFormat = DefaultDateFormat() + " h:mm";
+        else if (has_time)
+          e.numberFormat = "h:mm";
+        else
+          e.numberFormat = DefaultDateFormat();
         return e;
       }
     }
@@ -169,11 +175,16 @@ Entry ParseEntry(const std::string& text, bool textFormat) {
 
 std::string ConstantText(const Variant& value) {
   switch (value.Type()) {
-    case VarType::Empty: return "";
-    case VarType::Boolean: return value.AsBoolean() ? "TRUE" : "FALSE";
-    case VarType::String: return value.AsString();
-    case VarType::Error: return FormatValue(value, "General");
-    default: break;
+    case VarType::Empty:
+      return "";
+    case VarType::Boolean:
+      return value.AsBoolean() ? "TRUE" : "FALSE";
+    case VarType::String:
+      return value.AsString();
+    case VarType::Error:
+      return FormatValue(value, "General");
+    default:
+      break;
   }
   if (value.IsNumber()) {
     char buf[64];

@@ -104,10 +104,12 @@ void ApplyShift(Worksheet& ws, const CellShift& s) {
   ShiftCells(ws.Store(), s);
   FormatInserted(ws.Store(), s);
   // Whole rows (columns) take their heights (widths) and hidden states along.
-  if (s.bandLo == 1 && s.bandHi == (s.vertical ? MaxColumns : MaxRows)) ws.ShiftLines(s.vertical, s.at, s.count, s.insert);
+  if (s.bandLo == 1 && s.bandHi == (s.vertical ? MaxColumns : MaxRows))
+    ws.ShiftLines(s.vertical, s.at, s.count, s.insert);
   auto& arrays = ws.arrayFormulas;
-  arrays.erase(std::remove_if(arrays.begin(), arrays.end(), [&](auto& a) { return !detail::AdjustRect(a.area, s); }),
-               arrays.end());
+  arrays.erase(
+      std::remove_if(arrays.begin(), arrays.end(), [&](auto& a) { return !detail::AdjustRect(a.area, s); }),
+      arrays.end());
   Application* app = ws.Book() ? ws.Book()->App() : nullptr;
   detail::AdjustReferences(app, ws, s);
   if (ws.Book()) ws.Book()->Saved = false;
@@ -119,13 +121,18 @@ CellShift ShiftFor(const Rect& a, const Variant& shift, bool insert) {
   CellShift s;
   s.insert = insert;
   bool vertical;
-  if (a.WholeRows()) vertical = true;
-  else if (a.WholeColumns()) vertical = false;
+  if (a.WholeRows())
+    vertical = true;
+  else if (a.WholeColumns())
+    vertical = false;
   else if (detail::IsGiven(shift)) {
     const std::int32_t d = CLng(shift);
-    if (insert ? d == xl::ShiftDown : d == xl::ShiftUp) vertical = true;
-    else if (insert ? d == xl::ShiftToRight : d == xl::ShiftToLeft) vertical = false;
-    else FailMember(insert ? "Insert" : "Delete", "Range");
+    if (insert ? d == xl::ShiftDown : d == xl::ShiftUp)
+      vertical = true;
+    else if (insert ? d == xl::ShiftToRight : d == xl::ShiftToLeft)
+      vertical = false;
+    else
+      FailMember(insert ? "Insert" : "Delete", "Range");
   } else {
     vertical = a.RowCount() <= a.ColumnCount();
   }
@@ -142,7 +149,7 @@ struct Snapshot {
   Rect source;
   const Worksheet* sheet = nullptr;
   std::vector<std::tuple<std::int32_t, std::int32_t, Cell>> cells;  // offsets from the top-left
-  std::vector<Ref<FormatCondition>> conditions;                      // areas as offsets
+  std::vector<Ref<FormatCondition>> conditions;                     // areas as offsets
 };
 
 Snapshot Take(Worksheet& ws, const Rect& a) {
@@ -157,9 +164,11 @@ Snapshot Take(Worksheet& ws, const Rect& a) {
   for (const auto& fc : ws.Conditions()) {
     std::vector<Rect> areas;
     for (const Rect& x : fc->areas)
-      if (auto i = Intersect(x, a)) areas.push_back(Rect{i->top - a.top, i->left - a.left, i->bottom - a.top, i->right - a.left});
+      if (auto i = Intersect(x, a))
+        areas.push_back(Rect{i->top - a.top, i->left - a.left, i->bottom - a.top, i->right - a.left});
     if (areas.empty()) continue;
-    Ref<FormatCondition> copy = MakeRef<FormatCondition>(areas, fc->Type(), fc->Operator(), fc->Formula1(), fc->Formula2());
+    Ref<FormatCondition> copy =
+        MakeRef<FormatCondition>(areas, fc->Type(), fc->Operator(), fc->Formula1(), fc->Formula2());
     copy->fontColor = fc->fontColor;
     copy->fontBold = fc->fontBold;
     copy->interiorColor = fc->interiorColor;
@@ -178,12 +187,15 @@ void PasteConditions(const Snapshot& snap, Worksheet& ws, const Rect& dest) {
       if (!Intersect(x, dest)) kept.push_back(x);
     fc->areas = std::move(kept);
   }
-  conditions.erase(std::remove_if(conditions.begin(), conditions.end(), [](const auto& fc) { return fc->areas.empty(); }),
-                   conditions.end());
+  conditions.erase(
+      std::remove_if(conditions.begin(), conditions.end(), [](const auto& fc) { return fc->areas.empty(); }),
+      conditions.end());
   for (const auto& fc : snap.conditions) {
     std::vector<Rect> areas;
-    for (const Rect& x : fc->areas) areas.push_back(Rect{x.top + top, x.left + left, x.bottom + top, x.right + left});
-    Ref<FormatCondition> copy = MakeRef<FormatCondition>(areas, fc->Type(), fc->Operator(), fc->Formula1(), fc->Formula2());
+    for (const Rect& x : fc->areas)
+      areas.push_back(Rect{x.top + top, x.left + left, x.bottom + top, x.right + left});
+    Ref<FormatCondition> copy =
+        MakeRef<FormatCondition>(areas, fc->Type(), fc->Operator(), fc->Formula1(), fc->Formula2());
     copy->fontColor = fc->fontColor;
     copy->fontBold = fc->fontBold;
     copy->interiorColor = fc->interiorColor;
@@ -194,7 +206,8 @@ void PasteConditions(const Snapshot& snap, Worksheet& ws, const Rect& dest) {
 
 void Paste(const Snapshot& snap, Worksheet& ws, std::int32_t top, std::int32_t left) {
   const Rect& a = snap.source;
-  if (top + a.RowCount() - 1 > MaxRows || left + a.ColumnCount() - 1 > MaxColumns) FailMember("Copy", "Range");
+  if (top + a.RowCount() - 1 > MaxRows || left + a.ColumnCount() - 1 > MaxColumns)
+    FailMember("Copy", "Range");
   const Rect dest{top, left, top + a.RowCount() - 1, left + a.ColumnCount() - 1};
   CellStore& store = ws.Store();
   for (std::int32_t c = dest.left; c <= dest.right; ++c) {
@@ -229,13 +242,15 @@ CopiedValues ValuesOf(const Snapshot& snap, Worksheet& source) {
   detail::ReadScope scope;
   for (const auto& [dr, dc, cell] : snap.cells)
     if (cell.HasContent())
-      values.emplace_back(dr, dc, cell.formula.empty() ? cell.value : detail::CellResult(source, a.top + dr, a.left + dc));
+      values.emplace_back(
+          dr, dc, cell.formula.empty() ? cell.value : detail::CellResult(source, a.top + dr, a.left + dc));
   return values;
 }
 
 // The copied values over the destination's cells, which keep their formats and conditional
 // formats; a copied empty cell empties its destination.
-void PasteValues(const Snapshot& snap, const CopiedValues& values, Worksheet& ws, std::int32_t top, std::int32_t left) {
+void PasteValues(const Snapshot& snap, const CopiedValues& values, Worksheet& ws, std::int32_t top,
+                 std::int32_t left) {
   const Rect& a = snap.source;
   CellStore& store = ws.Store();
   const Rect dest{top, left, top + a.RowCount() - 1, left + a.ColumnCount() - 1};
@@ -244,8 +259,10 @@ void PasteValues(const Snapshot& snap, const CopiedValues& values, Worksheet& ws
     for (auto it = col.lower_bound(dest.top); it != col.end() && it->first <= dest.bottom;) {
       it->second.value.Clear();
       it->second.formula.clear();
-      if (it->second.style == store.InheritedStyle(it->first, c)) it = col.erase(it);
-      else ++it;
+      if (it->second.style == store.InheritedStyle(it->first, c))
+        it = col.erase(it);
+      else
+        ++it;
     }
   }
   for (const auto& [dr, dc, value] : values) {
@@ -267,7 +284,8 @@ void PasteFormats(const Snapshot& snap, const std::vector<StyleId>& styles, Work
   for (std::int32_t dc = 0; dc < a.ColumnCount(); ++dc)
     for (std::int32_t dr = 0; dr < rows; ++dr) {
       const std::int32_t r = top + dr, c = left + dc;
-      const StyleId style = styles[static_cast<std::size_t>(dc) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(dr)];
+      const StyleId style = styles[static_cast<std::size_t>(dc) * static_cast<std::size_t>(rows) +
+                                   static_cast<std::size_t>(dr)];
       if (store.StyleAt(r, c) == style) continue;
       store.Touch(r, c).style = style;
       store.Compact(r, c);
@@ -338,10 +356,17 @@ void Range::PasteSpecial(const Variant& paste, const Variant& operation, const V
   host::Worksheet& ws = Sheet();
   PasteKind kind = PasteKind::All;
   switch (detail::LongOr(paste, xl::PasteAll)) {
-    case xl::PasteAll: kind = PasteKind::All; break;
-    case xl::PasteValues: kind = PasteKind::Values; break;
-    case xl::PasteFormats: kind = PasteKind::Formats; break;
-    default: PasteRefused("paste type " + std::to_string(CLng(paste)));
+    case xl::PasteAll:
+      kind = PasteKind::All;
+      break;
+    case xl::PasteValues:
+      kind = PasteKind::Values;
+      break;
+    case xl::PasteFormats:
+      kind = PasteKind::Formats;
+      break;
+    default:
+      PasteRefused("paste type " + std::to_string(CLng(paste)));
   }
   if (detail::LongOr(operation, xl::PasteSpecialOperationNone) != xl::PasteSpecialOperationNone)
     PasteRefused("an arithmetic operation");
@@ -375,9 +400,15 @@ void Range::PasteSpecial(const Variant& paste, const Variant& operation, const V
     for (std::int32_t j = 0; j < across; ++j) {
       const std::int32_t top = d.top + i * a.RowCount(), left = d.left + j * a.ColumnCount();
       switch (kind) {
-        case PasteKind::All: Paste(snap, ws, top, left); break;
-        case PasteKind::Values: PasteValues(snap, values, ws, top, left); break;
-        case PasteKind::Formats: PasteFormats(snap, styles, ws, top, left); break;
+        case PasteKind::All:
+          Paste(snap, ws, top, left);
+          break;
+        case PasteKind::Values:
+          PasteValues(snap, values, ws, top, left);
+          break;
+        case PasteKind::Formats:
+          PasteFormats(snap, styles, ws, top, left);
+          break;
       }
     }
   // The pasted cells become the sheet's selection; the copied cells stay copied.

@@ -39,7 +39,10 @@ Variant Font::Bold() const {
 }
 void Font::SetBold(const Variant& v) {
   const bool b = CBool(v);
-  if (condition_) { condition_->fontBold = b; return; }
+  if (condition_) {
+    condition_->fontBold = b;
+    return;
+  }
   range_->WriteFormat([&](CellFormat& f) { f.bold = b; });
 }
 Variant Font::Italic() const {
@@ -52,19 +55,25 @@ void Font::SetItalic(const Variant& v) {
   range_->WriteFormat([&](CellFormat& f) { f.italic = b; });
 }
 Variant Font::Color() const {
-  if (condition_) return condition_->fontColor ? Variant(static_cast<double>(*condition_->fontColor)) : Variant::Null();
-  return range_->ReadFormat([](const CellFormat& f) -> Variant { return static_cast<double>(f.fontColorAuto ? 0 : f.fontColor); });
+  if (condition_)
+    return condition_->fontColor ? Variant(static_cast<double>(*condition_->fontColor)) : Variant::Null();
+  return range_->ReadFormat(
+      [](const CellFormat& f) -> Variant { return static_cast<double>(f.fontColorAuto ? 0 : f.fontColor); });
 }
 void Font::SetColor(const Variant& v) {
   const std::int32_t c = ColorArg(v);
-  if (condition_) { condition_->fontColor = c; return; }
+  if (condition_) {
+    condition_->fontColor = c;
+    return;
+  }
   range_->WriteFormat([&](CellFormat& f) {
     f.fontColorAuto = false;
     f.fontColor = c;
   });
 }
 Variant Font::ColorIndex() const {
-  if (condition_) return condition_->fontColor ? Variant(PaletteIndexOf(*condition_->fontColor)) : Variant::Null();
+  if (condition_)
+    return condition_->fontColor ? Variant(PaletteIndexOf(*condition_->fontColor)) : Variant::Null();
   return range_->ReadFormat([](const CellFormat& f) -> Variant {
     return f.fontColorAuto ? xl::Automatic : PaletteIndexOf(f.fontColor);
   });
@@ -73,8 +82,10 @@ void Font::SetColorIndex(const Variant& v) {
   const std::int32_t i = IndexArg(v);
   const bool automatic = i == xl::Automatic || i == xl::None || i == 0;
   if (condition_) {
-    if (automatic) condition_->fontColor.reset();
-    else condition_->fontColor = PaletteColor(i);
+    if (automatic)
+      condition_->fontColor.reset();
+    else
+      condition_->fontColor = PaletteColor(i);
     return;
   }
   range_->WriteFormat([&](CellFormat& f) {
@@ -107,8 +118,10 @@ Variant Font::Underline() const {
 }
 void Font::SetUnderline(const Variant& v) {
   std::int32_t u;
-  if (v.Type() == VarType::Boolean) u = v.AsBoolean() ? xl::UnderlineSingle : xl::None;
-  else u = CLng(v);
+  if (v.Type() == VarType::Boolean)
+    u = v.AsBoolean() ? xl::UnderlineSingle : xl::None;
+  else
+    u = CLng(v);
   if (condition_) return;
   range_->WriteFormat([&](CellFormat& f) { f.underline = u; });
 }
@@ -119,12 +132,19 @@ Interior::Interior(Ref<host::Range> range) : range_(std::move(range)) {}
 Interior::Interior(Ref<host::FormatCondition> condition) : condition_(std::move(condition)) {}
 
 Variant Interior::Color() const {
-  if (condition_) return condition_->interiorColor ? Variant(static_cast<double>(*condition_->interiorColor)) : Variant::Null();
-  return range_->ReadFormat([](const CellFormat& f) -> Variant { return static_cast<double>(f.filled ? f.interiorColor : 16777215); });
+  if (condition_)
+    return condition_->interiorColor ? Variant(static_cast<double>(*condition_->interiorColor))
+                                     : Variant::Null();
+  return range_->ReadFormat([](const CellFormat& f) -> Variant {
+    return static_cast<double>(f.filled ? f.interiorColor : 16777215);
+  });
 }
 void Interior::SetColor(const Variant& v) {
   const std::int32_t c = ColorArg(v);
-  if (condition_) { condition_->interiorColor = c; return; }
+  if (condition_) {
+    condition_->interiorColor = c;
+    return;
+  }
   range_->WriteFormat([&](CellFormat& f) {
     f.filled = true;
     f.interiorColor = c;
@@ -132,15 +152,20 @@ void Interior::SetColor(const Variant& v) {
   });
 }
 Variant Interior::ColorIndex() const {
-  if (condition_) return condition_->interiorColor ? Variant(PaletteIndexOf(*condition_->interiorColor)) : Variant(xl::None);
-  return range_->ReadFormat([](const CellFormat& f) -> Variant { return f.filled ? PaletteIndexOf(f.interiorColor) : xl::None; });
+  if (condition_)
+    return condition_->interiorColor ? Variant(PaletteIndexOf(*condition_->interiorColor))
+                                     : Variant(xl::None);
+  return range_->ReadFormat(
+      [](const CellFormat& f) -> Variant { return f.filled ? PaletteIndexOf(f.interiorColor) : xl::None; });
 }
 void Interior::SetColorIndex(const Variant& v) {
   const std::int32_t i = IndexArg(v);
   const bool none = i == xl::None || i == xl::Automatic || i == 0;
   if (condition_) {
-    if (none) condition_->interiorColor.reset();
-    else condition_->interiorColor = PaletteColor(i);
+    if (none)
+      condition_->interiorColor.reset();
+    else
+      condition_->interiorColor = PaletteColor(i);
     return;
   }
   range_->WriteFormat([&](CellFormat& f) {
@@ -158,7 +183,8 @@ void Interior::SetPattern(const Variant& v) {
   if (condition_) return;
   range_->WriteFormat([&](CellFormat& f) {
     f.pattern = p;
-    if (p == xl::None) f.filled = false;
+    if (p == xl::None)
+      f.filled = false;
     else if (!f.filled) {
       f.filled = true;
       f.interiorColor = 16777215;
@@ -191,7 +217,8 @@ void Border::SetWeight(const Variant& v) {
   });
 }
 Variant Border::Color() const {
-  return range_->ReadBorder(index_, [](const BorderLine& b) -> Variant { return static_cast<double>(b.color); });
+  return range_->ReadBorder(index_,
+                            [](const BorderLine& b) -> Variant { return static_cast<double>(b.color); });
 }
 void Border::SetColor(const Variant& v) {
   const std::int32_t c = ColorArg(v);
@@ -215,7 +242,8 @@ void Border::SetColorIndex(const Variant& v) {
 }
 
 Ref<host::Border> Borders::Item(std::int32_t index) const {
-  if (index < xl::EdgeLeft || index > xl::InsideHorizontal) Fail("Unable to get the Item property of the Borders class");
+  if (index < xl::EdgeLeft || index > xl::InsideHorizontal)
+    Fail("Unable to get the Item property of the Borders class");
   return MakeRef<host::Border>(range_, index);
 }
 Ref<host::Border> Borders::All() const { return MakeRef<host::Border>(range_, 0); }
@@ -223,13 +251,16 @@ Ref<host::Border> Borders::All() const { return MakeRef<host::Border>(range_, 0)
 // Conditional formats
 
 Ref<host::Font> FormatCondition::Font() { return MakeRef<host::Font>(Ref<FormatCondition>(this)); }
-Ref<host::Interior> FormatCondition::Interior() { return MakeRef<host::Interior>(Ref<FormatCondition>(this)); }
+Ref<host::Interior> FormatCondition::Interior() {
+  return MakeRef<host::Interior>(Ref<FormatCondition>(this));
+}
 
 void FormatCondition::Delete() {
   if (!sheet) detail::Detached();
   Ref<FormatCondition> keep(this);
   auto& list = sheet->Conditions();
-  list.erase(std::remove_if(list.begin(), list.end(), [&](const Ref<FormatCondition>& c) { return c.get() == this; }),
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&](const Ref<FormatCondition>& c) { return c.get() == this; }),
              list.end());
   sheet = nullptr;
 }
@@ -244,18 +275,21 @@ std::string FormulaText(const Variant& v) {
 
 FormatConditions::FormatConditions(Ref<host::Range> range) : range_(std::move(range)) {}
 
-Ref<host::FormatCondition> FormatConditions::Add(std::int32_t type, const Variant& op, const Variant& formula1,
-                                                 const Variant& formula2) {
+Ref<host::FormatCondition> FormatConditions::Add(std::int32_t type, const Variant& op,
+                                                 const Variant& formula1, const Variant& formula2) {
   Worksheet& ws = *range_->Worksheet();
   ws.CheckAttached();
   if (type != xl::CellValue && type != xl::Expression) Fail("Add method of FormatConditions class failed");
   std::int32_t oper = detail::LongOr(op, xl::Between);
-  if (type == xl::Expression) oper = 0;
-  else if (oper < xl::Between || oper > xl::LessEqual) Fail("Add method of FormatConditions class failed");
+  if (type == xl::Expression)
+    oper = 0;
+  else if (oper < xl::Between || oper > xl::LessEqual)
+    Fail("Add method of FormatConditions class failed");
   if (!detail::IsGiven(formula1)) Fail("Add method of FormatConditions class failed");
   if (type == xl::CellValue && (oper == xl::Between || oper == xl::NotBetween) && !detail::IsGiven(formula2))
     Fail("Add method of FormatConditions class failed");
-  Ref<FormatCondition> fc = MakeRef<FormatCondition>(range_->AreaRects(), type, oper, FormulaText(formula1), FormulaText(formula2));
+  Ref<FormatCondition> fc =
+      MakeRef<FormatCondition>(range_->AreaRects(), type, oper, FormulaText(formula1), FormulaText(formula2));
   fc->sheet = &ws;
   ws.Conditions().push_back(fc);
   return fc;
@@ -304,8 +338,10 @@ void FormatConditions::Delete() {
       }
       rest.insert(rest.end(), pieces.begin(), pieces.end());
     }
-    if (rest.empty()) fc->Delete();
-    else fc->areas = std::move(rest);
+    if (rest.empty())
+      fc->Delete();
+    else
+      fc->areas = std::move(rest);
   }
 }
 

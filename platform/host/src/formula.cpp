@@ -69,15 +69,17 @@ std::string Upper(std::string_view s) {
 bool IsDigitC(char c) { return c >= '0' && c <= '9'; }
 bool IsAlphaC(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsNameChar(char c) {
-  return IsAlphaC(c) || IsDigitC(c) || c == '_' || c == '.' || c == '\\' || c == '?' || static_cast<unsigned char>(c) >= 0x80;
+  return IsAlphaC(c) || IsDigitC(c) || c == '_' || c == '.' || c == '\\' || c == '?' ||
+         static_cast<unsigned char>(c) >= 0x80;
 }
 
 struct ErrorText {
   const char* text;
   CellError code;
 };
-const ErrorText kErrorTexts[] = {{"#NULL!", CellError::Null}, {"#DIV/0!", CellError::Div0}, {"#VALUE!", CellError::Value},
-                                 {"#REF!", CellError::Ref},   {"#NAME?", CellError::Name},  {"#NUM!", CellError::Num},
+const ErrorText kErrorTexts[] = {{"#NULL!", CellError::Null},   {"#DIV/0!", CellError::Div0},
+                                 {"#VALUE!", CellError::Value}, {"#REF!", CellError::Ref},
+                                 {"#NAME?", CellError::Name},   {"#NUM!", CellError::Num},
                                  {"#N/A", CellError::NA}};
 
 std::string ErrorName(std::int32_t code) {
@@ -91,13 +93,16 @@ std::string ErrorName(std::int32_t code) {
   Fail("The specified formula cannot be entered because it uses more levels of nesting than are allowed.");
 }
 
-
 std::string OperatorText(char code) {
   switch (code) {
-    case kNotEqual: return "<>";
-    case kLessEqual: return "<=";
-    case kGreaterEqual: return ">=";
-    default: return std::string(1, code);
+    case kNotEqual:
+      return "<>";
+    case kLessEqual:
+      return "<=";
+    case kGreaterEqual:
+      return ">=";
+    default:
+      return std::string(1, code);
   }
 }
 
@@ -105,7 +110,8 @@ std::string OperatorText(char code) {
 // open, loops for runs of operators.
 class Parser {
  public:
-  Parser(std::string_view s, Worksheet& ws, std::int32_t row, std::int32_t col, std::int32_t style, bool local)
+  Parser(std::string_view s, Worksheet& ws, std::int32_t row, std::int32_t col, std::int32_t style,
+         bool local)
       : s_(s), ws_(ws), row_(row), col_(col), r1c1_(style == xl::R1C1) {
     const auto& r = platform::runtime::Regional();
     dec_ = local ? r.decimalSeparator : '.';
@@ -312,7 +318,8 @@ class Parser {
       t += '.';
       while (IsDigitC(Peek())) t += s_[i_++];
     }
-    if ((Peek() == 'E' || Peek() == 'e') && (IsDigitC(PeekAt(1)) || ((PeekAt(1) == '+' || PeekAt(1) == '-') && IsDigitC(PeekAt(2))))) {
+    if ((Peek() == 'E' || Peek() == 'e') &&
+        (IsDigitC(PeekAt(1)) || ((PeekAt(1) == '+' || PeekAt(1) == '-') && IsDigitC(PeekAt(2))))) {
       t += 'E';
       ++i_;
       if (Peek() == '+' || Peek() == '-') t += s_[i_++];
@@ -474,7 +481,8 @@ class Parser {
     }
     std::int64_t col = 0;
     const std::size_t letters = k;
-    while (k < s_.size() && IsAlphaC(s_[k]) && k - letters < 3) col = col * 26 + (std::toupper(static_cast<unsigned char>(s_[k++])) - 'A' + 1);
+    while (k < s_.size() && IsAlphaC(s_[k]) && k - letters < 3)
+      col = col * 26 + (std::toupper(static_cast<unsigned char>(s_[k++])) - 'A' + 1);
     if (k > letters) {
       if (k < s_.size() && IsAlphaC(s_[k])) return k = start, false;
       p.col = col;
@@ -548,10 +556,13 @@ class Parser {
     bool range = false;
     if (k < s_.size() && s_[k] == ':') {
       std::size_t save = k++;
-      if (read(b)) range = true;
-      else k = save;
+      if (read(b))
+        range = true;
+      else
+        k = save;
     }
-    if (k < s_.size() && (IsNameChar(s_[k]) || s_[k] == '(' || s_[k] == '!' || s_[k] == '[' || s_[k] == '$')) return std::nullopt;
+    if (k < s_.size() && (IsNameChar(s_[k]) || s_[k] == '(' || s_[k] == '!' || s_[k] == '[' || s_[k] == '$'))
+      return std::nullopt;
     if (!range) b = a;
     const bool a_cell = a.row && a.col, b_cell = b.row && b.col;
     FormulaRef r;
@@ -580,8 +591,8 @@ class Parser {
       std::swap(a.col, b.col);
       std::swap(a.absCol, b.absCol);
     }
-    r.rect = Rect{static_cast<std::int32_t>(a.row), static_cast<std::int32_t>(a.col), static_cast<std::int32_t>(b.row),
-                  static_cast<std::int32_t>(b.col)};
+    r.rect = Rect{static_cast<std::int32_t>(a.row), static_cast<std::int32_t>(a.col),
+                  static_cast<std::int32_t>(b.row), static_cast<std::int32_t>(b.col)};
     r.absTop = a.absRow;
     r.absLeft = a.absCol;
     r.absBottom = b.absRow;
@@ -603,7 +614,8 @@ class Parser {
 // Text output.
 class Printer {
  public:
-  Printer(const Formula& f, const Worksheet& ws, std::int32_t row, std::int32_t col, std::int32_t style, bool local)
+  Printer(const Formula& f, const Worksheet& ws, std::int32_t row, std::int32_t col, std::int32_t style,
+          bool local)
       : f_(f), ws_(ws), row_(row), col_(col), r1c1_(style == xl::R1C1) {
     const auto& r = platform::runtime::Regional();
     dec_ = local ? r.decimalSeparator : '.';
@@ -650,20 +662,25 @@ class Printer {
     const Rect& a = r.rect;
     if (!r1c1_) {
       switch (r.kind) {
-        case FormulaRef::CellRef: return prefix + A1Cell(a.top, a.left, r.absTop, r.absLeft);
+        case FormulaRef::CellRef:
+          return prefix + A1Cell(a.top, a.left, r.absTop, r.absLeft);
         case FormulaRef::AreaRef:
-          return prefix + A1Cell(a.top, a.left, r.absTop, r.absLeft) + ":" + A1Cell(a.bottom, a.right, r.absBottom, r.absRight);
+          return prefix + A1Cell(a.top, a.left, r.absTop, r.absLeft) + ":" +
+                 A1Cell(a.bottom, a.right, r.absBottom, r.absRight);
         case FormulaRef::ColumnsRef:
-          return prefix + (r.absLeft ? "$" : "") + ColumnLetters(a.left) + ":" + (r.absRight ? "$" : "") + ColumnLetters(a.right);
+          return prefix + (r.absLeft ? "$" : "") + ColumnLetters(a.left) + ":" + (r.absRight ? "$" : "") +
+                 ColumnLetters(a.right);
         case FormulaRef::RowsRef:
-          return prefix + (r.absTop ? "$" : "") + std::to_string(a.top) + ":" + (r.absBottom ? "$" : "") + std::to_string(a.bottom);
+          return prefix + (r.absTop ? "$" : "") + std::to_string(a.top) + ":" + (r.absBottom ? "$" : "") +
+                 std::to_string(a.bottom);
       }
     }
     switch (r.kind) {
-      case FormulaRef::CellRef: return prefix + RowPart(a.top, r.absTop) + ColPart(a.left, r.absLeft);
+      case FormulaRef::CellRef:
+        return prefix + RowPart(a.top, r.absTop) + ColPart(a.left, r.absLeft);
       case FormulaRef::AreaRef:
-        return prefix + RowPart(a.top, r.absTop) + ColPart(a.left, r.absLeft) + ":" + RowPart(a.bottom, r.absBottom) +
-               ColPart(a.right, r.absRight);
+        return prefix + RowPart(a.top, r.absTop) + ColPart(a.left, r.absLeft) + ":" +
+               RowPart(a.bottom, r.absBottom) + ColPart(a.right, r.absRight);
       case FormulaRef::ColumnsRef: {
         std::string t = prefix + ColPart(a.left, r.absLeft);
         if (a.left != a.right || r.absLeft != r.absRight) t += ":" + ColPart(a.right, r.absRight);
@@ -680,7 +697,9 @@ class Printer {
 
   void Print(const Node& n, std::string& out) const {
     switch (n.kind) {
-      case NK::Number: out += Number(n.number); return;
+      case NK::Number:
+        out += Number(n.number);
+        return;
       case NK::Text:
         out += '"';
         for (char c : n.text) {
@@ -689,12 +708,26 @@ class Printer {
         }
         out += '"';
         return;
-      case NK::Bool: out += n.number ? "TRUE" : "FALSE"; return;
-      case NK::Error: out += ErrorName(static_cast<std::int32_t>(n.number)); return;
-      case NK::Ref: out += RefText(f_.refs[static_cast<std::size_t>(n.ref)]); return;
-      case NK::Name: out += n.prefix + n.text; return;
-      case NK::Sign: out += n.text; Print(n.args[0], out); return;
-      case NK::Percent: Print(n.args[0], out); out += n.text; return;
+      case NK::Bool:
+        out += n.number ? "TRUE" : "FALSE";
+        return;
+      case NK::Error:
+        out += ErrorName(static_cast<std::int32_t>(n.number));
+        return;
+      case NK::Ref:
+        out += RefText(f_.refs[static_cast<std::size_t>(n.ref)]);
+        return;
+      case NK::Name:
+        out += n.prefix + n.text;
+        return;
+      case NK::Sign:
+        out += n.text;
+        Print(n.args[0], out);
+        return;
+      case NK::Percent:
+        Print(n.args[0], out);
+        out += n.text;
+        return;
       case NK::Binary:
         Print(n.args[0], out);
         for (std::size_t i = 1; i < n.args.size(); ++i) {
@@ -702,8 +735,13 @@ class Printer {
           Print(n.args[i], out);
         }
         return;
-      case NK::Paren: out += '('; Print(n.args[0], out); out += ')'; return;
-      case NK::Missing: return;
+      case NK::Paren:
+        out += '(';
+        Print(n.args[0], out);
+        out += ')';
+        return;
+      case NK::Missing:
+        return;
       case NK::Call:
         out += n.prefix + n.text + "(";
         for (std::size_t i = 0; i < n.args.size(); ++i) {
@@ -728,7 +766,8 @@ void CheckFormulaLimits(std::string_view text) {
   std::size_t characters = 0;
   for (char c : text)
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;  // UTF-8 lead bytes
-  if (characters > kMaxFormulaLength) Fail("The formula is too long: a formula may have at most 8192 characters.");
+  if (characters > kMaxFormulaLength)
+    Fail("The formula is too long: a formula may have at most 8192 characters.");
   // Levels as the parser counts them: "(" outside texts and quoted sheet names.
   int depth = 0;
   char quote = 0;
@@ -745,16 +784,16 @@ void CheckFormulaLimits(std::string_view text) {
   }
 }
 
-std::unique_ptr<Formula> ParseFormula(std::string_view text, Worksheet& ws, std::int32_t row, std::int32_t column,
-                                      std::int32_t style, bool local) {
+std::unique_ptr<Formula> ParseFormula(std::string_view text, Worksheet& ws, std::int32_t row,
+                                      std::int32_t column, std::int32_t style, bool local) {
   if (text.empty() || text.front() != '=') Bad();
   CheckFormulaLimits(text);
   Parser p(text.substr(1), ws, row, column, style, local);
   return p.Run();
 }
 
-std::string FormulaText(const Formula& f, const Worksheet& ws, std::int32_t row, std::int32_t column, std::int32_t style,
-                        bool local) {
+std::string FormulaText(const Formula& f, const Worksheet& ws, std::int32_t row, std::int32_t column,
+                        std::int32_t style, bool local) {
   return Printer(f, ws, row, column, style, local).Run();
 }
 

@@ -37,15 +37,16 @@ struct Val {
 
 Variant Err(CellError e) { return Variant::ErrorValue(e); }
 
-constexpr int kMaxDepth = 400;       // cells and names computed inside one another
-constexpr int kMaxNesting = 2048;    // formula levels being computed at once
+constexpr int kMaxDepth = 400;     // cells and names computed inside one another
+constexpr int kMaxNesting = 2048;  // formula levels being computed at once
 
 }  // namespace
 
 // Computes one formula as it stands in (row, col) of `ws`.
 class Evaluator {
  public:
-  Evaluator(const Formula& f, Worksheet& ws, std::int32_t row, std::int32_t col) : f_(f), ws_(ws), row_(row), col_(col) {}
+  Evaluator(const Formula& f, Worksheet& ws, std::int32_t row, std::int32_t col)
+      : f_(f), ws_(ws), row_(row), col_(col) {}
 
   Variant Run() { return Scalar(Eval(f_.root)); }
 
@@ -54,10 +55,14 @@ class Evaluator {
     if (!v.isRef) return v.v;
     const Rect& r = v.rect;
     Variant out;
-    if (r.top == r.bottom && r.left == r.right) out = CellResult(*v.sheet, r.top, r.left);
-    else if (r.left == r.right && row_ >= r.top && row_ <= r.bottom) out = CellResult(*v.sheet, row_, r.left);
-    else if (r.top == r.bottom && col_ >= r.left && col_ <= r.right) out = CellResult(*v.sheet, r.top, col_);
-    else return Err(CellError::Value);
+    if (r.top == r.bottom && r.left == r.right)
+      out = CellResult(*v.sheet, r.top, r.left);
+    else if (r.left == r.right && row_ >= r.top && row_ <= r.bottom)
+      out = CellResult(*v.sheet, row_, r.left);
+    else if (r.top == r.bottom && col_ >= r.left && col_ <= r.right)
+      out = CellResult(*v.sheet, r.top, col_);
+    else
+      return Err(CellError::Value);
     return out;
   }
 
@@ -121,18 +126,29 @@ class Evaluator {
       ~Leave() { --g_state->nesting; }
     } leave;
     switch (n.kind) {
-      case NK::Number: return Val{Variant(n.number)};
-      case NK::Text: return Val{Variant(n.text)};
-      case NK::Bool: return Val{Variant(n.number != 0)};
-      case NK::Error: return Val{Variant::ErrorValue(static_cast<std::int32_t>(n.number))};
-      case NK::Missing: return Val{Variant()};
-      case NK::Ref: return RefVal(f_.refs[static_cast<std::size_t>(n.ref)]);
-      case NK::Name: return NameVal(n);
-      case NK::Paren: return Eval(n.args[0]);
+      case NK::Number:
+        return Val{Variant(n.number)};
+      case NK::Text:
+        return Val{Variant(n.text)};
+      case NK::Bool:
+        return Val{Variant(n.number != 0)};
+      case NK::Error:
+        return Val{Variant::ErrorValue(static_cast<std::int32_t>(n.number))};
+      case NK::Missing:
+        return Val{Variant()};
+      case NK::Ref:
+        return RefVal(f_.refs[static_cast<std::size_t>(n.ref)]);
+      case NK::Name:
+        return NameVal(n);
+      case NK::Paren:
+        return Eval(n.args[0]);
       case NK::Sign:
-      case NK::Percent: return Val{Signed(n)};
-      case NK::Binary: return Val{Operators(n)};
-      case NK::Call: return Val{Call(n)};
+      case NK::Percent:
+        return Val{Signed(n)};
+      case NK::Binary:
+        return Val{Operators(n)};
+      case NK::Call:
+        return Val{Call(n)};
     }
     return Val{Err(CellError::Value)};
   }
@@ -148,8 +164,10 @@ class Evaluator {
     Variant error;
     if (!Operand(x, d, error)) return error;
     for (char c : n.text) {
-      if (c == '-') d = -d;
-      else if (c == '%') d /= 100;
+      if (c == '-')
+        d = -d;
+      else if (c == '%')
+        d /= 100;
     }
     return d;
   }
@@ -162,15 +180,20 @@ class Evaluator {
   // A value as a number for arithmetic: empty is 0, logical values 0/1, numeric texts count.
   static bool Number(const Variant& v, double& out) {
     switch (v.Type()) {
-      case VarType::Empty: out = 0; return true;
-      case VarType::Boolean: out = v.AsBoolean() ? 1 : 0; return true;
+      case VarType::Empty:
+        out = 0;
+        return true;
+      case VarType::Boolean:
+        out = v.AsBoolean() ? 1 : 0;
+        return true;
       case VarType::String: {
         const auto n = platform::runtime::ParseNumber(v.AsString());
         if (!n) return false;
         out = *n;
         return true;
       }
-      case VarType::Error: return false;
+      case VarType::Error:
+        return false;
       default:
         if (!v.IsNumber() && v.Type() != VarType::Date) return false;
         out = CDbl(v);
@@ -197,8 +220,14 @@ class Evaluator {
     return 0;
   }
   static int CompareValues(Variant a, Variant b) {
-    if (a.IsEmpty()) a = b.IsString() ? Variant(std::string()) : b.Type() == VarType::Boolean ? Variant(false) : Variant(0.0);
-    if (b.IsEmpty()) b = a.IsString() ? Variant(std::string()) : a.Type() == VarType::Boolean ? Variant(false) : Variant(0.0);
+    if (a.IsEmpty())
+      a = b.IsString()                   ? Variant(std::string())
+          : b.Type() == VarType::Boolean ? Variant(false)
+                                         : Variant(0.0);
+    if (b.IsEmpty())
+      b = a.IsString()                   ? Variant(std::string())
+          : a.Type() == VarType::Boolean ? Variant(false)
+                                         : Variant(0.0);
     const int ra = Rank(a), rb = Rank(b);
     if (ra != rb) return ra < rb ? -1 : 1;
     if (ra == 1) {
@@ -214,27 +243,40 @@ class Evaluator {
     if (a.IsError()) return a;
     if (b.IsError()) return b;
     switch (op) {
-      case '&': return Text(a) + Text(b);
-      case '=': return CompareValues(a, b) == 0;
-      case kNotEqual: return CompareValues(a, b) != 0;
-      case '<': return CompareValues(a, b) < 0;
-      case '>': return CompareValues(a, b) > 0;
-      case kLessEqual: return CompareValues(a, b) <= 0;
-      case kGreaterEqual: return CompareValues(a, b) >= 0;
-      default: break;
+      case '&':
+        return Text(a) + Text(b);
+      case '=':
+        return CompareValues(a, b) == 0;
+      case kNotEqual:
+        return CompareValues(a, b) != 0;
+      case '<':
+        return CompareValues(a, b) < 0;
+      case '>':
+        return CompareValues(a, b) > 0;
+      case kLessEqual:
+        return CompareValues(a, b) <= 0;
+      case kGreaterEqual:
+        return CompareValues(a, b) >= 0;
+      default:
+        break;
     }
     double x, y;
     if (!Number(a, x) || !Number(b, y)) return Err(CellError::Value);
     switch (op) {
-      case '+': return Checked(x + y);
-      case '-': return Checked(x - y);
-      case '*': return Checked(x * y);
-      case '/': return y == 0 ? Err(CellError::Div0) : Checked(x / y);
+      case '+':
+        return Checked(x + y);
+      case '-':
+        return Checked(x - y);
+      case '*':
+        return Checked(x * y);
+      case '/':
+        return y == 0 ? Err(CellError::Div0) : Checked(x / y);
       case '^':
         if (x == 0 && y == 0) return Err(CellError::Num);
         if (x == 0 && y < 0) return Err(CellError::Div0);
         return Checked(std::pow(x, y));
-      default: return Err(CellError::Value);
+      default:
+        return Err(CellError::Value);
     }
   }
 
@@ -265,8 +307,11 @@ class Evaluator {
       if (a.kind == NK::Missing) continue;
       double d = 0;
       switch (CountAsNumber(v.v, true, d)) {
-        case Counted::Number: out.push_back(d); break;
-        case Counted::Skip: break;
+        case Counted::Number:
+          out.push_back(d);
+          break;
+        case Counted::Skip:
+          break;
         case Counted::Error:
           if (skipErrors) break;
           error = v.v;
@@ -330,7 +375,8 @@ class Evaluator {
     });
   }
   [[gnu::noinline]] Variant Count(const Node& n) {
-    return Aggregate(n, true, [](const std::vector<double>& xs) { return Variant(static_cast<double>(xs.size())); });
+    return Aggregate(n, true,
+                     [](const std::vector<double>& xs) { return Variant(static_cast<double>(xs.size())); });
   }
 
   [[gnu::noinline]] Variant Abs(const Node& n) {
@@ -385,8 +431,10 @@ class Evaluator {
         continue;
       }
       Val v = Eval(a);
-      if (v.isRef) args.push_back(Variant(MakeRef<Range>(Ref<Worksheet>(v.sheet), std::vector<Rect>{v.rect})));
-      else args.push_back(v.v);
+      if (v.isRef)
+        args.push_back(Variant(MakeRef<Range>(Ref<Worksheet>(v.sheet), std::vector<Rect>{v.rect})));
+      else
+        args.push_back(v.v);
     }
     try {
       Variant r = (*fn)(args);
@@ -408,12 +456,18 @@ namespace {
 
 // The functions the host computes itself.
 const Builtin kBuiltins[] = {
-    {"SUM", 1, kMaxArguments, &Evaluator::Sum},         {"MIN", 1, kMaxArguments, &Evaluator::Min},
-    {"MAX", 1, kMaxArguments, &Evaluator::Max},         {"AVERAGE", 1, kMaxArguments, &Evaluator::Average},
-    {"COUNT", 1, kMaxArguments, &Evaluator::Count},     {"ABS", 1, 1, &Evaluator::Abs},
-    {"ROUND", 2, 2, &Evaluator::Round},                 {"IF", 2, 3, &Evaluator::If},
-    {"NA", 0, 0, &Evaluator::NotAvailable},             {"ISERROR", 1, 1, &Evaluator::IsError},
-    {"ISNUMBER", 1, 1, &Evaluator::IsNumber},           {"TRUE", 0, 0, &Evaluator::True},
+    {"SUM", 1, kMaxArguments, &Evaluator::Sum},
+    {"MIN", 1, kMaxArguments, &Evaluator::Min},
+    {"MAX", 1, kMaxArguments, &Evaluator::Max},
+    {"AVERAGE", 1, kMaxArguments, &Evaluator::Average},
+    {"COUNT", 1, kMaxArguments, &Evaluator::Count},
+    {"ABS", 1, 1, &Evaluator::Abs},
+    {"ROUND", 2, 2, &Evaluator::Round},
+    {"IF", 2, 3, &Evaluator::If},
+    {"NA", 0, 0, &Evaluator::NotAvailable},
+    {"ISERROR", 1, 1, &Evaluator::IsError},
+    {"ISNUMBER", 1, 1, &Evaluator::IsNumber},
+    {"TRUE", 0, 0, &Evaluator::True},
     {"FALSE", 0, 0, &Evaluator::False},
 };
 
@@ -446,7 +500,8 @@ namespace {
 
 // The functions of a formula the host cannot compute, added to `out` once each.
 void UncomputedFunctions(const FormulaNode& n, const Application* app, std::vector<std::string>& out) {
-  if (n.kind == NK::Call && (!n.prefix.empty() || !FindBuiltin(n.text)) && !(app && app->FindFunction(n.text))) {
+  if (n.kind == NK::Call && (!n.prefix.empty() || !FindBuiltin(n.text)) &&
+      !(app && app->FindFunction(n.text))) {
     if (std::none_of(out.begin(), out.end(), [&](const std::string& x) { return EqualNoCase(x, n.text); }))
       out.push_back(n.text);
   }
@@ -488,7 +543,8 @@ SavedResults CalculateSaved(Workbook& wb) {
         }
         ++out.kept;
         for (std::string& name : missing)
-          if (std::none_of(out.functions.begin(), out.functions.end(), [&](const std::string& x) { return EqualNoCase(x, name); }))
+          if (std::none_of(out.functions.begin(), out.functions.end(),
+                           [&](const std::string& x) { return EqualNoCase(x, name); }))
             out.functions.push_back(std::move(name));
       }
   wb.HasSavedResults = out.kept > 0;

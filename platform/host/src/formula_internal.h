@@ -40,11 +40,14 @@ const Builtin* FindBuiltin(std::string_view name);
 struct CellKey {
   Worksheet* sheet;
   std::int32_t row, column;
-  bool operator==(const CellKey& o) const noexcept { return sheet == o.sheet && row == o.row && column == o.column; }
+  bool operator==(const CellKey& o) const noexcept {
+    return sheet == o.sheet && row == o.row && column == o.column;
+  }
 };
 struct CellKeyHash {
   std::size_t operator()(const CellKey& k) const noexcept {
-    const std::uint64_t cell = (static_cast<std::uint64_t>(k.row) << 9) | static_cast<std::uint64_t>(k.column);
+    const std::uint64_t cell =
+        (static_cast<std::uint64_t>(k.row) << 9) | static_cast<std::uint64_t>(k.column);
     return std::hash<const void*>()(k.sheet) ^ std::hash<std::uint64_t>()(cell * 0x9E3779B97F4A7C15ull);
   }
 };

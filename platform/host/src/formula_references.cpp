@@ -24,7 +24,8 @@ void AddCells(Worksheet& ws, const Rect& r, std::vector<CellKey>& out) {
   for (std::int32_t c = r.left; c <= r.right; ++c) {
     const auto& col = ws.Store().ColumnCells(c);
     for (auto it = col.lower_bound(r.top); it != col.end() && it->first <= r.bottom; ++it)
-      if (const Formula* f = it->second.formula.get(); f && !f->savedResult) out.push_back(CellKey{&ws, it->first, c});
+      if (const Formula* f = it->second.formula.get(); f && !f->savedResult)
+        out.push_back(CellKey{&ws, it->first, c});
   }
 }
 
@@ -117,12 +118,14 @@ void OffsetRelative(Formula& f, std::int32_t rows, std::int32_t columns) {
       if (!r.absLeft) left += columns;
       if (!r.absRight) right += columns;
     }
-    if (!EdgeOk(top, MaxRows) || !EdgeOk(bottom, MaxRows) || !EdgeOk(left, MaxColumns) || !EdgeOk(right, MaxColumns)) {
+    if (!EdgeOk(top, MaxRows) || !EdgeOk(bottom, MaxRows) || !EdgeOk(left, MaxColumns) ||
+        !EdgeOk(right, MaxColumns)) {
       r.invalid = true;
       continue;
     }
-    r.rect = Rect{static_cast<std::int32_t>(std::min(top, bottom)), static_cast<std::int32_t>(std::min(left, right)),
-                  static_cast<std::int32_t>(std::max(top, bottom)), static_cast<std::int32_t>(std::max(left, right))};
+    r.rect = Rect{
+        static_cast<std::int32_t>(std::min(top, bottom)), static_cast<std::int32_t>(std::min(left, right)),
+        static_cast<std::int32_t>(std::max(top, bottom)), static_cast<std::int32_t>(std::max(left, right))};
   }
 }
 
@@ -142,7 +145,7 @@ bool AdjustRect(Rect& r, const CellShift& s) {
   const std::int32_t across_lo = s.vertical ? r.left : r.top, across_hi = s.vertical ? r.right : r.bottom;
   const std::int32_t max = s.vertical ? MaxRows : MaxColumns;
   if (across_lo < s.bandLo || across_hi > s.bandHi) return true;  // only blocks inside the shifted band move
-  if (lo == 1 && hi == max) return true;                        // whole columns (rows) stay whole
+  if (lo == 1 && hi == max) return true;                          // whole columns (rows) stay whole
   if (s.insert) {
     if (lo >= s.at) {
       if (static_cast<std::int64_t>(lo) + s.count > max) return false;
@@ -218,8 +221,9 @@ void AdjustReferences(Application* app, Worksheet& sheet, const CellShift& s) {
       if (AdjustRect(a, s)) kept.push_back(a);
     fc->areas = std::move(kept);
   }
-  conditions.erase(std::remove_if(conditions.begin(), conditions.end(), [](const auto& fc) { return fc->areas.empty(); }),
-                   conditions.end());
+  conditions.erase(
+      std::remove_if(conditions.begin(), conditions.end(), [](const auto& fc) { return fc->areas.empty(); }),
+      conditions.end());
 }
 
 void InvalidateSheetReferences(Application* app, const Worksheet& sheet) {

@@ -11,13 +11,13 @@
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
 #include "platform/automation/safearray.h"
-#include "platform/runtime/dates.h"
-#include "platform/runtime/regional.h"
-#include "platform/host/cell_counters.h"
 #include "platform/host/application.h"
+#include "platform/host/cell_counters.h"
 #include "platform/host/formats.h"
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
+#include "platform/runtime/dates.h"
+#include "platform/runtime/regional.h"
 
 namespace platform::host {
 
@@ -37,11 +37,17 @@ FormatKind KindOfStyle(StyleId id) {
 bool SameValue(const Variant& a, const Variant& b) {
   if (a.Type() != b.Type()) return false;
   switch (a.Type()) {
-    case VarType::Empty: case VarType::Null: return true;
-    case VarType::String: return a.AsString() == b.AsString();
-    case VarType::Boolean: return a.AsBoolean() == b.AsBoolean();
-    case VarType::Error: return a.AsErrorCode() == b.AsErrorCode();
-    default: return a.IsNumber() && CDbl(a) == CDbl(b);
+    case VarType::Empty:
+    case VarType::Null:
+      return true;
+    case VarType::String:
+      return a.AsString() == b.AsString();
+    case VarType::Boolean:
+      return a.AsBoolean() == b.AsBoolean();
+    case VarType::Error:
+      return a.AsErrorCode() == b.AsErrorCode();
+    default:
+      return a.IsNumber() && CDbl(a) == CDbl(b);
   }
 }
 
@@ -50,7 +56,8 @@ template <class F>
 void ForStored(CellStore& store, const Rect& r, F f) {
   for (std::int32_t c = r.left; c <= r.right; ++c) {
     auto& col = store.ColumnCells(c);
-    for (auto it = col.lower_bound(r.top); it != col.end() && it->first <= r.bottom; ++it) f(it->first, c, it->second);
+    for (auto it = col.lower_bound(r.top); it != col.end() && it->first <= r.bottom; ++it)
+      f(it->first, c, it->second);
   }
 }
 
@@ -98,7 +105,8 @@ void WriteCell(Worksheet& ws, std::int32_t row, std::int32_t col, const Variant&
     Cell& cell = store.Touch(row, col);
     cell.value = std::move(e.value);
     cell.formula = std::move(parsed);
-    if (!e.numberFormat.empty() && KindOfStyle(cell.style) == FormatKind::General) SetCellNumberFormat(cell, e.numberFormat);
+    if (!e.numberFormat.empty() && KindOfStyle(cell.style) == FormatKind::General)
+      SetCellNumberFormat(cell, e.numberFormat);
     ws.NoteUsed(row, col);
     return;
   }
@@ -107,7 +115,8 @@ void WriteCell(Worksheet& ws, std::int32_t row, std::int32_t col, const Variant&
   switch (v.Type()) {
     case VarType::Date:
       cell.value = v.AsDate();
-      if (KindOfStyle(cell.style) == FormatKind::General) SetCellNumberFormat(cell, DateFormatFor(v.AsDate()));
+      if (KindOfStyle(cell.style) == FormatKind::General)
+        SetCellNumberFormat(cell, DateFormatFor(v.AsDate()));
       break;
     case VarType::Boolean:
     case VarType::Error:
@@ -126,7 +135,8 @@ namespace detail {
 // Writes one formula into a block: parsed for the top-left cell, the other cells get copies
 // with their relative references moved, as the host fills a block. Cells formatted as text
 // take the text itself.
-void WriteFormulaBlock(Worksheet& ws, const Rect& a, const std::string& text, std::int32_t style, bool local) {
+void WriteFormulaBlock(Worksheet& ws, const Rect& a, const std::string& text, std::int32_t style,
+                       bool local) {
   const std::unique_ptr<Formula> first = ParseFormula(text, ws, a.top, a.left, style, local);
   CellStore& store = ws.Store();
   for (std::int32_t r = a.top; r <= a.bottom; ++r)
@@ -148,7 +158,8 @@ void WriteFormulaBlock(Worksheet& ws, const Rect& a, const std::string& text, st
 Variant Range::FormulaR1C1() const {
   return Collect([this](std::int32_t r, std::int32_t c) -> Variant {
     const Cell* cell = sheet_->Store().Get(r, c);
-    if (cell && !cell->formula.empty()) return detail::FormulaText(*cell->formula.get(), *sheet_, r, c, xl::R1C1);
+    if (cell && !cell->formula.empty())
+      return detail::FormulaText(*cell->formula.get(), *sheet_, r, c, xl::R1C1);
     return FormulaOrValueText(r, c);
   });
 }
@@ -156,7 +167,8 @@ Variant Range::FormulaR1C1() const {
 Variant Range::FormulaLocal() const {
   return Collect([this](std::int32_t r, std::int32_t c) -> Variant {
     const Cell* cell = sheet_->Store().Get(r, c);
-    if (cell && !cell->formula.empty()) return detail::FormulaText(*cell->formula.get(), *sheet_, r, c, xl::A1, true);
+    if (cell && !cell->formula.empty())
+      return detail::FormulaText(*cell->formula.get(), *sheet_, r, c, xl::A1, true);
     const Variant text = FormulaOrValueText(r, c);
     // Constants as typed in the user's locale.
     if (cell && cell->value.IsNumber() && platform::runtime::Regional().decimalSeparator != '.') {
@@ -211,7 +223,8 @@ Variant Range::HasFormula() const {
   std::int64_t with_formula = 0, total = 0;
   for (const Rect& a : areas_) {
     total += a.CellCount();
-    ForStored(ws.Store(), a, [&](std::int32_t, std::int32_t, Cell& cell) { with_formula += !cell.formula.empty(); });
+    ForStored(ws.Store(), a,
+              [&](std::int32_t, std::int32_t, Cell& cell) { with_formula += !cell.formula.empty(); });
   }
   if (with_formula == 0) return false;
   if (with_formula == total) return true;
@@ -233,11 +246,14 @@ host::Worksheet& Range::Sheet() const {
 std::int32_t Range::Count() const {
   std::int64_t n = 0;
   for (const Rect& a : areas_)
-    n += shape_ == RangeShape::Rows ? a.RowCount() : shape_ == RangeShape::Columns ? a.ColumnCount() : a.CellCount();
+    n += shape_ == RangeShape::Rows      ? a.RowCount()
+         : shape_ == RangeShape::Columns ? a.ColumnCount()
+                                         : a.CellCount();
   return static_cast<std::int32_t>(n);
 }
 
-std::string Range::Address(bool rowAbs, bool colAbs, std::int32_t style, bool external, const host::Range* relativeTo) const {
+std::string Range::Address(bool rowAbs, bool colAbs, std::int32_t style, bool external,
+                           const host::Range* relativeTo) const {
   host::Worksheet& ws = Sheet();
   const std::int32_t base_row = relativeTo ? relativeTo->Row() : 1;
   const std::int32_t base_col = relativeTo ? relativeTo->Column() : 1;
@@ -366,8 +382,10 @@ Variant Range::Text() const {
   bool mixed = false;
   std::int64_t stored = 0;
   auto take = [&](const std::string& t) {
-    if (!common) common = t;
-    else if (*common != t) mixed = true;
+    if (!common)
+      common = t;
+    else if (*common != t)
+      mixed = true;
   };
   ForStored(ws.Store(), a, [&](std::int32_t r, std::int32_t c, Cell& cell) {
     ++stored;
@@ -390,7 +408,8 @@ Variant Range::ReadFormat(const std::function<Variant(const CellFormat&)>& get) 
     }
     ForStored(ws.Store(), a, [&](std::int32_t, std::int32_t, Cell& cell) { ids.push_back(cell.style); });
     for (std::int32_t c = a.left; c <= a.right; ++c) ids.push_back(store.ColumnStyle(c));
-    for (auto it = store.RowStyles().lower_bound(a.top); it != store.RowStyles().end() && it->first <= a.bottom; ++it)
+    for (auto it = store.RowStyles().lower_bound(a.top);
+         it != store.RowStyles().end() && it->first <= a.bottom; ++it)
       ids.push_back(it->second);
   }
   std::sort(ids.begin(), ids.end());
@@ -398,8 +417,10 @@ Variant Range::ReadFormat(const std::function<Variant(const CellFormat&)>& get) 
   std::optional<Variant> common;
   for (StyleId id : ids) {
     Variant v = get(FormatOf(id));
-    if (!common) common = std::move(v);
-    else if (!SameValue(*common, v)) return Variant::Null();
+    if (!common)
+      common = std::move(v);
+    else if (!SameValue(*common, v))
+      return Variant::Null();
   }
   return common ? *common : Variant::Null();
 }
@@ -448,8 +469,10 @@ void Range::WriteFormat(const std::function<void(CellFormat&)>& set) {
         for (std::int32_t r = a.top; r <= a.bottom; ++r) {
           Cell& cell = store.Touch(r, c);
           cell.style = apply(cell.style);
-          if (cell.style != store.InheritedStyle(r, c)) ws.NoteUsed(r, c);
-          else store.Compact(r, c);
+          if (cell.style != store.InheritedStyle(r, c))
+            ws.NoteUsed(r, c);
+          else
+            store.Compact(r, c);
         }
     }
   }
@@ -461,10 +484,18 @@ namespace {
 std::vector<std::pair<Rect, int>> EdgeTargets(const Rect& a, std::int32_t index) {
   std::vector<std::pair<Rect, int>> out;
   switch (index) {
-    case xl::EdgeLeft: out.push_back({Rect{a.top, a.left, a.bottom, a.left}, kLeft}); break;
-    case xl::EdgeRight: out.push_back({Rect{a.top, a.right, a.bottom, a.right}, kRight}); break;
-    case xl::EdgeTop: out.push_back({Rect{a.top, a.left, a.top, a.right}, kTop}); break;
-    case xl::EdgeBottom: out.push_back({Rect{a.bottom, a.left, a.bottom, a.right}, kBottom}); break;
+    case xl::EdgeLeft:
+      out.push_back({Rect{a.top, a.left, a.bottom, a.left}, kLeft});
+      break;
+    case xl::EdgeRight:
+      out.push_back({Rect{a.top, a.right, a.bottom, a.right}, kRight});
+      break;
+    case xl::EdgeTop:
+      out.push_back({Rect{a.top, a.left, a.top, a.right}, kTop});
+      break;
+    case xl::EdgeBottom:
+      out.push_back({Rect{a.bottom, a.left, a.bottom, a.right}, kBottom});
+      break;
     case xl::InsideVertical:
       if (a.right > a.left) out.push_back({Rect{a.top, a.left, a.bottom, a.right - 1}, kRight});
       break;
@@ -509,8 +540,10 @@ Variant Range::ReadBorder(std::int32_t index, const std::function<Variant(const 
       host::Range part(sheet_, {rect});
       const int e = edge;
       Variant v = part.ReadFormat([&](const CellFormat& f) { return get(f.borders[e]); });
-      if (!common) common = v;
-      else if (!SameValue(*common, v)) return Variant::Null();
+      if (!common)
+        common = v;
+      else if (!SameValue(*common, v))
+        return Variant::Null();
     }
   return common ? *common : get(BorderLine{});
 }
@@ -544,10 +577,22 @@ void Range::SetWrapText(const Variant& wrap) {
   WriteFormat([&](CellFormat& f) { f.wrapText = v; });
 }
 
-Ref<host::Font> Range::Font() { Sheet(); return MakeRef<host::Font>(Ref<Range>(this)); }
-Ref<host::Interior> Range::Interior() { Sheet(); return MakeRef<host::Interior>(Ref<Range>(this)); }
-Ref<host::Borders> Range::Borders() { Sheet(); return MakeRef<host::Borders>(Ref<Range>(this)); }
-Ref<host::FormatConditions> Range::FormatConditions() { Sheet(); return MakeRef<host::FormatConditions>(Ref<Range>(this)); }
+Ref<host::Font> Range::Font() {
+  Sheet();
+  return MakeRef<host::Font>(Ref<Range>(this));
+}
+Ref<host::Interior> Range::Interior() {
+  Sheet();
+  return MakeRef<host::Interior>(Ref<Range>(this));
+}
+Ref<host::Borders> Range::Borders() {
+  Sheet();
+  return MakeRef<host::Borders>(Ref<Range>(this));
+}
+Ref<host::FormatConditions> Range::FormatConditions() {
+  Sheet();
+  return MakeRef<host::FormatConditions>(Ref<Range>(this));
+}
 
 namespace {
 bool OnGrid(std::int64_t r, std::int64_t c) { return r >= 1 && r <= MaxRows && c >= 1 && c <= MaxColumns; }
@@ -558,7 +603,8 @@ Ref<host::Range> Range::Offset(std::int32_t rows, std::int32_t columns) const {
   std::vector<Rect> out;
   for (const Rect& a : areas_) {
     const Rect b{a.top + rows, a.left + columns, a.bottom + rows, a.right + columns};
-    if (!OnGrid(b.top, b.left) || !OnGrid(b.bottom, b.right)) Fail("Application-defined or object-defined error");
+    if (!OnGrid(b.top, b.left) || !OnGrid(b.bottom, b.right))
+      Fail("Application-defined or object-defined error");
     out.push_back(b);
   }
   return MakeRef<host::Range>(sheet_, out, shape_);
@@ -585,7 +631,10 @@ Ref<host::Range> Range::Cells(std::int32_t row, std::int32_t column) const {
   return MakeRef<host::Range>(sheet_, std::vector<Rect>{cell});
 }
 
-Ref<host::Range> Range::Cells() const { Sheet(); return MakeRef<host::Range>(sheet_, areas_); }
+Ref<host::Range> Range::Cells() const {
+  Sheet();
+  return MakeRef<host::Range>(sheet_, areas_);
+}
 
 Ref<host::Range> Range::Item(std::int32_t index) const {
   Sheet();
@@ -594,13 +643,17 @@ Ref<host::Range> Range::Item(std::int32_t index) const {
     case RangeShape::Rows: {
       const std::int64_t r = std::int64_t{a.top} + index - 1;
       if (!OnGrid(r, 1)) Fail("Application-defined or object-defined error");
-      return MakeRef<host::Range>(sheet_, std::vector<Rect>{Rect{static_cast<std::int32_t>(r), a.left, static_cast<std::int32_t>(r), a.right}},
+      return MakeRef<host::Range>(sheet_,
+                                  std::vector<Rect>{Rect{static_cast<std::int32_t>(r), a.left,
+                                                         static_cast<std::int32_t>(r), a.right}},
                                   RangeShape::Rows);
     }
     case RangeShape::Columns: {
       const std::int64_t c = std::int64_t{a.left} + index - 1;
       if (!OnGrid(1, c)) Fail("Application-defined or object-defined error");
-      return MakeRef<host::Range>(sheet_, std::vector<Rect>{Rect{a.top, static_cast<std::int32_t>(c), a.bottom, static_cast<std::int32_t>(c)}},
+      return MakeRef<host::Range>(sheet_,
+                                  std::vector<Rect>{Rect{a.top, static_cast<std::int32_t>(c), a.bottom,
+                                                         static_cast<std::int32_t>(c)}},
                                   RangeShape::Columns);
     }
     case RangeShape::Cells:
@@ -613,9 +666,18 @@ Ref<host::Range> Range::Item(std::int32_t index) const {
   return Cells(static_cast<std::int32_t>(row_off + 1), static_cast<std::int32_t>(col_off + 1));
 }
 
-Ref<host::Range> Range::Rows() const { Sheet(); return MakeRef<host::Range>(sheet_, areas_, RangeShape::Rows); }
-Ref<host::Range> Range::Columns() const { Sheet(); return MakeRef<host::Range>(sheet_, areas_, RangeShape::Columns); }
-Ref<host::Areas> Range::Areas() const { Sheet(); return MakeRef<host::Areas>(Ref<Range>(const_cast<Range*>(this))); }
+Ref<host::Range> Range::Rows() const {
+  Sheet();
+  return MakeRef<host::Range>(sheet_, areas_, RangeShape::Rows);
+}
+Ref<host::Range> Range::Columns() const {
+  Sheet();
+  return MakeRef<host::Range>(sheet_, areas_, RangeShape::Columns);
+}
+Ref<host::Areas> Range::Areas() const {
+  Sheet();
+  return MakeRef<host::Areas>(Ref<Range>(const_cast<Range*>(this)));
+}
 
 Ref<host::Range> Range::EntireRow() const {
   Sheet();
@@ -635,11 +697,20 @@ Ref<host::Range> Range::End(std::int32_t direction) const {
   const CellStore& s = Sheet().Store();
   std::int32_t r = First().top, c = First().left;
   switch (direction) {
-    case xl::Down: r = s.EndDown(r, c); break;
-    case xl::Up: r = s.EndUp(r, c); break;
-    case xl::ToRight: c = s.EndRight(r, c); break;
-    case xl::ToLeft: c = s.EndLeft(r, c); break;
-    default: Fail("Application-defined or object-defined error");
+    case xl::Down:
+      r = s.EndDown(r, c);
+      break;
+    case xl::Up:
+      r = s.EndUp(r, c);
+      break;
+    case xl::ToRight:
+      c = s.EndRight(r, c);
+      break;
+    case xl::ToLeft:
+      c = s.EndLeft(r, c);
+      break;
+    default:
+      Fail("Application-defined or object-defined error");
   }
   return MakeRef<host::Range>(sheet_, std::vector<Rect>{Rect{r, c, r, c}});
 }
@@ -653,8 +724,10 @@ void Range::ClearContents() {
       for (auto it = col.lower_bound(a.top); it != col.end() && it->first <= a.bottom;) {
         it->second.value.Clear();
         it->second.formula.clear();
-        if (it->second.style == store.InheritedStyle(it->first, c)) it = col.erase(it);
-        else ++it;
+        if (it->second.style == store.InheritedStyle(it->first, c))
+          it = col.erase(it);
+        else
+          ++it;
       }
     }
   if (ws.Book()) ws.Book()->Saved = false;
@@ -753,7 +826,9 @@ void Range::SetRowHeight(const Variant& height) {
 }
 
 namespace {
-bool ColumnsKind(const Range& r) { return r.Shape() == RangeShape::Columns || (r.First().WholeColumns() && !r.First().WholeRows()); }
+bool ColumnsKind(const Range& r) {
+  return r.Shape() == RangeShape::Columns || (r.First().WholeColumns() && !r.First().WholeRows());
+}
 bool RowsKind(const Range& r) { return r.Shape() == RangeShape::Rows || r.First().WholeRows(); }
 }  // namespace
 
@@ -811,7 +886,8 @@ void Range::AutoFit() {
           const double w = static_cast<double>(CodePoints(text)) * f.fontSize / 11.0 * (f.bold ? 1.1 : 1.0);
           widest = std::max(widest, w);
         });
-        const double width = widest < 0 ? StandardColumnWidth : std::min(255.0, std::ceil((widest + 0.71) * 100 - 1e-9) / 100);
+        const double width =
+            widest < 0 ? StandardColumnWidth : std::min(255.0, std::ceil((widest + 0.71) * 100 - 1e-9) / 100);
         ws.SetColumnWidth(c, width);
       }
     return;
@@ -823,7 +899,8 @@ void Range::AutoFit() {
         for (std::int32_t c = a.left; c <= a.right; ++c)
           if (const Cell* cell = ws.Store().Get(r, c); cell && cell->HasContent())
             size = std::max(size, FormatOf(cell->style).fontSize);
-        const double h = size < 0 ? StandardRowHeight : std::min(409.0, std::ceil(size * 15.0 / 11.0 * 4 - 1e-9) / 4);
+        const double h =
+            size < 0 ? StandardRowHeight : std::min(409.0, std::ceil(size * 15.0 / 11.0 * 4 - 1e-9) / 4);
         ws.SetRowHeight(r, h);
       }
     return;
@@ -847,8 +924,10 @@ Ref<host::Range> Range::Find(const Variant& what, const FindOptions& o) const {
     return by_rows ? std::int64_t{r} * 1024 + c : std::int64_t{c} * 131072 + r;
   };
   std::int64_t after;
-  if (o.after) after = key(o.after->Row(), o.after->Column());
-  else after = key(First().top, First().left);
+  if (o.after)
+    after = key(o.after->Row(), o.after->Column());
+  else
+    after = key(First().top, First().left);
   const bool next = o.searchDirection != xl::Previous;
   std::optional<std::int64_t> best, wrap;
   std::int32_t bestR = 0, bestC = 0, wrapR = 0, wrapC = 0;
@@ -856,8 +935,10 @@ Ref<host::Range> Range::Find(const Variant& what, const FindOptions& o) const {
     ForStored(ws.Store(), a, [&](std::int32_t r, std::int32_t c, Cell& cell) {
       if (!cell.HasContent()) return;
       std::string text;
-      if (o.lookIn == xl::Values) text = FormatValue(Shown(ws, r, c, cell), FormatOf(cell.style).numberFormat);
-      else text = CStr(FormulaOrValueText(r, c));
+      if (o.lookIn == xl::Values)
+        text = FormatValue(Shown(ws, r, c, cell), FormatOf(cell.style).numberFormat);
+      else
+        text = CStr(FormulaOrValueText(r, c));
       if (!detail::WildcardMatch(pattern, text, o.lookAt == xl::Whole, o.matchCase)) return;
       const std::int64_t k = key(r, c);
       const bool ahead = next ? k > after : k < after;
@@ -901,9 +982,12 @@ int CompareForSort(const Variant& a, const Variant& b, bool matchCase) {
       const std::string y = matchCase ? b.AsString() : detail::Lower(b.AsString());
       return x < y ? -1 : x > y ? 1 : 0;
     }
-    case 2: return a.AsBoolean() == b.AsBoolean() ? 0 : a.AsBoolean() ? 1 : -1;
-    case 3: return a.AsErrorCode() < b.AsErrorCode() ? -1 : a.AsErrorCode() > b.AsErrorCode() ? 1 : 0;
-    default: return 0;
+    case 2:
+      return a.AsBoolean() == b.AsBoolean() ? 0 : a.AsBoolean() ? 1 : -1;
+    case 3:
+      return a.AsErrorCode() < b.AsErrorCode() ? -1 : a.AsErrorCode() > b.AsErrorCode() ? 1 : 0;
+    default:
+      return 0;
   }
 }
 
@@ -917,13 +1001,16 @@ void Range::Sort(const SortOptions& o) {
   // Lines are rows (top to bottom) or columns; positions run along a line.
   const std::int32_t first_line = rows ? a.top : a.left, last_line = rows ? a.bottom : a.right;
   const std::int32_t first_pos = rows ? a.left : a.top, last_pos = rows ? a.right : a.bottom;
-  auto at = [&](std::int32_t line, std::int32_t pos) { return rows ? std::pair{line, pos} : std::pair{pos, line}; };
+  auto at = [&](std::int32_t line, std::int32_t pos) {
+    return rows ? std::pair{line, pos} : std::pair{pos, line};
+  };
   struct Key {
     std::int32_t pos;
     bool descending;
   };
   std::vector<Key> keys;
-  const std::pair<const Ref<host::Range>*, std::int32_t> given[] = {{&o.key1, o.order1}, {&o.key2, o.order2}, {&o.key3, o.order3}};
+  const std::pair<const Ref<host::Range>*, std::int32_t> given[] = {
+      {&o.key1, o.order1}, {&o.key2, o.order2}, {&o.key3, o.order3}};
   for (const auto& [k, order] : given) {
     if (!*k) continue;
     const std::int32_t pos = rows ? (*k)->Column() : (*k)->Row();
@@ -979,8 +1066,10 @@ void Range::Sort(const SortOptions& o) {
     for (std::int32_t p = first_pos; p <= last_pos; ++p) {
       auto [r, c] = at(l, p);
       const auto& cell = lines[i][static_cast<std::size_t>(p - first_pos)];
-      if (cell) store.Touch(r, c) = *cell;
-      else store.Erase(r, c);
+      if (cell)
+        store.Touch(r, c) = *cell;
+      else
+        store.Erase(r, c);
     }
   }
   if (ws.Book()) ws.Book()->Saved = false;
@@ -1008,7 +1097,8 @@ Rect CurrentRegion(const Worksheet& ws, Rect r) {
   auto column_filled = [&](std::int32_t col, std::int32_t from, std::int32_t to) {
     if (col < 1 || col > MaxColumns) return false;
     const auto& cells = store.ColumnCells(col);
-    for (auto it = cells.lower_bound(std::max(1, from)); it != cells.end() && it->first <= std::min(MaxRows, to); ++it)
+    for (auto it = cells.lower_bound(std::max(1, from));
+         it != cells.end() && it->first <= std::min(MaxRows, to); ++it)
       if (it->second.HasContent()) return true;
     return false;
   };
@@ -1037,8 +1127,10 @@ void Range::AutoFilter(const Variant& field, const Variant& criteria1) {
     return region;
   };
   if (!detail::IsGiven(field)) {
-    if (filter) ws.SetAutoFilterMode(false);
-    else filter = target();
+    if (filter)
+      ws.SetAutoFilterMode(false);
+    else
+      filter = target();
     return;
   }
   if (!filter) filter = target();
@@ -1059,7 +1151,8 @@ void Range::AutoFilter(const Variant& field, const Variant& criteria1) {
     bool show = true;
     if (!any) {
       const Cell* cell = ws.Store().Get(r, col);
-      const std::string text = cell ? FormatValue(Shown(ws, r, col, *cell), FormatOf(cell->style).numberFormat) : "";
+      const std::string text =
+          cell ? FormatValue(Shown(ws, r, col, *cell), FormatOf(cell->style).numberFormat) : "";
       const bool match = crit.empty() ? text.empty() : detail::WildcardMatch(crit, text, true, false);
       show = negate ? !match : match;
     }
@@ -1069,7 +1162,8 @@ void Range::AutoFilter(const Variant& field, const Variant& criteria1) {
 
 Ref<host::Range> Areas::Item(std::int32_t index) const {
   if (index < 1 || index > Count()) RaiseError(errnum::SubscriptOutOfRange);
-  return MakeRef<host::Range>(range_->Worksheet(), std::vector<Rect>{range_->AreaRects()[static_cast<std::size_t>(index - 1)]});
+  return MakeRef<host::Range>(range_->Worksheet(),
+                              std::vector<Rect>{range_->AreaRects()[static_cast<std::size_t>(index - 1)]});
 }
 
 }  // namespace platform::host

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "formula.h"
 #include "chart_internal.h"
+#include "formula.h"
 #include "internal.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
@@ -99,17 +99,20 @@ void Workbook::SaveAs(const Variant& fileName, const Variant& fileFormat) {
   if (detail::IsGiven(fileFormat)) {
     const std::int32_t format = CLng(fileFormat);
     if (format != 51 && format != -4143 && format != 56)
-      Fail("Cannot save '" + name_ + "' in file format " + std::to_string(format) + ": only workbook files are written.");
+      Fail("Cannot save '" + name_ + "' in file format " + std::to_string(format) +
+           ": only workbook files are written.");
   }
   std::string name = detail::StringOr(fileName, "");
   if (name.empty()) Fail("Method 'SaveAs' of object '_Workbook' failed");
-  if (BaseName(name).empty()) Fail("Cannot save '" + name_ + "' as '" + name + "': that names a folder, not a file.");
+  if (BaseName(name).empty())
+    Fail("Cannot save '" + name_ + "' as '" + name + "': that names a folder, not a file.");
   if (BaseName(name).find('.') == std::string_view::npos) name += ".xlsx";
   for (const auto* list : {&app_->WorkbookList(), &app_->AddinList()})
     for (const auto& other : *list)
       if (other.get() != this && EqualNoCase(other->Name(), BaseName(name)))
         Fail("Cannot save '" + name_ + "' as '" + std::string(BaseName(name)) +
-             "': a workbook of that name is open. Choose a different name, or close the other workbook first.");
+             "': a workbook of that name is open. Choose a different name, or close the other workbook "
+             "first.");
   const auto& h = app_->GetSaveHandler();
   if (!h) Fail("Cannot save '" + name_ + "': this application has no file support installed.");
   h(*this, name);
@@ -158,8 +161,9 @@ void CheckSheetNameRules(std::string_view name) {
   for (char c : name)
     if (c == ':' || c == '\\' || c == '/' || c == '?' || c == '*' || c == '[' || c == ']') bad = true;
   if (bad)
-    Fail("You typed an invalid name for a sheet: it must have 1 to 31 characters, none of : \\ / ? * [ ], "
-         "and not begin or end with an apostrophe.");
+    Fail(
+        "You typed an invalid name for a sheet: it must have 1 to 31 characters, none of : \\ / ? * [ ], "
+        "and not begin or end with an apostrophe.");
 }
 
 void Workbook::CheckSheetName(std::string_view name, const host::Worksheet* self) const {
@@ -190,7 +194,8 @@ void Workbook::SortNames() {
 
 void Workbook::RemoveSheet(host::Worksheet& sheet) {
   Ref<Worksheet> keep(&sheet);
-  auto it = std::find_if(sheets_.begin(), sheets_.end(), [&](const Ref<Worksheet>& s) { return s.get() == &sheet; });
+  auto it = std::find_if(sheets_.begin(), sheets_.end(),
+                         [&](const Ref<Worksheet>& s) { return s.get() == &sheet; });
   if (it == sheets_.end()) return;
   const std::size_t pos = static_cast<std::size_t>(it - sheets_.begin());
   sheets_.erase(it);
@@ -229,8 +234,10 @@ namespace {
 std::size_t SheetPosition(Workbook& wb, const Variant& v) {
   Variant x = v;
   Worksheet* target = nullptr;
-  if (x.IsObject()) target = dynamic_cast<Worksheet*>(x.AsObject());
-  else if (x.IsString()) target = wb.FindSheet(x.AsString()).get();
+  if (x.IsObject())
+    target = dynamic_cast<Worksheet*>(x.AsObject());
+  else if (x.IsString())
+    target = wb.FindSheet(x.AsString()).get();
   else {
     const std::int32_t i = CLng(x);
     if (i >= 1 && i <= static_cast<std::int32_t>(wb.SheetList().size())) target = wb.SheetList()[i - 1].get();
@@ -250,8 +257,10 @@ Ref<host::Worksheet> Sheets::Add(const Variant& before, const Variant& after, co
   const std::int32_t n = detail::LongOr(count, 1);
   if (n < 1) Fail("Method 'Add' of object 'Sheets' failed");
   std::size_t pos;
-  if (has_before) pos = SheetPosition(wb, before);
-  else if (has_after) pos = SheetPosition(wb, after) + 1;
+  if (has_before)
+    pos = SheetPosition(wb, before);
+  else if (has_after)
+    pos = SheetPosition(wb, after) + 1;
   else {
     pos = 0;
     for (std::size_t i = 0; i < wb.SheetList().size(); ++i)
@@ -315,7 +324,9 @@ namespace {
 // "." and "\"; nothing that reads as a reference in either notation; at most 255 characters.
 bool ValidName(std::string_view n) {
   if (n.empty() || n.size() > 255) return false;
-  auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80; };
+  auto alpha = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
+  };
   if (!(alpha(n.front()) || n.front() == '_' || n.front() == '\\')) return false;
   for (char c : n)
     if (!(alpha(c) || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '\\')) return false;
@@ -372,9 +383,12 @@ void Name::Assign(const Variant& value, std::int32_t style) {
     constant_.clear();
     return;
   }
-  if (value.IsString()) text = value.AsString();
-  else if (value.Type() == VarType::Boolean) text = value.AsBoolean() ? "=TRUE" : "=FALSE";
-  else text = "=" + detail::ConstantText(value);
+  if (value.IsString())
+    text = value.AsString();
+  else if (value.Type() == VarType::Boolean)
+    text = value.AsBoolean() ? "=TRUE" : "=FALSE";
+  else
+    text = "=" + detail::ConstantText(value);
   if (text.empty() || text.front() != '=') {
     // A plain text is a text constant.
     std::string quoted = "\"";
@@ -396,8 +410,10 @@ void Name::Assign(const Variant& value, std::int32_t style) {
     if (!ref->workbook.empty() && !EqualNoCase(ref->workbook, workbook_->Name()))
       Fail("References to other workbooks are not supported.");
     Ref<Worksheet> ws;
-    if (ref->sheet.empty()) ws = scope_ ? scope_ : Ref<Worksheet>(base);
-    else ws = workbook_->FindSheet(ref->sheet);
+    if (ref->sheet.empty())
+      ws = scope_ ? scope_ : Ref<Worksheet>(base);
+    else
+      ws = workbook_->FindSheet(ref->sheet);
     if (!ws) Fail("The formula you typed contains an error.");
     target_ = ws;
     areas_ = ref->areas;
@@ -448,26 +464,31 @@ void Name::Delete() {
   if (!workbook_) detail::Detached();
   Ref<Name> keep(this);
   auto& list = workbook_->NameList();
-  list.erase(std::remove_if(list.begin(), list.end(), [&](const Ref<Name>& n) { return n.get() == this; }), list.end());
+  list.erase(std::remove_if(list.begin(), list.end(), [&](const Ref<Name>& n) { return n.get() == this; }),
+             list.end());
   workbook_ = nullptr;
 }
 
-Ref<host::Name> Names::Define(const Variant& name, const Variant& refersTo, std::int32_t style, const Variant& visible) {
+Ref<host::Name> Names::Define(const Variant& name, const Variant& refersTo, std::int32_t style,
+                              const Variant& visible) {
   Workbook& wb = *workbook_;
   if (wb.Detached()) detail::Detached();
   std::string text = CStr(name);
   Ref<Worksheet> scope;
   if (const auto bang = text.rfind('!'); bang != std::string::npos) {
     std::string sheet = text.substr(0, bang);
-    if (sheet.size() >= 2 && sheet.front() == '\'' && sheet.back() == '\'') sheet = sheet.substr(1, sheet.size() - 2);
+    if (sheet.size() >= 2 && sheet.front() == '\'' && sheet.back() == '\'')
+      sheet = sheet.substr(1, sheet.size() - 2);
     scope = wb.FindSheet(sheet);
     if (!scope) Fail("The name that you entered is not valid.");
     text = text.substr(bang + 1);
   }
   if (!ValidName(text)) Fail("The name that you entered is not valid.");
   Ref<host::Name> n = MakeRef<host::Name>(&wb, text, scope);
-  if (style == xl::R1C1) n->SetRefersToR1C1(refersTo);
-  else n->SetRefersTo(refersTo);
+  if (style == xl::R1C1)
+    n->SetRefersToR1C1(refersTo);
+  else
+    n->SetRefersTo(refersTo);
   n->Visible = detail::BoolOr(visible, true);
   // An existing name of that name and scope is replaced.
   if (Ref<host::Name> old = wb.FindName(text, scope.get())) old->Delete();
@@ -492,7 +513,8 @@ Ref<host::Name> Names::Item(const Variant& index) const {
     const Worksheet* scope = nullptr;
     if (const auto bang = text.rfind('!'); bang != std::string::npos) {
       std::string sheet = text.substr(0, bang);
-      if (sheet.size() >= 2 && sheet.front() == '\'' && sheet.back() == '\'') sheet = sheet.substr(1, sheet.size() - 2);
+      if (sheet.size() >= 2 && sheet.front() == '\'' && sheet.back() == '\'')
+        sheet = sheet.substr(1, sheet.size() - 2);
       Ref<Worksheet> ws = workbook_->FindSheet(sheet);
       if (!ws) Fail("Application-defined or object-defined error");
       scope = ws.get();
@@ -503,7 +525,8 @@ Ref<host::Name> Names::Item(const Variant& index) const {
     return n;
   }
   const std::int32_t i = CLng(DefaultValue(index));
-  if (i < 1 || i > static_cast<std::int32_t>(list.size())) Fail("Application-defined or object-defined error");
+  if (i < 1 || i > static_cast<std::int32_t>(list.size()))
+    Fail("Application-defined or object-defined error");
   return list[i - 1];
 }
 
@@ -513,12 +536,18 @@ std::int32_t Names::Count() const { return static_cast<std::int32_t>(workbook_->
 
 Variant DocumentProperty::Coerce(const Variant& value, std::int32_t type) {
   switch (type) {
-    case xl::PropertyTypeNumber: return CLng(value);
-    case xl::PropertyTypeBoolean: return CBool(value);
-    case xl::PropertyTypeDate: return Variant::Date(CDate(value));
-    case xl::PropertyTypeString: return CStr(value);
-    case xl::PropertyTypeFloat: return CDbl(value);
-    default: RaiseError(errnum::InvalidProcedureCall);
+    case xl::PropertyTypeNumber:
+      return CLng(value);
+    case xl::PropertyTypeBoolean:
+      return CBool(value);
+    case xl::PropertyTypeDate:
+      return Variant::Date(CDate(value));
+    case xl::PropertyTypeString:
+      return CStr(value);
+    case xl::PropertyTypeFloat:
+      return CDbl(value);
+    default:
+      RaiseError(errnum::InvalidProcedureCall);
   }
 }
 
@@ -532,7 +561,8 @@ void DocumentProperty::Delete() {
   if (!workbook_) detail::Detached();
   Ref<DocumentProperty> keep(this);
   auto& list = workbook_->PropertyList();
-  list.erase(std::remove_if(list.begin(), list.end(), [&](const Ref<DocumentProperty>& p) { return p.get() == this; }),
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&](const Ref<DocumentProperty>& p) { return p.get() == this; }),
              list.end());
   workbook_ = nullptr;
 }
@@ -549,8 +579,8 @@ Ref<host::DocumentProperty> DocumentProperties::Add(const Variant& name, const V
   if (!detail::IsGiven(type)) RaiseError(errnum::ArgumentNotOptional);
   const std::int32_t t = CLng(type);
   if (t < xl::PropertyTypeNumber || t > xl::PropertyTypeFloat) RaiseError(errnum::InvalidProcedureCall);
-  Ref<host::DocumentProperty> p =
-      MakeRef<host::DocumentProperty>(&wb, n, t, DocumentProperty::Coerce(value.IsMissing() ? Variant() : value, t));
+  Ref<host::DocumentProperty> p = MakeRef<host::DocumentProperty>(
+      &wb, n, t, DocumentProperty::Coerce(value.IsMissing() ? Variant() : value, t));
   wb.PropertyList().push_back(p);
   wb.Saved = false;
   return p;
@@ -568,6 +598,8 @@ Ref<host::DocumentProperty> DocumentProperties::Item(const Variant& index) const
   return list[i - 1];
 }
 
-std::int32_t DocumentProperties::Count() const { return static_cast<std::int32_t>(workbook_->PropertyList().size()); }
+std::int32_t DocumentProperties::Count() const {
+  return static_cast<std::int32_t>(workbook_->PropertyList().size());
+}
 
 }  // namespace platform::host

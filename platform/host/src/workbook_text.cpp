@@ -26,7 +26,8 @@ std::string Trim(std::string_view s) {
 }
 
 [[noreturn]] void Bad(std::size_t line, const std::string& text) {
-  RaiseError(errnum::InvalidProcedureCall, "Line " + std::to_string(line) + ": cannot read \"" + text + "\"", detail::kSource);
+  RaiseError(errnum::InvalidProcedureCall, "Line " + std::to_string(line) + ": cannot read \"" + text + "\"",
+             detail::kSource);
 }
 
 std::vector<std::string> Lines(std::string_view text) {
@@ -34,7 +35,8 @@ std::vector<std::string> Lines(std::string_view text) {
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t end = text.find('\n', start);
-    out.push_back(std::string(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
+    out.push_back(std::string(
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
@@ -44,7 +46,9 @@ std::vector<std::string> Lines(std::string_view text) {
 // "A1 {fmt} = value": false when the line is no cell entry.
 bool CellLine(Worksheet& ws, const std::string& line) {
   const std::size_t eq = line.find(" = ");
-  const std::size_t eq_end = eq == std::string::npos && line.size() >= 2 && line.substr(line.size() - 2) == " =" ? line.size() - 2 : eq;
+  const std::size_t eq_end =
+      eq == std::string::npos && line.size() >= 2 && line.substr(line.size() - 2) == " =" ? line.size() - 2
+                                                                                          : eq;
   if (eq_end == std::string::npos) return false;
   std::string head = Trim(line.substr(0, eq_end));
   const std::string value = eq_end + 3 <= line.size() ? line.substr(eq_end + 3) : "";
@@ -122,9 +126,12 @@ void FillWorkbook(Workbook& book, std::string_view text) {
         defaults.erase(std::remove(defaults.begin(), defaults.end(), current), defaults.end());
       }
       own_sheets = true;
-      if (rest == "hidden") visibility.push_back({current, xl::SheetHidden});
-      else if (rest == "veryhidden") visibility.push_back({current, xl::SheetVeryHidden});
-      else if (!rest.empty()) Bad(n, line);
+      if (rest == "hidden")
+        visibility.push_back({current, xl::SheetHidden});
+      else if (rest == "veryhidden")
+        visibility.push_back({current, xl::SheetVeryHidden});
+      else if (!rest.empty())
+        Bad(n, line);
       continue;
     }
     if (line.rfind("name ", 0) == 0 || line.rfind("property ", 0) == 0) {
@@ -133,8 +140,10 @@ void FillWorkbook(Workbook& book, std::string_view text) {
       const auto eq = body.find(" = ");
       if (eq == std::string::npos) Bad(n, line);
       const std::string key = Trim(body.substr(0, eq)), value = body.substr(eq + 3);
-      if (is_name) wb->Names()->Add(key, value);
-      else wb->CustomDocumentProperties()->Add(key, false, xl::PropertyTypeString, value);
+      if (is_name)
+        wb->Names()->Add(key, value);
+      else
+        wb->CustomDocumentProperties()->Add(key, false, xl::PropertyTypeString, value);
       continue;
     }
     if (!current) {
@@ -173,9 +182,11 @@ std::string DescribeSheet(Worksheet& ws) {
   std::vector<std::tuple<std::int32_t, std::int32_t, const Cell*>> cells;
   for (std::int32_t c = 1; c <= MaxColumns; ++c)
     for (const auto& [row, cell] : ws.Store().ColumnCells(c))
-      if (cell.HasContent() || FormatOf(cell.style).numberFormat != "General") cells.emplace_back(row, c, &cell);
+      if (cell.HasContent() || FormatOf(cell.style).numberFormat != "General")
+        cells.emplace_back(row, c, &cell);
   std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
-    return std::get<0>(a) != std::get<0>(b) ? std::get<0>(a) < std::get<0>(b) : std::get<1>(a) < std::get<1>(b);
+    return std::get<0>(a) != std::get<0>(b) ? std::get<0>(a) < std::get<0>(b)
+                                            : std::get<1>(a) < std::get<1>(b);
   });
   std::string out;
   for (const auto& [row, col, cell] : cells) {

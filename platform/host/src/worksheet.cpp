@@ -18,7 +18,8 @@ namespace platform::host {
 using namespace platform::automation;
 using detail::Fail;
 
-Worksheet::Worksheet(host::Workbook* workbook, std::string name) : workbook_(workbook), name_(std::move(name)) {}
+Worksheet::Worksheet(host::Workbook* workbook, std::string name)
+    : workbook_(workbook), name_(std::move(name)) {}
 
 Worksheet::~Worksheet() { DetachFromWorkbook(); }
 
@@ -55,8 +56,10 @@ void Worksheet::SetName(std::string_view name) {
 void Worksheet::SetVisible(const Variant& visible) {
   CheckAttached();
   std::int32_t v;
-  if (visible.Type() == VarType::Boolean) v = visible.AsBoolean() ? xl::SheetVisible : xl::SheetHidden;
-  else v = CLng(visible);
+  if (visible.Type() == VarType::Boolean)
+    v = visible.AsBoolean() ? xl::SheetVisible : xl::SheetHidden;
+  else
+    v = CLng(visible);
   if (v == 1) v = xl::SheetVisible;
   if (v != xl::SheetVisible && v != xl::SheetHidden && v != xl::SheetVeryHidden)
     Fail("Unable to set the Visible property of the Worksheet class");
@@ -133,7 +136,8 @@ Ref<Worksheet> CloneSheet(Worksheet& from, Workbook* into, std::string name) {
   ws->freezePanes = from.freezePanes;
   ws->displayGridlines = from.displayGridlines;
   for (const auto& fc : from.Conditions()) {
-    Ref<FormatCondition> copy = MakeRef<FormatCondition>(fc->areas, fc->Type(), fc->Operator(), fc->Formula1(), fc->Formula2());
+    Ref<FormatCondition> copy =
+        MakeRef<FormatCondition>(fc->areas, fc->Type(), fc->Operator(), fc->Formula1(), fc->Formula2());
     copy->fontColor = fc->fontColor;
     copy->fontBold = fc->fontBold;
     copy->interiorColor = fc->interiorColor;
@@ -168,7 +172,8 @@ void Worksheet::Copy(const Variant& before, const Variant& after) {
   Workbook* target = workbook_;
   std::size_t pos = 0;
   if (has_before || has_after) {
-    Worksheet* ref = dynamic_cast<Worksheet*>((has_before ? before : after).IsObject() ? (has_before ? before : after).AsObject() : nullptr);
+    Worksheet* ref = dynamic_cast<Worksheet*>(
+        (has_before ? before : after).IsObject() ? (has_before ? before : after).AsObject() : nullptr);
     if (!ref || !ref->Book()) detail::FailMember("Copy", "Worksheet");
     target = ref->Book();
     pos = PositionOf(*target, has_before ? before : after, "Copy") + (has_after ? 1 : 0);
@@ -190,8 +195,10 @@ void Worksheet::Copy(const Variant& before, const Variant& after) {
   for (const auto& n : std::vector<Ref<host::Name>>(workbook_->NameList()))
     if (n->Scope().get() == this && target == workbook_) {
       Ref<host::Name> copy = MakeRef<host::Name>(target, n->BareName(), ws);
-      if (n->TargetSheet().get() == this) copy->SetRefersTo(Variant(MakeRef<host::Range>(ws, n->TargetAreas())));
-      else copy->SetRefersTo(n->RefersTo());
+      if (n->TargetSheet().get() == this)
+        copy->SetRefersTo(Variant(MakeRef<host::Range>(ws, n->TargetAreas())));
+      else
+        copy->SetRefersTo(n->RefersTo());
       target->NameList().push_back(copy);
     }
   target->SortNames();
@@ -221,7 +228,8 @@ void Worksheet::Move(const Variant& before, const Variant& after) {
   if (ref == this) return;
   Ref<Worksheet> keep(this);
   auto& list = workbook_->SheetList();
-  list.erase(std::find_if(list.begin(), list.end(), [&](const Ref<Worksheet>& s) { return s.get() == this; }));
+  list.erase(
+      std::find_if(list.begin(), list.end(), [&](const Ref<Worksheet>& s) { return s.get() == this; }));
   const std::size_t pos = PositionOf(*workbook_, ref_arg, "Move") + (has_after ? 1 : 0);
   workbook_->InsertSheet(keep, pos);
   workbook_->Saved = false;
@@ -229,7 +237,8 @@ void Worksheet::Move(const Variant& before, const Variant& after) {
 
 std::vector<Rect> Worksheet::Resolve(std::string_view text) const {
   if (auto ref = ParseReference(text, xl::A1)) {
-    if (!ref->workbook.empty() && (!workbook_ || !detail::EqualNoCase(ref->workbook, workbook_->Name()))) return {};
+    if (!ref->workbook.empty() && (!workbook_ || !detail::EqualNoCase(ref->workbook, workbook_->Name())))
+      return {};
     if (!ref->sheet.empty() && !detail::EqualNoCase(ref->sheet, name_)) return {};
     return ref->areas;
   }
@@ -275,7 +284,9 @@ Ref<host::Range> Worksheet::Cells() {
   return MakeRef<host::Range>(Ref<Worksheet>(this), std::vector<Rect>{Rect{1, 1, MaxRows, MaxColumns}});
 }
 
-Ref<host::Range> Worksheet::Cells(std::int32_t row, std::int32_t column) { return Cells()->Cells(row, column); }
+Ref<host::Range> Worksheet::Cells(std::int32_t row, std::int32_t column) {
+  return Cells()->Cells(row, column);
+}
 
 Ref<host::Range> Worksheet::Rows() { return Cells()->Rows(); }
 Ref<host::Range> Worksheet::Columns() { return Cells()->Columns(); }
@@ -308,8 +319,10 @@ double Worksheet::ColumnWidth(std::int32_t column) const {
 
 void Worksheet::SetColumnWidth(std::int32_t column, double width) {
   if (width < 0 || width > 255) Fail("Unable to set the ColumnWidth property of the Range class");
-  if (width == StandardColumnWidth) columnWidths_.erase(column);
-  else columnWidths_[column] = width;
+  if (width == StandardColumnWidth)
+    columnWidths_.erase(column);
+  else
+    columnWidths_[column] = width;
 }
 
 double Worksheet::RowHeight(std::int32_t row) const {
@@ -319,8 +332,10 @@ double Worksheet::RowHeight(std::int32_t row) const {
 
 void Worksheet::SetRowHeight(std::int32_t row, double height) {
   if (height < 0 || height > 409) Fail("Unable to set the RowHeight property of the Range class");
-  if (height == StandardRowHeight) rowHeights_.erase(row);
-  else rowHeights_[row] = height;
+  if (height == StandardRowHeight)
+    rowHeights_.erase(row);
+  else
+    rowHeights_[row] = height;
 }
 
 namespace {
@@ -338,12 +353,16 @@ void ShiftKeys(Map& m, std::int32_t at, std::int32_t count, bool insert, std::in
   constexpr bool is_set = std::is_same_v<Map, std::set<std::int32_t>>;
   for (const auto& entry : m) {
     std::int32_t key;
-    if constexpr (is_set) key = entry;
-    else key = entry.first;
+    if constexpr (is_set)
+      key = entry;
+    else
+      key = entry.first;
     key = Shifted(key, at, count, insert, max);
     if (key == 0) continue;
-    if constexpr (is_set) out.insert(out.end(), key);
-    else out.emplace_hint(out.end(), key, entry.second);
+    if constexpr (is_set)
+      out.insert(out.end(), key);
+    else
+      out.emplace_hint(out.end(), key, entry.second);
   }
   m = std::move(out);
 }
@@ -357,13 +376,17 @@ void Worksheet::ShiftLines(bool rows, std::int32_t at, std::int32_t count, bool 
 }
 
 void Worksheet::SetColumnHidden(std::int32_t column, bool hidden) {
-  if (hidden) hiddenColumns_.insert(column);
-  else hiddenColumns_.erase(column);
+  if (hidden)
+    hiddenColumns_.insert(column);
+  else
+    hiddenColumns_.erase(column);
 }
 
 void Worksheet::SetRowHidden(std::int32_t row, bool hidden) {
-  if (hidden) hiddenRows_.insert(row);
-  else hiddenRows_.erase(row);
+  if (hidden)
+    hiddenRows_.insert(row);
+  else
+    hiddenRows_.erase(row);
 }
 
 double Worksheet::ColumnPoints(std::int32_t column) const {

@@ -54,9 +54,13 @@ std::vector<double> Numbers(const std::vector<Variant>& args, const char* fn) {
     Walk(a, [&](const Variant& v, bool direct) {
       double d = 0;
       switch (detail::CountAsNumber(v, direct, d)) {
-        case detail::Counted::Number: out.push_back(d); return;
-        case detail::Counted::Skip: return;
-        default: Unable(fn);
+        case detail::Counted::Number:
+          out.push_back(d);
+          return;
+        case detail::Counted::Skip:
+          return;
+        default:
+          Unable(fn);
       }
     });
   return out;
@@ -99,7 +103,8 @@ Table ToTable(const Variant& v) {
 
 // -1, 0, 1 between two values of one kind; nullopt when the kinds differ.
 std::optional<int> Order(const Variant& a, const Variant& b) {
-  const bool an = a.IsNumber() && a.Type() != VarType::Boolean, bn = b.IsNumber() && b.Type() != VarType::Boolean;
+  const bool an = a.IsNumber() && a.Type() != VarType::Boolean,
+             bn = b.IsNumber() && b.Type() != VarType::Boolean;
   if (an && bn) {
     const double x = CDbl(a), y = CDbl(b);
     return x < y ? -1 : x > y ? 1 : 0;
@@ -145,7 +150,8 @@ double WorksheetFunction::Count(const std::vector<Variant>& args) const {
     Walk(a, [&](const Variant& v, bool direct) {
       double d = 0;
       const detail::Counted c = detail::CountAsNumber(v, direct, d);
-      if (c == detail::Counted::Number || (c == detail::Counted::NotNumber && v.IsString() && IsDate(v))) ++count;
+      if (c == detail::Counted::Number || (c == detail::Counted::NotNumber && v.IsString() && IsDate(v)))
+        ++count;
     });
   return count;
 }
@@ -159,7 +165,8 @@ double WorksheetFunction::CountA(const std::vector<Variant>& args) const {
   return count;
 }
 
-double WorksheetFunction::Match(const Variant& lookup, const Variant& lookupArray, const Variant& matchType) const {
+double WorksheetFunction::Match(const Variant& lookup, const Variant& lookupArray,
+                                const Variant& matchType) const {
   const Table t = ToTable(lookupArray);
   if (t.rows != 1 && t.columns != 1) Unable("Match");
   const std::int32_t type = detail::LongOr(matchType, 1);
@@ -169,7 +176,8 @@ double WorksheetFunction::Match(const Variant& lookup, const Variant& lookupArra
     for (std::size_t i = 0; i < t.values.size(); ++i) {
       const Variant& v = t.values[i];
       if (key.IsString() && v.IsString()) {
-        if (detail::WildcardMatch(key.AsString(), v.AsString(), true, false)) return static_cast<double>(i + 1);
+        if (detail::WildcardMatch(key.AsString(), v.AsString(), true, false))
+          return static_cast<double>(i + 1);
       } else if (const auto o = Order(v, key); o && *o == 0) {
         return static_cast<double>(i + 1);
       }
@@ -181,8 +189,10 @@ double WorksheetFunction::Match(const Variant& lookup, const Variant& lookupArra
   for (std::size_t i = 0; i < t.values.size(); ++i) {
     const auto o = Order(t.values[i], key);
     if (!o) continue;
-    if (type > 0 ? *o <= 0 : *o >= 0) found = static_cast<std::int64_t>(i);
-    else break;
+    if (type > 0 ? *o <= 0 : *o >= 0)
+      found = static_cast<std::int64_t>(i);
+    else
+      break;
   }
   if (found < 0) Unable("Match");
   return static_cast<double>(found + 1);
@@ -221,7 +231,8 @@ Variant WorksheetFunction::Index(const Variant& array, const Variant& row, const
   // A whole row or column as a 1-based array.
   if (r > 0) {
     SafeArray out = SafeArray::Vector(1, t.columns);
-    for (std::int32_t j = 1; j <= t.columns; ++j) out.Set(j, t.values[static_cast<std::size_t>((r - 1) * t.columns + j - 1)]);
+    for (std::int32_t j = 1; j <= t.columns; ++j)
+      out.Set(j, t.values[static_cast<std::size_t>((r - 1) * t.columns + j - 1)]);
     return Variant(std::move(out));
   }
   SafeArray out = SafeArray::Matrix(t.rows, 1);

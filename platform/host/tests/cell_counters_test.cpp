@@ -1,8 +1,9 @@
 // The counters of cell calls: one a call, whatever the cells it covers.
+#include "platform/host/cell_counters.h"
+
 #include <gtest/gtest.h>
 
 #include "host_test_support.h"
-#include "platform/host/cell_counters.h"
 #include "platform/host/formats.h"
 
 namespace platform::host::testing {

@@ -1,3 +1,5 @@
+#include "platform/host/chart.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "host_test_support.h"
 #include "platform/automation/dispatch.h"
 #include "platform/automation/safearray.h"
-#include "platform/host/chart.h"
 
 namespace platform::host {
 namespace {
@@ -35,7 +36,8 @@ std::vector<double> Numbers(const Variant& v) {
   std::vector<double> out;
   if (!v.IsArray()) return out;
   const SafeArray& a = v.Array();
-  for (std::int32_t i = a.LBound(); i < a.LBound() + static_cast<std::int32_t>(a.Count()); ++i) out.push_back(CDbl(a.Get(i)));
+  for (std::int32_t i = a.LBound(); i < a.LBound() + static_cast<std::int32_t>(a.Count()); ++i)
+    out.push_back(CDbl(a.Get(i)));
   return out;
 }
 
@@ -98,13 +100,23 @@ TEST(Charts, AScriptOfChartCallsGivesTheModel) {
 
   // Every assignment, in order, as the chart recorded it.
   const auto& log = dynamic_cast<Chart&>(O(chart)).Log();
-  const std::vector<std::string> expected = {
-      "ChartType=4", "Location(2,Prices)", "SeriesCollection.NewSeries",
-      "SeriesCollection(1).XValues=='Prices'!R2C1:R6C1", "SeriesCollection(1).Values=='Prices'!R2C2:R6C2",
-      "SeriesCollection(1).Name=Close", "SeriesCollection(1).Border.ColorIndex=1", "SeriesCollection(1).Border.Weight=2",
-      "HasTitle=True", "ChartTitle.Text=IBM", "Axes(2,1).MinimumScale=9", "Axes(2,1).MinimumScaleIsAuto=False",
-      "Axes(2,1).MaximumScale=15.3", "Axes(2,1).MaximumScaleIsAuto=False", "Axes(2,1).TickLabels.Font.Size=10",
-      "Axes(2,1).MajorGridlines.Border.LineStyle=1", "ChartArea.Interior.ColorIndex=17"};
+  const std::vector<std::string> expected = {"ChartType=4",
+                                             "Location(2,Prices)",
+                                             "SeriesCollection.NewSeries",
+                                             "SeriesCollection(1).XValues=='Prices'!R2C1:R6C1",
+                                             "SeriesCollection(1).Values=='Prices'!R2C2:R6C2",
+                                             "SeriesCollection(1).Name=Close",
+                                             "SeriesCollection(1).Border.ColorIndex=1",
+                                             "SeriesCollection(1).Border.Weight=2",
+                                             "HasTitle=True",
+                                             "ChartTitle.Text=IBM",
+                                             "Axes(2,1).MinimumScale=9",
+                                             "Axes(2,1).MinimumScaleIsAuto=False",
+                                             "Axes(2,1).MaximumScale=15.3",
+                                             "Axes(2,1).MaximumScaleIsAuto=False",
+                                             "Axes(2,1).TickLabels.Font.Size=10",
+                                             "Axes(2,1).MajorGridlines.Border.LineStyle=1",
+                                             "ChartArea.Interior.ColorIndex=17"};
   EXPECT_EQ(log, expected);
 }
 
@@ -128,15 +140,15 @@ TEST(Charts, TheHostsRefusals) {
   Let(axis, "MinimumScale", 100.0);
   EXPECT_GT(CDbl(Get(axis, "MaximumScale")), 100.0);
   Let(axis, "MaximumScale", 120.0);
-  for (double bad : {120.0, 130.0})
-    EXPECT_EQ(ErrorOf([&] { Let(axis, "MinimumScale", bad); }), 1004) << bad;
+  for (double bad : {120.0, 130.0}) EXPECT_EQ(ErrorOf([&] { Let(axis, "MinimumScale", bad); }), 1004) << bad;
   EXPECT_EQ(ErrorOf([&] { Let(axis, "MaximumScale", 90.0); }), 1004);
   EXPECT_EQ(CDbl(Get(axis, "MinimumScale")), 100.0);
   EXPECT_EQ(CDbl(Get(axis, "MaximumScale")), 120.0);
   EXPECT_EQ(ErrorOf([&] { Let(axis, "MajorUnit", 0); }), 1004);
 
   // References off the grid (column 0, row 0) or to no sheet leave the series as it was.
-  for (const char* bad : {"='Prices'!R2C0:R6C0", "='Prices'!R0C1:R6C1", "='Nowhere'!R2C1:R6C1", "=not a reference", "=C0"}) {
+  for (const char* bad :
+       {"='Prices'!R2C0:R6C0", "='Prices'!R0C1:R6C1", "='Nowhere'!R2C1:R6C1", "=not a reference", "=C0"}) {
     EXPECT_EQ(ErrorOf([&] { Let(s1, "XValues", bad); }), 1004) << bad;
     EXPECT_EQ(ErrorOf([&] { Let(s1, "Values", bad); }), 1004) << bad;
   }
@@ -155,7 +167,8 @@ TEST(Charts, TheHostsRefusals) {
   EXPECT_EQ(ErrorOf([&] { Get(chart, "ChartTitle"); }), 1004);
   Let(chart, "HasLegend", false);
   EXPECT_EQ(ErrorOf([&] { Get(chart, "Legend"); }), 1004);
-  EXPECT_EQ(ErrorOf([&] { Get(Call(chart, "Axes", 1, 1), "MajorGridlines"); }), 1004);  // category axis: none by default
+  EXPECT_EQ(ErrorOf([&] { Get(Call(chart, "Axes", 1, 1), "MajorGridlines"); }),
+            1004);  // category axis: none by default
   EXPECT_EQ(ErrorOf([&] { Call(s1, "Points", 6); }), 1004);
   EXPECT_EQ(ErrorOf([&] { Let(Get(s1, "Border"), "NoSuchThing", 1); }), 438);
   EXPECT_EQ(ErrorOf([&] { Call(chart, "Location", 2, "Nowhere"); }), 1004);
@@ -204,7 +217,8 @@ TEST(Charts, ShapesAndChartObjectsListEmbeddedChartsWithTheirTitles) {
 
   // Both ways from a shape to its chart; a shape that is no chart has none.
   Variant chart_shape = Call(shapes, "Item", 2);
-  EXPECT_EQ(CStr(Get(Get(Get(Get(Get(chart_shape, "OLEFormat"), "Object"), "Chart"), "ChartTitle"), "Text")), "IBM");
+  EXPECT_EQ(CStr(Get(Get(Get(Get(Get(chart_shape, "OLEFormat"), "Object"), "Chart"), "ChartTitle"), "Text")),
+            "IBM");
   EXPECT_EQ(CStr(Get(Get(Get(Get(chart_shape, "DrawingObject"), "Chart"), "ChartTitle"), "Text")), "IBM");
   EXPECT_EQ(ErrorOf([&] { Get(Get(Get(rect, "OLEFormat"), "Object"), "Chart"); }), 438);
   EXPECT_EQ(ErrorOf([&] { Get(Get(rect, "DrawingObject"), "Chart"); }), 438);
@@ -215,7 +229,8 @@ TEST(Charts, ShapesAndChartObjectsListEmbeddedChartsWithTheirTitles) {
     Variant shape = Call(shapes, "Item", i);
     try {
       Variant c = Get(Get(Get(shape, "OLEFormat"), "Object"), "Chart");
-      if (CBool(Get(c, "HasTitle")) && CStr(Get(Get(c, "ChartTitle"), "Text")) == "IBM") Call(shape, "Delete");
+      if (CBool(Get(c, "HasTitle")) && CStr(Get(Get(c, "ChartTitle"), "Text")) == "IBM")
+        Call(shape, "Delete");
     } catch (const platform::automation::Error&) {
     }
   }
@@ -258,7 +273,7 @@ TEST(Charts, SeriesFollowInsertedAndDeletedCells) {
   Let(s, "XValues", "='Prices'!R2C1:R6C1");
   Let(s, "Values", "='Prices'!R2C3:R6C3");
   Let(s, "Name", "=Prices!R1C3");
-  b.R("A1")->EntireRow()->Insert();   // everything one row down
+  b.R("A1")->EntireRow()->Insert();     // everything one row down
   b.R("B1")->EntireColumn()->Delete();  // the volume column moves into B
   EXPECT_EQ(CStr(Get(s, "Formula")), "=SERIES(Prices!$B$2,Prices!$A$3:$A$7,Prices!$B$3:$B$7,1)");
   EXPECT_EQ(Numbers(Get(s, "Values")), (std::vector<double>{2500000, 2600000, 2700000, 2800000, 2900000}));
@@ -349,7 +364,8 @@ TEST_P(ChartVersions, LineChartMacroClearsTheSeriesTheHostAdded) {
   Variant chart = b.NewEmbeddedLineChart();
   if (CDbl(Get(b.App(), "Version")) >= 12 && !Get(b.App(), "ActiveChart").IsNothing()) {
     Variant series = Get(chart, "SeriesCollection");
-    for (std::int32_t i = CLng(Get(series, "Count")); i >= 1; --i) Call(Call(chart, "SeriesCollection", i), "Delete");
+    for (std::int32_t i = CLng(Get(series, "Count")); i >= 1; --i)
+      Call(Call(chart, "SeriesCollection", i), "Delete");
   }
   EXPECT_EQ(CLng(Get(Get(chart, "SeriesCollection"), "Count")), 0);
   Variant s = Call(Get(chart, "SeriesCollection"), "NewSeries");

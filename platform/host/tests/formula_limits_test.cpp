@@ -1,7 +1,6 @@
 // The host's limits on formulas: length and nesting, at every door formula text comes in by,
 // and bounded recursion for whatever a formula holds.
 #include "host_test_support.h"
-
 #include "platform/runtime/regional.h"
 
 namespace platform::host::testing {
@@ -13,7 +12,9 @@ std::string Repeat(std::string_view s, int n) {
   return out;
 }
 // "=" then `levels` opened with `open`, "1", and as many ")".
-std::string Nested(const char* open, int levels) { return "=" + Repeat(open, levels) + "1" + Repeat(")", levels); }
+std::string Nested(const char* open, int levels) {
+  return "=" + Repeat(open, levels) + "1" + Repeat(")", levels);
+}
 // "=1+1+...": exactly `length` characters.
 std::string Flat(int length) {
   std::string s = "=1";
@@ -34,8 +35,10 @@ TEST(FormulaLimits, SixtyFourLevelsAndEightThousandCharacters) {
       {"65 parentheses", Nested("(", 65), false},
       {"64 calls", Nested("SUM(", 64), true},
       {"65 calls", Nested("ABS(", 65), false},
-      {"32 calls holding 32 parentheses", "=" + Repeat("SUM(", 32) + Repeat("(", 32) + "1" + Repeat(")", 64), true},
-      {"33 calls holding 32 parentheses", "=" + Repeat("SUM(", 33) + Repeat("(", 32) + "1" + Repeat(")", 65), false},
+      {"32 calls holding 32 parentheses", "=" + Repeat("SUM(", 32) + Repeat("(", 32) + "1" + Repeat(")", 64),
+       true},
+      {"33 calls holding 32 parentheses", "=" + Repeat("SUM(", 33) + Repeat("(", 32) + "1" + Repeat(")", 65),
+       false},
       {"deep but not at once", "=" + Repeat(Nested("(", 64).substr(1) + "+", 20) + "1", true},
       {"parentheses inside a text", "=\"" + Repeat("(", 100) + "\"", true},
       {"3,000 parentheses", Nested("(", 3000), false},
@@ -71,7 +74,8 @@ TEST(FormulaLimits, EveryDoorRefusesAndLeavesThingsAsTheyWere) {
   platform::runtime::ScopedRegional de(platform::runtime::RegionalSettings::German());
   Ref<Names> names = b.wb->Names();
   Ref<Name> rate = names->Add("Rate", "=0.5");
-  for (const std::string& bad : {Nested("(", 65), Nested("SUM(", 3000), Flat(8193), "=" + Repeat("-", 20000) + "1"}) {
+  for (const std::string& bad :
+       {Nested("(", 65), Nested("SUM(", 3000), Flat(8193), "=" + Repeat("-", 20000) + "1"}) {
     SCOPED_TRACE(bad.substr(0, 12));
     b.R("A1")->SetFormula("=7");
     EXPECT_EQ(ErrorOf([&] { b.R("A1")->SetFormula(bad); }), 1004);
@@ -105,7 +109,8 @@ TEST(FormulaLimits, NestingThroughCellsAndNames) {
     Ref<Worksheet> ws = b.Sheet();
     for (int r = 1; r <= count; ++r) {
       const std::string next = "A" + std::to_string(r + 1);
-      ws->Range(Variant("A" + std::to_string(r)))->SetFormula("=" + Repeat("SUM(", 63) + next + Repeat(")", 63) + "+1");
+      ws->Range(Variant("A" + std::to_string(r)))
+          ->SetFormula("=" + Repeat("SUM(", 63) + next + Repeat(")", 63) + "+1");
     }
     return Describe(ws->Range(Variant("A1"))->Value());
   };
@@ -118,7 +123,8 @@ TEST(FormulaLimits, NestingThroughCellsAndNames) {
     Ref<Names> list = b.wb->Names();
     for (int i = 1; i <= count; ++i) {
       const std::string next = i == count ? "0" : "Deep" + std::to_string(i + 1);
-      list->Add(Variant("Deep" + std::to_string(i)), Variant("=" + Repeat("SUM(", 63) + next + Repeat(")", 63) + "+1"));
+      list->Add(Variant("Deep" + std::to_string(i)),
+                Variant("=" + Repeat("SUM(", 63) + next + Repeat(")", 63) + "+1"));
     }
     ws->Range(Variant("A1"))->SetFormula("=Deep1");
     return Describe(ws->Range(Variant("A1"))->Value());

@@ -1,8 +1,7 @@
 // Formulas: notation, evaluation, structural edits, copies and ConvertFormula.
 #include "host_test_support.h"
-
-#include "platform/host/formats.h"
 #include "platform/automation/safearray.h"
+#include "platform/host/formats.h"
 #include "platform/host/worksheet_function.h"
 #include "platform/runtime/regional.h"
 
@@ -27,7 +26,8 @@ TEST(Formulas, TextReadBackInBothNotations) {
       {"M8", "=L:L*H:H*100", "=L:L*H:H*100", "=C[-1]*C[-5]*100"},
       {"B2", "=\"a\"\"b\"&1.50", "=\"a\"\"b\"&1.5", "=\"a\"\"b\"&1.5"},
       {"B2", "=IF(A1>=2,NA(),-A1%)", "=IF(A1>=2,NA(),-A1%)", "=IF(R[-1]C[-1]>=2,NA(),-R[-1]C[-1]%)"},
-      {"B2", "=Sheet2!A1+'My Sheet'!$B$2", "=Sheet2!A1+'My Sheet'!$B$2", "=Sheet2!R[-1]C[-1]+'My Sheet'!R2C2"},
+      {"B2", "=Sheet2!A1+'My Sheet'!$B$2", "=Sheet2!A1+'My Sheet'!$B$2",
+       "=Sheet2!R[-1]C[-1]+'My Sheet'!R2C2"},
       {"B2", "=#N/A", "=#N/A", "=#N/A"},
       {"B2", "=2:3", "=2:3", "=R:R[1]"},
   };
@@ -57,15 +57,17 @@ TEST(Formulas, WordsThatReadAsReferencesAreNoNames) {
     const char* formula;
     std::int32_t style;
   } refused[] = {
-      {"=R", xl::A1}, {"=c*2", xl::A1}, {"=RC+1", xl::A1}, {"=SUM(R1C1)", xl::A1}, {"=Sheet1!rc", xl::A1},
-      {"=A1", xl::R1C1}, {"=B2+R1C1", xl::R1C1},
+      {"=R", xl::A1},         {"=c*2", xl::A1},  {"=RC+1", xl::A1},      {"=SUM(R1C1)", xl::A1},
+      {"=Sheet1!rc", xl::A1}, {"=A1", xl::R1C1}, {"=B2+R1C1", xl::R1C1},
   };
   b.R("C3")->SetFormula("=7");
   for (const Case& c : refused) {
     SCOPED_TRACE(c.formula);
     EXPECT_EQ(ErrorOf([&] {
-                if (c.style == xl::R1C1) b.R("C3")->SetFormulaR1C1(c.formula);
-                else b.R("C3")->SetFormula(c.formula);
+                if (c.style == xl::R1C1)
+                  b.R("C3")->SetFormulaR1C1(c.formula);
+                else
+                  b.R("C3")->SetFormula(c.formula);
               }),
               1004);
     EXPECT_EQ(CStr(b.R("C3")->Formula()), "=7");
@@ -85,16 +87,11 @@ TEST(Formulas, OperatorRunsKeepTheirMeaning) {
     const char* text;
     const char* value;
   } cases[] = {
-      {"=10-2-3", "=10-2-3", "Double:5"},
-      {"=2^3^2", "=2^3^2", "Double:64"},
-      {"=48/4/2*3", "=48/4/2*3", "Double:18"},
-      {"=1+2*3-4/2&\"x\"", "=1+2*3-4/2&\"x\"", "String:5x"},
-      {"=1<2=TRUE", "=1<2=TRUE", "Boolean:True"},
-      {"=1<>2<=0>=0", "=1<>2<=0>=0", "Boolean:True"},
-      {"=- + -2", "=-+-2", "Double:2"},
-      {"=---2^2", "=---2^2", "Double:4"},
-      {"=-200%%", "=-200%%", "Double:-0.02"},
-      {"=2*-(3+1)%", "=2*-(3+1)%", "Double:-0.08"},
+      {"=10-2-3", "=10-2-3", "Double:5"},         {"=2^3^2", "=2^3^2", "Double:64"},
+      {"=48/4/2*3", "=48/4/2*3", "Double:18"},    {"=1+2*3-4/2&\"x\"", "=1+2*3-4/2&\"x\"", "String:5x"},
+      {"=1<2=TRUE", "=1<2=TRUE", "Boolean:True"}, {"=1<>2<=0>=0", "=1<>2<=0>=0", "Boolean:True"},
+      {"=- + -2", "=-+-2", "Double:2"},           {"=---2^2", "=---2^2", "Double:4"},
+      {"=-200%%", "=-200%%", "Double:-0.02"},     {"=2*-(3+1)%", "=2*-(3+1)%", "Double:-0.08"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.formula);
@@ -202,8 +199,8 @@ TEST(Evaluation, OperatorsFunctionsAndErrors) {
 
 TEST(Formulas, BuiltinsWithAWrongNumberOfArgumentsAreRefused) {
   Book b("[Sheet1]\nA1 = 2\n");
-  for (const char* text : {"=ROUND()", "=ROUND(1)", "=ABS(0,0)", "=IF()", "=IF(1)", "=NA(0)", "=MIN()", "=SUM()",
-                           "=IF(0,0,0,0)", "=TRUE(1)", "=ISERROR()", "=1+round(A1)"}) {
+  for (const char* text : {"=ROUND()", "=ROUND(1)", "=ABS(0,0)", "=IF()", "=IF(1)", "=NA(0)", "=MIN()",
+                           "=SUM()", "=IF(0,0,0,0)", "=TRUE(1)", "=ISERROR()", "=1+round(A1)"}) {
     EXPECT_EQ(ErrorOf([&] { b.R("C1")->SetFormula(text); }), 1004) << text;
     EXPECT_FALSE(b.R("C1")->HasFormula().AsBoolean()) << text;
   }
@@ -244,8 +241,14 @@ TEST(Evaluation, LogicalValuesInRangesAreSkipped) {
       {"=COUNT(A1:A4)", 2, [&] { return wf->Count({range}); }},
       {"=MIN(A1:A4)", 1, [&] { return wf->Min({range}); }},
       {"=MAX(A2:A3)", 0, [&] { return wf->Max({Variant(b.R("A2:A3"))}); }},
-      {"=SUM(A1:A2,TRUE)", 2, [&] { return wf->Sum({Variant(b.R("A1:A2")), Variant(true)}); }},
-      {"=COUNT(A2,TRUE)", 1, [&] { return wf->Count({Variant(b.R("A2")), Variant(true)}); }},
+      {"=SUM(A1:A2,TRUE)", 2,
+       [&] {
+         return wf->Sum({Variant(b.R("A1:A2")), Variant(true)});
+       }},
+      {"=COUNT(A2,TRUE)", 1,
+       [&] {
+         return wf->Count({Variant(b.R("A2")), Variant(true)});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.formula);
@@ -439,7 +442,8 @@ TEST(ConvertFormula, RoundTripsKeepingAbsoluteAndRelative) {
     const Variant back = b.app->ConvertFormula(r1c1, xl::R1C1, xl::A1, Variant::Missing(), Variant(base));
     EXPECT_EQ(CStr(back), f);
   }
-  EXPECT_EQ(CStr(b.app->ConvertFormula("=A1", xl::A1, xl::R1C1, Variant::Missing(), Variant(base))), "=R[-2]C[-2]");
+  EXPECT_EQ(CStr(b.app->ConvertFormula("=A1", xl::A1, xl::R1C1, Variant::Missing(), Variant(base))),
+            "=R[-2]C[-2]");
   EXPECT_EQ(CStr(b.app->ConvertFormula("R5C1:R5C17", xl::R1C1, xl::A1)), "$A$5:$Q$5");
   EXPECT_EQ(CStr(b.app->ConvertFormula("=A1", xl::A1, xl::A1, xl::Absolute)), "=$A$1");
   EXPECT_EQ(ErrorOf([&] { b.app->ConvertFormula("=SUM(", xl::A1, xl::R1C1); }), 1004);

@@ -168,8 +168,10 @@ TEST_F(Pasting, RefusesWhatItDoesNotDo) {
     Variant paste, operation, skipBlanks, transpose;
     const char* says;
   } cases[] = {
-      {Variant(std::int32_t{12}), Variant::Missing(), Variant::Missing(), Variant::Missing(), "paste type 12"},
-      {Variant(std::int32_t{-4123}), Variant::Missing(), Variant::Missing(), Variant::Missing(), "paste type -4123"},
+      {Variant(std::int32_t{12}), Variant::Missing(), Variant::Missing(), Variant::Missing(),
+       "paste type 12"},
+      {Variant(std::int32_t{-4123}), Variant::Missing(), Variant::Missing(), Variant::Missing(),
+       "paste type -4123"},
       {Variant(xl::PasteAll), Variant(std::int32_t{2}), Variant::Missing(), Variant::Missing(), "operation"},
       {Variant(xl::PasteAll), Variant::Missing(), Variant(true), Variant::Missing(), "skipping blanks"},
       {Variant(xl::PasteValues), Variant::Missing(), Variant::Missing(), Variant(true), "transposing"},
@@ -197,7 +199,8 @@ TEST_F(Pasting, ReachedByName) {
   CallByName(*cell.AsObject(), "PasteSpecial", MemberKind::Method, xl::PasteAll);
   EXPECT_EQ(CStr(T("C1")->Formula()), "=B1*2+$J$1");
   CallByName(*b.app, "CutCopyMode", MemberKind::PropertyLet, false);
-  EXPECT_EQ(ErrorOf([&] { CallByName(*cell.AsObject(), "PasteSpecial", MemberKind::Method, xl::PasteAll); }), 1004);
+  EXPECT_EQ(ErrorOf([&] { CallByName(*cell.AsObject(), "PasteSpecial", MemberKind::Method, xl::PasteAll); }),
+            1004);
 }
 
 }  // namespace

@@ -33,12 +33,12 @@ TEST(RangeEnd, FollowsCtrlArrowOverBlocksAndGaps) {
     const char* to;
   };
   const Case cases[] = {
-      {"A1", xl::Down, "$A$3"},   {"A3", xl::Down, "$A$6"},   {"A4", xl::Down, "$A$6"},
-      {"A7", xl::Down, "$A$10"},  {"A10", xl::Down, "$A$65536"}, {"B2", xl::Down, "$B$65536"},
-      {"A65536", xl::Down, "$A$65536"}, {"A10", xl::Up, "$A$7"}, {"A6", xl::Up, "$A$3"},
-      {"A2", xl::Up, "$A$1"},     {"B5", xl::Up, "$B$1"},     {"D9", xl::Up, "$D$1"},
-      {"A1", xl::ToRight, "$C$1"}, {"C1", xl::ToRight, "$F$1"}, {"F1", xl::ToRight, "$IV$1"},
-      {"E1", xl::ToLeft, "$C$1"}, {"B1", xl::ToLeft, "$A$1"}, {"D2", xl::ToLeft, "$A$2"},
+      {"A1", xl::Down, "$A$3"},         {"A3", xl::Down, "$A$6"},      {"A4", xl::Down, "$A$6"},
+      {"A7", xl::Down, "$A$10"},        {"A10", xl::Down, "$A$65536"}, {"B2", xl::Down, "$B$65536"},
+      {"A65536", xl::Down, "$A$65536"}, {"A10", xl::Up, "$A$7"},       {"A6", xl::Up, "$A$3"},
+      {"A2", xl::Up, "$A$1"},           {"B5", xl::Up, "$B$1"},        {"D9", xl::Up, "$D$1"},
+      {"A1", xl::ToRight, "$C$1"},      {"C1", xl::ToRight, "$F$1"},   {"F1", xl::ToRight, "$IV$1"},
+      {"E1", xl::ToLeft, "$C$1"},       {"B1", xl::ToLeft, "$A$1"},    {"D2", xl::ToLeft, "$A$2"},
   };
   for (const Case& c : cases) EXPECT_EQ(b.R(c.from)->End(c.direction)->Address(), c.to) << c.from;
 }
@@ -176,10 +176,17 @@ TEST(RangeText, FormatsNumbersAndDates) {
     const char* text;
   };
   const Case cases[] = {
-      {1234.5, "#,##0.00", "1,234.50"}, {-3.14159, "0.000", "-3.142"}, {0.256, "0.0%", "25.6%"},
-      {-5, "0;(0)", "(5)"},             {0, "0;-0;\"zero\"", "zero"},  {37544.75, "yyyy-mm-dd hh:mm", "2002-10-15 18:00"},
-      {37544, "mmm d, yyyy", "Oct 15, 2002"}, {0.5, "h:mm AM/PM", "12:00 PM"}, {1234567, "0.00E+00", "1.23E+06"},
-      {123456789012.0, "General", "1.23457E+11"}, {1.0 / 3, "General", "0.333333333"},
+      {1234.5, "#,##0.00", "1,234.50"},
+      {-3.14159, "0.000", "-3.142"},
+      {0.256, "0.0%", "25.6%"},
+      {-5, "0;(0)", "(5)"},
+      {0, "0;-0;\"zero\"", "zero"},
+      {37544.75, "yyyy-mm-dd hh:mm", "2002-10-15 18:00"},
+      {37544, "mmm d, yyyy", "Oct 15, 2002"},
+      {0.5, "h:mm AM/PM", "12:00 PM"},
+      {1234567, "0.00E+00", "1.23E+06"},
+      {123456789012.0, "General", "1.23457E+11"},
+      {1.0 / 3, "General", "0.333333333"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatValue(c.value, c.format), c.text) << c.format;
   platform::runtime::ScopedRegional german(platform::runtime::RegionalSettings::German());
@@ -372,8 +379,9 @@ TEST(RangeFilter, HidesRowsThatDoNotMatch) {
 
 TEST(RangeFilter, AHeaderCellFiltersTheTableAroundIt) {
   // The table A1:C4 touches D5 across a corner; F1 stands apart.
-  Book b("[S]\nA1 = Kind\nB1 = Qty\nC1 = Note\nF1 = apart\nA2 = Stock\nB2 = 1\nA3 = Option\nB3 = 2\n"
-         "A4 = Stock\nC4 = x\nD5 = Option\nA7 = Option\n");
+  Book b(
+      "[S]\nA1 = Kind\nB1 = Qty\nC1 = Note\nF1 = apart\nA2 = Stock\nB2 = 1\nA3 = Option\nB3 = 2\n"
+      "A4 = Stock\nC4 = x\nD5 = Option\nA7 = Option\n");
   Ref<Worksheet> ws = b.Sheet();
   b.R("B1")->AutoFilter(1, "Stock");
   ASSERT_TRUE(ws->AutoFilterRange());

@@ -32,8 +32,8 @@ TEST(Worksheets, AddPlacesAndNamesNewSheets) {
 TEST(Worksheets, NamingRulesAreTheHosts) {
   Book b;
   Ref<Worksheet> ws = b.Sheet("Sheet1");
-  for (const char* bad : {"", "a:b", "a\\b", "a/b", "a?b", "a*b", "[x]", "'quoted", "12345678901234567890123456789012",
-                          "sheet2"})
+  for (const char* bad : {"", "a:b", "a\\b", "a/b", "a?b", "a*b", "[x]", "'quoted",
+                          "12345678901234567890123456789012", "sheet2"})
     EXPECT_EQ(ErrorOf([&] { ws->SetName(bad); }), 1004) << bad;
   EXPECT_EQ(ws->Name(), "Sheet1");
   ws->SetName("Massivon Settings");
@@ -103,8 +103,8 @@ TEST(Names, NoNameReadsAsAReferenceInEitherNotation) {
   Book b("[Sheet1]\n");
   Ref<Names> names = b.wb->Names();
   Ref<Name> rate = names->Add("Rate", "=1");
-  for (const char* bad : {"R", "C", "RC", "rc", "R1C1", "r2", "C3", "R1C", "RC1", "R0", "C0", "R2000000", "C99999",
-                          "R123456789C1", "A1", "iv65536"}) {
+  for (const char* bad : {"R", "C", "RC", "rc", "R1C1", "r2", "C3", "R1C", "RC1", "R0", "C0", "R2000000",
+                          "C99999", "R123456789C1", "A1", "iv65536"}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(ErrorOf([&] { names->Add(bad, "=1"); }), 1004);
     EXPECT_EQ(ErrorOf([&] { names->Add(std::string("Sheet1!") + bad, "=1"); }), 1004);
@@ -265,8 +265,8 @@ TEST(Dispatch, CodeReachesTheHostByName) {
   CallByName(*font.AsObject(), "ColorIndex", MemberKind::PropertyLet, std::int32_t{3});
   EXPECT_EQ(DescribeSheet(*b.Sheet("Data")), "A1 = Ticker\nA2 = MSFT\n");
   Variant names = CallByName(*wb.AsObject(), "Names", MemberKind::PropertyGet);
-  std::vector<Variant> add{Variant("Anchor"), Variant::Missing(), Variant::Missing(), Variant::Missing(),
-                           Variant::Missing(), Variant::Missing(), Variant::Missing(), Variant::Missing(),
+  std::vector<Variant> add{Variant("Anchor"),  Variant::Missing(),   Variant::Missing(), Variant::Missing(),
+                           Variant::Missing(), Variant::Missing(),   Variant::Missing(), Variant::Missing(),
                            Variant::Missing(), Variant("=Data!R2C1")};
   Invoke(*names.AsObject(), "Add", MemberKind::Method, add);
   EXPECT_EQ(b.app->Range("Anchor")->Address(), "$A$2");
@@ -318,7 +318,8 @@ TEST(Addins, AnOpenWorkbookBecomesAnAddinFoundByNameOnly) {
 TEST(StatusBar, EveryAssignmentReachesTheWatcherByNameOrDirectly) {
   testing::Book b;
   std::vector<std::string> seen;
-  b.app->StatusBar.Watch([&](const Variant& v) { seen.push_back(v.Type() == VarType::Boolean ? "(host)" : CStr(v)); });
+  b.app->StatusBar.Watch(
+      [&](const Variant& v) { seen.push_back(v.Type() == VarType::Boolean ? "(host)" : CStr(v)); });
   CallByName(*b.app, "StatusBar", MemberKind::PropertyLet, "Loading 1 of 3");
   b.app->StatusBar = Variant("Loading 2 of 3");
   CallByName(*b.app, "StatusBar", MemberKind::PropertyLet, false);

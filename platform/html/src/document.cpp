@@ -2,8 +2,8 @@
 
 #include <gumbo.h>
 
-#include <cstdlib>
 #include <cstddef>
+#include <cstdlib>
 #include <utility>
 
 #include "nesting.h"
@@ -47,7 +47,9 @@ class Arena {
     std::free(h);
   }
 
-  static void* AllocateFor(void* arena, std::size_t size) { return static_cast<Arena*>(arena)->Allocate(size); }
+  static void* AllocateFor(void* arena, std::size_t size) {
+    return static_cast<Arena*>(arena)->Allocate(size);
+  }
   static void ReleaseFor(void* arena, void* block) { static_cast<Arena*>(arena)->Release(block); }
 
  private:
@@ -79,7 +81,8 @@ bool IsElement(const Node* node) {
 }
 
 bool IsHtml(const Node* node, GumboTag tag) {
-  return IsElement(node) && node->v.element.tag == tag && node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML;
+  return IsElement(node) && node->v.element.tag == tag &&
+         node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML;
 }
 
 const GumboVector* Children(const Node* node) {
@@ -88,7 +91,9 @@ const GumboVector* Children(const Node* node) {
   return nullptr;
 }
 
-const Node* Child(const GumboVector* children, unsigned i) { return static_cast<const Node*>(children->data[i]); }
+const Node* Child(const GumboVector* children, unsigned i) {
+  return static_cast<const Node*>(children->data[i]);
+}
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -202,7 +207,8 @@ Collection Element::Cells() const {
     const Node* part = Child(parts, i);
     if (IsHtml(part, GUMBO_TAG_TR)) {
       add_row(part);
-    } else if (IsHtml(part, GUMBO_TAG_TBODY) || IsHtml(part, GUMBO_TAG_THEAD) || IsHtml(part, GUMBO_TAG_TFOOT)) {
+    } else if (IsHtml(part, GUMBO_TAG_TBODY) || IsHtml(part, GUMBO_TAG_THEAD) ||
+               IsHtml(part, GUMBO_TAG_TFOOT)) {
       const GumboVector* rows = Children(part);
       for (unsigned j = 0; j < rows->length; ++j)
         if (IsHtml(Child(rows, j), GUMBO_TAG_TR)) add_row(Child(rows, j));
@@ -219,13 +225,14 @@ Element Collection::Item(std::size_t index) const {
 Collection Collection::Tags(std::string_view name) const {
   Collection out;
   out.tree_ = tree_;
-  const GumboTag tag = name.empty() ? GUMBO_TAG_UNKNOWN
-                                    : gumbo_tagn_enum(name.data(), static_cast<unsigned>(name.size()));
+  const GumboTag tag =
+      name.empty() ? GUMBO_TAG_UNKNOWN : gumbo_tagn_enum(name.data(), static_cast<unsigned>(name.size()));
   for (const void* p : nodes_) {
     const Node* node = AsNode(p);
     const GumboTag own = node->v.element.tag;
-    const bool match = tag != GUMBO_TAG_UNKNOWN ? own == tag
-                                                : own == GUMBO_TAG_UNKNOWN && !name.empty() && SameNoCase(UnknownName(node), name);
+    const bool match = tag != GUMBO_TAG_UNKNOWN
+                           ? own == tag
+                           : own == GUMBO_TAG_UNKNOWN && !name.empty() && SameNoCase(UnknownName(node), name);
     if (match) out.nodes_.push_back(p);
   }
   return out;

@@ -40,49 +40,55 @@ enum Kind : std::uint16_t {
   kNoReconstruct = 1 << 10,   // its start tag does not reopen formatting elements
   kHeading = 1 << 11,
   kTablePart = 1 << 12,
-  kIgnored = 1 << 13,         // a start tag that adds no element (the document's own)
-  kItemBound = 1 << 14,       // special, but not address, div or p: where a list item's search ends
-  kTableOnly = 1 << 15,       // a start tag taken only inside a table
+  kIgnored = 1 << 13,    // a start tag that adds no element (the document's own)
+  kItemBound = 1 << 14,  // special, but not address, div or p: where a list item's search ends
+  kTableOnly = 1 << 15,  // a start tag taken only inside a table
 };
 
-constexpr std::array kVoidNames = {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr",
-                                   "image", "img", "input", "keygen", "link", "meta", "param", "source", "track",
-                                   "wbr"};
-constexpr std::array kRawTextNames = {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes",
-                                      "plaintext"};
+constexpr std::array kVoidNames = {"area",  "base",  "basefont", "bgsound", "br",    "col",    "embed",
+                                   "frame", "hr",    "image",    "img",     "input", "keygen", "link",
+                                   "meta",  "param", "source",   "track",   "wbr"};
+constexpr std::array kRawTextNames = {"script", "style",   "textarea", "title",    "xmp",
+                                      "iframe", "noembed", "noframes", "plaintext"};
 constexpr std::array kClosesParagraphNames = {
-    "address", "article", "aside", "blockquote", "center", "details", "dialog", "dir", "div", "dl", "fieldset",
-    "figcaption", "figure", "footer", "form", "header", "hgroup", "hr", "listing", "main", "menu", "nav", "ol", "p",
-    "pre", "search", "section", "summary", "table", "ul", "xmp", "li", "dd", "dt", "plaintext"};
+    "address", "article",  "aside",      "blockquote", "center", "details", "dialog", "dir",      "div",
+    "dl",      "fieldset", "figcaption", "figure",     "footer", "form",    "header", "hgroup",   "hr",
+    "listing", "main",     "menu",       "nav",        "ol",     "p",       "pre",    "search",   "section",
+    "summary", "table",    "ul",         "xmp",        "li",     "dd",      "dt",     "plaintext"};
 // The special elements other than address, div and p (a list item or definition is closed by
 // a new one up to the first of these); those three are special too.
 constexpr std::array kSpecialOthers = {"address", "div", "p"};
 constexpr std::array kSpecialNames = {
-    "applet", "area", "article", "aside", "base", "basefont", "bgsound", "blockquote", "body", "br", "button",
-    "caption", "center", "col", "colgroup", "details", "dir", "dl", "embed", "fieldset", "figcaption", "figure",
-    "footer", "form", "frame", "frameset", "h1", "h2", "h3", "h4", "h5", "h6", "head", "header", "hgroup", "hr",
-    "html", "iframe", "img", "input", "keygen", "link", "listing", "main", "marquee", "menu", "meta", "nav",
-    "noembed", "noframes", "noscript", "object", "ol", "param", "plaintext", "pre", "script", "search", "section",
-    "select", "source", "style", "summary", "table", "tbody", "td", "template", "textarea", "tfoot", "th", "thead",
-    "title", "tr", "track", "ul", "wbr", "xmp", "svg", "math"};
-constexpr std::array kScopeNames = {"applet", "caption", "html", "table", "td", "th", "marquee", "object",
-                                    "template", "svg", "math", "foreignobject", "desc"};
+    "applet",  "area",     "article",  "aside",    "base",       "basefont", "bgsound",   "blockquote",
+    "body",    "br",       "button",   "caption",  "center",     "col",      "colgroup",  "details",
+    "dir",     "dl",       "embed",    "fieldset", "figcaption", "figure",   "footer",    "form",
+    "frame",   "frameset", "h1",       "h2",       "h3",         "h4",       "h5",        "h6",
+    "head",    "header",   "hgroup",   "hr",       "html",       "iframe",   "img",       "input",
+    "keygen",  "link",     "listing",  "main",     "marquee",    "menu",     "meta",      "nav",
+    "noembed", "noframes", "noscript", "object",   "ol",         "param",    "plaintext", "pre",
+    "script",  "search",   "section",  "select",   "source",     "style",    "summary",   "table",
+    "tbody",   "td",       "template", "textarea", "tfoot",      "th",       "thead",     "title",
+    "tr",      "track",    "ul",       "wbr",      "xmp",        "svg",      "math"};
+constexpr std::array kScopeNames = {"applet", "caption",       "html",   "table",    "td",
+                                    "th",     "marquee",       "object", "template", "svg",
+                                    "math",   "foreignobject", "desc"};
 constexpr std::array kTableScopeNames = {"html", "table", "template"};
-constexpr std::array kBreakoutNames = {"b", "big", "blockquote", "body", "br", "center", "code", "dd", "div", "dl",
-                                       "dt", "em", "embed", "h1", "h2", "h3", "h4", "h5", "h6", "head", "hr", "i",
-                                       "img", "li", "listing", "menu", "meta", "nobr", "ol", "p", "pre", "ruby",
-                                       "s", "small", "span", "strong", "strike", "sub", "sup", "table", "tt", "u",
-                                       "ul", "var"};
-constexpr std::array kIntegrationNames = {"foreignobject", "desc", "title", "mi", "mo", "mn", "ms", "mtext",
-                                          "annotation-xml"};
-constexpr std::array kFormattingNames = {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small",
-                                         "strike", "strong", "tt", "u"};
+constexpr std::array kBreakoutNames = {
+    "b",     "big",   "blockquote", "body",   "br",   "center", "code",  "dd", "div",  "dl",   "dt",
+    "em",    "embed", "h1",         "h2",     "h3",   "h4",     "h5",    "h6", "head", "hr",   "i",
+    "img",   "li",    "listing",    "menu",   "meta", "nobr",   "ol",    "p",  "pre",  "ruby", "s",
+    "small", "span",  "strong",     "strike", "sub",  "sup",    "table", "tt", "u",    "ul",   "var"};
+constexpr std::array kIntegrationNames = {"foreignobject", "desc",          "title", "mi", "mo", "mn", "ms",
+                                          "mtext",         "annotation-xml"};
+constexpr std::array kFormattingNames = {"a",    "b", "big",   "code",   "em",     "font", "i",
+                                         "nobr", "s", "small", "strike", "strong", "tt",   "u"};
 constexpr std::array kMarkerNames = {"td", "th", "caption", "marquee", "object", "applet", "template"};
 constexpr std::array kNoReconstructNames = {
-    "h1", "h2", "h3", "h4", "h5", "h6", "table", "tbody", "thead", "tfoot", "tr", "td", "th", "caption", "col",
-    "colgroup", "base", "basefont", "bgsound", "link", "meta", "script", "style", "title", "head", "body", "html",
-    "frameset", "frame", "param", "source", "track", "textarea", "iframe", "noembed", "noframes", "noscript", "rb",
-    "rp", "rt", "rtc", "template", "hr"};
+    "h1",       "h2",    "h3",    "h4",     "h5",      "h6",       "table",    "tbody",   "thead",
+    "tfoot",    "tr",    "td",    "th",     "caption", "col",      "colgroup", "base",    "basefont",
+    "bgsound",  "link",  "meta",  "script", "style",   "title",    "head",     "body",    "html",
+    "frameset", "frame", "param", "source", "track",   "textarea", "iframe",   "noembed", "noframes",
+    "noscript", "rb",    "rp",    "rt",     "rtc",     "template", "hr"};
 constexpr std::array kHeadingNames = {"h1", "h2", "h3", "h4", "h5", "h6"};
 constexpr std::array kTablePartNames = {"table", "tbody", "thead", "tfoot", "tr", "td", "th"};
 constexpr std::array kIgnoredNames = {"html", "head", "body", "frameset"};
@@ -115,7 +121,8 @@ class Names {
   std::uint32_t Id(std::string_view name) {
     const GumboTag tag = gumbo_tagn_enum(name.data(), static_cast<unsigned>(name.size()));
     if (tag != GUMBO_TAG_UNKNOWN) return static_cast<std::uint32_t>(tag);
-    const auto [it, added] = others_.try_emplace(std::string(name), static_cast<std::uint32_t>(kinds_.size()));
+    const auto [it, added] =
+        others_.try_emplace(std::string(name), static_cast<std::uint32_t>(kinds_.size()));
     if (added) kinds_.push_back(0);
     return it->second;
   }
@@ -231,7 +238,8 @@ class Builder {
     // A table row closes a cell above it, and a new cell the row of the one before.
     if (id == tr_) CloseInScope({td_, th_}, kTableScope);
     // Rows go into a body of the table, cells into a row, the parser adding those left out.
-    if ((id == tr_ || id == td_ || id == th_) && !open_.empty() && open_.back().id == table_) Push(tbody_, false);
+    if ((id == tr_ || id == td_ || id == th_) && !open_.empty() && open_.back().id == table_)
+      Push(tbody_, false);
     if ((id == td_ || id == th_) && !open_.empty() &&
         (open_.back().id == tbody_ || open_.back().id == thead_ || open_.back().id == tfoot_))
       Push(tr_, false);
@@ -239,7 +247,8 @@ class Builder {
       const std::int64_t at = Topmost(p_);
       if (at >= 0 && std::max(TopmostOf(kScope), Topmost(button_)) <= at) PopTo(static_cast<std::size_t>(at));
     }
-    if ((kinds & kHeading) && !open_.empty() && (names_.Kinds(open_.back().id) & kHeading)) PopTo(open_.size() - 1);
+    if ((kinds & kHeading) && !open_.empty() && (names_.Kinds(open_.back().id) & kHeading))
+      PopTo(open_.size() - 1);
     if (!(kinds & (kNoReconstruct | kClosesParagraph))) Reconstruct();
     if (kinds & kVoid) return;
     // A form in a table is closed as soon as it is made.
@@ -436,7 +445,8 @@ class Builder {
     for (std::size_t k = AfterMarker(); k < list_.size(); ++k) {
       ++work_;
       const std::int64_t element = list_[k].element;
-      if (element >= static_cast<std::int64_t>(at)) list_[k].element = moved[static_cast<std::size_t>(element) - at];
+      if (element >= static_cast<std::int64_t>(at))
+        list_[k].element = moved[static_cast<std::size_t>(element) - at];
     }
   }
   // The open elements changed without the list of formatting elements.
@@ -548,20 +558,22 @@ PageCost MeasurePage(std::string_view text, std::size_t max_depth, std::uint64_t
       }
       if (i > text_from) builder.Text(text.substr(text_from, i - text_from));
       name.clear();
-      while (k < text.size() && !IsSpace(text[k]) && text[k] != '/' && text[k] != '>') name.push_back(LowerChar(text[k++]));
+      while (k < text.size() && !IsSpace(text[k]) && text[k] != '/' && text[k] != '>')
+        name.push_back(LowerChar(text[k++]));
       bool self_closing = false;
       end = TagEnd(text, i, self_closing);
       const std::uint32_t id = names.Id(name);
       if (end_tag) {
         builder.EndTag(id);
       } else if (!builder.Foreign() && (names.Kinds(id) & kRawText)) {
-        builder.StartTag(id, 0, true);  // a leaf: its text is no markup
+        builder.StartTag(id, 0, true);   // a leaf: its text is no markup
         if (name == "plaintext") break;  // the rest is text
         end = FindEndTag(text, end, name);
       } else {
         // Alike formatting elements have the same attributes; told apart here by their text.
         std::string_view attributes = text.substr(k, end - k);
-        while (!attributes.empty() && (IsSpace(attributes.back()) || attributes.back() == '>' || attributes.back() == '/'))
+        while (!attributes.empty() &&
+               (IsSpace(attributes.back()) || attributes.back() == '>' || attributes.back() == '/'))
           attributes.remove_suffix(1);
         builder.StartTag(id, std::hash<std::string_view>{}(attributes), self_closing);
       }

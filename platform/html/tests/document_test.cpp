@@ -90,10 +90,12 @@ TEST(HtmlDocument, CellsAreThoseOfTheTablesOwnRows) {
 }
 
 TEST(HtmlDocument, TagsFiltersByNameInAnyCase) {
-  const Document page("<table><tr><th>h1</th><td>d1</td><TH>h2</TH><Td>d2</Td></tr></table><x-Unit>u</X-unit>");
+  const Document page(
+      "<table><tr><th>h1</th><td>d1</td><TH>h2</TH><Td>d2</Td></tr></table><x-Unit>u</X-unit>");
   const Collection cells = page.All().Tags("table").Item(0).Cells();
   EXPECT_EQ(TextsOf(cells), (Texts{"h1", "d1", "h2", "d2"}));
-  for (const char* name : {"TD", "td", "tD"}) EXPECT_EQ(TextsOf(cells.Tags(name)), (Texts{"d1", "d2"})) << name;
+  for (const char* name : {"TD", "td", "tD"})
+    EXPECT_EQ(TextsOf(cells.Tags(name)), (Texts{"d1", "d2"})) << name;
   EXPECT_EQ(TextsOf(cells.Tags("th")), (Texts{"h1", "h2"}));
   EXPECT_EQ(cells.Tags("p").Length(), 0u);
   EXPECT_EQ(cells.Tags("").Length(), 0u);
@@ -115,7 +117,9 @@ TEST(HtmlDocument, InnerTextIsTheRenderedText) {
       {"br as line feed", "one<br>two<BR/> three", "one\ntwo\n three"},
       {"entities decoded", "&lt;&amp;&gt; &quot;x&quot; &#65;&#x42; &eacute;", "<&> \"x\" AB \xC3\xA9"},
       {"nbsp stays U+00A0", "&nbsp;", "\xC2\xA0"},
-      {"nbsp among blanks", " 1&nbsp;2 ", " 1\xC2\xA0" "2 "},
+      {"nbsp among blanks", " 1&nbsp;2 ",
+       " 1\xC2\xA0"
+       "2 "},
       {"comments left out", "1<!-- 2 -->3", "13"},
       {"script and style left out", "a<script>var x = '<td>b</td>';</script><style>td{}</style>c", "ac"},
       {"empty", "", ""},
@@ -212,8 +216,8 @@ TEST(HtmlDocument, PagesTooDeepOrTooCostlyAreRefused) {
       {"unclosed fonts in paragraphs", Repeat("<p><font size=2>a", 5000), false},
       {"options", "<select>" + Repeat("<option>a", 5000) + "</select>", false},
       {"SVG shapes", "<svg>" + Repeat("<path d='M0 0'/>", 5000) + "</svg>", false},
-      {"tags in comments and scripts", "<!--" + Repeat("<div>", 5000) + "--><script>" + Repeat("<div>", 5000) +
-                                           "</script>x", false},
+      {"tags in comments and scripts",
+       "<!--" + Repeat("<div>", 5000) + "--><script>" + Repeat("<div>", 5000) + "</script>x", false},
   };
   for (const auto& c : cases) {
     const Document document(c.page);

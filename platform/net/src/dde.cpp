@@ -94,11 +94,11 @@ struct Conversation {
   HCONV partner = 0;  // the other side in this process
   int fd = -1;        // the local socket to the other process
   std::string incoming;
-  std::string outgoing;  // frames the socket has not taken yet
-  std::vector<Link> links;           // a server's advise links
-  std::deque<Frame> arrivals;        // a client's advise values waiting for its call-back
+  std::string outgoing;        // frames the socket has not taken yet
+  std::vector<Link> links;     // a server's advise links
+  std::deque<Frame> arrivals;  // a client's advise values waiting for its call-back
   std::uint32_t next_id = 1;
-  std::uint32_t awaited_id = 0;      // the reply a client waits for
+  std::uint32_t awaited_id = 0;  // the reply a client waits for
   std::optional<Frame> reply;
 };
 
@@ -184,10 +184,11 @@ bool PollSockets(int timeout_ms);
 
 sys::HWND LayerWindow() {
   if (!layer.window || !sys::IsWindow(layer.window))
-    layer.window = sys::CreateHiddenWindow([](sys::HWND, UINT message, sys::WPARAM w, sys::LPARAM l) -> sys::LRESULT {
-      DispatchWindow(message, w, l);
-      return 0;
-    });
+    layer.window =
+        sys::CreateHiddenWindow([](sys::HWND, UINT message, sys::WPARAM w, sys::LPARAM l) -> sys::LRESULT {
+          DispatchWindow(message, w, l);
+          return 0;
+        });
   return layer.window;
 }
 
@@ -201,7 +202,8 @@ bool AnySocket() {
 void UpdatePollTimer() {
   if (AnySocket()) {
     if (!layer.timer)
-      layer.timer = sys::SetTimer(0, 0, kPollIntervalMs, [](sys::HWND, UINT, sys::UINT_PTR, DWORD) { PollSockets(0); });
+      layer.timer =
+          sys::SetTimer(0, 0, kPollIntervalMs, [](sys::HWND, UINT, sys::UINT_PTR, DWORD) { PollSockets(0); });
   } else if (layer.timer) {
     sys::KillTimer(0, std::exchange(layer.timer, 0));
   }
@@ -222,7 +224,8 @@ bool Flush(const std::shared_ptr<Conversation>& conversation) {
   std::string& out = conversation->outgoing;
   std::size_t sent = 0;
   while (sent < out.size() && conversation->fd >= 0) {
-    const ssize_t n = ::send(conversation->fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t n =
+        ::send(conversation->fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       sent += static_cast<std::size_t>(n);
       continue;
@@ -274,8 +277,9 @@ void ServeFrame(const std::shared_ptr<Conversation>& server, const Frame& frame)
     if (frame.Kind != FrameKind::Connect) return CloseConversation(server, false);
     answer.Kind = FrameKind::ConnectReply;
     Instance* instance = FindInstance(server->instance);
-    const bool offered = instance && std::any_of(instance->services.begin(), instance->services.end(),
-                                                 [&](const std::string& s) { return SameName(s, frame.Name1); });
+    const bool offered =
+        instance && std::any_of(instance->services.begin(), instance->services.end(),
+                                [&](const std::string& s) { return SameName(s, frame.Name1); });
     if (offered && Call(server->instance, XTYP_CONNECT, 0, 0, &frame.Name2, &frame.Name1, 0, 0, 0) != 0) {
       server->established = true;
       server->service = frame.Name1;
@@ -291,7 +295,8 @@ void ServeFrame(const std::shared_ptr<Conversation>& server, const Frame& frame)
   switch (frame.Kind) {
     case FrameKind::Request: {
       answer.Kind = FrameKind::Data;
-      const HDDEDATA h = Call(server->instance, XTYP_REQUEST, frame.Format, server->handle, &server->topic, &frame.Name2, 0);
+      const HDDEDATA h =
+          Call(server->instance, XTYP_REQUEST, frame.Format, server->handle, &server->topic, &frame.Name2, 0);
       if (auto bytes = TakeData(h)) {
         answer.Status = static_cast<std::uint16_t>(DDE_FACK);
         answer.Data = bytes->substr(0, std::min(bytes->size(), kMaxFrameData));
@@ -301,7 +306,8 @@ void ServeFrame(const std::shared_ptr<Conversation>& server, const Frame& frame)
     }
     case FrameKind::AdviseStart: {
       answer.Kind = FrameKind::Ack;
-      if (Call(server->instance, XTYP_ADVSTART, frame.Format, server->handle, &server->topic, &frame.Name2, 0) != 0) {
+      if (Call(server->instance, XTYP_ADVSTART, frame.Format, server->handle, &server->topic, &frame.Name2,
+               0) != 0) {
         if (auto s = FindConversation(server->handle)) AddLink(*s, Link{frame.Name2, frame.Format});
         answer.Status = static_cast<std::uint16_t>(DDE_FACK);
       }
@@ -319,18 +325,22 @@ void ServeFrame(const std::shared_ptr<Conversation>& server, const Frame& frame)
       SendFrame(server, answer);
       return;
     }
-    case FrameKind::AdviseAck: return;  // the client took (or refused) a value; nothing to do
-    default: return CloseConversation(server, true);
+    case FrameKind::AdviseAck:
+      return;  // the client took (or refused) a value; nothing to do
+    default:
+      return CloseConversation(server, true);
   }
 }
 
 void ClientFrame(const std::shared_ptr<Conversation>& client, Frame frame) {
-  const bool is_reply = frame.Kind == FrameKind::ConnectReply || frame.Kind == FrameKind::Data || frame.Kind == FrameKind::Ack;
+  const bool is_reply =
+      frame.Kind == FrameKind::ConnectReply || frame.Kind == FrameKind::Data || frame.Kind == FrameKind::Ack;
   if (is_reply) {
     if (client->awaited_id != 0 && frame.Id == client->awaited_id) client->reply = std::move(frame);
     return;  // a late reply to a request that timed out
   }
-  if (frame.Kind == FrameKind::AdviseData && client->established) return QueueArrival(client, std::move(frame));
+  if (frame.Kind == FrameKind::AdviseData && client->established)
+    return QueueArrival(client, std::move(frame));
   CloseConversation(client, true);
 }
 
@@ -448,7 +458,8 @@ void DispatchWindow(UINT message, sys::WPARAM w, sys::LPARAM l) {
   client->arrivals.pop_front();
   const DWORD instance = client->instance;
   const HDDEDATA data = NewData(instance, std::move(frame.Data), frame.Format);
-  const HDDEDATA answer = Call(instance, XTYP_ADVDATA, frame.Format, client->handle, &frame.Name1, &frame.Name2, data);
+  const HDDEDATA answer =
+      Call(instance, XTYP_ADVDATA, frame.Format, client->handle, &frame.Name1, &frame.Name2, data);
   layer.data.erase(data);
   if (auto still = FindConversation(client->handle); still && still->fd >= 0) {
     Frame ack;
@@ -461,13 +472,15 @@ void DispatchWindow(UINT message, sys::WPARAM w, sys::LPARAM l) {
 }
 
 int Remaining(std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   return static_cast<int>(std::max<std::int64_t>(0, left.count()));
 }
 
 // Sends a client's frame and waits for the server's reply to it; nullopt on a time-out or an
 // ended conversation (`died` tells which).
-std::optional<Frame> Exchange(const std::shared_ptr<Conversation>& client, Frame frame, DWORD timeout, bool& died) {
+std::optional<Frame> Exchange(const std::shared_ptr<Conversation>& client, Frame frame, DWORD timeout,
+                              bool& died) {
   died = false;
   frame.Id = client->next_id++;
   if (client->next_id == 0) client->next_id = 1;
@@ -504,7 +517,8 @@ int ConnectLocal(const std::string& path) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   // A socket served by a process of another user is no service of this user's.
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || !PeerIsThisUser(fd)) {
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      !PeerIsThisUser(fd)) {
     ::close(fd);
     return -1;
   }
@@ -521,7 +535,8 @@ HCONV ConnectInProcess(DWORD client_instance, const std::string& service, const 
       candidates.push_back(id);
   }
   for (const DWORD server_instance : candidates) {
-    if (Call(server_instance, XTYP_CONNECT, 0, 0, &topic, &service, 0, 0, server_instance == client_instance) == 0)
+    if (Call(server_instance, XTYP_CONNECT, 0, 0, &topic, &service, 0, 0,
+             server_instance == client_instance) == 0)
       continue;
     auto client = std::make_shared<Conversation>();
     auto server = std::make_shared<Conversation>();
@@ -546,7 +561,8 @@ HCONV ConnectOtherProcess(DWORD client_instance, const std::string& service, con
   // A service of this thread has had its say already; its own socket would answer nobody.
   const std::string path = ServicePathOrNone(service);
   if (path.empty()) return 0;
-  if (std::any_of(layer.listeners.begin(), layer.listeners.end(), [&](const Listener& l) { return l.path == path; }))
+  if (std::any_of(layer.listeners.begin(), layer.listeners.end(),
+                  [&](const Listener& l) { return l.path == path; }))
     return 0;
   const int fd = ConnectLocal(path);
   if (fd < 0) return 0;
@@ -725,7 +741,8 @@ bool DdePostAdvise(DWORD idInst, HSZ topic, HSZ item) {
   for (const auto& [server, link] : targets) {
     --left;
     if (!FindConversation(server->handle)) continue;  // ended by an earlier call-back
-    const HDDEDATA h = Call(idInst, XTYP_ADVREQ, link.format, server->handle, &server->topic, &link.item, 0, left);
+    const HDDEDATA h =
+        Call(idInst, XTYP_ADVREQ, link.format, server->handle, &server->topic, &link.item, 0, left);
     auto bytes = TakeData(h);
     if (!bytes) continue;
     Frame frame;
@@ -765,8 +782,8 @@ bool DdeDisconnect(HCONV conversation) {
   return true;
 }
 
-HDDEDATA DdeClientTransaction(const std::uint8_t* data, DWORD length, HCONV conversation, HSZ item, UINT format,
-                              UINT type, DWORD timeout, DWORD* result) {
+HDDEDATA DdeClientTransaction(const std::uint8_t* data, DWORD length, HCONV conversation, HSZ item,
+                              UINT format, UINT type, DWORD timeout, DWORD* result) {
   if (result) *result = 0;
   auto client = FindConversation(conversation);
   if (!client || !client->client) return 0;
@@ -791,7 +808,8 @@ HDDEDATA DdeClientTransaction(const std::uint8_t* data, DWORD length, HCONV conv
     const HCONV server_handle = server->handle;
     const DWORD server_instance = server->instance;
     if (type == XTYP_REQUEST) {
-      auto bytes = TakeData(Call(server_instance, XTYP_REQUEST, format, server_handle, &topic, &*item_text, 0));
+      auto bytes =
+          TakeData(Call(server_instance, XTYP_REQUEST, format, server_handle, &topic, &*item_text, 0));
       if (!bytes) return fail(DMLERR_NOTPROCESSED);
       if (result) *result = DDE_FACK;
       return NewData(instance, std::move(*bytes), format);
@@ -813,14 +831,18 @@ HDDEDATA DdeClientTransaction(const std::uint8_t* data, DWORD length, HCONV conv
     return 1;
   }
   Frame frame;
-  frame.Kind = type == XTYP_REQUEST ? FrameKind::Request : type == XTYP_ADVSTART ? FrameKind::AdviseStart : FrameKind::AdviseStop;
+  frame.Kind = type == XTYP_REQUEST    ? FrameKind::Request
+               : type == XTYP_ADVSTART ? FrameKind::AdviseStart
+                                       : FrameKind::AdviseStop;
   frame.Format = static_cast<std::uint16_t>(format);
   frame.Name2 = *item_text;
   bool died = false;
   const std::optional<Frame> reply = Exchange(client, frame, timeout, died);
   if (!reply) {
     if (died) return fail(DMLERR_SERVER_DIED);
-    return fail(type == XTYP_REQUEST ? DMLERR_DATAACKTIMEOUT : type == XTYP_ADVSTART ? DMLERR_ADVACKTIMEOUT : DMLERR_UNADVACKTIMEOUT);
+    return fail(type == XTYP_REQUEST    ? DMLERR_DATAACKTIMEOUT
+                : type == XTYP_ADVSTART ? DMLERR_ADVACKTIMEOUT
+                                        : DMLERR_UNADVACKTIMEOUT);
   }
   if (result) *result = reply->Status;
   if (!(reply->Status & DDE_FACK)) return fail(DMLERR_NOTPROCESSED);
@@ -828,8 +850,8 @@ HDDEDATA DdeClientTransaction(const std::uint8_t* data, DWORD length, HCONV conv
   return 1;
 }
 
-HDDEDATA DdeCreateDataHandle(DWORD idInst, const std::uint8_t* source, DWORD length, DWORD offset, HSZ, UINT format,
-                             UINT) {
+HDDEDATA DdeCreateDataHandle(DWORD idInst, const std::uint8_t* source, DWORD length, DWORD offset, HSZ,
+                             UINT format, UINT) {
   if (!FindInstance(idInst)) return 0;
   std::string bytes;
   if (source && length) bytes.assign(reinterpret_cast<const char*>(source) + offset, length);
@@ -865,9 +887,10 @@ std::string LocalServicePath(const std::string& service) {
   // The data folder's key: FNV-1a of its full path (links resolved, no final slash), 16 hex
   // digits, so that every spelling of one folder gives one key.
   std::error_code ignored;
-  std::string data = std::filesystem::weakly_canonical(std::filesystem::absolute(sys::DataFolder(), ignored), ignored)
-                         .lexically_normal()
-                         .string();
+  std::string data =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(sys::DataFolder(), ignored), ignored)
+          .lexically_normal()
+          .string();
   while (data.size() > 1 && data.back() == '/') data.pop_back();
   std::uint64_t key = 14695981039346656037ull;
   for (const char c : data) {

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -25,8 +25,7 @@ bool CurlReady() {
 
 bool IsTokenChar(unsigned char c) {
   if (c <= 0x20 || c >= 0x7F) return false;
-  return std::string_view("()<>@,;:\\\"/[]?={}").find(static_cast<char>(c)) ==
-         std::string_view::npos;
+  return std::string_view("()<>@,;:\\\"/[]?={}").find(static_cast<char>(c)) == std::string_view::npos;
 }
 
 bool IsToken(std::string_view text) {
@@ -53,8 +52,8 @@ std::string_view TrimSpace(std::string_view s) {
 
 // Browser-mode path: the bytes a browser would encode before sending.
 bool NeedsEncoding(unsigned char c) {
-  return c <= 0x20 || c >= 0x7F || std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) !=
-                                         std::string_view::npos;
+  return c <= 0x20 || c >= 0x7F ||
+         std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 // Resolves "." and ".." segments of a path, as URL canonicalisation does.
@@ -267,8 +266,8 @@ void SetReplyObserver(ReplyObserver observer) {
 HttpSession::HttpSession(std::string agent) : agent_(std::move(agent)), open_(CurlReady()) {}
 HttpSession::~HttpSession() = default;
 
-std::unique_ptr<HttpConnection> HttpSession::Connect(std::string_view host_name, int port,
-                                                     std::string user, std::string password) {
+std::unique_ptr<HttpConnection> HttpSession::Connect(std::string_view host_name, int port, std::string user,
+                                                     std::string password) {
   error_.clear();
   if (!open_) {
     error_ = "The internet session is not open";
@@ -283,15 +282,17 @@ std::unique_ptr<HttpConnection> HttpSession::Connect(std::string_view host_name,
     error_ = "Control character in the user name or password";
     return nullptr;
   }
-  auto connection = std::make_unique<HttpConnection>(*this, std::move(*endpoint), std::move(user),
-                                                     std::move(password));
+  auto connection =
+      std::make_unique<HttpConnection>(*this, std::move(*endpoint), std::move(user), std::move(password));
   RunHook(Step::Connected);
   return connection;
 }
 
 HttpConnection::HttpConnection(HttpSession& session, Endpoint endpoint, std::string user,
                                std::string password)
-    : session_(session), endpoint_(std::move(endpoint)), user_(std::move(user)),
+    : session_(session),
+      endpoint_(std::move(endpoint)),
+      user_(std::move(user)),
       password_(std::move(password)) {}
 
 // ---- request ----
@@ -335,8 +336,8 @@ struct HttpRequest::Transfer {
   void FinishBlock() {
     const bool interim = block_status >= 100 && block_status < 200;
     const bool redirected = block_status >= 300 && block_status < 400 && block_has_location;
-    const bool challenged = (block_status == 401 || block_status == 407) && block_has_challenge &&
-                            has_credentials;
+    const bool challenged =
+        (block_status == 401 || block_status == 407) && block_has_challenge && has_credentials;
     if (!interim && !redirected && !challenged) TakeBlock();
   }
   void TakeBlock() {
@@ -355,9 +356,8 @@ struct HttpRequest::Transfer {
       t.block.clear();
       t.block_has_location = t.block_has_challenge = false;
       const auto space = line.find(' ');
-      t.block_status = space == std::string_view::npos
-                           ? 0
-                           : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+      t.block_status =
+          space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
     } else if (trimmed.empty()) {
       t.FinishBlock();
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
@@ -406,10 +406,9 @@ HttpRequest::HttpRequest(HttpSession& session, HttpConnection& connection)
 
 HttpRequest::~HttpRequest() = default;
 
-std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(std::string_view method,
-                                                         std::string_view resource,
-                                                         std::string_view version,
-                                                         std::string_view referer, bool no_cache) {
+std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(std::string_view method, std::string_view resource,
+                                                         std::string_view version, std::string_view referer,
+                                                         bool no_cache) {
   error_.clear();
   const std::string verb = method.empty() ? "GET" : std::string(method);
   if (!IsToken(verb)) {
@@ -489,7 +488,8 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(std::string_view method
     t.has_credentials = true;
   }
   const Timeouts& timeouts = session_.timeouts_;
-  if (timeouts.connect > 0) curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect));
+  if (timeouts.connect > 0)
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect));
   // No accept types and no expectation handshake; the cache is bypassed when asked.
   t.headers = curl_slist_append(t.headers, "Accept:");
   t.headers = curl_slist_append(t.headers, "Expect:");

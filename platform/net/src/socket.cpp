@@ -22,13 +22,13 @@
 namespace platform::net {
 
 namespace sys = platform::system;
+using sys::DWORD;
 using sys::HWND;
 using sys::LPARAM;
 using sys::LRESULT;
 using sys::UINT;
 using sys::UINT_PTR;
 using sys::WPARAM;
-using sys::DWORD;
 
 namespace {
 
@@ -43,17 +43,27 @@ constexpr std::int32_t kIsConnected = 10056;
 
 std::int32_t SocketErrorNumber(int error) {
   switch (error) {
-    case EADDRNOTAVAIL: return socket_error::AddressNotAvailable;
-    case ENETUNREACH: return socket_error::NetworkUnreachable;
-    case ECONNABORTED: return socket_error::ConnectionAborted;
+    case EADDRNOTAVAIL:
+      return socket_error::AddressNotAvailable;
+    case ENETUNREACH:
+      return socket_error::NetworkUnreachable;
+    case ECONNABORTED:
+      return socket_error::ConnectionAborted;
     case ECONNRESET:
-    case EPIPE: return socket_error::ConnectionReset;
-    case ENOTCONN: return socket_error::NotConnected;
-    case ETIMEDOUT: return socket_error::TimedOut;
-    case ECONNREFUSED: return socket_error::ConnectionRefused;
-    case EHOSTUNREACH: return socket_error::HostUnreachable;
-    case EISCONN: return kIsConnected;
-    default: return 10000 + error;
+    case EPIPE:
+      return socket_error::ConnectionReset;
+    case ENOTCONN:
+      return socket_error::NotConnected;
+    case ETIMEDOUT:
+      return socket_error::TimedOut;
+    case ECONNREFUSED:
+      return socket_error::ConnectionRefused;
+    case EHOSTUNREACH:
+      return socket_error::HostUnreachable;
+    case EISCONN:
+      return kIsConnected;
+    default:
+      return 10000 + error;
   }
 }
 
@@ -61,13 +71,11 @@ std::int32_t SocketErrorNumber(int error) {
   automation::RaiseError(SocketErrorNumber(error), std::strerror(error));
 }
 
-int ClampTimeout(std::int64_t ms) {
-  return static_cast<int>(std::clamp<std::int64_t>(ms, 0, INT_MAX));
-}
+int ClampTimeout(std::int64_t ms) { return static_cast<int>(std::clamp<std::int64_t>(ms, 0, INT_MAX)); }
 
 bool IsHostNameCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-         c == '-' || c == '_';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+         c == '_';
 }
 
 }  // namespace
@@ -125,8 +133,7 @@ void TcpConnection::Impl::Post(UINT message) {
 void TcpConnection::Impl::Repair() {
   if (sys::IsWindow(window)) return;
   CreateWindow();
-  for (std::size_t i = 0; i < pending.size(); ++i)
-    sys::PostMessage(window, kDataMessage, generation, 0);
+  for (std::size_t i = 0; i < pending.size(); ++i) sys::PostMessage(window, kDataMessage, generation, 0);
   if (open && ended) sys::PostMessage(window, kClosedMessage, generation, 0);
 }
 
@@ -314,8 +321,7 @@ void TcpConnection::SendText(std::string_view text) {
   if (!impl_->open) RaiseSocketError(ENOTCONN);
   std::size_t sent = 0;
   while (sent < text.size()) {
-    const ssize_t n =
-        ::send(impl_->fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t n = ::send(impl_->fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n >= 0) {
       sent += static_cast<std::size_t>(n);
       continue;

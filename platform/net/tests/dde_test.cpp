@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "platform/net/dde.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -13,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/net/dde.h"
 #include "platform/net/dde_wire.h"
 #include "platform/system/message_loop.h"
 #include "platform/system/paths.h"
@@ -57,14 +57,14 @@ TEST(DdeWire, BadInputIsRefused) {
     return s;
   };
   const std::string cases[] = {
-      with(4, 0),                                        // no such kind
-      with(4, 10),                                       // no such kind
-      std::string("\xFF\xFF\xFF\x7F\x03", 5),            // a body beyond any frame
-      std::string("\x02\x00\x00\x00\x03\x00", 6),        // a body shorter than the fixed part
-      with(0, static_cast<char>(good[0] + 1)) + "x",     // parts shorter than the body
-      with(13, 'Z'),                                     // a name length running past the body
-      with(15, '\0'),                                    // a zero byte in a name
-      with(16, '\0'),                                    // a second name shorter than said
+      with(4, 0),                                     // no such kind
+      with(4, 10),                                    // no such kind
+      std::string("\xFF\xFF\xFF\x7F\x03", 5),         // a body beyond any frame
+      std::string("\x02\x00\x00\x00\x03\x00", 6),     // a body shorter than the fixed part
+      with(0, static_cast<char>(good[0] + 1)) + "x",  // parts shorter than the body
+      with(13, 'Z'),                                  // a name length running past the body
+      with(15, '\0'),                                 // a zero byte in a name
+      with(16, '\0'),                                 // a second name shorter than said
   };
   for (const std::string& bad : cases) {
     Frame frame;
@@ -77,29 +77,33 @@ class DdeLayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::system::ResetMessageLoop();
-    ASSERT_EQ(DdeInitialize(&server_, [this](UINT type, UINT, HCONV, HSZ hsz1, HSZ hsz2, HDDEDATA, std::uintptr_t,
-                                             std::uintptr_t) -> HDDEDATA {
-                              seen_.push_back(type);
-                              if (type == XTYP_CONNECT) return DdeQueryString(server_, hsz1) == "Topic" ? 1 : 0;
-                              if (type == XTYP_REQUEST || type == XTYP_ADVREQ) {
-                                const std::string item = DdeQueryString(server_, hsz2);
-                                const std::string value = item + "=" + std::to_string(++version_);
-                                return DdeCreateDataHandle(server_, reinterpret_cast<const std::uint8_t*>(value.data()),
-                                                           static_cast<DWORD>(value.size()), 0, hsz2, CF_TEXT, 0);
-                              }
-                              return type == XTYP_ADVSTART ? 1 : 0;
-                            },
-                            0, 0),
+    ASSERT_EQ(DdeInitialize(
+                  &server_,
+                  [this](UINT type, UINT, HCONV, HSZ hsz1, HSZ hsz2, HDDEDATA, std::uintptr_t,
+                         std::uintptr_t) -> HDDEDATA {
+                    seen_.push_back(type);
+                    if (type == XTYP_CONNECT) return DdeQueryString(server_, hsz1) == "Topic" ? 1 : 0;
+                    if (type == XTYP_REQUEST || type == XTYP_ADVREQ) {
+                      const std::string item = DdeQueryString(server_, hsz2);
+                      const std::string value = item + "=" + std::to_string(++version_);
+                      return DdeCreateDataHandle(server_, reinterpret_cast<const std::uint8_t*>(value.data()),
+                                                 static_cast<DWORD>(value.size()), 0, hsz2, CF_TEXT, 0);
+                    }
+                    return type == XTYP_ADVSTART ? 1 : 0;
+                  },
+                  0, 0),
               DMLERR_NO_ERROR);
-    ASSERT_EQ(DdeInitialize(&client_, [this](UINT type, UINT, HCONV, HSZ, HSZ, HDDEDATA data, std::uintptr_t,
-                                             std::uintptr_t) -> HDDEDATA {
-                              if (type != XTYP_ADVDATA) return 0;
-                              std::string value(DdeGetData(data, nullptr, 0, 0), '\0');
-                              DdeGetData(data, reinterpret_cast<std::uint8_t*>(value.data()), 1000, 0);
-                              advised_.push_back(value);
-                              return DDE_FACK;
-                            },
-                            APPCMD_CLIENTONLY, 0),
+    ASSERT_EQ(DdeInitialize(
+                  &client_,
+                  [this](UINT type, UINT, HCONV, HSZ, HSZ, HDDEDATA data, std::uintptr_t,
+                         std::uintptr_t) -> HDDEDATA {
+                    if (type != XTYP_ADVDATA) return 0;
+                    std::string value(DdeGetData(data, nullptr, 0, 0), '\0');
+                    DdeGetData(data, reinterpret_cast<std::uint8_t*>(value.data()), 1000, 0);
+                    advised_.push_back(value);
+                    return DDE_FACK;
+                  },
+                  APPCMD_CLIENTONLY, 0),
               DMLERR_NO_ERROR);
     const HSZ service = DdeCreateStringHandle(server_, "Svc", CP_WINANSI);
     ASSERT_NE(DdeNameService(server_, service, 0, DNS_REGISTER), 0u);
@@ -119,7 +123,8 @@ class DdeLayerTest : public ::testing::Test {
   }
   std::string Request(HCONV conversation, const std::string& item) {
     const HSZ h = DdeCreateStringHandle(client_, item, CP_WINANSI);
-    const HDDEDATA data = DdeClientTransaction(nullptr, 0, conversation, h, CF_TEXT, XTYP_REQUEST, 2000, nullptr);
+    const HDDEDATA data =
+        DdeClientTransaction(nullptr, 0, conversation, h, CF_TEXT, XTYP_REQUEST, 2000, nullptr);
     DdeFreeStringHandle(client_, h);
     std::string value(DdeGetData(data, nullptr, 0, 0), '\0');
     DdeGetData(data, reinterpret_cast<std::uint8_t*>(value.data()), static_cast<DWORD>(value.size()), 0);
@@ -144,8 +149,11 @@ TEST_F(DdeLayerTest, StringHandlesAndInstances) {
   EXPECT_EQ(DdeCreateStringHandle(0, "x", CP_WINANSI), 0u);
 
   DWORD unknown = 12345;
-  EXPECT_EQ(DdeInitialize(&unknown, [](UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, std::uintptr_t, std::uintptr_t) { return 0u; }, 0, 0),
-            DMLERR_INVALIDPARAMETER);
+  EXPECT_EQ(
+      DdeInitialize(
+          &unknown, [](UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, std::uintptr_t, std::uintptr_t) { return 0u; },
+          0, 0),
+      DMLERR_INVALIDPARAMETER);
   EXPECT_EQ(DdeGetLastError(unknown), DMLERR_NOT_INITIALIZED);
   const HSZ name = DdeCreateStringHandle(client_, "Other", CP_WINANSI);
   EXPECT_EQ(DdeNameService(client_, name, 0, DNS_REGISTER), 0u);
@@ -321,7 +329,8 @@ TEST_F(DdeLayerTest, RepeatedAdviseStartKeepsOneLink) {
   ASSERT_NE(conversation, 0u);
   const HSZ item = DdeCreateStringHandle(client_, "Ask", CP_WINANSI);
   for (int i = 0; i < 3; ++i)
-    EXPECT_NE(DdeClientTransaction(nullptr, 0, conversation, item, CF_TEXT, XTYP_ADVSTART, 2000, nullptr), 0u);
+    EXPECT_NE(DdeClientTransaction(nullptr, 0, conversation, item, CF_TEXT, XTYP_ADVSTART, 2000, nullptr),
+              0u);
   const HSZ topic = DdeCreateStringHandle(server_, "Topic", CP_WINANSI);
   EXPECT_TRUE(DdePostAdvise(server_, topic, DdeCreateStringHandle(server_, "Ask", CP_WINANSI)));
   platform::system::DoEvents();
@@ -333,7 +342,8 @@ TEST_F(DdeLayerTest, RepeatedAdviseStartKeepsOneLink) {
   RawClient peer(LocalServicePath("Svc"));
   ASSERT_TRUE(peer.Connected());
   std::vector<Frame> frames{{FrameKind::Connect, 1, 0, 0, "Svc", "Topic", ""}};
-  for (std::uint32_t id = 2; id <= 1001; ++id) frames.push_back({FrameKind::AdviseStart, id, CF_TEXT, 0, "", "bid", ""});
+  for (std::uint32_t id = 2; id <= 1001; ++id)
+    frames.push_back({FrameKind::AdviseStart, id, CF_TEXT, 0, "", "bid", ""});
   peer.Send(frames);
   const std::vector<Frame> replies = peer.Receive(1001, 10000);
   ASSERT_EQ(replies.size(), 1001u);
@@ -341,7 +351,8 @@ TEST_F(DdeLayerTest, RepeatedAdviseStartKeepsOneLink) {
   EXPECT_EQ(replies.back().Status, DDE_FACK);
   EXPECT_TRUE(DdePostAdvise(server_, topic, DdeCreateStringHandle(server_, "BID", CP_WINANSI)));
   const std::vector<Frame> values = peer.Receive(1000, 300);
-  EXPECT_EQ(std::count_if(values.begin(), values.end(), [](const Frame& f) { return f.Kind == FrameKind::AdviseData; }),
+  EXPECT_EQ(std::count_if(values.begin(), values.end(),
+                          [](const Frame& f) { return f.Kind == FrameKind::AdviseData; }),
             1);
 }
 
@@ -389,7 +400,8 @@ TEST_F(DdeLayerTest, ServiceOfAnotherUserIsRefused) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0)
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener, 1) != 0)
           return 10;
         ::write(ready[1], "x", 1);
         pollfd p{listener, POLLIN, 0};
@@ -428,9 +440,12 @@ TEST(DdeSockets, DeepDataFolderServes) {
   setenv("MARKETBOOK_HOME", deep.c_str(), 1);
   std::filesystem::create_directories(deep);
   DWORD server = 0;
-  ASSERT_EQ(DdeInitialize(&server, [](UINT type, UINT, HCONV, HSZ, HSZ, HDDEDATA, std::uintptr_t, std::uintptr_t)
-                              -> HDDEDATA { return type == XTYP_CONNECT ? 1 : 0; },
-                          0, 0),
+  ASSERT_EQ(DdeInitialize(
+                &server,
+                [](UINT type, UINT, HCONV, HSZ, HSZ, HDDEDATA, std::uintptr_t, std::uintptr_t) -> HDDEDATA {
+                  return type == XTYP_CONNECT ? 1 : 0;
+                },
+                0, 0),
             DMLERR_NO_ERROR);
   EXPECT_NE(DdeNameService(server, DdeCreateStringHandle(server, "Deep", CP_WINANSI), 0, DNS_REGISTER), 0u);
   RawClient peer(LocalServicePath("Deep"));

@@ -252,9 +252,9 @@ TEST(Endpoint, HostMayCarryAPort) {
     std::string want_host;
     int want_port;
   } cases[] = {
-      {"example.com", 0, "example.com", 80},   {"example.com", 8080, "example.com", 8080},
+      {"example.com", 0, "example.com", 80},      {"example.com", 8080, "example.com", 8080},
       {"127.0.0.1:18080", 0, "127.0.0.1", 18080}, {"127.0.0.1:18080", 81, "127.0.0.1", 18080},
-      {"[::1]:9000", 0, "[::1]", 9000},         {"[::1]", 0, "[::1]", 80},
+      {"[::1]:9000", 0, "[::1]", 9000},           {"[::1]", 0, "[::1]", 80},
   };
   for (const auto& c : cases) {
     const auto e = ParseEndpoint(c.host, c.port);

@@ -1,8 +1,7 @@
 #include "platform/net/testing/raw_server.h"
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
@@ -46,7 +45,8 @@ void Ignore(int) {}
 // the server nor cuts a request or reply short.
 TEST(RawServerTest, SignalsDoNotStopTheServer) {
   RawServer server(RawReply{{"HTTP/1.0 200 OK\r\n\r\n", "ok"}, 20});
-  struct sigaction handler {}, old {};
+  struct sigaction handler {
+  }, old{};
   handler.sa_handler = &Ignore;
   sigemptyset(&handler.sa_mask);
   ASSERT_EQ(::sigaction(SIGUSR1, &handler, &old), 0);

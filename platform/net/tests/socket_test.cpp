@@ -1,7 +1,6 @@
 #include "platform/net/socket.h"
 
 #include <gtest/gtest.h>
-
 #include <time.h>
 
 #include <chrono>
@@ -47,9 +46,8 @@ class SocketTest : public ::testing::Test {
  protected:
   void SetUp() override {
     connection_ = std::make_unique<TcpConnection>();
-    bytes_cookie_ = connection_->AdviseBytesReceived([this](std::span<const std::uint8_t> b) {
-      events_.append(b.begin(), b.end());
-    });
+    bytes_cookie_ = connection_->AdviseBytesReceived(
+        [this](std::span<const std::uint8_t> b) { events_.append(b.begin(), b.end()); });
     connection_->AdviseDisconnected([this] { events_ += "|END"; });
   }
   void TearDown() override {
@@ -166,7 +164,7 @@ TEST_F(SocketTest, LocalDisconnectAndDetachedSinksRaiseNothing) {
   connection_->Disconnect();
   EXPECT_FALSE(connection_->Connected());
   system::PumpMessagesFor(30);
-  EXPECT_EQ(events_, "");  // no end event for a local close
+  EXPECT_EQ(events_, "");     // no end event for a local close
   connection_->Disconnect();  // closed already: nothing
 }
 

@@ -133,8 +133,8 @@ RegExp::Compiled& RegExp::Compile() {
   pcre2_set_newline(context, PCRE2_NEWLINE_LF);
   int error = 0;
   PCRE2_SIZE offset = 0;
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options, &error,
-                                   &offset, context);
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options,
+                                   &error, &offset, context);
   pcre2_compile_context_free(context);
   if (!code) RaiseSyntax(error);
   auto compiled = std::make_unique<Compiled>();
@@ -179,20 +179,21 @@ void RegExp::ForEachMatch(std::string_view text, Found&& found) {
 
 MatchCollection RegExp::Execute(std::string_view text) {
   MatchCollection matches;
-  ForEachMatch(text, [&](std::size_t begin, std::size_t end, const PCRE2_SIZE* ovector, std::uint32_t groups) {
-    Match& match = matches.matches_.emplace_back();
-    match.value_.assign(text.substr(begin, end - begin));
-    match.first_index_ = static_cast<std::int32_t>(begin);
-    match.sub_matches_.values_.resize(groups);
-    match.sub_matches_.matched_.resize(groups);
-    for (std::uint32_t g = 0; g < groups; ++g) {
-      const PCRE2_SIZE a = ovector[2 * (g + 1)];
-      const PCRE2_SIZE b = ovector[2 * (g + 1) + 1];
-      if (a == PCRE2_UNSET || b < a) continue;
-      match.sub_matches_.values_[g].assign(text.substr(a, b - a));
-      match.sub_matches_.matched_[g] = true;
-    }
-  });
+  ForEachMatch(text,
+               [&](std::size_t begin, std::size_t end, const PCRE2_SIZE* ovector, std::uint32_t groups) {
+                 Match& match = matches.matches_.emplace_back();
+                 match.value_.assign(text.substr(begin, end - begin));
+                 match.first_index_ = static_cast<std::int32_t>(begin);
+                 match.sub_matches_.values_.resize(groups);
+                 match.sub_matches_.matched_.resize(groups);
+                 for (std::uint32_t g = 0; g < groups; ++g) {
+                   const PCRE2_SIZE a = ovector[2 * (g + 1)];
+                   const PCRE2_SIZE b = ovector[2 * (g + 1) + 1];
+                   if (a == PCRE2_UNSET || b < a) continue;
+                   match.sub_matches_.values_[g].assign(text.substr(a, b - a));
+                   match.sub_matches_.matched_[g] = true;
+                 }
+               });
   return matches;
 }
 
@@ -207,51 +208,54 @@ bool RegExp::Test(std::string_view text) {
 std::string RegExp::Replace(std::string_view text, std::string_view replacement) {
   std::string out;
   std::size_t copied = 0;
-  ForEachMatch(text, [&](std::size_t begin, std::size_t end, const PCRE2_SIZE* ovector, std::uint32_t groups) {
-    out.append(text.substr(copied, begin - copied));
-    auto group_text = [&](std::uint32_t g) {
-      const PCRE2_SIZE a = ovector[2 * g];
-      const PCRE2_SIZE b = ovector[2 * g + 1];
-      if (a != PCRE2_UNSET && b >= a) out.append(text.substr(a, b - a));
-    };
-    for (std::size_t i = 0; i < replacement.size(); ++i) {
-      const char c = replacement[i];
-      if (c != '$' || i + 1 == replacement.size()) {
-        out += c;
-        continue;
-      }
-      const char next = replacement[i + 1];
-      if (next == '$') {
-        out += '$';
-        ++i;
-      } else if (next == '&') {
-        out.append(text.substr(begin, end - begin));
-        ++i;
-      } else if (next == '`') {
-        out.append(text.substr(0, begin));
-        ++i;
-      } else if (next == '\'') {
-        out.append(text.substr(end));
-        ++i;
-      } else if (next >= '0' && next <= '9') {
-        const std::uint32_t one = static_cast<std::uint32_t>(next - '0');
-        const bool has_two = i + 2 < replacement.size() && replacement[i + 2] >= '0' && replacement[i + 2] <= '9';
-        const std::uint32_t two = has_two ? one * 10 + static_cast<std::uint32_t>(replacement[i + 2] - '0') : 0;
-        if (has_two && two >= 1 && two <= groups) {
-          group_text(two);
-          i += 2;
-        } else if (one >= 1 && one <= groups) {
-          group_text(one);
-          i += 1;
-        } else {
-          out += c;
-        }
-      } else {
-        out += c;
-      }
-    }
-    copied = end;
-  });
+  ForEachMatch(text,
+               [&](std::size_t begin, std::size_t end, const PCRE2_SIZE* ovector, std::uint32_t groups) {
+                 out.append(text.substr(copied, begin - copied));
+                 auto group_text = [&](std::uint32_t g) {
+                   const PCRE2_SIZE a = ovector[2 * g];
+                   const PCRE2_SIZE b = ovector[2 * g + 1];
+                   if (a != PCRE2_UNSET && b >= a) out.append(text.substr(a, b - a));
+                 };
+                 for (std::size_t i = 0; i < replacement.size(); ++i) {
+                   const char c = replacement[i];
+                   if (c != '$' || i + 1 == replacement.size()) {
+                     out += c;
+                     continue;
+                   }
+                   const char next = replacement[i + 1];
+                   if (next == '$') {
+                     out += '$';
+                     ++i;
+                   } else if (next == '&') {
+                     out.append(text.substr(begin, end - begin));
+                     ++i;
+                   } else if (next == '`') {
+                     out.append(text.substr(0, begin));
+                     ++i;
+                   } else if (next == '\'') {
+                     out.append(text.substr(end));
+                     ++i;
+                   } else if (next >= '0' && next <= '9') {
+                     const std::uint32_t one = static_cast<std::uint32_t>(next - '0');
+                     const bool has_two =
+                         i + 2 < replacement.size() && replacement[i + 2] >= '0' && replacement[i + 2] <= '9';
+                     const std::uint32_t two =
+                         has_two ? one * 10 + static_cast<std::uint32_t>(replacement[i + 2] - '0') : 0;
+                     if (has_two && two >= 1 && two <= groups) {
+                       group_text(two);
+                       i += 2;
+                     } else if (one >= 1 && one <= groups) {
+                       group_text(one);
+                       i += 1;
+                     } else {
+                       out += c;
+                     }
+                   } else {
+                     out += c;
+                   }
+                 }
+                 copied = end;
+               });
   out.append(text.substr(copied));
   return out;
 }

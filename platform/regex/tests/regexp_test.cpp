@@ -16,7 +16,9 @@ struct Found {
   bool operator==(const Found&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Found& f) { return os << "'" << f.value << "'@" << f.first_index; }
+std::ostream& operator<<(std::ostream& os, const Found& f) {
+  return os << "'" << f.value << "'@" << f.first_index;
+}
 
 std::vector<Found> All(RegExp& re, const std::string& text) {
   std::vector<Found> out;
@@ -44,7 +46,12 @@ TEST(RegExpTest, ExecuteFindsTheMatchesTheFlagsAllow) {
       // Anchors: the whole text without Multiline, each line with it, at LF and at CR.
       {"^\\w+$", true, false, false, "one\ntwo", {}},
       {"^\\w+$", true, false, false, "one\n", {}},
-      {"^\\w+$", true, true, false, "one\ntwo\rthree\r\nfour", {{"one", 0}, {"two", 4}, {"three", 8}, {"four", 15}}},
+      {"^\\w+$",
+       true,
+       true,
+       false,
+       "one\ntwo\rthree\r\nfour",
+       {{"one", 0}, {"two", 4}, {"three", 8}, {"four", 15}}},
       {"^$", true, true, false, "a\r\rb", {{"", 2}}},
       {"[$^]", true, true, false, "a^b$", {{"^", 1}, {"$", 3}}},
       {"\\^\\$", true, true, false, "^$", {{"^$", 0}}},
@@ -55,7 +62,13 @@ TEST(RegExpTest, ExecuteFindsTheMatchesTheFlagsAllow) {
       {".", true, false, false, "\xC3\xA9z", {{"\xC3\xA9", 0}, {"z", 2}}},
       {"", true, false, false, "\xC3\xA9", {{"", 0}, {"", 2}}},
       // Bytes that are no UTF-8 are text, not an error.
-      {"b", true, false, false, "\xFF" "b\xC3", {{"b", 1}}},
+      {"b",
+       true,
+       false,
+       false,
+       "\xFF"
+       "b\xC3",
+       {{"b", 1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern + std::string(" on ") + c.text);

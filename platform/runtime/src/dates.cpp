@@ -48,8 +48,8 @@ constexpr Civil CivilFromDays(std::int64_t z) {
 }
 
 constexpr std::int64_t kEpoch = DaysFromCivil(1899, 12, 30);
-constexpr std::int64_t kMinDay = -657434;   // 1 January 100
-constexpr std::int64_t kMaxDay = 2958465;   // 31 December 9999
+constexpr std::int64_t kMinDay = -657434;  // 1 January 100
+constexpr std::int64_t kMaxDay = 2958465;  // 31 December 9999
 static_assert(DaysFromCivil(100, 1, 1) - kEpoch == kMinDay);
 static_assert(DaysFromCivil(9999, 12, 31) - kEpoch == kMaxDay);
 
@@ -154,8 +154,8 @@ std::string TwoDigits(int value, bool leadingZero) {
 
 struct Token {
   enum Kind { Number, Word, Separator } kind;
-  std::string text;   // digits, or the word in lower case
-  char separator = 0; // ' ' for any run of blanks
+  std::string text;    // digits, or the word in lower case
+  char separator = 0;  // ' ' for any run of blanks
   int value = 0;
 };
 
@@ -285,8 +285,8 @@ int MonthOfWord(const std::string& word) {
 }
 
 bool IsWeekdayWord(const std::string& word) {
-  static constexpr std::array<std::string_view, 7> kDays = {
-      "sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"};
+  static constexpr std::array<std::string_view, 7> kDays = {"sunday",   "monday", "tuesday", "wednesday",
+                                                            "thursday", "friday", "saturday"};
   for (auto d : kDays)
     if (word == d || word == d.substr(0, 3)) return true;
   return false;
@@ -295,13 +295,10 @@ bool IsWeekdayWord(const std::string& word) {
 // A number that can only be a year: four digits, or too large for a day.
 bool IsYearLike(const Token& t) { return t.text.size() >= 3 || t.value > 31; }
 
-std::int64_t YearOf(const Token& t) {
-  return t.text.size() <= 2 ? FullYear(t.value) : t.value;
-}
+std::int64_t YearOf(const Token& t) { return t.text.size() <= 2 ? FullYear(t.value) : t.value; }
 
 std::optional<std::int64_t> ValidDay(std::int64_t y, int m, int d) {
-  if (y < 100 || y > 9999 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m))
-    return std::nullopt;
+  if (y < 100 || y > 9999 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return std::nullopt;
   return DayNumber(y, m, d);
 }
 
@@ -364,8 +361,7 @@ std::optional<std::int64_t> ParseDayPart(const std::vector<Token>& t, const Regi
     const Token& a = *numbers[0];
     const Token& b = *numbers[1];
     const Token& c = *numbers[2];
-    if (IsYearLike(a) || r.dateOrder == DateOrder::YMD)
-      return ValidDayOrSwapped(YearOf(a), b.value, c.value);
+    if (IsYearLike(a) || r.dateOrder == DateOrder::YMD) return ValidDayOrSwapped(YearOf(a), b.value, c.value);
     if (r.dateOrder == DateOrder::MDY) return ValidDayOrSwapped(YearOf(c), a.value, b.value);
     return ValidDayOrSwapped(YearOf(c), b.value, a.value);
   }
@@ -411,8 +407,8 @@ double DateSerial(int year, int month, int day) {
 }
 
 double TimeSerial(int hour, int minute, int second) {
-  const std::int64_t seconds = static_cast<std::int64_t>(hour) * 3600 +
-                               static_cast<std::int64_t>(minute) * 60 + second;
+  const std::int64_t seconds =
+      static_cast<std::int64_t>(hour) * 3600 + static_cast<std::int64_t>(minute) * 60 + second;
   // Rolls over into the days like a clock, so -1 hour is 23:00 of the day before.
   const std::int64_t day = FloorDiv(seconds, kSecondsPerDay);
   if (!DayInRange(day)) RaiseError(errnum::InvalidProcedureCall);
@@ -456,21 +452,28 @@ double DateAdd(std::string_view interval, double number, double date) {
     return Compose(day + count, fraction);
   };
   const auto addSeconds = [&](std::int64_t count) {
-    return FromLinear(static_cast<double>(day) + fraction +
-                      static_cast<double>(count) / kSecondsPerDay);
+    return FromLinear(static_cast<double>(day) + fraction + static_cast<double>(count) / kSecondsPerDay);
   };
 
   switch (kind) {
-    case Interval::Year: return addMonths(n * 12);
-    case Interval::Quarter: return addMonths(n * 3);
-    case Interval::Month: return addMonths(n);
+    case Interval::Year:
+      return addMonths(n * 12);
+    case Interval::Quarter:
+      return addMonths(n * 3);
+    case Interval::Month:
+      return addMonths(n);
     case Interval::DayOfYear:
     case Interval::Day:
-    case Interval::Weekday: return addDays(n);
-    case Interval::Week: return addDays(n * 7);
-    case Interval::Hour: return addSeconds(n * 3600);
-    case Interval::Minute: return addSeconds(n * 60);
-    case Interval::Second: return addSeconds(n);
+    case Interval::Weekday:
+      return addDays(n);
+    case Interval::Week:
+      return addDays(n * 7);
+    case Interval::Hour:
+      return addSeconds(n * 3600);
+    case Interval::Minute:
+      return addSeconds(n * 60);
+    case Interval::Second:
+      return addSeconds(n);
   }
   RaiseError(errnum::InvalidProcedureCall);
 }
@@ -478,7 +481,8 @@ double DateAdd(std::string_view interval, double number, double date) {
 std::int64_t DateDiff(std::string_view interval, double date1, double date2) {
   const Interval kind = ParseInterval(interval);
   switch (kind) {
-    case Interval::Year: return Year(date2) - Year(date1);
+    case Interval::Year:
+      return Year(date2) - Year(date1);
     case Interval::Quarter: {
       const DateParts a = SplitDate(date1), b = SplitDate(date2);
       return (std::int64_t{b.year} - a.year) * 4 + (b.month - 1) / 3 - (a.month - 1) / 3;
@@ -488,14 +492,19 @@ std::int64_t DateDiff(std::string_view interval, double date1, double date2) {
       return (std::int64_t{b.year} - a.year) * 12 + b.month - a.month;
     }
     case Interval::DayOfYear:
-    case Interval::Day: return RoundToSecond(date2).day - RoundToSecond(date1).day;
-    case Interval::Weekday: return (RoundToSecond(date2).day - RoundToSecond(date1).day) / 7;
+    case Interval::Day:
+      return RoundToSecond(date2).day - RoundToSecond(date1).day;
+    case Interval::Weekday:
+      return (RoundToSecond(date2).day - RoundToSecond(date1).day) / 7;
     case Interval::Week:
       // Sundays crossed; day 1 is a Sunday.
       return FloorDiv(RoundToSecond(date2).day - 1, 7) - FloorDiv(RoundToSecond(date1).day - 1, 7);
-    case Interval::Hour: return (Milliseconds(date2) - Milliseconds(date1)) / 3600000;
-    case Interval::Minute: return (Milliseconds(date2) - Milliseconds(date1)) / 60000;
-    case Interval::Second: return (Milliseconds(date2) - Milliseconds(date1)) / 1000;
+    case Interval::Hour:
+      return (Milliseconds(date2) - Milliseconds(date1)) / 3600000;
+    case Interval::Minute:
+      return (Milliseconds(date2) - Milliseconds(date1)) / 60000;
+    case Interval::Second:
+      return (Milliseconds(date2) - Milliseconds(date1)) / 1000;
   }
   RaiseError(errnum::InvalidProcedureCall);
 }
@@ -508,9 +517,12 @@ std::string ShortDateText(const DateParts& p, const RegionalSettings& r) {
   const std::string y = r.fourDigitYear ? std::to_string(p.year) : TwoDigits(p.year % 100, true);
   const char s = r.dateSeparator;
   switch (r.dateOrder) {
-    case DateOrder::MDY: return m + s + d + s + y;
-    case DateOrder::DMY: return d + s + m + s + y;
-    case DateOrder::YMD: return y + s + m + s + d;
+    case DateOrder::MDY:
+      return m + s + d + s + y;
+    case DateOrder::DMY:
+      return d + s + m + s + y;
+    case DateOrder::YMD:
+      return y + s + m + s + d;
   }
   return {};
 }

@@ -57,8 +57,7 @@ std::string FormatSignificant(double value, int digits) {
     mantissa += std::to_string(magnitude);
     text = std::move(mantissa);
   } else {
-    auto fixed = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed,
-                               digits - 1 - exponent);
+    auto fixed = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, digits - 1 - exponent);
     text.assign(buf, fixed.ptr);
     StripTrailingZeros(text);
   }
@@ -155,8 +154,7 @@ std::string FormatSingle(float value) { return FormatSignificant(value, 7); }
 std::string FormatCurrency(long long scaled) {
   // Through the unsigned magnitude so that the most negative amount formats too.
   const unsigned long long magnitude =
-      scaled < 0 ? 0ull - static_cast<unsigned long long>(scaled)
-                 : static_cast<unsigned long long>(scaled);
+      scaled < 0 ? 0ull - static_cast<unsigned long long>(scaled) : static_cast<unsigned long long>(scaled);
   std::string text = scaled < 0 ? "-" : "";
   text += std::to_string(magnitude / 10000);
   unsigned fraction = static_cast<unsigned>(magnitude % 10000);
@@ -235,8 +233,8 @@ std::optional<long long> ParseCurrency(std::string_view text) {
   // The amount is digits × 10^scale; exponents far outside any amount saturate.
   long long exponent = 0;
   for (char c : d.exponent) exponent = std::min(exponent * 10 + (c - '0'), 100000LL);
-  const long long scale = (d.exponentNegative ? -exponent : exponent) -
-                          static_cast<long long>(d.fraction.size()) + 4;
+  const long long scale =
+      (d.exponentNegative ? -exponent : exponent) - static_cast<long long>(d.fraction.size()) + 4;
   const auto overflow = [] { platform::automation::RaiseError(errnum::Overflow); };
   if (scale > 19) overflow();
   std::string kept;

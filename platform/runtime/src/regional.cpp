@@ -35,9 +35,12 @@ std::string RegionalSettings::ShortDatePattern() const {
   const std::string y = fourDigitYear ? "yyyy" : "yy";
   const std::string sep(1, dateSeparator);
   switch (dateOrder) {
-    case DateOrder::DMY: return d + sep + m + sep + y;
-    case DateOrder::YMD: return y + sep + m + sep + d;
-    case DateOrder::MDY: break;
+    case DateOrder::DMY:
+      return d + sep + m + sep + y;
+    case DateOrder::YMD:
+      return y + sep + m + sep + d;
+    case DateOrder::MDY:
+      break;
   }
   return m + sep + d + sep + y;
 }
@@ -52,7 +55,8 @@ bool RegionalSettings::SetShortDatePattern(std::string_view pattern) {
     if (part > 0) {
       if (i >= pattern.size()) return false;
       const char sep = pattern[i++];
-      const bool letterOrDigit = (sep >= 'a' && sep <= 'z') || (sep >= 'A' && sep <= 'Z') || (sep >= '0' && sep <= '9');
+      const bool letterOrDigit =
+          (sep >= 'a' && sep <= 'z') || (sep >= 'A' && sep <= 'Z') || (sep >= '0' && sep <= '9');
       if (letterOrDigit || sep == ' ' || (separator != 0 && sep != separator)) return false;
       separator = sep;
     }
@@ -68,11 +72,16 @@ bool RegionalSettings::SetShortDatePattern(std::string_view pattern) {
   }
   if (i != pattern.size()) return false;
   DateOrder order;
-  if (letters == "mdy") order = DateOrder::MDY;
-  else if (letters == "dmy") order = DateOrder::DMY;
-  else if (letters == "ymd") order = DateOrder::YMD;
-  else return false;
-  const std::size_t day = lengths[letters.find('d')], month = lengths[letters.find('m')], year = lengths[letters.find('y')];
+  if (letters == "mdy")
+    order = DateOrder::MDY;
+  else if (letters == "dmy")
+    order = DateOrder::DMY;
+  else if (letters == "ymd")
+    order = DateOrder::YMD;
+  else
+    return false;
+  const std::size_t day = lengths[letters.find('d')], month = lengths[letters.find('m')],
+                    year = lengths[letters.find('y')];
   if (day > 2 || month > 2 || (year != 2 && year != 4)) return false;
   dateOrder = order;
   dateSeparator = separator;

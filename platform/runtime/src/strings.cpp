@@ -14,8 +14,7 @@ constexpr auto kInvalidCall = platform::automation::errnum::InvalidProcedureCall
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool MatchesAt(std::string_view text, std::size_t at, std::string_view find,
-               CompareMethod compare) {
+bool MatchesAt(std::string_view text, std::size_t at, std::string_view find, CompareMethod compare) {
   if (at + find.size() > text.size()) return false;
   if (compare == CompareMethod::Binary) return text.compare(at, find.size(), find) == 0;
   for (std::size_t i = 0; i < find.size(); ++i)
@@ -24,8 +23,7 @@ bool MatchesAt(std::string_view text, std::size_t at, std::string_view find,
 }
 
 // The 0-based offset of the first match at or after `from`; npos when none.
-std::size_t FindFrom(std::string_view text, std::string_view find, std::size_t from,
-                     CompareMethod compare) {
+std::size_t FindFrom(std::string_view text, std::string_view find, std::size_t from, CompareMethod compare) {
   if (compare == CompareMethod::Binary) return text.find(find, from);
   for (std::size_t at = from; at + find.size() <= text.size(); ++at)
     if (MatchesAt(text, at, find, compare)) return at;
@@ -45,8 +43,7 @@ std::string InBase(std::uint32_t value, unsigned base) {
 
 }  // namespace
 
-std::int64_t InStr(std::int64_t start, std::string_view text, std::string_view find,
-                   CompareMethod compare) {
+std::int64_t InStr(std::int64_t start, std::string_view text, std::string_view find, CompareMethod compare) {
   if (start < 1) RaiseError(kInvalidCall);
   const auto length = Len(text);
   if (find.empty()) return start <= length + 1 ? start : 0;
@@ -95,8 +92,8 @@ std::string Right(std::string_view text, std::int64_t length) {
 
 std::int64_t Len(std::string_view text) { return static_cast<std::int64_t>(text.size()); }
 
-std::vector<std::string> Split(std::string_view text, std::string_view delimiter,
-                               std::int64_t limit, CompareMethod compare) {
+std::vector<std::string> Split(std::string_view text, std::string_view delimiter, std::int64_t limit,
+                               CompareMethod compare) {
   if (limit < -1) RaiseError(kInvalidCall);
   std::vector<std::string> parts;
   if (limit == 0 || text.empty()) return parts;
@@ -206,9 +203,7 @@ int Asc(std::string_view text) {
 
 std::string Hex(std::int32_t value) { return InBase(static_cast<std::uint32_t>(value), 16); }
 
-std::string Hex(std::int16_t value) {
-  return InBase(static_cast<std::uint16_t>(value), 16);
-}
+std::string Hex(std::int16_t value) { return InBase(static_cast<std::uint16_t>(value), 16); }
 
 std::string Oct(std::int32_t value) { return InBase(static_cast<std::uint32_t>(value), 8); }
 

@@ -34,29 +34,20 @@ TEST(Dates, DateSerialRollsOverMonthsAndDays) {
     int year, month, day;
     double serial;
   } cases[] = {
-      {1899, 12, 30, 0},
-      {1900, 1, 1, 2},
-      {2007, 12, 14, kDec14},
-      {2000, 1, 1, 36526},
-      {2000, 13, 1, 36892},    // month 13: January of the next year
-      {2000, 3, 0, 36585},     // day 0: 29 February 2000
-      {2000, 1, 0, 36525},
-      {2000, 1, -1, 36524},
-      {2000, 0, 1, 36495},     // month 0: December of the year before
-      {2000, -1, 1, 36465},
-      {2000, -11, 1, 36161},
-      {2000, 1, 366, 36891},
-      {99, 1, 1, 36161},       // two-digit years
-      {0, 1, 1, 36526},
-      {29, 1, 1, 47119},
-      {30, 1, 1, 10959},
-      {99, 13, 1, 36526},
-      {100, 1, 1, MinDate},
-      {9999, 12, 31, std::floor(MaxDate)},
+      {1899, 12, 30, 0},      {1900, 1, 1, 2},
+      {2007, 12, 14, kDec14}, {2000, 1, 1, 36526},
+      {2000, 13, 1, 36892},  // month 13: January of the next year
+      {2000, 3, 0, 36585},   // day 0: 29 February 2000
+      {2000, 1, 0, 36525},    {2000, 1, -1, 36524},
+      {2000, 0, 1, 36495},  // month 0: December of the year before
+      {2000, -1, 1, 36465},   {2000, -11, 1, 36161},
+      {2000, 1, 366, 36891},  {99, 1, 1, 36161},  // two-digit years
+      {0, 1, 1, 36526},       {29, 1, 1, 47119},
+      {30, 1, 1, 10959},      {99, 13, 1, 36526},
+      {100, 1, 1, MinDate},   {9999, 12, 31, std::floor(MaxDate)},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(DateSerial(c.year, c.month, c.day), c.serial)
-        << c.year << '-' << c.month << '-' << c.day;
+    EXPECT_EQ(DateSerial(c.year, c.month, c.day), c.serial) << c.year << '-' << c.month << '-' << c.day;
 }
 
 TEST(Dates, DateSerialOutsideTheRangeRaisesError5) {
@@ -109,19 +100,18 @@ TEST(Dates, WeekdayCountsFromTheFirstDay) {
     int first;
     int weekday;
   } cases[] = {
-      {0, 1, 7},            // 30 December 1899 was a Saturday
+      {0, 1, 7},  // 30 December 1899 was a Saturday
       {1, 1, 1},
-      {kDec14, 1, 6},       // Friday
-      {kDec14, 0, 6},       // 0: the regional first day, Sunday
-      {kDec14, 2, 5},       // from Monday
-      {kDec14, 6, 1},       // from Friday
-      {kDec14, 7, 7},       // from Saturday
+      {kDec14, 1, 6},  // Friday
+      {kDec14, 0, 6},  // 0: the regional first day, Sunday
+      {kDec14, 2, 5},  // from Monday
+      {kDec14, 6, 1},  // from Friday
+      {kDec14, 7, 7},  // from Saturday
       {kDec14 + 0.75, 1, 6},
-      {-1.5, 1, 6},         // 29 December 1899, a Friday
+      {-1.5, 1, 6},  // 29 December 1899, a Friday
       {-7, 1, 7},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(Weekday(c.date, c.first), c.weekday) << c.date << " from " << c.first;
+  for (const auto& c : cases) EXPECT_EQ(Weekday(c.date, c.first), c.weekday) << c.date << " from " << c.first;
   EXPECT_EQ(Weekday(kDec14), 6);
   EXPECT_RUNTIME_ERROR(errnum::InvalidProcedureCall, Weekday(kDec14, -1));
   EXPECT_RUNTIME_ERROR(errnum::InvalidProcedureCall, Weekday(kDec14, 8));
@@ -146,7 +136,7 @@ TEST(Dates, DateAddMonthsKeepsTheDayOrTheMonthsLast) {
       {"y", -1, kDec14 + 0.5, kDec14 - 0.5},
       {"w", 1, kDec14, kDec14 + 1},
       {"d", 1.9, kDec14, kDec14 + 1},  // the number is truncated
-      {"d", -1, 0.25, -1.25},           // the time stays 6:00 across day 0
+      {"d", -1, 0.25, -1.25},          // the time stays 6:00 across day 0
       {"ww", 2, kDec14, kDec14 + 14},
       {"h", 25, kDec14, kDec14 + 1 + 1.0 / 24},
       {"n", 90, 0, 1.5 / 24},
@@ -190,8 +180,8 @@ TEST(Dates, DateDiffCountsBoundaries) {
       {"q", DateSerial(2007, 1, 1), DateSerial(2008, 12, 31), 7},
       {"w", kDec14, kDec14 + 13, 1},
       {"w", kDec14, kDec14 - 13, -1},
-      {"ww", 0, 1, 1},                   // Saturday to Sunday
-      {"ww", 1, 7, 0},                   // Sunday to Saturday
+      {"ww", 0, 1, 1},  // Saturday to Sunday
+      {"ww", 1, 7, 0},  // Sunday to Saturday
       {"ww", kDec14, kDec14 + 14, 2},
       {"h", Time(10, 59, 0), Time(11, 1, 0), 0},
       {"h", -1.25, 0.25, 24},
@@ -314,9 +304,9 @@ TEST(Dates, TwoDigitYearsReadInTheirCentury) {
       {"01/01/30", DateSerial(1930, 1, 1)},
       {"31/12/99", DateSerial(1999, 12, 31)},
       {"5/3/45", DateSerial(1945, 3, 5)},
-      {"14/12/2007", kDec14},          // four digits still read as written
+      {"14/12/2007", kDec14},  // four digits still read as written
       {"29/02/04", DateSerial(2004, 2, 29)},
-      {"29/02/01", std::nullopt},      // 2001 has no 29 February
+      {"29/02/01", std::nullopt},  // 2001 has no 29 February
       {"14/12/07 15:05", kDec14 + Time(15, 5, 0)},
   };
   ExpectDates(std::begin(cases), std::end(cases));
@@ -353,8 +343,8 @@ TEST(Dates, ParseDateUnderEnglishSettings) {
       {"2007/12/14", kDec14},
       {"2007-12-14 15:05:09", kDec14 + Time(15, 5, 9)},
       {"2007-14-12", kDec14},
-      {"13/1/2007", jan13},           // an impossible month swaps with the day
-      {"12/14", kDec14},              // the current year
+      {"13/1/2007", jan13},  // an impossible month swaps with the day
+      {"12/14", kDec14},     // the current year
       {"12/2007", DateSerial(2007, 12, 1)},
       {"Dec 14, 2007", kDec14},
       {"14-Dec-2007", kDec14},

@@ -44,8 +44,7 @@ TEST(NumText, FormatDoubleWritesFifteenDigitsInBothLocales) {
       {999999999999999.9, "1E+15", "1E+15"},  // rounding carries into the exponent
       {1e100, "1E+100", "1E+100"},
       {std::numeric_limits<double>::max(), "1.79769313486232E+308", "1,79769313486232E+308"},
-      {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324",
-       "4,94065645841247E-324"},
+      {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324", "4,94065645841247E-324"},
   };
   for (const auto& c : cases) {
     {
@@ -195,29 +194,11 @@ TEST(NumText, ValReadsTheLeadingNumber) {
     const char* text;
     double value;
   } cases[] = {
-      {"", 0},
-      {"abc", 0},
-      {"1 2 3", 123},
-      {" 12.5e2x", 1250},
-      {"\t\n42", 42},
-      {"  - 5", -5},
-      {"-.5", -0.5},
-      {"+7", 7},
-      {"--5", 0},
-      {"1,5", 1},
-      {"1.2.3", 1.2},
-      {"12abc", 12},
-      {"1e", 1},
-      {"1e+x", 1},
-      {"2d3", 2000},
-      {"0.1", 0.1},
-      {"&HFF", 255},
-      {"&hff zz", 255},
-      {"&HFFFF", -1},
-      {"&H10000", 65536},
-      {"&O17", 15},
-      {"&H", 0},
-      {"&X1", 0},
+      {"", 0},        {"abc", 0},    {"1 2 3", 123},   {" 12.5e2x", 1250}, {"\t\n42", 42},
+      {"  - 5", -5},  {"-.5", -0.5}, {"+7", 7},        {"--5", 0},         {"1,5", 1},
+      {"1.2.3", 1.2}, {"12abc", 12}, {"1e", 1},        {"1e+x", 1},        {"2d3", 2000},
+      {"0.1", 0.1},   {"&HFF", 255}, {"&hff zz", 255}, {"&HFFFF", -1},     {"&H10000", 65536},
+      {"&O17", 15},   {"&H", 0},     {"&X1", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(Val(c.text), c.value) << '"' << c.text << '"';
 }

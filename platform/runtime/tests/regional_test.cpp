@@ -12,9 +12,9 @@ TEST(Regional, FromNameKnowsEnglishAndGerman) {
     const char* locale;
     const char* name;
   } cases[] = {
-      {"en-US", "en-US"},        {"en_US", "en-US"}, {"en_US.UTF-8", "en-US"},
-      {"en", "en-US"},           {"EN-us", "en-US"}, {"de-DE", "de-DE"},
-      {"de_DE", "de-DE"},        {"de", "de-DE"},    {"de_DE.UTF-8@euro", "de-DE"},
+      {"en-US", "en-US"}, {"en_US", "en-US"}, {"en_US.UTF-8", "en-US"},
+      {"en", "en-US"},    {"EN-us", "en-US"}, {"de-DE", "de-DE"},
+      {"de_DE", "de-DE"}, {"de", "de-DE"},    {"de_DE.UTF-8@euro", "de-DE"},
   };
   for (const auto& c : cases) {
     RegionalSettings s;
@@ -76,8 +76,9 @@ TEST(Regional, ShortDatePatternsSetTheShortDate) {
   EXPECT_EQ(RegionalSettings::EnglishUS().ShortDatePattern(), "m/d/yyyy");
   EXPECT_EQ(RegionalSettings::German().ShortDatePattern(), "dd.mm.yyyy");
 
-  for (const char* bad : {"", "dd/mm", "dd/mm/y", "dd/mm/yyy", "ddd/mm/yy", "dd/dd/yy", "dd/mm-yy", "dd mm yy",
-                          "dd/mm/yy/", "d1m1yy", "mm/yy/dd", "dd//mm/yy", "hh/mm/yy", "dd/mm/yyyyy"}) {
+  for (const char* bad :
+       {"", "dd/mm", "dd/mm/y", "dd/mm/yyy", "ddd/mm/yy", "dd/dd/yy", "dd/mm-yy", "dd mm yy", "dd/mm/yy/",
+        "d1m1yy", "mm/yy/dd", "dd//mm/yy", "hh/mm/yy", "dd/mm/yyyyy"}) {
     RegionalSettings s = RegionalSettings::EnglishUS();
     EXPECT_FALSE(s.SetShortDatePattern(bad)) << bad;
     EXPECT_EQ(s.ShortDatePattern(), "m/d/yyyy") << bad;
@@ -107,8 +108,7 @@ TEST(Regional, FirstUseReadsTheEnvironment) {
   } cases[] = {{"de_DE.UTF-8", "de-DE"}, {"en-US", "en-US"}, {"xx-YY", "en-US"}};
   for (const auto& c : cases) {
     ::setenv("MARKETBOOK_LOCALE", c.value, 1);
-    EXPECT_EXIT(std::exit(Regional().name == c.name ? 0 : 1), ::testing::ExitedWithCode(0), "")
-        << c.value;
+    EXPECT_EXIT(std::exit(Regional().name == c.name ? 0 : 1), ::testing::ExitedWithCode(0), "") << c.value;
   }
   ::unsetenv("MARKETBOOK_LOCALE");
   EXPECT_EXIT(std::exit(Regional().name == "en-US" ? 0 : 1), ::testing::ExitedWithCode(0), "");

@@ -25,20 +25,12 @@ TEST(Strings, InStrFindsFromStart) {
     CompareMethod compare;
     std::int64_t expected;
   } cases[] = {
-      {1, "abc", "b", kBinary, 2},
-      {1, "abcb", "cb", kBinary, 3},
-      {3, "abcb", "b", kBinary, 4},
-      {5, "abcb", "b", kBinary, 0},   // past the end
-      {1, "abc", "abcd", kBinary, 0},
-      {1, "abc", "", kBinary, 1},     // the empty text is found at start
-      {4, "abc", "", kBinary, 4},
-      {5, "abc", "", kBinary, 0},
-      {1, "", "", kBinary, 1},
-      {1, "", "a", kBinary, 0},
-      {1, "ABC", "b", kBinary, 0},
-      {1, "ABC", "b", kText, 2},
-      {1, "xAbC", "aBc", kText, 2},
-      {1, "a\xC4", "\xE4", kText, 0},  // only ASCII letters fold
+      {1, "abc", "b", kBinary, 2},    {1, "abcb", "cb", kBinary, 3},  {3, "abcb", "b", kBinary, 4},
+      {5, "abcb", "b", kBinary, 0},                                // past the end
+      {1, "abc", "abcd", kBinary, 0}, {1, "abc", "", kBinary, 1},  // the empty text is found at start
+      {4, "abc", "", kBinary, 4},     {5, "abc", "", kBinary, 0},     {1, "", "", kBinary, 1},
+      {1, "", "a", kBinary, 0},       {1, "ABC", "b", kBinary, 0},    {1, "ABC", "b", kText, 2},
+      {1, "xAbC", "aBc", kText, 2},   {1, "a\xC4", "\xE4", kText, 0},  // only ASCII letters fold
   };
   for (const auto& c : cases)
     EXPECT_EQ(InStr(c.start, c.text, c.find, c.compare), c.expected)
@@ -57,19 +49,13 @@ TEST(Strings, InStrRevFindsTheLastOccurrenceEndingByStart) {
     CompareMethod compare;
     std::int64_t expected;
   } cases[] = {
-      {"abcabc", "bc", -1, kBinary, 5},
-      {"abcabc", "bc", 6, kBinary, 5},
+      {"abcabc", "bc", -1, kBinary, 5}, {"abcabc", "bc", 6, kBinary, 5},
       {"abcabc", "bc", 5, kBinary, 2},  // the match at 5 ends at 6
-      {"abcabc", "bc", 2, kBinary, 0},
-      {"aaa", "aa", -1, kBinary, 2},
-      {"abc", "abcd", -1, kBinary, 0},
-      {"abc", "a", 4, kBinary, 0},      // start past the end
-      {"abc", "", -1, kBinary, 3},
-      {"abc", "", 2, kBinary, 2},
-      {"", "", -1, kBinary, 0},
-      {"", "a", -1, kBinary, 0},
-      {"ABC", "b", -1, kBinary, 0},
-      {"ABCB", "b", -1, kText, 4},
+      {"abcabc", "bc", 2, kBinary, 0},  {"aaa", "aa", -1, kBinary, 2},
+      {"abc", "abcd", -1, kBinary, 0},  {"abc", "a", 4, kBinary, 0},  // start past the end
+      {"abc", "", -1, kBinary, 3},      {"abc", "", 2, kBinary, 2},
+      {"", "", -1, kBinary, 0},         {"", "a", -1, kBinary, 0},
+      {"ABC", "b", -1, kBinary, 0},     {"ABCB", "b", -1, kText, 4},
   };
   for (const auto& c : cases)
     EXPECT_EQ(InStrRev(c.text, c.find, c.start, c.compare), c.expected)
@@ -134,8 +120,7 @@ TEST(Strings, JoinUndoesSplit) {
   EXPECT_EQ(Join({}, ","), "");
   EXPECT_EQ(Join({"x"}, ","), "x");
   EXPECT_EQ(Join({"a", "b"}), "a b");
-  for (const char* text : {"a,,b", ",", "a,b,", "abc"})
-    EXPECT_EQ(Join(Split(text, ","), ","), text);
+  for (const char* text : {"a,,b", ",", "a,b,", "abc"}) EXPECT_EQ(Join(Split(text, ","), ","), text);
 }
 
 TEST(Strings, ReplaceStartsTheResultAtStart) {
@@ -147,19 +132,13 @@ TEST(Strings, ReplaceStartsTheResultAtStart) {
     CompareMethod compare;
     const char* expected;
   } cases[] = {
-      {"abcabc", "b", "X", 1, -1, kBinary, "aXcaXc"},
-      {"abcabc", "b", "X", 3, -1, kBinary, "caXc"},
-      {"abcabc", "b", "X", 1, 1, kBinary, "aXcabc"},
-      {"abcabc", "b", "X", 1, 0, kBinary, "abcabc"},
-      {"abcabc", "b", "X", 2, 0, kBinary, "bcabc"},
-      {"abcabc", "b", "", 1, -1, kBinary, "acac"},
+      {"abcabc", "b", "X", 1, -1, kBinary, "aXcaXc"}, {"abcabc", "b", "X", 3, -1, kBinary, "caXc"},
+      {"abcabc", "b", "X", 1, 1, kBinary, "aXcabc"},  {"abcabc", "b", "X", 1, 0, kBinary, "abcabc"},
+      {"abcabc", "b", "X", 2, 0, kBinary, "bcabc"},   {"abcabc", "b", "", 1, -1, kBinary, "acac"},
       {"aaa", "a", "aa", 1, -1, kBinary, "aaaaaa"},  // replacements are not searched again
-      {"aaaa", "aa", "b", 1, -1, kBinary, "bb"},
-      {"ABab", "a", "x", 1, -1, kBinary, "ABxb"},
-      {"ABab", "a", "x", 1, -1, kText, "xBxb"},
-      {"abc", "", "X", 2, -1, kBinary, "bc"},
-      {"abc", "b", "X", 4, -1, kBinary, ""},
-      {"", "a", "X", 1, -1, kBinary, ""},
+      {"aaaa", "aa", "b", 1, -1, kBinary, "bb"},      {"ABab", "a", "x", 1, -1, kBinary, "ABxb"},
+      {"ABab", "a", "x", 1, -1, kText, "xBxb"},       {"abc", "", "X", 2, -1, kBinary, "bc"},
+      {"abc", "b", "X", 4, -1, kBinary, ""},          {"", "a", "X", 1, -1, kBinary, ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Replace(c.text, c.find, c.replacement, c.start, c.count, c.compare), c.expected)
@@ -190,20 +169,14 @@ TEST(Strings, StrCompOrdersBytesOrIgnoresCase) {
     const char* b;
     CompareMethod compare;
     int expected;
-  } cases[] = {
-      {"a", "b", kBinary, -1},
-      {"b", "a", kBinary, 1},
-      {"a", "a", kBinary, 0},
-      {"", "", kBinary, 0},
-      {"", "a", kBinary, -1},
-      {"ab", "abc", kBinary, -1},
-      {"a", "A", kBinary, 1},
-      {"a", "A", kText, 0},
-      {"abc", "ABD", kText, -1},
-      {"ABC", "ab", kText, 1},
-      {"\x80", "a", kBinary, 1},  // bytes compare unsigned
-      {"_", "a", kText, -1},
-  };
+  } cases[] =
+      {
+          {"a", "b", kBinary, -1}, {"b", "a", kBinary, 1},    {"a", "a", kBinary, 0},
+          {"", "", kBinary, 0},    {"", "a", kBinary, -1},    {"ab", "abc", kBinary, -1},
+          {"a", "A", kBinary, 1},  {"a", "A", kText, 0},      {"abc", "ABD", kText, -1},
+          {"ABC", "ab", kText, 1}, {"\x80", "a", kBinary, 1},  // bytes compare unsigned
+          {"_", "a", kText, -1},
+      };
   for (const auto& c : cases)
     EXPECT_EQ(StrComp(c.a, c.b, c.compare), c.expected) << '"' << c.a << "\" \"" << c.b << '"';
 }

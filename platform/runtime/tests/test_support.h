@@ -9,16 +9,16 @@
 #include "platform/runtime/clock.h"
 
 // Expects the statement to raise the run-time error `number`.
-#define EXPECT_RUNTIME_ERROR(number, ...)                                 \
-  EXPECT_THROW(                                                           \
-      {                                                                   \
-        try {                                                             \
-          __VA_ARGS__;                                                    \
-        } catch (const ::platform::automation::Error& error) {           \
-          EXPECT_EQ(error.Number(), (number)) << #__VA_ARGS__;            \
-          throw;                                                          \
-        }                                                                 \
-      },                                                                  \
+#define EXPECT_RUNTIME_ERROR(number, ...)                      \
+  EXPECT_THROW(                                                \
+      {                                                        \
+        try {                                                  \
+          __VA_ARGS__;                                         \
+        } catch (const ::platform::automation::Error& error) { \
+          EXPECT_EQ(error.Number(), (number)) << #__VA_ARGS__; \
+          throw;                                               \
+        }                                                      \
+      },                                                       \
       ::platform::automation::Error)
 
 namespace platform::runtime::testing {

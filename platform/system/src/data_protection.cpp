@@ -61,8 +61,10 @@ std::optional<Key> ReadKey(const std::string& path) {
     while (good && got < kKeySize) {
       const ssize_t n = ::read(fd, key.data() + got, kKeySize - got);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) good = false;
-      else got += static_cast<std::size_t>(n);
+      if (n <= 0)
+        good = false;
+      else
+        got += static_cast<std::size_t>(n);
     }
   }
   ::close(fd);
@@ -88,8 +90,10 @@ Key UserKey() {
   while (good && put < kKeySize) {
     const ssize_t n = ::write(fd, key.data() + put, kKeySize - put);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) good = false;
-    else put += static_cast<std::size_t>(n);
+    if (n <= 0)
+      good = false;
+    else
+      put += static_cast<std::size_t>(n);
   }
   good = good && ::fsync(fd) == 0;
   good = (::close(fd) == 0) && good;
@@ -109,15 +113,20 @@ struct CipherFree {
 using Cipher = std::unique_ptr<EVP_CIPHER_CTX, CipherFree>;
 
 // The marker is bound into the tag, so a sealed value cannot pass for another form.
-const unsigned char* MarkerBytes() { return reinterpret_cast<const unsigned char*>(kProtectedTextMarker.data()); }
+const unsigned char* MarkerBytes() {
+  return reinterpret_cast<const unsigned char*>(kProtectedTextMarker.data());
+}
 int MarkerSize() { return static_cast<int>(kProtectedTextMarker.size()); }
 
 }  // namespace
 
-bool IsProtectedText(std::string_view stored) { return stored.substr(0, kProtectedTextMarker.size()) == kProtectedTextMarker; }
+bool IsProtectedText(std::string_view stored) {
+  return stored.substr(0, kProtectedTextMarker.size()) == kProtectedTextMarker;
+}
 
 std::string ProtectText(std::string_view clear) {
-  if (clear.size() > static_cast<std::size_t>(INT32_MAX) - kNonceSize - kTagSize) Fail("the text is too long");
+  if (clear.size() > static_cast<std::size_t>(INT32_MAX) - kNonceSize - kTagSize)
+    Fail("the text is too long");
   Key key = UserKey();
   std::string sealed(kNonceSize + clear.size() + kTagSize, '\0');
   auto* out = reinterpret_cast<unsigned char*>(sealed.data());
@@ -130,7 +139,8 @@ std::string ProtectText(std::string_view clear) {
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1 &&
       EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), out) == 1 &&
       EVP_EncryptUpdate(ctx.get(), nullptr, &len, MarkerBytes(), MarkerSize()) == 1 &&
-      EVP_EncryptUpdate(ctx.get(), out + kNonceSize, &len, reinterpret_cast<const unsigned char*>(clear.data()),
+      EVP_EncryptUpdate(ctx.get(), out + kNonceSize, &len,
+                        reinterpret_cast<const unsigned char*>(clear.data()),
                         static_cast<int>(clear.size())) == 1 &&
       (total = len, EVP_EncryptFinal_ex(ctx.get(), out + kNonceSize + total, &len) == 1) &&
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize),
@@ -164,7 +174,8 @@ std::optional<std::string> UnprotectText(std::string_view stored) {
       EVP_DecryptUpdate(ctx.get(), nullptr, &len, MarkerBytes(), MarkerSize()) == 1 &&
       EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(clear.data()), &len, in + kNonceSize,
                         static_cast<int>(body)) == 1 &&
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), in + kNonceSize + body) == 1 &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize),
+                          in + kNonceSize + body) == 1 &&
       EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(clear.data()) + len, &len) == 1;
   OPENSSL_cleanse(key->data(), key->size());
   if (!good) {

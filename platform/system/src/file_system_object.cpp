@@ -23,7 +23,8 @@ constexpr std::size_t kBufferLimit = 64 * 1024;
 
 // The mapped path of a name the file system can take; 52 for an empty one or one with a NUL.
 std::string MappedName(std::string_view path) {
-  if (path.empty() || path.find('\0') != std::string_view::npos) pa::RaiseError(pa::errnum::BadFileNameOrNumber);
+  if (path.empty() || path.find('\0') != std::string_view::npos)
+    pa::RaiseError(pa::errnum::BadFileNameOrNumber);
   return MapPath(path);
 }
 
@@ -34,25 +35,32 @@ bool IsFolder(const std::string& mapped) {
 
 [[noreturn]] void RaiseFileError(int error) {
   switch (error) {
-    case EEXIST: pa::RaiseError(pa::errnum::FileAlreadyExists);
+    case EEXIST:
+      pa::RaiseError(pa::errnum::FileAlreadyExists);
     case ENOENT:
-    case ENOTDIR: pa::RaiseError(pa::errnum::PathNotFound);
+    case ENOTDIR:
+      pa::RaiseError(pa::errnum::PathNotFound);
     case EACCES:
     case EPERM:
-    case EROFS: pa::RaiseError(pa::errnum::PermissionDenied);
-    default: pa::RaiseError(pa::errnum::PathFileAccessError);
+    case EROFS:
+      pa::RaiseError(pa::errnum::PermissionDenied);
+    default:
+      pa::RaiseError(pa::errnum::PathFileAccessError);
   }
 }
 
-bool Flag(const pa::Args& a, std::size_t i, bool otherwise) { return a.IsMissing(i) ? otherwise : pa::CBool(a[i]); }
+bool Flag(const pa::Args& a, std::size_t i, bool otherwise) {
+  return a.IsMissing(i) ? otherwise : pa::CBool(a[i]);
+}
 
 const pa::ClassInfo& StreamInfo() {
-  static const pa::ClassInfo info = pa::ClassInfo::Builder<TextStream>("TextStream")
-                                        .Method("WriteLine", 0x2714, {pa::P("Text").Opt()},
-                                                [](TextStream& s, pa::Args& a) {
-                                                  s.WriteLine(a.IsMissing(0) ? std::string() : pa::CStr(a[0]));
-                                                })
-                                        .Build();
+  static const pa::ClassInfo info =
+      pa::ClassInfo::Builder<TextStream>("TextStream")
+          .Method("WriteLine", 0x2714, {pa::P("Text").Opt()},
+                  [](TextStream& s, pa::Args& a) {
+                    s.WriteLine(a.IsMissing(0) ? std::string() : pa::CStr(a[0]));
+                  })
+          .Build();
   return info;
 }
 
@@ -66,7 +74,8 @@ const pa::ClassInfo& FileSystemInfo() {
                   [](FileSystemObject& f, pa::Args& a) { return f.FolderExists(pa::CStr(a[0])); })
           .Method("CreateFolder", 0x271d, {pa::P("Path")},
                   [](FileSystemObject& f, pa::Args& a) { f.CreateFolder(pa::CStr(a[0])); })
-          .Method("CreateTextFile", 0x44c, {pa::P("FileName"), pa::P("Overwrite").Opt(), pa::P("Unicode").Opt()},
+          .Method("CreateTextFile", 0x44c,
+                  {pa::P("FileName"), pa::P("Overwrite").Opt(), pa::P("Unicode").Opt()},
                   [](FileSystemObject& f, pa::Args& a) {
                     return pa::Variant(pa::Ref<pa::Object>(
                         f.CreateTextFile(pa::CStr(a[0]), Flag(a, 1, true), Flag(a, 2, false))));
@@ -136,7 +145,8 @@ void FileSystemObject::CreateFolder(std::string_view path) const {
   if (::mkdir(mapped.c_str(), 0700) != 0) RaiseFileError(errno);
 }
 
-pa::Ref<TextStream> FileSystemObject::CreateTextFile(std::string_view fileName, bool overwrite, bool unicode) const {
+pa::Ref<TextStream> FileSystemObject::CreateTextFile(std::string_view fileName, bool overwrite,
+                                                     bool unicode) const {
   if (unicode) pa::RaiseError(pa::errnum::InvalidProcedureCall, "Unicode text files are not written here");
   const std::string mapped = MappedName(fileName);
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);

@@ -92,11 +92,14 @@ void AppendText(std::string_view path, std::string_view text) {
   if (fd < 0) {
     switch (errno) {
       case ENOENT:
-      case ENOTDIR: automation::RaiseError(errnum::PathNotFound);
+      case ENOTDIR:
+        automation::RaiseError(errnum::PathNotFound);
       case EACCES:
       case EPERM:
-      case EROFS: automation::RaiseError(errnum::PermissionDenied);
-      default: automation::RaiseError(errnum::PathFileAccessError);
+      case EROFS:
+        automation::RaiseError(errnum::PermissionDenied);
+      default:
+        automation::RaiseError(errnum::PathFileAccessError);
     }
   }
   std::size_t written = 0;
@@ -132,8 +135,7 @@ bool TryDeleteFile(std::string_view path) {
 std::int64_t FileLen(std::string_view path) {
   const std::string mapped = MapPath(path);
   struct stat info {};
-  if (mapped.empty() || ::stat(mapped.c_str(), &info) != 0)
-    automation::RaiseError(errnum::FileNotFound);
+  if (mapped.empty() || ::stat(mapped.c_str(), &info) != 0) automation::RaiseError(errnum::FileNotFound);
   return static_cast<std::int64_t>(info.st_size);
 }
 
@@ -141,12 +143,16 @@ namespace {
 
 [[noreturn]] void RaiseOpenError(int error, bool reading) {
   switch (error) {
-    case ENOENT: automation::RaiseError(reading ? errnum::FileNotFound : errnum::PathNotFound);
-    case ENOTDIR: automation::RaiseError(errnum::PathNotFound);
+    case ENOENT:
+      automation::RaiseError(reading ? errnum::FileNotFound : errnum::PathNotFound);
+    case ENOTDIR:
+      automation::RaiseError(errnum::PathNotFound);
     case EACCES:
     case EPERM:
-    case EROFS: automation::RaiseError(errnum::PermissionDenied);
-    default: automation::RaiseError(errnum::PathFileAccessError);
+    case EROFS:
+      automation::RaiseError(errnum::PermissionDenied);
+    default:
+      automation::RaiseError(errnum::PathFileAccessError);
   }
 }
 

@@ -38,8 +38,7 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 std::string_view Unquoted(std::string_view value) {
-  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-      value.back() == value.front())
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
     return value.substr(1, value.size() - 2);
   return value;
 }
@@ -210,8 +209,7 @@ DWORD CopyList(const std::vector<std::string>& items, char* buffer, DWORD size) 
 }
 
 bool IsBareName(std::string_view name) {
-  return name.find_first_of("/\\") == std::string_view::npos &&
-         !(name.size() >= 2 && name[1] == ':');
+  return name.find_first_of("/\\") == std::string_view::npos && !(name.size() >= 2 && name[1] == ':');
 }
 
 bool WriteAll(int fd, const std::string& data) {
@@ -300,8 +298,8 @@ std::string IniFilePath(std::string_view fileName) {
   return exact;
 }
 
-DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
-                              char* buffer, DWORD size, std::string_view fileName) {
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                              DWORD size, std::string_view fileName) {
   IniText ini;
   const bool loaded = Load(IniFilePath(fileName), ini);
   if (!section) {

@@ -62,8 +62,7 @@ std::vector<std::shared_ptr<Timer>>::iterator FindTimer(HWND window, UINT_PTR id
 }
 
 bool TimerIdInUse(UINT_PTR id) {
-  return std::any_of(loop.timers.begin(), loop.timers.end(),
-                     [&](const auto& t) { return t->id == id; });
+  return std::any_of(loop.timers.begin(), loop.timers.end(), [&](const auto& t) { return t->id == id; });
 }
 
 UINT_PTR FreshTimerId() {
@@ -136,9 +135,7 @@ bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return true;
 }
 
-DoEventsHook SetDoEventsHook(DoEventsHook hook) {
-  return std::exchange(loop.hook, std::move(hook));
-}
+DoEventsHook SetDoEventsHook(DoEventsHook hook) { return std::exchange(loop.hook, std::move(hook)); }
 
 int DoEvents() {
   int dispatched = 0;

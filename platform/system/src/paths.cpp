@@ -29,15 +29,15 @@ std::string HomeFolder() {
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-      found->pw_dir && *found->pw_dir)
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+      *found->pw_dir)
     return found->pw_dir;
   return {};
 }
 
 [[noreturn]] void RefuseFolder(const std::string& folder, const char* why) {
-  automation::RaiseError(automation::errnum::PathFileAccessError,
-                         "The per-user folder " + folder + " " + why, "platform.system.Paths");
+  automation::RaiseError(automation::errnum::PathFileAccessError, "The per-user folder " + folder + " " + why,
+                         "platform.system.Paths");
 }
 
 struct DriveTable {

@@ -65,14 +65,13 @@ class Statement {
     return *this;
   }
   Statement& Bind(int index, std::string_view text) {
-    Check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
-                            SQLITE_TRANSIENT));
+    Check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
     return *this;
   }
   Statement& BindBlob(int index, const std::uint8_t* data, DWORD size) {
     // A null pointer would bind NULL; an empty value still needs a valid pointer.
-    Check(sqlite3_bind_blob(stmt_, index, size ? data : &kEmptyBlob, static_cast<int>(size),
-                            SQLITE_TRANSIENT));
+    Check(
+        sqlite3_bind_blob(stmt_, index, size ? data : &kEmptyBlob, static_cast<int>(size), SQLITE_TRANSIENT));
     return *this;
   }
   // True while a row is available.
@@ -92,8 +91,7 @@ class Statement {
   std::string Blob(int column) const {
     const void* blob = sqlite3_column_blob(stmt_, column);
     const int size = sqlite3_column_bytes(stmt_, column);
-    return blob ? std::string(static_cast<const char*>(blob), static_cast<std::size_t>(size))
-                : std::string();
+    return blob ? std::string(static_cast<const char*>(blob), static_cast<std::size_t>(size)) : std::string();
   }
 
  private:
@@ -156,8 +154,7 @@ sqlite3* Db(State& s) {
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     sqlite3_close_v2(db);
     throw StoreFailure{};
   }
@@ -238,10 +235,17 @@ std::int64_t ClassesRoot(sqlite3* db) {
 
 LONG Resolve(State& s, sqlite3* db, HKEY key, Handle* out) {
   switch (key) {
-    case HKEY_CURRENT_USER: *out = {kCurrentUserId, KEY_ALL_ACCESS}; return ERROR_SUCCESS;
-    case HKEY_LOCAL_MACHINE: *out = {kLocalMachineId, KEY_ALL_ACCESS}; return ERROR_SUCCESS;
-    case HKEY_CLASSES_ROOT: *out = {ClassesRoot(db), KEY_ALL_ACCESS}; return ERROR_SUCCESS;
-    default: break;
+    case HKEY_CURRENT_USER:
+      *out = {kCurrentUserId, KEY_ALL_ACCESS};
+      return ERROR_SUCCESS;
+    case HKEY_LOCAL_MACHINE:
+      *out = {kLocalMachineId, KEY_ALL_ACCESS};
+      return ERROR_SUCCESS;
+    case HKEY_CLASSES_ROOT:
+      *out = {ClassesRoot(db), KEY_ALL_ACCESS};
+      return ERROR_SUCCESS;
+    default:
+      break;
   }
   const auto found = s.handles.find(key);
   if (found == s.handles.end()) return ERROR_INVALID_HANDLE;
@@ -289,8 +293,7 @@ LONG WithStore(F&& body) {
 
 }  // namespace
 
-LONG RegOpenKeyEx(HKEY key, std::string_view subKey, DWORD /*options*/, REGSAM access,
-                  HKEY* result) {
+LONG RegOpenKeyEx(HKEY key, std::string_view subKey, DWORD /*options*/, REGSAM access, HKEY* result) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = 0;
   return WithStore([&](State& s, sqlite3* db) -> LONG {
@@ -308,8 +311,7 @@ LONG RegOpenKeyEx(HKEY key, std::string_view subKey, DWORD /*options*/, REGSAM a
   });
 }
 
-LONG RegCreateKeyEx(HKEY key, std::string_view subKey, REGSAM access, HKEY* result,
-                    bool* created) {
+LONG RegCreateKeyEx(HKEY key, std::string_view subKey, REGSAM access, HKEY* result, bool* created) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = 0;
   if (created) *created = false;
@@ -338,15 +340,13 @@ LONG RegCreateKeyEx(HKEY key, std::string_view subKey, REGSAM access, HKEY* resu
 }
 
 LONG RegCloseKey(HKEY key) {
-  if (key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE || key == HKEY_CLASSES_ROOT)
-    return ERROR_SUCCESS;
+  if (key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE || key == HKEY_CLASSES_ROOT) return ERROR_SUCCESS;
   State& s = Store();
   std::lock_guard lock(s.mutex);
   return s.handles.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
-LONG RegQueryValueEx(HKEY key, std::string_view valueName, DWORD* type, std::uint8_t* data,
-                     DWORD* size) {
+LONG RegQueryValueEx(HKEY key, std::string_view valueName, DWORD* type, std::uint8_t* data, DWORD* size) {
   return WithStore([&](State& s, sqlite3* db) -> LONG {
     Handle h{};
     if (const LONG rc = Resolve(s, db, key, &h)) return rc;
@@ -359,8 +359,7 @@ LONG RegQueryValueEx(HKEY key, std::string_view valueName, DWORD* type, std::uin
   });
 }
 
-LONG RegSetValueEx(HKEY key, std::string_view valueName, DWORD type, const std::uint8_t* data,
-                   DWORD size) {
+LONG RegSetValueEx(HKEY key, std::string_view valueName, DWORD type, const std::uint8_t* data, DWORD size) {
   if (size && !data) return ERROR_INVALID_PARAMETER;
   return WithStore([&](State& s, sqlite3* db) -> LONG {
     Handle h{};
@@ -372,8 +371,7 @@ LONG RegSetValueEx(HKEY key, std::string_view valueName, DWORD type, const std::
     update.Bind(1, type).BindBlob(2, data, size).Bind(3, h.keyId).Bind(4, Lower(valueName));
     update.Step();
     if (sqlite3_changes(db) == 0) {
-      Statement insert(db,
-                       "INSERT INTO vals(key, name, lname, type, data) VALUES(?, ?, ?, ?, ?)");
+      Statement insert(db, "INSERT INTO vals(key, name, lname, type, data) VALUES(?, ?, ?, ?, ?)");
       insert.Bind(1, h.keyId).Bind(2, valueName).Bind(3, Lower(valueName)).Bind(4, type);
       insert.BindBlob(5, data, size);
       insert.Step();
@@ -419,8 +417,7 @@ void DeleteBelow(sqlite3* db, std::int64_t id, bool includingKey) {
       "SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) ";
   Statement values(db, (std::string(tree) + "DELETE FROM vals WHERE key IN tree").c_str());
   values.Bind(1, id).Step();
-  Statement keys(db, (std::string(tree) + "DELETE FROM keys WHERE id IN tree AND id <> ?2")
-                         .c_str());
+  Statement keys(db, (std::string(tree) + "DELETE FROM keys WHERE id IN tree AND id <> ?2").c_str());
   keys.Bind(1, id).Bind(2, includingKey ? std::int64_t{0} : id).Step();
 }
 
@@ -463,14 +460,12 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, std::string* name) {
   });
 }
 
-LONG RegEnumValue(HKEY key, DWORD index, std::string* name, DWORD* type, std::uint8_t* data,
-                  DWORD* size) {
+LONG RegEnumValue(HKEY key, DWORD index, std::string* name, DWORD* type, std::uint8_t* data, DWORD* size) {
   return WithStore([&](State& s, sqlite3* db) -> LONG {
     Handle h{};
     if (const LONG rc = Resolve(s, db, key, &h)) return rc;
     if (!(h.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    Statement q(db,
-                "SELECT name, type, data FROM vals WHERE key = ? ORDER BY id LIMIT 1 OFFSET ?");
+    Statement q(db, "SELECT name, type, data FROM vals WHERE key = ? ORDER BY id LIMIT 1 OFFSET ?");
     q.Bind(1, h.keyId).Bind(2, static_cast<std::int64_t>(index));
     if (!q.Step()) return ERROR_NO_MORE_ITEMS;
     if (name) *name = q.Text(0);
@@ -510,8 +505,8 @@ std::string RegValue::Text() const {
 DWORD RegValue::Dword() const {
   if (data.size() < 4) return 0;
   const auto* b = reinterpret_cast<const unsigned char*>(data.data());
-  return static_cast<DWORD>(b[0]) | static_cast<DWORD>(b[1]) << 8 |
-         static_cast<DWORD>(b[2]) << 16 | static_cast<DWORD>(b[3]) << 24;
+  return static_cast<DWORD>(b[0]) | static_cast<DWORD>(b[1]) << 8 | static_cast<DWORD>(b[2]) << 16 |
+         static_cast<DWORD>(b[3]) << 24;
 }
 
 LONG RegReadValue(HKEY key, std::string_view valueName, RegValue* value) {
@@ -523,8 +518,7 @@ LONG RegReadValue(HKEY key, std::string_view valueName, RegValue* value) {
     LONG rc = RegQueryValueEx(key, valueName, &type, nullptr, &size);
     if (rc != ERROR_SUCCESS) return rc;
     std::string bytes(size, '\0');
-    rc = RegQueryValueEx(key, valueName, &type, reinterpret_cast<std::uint8_t*>(bytes.data()),
-                         &size);
+    rc = RegQueryValueEx(key, valueName, &type, reinterpret_cast<std::uint8_t*>(bytes.data()), &size);
     if (rc == ERROR_MORE_DATA) continue;
     if (rc != ERROR_SUCCESS) return rc;
     bytes.resize(size);
@@ -543,8 +537,7 @@ LONG RegWriteString(HKEY key, std::string_view valueName, std::string_view text,
 }
 
 LONG RegWriteDword(HKEY key, std::string_view valueName, DWORD value) {
-  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value),
-                                 static_cast<std::uint8_t>(value >> 8),
+  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
                                  static_cast<std::uint8_t>(value >> 16),
                                  static_cast<std::uint8_t>(value >> 24)};
   return RegSetValueEx(key, valueName, REG_DWORD, bytes, 4);

@@ -19,9 +19,9 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 // True when the descriptor is still the file that `path` names.
 bool StillNamed(int fd, const std::string& path) {
-  struct stat open_file {}, named {};
-  return ::fstat(fd, &open_file) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-         SameFile(open_file, named);
+  struct stat open_file {
+  }, named{};
+  return ::fstat(fd, &open_file) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(open_file, named);
 }
 
 bool IsTemporarySuffix(std::string_view suffix) {
@@ -58,8 +58,7 @@ int CreateSaveTemporary(const std::string& prefix, std::string& path) {
 
 void RemoveStaleSaveTemporaries(const std::string& prefix) {
   const std::size_t slash = prefix.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : prefix.substr(0, slash));
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : prefix.substr(0, slash));
   const std::string_view base =
       slash == std::string::npos ? std::string_view(prefix) : std::string_view(prefix).substr(slash + 1);
   DIR* dir = ::opendir(folder.c_str());

@@ -31,7 +31,9 @@ std::uint64_t Fnv1a(std::string_view text, std::uint64_t basis) {
   return h;
 }
 
-std::string ClsidOf(const ServerClass& c) { return c.clsid.empty() ? NameBasedClsid(c.progId) : Folded(c.clsid); }
+std::string ClsidOf(const ServerClass& c) {
+  return c.clsid.empty() ? NameBasedClsid(c.progId) : Folded(c.clsid);
+}
 
 std::string DescriptionOf(const ServerClass& c) {
   if (!c.description.empty()) return c.description;

@@ -59,8 +59,7 @@ void* Symbol(void* library, const char* name) {
 }
 
 [[noreturn]] void RaiseCannotCreate(std::string_view name, const std::string& reason) {
-  pa::RaiseError(pa::errnum::CannotCreateObject,
-                 "Cannot create object " + std::string(name) + ": " + reason);
+  pa::RaiseError(pa::errnum::CannotCreateObject, "Cannot create object " + std::string(name) + ": " + reason);
 }
 
 void CallRegistration(const std::string& path, const char* function) {
@@ -107,7 +106,8 @@ pa::Ref<pa::Object> CreateRegisteredObject(std::string_view progIdOrClsid) {
   if (!get) RaiseCannotCreate(progIdOrClsid, found->serverPath + " exports no DllGetClassObject");
   pa::ClassFactory* raw = nullptr;
   const pa::HRESULT hr = get(found->clsid.c_str(), &raw);
-  if (pa::Failed(hr) || !raw) RaiseCannotCreate(progIdOrClsid, found->serverPath + " does not serve class " + found->clsid);
+  if (pa::Failed(hr) || !raw)
+    RaiseCannotCreate(progIdOrClsid, found->serverPath + " does not serve class " + found->clsid);
   const pa::Ref<pa::ClassFactory> factory(raw);
   raw->Release();  // the reference DllGetClassObject handed over now belongs to `factory`
   return factory->CreateInstance();
@@ -115,11 +115,14 @@ pa::Ref<pa::Object> CreateRegisteredObject(std::string_view progIdOrClsid) {
 
 void RegisterServer(const std::string& libraryPath) { CallRegistration(libraryPath, pa::kDllRegisterServer); }
 
-void UnregisterServer(const std::string& libraryPath) { CallRegistration(libraryPath, pa::kDllUnregisterServer); }
+void UnregisterServer(const std::string& libraryPath) {
+  CallRegistration(libraryPath, pa::kDllUnregisterServer);
+}
 
 void EnableServerLookup(bool enabled) {
   (void)lookup_installed;
-  pa::ClassRegistry::Instance().SetFallback(enabled ? pa::ClassRegistry::Fallback(CreateRegisteredObject) : nullptr);
+  pa::ClassRegistry::Instance().SetFallback(enabled ? pa::ClassRegistry::Fallback(CreateRegisteredObject)
+                                                    : nullptr);
 }
 
 }  // namespace platform::system

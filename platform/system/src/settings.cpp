@@ -39,17 +39,16 @@ class KeyHolder {
   HKEY key_ = 0;
 };
 
-bool OpenSection(std::string_view application, std::string_view section, REGSAM access,
-                 KeyHolder& key) {
+bool OpenSection(std::string_view application, std::string_view section, REGSAM access, KeyHolder& key) {
   if (application.empty() || section.empty()) return false;
-  return RegOpenKeyEx(HKEY_CURRENT_USER, SectionPath(application, section), 0, access,
-                      key.Out()) == ERROR_SUCCESS;
+  return RegOpenKeyEx(HKEY_CURRENT_USER, SectionPath(application, section), 0, access, key.Out()) ==
+         ERROR_SUCCESS;
 }
 
 }  // namespace
 
-std::string GetSetting(std::string_view application, std::string_view section,
-                       std::string_view key, std::string_view defaultValue) {
+std::string GetSetting(std::string_view application, std::string_view section, std::string_view key,
+                       std::string_view defaultValue) {
   KeyHolder holder;
   if (!OpenSection(application, section, KEY_QUERY_VALUE, holder)) return std::string(defaultValue);
   RegValue value;
@@ -61,17 +60,15 @@ std::string GetSetting(std::string_view application, std::string_view section,
 
 void SaveSetting(std::string_view application, std::string_view section, std::string_view key,
                  std::string_view value) {
-  if (application.empty() || section.empty() || key.empty())
-    automation::RaiseError(InvalidProcedureCall);
+  if (application.empty() || section.empty() || key.empty()) automation::RaiseError(InvalidProcedureCall);
   KeyHolder holder;
-  if (RegCreateKeyEx(HKEY_CURRENT_USER, SectionPath(application, section), KEY_ALL_ACCESS,
-                     holder.Out()) != ERROR_SUCCESS ||
+  if (RegCreateKeyEx(HKEY_CURRENT_USER, SectionPath(application, section), KEY_ALL_ACCESS, holder.Out()) !=
+          ERROR_SUCCESS ||
       RegWriteString(holder.Get(), key, value) != ERROR_SUCCESS)
     automation::RaiseError(InvalidProcedureCall);
 }
 
-void DeleteSetting(std::string_view application, std::string_view section,
-                   std::string_view key) {
+void DeleteSetting(std::string_view application, std::string_view section, std::string_view key) {
   if (application.empty() || section.empty()) automation::RaiseError(InvalidProcedureCall);
   if (key.empty()) {
     // A section may hold deeper keys written by other means; they go with it.

@@ -54,8 +54,7 @@ bool IsUrl(std::string_view text) {
 }
 
 bool HasFolder(std::string_view name) {
-  return name.find_first_of("/\\") != std::string_view::npos ||
-         (name.size() >= 2 && name[1] == ':');
+  return name.find_first_of("/\\") != std::string_view::npos || (name.size() >= 2 && name[1] == ':');
 }
 
 bool IsFolder(const std::string& path) {
@@ -92,15 +91,22 @@ std::string SearchPath(const std::string& name) {
 
 std::intptr_t FromErrno(int error, bool opener) {
   switch (error) {
-    case 0: return kShellSuccess;
-    case ENOENT: return opener ? SE_ERR_NOASSOC : SE_ERR_FNF;
-    case ENOTDIR: return SE_ERR_PNF;
+    case 0:
+      return kShellSuccess;
+    case ENOENT:
+      return opener ? SE_ERR_NOASSOC : SE_ERR_FNF;
+    case ENOTDIR:
+      return SE_ERR_PNF;
     case ENOMEM:
-    case EAGAIN: return SE_ERR_OOM;
+    case EAGAIN:
+      return SE_ERR_OOM;
     case ENOEXEC:
-    case ELIBBAD: return SE_ERR_BADFORMAT;
-    case ETXTBSY: return SE_ERR_SHARE;
-    default: return SE_ERR_ACCESSDENIED;
+    case ELIBBAD:
+      return SE_ERR_BADFORMAT;
+    case ETXTBSY:
+      return SE_ERR_SHARE;
+    default:
+      return SE_ERR_ACCESSDENIED;
   }
 }
 
@@ -129,16 +135,15 @@ LaunchResult ProcessLauncher::Launch(const LaunchRequest& request) {
   if (!request.workingFolder.empty())
     posix_spawn_file_actions_addchdir_np(&actions, request.workingFolder.c_str());
   pid_t pid = 0;
-  result.error = request.searchPath
-                     ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
-                     : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  result.error = request.searchPath ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
+                                    : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (result.error != 0) return result;
   if (request.wait) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status)
+    result.exitCode = WIFEXITED(status)     ? WEXITSTATUS(status)
                       : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
                                             : 0;
   } else {
@@ -208,8 +213,7 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
 }
 
 std::intptr_t ShellExecute(HWND /*owner*/, std::string_view verb, std::string_view file,
-                           std::string_view parameters, std::string_view directory,
-                           int /*showCommand*/) {
+                           std::string_view parameters, std::string_view directory, int /*showCommand*/) {
   if (file.empty()) return SE_ERR_FNF;
   const std::string action = Lower(verb);
   const bool open = action.empty() || action == "open";
@@ -242,17 +246,16 @@ std::intptr_t ShellExecute(HWND /*owner*/, std::string_view verb, std::string_vi
   return Open(path, folder);
 }
 
-bool CreateProcessAndWait(std::string_view commandLine, std::string_view currentFolder,
-                          DWORD* exitCode) {
+bool CreateProcessAndWait(std::string_view commandLine, std::string_view currentFolder, DWORD* exitCode) {
   std::string program;
   std::string_view rest;
   std::size_t start = 0;
-  while (start < commandLine.size() && (commandLine[start] == ' ' || commandLine[start] == '\t'))
-    ++start;
+  while (start < commandLine.size() && (commandLine[start] == ' ' || commandLine[start] == '\t')) ++start;
   const std::string_view line = commandLine.substr(start);
   if (!line.empty() && line.front() == '"') {
     const std::size_t close = line.find('"', 1);
-    program = std::string(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+    program =
+        std::string(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
     rest = close == std::string_view::npos ? std::string_view() : line.substr(close + 1);
   } else {
     // Unquoted: the shortest run of words that names an existing file, else the first word.

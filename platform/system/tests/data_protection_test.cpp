@@ -22,8 +22,12 @@ class DataProtectionTest : public testing::SystemTest {
 };
 
 TEST_F(DataProtectionTest, RoundTripsAnyTextAndNeverShowsIt) {
-  const std::string texts[] = {"", "s3cret", "pässwörd ✓", std::string("nul\0inside", 10),
-                               std::string(5000, 'x'), "{protected:1}not really"};
+  const std::string texts[] = {"",
+                               "s3cret",
+                               "pässwörd ✓",
+                               std::string("nul\0inside", 10),
+                               std::string(5000, 'x'),
+                               "{protected:1}not really"};
   for (const std::string& clear : texts) {
     const std::string stored = ProtectText(clear);
     EXPECT_TRUE(IsProtectedText(stored));
@@ -48,7 +52,8 @@ TEST_F(DataProtectionTest, KeyFileIsPrivateAndKept) {
   EXPECT_EQ(UnprotectText(first), "a");
   // No temporary file is left beside the key.
   int entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(home_)) entries += entry.path().filename().string().rfind("data-protection", 0) == 0;
+  for (const auto& entry : std::filesystem::directory_iterator(home_))
+    entries += entry.path().filename().string().rfind("data-protection", 0) == 0;
   EXPECT_EQ(entries, 1);
 }
 
@@ -85,12 +90,12 @@ TEST_F(DataProtectionTest, ValuesThatDoNotOpen) {
   std::string flipped = stored;
   flipped[kProtectedTextMarker.size() + 20] = flipped[kProtectedTextMarker.size() + 20] == 'A' ? 'B' : 'A';
   const std::string cases[] = {
-      std::string(kProtectedTextMarker),                     // nothing sealed
-      std::string(kProtectedTextMarker) + "AAAA",            // shorter than nonce and tag
-      std::string(kProtectedTextMarker) + body + "=",        // not whole groups
-      std::string(kProtectedTextMarker) + "!!!!" + body,     // outside the alphabet
-      stored.substr(0, stored.size() - 4),                   // tag cut off
-      flipped,                                               // changed on the way
+      std::string(kProtectedTextMarker),                  // nothing sealed
+      std::string(kProtectedTextMarker) + "AAAA",         // shorter than nonce and tag
+      std::string(kProtectedTextMarker) + body + "=",     // not whole groups
+      std::string(kProtectedTextMarker) + "!!!!" + body,  // outside the alphabet
+      stored.substr(0, stored.size() - 4),                // tag cut off
+      flipped,                                            // changed on the way
   };
   for (const std::string& bad : cases) {
     EXPECT_TRUE(IsProtectedText(bad));
@@ -103,7 +108,7 @@ TEST_F(DataProtectionTest, AnotherKeyOrNoKeyDoesNotOpen) {
   std::filesystem::remove(KeyFile());
   EXPECT_EQ(UnprotectText(stored), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(KeyFile()));  // reading makes no key
-  ProtectText("other");                               // a new key now
+  ProtectText("other");                              // a new key now
   EXPECT_EQ(UnprotectText(stored), std::nullopt);
 }
 
@@ -136,7 +141,8 @@ TEST_F(DataProtectionTest, KeyPathThatIsNoRegularFileIsRefusedWithoutWaiting) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::alarm(5);
-      const bool sealing_refused = ErrorOf([] { ProtectText("x"); }) == automation::errnum::PathFileAccessError;
+      const bool sealing_refused =
+          ErrorOf([] { ProtectText("x"); }) == automation::errnum::PathFileAccessError;
       bool opening_refused = false;
       try {
         opening_refused = !UnprotectText(std::string(kProtectedTextMarker) + std::string(60, 'A'));

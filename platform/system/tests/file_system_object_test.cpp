@@ -1,3 +1,5 @@
+#include "platform/system/file_system_object.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 #include "platform/automation/class_registry.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
-#include "platform/system/file_system_object.h"
 #include "platform/system/paths.h"
 #include "test_support.h"
 
@@ -35,10 +36,11 @@ TEST_F(FileSystemObjectTest, CreatedByItsProgIdAndCalledByName) {
   ASSERT_NE(dynamic_cast<FileSystemObject*>(object.get()), nullptr);
   EXPECT_TRUE(pa::CBool(pa::Invoke(*object, "DriveExists", pa::MemberKind::Method, {pa::Variant("c")})));
   pa::Invoke(*object, "CreateFolder", pa::MemberKind::Method, {pa::Variant("C:\\Quotes")});
-  EXPECT_TRUE(pa::CBool(pa::Invoke(*object, "FolderExists", pa::MemberKind::Method, {pa::Variant("C:\\Quotes\\")})));
+  EXPECT_TRUE(
+      pa::CBool(pa::Invoke(*object, "FolderExists", pa::MemberKind::Method, {pa::Variant("C:\\Quotes\\")})));
   {
-    pa::Variant stream =
-        pa::Invoke(*object, "CreateTextFile", pa::MemberKind::Method, {pa::Variant("C:\\Quotes\\a.txt"), pa::Variant(true)});
+    pa::Variant stream = pa::Invoke(*object, "CreateTextFile", pa::MemberKind::Method,
+                                    {pa::Variant("C:\\Quotes\\a.txt"), pa::Variant(true)});
     pa::Invoke(*stream.AsObject(), "WriteLine", pa::MemberKind::Method, {pa::Variant("x")});
     pa::Invoke(*stream.AsObject(), "WriteLine", pa::MemberKind::Method, {});
   }
@@ -49,8 +51,8 @@ TEST_F(FileSystemObjectTest, DrivesAreLettersWithAnExistingRoot) {
   struct Case {
     const char* spec;
     bool exists;
-  } cases[] = {{"C", true},  {"c", true},   {"C:", true},      {"C:\\", true}, {"D", false},
-               {"", false},  {"CC", false}, {"DExport", false}, {"1", false},   {"C:x", false}};
+  } cases[] = {{"C", true}, {"c", true},   {"C:", true},       {"C:\\", true}, {"D", false},
+               {"", false}, {"CC", false}, {"DExport", false}, {"1", false},   {"C:x", false}};
   for (const Case& c : cases) EXPECT_EQ(fso_.DriveExists(c.spec), c.exists) << c.spec;
 }
 

@@ -1,8 +1,7 @@
 #include "platform/system/ini.h"
 
-#include <sys/file.h>
-
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <string>
@@ -21,8 +20,7 @@ class IniTest : public testing::SystemTest {
     SystemTest::SetUp();
     file_ = home_ + "/Settivo.ini";
   }
-  std::string Read(const char* section, const char* key, const char* def = "",
-                   DWORD size = 1024) {
+  std::string Read(const char* section, const char* key, const char* def = "", DWORD size = 1024) {
     std::string buffer(size, '\x7f');
     const DWORD n = GetPrivateProfileString(section, key, def, buffer.data(), size, file_);
     return buffer.substr(0, n);
@@ -216,9 +214,9 @@ TEST_F(IniTest, AWriteRemovesTheTemporariesOfInterruptedWrites) {
   testing::WriteAll(file_, "[s]\nk=v\n");
   const std::string stale = home_ + "/.Settivo.ini.Ab12Cd";
   const std::string live = home_ + "/.Settivo.ini.Zz09zz";  // a write under way holds it
-  const std::vector<std::string> others = {
-      home_ + "/.Settivo.ini.bak", home_ + "/.Settivo.ini.Ab12C", home_ + "/.Settivo.ini.Ab12Cde",
-      home_ + "/.Other.ini.Ab12Cd", home_ + "/Settivo.ini.Ab12Cd", home_ + "/.Settivo.ini.Ab-2Cd"};
+  const std::vector<std::string> others = {home_ + "/.Settivo.ini.bak",     home_ + "/.Settivo.ini.Ab12C",
+                                           home_ + "/.Settivo.ini.Ab12Cde", home_ + "/.Other.ini.Ab12Cd",
+                                           home_ + "/Settivo.ini.Ab12Cd",   home_ + "/.Settivo.ini.Ab-2Cd"};
   for (const auto& path : others) testing::WriteAll(path, "keep");
   testing::WriteAll(stale, "[s]\nk=half");
   testing::WriteAll(live, "[s]\nk=");
@@ -239,8 +237,7 @@ TEST_F(IniTest, BareNamesLiveInTheWindowsFolder) {
   ASSERT_TRUE(WritePrivateProfileString("AutoUpdate", "ProductName", "Wemmivo", "Settivo.ini"));
   EXPECT_TRUE(std::filesystem::exists(home_ + "/Windows/Settivo.ini"));
   std::string buffer(64, '\0');
-  const DWORD n =
-      GetPrivateProfileString("AutoUpdate", "ProductName", "", buffer.data(), 64, "SETTIVO.INI");
+  const DWORD n = GetPrivateProfileString("AutoUpdate", "ProductName", "", buffer.data(), 64, "SETTIVO.INI");
   // In the Windows folder names compare without case.
   EXPECT_EQ(buffer.substr(0, n), "Wemmivo");
   ASSERT_TRUE(WritePrivateProfileString("AutoUpdate", "ProductHome", "h", "settivo.ini"));

@@ -25,8 +25,8 @@ TEST_F(MessageLoopTest, TimersFireOnTheFakeClockInOrder) {
   ASSERT_NE(SetTimer(0, 0, 250, Record(log, "B")), 0u);
   PumpMessagesFor(500);
   // Ties go in the order the timers were set.
-  EXPECT_EQ(log, (std::vector<std::string>{"A@1100", "W@1150", "A@1200", "B@1250", "A@1300",
-                                           "W@1300", "A@1400", "W@1450", "A@1500", "B@1500"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"A@1100", "W@1150", "A@1200", "B@1250", "A@1300", "W@1300",
+                                           "A@1400", "W@1450", "A@1500", "B@1500"}));
   EXPECT_EQ(GetTickCount(), 1500u);
 }
 

@@ -28,8 +28,10 @@ TEST_F(PathsTest, DataFolderFollowsTheEnvironment) {
   if (home) {
     EXPECT_EQ(DataFolder(), std::string(home) + "/.local/share/marketbook");
   }
-  if (savedXdg) setenv("XDG_DATA_HOME", xdg.c_str(), 1);
-  else unsetenv("XDG_DATA_HOME");
+  if (savedXdg)
+    setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
   setenv("MARKETBOOK_HOME", home_.c_str(), 1);
   EXPECT_EQ(WindowsFolder(), home_ + "/Windows");
 }
@@ -39,12 +41,16 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) saved_ = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~ScopedEnv() {
-    if (saved_) setenv(name_, saved_->c_str(), 1);
-    else unsetenv(name_);
+    if (saved_)
+      setenv(name_, saved_->c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -70,15 +76,25 @@ TEST_F(PathsTest, UserRuntimeFolderIsPrivateOrRefused) {
     bool needs_root;
     std::function<void()> make;  // in place of the folder
   } refused[] = {
-      {"group may enter", false, [&] { std::filesystem::create_directory(folder); ::chmod(folder.c_str(), 0750); }},
-      {"others may enter", false, [&] { std::filesystem::create_directory(folder); ::chmod(folder.c_str(), 0701); }},
-      {"a link to a private folder", false, [&] {
+      {"group may enter", false,
+       [&] {
+         std::filesystem::create_directory(folder);
+         ::chmod(folder.c_str(), 0750);
+       }},
+      {"others may enter", false,
+       [&] {
+         std::filesystem::create_directory(folder);
+         ::chmod(folder.c_str(), 0701);
+       }},
+      {"a link to a private folder", false,
+       [&] {
          std::filesystem::create_directories(home_ + "/elsewhere");
          ::chmod((home_ + "/elsewhere").c_str(), 0700);
          std::filesystem::create_directory_symlink(home_ + "/elsewhere", folder);
        }},
       {"a file", false, [&] { testing::WriteAll(folder, "x"); }},
-      {"another user's", true, [&] {
+      {"another user's", true,
+       [&] {
          std::filesystem::create_directory(folder);
          ::chmod(folder.c_str(), 0700);
          ASSERT_EQ(::chown(folder.c_str(), testing::kNobody, testing::kNobody), 0);
@@ -119,7 +135,8 @@ TEST_F(PathsTest, NoHomeFolderUsesThePrivateRuntimeFolder) {
             const std::string folder = DataFolder();
             struct stat info {};
             if (folder != expected) return 1;
-            if (::lstat(own.c_str(), &info) != 0 || info.st_uid != uid || (info.st_mode & 07777) != 0700) return 2;
+            if (::lstat(own.c_str(), &info) != 0 || info.st_uid != uid || (info.st_mode & 07777) != 0700)
+              return 2;
             return 0;
           } catch (const automation::Error& e) {
             return e.Number() == 75 ? 3 : 4;
@@ -150,7 +167,7 @@ TEST_F(PathsTest, WindowsPathsMapOntoDriveRootsAndTheCurrentFolder) {
       {"C:", c},
       {"C:rel\\x", c + "/rel/x"},
       {"\\CVDL.Settings.xml", c + "/CVDL.Settings.xml"},  // root of the current drive
-      {"C:\\..\\..\\etc\\passwd", c + "/etc/passwd"},   // ".." stops at the root
+      {"C:\\..\\..\\etc\\passwd", c + "/etc/passwd"},     // ".." stops at the root
       {"C:\\a\\.\\b\\..\\c\\", c + "/a/c"},
       {"D:\\x", home_ + "/drives/d/x"},
       {"Error Log.txt", cwd + "/Error Log.txt"},
@@ -194,7 +211,9 @@ TEST_F(PathsTest, FirstFileSearchWithWildcards) {
 TEST_F(PathsTest, AppendWatcherSeesWhatWasWrittenOnly) {
   SetDriveRoot('C', home_);
   std::vector<std::string> seen;
-  SetAppendWatcher([&](std::string_view path, std::string_view text) { seen.push_back(std::string(path) + "|" + std::string(text)); });
+  SetAppendWatcher([&](std::string_view path, std::string_view text) {
+    seen.push_back(std::string(path) + "|" + std::string(text));
+  });
   AppendText("C:\\Error Log.txt", "report\r\n");
   EXPECT_EQ(ErrorOf([] { AppendText("C:\\missing\\x.txt", "x"); }), 76);
   SetAppendWatcher({});
@@ -216,8 +235,8 @@ TEST_F(PathsTest, AppendDeleteAndLength) {
   EXPECT_FALSE(TryDeleteFile("C:\\Error Log.txt"));  // missing: passed over
   std::filesystem::create_directories(home_ + "/locked");
   testing::WriteAll(home_ + "/locked/f.txt", "x");
-  std::filesystem::permissions(home_ + "/locked", std::filesystem::perms::owner_read |
-                                                      std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(home_ + "/locked",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   const bool deleted = TryDeleteFile("C:\\locked\\f.txt");  // no error either way
   std::filesystem::permissions(home_ + "/locked", std::filesystem::perms::owner_all);
   if (getuid() != 0) {

@@ -34,8 +34,7 @@ std::vector<std::string> SubKeys(HKEY key) {
 std::vector<std::string> ValueNames(HKEY key) {
   std::vector<std::string> names;
   std::string name;
-  for (DWORD index = 0;
-       RegEnumValue(key, index, &name, nullptr, nullptr, nullptr) == ERROR_SUCCESS; ++index)
+  for (DWORD index = 0; RegEnumValue(key, index, &name, nullptr, nullptr, nullptr) == ERROR_SUCCESS; ++index)
     names.push_back(name);
   return names;
 }
@@ -46,8 +45,7 @@ TEST_F(RegistryTest, StringValueRoundTripWithTypeSizeAndShortBuffer) {
   ASSERT_EQ(RegWriteString(key, "CVDL21", "D:\\Data\\"), ERROR_SUCCESS);
   ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 
-  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\Wemmo\\Wmvo", 0, KEY_READ, &key),
-            ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\Wemmo\\Wmvo", 0, KEY_READ, &key), ERROR_SUCCESS);
   DWORD type = 0, size = 0;
   ASSERT_EQ(RegQueryValueEx(key, "CVDL21", &type, nullptr, &size), ERROR_SUCCESS);
   EXPECT_EQ(type, REG_SZ);
@@ -60,8 +58,7 @@ TEST_F(RegistryTest, StringValueRoundTripWithTypeSizeAndShortBuffer) {
   EXPECT_EQ(small[0], 'x');  // nothing copied
 
   std::string buffer(size, '?');
-  ASSERT_EQ(RegQueryValueEx(key, "cvdl21", &type, reinterpret_cast<std::uint8_t*>(buffer.data()),
-                            &size),
+  ASSERT_EQ(RegQueryValueEx(key, "cvdl21", &type, reinterpret_cast<std::uint8_t*>(buffer.data()), &size),
             ERROR_SUCCESS);
   EXPECT_EQ(buffer, std::string("D:\\Data\\\0", 9));
   EXPECT_EQ(RegQueryValueEx(key, "Missing", &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
@@ -74,11 +71,9 @@ TEST_F(RegistryTest, EveryValueTypeKeepsItsBytes) {
   const std::string binary("\0\x01\xff", 3);
   ASSERT_EQ(RegWriteDword(key, "left", 120), ERROR_SUCCESS);
   ASSERT_EQ(RegWriteString(key, "path", "%HOME%\\x", REG_EXPAND_SZ), ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueEx(key, "multi", REG_MULTI_SZ,
-                          reinterpret_cast<const std::uint8_t*>(multi.data()), 6),
+  ASSERT_EQ(RegSetValueEx(key, "multi", REG_MULTI_SZ, reinterpret_cast<const std::uint8_t*>(multi.data()), 6),
             ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueEx(key, "raw", REG_BINARY,
-                          reinterpret_cast<const std::uint8_t*>(binary.data()), 3),
+  ASSERT_EQ(RegSetValueEx(key, "raw", REG_BINARY, reinterpret_cast<const std::uint8_t*>(binary.data()), 3),
             ERROR_SUCCESS);
   ASSERT_EQ(RegSetValueEx(key, "empty", REG_BINARY, nullptr, 0), ERROR_SUCCESS);
   ASSERT_EQ(RegWriteString(key, "", "default"), ERROR_SUCCESS);
@@ -115,8 +110,7 @@ TEST_F(RegistryTest, NamesCompareWithoutCaseAndKeepTheirSpelling) {
   HKEY key = Create(HKEY_CURRENT_USER, "Software\\Corvane\\CtvnCls3");
   RegCloseKey(key);
   bool created = true;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\CORVANE\\ctvncls3", KEY_ALL_ACCESS, &key,
-                           &created),
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\CORVANE\\ctvncls3", KEY_ALL_ACCESS, &key, &created),
             ERROR_SUCCESS);
   EXPECT_FALSE(created);
   ASSERT_EQ(RegWriteString(key, "Left", "1"), ERROR_SUCCESS);
@@ -173,19 +167,16 @@ TEST_F(RegistryTest, ClassesRootIsTheMachineClassesKey) {
 
 TEST_F(RegistryTest, ResultCodesOfFailures) {
   HKEY key = 0;
-  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Nowhere", 0, KEY_READ, &key),
-            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Nowhere", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(key, 0);
   EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "\\Software", 0, KEY_READ, &key), ERROR_BAD_PATHNAME);
-  EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\\\x", KEY_ALL_ACCESS, &key),
-            ERROR_BAD_PATHNAME);
+  EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\\\x", KEY_ALL_ACCESS, &key), ERROR_BAD_PATHNAME);
   EXPECT_EQ(RegOpenKeyEx(12345, "", 0, KEY_READ, &key), ERROR_INVALID_HANDLE);
 
   HKEY parent = Create(HKEY_CURRENT_USER, "Software\\Parent\\Child");
   RegCloseKey(parent);
-  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Parent", 0, KEY_READ, &parent),
-            ERROR_SUCCESS);
-  EXPECT_EQ(RegWriteString(parent, "v", "x"), ERROR_ACCESS_DENIED);  // opened for reading
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Parent", 0, KEY_READ, &parent), ERROR_SUCCESS);
+  EXPECT_EQ(RegWriteString(parent, "v", "x"), ERROR_ACCESS_DENIED);                     // opened for reading
   EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "Software\\Parent"), ERROR_ACCESS_DENIED);  // has a child
   EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "Software\\Parent\\Child"), ERROR_SUCCESS);
   EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "Software\\Parent\\Child"), ERROR_FILE_NOT_FOUND);
@@ -196,8 +187,7 @@ TEST_F(RegistryTest, ResultCodesOfFailures) {
   EXPECT_EQ(RegEnumKeyEx(parent, 0, nullptr), ERROR_KEY_DELETED);  // the handle outlived its key
   EXPECT_EQ(RegCloseKey(parent), ERROR_SUCCESS);
   EXPECT_EQ(RegCloseKey(parent), ERROR_INVALID_HANDLE);
-  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Parent\\A", 0, KEY_READ, &key),
-            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Parent\\A", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(RegistryTest, LivesInTheDataFolderAndSurvivesReopening) {
@@ -209,8 +199,7 @@ TEST_F(RegistryTest, LivesInTheDataFolderAndSurvivesReopening) {
   // Another data folder is another registry; coming back finds the value again.
   const std::string other = home_ + "/other";
   setenv("MARKETBOOK_HOME", other.c_str(), 1);
-  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Keep", 0, KEY_READ, &key),
-            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Keep", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
   setenv("MARKETBOOK_HOME", home_.c_str(), 1);
   ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Keep", 0, KEY_READ, &key), ERROR_SUCCESS);
   RegValue value;
@@ -224,8 +213,7 @@ TEST_F(RegistryTest, AnUnusableStoreIsReportedNotHidden) {
   const std::string broken = home_ + "/plain-file/home";  // cannot become a folder
   setenv("MARKETBOOK_HOME", broken.c_str(), 1);
   HKEY key = 0;
-  EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\x", KEY_ALL_ACCESS, &key),
-            ERROR_REGISTRY_IO_FAILED);
+  EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\x", KEY_ALL_ACCESS, &key), ERROR_REGISTRY_IO_FAILED);
   EXPECT_EQ(key, 0);
   setenv("MARKETBOOK_HOME", home_.c_str(), 1);
   EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\x", KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
@@ -240,8 +228,7 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
     for (int i = 0; i < kWrites; ++i) {
       HKEY key = 0;
       const std::string sub = std::string("Software\\Race\\") + prefix + std::to_string(i % 4);
-      if (RegCreateKeyEx(HKEY_CURRENT_USER, sub, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
-        return false;
+      if (RegCreateKeyEx(HKEY_CURRENT_USER, sub, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return false;
       const std::string name = std::string(prefix) + std::to_string(i);
       const bool ok = RegWriteDword(key, name, static_cast<DWORD>(i)) == ERROR_SUCCESS;
       RegCloseKey(key);

@@ -20,9 +20,8 @@ TEST_F(SettingsTest, ReadsGiveTheDefaultUntilSavedThenTheText) {
 
   // Stored where the macro language keeps them.
   HKEY key = 0;
-  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER,
-                         "Software\\VB and VBA Program Settings\\Wemmivo\\Chartivo", 0, KEY_READ,
-                         &key),
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\VB and VBA Program Settings\\Wemmivo\\Chartivo", 0,
+                         KEY_READ, &key),
             ERROR_SUCCESS);
   RegValue value;
   ASSERT_EQ(RegReadValue(key, "SMA", &value), ERROR_SUCCESS);

@@ -44,12 +44,10 @@ TEST_F(ShellTest, UrlsGoToTheOpenerAsOneArgument) {
 
   EXPECT_GT(ShellExecute(0, "", "https://example.test/a b;c", "", "", SW_SHOWNORMAL), 32);
   EXPECT_EQ(recorder_->requests[1].argv[1], "https://example.test/a b;c");
-  EXPECT_EQ(ShellExecute(0, "print", "https://example.test/", "", "", SW_SHOWNORMAL),
-            SE_ERR_NOASSOC);
+  EXPECT_EQ(ShellExecute(0, "print", "https://example.test/", "", "", SW_SHOWNORMAL), SE_ERR_NOASSOC);
 
   recorder_->error = ENOENT;  // no opener installed
-  EXPECT_EQ(ShellExecute(0, "open", "https://example.test/", "", "", SW_SHOWNORMAL),
-            SE_ERR_NOASSOC);
+  EXPECT_EQ(ShellExecute(0, "open", "https://example.test/", "", "", SW_SHOWNORMAL), SE_ERR_NOASSOC);
 }
 
 TEST_F(ShellTest, DocumentsFoldersAndPrograms) {
@@ -60,15 +58,11 @@ TEST_F(ShellTest, DocumentsFoldersAndPrograms) {
 
   EXPECT_GT(ShellExecute(0, "open", "C:\\docs\\report.txt", "", "", SW_SHOWNORMAL), 32);
   EXPECT_GT(ShellExecute(0, "explore", "C:\\docs", "", "", SW_SHOWNORMAL), 32);
-  EXPECT_GT(ShellExecute(0, "open", "C:\\bin\\tool", "-a \"two words\" x;y", "C:\\docs",
-                         SW_SHOWNORMAL),
-            32);
+  EXPECT_GT(ShellExecute(0, "open", "C:\\bin\\tool", "-a \"two words\" x;y", "C:\\docs", SW_SHOWNORMAL), 32);
   ASSERT_EQ(recorder_->requests.size(), 3u);
-  EXPECT_EQ(recorder_->requests[0].argv,
-            (std::vector<std::string>{"xdg-open", home_ + "/docs/report.txt"}));
+  EXPECT_EQ(recorder_->requests[0].argv, (std::vector<std::string>{"xdg-open", home_ + "/docs/report.txt"}));
   EXPECT_EQ(recorder_->requests[1].argv, (std::vector<std::string>{"xdg-open", home_ + "/docs"}));
-  EXPECT_EQ(recorder_->requests[2].argv,
-            (std::vector<std::string>{tool, "-a", "two words", "x;y"}));
+  EXPECT_EQ(recorder_->requests[2].argv, (std::vector<std::string>{tool, "-a", "two words", "x;y"}));
   EXPECT_EQ(recorder_->requests[2].workingFolder, home_ + "/docs");
   EXPECT_FALSE(recorder_->requests[2].searchPath);
 
@@ -91,8 +85,10 @@ TEST_F(ShellTest, DocumentsFoldersAndPrograms) {
   const struct {
     int error;
     std::intptr_t result;
-  } startFailures[] = {{EACCES, SE_ERR_ACCESSDENIED}, {ENOEXEC, SE_ERR_BADFORMAT},
-                       {ENOMEM, SE_ERR_OOM},          {ETXTBSY, SE_ERR_SHARE},
+  } startFailures[] = {{EACCES, SE_ERR_ACCESSDENIED},
+                       {ENOEXEC, SE_ERR_BADFORMAT},
+                       {ENOMEM, SE_ERR_OOM},
+                       {ETXTBSY, SE_ERR_SHARE},
                        {ENOENT, SE_ERR_FNF}};
   for (const auto& f : startFailures) {
     recorder_->error = f.error;

@@ -38,7 +38,9 @@ std::string WithoutAccessKeys(const std::string& caption) {
 
 // Elastic
 
-Elastic::Elastic(Form& form, std::string name, int index) : WithState(form, std::move(name), index) { Caption(""); }
+Elastic::Elastic(Form& form, std::string name, int index) : WithState(form, std::move(name), index) {
+  Caption("");
+}
 
 void Elastic::Move(float left, float top, float width, float height) {
   if (width < 0 || height < 0) BadValue();
@@ -69,8 +71,10 @@ void Elastic::Layout() {
     float fixed = 0;
     int elastic = 0;
     for (const Row& r : s_.rows) {
-      if (r.elastic) ++elastic;
-      else fixed += r.height;
+      if (r.elastic)
+        ++elastic;
+      else
+        fixed += r.height;
     }
     const float share = elastic == 0 ? 0 : std::max(0.0f, (Height() - fixed) / static_cast<float>(elastic));
     float top = 0;
@@ -78,7 +82,8 @@ void Elastic::Layout() {
       Row& r = s_.rows[row];
       if (r.elastic) r.height = share;
       for (const auto& [control, in] : s_.in_row) {
-        if (in == static_cast<int>(row) && control->Container() == this) Place(*control, 0, top, Width(), r.height);
+        if (in == static_cast<int>(row) && control->Container() == this)
+          Place(*control, 0, top, Width(), r.height);
       }
       top += r.height;
     }
@@ -189,7 +194,8 @@ void TabControl::Captions(std::string captions) {
     std::size_t start = 0;
     while (true) {
       const std::size_t bar = captions.find('|', start);
-      s_.captions.push_back(captions.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+      s_.captions.push_back(
+          captions.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
       if (bar == std::string::npos) break;
       start = bar + 1;
     }
@@ -236,7 +242,8 @@ std::string TabControl::DisplayText() const {
 }
 void TabControl::UserSetValue(int value) {
   if (value < 0 || value >= static_cast<int>(s_.captions.size())) {
-    RefuseUserInput("click on tab " + std::to_string(value) + " (it has " + std::to_string(s_.captions.size()) + ")");
+    RefuseUserInput("click on tab " + std::to_string(value) + " (it has " +
+                    std::to_string(s_.captions.size()) + ")");
   }
   CurrentTab(value);
 }

@@ -163,8 +163,8 @@ void Control::SetFocus() {
 }
 
 void Control::RefuseUserInput(std::string_view what) const {
-  RaiseUi(errnum::ScriptMismatch, "The control " + DisplayName() + " of " + form_->Name() +
-                                      " takes no " + std::string(what));
+  RaiseUi(errnum::ScriptMismatch,
+          "The control " + DisplayName() + " of " + form_->Name() + " takes no " + std::string(what));
 }
 void Control::UserClick() { RefuseUserInput("click"); }
 void Control::UserSetText(const std::string&) { RefuseUserInput("typed text"); }

@@ -118,7 +118,8 @@ void DTPicker::UserSetText(const std::string& text) {
   }
   const std::optional<double> typed = rt::ParseDate(text);
   if (!typed) RefuseUserInput("text \"" + text + "\", which is no date or time");
-  const double date = s_.format == dtpTime ? Join(DayOf(s_.date), TimeOf(*typed)) : Join(DayOf(*typed), TimeOf(s_.date));
+  const double date =
+      s_.format == dtpTime ? Join(DayOf(s_.date), TimeOf(*typed)) : Join(DayOf(*typed), TimeOf(s_.date));
   if (date < s_.min_date || date > s_.max_date) RefuseUserInput("date outside its range (\"" + text + "\")");
   Store(date, true);
 }
@@ -136,7 +137,8 @@ void DTPicker::UserKeyDown(int key, int shift) {
   KeyDown.Raise(Index(), code, shift);
 }
 
-void DTPicker::Move(float left, std::optional<float> top, std::optional<float> width, std::optional<float> height) {
+void DTPicker::Move(float left, std::optional<float> top, std::optional<float> width,
+                    std::optional<float> height) {
   if ((width && *width < 0) || (height && *height < 0)) BadValue();
   Left(left);
   if (top) Top(*top);

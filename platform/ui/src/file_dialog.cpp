@@ -39,11 +39,13 @@ bool Fill(std::string& buffer, const std::string& text) {
   return true;
 }
 
-// Makes the dialog's window, lets the hook see WM_INITDIALOG, notes where the frame ended up and closes the window again.
+// Makes the dialog's window, lets the hook see WM_INITDIALOG, notes where the frame ended up and closes the
+// window again.
 void RunHook(const OpenFileName& ofn, FileDialogRequest& request) {
   namespace ps = platform::system;
   const ps::HWND frame = ps::CreateHiddenWindow();
-  ps::SetWindowGeometry(frame, static_cast<ps::HWND>(ofn.hwndOwner), ps::RECT{0, 0, kDialogWidth, kDialogHeight});
+  ps::SetWindowGeometry(frame, static_cast<ps::HWND>(ofn.hwndOwner),
+                        ps::RECT{0, 0, kDialogWidth, kDialogHeight});
   ps::HWND dialog = frame;
   if (ofn.Flags & OFN_EXPLORER) {
     dialog = ps::CreateHiddenWindow();
@@ -111,8 +113,10 @@ bool RunDialog(OpenFileName& ofn, bool save) {
     }
     text += '\0';  // with the buffer's own ending NUL: the list ends in two
   }
-  const std::string title = answer.paths.size() == 1 ? answer.paths[0].substr(NameStart(answer.paths[0])) : std::string();
-  if (text.size() + 1 > ofn.lpstrFile.size() || (!ofn.lpstrFileTitle.empty() && title.size() + 1 > ofn.lpstrFileTitle.size())) {
+  const std::string title =
+      answer.paths.size() == 1 ? answer.paths[0].substr(NameStart(answer.paths[0])) : std::string();
+  if (text.size() + 1 > ofn.lpstrFile.size() ||
+      (!ofn.lpstrFileTitle.empty() && title.size() + 1 > ofn.lpstrFileTitle.size())) {
     last_error = FNERR_BUFFERTOOSMALL;
     return false;
   }
@@ -189,8 +193,9 @@ std::string TrimAtNull(std::string_view text) { return std::string(text.substr(0
 
 bool ShowFileDialog(std::string& FileName, std::string& FileTitle, bool FileMustExist, bool MultiSelect,
                     bool& ReadOnly, bool HideReadOnly, std::string& Filter, std::int32_t& FilterIndex,
-                    const std::string& InitialDir, const std::string& DialogTitle, const std::string& DefaultExt,
-                    std::int32_t OwnerWindow, std::int32_t& Flags, std::int32_t Save) {
+                    const std::string& InitialDir, const std::string& DialogTitle,
+                    const std::string& DefaultExt, std::int32_t OwnerWindow, std::int32_t& Flags,
+                    std::int32_t Save) {
   OpenFileName ofn;
   std::uint32_t flags = static_cast<std::uint32_t>(Flags) & ~(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE);
   if (FileMustExist) flags |= OFN_FILEMUSTEXIST;

@@ -126,7 +126,8 @@ void Grid::ReBind() {
   if (!s_.bound) return;
   s_.rows = s_.bound->Count(1);
   s_.columns = s_.bound->Count(2);
-  if (s_.row_heights.size() > static_cast<std::size_t>(s_.rows)) s_.row_heights.resize(static_cast<std::size_t>(s_.rows));
+  if (s_.row_heights.size() > static_cast<std::size_t>(s_.rows))
+    s_.row_heights.resize(static_cast<std::size_t>(s_.rows));
   if (s_.rows == 0 || s_.columns == 0) {
     s_.row = -1;
     s_.col = -1;
@@ -236,7 +237,8 @@ void Grid::RowHeight(float twips) {
 float Grid::RowHeightAt(int row) const {
   Touch();
   if (row < 0 || row >= s_.rows) OutOfRange();
-  if (static_cast<std::size_t>(row) < s_.row_heights.size() && s_.row_heights[static_cast<std::size_t>(row)] >= 0) {
+  if (static_cast<std::size_t>(row) < s_.row_heights.size() &&
+      s_.row_heights[static_cast<std::size_t>(row)] >= 0) {
     return s_.row_heights[static_cast<std::size_t>(row)];
   }
   return s_.row_height;
@@ -245,7 +247,8 @@ void Grid::RowHeightAt(int row, float twips) {
   if (twips < 0) BadValue();
   Touch();
   if (row < 0 || row >= s_.rows) OutOfRange();
-  if (static_cast<std::size_t>(row) >= s_.row_heights.size()) s_.row_heights.resize(static_cast<std::size_t>(row) + 1, -1);
+  if (static_cast<std::size_t>(row) >= s_.row_heights.size())
+    s_.row_heights.resize(static_cast<std::size_t>(row) + 1, -1);
   s_.row_heights[static_cast<std::size_t>(row)] = twips;
 }
 
@@ -256,7 +259,8 @@ void Grid::UserSelectCell(int row, int column) {
   }
   const ColumnState* state = FindColumn(column);
   if (RowHeightAt(row) <= 0 || (state && !state->visible)) {
-    RefuseUserInput("click on a collapsed row or hidden column (" + std::to_string(row) + ", " + std::to_string(column) + ")");
+    RefuseUserInput("click on a collapsed row or hidden column (" + std::to_string(row) + ", " +
+                    std::to_string(column) + ")");
   }
   MoveTo(row, column);
 }

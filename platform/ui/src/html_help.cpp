@@ -9,7 +9,8 @@
 
 namespace platform::ui {
 
-std::intptr_t HtmlHelp(std::intptr_t /*caller*/, std::string_view file, unsigned command, std::string_view data) {
+std::intptr_t HtmlHelp(std::intptr_t /*caller*/, std::string_view file, unsigned command,
+                       std::string_view data) {
   if (command != HH_DISPLAY_TOPIC) return 0;
   // "Help.chm::/Topic.htm" carries its topic in the file name.
   std::string_view topic = data;

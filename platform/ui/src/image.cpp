@@ -43,7 +43,8 @@ Picture Picture::FromRows(const std::vector<std::string_view>& rows,
 
 OleColor Picture::Pixel(int x, int y) const {
   if (x < 0 || x >= width_ || y < 0 || y >= height_) BadValue();
-  return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+  return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                 static_cast<std::size_t>(x)];
 }
 
 Image::Image(Form& form, std::string name, int index) : WithState(form, std::move(name), index) {}

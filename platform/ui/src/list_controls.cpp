@@ -16,7 +16,9 @@ namespace {
 
 [[noreturn]] void BadValue() { RaiseUi(errnum::InvalidPropertyValue, "Invalid property value"); }
 [[noreturn]] void BadCall() { RaiseUi(errnum::InvalidProcedureCall, "Invalid procedure call or argument"); }
-[[noreturn]] void BadArrayIndex() { RaiseUi(errnum::InvalidPropertyArrayIndex, "Invalid property array index"); }
+[[noreturn]] void BadArrayIndex() {
+  RaiseUi(errnum::InvalidPropertyArrayIndex, "Invalid property array index");
+}
 
 // Exact match first, then with ASCII letter case ignored; -1.
 template <class Texts>
@@ -182,8 +184,8 @@ void ComboBox::UserSetValue(int value) { UserChoose(value); }
 
 void ComboBox::UserChoose(int index) {
   if (index < 0 || index >= static_cast<int>(s_.items.size())) {
-    RefuseUserInput("choice of entry " + std::to_string(index) + " (it has " + std::to_string(s_.items.size()) +
-                    " entries)");
+    RefuseUserInput("choice of entry " + std::to_string(index) + " (it has " +
+                    std::to_string(s_.items.size()) + " entries)");
   }
   Select(index);
 }
@@ -264,7 +266,8 @@ void ListBox::ReBind() {
   rows.reserve(static_cast<std::size_t>(a.Count(1)));
   for (std::int32_t r = a.LowerBound(1); r <= a.UpperBound(1); ++r) {
     std::vector<std::string> cells;
-    for (std::int32_t c = a.LowerBound(2); c <= a.UpperBound(2); ++c) cells.push_back(CellText(a.Value(r, c)));
+    for (std::int32_t c = a.LowerBound(2); c <= a.UpperBound(2); ++c)
+      cells.push_back(CellText(a.Value(r, c)));
     rows.push_back(std::move(cells));
   }
   s_.rows = std::move(rows);
@@ -293,7 +296,8 @@ std::string ListBox::ColumnCaption(int column) const {
 void ListBox::ColumnCaption(int column, std::string caption) {
   Touch();
   if (column < 0) BadArrayIndex();
-  if (column >= static_cast<int>(s_.captions.size())) s_.captions.resize(static_cast<std::size_t>(column) + 1);
+  if (column >= static_cast<int>(s_.captions.size()))
+    s_.captions.resize(static_cast<std::size_t>(column) + 1);
   s_.captions[static_cast<std::size_t>(column)] = std::move(caption);
 }
 
@@ -412,7 +416,8 @@ int ListBox::FindRow(const std::string& text) const {
 
 void ListBox::UserSelect(int row) {
   if (row < 0 || row >= static_cast<int>(s_.rows.size())) {
-    RefuseUserInput("click on row " + std::to_string(row) + " (it has " + std::to_string(s_.rows.size()) + " rows)");
+    RefuseUserInput("click on row " + std::to_string(row) + " (it has " + std::to_string(s_.rows.size()) +
+                    " rows)");
   }
   const auto found = std::find(s_.selected.begin(), s_.selected.end(), row);
   if (s_.multi_select == vbMultiSelectNone) {
@@ -429,8 +434,8 @@ void ListBox::UserSelect(int row) {
 void ListBox::UserShiftSelect(int row) {
   if (s_.multi_select == vbMultiSelectNone) return UserSelect(row);
   if (row < 0 || row >= static_cast<int>(s_.rows.size())) {
-    RefuseUserInput("shift click on row " + std::to_string(row) + " (it has " + std::to_string(s_.rows.size()) +
-                    " rows)");
+    RefuseUserInput("shift click on row " + std::to_string(row) + " (it has " +
+                    std::to_string(s_.rows.size()) + " rows)");
   }
   const int from = s_.list_index < 0 ? 0 : s_.list_index;
   const int step = row >= from ? 1 : -1;

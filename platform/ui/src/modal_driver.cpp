@@ -86,8 +86,8 @@ void HeadlessDriver::RunModal(Form& form) {
   form.CloseByFrame();
   if (form.IsShown()) {
     Log("form " + form.Name() + " refused to close");
-    RaiseUi(errnum::UnansweredDialog,
-            "The form " + form.Name() + " \"" + form.Caption() + "\" refused to close and no user can answer it");
+    RaiseUi(errnum::UnansweredDialog, "The form " + form.Name() + " \"" + form.Caption() +
+                                          "\" refused to close and no user can answer it");
   }
 }
 

@@ -13,7 +13,8 @@ namespace {
 
 [[noreturn]] void Mismatch(std::string text) { RaiseUi(errnum::ScriptMismatch, std::move(text)); }
 
-constexpr std::int32_t kKeyInUse = 457;  // "This key is already associated with an element of this collection"
+constexpr std::int32_t kKeyInUse =
+    457;  // "This key is already associated with an element of this collection"
 
 }  // namespace
 
@@ -46,7 +47,8 @@ OptionItem* OptionList::Find(std::string_view key) {
 OptionItem& OptionList::Add(std::string key, std::string caption, OptionKind kind) {
   Touch();
   if (key.empty()) {
-    if (kind != OptionKind::Separator) RaiseUi(errnum::InvalidProcedureCall, "Invalid procedure call or argument");
+    if (kind != OptionKind::Separator)
+      RaiseUi(errnum::InvalidProcedureCall, "Invalid procedure call or argument");
     key = "~" + std::to_string(++separators_);
   }
   if (Find(key) != nullptr) {
@@ -62,7 +64,9 @@ OptionItem& OptionList::Item(std::string_view key) {
   return *item;
 }
 
-const OptionItem& OptionList::Item(std::string_view key) const { return const_cast<OptionList*>(this)->Item(key); }
+const OptionItem& OptionList::Item(std::string_view key) const {
+  return const_cast<OptionList*>(this)->Item(key);
+}
 
 OptionItem& OptionList::Item(int position) {
   Touch();
@@ -84,7 +88,8 @@ int OptionList::Count() const {
 
 void OptionList::Remove(std::string_view key) {
   Touch();
-  const auto it = std::find_if(items_.begin(), items_.end(), [&](const OptionItem& i) { return i.Key() == key; });
+  const auto it =
+      std::find_if(items_.begin(), items_.end(), [&](const OptionItem& i) { return i.Key() == key; });
   if (it == items_.end()) RaiseUi(errnum::InvalidProcedureCall, "Invalid procedure call or argument");
   items_.erase(it);
 }
@@ -114,8 +119,11 @@ std::string OptionList::DisplayText() const {
         break;
       }
       case OptionKind::CheckBox:
-      case OptionKind::OptionButton: part = (item.Ticked ? "[x] " : "[ ] ") + part; break;
-      default: break;
+      case OptionKind::OptionButton:
+        part = (item.Ticked ? "[x] " : "[ ] ") + part;
+        break;
+      default:
+        break;
     }
     if (!text.empty()) text += "; ";
     text += part;
@@ -145,9 +153,14 @@ OptionItem& OptionList::UserItem(std::string_view key) {
 void OptionList::UserClickItem(std::string_view key) {
   OptionItem& item = UserItem(key);
   switch (item.Kind()) {
-    case OptionKind::Separator: Mismatch("A separator of " + DisplayName() + " takes no click");
-    case OptionKind::CheckBox: item.Ticked = !item.Ticked; break;
-    case OptionKind::Heading: item.Expanded = !item.Expanded; break;
+    case OptionKind::Separator:
+      Mismatch("A separator of " + DisplayName() + " takes no click");
+    case OptionKind::CheckBox:
+      item.Ticked = !item.Ticked;
+      break;
+    case OptionKind::Heading:
+      item.Expanded = !item.Expanded;
+      break;
     case OptionKind::OptionButton: {
       // The option buttons of one group: the run between the neighbouring headings.
       auto at = std::find_if(items_.begin(), items_.end(), [&](const OptionItem& i) { return &i == &item; });
@@ -158,7 +171,8 @@ void OptionList::UserClickItem(std::string_view key) {
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
   Click.Raise(Index(), item);
 }
@@ -191,7 +205,8 @@ void OptionList::UserChooseEntry(std::string_view key, std::string_view caption)
   const auto entry = std::find_if(item.Entries.begin(), item.Entries.end(),
                                   [&](const OptionEntry& e) { return e.caption == caption; });
   if (entry == item.Entries.end()) {
-    Mismatch("The list of " + std::string(key) + " in " + DisplayName() + " has no \"" + std::string(caption) + "\"");
+    Mismatch("The list of " + std::string(key) + " in " + DisplayName() + " has no \"" +
+             std::string(caption) + "\"");
   }
   item.Value = entry->caption;
   AfterDropDown.Raise(Index(), item);

@@ -20,7 +20,8 @@ std::vector<std::string> SplitAt(std::string_view text, char separator) {
   std::size_t start = 0;
   while (true) {
     const std::size_t end = text.find(separator, start);
-    parts.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    parts.emplace_back(
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     if (end == std::string_view::npos) return parts;
     start = end + 1;
   }
@@ -28,7 +29,8 @@ std::vector<std::string> SplitAt(std::string_view text, char separator) {
 
 }  // namespace
 
-PropertyGrid::PropertyGrid(Form& form, std::string name, int index) : WithState(form, std::move(name), index) {
+PropertyGrid::PropertyGrid(Form& form, std::string name, int index)
+    : WithState(form, std::move(name), index) {
   DefaultColors(vbWindowText, vbWindowBackground);
   s_.widths.assign(2, -1);
   s_.col_hidden.assign(2, false);
@@ -41,7 +43,8 @@ void PropertyGrid::CheckRow(int row) const {
   if (row < 0 || row >= static_cast<int>(s_.rows.size())) RaiseUi(kGridIndexError, "Subscript out of range");
 }
 void PropertyGrid::CheckCol(int col) const {
-  if (col < 0 || col >= static_cast<int>(s_.widths.size())) RaiseUi(kGridIndexError, "Subscript out of range");
+  if (col < 0 || col >= static_cast<int>(s_.widths.size()))
+    RaiseUi(kGridIndexError, "Subscript out of range");
 }
 
 void PropertyGrid::Changed() {
@@ -112,7 +115,8 @@ void PropertyGrid::TextMatrix(int row, int col, std::string text) {
   CheckRow(row);
   CheckCol(col);
   s_.rows[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(col)] = std::move(text);
-  if (s_.editing && row == s_.row && col == s_.col) s_.edit_text = s_.rows[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(col)];
+  if (s_.editing && row == s_.row && col == s_.col)
+    s_.edit_text = s_.rows[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(col)];
   Changed();
 }
 automation::Variant PropertyGrid::RowData(int row) const {
@@ -236,7 +240,8 @@ void PropertyGrid::RemoveHeadings() {
   Touch();
   EndEdit(true);  // an open edit lands in its own cell before the rows move
   std::erase_if(s_.rows, [](const RowState& r) { return r.heading; });
-  for (std::size_t i = static_cast<std::size_t>(s_.fixed_rows); i < s_.rows.size(); ++i) s_.rows[i].hidden = false;
+  for (std::size_t i = static_cast<std::size_t>(s_.fixed_rows); i < s_.rows.size(); ++i)
+    s_.rows[i].hidden = false;
   FixCurrent();
   Changed();
 }
@@ -267,7 +272,8 @@ void PropertyGrid::IsCollapsed(int row, int state) {
 
 void PropertyGrid::ApplyCollapse(int heading) {
   const bool hide = s_.rows[static_cast<std::size_t>(heading)].collapsed;
-  for (std::size_t i = static_cast<std::size_t>(heading) + 1; i < s_.rows.size() && !s_.rows[i].heading; ++i) {
+  for (std::size_t i = static_cast<std::size_t>(heading) + 1; i < s_.rows.size() && !s_.rows[i].heading;
+       ++i) {
     s_.rows[i].hidden = hide;
   }
 }
@@ -426,7 +432,8 @@ float PropertyGrid::CellLeft() const {
 float PropertyGrid::CellTop() const {
   Touch();
   float top = static_cast<float>(s_.fixed_rows) * kRowHeight;
-  for (int r = s_.top_row; r < s_.row; ++r) top += s_.rows[static_cast<std::size_t>(r)].hidden ? 0 : kRowHeight;
+  for (int r = s_.top_row; r < s_.row; ++r)
+    top += s_.rows[static_cast<std::size_t>(r)].hidden ? 0 : kRowHeight;
   return top;
 }
 float PropertyGrid::CellWidth() const {
@@ -477,7 +484,8 @@ void PropertyGrid::UserClickCell(int row, int col) {
   CheckRow(row);
   CheckCol(col);
   if (row < s_.fixed_rows || s_.rows[static_cast<std::size_t>(row)].hidden) {
-    RaiseUi(errnum::ScriptMismatch, "The row " + std::to_string(row) + " of " + DisplayName() + " cannot be clicked");
+    RaiseUi(errnum::ScriptMismatch,
+            "The row " + std::to_string(row) + " of " + DisplayName() + " cannot be clicked");
   }
   s_.mouse_row = row;
   s_.mouse_col = col;
@@ -529,12 +537,19 @@ void PropertyGrid::UserKeyDown(int key, int shift) {
     case vbKeyRight:
       if (s_.col + 1 < cols) Move(s_.row, s_.col + 1);
       return;
-    case vbKeyHome: Move(s_.row, 0); return;
-    case vbKeyEnd: Move(s_.row, cols - 1); return;
-    default: break;
+    case vbKeyHome:
+      Move(s_.row, 0);
+      return;
+    case vbKeyEnd:
+      Move(s_.row, cols - 1);
+      return;
+    default:
+      break;
   }
-  const bool typing = (code >= vbKeyA && code <= vbKeyZ) || (code >= '0' && code <= '9') || code == vbKeySpace;
-  const bool starts = code == vbKeyReturn || code == vbKeyF2 || (typing && !(shift & (vbCtrlMask | vbAltMask)));
+  const bool typing =
+      (code >= vbKeyA && code <= vbKeyZ) || (code >= '0' && code <= '9') || code == vbKeySpace;
+  const bool starts =
+      code == vbKeyReturn || code == vbKeyF2 || (typing && !(shift & (vbCtrlMask | vbAltMask)));
   if (starts && s_.editable != flexEDNone) BeginEdit();
 }
 
@@ -545,7 +560,8 @@ void PropertyGrid::UserTypeText(const std::string& text) {
   if (!s_.combo_list.empty() && s_.combo_list != "...") {
     const std::vector<std::string> items = SplitAt(s_.combo_list, '|');
     if (std::find(items.begin(), items.end(), text) == items.end()) {
-      RaiseUi(errnum::ScriptMismatch, "The list of the current cell of " + DisplayName() + " has no \"" + text + "\"");
+      RaiseUi(errnum::ScriptMismatch,
+              "The list of the current cell of " + DisplayName() + " has no \"" + text + "\"");
     }
   }
   s_.edit_text = text;

@@ -43,14 +43,16 @@ ScriptedDriver& ScriptedDriver::Choose(std::string control, std::string entry) {
       combo->SetFocus();
       const int index = combo->FindEntry(entry);
       if (index < 0) {
-        RaiseUi(errnum::ScriptMismatch, "The combo box " + control + " of " + form.Name() + " has no entry \"" + entry + "\"");
+        RaiseUi(errnum::ScriptMismatch,
+                "The combo box " + control + " of " + form.Name() + " has no entry \"" + entry + "\"");
       }
       combo->UserChoose(index);
     } else if (auto* list = dynamic_cast<ListBox*>(&target)) {
       list->SetFocus();
       list->UserSetText(entry);
     } else {
-      RaiseUi(errnum::ScriptMismatch, "The control " + control + " of " + form.Name() + " is no combo or list box");
+      RaiseUi(errnum::ScriptMismatch,
+              "The control " + control + " of " + form.Name() + " is no combo or list box");
     }
   });
 }
@@ -64,13 +66,15 @@ ScriptedDriver& ScriptedDriver::SelectRows(std::string control, std::vector<int>
 }
 
 ScriptedDriver& ScriptedDriver::EditCell(std::string grid, int row, int column, std::string text) {
-  const std::string what = "edit cell (" + std::to_string(row) + ", " + std::to_string(column) + ") of " + grid;
+  const std::string what =
+      "edit cell (" + std::to_string(row) + ", " + std::to_string(column) + ") of " + grid;
   return Do(what, [grid = std::move(grid), row, column, text = std::move(text)](Form& form) {
     if (!form.Enabled()) RaiseUi(errnum::ScriptMismatch, "The form " + form.Name() + " is disabled");
     if (auto* property_grid = dynamic_cast<PropertyGrid*>(&ScriptedTarget(form, grid))) {
       // A property grid takes typing in its current cell: click the cell first.
       if (!property_grid->UserCanReach()) {
-        RaiseUi(errnum::ScriptMismatch, "The control " + grid + " of " + form.Name() + " is hidden or disabled");
+        RaiseUi(errnum::ScriptMismatch,
+                "The control " + grid + " of " + form.Name() + " is hidden or disabled");
       }
       if (property_grid->CanFocus()) property_grid->SetFocus();
       property_grid->UserClickCell(row, column);

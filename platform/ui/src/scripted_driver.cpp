@@ -105,16 +105,26 @@ ScriptedDriver& ScriptedDriver::Do(std::string description, std::function<void(F
 
 std::string ScriptedDriver::Describe(const Action& action) {
   switch (action.kind) {
-    case Kind::Press: return "press " + action.target;
-    case Kind::PressCaption: return "press \"" + action.target + "\"";
-    case Kind::SetText: return "set the text of " + action.target;
-    case Kind::Tick: return (action.value ? "tick " : "untick ") + action.target;
-    case Kind::Enter: return "press Enter";
-    case Kind::Escape: return "press Escape";
-    case Kind::CloseByFrame: return "close by the frame";
-    case Kind::Answer: return "answer " + ResultName(action.value);
-    case Kind::Custom: return action.target;
-    case Kind::File: return action.paths.empty() ? "cancel a file dialog" : "choose the file " + action.paths[0];
+    case Kind::Press:
+      return "press " + action.target;
+    case Kind::PressCaption:
+      return "press \"" + action.target + "\"";
+    case Kind::SetText:
+      return "set the text of " + action.target;
+    case Kind::Tick:
+      return (action.value ? "tick " : "untick ") + action.target;
+    case Kind::Enter:
+      return "press Enter";
+    case Kind::Escape:
+      return "press Escape";
+    case Kind::CloseByFrame:
+      return "close by the frame";
+    case Kind::Answer:
+      return "answer " + ResultName(action.value);
+    case Kind::Custom:
+      return action.target;
+    case Kind::File:
+      return action.paths.empty() ? "cancel a file dialog" : "choose the file " + action.paths[0];
   }
   return {};
 }
@@ -123,8 +133,8 @@ void ScriptedDriver::RunModal(Form& form) {
   history_.push_back(Snapshot(form));
   while (form.IsShown()) {
     if (actions_.empty()) {
-      RaiseUi(errnum::UnansweredDialog, "No scripted action left for the form " + form.Name() + " \"" +
-                                            form.Caption() + "\"");
+      RaiseUi(errnum::UnansweredDialog,
+              "No scripted action left for the form " + form.Name() + " \"" + form.Caption() + "\"");
     }
     Action action = std::move(actions_.front());
     actions_.pop_front();
@@ -154,13 +164,16 @@ void ScriptedDriver::Apply(const Action& action, Form& form) {
       CommandButton* found = nullptr;
       for (Control* c : form.Controls()) {
         auto* button = dynamic_cast<CommandButton*>(c);
-        if (button == nullptr || !button->UserCanReach() || PlainCaption(button->Caption()) != action.target) {
+        if (button == nullptr || !button->UserCanReach() ||
+            PlainCaption(button->Caption()) != action.target) {
           continue;
         }
-        if (found != nullptr) Mismatch("More than one button of " + form.Name() + " reads \"" + action.target + "\"");
+        if (found != nullptr)
+          Mismatch("More than one button of " + form.Name() + " reads \"" + action.target + "\"");
         found = button;
       }
-      if (found == nullptr) Mismatch("The form " + form.Name() + " has no usable button \"" + action.target + "\"");
+      if (found == nullptr)
+        Mismatch("The form " + form.Name() + " has no usable button \"" + action.target + "\"");
       Focus(*found);
       found->UserClick();
       break;
@@ -179,7 +192,8 @@ void ScriptedDriver::Apply(const Action& action, Form& form) {
     }
     case Kind::Enter: {
       auto* focused = dynamic_cast<CommandButton*>(form.ActiveControl());
-      CommandButton* button = focused != nullptr && focused->UserCanReach() ? focused : FindButton(form, &CommandButton::Default);
+      CommandButton* button =
+          focused != nullptr && focused->UserCanReach() ? focused : FindButton(form, &CommandButton::Default);
       if (button == nullptr) Mismatch("The form " + form.Name() + " has no default button for Enter");
       button->UserClick();
       break;
@@ -190,10 +204,15 @@ void ScriptedDriver::Apply(const Action& action, Form& form) {
       button->UserClick();
       break;
     }
-    case Kind::CloseByFrame: form.CloseByFrame(); break;
-    case Kind::Custom: action.step(form); break;
+    case Kind::CloseByFrame:
+      form.CloseByFrame();
+      break;
+    case Kind::Custom:
+      action.step(form);
+      break;
     case Kind::Answer:
-    case Kind::File: break;  // handled by the caller
+    case Kind::File:
+      break;  // handled by the caller
   }
 }
 
@@ -205,7 +224,8 @@ int ScriptedDriver::MessageBox(const MessageBoxRequest& box) {
   Action action = std::move(actions_.front());
   actions_.pop_front();
   if (action.kind != Kind::Answer) {
-    Mismatch("The script wants to " + Describe(action) + " but the message box \"" + box.prompt + "\" is shown");
+    Mismatch("The script wants to " + Describe(action) + " but the message box \"" + box.prompt +
+             "\" is shown");
   }
   if (!box.Offers(action.value)) {
     Mismatch("The message box \"" + box.prompt + "\" offers no " + ResultName(action.value));

@@ -41,7 +41,8 @@ FileDialogAnswer ScriptedDriver::FileDialog(const FileDialogRequest& request) {
   if (actions_.empty()) RaiseUi(errnum::UnansweredDialog, "No scripted answer left for the " + shown);
   Action action = std::move(actions_.front());
   actions_.pop_front();
-  if (action.kind != Kind::File) Mismatch("The script wants to " + Describe(action) + " but the " + shown + " is shown");
+  if (action.kind != Kind::File)
+    Mismatch("The script wants to " + Describe(action) + " but the " + shown + " is shown");
 
   FileDialogAnswer answer;
   if (action.paths.empty()) return answer;  // Cancel

@@ -49,9 +49,12 @@ const pa::ClassRegistration registration(Info(), [] { return pa::Ref<pa::Object>
 
 bool IsWebAddress(std::string_view url) {
   std::size_t rest = 0;
-  if (StartsWithNoCase(url, "http://")) rest = 7;
-  else if (StartsWithNoCase(url, "https://")) rest = 8;
-  else return false;
+  if (StartsWithNoCase(url, "http://"))
+    rest = 7;
+  else if (StartsWithNoCase(url, "https://"))
+    rest = 8;
+  else
+    return false;
   if (url.size() == rest) return false;
   for (unsigned char c : url)
     if (c <= 0x20 || c == 0x7F) return false;
@@ -67,7 +70,8 @@ void WebBrowser::Navigate(std::string_view url) {
       platform::system::ShellExecute(0, "open", url, {}, {}, platform::system::SW_SHOWNORMAL);
   if (result <= 32)
     pa::RaiseError(kWebBrowserNavigateFailed,
-                   "The page could not be opened (shell result " + std::to_string(result) + ")", "WebBrowser");
+                   "The page could not be opened (shell result " + std::to_string(result) + ")",
+                   "WebBrowser");
 }
 
 const pa::ClassInfo* WebBrowser::GetClassInfo() const { return &Info(); }

@@ -19,7 +19,8 @@ class frmResizable : public Form {
     Height(3135);
     elaAll.Move(0, 0, 6390, 3135);
     elaAll.FillsForm(true);
-    for (Control* c : {static_cast<Control*>(&lblMessage), static_cast<Control*>(&cmdOK), static_cast<Control*>(&elaInner)}) {
+    for (Control* c : {static_cast<Control*>(&lblMessage), static_cast<Control*>(&cmdOK),
+                       static_cast<Control*>(&elaInner)}) {
       c->Container(&elaAll);
     }
     lblMessage.Left(90);
@@ -31,8 +32,12 @@ class frmResizable : public Form {
     cmdOK.Width(1470);
     cmdOK.Height(375);
     elaInner.Move(0, 390, 6390, 2220);
-    elaAll.Resize = [this] { log += "elaAll.Resize(" + std::to_string(static_cast<int>(elaAll.Width())) + ");"; };
-    elaInner.Resize = [this] { log += "elaInner.Resize(" + std::to_string(static_cast<int>(elaInner.Height())) + ");"; };
+    elaAll.Resize = [this] {
+      log += "elaAll.Resize(" + std::to_string(static_cast<int>(elaAll.Width())) + ");";
+    };
+    elaInner.Resize = [this] {
+      log += "elaInner.Resize(" + std::to_string(static_cast<int>(elaInner.Height())) + ");";
+    };
   }
   std::string log;
   void Form_Resize() override { log += "Form_Resize;"; }
@@ -75,7 +80,8 @@ TEST_F(ContainersTest, AnElasticContainerFollowsItsFormAndTellsOfTheResize) {
 class frmRows : public Form {
  public:
   frmRows() : Form("frmRows") {
-    for (Control* c : {static_cast<Control*>(&fraNN), static_cast<Control*>(&fraPredict), static_cast<Control*>(&picChart)}) {
+    for (Control* c : {static_cast<Control*>(&fraNN), static_cast<Control*>(&fraPredict),
+                       static_cast<Control*>(&picChart)}) {
       c->Container(&elaControls);
     }
   }

@@ -1,10 +1,11 @@
+#include "platform/ui/controls.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/ui/control_array.h"
-#include "platform/ui/controls.h"
 #include "platform/ui/errors.h"
 #include "platform/ui/form.h"
 #include "ui_test_support.h"
@@ -68,7 +69,12 @@ TEST_F(ControlsTest, CheckBoxClickFiresWhenTheValueChanges) {
 
   f.log.clear();
   // A click on a grayed box checks it, a second one unchecks it; ticking a checked box does nothing.
-  script.Press("chkAuto").Press("chkAuto").Tick("chkAuto").Tick("chkAuto").Tick("chkAuto", false).Press("cmdOK");
+  script.Press("chkAuto")
+      .Press("chkAuto")
+      .Tick("chkAuto")
+      .Tick("chkAuto")
+      .Tick("chkAuto", false)
+      .Press("cmdOK");
   f.Show(vbModal);
   EXPECT_EQ(f.log, "Activate;Click(1);Click(0);Click(1);Click(0);OK;");
 }

@@ -22,7 +22,10 @@ class frmDates : public Form {
     DTPTime.Format(dtpTime);
     DTPExperation.CheckBox(true);
     DTPDate.Change = [this] { log += "Date.Change;"; };
-    DTPExperation.Change = [this] { log += "Experation.Change(" + (DTPExperation.HasValue() ? pa::CStr(DTPExperation.Value()) : std::string("none")) + ");"; };
+    DTPExperation.Change = [this] {
+      log += "Experation.Change(" +
+             (DTPExperation.HasValue() ? pa::CStr(DTPExperation.Value()) : std::string("none")) + ");";
+    };
     cmdOK.Click = [this] { Hide(); };
   }
   std::string log;

@@ -42,8 +42,8 @@ struct Call {
   std::int32_t save = 1;
 
   bool Run() {
-    return ShowFileDialog(file_name, file_title, must_exist, multi, read_only, hide_read_only, filter, filter_index,
-                          initial_dir, title, default_ext, -1, flags, save);
+    return ShowFileDialog(file_name, file_title, must_exist, multi, read_only, hide_read_only, filter,
+                          filter_index, initial_dir, title, default_ext, -1, flags, save);
   }
 };
 
@@ -56,11 +56,12 @@ TEST(FileDialogFilters, ConvertAndPickEntries) {
     std::int32_t n;
     std::string entry;
   };
-  for (const Case& c : {Case{1, "Cortivo Network (*.Ctvn)\0*.Ctvn"s}, Case{2, "All Files (*.*)\0*.*"s}, Case{3, ""},
-                        Case{0, ""}, Case{-1, ""}}) {
+  for (const Case& c : {Case{1, "Cortivo Network (*.Ctvn)\0*.Ctvn"s}, Case{2, "All Files (*.*)\0*.*"s},
+                        Case{3, ""}, Case{0, ""}, Case{-1, ""}}) {
     EXPECT_EQ(FilterEntry(list, c.n), c.entry) << c.n;
   }
-  EXPECT_EQ(FilterEntries(list), (std::vector<std::string>{"Cortivo Network (*.Ctvn)\0*.Ctvn"s, "All Files (*.*)\0*.*"s}));
+  EXPECT_EQ(FilterEntries(list),
+            (std::vector<std::string>{"Cortivo Network (*.Ctvn)\0*.Ctvn"s, "All Files (*.*)\0*.*"s}));
   // ":" separates like "|"; an empty description ends the list.
   EXPECT_EQ(FilterEntries(ConvertFilter("Text:*.txt||x|*.x")), (std::vector<std::string>{"Text\0*.txt"s}));
   EXPECT_EQ(TrimAtNull("abc\0def"s), "abc");
@@ -94,7 +95,8 @@ TEST_F(FileDialogTest, SaveAddsTheDefaultExtensionAndReportsTheChosenFilter) {
   EXPECT_EQ(other.file_name, "C:\\Nets\\model.txt");
   EXPECT_EQ(other.filter_index, 2);
   EXPECT_EQ(other.filter, "All Files (*.*)\0*.*"s);
-  EXPECT_EQ(other.flags & static_cast<std::int32_t>(OFN_EXTENSIONDIFFERENT), static_cast<std::int32_t>(OFN_EXTENSIONDIFFERENT));
+  EXPECT_EQ(other.flags & static_cast<std::int32_t>(OFN_EXTENSIONDIFFERENT),
+            static_cast<std::int32_t>(OFN_EXTENSIONDIFFERENT));
 }
 
 TEST_F(FileDialogTest, CancelEmptiesNamesAndFilter) {
@@ -291,7 +293,8 @@ TEST_F(HtmlHelpTest, DisplayTopicOpensTheFileAndRecordsTheTopic) {
   EXPECT_EQ(script.HelpTopics()[1].file, "C:\\Addins\\Massivon.CHM");
   EXPECT_EQ(script.HelpTopics()[1].topic, "Support.htm");
   ASSERT_EQ(recorder->argvs.size(), 2u);
-  EXPECT_EQ(recorder->argvs[0], (std::vector<std::string>{"xdg-open", ps::MapPath("C:\\Addins\\Massivon.CHM")}));
+  EXPECT_EQ(recorder->argvs[0],
+            (std::vector<std::string>{"xdg-open", ps::MapPath("C:\\Addins\\Massivon.CHM")}));
 }
 
 TEST_F(HtmlHelpTest, AHelpPathNamingAProgramIsOpenedNotRun) {
@@ -338,7 +341,8 @@ TEST_F(FileDialogTest, TheHookSeesInitDialogOnceWithTheFrameOrItsChild) {
     OpenFileName ofn;
     ofn.lpstrFile = std::string(260, '\0');
     ofn.Flags = c.flags;
-    ofn.lpfnHook = [&](std::int32_t window, std::uint32_t message, std::uintptr_t, std::intptr_t) -> std::intptr_t {
+    ofn.lpfnHook = [&](std::int32_t window, std::uint32_t message, std::uintptr_t,
+                       std::intptr_t) -> std::intptr_t {
       EXPECT_EQ(message, WM_INITDIALOG);
       EXPECT_EQ(script.FileDialogs().size(), asked);  // before the choice
       ++calls;

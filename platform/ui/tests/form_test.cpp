@@ -1,10 +1,11 @@
+#include "platform/ui/form.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/ui/errors.h"
-#include "platform/ui/form.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/screen.h"
 #include "ui_test_support.h"
@@ -172,7 +173,7 @@ TEST_F(FormTest, AFormBusyInItsOwnShowIsNotReplacedAsDefaultInstance) {
   f.cmdClose.Click = [&f, &seen] {
     Unload(f);
     seen = &DefaultInstance<frmProbe>();  // f's handler is still running
-    seen->Tag();                           // a use loads it again, in place
+    seen->Tag();                          // a use loads it again, in place
   };
   script.Press("cmdClose");
   f.Show(vbModal);
@@ -296,12 +297,16 @@ TEST_F(FormTest, ScriptActionsThatDoNotFitRaise) {
   const Case cases[] = {
       {"answer while a form is shown", [](ScriptedDriver& s) { s.Answer(vbOK); }, {}},
       {"missing control", [](ScriptedDriver& s) { s.Press("cmdNone"); }, {}},
-      {"disabled button", [](ScriptedDriver& s) { s.Press("cmdOK"); }, [](frmProbe& f) { f.cmdOK.Enabled(false); }},
-      {"hidden button", [](ScriptedDriver& s) { s.PressCaption("OK"); }, [](frmProbe& f) { f.cmdOK.Visible(false); }},
+      {"disabled button", [](ScriptedDriver& s) { s.Press("cmdOK"); },
+       [](frmProbe& f) { f.cmdOK.Enabled(false); }},
+      {"hidden button", [](ScriptedDriver& s) { s.PressCaption("OK"); },
+       [](frmProbe& f) { f.cmdOK.Visible(false); }},
       {"disabled form", [](ScriptedDriver& s) { s.Press("cmdOK"); }, [](frmProbe& f) { f.Enabled(false); }},
-      {"locked text box", [](ScriptedDriver& s) { s.SetText("txtName", "x"); }, [](frmProbe& f) { f.txtName.Locked(true); }},
+      {"locked text box", [](ScriptedDriver& s) { s.SetText("txtName", "x"); },
+       [](frmProbe& f) { f.txtName.Locked(true); }},
       {"typing into a button", [](ScriptedDriver& s) { s.SetText("cmdOK", "x"); }, {}},
-      {"no cancel button", [](ScriptedDriver& s) { s.PressEscape(); }, [](frmProbe& f) { f.cmdCancel.Cancel(false); }},
+      {"no cancel button", [](ScriptedDriver& s) { s.PressEscape(); },
+       [](frmProbe& f) { f.cmdCancel.Cancel(false); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

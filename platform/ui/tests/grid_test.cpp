@@ -72,16 +72,21 @@ TEST_F(GridTest, AnEditCancelledBeforeItStartsLeavesTheArrayUnchanged) {
 }
 
 TEST_F(GridTest, AnEditWritesTheArrayAndRunsTheAfterEvents) {
-  script.Do("edit the new quantity", [](Form& f) { static_cast<frmTable&>(f).grdDeals.UserEditCell(1, 2, "66"); })
+  script
+      .Do("edit the new quantity",
+          [](Form& f) { static_cast<frmTable&>(f).grdDeals.UserEditCell(1, 2, "66"); })
       .Press("cmdOK");
   form.Show(vbModal);
   EXPECT_EQ(pa::CStr(deals->Value(2, 3)), "66");
   EXPECT_EQ(pa::CStr(deals->Value(2, 4)), "198");  // new cost = new quantity x price
-  EXPECT_EQ(form.log, "RowColChange(0,0);BeforeColEdit(2,54);BeforeColUpdate(2,200);AfterColUpdate(2);AfterColEdit(2);");
+  EXPECT_EQ(
+      form.log,
+      "RowColChange(0,0);BeforeColEdit(2,54);BeforeColUpdate(2,200);AfterColUpdate(2);AfterColEdit(2);");
 
   // A value refused before the update goes back to the old one; the edit still ends.
   form.log.clear();
-  script.Do("refuse", [](Form& f) { static_cast<frmTable&>(f).grdDeals.UserEditCell(0, 2, "refuse"); }).Press("cmdOK");
+  script.Do("refuse", [](Form& f) { static_cast<frmTable&>(f).grdDeals.UserEditCell(0, 2, "refuse"); })
+      .Press("cmdOK");
   form.Show(vbModal);
   EXPECT_EQ(pa::CDbl(deals->Value(1, 3)), 30.0);
   EXPECT_EQ(form.log, "RowColChange(1,2);BeforeColEdit(2,114);BeforeColUpdate(2,30);AfterColEdit(2);");
@@ -152,7 +157,8 @@ TEST_F(GridTest, ARowHeightSetToZeroCollapsesTheRow) {
   EXPECT_EQ(grid.RowHeightAt(0), 300);
   EXPECT_EQ(grid.RowHeightAt(1), 0);
   // The user cannot reach the collapsed row.
-  script.Do("edit the hidden row", [](Form& f) { static_cast<frmTable&>(f).grdDeals.UserEditCell(1, 2, "5"); });
+  script.Do("edit the hidden row",
+            [](Form& f) { static_cast<frmTable&>(f).grdDeals.UserEditCell(1, 2, "5"); });
   EXPECT_EQ(ErrorOf([&] { form.Show(vbModal); }), errnum::ScriptMismatch);
   EXPECT_EQ(pa::CDbl(deals->Value(2, 3)), 200.0);
   grid.RowHeightAt(1, 450);
@@ -161,7 +167,8 @@ TEST_F(GridTest, ARowHeightSetToZeroCollapsesTheRow) {
 
 TEST_F(GridTest, LockedColumnsAndGridsTakeNoTyping) {
   form.grdDeals.Columns(2).Locked(true);
-  script.Do("edit a locked column", [](Form& f) { static_cast<frmTable&>(f).grdDeals.UserEditCell(0, 2, "5"); });
+  script.Do("edit a locked column",
+            [](Form& f) { static_cast<frmTable&>(f).grdDeals.UserEditCell(0, 2, "5"); });
   EXPECT_EQ(ErrorOf([&] { form.Show(vbModal); }), errnum::ScriptMismatch);
   EXPECT_EQ(form.log.find("BeforeColEdit"), std::string::npos);
 }

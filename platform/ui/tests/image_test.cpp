@@ -36,7 +36,10 @@ TEST(PictureTest, RowsBecomePixelsAndBadShapesAreRefused) {
   EXPECT_TRUE(Picture().IsEmpty());
   EXPECT_EQ(Picture().Width(), 0);
   const std::pair<const char*, std::function<void()>> refused[] = {
-      {"ragged rows", [] { Picture::FromRows({"ab", "a"}, {}); }},
+      {"ragged rows",
+       [] {
+         Picture::FromRows({"ab", "a"}, {});
+       }},
       {"no rows", [] { Picture::FromRows({}, {}); }},
       {"too few pixels", [] { Picture(2, 2, {vbRed}); }},
       {"no width", [] { Picture(0, 1, {}); }},

@@ -18,11 +18,15 @@ class frmLists : public Form {
     cmbTikker.Style(vbComboDropdownList);
     cmbTikker.AddItem("MSFT");
     cmbGroup.Text("Combo1");
-    cmbTikker.Click = [this] { log += "Tikker.Click(" + std::to_string(cmbTikker.ListIndex()) + ":" + cmbTikker.Text() + ");"; };
+    cmbTikker.Click = [this] {
+      log += "Tikker.Click(" + std::to_string(cmbTikker.ListIndex()) + ":" + cmbTikker.Text() + ");";
+    };
     cmbGroup.Click = [this] { log += "Group.Click(" + cmbGroup.Text() + ");"; };
     cmbGroup.Change = [this] { log += "Group.Change(" + cmbGroup.Text() + ");"; };
     lstRows.Click = [this] { log += "List.Click(" + std::to_string(lstRows.ListIndex()) + ");"; };
-    lstRows.SelChange = [this] { log += "List.SelChange(" + std::to_string(lstRows.SelBookmarksCount()) + ");"; };
+    lstRows.SelChange = [this] {
+      log += "List.SelChange(" + std::to_string(lstRows.SelBookmarksCount()) + ");";
+    };
   }
   std::string log;
   ComboBox cmbGroup{*this, "cmbGroup"};
@@ -180,7 +184,9 @@ TEST_F(ListControlsTest, MultiSelectListKeepsBookmarksInSelectionOrder) {
   script.Press("cmdOK");
   form.cmdOK.Click = [this] { form.Hide(); };
   form.Show(vbModal);
-  EXPECT_EQ(form.log, "List.SelChange(1);List.Click(3);List.SelChange(2);List.Click(1);List.SelChange(1);List.Click(3);");
+  EXPECT_EQ(
+      form.log,
+      "List.SelChange(1);List.Click(3);List.SelChange(2);List.Click(1);List.SelChange(1);List.Click(3);");
   ASSERT_EQ(list.SelBookmarksCount(), 1);
   EXPECT_EQ(list.SelBookmark(0), 1);
 

@@ -1,3 +1,5 @@
+#include "platform/ui/msgbox.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 
 #include "platform/ui/errors.h"
 #include "platform/ui/modal_driver.h"
-#include "platform/ui/msgbox.h"
 #include "ui_test_support.h"
 
 namespace platform::ui {

@@ -1,5 +1,3 @@
-#include "platform/ui/option_list.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +9,7 @@
 #include "platform/ui/chart_control.h"
 #include "platform/ui/containers.h"
 #include "platform/ui/errors.h"
+#include "platform/ui/option_list.h"
 #include "ui_test_support.h"
 
 namespace platform::ui {
@@ -35,8 +34,10 @@ class frmOptions : public Form {
     suiOptions.Add("CLUSTERS", "Clusters:", OptionKind::Text).Value = "3";
     suiOptions.Add("", "", OptionKind::Separator);
     OptionItem& fn = suiOptions.Add("ACTIVATIONFUNCTION", "Activation function:", OptionKind::DropDown);
-    fn.Entries = {{"Threshold function", "ZEROT", "1"}, {"Hyperbolic tangent function", "TANH", "2"},
-                  {"Zero-based Log-Sigmoid Function", "EXP05", "3"}, {"Log-Sigmoid Function", "EXP", "4"}};
+    fn.Entries = {{"Threshold function", "ZEROT", "1"},
+                  {"Hyperbolic tangent function", "TANH", "2"},
+                  {"Zero-based Log-Sigmoid Function", "EXP05", "3"},
+                  {"Log-Sigmoid Function", "EXP", "4"}};
     fn.Code = "3";
     fn.Value = "Zero-based Log-Sigmoid Function";
     suiOptions.Add("USECONVEX", "Use convex combination", OptionKind::CheckBox).Ticked = true;
@@ -88,7 +89,7 @@ class frmOptions : public Form {
       log += "Resized;";
       // Each statement on its own: a width that goes negative fails and the next still runs.
       for (const auto& [key, margin] : {std::pair{"INPUTS", 1485.0f}, std::pair{"CLUSTERS", 1365.0f},
-                                         std::pair{"ACTIVATIONFUNCTION", 600.0f}}) {
+                                        std::pair{"ACTIVATIONFUNCTION", 600.0f}}) {
         try {
           suiOptions.Item(key).Width(suiOptions.Width() - margin);
         } catch (const pa::Error&) {
@@ -119,7 +120,8 @@ TEST_F(OptionListTest, EveryItemKindWithItsEvents) {
   f.Show(vbModal);
   EXPECT_EQ(f.log,
             "Click(USECONVEX);Click(SPLITMULTIPLE);Click(SPLITMULTIPLE);Click(DEFAULTS);AfterEdit(CLUSTERS);"
-            "AfterEdit(CLUSTERS);AfterDropDown(ACTIVATIONFUNCTION);Click(DATAGROUP);Click(DATAGROUP);Button(CLASSIFY);");
+            "AfterEdit(CLUSTERS);AfterDropDown(ACTIVATIONFUNCTION);Click(DATAGROUP);Click(DATAGROUP);Button("
+            "CLASSIFY);");
   EXPECT_EQ(f.Tag(), "CLASSIFY");
   EXPECT_FALSE(f.suiOptions.Item("USECONVEX").Ticked);
   EXPECT_TRUE(f.suiOptions.Item("SPLITMULTIPLE").Ticked);
@@ -154,13 +156,15 @@ TEST_F(OptionListTest, InputTheUserCannotGive) {
   f.suiOptions.Item("DRAWCHARTS").Enabled = false;
   f.suiButtons.Item("CLOSE").Visible = false;
   const std::vector<std::function<void()>> steps = {
-      [&] { script.EditItem("suiOptions", "USECONVEX", "x"); },           // a check box takes no typing
-      [&] { script.BrowseItem("suiOptions", "CLUSTERS"); },               // no browse button
+      [&] { script.EditItem("suiOptions", "USECONVEX", "x"); },  // a check box takes no typing
+      [&] { script.BrowseItem("suiOptions", "CLUSTERS"); },      // no browse button
       [&] { script.ChooseEntry("suiOptions", "ACTIVATIONFUNCTION", "Linear"); },  // not in its list
-      [&] { script.ClickItem("suiOptions", "DRAWCHARTS"); },              // disabled
-      [&] { script.ClickItem("suiButtons", "CLOSE"); },                   // hidden
+      [&] { script.ClickItem("suiOptions", "DRAWCHARTS"); },                      // disabled
+      [&] { script.ClickItem("suiButtons", "CLOSE"); },                           // hidden
       [&] { script.ClickItem("suiOptions", "NOSUCHKEY"); },
-      [&] { script.ClickItem("suiOptions", "DATAGROUP").EditItem("suiOptions", "INPUTS", "x"); },  // collapsed
+      [&] {
+        script.ClickItem("suiOptions", "DATAGROUP").EditItem("suiOptions", "INPUTS", "x");
+      },  // collapsed
   };
   for (const auto& step : steps) {
     step();
@@ -205,7 +209,9 @@ TEST_F(OptionListTest, TheElasticContainerLaysOutAndNotifies) {
 
 TEST_F(ChartControlTest, RepaintsOnceWhileSuspended) {
   struct frmChart : Form {
-    frmChart() : Form("frmChart") { Chart.Repainted = [this] { painted.push_back(Chart.HeaderText()); }; }
+    frmChart() : Form("frmChart") {
+      Chart.Repainted = [this] { painted.push_back(Chart.HeaderText()); };
+    }
     ChartControl Chart{*this, "Chart"};
     std::vector<std::string> painted;
   } f;
@@ -263,14 +269,18 @@ class ChartWatcher : public pa::Object {
 
 TEST_F(ChartControlTest, ConnectedSinksHandleTheRepaintNotice) {
   struct frmChart : Form {
-    frmChart() : Form("frmChart") { Chart.Repainted = [this] { log += "handler;"; }; }
+    frmChart() : Form("frmChart") {
+      Chart.Repainted = [this] { log += "handler;"; };
+    }
     ChartControl Chart{*this, "Chart"};
     std::string log;
   } f;
   Load(f);
   const pa::Ref<ChartWatcher> watcher = pa::MakeRef<ChartWatcher>(f.Chart, f.log);
   const pa::EventSource::Cookie object = f.Chart.Events().Advise(watcher);
-  f.Chart.Events().Advise([&](const pa::EventInfo& event, std::vector<pa::Variant>&) { f.log += "callback(" + event.name + ");"; });
+  f.Chart.Events().Advise([&](const pa::EventInfo& event, std::vector<pa::Variant>&) {
+    f.log += "callback(" + event.name + ");";
+  });
 
   // A suspended drawing reaches every sink once, when it resumes, and in the order they connected.
   f.Chart.IsBatched(true);

@@ -32,7 +32,8 @@ class frmRecords : public Form {
     grid.BeforeEdit = [this](int row, int col, bool& cancel) { BeforeEdit(row, col, cancel); };
     grid.StartEdit = [this](int row, int, bool& cancel) {
       log += "StartEdit;";
-      if (!grid.Tag().empty() && !grid.ComboList().empty() && grid.ComboList() != "..." && ComboNext(row)) cancel = true;
+      if (!grid.Tag().empty() && !grid.ComboList().empty() && grid.ComboList() != "..." && ComboNext(row))
+        cancel = true;
       grid.Tag("");
     };
     grid.AfterEdit = [this](int row, int) {
@@ -42,7 +43,8 @@ class frmRecords : public Form {
     grid.DblClick = [this] {
       const int row = grid.MouseRow();
       if (grid.IsSubtotal(row)) {
-        grid.IsCollapsed(row, grid.IsCollapsed(row) == flexOutlineCollapsed ? flexOutlineExpanded : flexOutlineCollapsed);
+        grid.IsCollapsed(
+            row, grid.IsCollapsed(row) == flexOutlineCollapsed ? flexOutlineExpanded : flexOutlineCollapsed);
         grid.Tag("");
       } else {
         grid.Tag("*");
@@ -63,10 +65,14 @@ class frmRecords : public Form {
   }
 
   std::vector<Record> records = {
-      {"Data", "StartDate", 5, "01.01.2024"},     {"Data Fields", "Close", 1, "True"},
-      {" Source", "DataSource", 0, "YAHOOHIST"},  {"Data", "Periodicity", 3, "Weekly"},
-      {"Data Fields", "Open", 1, "False"},        {"Data", "DataBeginning", 6, "A1"},
-      {"Data", "Ticker", 5, "IBM"},               {"Data", "Type", 3, "Daily"},
+      {"Data", "StartDate", 5, "01.01.2024"},
+      {"Data Fields", "Close", 1, "True"},
+      {" Source", "DataSource", 0, "YAHOOHIST"},
+      {"Data", "Periodicity", 3, "Weekly"},
+      {"Data Fields", "Open", 1, "False"},
+      {"Data", "DataBeginning", 6, "A1"},
+      {"Data", "Ticker", 5, "IBM"},
+      {"Data", "Type", 3, "Daily"},
   };
   std::string log;
   PropertyGrid grid{*this, "VSFlexGrid1"};
@@ -113,11 +119,20 @@ class frmRecords : public Form {
     }
     grid.ComboList("");
     switch (RecordOf(row).kind) {
-      case 0: cancel = true; return;
-      case 1: grid.ComboList("True|False"); break;
-      case 3: grid.ComboList(RecordOf(row).name == "Type" ? "|Daily|Weekly|Monthly" : "Daily|Weekly|Monthly"); break;
-      case 6: grid.ComboList("..."); break;
-      default: break;
+      case 0:
+        cancel = true;
+        return;
+      case 1:
+        grid.ComboList("True|False");
+        break;
+      case 3:
+        grid.ComboList(RecordOf(row).name == "Type" ? "|Daily|Weekly|Monthly" : "Daily|Weekly|Monthly");
+        break;
+      case 6:
+        grid.ComboList("...");
+        break;
+      default:
+        break;
     }
     grid.Editable(grid.ComboList().empty() ? flexEDKbdMouse : flexEDKbd);
   }
@@ -141,7 +156,8 @@ class frmRecords : public Form {
     const int row = grid.Row();
     if (key == vbKeyLeft || key == vbKeyHome || key == vbKeyRight || key == vbKeyEnd) {
       if (grid.IsSubtotal(row)) {
-        grid.IsCollapsed(row, key == vbKeyLeft || key == vbKeyHome ? flexOutlineCollapsed : flexOutlineExpanded);
+        grid.IsCollapsed(row,
+                         key == vbKeyLeft || key == vbKeyHome ? flexOutlineCollapsed : flexOutlineExpanded);
       }
       if (grid.Col() != 3) grid.Col(3);
       key = 0;
@@ -149,7 +165,8 @@ class frmRecords : public Form {
       const char letter = static_cast<char>(key);
       auto matches = [&](int r) {
         const std::string caption = grid.TextMatrix(r, 2);
-        return !grid.RowHidden(r) && !caption.empty() && std::toupper(static_cast<unsigned char>(caption[0])) == letter;
+        return !grid.RowHidden(r) && !caption.empty() &&
+               std::toupper(static_cast<unsigned char>(caption[0])) == letter;
       };
       int found = -1;
       for (int r = row + 1; r < grid.Rows() && found < 0; ++r)
@@ -173,8 +190,9 @@ TEST_F(PropertyGridTest, RebuildGroupsUnderHeadingsInOnePaint) {
   std::vector<std::string> rows;
   for (int r = 1; r < f.grid.Rows(); ++r)
     rows.push_back(f.grid.IsSubtotal(r) ? "#" + f.grid.TextMatrix(r, 1) : f.grid.TextMatrix(r, 2));
-  EXPECT_EQ(rows, (std::vector<std::string>{"# Source", "DataSource", "#Data", "StartDate", "Periodicity", "DataBeginning",
-                                            "Ticker", "Type", "#Data Fields", "Close", "Open"}));
+  EXPECT_EQ(rows,
+            (std::vector<std::string>{"# Source", "DataSource", "#Data", "StartDate", "Periodicity",
+                                      "DataBeginning", "Ticker", "Type", "#Data Fields", "Close", "Open"}));
   EXPECT_TRUE(f.grid.RowBold(1));
   EXPECT_EQ(f.grid.RowBackColor(1), 0xE0E0E0);
   EXPECT_TRUE(f.grid.RowData(1).IsEmpty());
@@ -194,7 +212,8 @@ TEST_F(PropertyGridTest, RebuildGroupsUnderHeadingsInOnePaint) {
 TEST_F(PropertyGridTest, DoubleClickStepsListCellsAndOpensOtherEditors) {
   frmRecords f;
   Load(f);
-  const int close = f.RowOf("Close"), type = f.RowOf("Type"), period = f.RowOf("Periodicity"), ticker = f.RowOf("Ticker");
+  const int close = f.RowOf("Close"), type = f.RowOf("Type"), period = f.RowOf("Periodicity"),
+            ticker = f.RowOf("Ticker");
   f.records[3].value = "Yearly";  // Periodicity: a text its list lacks
   f.grid.TextMatrix(period, 3, "Yearly");
   script.DoubleClickCell("VSFlexGrid1", close, 3)
@@ -202,10 +221,11 @@ TEST_F(PropertyGridTest, DoubleClickStepsListCellsAndOpensOtherEditors) {
       .DoubleClickCell("VSFlexGrid1", type, 2)  // on the caption: the value cell of the same row
       .DoubleClickCell("VSFlexGrid1", type, 3)
       .DoubleClickCell("VSFlexGrid1", period, 3)
-      .Do("check", [&](Form&) {
-        EXPECT_TRUE(f.grid.Editing());  // not in its list: the editor opened as usual
-        EXPECT_EQ(f.grid.EditText(), "Yearly");
-      })
+      .Do("check",
+          [&](Form&) {
+            EXPECT_TRUE(f.grid.Editing());  // not in its list: the editor opened as usual
+            EXPECT_EQ(f.grid.EditText(), "Yearly");
+          })
       .GridKey("VSFlexGrid1", vbKeyEscape)
       .DoubleClickCell("VSFlexGrid1", ticker, 3)
       .Do("check", [&](Form&) { EXPECT_TRUE(f.grid.Editing()); })
@@ -233,19 +253,21 @@ TEST_F(PropertyGridTest, HeadingsCollapseByDoubleClickAndArrowsWithoutLeavingThe
   const int data = 3;
   ASSERT_TRUE(f.grid.IsSubtotal(data));
   script.DoubleClickCell("VSFlexGrid1", data, 2)
-      .Do("collapsed", [&](Form&) {
-        EXPECT_EQ(f.grid.IsCollapsed(data), flexOutlineCollapsed);
-        EXPECT_TRUE(f.grid.RowHidden(data + 1));
-        EXPECT_FALSE(f.grid.RowHidden(f.RowOf("Close")));  // the next group stays open
-      })
+      .Do("collapsed",
+          [&](Form&) {
+            EXPECT_EQ(f.grid.IsCollapsed(data), flexOutlineCollapsed);
+            EXPECT_TRUE(f.grid.RowHidden(data + 1));
+            EXPECT_FALSE(f.grid.RowHidden(f.RowOf("Close")));  // the next group stays open
+          })
       .DoubleClickCell("VSFlexGrid1", data, 3)
       .Do("expanded", [&](Form&) { EXPECT_FALSE(f.grid.RowHidden(data + 1)); })
       .GridKey("VSFlexGrid1", vbKeyLeft)
-      .Do("left", [&](Form&) {
-        EXPECT_EQ(f.grid.Row(), data);
-        EXPECT_EQ(f.grid.Col(), 3);
-        EXPECT_TRUE(f.grid.RowHidden(data + 1));
-      })
+      .Do("left",
+          [&](Form&) {
+            EXPECT_EQ(f.grid.Row(), data);
+            EXPECT_EQ(f.grid.Col(), 3);
+            EXPECT_TRUE(f.grid.RowHidden(data + 1));
+          })
       .GridKey("VSFlexGrid1", vbKeyDown)  // the grid's own move skips the hidden rows
       .Do("down", [&](Form&) { EXPECT_TRUE(f.grid.IsSubtotal(f.grid.Row())); })
       .GridKey("VSFlexGrid1", vbKeyUp)
@@ -312,9 +334,10 @@ TEST_F(PropertyGridTest, EditsReachTheRecordsAndRefusalsHold) {
   EXPECT_EQ(f.grid.ColWidth(2), 2000);
 
   // The read-only row, a heading and a value its list lacks are refused.
-  for (auto step : {std::function<void()>([&] { script.EditCell("VSFlexGrid1", source, 3, "X"); }),
-                    std::function<void()>([&] { script.EditCell("VSFlexGrid1", 1, 3, "X"); }),
-                    std::function<void()>([&] { script.EditCell("VSFlexGrid1", f.RowOf("Open"), 3, "Maybe"); })}) {
+  for (auto step :
+       {std::function<void()>([&] { script.EditCell("VSFlexGrid1", source, 3, "X"); }),
+        std::function<void()>([&] { script.EditCell("VSFlexGrid1", 1, 3, "X"); }),
+        std::function<void()>([&] { script.EditCell("VSFlexGrid1", f.RowOf("Open"), 3, "Maybe"); })}) {
     step();
     EXPECT_EQ(ErrorOf([&] { f.Show(vbModal); }), errnum::ScriptMismatch);
     f.Hide();
@@ -329,11 +352,12 @@ TEST_F(PropertyGridTest, ClickOnACaptionLandsOnTheValueCell) {
   Load(f);
   const int ticker = f.RowOf("Ticker");
   script.ClickCell("VSFlexGrid1", ticker, 2)
-      .Do("check", [&](Form&) {
-        EXPECT_EQ(f.grid.Row(), ticker);
-        EXPECT_EQ(f.grid.Col(), 3);
-        EXPECT_TRUE(f.grid.Editing());  // a free-text cell opens on a click
-      })
+      .Do("check",
+          [&](Form&) {
+            EXPECT_EQ(f.grid.Row(), ticker);
+            EXPECT_EQ(f.grid.Col(), 3);
+            EXPECT_TRUE(f.grid.Editing());  // a free-text cell opens on a click
+          })
       .GridKey("VSFlexGrid1", vbKeyEscape)
       .ClickCell("VSFlexGrid1", f.RowOf("Close"), 3)
       .Do("check", [&](Form&) { EXPECT_FALSE(f.grid.Editing()); })  // a list cell does not
@@ -363,8 +387,10 @@ TEST_F(PropertyGridTest, CellsRowsAndIndexes) {
   EXPECT_EQ(g.TextMatrix(3, 3), "");
   g.RemoveItem(1);
   EXPECT_EQ(g.TextMatrix(1, 3), "d");
-  for (auto bad : {std::function<void()>([&] { g.TextMatrix(9, 0); }), std::function<void()>([&] { g.TextMatrix(0, 4); }),
-                   std::function<void()>([&] { g.RemoveItem(0); }), std::function<void()>([&] { g.Select(-1, 3); })}) {
+  for (auto bad :
+       {std::function<void()>([&] { g.TextMatrix(9, 0); }),
+        std::function<void()>([&] { g.TextMatrix(0, 4); }), std::function<void()>([&] { g.RemoveItem(0); }),
+        std::function<void()>([&] { g.Select(-1, 3); })}) {
     EXPECT_EQ(ErrorOf(bad), kGridIndexError);
   }
   EXPECT_EQ(ErrorOf([&] { g.Rows(-1); }), errnum::InvalidPropertyValue);

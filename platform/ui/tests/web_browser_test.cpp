@@ -60,8 +60,9 @@ TEST_F(WebBrowserTest, CreatedByClassIdentifierAndNavigatedByNameOpensEachPageOn
 }
 
 TEST_F(WebBrowserTest, OnlyWebAddressesAreOpened) {
-  const char* refused[] = {"file:///etc/passwd", "javascript:alert(1)", "www.example.test/page.htm",
-                           "http://", "http://host/a b", "http://host/\r\nX", "mailto:a@example.test", ""};
+  const char* refused[] = {
+      "file:///etc/passwd", "javascript:alert(1)", "www.example.test/page.htm", "http://",
+      "http://host/a b",    "http://host/\r\nX",   "mailto:a@example.test",     ""};
   WebBrowser browser;
   for (const char* url : refused) {
     SCOPED_TRACE(url);

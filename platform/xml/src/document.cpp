@@ -259,9 +259,15 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     switch (ch) {
-      case '&': out += "&amp;"; continue;
-      case '<': out += "&lt;"; continue;
-      case '>': out += "&gt;"; continue;
+      case '&':
+        out += "&amp;";
+        continue;
+      case '<':
+        out += "&lt;";
+        continue;
+      case '>':
+        out += "&gt;";
+        continue;
       case '"':
         if (attribute) {
           out += "&quot;";
@@ -275,7 +281,8 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
           continue;
         }
         break;
-      default: break;
+      default:
+        break;
     }
     if (c < 0x20) {
       out += "&#";
@@ -300,24 +307,34 @@ void Attribute::SetValue(std::string_view value) {
 
 NodeKind Node::Kind() const {
   switch (N(node_).type()) {
-    case pugi::node_null: return NodeKind::Null;
-    case pugi::node_document: return NodeKind::Document;
-    case pugi::node_element: return NodeKind::Element;
+    case pugi::node_null:
+      return NodeKind::Null;
+    case pugi::node_document:
+      return NodeKind::Document;
+    case pugi::node_element:
+      return NodeKind::Element;
     case pugi::node_pcdata:
-    case pugi::node_cdata: return NodeKind::Text;
-    default: return NodeKind::Other;
+    case pugi::node_cdata:
+      return NodeKind::Text;
+    default:
+      return NodeKind::Other;
   }
 }
 
 std::string Node::Name() const {
   const pugi::xml_node n = N(node_);
   switch (n.type()) {
-    case pugi::node_null: return {};
-    case pugi::node_document: return "#document";
+    case pugi::node_null:
+      return {};
+    case pugi::node_document:
+      return "#document";
     case pugi::node_pcdata:
-    case pugi::node_cdata: return "#text";
-    case pugi::node_comment: return "#comment";
-    default: return n.name();
+    case pugi::node_cdata:
+      return "#text";
+    case pugi::node_comment:
+      return "#comment";
+    default:
+      return n.name();
   }
 }
 
@@ -444,16 +461,20 @@ Document& Document::operator=(Document&& other) noexcept {
 ParseResult Document::LoadFile(const std::string& path, BlankText blanks) {
   const ParseResult result =
       CheckWellFormed(*doc_, FromPugi(doc_->load_file(path.c_str(), ParseOptions(blanks))));
-  if (!result) doc_->reset();
-  else DropEmptyCData(*doc_);
+  if (!result)
+    doc_->reset();
+  else
+    DropEmptyCData(*doc_);
   return result;
 }
 
 ParseResult Document::LoadText(std::string_view text, BlankText blanks) {
-  const ParseResult result = CheckWellFormed(
-      *doc_, FromPugi(doc_->load_buffer(text.data(), text.size(), ParseOptions(blanks))));
-  if (!result) doc_->reset();
-  else DropEmptyCData(*doc_);
+  const ParseResult result =
+      CheckWellFormed(*doc_, FromPugi(doc_->load_buffer(text.data(), text.size(), ParseOptions(blanks))));
+  if (!result)
+    doc_->reset();
+  else
+    DropEmptyCData(*doc_);
   return result;
 }
 

@@ -1,9 +1,8 @@
 #include "platform/xml/document.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -37,8 +36,9 @@ class XmlFiles : public ::testing::Test {
 
 TEST(XmlDocument, ParsesStructureAttributesInOrderAndDropsWhitespace) {
   Document doc;
-  ASSERT_TRUE(doc.LoadText("<?xml version=\"1.0\"?>\n<root b=\"2\" a=\"1 &amp; 2\">\n  <!-- note -->\n"
-                           "  <item>x &lt; y</item>\n  <item/>\n</root>\n"));
+  ASSERT_TRUE(
+      doc.LoadText("<?xml version=\"1.0\"?>\n<root b=\"2\" a=\"1 &amp; 2\">\n  <!-- note -->\n"
+                   "  <item>x &lt; y</item>\n  <item/>\n</root>\n"));
   Node root = doc.DocumentElement();
   EXPECT_EQ(root.Name(), "root");
   ASSERT_EQ(root.AttributeCount(), 2u);
@@ -113,7 +113,10 @@ TEST(XmlDocument, TextReadsBackExactlyAndLayoutStaysBetweenElements) {
   root.SetAttribute("v", "t\tc\rl\n\"q\" & <");
   const std::string saved = doc.ToString();
   EXPECT_EQ(saved.rfind("<?xml version=\"1.0\"?>\n<r v=\"t&#9;c&#13;l&#10;&quot;q&quot; &amp; &lt;\">\n"
-                        "\t<k>  </k>\n\t<k>a&#13;\nb</k>\n", 0), 0u) << saved;
+                        "\t<k>  </k>\n\t<k>a&#13;\nb</k>\n",
+                        0),
+            0u)
+      << saved;
   EXPECT_NE(saved.find("\n\t<e />\n</r>\n"), std::string::npos) << saved;
 
   Document again;
@@ -154,14 +157,16 @@ TEST(XmlDocument, EmptyCDataSectionsAreNoNodes) {
 // A CDATA section of blanks is kept through a save: written as plain blanks it would read back
 // as layout, and the text would be lost.
 TEST(XmlDocument, BlankCDataSectionsReadBackAsTheSameTree) {
-  for (const char* text : {"<r><![CDATA[ ]]></r>", "<r><s/><![CDATA[\n\t ]]><k>v</k></r>", "<r>a<![CDATA[ ]]>b</r>"}) {
+  for (const char* text :
+       {"<r><![CDATA[ ]]></r>", "<r><s/><![CDATA[\n\t ]]><k>v</k></r>", "<r>a<![CDATA[ ]]>b</r>"}) {
     Document doc;
     ASSERT_TRUE(doc.LoadText(text)) << text;
     const std::string saved = doc.ToString();
     Document again;
     ASSERT_TRUE(again.LoadText(saved)) << saved;
     EXPECT_EQ(again.ToString(), saved) << text;
-    EXPECT_EQ(again.DocumentElement().ChildNodes().size(), doc.DocumentElement().ChildNodes().size()) << saved;
+    EXPECT_EQ(again.DocumentElement().ChildNodes().size(), doc.DocumentElement().ChildNodes().size())
+        << saved;
     EXPECT_EQ(again.DocumentElement().Text(), doc.DocumentElement().Text()) << saved;
   }
 }

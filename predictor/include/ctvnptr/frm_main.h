@@ -124,7 +124,8 @@ class frmMain : public platform::ui::Form {
   void suiNN_Click(platform::ui::OptionItem& item);
   void elaNN_Resize();
   void elaPredict_Resize();
-  void OnOwnerEvent(const platform::automation::EventInfo& event, std::vector<platform::automation::Variant>& args);
+  void OnOwnerEvent(const platform::automation::EventInfo& event,
+                    std::vector<platform::automation::Variant>& args);
   void suiNNButtons_Click(platform::ui::OptionItem& item);
   void suiPredictButtons_Click(platform::ui::OptionItem& item);
   void ChooseNetworkFile(bool save);

@@ -222,8 +222,8 @@ class Predictor3 final : public platform::automation::Object {
   void NewEngine();
   void ReleaseEngine() noexcept;
   frmMain& DialogOrRaise() const;
-  void TrainEpoch(const platform::automation::Object* started, double low, double high,
-                  Variant& input_vector, Variant& target_vector, double& last_change);
+  void TrainEpoch(const platform::automation::Object* started, double low, double high, Variant& input_vector,
+                  Variant& target_vector, double& last_change);
   ctvnet::INeuralNetwork& EngineOf(const platform::automation::Object* started) const;
   static void ColumnRanges(const Variant& matrix, ColumnRange& max, ColumnRange& min);
   std::string ScalingLines() const;

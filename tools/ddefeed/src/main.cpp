@@ -127,13 +127,15 @@ int main(int argc, char** argv) {
   }
 
   dde::DWORD instance = 0;
-  const auto callback = [&](dde::UINT type, dde::UINT format, dde::HCONV, dde::HSZ hsz1, dde::HSZ hsz2, dde::HDDEDATA,
-                            std::uintptr_t, std::uintptr_t) -> dde::HDDEDATA {
+  const auto callback = [&](dde::UINT type, dde::UINT format, dde::HCONV, dde::HSZ hsz1, dde::HSZ hsz2,
+                            dde::HDDEDATA, std::uintptr_t, std::uintptr_t) -> dde::HDDEDATA {
     const std::string name1 = dde::DdeQueryString(instance, hsz1);
     const std::string name2 = Lower(dde::DdeQueryString(instance, hsz2));
     switch (type) {
-      case dde::XTYP_CONNECT: return Lower(name1) == Lower(topic) ? 1 : 0;
-      case dde::XTYP_ADVSTART: return format == dde::CF_TEXT && items.count(name2) ? 1 : 0;
+      case dde::XTYP_CONNECT:
+        return Lower(name1) == Lower(topic) ? 1 : 0;
+      case dde::XTYP_ADVSTART:
+        return format == dde::CF_TEXT && items.count(name2) ? 1 : 0;
       case dde::XTYP_REQUEST:
       case dde::XTYP_ADVREQ: {
         auto it = items.find(name2);
@@ -143,7 +145,8 @@ int main(int argc, char** argv) {
         return dde::DdeCreateDataHandle(instance, reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                         static_cast<dde::DWORD>(bytes.size()), 0, hsz2, format, 0);
       }
-      default: return 0;
+      default:
+        return 0;
     }
   };
   if (dde::DdeInitialize(&instance, callback, 0, 0) != dde::DMLERR_NO_ERROR) {

@@ -75,7 +75,8 @@ bool EndsWithNoCase(const std::string& text, const std::string& tail) {
 
 std::string ReadFile(const std::string& path, const char* what) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(std::string("cannot read ") + what + " " + path + ": " + std::strerror(errno));
+  if (!in)
+    throw std::runtime_error(std::string("cannot read ") + what + " " + path + ": " + std::strerror(errno));
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -89,13 +90,20 @@ std::string ValueText(const Variant& v) {
   if (v.IsNothing()) return "Nothing";
   if (v.IsError()) {
     switch (static_cast<pa::CellError>(v.AsLong())) {
-      case pa::CellError::Null: return "#NULL!";
-      case pa::CellError::Div0: return "#DIV/0!";
-      case pa::CellError::Value: return "#VALUE!";
-      case pa::CellError::Ref: return "#REF!";
-      case pa::CellError::Name: return "#NAME?";
-      case pa::CellError::Num: return "#NUM!";
-      case pa::CellError::NA: return "#N/A";
+      case pa::CellError::Null:
+        return "#NULL!";
+      case pa::CellError::Div0:
+        return "#DIV/0!";
+      case pa::CellError::Value:
+        return "#VALUE!";
+      case pa::CellError::Ref:
+        return "#REF!";
+      case pa::CellError::Name:
+        return "#NAME?";
+      case pa::CellError::Num:
+        return "#NUM!";
+      case pa::CellError::NA:
+        return "#N/A";
     }
     return "Error " + std::to_string(v.AsLong());
   }
@@ -103,7 +111,8 @@ std::string ValueText(const Variant& v) {
   if (v.IsArray()) {
     std::string text = "{";
     const auto elements = v.Array().Elements();
-    for (std::size_t i = 0; i < elements.size() && i < 20; ++i) text += (i ? "; " : "") + ValueText(elements[i]);
+    for (std::size_t i = 0; i < elements.size() && i < 20; ++i)
+      text += (i ? "; " : "") + ValueText(elements[i]);
     if (elements.size() > 20) text += "; ...";
     return text + "}";
   }
@@ -190,7 +199,7 @@ class Console {
 
 struct Options {
   std::optional<platform::runtime::RegionalSettings> regional;
-  std::string hostVersion;  // empty: the host's own
+  std::string hostVersion;      // empty: the host's own
   std::optional<double> today;  // --today: the date the clock starts on
   bool dryRun = false;
   bool verbose = false;
@@ -263,8 +272,9 @@ class Session {
     platform::net::SetReplyObserver([this](const std::string& url, int status, const std::string& error) {
       const bool failed = status == 0 || status >= 400;
       const std::lock_guard<std::mutex> lock(downloadMutex_);
-      lastDownload_ = failed ? url + (status ? " failed with HTTP status " + std::to_string(status) : " failed: " + error)
-                             : std::string();
+      lastDownload_ =
+          failed ? url + (status ? " failed with HTTP status " + std::to_string(status) : " failed: " + error)
+                 : std::string();
       if (failed) console_.Log("download from " + lastDownload_);
     });
   }
@@ -300,7 +310,8 @@ class Session {
   void Run(const std::vector<Word>& w) {
     const std::string verb = Lower(w[0].text);
     const auto steps = Steps();
-    const auto kind = std::find_if(steps.begin(), steps.end(), [&](const StepKind& k) { return verb == k.verb; });
+    const auto kind =
+        std::find_if(steps.begin(), steps.end(), [&](const StepKind& k) { return verb == k.verb; });
     if (kind == steps.end()) throw UsageError("unknown step '" + w[0].text + "' (see --help)");
     if (!kind->fits(w)) throw UsageError(std::string("usage: ") + kind->usage);
     kind->run(*this, w);
@@ -334,9 +345,12 @@ class Session {
     std::vector<Variant> args = Arguments(w, 4);
     Variant result = pa::Invoke(Object(w[2].text), w[3].text, MemberKind::PropertyGet, args);
     console_.Log("kept " + w[1].text + " = " + w[2].text + "." + w[3].text + " = " + ValueText(result));
-    const bool secret = std::any_of(w.begin() + 4, w.end(), [](const Word& a) { return Lower(a.text) == "password"; });
-    if (secret) secrets_.insert(Lower(w[1].text));
-    else secrets_.erase(Lower(w[1].text));
+    const bool secret =
+        std::any_of(w.begin() + 4, w.end(), [](const Word& a) { return Lower(a.text) == "password"; });
+    if (secret)
+      secrets_.insert(Lower(w[1].text));
+    else
+      secrets_.erase(Lower(w[1].text));
     names_[Lower(w[1].text)] = std::move(result);
   }
 
@@ -412,7 +426,8 @@ class Session {
   // The values the program named with `create` and `keep`.
   const Variant& Named(const std::string& name) {
     const auto it = names_.find(Lower(name));
-    if (it == names_.end()) throw std::runtime_error("no object named " + name + " (make it with create or keep)");
+    if (it == names_.end())
+      throw std::runtime_error("no object named " + name + " (make it with create or keep)");
     return it->second;
   }
   pa::Object& Object(const std::string& name) {
@@ -423,7 +438,8 @@ class Session {
         const std::lock_guard<std::mutex> lock(downloadMutex_);
         download = lastDownload_;
       }
-      if (!download.empty()) throw std::runtime_error("the download from " + download + ", so " + name + " is no object");
+      if (!download.empty())
+        throw std::runtime_error("the download from " + download + ", so " + name + " is no object");
       throw std::runtime_error(name + " is no object: " + ValueText(value));
     }
     return *value.AsObject();
@@ -474,7 +490,9 @@ class Session {
     // Parts written as A1 cells, columns or rows, each checked against the grid.
     const std::int64_t rows = ph::MaxRows, columns = ph::MaxColumns;
     for (std::size_t i = 0; i < address.size();) {
-      while (i < address.size() && (address[i] == '$' || address[i] == ':' || address[i] == ',' || address[i] == ' ')) ++i;
+      while (i < address.size() &&
+             (address[i] == '$' || address[i] == ':' || address[i] == ',' || address[i] == ' '))
+        ++i;
       const std::size_t start = i;
       std::int64_t column = 0, row = 0;
       std::size_t letters = 0, digits = 0;
@@ -488,7 +506,8 @@ class Session {
       if (digits > 0 && row > rows)
         return "row " + std::to_string(row) + " is beyond the sheet's " + Grouped(rows) + " rows";
       if (letters > 0 && column > columns)
-        return "column " + address.substr(start, letters) + " is beyond the sheet's " + Grouped(columns) + " columns";
+        return "column " + address.substr(start, letters) + " is beyond the sheet's " + Grouped(columns) +
+               " columns";
     }
     return "'" + reference + "' is no range";
   }
@@ -524,10 +543,15 @@ class Session {
     const std::size_t slash = key.find('\\');
     const std::string hive = Lower(key.substr(0, slash));
     ps::HKEY root = 0;
-    if (hive == "hkcu" || hive == "hkey_current_user") root = ps::HKEY_CURRENT_USER;
-    else if (hive == "hklm" || hive == "hkey_local_machine") root = ps::HKEY_LOCAL_MACHINE;
-    else if (hive == "hkcr" || hive == "hkey_classes_root") root = ps::HKEY_CLASSES_ROOT;
-    else throw UsageError(std::string(verb) + ": the key must start with HKCU\\, HKLM\\ or HKCR\\ (not " + key + ")");
+    if (hive == "hkcu" || hive == "hkey_current_user")
+      root = ps::HKEY_CURRENT_USER;
+    else if (hive == "hklm" || hive == "hkey_local_machine")
+      root = ps::HKEY_LOCAL_MACHINE;
+    else if (hive == "hkcr" || hive == "hkey_classes_root")
+      root = ps::HKEY_CLASSES_ROOT;
+    else
+      throw UsageError(std::string(verb) + ": the key must start with HKCU\\, HKLM\\ or HKCR\\ (not " + key +
+                       ")");
     return {root, slash == std::string::npos ? std::string() : key.substr(slash + 1)};
   }
 
@@ -535,9 +559,12 @@ class Session {
   // number, other data as hexadecimal bytes).
   static std::string RegValueText(const ps::RegValue& value) {
     switch (value.type) {
-      case ps::REG_SZ: return "REG_SZ " + value.Text();
-      case ps::REG_EXPAND_SZ: return "REG_EXPAND_SZ " + value.Text();
-      case ps::REG_DWORD: return "REG_DWORD " + std::to_string(value.Dword());
+      case ps::REG_SZ:
+        return "REG_SZ " + value.Text();
+      case ps::REG_EXPAND_SZ:
+        return "REG_EXPAND_SZ " + value.Text();
+      case ps::REG_DWORD:
+        return "REG_DWORD " + std::to_string(value.Dword());
       case ps::REG_MULTI_SZ: {
         std::string text;
         std::size_t start = 0;
@@ -576,7 +603,8 @@ class Session {
     ps::RegCloseKey(handle);
     if (status == ps::ERROR_FILE_NOT_FOUND) throw std::runtime_error("no value " + name + " in " + key);
     if (status != ps::ERROR_SUCCESS)
-      throw std::runtime_error("cannot read " + key + " " + name + " (registry error " + std::to_string(status) + ")");
+      throw std::runtime_error("cannot read " + key + " " + name + " (registry error " +
+                               std::to_string(status) + ")");
     console_.Result(key + " " + name + " = " + RegValueText(value));
   }
 
@@ -592,7 +620,10 @@ class Session {
       lines.push_back((name.empty() ? std::string("(default)") : name) + " = " + RegValueText(value));
     }
     ps::RegCloseKey(handle);
-    console_.Result(key + ": " + (lines.empty() ? "no values" : std::to_string(lines.size()) + (lines.size() == 1 ? " value" : " values")));
+    console_.Result(key + ": " +
+                    (lines.empty()
+                         ? "no values"
+                         : std::to_string(lines.size()) + (lines.size() == 1 ? " value" : " values")));
     for (const std::string& line : lines) console_.Result("  " + line);
   }
 
@@ -610,7 +641,8 @@ class Session {
       ps::RegCloseKey(handle);
     }
     if (status != ps::ERROR_SUCCESS)
-      throw std::runtime_error("cannot set " + key + " " + name + " (registry error " + std::to_string(status) + ")");
+      throw std::runtime_error("cannot set " + key + " " + name + " (registry error " +
+                               std::to_string(status) + ")");
     console_.Log("registry: " + key + " " + name + " = " + text);
   }
 
@@ -622,10 +654,13 @@ class Session {
       object = pa::CreateObject(progId);
     } catch (const pa::Error& e) {
       if (e.Number() != pa::errnum::CannotCreateObject || ps::FindRegisteredClass(progId)) throw;
-      throw std::runtime_error("cannot create " + progId + ": no such class is registered (marketbook register)");
+      throw std::runtime_error("cannot create " + progId +
+                               ": no such class is registered (marketbook register)");
     }
     const pa::ClassInfo* info = object->GetClassInfo();
-    auto has = [&](const char* member, MemberKind kind) { return info && info->Find(member, kind) != nullptr; };
+    auto has = [&](const char* member, MemberKind kind) {
+      return info && info->Find(member, kind) != nullptr;
+    };
     auto assign = [&](const char* member, const Variant& value) {
       const MemberKind kind = value.IsObject() ? MemberKind::PropertySet : MemberKind::PropertyLet;
       if (!has(member, kind)) return;
@@ -668,7 +703,8 @@ class Session {
         return Variant(static_cast<std::int32_t>(whole));
       errno = 0;
       const double number = std::strtod(t.c_str(), &end);
-      if (*end == '\0' && errno == 0 && (std::isdigit(static_cast<unsigned char>(t.back())) || t.back() == '.'))
+      if (*end == '\0' && errno == 0 &&
+          (std::isdigit(static_cast<unsigned char>(t.back())) || t.back() == '.'))
         return Variant(number);
     }
     return Variant(t);
@@ -685,7 +721,8 @@ class Session {
     const std::int32_t count = static_cast<std::int32_t>(a.Count());
     pa::SafeArray series = pa::SafeArray::Vector(1, count);
     for (std::int32_t i = 1; i <= count; ++i)
-      series.Set(i, oneColumn ? a.Get(a.LBound(1) + i - 1, a.LBound(2)) : a.Get(a.LBound(1), a.LBound(2) + i - 1));
+      series.Set(
+          i, oneColumn ? a.Get(a.LBound(1) + i - 1, a.LBound(2)) : a.Get(a.LBound(1), a.LBound(2) + i - 1));
     return Variant(std::move(series));
   }
 
@@ -718,7 +755,8 @@ class Session {
     if (!file.empty()) {
       const fs::path folder = fs::path(ps::MapPath(file)).parent_path();
       if (!folder.empty() && !fs::is_directory(folder))
-        throw std::runtime_error("cannot save " + file + ": the folder " + folder.string() + " does not exist");
+        throw std::runtime_error("cannot save " + file + ": the folder " + folder.string() +
+                                 " does not exist");
       wb->SaveAs(Variant(file));
     } else {
       wb->Save();
@@ -735,7 +773,8 @@ class Session {
       for (const std::string& f : kept.functions) names += (names.empty() ? "" : ", ") + f;
       const bool one = kept.formulas == 1;
       console_.Result(std::to_string(kept.formulas) + (one ? " formula uses " : " formulas use ") +
-                      (kept.functions.size() == 1 ? "a function" : "functions") + " the host does not compute (" + names +
+                      (kept.functions.size() == 1 ? "a function" : "functions") +
+                      " the host does not compute (" + names +
                       (one ? "); its saved value is kept" : "); their saved values are kept"));
     }
     std::int64_t formulas = 0, errors = 0;
@@ -800,7 +839,7 @@ class Session {
   // By lower-case name: objects made with `create`, values and objects kept with `keep`.
   std::map<std::string, Variant> names_;
   std::mutex downloadMutex_;
-  std::string lastDownload_;  // the URL and the failure of the last download, when it failed
+  std::string lastDownload_;       // the URL and the failure of the last download, when it failed
   std::set<std::string> secrets_;  // names kept as a password parameter
 };
 
@@ -818,7 +857,8 @@ std::span<const Session::StepKind> Session::Steps() {
          auto wb = s.app_->Workbooks()->Add();
          s.console_.Log("new workbook " + wb->Name());
        }},
-      {"activate", "activate WORKBOOK|SHEET", &Takes<1>, "activate a workbook, or a sheet of the active workbook",
+      {"activate", "activate WORKBOOK|SHEET", &Takes<1>,
+       "activate a workbook, or a sheet of the active workbook",
        [](Session& s, const W& w) { s.Activate(w[1].text); }},
       {"set", "set RANGE VALUE", &Takes<2>,
        "set the value of the cells (VALUE as for arguments below); a\n"
@@ -828,7 +868,8 @@ std::span<const Session::StepKind> Session::Steps() {
        "enter a formula (or a value as typed) into every cell of RANGE;\n"
        "relative references follow each cell",
        [](Session& s, const W& w) { s.RangeOf(w[1].text)->SetFormula(Variant(w[2].text)); }},
-      {"format", "format RANGE NUMBERFORMAT", &Takes<2>, "set the number format of the cells (\"0.00\", \"m/d/yyyy\")",
+      {"format", "format RANGE NUMBERFORMAT", &Takes<2>,
+       "set the number format of the cells (\"0.00\", \"m/d/yyyy\")",
        [](Session& s, const W& w) { s.RangeOf(w[1].text)->SetNumberFormat(Variant(w[2].text)); }},
       {"create", "create NAME PROGID", &Takes<2>,
        "create a class by ProgID; ExcelApplication, ThisWorkbookApplication\n"
@@ -861,7 +902,8 @@ std::span<const Session::StepKind> Session::Steps() {
        [](Session& s, const W& w) { s.RegGet(w[1].text, w[2].text); }},
       {"reglist", "reglist KEY", &Takes<1>, "print every value of a registry key: name, type and data",
        [](Session& s, const W& w) { s.RegList(w[1].text); }},
-      {"run", "run MACRO [ARGUMENT...]", &Takes<1, 31>, "Application.Run of an add-in macro (\"Book.xla!Macro\")",
+      {"run", "run MACRO [ARGUMENT...]", &Takes<1, 31>,
+       "Application.Run of an add-in macro (\"Book.xla!Macro\")",
        [](Session& s, const W& w) {
          std::vector<Variant> args = s.Arguments(w, 2);
          const Variant result = s.app_->Run(w[1].text, args);
@@ -934,7 +976,8 @@ int Register(bool on, const std::vector<std::string>& libraries, const Options& 
 }
 
 // Builds a workbook from its text form and writes it as a workbook file.
-int Convert(const std::string& textFile, const std::string& workbookFile, const Options& options, Console& console) {
+int Convert(const std::string& textFile, const std::string& workbookFile, const Options& options,
+            Console& console) {
   const std::string text = ReadFile(textFile, "workbook text");
   auto app = ph::Application::Create();
   struct Quit {
@@ -956,7 +999,9 @@ double ParseDay(const std::string& text) {
   int year = 0, month = 0, day = 0;
   char tail = 0;
   const bool shaped = text.size() == 10 && text[4] == '-' && text[7] == '-' &&
-                      std::all_of(text.begin(), text.end(), [](char c) { return c == '-' || std::isdigit(static_cast<unsigned char>(c)); });
+                      std::all_of(text.begin(), text.end(), [](char c) {
+                        return c == '-' || std::isdigit(static_cast<unsigned char>(c));
+                      });
   if (shaped && std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &tail) == 3 && year >= 100 &&
       month >= 1 && month <= 12 && day >= 1) {
     const double date = platform::runtime::DateSerial(year, month, day);
@@ -977,8 +1022,10 @@ std::string StepsHelp() {
   std::string text;
   for (const auto& kind : Session::Steps()) {
     std::string line = std::string("  ") + kind.usage;
-    if (line.size() < kColumn) line.resize(kColumn, ' ');
-    else line += "\n" + indent;
+    if (line.size() < kColumn)
+      line.resize(kColumn, ' ');
+    else
+      line += "\n" + indent;
     for (const char c : std::string_view(kind.help)) line += c == '\n' ? "\n" + indent : std::string(1, c);
     text += line + "\n";
   }
@@ -1013,7 +1060,8 @@ Options:
   --help             show this text
 
 Steps (ranges as the host reads them: A1:B5, Sheet1!A1, '[Book.xlsx]Sheet 1'!A1):
-)" + StepsHelp() + R"(
+)" + StepsHelp() +
+         R"(
 Arguments: 12 is a Long, 1.5 a Double (always with a point), true/false Booleans, empty,
 null, missing and nothing those values; "quoted" or 'quoted' words are text; =RANGE passes
 the values of the cells, @RANGE the Range object, $NAME what create or keep named; any other
@@ -1066,7 +1114,8 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
       } else if (a == "--host-version") {
         const std::string& version = value();
         if (version.empty() || !std::isdigit(static_cast<unsigned char>(version.front())))
-          throw UsageError("--host-version needs a version number such as 11.0 or 12.0 (not '" + version + "')");
+          throw UsageError("--host-version needs a version number such as 11.0 or 12.0 (not '" + version +
+                           "')");
         options.hostVersion = version;
       } else if (a == "--today") {
         options.today = ParseDay(value());
@@ -1111,10 +1160,12 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     std::error_code ignored;
     fs::create_directories(ps::DriveRoot('C'), ignored);
     console->OpenLog(options.logFile.empty() ? ps::DataFolder() + "/marketbook.log" : options.logFile);
-    if (command == "register" || command == "unregister") return Register(command == "register", rest, options, *console);
+    if (command == "register" || command == "unregister")
+      return Register(command == "register", rest, options, *console);
 
     platform::ui::ScriptedDriver script;
-    if (!options.dialogScript.empty()) LoadDialogScript(script, ReadFile(options.dialogScript, "dialog script"));
+    if (!options.dialogScript.empty())
+      LoadDialogScript(script, ReadFile(options.dialogScript, "dialog script"));
     Console& c = *console;
     platform::ui::HostDriver driver(
         &script, [&c](std::string_view line) { c.Log(line); },
@@ -1137,7 +1188,8 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         c.Error(where + ": " + e.what());
         return 2;
       } catch (const pa::Error& e) {
-        c.Error(where + " (" + session.Shown(words, line) + "): error " + std::to_string(e.Number()) + ": " + e.Description());
+        c.Error(where + " (" + session.Shown(words, line) + "): error " + std::to_string(e.Number()) + ": " +
+                e.Description());
         return 1;
       } catch (const std::exception& e) {
         c.Error(where + " (" + session.Shown(words, line) + "): " + e.what());
@@ -1151,12 +1203,16 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     return 2;
   } catch (const pa::Error& e) {
     const std::string text = "error " + std::to_string(e.Number()) + ": " + e.Description();
-    if (console) console->Error(text);
-    else std::fprintf(err, "marketbook: %s\n", text.c_str());
+    if (console)
+      console->Error(text);
+    else
+      std::fprintf(err, "marketbook: %s\n", text.c_str());
     return 1;
   } catch (const std::exception& e) {
-    if (console) console->Error(e.what());
-    else std::fprintf(err, "marketbook: %s\n", e.what());
+    if (console)
+      console->Error(e.what());
+    else
+      std::fprintf(err, "marketbook: %s\n", e.what());
     return 1;
   }
 }

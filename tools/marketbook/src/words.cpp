@@ -50,7 +50,8 @@ std::vector<Word> SplitWords(std::string_view line) {
           if (c == '"' && line[i] == '\\' && i + 1 < line.size()) ++i;
           inner += line[i++];
         }
-        if (!closed) pa::RaiseError(pa::errnum::InvalidProcedureCall, "unclosed quote in: " + std::string(line));
+        if (!closed)
+          pa::RaiseError(pa::errnum::InvalidProcedureCall, "unclosed quote in: " + std::string(line));
         if (c == '\'' && i < line.size() && line[i] == '!') {
           // A quoted sheet name before "!" is part of a reference ('Empty sheet'!A1): it keeps
           // its quotes, as the host reads it.
@@ -89,7 +90,8 @@ int WholeNumber(const std::string& text) {
 
 // Lines for the items of option lists, named by key: click, type into, press the browse button
 // of, choose a drop-down entry (by caption) of.
-bool LoadOptionListLine(platform::ui::ScriptedDriver& script, const std::string& verb, const std::vector<Word>& w) {
+bool LoadOptionListLine(platform::ui::ScriptedDriver& script, const std::string& verb,
+                        const std::vector<Word>& w) {
   if (verb == "item" && w.size() == 3) {
     script.ClickItem(w[1].text, w[2].text);
     return true;
@@ -111,7 +113,8 @@ bool LoadOptionListLine(platform::ui::ScriptedDriver& script, const std::string&
 
 // Lines for list, grid, tab controls, date pickers and message pumps; false when the line is none of them
 // (or is malformed, which the caller reports).
-bool LoadControlLine(platform::ui::ScriptedDriver& script, const std::string& verb, const std::vector<Word>& w) {
+bool LoadControlLine(platform::ui::ScriptedDriver& script, const std::string& verb,
+                     const std::vector<Word>& w) {
   if (verb == "choose" && w.size() == 3) {
     script.Choose(w[1].text, w[2].text);
     return true;
@@ -169,8 +172,8 @@ void LoadDialogScript(platform::ui::ScriptedDriver& script, std::string_view tex
     }
     const std::string verb = Lower(w[0].text);
     auto bad = [&]() {
-      pa::RaiseError(pa::errnum::InvalidProcedureCall,
-                     "dialog script line " + std::to_string(number) + " cannot be read: " + std::string(line));
+      pa::RaiseError(pa::errnum::InvalidProcedureCall, "dialog script line " + std::to_string(number) +
+                                                           " cannot be read: " + std::string(line));
     };
     if (verb == "press" && w.size() == 2) {
       script.Press(w[1].text);
@@ -191,8 +194,9 @@ void LoadDialogScript(platform::ui::ScriptedDriver& script, std::string_view tex
     } else if (LoadControlLine(script, verb, w)) {
     } else if (verb == "answer" && w.size() == 2) {
       static const std::pair<const char*, int> results[] = {
-          {"ok", platform::ui::vbOK},       {"cancel", platform::ui::vbCancel}, {"abort", platform::ui::vbAbort},
-          {"retry", platform::ui::vbRetry}, {"ignore", platform::ui::vbIgnore}, {"yes", platform::ui::vbYes},
+          {"ok", platform::ui::vbOK},         {"cancel", platform::ui::vbCancel},
+          {"abort", platform::ui::vbAbort},   {"retry", platform::ui::vbRetry},
+          {"ignore", platform::ui::vbIgnore}, {"yes", platform::ui::vbYes},
           {"no", platform::ui::vbNo}};
       int result = 0;
       for (const auto& [name, value] : results)

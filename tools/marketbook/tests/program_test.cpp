@@ -1,11 +1,13 @@
 // The host program end to end (in process): steps on workbooks, add-ins and classes, dialogs,
 // status texts, saving, and its exit status and one-line reasons.
+#include "marketbook/program.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "marketbook/built_servers.h"
-#include "marketbook/program.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
@@ -91,9 +92,10 @@ class ProgramTest : public ::testing::Test {
 TEST_F(ProgramTest, FillsMovingAveragesThroughTheAddinAndSavesTheWorkbook) {
   const std::string saved = (folder_ / "out" / "prices.xlsx").string();
   fs::create_directories(folder_ / "out");
-  const Outcome run = Steps({"-e", "open " + kPrices, "-e", "addin Chartivo.xla", "-e", "set Prices!G1 'SMA 5'",
-                         "-e", "formula Prices!G6:G61 =MvAvg(E$2:E6,5)", "-e", "formula Prices!H6:H61 =ExpMvAvg(E$2:E6,5)",
-                         "-e", "calculate", "-e", "saveas " + saved, "-e", "print Prices!E1:G6"});
+  const Outcome run =
+      Steps({"-e", "open " + kPrices, "-e", "addin Chartivo.xla", "-e", "set Prices!G1 'SMA 5'", "-e",
+             "formula Prices!G6:G61 =MvAvg(E$2:E6,5)", "-e", "formula Prices!H6:H61 =ExpMvAvg(E$2:E6,5)",
+             "-e", "calculate", "-e", "saveas " + saved, "-e", "print Prices!E1:G6"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("calculated 112 formulas, 0 with an error value"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("saved " + saved), std::string::npos);
@@ -125,20 +127,30 @@ TEST_F(ProgramTest, HostVersionAndTheApplicationObject) {
 }
 
 TEST_F(ProgramTest, CreatesAClassWithTheHostPropertiesAndCallsIt) {
-  const Outcome run = Steps({"--locale", "de-DE", "-e", "addin Chartivo.xla", "-e", "create p MarketbookProbe.Probe", "-e",
-                         "get p Locale", "-e", "get p Path", "-e", "call p ShowStatus 'Downloading MSFT'", "-e",
-                         "call p ShowProgress 40 'Prices of 2 symbols'", "-e",
-                         "create t Tavex6.Class1", "-e", "call t MvAvg_ =Prices!A1:A3 2 0.5", "-e", "new", "-e",
-                         "set A1 1.5", "-e", "set A2 2", "-e", "set A3 3.5", "-e", "call t MvAvg_ =A1:A3 2 0"});
+  const Outcome run = Steps({"--locale", "de-DE",
+                             "-e",       "addin Chartivo.xla",
+                             "-e",       "create p MarketbookProbe.Probe",
+                             "-e",       "get p Locale",
+                             "-e",       "get p Path",
+                             "-e",       "call p ShowStatus 'Downloading MSFT'",
+                             "-e",       "call p ShowProgress 40 'Prices of 2 symbols'",
+                             "-e",       "create t Tavex6.Class1",
+                             "-e",       "call t MvAvg_ =Prices!A1:A3 2 0.5",
+                             "-e",       "new",
+                             "-e",       "set A1 1.5",
+                             "-e",       "set A2 2",
+                             "-e",       "set A3 3.5",
+                             "-e",       "call t MvAvg_ =A1:A3 2 0"});
   ASSERT_EQ(run.status, 1);  // Prices!A1:A3 does not exist before `new`: the step fails
   EXPECT_NE(run.err.find("call t MvAvg_ =Prices!A1:A3"), std::string::npos) << run.err;
   EXPECT_NE(run.out.find("p.Locale = de-DE"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("p.Path = " + std::string(MARKETBOOK_BUILD_DIR) + "/addins"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("p.Path = " + std::string(MARKETBOOK_BUILD_DIR) + "/addins"), std::string::npos)
+      << run.out;
   EXPECT_NE(ReadText(log_).find("status: Downloading MSFT"), std::string::npos);
   EXPECT_NE(ReadText(log_).find("status: Probe 40% Prices of 2 symbols"), std::string::npos);
 
-  const Outcome ok = Steps({"--locale", "de-DE", "-e", "new", "-e", "set A1 1.5", "-e", "set A2 2", "-e", "set A3 3.5", "-e",
-                        "create t Tavex6.Class1", "-e", "call t MvAvg_ =A1:A3 2 0"});
+  const Outcome ok = Steps({"--locale", "de-DE", "-e", "new", "-e", "set A1 1.5", "-e", "set A2 2", "-e",
+                            "set A3 3.5", "-e", "create t Tavex6.Class1", "-e", "call t MvAvg_ =A1:A3 2 0"});
   ASSERT_EQ(ok.status, 0) << ok.err;
   // The average comes back through the by-reference argument Out, in the regional notation.
   EXPECT_NE(ok.out.find("t.MvAvg_ = 0\n  argument 3 = 1,75"), std::string::npos) << ok.out;
@@ -146,19 +158,28 @@ TEST_F(ProgramTest, CreatesAClassWithTheHostPropertiesAndCallsIt) {
 
 // An output array kept from cells is filled by a series method and goes down a column.
 TEST_F(ProgramTest, ASeriesMethodFillsAKeptArray) {
-  const Outcome run = Steps({"-e", "new", "-e", "set A1 10", "-e", "set A2 11", "-e", "set A3 10", "-e", "set B1 100",
-                             "-e", "set B2 200", "-e", "set B3 300", "-e", "create t Tavex6.Class1", "-e",
-                             "keep obv =C1:C3", "-e", "call t OnBalanceVolumeSingle_ =A1:A3 =B1:B3 $obv", "-e",
-                             "set C1:C3 $obv", "-e", "print C1:C3"});
+  const Outcome run = Steps({"-e", "new",
+                             "-e", "set A1 10",
+                             "-e", "set A2 11",
+                             "-e", "set A3 10",
+                             "-e", "set B1 100",
+                             "-e", "set B2 200",
+                             "-e", "set B3 300",
+                             "-e", "create t Tavex6.Class1",
+                             "-e", "keep obv =C1:C3",
+                             "-e", "call t OnBalanceVolumeSingle_ =A1:A3 =B1:B3 $obv",
+                             "-e", "set C1:C3 $obv",
+                             "-e", "print C1:C3"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("   0\n 200\n-100"), std::string::npos) << run.out;
 }
 
 // Objects a call returns are kept by name for later steps; values kept go in as $NAME.
 TEST_F(ProgramTest, KeepsWhatACallReturnsForLaterSteps) {
-  const Outcome run = Steps({"-e", "create m cvdl.CManager", "-e", "keep sources m DataSources", "-e",
-                             "keep options sources Item INOOPTIONS", "-e", "get options Name", "-e",
-                             "keep count sources Count", "-e", "new", "-e", "set A1 $count", "-e", "print A1"});
+  const Outcome run =
+      Steps({"-e", "create m cvdl.CManager", "-e", "keep sources m DataSources", "-e",
+             "keep options sources Item INOOPTIONS", "-e", "get options Name", "-e",
+             "keep count sources Count", "-e", "new", "-e", "set A1 $count", "-e", "print A1"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("options.Name = INOOPTIONS\n15\n"), std::string::npos) << run.out;
 
@@ -186,8 +207,8 @@ TEST_F(ProgramTest, ThePasswordGivenToASourceIsMaskedInTheLog) {
 
 // A one-dimensional array set into one column goes down it; into a row, along it.
 TEST_F(ProgramTest, SetsASeriesDownAColumn) {
-  const Outcome run = Steps({"-e", "new", "-e", "set A1 1", "-e", "set A2 2", "-e", "set A3 3", "-e", "set B1:B3 =A1:A3",
-                             "-e", "set C1:E1 =A1:A3", "-e", "print A1:E3"});
+  const Outcome run = Steps({"-e", "new", "-e", "set A1 1", "-e", "set A2 2", "-e", "set A3 3", "-e",
+                             "set B1:B3 =A1:A3", "-e", "set C1:E1 =A1:A3", "-e", "print A1:E3"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "1  1  1  2  3\n2  2\n3  3\n");
 }
@@ -197,7 +218,8 @@ TEST_F(ProgramTest, RegsetWritesAStringValue) {
   const Outcome run = Steps({"-e", "regset 'HKCU\\SOFTWARE\\Maker\\Tool' Host 127.0.0.1:8080"});
   ASSERT_EQ(run.status, 0) << run.err;
   ps::HKEY key = 0;
-  ASSERT_EQ(ps::RegOpenKeyEx(ps::HKEY_CURRENT_USER, "SOFTWARE\\Maker\\Tool", 0, ps::KEY_READ, &key), ps::ERROR_SUCCESS);
+  ASSERT_EQ(ps::RegOpenKeyEx(ps::HKEY_CURRENT_USER, "SOFTWARE\\Maker\\Tool", 0, ps::KEY_READ, &key),
+            ps::ERROR_SUCCESS);
   ps::RegValue value;
   EXPECT_EQ(ps::RegReadValue(key, "Host", &value), ps::ERROR_SUCCESS);
   ps::RegCloseKey(key);
@@ -213,13 +235,15 @@ TEST_F(ProgramTest, RegsetWritesAStringValue) {
 TEST_F(ProgramTest, ReggetAndReglistPrintValuesWithTheirTypes) {
   namespace ps = platform::system;
   ps::HKEY key = 0;
-  ASSERT_EQ(ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, "SOFTWARE\\Maker\\Tool", ps::KEY_WRITE, &key), ps::ERROR_SUCCESS);
+  ASSERT_EQ(ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, "SOFTWARE\\Maker\\Tool", ps::KEY_WRITE, &key),
+            ps::ERROR_SUCCESS);
   ps::RegWriteDword(key, "Runs", 7);
   ps::RegWriteString(key, "", "the tool");
   ps::RegCloseKey(key);
-  const Outcome run = Steps({"-e", "regset 'HKCU\\SOFTWARE\\Maker\\Tool' Host 127.0.0.1:8080", "-e",
-                             "regget 'HKCU\\SOFTWARE\\Maker\\Tool' Host", "-e", "regget 'HKCU\\SOFTWARE\\Maker\\Tool' Runs",
-                             "-e", "reglist 'HKCU\\SOFTWARE\\Maker\\Tool'"});
+  const Outcome run =
+      Steps({"-e", "regset 'HKCU\\SOFTWARE\\Maker\\Tool' Host 127.0.0.1:8080", "-e",
+             "regget 'HKCU\\SOFTWARE\\Maker\\Tool' Host", "-e", "regget 'HKCU\\SOFTWARE\\Maker\\Tool' Runs",
+             "-e", "reglist 'HKCU\\SOFTWARE\\Maker\\Tool'"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "HKCU\\SOFTWARE\\Maker\\Tool Host = REG_SZ 127.0.0.1:8080\n"
@@ -248,10 +272,13 @@ TEST_F(ProgramTest, ReggetAndReglistPrintValuesWithTheirTypes) {
 }
 
 TEST_F(ProgramTest, TodayFixesTheClocksDateForTheRun) {
-  const Outcome run = Steps({"--today", "2008-03-14", "-e", "create probe MarketbookProbe.Probe", "-e", "get probe Now"});
+  const Outcome run =
+      Steps({"--today", "2008-03-14", "-e", "create probe MarketbookProbe.Probe", "-e", "get probe Now"});
   ASSERT_EQ(run.status, 0) << run.err;
   // The probe gives the clock's Now as a number: 14 March 2008 is day 39521.
-  auto day = [](const std::string& out) { return std::floor(std::atof(out.substr(out.find('=') + 1).c_str())); };
+  auto day = [](const std::string& out) {
+    return std::floor(std::atof(out.substr(out.find('=') + 1).c_str()));
+  };
   EXPECT_EQ(day(run.out), 39521.0) << run.out;
   // The next run has the system's clock again.
   const Outcome plain = Steps({"-e", "create probe MarketbookProbe.Probe", "-e", "get probe Now"});
@@ -266,8 +293,8 @@ TEST_F(ProgramTest, TodayFixesTheClocksDateForTheRun) {
 TEST_F(ProgramTest, AnswersDialogsFromTheScriptThenByTheirDefaults) {
   const fs::path script = folder_ / "dialogs.txt";
   std::ofstream(script) << "# the first question only\nanswer No\n";
-  const Outcome run = Steps({"--dialogs", script.string(), "-e", "create p MarketbookProbe.Probe", "-e", "call p Ask First?",
-                         "-e", "call p Ask Second?"});
+  const Outcome run = Steps({"--dialogs", script.string(), "-e", "create p MarketbookProbe.Probe", "-e",
+                             "call p Ask First?", "-e", "call p Ask Second?"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("p.Ask = 7\np.Ask = 6\n"), std::string::npos) << run.out;
   const std::string log = ReadText(log_);
@@ -283,7 +310,8 @@ TEST_F(ProgramTest, AnswersAFileDialogWithAFileName) {
                              "call p ChooseFile", "-e", "call p ChooseFile", "-e", "call p ChooseFile"});
   ASSERT_EQ(run.status, 0) << run.err;
   // The default extension is added; the cancelled and the unscripted dialogs give no name.
-  EXPECT_NE(run.out.find("p.ChooseFile = C:\\Nets\\my model.Ctvn\np.ChooseFile = \np.ChooseFile = \n"), std::string::npos)
+  EXPECT_NE(run.out.find("p.ChooseFile = C:\\Nets\\my model.Ctvn\np.ChooseFile = \np.ChooseFile = \n"),
+            std::string::npos)
       << run.out;
   const std::string log = ReadText(log_);
   EXPECT_NE(log.find("save dialog \"Probe\""), std::string::npos) << log;
@@ -294,8 +322,8 @@ TEST_F(ProgramTest, AnswersAFileDialogWithAFileName) {
 TEST_F(ProgramTest, TheDialogScriptChoosesListEntriesAndPressesCancelAtAMessagePump) {
   const fs::path script = folder_ / "dialogs.txt";
   std::ofstream(script) << "choose cmbKind 'put option'\npress cmdOK\npump 3 CancelButton\n";
-  const Outcome run = Steps({"--dialogs", script.string(), "-e", "create p MarketbookProbe.Probe", "-e", "call p Pick",
-                             "-e", "call p Work 10"});
+  const Outcome run = Steps({"--dialogs", script.string(), "-e", "create p MarketbookProbe.Probe", "-e",
+                             "call p Pick", "-e", "call p Work 10"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("p.Pick = Put Option\np.Work = 2\n"), std::string::npos) << run.out;
   EXPECT_NE(ReadText(log_).find("frmPick"), std::string::npos);
@@ -308,19 +336,22 @@ TEST_F(ProgramTest, TheDialogScriptPressesKeysInADatePicker) {
   const Outcome run = Steps({"--dialogs", script.string(), "-e", "create p MarketbookProbe.Probe", "-e",
                              "call p PickDate", "-e", "call p PickDate"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("p.PickDate = 3/4/2007 (keys 38 13)\np.PickDate = cancelled (keys 27)\n"), std::string::npos)
+  EXPECT_NE(run.out.find("p.PickDate = 3/4/2007 (keys 38 13)\np.PickDate = cancelled (keys 27)\n"),
+            std::string::npos)
       << run.out;
 
   // A key for a control that is no date picker fails the step with the script's complaint.
   std::ofstream(script) << "key cmdOK 13\n";
-  const Outcome wrong = Steps({"--dialogs", script.string(), "-e", "create p MarketbookProbe.Probe", "-e", "call p PickDate"});
+  const Outcome wrong =
+      Steps({"--dialogs", script.string(), "-e", "create p MarketbookProbe.Probe", "-e", "call p PickDate"});
   EXPECT_EQ(wrong.status, 1);
   EXPECT_NE(wrong.err.find("no date picker"), std::string::npos) << wrong.err;
 }
 
 TEST_F(ProgramTest, AQuotedSheetNameWorksAsTheHelpWritesIt) {
-  const Outcome run = Steps({"-e", "new", "-e", "keep sheet application ActiveSheet", "-e", "let sheet Name 'Empty sheet'",
-                             "-e", "set 'Empty sheet'!A1 7", "-e", "print 'Empty sheet'!A1"});
+  const Outcome run =
+      Steps({"-e", "new", "-e", "keep sheet application ActiveSheet", "-e", "let sheet Name 'Empty sheet'",
+             "-e", "set 'Empty sheet'!A1 7", "-e", "print 'Empty sheet'!A1"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("7"), std::string::npos) << run.out;
 }
@@ -335,8 +366,9 @@ TEST_F(ProgramTest, SavedValuesOfFunctionsTheHostDoesNotComputeAreKept) {
   ASSERT_EQ(made.status, 0) << made.err;
   const Outcome again = Steps({"-e", "open " + first, "-e", "calculate", "-e", "saveas " + second});
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_NE(again.out.find("102 formulas use functions the host does not compute (MvAvg, ExpMvAvg); their saved values "
-                           "are kept\ncalculated 102 formulas, 0 with an error value"),
+  EXPECT_NE(again.out.find(
+                "102 formulas use functions the host does not compute (MvAvg, ExpMvAvg); their saved values "
+                "are kept\ncalculated 102 formulas, 0 with an error value"),
             std::string::npos)
       << again.out;
   auto app = ph::Application::Create();
@@ -382,7 +414,8 @@ TEST_F(ProgramTest, TheSampleChartStandsBesideItsTable) {
 TEST_F(ProgramTest, AFailedDownloadSaysSoWithItsSourceAndStatus) {
   platform::net::testing::FixtureServer server;  // serves nothing: every request gets 404
   const std::string steps = std::string(MARKETBOOK_SOURCE_DIR) + "/samples/ino-options.steps";
-  Outcome run = Steps({"-e", "regset 'HKCU\\SOFTWARE\\Wemmo\\Wmvo' InoQuoteHost " + server.HostWithPort(), "--steps", steps});
+  Outcome run = Steps(
+      {"-e", "regset 'HKCU\\SOFTWARE\\Wemmo\\Wmvo' InoQuoteHost " + server.HostWithPort(), "--steps", steps});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("the download from http://" + server.HostWithPort() +
                          "/options/ failed with HTTP status 404, so calls is no object"),
@@ -390,10 +423,12 @@ TEST_F(ProgramTest, AFailedDownloadSaysSoWithItsSourceAndStatus) {
       << run.err;
   EXPECT_EQ(run.err.find("?s="), std::string::npos) << run.err;  // no query shown
   // Nothing listening: the reason the connection failed.
-  const std::string closed = "127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort());
+  const std::string closed =
+      "127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort());
   run = Steps({"-e", "regset 'HKCU\\SOFTWARE\\Wemmo\\Wmvo' InoQuoteHost " + closed, "--steps", steps});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("the download from http://" + closed + "/options/ failed: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("the download from http://" + closed + "/options/ failed: "), std::string::npos)
+      << run.err;
 }
 
 TEST_F(ProgramTest, DryRunSavesNothing) {
@@ -426,9 +461,13 @@ TEST_F(ProgramTest, FailuresGiveTheirStatusAndOneLineReason) {
       {{}, 2, "nothing to do"},
       {{"--dialogs", "/nonexistent/script", "-e", "new"}, 1, "cannot read dialog script"},
       // Ranges the host cannot find say why; the host's error stays 1004.
-      {{"-e", "open " + kPrices, "-e", "print Nosuch!A1"}, 1, "error 1004: no sheet 'Nosuch' (sheets: Prices)"},
+      {{"-e", "open " + kPrices, "-e", "print Nosuch!A1"},
+       1,
+       "error 1004: no sheet 'Nosuch' (sheets: Prices)"},
       {{"-e", "open " + kPrices, "-e", "print 'No such'!A1:B2"}, 1, "no sheet 'No such' (sheets: Prices)"},
-      {{"-e", "open " + kPrices, "-e", "print Prices!A65537"}, 1, "error 1004: row 65537 is beyond the sheet's 65,536 rows"},
+      {{"-e", "open " + kPrices, "-e", "print Prices!A65537"},
+       1,
+       "error 1004: row 65537 is beyond the sheet's 65,536 rows"},
       {{"-e", "open " + kPrices, "-e", "set A1:IW2 1"}, 1, "column IW is beyond the sheet's 256 columns"},
       {{"-e", "open " + kPrices, "-e", "print A1::"}, 1, "error 1004: 'A1::' is no range"},
   };
@@ -452,18 +491,23 @@ TEST_F(ProgramTest, UnregisterMakesTheClassesUnknown) {
 // --lossy.
 TEST_F(ProgramTest, ASaveNamesWhatItDropsAndNeedsLossyOverItsOwnFile) {
   const fs::path file = folder_ / "keepsakes.xlsx";
-  fs::copy_file(std::string(MARKETBOOK_SOURCE_DIR) + "/samples/keepsakes.xlsx", file, fs::copy_options::overwrite_existing);
+  fs::copy_file(std::string(MARKETBOOK_SOURCE_DIR) + "/samples/keepsakes.xlsx", file,
+                fs::copy_options::overwrite_existing);
   const std::string before = ReadText(file);
   const Outcome refused = Steps({"-e", "open " + file.string(), "-e", "save"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("not saved: saving over keepsakes.xlsx drops an unsupported conditional format of Data; "
-                             "save --lossy saves anyway"),
+  EXPECT_NE(refused.err.find(
+                "not saved: saving over keepsakes.xlsx drops an unsupported conditional format of Data; "
+                "save --lossy saves anyway"),
             std::string::npos)
       << refused.err;
   EXPECT_EQ(ReadText(file), before);
-  const Outcome other = Steps({"-e", "open " + file.string(), "-e", "saveas " + (folder_ / "copy.xlsx").string()});
+  const Outcome other =
+      Steps({"-e", "open " + file.string(), "-e", "saveas " + (folder_ / "copy.xlsx").string()});
   EXPECT_EQ(other.status, 0) << other.err;
-  EXPECT_NE(other.out.find("keepsakes.xlsx: the save drops an unsupported conditional format of Data"), std::string::npos) << other.out;
+  EXPECT_NE(other.out.find("keepsakes.xlsx: the save drops an unsupported conditional format of Data"),
+            std::string::npos)
+      << other.out;
   const Outcome lossy = Steps({"-e", "open " + file.string(), "-e", "save --lossy"});
   EXPECT_EQ(lossy.status, 0) << lossy.err;
   // Saved once, the file holds nothing the next save drops.
@@ -475,17 +519,18 @@ TEST_F(ProgramTest, ASaveNamesWhatItDropsAndNeedsLossyOverItsOwnFile) {
 TEST(ProgramText, HelpDocumentsTheSteps) {
   const Outcome run = Marketbook({"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* step : {"open FILE", "addin NAME", "create NAME PROGID", "call NAME MEMBER", "keep NAME OBJECT MEMBER",
-                           "regset KEY NAME TEXT", "regget KEY NAME", "reglist KEY", "--today", "wait MILLISECONDS", "calculate", "saveas [--lossy] FILE",
-                           "--locale", "--dry-run", "--dialogs", "register"})
+  for (const char* step :
+       {"open FILE", "addin NAME", "create NAME PROGID", "call NAME MEMBER", "keep NAME OBJECT MEMBER",
+        "regset KEY NAME TEXT", "regget KEY NAME", "reglist KEY", "--today", "wait MILLISECONDS", "calculate",
+        "saveas [--lossy] FILE", "--locale", "--dry-run", "--dialogs", "register"})
     EXPECT_NE(run.out.find(step), std::string::npos) << step;
 }
 
 // A step given the wrong words names its usage as --help lists it.
 TEST(ProgramText, UsageErrorsNameTheUsageTheHelpLists) {
   const std::string help = Marketbook({"--help"}).out;
-  for (const char* step : {"set A1", "format A1", "call x", "let x y", "keep x", "regget k", "run", "save a b",
-                           "saveas", "close a b", "new extra"}) {
+  for (const char* step : {"set A1", "format A1", "call x", "let x y", "keep x", "regget k", "run",
+                           "save a b", "saveas", "close a b", "new extra"}) {
     const Outcome run = Marketbook({"-e", step});
     EXPECT_EQ(run.status, 2) << step;
     const auto at = run.err.find("usage: ");
@@ -519,21 +564,44 @@ TEST(ProgramText, StepWords) {
 
 TEST(ProgramText, DialogScripts) {
   platform::ui::ScriptedDriver script;
-  marketbook::LoadDialogScript(script, "press cmdOK\ntext txtPrice \"12.5\"\n\ntick chbAll off\nanswer yes\nclose\n"
-                                       "file a.xls b.xls\nnofile\n");
+  marketbook::LoadDialogScript(script,
+                               "press cmdOK\ntext txtPrice \"12.5\"\n\ntick chbAll off\nanswer yes\nclose\n"
+                               "file a.xls b.xls\nnofile\n");
   EXPECT_EQ(script.Pending(), 7u);
-  marketbook::LoadDialogScript(script, "choose cmbKind Stock\nselect lstRows 0 2\ncell grdSplit 1 5 66\ntab C1Tab1 Colours\npump 2 CancelButton\n"
-                                       "key DatePicker 27\n");
+  marketbook::LoadDialogScript(script,
+                               "choose cmbKind Stock\nselect lstRows 0 2\ncell grdSplit 1 5 66\ntab C1Tab1 "
+                               "Colours\npump 2 CancelButton\n"
+                               "key DatePicker 27\n");
   EXPECT_EQ(script.Pending(), 12u);
   EXPECT_EQ(script.PendingAtPump(), 1u);
-  marketbook::LoadDialogScript(script, "item suiOptions DEFAULTS\nedit suiOptions CLUSTERS 3\nedit suiOptions INPUTS ''\n"
-                                       "browse suiOptions INPUTS\nentry suiOptions ACTIVATIONFUNCTION 'Log-Sigmoid Function'\n");
+  marketbook::LoadDialogScript(
+      script,
+      "item suiOptions DEFAULTS\nedit suiOptions CLUSTERS 3\nedit suiOptions INPUTS ''\n"
+      "browse suiOptions INPUTS\nentry suiOptions ACTIVATIONFUNCTION 'Log-Sigmoid Function'\n");
   EXPECT_EQ(script.Pending(), 17u);
-  for (const char* bad : {"item suiOptions", "item suiOptions A B", "edit suiOptions CLUSTERS", "browse suiOptions",
-                          "entry suiOptions ACTIVATIONFUNCTION", "answer maybe", "press", "tick chbAll sideways", "jump cmdOK", "file", "nofile x", "select lstRows",
-                          "select lstRows x", "cell grdSplit 1 -5 6", "cell grdSplit 1 5", "pump 0 CancelButton",
-                          "pump CancelButton", "tab C1Tab1", "key DatePicker", "key DatePicker 0", "key DatePicker 256",
-                          "key DatePicker Escape", "key DatePicker 13 1"}) {
+  for (const char* bad : {"item suiOptions",
+                          "item suiOptions A B",
+                          "edit suiOptions CLUSTERS",
+                          "browse suiOptions",
+                          "entry suiOptions ACTIVATIONFUNCTION",
+                          "answer maybe",
+                          "press",
+                          "tick chbAll sideways",
+                          "jump cmdOK",
+                          "file",
+                          "nofile x",
+                          "select lstRows",
+                          "select lstRows x",
+                          "cell grdSplit 1 -5 6",
+                          "cell grdSplit 1 5",
+                          "pump 0 CancelButton",
+                          "pump CancelButton",
+                          "tab C1Tab1",
+                          "key DatePicker",
+                          "key DatePicker 0",
+                          "key DatePicker 256",
+                          "key DatePicker Escape",
+                          "key DatePicker 13 1"}) {
     platform::ui::ScriptedDriver other;
     EXPECT_THROW(marketbook::LoadDialogScript(other, std::string("enter\n") + bad), pa::Error) << bad;
   }
@@ -544,16 +612,18 @@ TEST(ProgramText, DialogScripts) {
 TEST_F(ProgramTest, MakesABatchQuotesProjectThroughTheAddin) {
   const std::string source = MARKETBOOK_SOURCE_DIR;
   const std::string saved = (folder_ / "project.xlsx").string();
-  const Outcome run = Steps({"--dialogs", source + "/samples/massivon.dialogs", "--steps", source + "/samples/massivon.steps",
-                             "-e", "saveas " + saved, "-e", "close", "-e", "open " + saved, "-e", "call m Successor",
-                             "-e", "print \"'Massivon Settings'!A1:A4\""});
+  const Outcome run =
+      Steps({"--dialogs", source + "/samples/massivon.dialogs", "--steps", source + "/samples/massivon.steps",
+             "-e", "saveas " + saved, "-e", "close", "-e", "open " + saved, "-e", "call m Successor", "-e",
+             "print \"'Massivon Settings'!A1:A4\""});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("m.FetchivoSettingsAreOk = False"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("m.Successor = True\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Ticker\nDefaults\nIBM\nMSFT"), std::string::npos) << run.out;
   const std::string log = ReadText(log_);
   // Question 21 answered Yes from the script; the bad row reported by the check and by the run.
-  EXPECT_NE(log.find("Replace its ticker table with a new one? [Yes/No] -> Yes (from the script)"), std::string::npos)
+  EXPECT_NE(log.find("Replace its ticker table with a new one? [Yes/No] -> Yes (from the script)"),
+            std::string::npos)
       << log;
   const std::string message = "No destination sheet (DataLocation) is given for the ticker MSFT.";
   const auto first = log.find(message);
@@ -565,20 +635,22 @@ TEST_F(ProgramTest, MakesABatchQuotesProjectThroughTheAddin) {
 
 TEST_F(ProgramTest, TheClusteringDialogIsAnsweredFromItsScriptAndKeepsItsOptions) {
   const std::string source = MARKETBOOK_SOURCE_DIR;
-  const Outcome run = Steps({"-e", "open " + std::string(MARKETBOOK_BUILD_DIR) + "/samples/clusters.xlsx", "--dialogs",
-                             source + "/samples/clustering-dialog.dialogs", "--steps",
-                             source + "/samples/clustering-dialog.steps", "-e", "print Data!D1:D2", "-e",
-                             "print Data!D42"});
+  const Outcome run =
+      Steps({"-e", "open " + std::string(MARKETBOOK_BUILD_DIR) + "/samples/clusters.xlsx", "--dialogs",
+             source + "/samples/clustering-dialog.dialogs", "--steps",
+             source + "/samples/clustering-dialog.steps", "-e", "print Data!D1:D2", "-e", "print Data!D42"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string key = "HKCU\\Software\\Corvane\\CtvnCls3\\values";
   // Clusterize clustered the rows and wrote the report.
   EXPECT_NE(run.out.find("Clusters\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Cluster 1 average"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("cls.CellInputs = Data!B2:C41\ncls.ShowMainForm = CLOSE\n" + key + " CLUSTERS = REG_SZ 3\n" + key +
-                         " ACTIVATIONFUNCTION = REG_SZ 2\n" + key + ": 24 values\n"),
+  EXPECT_NE(run.out.find("cls.CellInputs = Data!B2:C41\ncls.ShowMainForm = CLOSE\n" + key +
+                         " CLUSTERS = REG_SZ 3\n" + key + " ACTIVATIONFUNCTION = REG_SZ 2\n" + key +
+                         ": 24 values\n"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("  INPUTS = REG_SZ Data!B2:C41\n  OUTPUTS = REG_SZ Data!D2\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  INPUTS = REG_SZ Data!B2:C41\n  OUTPUTS = REG_SZ Data!D2\n"), std::string::npos)
+      << run.out;
   // The refused epoch count left the field as it was.
   EXPECT_NE(run.out.find("  EPOCHS = REG_SZ 100\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("  height = REG_DWORD 2055\n"), std::string::npos) << run.out;
@@ -599,12 +671,13 @@ TEST_F(ProgramTest, AddsATickerRecordThroughTheRecordEditor) {
   const std::string source = MARKETBOOK_SOURCE_DIR;
   const std::string saved = (folder_ / "records.xlsx").string();
   const Outcome run = Steps({"--dialogs", source + "/samples/massivon-editor.dialogs", "--steps",
-                             source + "/samples/massivon-editor.steps", "-e", "saveas " + saved, "-e", "close", "-e",
-                             "open " + saved, "-e", "print \"'Massivon Settings'!A3:I3\""});
+                             source + "/samples/massivon-editor.steps", "-e", "saveas " + saved, "-e",
+                             "close", "-e", "open " + saved, "-e", "print \"'Massivon Settings'!A3:I3\""});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("m.FetchivoSettingsAreOk = True"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("IBM  1/3/2005  12/30/2005  WEEKLY    IBM    YAHOOHIST(ADJUST VALUES)  D;O;H;L;C;V;A"),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find("IBM  1/3/2005  12/30/2005  WEEKLY    IBM    YAHOOHIST(ADJUST VALUES)  D;O;H;L;C;V;A"),
+      std::string::npos)
       << run.out;
   const std::string log = ReadText(log_);
   EXPECT_NE(log.find("form frmMaster \"Massivon Wizard\""), std::string::npos) << log;
@@ -613,9 +686,10 @@ TEST_F(ProgramTest, AddsATickerRecordThroughTheRecordEditor) {
 // A Range given to a property that takes values is assigned by its cells' values: one column
 // stays a block of rows, as a plain assignment in the workbook's code gives it.
 TEST_F(ProgramTest, ARangeGivenToAValuePropertyGivesItsCells) {
-  const Outcome run = Steps({"-e", "new", "-e", "set A1 1", "-e", "set A2 2", "-e", "set A3 4", "-e",
-                             "create p CtvnPtr.Predictor3", "-e", "let p inputs @A1:A3", "-e", "get p PatternsCount",
-                             "-e", "call p getMaxInputValue 1", "-e", "call p UnloadfrmMain"});
+  const Outcome run =
+      Steps({"-e", "new", "-e", "set A1 1", "-e", "set A2 2", "-e", "set A3 4", "-e",
+             "create p CtvnPtr.Predictor3", "-e", "let p inputs @A1:A3", "-e", "get p PatternsCount", "-e",
+             "call p getMaxInputValue 1", "-e", "call p UnloadfrmMain"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("p.PatternsCount = 3"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("p.getMaxInputValue = 4"), std::string::npos) << run.out;

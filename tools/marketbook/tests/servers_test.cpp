@@ -1,31 +1,32 @@
 // The deliverables as loadable servers: registration in the system registry, creation by
 // ProgID through the registry and the library's class factory, calls by name, and the platform
 // services a loaded library shares with the program that loaded it.
+#include "platform/system/servers.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <algorithm>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "marketbook/built_servers.h"
-#include "platform/net/testing/fixture_server.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
 #include "platform/automation/error.h"
 #include "platform/automation/error_info.h"
 #include "platform/automation/safearray.h"
+#include "platform/net/testing/fixture_server.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/regional.h"
 #include "platform/system/paths.h"
 #include "platform/system/registry.h"
 #include "platform/system/server_module.h"
-#include "platform/system/servers.h"
 #include "platform/ui/modal_driver.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/scripted_driver.h"
@@ -45,7 +46,8 @@ std::string BuiltServer(std::string_view name) {
 
 std::string ReadDefault(const std::string& key) {
   ps::HKEY h = 0;
-  if (ps::RegOpenKeyEx(ps::HKEY_CLASSES_ROOT, key, 0, ps::KEY_READ, &h) != ps::ERROR_SUCCESS) return "<missing>";
+  if (ps::RegOpenKeyEx(ps::HKEY_CLASSES_ROOT, key, 0, ps::KEY_READ, &h) != ps::ERROR_SUCCESS)
+    return "<missing>";
   ps::RegValue value;
   ps::RegReadValue(h, "", &value);
   ps::RegCloseKey(h);
@@ -207,11 +209,14 @@ TEST(Servers, RegistrationFailuresNameTheirReason) {
   }
   // A registered server whose library has gone.
   ps::HKEY key = 0;
-  ASSERT_EQ(ps::RegCreateKeyEx(ps::HKEY_CLASSES_ROOT, "Gone.Class\\CLSID", ps::KEY_WRITE, &key), ps::ERROR_SUCCESS);
+  ASSERT_EQ(ps::RegCreateKeyEx(ps::HKEY_CLASSES_ROOT, "Gone.Class\\CLSID", ps::KEY_WRITE, &key),
+            ps::ERROR_SUCCESS);
   ps::RegWriteString(key, "", "{11111111-2222-3333-4444-555555555555}");
   ps::RegCloseKey(key);
-  ASSERT_EQ(ps::RegCreateKeyEx(ps::HKEY_CLASSES_ROOT, "CLSID\\{11111111-2222-3333-4444-555555555555}\\InprocServer32",
-                               ps::KEY_WRITE, &key), ps::ERROR_SUCCESS);
+  ASSERT_EQ(ps::RegCreateKeyEx(ps::HKEY_CLASSES_ROOT,
+                               "CLSID\\{11111111-2222-3333-4444-555555555555}\\InprocServer32", ps::KEY_WRITE,
+                               &key),
+            ps::ERROR_SUCCESS);
   ps::RegWriteString(key, "", "/nonexistent/Gone.so");
   ps::RegCloseKey(key);
   try {
@@ -223,7 +228,9 @@ TEST(Servers, RegistrationFailuresNameTheirReason) {
   }
 }
 
-Variant Get(pa::Object& o, const char* property) { return pa::CallByName(o, property, MemberKind::PropertyGet); }
+Variant Get(pa::Object& o, const char* property) {
+  return pa::CallByName(o, property, MemberKind::PropertyGet);
+}
 
 // An object of one loaded server works inside another: a progress call-back made by
 // MarketbookProgress.so, built from the download library's public header alone, takes the
@@ -238,7 +245,8 @@ TEST(Servers, AProgressCallBackOfAnotherServerTakesASessionsReportsAndData) {
   quote_reply.content_type = "text/csv";
   service.Serve("/d/quotes.csv", quote_reply);
   ps::HKEY key = 0;
-  ASSERT_EQ(ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo\\Wmvo", ps::KEY_WRITE, &key), ps::ERROR_SUCCESS);
+  ASSERT_EQ(ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo\\Wmvo", ps::KEY_WRITE, &key),
+            ps::ERROR_SUCCESS);
   ps::RegWriteString(key, "YahooQuoteHost", service.HostWithPort());
   ps::RegCloseKey(key);
   std::filesystem::create_directories(ps::DriveRoot('C'));
@@ -254,7 +262,8 @@ TEST(Servers, AProgressCallBackOfAnotherServerTakesASessionsReportsAndData) {
   pa::CallByName(*ticker.AsObject(), "Value", MemberKind::PropertyLet, "IBM");
 
   pa::Ref<pa::Object> progress = pa::CreateObject("Marketbook.ProgressLog");
-  EXPECT_EQ(ps::ModulePathOf(*reinterpret_cast<void* const*>(progress.get())), BuiltServer("MarketbookProgress"));
+  EXPECT_EQ(ps::ModulePathOf(*reinterpret_cast<void* const*>(progress.get())),
+            BuiltServer("MarketbookProgress"));
   pa::CallByName(*session.AsObject(), "Progressor", MemberKind::PropertySet, Variant(progress));
   EXPECT_EQ(Get(*session.AsObject(), "Progressor").AsObject(), progress.get());
   pa::CallByName(*session.AsObject(), "Start", MemberKind::Method);

@@ -28,7 +28,8 @@ class ProgressLog final : public cvdl::IProgressCallBack {
     platform::ui::ReportProgress("Download", 0, "");
   }
   void Progress(pa::Object* Caller, std::int32_t lPercent, const std::string& sStatusText) override {
-    Add("Progress " + std::to_string(lPercent) + "%" + (sStatusText.empty() ? "" : " " + sStatusText), Caller);
+    Add("Progress " + std::to_string(lPercent) + "%" + (sStatusText.empty() ? "" : " " + sStatusText),
+        Caller);
     platform::ui::ReportProgress("Download", lPercent, sStatusText);
   }
   void DataReady(pa::Object* Caller) override {
@@ -68,7 +69,8 @@ class ProgressLog final : public cvdl::IProgressCallBack {
   Variant LogLines() const {
     if (lines_.empty()) return Variant();
     pa::SafeArray lines = pa::SafeArray::Vector(1, static_cast<std::int32_t>(lines_.size()));
-    for (std::size_t i = 0; i < lines_.size(); ++i) lines.Set(static_cast<std::int32_t>(i + 1), Variant(lines_[i]));
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+      lines.Set(static_cast<std::int32_t>(i + 1), Variant(lines_[i]));
     return Variant(std::move(lines));
   }
 

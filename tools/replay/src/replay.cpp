@@ -69,7 +69,8 @@ std::vector<Reply> ReadIndex(const fs::path& folder) {
     constexpr const char* kForm = "expected METHOD TARGET FILE [CONTENT-TYPE] [auth=USER:PASSWORD]";
     if (w.size() < 3 || w.size() > 5) throw std::runtime_error(where + kForm);
     if (w[1][0] != '/') throw std::runtime_error(where + "the target must start with /");
-    if (!InsideFolder(w[2])) throw std::runtime_error(where + "the reply file " + w[2] + " is not inside the folder");
+    if (!InsideFolder(w[2]))
+      throw std::runtime_error(where + "the reply file " + w[2] + " is not inside the folder");
     Reply reply{w[0], w[1], w[2], {}, {}, {}};
     for (std::size_t i = 3; i < w.size(); ++i) {
       if (w[i].rfind("auth=", 0) == 0 && reply.basicAuth.empty() && w[i].find(':') != std::string::npos)
@@ -106,8 +107,9 @@ struct Server::Impl {
       res.set_content("not recorded: " + req.method + " " + req.target + "\n", "text/plain");
       return;
     }
-    if (!it->second.basicAuth.empty() && req.get_header_value("Authorization") !=
-                                               "Basic " + platform::system::Base64Encode(it->second.basicAuth)) {
+    if (!it->second.basicAuth.empty() &&
+        req.get_header_value("Authorization") !=
+            "Basic " + platform::system::Base64Encode(it->second.basicAuth)) {
       res.status = 401;
       res.set_header("WWW-Authenticate", "Basic realm=\"replay\"");
       res.set_content("401 Authorization Required\n", "text/plain");
@@ -129,11 +131,11 @@ Server::Server(std::vector<Reply> replies, std::function<void(const std::string&
   impl_->server.Get(".*", handler);
   // POST bodies are read (and dropped) here rather than by the server library, which answers
   // 413 to a form body above 8192 bytes (a web page's form state alone may be longer).
-  impl_->server.Post(".*", [this](const httplib::Request& req, httplib::Response& res,
-                                  const httplib::ContentReader& read) {
-    read([](const char*, std::size_t) { return true; });
-    impl_->Handle(req, res);
-  });
+  impl_->server.Post(
+      ".*", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+        read([](const char*, std::size_t) { return true; });
+        impl_->Handle(req, res);
+      });
   impl_->server.Put(".*", handler);
   impl_->server.Delete(".*", handler);
 }
@@ -143,7 +145,9 @@ Server::~Server() { Stop(); }
 int Server::Bind(int port) {
   const bool bound = port == 0 ? (port = impl_->server.bind_to_any_port("127.0.0.1")) > 0
                                : impl_->server.bind_to_port("127.0.0.1", port);
-  if (!bound) throw std::runtime_error("cannot listen on 127.0.0.1" + (port > 0 ? ":" + std::to_string(port) : std::string()));
+  if (!bound)
+    throw std::runtime_error("cannot listen on 127.0.0.1" +
+                             (port > 0 ? ":" + std::to_string(port) : std::string()));
   return port;
 }
 

@@ -1,5 +1,7 @@
 // The replay server: the index's mapping, 404 for what it does not name, reply paths kept
 // inside the folder.
+#include "replay/replay.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <pthread.h>
@@ -7,7 +9,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,8 +16,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "replay/replay.h"
 
 namespace {
 
@@ -88,7 +87,9 @@ TEST_F(ReplayTest, MissesGoToTheLogFile) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   int status = -1;
-  std::thread run([&] { status = replay::Main({"--port-file", portFile, "--log", log, folder_.string()}, out, err); });
+  std::thread run([&] {
+    status = replay::Main({"--port-file", portFile, "--log", log, folder_.string()}, out, err);
+  });
   int port = 0;
   for (int i = 0; i < 500 && !port; ++i) {
     std::ifstream in(portFile);
@@ -128,7 +129,8 @@ TEST_F(ReplayTest, ServesAPostedFormOfAnyLength) {
   while (!server.IsRunning()) std::this_thread::yield();
   httplib::Client client("127.0.0.1", port);
   for (const std::size_t length : {std::size_t{10}, std::size_t{9000}, std::size_t{200000}}) {
-    auto posted = client.Post("/quote.aspx", "state=" + std::string(length, 'A'), "application/x-www-form-urlencoded");
+    auto posted =
+        client.Post("/quote.aspx", "state=" + std::string(length, 'A'), "application/x-www-form-urlencoded");
     ASSERT_TRUE(posted) << length;
     EXPECT_EQ(posted->status, 200) << length;
     EXPECT_EQ(posted->body, "quote table") << length;

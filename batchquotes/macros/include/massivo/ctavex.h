@@ -93,8 +93,8 @@ class Ctavex : public platform::automation::Object {
   // Writes the title at myOutRange, clears what an earlier, longer output left below it, and has
   // the add-in write the values in the block below the title, as many cells as myInRange has;
   // myOutRange becomes that block's address. An address the host cannot resolve: nothing.
-  Variant fnOutPutRange(const std::string& myInRange, std::string& myOutRange, const std::string& myFunctionName,
-                        Variant& myFData);
+  Variant fnOutPutRange(const std::string& myInRange, std::string& myOutRange,
+                        const std::string& myFunctionName, Variant& myFData);
   // MyStroka without the character MySimvol (a MySimvol of other length removes nothing).
   std::string DelSimQvor(const std::string& MyStroka, const std::string& MySimvol);
 

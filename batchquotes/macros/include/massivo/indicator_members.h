@@ -14,12 +14,12 @@ namespace massivo {
 // One argument of the add-in's formula macro.
 struct FormulaArg {
   enum class Kind : std::uint8_t {
-    Text,         // the literal `text` ("" or "MvAvg", or the function name)
-    Integer,      // the 16-bit whole number `number`
-    SlotText,     // the text of list argument `number`
-    FieldRange,   // the range of the ticker's column named `text` ("CLOSE")
-    SlotRange,    // the range of the series list argument `number` names
-    Direction,    // the data direction
+    Text,        // the literal `text` ("" or "MvAvg", or the function name)
+    Integer,     // the 16-bit whole number `number`
+    SlotText,    // the text of list argument `number`
+    FieldRange,  // the range of the ticker's column named `text` ("CLOSE")
+    SlotRange,   // the range of the series list argument `number` names
+    Direction,   // the data direction
   };
   Kind kind = Kind::Text;
   std::int16_t number = 0;
@@ -28,13 +28,13 @@ struct FormulaArg {
 
 struct IndicatorMember {
   enum class Output : std::uint8_t { Column, Table };
-  const char* macro;       // the lower-case macro name
-  const char* procedure;   // the procedure's name, for the error source
-  int slots;               // how many list arguments it takes (a1 is the output address)
-  const char* title;       // "{n}" stands for list argument n
-  const char* formula;     // "Chartivo.xla!MyFormula" or "Chartivo.xla!MyFormula4"
+  const char* macro;             // the lower-case macro name
+  const char* procedure;         // the procedure's name, for the error source
+  int slots;                     // how many list arguments it takes (a1 is the output address)
+  const char* title;             // "{n}" stands for list argument n
+  const char* formula;           // "Chartivo.xla!MyFormula" or "Chartivo.xla!MyFormula4"
   std::vector<FormulaArg> args;  // Arg1 onwards; the rest are missing
-  FormulaArg inRange;      // the series whose size the output column takes
+  FormulaArg inRange;            // the series whose size the output column takes
   Output output = Output::Column;
   const char* labelsHeader = "";
   std::vector<const char*> labels;

@@ -13,6 +13,7 @@ class CMassivo;
 // (message 5 with its name). The run also stops when the user
 // chose to stop after a failed list ("StopProcess": that row's status is not written). The
 // host's screen updating is as it was afterwards.
-void RunOnlyMacrosOfRows(CMassivo& owner, platform::host::Workbook& project, platform::host::Worksheet& settings);
+void RunOnlyMacrosOfRows(CMassivo& owner, platform::host::Workbook& project,
+                         platform::host::Worksheet& settings);
 
 }  // namespace massivo

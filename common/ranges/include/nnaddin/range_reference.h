@@ -17,8 +17,7 @@
 namespace nnaddin {
 
 // The grammar, matched without regard to case against the whole text.
-inline constexpr const char* kRangeReferencePattern =
-    "^((.+)\\!)?([A-Z]{1,2})(\\d+)(:([A-Z]{1,2})(\\d+))?$";
+inline constexpr const char* kRangeReferencePattern = "^((.+)\\!)?([A-Z]{1,2})(\\d+)(:([A-Z]{1,2})(\\d+))?$";
 
 // The groups of a reference that fits the grammar, as written (the sheet group is greedy:
 // "a!b!C5" has the sheet "a!b").

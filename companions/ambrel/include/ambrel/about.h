@@ -49,7 +49,8 @@ class About : public platform::automation::Object {
 
   void ShowFrmAbout();
   // `Expression` split at every `Delimited`, as Strings from 0 (an empty expression: no element).
-  void mSplit(const std::string& Expression, const std::string& Delimited, platform::automation::Variant& mMas);
+  void mSplit(const std::string& Expression, const std::string& Delimited,
+              platform::automation::Variant& mMas);
 
   const platform::automation::ClassInfo* GetClassInfo() const override;
 

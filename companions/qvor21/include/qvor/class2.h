@@ -45,14 +45,18 @@ class Class2 : public platform::automation::Object {
 
   // INI files.
   Variant GetSection(const std::string& strSection, const std::string& strFile);
-  std::string GetValueString(const std::string& strSection, const std::string& strKey, const std::string& strFile);
+  std::string GetValueString(const std::string& strSection, const std::string& strKey,
+                             const std::string& strFile);
   std::int16_t SetValue(const std::string& strSection, const std::string& strKey, const std::string& StrValue,
                         const std::string& strFile);
-  std::int16_t GetValueInteger(const std::string& strSection, const std::string& strKey, const std::string& strFile);
+  std::int16_t GetValueInteger(const std::string& strSection, const std::string& strKey,
+                               const std::string& strFile);
 
   // Function-description arrays.
-  Variant ZapolnMas(const std::string& strFile, std::int16_t Prizn, std::int32_t Kol2 = 0, std::int32_t ColP2 = 0);
-  Variant PerezapisMas(const Variant& MyMas, const Variant& MyN, const Variant& MyLen, const std::string& Maska);
+  Variant ZapolnMas(const std::string& strFile, std::int16_t Prizn, std::int32_t Kol2 = 0,
+                    std::int32_t ColP2 = 0);
+  Variant PerezapisMas(const Variant& MyMas, const Variant& MyN, const Variant& MyLen,
+                       const std::string& Maska);
 
   // Form settings. `keys` are the Key1 ... Key16 arguments.
   void ReadParForm9(Variant* keys, const std::string& Kuda);
@@ -66,10 +70,12 @@ class Class2 : public platform::automation::Object {
   // Key2, Key3, Che1 ... Che13 of "Dayvio2".
   void ReadParIntrad3(Variant* keys);
   void WriteParIntrad3(const Variant* keys);
-  void MyReadReestrNameFunc(const std::string& Kuda, Variant& GlobalNameFunction, const Variant& MyNameFunction);
+  void MyReadReestrNameFunc(const std::string& Kuda, Variant& GlobalNameFunction,
+                            const Variant& MyNameFunction);
   void MyWriteReestrNameFunc(const std::string& Kuda, const Variant& GlobalNameFunction);
   void MyWriteReestrTypeFunc(const std::string& Kuda, const Variant& GlobalTypeFunction);
-  void MyReadReestrTypeFunc(const std::string& Kuda, Variant& GlobalTypeFunction, const Variant& MyTypeFunction);
+  void MyReadReestrTypeFunc(const std::string& Kuda, Variant& GlobalTypeFunction,
+                            const Variant& MyTypeFunction);
   void MyWriteReestrParam(const std::string& Kuda, const Variant& NamePar, const Variant& Parametr);
   void MyReadReestrParam(const std::string& Kuda, const Variant& NamePar, Variant& Parametr);
   // Without `NamePar` (Missing) the whole section goes.

@@ -22,6 +22,7 @@ std::string MacroFileLine(std::string_view name, std::string_view definition);
 // Calls `pair` for each name and definition of `text`, in order. Returns false, after the
 // pairs before it, at a pair that cannot be read whole: a quoted field without its closing
 // quote, or a name without a definition at the end of the text. Errors of `pair` pass through.
-bool ReadMacroFile(std::string_view text, const std::function<void(std::string name, std::string definition)>& pair);
+bool ReadMacroFile(std::string_view text,
+                   const std::function<void(std::string name, std::string definition)>& pair);
 
 }  // namespace qvor

@@ -40,7 +40,8 @@ class cTkvo : public platform::automation::Object {
   // `URL` is the path of the resource on `Host` (with any query). With an empty `Host` the
   // client keeps the resource of an earlier call.
   platform::automation::Variant DownloadURL(const std::string& URL, const std::string& Host = {},
-                                            const std::string& UserName = {}, const std::string& Password = {},
+                                            const std::string& UserName = {},
+                                            const std::string& Password = {},
                                             const std::string& Method = "GET");
 
   const platform::automation::ClassInfo* GetClassInfo() const override;

@@ -9,9 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
-
 #include <pugixml.hpp>
+#include <string_view>
 
 #include "charts.h"
 #include "files_internal.h"
@@ -24,9 +23,11 @@ namespace platform::host {
 namespace files {
 namespace {
 
-constexpr std::string_view kRelationshipNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr std::string_view kRelationshipNs =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr std::string_view kDrawingNs = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
-constexpr const char* kDrawingType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing";
+constexpr const char* kDrawingType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing";
 constexpr const char* kDrawingContent = "application/vnd.openxmlformats-officedocument.drawing+xml";
 constexpr const char* kVbaType = "http://schemas.microsoft.com/office/2006/relationships/vbaProject";
 
@@ -43,11 +44,20 @@ std::string Escape(std::string_view s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -61,7 +71,8 @@ std::string Resolve(const std::string& from, const std::string& target) {
   std::size_t start = 0;
   for (;;) {
     const auto slash = path.find('/', start);
-    const std::string piece = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    const std::string piece =
+        path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     if (piece == "..") {
       if (!pieces.empty()) pieces.pop_back();
     } else if (!piece.empty() && piece != ".") {
@@ -77,7 +88,8 @@ std::string Resolve(const std::string& from, const std::string& target) {
 
 std::string RelsName(const std::string& part) {
   const auto folder = FolderName(part);
-  return (folder.empty() ? std::string() : std::string(folder) + "/") + "_rels/" + std::string(BaseName(part)) + ".rels";
+  return (folder.empty() ? std::string() : std::string(folder) + "/") + "_rels/" +
+         std::string(BaseName(part)) + ".rels";
 }
 
 struct Relation {
@@ -148,8 +160,8 @@ void AddLoss(std::vector<CarriedLoss>& list, CarriedLoss loss) {
 // Namespace declarations of a root element, and what they say.
 struct Scope {
   std::vector<std::pair<std::string, std::string>> declarations;  // (attribute name, URI)
-  std::set<std::string> relationPrefixes;                          // prefixes bound to the relationships namespace
-  std::set<std::string> ignorable;                                 // prefixes readers may ignore (mc:Ignorable)
+  std::set<std::string> relationPrefixes;  // prefixes bound to the relationships namespace
+  std::set<std::string> ignorable;         // prefixes readers may ignore (mc:Ignorable)
 
   explicit Scope(const pugi::xml_node& root) {
     for (auto a : root.attributes()) {
@@ -199,8 +211,10 @@ std::string SelfContained(const pugi::xml_node& element, const Scope& scope, Rem
         if (!prefix.empty() && prefix != "xmlns") {
           if (relations.count(prefix)) {
             const std::string id = remap(std::string(a.value()));
-            if (id.empty()) n.remove_attribute(a);
-            else a.set_value(id.c_str());
+            if (id.empty())
+              n.remove_attribute(a);
+            else
+              a.set_value(id.c_str());
           } else if (!inExtension && scope.ignorable.count(prefix)) {
             n.remove_attribute(a);
           }
@@ -214,7 +228,9 @@ std::string SelfContained(const pugi::xml_node& element, const Scope& scope, Rem
   walk(copy, false, scope.relationPrefixes);
   struct Out : pugi::xml_writer {
     std::string text;
-    void write(const void* data, std::size_t size) override { text.append(static_cast<const char*>(data), size); }
+    void write(const void* data, std::size_t size) override {
+      text.append(static_cast<const char*>(data), size);
+    }
   } out;
   copy.print(out, "", pugi::format_raw | pugi::format_no_declaration);
   return out.text;
@@ -224,7 +240,8 @@ std::string SelfContained(const pugi::xml_node& element, const Scope& scope, Rem
 std::string_view TagAttribute(std::string_view tag, std::string_view name) {
   for (std::size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
     const std::size_t eq = at + name.size();
-    if (at == 0 || (tag[at - 1] != ' ' && tag[at - 1] != '\t' && tag[at - 1] != '\n' && tag[at - 1] != '\r')) continue;
+    if (at == 0 || (tag[at - 1] != ' ' && tag[at - 1] != '\t' && tag[at - 1] != '\n' && tag[at - 1] != '\r'))
+      continue;
     if (eq + 1 >= tag.size() || tag[eq] != '=' || (tag[eq + 1] != '"' && tag[eq + 1] != '\'')) continue;
     const std::size_t end = tag.find(tag[eq + 1], eq + 2);
     if (end == std::string_view::npos) return {};
@@ -235,11 +252,14 @@ std::string_view TagAttribute(std::string_view tag, std::string_view name) {
 
 // The span of the sheetData element in a sheet part ([begin, end)), or nullopt.
 std::optional<std::pair<std::size_t, std::size_t>> SheetDataSpan(std::string_view part) {
-  for (std::size_t at = part.find("sheetData"); at != std::string_view::npos; at = part.find("sheetData", at + 9)) {
+  for (std::size_t at = part.find("sheetData"); at != std::string_view::npos;
+       at = part.find("sheetData", at + 9)) {
     const std::size_t open = part.rfind('<', at);
     if (open == std::string_view::npos) return std::nullopt;
     const std::string_view prefix = part.substr(open + 1, at - open - 1);
-    if (!prefix.empty() && (prefix.back() != ':' || prefix.find_first_of("/<> \t\r\n") != std::string_view::npos)) continue;
+    if (!prefix.empty() &&
+        (prefix.back() != ':' || prefix.find_first_of("/<> \t\r\n") != std::string_view::npos))
+      continue;
     const std::size_t after = at + 9;
     if (after >= part.size() || (part[after] != '>' && part[after] != '/' && part[after] != ' ')) continue;
     const std::size_t gt = part.find('>', after);
@@ -268,7 +288,8 @@ void ReadRowOutlines(std::string_view data, CarriedSheet& c) {
     const std::size_t end = data.find('>', pos);
     if (end == std::string_view::npos) return;
     const std::string_view tag = data.substr(pos + 3, end - pos - 3);
-    const std::string_view level = TagAttribute(tag, "outlineLevel"), collapsed = TagAttribute(tag, "collapsed");
+    const std::string_view level = TagAttribute(tag, "outlineLevel"),
+                           collapsed = TagAttribute(tag, "collapsed");
     if (level.empty() && collapsed.empty()) continue;
     const long row = std::strtol(std::string(TagAttribute(tag, "r")).c_str(), nullptr, 10);
     if (row < 1 || row > MaxRows) continue;
@@ -279,10 +300,11 @@ void ReadRowOutlines(std::string_view data, CarriedSheet& c) {
 
 // Elements that refer to cells by their position.
 bool Placed(std::string_view name) {
-  static const std::string_view names[] = {"autoFilter", "mergeCells", "dataValidations", "hyperlinks", "rowBreaks",
-                                           "colBreaks", "protectedRanges", "sortState", "ignoredErrors", "legacyDrawing",
-                                           "tableParts", "scenarios", "cellWatches", "smartTags", "dataConsolidate",
-                                           "extLst", "oleObjects", "controls", "AlternateContent"};
+  static const std::string_view names[] = {"autoFilter",    "mergeCells",    "dataValidations", "hyperlinks",
+                                           "rowBreaks",     "colBreaks",     "protectedRanges", "sortState",
+                                           "ignoredErrors", "legacyDrawing", "tableParts",      "scenarios",
+                                           "cellWatches",   "smartTags",     "dataConsolidate", "extLst",
+                                           "oleObjects",    "controls",      "AlternateContent"};
   return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
@@ -295,7 +317,8 @@ CarriedLoss PlacedLoss(std::string_view name) {
   if (name == "tableParts") return {"set of tables", "sets of tables"};
   if (name == "rowBreaks" || name == "colBreaks") return {"set of page breaks", "sets of page breaks"};
   if (name == "autoFilter") return {"autofilter", "autofilters"};
-  return {std::string("'") + std::string(name) + "' element", std::string("'") + std::string(name) + "' elements"};
+  return {std::string("'") + std::string(name) + "' element",
+          std::string("'") + std::string(name) + "' elements"};
 }
 
 class Carrier {
@@ -305,7 +328,8 @@ class Carrier {
     const auto text = pkg.Read("[Content_Types].xml");
     if (text && types.load_buffer(text->data(), text->size()))
       for (auto t : types.document_element().children()) {
-        if (Local(t.name()) == "Default") defaults_[Lower(t.attribute("Extension").value())] = t.attribute("ContentType").value();
+        if (Local(t.name()) == "Default")
+          defaults_[Lower(t.attribute("Extension").value())] = t.attribute("ContentType").value();
         else if (Local(t.name()) == "Override") {
           std::string name = t.attribute("PartName").value();
           if (!name.empty() && name.front() == '/') name.erase(0, 1);
@@ -397,12 +421,15 @@ void CarryDrawing(Carrier& carrier, PackageReader& pkg, const std::string& drawi
   for (auto anchor : root.children()) {
     if (anchor.type() != pugi::node_element) continue;
     const auto it = read.find({drawing, i++});
-    if (it == read.end()) c.anchors.push_back({SelfContained(anchor, scope, remap), nullptr});
-    else if (it->second) c.anchors.push_back({SelfContained(anchor, scope, remap), it->second});
+    if (it == read.end())
+      c.anchors.push_back({SelfContained(anchor, scope, remap), nullptr});
+    else if (it->second)
+      c.anchors.push_back({SelfContained(anchor, scope, remap), it->second});
   }
 }
 
-void CarrySheet(Carrier& carrier, PackageReader& pkg, Worksheet& ws, const std::string& part, const ReadAnchors& read) {
+void CarrySheet(Carrier& carrier, PackageReader& pkg, Worksheet& ws, const std::string& part,
+                const ReadAnchors& read) {
   const auto text = pkg.Read(part);
   if (!text) return;
   if (!ws.carried) ws.carried = std::make_shared<CarriedSheet>();
@@ -422,14 +449,16 @@ void CarrySheet(Carrier& carrier, PackageReader& pkg, Worksheet& ws, const std::
   for (auto e : root.children()) {
     if (e.type() != pugi::node_element) continue;
     const std::string name(Local(e.name()));
-    if (name == "dimension" || name == "sheetViews" || name == "sheetData" || name == "conditionalFormatting") continue;
+    if (name == "dimension" || name == "sheetViews" || name == "sheetData" || name == "conditionalFormatting")
+      continue;
     if (name == "cols") {
       for (auto col : e.children()) {
         const auto o = OutlineOf(col.attribute("outlineLevel").value(), col.attribute("collapsed").value());
         if (!o.level && !o.collapsed) continue;
         const long lo = std::strtol(col.attribute("min").value(), nullptr, 10);
         const long hi = std::strtol(col.attribute("max").value(), nullptr, 10);
-        for (long k = std::max(1L, lo); k <= std::min<long>(hi, MaxColumns); ++k) c.columns[static_cast<std::int32_t>(k)] = o;
+        for (long k = std::max(1L, lo); k <= std::min<long>(hi, MaxColumns); ++k)
+          c.columns[static_cast<std::int32_t>(k)] = o;
       }
       continue;
     }
@@ -473,7 +502,8 @@ void NoteSheetLoss(Worksheet& ws, CarriedLoss loss) {
   AddLoss(ws.carried->lost, std::move(loss));
 }
 
-void CarryFromPackage(PackageReader& pkg, Workbook& wb, const std::vector<std::pair<std::string, std::string>>& sheetParts,
+void CarryFromPackage(PackageReader& pkg, Workbook& wb,
+                      const std::vector<std::pair<std::string, std::string>>& sheetParts,
                       const ReadAnchors& readAnchors, const std::string& source) {
   auto book = std::make_shared<CarriedBook>();
   book->source = source;
@@ -493,9 +523,12 @@ void CarryFromPackage(PackageReader& pkg, Workbook& wb, const std::vector<std::p
       if (text && doc.load_buffer(text->data(), text->size()))
         for (auto e : doc.document_element().children()) {
           const std::string_view n = Local(e.name());
-          if (n == "Company") book->company = e.text().get();
-          else if (n == "Manager") book->manager = e.text().get();
-          else if (n == "HyperlinkBase") book->hyperlinkBase = e.text().get();
+          if (n == "Company")
+            book->company = e.text().get();
+          else if (n == "Manager")
+            book->manager = e.text().get();
+          else if (n == "HyperlinkBase")
+            book->hyperlinkBase = e.text().get();
         }
     } else {
       AddLoss(book->lost, LossOf(r.type));
@@ -504,11 +537,15 @@ void CarryFromPackage(PackageReader& pkg, Workbook& wb, const std::vector<std::p
   const std::string workbook_part = "xl/workbook.xml";
   for (const auto& r : RelationsOf(pkg, workbook_part)) {
     const std::string_view tail = TypeTail(r.type);
-    if (tail == "worksheet" || tail == "chartsheet" || tail == "styles" || tail == "sharedStrings" || tail == "calcChain")
+    if (tail == "worksheet" || tail == "chartsheet" || tail == "styles" || tail == "sharedStrings" ||
+        tail == "calcChain")
       continue;
-    if (tail == "theme" && !r.external) book->theme = pkg.Read(r.target);
-    else if (tail == "vbaProject" && !r.external) book->vba = carrier.Collect(r.target);
-    else AddLoss(book->lost, LossOf(r.type));
+    if (tail == "theme" && !r.external)
+      book->theme = pkg.Read(r.target);
+    else if (tail == "vbaProject" && !r.external)
+      book->vba = carrier.Collect(r.target);
+    else
+      AddLoss(book->lost, LossOf(r.type));
   }
   // The workbook part: protection and sharing, the code name, names the model cannot hold.
   if (const auto text = pkg.Read(workbook_part)) {
@@ -552,7 +589,8 @@ void CarryFromPackage(PackageReader& pkg, Workbook& wb, const std::vector<std::p
       bool kept = false;
       for (const auto& slot : wb.ChartSheetList())
         if (slot.chart && slot.chart->Name() == name) kept = true;
-      if (!kept && !wb.FindSheet(name)) AddLoss(book->lost, {"chart sheet the host cannot read", "chart sheets the host cannot read"});
+      if (!kept && !wb.FindSheet(name))
+        AddLoss(book->lost, {"chart sheet the host cannot read", "chart sheets the host cannot read"});
       continue;
     }
     if (Ref<Worksheet> ws = wb.FindSheet(name)) {
@@ -569,7 +607,8 @@ namespace {
 
 bool SameValue(const platform::automation::Variant& a, const platform::automation::Variant& b) {
   using platform::automation::VarType;
-  if (a.IsNumber() && b.IsNumber()) return a.Type() == b.Type() && platform::automation::CDbl(a) == platform::automation::CDbl(b);
+  if (a.IsNumber() && b.IsNumber())
+    return a.Type() == b.Type() && platform::automation::CDbl(a) == platform::automation::CDbl(b);
   if (a.Type() != b.Type()) return false;
   if (a.IsString()) return a.AsString() == b.AsString();
   if (a.Type() == VarType::Boolean) return a.AsBoolean() == b.AsBoolean();
@@ -590,7 +629,8 @@ bool KeepsMacros(const std::string& target) {
   auto ends = [&](std::string_view tail) {
     if (target.size() < tail.size()) return false;
     for (std::size_t i = 0; i < tail.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(target[target.size() - tail.size() + i])) != tail[i]) return false;
+      if (std::tolower(static_cast<unsigned char>(target[target.size() - tail.size() + i])) != tail[i])
+        return false;
     return true;
   };
   return !ends(".xlsx");
@@ -635,7 +675,8 @@ std::vector<std::string> SaveLossPhrases(Workbook& wb, const std::string& target
   };
   if (wb.carried) {
     add(wb.carried->lost, "");
-    if (wb.carried->vba && !KeepsMacros(target)) out.push_back("the VBA project (a .xlsx file holds no macros; save as .xlsm)");
+    if (wb.carried->vba && !KeepsMacros(target))
+      out.push_back("the VBA project (a .xlsx file holds no macros; save as .xlsm)");
   }
   for (const auto& ws : wb.SheetList()) {
     const std::string where = " of " + ws->Name();
@@ -644,21 +685,25 @@ std::vector<std::string> SaveLossPhrases(Workbook& wb, const std::string& target
       list = ws->carried->lost;
       if (ws->cellsShifted) {
         for (const auto& e : ws->carried->elements)
-          if (e.placed && !(e.name == "autoFilter" && !ws->AutoFilterRange())) AddLoss(list, PlacedLoss(e.name));
-        const auto drawn = static_cast<std::size_t>(std::count_if(ws->carried->anchors.begin(), ws->carried->anchors.end(),
-                                                                  [](const auto& a) { return !a.standsFor; }));
+          if (e.placed && !(e.name == "autoFilter" && !ws->AutoFilterRange()))
+            AddLoss(list, PlacedLoss(e.name));
+        const auto drawn =
+            static_cast<std::size_t>(std::count_if(ws->carried->anchors.begin(), ws->carried->anchors.end(),
+                                                   [](const auto& a) { return !a.standsFor; }));
         if (drawn) AddLoss(list, {"picture, shape or chart", "pictures, shapes and charts", drawn});
         if (!ws->carried->rows.empty() || !ws->carried->columns.empty())
           AddLoss(list, {"the outline levels", "the outline levels"});
         if (!ws->carried->formulas.empty())
           AddLoss(list, {"unreadable formula", "unreadable formulas", ws->carried->formulas.size()});
         if (!ws->carried->names.empty())
-          AddLoss(list, {"defined name the host cannot hold", "defined names the host cannot hold", ws->carried->names.size()});
+          AddLoss(list, {"defined name the host cannot hold", "defined names the host cannot hold",
+                         ws->carried->names.size()});
       }
     }
     for (const auto& shape : ws->shapes)
       if (shape->HasChart() && !ChartWritable(*shape->ChartRef()) && !StandsIn(*ws, shape.get()))
-        AddLoss(list, {"chart without a series drawn from the sheets", "charts without a series drawn from the sheets"});
+        AddLoss(list, {"chart without a series drawn from the sheets",
+                       "charts without a series drawn from the sheets"});
     add(list, where);
   }
   for (const auto& slot : wb.ChartSheetList())
@@ -699,13 +744,45 @@ namespace {
 
 // Top-level elements of a sheet part in the order the format requires.
 int SheetOrder(std::string_view name) {
-  static const std::string_view order[] = {
-      "sheetPr", "dimension", "sheetViews", "sheetFormatPr", "cols", "sheetData", "sheetCalcPr", "sheetProtection",
-      "protectedRanges", "scenarios", "autoFilter", "sortState", "dataConsolidate", "customSheetViews", "mergeCells",
-      "phoneticPr", "conditionalFormatting", "dataValidations", "hyperlinks", "printOptions", "pageMargins", "pageSetup",
-      "headerFooter", "rowBreaks", "colBreaks", "customProperties", "cellWatches", "ignoredErrors", "smartTags", "drawing",
-      "legacyDrawing", "legacyDrawingHF", "drawingHF", "picture", "oleObjects", "controls", "webPublishItems", "tableParts",
-      "extLst"};
+  static const std::string_view order[] = {"sheetPr",
+                                           "dimension",
+                                           "sheetViews",
+                                           "sheetFormatPr",
+                                           "cols",
+                                           "sheetData",
+                                           "sheetCalcPr",
+                                           "sheetProtection",
+                                           "protectedRanges",
+                                           "scenarios",
+                                           "autoFilter",
+                                           "sortState",
+                                           "dataConsolidate",
+                                           "customSheetViews",
+                                           "mergeCells",
+                                           "phoneticPr",
+                                           "conditionalFormatting",
+                                           "dataValidations",
+                                           "hyperlinks",
+                                           "printOptions",
+                                           "pageMargins",
+                                           "pageSetup",
+                                           "headerFooter",
+                                           "rowBreaks",
+                                           "colBreaks",
+                                           "customProperties",
+                                           "cellWatches",
+                                           "ignoredErrors",
+                                           "smartTags",
+                                           "drawing",
+                                           "legacyDrawing",
+                                           "legacyDrawingHF",
+                                           "drawingHF",
+                                           "picture",
+                                           "oleObjects",
+                                           "controls",
+                                           "webPublishItems",
+                                           "tableParts",
+                                           "extLst"};
   for (std::size_t i = 0; i < std::size(order); ++i)
     if (order[i] == name) return static_cast<int>(i) * 2;
   if (name == "AlternateContent") return 35 * 2 + 1;  // wraps controls and embedded objects
@@ -749,7 +826,8 @@ std::string WithoutDeclarations(std::string_view xml) {
   std::string out;
   const std::size_t gt = xml.find('>');
   std::size_t pos = 0;
-  for (std::size_t at = xml.find(" xmlns", pos); at != std::string_view::npos && at < gt; at = xml.find(" xmlns", pos)) {
+  for (std::size_t at = xml.find(" xmlns", pos); at != std::string_view::npos && at < gt;
+       at = xml.find(" xmlns", pos)) {
     const std::size_t q1 = xml.find('"', at);
     const std::size_t q2 = q1 == std::string_view::npos ? q1 : xml.find('"', q1 + 1);
     if (q2 == std::string_view::npos || q2 > gt) break;
@@ -768,37 +846,44 @@ std::optional<std::string> SpliceSheet(const std::string& part, std::vector<Piec
   if (!span || root_open == std::string::npos) return std::nullopt;
   const std::size_t root_end = part.find('>', root_open);
   const std::size_t close = part.rfind("</worksheet>");
-  if (root_end == std::string::npos || close == std::string::npos || close < span->second) return std::nullopt;
+  if (root_end == std::string::npos || close == std::string::npos || close < span->second)
+    return std::nullopt;
   std::vector<Piece> pieces = WrittenElements(part, root_end + 1, span->first);
   pieces.push_back({"sheetData", std::string_view(part).substr(span->first, span->second - span->first), {}});
   for (auto& p : WrittenElements(part, span->second, close)) pieces.push_back(std::move(p));
   add.erase(std::remove_if(add.begin(), add.end(),
                            [&](const Piece& a) {
                              const std::string bare = WithoutDeclarations(a.owned);
-                             return std::any_of(pieces.begin(), pieces.end(), [&](const Piece& p) { return p.text == bare; });
+                             return std::any_of(pieces.begin(), pieces.end(),
+                                                [&](const Piece& p) { return p.text == bare; });
                            }),
             add.end());
   if (add.empty()) return std::nullopt;
   // A carried element takes the place of a written one of its name.
   for (const auto& a : add)
-    pieces.erase(std::remove_if(pieces.begin(), pieces.end(), [&](const Piece& p) { return p.name == a.name && p.name != "sheetData"; }),
+    pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
+                                [&](const Piece& p) { return p.name == a.name && p.name != "sheetData"; }),
                  pieces.end());
   for (auto& a : add) pieces.push_back(std::move(a));
-  std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return SheetOrder(a.name) < SheetOrder(b.name); });
+  std::stable_sort(pieces.begin(), pieces.end(),
+                   [](const Piece& a, const Piece& b) { return SheetOrder(a.name) < SheetOrder(b.name); });
   std::string out;
   out.reserve(part.size() + 1024);
   out.append(part, 0, root_end + 1);
   for (const auto& p : pieces) {
-    if (p.owned.empty()) out.append(p.text);
-    else out += p.owned;
+    if (p.owned.empty())
+      out.append(p.text);
+    else
+      out += p.owned;
   }
   out.append(part, close, std::string::npos);
   return out;
 }
 
-std::string RelationXml(const std::string& id, const std::string& type, const std::string& target, bool external) {
-  return "<Relationship Id=\"" + Escape(id) + "\" Type=\"" + Escape(type) + "\" Target=\"" + Escape(target) + "\"" +
-         (external ? " TargetMode=\"External\"" : "") + "/>";
+std::string RelationXml(const std::string& id, const std::string& type, const std::string& target,
+                        bool external) {
+  return "<Relationship Id=\"" + Escape(id) + "\" Type=\"" + Escape(type) + "\" Target=\"" + Escape(target) +
+         "\"" + (external ? " TargetMode=\"External\"" : "") + "/>";
 }
 
 std::string WithRelations(const std::optional<std::string>& rels, const std::string& add) {
@@ -855,7 +940,8 @@ class Emitter {
     const auto dot = wanted.rfind('.');
     const std::string stem = dot == std::string::npos ? wanted : wanted.substr(0, dot);
     const std::string ext = dot == std::string::npos ? std::string() : wanted.substr(dot);
-    for (int k = 1; used_.count(name) || used_.count(RelsName(name)); ++k) name = stem + "_" + std::to_string(k) + ext;
+    for (int k = 1; used_.count(name) || used_.count(RelsName(name)); ++k)
+      name = stem + "_" + std::to_string(k) + ext;
     used_.insert(name);
     return name;
   }
@@ -905,10 +991,13 @@ class Emitter {
   std::vector<std::pair<std::string, std::string>> overrides_;
 };
 
-bool Mentions(const std::string& xml, const std::string& id) { return xml.find("\"" + id + "\"") != std::string::npos; }
+bool Mentions(const std::string& xml, const std::string& id) {
+  return xml.find("\"" + id + "\"") != std::string::npos;
+}
 
 // The written workbook part with the carried elements, names and code name.
-std::string PatchWorkbook(const std::string& part, const CarriedBook* book, const std::vector<std::pair<std::string, std::size_t>>& names,
+std::string PatchWorkbook(const std::string& part, const CarriedBook* book,
+                          const std::vector<std::pair<std::string, std::size_t>>& names,
                           const std::string& vbaId) {
   pugi::xml_document doc;
   if (!doc.load_buffer(part.data(), part.size())) return part;
@@ -930,8 +1019,10 @@ std::string PatchWorkbook(const std::string& part, const CarriedBook* book, cons
       // fileSharing stands first, workbookProtection after the workbook properties.
       pugi::xml_node at = name == "fileSharing" ? root.first_child() : child("bookViews");
       if (!at) at = child("sheets");
-      if (at) root.insert_copy_before(e.document_element(), at);
-      else root.append_copy(e.document_element());
+      if (at)
+        root.insert_copy_before(e.document_element(), at);
+      else
+        root.append_copy(e.document_element());
     }
   if (!names.empty()) {
     auto defined = child("definedNames");
@@ -943,13 +1034,16 @@ std::string PatchWorkbook(const std::string& part, const CarriedBook* book, cons
       pugi::xml_document e;
       if (!e.load_buffer(xml.data(), xml.size())) continue;
       auto n = defined.append_copy(e.document_element());
-      if (sheet != static_cast<std::size_t>(-1)) n.append_attribute("localSheetId") = static_cast<unsigned>(sheet);
+      if (sheet != static_cast<std::size_t>(-1))
+        n.append_attribute("localSheetId") = static_cast<unsigned>(sheet);
     }
   }
   (void)vbaId;
   struct Out : pugi::xml_writer {
     std::string text;
-    void write(const void* data, std::size_t size) override { text.append(static_cast<const char*>(data), size); }
+    void write(const void* data, std::size_t size) override {
+      text.append(static_cast<const char*>(data), size);
+    }
   } out;
   doc.save(out, "", pugi::format_raw);
   return out.text;
@@ -957,7 +1051,8 @@ std::string PatchWorkbook(const std::string& part, const CarriedBook* book, cons
 
 }  // namespace
 
-void CarryInto(PackageReader& written, Workbook& wb, bool macros, std::map<std::string, std::string>& entries) {
+void CarryInto(PackageReader& written, Workbook& wb, bool macros,
+               std::map<std::string, std::string>& entries) {
   static const CarriedBook none;
   const CarriedBook& book = wb.carried ? *wb.carried : none;
   Emitter em(written, book, entries);
@@ -988,14 +1083,16 @@ void CarryInto(PackageReader& written, Workbook& wb, bool macros, std::map<std::
       for (const auto& a : add) wanted = wanted || Mentions(a.owned, r.id);
       if (wanted) rels += em.Xml(r);
     }
-    if (!shifted && std::any_of(c.anchors.begin(), c.anchors.end(), [&](const auto& a) { return Written(ws, a); })) {
+    if (!shifted &&
+        std::any_of(c.anchors.begin(), c.anchors.end(), [&](const auto& a) { return Written(ws, a); })) {
       std::optional<std::string> drawing;
       const auto sheet_rels = em.Current(rels_name);
       if (sheet_rels) {
         pugi::xml_document doc;
         if (doc.load_buffer(sheet_rels->data(), sheet_rels->size()))
           for (auto r : doc.document_element().children())
-            if (std::string_view(r.attribute("Type").value()) == kDrawingType) drawing = Resolve(part, r.attribute("Target").value());
+            if (std::string_view(r.attribute("Type").value()) == kDrawingType)
+              drawing = Resolve(part, r.attribute("Target").value());
       }
       std::string anchors, anchor_rels;
       for (const auto& a : c.anchors)
@@ -1013,11 +1110,15 @@ void CarryInto(PackageReader& written, Workbook& wb, bool macros, std::map<std::
         const std::string name = em.Fresh("xl/drawings/drawing1.xml");
         std::string root = c.drawingNamespaces;
         const std::string qname = root.substr(1, root.find_first_of(" >") - 1);
-        entries[name] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + root + anchors + "</" + qname + ">";
+        entries[name] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + root + anchors +
+                        "</" + qname + ">";
         if (!anchor_rels.empty()) entries[RelsName(name)] = WithRelations(std::nullopt, anchor_rels);
         em.Override(name, kDrawingContent);
         rels += RelationXml("rIdMbDrawing", kDrawingType, "/" + name, false);
-        add.push_back({"drawing", {}, std::string("<drawing xmlns:r=\"") + std::string(kRelationshipNs) + "\" r:id=\"rIdMbDrawing\"/>"});
+        add.push_back({"drawing",
+                       {},
+                       std::string("<drawing xmlns:r=\"") + std::string(kRelationshipNs) +
+                           "\" r:id=\"rIdMbDrawing\"/>"});
       }
     }
     if (!rels.empty()) entries[rels_name] = WithRelations(em.Current(rels_name), rels);
@@ -1033,13 +1134,16 @@ void CarryInto(PackageReader& written, Workbook& wb, bool macros, std::map<std::
     if (book.vba && macros) {
       vba_id = "rIdMbVba";
       const std::string rels = RelsName("xl/workbook.xml");
-      entries[rels] = WithRelations(em.Current(rels), RelationXml(vba_id, kVbaType, "/" + em.Emit(*book.vba), false));
+      entries[rels] =
+          WithRelations(em.Current(rels), RelationXml(vba_id, kVbaType, "/" + em.Emit(*book.vba), false));
       workbook_type = "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
     }
     if (!book.elements.empty() || !names.empty() || !book.codeName.empty())
-      if (auto part = em.Current("xl/workbook.xml")) entries["xl/workbook.xml"] = PatchWorkbook(*part, &book, names, vba_id);
+      if (auto part = em.Current("xl/workbook.xml"))
+        entries["xl/workbook.xml"] = PatchWorkbook(*part, &book, names, vba_id);
   } else if (!names.empty()) {
-    if (auto part = em.Current("xl/workbook.xml")) entries["xl/workbook.xml"] = PatchWorkbook(*part, nullptr, names, {});
+    if (auto part = em.Current("xl/workbook.xml"))
+      entries["xl/workbook.xml"] = PatchWorkbook(*part, nullptr, names, {});
   }
   em.Finish(workbook_type);
 }
@@ -1050,7 +1154,8 @@ void CarryInto(PackageReader& written, Workbook& wb, bool macros, std::map<std::
 namespace platform::host {
 
 std::string SaveLosses(Workbook& workbook, const std::string& fileName) {
-  const std::vector<std::string> phrases = files::SaveLossPhrases(workbook, platform::system::MapPath(fileName));
+  const std::vector<std::string> phrases =
+      files::SaveLossPhrases(workbook, platform::system::MapPath(fileName));
   if (phrases.empty()) return {};
   std::string out = "drops ";
   for (std::size_t i = 0; i < phrases.size(); ++i) {
@@ -1063,7 +1168,8 @@ std::string SaveLosses(Workbook& workbook, const std::string& fileName) {
 bool IsSourceFile(const Workbook& workbook, const std::string& fileName) {
   if (!workbook.carried || workbook.carried->source.empty()) return false;
   const std::string mapped = platform::system::MapPath(fileName);
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (::stat(mapped.c_str(), &a) == 0 && ::stat(workbook.carried->source.c_str(), &b) == 0)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
   return mapped == workbook.carried->source;

@@ -82,7 +82,7 @@ struct CarriedSheet {
 struct CarriedBook {
   std::string source;  // the file read (mapped path)
   std::vector<CarriedPart> parts;
-  std::optional<std::string> core, theme;  // document properties part, theme part
+  std::optional<std::string> core, theme;                     // document properties part, theme part
   std::vector<std::pair<std::string, std::string>> elements;  // workbook part: (local name, xml)
   std::vector<std::string> names;  // workbook-wide defined names the model cannot hold
   std::optional<std::size_t> vba;  // the VBA project's part
@@ -95,7 +95,8 @@ namespace files {
 
 // Fills wb.carried and each sheet's carried part from the package read into `wb`
 // ((sheet name, part) in the workbook's order).
-void CarryFromPackage(PackageReader& pkg, Workbook& wb, const std::vector<std::pair<std::string, std::string>>& sheetParts,
+void CarryFromPackage(PackageReader& pkg, Workbook& wb,
+                      const std::vector<std::pair<std::string, std::string>>& sheetParts,
                       const ReadAnchors& readAnchors, const std::string& source);
 
 // Notes a formula the model could not hold, kept with its saved value.
@@ -117,7 +118,8 @@ std::vector<std::string> SaveLossPhrases(Workbook& wb, const std::string& target
 
 // The entries to replace or add in the package the writer made (read by `written`), so that
 // it holds what `wb` carries. `macros`: the target keeps a VBA project.
-void CarryInto(PackageReader& written, Workbook& wb, bool macros, std::map<std::string, std::string>& entries);
+void CarryInto(PackageReader& written, Workbook& wb, bool macros,
+               std::map<std::string, std::string>& entries);
 
 // Whether a file of this name keeps a VBA project (a .xlsx file holds none).
 bool KeepsMacros(const std::string& fileName);

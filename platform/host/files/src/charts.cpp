@@ -34,39 +34,72 @@ constexpr double kDefaultPixelsWide = 480, kDefaultPixelsHigh = 288;
 
 std::uint8_t LibraryType(std::int32_t type) {
   switch (type) {
-    case xlchart::Line: case xlchart::LineMarkers: case xlchart::StockHLC: case xlchart::StockOHLC: return LXW_CHART_LINE;
-    case 63: case 66: return LXW_CHART_LINE_STACKED;
-    case 64: case 67: return LXW_CHART_LINE_STACKED_PERCENT;
-    case xlchart::ColumnClustered: return LXW_CHART_COLUMN;
-    case xlchart::ColumnStacked: return LXW_CHART_COLUMN_STACKED;
-    case 53: return LXW_CHART_COLUMN_STACKED_PERCENT;
-    case xlchart::BarClustered: return LXW_CHART_BAR;
-    case 58: return LXW_CHART_BAR_STACKED;
-    case 59: return LXW_CHART_BAR_STACKED_PERCENT;
-    case xlchart::Area: return LXW_CHART_AREA;
-    case 76: return LXW_CHART_AREA_STACKED;
-    case 77: return LXW_CHART_AREA_STACKED_PERCENT;
-    case xlchart::Pie: return LXW_CHART_PIE;
-    case -4120: return LXW_CHART_DOUGHNUT;
-    case xlchart::XYScatter: return LXW_CHART_SCATTER;
-    case xlchart::XYScatterLines: return LXW_CHART_SCATTER_STRAIGHT_WITH_MARKERS;
-    case 75: return LXW_CHART_SCATTER_STRAIGHT;
-    case 72: return LXW_CHART_SCATTER_SMOOTH_WITH_MARKERS;
-    case 73: return LXW_CHART_SCATTER_SMOOTH;
-    case -4151: return LXW_CHART_RADAR;
-    case 81: return LXW_CHART_RADAR_WITH_MARKERS;
-    case 82: return LXW_CHART_RADAR_FILLED;
-    default: return LXW_CHART_COLUMN;  // three-dimensional and other kinds: the plain column chart
+    case xlchart::Line:
+    case xlchart::LineMarkers:
+    case xlchart::StockHLC:
+    case xlchart::StockOHLC:
+      return LXW_CHART_LINE;
+    case 63:
+    case 66:
+      return LXW_CHART_LINE_STACKED;
+    case 64:
+    case 67:
+      return LXW_CHART_LINE_STACKED_PERCENT;
+    case xlchart::ColumnClustered:
+      return LXW_CHART_COLUMN;
+    case xlchart::ColumnStacked:
+      return LXW_CHART_COLUMN_STACKED;
+    case 53:
+      return LXW_CHART_COLUMN_STACKED_PERCENT;
+    case xlchart::BarClustered:
+      return LXW_CHART_BAR;
+    case 58:
+      return LXW_CHART_BAR_STACKED;
+    case 59:
+      return LXW_CHART_BAR_STACKED_PERCENT;
+    case xlchart::Area:
+      return LXW_CHART_AREA;
+    case 76:
+      return LXW_CHART_AREA_STACKED;
+    case 77:
+      return LXW_CHART_AREA_STACKED_PERCENT;
+    case xlchart::Pie:
+      return LXW_CHART_PIE;
+    case -4120:
+      return LXW_CHART_DOUGHNUT;
+    case xlchart::XYScatter:
+      return LXW_CHART_SCATTER;
+    case xlchart::XYScatterLines:
+      return LXW_CHART_SCATTER_STRAIGHT_WITH_MARKERS;
+    case 75:
+      return LXW_CHART_SCATTER_STRAIGHT;
+    case 72:
+      return LXW_CHART_SCATTER_SMOOTH_WITH_MARKERS;
+    case 73:
+      return LXW_CHART_SCATTER_SMOOTH;
+    case -4151:
+      return LXW_CHART_RADAR;
+    case 81:
+      return LXW_CHART_RADAR_WITH_MARKERS;
+    case 82:
+      return LXW_CHART_RADAR_FILLED;
+    default:
+      return LXW_CHART_COLUMN;  // three-dimensional and other kinds: the plain column chart
   }
 }
 
 std::uint8_t LegendPosition(std::int32_t position) {
   switch (position) {
-    case xlchart::LegendTop: return LXW_CHART_LEGEND_TOP;
-    case xlchart::LegendBottom: return LXW_CHART_LEGEND_BOTTOM;
-    case xlchart::LegendLeft: return LXW_CHART_LEGEND_LEFT;
-    case xlchart::LegendCorner: return LXW_CHART_LEGEND_TOP_RIGHT;
-    default: return LXW_CHART_LEGEND_RIGHT;
+    case xlchart::LegendTop:
+      return LXW_CHART_LEGEND_TOP;
+    case xlchart::LegendBottom:
+      return LXW_CHART_LEGEND_BOTTOM;
+    case xlchart::LegendLeft:
+      return LXW_CHART_LEGEND_LEFT;
+    case xlchart::LegendCorner:
+      return LXW_CHART_LEGEND_TOP_RIGHT;
+    default:
+      return LXW_CHART_LEGEND_RIGHT;
   }
 }
 
@@ -89,7 +122,8 @@ std::string CategoryDateFormat(Chart& chart) {
   for (const auto& s : chart.SeriesList()) {
     const Series::Source& cats = s->CategorySource();
     if (!cats.sheet || cats.sheet->Detached()) continue;
-    const std::string format = FormatOf(cats.sheet->Store().StyleAt(cats.area.top, cats.area.left)).numberFormat;
+    const std::string format =
+        FormatOf(cats.sheet->Store().StyleAt(cats.area.top, cats.area.left)).numberFormat;
     return KindOfFormat(format) == FormatKind::Date ? format : std::string();
   }
   return {};
@@ -106,36 +140,47 @@ lxw_chart* BuildChart(lxw_workbook* book, Chart& chart) {
     if (!values.sheet || values.sheet->Detached()) continue;
     const std::string v = "=" + chartdetail::ReferenceText(values);
     const Series::Source& cats = s->CategorySource();
-    const std::string c = cats.sheet && !cats.sheet->Detached() ? "=" + chartdetail::ReferenceText(cats) : std::string();
+    const std::string c =
+        cats.sheet && !cats.sheet->Detached() ? "=" + chartdetail::ReferenceText(cats) : std::string();
     lxw_chart_series* series = chart_add_series(out, c.empty() ? nullptr : c.c_str(), v.c_str());
     if (!series) continue;
     const Series::Source& name = s->NameSource();
     if (name.sheet && !name.sheet->Detached()) {
-      chart_series_set_name_range(series, name.sheet->Name().c_str(), static_cast<lxw_row_t>(name.area.top - 1),
+      chart_series_set_name_range(series, name.sheet->Name().c_str(),
+                                  static_cast<lxw_row_t>(name.area.top - 1),
                                   static_cast<lxw_col_t>(name.area.left - 1));
     } else if (s->HasName()) {
       chart_series_set_name(series, s->Name().c_str());
     }
-    if (type == xlchart::Line || stock) chart_series_set_marker_type(series, LXW_CHART_MARKER_NONE);
-    else if (type == xlchart::LineMarkers || type == 66 || type == 67) chart_series_set_marker_type(series, LXW_CHART_MARKER_AUTOMATIC);
+    if (type == xlchart::Line || stock)
+      chart_series_set_marker_type(series, LXW_CHART_MARKER_NONE);
+    else if (type == xlchart::LineMarkers || type == 66 || type == 67)
+      chart_series_set_marker_type(series, LXW_CHART_MARKER_AUTOMATIC);
     if (stock) {
       lxw_chart_line none{};
       none.none = LXW_TRUE;
       chart_series_set_line(series, &none);
     }
-    if (const Variant* smooth = Assigned(*s, "Smooth"); smooth && CBool(*smooth)) chart_series_set_smooth(series, LXW_TRUE);
-    if (const Variant* labels = Assigned(*s, "HasDataLabels"); labels && CBool(*labels)) chart_series_set_labels(series);
+    if (const Variant* smooth = Assigned(*s, "Smooth"); smooth && CBool(*smooth))
+      chart_series_set_smooth(series, LXW_TRUE);
+    if (const Variant* labels = Assigned(*s, "HasDataLabels"); labels && CBool(*labels))
+      chart_series_set_labels(series);
   }
   if (stock) {
     chart_set_high_low_lines(out, nullptr);
     if (type == xlchart::StockOHLC) chart_set_up_down_bars(out);
   }
-  if (const std::string dates = CategoryDateFormat(chart); !dates.empty() && type != xlchart::Pie && type != -4120)
+  if (const std::string dates = CategoryDateFormat(chart);
+      !dates.empty() && type != xlchart::Pie && type != -4120)
     chart_axis_set_num_format(out->x_axis, dates.c_str());
-  if (chart.HasTitle()) chart_title_set_name(out, chart.TitleText().c_str());
-  else chart_title_off(out);
-  if (!chart.HasLegend()) chart_legend_set_position(out, LXW_CHART_LEGEND_NONE);
-  else chart_legend_set_position(out, LegendPosition(CLng(chart.Legend()->Get("Position"))));
+  if (chart.HasTitle())
+    chart_title_set_name(out, chart.TitleText().c_str());
+  else
+    chart_title_off(out);
+  if (!chart.HasLegend())
+    chart_legend_set_position(out, LXW_CHART_LEGEND_NONE);
+  else
+    chart_legend_set_position(out, LegendPosition(CLng(chart.Legend()->Get("Position"))));
   // The primary value axis keeps the bounds the chart's code fixed.
   try {
     Ref<Axis> axis = chart.Axes(xlchart::Value, 1);
@@ -159,11 +204,13 @@ void WriteSheetCharts(lxw_workbook* book, lxw_worksheet* sheet, Worksheet& ws) {
     while (col < MaxColumns && ws.ColumnLeft(col + 1) <= shape->left) ++col;
     while (row < MaxRows && ws.RowTop(row + 1) <= shape->top) ++row;
     lxw_chart_options opt{};
-    opt.x_offset = static_cast<std::int32_t>(std::lround((shape->left - ws.ColumnLeft(col)) * kPixelsPerPoint));
+    opt.x_offset =
+        static_cast<std::int32_t>(std::lround((shape->left - ws.ColumnLeft(col)) * kPixelsPerPoint));
     opt.y_offset = static_cast<std::int32_t>(std::lround((shape->top - ws.RowTop(row)) * kPixelsPerPoint));
     opt.x_scale = std::max(shape->width, 1.0) * kPixelsPerPoint / kDefaultPixelsWide;
     opt.y_scale = std::max(shape->height, 1.0) * kPixelsPerPoint / kDefaultPixelsHigh;
-    worksheet_insert_chart_opt(sheet, static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(col - 1), chart, &opt);
+    worksheet_insert_chart_opt(sheet, static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(col - 1), chart,
+                               &opt);
   }
 }
 
@@ -190,7 +237,8 @@ std::vector<platform::xml::Node> Elements(const platform::xml::Node& n, std::str
   std::vector<platform::xml::Node> out;
   if (!n) return out;
   for (const auto& c : n.ChildNodes())
-    if (c.Kind() == platform::xml::NodeKind::Element && (local.empty() || Local(c.Name()) == local)) out.push_back(c);
+    if (c.Kind() == platform::xml::NodeKind::Element && (local.empty() || Local(c.Name()) == local))
+      out.push_back(c);
   return out;
 }
 
@@ -221,7 +269,8 @@ std::string Resolve(const std::string& from, const std::string& target) {
   std::size_t start = 0;
   while (start <= path.size()) {
     const auto slash = path.find('/', start);
-    const std::string piece = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    const std::string piece =
+        path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     if (piece == "..") {
       if (!parts.empty()) parts.pop_back();
     } else if (!piece.empty() && piece != ".") {
@@ -236,7 +285,8 @@ std::string Resolve(const std::string& from, const std::string& target) {
 }
 
 // The relationships of a part: id -> (type, resolved target).
-std::map<std::string, std::pair<std::string, std::string>> Relations(PackageReader& pkg, const std::string& part) {
+std::map<std::string, std::pair<std::string, std::string>> Relations(PackageReader& pkg,
+                                                                     const std::string& part) {
   std::map<std::string, std::pair<std::string, std::string>> out;
   const std::string rels = std::string(FolderName(part)) + "/_rels/" + std::string(BaseName(part)) + ".rels";
   const auto text = pkg.Read(rels);
@@ -314,7 +364,8 @@ std::optional<ChartText> ParseChart(const std::string& text) {
     const auto tx = Element(s, "tx");
     one.nameRef = Path(tx, {"strRef", "f"}).Text();
     if (auto v = Element(tx, "v")) one.name = v.Text();
-    if (one.nameRef.empty() && one.name.empty()) one.name = Path(tx, {"strRef", "strCache", "pt", "v"}).Text();
+    if (one.nameRef.empty() && one.name.empty())
+      one.name = Path(tx, {"strRef", "strCache", "pt", "v"}).Text();
     // Other programs write a name given as text quoted, as the series formula holds it.
     if (const auto quoted = QuotedText(one.nameRef.empty() ? one.name : one.nameRef)) {
       one.name = *quoted;
@@ -326,7 +377,8 @@ std::optional<ChartText> ParseChart(const std::string& text) {
     out.series.push_back(std::move(one));
   }
   const std::string grouping = AttributeOf(Element(group, "grouping"), "val");
-  const bool hi_low = static_cast<bool>(Element(group, "hiLowLines")), up_down = static_cast<bool>(Element(group, "upDownBars"));
+  const bool hi_low = static_cast<bool>(Element(group, "hiLowLines")),
+             up_down = static_cast<bool>(Element(group, "upDownBars"));
   const std::size_t n = out.series.size();
   if (kind == "stockChart") {
     out.type = n >= 4 || up_down ? xlchart::StockOHLC : xlchart::StockHLC;
@@ -338,11 +390,14 @@ std::optional<ChartText> ParseChart(const std::string& text) {
     bool markers = false;
     for (const auto& s : Elements(group, "ser"))
       if (AttributeOf(Path(s, {"marker", "symbol"}), "val") != "none") markers = true;
-    out.type = grouping == "stacked" ? (markers ? 66 : 63) : grouping == "percentStacked" ? (markers ? 67 : 64)
-                                                                                         : (markers ? xlchart::LineMarkers : xlchart::Line);
+    out.type = grouping == "stacked"          ? (markers ? 66 : 63)
+               : grouping == "percentStacked" ? (markers ? 67 : 64)
+                                              : (markers ? xlchart::LineMarkers : xlchart::Line);
   } else if (kind == "barChart") {
     const bool bar = AttributeOf(Element(group, "barDir"), "val") == "bar";
-    out.type = grouping == "stacked" ? (bar ? 58 : 52) : grouping == "percentStacked" ? (bar ? 59 : 53) : (bar ? 57 : 51);
+    out.type = grouping == "stacked"          ? (bar ? 58 : 52)
+               : grouping == "percentStacked" ? (bar ? 59 : 53)
+                                              : (bar ? 57 : 51);
   } else if (kind == "areaChart") {
     out.type = grouping == "stacked" ? 76 : grouping == "percentStacked" ? 77 : xlchart::Area;
   } else if (kind == "pieChart") {
@@ -365,16 +420,21 @@ std::optional<ChartText> ParseChart(const std::string& text) {
       for (const auto& r : Elements(p, "r")) t += Element(r, "t").Text();
     out.title = t;
   }
-  if (AttributeOf(Element(chart, "autoTitleDeleted"), "val") == "1") out.hasTitle = out.hasTitle && !out.title.empty();
+  if (AttributeOf(Element(chart, "autoTitleDeleted"), "val") == "1")
+    out.hasTitle = out.hasTitle && !out.title.empty();
   if (const auto legend = Element(chart, "legend")) {
     out.hasLegend = true;
     const std::string p = AttributeOf(Element(legend, "legendPos"), "val");
-    out.legendPosition = p == "t" ? xlchart::LegendTop : p == "b" ? xlchart::LegendBottom : p == "l" ? xlchart::LegendLeft
-                       : p == "tr" ? xlchart::LegendCorner : xlchart::LegendRight;
+    out.legendPosition = p == "t"    ? xlchart::LegendTop
+                         : p == "b"  ? xlchart::LegendBottom
+                         : p == "l"  ? xlchart::LegendLeft
+                         : p == "tr" ? xlchart::LegendCorner
+                                     : xlchart::LegendRight;
   }
   for (const auto& ax : Elements(plot, "valAx")) {
     const auto scaling = Element(ax, "scaling");
-    const std::string lo = AttributeOf(Element(scaling, "min"), "val"), hi = AttributeOf(Element(scaling, "max"), "val");
+    const std::string lo = AttributeOf(Element(scaling, "min"), "val"),
+                      hi = AttributeOf(Element(scaling, "max"), "val");
     char* end = nullptr;
     if (!lo.empty()) {
       const double d = std::strtod(lo.c_str(), &end);
@@ -401,8 +461,10 @@ void Apply(Chart& chart, const ChartText& t) {
     Ref<Series> s = chart.NewSeries();
     if (!one.values.empty()) attempt([&] { s->SetValues(Variant("=" + one.values)); });
     if (!one.categories.empty()) attempt([&] { s->SetXValues(Variant("=" + one.categories)); });
-    if (!one.nameRef.empty()) attempt([&] { s->SetName(Variant("=" + one.nameRef)); });
-    else if (!one.name.empty()) attempt([&] { s->SetName(Variant(one.name)); });
+    if (!one.nameRef.empty())
+      attempt([&] { s->SetName(Variant("=" + one.nameRef)); });
+    else if (!one.name.empty())
+      attempt([&] { s->SetName(Variant(one.name)); });
     if (one.labels) attempt([&] { s->Set("HasDataLabels", true); });
   }
   attempt([&] { chart.SetChartType(t.type); });
@@ -418,9 +480,13 @@ void Apply(Chart& chart, const ChartText& t) {
 // A drawing anchor's corner: column and row (0-based) and the offsets in EMU.
 double Corner(const platform::xml::Node& marker, bool columns, const Worksheet& ws) {
   const long index = std::strtol(Element(marker, columns ? "col" : "row").Text().c_str(), nullptr, 10);
-  const double offset = std::strtod(Element(marker, columns ? "colOff" : "rowOff").Text().c_str(), nullptr) / kEmuPerPoint;
-  if (columns) return ws.ColumnLeft(static_cast<std::int32_t>(std::clamp<long>(index + 1, 1, MaxColumns))) + std::max(0.0, offset);
-  return ws.RowTop(static_cast<std::int32_t>(std::clamp<long>(index + 1, 1, MaxRows))) + std::max(0.0, offset);
+  const double offset =
+      std::strtod(Element(marker, columns ? "colOff" : "rowOff").Text().c_str(), nullptr) / kEmuPerPoint;
+  if (columns)
+    return ws.ColumnLeft(static_cast<std::int32_t>(std::clamp<long>(index + 1, 1, MaxColumns))) +
+           std::max(0.0, offset);
+  return ws.RowTop(static_cast<std::int32_t>(std::clamp<long>(index + 1, 1, MaxRows))) +
+         std::max(0.0, offset);
 }
 
 void ReadDrawing(PackageReader& pkg, Worksheet& ws, const std::string& drawing, ReadAnchors* read) {
@@ -461,8 +527,10 @@ void ReadDrawing(PackageReader& pkg, Worksheet& ws, const std::string& drawing, 
         shape->left = std::max(0.0, std::strtod(AttributeOf(pos, "x").c_str(), nullptr) / kEmuPerPoint);
         shape->top = std::max(0.0, std::strtod(AttributeOf(pos, "y").c_str(), nullptr) / kEmuPerPoint);
       }
-      shape->width = std::clamp(std::strtod(AttributeOf(ext, "cx").c_str(), nullptr) / kEmuPerPoint, 0.0, 1e6);
-      shape->height = std::clamp(std::strtod(AttributeOf(ext, "cy").c_str(), nullptr) / kEmuPerPoint, 0.0, 1e6);
+      shape->width =
+          std::clamp(std::strtod(AttributeOf(ext, "cx").c_str(), nullptr) / kEmuPerPoint, 0.0, 1e6);
+      shape->height =
+          std::clamp(std::strtod(AttributeOf(ext, "cy").c_str(), nullptr) / kEmuPerPoint, 0.0, 1e6);
     }
     Ref<Chart> chart = MakeRef<Chart>(nullptr, "");
     shape->SetChart(chart);
@@ -477,8 +545,8 @@ void ReadDrawing(PackageReader& pkg, Worksheet& ws, const std::string& drawing, 
 
 bool ChartWritable(Chart& chart) { return Drawable(chart); }
 
-void ReadCharts(PackageReader& pkg, Workbook& wb, const std::vector<std::pair<std::string, std::string>>& sheetParts,
-                ReadAnchors* read) {
+void ReadCharts(PackageReader& pkg, Workbook& wb,
+                const std::vector<std::pair<std::string, std::string>>& sheetParts, ReadAnchors* read) {
   for (const auto& [name, part] : sheetParts) {
     Ref<Worksheet> ws = wb.FindSheet(name);
     // The cell reader takes a chart sheet for an empty worksheet; it becomes a chart sheet again.

@@ -2,14 +2,14 @@
 // chart calls, and read back from the package's drawing and chart parts.
 #pragma once
 
+#include <xlsxwriter.h>
+
 #include <cstddef>
 #include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <xlsxwriter.h>
 
 #include "package.h"
 #include "platform/host/workbook.h"
@@ -23,14 +23,15 @@ void WriteSheetCharts(lxw_workbook* book, lxw_worksheet* sheet, Worksheet& ws);
 // The workbook's chart sheets, after its worksheets.
 void WriteChartSheets(lxw_workbook* book, Workbook& wb);
 
-// The charts of the package's sheets ((sheet name, its part) in the workbook's order) into the model: chart shapes on
-// worksheets, chart sheets for chart sheet parts. A chart the model cannot take is skipped.
-// Drawing anchors that became model charts, by (drawing part, element index): null for a chart
-// the model writes again, the shape for one it cannot write (whose anchor stands in for it).
+// The charts of the package's sheets ((sheet name, its part) in the workbook's order) into the model: chart
+// shapes on worksheets, chart sheets for chart sheet parts. A chart the model cannot take is skipped. Drawing
+// anchors that became model charts, by (drawing part, element index): null for a chart the model writes
+// again, the shape for one it cannot write (whose anchor stands in for it).
 using ReadAnchors = std::map<std::pair<std::string, std::size_t>, const Shape*>;
 
 // `read` gets the drawing anchors that became model charts.
-void ReadCharts(PackageReader& pkg, Workbook& wb, const std::vector<std::pair<std::string, std::string>>& sheetParts,
+void ReadCharts(PackageReader& pkg, Workbook& wb,
+                const std::vector<std::pair<std::string, std::string>>& sheetParts,
                 ReadAnchors* read = nullptr);
 
 // Whether the chart can be written: it has a series drawn from the sheets.

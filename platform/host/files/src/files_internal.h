@@ -19,13 +19,20 @@ inline std::int32_t FromRgb(unsigned red, unsigned green, unsigned blue) {
 // The text of a cell error value ("#N/A" for CVErr(2042)).
 inline const char* ErrorText(std::int32_t code) {
   switch (code) {
-    case 2000: return "#NULL!";
-    case 2007: return "#DIV/0!";
-    case 2015: return "#VALUE!";
-    case 2023: return "#REF!";
-    case 2029: return "#NAME?";
-    case 2036: return "#NUM!";
-    default: return "#N/A";
+    case 2000:
+      return "#NULL!";
+    case 2007:
+      return "#DIV/0!";
+    case 2015:
+      return "#VALUE!";
+    case 2023:
+      return "#REF!";
+    case 2029:
+      return "#NAME?";
+    case 2036:
+      return "#NUM!";
+    default:
+      return "#N/A";
   }
 }
 

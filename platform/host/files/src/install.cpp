@@ -8,8 +8,8 @@
 #include "platform/host/detail/internal.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
-#include "platform/host/worksheet.h"
 #include "platform/host/workbook_files.h"
+#include "platform/host/worksheet.h"
 #include "platform/system/paths.h"
 
 namespace platform::host {
@@ -19,8 +19,8 @@ using namespace platform::automation;
 namespace files {
 
 std::string ShownFolder(const std::string& given, const std::string& mapped) {
-  const bool drive = given.size() >= 3 && std::isalpha(static_cast<unsigned char>(given[0])) && given[1] == ':' &&
-                     (given[2] == '\\' || given[2] == '/');
+  const bool drive = given.size() >= 3 && std::isalpha(static_cast<unsigned char>(given[0])) &&
+                     given[1] == ':' && (given[2] == '\\' || given[2] == '/');
   if (!drive) return std::string(FolderName(mapped));
   std::string folder(FolderName(given));
   std::replace(folder.begin(), folder.end(), '/', '\\');
@@ -43,7 +43,8 @@ Ref<Workbook> OpenFile(Application& app, const std::string& fileName) {
     for (const auto& wb : *list) {
       if (!path.empty() && MappedPath(*wb) == path) return wb;
       if (detail::EqualNoCase(wb->Name(), name))
-        detail::Fail("A workbook named '" + wb->Name() + "' is already open. Close it before opening '" + fileName + "'.");
+        detail::Fail("A workbook named '" + wb->Name() + "' is already open. Close it before opening '" +
+                     fileName + "'.");
     }
   return ReadWorkbookFile(app, fileName);
 }

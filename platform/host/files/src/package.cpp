@@ -2,18 +2,17 @@
 
 #include <sys/mman.h>
 #include <unistd.h>
+#include <unzip.h>
+#include <zip.h>
 #include <zlib.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
-
-#include <unzip.h>
-#include <zip.h>
 
 namespace platform::host::files {
 
@@ -68,9 +67,12 @@ uLong ZCALLBACK SinkWrite(voidpf, voidpf stream, const void* buf, uLong size) {
 ZPOS64_T ZCALLBACK SinkTell(voidpf, voidpf stream) { return static_cast<Sink*>(stream)->pos; }
 long ZCALLBACK SinkSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
   auto* s = static_cast<Sink*>(stream);
-  if (origin == ZLIB_FILEFUNC_SEEK_SET) s->pos = offset;
-  else if (origin == ZLIB_FILEFUNC_SEEK_CUR) s->pos += offset;
-  else return -1;  // the writer never seeks from the end
+  if (origin == ZLIB_FILEFUNC_SEEK_SET)
+    s->pos = offset;
+  else if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+    s->pos += offset;
+  else
+    return -1;  // the writer never seeks from the end
   return 0;
 }
 int ZCALLBACK SinkClose(voidpf, voidpf) { return 0; }
@@ -100,8 +102,10 @@ ZPOS64_T ZCALLBACK MemTell(voidpf, voidpf stream) { return static_cast<PackageRe
 long ZCALLBACK MemSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
   auto* m = static_cast<PackageReader::Memory*>(stream);
   ZPOS64_T base = 0;
-  if (origin == ZLIB_FILEFUNC_SEEK_CUR) base = m->pos;
-  else if (origin == ZLIB_FILEFUNC_SEEK_END) base = m->bytes.size();
+  if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+    base = m->pos;
+  else if (origin == ZLIB_FILEFUNC_SEEK_END)
+    base = m->bytes.size();
   if (offset > m->bytes.size() || base > m->bytes.size() - offset) return -1;
   m->pos = base + offset;
   return 0;
@@ -133,7 +137,8 @@ void CheckDeclaredSizes(std::string_view b) {
     if (packed > PackageReader::kMaxEntrySize || size > PackageReader::kMaxEntrySize)
       throw PackageError("an entry is larger than 512 MB");
     if (local + 30 <= b.size() && Le32(b, local) == 0x04034b50u &&
-        (Le32(b, local + 18) > PackageReader::kMaxEntrySize || Le32(b, local + 22) > PackageReader::kMaxEntrySize))
+        (Le32(b, local + 18) > PackageReader::kMaxEntrySize ||
+         Le32(b, local + 22) > PackageReader::kMaxEntrySize))
       throw PackageError("an entry is larger than 512 MB");
     at += 46 + Le16(b, at + 28) + Le16(b, at + 30) + Le16(b, at + 32);
   }
@@ -279,8 +284,8 @@ void CopyEntries(unzFile in, int fd, const std::map<std::string, std::string>& r
     zi.external_fa = info.external_fa;
     const bool big = info.uncompressed_size >= 0xffffffffu;
     if (auto it = replace.find(name); it != replace.end()) {
-      if (zipOpenNewFileInZip2_64(out, name, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0,
-                                  0) != ZIP_OK ||
+      if (zipOpenNewFileInZip2_64(out, name, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                  Z_DEFAULT_COMPRESSION, 0, 0) != ZIP_OK ||
           zipWriteInFileInZip(out, it->second.data(), static_cast<unsigned>(it->second.size())) != ZIP_OK ||
           zipCloseFileInZip(out) != ZIP_OK)
         fail("the file cannot be written");
@@ -288,25 +293,29 @@ void CopyEntries(unzFile in, int fd, const std::map<std::string, std::string>& r
     }
     int method = 0, level = 0;
     if (unzOpenCurrentFile2(in, &method, &level, 1) != UNZ_OK) fail("the package is damaged");
-    if (zipOpenNewFileInZip2_64(out, name, &zi, nullptr, 0, nullptr, 0, nullptr, method, level, 1, big ? 1 : 0) != ZIP_OK)
+    if (zipOpenNewFileInZip2_64(out, name, &zi, nullptr, 0, nullptr, 0, nullptr, method, level, 1,
+                                big ? 1 : 0) != ZIP_OK)
       fail("the file cannot be written");
     for (;;) {
       const int n = unzReadCurrentFile(in, buf.data(), static_cast<unsigned>(buf.size()));
       if (n < 0) fail("the package is damaged");
       if (n == 0) break;
-      if (zipWriteInFileInZip(out, buf.data(), static_cast<unsigned>(n)) != ZIP_OK) fail("the file cannot be written");
+      if (zipWriteInFileInZip(out, buf.data(), static_cast<unsigned>(n)) != ZIP_OK)
+        fail("the file cannot be written");
     }
     unzCloseCurrentFile(in);
-    if (zipCloseFileInZipRaw64(out, info.uncompressed_size, info.crc) != ZIP_OK) fail("the file cannot be written");
+    if (zipCloseFileInZipRaw64(out, info.uncompressed_size, info.crc) != ZIP_OK)
+      fail("the file cannot be written");
   }
   // Entries the package did not have are added after the others.
   for (const auto& [name, text] : replace) {
     if (copied.count(name)) continue;
     zip_fileinfo zi{};
     zi.dosDate = dos_date;
-    if (zipOpenNewFileInZip2_64(out, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0,
-                                text.size() >= 0xffffffffu ? 1 : 0) != ZIP_OK ||
-        zipWriteInFileInZip(out, text.data(), static_cast<unsigned>(text.size())) != ZIP_OK || zipCloseFileInZip(out) != ZIP_OK)
+    if (zipOpenNewFileInZip2_64(out, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                Z_DEFAULT_COMPRESSION, 0, text.size() >= 0xffffffffu ? 1 : 0) != ZIP_OK ||
+        zipWriteInFileInZip(out, text.data(), static_cast<unsigned>(text.size())) != ZIP_OK ||
+        zipCloseFileInZip(out) != ZIP_OK)
       fail("the file cannot be written");
   }
   out_open = false;

@@ -13,14 +13,13 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <orcus/orcus_xlsx.hpp>
+#include <orcus/spreadsheet/import_interface.hpp>
+#include <orcus/spreadsheet/import_interface_view.hpp>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include <orcus/orcus_xlsx.hpp>
-#include <orcus/spreadsheet/import_interface.hpp>
-#include <orcus/spreadsheet/import_interface_view.hpp>
 
 #include "carried.h"
 #include "charts.h"
@@ -74,17 +73,17 @@ std::string LocalName(const std::string& name) {
 
 // What the package's parts say beyond what liborcus passes on.
 struct Extras {
-  std::map<std::string, std::string> sheetState;        // sheet name -> "hidden" / "veryHidden"
-  std::map<std::string, std::string> sheetPart;         // sheet name -> its part in the package
+  std::map<std::string, std::string> sheetState;                // sheet name -> "hidden" / "veryHidden"
+  std::map<std::string, std::string> sheetPart;                 // sheet name -> its part in the package
   std::vector<std::pair<std::string, std::string>> sheetOrder;  // (sheet name, part) in the workbook's order
-  std::set<std::pair<std::string, long>> hiddenNames;   // (name, localSheetId or -1)
-  std::map<std::string, double> zoom;                   // sheet name -> percent
-  std::set<std::string> noGridlines;                    // sheet names
+  std::set<std::pair<std::string, long>> hiddenNames;           // (name, localSheetId or -1)
+  std::map<std::string, double> zoom;                           // sheet name -> percent
+  std::set<std::string> noGridlines;                            // sheet names
   struct Alignment {
     bool wrap = false;
     std::string horizontal;
   };
-  std::vector<Alignment> alignments;  // by cell format (xf) index
+  std::vector<Alignment> alignments;     // by cell format (xf) index
   std::vector<std::int32_t> underlines;  // by font index
   struct FontMarks {
     bool strike = false;
@@ -150,7 +149,8 @@ void ReadSheetHead(files::PackageReader& pkg, const std::string& part, const std
     const double z = std::strtod(zoom.c_str(), nullptr);
     if (z >= 10 && z <= 400) x.zoom[sheet] = z;
   }
-  if (Attr(view, "showGridLines") == "0" || Attr(view, "showGridLines") == "false") x.noGridlines.insert(sheet);
+  if (Attr(view, "showGridLines") == "0" || Attr(view, "showGridLines") == "false")
+    x.noGridlines.insert(sheet);
 }
 
 // Column formats (<col style>), which liborcus does not pass on; they stand before the cells.
@@ -168,7 +168,8 @@ void ReadColumnStyles(const std::string& head, const std::string& sheet, Extras&
     const long lo = std::strtol(Attr(col, "min").c_str(), nullptr, 10);
     const long hi = std::strtol(Attr(col, "max").c_str(), nullptr, 10);
     if (lo < 1 || hi < lo || lo > MaxColumns) continue;
-    x.columnStyles[sheet].push_back({lo, std::min<long>(hi, MaxColumns), std::strtol(style.c_str(), nullptr, 10)});
+    x.columnStyles[sheet].push_back(
+        {lo, std::min<long>(hi, MaxColumns), std::strtol(style.c_str(), nullptr, 10)});
   }
 }
 
@@ -185,7 +186,8 @@ Extras ReadExtras(const std::string& bytes) {
     if (!xml) continue;
     const std::optional<std::string> text = pkg.Read(name);
     platform::xml::Document part;
-    if (text && !part.LoadText(*text).ok) throw files::PackageError("its part " + name + " is no well-formed XML");
+    if (text && !part.LoadText(*text).ok)
+      throw files::PackageError("its part " + name + " is no well-formed XML");
   }
   platform::xml::Document book;
   if (Load(book, pkg.Read("xl/workbook.xml"))) {
@@ -194,7 +196,8 @@ Extras ReadExtras(const std::string& bytes) {
     std::map<std::string, std::string> targets;
     platform::xml::Document rels;
     if (Load(rels, pkg.Read("xl/_rels/workbook.xml.rels")))
-      for (const auto& r : Children(rels.DocumentElement(), "Relationship")) targets[Attr(r, "Id")] = Attr(r, "Target");
+      for (const auto& r : Children(rels.DocumentElement(), "Relationship"))
+        targets[Attr(r, "Id")] = Attr(r, "Target");
     for (const auto& s : Children(Child(book.DocumentElement(), "sheets"), "sheet")) {
       const std::string name = Attr(s, "name");
       const std::string state = Attr(s, "state");
@@ -204,7 +207,8 @@ Extras ReadExtras(const std::string& bytes) {
         throw files::PackageError("the sheet '" + name + "' that the workbook lists has no part");
       const std::string part = t->second.front() == '/' ? t->second.substr(1) : "xl/" + t->second;
       if (!present.count(part))
-        throw files::PackageError("the sheet '" + name + "' that the workbook lists is missing: the package has no part " + part);
+        throw files::PackageError("the sheet '" + name +
+                                  "' that the workbook lists is missing: the package has no part " + part);
       x.sheetPart[name] = part;
       x.sheetOrder.emplace_back(name, part);
       ReadSheetHead(pkg, part, name, x);
@@ -236,11 +240,15 @@ Extras ReadExtras(const std::string& bytes) {
     };
     for (const auto& font : Children(Child(styles.DocumentElement(), "fonts"), "font")) {
       std::int32_t u = xl::None;
-      if (const auto e = Child(font, "u")) u = Attr(e, "val") == "double" || Attr(e, "val") == "doubleAccounting" ? xl::UnderlineDouble : Attr(e, "val") == "none" ? xl::None : xl::UnderlineSingle;
+      if (const auto e = Child(font, "u"))
+        u = Attr(e, "val") == "double" || Attr(e, "val") == "doubleAccounting" ? xl::UnderlineDouble
+            : Attr(e, "val") == "none"                                         ? xl::None
+                                                                               : xl::UnderlineSingle;
       x.underlines.push_back(u);
       Extras::FontMarks m;
       if (const auto e = Child(font, "strike")) m.strike = Attr(e, "val") != "0" && Attr(e, "val") != "false";
-      if (const auto e = Child(font, "vertAlign")) m.script = Attr(e, "val") == "superscript" ? 1 : Attr(e, "val") == "subscript" ? 2 : 0;
+      if (const auto e = Child(font, "vertAlign"))
+        m.script = Attr(e, "val") == "superscript" ? 1 : Attr(e, "val") == "subscript" ? 2 : 0;
       x.fontMarks.push_back(m);
     }
     for (const auto& dxf : Children(Child(styles.DocumentElement(), "dxfs"), "dxf")) {
@@ -250,8 +258,10 @@ Extras ReadExtras(const std::string& bytes) {
         if (const auto b = Child(font, "b")) d.bold = Attr(b, "val") != "0" && Attr(b, "val") != "false";
       }
       if (const auto fill = Child(Child(dxf, "fill"), "patternFill")) {
-        if (const auto c = Child(fill, "bgColor")) d.interiorColor = rgb(c);
-        else if (const auto c2 = Child(fill, "fgColor")) d.interiorColor = rgb(c2);
+        if (const auto c = Child(fill, "bgColor"))
+          d.interiorColor = rgb(c);
+        else if (const auto c2 = Child(fill, "fgColor"))
+          d.interiorColor = rgb(c2);
       }
       x.dxfs.push_back(d);
     }
@@ -271,38 +281,70 @@ Extras ReadExtras(const std::string& bytes) {
 // Number formats the package refers to by number alone.
 std::string BuiltinNumberFormat(std::size_t id) {
   switch (id) {
-    case 1: return "0";
-    case 2: return "0.00";
-    case 3: return "#,##0";
-    case 4: return "#,##0.00";
-    case 5: return "$#,##0_);($#,##0)";
-    case 6: return "$#,##0_);[Red]($#,##0)";
-    case 7: return "$#,##0.00_);($#,##0.00)";
-    case 8: return "$#,##0.00_);[Red]($#,##0.00)";
-    case 9: return "0%";
-    case 10: return "0.00%";
-    case 11: return "0.00E+00";
-    case 12: return "# ?/?";
-    case 13: return "# ?\?/?\?";
-    case 14: return "m/d/yyyy";
-    case 15: return "d-mmm-yy";
-    case 16: return "d-mmm";
-    case 17: return "mmm-yy";
-    case 18: return "h:mm AM/PM";
-    case 19: return "h:mm:ss AM/PM";
-    case 20: return "h:mm";
-    case 21: return "h:mm:ss";
-    case 22: return "m/d/yyyy h:mm";
-    case 37: return "#,##0_);(#,##0)";
-    case 38: return "#,##0_);[Red](#,##0)";
-    case 39: return "#,##0.00_);(#,##0.00)";
-    case 40: return "#,##0.00_);[Red](#,##0.00)";
-    case 45: return "mm:ss";
-    case 46: return "[h]:mm:ss";
-    case 47: return "mm:ss.0";
-    case 48: return "##0.0E+0";
-    case 49: return "@";
-    default: return "General";
+    case 1:
+      return "0";
+    case 2:
+      return "0.00";
+    case 3:
+      return "#,##0";
+    case 4:
+      return "#,##0.00";
+    case 5:
+      return "$#,##0_);($#,##0)";
+    case 6:
+      return "$#,##0_);[Red]($#,##0)";
+    case 7:
+      return "$#,##0.00_);($#,##0.00)";
+    case 8:
+      return "$#,##0.00_);[Red]($#,##0.00)";
+    case 9:
+      return "0%";
+    case 10:
+      return "0.00%";
+    case 11:
+      return "0.00E+00";
+    case 12:
+      return "# ?/?";
+    case 13:
+      return "# ?\?/?\?";
+    case 14:
+      return "m/d/yyyy";
+    case 15:
+      return "d-mmm-yy";
+    case 16:
+      return "d-mmm";
+    case 17:
+      return "mmm-yy";
+    case 18:
+      return "h:mm AM/PM";
+    case 19:
+      return "h:mm:ss AM/PM";
+    case 20:
+      return "h:mm";
+    case 21:
+      return "h:mm:ss";
+    case 22:
+      return "m/d/yyyy h:mm";
+    case 37:
+      return "#,##0_);(#,##0)";
+    case 38:
+      return "#,##0_);[Red](#,##0)";
+    case 39:
+      return "#,##0.00_);(#,##0.00)";
+    case 40:
+      return "#,##0.00_);[Red](#,##0.00)";
+    case 45:
+      return "mm:ss";
+    case 46:
+      return "[h]:mm:ss";
+    case 47:
+      return "mm:ss.0";
+    case 48:
+      return "##0.0E+0";
+    case 49:
+      return "@";
+    default:
+      return "General";
   }
 }
 
@@ -314,9 +356,11 @@ std::string DecodeEscapes(std::string_view s) {
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
     if (s[i] == '_' && i + 7 <= s.size() && s[i + 1] == 'x' && s[i + 6] == '_' &&
-        std::all_of(s.begin() + static_cast<std::ptrdiff_t>(i) + 2, s.begin() + static_cast<std::ptrdiff_t>(i) + 6,
+        std::all_of(s.begin() + static_cast<std::ptrdiff_t>(i) + 2,
+                    s.begin() + static_cast<std::ptrdiff_t>(i) + 6,
                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
-      const auto code = static_cast<unsigned>(std::strtoul(std::string(s.substr(i + 2, 4)).c_str(), nullptr, 16));
+      const auto code =
+          static_cast<unsigned>(std::strtoul(std::string(s.substr(i + 2, 4)).c_str(), nullptr, 16));
       if (code < 0x80) {
         out += static_cast<char>(code);
       } else if (code < 0x800) {
@@ -358,7 +402,8 @@ class SharedStrings : public iface::import_shared_strings {
   void set_segment_italic(bool) override {}
   void set_segment_font_name(std::string_view) override {}
   void set_segment_font_size(double) override {}
-  void set_segment_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+  void set_segment_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t,
+                              ss::color_elem_t) override {}
   void append_segment(std::string_view s) override { segments_ += s; }
   std::size_t commit_segments() override {
     const std::size_t i = append(segments_);
@@ -406,16 +451,23 @@ class Styles : public iface::import_styles {
   }
   void set_font_underline(ss::underline_t e) override {
     switch (e) {
-      case ss::underline_t::none: font_.underline = xl::None; break;
+      case ss::underline_t::none:
+        font_.underline = xl::None;
+        break;
       case ss::underline_t::double_line:
-      case ss::underline_t::double_accounting: font_.underline = xl::UnderlineDouble; break;
-      default: font_.underline = xl::UnderlineSingle; break;
+      case ss::underline_t::double_accounting:
+        font_.underline = xl::UnderlineDouble;
+        break;
+      default:
+        font_.underline = xl::UnderlineSingle;
+        break;
     }
   }
   void set_font_underline_width(ss::underline_width_t) override {}
   void set_font_underline_mode(ss::underline_mode_t) override {}
   void set_font_underline_type(ss::underline_type_t) override {}
-  void set_font_underline_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+  void set_font_underline_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t,
+                                ss::color_elem_t) override {}
   void set_font_color(ss::color_elem_t, ss::color_elem_t r, ss::color_elem_t g, ss::color_elem_t b) override {
     font_.color = files::FromRgb(r, g, b);
   }
@@ -430,11 +482,15 @@ class Styles : public iface::import_styles {
   }
 
   void set_fill_count(std::size_t) override {}
-  void set_fill_pattern_type(ss::fill_pattern_t fp) override { fill_.solid = fp == ss::fill_pattern_t::solid; }
-  void set_fill_fg_color(ss::color_elem_t, ss::color_elem_t r, ss::color_elem_t g, ss::color_elem_t b) override {
+  void set_fill_pattern_type(ss::fill_pattern_t fp) override {
+    fill_.solid = fp == ss::fill_pattern_t::solid;
+  }
+  void set_fill_fg_color(ss::color_elem_t, ss::color_elem_t r, ss::color_elem_t g,
+                         ss::color_elem_t b) override {
     fill_.fg = files::FromRgb(r, g, b);
   }
-  void set_fill_bg_color(ss::color_elem_t, ss::color_elem_t r, ss::color_elem_t g, ss::color_elem_t b) override {
+  void set_fill_bg_color(ss::color_elem_t, ss::color_elem_t r, ss::color_elem_t g,
+                         ss::color_elem_t b) override {
     fill_.bg = files::FromRgb(r, g, b);
   }
   std::size_t commit_fill() override {
@@ -450,21 +506,48 @@ class Styles : public iface::import_styles {
     std::int32_t ls = xl::Continuous, w = xl::Thin;
     switch (style) {
       case ss::border_style_t::none:
-      case ss::border_style_t::unknown: ls = xl::None; break;
-      case ss::border_style_t::hair: w = xl::Hairline; break;
-      case ss::border_style_t::medium: w = xl::Medium; break;
-      case ss::border_style_t::thick: w = xl::Thick; break;
-      case ss::border_style_t::dashed: ls = -4115; break;
-      case ss::border_style_t::medium_dashed: ls = -4115, w = xl::Medium; break;
-      case ss::border_style_t::dotted: ls = -4118; break;
+      case ss::border_style_t::unknown:
+        ls = xl::None;
+        break;
+      case ss::border_style_t::hair:
+        w = xl::Hairline;
+        break;
+      case ss::border_style_t::medium:
+        w = xl::Medium;
+        break;
+      case ss::border_style_t::thick:
+        w = xl::Thick;
+        break;
+      case ss::border_style_t::dashed:
+        ls = -4115;
+        break;
+      case ss::border_style_t::medium_dashed:
+        ls = -4115, w = xl::Medium;
+        break;
+      case ss::border_style_t::dotted:
+        ls = -4118;
+        break;
       case ss::border_style_t::double_border:
-      case ss::border_style_t::double_thin: ls = -4119, w = xl::Thick; break;
-      case ss::border_style_t::dash_dot: ls = 4; break;
-      case ss::border_style_t::medium_dash_dot: ls = 4, w = xl::Medium; break;
-      case ss::border_style_t::dash_dot_dot: ls = 5; break;
-      case ss::border_style_t::medium_dash_dot_dot: ls = 5, w = xl::Medium; break;
-      case ss::border_style_t::slant_dash_dot: ls = 13, w = xl::Medium; break;
-      default: break;
+      case ss::border_style_t::double_thin:
+        ls = -4119, w = xl::Thick;
+        break;
+      case ss::border_style_t::dash_dot:
+        ls = 4;
+        break;
+      case ss::border_style_t::medium_dash_dot:
+        ls = 4, w = xl::Medium;
+        break;
+      case ss::border_style_t::dash_dot_dot:
+        ls = 5;
+        break;
+      case ss::border_style_t::medium_dash_dot_dot:
+        ls = 5, w = xl::Medium;
+        break;
+      case ss::border_style_t::slant_dash_dot:
+        ls = 13, w = xl::Medium;
+        break;
+      default:
+        break;
     }
     line->lineStyle = ls;
     line->weight = w;
@@ -507,21 +590,43 @@ class Styles : public iface::import_styles {
   void set_xf_apply_alignment(bool) override {}
   void set_xf_horizontal_alignment(ss::hor_alignment_t align) override {
     switch (align) {
-      case ss::hor_alignment_t::left: xf_.horizontal = xl::HAlignLeft; break;
-      case ss::hor_alignment_t::center: xf_.horizontal = xl::HAlignCenter; break;
-      case ss::hor_alignment_t::right: xf_.horizontal = xl::HAlignRight; break;
-      case ss::hor_alignment_t::justified: xf_.horizontal = -4130; break;
-      case ss::hor_alignment_t::distributed: xf_.horizontal = -4117; break;
-      default: xf_.horizontal = xl::HAlignGeneral; break;
+      case ss::hor_alignment_t::left:
+        xf_.horizontal = xl::HAlignLeft;
+        break;
+      case ss::hor_alignment_t::center:
+        xf_.horizontal = xl::HAlignCenter;
+        break;
+      case ss::hor_alignment_t::right:
+        xf_.horizontal = xl::HAlignRight;
+        break;
+      case ss::hor_alignment_t::justified:
+        xf_.horizontal = -4130;
+        break;
+      case ss::hor_alignment_t::distributed:
+        xf_.horizontal = -4117;
+        break;
+      default:
+        xf_.horizontal = xl::HAlignGeneral;
+        break;
     }
   }
   void set_xf_vertical_alignment(ss::ver_alignment_t align) override {
     switch (align) {
-      case ss::ver_alignment_t::top: xf_.vertical = xl::VAlignTop; break;
-      case ss::ver_alignment_t::middle: xf_.vertical = xl::VAlignCenter; break;
-      case ss::ver_alignment_t::justified: xf_.vertical = -4130; break;
-      case ss::ver_alignment_t::distributed: xf_.vertical = -4117; break;
-      default: xf_.vertical = xl::VAlignBottom; break;
+      case ss::ver_alignment_t::top:
+        xf_.vertical = xl::VAlignTop;
+        break;
+      case ss::ver_alignment_t::middle:
+        xf_.vertical = xl::VAlignCenter;
+        break;
+      case ss::ver_alignment_t::justified:
+        xf_.vertical = -4130;
+        break;
+      case ss::ver_alignment_t::distributed:
+        xf_.vertical = -4117;
+        break;
+      default:
+        xf_.vertical = xl::VAlignBottom;
+        break;
     }
   }
   std::size_t commit_cell_xf() override {
@@ -584,8 +689,10 @@ class Styles : public iface::import_styles {
     if (xf < extras_.alignments.size()) {
       const auto& a = extras_.alignments[xf];
       f.wrapText = a.wrap;
-      if (a.horizontal == "fill") f.horizontalAlignment = 5;
-      else if (a.horizontal == "centerContinuous") f.horizontalAlignment = 7;
+      if (a.horizontal == "fill")
+        f.horizontalAlignment = 5;
+      else if (a.horizontal == "centerContinuous")
+        f.horizontalAlignment = 7;
     }
     const StyleId id = InternFormat(f);
     resolved_[xf] = id;
@@ -595,15 +702,21 @@ class Styles : public iface::import_styles {
  private:
   BorderLine* Edge(ss::border_direction_t dir) {
     switch (dir) {
-      case ss::border_direction_t::left: return &border_[kLeft];
-      case ss::border_direction_t::top: return &border_[kTop];
-      case ss::border_direction_t::bottom: return &border_[kBottom];
-      case ss::border_direction_t::right: return &border_[kRight];
-      default: return nullptr;
+      case ss::border_direction_t::left:
+        return &border_[kLeft];
+      case ss::border_direction_t::top:
+        return &border_[kTop];
+      case ss::border_direction_t::bottom:
+        return &border_[kBottom];
+      case ss::border_direction_t::right:
+        return &border_[kRight];
+      default:
+        return nullptr;
     }
   }
   std::string NumberFormat(std::size_t id) const {
-    if (auto it = numberFormats_.find(id); it != numberFormats_.end() && !it->second.empty()) return it->second;
+    if (auto it = numberFormats_.find(id); it != numberFormats_.end() && !it->second.empty())
+      return it->second;
     return BuiltinNumberFormat(id);
   }
 
@@ -636,7 +749,9 @@ class NamedExpressions : public iface::import_named_expression {
     name_ = std::string(name);
     expression_ = std::string(expression);
   }
-  void set_named_range(std::string_view name, std::string_view range) override { set_named_expression(name, range); }
+  void set_named_range(std::string_view name, std::string_view range) override {
+    set_named_expression(name, range);
+  }
   void commit() override {
     if (!name_.empty()) out_.push_back({name_, expression_, scope_});
     name_.clear();
@@ -676,7 +791,8 @@ class SheetProperties : public iface::import_sheet_properties {
   explicit SheetProperties(Worksheet& ws) : ws_(ws) {}
   void set_column_width(ss::col_t col, double width, orcus::length_unit_t unit) override {
     // A hidden column is stored with width 0; it keeps the standard width here.
-    if (col < 0 || col >= MaxColumns || unit != orcus::length_unit_t::xlsx_column_digit || !(width > 0)) return;
+    if (col < 0 || col >= MaxColumns || unit != orcus::length_unit_t::xlsx_column_digit || !(width > 0))
+      return;
     ws_.SetColumnWidth(col + 1, files::ModelColumnWidth(width));
   }
   void set_column_hidden(ss::col_t col, bool hidden) override {
@@ -756,9 +872,13 @@ class SheetImport : public iface::import_sheet {
   iface::import_formula* get_formula() override { return &formula_; }
   iface::import_array_formula* get_array_formula() override { return &array_; }
 
-  void set_auto(ss::row_t row, ss::col_t col, std::string_view s) override { Put(row, col) = DecodeEscapes(s); }
+  void set_auto(ss::row_t row, ss::col_t col, std::string_view s) override {
+    Put(row, col) = DecodeEscapes(s);
+  }
   void set_string(ss::row_t row, ss::col_t col, ss::string_id_t index) override;
-  void set_value(ss::row_t row, ss::col_t col, double value) override { Put(row, col) = Number(row, col, value); }
+  void set_value(ss::row_t row, ss::col_t col, double value) override {
+    Put(row, col) = Number(row, col, value);
+  }
   void set_bool(ss::row_t row, ss::col_t col, bool value) override { Put(row, col) = value; }
   void set_date_time(ss::row_t row, ss::col_t col, int year, int month, int day, int hour, int minute,
                      double second) override;
@@ -779,8 +899,8 @@ class SheetImport : public iface::import_sheet {
   // The cell at a 0-based position, created; beyond the grid the file cannot be held.
   Cell& Touch(ss::row_t row, ss::col_t col) {
     if (row < 0 || col < 0 || row >= MaxRows || col >= MaxColumns)
-      Damaged("the sheet '" + ws_->Name() + "' holds cells beyond row " + std::to_string(MaxRows) + " or column " +
-              ColumnLetters(MaxColumns) + ", more than a sheet can hold");
+      Damaged("the sheet '" + ws_->Name() + "' holds cells beyond row " + std::to_string(MaxRows) +
+              " or column " + ColumnLetters(MaxColumns) + ", more than a sheet can hold");
     ws_->NoteUsed(row + 1, col + 1);
     return ws_->Store().Touch(row + 1, col + 1);
   }
@@ -843,7 +963,8 @@ class ReferenceResolver : public iface::import_reference_resolver {
       } widen;
       ref = ParseReference(text, xl::A1);
     }
-    if (!ref || ref->areas.size() != 1) Damaged("it holds the reference '" + std::string(text) + "' that cannot be read");
+    if (!ref || ref->areas.size() != 1)
+      Damaged("it holds the reference '" + std::string(text) + "' that cannot be read");
     return ref->areas.front();
   }
 };
@@ -857,7 +978,9 @@ class Factory : public iface::import_factory {
   iface::import_shared_strings* get_shared_strings() override { return &strings; }
   iface::import_named_expression* get_named_expression() override { return &names_; }
   iface::import_styles* get_styles() override { return &styles; }
-  iface::import_reference_resolver* get_reference_resolver(ss::formula_ref_context_t) override { return &resolver_; }
+  iface::import_reference_resolver* get_reference_resolver(ss::formula_ref_context_t) override {
+    return &resolver_;
+  }
 
   iface::import_sheet* append_sheet(ss::sheet_t, std::string_view name) override {
     if (wb_->SheetList().size() >= 4096) Damaged("it has too many sheets");
@@ -899,8 +1022,8 @@ class Factory : public iface::import_factory {
 
 void SheetView::set_sheet_active() { factory_.active = &ws_; }
 
-void SheetImport::set_date_time(ss::row_t row, ss::col_t col, int year, int month, int day, int hour, int minute,
-                                double second) {
+void SheetImport::set_date_time(ss::row_t row, ss::col_t col, int year, int month, int day, int hour,
+                                int minute, double second) {
   // Kept as the sheet's serial, as a number cell holds it; a date format turns it back.
   double d = 0;
   if (year >= 100 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= 31)
@@ -910,8 +1033,10 @@ void SheetImport::set_date_time(ss::row_t row, ss::col_t col, int year, int mont
 
 std::string SheetImport::Where(ss::row_t row, ss::col_t col) const {
   std::string where = "the cell ";
-  if (row >= 0 && col >= 0 && row < MaxRows && col < MaxColumns) where += ColumnLetters(col + 1) + std::to_string(row + 1);
-  else where += "at row " + std::to_string(row + 1) + ", column " + std::to_string(col + 1);
+  if (row >= 0 && col >= 0 && row < MaxRows && col < MaxColumns)
+    where += ColumnLetters(col + 1) + std::to_string(row + 1);
+  else
+    where += "at row " + std::to_string(row + 1) + ", column " + std::to_string(col + 1);
   where += " of sheet '" + ws_->Name() + "'";
   const auto& parts = factory_.Parts();
   if (auto it = parts.find(ws_->Name()); it != parts.end()) where += " (part " + it->second + ")";
@@ -919,15 +1044,22 @@ std::string SheetImport::Where(ss::row_t row, ss::col_t col) const {
 }
 
 SheetImport::SheetImport(Factory& f, Ref<Worksheet> ws)
-    : factory_(f), ws_(ws), view_(f, *ws), properties_(*ws), formula_(*this), array_(*this),
+    : factory_(f),
+      ws_(ws),
+      view_(f, *ws),
+      properties_(*ws),
+      formula_(*this),
+      array_(*this),
       names_(f.pending, ws.get()) {}
 
 void SheetImport::set_string(ss::row_t row, ss::col_t col, ss::string_id_t index) {
   const auto& s = factory_.strings.strings;
   if (index >= s.size()) Damaged("a cell of sheet '" + ws_->Name() + "' refers to a text that is missing");
   Variant& v = Put(row, col);
-  if (s[index].empty()) v = Variant();
-  else v = s[index];
+  if (s[index].empty())
+    v = Variant();
+  else
+    v = s[index];
 }
 
 // liborcus reads the styles after the sheets: until then cells, rows and columns hold the
@@ -982,7 +1114,8 @@ void FormulaImport::commit() {
       // A formula the model cannot hold (table references and the like) keeps its last value,
       // and its text goes back into the file while the cell keeps that value.
       f.reset();
-      files::KeepFormula(ws, static_cast<std::int32_t>(row + 1), static_cast<std::int32_t>(col + 1), text, Variant());
+      files::KeepFormula(ws, static_cast<std::int32_t>(row + 1), static_cast<std::int32_t>(col + 1), text,
+                         Variant());
     }
     if (f && shared) sheet_.shared[*shared] = {*f, row + 1, col + 1};
   } else if (shared) {
@@ -1048,7 +1181,8 @@ void ArrayImport::commit() {
   const Rect area{a.row + 1, a.column + 1, b.row + 1, b.column + 1};
   auto& arrays = sheet_.Sheet().arrayFormulas;
   for (auto& existing : arrays)
-    if (Intersect(existing.area, area)) Damaged("the sheet '" + sheet_.Sheet().Name() + "' holds array formulas that overlap");
+    if (Intersect(existing.area, area))
+      Damaged("the sheet '" + sheet_.Sheet().Name() + "' holds array formulas that overlap");
   arrays.push_back({area, std::move(text)});
 }
 
@@ -1063,7 +1197,8 @@ void ReadConditions(Worksheet& ws, std::string_view part, const Extras& extras) 
     if (hit == std::string_view::npos) break;
     pos = hit + 21;
     const std::size_t open = part.rfind('<', hit);
-    if (open == std::string_view::npos || part.substr(open + 1, hit - open - 1).find_first_of("/> \t") != std::string_view::npos)
+    if (open == std::string_view::npos ||
+        part.substr(open + 1, hit - open - 1).find_first_of("/> \t") != std::string_view::npos)
       continue;  // not a start tag
     const std::string prefix(part.substr(open + 1, hit - open - 1));
     const std::string end = "</" + prefix + "conditionalFormatting>";
@@ -1086,13 +1221,18 @@ void ReadConditions(Worksheet& ws, std::string_view part, const Extras& extras) 
     for (const auto& rule : Children(element, "cfRule")) {
       const std::string type = Attr(rule, "type");
       std::int32_t kind = 0, op = 0;
-      if (type == "expression") kind = xl::Expression;
+      if (type == "expression")
+        kind = xl::Expression;
       else if (type == "cellIs") {
         kind = xl::CellValue;
-        static const std::pair<const char*, std::int32_t> ops[] = {
-            {"between", xl::Between},   {"notBetween", xl::NotBetween},        {"equal", xl::Equal},
-            {"notEqual", xl::NotEqual}, {"greaterThan", xl::Greater},          {"lessThan", xl::Less},
-            {"greaterThanOrEqual", xl::GreaterEqual}, {"lessThanOrEqual", xl::LessEqual}};
+        static const std::pair<const char*, std::int32_t> ops[] = {{"between", xl::Between},
+                                                                   {"notBetween", xl::NotBetween},
+                                                                   {"equal", xl::Equal},
+                                                                   {"notEqual", xl::NotEqual},
+                                                                   {"greaterThan", xl::Greater},
+                                                                   {"lessThan", xl::Less},
+                                                                   {"greaterThanOrEqual", xl::GreaterEqual},
+                                                                   {"lessThanOrEqual", xl::LessEqual}};
         const std::string o = Attr(rule, "operator");
         for (const auto& [name, value] : ops)
           if (o == name) op = value;
@@ -1120,7 +1260,8 @@ void ReadConditions(Worksheet& ws, std::string_view part, const Extras& extras) 
       found.emplace_back(std::strtol(Attr(rule, "priority").c_str(), nullptr, 10), fc);
     }
   }
-  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& [priority, fc] : found) ws.Conditions().push_back(fc);
 }
 
@@ -1128,7 +1269,8 @@ void ReadConditions(Worksheet& ws, std::string_view part, const Extras& extras) 
 std::string_view TagAttribute(std::string_view tag, std::string_view name) {
   for (std::size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
     const std::size_t eq = at + name.size();
-    if (at == 0 || (tag[at - 1] != ' ' && tag[at - 1] != '\t' && tag[at - 1] != '\n' && tag[at - 1] != '\r')) continue;
+    if (at == 0 || (tag[at - 1] != ' ' && tag[at - 1] != '\t' && tag[at - 1] != '\n' && tag[at - 1] != '\r'))
+      continue;
     if (eq + 1 >= tag.size() || tag[eq] != '=' || (tag[eq + 1] != '"' && tag[eq + 1] != '\'')) continue;
     const std::size_t end = tag.find(tag[eq + 1], eq + 2);
     if (end == std::string_view::npos) return {};
@@ -1152,7 +1294,9 @@ void ReadErrorResults(Worksheet& ws, std::string_view part) {
     const std::string_view tag = part.substr(open + 1, hit - open - 1);
     const std::size_t space = tag.find_first_of(" \t\r\n");
     const std::string_view name = tag.substr(0, space);
-    if (!(name == "c" || (name.size() > 2 && name.substr(name.size() - 2) == ":c")) || part[tag_end - 1] == '/') continue;
+    if (!(name == "c" || (name.size() > 2 && name.substr(name.size() - 2) == ":c")) ||
+        part[tag_end - 1] == '/')
+      continue;
     const std::string prefix(name.substr(0, name.size() - 1));
     const std::size_t close = part.find("</" + prefix + "c>", tag_end);
     if (close == std::string_view::npos) break;
@@ -1160,11 +1304,13 @@ void ReadErrorResults(Worksheet& ws, std::string_view part) {
     const std::size_t v = body.find("<" + prefix + "v>");
     if (body.find("<" + prefix + "f") == std::string_view::npos || v == std::string_view::npos) continue;
     const std::size_t v_end = body.find('<', v + prefix.size() + 3);
-    const std::string text(body.substr(v + prefix.size() + 3, v_end == std::string_view::npos ? 0 : v_end - v - prefix.size() - 3));
+    const std::string text(body.substr(v + prefix.size() + 3,
+                                       v_end == std::string_view::npos ? 0 : v_end - v - prefix.size() - 3));
     const std::size_t r = tag.find(" r=\"");
     if (r == std::string_view::npos) continue;
     const std::size_t r_end = tag.find('"', r + 4);
-    const auto at = ParseReference(tag.substr(r + 4, r_end == std::string_view::npos ? 0 : r_end - r - 4), xl::A1);
+    const auto at =
+        ParseReference(tag.substr(r + 4, r_end == std::string_view::npos ? 0 : r_end - r - 4), xl::A1);
     if (!at || at->areas.size() != 1) continue;
     Cell* cell = ws.Store().Find(at->areas[0].top, at->areas[0].left);
     Formula* f = cell ? cell->formula.get() : nullptr;
@@ -1188,13 +1334,15 @@ void ReadRowStyles(Worksheet& ws, std::string_view part, Styles& styles) {
     const std::string r(TagAttribute(tag, "r")), st(TagAttribute(tag, "s"));
     const long row = std::strtol(r.c_str(), nullptr, 10);
     if (row < 1 || row > MaxRows || st.empty()) continue;
-    ws.Store().SetRowStyle(static_cast<std::int32_t>(row), styles.Style(std::strtoul(st.c_str(), nullptr, 10)));
+    ws.Store().SetRowStyle(static_cast<std::int32_t>(row),
+                           styles.Style(std::strtoul(st.c_str(), nullptr, 10)));
   }
 }
 
 Variant PropertyValue(const Extras::Property& p, std::int32_t& type) {
   const std::string& t = p.type;
-  if (t == "i1" || t == "i2" || t == "i4" || t == "int" || t == "ui1" || t == "ui2" || t == "ui4" || t == "uint") {
+  if (t == "i1" || t == "i2" || t == "i4" || t == "int" || t == "ui1" || t == "ui2" || t == "ui4" ||
+      t == "uint") {
     type = xl::PropertyTypeNumber;
     const double d = std::strtod(p.value.c_str(), nullptr);
     return static_cast<std::int32_t>(std::clamp(d, -2147483648.0, 2147483647.0));
@@ -1210,8 +1358,9 @@ Variant PropertyValue(const Extras::Property& p, std::int32_t& type) {
   if (t == "filetime" || t == "date") {
     type = xl::PropertyTypeDate;
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    if (std::sscanf(p.value.c_str(), "%d-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &s) >= 3 && y >= 100 && y <= 9999 &&
-        mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && h >= 0 && h < 24 && mi >= 0 && mi < 60 && s >= 0 && s < 62)
+    if (std::sscanf(p.value.c_str(), "%d-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &s) >= 3 && y >= 100 &&
+        y <= 9999 && mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && h >= 0 && h < 24 && mi >= 0 && mi < 60 &&
+        s >= 0 && s < 62)
       return Variant::Date(platform::runtime::DateSerial(y, mo, d) + (h * 3600.0 + mi * 60.0 + s) / 86400.0);
     return Variant::Date(0);
   }
@@ -1226,7 +1375,8 @@ std::string ItemText(const platform::xml::Node& item) {
   for (const auto& c : item.ChildNodes()) {
     if (c.Kind() != platform::xml::NodeKind::Element) continue;
     const std::string name = LocalName(c.Name());
-    if (name == "t") text += c.Text();
+    if (name == "t")
+      text += c.Text();
     else if (name == "r")
       if (const auto t = Child(c, "t")) text += t.Text();
   }
@@ -1247,8 +1397,10 @@ void ReadInlineStrings(SheetImport& sheet, const std::string& part) {
       const std::string text = ItemText(Child(c, "is"));
       Cell& cell = sheet.Touch(at.top - 1, at.left - 1);
       cell.formula.clear();
-      if (text.empty()) cell.value = Variant();
-      else cell.value = text;
+      if (text.empty())
+        cell.value = Variant();
+      else
+        cell.value = text;
     }
 }
 
@@ -1269,7 +1421,8 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
     if (auto it = x.columnStyles.find(ws->Name()); it != x.columnStyles.end())
       for (const auto& [lo, hi, xf] : it->second)
         for (long c = lo; c <= hi; ++c)
-          store.SetColumnStyle(static_cast<std::int32_t>(c), f.styles.Style(static_cast<std::size_t>(std::max(0L, xf))));
+          store.SetColumnStyle(static_cast<std::int32_t>(c),
+                               f.styles.Style(static_cast<std::size_t>(std::max(0L, xf))));
   }
   // The cells hold the sheet's date serials; the model's dates are automation dates.
   wb.date1904 = f.date1904();
@@ -1281,7 +1434,8 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
         if (cell.value.Type() != VarType::Double) continue;
         auto it = dated.find(cell.style);
         if (it == dated.end())
-          it = dated.emplace(cell.style, KindOfFormat(FormatOf(cell.style).numberFormat) == FormatKind::Date).first;
+          it = dated.emplace(cell.style, KindOfFormat(FormatOf(cell.style).numberFormat) == FormatKind::Date)
+                   .first;
         if (it->second) cell.value = detail::SerialToDate(cell.value.AsDouble(), wb.date1904);
       }
   }
@@ -1304,7 +1458,9 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
   for (const auto& ws : sheets) {
     const auto it = x.sheetState.find(ws->Name());
     if (it == x.sheetState.end()) continue;
-    const std::int32_t v = it->second == "veryHidden" ? xl::SheetVeryHidden : it->second == "hidden" ? xl::SheetHidden : xl::SheetVisible;
+    const std::int32_t v = it->second == "veryHidden" ? xl::SheetVeryHidden
+                           : it->second == "hidden"   ? xl::SheetHidden
+                                                      : xl::SheetVisible;
     if (v == xl::SheetVisible) continue;
     try {
       ws->SetVisible(v);
@@ -1371,10 +1527,12 @@ std::string WithoutPhoneticRuns(std::string text) {
     if (hit == std::string::npos) return text;
     pos = hit + 3;
     const std::size_t open = text.rfind('<', hit);
-    if (open == std::string::npos || pos >= text.size() || (text[pos] != ' ' && text[pos] != '>' && text[pos] != '/'))
+    if (open == std::string::npos || pos >= text.size() ||
+        (text[pos] != ' ' && text[pos] != '>' && text[pos] != '/'))
       continue;
     const std::string prefix = text.substr(open + 1, hit - open - 1);
-    if (!prefix.empty() && (prefix.back() != ':' || prefix.find_first_of("/<> \t\r\n") != std::string::npos)) continue;
+    if (!prefix.empty() && (prefix.back() != ':' || prefix.find_first_of("/<> \t\r\n") != std::string::npos))
+      continue;
     const std::size_t gt = text.find('>', pos);
     if (gt == std::string::npos) return text;
     std::size_t end = gt + 1;
@@ -1398,13 +1556,17 @@ std::string Mended(const std::string& bytes) {
   for (const std::string& name : pkg.Names()) {
     if (EndsWith(name, ".rels")) {
       const auto text = pkg.Read(name);
-      if (!text || (text->find("Target=\"/") == std::string::npos && text->find("Target='/") == std::string::npos)) continue;
+      if (!text ||
+          (text->find("Target=\"/") == std::string::npos && text->find("Target='/") == std::string::npos))
+        continue;
       platform::xml::Document doc;
       if (!doc.LoadText(*text) || !doc.DocumentElement()) continue;
       bool changed = false;
       for (auto r : doc.DocumentElement().SelectNodes("*[local-name()='Relationship']")) {
         const std::string target = r.GetAttribute("Target").Value();
-        if (target.size() < 2 || target.front() != '/' || target[1] == '/' || Attr(r, "TargetMode") == "External") continue;
+        if (target.size() < 2 || target.front() != '/' || target[1] == '/' ||
+            Attr(r, "TargetMode") == "External")
+          continue;
         r.SetAttribute("Target", RelativeTarget(name, target));
         changed = true;
       }
@@ -1430,7 +1592,8 @@ bool IsEncryptedWorkbook(const std::string& bytes) {
 
 Ref<Workbook> ReadPackage(Application& app, const std::string& given, const std::string& name) {
   if (given.empty()) Damaged("the file is empty");
-  if (IsEncryptedWorkbook(given)) Damaged("it is protected by a password, and the host opens no encrypted workbook");
+  if (IsEncryptedWorkbook(given))
+    Damaged("it is protected by a password, and the host opens no encrypted workbook");
   if (given.size() < 4 || given.compare(0, 2, "PK") != 0) Damaged("it is no workbook file");
   Extras extras;
   std::string bytes;
@@ -1494,7 +1657,9 @@ Ref<Workbook> ReadWorkbookFile(Application& app, const std::string& fileName) {
   if (fd < 0) {
     const int err = path.empty() ? ENOENT : errno;
     if (err == ENOENT || err == ENOTDIR)
-      detail::Fail("'" + shown + "' could not be found. Check the spelling of the file name, and verify that the file location is correct.");
+      detail::Fail("'" + shown +
+                   "' could not be found. Check the spelling of the file name, and verify that the file "
+                   "location is correct.");
     detail::Fail("'" + shown + "' cannot be opened: " + std::strerror(err) + ".");
   }
   struct Close {
@@ -1502,7 +1667,8 @@ Ref<Workbook> ReadWorkbookFile(Application& app, const std::string& fileName) {
     ~Close() { ::close(fd); }
   } closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) detail::Fail("'" + shown + "' cannot be opened: it is no file.");
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    detail::Fail("'" + shown + "' cannot be opened: it is no file.");
   if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
     detail::Fail("'" + shown + "' is locked by another program and cannot be opened now.");
   std::string bytes;

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cctype>
@@ -17,8 +18,6 @@
 #include <tuple>
 #include <unordered_map>
 #include <vector>
-
-#include <xlsxwriter.h>
 
 #include "carried.h"
 #include "charts.h"
@@ -78,42 +77,66 @@ void Check(lxw_error e, const std::string& what) {
 std::uint8_t BorderType(const BorderLine& b) {
   if (b.lineStyle == xl::None) return LXW_BORDER_NONE;
   switch (b.lineStyle) {
-    case -4119: return LXW_BORDER_DOUBLE;                                             // xlDouble
-    case -4115: return b.weight == xl::Medium ? LXW_BORDER_MEDIUM_DASHED : LXW_BORDER_DASHED;  // xlDash
-    case -4118: return LXW_BORDER_DOTTED;                                             // xlDot
-    case 4: return b.weight == xl::Medium ? LXW_BORDER_MEDIUM_DASH_DOT : LXW_BORDER_DASH_DOT;  // xlDashDot
-    case 5: return b.weight == xl::Medium ? LXW_BORDER_MEDIUM_DASH_DOT_DOT : LXW_BORDER_DASH_DOT_DOT;
-    case 13: return LXW_BORDER_SLANT_DASH_DOT;                                        // xlSlantDashDot
-    default: break;
+    case -4119:
+      return LXW_BORDER_DOUBLE;  // xlDouble
+    case -4115:
+      return b.weight == xl::Medium ? LXW_BORDER_MEDIUM_DASHED : LXW_BORDER_DASHED;  // xlDash
+    case -4118:
+      return LXW_BORDER_DOTTED;  // xlDot
+    case 4:
+      return b.weight == xl::Medium ? LXW_BORDER_MEDIUM_DASH_DOT : LXW_BORDER_DASH_DOT;  // xlDashDot
+    case 5:
+      return b.weight == xl::Medium ? LXW_BORDER_MEDIUM_DASH_DOT_DOT : LXW_BORDER_DASH_DOT_DOT;
+    case 13:
+      return LXW_BORDER_SLANT_DASH_DOT;  // xlSlantDashDot
+    default:
+      break;
   }
   switch (b.weight) {
-    case xl::Hairline: return LXW_BORDER_HAIR;
-    case xl::Medium: return LXW_BORDER_MEDIUM;
-    case xl::Thick: return LXW_BORDER_THICK;
-    default: return LXW_BORDER_THIN;
+    case xl::Hairline:
+      return LXW_BORDER_HAIR;
+    case xl::Medium:
+      return LXW_BORDER_MEDIUM;
+    case xl::Thick:
+      return LXW_BORDER_THICK;
+    default:
+      return LXW_BORDER_THIN;
   }
 }
 
 std::uint8_t HorizontalAlign(std::int32_t a) {
   switch (a) {
-    case xl::HAlignLeft: return LXW_ALIGN_LEFT;
-    case xl::HAlignCenter: return LXW_ALIGN_CENTER;
-    case xl::HAlignRight: return LXW_ALIGN_RIGHT;
-    case 5: return LXW_ALIGN_FILL;
-    case -4130: return LXW_ALIGN_JUSTIFY;
-    case 7: return LXW_ALIGN_CENTER_ACROSS;
-    case -4117: return LXW_ALIGN_DISTRIBUTED;
-    default: return LXW_ALIGN_NONE;
+    case xl::HAlignLeft:
+      return LXW_ALIGN_LEFT;
+    case xl::HAlignCenter:
+      return LXW_ALIGN_CENTER;
+    case xl::HAlignRight:
+      return LXW_ALIGN_RIGHT;
+    case 5:
+      return LXW_ALIGN_FILL;
+    case -4130:
+      return LXW_ALIGN_JUSTIFY;
+    case 7:
+      return LXW_ALIGN_CENTER_ACROSS;
+    case -4117:
+      return LXW_ALIGN_DISTRIBUTED;
+    default:
+      return LXW_ALIGN_NONE;
   }
 }
 
 std::uint8_t VerticalAlign(std::int32_t a) {
   switch (a) {
-    case xl::VAlignTop: return LXW_ALIGN_VERTICAL_TOP;
-    case xl::VAlignCenter: return LXW_ALIGN_VERTICAL_CENTER;
-    case -4130: return LXW_ALIGN_VERTICAL_JUSTIFY;
-    case -4117: return LXW_ALIGN_VERTICAL_DISTRIBUTED;
-    default: return LXW_ALIGN_NONE;  // bottom, the default
+    case xl::VAlignTop:
+      return LXW_ALIGN_VERTICAL_TOP;
+    case xl::VAlignCenter:
+      return LXW_ALIGN_VERTICAL_CENTER;
+    case -4130:
+      return LXW_ALIGN_VERTICAL_JUSTIFY;
+    case -4117:
+      return LXW_ALIGN_VERTICAL_DISTRIBUTED;
+    default:
+      return LXW_ALIGN_NONE;  // bottom, the default
   }
 }
 
@@ -136,7 +159,8 @@ std::string EncodeEscapes(const std::string& text) {
       continue;
     }
     if (c == '_' && i + 7 <= text.size() && text[i + 1] == 'x' && text[i + 6] == '_' &&
-        std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i) + 2, text.begin() + static_cast<std::ptrdiff_t>(i) + 6,
+        std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i) + 2,
+                    text.begin() + static_cast<std::ptrdiff_t>(i) + 6,
                     [](char h) { return std::isxdigit(static_cast<unsigned char>(h)) != 0; })) {
       out += "_x005F_";
       continue;
@@ -191,7 +215,8 @@ class Writer {
   // A number as the sheet stores it: a date as the serial of the workbook's date system.
   double SheetNumber(StyleId style, double value) {
     auto it = dated_.find(style);
-    if (it == dated_.end()) it = dated_.emplace(style, KindOfFormat(FormatOf(style).numberFormat) == FormatKind::Date).first;
+    if (it == dated_.end())
+      it = dated_.emplace(style, KindOfFormat(FormatOf(style).numberFormat) == FormatKind::Date).first;
     return it->second ? detail::DateToSerial(value, wb_.date1904) : value;
   }
 
@@ -208,8 +233,10 @@ class Writer {
     if (f.fontSize != plain.fontSize) format_set_font_size(x, f.fontSize);
     if (f.bold) format_set_bold(x);
     if (f.italic) format_set_italic(x);
-    if (f.underline == xl::UnderlineSingle) format_set_underline(x, LXW_UNDERLINE_SINGLE);
-    else if (f.underline == xl::UnderlineDouble) format_set_underline(x, LXW_UNDERLINE_DOUBLE);
+    if (f.underline == xl::UnderlineSingle)
+      format_set_underline(x, LXW_UNDERLINE_SINGLE);
+    else if (f.underline == xl::UnderlineDouble)
+      format_set_underline(x, LXW_UNDERLINE_DOUBLE);
     if (!f.fontColorAuto) format_set_font_color(x, Color(f.fontColor));
     if (f.strikethrough) format_set_font_strikeout(x);
     if (f.script == 1 || f.script == 2) format_set_font_script(x, static_cast<std::uint8_t>(f.script));
@@ -217,8 +244,10 @@ class Writer {
       format_set_pattern(x, LXW_PATTERN_SOLID);
       format_set_bg_color(x, Color(f.interiorColor));
     }
-    if (f.horizontalAlignment != plain.horizontalAlignment) format_set_align(x, HorizontalAlign(f.horizontalAlignment));
-    if (f.verticalAlignment != plain.verticalAlignment) format_set_align(x, VerticalAlign(f.verticalAlignment));
+    if (f.horizontalAlignment != plain.horizontalAlignment)
+      format_set_align(x, HorizontalAlign(f.horizontalAlignment));
+    if (f.verticalAlignment != plain.verticalAlignment)
+      format_set_align(x, VerticalAlign(f.verticalAlignment));
     if (f.wrapText) format_set_text_wrap(x);
     const BorderLine& l = f.borders[kLeft];
     const BorderLine& t = f.borders[kTop];
@@ -226,8 +255,10 @@ class Writer {
     const BorderLine& r = f.borders[kRight];
     if (l.lineStyle != xl::None) format_set_left(x, BorderType(l)), format_set_left_color(x, Color(l.color));
     if (t.lineStyle != xl::None) format_set_top(x, BorderType(t)), format_set_top_color(x, Color(t.color));
-    if (b.lineStyle != xl::None) format_set_bottom(x, BorderType(b)), format_set_bottom_color(x, Color(b.color));
-    if (r.lineStyle != xl::None) format_set_right(x, BorderType(r)), format_set_right_color(x, Color(r.color));
+    if (b.lineStyle != xl::None)
+      format_set_bottom(x, BorderType(b)), format_set_bottom_color(x, Color(b.color));
+    if (r.lineStyle != xl::None)
+      format_set_right(x, BorderType(r)), format_set_right_color(x, Color(r.color));
     return formats_[id] = x;
   }
 
@@ -245,14 +276,21 @@ class Writer {
     if (cell.formula.empty())
       if (const std::string* kept = files::KeptFormula(ws, row, col, cell.value)) {
         const Variant& v = cell.value;
-        WriteFormula(s, r, c, *kept, v.Type() == VarType::Double || v.Type() == VarType::Date ? Variant(SheetNumber(cell.style, CDbl(v))) : v,
+        WriteFormula(s, r, c, *kept,
+                     v.Type() == VarType::Double || v.Type() == VarType::Date
+                         ? Variant(SheetNumber(cell.style, CDbl(v)))
+                         : v,
                      fmt, at);
         return;
       }
     if (!cell.formula.empty()) {
       const std::string text = detail::FormulaText(*cell.formula.get(), ws, row, col, xl::A1, false);
       const Variant result = detail::CellResult(ws, row, col);
-      WriteFormula(s, r, c, text, result.Type() == VarType::Double || result.Type() == VarType::Date ? Variant(SheetNumber(cell.style, CDbl(result))) : result, fmt, at);
+      WriteFormula(s, r, c, text,
+                   result.Type() == VarType::Double || result.Type() == VarType::Date
+                       ? Variant(SheetNumber(cell.style, CDbl(result)))
+                       : result,
+                   fmt, at);
       return;
     }
     const Variant& v = cell.value;
@@ -267,7 +305,9 @@ class Writer {
         }
         Check(worksheet_write_string(s, r, c, EncodeEscapes(v.AsString()).c_str(), fmt), "cell " + at);
         return;
-      case VarType::Boolean: Check(worksheet_write_boolean(s, r, c, v.AsBoolean() ? 1 : 0, fmt), "cell " + at); return;
+      case VarType::Boolean:
+        Check(worksheet_write_boolean(s, r, c, v.AsBoolean() ? 1 : 0, fmt), "cell " + at);
+        return;
       case VarType::Error: {
         // An error constant is written as the formula of that error alone; reading turns it
         // back into the constant.
@@ -288,12 +328,13 @@ class Writer {
     }
   }
 
-  void WriteFormula(lxw_worksheet* s, lxw_row_t r, lxw_col_t c, const std::string& text, const Variant& result,
-                    lxw_format* fmt, const std::string& at) {
+  void WriteFormula(lxw_worksheet* s, lxw_row_t r, lxw_col_t c, const std::string& text,
+                    const Variant& result, lxw_format* fmt, const std::string& at) {
     std::string f = text;
     if (!f.empty() && f.front() == '=') f.erase(0, 1);
     lxw_error e;
-    if (result.IsString()) e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, EncodeEscapes(result.AsString()).c_str());
+    if (result.IsString())
+      e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, EncodeEscapes(result.AsString()).c_str());
     else if (result.Type() == VarType::Boolean) {
       e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, result.AsBoolean() ? "TRUE" : "FALSE");
       typed_[sheet_].push_back({r, c, true, result.AsBoolean() ? "1" : "0"});
@@ -303,9 +344,10 @@ class Writer {
     } else if (result.IsNumber() && !std::isfinite(CDbl(result))) {
       e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, "#NUM!");
       typed_[sheet_].push_back({r, c, false, "#NUM!"});
-    }
-    else if (result.IsNumber()) e = worksheet_write_formula_num(s, r, c, f.c_str(), fmt, CDbl(result));
-    else e = worksheet_write_formula_num(s, r, c, f.c_str(), fmt, 0);
+    } else if (result.IsNumber())
+      e = worksheet_write_formula_num(s, r, c, f.c_str(), fmt, CDbl(result));
+    else
+      e = worksheet_write_formula_num(s, r, c, f.c_str(), fmt, 0);
     Check(e, "the formula of " + at);
   }
 
@@ -315,13 +357,14 @@ class Writer {
     std::set<std::pair<std::int32_t, std::int32_t>> array_heads;
     for (const auto& a : ws.arrayFormulas) {
       const Cell* head = ws.Store().Get(a.area.top, a.area.left);
-      const double number = head && head->value.Type() == VarType::Double ? SheetNumber(head->style, CDbl(head->value)) : 0;
+      const double number =
+          head && head->value.Type() == VarType::Double ? SheetNumber(head->style, CDbl(head->value)) : 0;
       const double result = std::isfinite(number) ? number : 0;
       const std::string formula = "{=" + a.formula + "}";
-      Check(worksheet_write_array_formula_num(s, static_cast<lxw_row_t>(a.area.top - 1), static_cast<lxw_col_t>(a.area.left - 1),
-                                              static_cast<lxw_row_t>(a.area.bottom - 1),
-                                              static_cast<lxw_col_t>(a.area.right - 1), formula.c_str(),
-                                              Format(head ? head->style : DefaultStyle), result),
+      Check(worksheet_write_array_formula_num(
+                s, static_cast<lxw_row_t>(a.area.top - 1), static_cast<lxw_col_t>(a.area.left - 1),
+                static_cast<lxw_row_t>(a.area.bottom - 1), static_cast<lxw_col_t>(a.area.right - 1),
+                formula.c_str(), Format(head ? head->style : DefaultStyle), result),
             "the array formula of " + ws.Name() + "!" + FormatArea(a.area, false, false, xl::A1));
       array_heads.insert({a.area.top, a.area.left});
     }
@@ -356,7 +399,8 @@ class Writer {
     for (std::int32_t row : rows) {
       lxw_row_col_options opt{};
       opt.hidden = ws.RowHidden(row) ? 1 : 0;
-      if (const auto* outline = files::LineOutline(ws, true, row)) opt.level = outline->level, opt.collapsed = outline->collapsed ? 1 : 0;
+      if (const auto* outline = files::LineOutline(ws, true, row))
+        opt.level = outline->level, opt.collapsed = outline->collapsed ? 1 : 0;
       const auto it = ws.Store().RowStyles().find(row);
       lxw_format* fmt = it == ws.Store().RowStyles().end() ? nullptr : Format(it->second);
       Check(worksheet_set_row_opt(s, static_cast<lxw_row_t>(row - 1), ws.RowHeight(row), fmt, &opt),
@@ -367,8 +411,9 @@ class Writer {
     files::WriteSheetCharts(out_, s, ws);
     // A filter the file did not carry (one set in the host) is the library's to write.
     if (const auto& filter = ws.AutoFilterRange(); filter && !files::CarriesElement(ws, "autoFilter"))
-      Check(worksheet_autofilter(s, static_cast<lxw_row_t>(filter->top - 1), static_cast<lxw_col_t>(filter->left - 1),
-                                 static_cast<lxw_row_t>(filter->bottom - 1), static_cast<lxw_col_t>(filter->right - 1)),
+      Check(worksheet_autofilter(
+                s, static_cast<lxw_row_t>(filter->top - 1), static_cast<lxw_col_t>(filter->left - 1),
+                static_cast<lxw_row_t>(filter->bottom - 1), static_cast<lxw_col_t>(filter->right - 1)),
             "the autofilter of " + ws.Name());
 
     // View: zoom, frozen panes, visibility, the active sheet.
@@ -377,8 +422,10 @@ class Writer {
     if (ws.freezePanes && (ws.splitRow > 0 || ws.splitColumn > 0))
       worksheet_freeze_panes(s, static_cast<lxw_row_t>(ws.splitRow), static_cast<lxw_col_t>(ws.splitColumn));
     if (!ws.displayGridlines) worksheet_gridlines(s, LXW_HIDE_ALL_GRIDLINES);
-    if (&ws == wb_.ActiveSheetPtr()) worksheet_activate(s);
-    else if (ws.Visible() != xl::SheetVisible) worksheet_hide(s);
+    if (&ws == wb_.ActiveSheetPtr())
+      worksheet_activate(s);
+    else if (ws.Visible() != xl::SheetVisible)
+      worksheet_hide(s);
   }
 
   static std::string ConditionValue(const std::string& text) {
@@ -415,14 +462,30 @@ class Writer {
       } else {
         cf.type = LXW_CONDITIONAL_TYPE_CELL;
         switch (fc->Operator()) {
-          case xl::Between: cf.criteria = LXW_CONDITIONAL_CRITERIA_BETWEEN; break;
-          case xl::NotBetween: cf.criteria = LXW_CONDITIONAL_CRITERIA_NOT_BETWEEN; break;
-          case xl::Equal: cf.criteria = LXW_CONDITIONAL_CRITERIA_EQUAL_TO; break;
-          case xl::NotEqual: cf.criteria = LXW_CONDITIONAL_CRITERIA_NOT_EQUAL_TO; break;
-          case xl::Greater: cf.criteria = LXW_CONDITIONAL_CRITERIA_GREATER_THAN; break;
-          case xl::Less: cf.criteria = LXW_CONDITIONAL_CRITERIA_LESS_THAN; break;
-          case xl::GreaterEqual: cf.criteria = LXW_CONDITIONAL_CRITERIA_GREATER_THAN_OR_EQUAL_TO; break;
-          default: cf.criteria = LXW_CONDITIONAL_CRITERIA_LESS_THAN_OR_EQUAL_TO; break;
+          case xl::Between:
+            cf.criteria = LXW_CONDITIONAL_CRITERIA_BETWEEN;
+            break;
+          case xl::NotBetween:
+            cf.criteria = LXW_CONDITIONAL_CRITERIA_NOT_BETWEEN;
+            break;
+          case xl::Equal:
+            cf.criteria = LXW_CONDITIONAL_CRITERIA_EQUAL_TO;
+            break;
+          case xl::NotEqual:
+            cf.criteria = LXW_CONDITIONAL_CRITERIA_NOT_EQUAL_TO;
+            break;
+          case xl::Greater:
+            cf.criteria = LXW_CONDITIONAL_CRITERIA_GREATER_THAN;
+            break;
+          case xl::Less:
+            cf.criteria = LXW_CONDITIONAL_CRITERIA_LESS_THAN;
+            break;
+          case xl::GreaterEqual:
+            cf.criteria = LXW_CONDITIONAL_CRITERIA_GREATER_THAN_OR_EQUAL_TO;
+            break;
+          default:
+            cf.criteria = LXW_CONDITIONAL_CRITERIA_LESS_THAN_OR_EQUAL_TO;
+            break;
         }
         if (fc->Operator() == xl::Between || fc->Operator() == xl::NotBetween) {
           cf.min_value_string = v1.data();
@@ -440,16 +503,17 @@ class Writer {
         cf.multi_range = multi.data();
       }
       const Rect& a = fc->areas.front();
-      Check(worksheet_conditional_format_range(s, static_cast<lxw_row_t>(a.top - 1), static_cast<lxw_col_t>(a.left - 1),
-                                               static_cast<lxw_row_t>(a.bottom - 1), static_cast<lxw_col_t>(a.right - 1),
-                                               &cf),
+      Check(worksheet_conditional_format_range(
+                s, static_cast<lxw_row_t>(a.top - 1), static_cast<lxw_col_t>(a.left - 1),
+                static_cast<lxw_row_t>(a.bottom - 1), static_cast<lxw_col_t>(a.right - 1), &cf),
             "a conditional format of " + ws.Name());
     }
   }
 
   void WriteNames() {
     for (const auto& n : wb_.NameList()) {
-      const std::string name = n->Scope() ? QuoteSheetName(n->Scope()->Name()) + "!" + n->BareName() : n->BareName();
+      const std::string name =
+          n->Scope() ? QuoteSheetName(n->Scope()->Name()) + "!" + n->BareName() : n->BareName();
       Check(workbook_define_name(out_, name.c_str(), n->RefersTo().c_str()), "the name " + name);
     }
   }
@@ -457,7 +521,8 @@ class Writer {
   void WriteProperties() {
     // Document properties of the file read that the library writes (the rest of them go back
     // with the carried properties part).
-    if (const auto& c = wb_.carried; c && (!c->company.empty() || !c->manager.empty() || !c->hyperlinkBase.empty())) {
+    if (const auto& c = wb_.carried;
+        c && (!c->company.empty() || !c->manager.empty() || !c->hyperlinkBase.empty())) {
       properties_ = {};
       auto text = [](const std::string& s) { return s.empty() ? nullptr : const_cast<char*>(s.c_str()); };
       properties_.company = text(c->company);
@@ -470,9 +535,15 @@ class Writer {
       const Variant& v = p->Value();
       lxw_error e = LXW_NO_ERROR;
       switch (p->Type()) {
-        case xl::PropertyTypeNumber: e = workbook_set_custom_property_integer(out_, name.c_str(), CLng(v)); break;
-        case xl::PropertyTypeBoolean: e = workbook_set_custom_property_boolean(out_, name.c_str(), CBool(v) ? 1 : 0); break;
-        case xl::PropertyTypeFloat: e = workbook_set_custom_property_number(out_, name.c_str(), CDbl(v)); break;
+        case xl::PropertyTypeNumber:
+          e = workbook_set_custom_property_integer(out_, name.c_str(), CLng(v));
+          break;
+        case xl::PropertyTypeBoolean:
+          e = workbook_set_custom_property_boolean(out_, name.c_str(), CBool(v) ? 1 : 0);
+          break;
+        case xl::PropertyTypeFloat:
+          e = workbook_set_custom_property_number(out_, name.c_str(), CDbl(v));
+          break;
         case xl::PropertyTypeDate: {
           const auto d = platform::runtime::SplitDate(CDbl(v));
           lxw_datetime dt{d.year, d.month, d.day, d.hour, d.minute, static_cast<double>(d.second)};
@@ -503,18 +574,22 @@ class Writer {
 // A sheet part with the typed formula results the library wrote as text: the cell gets t="b"
 // or t="e" and its value. The library writes cells in row order, one start tag each.
 std::string PatchResults(const std::string& part, std::vector<Writer::TypedResult> cells) {
-  std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return std::tie(a.row, a.col) < std::tie(b.row, b.col); });
+  std::sort(cells.begin(), cells.end(),
+            [](const auto& a, const auto& b) { return std::tie(a.row, a.col) < std::tie(b.row, b.col); });
   std::string out;
   out.reserve(part.size() + cells.size() * 4);
   std::size_t pos = 0;
   for (const auto& cell : cells) {
-    const std::string start = "<c r=\"" + ColumnLetters(static_cast<std::int32_t>(cell.col) + 1) + std::to_string(cell.row + 1) + "\"";
+    const std::string start = "<c r=\"" + ColumnLetters(static_cast<std::int32_t>(cell.col) + 1) +
+                              std::to_string(cell.row + 1) + "\"";
     const std::size_t at = part.find(start, pos);
     if (at == std::string::npos) continue;
     const std::size_t close = part.find("</c>", at);
     const std::size_t type = part.find(" t=\"str\"", at);
     const std::size_t value = part.find("<v>", at);
-    if (close == std::string::npos || type == std::string::npos || value == std::string::npos || type > close || value > close) continue;
+    if (close == std::string::npos || type == std::string::npos || value == std::string::npos ||
+        type > close || value > close)
+      continue;
     out.append(part, pos, type - pos);
     out += cell.logical ? " t=\"b\"" : " t=\"e\"";
     out.append(part, type + 8, value + 3 - (type + 8));
@@ -608,8 +683,9 @@ void WriteWorkbookFile(Workbook& wb, const std::string& fileName) {
   if (!EndsWithNoCase(base, ".xlsx") && !EndsWithNoCase(base, ".xlsm") && !EndsWithNoCase(base, ".xla") &&
       !EndsWithNoCase(base, ".xlam")) {
     const auto dot = base.rfind('.');
-    fail("the host writes workbook files (.xlsx) only, not " +
-         (dot == std::string::npos ? std::string("files without an extension") : base.substr(dot) + " files"));
+    fail(
+        "the host writes workbook files (.xlsx) only, not " +
+        (dot == std::string::npos ? std::string("files without an extension") : base.substr(dot) + " files"));
   }
 
   // The final temporary file first: it tells whether the folder can be written at all. It is

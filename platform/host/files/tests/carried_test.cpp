@@ -5,17 +5,16 @@
 // it came from without --lossy.
 #include <xlsxwriter.h>
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <pugixml.hpp>
 
 #include "files_test_support.h"
-#include "platform/automation/convert.h"
 #include "package.h"
+#include "platform/automation/convert.h"
 #include "platform/host/application.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
@@ -38,7 +37,8 @@ std::string Canonical(const pugi::xml_node& n) {
   for (auto a : n.attributes()) {
     const std::string name = a.name();
     if (name.rfind("xmlns", 0) == 0) continue;
-    if (std::string_view(a.value()).rfind("rId", 0) == 0 || Local(name) == "id") continue;  // ids, not content
+    if (std::string_view(a.value()).rfind("rId", 0) == 0 || Local(name) == "id")
+      continue;  // ids, not content
     attrs.push_back(Local(name) + "=" + a.value());
   }
   std::sort(attrs.begin(), attrs.end());
@@ -46,15 +46,18 @@ std::string Canonical(const pugi::xml_node& n) {
   for (const auto& a : attrs) out += " " + a;
   out += ">";
   for (auto c : n.children()) {
-    if (c.type() == pugi::node_element) out += Canonical(c);
-    else if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
+    if (c.type() == pugi::node_element)
+      out += Canonical(c);
+    else if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+      out += c.value();
   }
   return out;
 }
 
 // Every element named `element` in the package's parts whose names start with `prefix`
 // (the bytes of each such part when `element` is empty), sorted.
-std::vector<std::string> Elements(const std::string& bytes, const std::string& prefix, const std::string& element) {
+std::vector<std::string> Elements(const std::string& bytes, const std::string& prefix,
+                                  const std::string& element) {
   files::PackageReader pkg(bytes);
   std::vector<std::string> out;
   for (const auto& name : pkg.Names()) {
@@ -97,46 +100,65 @@ void Data(lxw_worksheet* ws) {
 
 // A one-pixel PNG.
 std::string Png() {
-  static const unsigned char png[] = {
-      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00,
-      0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00, 0x0C, 0x49,
-      0x44, 0x41, 0x54, 0x08, 0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0x18, 0xDD, 0x8D, 0xB0,
-      0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+  static const unsigned char png[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D,
+                                      0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
+                                      0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00,
+                                      0x0C, 0x49, 0x44, 0x41, 0x54, 0x08, 0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0x00,
+                                      0x00, 0x03, 0x01, 0x01, 0x00, 0x18, 0xDD, 0x8D, 0xB0, 0x00, 0x00, 0x00,
+                                      0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
   return std::string(reinterpret_cast<const char*>(png), sizeof png);
 }
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
-      {"merged cells", [](auto*, auto* ws, auto&) { worksheet_merge_range(ws, 1, 3, 2, 5, "merged", nullptr); },
+      {"merged cells",
+       [](auto*, auto* ws, auto&) { worksheet_merge_range(ws, 1, 3, 2, 5, "merged", nullptr); },
        {{"xl/worksheets/sheet", "mergeCell"}}},
-      {"widths and heights", [](auto*, auto* ws, auto&) {
+      {"widths and heights",
+       [](auto*, auto* ws, auto&) {
          worksheet_set_column(ws, 1, 1, 25, nullptr);
          worksheet_set_row(ws, 2, 40, nullptr);
          worksheet_set_default_row(ws, 22, LXW_FALSE);
-       }, {{"xl/worksheets/sheet", "col"}, {"xl/worksheets/sheet", "sheetFormatPr"}}},
-      {"hyperlinks", [](auto*, auto* ws, auto&) {
+       },
+       {{"xl/worksheets/sheet", "col"}, {"xl/worksheets/sheet", "sheetFormatPr"}}},
+      {"hyperlinks",
+       [](auto*, auto* ws, auto&) {
          worksheet_write_url(ws, 0, 4, "https://example.com/a?b=1", nullptr);
          worksheet_write_url(ws, 1, 4, "internal:Sheet1!A1", nullptr);
-       }, {{"xl/worksheets/sheet", "hyperlink"}, {"xl/worksheets/_rels/", "Relationship[@TargetMode='External']"}}},
-      {"comments", [](auto*, auto* ws, auto&) {
+       },
+       {{"xl/worksheets/sheet", "hyperlink"},
+        {"xl/worksheets/_rels/", "Relationship[@TargetMode='External']"}}},
+      {"comments",
+       [](auto*, auto* ws, auto&) {
          lxw_comment_options o{};
          o.author = const_cast<char*>("Ann");
          worksheet_write_comment_opt(ws, 0, 0, "a note", &o);
-       }, {{"xl/comments", "comment"}, {"xl/comments", "author"}, {"xl/worksheets/sheet", "legacyDrawing"}}},
-      {"freeze panes", [](auto*, auto* ws, auto&) { worksheet_freeze_panes(ws, 1, 1); }, {{"xl/worksheets/sheet", "pane"}}},
-      {"zoom", [](auto*, auto* ws, auto&) { worksheet_set_zoom(ws, 150); }, {{"xl/worksheets/sheet", "sheetView"}}},
-      {"tab colour", [](auto*, auto* ws, auto&) { worksheet_set_tab_color(ws, 0xFF0000); }, {{"xl/worksheets/sheet", "tabColor"}}},
-      {"autofilter", [](auto*, auto* ws, auto&) { worksheet_autofilter(ws, 0, 0, 5, 1); },
+       },
+       {{"xl/comments", "comment"}, {"xl/comments", "author"}, {"xl/worksheets/sheet", "legacyDrawing"}}},
+      {"freeze panes",
+       [](auto*, auto* ws, auto&) { worksheet_freeze_panes(ws, 1, 1); },
+       {{"xl/worksheets/sheet", "pane"}}},
+      {"zoom",
+       [](auto*, auto* ws, auto&) { worksheet_set_zoom(ws, 150); },
+       {{"xl/worksheets/sheet", "sheetView"}}},
+      {"tab colour",
+       [](auto*, auto* ws, auto&) { worksheet_set_tab_color(ws, 0xFF0000); },
+       {{"xl/worksheets/sheet", "tabColor"}}},
+      {"autofilter",
+       [](auto*, auto* ws, auto&) { worksheet_autofilter(ws, 0, 0, 5, 1); },
        {{"xl/worksheets/sheet", "autoFilter"}, {"xl/workbook.xml", "definedName"}}},
-      {"data validation", [](auto*, auto* ws, auto&) {
+      {"data validation",
+       [](auto*, auto* ws, auto&) {
          lxw_data_validation v{};
          v.validate = LXW_VALIDATION_TYPE_INTEGER;
          v.criteria = LXW_VALIDATION_CRITERIA_BETWEEN;
          v.minimum_number = 1;
          v.maximum_number = 10;
          worksheet_data_validation_range(ws, 0, 4, 4, 4, &v);
-       }, {{"xl/worksheets/sheet", "dataValidation"}}},
-      {"page setup, margins and breaks", [](auto*, auto* ws, auto&) {
+       },
+       {{"xl/worksheets/sheet", "dataValidation"}}},
+      {"page setup, margins and breaks",
+       [](auto*, auto* ws, auto&) {
          worksheet_set_landscape(ws);
          worksheet_set_paper(ws, 9);
          worksheet_set_margins(ws, 0.5, 0.5, 1, 1);
@@ -148,13 +170,21 @@ const std::vector<Case>& Cases() {
          worksheet_print_area(ws, 0, 0, 5, 1);
          worksheet_repeat_rows(ws, 0, 0);
          worksheet_center_horizontally(ws);
-       }, {{"xl/worksheets/sheet", "pageSetup"}, {"xl/worksheets/sheet", "pageMargins"}, {"xl/worksheets/sheet", "brk"},
-           {"xl/worksheets/sheet", "printOptions"}, {"xl/worksheets/sheet", "pageSetUpPr"}, {"xl/workbook.xml", "definedName"}}},
-      {"headers and footers", [](auto*, auto* ws, auto&) {
+       },
+       {{"xl/worksheets/sheet", "pageSetup"},
+        {"xl/worksheets/sheet", "pageMargins"},
+        {"xl/worksheets/sheet", "brk"},
+        {"xl/worksheets/sheet", "printOptions"},
+        {"xl/worksheets/sheet", "pageSetUpPr"},
+        {"xl/workbook.xml", "definedName"}}},
+      {"headers and footers",
+       [](auto*, auto* ws, auto&) {
          worksheet_set_header(ws, "&CPage &P of &N");
          worksheet_set_footer(ws, "&RFooter");
-       }, {{"xl/worksheets/sheet", "headerFooter"}}},
-      {"outline levels", [](auto*, auto* ws, auto&) {
+       },
+       {{"xl/worksheets/sheet", "headerFooter"}}},
+      {"outline levels",
+       [](auto*, auto* ws, auto&) {
          lxw_row_col_options o{};
          o.level = 1;
          worksheet_set_row_opt(ws, 1, LXW_DEF_ROW_HEIGHT, nullptr, &o);
@@ -163,14 +193,18 @@ const std::vector<Case>& Cases() {
          lxw_row_col_options c{};
          c.level = 2;
          worksheet_set_column_opt(ws, 1, 2, LXW_DEF_COL_WIDTH, nullptr, &c);
-       }, {{"xl/worksheets/sheet", "row[@outlineLevel]"}, {"xl/worksheets/sheet", "sheetFormatPr"}}},
-      {"protection", [](auto* wb, auto* ws, auto&) {
+       },
+       {{"xl/worksheets/sheet", "row[@outlineLevel]"}, {"xl/worksheets/sheet", "sheetFormatPr"}}},
+      {"protection",
+       [](auto* wb, auto* ws, auto&) {
          lxw_protection p{};
          p.format_cells = 1;
          worksheet_protect(ws, "secret", &p);
          (void)wb;
-       }, {{"xl/worksheets/sheet", "sheetProtection"}}},
-      {"document properties", [](auto* wb, auto*, auto&) {
+       },
+       {{"xl/worksheets/sheet", "sheetProtection"}}},
+      {"document properties",
+       [](auto* wb, auto*, auto&) {
          static lxw_doc_properties p{};
          p.title = const_cast<char*>("Title");
          p.author = const_cast<char*>("Ann Author");
@@ -179,30 +213,45 @@ const std::vector<Case>& Cases() {
          p.keywords = const_cast<char*>("one, two");
          p.comments = const_cast<char*>("A comment");
          workbook_set_properties(wb, &p);
-       }, {{"docProps/core.xml", "creator"}, {"docProps/core.xml", "title"}, {"docProps/core.xml", "keywords"},
-           {"docProps/core.xml", "description"}, {"docProps/app.xml", "Company"}, {"docProps/app.xml", "Manager"}}},
-      {"images", [](auto*, auto* ws, auto& dir) {
+       },
+       {{"docProps/core.xml", "creator"},
+        {"docProps/core.xml", "title"},
+        {"docProps/core.xml", "keywords"},
+        {"docProps/core.xml", "description"},
+        {"docProps/app.xml", "Company"},
+        {"docProps/app.xml", "Manager"}}},
+      {"images",
+       [](auto*, auto* ws, auto& dir) {
          WriteAll(dir + "/dot.png", Png());
          lxw_image_options o{};
          o.x_scale = 20;
          o.y_scale = 20;
          o.x_offset = 5;
          worksheet_insert_image_opt(ws, 1, 4, (dir + "/dot.png").c_str(), &o);
-       }, {{"xl/media/", ""}, {"xl/drawings/drawing", "from"}, {"xl/drawings/drawing", "to"}, {"xl/drawings/drawing", "blip"}}},
-      {"images beside a chart", [](auto* wb, auto* ws, auto& dir) {
+       },
+       {{"xl/media/", ""},
+        {"xl/drawings/drawing", "from"},
+        {"xl/drawings/drawing", "to"},
+        {"xl/drawings/drawing", "blip"}}},
+      {"images beside a chart",
+       [](auto* wb, auto* ws, auto& dir) {
          WriteAll(dir + "/dot.png", Png());
          worksheet_insert_image(ws, 10, 4, (dir + "/dot.png").c_str());
          lxw_chart* chart = workbook_add_chart(wb, LXW_CHART_COLUMN);
          chart_add_series(chart, nullptr, "=Sheet1!$B$1:$B$6");
          worksheet_insert_chart(ws, 1, 4, chart);
-       }, {{"xl/media/", ""}, {"xl/drawings/drawing", "pic"}, {"xl/charts/chart", "f"}}},
-      {"a chart whose series the host cannot hold", [](auto* wb, auto* ws, auto&) {
+       },
+       {{"xl/media/", ""}, {"xl/drawings/drawing", "pic"}, {"xl/charts/chart", "f"}}},
+      {"a chart whose series the host cannot hold",
+       [](auto* wb, auto* ws, auto&) {
          workbook_define_name(wb, "Vals", "=Sheet1!$B$1:$B$6");
          lxw_chart* chart = workbook_add_chart(wb, LXW_CHART_LINE);
          chart_add_series(chart, nullptr, "=Sheet1!Vals");
          worksheet_insert_chart(ws, 1, 4, chart);
-       }, {{"xl/charts/chart", "f"}, {"xl/drawings/drawing", "from"}}},
-      {"tables", [](auto*, auto* ws, auto&) {
+       },
+       {{"xl/charts/chart", "f"}, {"xl/drawings/drawing", "from"}}},
+      {"tables",
+       [](auto*, auto* ws, auto&) {
          lxw_table_column a{}, b{}, sum{};
          a.header = const_cast<char*>("A");
          b.header = const_cast<char*>("B");
@@ -218,8 +267,12 @@ const std::vector<Case>& Cases() {
          worksheet_write_number(ws, 11, 0, 1, nullptr);
          worksheet_write_number(ws, 11, 1, 2, nullptr);
          worksheet_write_formula_num(ws, 15, 0, "=SUM(Sales[Sum])", nullptr, 3);
-       }, {{"xl/tables/", "table"}, {"xl/worksheets/sheet", "tablePart"}, {"xl/worksheets/sheet", "c[@r='A16']"}}},
-      {"fonts of the cell formats", [](auto* wb, auto* ws, auto&) {
+       },
+       {{"xl/tables/", "table"},
+        {"xl/worksheets/sheet", "tablePart"},
+        {"xl/worksheets/sheet", "c[@r='A16']"}}},
+      {"fonts of the cell formats",
+       [](auto* wb, auto* ws, auto&) {
          lxw_format* strike = workbook_add_format(wb);
          format_set_font_strikeout(strike);
          lxw_format* raised = workbook_add_format(wb);
@@ -232,12 +285,17 @@ const std::vector<Case>& Cases() {
          worksheet_write_string(ws, 0, 4, "struck", strike);
          worksheet_write_string(ws, 1, 4, "raised", raised);
          worksheet_write_string(ws, 2, 4, "lowered", lowered);
-       }, {{"xl/styles.xml", "font"}}},
-      {"the VBA project", [](auto* wb, auto*, auto& dir) {
+       },
+       {{"xl/styles.xml", "font"}}},
+      {"the VBA project",
+       [](auto* wb, auto*, auto& dir) {
          WriteAll(dir + "/vbaProject.bin", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 project bytes", 22));
          workbook_add_vba_project(wb, (dir + "/vbaProject.bin").c_str());
          workbook_set_vba_name(wb, "ThisWorkbook");
-       }, {{"xl/vbaProject.bin", ""}, {"xl/workbook.xml", "workbookPr"}, {"[Content_Types].xml", "Override[@PartName='/xl/workbook.xml']"}},
+       },
+       {{"xl/vbaProject.bin", ""},
+        {"xl/workbook.xml", "workbookPr"},
+        {"[Content_Types].xml", "Override[@PartName='/xl/workbook.xml']"}},
        ".xlsm"},
   };
   return cases;
@@ -251,7 +309,8 @@ class Carried : public FilesTest {
 TEST_F(Carried, EachItemSurvivesAnOpenAndASave) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.item);
-    const std::string made = At(std::string("made") + c.extension), saved = At(std::string("saved") + c.extension);
+    const std::string made = At(std::string("made") + c.extension),
+                      saved = At(std::string("saved") + c.extension);
     lxw_workbook* wb = workbook_new(made.c_str());
     lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
     Data(ws);
@@ -260,7 +319,9 @@ TEST_F(Carried, EachItemSurvivesAnOpenAndASave) {
     // MARKETBOOK_CENSUS_OUT keeps the workbooks made here, for scripts/roundtrip-census.
     if (const char* keep = std::getenv("MARKETBOOK_CENSUS_OUT")) {
       std::string name = c.item;
-      std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '-');
+      std::replace_if(
+          name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); },
+          '-');
       WriteAll(std::string(keep) + "/" + name + c.extension, ReadAll(made));
     }
     Ref<Workbook> book = ReadWorkbookFile(*app, made);
@@ -279,7 +340,8 @@ TEST_F(Carried, EachItemSurvivesAnOpenAndASave) {
     WriteWorkbookFile(*again, At(std::string("again") + c.extension));
     again->Close(Variant(false));
     for (const auto& [prefix, element] : c.compared)
-      EXPECT_EQ(Elements(ReadAll(At(std::string("again") + c.extension)), prefix, element), Elements(after, prefix, element));
+      EXPECT_EQ(Elements(ReadAll(At(std::string("again") + c.extension)), prefix, element),
+                Elements(after, prefix, element));
   }
 }
 
@@ -298,7 +360,8 @@ TEST_F(Carried, ATableFormulaKeepsItsTextAndSavedValue) {
   // A new value in the cell is the user's: the formula goes with the old value.
   sheet->Range(Variant("A1"))->SetValue(Variant(5.0));
   WriteWorkbookFile(*book, At("edited.xlsx"));
-  EXPECT_TRUE(Elements(ReadAll(At("edited.xlsx")), "xl/worksheets/sheet", "c[@r='A1']/*[local-name()='f']").empty());
+  EXPECT_TRUE(
+      Elements(ReadAll(At("edited.xlsx")), "xl/worksheets/sheet", "c[@r='A1']/*[local-name()='f']").empty());
 }
 
 TEST_F(Carried, AFormulaWithAnEmptySavedResultOpens) {
@@ -337,10 +400,12 @@ TEST_F(Carried, WhatASaveCannotKeepIsNamed) {
   EXPECT_FALSE(IsSourceFile(*book, At("other.xlsm")));
   EXPECT_EQ(SaveLosses(*book, At("other.xlsm")), "drops an unsupported conditional format of Data");
   EXPECT_EQ(SaveLosses(*book, At("other.xlsx")),
-            "drops the VBA project (a .xlsx file holds no macros; save as .xlsm) and an unsupported conditional format of Data");
+            "drops the VBA project (a .xlsx file holds no macros; save as .xlsm) and an unsupported "
+            "conditional format of Data");
   // Cells moved by a deleted row: what stands at cell positions no longer fits and is named.
   book->FindSheet("Data")->Range(Variant("A1"))->EntireRow()->Delete();
-  EXPECT_EQ(SaveLosses(*book, At("other.xlsm")), "drops an unsupported conditional format and a set of merged cells of Data");
+  EXPECT_EQ(SaveLosses(*book, At("other.xlsm")),
+            "drops an unsupported conditional format and a set of merged cells of Data");
   WriteWorkbookFile(*book, At("other.xlsm"));
   EXPECT_TRUE(Elements(ReadAll(At("other.xlsm")), "xl/worksheets/sheet", "mergeCell").empty());
   EXPECT_EQ(Elements(ReadAll(At("other.xlsm")), "xl/vbaProject.bin", "").size(), 1u);
@@ -355,10 +420,13 @@ TEST_F(Carried, PartsOfUnknownKindsAreCarriedOrNamed) {
   const std::string made = ReadAll(At("made.xlsx"));
   files::PackageReader pkg(made);
   std::string sheet = *pkg.Read("xl/worksheets/sheet1.xml");
-  sheet.insert(sheet.rfind("</worksheet>"), "<ignoredErrors><ignoredError sqref=\"A1:B6\" numberStoredAsText=\"1\"/></ignoredErrors>");
+  sheet.insert(sheet.rfind("</worksheet>"),
+               "<ignoredErrors><ignoredError sqref=\"A1:B6\" numberStoredAsText=\"1\"/></ignoredErrors>");
   const std::string rels =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-      "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/pivotTable\" "
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId9\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/pivotTable\" "
       "Target=\"../pivotTables/pivotTable1.xml\"/></Relationships>";
   WriteAll(At("extra.xlsx"), pkg.Rebuilt({{"xl/worksheets/sheet1.xml", sheet},
                                           {"xl/worksheets/_rels/sheet1.xml.rels", rels},

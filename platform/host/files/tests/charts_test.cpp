@@ -177,7 +177,8 @@ TEST_F(ChartFiles, DamagedChartPartsAreSkipped) {
     const char* to;
     std::size_t series;
   };
-  for (const Case& c : {Case{"Prices!$E$2:$E$4", "Nowhere!$E$2:$E$4", 1}, Case{"<c:plotArea>", "<c:plotAreaX>", 0}}) {
+  for (const Case& c :
+       {Case{"Prices!$E$2:$E$4", "Nowhere!$E$2:$E$4", 1}, Case{"<c:plotArea>", "<c:plotAreaX>", 0}}) {
     std::string changed = *chart;
     for (std::size_t at = changed.find(c.from); at != std::string::npos; at = changed.find(c.from, at + 1))
       changed.replace(at, std::string(c.from).size(), c.to);
@@ -271,7 +272,8 @@ TEST_F(ChartFiles, StockChartsWithFurtherSeriesStayStockCharts) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
       Ref<Series> s = chart->NewSeries();
       s->SetXValues(Variant("='Prices'!R2C1:R4C1"));
-      s->SetValues(Variant("='Prices'!R2C" + std::to_string(columns[i]) + ":R4C" + std::to_string(columns[i])));
+      s->SetValues(
+          Variant("='Prices'!R2C" + std::to_string(columns[i]) + ":R4C" + std::to_string(columns[i])));
       if (i >= main) s->SetAxisGroup(2);
     }
     chart->SetChartType(type);

@@ -48,19 +48,25 @@ TEST_F(Failures, FailedSavesKeepTheOldFileAndTheWorkbook) {
     const char* reason;  // part of the description
   } cases[] = {
       {"a missing folder", [&] { wb->SaveAs(At("missing/book.xlsx")); }, "does not exist"},
-      {"a full disk", [&] {
+      {"a full disk",
+       [&] {
          testing::FailNextWriteAfter(1000);
          wb->Save();
-       }, "No space left on device"},
-      {"a full disk at the first byte", [&] {
+       },
+       "No space left on device"},
+      {"a full disk at the first byte",
+       [&] {
          testing::FailNextWriteAfter(0);
          wb->Save();
-       }, "No space left on device"},
+       },
+       "No space left on device"},
       {"a folder in the file's place", [&] { wb->SaveAs(At("taken.xlsx")); }, "a folder of that name"},
-      {"a folder without write rights", [&] {
+      {"a folder without write rights",
+       [&] {
          ::chmod(Dir().c_str(), 0555);
          wb->Save();
-       }, "Permission denied"},
+       },
+       "Permission denied"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -97,7 +103,8 @@ TEST_F(Failures, FilesThatAreNoWorkbookAreRefused) {
   WriteAll(At("truncated.xlsx"), original.substr(0, original.size() / 2));
   WriteAll(At("tail.xlsx"), original.substr(0, original.size() - 10));
   std::string flipped = original;
-  for (std::size_t i = 200; i < flipped.size() && i < 1200; ++i) flipped[i] = static_cast<char>(flipped[i] ^ 0x5a);
+  for (std::size_t i = 200; i < flipped.size() && i < 1200; ++i)
+    flipped[i] = static_cast<char>(flipped[i] ^ 0x5a);
   WriteAll(At("garbled.xlsx"), flipped);
   std::filesystem::create_directory(At("folder.xlsx"));
   const int lock_fd = ::open(At("book.xlsx").c_str(), O_RDONLY);
@@ -110,14 +117,9 @@ TEST_F(Failures, FilesThatAreNoWorkbookAreRefused) {
     const char* file;
     const char* reason;
   } cases[] = {
-      {"empty.xlsx", "empty"},
-      {"text.xlsx", "no workbook"},
-      {"truncated.xlsx", "damaged"},
-      {"tail.xlsx", "damaged"},
-      {"garbled.xlsx", "damaged"},
-      {"missing.xlsx", "could not be found"},
-      {"folder.xlsx", "no file"},
-      {"book.xlsx", "locked"},
+      {"empty.xlsx", "empty"},    {"text.xlsx", "no workbook"}, {"truncated.xlsx", "damaged"},
+      {"tail.xlsx", "damaged"},   {"garbled.xlsx", "damaged"},  {"missing.xlsx", "could not be found"},
+      {"folder.xlsx", "no file"}, {"book.xlsx", "locked"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -161,7 +163,8 @@ TEST_F(Failures, AnEntryDeclaringAHugeSizeIsRefusedBeforeUnpacking) {
   // The central directory's uncompressed size of every entry set near 4 GB: readers that size
   // their buffers by it would ask for that much memory.
   std::string bytes = original;
-  for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4))
+  for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos;
+       at = bytes.find("PK\x01\x02", at + 4))
     if (at + 28 <= bytes.size()) bytes.replace(at + 24, 4, "\x75\xFE\xFF\xFF", 4);
   const Raised e = ErrorOf([&] { ReadWorkbookBytes(*app, bytes, "huge.xlsx"); });
   EXPECT_EQ(e.number, 1004);

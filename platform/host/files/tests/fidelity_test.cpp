@@ -71,7 +71,8 @@ TEST_F(Fidelity, DamagedFilesAreRefusedNamingThePlace) {
 // part reader: it gives a workbook or 1004.
 TEST_F(Fidelity, ADamagedArchiveNeverEndsTheProcess) {
   try {
-    Ref<Workbook> wb = ReadWorkbookBytes(*app, ReadAll(Fixture("fuzz_two_archive_views.xlsx")), "damaged.xlsx");
+    Ref<Workbook> wb =
+        ReadWorkbookBytes(*app, ReadAll(Fixture("fuzz_two_archive_views.xlsx")), "damaged.xlsx");
     EXPECT_FALSE(wb->SheetList().empty());
   } catch (const platform::automation::Error& e) {
     EXPECT_EQ(e.Number(), 1004);
@@ -147,7 +148,7 @@ TEST_F(Fidelity, AWorkbookOfThe1904DateSystemKeepsItsDates) {
   ASSERT_EQ(first.Type(), VarType::Date);
   EXPECT_EQ(first.AsDate(), 1462);  // 1 January 1904
   ASSERT_EQ(later.Type(), VarType::Date);
-  EXPECT_EQ(later.AsDate(), 43831);  // 1 January 2020
+  EXPECT_EQ(later.AsDate(), 43831);          // 1 January 2020
   EXPECT_EQ(CDbl(Value(*wb, "A3")), 42369);  // a number stays the number
   Ref<Workbook> back = Again(wb, "dates.xlsx");
   EXPECT_NE(Part("dates.xlsx", "xl/workbook.xml").find("date1904=\"1\""), std::string::npos);
@@ -165,11 +166,11 @@ TEST_F(Fidelity, DateSerialsBeforeMarch1900AreTheSheets) {
     const char* cell;
     double serial, date, written;
   } cases[] = {
-      {"A1", 1, 2, 1},          // 1 January 1900
-      {"A2", 59, 60, 59},       // 28 February 1900
-      {"A3", 60, 60, 59},       // the 29 February that never was: 28 February
-      {"A4", 61, 61, 61},       // 1 March 1900: the same from here on
-      {"A5", 59.5, 60.5, 59.5}, // noon of 28 February
+      {"A1", 1, 2, 1},           // 1 January 1900
+      {"A2", 59, 60, 59},        // 28 February 1900
+      {"A3", 60, 60, 59},        // the 29 February that never was: 28 February
+      {"A4", 61, 61, 61},        // 1 March 1900: the same from here on
+      {"A5", 59.5, 60.5, 59.5},  // noon of 28 February
   };
   Ref<Workbook> wb = Open("early_dates.xlsx");
   for (const auto& c : cases) {

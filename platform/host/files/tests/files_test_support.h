@@ -41,7 +41,8 @@ inline void WriteAll(const std::string& path, const std::string& bytes) {
 // The names in a folder, sorted.
 inline std::vector<std::string> Listing(const std::string& folder) {
   std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
 }

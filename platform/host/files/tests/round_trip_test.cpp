@@ -5,9 +5,7 @@
 #include <orcus/spreadsheet/factory.hpp>
 #include <orcus/zip_archive.hpp>
 #include <orcus/zip_archive_stream.hpp>
-
 #include <pugixml.hpp>
-
 #include <sstream>
 
 #include "files_test_support.h"
@@ -102,9 +100,12 @@ C4 = ='My Sheet'!A1*2
   // Conditional formats.
   auto c1 = range("B1:B3")->FormatConditions()->Add(xl::CellValue, xl::Greater, Variant("=2"));
   c1->Font()->SetColor(Red);
-  auto c2 = range("D2:D4")->FormatConditions()->Add(xl::CellValue, xl::Between, Variant("=1"), Variant("=$B$1*10"));
+  auto c2 =
+      range("D2:D4")->FormatConditions()->Add(xl::CellValue, xl::Between, Variant("=1"), Variant("=$B$1*10"));
   c2->Interior()->SetColor(Yellow);
-  auto c3 = data->Range(Variant("A1:A3,C1:C3"))->FormatConditions()->Add(xl::Expression, Variant(), Variant("=$B1>2"));
+  auto c3 = data->Range(Variant("A1:A3,C1:C3"))
+                ->FormatConditions()
+                ->Add(xl::Expression, Variant(), Variant("=$B1>2"));
   c3->Font()->SetBold(true);
   c3->Interior()->SetColor(Green);
 
@@ -146,7 +147,9 @@ C4 = ='My Sheet'!A1*2
 std::string Typed(const Variant& v) { return TypeName(v) + ":" + CStr(v); }
 
 // Every stored cell of every sheet, with what `part` says of it.
-std::string EachCell(Workbook& wb, const std::function<std::string(Worksheet&, std::int32_t, std::int32_t, const Cell&)>& part) {
+std::string EachCell(
+    Workbook& wb,
+    const std::function<std::string(Worksheet&, std::int32_t, std::int32_t, const Cell&)>& part) {
   std::ostringstream out;
   for (const auto& ws : wb.SheetList())
     for (std::int32_t c = 1; c <= MaxColumns; ++c)
@@ -158,7 +161,9 @@ std::string EachCell(Workbook& wb, const std::function<std::string(Worksheet&, s
 }
 
 std::string Border(const BorderLine& b) {
-  return b.lineStyle == xl::None ? "-" : std::to_string(b.lineStyle) + "/" + std::to_string(b.weight) + "/" + std::to_string(b.color);
+  return b.lineStyle == xl::None
+             ? "-"
+             : std::to_string(b.lineStyle) + "/" + std::to_string(b.weight) + "/" + std::to_string(b.color);
 }
 
 using Describer = std::function<std::string(Workbook&)>;
@@ -179,10 +184,11 @@ const std::vector<std::pair<const char*, Describer>>& Items() {
        }},
       {"formulas",
        [](Workbook& wb) {
-         return EachCell(wb, [](Worksheet& ws, std::int32_t r, std::int32_t c, const Cell& cell) -> std::string {
-           if (cell.formula.empty()) return "";
-           return CStr(MakeRef<Range>(Ref<Worksheet>(&ws), std::vector<Rect>{{r, c, r, c}})->Formula());
-         });
+         return EachCell(
+             wb, [](Worksheet& ws, std::int32_t r, std::int32_t c, const Cell& cell) -> std::string {
+               if (cell.formula.empty()) return "";
+               return CStr(MakeRef<Range>(Ref<Worksheet>(&ws), std::vector<Rect>{{r, c, r, c}})->Formula());
+             });
        }},
       {"number formats",
        [](Workbook& wb) {
@@ -194,30 +200,33 @@ const std::vector<std::pair<const char*, Describer>>& Items() {
        [](Workbook& wb) {
          return EachCell(wb, [](Worksheet&, std::int32_t, std::int32_t, const Cell& cell) {
            const CellFormat& f = FormatOf(cell.style);
-           return f.fontName + " " + std::to_string(f.fontSize) + (f.bold ? " bold" : "") + (f.italic ? " italic" : "") +
-                  " u" + std::to_string(f.underline) + (f.fontColorAuto ? " auto" : " " + std::to_string(f.fontColor));
+           return f.fontName + " " + std::to_string(f.fontSize) + (f.bold ? " bold" : "") +
+                  (f.italic ? " italic" : "") + " u" + std::to_string(f.underline) +
+                  (f.fontColorAuto ? " auto" : " " + std::to_string(f.fontColor));
          });
        }},
       {"fills",
        [](Workbook& wb) {
          return EachCell(wb, [](Worksheet&, std::int32_t, std::int32_t, const Cell& cell) {
            const CellFormat& f = FormatOf(cell.style);
-           return f.filled ? std::to_string(f.pattern) + " " + std::to_string(f.interiorColor) : std::string("none");
+           return f.filled ? std::to_string(f.pattern) + " " + std::to_string(f.interiorColor)
+                           : std::string("none");
          });
        }},
       {"borders",
        [](Workbook& wb) {
          return EachCell(wb, [](Worksheet&, std::int32_t, std::int32_t, const Cell& cell) {
            const CellFormat& f = FormatOf(cell.style);
-           return Border(f.borders[kLeft]) + " " + Border(f.borders[kTop]) + " " + Border(f.borders[kBottom]) + " " +
-                  Border(f.borders[kRight]);
+           return Border(f.borders[kLeft]) + " " + Border(f.borders[kTop]) + " " +
+                  Border(f.borders[kBottom]) + " " + Border(f.borders[kRight]);
          });
        }},
       {"alignment",
        [](Workbook& wb) {
          return EachCell(wb, [](Worksheet&, std::int32_t, std::int32_t, const Cell& cell) {
            const CellFormat& f = FormatOf(cell.style);
-           return std::to_string(f.horizontalAlignment) + " " + std::to_string(f.verticalAlignment) + (f.wrapText ? " wrap" : "");
+           return std::to_string(f.horizontalAlignment) + " " + std::to_string(f.verticalAlignment) +
+                  (f.wrapText ? " wrap" : "");
          });
        }},
       {"row and column formats",
@@ -228,7 +237,8 @@ const std::vector<std::pair<const char*, Describer>>& Items() {
              if (const StyleId s = ws->Store().ColumnStyle(c); s != DefaultStyle)
                out += ws->Name() + " column " + std::to_string(c) + (FormatOf(s).bold ? " bold" : "") + "\n";
            for (const auto& [r, s] : ws->Store().RowStyles())
-             out += ws->Name() + " row " + std::to_string(r) + " fill " + std::to_string(FormatOf(s).interiorColor) + "\n";
+             out += ws->Name() + " row " + std::to_string(r) + " fill " +
+                    std::to_string(FormatOf(s).interiorColor) + "\n";
          }
          return out;
        }},
@@ -239,8 +249,8 @@ const std::vector<std::pair<const char*, Describer>>& Items() {
            for (const auto& fc : ws->Conditions()) {
              out += ws->Name() + " ";
              for (const Rect& a : fc->areas) out += FormatArea(a, false, false, xl::A1) + " ";
-             out += std::to_string(fc->Type()) + " " + std::to_string(fc->Operator()) + " " + fc->Formula1() + " " +
-                    fc->Formula2() + " font " + (fc->fontColor ? std::to_string(*fc->fontColor) : "-") +
+             out += std::to_string(fc->Type()) + " " + std::to_string(fc->Operator()) + " " + fc->Formula1() +
+                    " " + fc->Formula2() + " font " + (fc->fontColor ? std::to_string(*fc->fontColor) : "-") +
                     (fc->fontBold.value_or(false) ? " bold" : "") + " fill " +
                     (fc->interiorColor ? std::to_string(*fc->interiorColor) : "-") + "\n";
            }
@@ -269,7 +279,8 @@ const std::vector<std::pair<const char*, Describer>>& Items() {
       {"defined names",
        [](Workbook& wb) {
          std::string out;
-         for (const auto& n : wb.NameList()) out += n->NameText() + " " + n->RefersTo() + (n->Visible ? "" : " hidden") + "\n";
+         for (const auto& n : wb.NameList())
+           out += n->NameText() + " " + n->RefersTo() + (n->Visible ? "" : " hidden") + "\n";
          return out;
        }},
       {"custom document properties",
@@ -370,7 +381,8 @@ TEST_F(RoundTrip, LiborcusReadsTheFileAndEveryPartIsWellFormed) {
   doc.dump_check(dump);
   // A logical or error result is written typed, as spreadsheet programs write it.
   const std::string sheet = ZipEntry(bytes, "xl/worksheets/sheet1.xml");
-  for (const char* cell : {" t=\"b\"><f>B1&gt;1</f><v>1</v></c>", "<c r=\"E2\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"})
+  for (const char* cell :
+       {" t=\"b\"><f>B1&gt;1</f><v>1</v></c>", "<c r=\"E2\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"})
     EXPECT_NE(sheet.find(cell), std::string::npos) << cell << "\n" << sheet;
   for (const char* line : {"Data/0/1:numeric:1.5", "Data/3/1:formula:SUM(B1:B3):-0.25",
                            "Data/3/2:formula:'My Sheet'!A1*2:20", "Data/0/3:numeric:37623",

@@ -63,7 +63,8 @@ class SavedResults : public FilesTest {
     EXPECT_EQ(Shown(app, "B4"), "String:7.00");
     EXPECT_EQ(Shown(app, "B5"), "Double:10");
     EXPECT_EQ(Shown(app, "B7"), "Boolean:False");
-    EXPECT_EQ(Shown(app, "B8"), "Error:" + std::to_string(static_cast<int>(platform::automation::CellError::NA)));
+    EXPECT_EQ(Shown(app, "B8"),
+              "Error:" + std::to_string(static_cast<int>(platform::automation::CellError::NA)));
   }
 };
 
@@ -101,10 +102,12 @@ TEST_F(SavedResults, AChangedPrecedentCalculatesAndTypedFormulasGiveName) {
   EXPECT_EQ(Shown(*app, "B5"), "Double:10");
   // Typed in the host, a function it does not know gives #NAME?.
   app->Range("Data!C1")->SetFormula(Variant("=VLOOKUP(A1,A1:A3,1,FALSE)"));
-  EXPECT_EQ(Shown(*app, "C1"), "Error:" + std::to_string(static_cast<int>(platform::automation::CellError::Name)));
+  EXPECT_EQ(Shown(*app, "C1"),
+            "Error:" + std::to_string(static_cast<int>(platform::automation::CellError::Name)));
   // So does a copy of a cell that keeps a saved result: the result was the source's.
   app->Range("Data!B1")->Copy(Variant(app->Range("Data!D1")));
-  EXPECT_EQ(Shown(*app, "D1"), "Error:" + std::to_string(static_cast<int>(platform::automation::CellError::Name)));
+  EXPECT_EQ(Shown(*app, "D1"),
+            "Error:" + std::to_string(static_cast<int>(platform::automation::CellError::Name)));
   EXPECT_EQ(Shown(*app, "B1"), "Double:7");
   app->Quit();
 }
@@ -142,7 +145,8 @@ TEST_F(SavedResults, FunctionsOfAnAddinNotLoaded) {
     app->Range("Prices!G11:G61")->SetFormula(Variant("=MvAvg(E$2:E11, 10)"));
     app->Range("Prices!H11:H61")->SetFormula(Variant("=ExpMvAvg(E$2:E11, 10)"));
     for (int r = 11; r <= 61; ++r)
-      for (const char* c : {"G", "H"}) before.push_back(app->Range(std::string("Prices!") + c + std::to_string(r))->Value());
+      for (const char* c : {"G", "H"})
+        before.push_back(app->Range(std::string("Prices!") + c + std::to_string(r))->Value());
     WriteWorkbookFile(*wb, At("averages.xlsx"));
     app->Quit();
   }

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -23,8 +23,7 @@ namespace {
 
 bool SameNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -58,8 +57,7 @@ struct FixtureServer::Impl {
     record.version = req.version;
     for (const auto& [name, value] : req.headers) {
       // The server adds these itself; they were not sent.
-      if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
-          name == "LOCAL_PORT")
+      if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT")
         continue;
       record.headers.emplace_back(name, value);
     }
@@ -81,8 +79,8 @@ struct FixtureServer::Impl {
       res.set_content("<html><body>404 Not Found</body></html>", "text/html");
       return;
     }
-    if (!reply.basic_auth.empty() && record.Header("Authorization") !=
-                                           "Basic " + platform::system::Base64Encode(reply.basic_auth)) {
+    if (!reply.basic_auth.empty() &&
+        record.Header("Authorization") != "Basic " + platform::system::Base64Encode(reply.basic_auth)) {
       res.status = 401;
       res.set_header("WWW-Authenticate", "Basic realm=\"fixture\"");
       res.set_content("<html><body>401 Authorization Required</body></html>", "text/html");
@@ -94,24 +92,23 @@ struct FixtureServer::Impl {
     auto body = std::make_shared<std::string>(std::move(reply.body));
     if (reply.chunked) {
       const std::size_t piece = std::max<std::size_t>(1, reply.chunk_size);
-      res.set_chunked_content_provider(
-          reply.content_type, [body, piece](std::size_t offset, httplib::DataSink& sink) {
-            if (offset >= body->size()) {
-              sink.done();
-              return true;
-            }
-            const std::size_t n = std::min(piece, body->size() - offset);
-            return sink.write(body->data() + offset, n);
-          });
+      res.set_chunked_content_provider(reply.content_type,
+                                       [body, piece](std::size_t offset, httplib::DataSink& sink) {
+                                         if (offset >= body->size()) {
+                                           sink.done();
+                                           return true;
+                                         }
+                                         const std::size_t n = std::min(piece, body->size() - offset);
+                                         return sink.write(body->data() + offset, n);
+                                       });
     } else if (reply.close_after >= 0) {
       const auto limit = static_cast<std::size_t>(reply.close_after);
-      res.set_content_provider(
-          body->size(), reply.content_type,
-          [body, limit](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-            if (offset >= limit) return false;  // drops the connection
-            const std::size_t n = std::min(limit, body->size()) - offset;
-            return sink.write(body->data() + offset, n);
-          });
+      res.set_content_provider(body->size(), reply.content_type,
+                               [body, limit](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset >= limit) return false;  // drops the connection
+                                 const std::size_t n = std::min(limit, body->size()) - offset;
+                                 return sink.write(body->data() + offset, n);
+                               });
     } else {
       res.body = std::move(*body);
       if (!reply.content_type.empty()) res.set_header("Content-Type", reply.content_type);
@@ -123,21 +120,19 @@ FixtureServer::FixtureServer() : impl_(std::make_unique<Impl>()) {
   impl_->server.set_keep_alive_max_count(1);
   impl_->server.set_read_timeout(5, 0);
   impl_->server.set_write_timeout(5, 0);
-  auto handler = [this](const httplib::Request& req, httplib::Response& res) {
-    impl_->Handle(req, res);
-  };
+  auto handler = [this](const httplib::Request& req, httplib::Response& res) { impl_->Handle(req, res); };
   impl_->server.Get(".*", handler);
   // POST bodies are read here rather than by the server library, which answers 413 to a form
   // body above 8192 bytes (a web page's form state alone may be longer).
-  impl_->server.Post(".*", [this](const httplib::Request& req, httplib::Response& res,
-                                  const httplib::ContentReader& read) {
-    std::string body;
-    read([&](const char* data, std::size_t length) {
-      body.append(data, length);
-      return true;
-    });
-    impl_->Handle(req, res, &body);
-  });
+  impl_->server.Post(
+      ".*", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+        std::string body;
+        read([&](const char* data, std::size_t length) {
+          body.append(data, length);
+          return true;
+        });
+        impl_->Handle(req, res, &body);
+      });
   impl_->server.Put(".*", handler);
   impl_->server.Delete(".*", handler);
   impl_->server.Options(".*", handler);
@@ -155,9 +150,7 @@ FixtureServer::~FixtureServer() {
 
 int FixtureServer::Port() const { return impl_->port; }
 
-std::string FixtureServer::HostWithPort() const {
-  return "127.0.0.1:" + std::to_string(impl_->port);
-}
+std::string FixtureServer::HostWithPort() const { return "127.0.0.1:" + std::to_string(impl_->port); }
 
 void FixtureServer::Serve(const std::string& target, FixtureReply reply) {
   std::lock_guard lock(impl_->mutex);

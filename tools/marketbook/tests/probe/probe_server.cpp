@@ -12,8 +12,8 @@
 #include "platform/automation/safearray.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/regional.h"
-#include "platform/system/server_module.h"
 #include "platform/system/message_loop.h"
+#include "platform/system/server_module.h"
 #include "platform/ui/containers.h"
 #include "platform/ui/date_picker.h"
 #include "platform/ui/file_dialog.h"
@@ -94,7 +94,8 @@ class frmWork : public platform::ui::Form {
 
 std::int32_t EngineOutputs(ctvnet::INeuralNetwork& engine) {
   const pa::SafeArray sizes = pa::SafeArray::FromValues({std::int32_t{4}, std::int32_t{2}}, 0);
-  if (engine.CreateNetworkEx(2, 3, &sizes, 0.5, 4) != pa::S_OK) pa::RaiseError(pa::errnum::InvalidProcedureCall, "no network made");
+  if (engine.CreateNetworkEx(2, 3, &sizes, 0.5, 4) != pa::S_OK)
+    pa::RaiseError(pa::errnum::InvalidProcedureCall, "no network made");
   std::int32_t outputs = 0;
   engine.GetNumberOfOutputs(&outputs);
   return outputs;
@@ -112,15 +113,17 @@ class Probe : public pa::Object {
             .PropertyGet("Now", 2, [](Probe&) { return platform::runtime::CurrentClock().Now(); })
             .Method("Ask", 3, {pa::P("prompt").ByVal()},
                     [](Probe&, pa::Args& a) {
-                      return static_cast<std::int32_t>(platform::ui::MsgBox(a[0].AsString(), platform::ui::vbYesNo, "Probe"));
+                      return static_cast<std::int32_t>(
+                          platform::ui::MsgBox(a[0].AsString(), platform::ui::vbYesNo, "Probe"));
                     })
-            .Method("Fail", 4, [](Probe&) {
-              pa::ErrorInfo info;
-              info.description = "left by the probe";
-              info.source = "MarketbookProbe.Probe";
-              pa::SetErrorInfo(info);
-              return pa::E_FAIL;
-            })
+            .Method("Fail", 4,
+                    [](Probe&) {
+                      pa::ErrorInfo info;
+                      info.description = "left by the probe";
+                      info.source = "MarketbookProbe.Probe";
+                      pa::SetErrorInfo(info);
+                      return pa::E_FAIL;
+                    })
             // The host properties an add-in sets, and a status text shown through the host.
             .PropertySet("ExcelApplication", 5, [](Probe& o, Variant& v) { o.app = v; })
             .PropertyGet("ExcelApplication", 5, [](Probe& o) { return o.app; })
@@ -133,15 +136,17 @@ class Probe : public pa::Object {
                       pa::CallByName(*o.app.AsObject(), "StatusBar", pa::MemberKind::PropertyLet, a[0]);
                     })
             .Method("ShowProgress", 9, {pa::P("percent").ByVal(), pa::P("status").ByVal()},
-                    [](Probe&, pa::Args& a) { platform::ui::ReportProgress("Probe", pa::CLng(a[0]), pa::CStr(a[1])); })
+                    [](Probe&, pa::Args& a) {
+                      platform::ui::ReportProgress("Probe", pa::CLng(a[0]), pa::CStr(a[1]));
+                    })
             // A Save dialog for a network file: the chosen path, or "" when cancelled.
             .Method("ChooseFile", 12,
                     [](Probe&) {
                       std::string name, title, filter = "Cortivo Network (*.Ctvn)|*.Ctvn|All Files (*.*)|*.*";
                       bool read_only = false;
                       std::int32_t index = 1, flags = 0;
-                      platform::ui::ShowFileDialog(name, title, false, false, read_only, false, filter, index, "",
-                                                   "Probe", "Ctvn", -1, flags, 1);
+                      platform::ui::ShowFileDialog(name, title, false, false, read_only, false, filter, index,
+                                                   "", "Probe", "Ctvn", -1, flags, 1);
                       return name;
                     })
             // Creates the engine by its class identifier and makes a network through its
@@ -153,7 +158,9 @@ class Probe : public pa::Object {
                     })
             // The same through an object given: one that lacks the interface is a type mismatch.
             .Method("EngineOutputsOf", 16, {pa::P("engine")},
-                    [](Probe&, pa::Args& a) { return EngineOutputs(*pa::InterfaceOf<ctvnet::INeuralNetwork>(a[0])); })
+                    [](Probe&, pa::Args& a) {
+                      return EngineOutputs(*pa::InterfaceOf<ctvnet::INeuralNetwork>(a[0]));
+                    })
             .Method("Pick", 10,
                     [](Probe&) {
                       frmPick form;

@@ -121,8 +121,7 @@ class ClassInfoBuilder {
   void SetProgId(std::string v) { info_.progId_ = std::move(v); }
   void SetClsid(std::string v) { info_.clsid_ = std::move(v); }
   void SetIid(std::string v) { info_.iid_ = std::move(v); }
-  void Add(std::string name, DispId id, MemberKind kind, std::vector<ParamInfo> params,
-           Handler handler);
+  void Add(std::string name, DispId id, MemberKind kind, std::vector<ParamInfo> params, Handler handler);
   // Raises std::logic_error for a malformed table: a name or DISPID declared twice for a
   // kind, one name under two DISPIDs (or one DISPID under two names), a required parameter
   // after an optional one, a ParamArray that is not last, a member without a handler.
@@ -167,37 +166,54 @@ class ClassInfo::Builder : private detail::ClassInfoBuilder {
  public:
   explicit Builder(std::string name) : ClassInfoBuilder(std::move(name)) {}
 
-  Builder& ProgId(std::string v) { SetProgId(std::move(v)); return *this; }
-  Builder& Clsid(std::string v) { SetClsid(std::move(v)); return *this; }
-  Builder& Iid(std::string v) { SetIid(std::move(v)); return *this; }
+  Builder& ProgId(std::string v) {
+    SetProgId(std::move(v));
+    return *this;
+  }
+  Builder& Clsid(std::string v) {
+    SetClsid(std::move(v));
+    return *this;
+  }
+  Builder& Iid(std::string v) {
+    SetIid(std::move(v));
+    return *this;
+  }
 
   template <class F>
   Builder& Method(std::string name, DispId id, std::vector<ParamInfo> params, F f) {
     return Member(std::move(name), id, MemberKind::Method, std::move(params), std::move(f));
   }
   template <class F>
-  Builder& Method(std::string name, DispId id, F f) { return Method(std::move(name), id, {}, std::move(f)); }
+  Builder& Method(std::string name, DispId id, F f) {
+    return Method(std::move(name), id, {}, std::move(f));
+  }
 
   template <class F>
   Builder& PropertyGet(std::string name, DispId id, std::vector<ParamInfo> params, F f) {
     return Member(std::move(name), id, MemberKind::PropertyGet, std::move(params), std::move(f));
   }
   template <class F>
-  Builder& PropertyGet(std::string name, DispId id, F f) { return PropertyGet(std::move(name), id, {}, std::move(f)); }
+  Builder& PropertyGet(std::string name, DispId id, F f) {
+    return PropertyGet(std::move(name), id, {}, std::move(f));
+  }
 
   template <class F>
   Builder& PropertyLet(std::string name, DispId id, std::vector<ParamInfo> params, F f) {
     return Member(std::move(name), id, MemberKind::PropertyLet, std::move(params), std::move(f));
   }
   template <class F>
-  Builder& PropertyLet(std::string name, DispId id, F f) { return PropertyLet(std::move(name), id, {}, std::move(f)); }
+  Builder& PropertyLet(std::string name, DispId id, F f) {
+    return PropertyLet(std::move(name), id, {}, std::move(f));
+  }
 
   template <class F>
   Builder& PropertySet(std::string name, DispId id, std::vector<ParamInfo> params, F f) {
     return Member(std::move(name), id, MemberKind::PropertySet, std::move(params), std::move(f));
   }
   template <class F>
-  Builder& PropertySet(std::string name, DispId id, F f) { return PropertySet(std::move(name), id, {}, std::move(f)); }
+  Builder& PropertySet(std::string name, DispId id, F f) {
+    return PropertySet(std::move(name), id, {}, std::move(f));
+  }
 
   ClassInfo Build() { return Finish(); }
 

@@ -90,8 +90,8 @@ void AddElements(std::span<const Variant> a, std::span<const Variant> b, std::sp
 
 Variant IntDiv(const Variant& a, const Variant& b);  // a \ b
 Variant Mod(const Variant& a, const Variant& b);
-Variant Pow(const Variant& a, const Variant& b);     // a ^ b
-Variant Neg(const Variant& a);                       // -a
+Variant Pow(const Variant& a, const Variant& b);  // a ^ b
+Variant Neg(const Variant& a);                    // -a
 Variant Abs(const Variant& a);
 // a & b: both as text; Null only when both are Null.
 Variant Concat(const Variant& a, const Variant& b);

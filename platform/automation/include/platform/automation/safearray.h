@@ -28,8 +28,7 @@ class SafeArray {
   SafeArray(VarType elementType, std::span<const ArrayBound> bounds);
 
   // A one-dimensional array from lower to upper.
-  static SafeArray Vector(std::int32_t lower, std::int32_t upper,
-                          VarType elementType = VarType::Variant);
+  static SafeArray Vector(std::int32_t lower, std::int32_t upper, VarType elementType = VarType::Variant);
   // A one-dimensional Variant array holding `values`, from `lower` on.
   static SafeArray FromValues(std::initializer_list<Variant> values, std::int32_t lower = 0);
   // A two-dimensional Variant array rows x columns, both 1-based: the form of worksheet values.
@@ -64,11 +63,15 @@ class SafeArray {
 
   // New bounds, every element reset.
   void ReDim(std::span<const ArrayBound> bounds);
-  void ReDim(std::initializer_list<ArrayBound> bounds) { ReDim(std::span<const ArrayBound>(bounds.begin(), bounds.size())); }
+  void ReDim(std::initializer_list<ArrayBound> bounds) {
+    ReDim(std::span<const ArrayBound>(bounds.begin(), bounds.size()));
+  }
   // New upper bound of the last dimension, keeping the elements that stay inside it. Any other
   // change (number of dimensions, another bound) raises error 9.
   void ReDimPreserve(std::span<const ArrayBound> bounds);
-  void ReDimPreserve(std::initializer_list<ArrayBound> bounds) { ReDimPreserve(std::span<const ArrayBound>(bounds.begin(), bounds.size())); }
+  void ReDimPreserve(std::initializer_list<ArrayBound> bounds) {
+    ReDimPreserve(std::span<const ArrayBound>(bounds.begin(), bounds.size()));
+  }
   // Removes every dimension (`Erase` of a dynamic array).
   void Erase();
 

@@ -17,8 +17,8 @@ class SafeArray;
 enum class VarType : std::uint16_t {
   Empty = 0,
   Null = 1,
-  Integer = 2,   // 16-bit
-  Long = 3,      // 32-bit
+  Integer = 2,  // 16-bit
+  Long = 3,     // 32-bit
   Single = 4,
   Double = 5,
   Currency = 6,  // 64-bit scaled by 10,000
@@ -49,12 +49,27 @@ inline constexpr std::int32_t MissingArgumentCode = static_cast<std::int32_t>(0x
 class Variant {
  public:
   Variant() noexcept : type_(VarType::Empty) { bits_.i64 = 0; }
-  Variant(std::int16_t v) noexcept : type_(VarType::Integer) { bits_.i64 = 0; bits_.i2 = v; }
-  Variant(std::int32_t v) noexcept : type_(VarType::Long) { bits_.i64 = 0; bits_.i4 = v; }
-  Variant(float v) noexcept : type_(VarType::Single) { bits_.i64 = 0; bits_.r4 = v; }
+  Variant(std::int16_t v) noexcept : type_(VarType::Integer) {
+    bits_.i64 = 0;
+    bits_.i2 = v;
+  }
+  Variant(std::int32_t v) noexcept : type_(VarType::Long) {
+    bits_.i64 = 0;
+    bits_.i4 = v;
+  }
+  Variant(float v) noexcept : type_(VarType::Single) {
+    bits_.i64 = 0;
+    bits_.r4 = v;
+  }
   Variant(double v) noexcept : type_(VarType::Double) { bits_.r8 = v; }
-  Variant(bool v) noexcept : type_(VarType::Boolean) { bits_.i64 = 0; bits_.b = v; }
-  Variant(std::uint8_t v) noexcept : type_(VarType::Byte) { bits_.i64 = 0; bits_.ui1 = v; }
+  Variant(bool v) noexcept : type_(VarType::Boolean) {
+    bits_.i64 = 0;
+    bits_.b = v;
+  }
+  Variant(std::uint8_t v) noexcept : type_(VarType::Byte) {
+    bits_.i64 = 0;
+    bits_.ui1 = v;
+  }
   Variant(const char* v);
   Variant(std::string_view v);
   Variant(std::string v);

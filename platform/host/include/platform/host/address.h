@@ -42,13 +42,12 @@ struct ParsedReference {
 // (baseRow, baseColumn). Texts that are no reference, or that leave the grid, give nullopt.
 // Every area may carry the same sheet prefix; different sheets give nullopt.
 std::optional<ParsedReference> ParseReference(std::string_view text, std::int32_t style,
-                                              std::int32_t baseRow = 1,
-                                              std::int32_t baseColumn = 1);
+                                              std::int32_t baseRow = 1, std::int32_t baseColumn = 1);
 
 // One area as text. A1: "$A$1", "$A$1:$B$2", "$A:$B", "$1:$3"; R1C1: "R1C1", "R[1]C[-2]",
 // "C1:C2", "R1:R3", relative parts counted from (baseRow, baseColumn).
-std::string FormatArea(const Rect& area, bool rowAbsolute, bool columnAbsolute,
-                       std::int32_t style, std::int32_t baseRow = 1, std::int32_t baseColumn = 1);
+std::string FormatArea(const Rect& area, bool rowAbsolute, bool columnAbsolute, std::int32_t style,
+                       std::int32_t baseRow = 1, std::int32_t baseColumn = 1);
 
 // The sheet name as a reference prefix needs it: quoted (inner quotes doubled) when it holds
 // anything but letters, digits, "_" and ".", starts with a digit, or reads as a cell reference.

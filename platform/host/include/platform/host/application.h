@@ -10,9 +10,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/automation/object.h"
@@ -59,8 +59,8 @@ class Application : public platform::automation::Object {
   ~Application() override;
 
   Ref<host::Workbooks> Workbooks();
-  Ref<host::Workbook> ActiveWorkbook() const;   // nullptr when none is open
-  Ref<host::Worksheet> ActiveSheet() const;     // nullptr when no workbook is open
+  Ref<host::Workbook> ActiveWorkbook() const;  // nullptr when none is open
+  Ref<host::Worksheet> ActiveSheet() const;    // nullptr when no workbook is open
   Ref<host::Range> ActiveCell() const;
   Ref<host::Range> Selection() const;
   Ref<host::Window> ActiveWindow();
@@ -135,8 +135,10 @@ class Application : public platform::automation::Object {
   // Application.ConvertFormula: a formula (or a bare reference) from one reference style to
   // the other; `toAbsolute` (xl::Absolute .. xl::Relative) forces the references, missing
   // keeps them as written; relative parts count from `relativeTo` (the active cell without).
-  Variant ConvertFormula(const Variant& formula, std::int32_t fromStyle, const Variant& toStyle = Variant::Missing(),
-                         const Variant& toAbsolute = Variant::Missing(), const Variant& relativeTo = Variant::Missing());
+  Variant ConvertFormula(const Variant& formula, std::int32_t fromStyle,
+                         const Variant& toStyle = Variant::Missing(),
+                         const Variant& toAbsolute = Variant::Missing(),
+                         const Variant& relativeTo = Variant::Missing());
 
   // The cells of the last `Range.Copy` without a destination, while CutCopyMode is on.
   Ref<host::Range> CopiedRange() const;
@@ -166,7 +168,7 @@ class Application : public platform::automation::Object {
   std::vector<Ref<host::Workbook>>& AddinList() { return addins_; }
   Ref<host::Workbook> NewWorkbook();
   void Activate(Workbook* workbook);
-  void Detach(Workbook& workbook);  // removes a closed workbook
+  void Detach(Workbook& workbook);                                // removes a closed workbook
   Ref<host::Workbook> FindWorkbook(std::string_view name) const;  // add-ins too; nullptr if absent
   const OpenHandler& GetOpenHandler() const { return openHandler_; }
   const CloseHandler& GetCloseHandler() const { return closeHandler_; }
@@ -224,7 +226,7 @@ class Window : public platform::automation::Object {
   Variant Zoom() const;
   void SetZoom(const Variant& zoom);  // percent 10..400, or True for fit
   bool FreezePanes() const;
-  void SetFreezePanes(bool freeze);   // freezes above and left of the active cell
+  void SetFreezePanes(bool freeze);  // freezes above and left of the active cell
   std::int32_t SplitRow() const;
   std::int32_t SplitColumn() const;
   void SetSplitRow(std::int32_t rows);

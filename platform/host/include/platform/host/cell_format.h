@@ -32,11 +32,11 @@ struct CellFormat {
   std::int32_t underline = -4142;  // xl::None
   bool fontColorAuto = true;
   std::int32_t fontColor = 0;
-  bool filled = false;             // an interior colour is set
+  bool filled = false;  // an interior colour is set
   std::int32_t interiorColor = 16777215;
-  std::int32_t pattern = -4142;    // xl::None without a fill, xl::Solid with one
-  std::int32_t horizontalAlignment = 1;      // xl::HAlignGeneral
-  std::int32_t verticalAlignment = -4107;    // xl::VAlignBottom
+  std::int32_t pattern = -4142;            // xl::None without a fill, xl::Solid with one
+  std::int32_t horizontalAlignment = 1;    // xl::HAlignGeneral
+  std::int32_t verticalAlignment = -4107;  // xl::VAlignBottom
   bool wrapText = false;
   std::array<BorderLine, 4> borders{};
   // Font attributes the files keep: a line through the text, and raised (1) or lowered (2) text.

@@ -61,8 +61,8 @@ class Column;
 // not a step per cell below.
 struct RowRun {
   std::int32_t base = 0;
-  std::int32_t count = 0;   // cells in the run
-  std::size_t index = 0;    // its place among the column's runs
+  std::int32_t count = 0;  // cells in the run
+  std::size_t index = 0;   // its place among the column's runs
 };
 
 // The row of a stored cell, as the key of its column.
@@ -130,7 +130,7 @@ class Column {
   RowRun* NewRun(std::size_t index, std::int32_t base);
 
   Map cells_;
-  std::vector<RowRun*> runs_;   // in row order
+  std::vector<RowRun*> runs_;  // in row order
   // Where the runs live: side by side, so that a shift's pass over the bases of the runs
   // reads memory in one sweep; a run that empties is used again.
   std::deque<RowRun> pool_;
@@ -161,7 +161,8 @@ class CellStore {
   void SetColumnStyle(std::int32_t column, StyleId style);
   const std::map<std::int32_t, StyleId>& RowStyles() const noexcept { return rowStyles_; }
   StyleId ColumnStyle(std::int32_t column) const {
-    return static_cast<std::size_t>(column) <= columnStyles_.size() ? columnStyles_[column - 1] : DefaultStyle;
+    return static_cast<std::size_t>(column) <= columnStyles_.size() ? columnStyles_[column - 1]
+                                                                    : DefaultStyle;
   }
 
   // A column's cells; columns are made as they are first asked for.

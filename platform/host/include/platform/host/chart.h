@@ -87,8 +87,21 @@ inline constexpr double ChartSheetHeight = 450;
 class ChartPart : public platform::automation::Object {
  public:
   enum class Kind {
-    Chart, Series, Axis, Legend, PlotArea, ChartArea, ChartTitle, ChartGroup,
-    Font, Border, Interior, TickLabels, Gridlines, Point, DataLabels
+    Chart,
+    Series,
+    Axis,
+    Legend,
+    PlotArea,
+    ChartArea,
+    ChartTitle,
+    ChartGroup,
+    Font,
+    Border,
+    Interior,
+    TickLabels,
+    Gridlines,
+    Point,
+    DataLabels
   };
 
   ChartPart(host::Chart* chart, std::string path, Kind kind);
@@ -287,8 +300,8 @@ class Chart : public ChartPart {
   const platform::automation::ClassInfo* GetClassInfo() const override;
 
  private:
-  host::Workbook* book_ = nullptr;   // a chart sheet's workbook
-  host::Shape* shape_ = nullptr;     // an embedded chart's shape
+  host::Workbook* book_ = nullptr;  // a chart sheet's workbook
+  host::Shape* shape_ = nullptr;    // an embedded chart's shape
   std::string sheetName_;
   std::int32_t type_ = xlchart::ColumnClustered;
   bool hasTitle_ = false, hasLegend_ = true;
@@ -310,7 +323,7 @@ class Shape : public platform::automation::Object {
   double left = 0, top = 0, width = DefaultChartWidth, height = DefaultChartHeight;
   void SetLeft(double v);
   void SetTop(double v);
-  void SetWidth(double v);   // at least 0; the chart area follows
+  void SetWidth(double v);  // at least 0; the chart area follows
   void SetHeight(double v);
   bool HasChart() const { return chart_ != nullptr; }
   // The chart of a chart shape; 1004 for another shape.

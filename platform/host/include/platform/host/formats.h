@@ -21,10 +21,13 @@ using platform::automation::Variant;
 // shown when the rule holds.
 class FormatCondition : public platform::automation::Object {
  public:
-  FormatCondition(std::vector<Rect> areas, std::int32_t type, std::int32_t op,
-                  std::string formula1, std::string formula2)
-      : areas(std::move(areas)), type_(type), operator_(op),
-        formula1_(std::move(formula1)), formula2_(std::move(formula2)) {}
+  FormatCondition(std::vector<Rect> areas, std::int32_t type, std::int32_t op, std::string formula1,
+                  std::string formula2)
+      : areas(std::move(areas)),
+        type_(type),
+        operator_(op),
+        formula1_(std::move(formula1)),
+        formula2_(std::move(formula2)) {}
   std::int32_t Type() const { return type_; }
   std::int32_t Operator() const { return operator_; }
   const std::string& Formula1() const { return formula1_; }

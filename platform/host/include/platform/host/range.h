@@ -59,9 +59,8 @@ class Range : public platform::automation::Object {
   // Address(RowAbsolute, ColumnAbsolute, ReferenceStyle, External, RelativeTo): areas joined
   // by ","; External adds "[Book]Sheet!"; relative R1C1 parts count from RelativeTo's first
   // cell (A1 without one).
-  std::string Address(bool rowAbsolute = true, bool columnAbsolute = true,
-                      std::int32_t style = xl::A1, bool external = false,
-                      const host::Range* relativeTo = nullptr) const;
+  std::string Address(bool rowAbsolute = true, bool columnAbsolute = true, std::int32_t style = xl::A1,
+                      bool external = false, const host::Range* relativeTo = nullptr) const;
 
   // One cell: its value; several: a 1-based rows x columns array of the first area. `Value`
   // types numbers by the number format (Date, Currency); `Value2` never does.
@@ -108,7 +107,8 @@ class Range : public platform::automation::Object {
   // sheet's selection and CutCopyMode stays on. Other paste types, an arithmetic operation,
   // SkipBlanks and Transpose are not supported and raise 1004 saying so.
   void PasteSpecial(const Variant& paste = Variant::Missing(), const Variant& operation = Variant::Missing(),
-                    const Variant& skipBlanks = Variant::Missing(), const Variant& transpose = Variant::Missing());
+                    const Variant& skipBlanks = Variant::Missing(),
+                    const Variant& transpose = Variant::Missing());
 
   // The shown text of the first cell (Null when the cells' texts differ).
   Variant Text() const;
@@ -154,7 +154,7 @@ class Range : public platform::automation::Object {
   double Left() const;
   double Width() const;
   double Height() const;
-  Variant ColumnWidth() const;   // Null when the columns differ
+  Variant ColumnWidth() const;  // Null when the columns differ
   void SetColumnWidth(const Variant& width);
   Variant RowHeight() const;
   void SetRowHeight(const Variant& height);

@@ -149,8 +149,8 @@ class Name : public platform::automation::Object {
   std::string NameText() const;
   const std::string& BareName() const { return name_; }
   void Rename(const std::string& newName);
-  std::string RefersTo() const;       // "=Sheet1!$A$1", "=\"text\"", "=5", "=#REF!"
-  std::string RefersToR1C1() const;   // "=Sheet1!R1C1"
+  std::string RefersTo() const;      // "=Sheet1!$A$1", "=\"text\"", "=5", "=#REF!"
+  std::string RefersToR1C1() const;  // "=Sheet1!R1C1"
   void SetRefersTo(const Variant& refersTo);
   void SetRefersToR1C1(const Variant& refersTo);
   // The range referred to; 1004 when the name refers to no range.
@@ -187,8 +187,7 @@ class Names : public platform::automation::Object {
   // Defines or redefines a name. `name` "Sheet1!x" makes a sheet-level name. Without "=" a
   // RefersTo text is a text constant. An invalid name or reference raises 1004.
   Ref<host::Name> Add(const Variant& name, const Variant& refersTo, const Variant& visible = true);
-  Ref<host::Name> AddR1C1(const Variant& name, const Variant& refersToR1C1,
-                          const Variant& visible = true);
+  Ref<host::Name> AddR1C1(const Variant& name, const Variant& refersToR1C1, const Variant& visible = true);
   // By position in the host's order or by name (without regard to case); 1004 when unknown.
   Ref<host::Name> Item(const Variant& index) const;
   std::int32_t Count() const;
@@ -230,8 +229,8 @@ class DocumentProperties : public platform::automation::Object {
   explicit DocumentProperties(Ref<host::Workbook> workbook) : workbook_(std::move(workbook)) {}
   // Adds a property; names compare without regard to case, and a name already present, an
   // empty name, a link to contents or an unknown type raise 5.
-  Ref<host::DocumentProperty> Add(const Variant& name, const Variant& linkToContent,
-                                  const Variant& type, const Variant& value);
+  Ref<host::DocumentProperty> Add(const Variant& name, const Variant& linkToContent, const Variant& type,
+                                  const Variant& value);
   // By position (1-based) or name (without regard to case); 5 when unknown.
   Ref<host::DocumentProperty> Item(const Variant& index) const;
   std::int32_t Count() const;

@@ -58,7 +58,7 @@ class Worksheet : public platform::automation::Object {
   // The block from the first to the last cell that holds anything; resets the last cell.
   Ref<host::Range> UsedRange();
   bool AutoFilterMode() const { return autoFilter_.has_value(); }
-  void SetAutoFilterMode(bool on);  // only False is accepted (1004 for True), as in the host
+  void SetAutoFilterMode(bool on);     // only False is accepted (1004 for True), as in the host
   Ref<host::Workbook> Parent() const;  // 424 once detached
   // Every shape of the sheet, and the chart shapes alone.
   Ref<host::Shapes> Shapes();
@@ -71,7 +71,7 @@ class Worksheet : public platform::automation::Object {
   const CellStore& Store() const { return store_; }
   host::Workbook* Book() const { return workbook_; }
   bool Detached() const { return workbook_ == nullptr; }
-  void DetachFromWorkbook();  // its shapes and their charts go too
+  void DetachFromWorkbook();   // its shapes and their charts go too
   void CheckAttached() const;  // 424 once detached
   // Records that a cell was used, for the last cell.
   void NoteUsed(std::int32_t row, std::int32_t column) {

@@ -15,9 +15,9 @@
 // folder so that programs with separate state stay apart, the service's name in lower case with
 // every byte other than a letter or digit written as %XX. Sockets are made with mode 0600, and
 // both sides check the user of the peer on every connection: one of another user is refused.
-// A conversation holds one advise link per item; a repeated XTYP_ADVSTART replaces it. Socket traffic is read whenever the message loop runs
-// (a short thread timer) and while a client waits for its reply; `WaitForDdeActivity` lets a
-// program that only serves block until a socket has something.
+// A conversation holds one advise link per item; a repeated XTYP_ADVSTART replaces it. Socket traffic is read
+// whenever the message loop runs (a short thread timer) and while a client waits for its reply;
+// `WaitForDdeActivity` lets a program that only serves block until a socket has something.
 //
 // Everything belongs to the calling thread. Handles are 32-bit numbers, 0 meaning none.
 #pragma once
@@ -126,8 +126,8 @@ bool DdeDisconnect(HCONV conversation);
 // answer. Waits at most `timeout` milliseconds for a server in another process
 // (DMLERR_DATAACKTIMEOUT, DMLERR_ADVACKTIMEOUT, DMLERR_UNADVACKTIMEOUT). Other types, or data
 // to send, are not supported: DMLERR_NOTPROCESSED.
-HDDEDATA DdeClientTransaction(const std::uint8_t* data, DWORD length, HCONV conversation, HSZ item, UINT format,
-                              UINT type, DWORD timeout, DWORD* result);
+HDDEDATA DdeClientTransaction(const std::uint8_t* data, DWORD length, HCONV conversation, HSZ item,
+                              UINT format, UINT type, DWORD timeout, DWORD* result);
 
 // A data handle holding a copy of `length` bytes of `source` from `offset`.
 HDDEDATA DdeCreateDataHandle(DWORD idInst, const std::uint8_t* source, DWORD length, DWORD offset, HSZ item,

@@ -122,8 +122,7 @@ class HttpConnection {
   // Empty, with LastError set, for a method, resource or referer that holds a control
   // character or a resource that does not form a URL.
   std::unique_ptr<HttpRequest> OpenRequest(std::string_view method, std::string_view resource,
-                                           std::string_view version, std::string_view referer,
-                                           bool no_cache);
+                                           std::string_view version, std::string_view referer, bool no_cache);
   const std::string& LastError() const { return error_; }
 
  private:

@@ -10,8 +10,8 @@
 
 namespace platform::runtime {
 
-inline constexpr double MinDate = -657434.0;          // 1 January 100
-inline constexpr double MaxDate = 2958465.99999999;   // 31 December 9999, 23:59:59
+inline constexpr double MinDate = -657434.0;         // 1 January 100
+inline constexpr double MaxDate = 2958465.99999999;  // 31 December 9999, 23:59:59
 
 struct DateParts {
   int year = 1899, month = 12, day = 30;
@@ -49,8 +49,8 @@ std::int64_t DateDiff(std::string_view interval, double date1, double date2);
 // The regional short date, and the time when it is not midnight; a date with day 0
 // (30 December 1899) shows its time alone.
 std::string FormatDate(double date);
-std::string FormatShortDate(double date);   // the date part alone
-std::string FormatTime(double date);        // the time part alone ("3:05:09 PM")
+std::string FormatShortDate(double date);  // the date part alone
+std::string FormatTime(double date);       // the time part alone ("3:05:09 PM")
 
 // Reads a date or time text by the regional settings: numeric dates in the regional order
 // (a first part above 31 or of four digits reads year first), month names and their

@@ -10,17 +10,17 @@ namespace platform::runtime {
 enum class DateOrder { MDY, DMY, YMD };
 
 struct RegionalSettings {
-  std::string name;                // "en-US", "de-DE"
+  std::string name;  // "en-US", "de-DE"
   char decimalSeparator = '.';
   char thousandsSeparator = ',';
   char listSeparator = ',';
   DateOrder dateOrder = DateOrder::MDY;
   char dateSeparator = '/';
-  bool dayLeadingZero = false;     // "05" rather than "5" in the short date
+  bool dayLeadingZero = false;  // "05" rather than "5" in the short date
   bool monthLeadingZero = false;
-  bool fourDigitYear = true;       // "2007" rather than "07" in the short date
+  bool fourDigitYear = true;  // "2007" rather than "07" in the short date
   char timeSeparator = ':';
-  bool hour24 = false;             // 24-hour clock; otherwise 12-hour with AM/PM designators
+  bool hour24 = false;  // 24-hour clock; otherwise 12-hour with AM/PM designators
   bool hourLeadingZero = false;
   std::string amDesignator = "AM";
   std::string pmDesignator = "PM";

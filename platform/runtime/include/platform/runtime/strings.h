@@ -32,8 +32,7 @@ std::int64_t Len(std::string_view text);
 // last holding the rest. The empty text gives no parts; an empty delimiter gives the whole
 // text as one part. `limit` of 0 gives no parts; below -1 raises error 5.
 std::vector<std::string> Split(std::string_view text, std::string_view delimiter = " ",
-                               std::int64_t limit = -1,
-                               CompareMethod compare = CompareMethod::Binary);
+                               std::int64_t limit = -1, CompareMethod compare = CompareMethod::Binary);
 std::string Join(const std::vector<std::string>& parts, std::string_view delimiter = " ");
 // Replaces up to `count` (-1: all) occurrences of `find`. As in the runtime it copies, the
 // result starts at `start`: the text before it is dropped. `start` below 1 or `count` below
@@ -51,10 +50,10 @@ std::string LCase(std::string_view text);
 // -1, 0 or 1.
 int StrComp(std::string_view a, std::string_view b, CompareMethod compare = CompareMethod::Binary);
 
-std::string Space(std::int64_t count);                   // negative: error 5
-std::string String(std::int64_t count, int charCode);    // code 0 to 255, else error 5
-std::string Chr(int charCode);                           // 0 to 255, else error 5
-int Asc(std::string_view text);                          // first byte; empty text: error 5
+std::string Space(std::int64_t count);                 // negative: error 5
+std::string String(std::int64_t count, int charCode);  // code 0 to 255, else error 5
+std::string Chr(int charCode);                         // 0 to 255, else error 5
+int Asc(std::string_view text);                        // first byte; empty text: error 5
 // Upper-case hex digits; negative numbers in two's complement of their width.
 std::string Hex(std::int32_t value);
 std::string Hex(std::int16_t value);

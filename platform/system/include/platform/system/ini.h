@@ -31,8 +31,8 @@ std::string IniFilePath(std::string_view fileName);
 // With `key` null: the section's key names; with `section` null: the section names. Lists are
 // names each followed by a zero, with one more zero at the end; a list that does not fit is
 // cut, ends in two zeros, and the result is size - 2.
-DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
-                              char* buffer, DWORD size, std::string_view fileName);
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                              DWORD size, std::string_view fileName);
 
 // The value of `key` read as a decimal integer (leading blanks, an optional sign, digits; what
 // follows is ignored; no digits: 0), or `defaultValue` when the key is missing or empty.
@@ -44,8 +44,7 @@ UINT GetPrivateProfileInt(std::string_view section, std::string_view key, int de
 // followed by a zero, with one more zero at the end; values keep their quotes. Comments and
 // blank lines are left out. Returns the bytes copied without the final zero; a section that
 // does not fit is cut as the lists above (result size - 2). Missing file or section: 0.
-DWORD GetPrivateProfileSection(std::string_view section, char* buffer, DWORD size,
-                               std::string_view fileName);
+DWORD GetPrivateProfileSection(std::string_view section, char* buffer, DWORD size, std::string_view fileName);
 
 // Writes "key=value" into the section: replaces the key's line in place, or adds it after the
 // section's last entry, or adds the section at the end; creates the file when missing (not

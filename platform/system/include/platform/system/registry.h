@@ -53,8 +53,7 @@ inline constexpr DWORD REG_MULTI_SZ = 7;
 LONG RegOpenKeyEx(HKEY key, std::string_view subKey, DWORD options, REGSAM access, HKEY* result);
 // Opens the key, creating it and any missing keys on its path. `created` (optional) tells
 // whether the key was new.
-LONG RegCreateKeyEx(HKEY key, std::string_view subKey, REGSAM access, HKEY* result,
-                    bool* created = nullptr);
+LONG RegCreateKeyEx(HKEY key, std::string_view subKey, REGSAM access, HKEY* result, bool* created = nullptr);
 // Closes an opened handle; the predefined hives need no closing. Unknown: ERROR_INVALID_HANDLE.
 LONG RegCloseKey(HKEY key);
 
@@ -62,11 +61,9 @@ LONG RegCloseKey(HKEY key);
 // null only the type and the size in bytes are returned. With a buffer, `*size` is its
 // capacity on entry and the value's size on return; a buffer too small gives ERROR_MORE_DATA
 // and the size needed, with nothing copied.
-LONG RegQueryValueEx(HKEY key, std::string_view valueName, DWORD* type, std::uint8_t* data,
-                     DWORD* size);
+LONG RegQueryValueEx(HKEY key, std::string_view valueName, DWORD* type, std::uint8_t* data, DWORD* size);
 // Writes a value of any type with the bytes given (creating or replacing it).
-LONG RegSetValueEx(HKEY key, std::string_view valueName, DWORD type, const std::uint8_t* data,
-                   DWORD size);
+LONG RegSetValueEx(HKEY key, std::string_view valueName, DWORD type, const std::uint8_t* data, DWORD size);
 LONG RegDeleteValue(HKEY key, std::string_view valueName);
 
 // Deletes a subkey that has no subkeys of its own (ERROR_ACCESS_DENIED otherwise), with its
@@ -78,8 +75,7 @@ LONG RegDeleteTree(HKEY key, std::string_view subKey);
 // The name of the subkey at `index` (from 0); ERROR_NO_MORE_ITEMS past the last one.
 LONG RegEnumKeyEx(HKEY key, DWORD index, std::string* name);
 // The value at `index` (from 0): its name and, as in `RegQueryValueEx`, type and data.
-LONG RegEnumValue(HKEY key, DWORD index, std::string* name, DWORD* type, std::uint8_t* data,
-                  DWORD* size);
+LONG RegEnumValue(HKEY key, DWORD index, std::string* name, DWORD* type, std::uint8_t* data, DWORD* size);
 // Counts and longest lengths (names in bytes, data in bytes); any pointer may be null.
 LONG RegQueryInfoKey(HKEY key, DWORD* subKeys, DWORD* maxSubKeyLength, DWORD* values,
                      DWORD* maxValueNameLength, DWORD* maxValueLength);
@@ -95,8 +91,7 @@ struct RegValue {
 };
 LONG RegReadValue(HKEY key, std::string_view valueName, RegValue* value);
 // Stores `text` followed by one zero byte as REG_SZ (or `type`, e.g. REG_EXPAND_SZ).
-LONG RegWriteString(HKEY key, std::string_view valueName, std::string_view text,
-                    DWORD type = REG_SZ);
+LONG RegWriteString(HKEY key, std::string_view valueName, std::string_view text, DWORD type = REG_SZ);
 LONG RegWriteDword(HKEY key, std::string_view valueName, DWORD value);
 
 }  // namespace platform::system

@@ -27,8 +27,8 @@
 namespace platform::system {
 
 struct ServerClass {
-  std::string progId;           // "Lib.Class"; may be empty for a class known by CLSID only
-  std::string clsid;            // "{...}"; empty: NameBasedClsid(progId)
+  std::string progId;  // "Lib.Class"; may be empty for a class known by CLSID only
+  std::string clsid;   // "{...}"; empty: NameBasedClsid(progId)
   automation::Factory factory;
   std::string versionedProgId;  // "Lib.Class.1"; optional
   std::string description;      // empty: the class name after the ProgID's last dot + " Class"
@@ -75,20 +75,20 @@ class ServerModule {
 
 // Exports the four server functions of a library over a ServerModule. `module_function` names a
 // function without arguments that returns the library's ServerModule&.
-#define MARKETBOOK_SERVER_EXPORTS(module_function)                                                   \
-  namespace {                                                                                        \
-  const char marketbook_server_marker = 0;                                                           \
-  }                                                                                                  \
-  extern "C" __attribute__((visibility("default"))) ::platform::automation::HRESULT DllGetClassObject( \
-      const char* clsid, ::platform::automation::ClassFactory** factory) {                           \
-    return module_function().GetClassObject(clsid, factory);                                         \
-  }                                                                                                  \
-  extern "C" __attribute__((visibility("default"))) ::platform::automation::HRESULT DllCanUnloadNow() { \
-    return module_function().CanUnloadNow();                                                         \
-  }                                                                                                  \
-  extern "C" __attribute__((visibility("default"))) ::platform::automation::HRESULT DllRegisterServer() { \
-    return module_function().Register(::platform::system::ModulePathOf(&marketbook_server_marker));  \
-  }                                                                                                  \
+#define MARKETBOOK_SERVER_EXPORTS(module_function)                                                          \
+  namespace {                                                                                               \
+  const char marketbook_server_marker = 0;                                                                  \
+  }                                                                                                         \
+  extern "C" __attribute__((visibility("default"))) ::platform::automation::HRESULT DllGetClassObject(      \
+      const char* clsid, ::platform::automation::ClassFactory** factory) {                                  \
+    return module_function().GetClassObject(clsid, factory);                                                \
+  }                                                                                                         \
+  extern "C" __attribute__((visibility("default"))) ::platform::automation::HRESULT DllCanUnloadNow() {     \
+    return module_function().CanUnloadNow();                                                                \
+  }                                                                                                         \
+  extern "C" __attribute__((visibility("default"))) ::platform::automation::HRESULT DllRegisterServer() {   \
+    return module_function().Register(::platform::system::ModulePathOf(&marketbook_server_marker));         \
+  }                                                                                                         \
   extern "C" __attribute__((visibility("default"))) ::platform::automation::HRESULT DllUnregisterServer() { \
-    return module_function().Unregister();                                                           \
+    return module_function().Unregister();                                                                  \
   }

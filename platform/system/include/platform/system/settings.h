@@ -15,8 +15,8 @@ inline constexpr std::string_view kSettingsAreaKey = "Software\\VB and VBA Progr
 
 // The stored text, or `defaultValue` when the application, section or key is missing (or the
 // value is not a string).
-std::string GetSetting(std::string_view application, std::string_view section,
-                       std::string_view key, std::string_view defaultValue = {});
+std::string GetSetting(std::string_view application, std::string_view section, std::string_view key,
+                       std::string_view defaultValue = {});
 
 // Stores the text, creating the application and section as needed. An empty application,
 // section or key raises error 5; a registry that cannot be written raises error 5 too.
@@ -25,8 +25,7 @@ void SaveSetting(std::string_view application, std::string_view section, std::st
 
 // Deletes one key of a section, or, with `key` left empty, the whole section. A missing
 // application, section or key raises error 5 ("Invalid procedure call or argument").
-void DeleteSetting(std::string_view application, std::string_view section,
-                   std::string_view key = {});
+void DeleteSetting(std::string_view application, std::string_view section, std::string_view key = {});
 
 // Every key of a section with its text, in the order the keys were first saved: a
 // 2-dimensional Variant array of Strings (0 to n - 1, 0 to 1), column 0 the key and column 1

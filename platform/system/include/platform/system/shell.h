@@ -15,17 +15,17 @@
 namespace platform::system {
 
 // ShellExecute results: above 32 means success; these are the failures.
-inline constexpr std::intptr_t SE_ERR_FNF = 2;          // file not found
-inline constexpr std::intptr_t SE_ERR_PNF = 3;          // path not found
+inline constexpr std::intptr_t SE_ERR_FNF = 2;  // file not found
+inline constexpr std::intptr_t SE_ERR_PNF = 3;  // path not found
 inline constexpr std::intptr_t SE_ERR_ACCESSDENIED = 5;
 inline constexpr std::intptr_t SE_ERR_OOM = 8;
-inline constexpr std::intptr_t SE_ERR_BADFORMAT = 11;   // not a program that can run
+inline constexpr std::intptr_t SE_ERR_BADFORMAT = 11;  // not a program that can run
 inline constexpr std::intptr_t SE_ERR_SHARE = 26;
 inline constexpr std::intptr_t SE_ERR_ASSOCINCOMPLETE = 27;
 inline constexpr std::intptr_t SE_ERR_DDETIMEOUT = 28;
 inline constexpr std::intptr_t SE_ERR_DDEFAIL = 29;
 inline constexpr std::intptr_t SE_ERR_DDEBUSY = 30;
-inline constexpr std::intptr_t SE_ERR_NOASSOC = 31;     // nothing opens it
+inline constexpr std::intptr_t SE_ERR_NOASSOC = 31;  // nothing opens it
 inline constexpr std::intptr_t SE_ERR_DLLNOTFOUND = 32;
 inline constexpr std::intptr_t kShellSuccess = 42;
 
@@ -76,8 +76,7 @@ Launcher& CurrentLauncher();
 // 5 (access), 8 (memory), 11 (not runnable) and 26 (busy). `file` and `directory` are mapped
 // with `MapPath`. The owner window and the show command are accepted and not used.
 std::intptr_t ShellExecute(HWND owner, std::string_view verb, std::string_view file,
-                           std::string_view parameters, std::string_view directory,
-                           int showCommand);
+                           std::string_view parameters, std::string_view directory, int showCommand);
 
 // Starts the program of a command line and waits for its end, as CreateProcess followed by a
 // wait does. The program is the first quoted token, or else the shortest run of words that

@@ -18,7 +18,8 @@ class DataArray : public automation::Object {
 
   // New bounds (rows in dimension 1, columns in dimension 2), every cell Empty. An upper bound
   // below lower - 1 raises 9.
-  void ReDim(std::int32_t row_lower, std::int32_t row_upper, std::int32_t column_lower, std::int32_t column_upper);
+  void ReDim(std::int32_t row_lower, std::int32_t row_upper, std::int32_t column_lower,
+             std::int32_t column_upper);
   // No rows and no columns again.
   void Clear();
 

@@ -96,7 +96,8 @@ std::string TrimAtNull(std::string_view text);
 // `OwnerWindow` -1 means none; `Save` non-zero shows the Save dialog.
 bool ShowFileDialog(std::string& FileName, std::string& FileTitle, bool FileMustExist, bool MultiSelect,
                     bool& ReadOnly, bool HideReadOnly, std::string& Filter, std::int32_t& FilterIndex,
-                    const std::string& InitialDir, const std::string& DialogTitle, const std::string& DefaultExt,
-                    std::int32_t OwnerWindow, std::int32_t& Flags, std::int32_t Save);
+                    const std::string& InitialDir, const std::string& DialogTitle,
+                    const std::string& DefaultExt, std::int32_t OwnerWindow, std::int32_t& Flags,
+                    std::int32_t Save);
 
 }  // namespace platform::ui

@@ -20,14 +20,14 @@ struct FileDialogFilter {
 };
 struct FileDialogRequest {
   bool save = false;
-  std::string title;        // empty: the system's caption
+  std::string title;  // empty: the system's caption
   std::string initial_dir;
-  std::string file_name;    // the name shown in the name field when it opens
+  std::string file_name;  // the name shown in the name field when it opens
   std::string default_ext;
   std::vector<FileDialogFilter> filters;
-  int filter_index = 1;     // 1-based, as the caller gave it
-  unsigned flags = 0;       // OFN_ flags
-  int left = 0, top = 0;    // where the dialog's frame stands on the desktop
+  int filter_index = 1;   // 1-based, as the caller gave it
+  unsigned flags = 0;     // OFN_ flags
+  int left = 0, top = 0;  // where the dialog's frame stands on the desktop
 };
 // The user's choice: the chosen files' full paths (one, or several in one folder when the
 // dialog allows it), the filter selected at the end (0: unchanged) and the read-only box.

@@ -26,7 +26,17 @@
 
 namespace platform::ui {
 
-enum class OptionKind { Heading, Text, TextBrowse, DropDown, CheckBox, OptionButton, CommandLink, Button, Separator };
+enum class OptionKind {
+  Heading,
+  Text,
+  TextBrowse,
+  DropDown,
+  CheckBox,
+  OptionButton,
+  CommandLink,
+  Button,
+  Separator
+};
 
 // One entry of a drop-down item's list.
 struct OptionEntry {

@@ -148,15 +148,15 @@ class PropertyGrid : public WithState<PropertyGrid> {
   void Redraw(bool redraw);
   int Paints() const noexcept { return paints_; }
 
-  Event<int, int, bool&> BeforeEdit;             // Row, Col, Cancel
-  Event<int, int, bool&> StartEdit;              // Row, Col, Cancel
-  Event<int, int> AfterEdit;                     // Row, Col
-  Event<int, int> CellButtonClick;               // Row, Col
+  Event<int, int, bool&> BeforeEdit;  // Row, Col, Cancel
+  Event<int, int, bool&> StartEdit;   // Row, Col, Cancel
+  Event<int, int> AfterEdit;          // Row, Col
+  Event<int, int> CellButtonClick;    // Row, Col
   Event<> Click;
   Event<> DblClick;
-  Event<int&, int> KeyDown;                      // KeyCode (0 consumes the key), Shift
+  Event<int&, int> KeyDown;                             // KeyCode (0 consumes the key), Shift
   Event<int, int, int, int, bool&> BeforeRowColChange;  // OldRow, OldCol, NewRow, NewCol, Cancel
-  Event<int, int, bool&> BeforeUserResize;       // Row, Col, Cancel
+  Event<int, int, bool&> BeforeUserResize;              // Row, Col, Cancel
 
   bool CanFocus() const override { return true; }
   // The visible rows, each as its non-empty cells joined by " ", rows joined by "; ".

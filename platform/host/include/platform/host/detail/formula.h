@@ -24,7 +24,7 @@ struct FormulaRef {
   Rect rect;
   bool absTop = false, absLeft = false, absBottom = false, absRight = false;
   Kind kind = CellRef;
-  bool invalid = false;            // its cells were deleted: #REF!
+  bool invalid = false;              // its cells were deleted: #REF!
   host::Worksheet* sheet = nullptr;  // null: the formula's own sheet
 };
 
@@ -32,13 +32,26 @@ struct FormulaRef {
 // one Binary node, a run of signs or of "%" one node, and only parentheses and function calls
 // (at most kMaxFormulaNesting of them) nest. Whatever walks the tree may recurse.
 struct FormulaNode {
-  enum class Kind : std::uint8_t { Number, Text, Bool, Error, Ref, Name, Sign, Percent, Binary, Call, Paren, Missing };
+  enum class Kind : std::uint8_t {
+    Number,
+    Text,
+    Bool,
+    Error,
+    Ref,
+    Name,
+    Sign,
+    Percent,
+    Binary,
+    Call,
+    Paren,
+    Missing
+  };
   Kind kind = Kind::Missing;
   double number = 0;
   // Text literal, name or function name; for Sign the signs as written ("-+-"), for Percent
   // its "%"s, for Binary one operator code per gap between its operands.
   std::string text;
-  std::string prefix;   // "Book.xla!" before a function, "Sheet1!" before a name
+  std::string prefix;  // "Book.xla!" before a function, "Sheet1!" before a name
   std::int32_t ref = -1;
   std::vector<FormulaNode> args;
 };
@@ -64,8 +77,8 @@ void CheckFormulaLimits(std::string_view text);
 
 // Parses "=..." written into (row, column) of `ws`; 1004 when the text is no formula.
 // `local` reads the regional decimal and list separators.
-std::unique_ptr<Formula> ParseFormula(std::string_view text, Worksheet& ws, std::int32_t row, std::int32_t column,
-                                      std::int32_t style, bool local = false);
+std::unique_ptr<Formula> ParseFormula(std::string_view text, Worksheet& ws, std::int32_t row,
+                                      std::int32_t column, std::int32_t style, bool local = false);
 // The formula's text as the host shows it from (row, column) of `ws`.
 std::string FormulaText(const Formula& f, const Worksheet& ws, std::int32_t row, std::int32_t column,
                         std::int32_t style, bool local = false);

@@ -17,7 +17,7 @@ inline constexpr const char* kSource = "Marketbook";
 // The host's own failure (1004) with a text.
 [[noreturn]] void Fail(std::string description);
 [[noreturn]] void FailMember(std::string_view member, std::string_view cls);  // "X method of Y class failed"
-[[noreturn]] void Detached();  // 424
+[[noreturn]] void Detached();                                                 // 424
 
 bool EqualNoCase(std::string_view a, std::string_view b);
 

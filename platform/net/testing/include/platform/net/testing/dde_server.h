@@ -16,12 +16,14 @@ namespace platform::net::testing {
 
 class DdeTestServer {
  public:
-  DdeTestServer(std::string service, std::string topic) : service_(std::move(service)), topic_(std::move(topic)) {
+  DdeTestServer(std::string service, std::string topic)
+      : service_(std::move(service)), topic_(std::move(topic)) {
     namespace dde = platform::net::dde;
     dde::DdeInitialize(
         &instance_,
-        [this](std::uint32_t type, std::uint32_t format, std::uint32_t, std::uint32_t hsz1, std::uint32_t hsz2,
-               std::uint32_t, std::uintptr_t, std::uintptr_t) { return Answer(type, format, hsz1, hsz2); },
+        [this](std::uint32_t type, std::uint32_t format, std::uint32_t, std::uint32_t hsz1,
+               std::uint32_t hsz2, std::uint32_t, std::uintptr_t,
+               std::uintptr_t) { return Answer(type, format, hsz1, hsz2); },
         0, 0);
     service_hsz_ = dde::DdeCreateStringHandle(instance_, service_, dde::CP_WINANSI);
     registered_ = dde::DdeNameService(instance_, service_hsz_, 0, dde::DNS_REGISTER) != 0;

@@ -18,8 +18,8 @@ struct FixtureReply {
   // anyway, so a reply without the header must have an empty body.
   std::string content_type = "text/plain";
   std::vector<std::pair<std::string, std::string>> headers;
-  int delay_ms = 0;          // wait before answering (a slow server)
-  bool chunked = false;      // Transfer-Encoding: chunked, in pieces of chunk_size
+  int delay_ms = 0;      // wait before answering (a slow server)
+  bool chunked = false;  // Transfer-Encoding: chunked, in pieces of chunk_size
   std::size_t chunk_size = 1024;
   // Announce the whole body but close the connection after this many bytes (-1: never).
   long close_after = -1;

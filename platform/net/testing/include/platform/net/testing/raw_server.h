@@ -37,8 +37,7 @@ class RawServer {
     socklen_t length = sizeof address;
     if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         ::listen(listener_, 8) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        ::pipe(stop_) != 0)
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 || ::pipe(stop_) != 0)
       throw std::runtime_error("raw server: cannot listen");
     port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Run(); });
@@ -123,7 +122,8 @@ class RawServer {
       if (Stopping()) return;
       std::size_t sent = 0;
       while (sent < piece.size()) {
-        const ssize_t n = Retried([&] { return ::send(client, piece.data() + sent, piece.size() - sent, MSG_NOSIGNAL); });
+        const ssize_t n =
+            Retried([&] { return ::send(client, piece.data() + sent, piece.size() - sent, MSG_NOSIGNAL); });
         if (n <= 0) return;
         sent += static_cast<std::size_t>(n);
       }

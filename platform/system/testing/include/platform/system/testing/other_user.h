@@ -4,10 +4,10 @@
 // reach a private folder and a test shows what a check beyond the folder refuses.
 //
 // `body` runs in a fork of a process that may have other threads: it should take no lock that
-// one of them could hold (the allocator is safe after a fork). `while_waiting` runs in the parent, again and again, until the child has ended.
-// Returns the child's exit code, kNoOtherUser when this process cannot make another user (it is
-// not root, or the system refuses the change), -1 when the child died of a signal (it gets
-// SIGALRM after `timeout_s` seconds).
+// one of them could hold (the allocator is safe after a fork). `while_waiting` runs in the parent, again and
+// again, until the child has ended. Returns the child's exit code, kNoOtherUser when this process cannot make
+// another user (it is not root, or the system refuses the change), -1 when the child died of a signal (it
+// gets SIGALRM after `timeout_s` seconds).
 #pragma once
 
 #include <grp.h>
@@ -27,7 +27,8 @@ inline constexpr int kNoOtherUser = 77;
 inline constexpr uid_t kNobody = 65534;
 
 template <class Body, class Wait>
-int RunAsOtherUser(uid_t uid, bool pass_file_permissions, Body body, Wait while_waiting, unsigned timeout_s = 10) {
+int RunAsOtherUser(uid_t uid, bool pass_file_permissions, Body body, Wait while_waiting,
+                   unsigned timeout_s = 10) {
   if (::geteuid() != 0) return kNoOtherUser;
   const pid_t child = ::fork();
   if (child < 0) return kNoOtherUser;

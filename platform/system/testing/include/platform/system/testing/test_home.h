@@ -28,8 +28,10 @@ class ScopedTestHome {
   ~ScopedTestHome() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
-    if (saved_) setenv("MARKETBOOK_HOME", saved_->c_str(), 1);
-    else unsetenv("MARKETBOOK_HOME");
+    if (saved_)
+      setenv("MARKETBOOK_HOME", saved_->c_str(), 1);
+    else
+      unsetenv("MARKETBOOK_HOME");
   }
   ScopedTestHome(const ScopedTestHome&) = delete;
   ScopedTestHome& operator=(const ScopedTestHome&) = delete;
