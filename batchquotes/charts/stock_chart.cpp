@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../macros/ctavex_failure.h"
 #include "chart_steps.h"
 #include "massivo/cmassivo.h"
 #include "massivo/ctavex.h"
@@ -60,20 +61,6 @@ const StockKind& KindOf(const std::string& kind) {
   return other;
 }
 
-Variant SplitAtBars(const std::string& text) {
-  std::vector<std::string> parts;
-  std::string::size_type start = 0;
-  for (;;) {
-    const auto at = text.find('|', start);
-    parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) break;
-    start = at + 1;
-  }
-  pa::SafeArray list = pa::SafeArray::Vector(0, static_cast<std::int32_t>(parts.size()) - 1);
-  for (std::size_t i = 0; i < parts.size(); ++i) list.Set(static_cast<std::int32_t>(i), Variant(parts[i]));
-  return Variant(std::move(list));
-}
-
 }  // namespace
 
 std::string Ctavex::StockChart(std::string& myArg1, std::string& myArg2, std::string& myArg3,
@@ -85,7 +72,7 @@ std::string Ctavex::StockChart(std::string& myArg1, std::string& myArg2, std::st
   // none.
   myArg1 = pr::UCase(myArg1);
   bool refused = true;
-  Step([&] { refused = mSearch(myArg1, SplitAtBars(TheOwner().TWP("D9")), true, true) == 0; });
+  Step([&] { refused = mSearch(myArg1, detail::SplitList(TheOwner().TWP("D9")), true, true) == 0; });
   if (refused) {
     Step([&] { TheOwner().myBreak(32, myArg1, "", ""); });
     return std::string();

@@ -33,4 +33,7 @@ decltype(auto) Raising(const char* procedure, F&& body) {
 // Booleans are not numbers here.
 bool HoldsNumber(const platform::automation::Variant& value);
 
+// The items of a "|"-separated list of the add-in's parameters, as a text array from 0.
+platform::automation::Variant SplitList(const std::string& text);
+
 }  // namespace massivo::detail

@@ -23,14 +23,9 @@ namespace ph = platform::host;
 namespace pr = platform::runtime;
 using detail::HoldsNumber;
 using detail::Raising;
+using detail::SplitList;
 
-namespace {
-
-// The header texts of the eight known fields, and the names a macro list writes for them.
-constexpr const char* kHeaders[9] = {"",      "Date",   "Open", "High",         "Low",
-                                     "Close", "Volume", "Time", "Open Interest"};
-constexpr const char* kFieldNames[9] = {"",      "date",   "open", "high",         "low",
-                                        "close", "volume", "time", "open interest"};
+namespace detail {
 
 Variant SplitList(const std::string& text) {
   std::vector<std::string> parts;
@@ -45,6 +40,16 @@ Variant SplitList(const std::string& text) {
   for (std::size_t i = 0; i < parts.size(); ++i) list.Set(static_cast<std::int32_t>(i), Variant(parts[i]));
   return Variant(std::move(list));
 }
+
+}  // namespace detail
+
+namespace {
+
+// The header texts of the eight known fields, and the names a macro list writes for them.
+constexpr const char* kHeaders[9] = {"",      "Date",   "Open", "High",         "Low",
+                                     "Close", "Volume", "Time", "Open Interest"};
+constexpr const char* kFieldNames[9] = {"",      "date",   "open", "high",         "low",
+                                        "close", "volume", "time", "open interest"};
 
 std::string AddressPair(ph::Worksheet& sheet, std::int32_t first, std::int32_t last, std::int32_t column) {
   return sheet.Cells(first, column)->Address() + ":" + sheet.Cells(last, column)->Address();

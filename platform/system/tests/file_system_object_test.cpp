@@ -49,11 +49,11 @@ TEST_F(FileSystemObjectTest, CreatedByItsProgIdAndCalledByName) {
 
 TEST_F(FileSystemObjectTest, DrivesAreLettersWithAnExistingRoot) {
   struct Case {
-    const char* spec;
+    const char* drive;
     bool exists;
   } cases[] = {{"C", true}, {"c", true},   {"C:", true},       {"C:\\", true}, {"D", false},
                {"", false}, {"CC", false}, {"DExport", false}, {"1", false},   {"C:x", false}};
-  for (const Case& c : cases) EXPECT_EQ(fso_.DriveExists(c.spec), c.exists) << c.spec;
+  for (const Case& c : cases) EXPECT_EQ(fso_.DriveExists(c.drive), c.exists) << c.drive;
 }
 
 TEST_F(FileSystemObjectTest, FoldersAreMadeOneAtATimeAndPrivately) {
