@@ -15,6 +15,7 @@
 #include "platform/host/worksheet.h"
 #include "platform/runtime/strings.h"
 #include "platform/ui/form.h"
+#include "screen_updating_kept.h"
 
 namespace massivo {
 
@@ -43,28 +44,7 @@ void WriteRecord(ph::Range& first, const std::string& ticker, const Variant (&re
 // A date, or an empty text for the zero date (not given).
 Variant DateCell(double date) { return date == 0 ? Variant("") : Variant::Date(date); }
 
-// Puts the host's screen-updating state back however the command ends.
-class ScreenUpdatingKept {
- public:
-  explicit ScreenUpdatingKept(CMassivo& owner) {
-    try {
-      app_ = Ref<ph::Application>(&owner.App());
-      saved_ = app_->ScreenUpdating;
-    } catch (const pa::Error&) {
-      pa::Err().Clear();
-    }
-  }
-  ~ScreenUpdatingKept() {
-    if (app_) app_->ScreenUpdating = saved_;
-  }
-  ScreenUpdatingKept(const ScreenUpdatingKept&) = delete;
-  ScreenUpdatingKept& operator=(const ScreenUpdatingKept&) = delete;
-  ph::Application* App() const { return app_.get(); }
-
- private:
-  Ref<ph::Application> app_;
-  bool saved_ = true;
-};
+using detail::ScreenUpdatingKept;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
 #include "platform/ui/form.h"
+#include "screen_updating_kept.h"
 
 namespace massivo {
 
@@ -29,27 +30,7 @@ namespace {
 
 constexpr std::int32_t xlDown = -4121;
 
-// Puts the host's screen-updating state back however the command ends.
-class ScreenUpdatingKept {
- public:
-  explicit ScreenUpdatingKept(CMassivo& owner) {
-    try {
-      app_ = Ref<ph::Application>(&owner.App());
-      saved_ = app_->ScreenUpdating;
-    } catch (const pa::Error&) {
-      pa::Err().Clear();
-    }
-  }
-  ~ScreenUpdatingKept() {
-    if (app_) app_->ScreenUpdating = saved_;
-  }
-  ScreenUpdatingKept(const ScreenUpdatingKept&) = delete;
-  ScreenUpdatingKept& operator=(const ScreenUpdatingKept&) = delete;
-
- private:
-  Ref<ph::Application> app_;
-  bool saved_ = true;
-};
+using detail::ScreenUpdatingKept;
 
 }  // namespace
 
