@@ -91,13 +91,14 @@ void Workbook::Save() {
   }
   const auto& h = app_->GetSaveHandler();
   if (!h) Fail("Cannot save '" + name_ + "': this application has no file support installed.");
-  h(*this, FullName());
+  h(*this, FullName(), FileFormat);
 }
 
 void Workbook::SaveAs(const Variant& fileName, const Variant& fileFormat) {
   if (Detached()) detail::Detached();
+  std::int32_t format = 0;
   if (detail::IsGiven(fileFormat)) {
-    const std::int32_t format = CLng(fileFormat);
+    format = CLng(fileFormat);
     if (format != 51 && format != -4143 && format != 56)
       Fail("Cannot save '" + name_ + "' in file format " + std::to_string(format) +
            ": only workbook files are written.");
@@ -115,7 +116,8 @@ void Workbook::SaveAs(const Variant& fileName, const Variant& fileFormat) {
              "first.");
   const auto& h = app_->GetSaveHandler();
   if (!h) Fail("Cannot save '" + name_ + "': this application has no file support installed.");
-  h(*this, name);
+  h(*this, name, format);
+  FileFormat = format;
 }
 
 void Workbook::Close(const Variant& saveChanges, const Variant& fileName) {

@@ -49,8 +49,8 @@ Ref<Workbook> OpenFile(Application& app, const std::string& fileName) {
   return ReadWorkbookFile(app, fileName);
 }
 
-void SaveFile(Workbook& wb, const std::string& fileName) {
-  WriteWorkbookFile(wb, fileName);
+void SaveFile(Workbook& wb, const std::string& fileName, std::int32_t fileFormat) {
+  WriteWorkbookFile(wb, fileName, fileFormat);
   wb.SetName(std::string(files::BaseName(fileName)));
   wb.SetPath(files::ShownFolder(fileName, platform::system::MapPath(fileName)));
   wb.Saved = true;

@@ -666,7 +666,7 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-void WriteWorkbookFile(Workbook& wb, const std::string& fileName) {
+void WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::int32_t fileFormat) {
   const std::string target = platform::system::MapPath(fileName);
   auto fail = [&](const std::string& reason) {
     detail::Fail("Cannot save '" + fileName + "': " + reason + ".");
@@ -679,9 +679,12 @@ void WriteWorkbookFile(Workbook& wb, const std::string& fileName) {
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists && S_ISDIR(old.st_mode)) fail("a folder of that name exists");
   // The host writes workbook packages only (add-ins are packages too); a name that promises
-  // another format is refused.
-  if (!EndsWithNoCase(base, ".xlsx") && !EndsWithNoCase(base, ".xlsm") && !EndsWithNoCase(base, ".xla") &&
-      !EndsWithNoCase(base, ".xlam")) {
+  // another format is refused, but for an .xls name asked for by its format or kept by a
+  // workbook that came from that file.
+  const bool xls_kept = EndsWithNoCase(base, ".xls") &&
+                        (fileFormat == -4143 || fileFormat == 56 || (exists && IsSourceFile(wb, fileName)));
+  if (!xls_kept && !EndsWithNoCase(base, ".xlsx") && !EndsWithNoCase(base, ".xlsm") &&
+      !EndsWithNoCase(base, ".xla") && !EndsWithNoCase(base, ".xlam")) {
     const auto dot = base.rfind('.');
     fail(
         "the host writes workbook files (.xlsx) only, not " +

@@ -247,6 +247,29 @@ TEST_F(Fidelity, SavesToWhatTheHostDoesNotWriteAreRefused) {
   EXPECT_EQ(Listing(Dir()), (std::vector<std::string>{"folder.xlsx"}));
 }
 
+// An .xls name holds a package only when the workbook format is asked for by number, or when
+// the workbook came from that file; saving it again keeps working either way.
+TEST_F(Fidelity, AnXlsNameTakesAPackageOnlyWhenAskedForByFormat) {
+  Ref<Workbook> wb = app->Workbooks()->Add();
+  wb->ActiveSheet()->Range(Variant("A1"))->SetValue(Variant("Ticker"));
+  wb->SaveAs(Variant(At("old.xls")), Variant(-4143));
+  EXPECT_EQ(wb->Name(), "old.xls");
+  wb->ActiveSheet()->Range(Variant("A2"))->SetValue(Variant("Defaults"));
+  wb->Save();  // the format the SaveAs asked for
+  wb->Close(false);
+
+  Ref<Workbook> again = app->Workbooks()->Open(At("old.xls"));
+  EXPECT_EQ(CStr(Value(*again, "A2")), "Defaults");
+  again->ActiveSheet()->Range(Variant("A3"))->SetValue(Variant("IBM"));
+  again->Save();  // back into the file it came from
+  const Raised refused = ErrorOf([&] { again->SaveAs(Variant(At("other.xls"))); });
+  EXPECT_EQ(refused.number, 1004);
+  EXPECT_NE(refused.description.find(".xls"), std::string::npos) << refused.description;
+  again->Close(false);
+  EXPECT_EQ(CStr(Value(*app->Workbooks()->Open(At("old.xls")), "A3")), "IBM");
+  EXPECT_FALSE(std::filesystem::exists(At("other.xls")));
+}
+
 TEST_F(Fidelity, AFullDiskGivesOneLineAndNothingOnTheTerminal) {
   Ref<Workbook> wb = app->Workbooks()->Add();
   wb->ActiveSheet()->Range(Variant("A1"))->SetValue(1.0);

@@ -149,11 +149,13 @@ class Application : public platform::automation::Object {
 
   // Hooks of the file layer: `Open` asks the open handler for the workbook of a file (it adds
   // it through `Workbooks`); `Close` calls the close handler before the workbook goes;
-  // `Save` and `SaveAs` hand the workbook and the file name (as the caller wrote it, with its
-  // extension) to the save handler, which writes the file and sets Name, Path and Saved.
+  // `Save` and `SaveAs` hand the workbook, the file name (as the caller wrote it, with its
+  // extension) and the file format asked for (0 when none was) to the save handler, which
+  // writes the file and sets Name, Path and Saved.
   using OpenHandler = std::function<Ref<host::Workbook>(Application& app, const std::string& fileName)>;
   using CloseHandler = std::function<void(Workbook& workbook, const Variant& saveChanges)>;
-  using SaveHandler = std::function<void(Workbook& workbook, const std::string& fileName)>;
+  using SaveHandler =
+      std::function<void(Workbook& workbook, const std::string& fileName, std::int32_t fileFormat)>;
   void SetOpenHandler(OpenHandler h) { openHandler_ = std::move(h); }
   void SetCloseHandler(CloseHandler h) { closeHandler_ = std::move(h); }
   void SetSaveHandler(SaveHandler h) { saveHandler_ = std::move(h); }

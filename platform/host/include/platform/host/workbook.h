@@ -35,6 +35,8 @@ class Workbook : public platform::automation::Object {
   std::string FullName() const;
   bool IsAddin() const { return addin_; }
   bool Saved = false;
+  // The file format the last SaveAs asked for (0: none), which Save asks for again.
+  std::int32_t FileFormat = 0;
   // The date system of the workbook's cells: serial 0 is 1 January 1904 instead of 1900.
   bool date1904 = false;
   // What opening the file left out, in one line for the user ("" when nothing).
@@ -56,15 +58,16 @@ class Workbook : public platform::automation::Object {
   Ref<host::Worksheet> ActiveSheet() const;
   Ref<host::Window> Windows(std::int32_t index = 1);
   void Activate();
-  // Writes the workbook to its file (FullName). A workbook never saved goes under its name,
-  // with ".xlsx" added, into the current folder. 1004 when the application has no save
-  // handler or the file cannot be written (the workbook then stays as it was).
+  // Writes the workbook to its file (FullName), in the file format its last SaveAs asked for.
+  // A workbook never saved goes under its name, with ".xlsx" added, into the current folder.
+  // 1004 when the application has no save handler or the file cannot be written (the workbook
+  // then stays as it was).
   void Save();
   // Writes the workbook under a new name, which it takes (Name, Path, FullName; Saved True).
   // A name without an extension gets ".xlsx". FileFormat may be left out or be one of the
   // workbook formats (xlOpenXMLWorkbook 51, xlWorkbookNormal -4143, xlExcel8 56; all are
-  // written as an .xlsx package); others raise 1004, as does an empty name or the name of
-  // another open workbook.
+  // written as an .xlsx package, see WriteWorkbookFile for the names each takes); others raise
+  // 1004, as does an empty name or the name of another open workbook.
   void SaveAs(const Variant& fileName, const Variant& fileFormat = Variant::Missing());
   // Closes the workbook (through the application's close handler); it is detached afterwards.
   // With SaveChanges True and a FileName the workbook is first saved under that name.

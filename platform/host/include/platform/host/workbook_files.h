@@ -26,7 +26,12 @@ void InstallWorkbookFiles(Application& app);
 // Writes the workbook to `fileName` (a temporary file beside it, synced, renamed over the target);
 // raises 1004 with the reason and leaves an existing file untouched on failure. The workbook's
 // Name, Path and Saved are not changed.
-void WriteWorkbookFile(Workbook& workbook, const std::string& fileName);
+//
+// The file is always a workbook package, so its name must end in .xlsx, .xlsm, .xla or .xlam;
+// a name that promises another format is refused, except .xls when the caller asks for a
+// workbook format by number (`fileFormat` xlWorkbookNormal -4143 or xlExcel8 56: older
+// projects keep their .xls names) or when the workbook was read from that very file.
+void WriteWorkbookFile(Workbook& workbook, const std::string& fileName, std::int32_t fileFormat = 0);
 
 // Reads a .xlsx file into a new workbook of `app` (Name/Path/FullName set, Saved True);
 // raises 1004 with a clear text and leaves the application unchanged when the file is no workbook.
