@@ -65,6 +65,13 @@ ScriptedDriver& ScriptedDriver::SelectRows(std::string control, std::vector<int>
   });
 }
 
+ScriptedDriver& ScriptedDriver::ShiftSelectRow(std::string control, int row) {
+  const std::string what = "shift-click row " + std::to_string(row) + " of " + control;
+  return Do(what, [control = std::move(control), row](Form& form) {
+    Target<ListBox>(form, control, "list box").UserShiftSelect(row);
+  });
+}
+
 ScriptedDriver& ScriptedDriver::EditCell(std::string grid, int row, int column, std::string text) {
   const std::string what =
       "edit cell (" + std::to_string(row) + ", " + std::to_string(column) + ") of " + grid;

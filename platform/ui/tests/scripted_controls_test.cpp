@@ -122,12 +122,13 @@ TEST_F(ScriptedControlsTest, TheScriptActsOnEachNewKindOfControl) {
   frmControls form;
   script.Choose("cmbActive", "call option")
       .SelectRows("lstTickers", {2, 1})
+      .ShiftSelectRow("lstTickers", 0)
       .EditCell("grdSplit", 1, 1, "66")
       .SelectTab("tabPages", "Colours")
       .Press("cmdOK");
   form.Show(vbModal);
-  EXPECT_EQ(form.log, "Active.Click(Call Option);SelChange;SelChange;AfterColEdit(1);Tab(1);");
-  EXPECT_EQ(form.lstTickers.SelBookmarksCount(), 2);
+  EXPECT_EQ(form.log, "Active.Click(Call Option);SelChange;SelChange;SelChange;AfterColEdit(1);Tab(1);");
+  EXPECT_EQ(form.lstTickers.SelBookmarksCount(), 2);  // Shift from row 1 back to row 0
   EXPECT_EQ(pa::CStr(form.cells->Value(1, 1)), "66");
   EXPECT_EQ(form.ActiveControl(), &form.cmdOK);
 

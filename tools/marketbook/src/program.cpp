@@ -1072,7 +1072,7 @@ member changes (by reference) are printed after its result.
 Dialog script lines: press CONTROL | caption TEXT | text CONTROL TEXT | tick CONTROL [on|off]
 | enter | escape | close | answer OK|Cancel|Abort|Retry|Ignore|Yes|No
 | file PATH... (a file dialog chooses these files) | nofile (a file dialog is cancelled) | choose LIST ENTRY
-| select LIST ROW... | cell GRID ROW COLUMN TEXT | tab TABS CAPTION | key PICKER CODE (presses
+| select LIST ROW... | shift LIST ROW (a click with Shift held) | cell GRID ROW COLUMN TEXT | tab TABS CAPTION | key PICKER CODE (presses
 the key of that code, 1 to 255, in a date picker: 13 Enter, 27 Escape) | pump N CONTROL (clicks
 CONTROL at the N-th message pump of a window working on its own, such as a progress window's
 Cancel) | item LIST KEY (clicks the item of that key in an option list) | edit LIST KEY TEXT

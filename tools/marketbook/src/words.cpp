@@ -129,6 +129,12 @@ bool LoadControlLine(platform::ui::ScriptedDriver& script, const std::string& ve
     script.SelectRows(w[1].text, std::move(rows));
     return true;
   }
+  if (verb == "shift" && w.size() == 3) {
+    const int row = WholeNumber(w[2].text);
+    if (row < 0) return false;
+    script.ShiftSelectRow(w[1].text, row);
+    return true;
+  }
   if (verb == "cell" && w.size() == 5) {
     const int row = WholeNumber(w[2].text);
     const int column = WholeNumber(w[3].text);

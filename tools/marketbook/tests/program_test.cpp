@@ -571,14 +571,14 @@ TEST(ProgramText, DialogScripts) {
   marketbook::LoadDialogScript(script,
                                "choose cmbKind Stock\nselect lstRows 0 2\ncell grdSplit 1 5 66\ntab C1Tab1 "
                                "Colours\npump 2 CancelButton\n"
-                               "key DatePicker 27\n");
-  EXPECT_EQ(script.Pending(), 12u);
+                               "key DatePicker 27\nshift lstRows 4\n");
+  EXPECT_EQ(script.Pending(), 13u);
   EXPECT_EQ(script.PendingAtPump(), 1u);
   marketbook::LoadDialogScript(
       script,
       "item suiOptions DEFAULTS\nedit suiOptions CLUSTERS 3\nedit suiOptions INPUTS ''\n"
       "browse suiOptions INPUTS\nentry suiOptions ACTIVATIONFUNCTION 'Log-Sigmoid Function'\n");
-  EXPECT_EQ(script.Pending(), 17u);
+  EXPECT_EQ(script.Pending(), 18u);
   for (const char* bad : {"item suiOptions",
                           "item suiOptions A B",
                           "edit suiOptions CLUSTERS",
@@ -592,6 +592,8 @@ TEST(ProgramText, DialogScripts) {
                           "nofile x",
                           "select lstRows",
                           "select lstRows x",
+                          "shift lstRows",
+                          "shift lstRows -1",
                           "cell grdSplit 1 -5 6",
                           "cell grdSplit 1 5",
                           "pump 0 CancelButton",

@@ -84,6 +84,9 @@ class ScriptedDriver : public ModalDriver {
   ScriptedDriver& Choose(std::string control, std::string entry);
   // Clicks rows of a list box in order (with multiple selection, as with Ctrl held).
   ScriptedDriver& SelectRows(std::string control, std::vector<int> rows);
+  // Clicks a row of a list box with Shift held: with multiple selection the rows from the focused
+  // one to this one become the selection.
+  ScriptedDriver& ShiftSelectRow(std::string control, int row);
   // Types a text into a grid's or a property grid's cell; the edit events run.
   ScriptedDriver& EditCell(std::string grid, int row, int column, std::string text);
   // Clicks a tab of a tab control by its caption ("&" access-key marks ignored).
