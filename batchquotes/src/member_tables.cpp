@@ -102,6 +102,8 @@ pa::ClassInfo MakeCMassivoInfo() {
            });
   b.Method("UnloadfrmMaster", 0x60030022, [](CMassivo& o) { o.UnloadfrmMaster(); });
   b.Method("SelectiveUpdateMassivon", 0x60030023, [](CMassivo& o) { return o.SelectiveUpdateMassivon(); });
+  b.Method("ShowConverterFromMassivo1IntoMassivo2", 0x60030025,
+           [](CMassivo& o) { return o.ShowConverterFromMassivo1IntoMassivo2(); });
   b.Method("RunAllMacros", 0x6003001a, {P("myWorkbook"), P("mySettings"), P("mySheet"), P("myRow")},
            [](CMassivo& o, Args& a) {
              return o.RunAllMacros(BookArg(a[0]), SheetArg(a[1]), Text(a, 2), pa::CLng(a[3]));

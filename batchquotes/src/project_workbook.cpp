@@ -16,6 +16,7 @@
 #include "platform/runtime/dates.h"
 #include "platform/runtime/strings.h"
 #include "platform/system/settings.h"
+#include "project_names.h"
 
 namespace massivo {
 
@@ -64,6 +65,12 @@ class ScreenUpdatingRestore {
 };
 
 }  // namespace
+
+void detail::AddProjectNames(ph::Workbook& book, std::int32_t row, std::int32_t column) {
+  Ref<ph::Names> names = book.Names();
+  names->AddR1C1(Variant(kRangeTickerName), Variant(SettingsCellR1C1(row, column)));
+  names->AddR1C1(Variant(kRangeDataSourceName), Variant(SettingsCellR1C1(row + 1, column + 7)));
+}
 
 void CMassivo::SetCorrectDateFormat() {
   common::TracedProcedure frame(ErrHandler(), "Massivo.CMassivo.SetCorrectDateFormat");
@@ -146,9 +153,7 @@ bool CMassivo::Successor() {
       for (std::int32_t c = 1; c <= 26; ++c) {
         if (text(r, c) != "ticker" || text(r + 1, c) != defaults_label || text(r, c + 1) != start_caption)
           continue;
-        Ref<ph::Names> names = book->Names();
-        names->AddR1C1(Variant(kRangeTickerName), Variant(SettingsCellR1C1(r, c)));
-        names->AddR1C1(Variant(kRangeDataSourceName), Variant(SettingsCellR1C1(r + 1, c + 7)));
+        detail::AddProjectNames(*book, r, c);
         result = true;
         return;
       }
@@ -217,11 +222,7 @@ void CMassivo::CreateNewDownloaderProject() {
     if (platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "1") == "1")
       settings->Range(Variant("A:K"))->EntireColumn()->AutoFit();
   });
-  frame.Step([&] {
-    Ref<ph::Names> names = book->Names();
-    names->AddR1C1(Variant(kRangeTickerName), Variant(SettingsCellR1C1(1, 1)));
-    names->AddR1C1(Variant(kRangeDataSourceName), Variant(SettingsCellR1C1(2, 8)));
-  });
+  frame.Step([&] { detail::AddProjectNames(*book); });
   frame.Exit();
 }
 

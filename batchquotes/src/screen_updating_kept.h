@@ -1,4 +1,4 @@
-// Puts the host's screen-updating state back however a command ends.
+// Puts the host's screen-updating state (and alerts) back however a command ends.
 #pragma once
 
 #include "massivo/cmassivo.h"
@@ -28,6 +28,28 @@ class ScreenUpdatingKept {
  private:
   platform::automation::Ref<platform::host::Application> app_;
   bool saved_ = true;
+};
+
+// Switches the host's screen updating and alerts off, and puts both back as they were however
+// the scope ends (an aborted procedure included).
+class ScreenAndAlertsOff {
+ public:
+  explicit ScreenAndAlertsOff(platform::host::Application& app)
+      : app_(&app), screen_updating_(app.ScreenUpdating), display_alerts_(app.DisplayAlerts) {
+    app.ScreenUpdating = false;
+    app.DisplayAlerts = false;
+  }
+  ~ScreenAndAlertsOff() {
+    app_->ScreenUpdating = screen_updating_;
+    app_->DisplayAlerts = display_alerts_;
+  }
+  ScreenAndAlertsOff(const ScreenAndAlertsOff&) = delete;
+  ScreenAndAlertsOff& operator=(const ScreenAndAlertsOff&) = delete;
+
+ private:
+  platform::automation::Ref<platform::host::Application> app_;
+  bool screen_updating_;
+  bool display_alerts_;
 };
 
 }  // namespace massivo::detail

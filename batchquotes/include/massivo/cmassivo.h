@@ -138,6 +138,9 @@ class CMassivo : public platform::automation::Object {
   // Shows the selective update window on a project with ticker rows whose table passes its
   // check (message 22 when it has no ticker row); the window is unloaded afterwards. Always False.
   bool SelectiveUpdateMassivon();
+  // Shows the converter dialog and, when it answers Run, converts the version-1 workbook it
+  // names into the output file, then unloads the dialog. Always Empty.
+  Variant ShowConverterFromMassivo1IntoMassivo2();
   // The row's status and its macros.
   // Adds a piece to the pending status: message myMsgN's text after " " when MyMessage is left
   // out, else " " (macro message) or ": " before MyMessage and "." after it. The marker
@@ -159,6 +162,11 @@ class CMassivo : public platform::automation::Object {
 
  private:
   void AutoUpdateCheck();
+  // Opens the version-1 workbook, rewrites its settings sheet into the current layout, saves it
+  // under the output path and closes it; message 72 at the end. The host's screen updating and
+  // alerts are off meanwhile and are put back however it ends; when the handler aborts, a
+  // workbook this call opened is closed unsaved, one the user had open stays open.
+  void RunConverter(const std::string& input, const std::string& output);
 
   Ref<platform::host::Workbook> this_workbook_;
   std::string activate_workbook_name_;
