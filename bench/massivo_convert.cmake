@@ -1,0 +1,3 @@
+add_executable(massivo_convert_bench ${CMAKE_CURRENT_LIST_DIR}/massivo_convert_bench.cpp)
+target_link_libraries(massivo_convert_bench PRIVATE Msvo6 addins platform_host_files platform_system
+  marketbook_warnings benchmark::benchmark benchmark::benchmark_main)
