@@ -35,11 +35,10 @@ namespace {
 
 constexpr std::int32_t xlWorkbookNormal = -4143;
 
-// A cell's value as text; an error value reads as its own text, as the sheet shows it.
+// A cell's value as text; a cell holding an error value reads as empty, so it is left alone.
 std::string CellText(ph::Range& cell) {
   const Variant value = cell.Value();
-  if (value.IsError()) return pa::CStr(cell.Text());
-  return pa::CStr(value);
+  return value.IsError() ? std::string() : pa::CStr(value);
 }
 
 // Copies a range of the add-in's "Parameters" sheet onto the settings sheet: values, then

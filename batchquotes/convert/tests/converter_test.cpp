@@ -111,7 +111,8 @@ TEST_F(ConverterTest, ATableBecomesTheCurrentLayoutInTheOutputFile) {
                "A3 = IBM\nB3 {mm/dd/yyyy} = 2/1/2008\nH3 = yahoo\nI3 = dohlcv\nJ3 = old!Macro2\n"
                "A4 = MSFT\nH4 = yahoohist\nI4 = DOHLCVP\nJ4 = Other.xls!M\n"
                "A5 = ORCL\nH5 = YAHOOHIST(ADJUST VALUES)\nI5 = dxc\n"
-               "A6 = INTC\nH6 = Pifin\nI6 = dcx\nK6 = Ok\n");
+               "A6 = INTC\nH6 = Pifin\nI6 = dcx\nK6 = Ok\n"
+               "A7 = AAPL\nH7 = #N/A\nI7 = #N/A\nJ7 = #N/A\n");
   const std::vector<std::string> before = OpenBooks();
   Convert("C:\\Old.xls", "C:\\Data\\New.xls");
 
@@ -139,7 +140,11 @@ TEST_F(ConverterTest, ATableBecomesTheCurrentLayoutInTheOutputFile) {
                                                        {"I5", "D;;C"},
                                                        {"H6", "Pifin"},
                                                        {"I6", "D;C;"},
-                                                       {"K6", "Ok"}};
+                                                       {"K6", "Ok"},
+                                                       // Cells holding an error value are left alone.
+                                                       {"H7", "#N/A"},
+                                                       {"I7", "#N/A"},
+                                                       {"J7", "#N/A"}};
   for (const auto& [address, text] : cells) EXPECT_EQ(Cell(*sheet, address), text) << address;
   EXPECT_EQ(pa::CDate(sheet->Range(Variant("B3"))->Value()), pa::CDate(Variant("2/1/2008")));
   Ref<ph::Names> names = sheet->Parent()->Names();
