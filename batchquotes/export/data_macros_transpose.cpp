@@ -81,6 +81,9 @@ void TransposeData(Ctavex& runner, std::string& sheetName, std::string& destAddr
     std::int32_t width = 0;
     runner.fnLastRowColumn(start_name, rows, width);
     std::string source_name = fnSourceSheetName(runner);
+    // A row whose location is AUTO has its data on the sheet the run made for its ticker, which
+    // is the active one while its macros run.
+    if (pr::UCase(source_name) == "AUTO") source_name = start_name;
     const std::string noted = NoteActiveCell(app);
     if (sheetName.empty()) sheetName = kDefaultSheet;
     for (std::string* name : {&source_name, &sheetName}) {

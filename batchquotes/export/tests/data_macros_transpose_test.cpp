@@ -54,6 +54,21 @@ TEST_F(TransposeTest, FirstTickerWithoutArguments) {
   EXPECT_EQ(app_->ActiveCell()->Address(), "$A$3");
 }
 
+// The run puts an AUTO row's data on a sheet named after its ticker (suffixed for a repeated
+// ticker) and runs its macros there: that sheet is the source, and no sheet "AUTO" is made.
+TEST_F(TransposeTest, AnAutoLocationTakesTheRowsOwnSheet) {
+  AddTicker(3, "IBM(1)", Days({1, 2}));
+  settings_->Range(Variant("A3"))->SetValue(Variant("IBM"));
+  settings_->Range(Variant("F3"))->SetValue(Variant("auto"));
+  const int sheets = Sheets();
+  EXPECT_EQ(RunFor(3, "IBM(1)", "transposedata"), "Ok");
+  EXPECT_EQ(book_->FindSheet("auto"), nullptr);
+  EXPECT_EQ(Sheets(), sheets + 1);  // "Data" alone
+  EXPECT_EQ(D("A2"), "IBM");
+  EXPECT_EQ(Line(1, 'C'), Day(1) + "|" + Day(2));
+  EXPECT_EQ(Line(2, 'C'), "10|20");
+}
+
 TEST_F(TransposeTest, OverlappingDatesInsertColumnsForEveryRowOfTheTable) {
   AddTicker(3, "AAA", Days({1, 2, 4, 5}));
   AddTicker(4, "BBB", Days({2, 3, 4}));
