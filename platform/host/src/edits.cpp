@@ -101,6 +101,19 @@ void FormatInserted(CellStore& store, const CellShift& s) {
 
 void ApplyShift(Worksheet& ws, const CellShift& s) {
   ws.cellsShifted = true;
+  // Used cells that an insert pushes on take the last cell along; a delete leaves it where it
+  // was, as the host keeps it until the sheet is saved.
+  if (s.insert) {
+    const std::int32_t last = s.vertical ? ws.LastRow() : ws.LastColumn();
+    const std::int32_t band_last = s.vertical ? ws.LastColumn() : ws.LastRow();
+    if (s.at <= last && s.bandLo <= band_last) {
+      const std::int32_t moved = std::min(last + s.count, s.vertical ? MaxRows : MaxColumns);
+      if (s.vertical)
+        ws.NoteUsed(moved, ws.LastColumn());
+      else
+        ws.NoteUsed(ws.LastRow(), moved);
+    }
+  }
   ShiftCells(ws.Store(), s);
   FormatInserted(ws.Store(), s);
   // Whole rows (columns) take their heights (widths) and hidden states along.

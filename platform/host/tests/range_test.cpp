@@ -232,6 +232,26 @@ TEST(RangeLastCell, StaysAfterClearsUntilTheUsedRangeIsTaken) {
   EXPECT_EQ(ErrorOf([&] { b.R("A1")->SpecialCells(2); }), 1004);
 }
 
+// Inserted cells push the used cells, and the last cell with them; cells inserted beyond the
+// used ones and deletes leave it.
+TEST(RangeLastCell, MovesWithTheCellsAnInsertPushes) {
+  Book b("[S]\nA1 = x\nD8 = y\n");
+  Ref<Worksheet> ws = b.Sheet();
+  auto last = [&] { return ws->Cells()->SpecialCells(xl::CellTypeLastCell)->Address(); };
+  b.R("3:4")->EntireRow()->Insert();
+  EXPECT_EQ(last(), "$D$10");
+  EXPECT_EQ(CStr(b.R("D10")->Value()), "y");
+  b.R("B1")->EntireColumn()->Insert();
+  EXPECT_EQ(last(), "$E$10");
+  b.R("A2:A3")->Insert(Variant(xl::ShiftDown));
+  EXPECT_EQ(last(), "$E$12");
+  b.R("A20:A21")->Insert(Variant(xl::ShiftDown));
+  b.R("H1")->EntireColumn()->Insert();
+  EXPECT_EQ(last(), "$E$12");
+  b.R("1:2")->EntireRow()->Delete();
+  EXPECT_EQ(last(), "$E$12");
+}
+
 TEST(RangeFind, BackwardStarFindsTheLastRowAndColumn) {
   // The last row holds its value left of the last column; the stale last cell is G9.
   Book b("[S]\nA1 = a\nE2 = b\nB6 = c\nG9 = stale\n");
