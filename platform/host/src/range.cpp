@@ -1061,15 +1061,23 @@ void Range::Sort(const SortOptions& o) {
     }
     lines.push_back(std::move(line));
   }
+  // A line's formulas move with it as a copy moves them: their relative references follow by
+  // as many lines as the line moved.
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::int32_t l = start + static_cast<std::int32_t>(i);
+    const std::int32_t moved = l - order[i];
     for (std::int32_t p = first_pos; p <= last_pos; ++p) {
       auto [r, c] = at(l, p);
-      const auto& cell = lines[i][static_cast<std::size_t>(p - first_pos)];
-      if (cell)
-        store.Touch(r, c) = *cell;
-      else
+      auto& cell = lines[i][static_cast<std::size_t>(p - first_pos)];
+      if (!cell) {
         store.Erase(r, c);
+        continue;
+      }
+      if (auto* f = cell->formula.get(); f && moved != 0) {
+        f->savedResult = false;
+        detail::OffsetRelative(*f, rows ? moved : 0, rows ? 0 : moved);
+      }
+      store.Touch(r, c) = std::move(*cell);
     }
   }
   if (ws.Book()) ws.Book()->Saved = false;

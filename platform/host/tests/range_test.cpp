@@ -373,6 +373,33 @@ TEST(RangeSort, OrdersRowsByKeysWithHeader) {
   EXPECT_EQ(CStr(b.R("A5")->Value()), "C");  // empty keys last either way
 }
 
+// Formulas move with their lines as a copy moves them: relative references follow the line,
+// absolute ones stay.
+TEST(RangeSort, FormulasFollowTheirLines) {
+  Book b("[S]\nA1 = 3\nA2 = 1\nA3 = 2\nD1 = 100\n");
+  for (const char* cell : {"B1", "B2", "B3"}) {
+    const std::string row(cell + 1);
+    b.R(cell)->SetFormula(Variant("=A" + row + "*10+$D$1"));
+  }
+  SortOptions o;
+  o.key1 = b.R("A1");
+  o.header = xl::No;
+  b.R("A1:B3")->Sort(o);
+  EXPECT_EQ(CStr(b.R("B1")->Formula()), "=A1*10+$D$1");
+  EXPECT_EQ(CStr(b.R("B3")->Formula()), "=A3*10+$D$1");
+  EXPECT_EQ(CStr(b.R("B1")->Value()) + " " + CStr(b.R("B2")->Value()) + " " + CStr(b.R("B3")->Value()),
+            "110 120 130");
+  // Columns sorted left to right: the references follow the columns.
+  Book c("[S]\nA1 = 2\nB1 = 1\n");
+  c.R("A2")->SetFormula(Variant("=A1+1"));
+  c.R("B2")->SetFormula(Variant("=B1+1"));
+  o.key1 = c.R("A1");
+  o.orientation = xl::LeftToRight;
+  c.R("A1:B2")->Sort(o);
+  EXPECT_EQ(CStr(c.R("A2")->Formula()), "=A1+1");
+  EXPECT_EQ(CStr(c.R("B2")->Formula()), "=B1+1");
+}
+
 TEST(RangeSelection, SelectActivateAndTheActiveCell) {
   Book b;
   b.R("B2:C3")->Select();
