@@ -1,9 +1,9 @@
-// The workbooks open in the host, to tell a workbook the converter opened from the user's.
+// The workbooks and add-ins open in the host, to tell a workbook the converter opened from one
+// the user had open.
 #pragma once
 
 #include <vector>
 
-#include "platform/automation/variant.h"
 #include "platform/host/application.h"
 #include "platform/host/workbook.h"
 
@@ -11,8 +11,8 @@ namespace massivo::detail {
 
 inline std::vector<platform::host::Workbook*> OpenWorkbooks(platform::host::Application& app) {
   std::vector<platform::host::Workbook*> books;
-  for (std::int32_t i = 1; i <= app.Workbooks()->Count(); ++i)
-    books.push_back(app.Workbooks()->Item(platform::automation::Variant(i)).get());
+  for (const auto* list : {&app.WorkbookList(), &app.AddinList()})
+    for (const auto& book : *list) books.push_back(book.get());
   return books;
 }
 

@@ -214,6 +214,11 @@ TEST_F(ConverterTest, RunRefusesEmptyBoxesAndWorkbooksThatAreNoVersion1Project) 
   std::filesystem::create_directories(root_);
   std::ofstream(root_ + "/Text.xls") << "Ticker\tStart Date\n";
   const std::vector<std::string> before = OpenBooks();
+  // The add-in itself is open already: looked at, refused and left open.
+  const std::string addin = addin_->FullName();
+  script_.SetText("txtFileNameInput", addin).SetText("txtFileNameOutput", "C:\\New.xls");
+  script_.Press("cmdCreate").Answer(pu::vbOK).SetText("txtFileNameOutput", "");
+  script_.SetText("txtFileNameInput", "");
   script_.Press("cmdCreate").Answer(pu::vbOK);
   script_.SetText("txtFileNameInput", "C:\\NoDefaults.xls").Press("cmdCreate").Answer(pu::vbOK);
   for (const char* refused : {"C:\\NoDefaults.xls", "C:\\Renamed.xls", "C:\\Text.xls", "C:\\Missing.xls"})
@@ -230,10 +235,12 @@ TEST_F(ConverterTest, RunRefusesEmptyBoxesAndWorkbooksThatAreNoVersion1Project) 
     for (const pu::Shown& box : Boxes()) p.push_back(box.prompt);
     return p;
   }();
-  EXPECT_EQ(prompts, (std::vector<std::string>{Message(70), Message(70), Message(71, "C:\\NoDefaults.xls"),
-                                               Message(71, "C:\\Renamed.xls"), Message(71, "C:\\Text.xls"),
-                                               Message(71, "C:\\Missing.xls")}));
+  EXPECT_EQ(prompts,
+            (std::vector<std::string>{Message(71, addin), Message(70), Message(70),
+                                      Message(71, "C:\\NoDefaults.xls"), Message(71, "C:\\Renamed.xls"),
+                                      Message(71, "C:\\Text.xls"), Message(71, "C:\\Missing.xls")}));
   EXPECT_EQ(OpenBooks(), before);
+  EXPECT_FALSE(addin_->Detached());
   EXPECT_FALSE(std::filesystem::exists(root_ + "/New.xls"));
   ExpectHostSettingsBack();
 }
