@@ -156,8 +156,7 @@ void WriteFormulaBlock(Worksheet& ws, const Rect& a, const std::string& text, st
 }  // namespace detail
 
 Variant Range::FormulaR1C1() const {
-  return Collect([this](std::int32_t r, std::int32_t c) -> Variant {
-    const Cell* cell = sheet_->Store().Get(r, c);
+  return Collect([this](std::int32_t r, std::int32_t c, const Cell* cell) -> Variant {
     if (cell && !cell->formula.empty())
       return detail::FormulaText(*cell->formula.get(), *sheet_, r, c, xl::R1C1);
     return FormulaOrValueText(r, c);
@@ -165,8 +164,7 @@ Variant Range::FormulaR1C1() const {
 }
 
 Variant Range::FormulaLocal() const {
-  return Collect([this](std::int32_t r, std::int32_t c) -> Variant {
-    const Cell* cell = sheet_->Store().Get(r, c);
+  return Collect([this](std::int32_t r, std::int32_t c, const Cell* cell) -> Variant {
     if (cell && !cell->formula.empty())
       return detail::FormulaText(*cell->formula.get(), *sheet_, r, c, xl::A1, true);
     const Variant text = FormulaOrValueText(r, c);
@@ -268,11 +266,14 @@ std::string Range::Address(bool rowAbs, bool colAbs, std::int32_t style, bool ex
 
 Variant Range::CellValue(std::int32_t row, std::int32_t column, bool typed) const {
   const Cell* cell = sheet_->Store().Get(row, column);
-  if (!cell) return Variant();
-  const Variant value = Shown(*sheet_, row, column, *cell);
+  return cell ? CellValue(*cell, row, column, typed) : Variant();
+}
+
+Variant Range::CellValue(const Cell& cell, std::int32_t row, std::int32_t column, bool typed) const {
+  const Variant value = Shown(*sheet_, row, column, cell);
   if (typed && value.Type() == VarType::Double) {
     const double x = value.AsDouble();
-    switch (KindOfStyle(cell->style)) {
+    switch (KindOfStyle(cell.style)) {
       case FormatKind::Date:
         if (x >= platform::runtime::MinDate && x <= platform::runtime::MaxDate) return Variant::Date(x);
         break;
@@ -290,30 +291,37 @@ template <class F>
 Variant Range::Collect(F cellValue) const {
   Sheet();
   const Rect& a = First();
-  if (a.RowCount() == 1 && a.ColumnCount() == 1) return cellValue(a.top, a.left);
+  if (a.RowCount() == 1 && a.ColumnCount() == 1)
+    return cellValue(a.top, a.left, sheet_->Store().Get(a.top, a.left));
   detail::ReadScope scope;
   SafeArray m = SafeArray::Matrix(a.RowCount(), a.ColumnCount());
   for (std::int32_t c = a.left; c <= a.right; ++c) {
     const auto& col = sheet_->Store().ColumnCells(c);
     for (auto it = col.lower_bound(a.top); it != col.end() && it->first <= a.bottom; ++it)
-      m.At(it->first - a.top + 1, c - a.left + 1) = cellValue(it->first, c);
+      m.At(it->first - a.top + 1, c - a.left + 1) = cellValue(it->first, c, &it->second);
   }
   return Variant(std::move(m));
 }
 
 Variant Range::Value() const {
   detail::CountCellRead();
-  return Collect([this](std::int32_t r, std::int32_t c) { return CellValue(r, c, true); });
+  return Collect([this](std::int32_t r, std::int32_t c, const Cell* cell) {
+    return cell ? CellValue(*cell, r, c, true) : Variant();
+  });
 }
 
 Variant Range::Value2() const {
   detail::CountCellRead();
-  return Collect([this](std::int32_t r, std::int32_t c) { return CellValue(r, c, false); });
+  return Collect([this](std::int32_t r, std::int32_t c, const Cell* cell) {
+    return cell ? CellValue(*cell, r, c, false) : Variant();
+  });
 }
 
 Variant Range::Formula() const {
   detail::CountCellRead();
-  return Collect([this](std::int32_t r, std::int32_t c) -> Variant { return FormulaOrValueText(r, c); });
+  return Collect([this](std::int32_t r, std::int32_t c, const Cell* /*stored*/) -> Variant {
+    return FormulaOrValueText(r, c);
+  });
 }
 
 Variant Range::FormulaOrValueText(std::int32_t row, std::int32_t column) const {

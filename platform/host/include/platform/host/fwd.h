@@ -11,6 +11,7 @@ class Worksheet;
 struct CarriedSheet;
 struct CarriedBook;
 class Range;
+struct Cell;
 class Areas;
 class Names;
 class Name;

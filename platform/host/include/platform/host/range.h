@@ -204,6 +204,11 @@ class Range : public platform::automation::Object {
   void WriteFormulaIn(const Variant& formula, std::int32_t style, bool local);
   host::Worksheet& Sheet() const;  // 424 once detached
   Variant CellValue(std::int32_t row, std::int32_t column, bool typed) const;
+  // The same for a stored cell found already.
+  Variant CellValue(const Cell& cell, std::int32_t row, std::int32_t column, bool typed) const;
+  // Every cell's value of the first area: one value for a single cell, else an array that
+  // `cellValue(row, column, stored cell or nullptr)` fills for the stored cells (the others stay
+  // Empty).
   template <class F>
   Variant Collect(F cellValue) const;
 
