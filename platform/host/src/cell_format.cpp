@@ -1,5 +1,7 @@
 #include "platform/host/cell_format.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -500,9 +502,15 @@ std::string GeneralNumber(double x) {
       if (s.size() <= 11) break;
     }
   } else {
-    for (int prec = 10; prec >= 0; --prec) {
-      std::snprintf(buf, sizeof buf, "%.*f", prec, x);
-      s = buf;
+    // Eleven characters hold the sign, the integer digits, the point and the decimals; a
+    // precision above what they leave could only fit once its extra decimals trim away as
+    // zeros, which the fitting precision gives alike, so the search starts there.
+    const int integer_digits = a < 1 ? 1 : static_cast<int>(std::floor(std::log10(a))) + 1;
+    const int start = std::clamp(10 - (x < 0 ? 1 : 0) - integer_digits, 0, 10);
+    for (int prec = start; prec >= 0; --prec) {
+      // As printf's "%.*f" writes it.
+      const auto written = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, prec);
+      s.assign(buf, written.ptr);
       if (s.find('.') != std::string::npos) {
         while (s.back() == '0') s.pop_back();
         if (s.back() == '.') s.pop_back();
@@ -540,6 +548,11 @@ std::string FormatValue(const Variant& value, std::string_view numberFormat) {
     }
   }
   if (value.Type() == VarType::Boolean) return value.AsBoolean() ? "TRUE" : "FALSE";
+  // The General format, as most cells have it, needs no parsing.
+  if (numberFormat == "General" || numberFormat.empty()) {
+    if (value.IsString()) return value.AsString();
+    if (value.IsNumber()) return GeneralNumber(platform::automation::CDbl(value));
+  }
   const std::vector<std::string> sections = Sections(numberFormat);
   if (value.IsString()) {
     if (sections.size() >= 4) {
