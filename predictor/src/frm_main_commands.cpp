@@ -320,21 +320,7 @@ std::vector<double> frmMain::TargetValues() {
   return values;
 }
 
-std::vector<double> frmMain::NetworkValues() {
-  const Variant inputs = m_Owner->inputs();
-  const pa::SafeArray& m = inputs.Array();
-  std::vector<double> values;
-  values.reserve(static_cast<std::size_t>(std::max(0, m.UBound(1) - m.LBound(1) + 1)));
-  // One row array, refilled for each pattern.
-  Variant row_value(pa::SafeArray::Vector(m.LBound(2), m.UBound(2), pa::VarType::Double));
-  pa::SafeArray& row = row_value.Array();
-  for (std::int32_t i = m.LBound(1); i <= m.UBound(1); ++i) {
-    for (std::int32_t j = m.LBound(2); j <= m.UBound(2); ++j) row.Set(j, Variant(pa::CDbl(m.Get(i, j))));
-    const Variant y = m_Owner->GetOutputValues(row_value);
-    values.push_back(pa::CDbl(y.Array().Get(y.Array().LBound(1))));
-  }
-  return values;
-}
+std::vector<double> frmMain::NetworkValues() { return m_Owner->FirstOutputsOfPatterns(); }
 
 void frmMain::DrawChart(const std::string& header) {
   Step([&] {

@@ -269,17 +269,16 @@ Variant Predictor3::GetOutputValues(const Variant& input_values) {
   const SafeArray& in = input_values.Array();
   if (in.Dimensions() != 1) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
   const std::int32_t inputs = InputsCount();
-  SafeArray x = SafeArray::Vector(0, inputs - 1);
+  SafeArray& x = input_scratch_;
+  if (x.Dimensions() != 1 || x.LBound(1) != 0 || x.UBound(1) != inputs - 1)
+    x = SafeArray::Vector(0, inputs - 1);
   for (std::int32_t i = 0; i < inputs; ++i) {
     double v = pa::CDbl(in.Get(in.LBound(1) + i));
     if (auto_scale_) v = ScaleValue(v, min_inputs_.Nth(i), max_inputs_.Nth(i), range.low, range.high);
     x.At(i).SetDouble(v);
   }
-  if (!network_) pa::RaiseError(pa::errnum::ObjectNotSet);
-  pa::RaiseIfFailed(network_->SetInputValues(&x));
-  pa::RaiseIfFailed(network_->PropagateBP());
   SafeArray out;
-  pa::RaiseIfFailed(network_->GetOutputValues(&out));
+  Propagate(out);
   if (auto_scale_) {
     const std::int32_t outputs = OutputsCount();
     for (std::int32_t k = 0; k < outputs; ++k) {
@@ -289,6 +288,38 @@ Variant Predictor3::GetOutputValues(const Variant& input_values) {
     }
   }
   return Variant(std::move(out));
+}
+
+void Predictor3::Propagate(SafeArray& outputs) {
+  if (!network_) pa::RaiseError(pa::errnum::ObjectNotSet);
+  pa::RaiseIfFailed(network_->SetInputValues(&input_scratch_));
+  pa::RaiseIfFailed(network_->PropagateBP());
+  pa::RaiseIfFailed(network_->GetOutputValues(&outputs));
+}
+
+std::vector<double> Predictor3::FirstOutputsOfPatterns() {
+  const TargetRange range = TargetRangeOf(activation_function_);
+  if (!inputs_.IsArray()) pa::RaiseError(pa::errnum::TypeMismatch);
+  const SafeArray& m = inputs_.Array();
+  const std::int32_t inputs = InputsCount();
+  SafeArray& x = input_scratch_;
+  if (x.Dimensions() != 1 || x.LBound(1) != 0 || x.UBound(1) != inputs - 1)
+    x = SafeArray::Vector(0, inputs - 1);
+  std::vector<double> values;
+  values.reserve(static_cast<std::size_t>(std::max(0, m.UBound(1) - m.LBound(1) + 1)));
+  SafeArray out;
+  for (std::int32_t r = m.LBound(1); r <= m.UBound(1); ++r) {
+    for (std::int32_t i = 0; i < inputs; ++i) {
+      double v = pa::CDbl(m.Get(r, m.LBound(2) + i));
+      if (auto_scale_) v = ScaleValue(v, min_inputs_.Nth(i), max_inputs_.Nth(i), range.low, range.high);
+      x.At(i).SetDouble(v);
+    }
+    Propagate(out);
+    double y = pa::CDbl(out.Get(out.LBound(1)));
+    if (auto_scale_) y = ScaleValue(y, range.low, range.high, min_outputs_.Nth(0), max_outputs_.Nth(0));
+    values.push_back(y);
+  }
+  return values;
 }
 
 std::string Predictor3::ShowMainForm() {

@@ -22,6 +22,7 @@
 #include "platform/automation/class_registry.h"
 #include "platform/automation/event_source.h"
 #include "platform/automation/object.h"
+#include "platform/automation/safearray.h"
 #include "platform/automation/variant.h"
 
 namespace common {
@@ -175,6 +176,9 @@ class Predictor3 final : public platform::automation::Object {
   // One pattern (a one-dimensional array of InputsCount values, any lower bound) through the
   // network: a 0-based array of OutputsCount Doubles, scaled back when AutoScaleValues.
   Variant GetOutputValues(const Variant& input_values);
+  // The first output of every training pattern (the rows of `inputs`), as GetOutputValues gives
+  // it for the row: what the dialog's chart draws beside the targets.
+  std::vector<double> FirstOutputsOfPatterns();
 
   // The dialog, modally; its result word.
   std::string ShowMainForm();
@@ -243,6 +247,10 @@ class Predictor3 final : public platform::automation::Object {
   std::int32_t max_epoch_count_ = 100000;
   platform::automation::Ref<platform::automation::Object> network_object_;
   ctvnet::INeuralNetwork* network_ = nullptr;
+  // The engine's outputs for the scaled inputs held in `input_scratch_`, which is kept between
+  // calls (a chart asks once a pattern).
+  void Propagate(platform::automation::SafeArray& outputs);
+  platform::automation::SafeArray input_scratch_;
   Variant excel_application_ = Variant::Nothing();
   platform::automation::Ref<frmMain> frm_main_;
   bool abort_training_ = false;
