@@ -72,16 +72,25 @@ bool RegionalSettings::SetShortDatePattern(std::string_view pattern) {
   }
   if (i != pattern.size()) return false;
   DateOrder order;
-  if (letters == "mdy")
+  std::size_t day = 0, month = 0, year = 0;
+  if (letters == "mdy") {
     order = DateOrder::MDY;
-  else if (letters == "dmy")
+    month = lengths[0];
+    day = lengths[1];
+    year = lengths[2];
+  } else if (letters == "dmy") {
     order = DateOrder::DMY;
-  else if (letters == "ymd")
+    day = lengths[0];
+    month = lengths[1];
+    year = lengths[2];
+  } else if (letters == "ymd") {
     order = DateOrder::YMD;
-  else
+    year = lengths[0];
+    month = lengths[1];
+    day = lengths[2];
+  } else {
     return false;
-  const std::size_t day = lengths[letters.find('d')], month = lengths[letters.find('m')],
-                    year = lengths[letters.find('y')];
+  }
   if (day > 2 || month > 2 || (year != 2 && year != 4)) return false;
   dateOrder = order;
   dateSeparator = separator;
