@@ -66,6 +66,21 @@ void ApplyAll(ph::ChartPart& part, std::string_view path, std::initializer_list<
   for (const Setting& s : settings) Apply(part, path, s.property, s.value);
 }
 
+// Arial of that size, plain and in automatic colours.
+void ApplyArialFont(ph::ChartPart& part, std::string_view path, std::int32_t size) {
+  ApplyAll(part, path,
+           {{"Name", S("Arial")},
+            {"Size", L(size)},
+            {"Strikethrough", B(false)},
+            {"Superscript", B(false)},
+            {"Subscript", B(false)},
+            {"OutlineFont", B(false)},
+            {"Shadow", B(false)},
+            {"Underline", L(-4142)},
+            {"ColorIndex", L(-4105)},
+            {"Background", L(-4105)}});
+}
+
 ph::Chart& ActiveChartOf(ph::Application& app) {
   Ref<ph::Chart> chart = app.ActiveChart();
   if (!chart) pa::RaiseError(pa::errnum::ObjectNotSet);
@@ -264,17 +279,7 @@ void COutputFormatting::ModifyChartObject(ph::Chart& chart, std::int32_t series_
               {"HasMajorGridlines", B(true)},
               {"HasMinorGridlines", B(false)}});
     ApplyAll(*value, "MajorGridlines.Border", {{"ColorIndex", L(48)}, {"Weight", L(1)}, {"LineStyle", L(1)}});
-    ApplyAll(*value, "TickLabels.Font",
-             {{"Name", S("Arial")},
-              {"Size", L(10)},
-              {"Strikethrough", B(false)},
-              {"Superscript", B(false)},
-              {"Subscript", B(false)},
-              {"OutlineFont", B(false)},
-              {"Shadow", B(false)},
-              {"Underline", L(-4142)},
-              {"ColorIndex", L(-4105)},
-              {"Background", L(-4105)}});
+    ApplyArialFont(*value, "TickLabels.Font", 10);
   }
   if (category) {
     Quietly([&] { category->Set("TickMarkSpacing", category->Get("TickLabelSpacing")); });
@@ -333,17 +338,7 @@ void COutputFormatting::ModifyChartObject(ph::Chart& chart, std::int32_t series_
       ApplyAll(*legend, "Border", {{"Weight", L(1)}, {"LineStyle", L(-4105)}});
       Apply(*legend, "", "Shadow", B(false));
       ApplyAll(*legend, "Interior", {{"ColorIndex", L(24)}, {"PatternColorIndex", L(1)}, {"Pattern", L(1)}});
-      ApplyAll(*legend, "Font",
-               {{"Name", S("Arial")},
-                {"Size", L(8)},
-                {"Strikethrough", B(false)},
-                {"Superscript", B(false)},
-                {"Subscript", B(false)},
-                {"OutlineFont", B(false)},
-                {"Shadow", B(false)},
-                {"Underline", L(-4142)},
-                {"ColorIndex", L(-4105)},
-                {"Background", L(-4105)}});
+      ApplyArialFont(*legend, "Font", 8);
       Apply(*legend, "", "Width", L(250));
       Quietly([&] {
         legend->Set("Left", Variant(pa::CDbl(area->Get("Width")) - pa::CDbl(legend->Get("Width"))));

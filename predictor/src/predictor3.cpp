@@ -269,9 +269,7 @@ Variant Predictor3::GetOutputValues(const Variant& input_values) {
   const SafeArray& in = input_values.Array();
   if (in.Dimensions() != 1) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
   const std::int32_t inputs = InputsCount();
-  SafeArray& x = input_scratch_;
-  if (x.Dimensions() != 1 || x.LBound(1) != 0 || x.UBound(1) != inputs - 1)
-    x = SafeArray::Vector(0, inputs - 1);
+  SafeArray& x = InputScratch(inputs);
   for (std::int32_t i = 0; i < inputs; ++i) {
     double v = pa::CDbl(in.Get(in.LBound(1) + i));
     if (auto_scale_) v = ScaleValue(v, min_inputs_.Nth(i), max_inputs_.Nth(i), range.low, range.high);
@@ -290,6 +288,13 @@ Variant Predictor3::GetOutputValues(const Variant& input_values) {
   return Variant(std::move(out));
 }
 
+SafeArray& Predictor3::InputScratch(std::int32_t inputs) {
+  SafeArray& x = input_scratch_;
+  if (x.Dimensions() != 1 || x.LBound(1) != 0 || x.UBound(1) != inputs - 1)
+    x = SafeArray::Vector(0, inputs - 1);
+  return x;
+}
+
 void Predictor3::Propagate(SafeArray& outputs) {
   if (!network_) pa::RaiseError(pa::errnum::ObjectNotSet);
   pa::RaiseIfFailed(network_->SetInputValues(&input_scratch_));
@@ -302,9 +307,7 @@ std::vector<double> Predictor3::FirstOutputsOfPatterns() {
   if (!inputs_.IsArray()) pa::RaiseError(pa::errnum::TypeMismatch);
   const SafeArray& m = inputs_.Array();
   const std::int32_t inputs = InputsCount();
-  SafeArray& x = input_scratch_;
-  if (x.Dimensions() != 1 || x.LBound(1) != 0 || x.UBound(1) != inputs - 1)
-    x = SafeArray::Vector(0, inputs - 1);
+  SafeArray& x = InputScratch(inputs);
   std::vector<double> values;
   values.reserve(static_cast<std::size_t>(std::max(0, m.UBound(1) - m.LBound(1) + 1)));
   SafeArray out;

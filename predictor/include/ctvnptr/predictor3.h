@@ -250,6 +250,8 @@ class Predictor3 final : public platform::automation::Object {
   // The engine's outputs for the scaled inputs held in `input_scratch_`, which is kept between
   // calls (a chart asks once a pattern).
   void Propagate(platform::automation::SafeArray& outputs);
+  // `input_scratch_` as a 0-based vector of that many inputs.
+  platform::automation::SafeArray& InputScratch(std::int32_t inputs);
   platform::automation::SafeArray input_scratch_;
   Variant excel_application_ = Variant::Nothing();
   platform::automation::Ref<frmMain> frm_main_;
