@@ -22,7 +22,7 @@
 #include "platform/runtime/strings.h"
 #include "platform/ui/form.h"
 #include "project_names.h"
-#include "screen_updating_kept.h"
+#include "common/screen_guards.h"
 
 namespace massivo {
 
@@ -84,7 +84,7 @@ void CMassivo::RunConverter(const std::string& input, const std::string& output)
     if (!book || book->Detached()) pa::RaiseError(pa::errnum::ObjectNotSet);
     return *book;
   };
-  std::optional<detail::ScreenAndAlertsOff> quiet;
+  std::optional<common::ScreenAndAlertsOff> quiet;
   // However the conversion ends the host's settings come back (the guard); an abort also
   // closes, unsaved, a half-converted workbook that was not open before.
   struct AbortCleanup {

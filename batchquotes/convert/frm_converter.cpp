@@ -20,7 +20,7 @@
 #include "platform/host/worksheet.h"
 #include "platform/runtime/strings.h"
 #include "platform/system/message_loop.h"
-#include "screen_updating_kept.h"
+#include "common/screen_guards.h"
 
 namespace massivo {
 
@@ -170,7 +170,7 @@ void frmConverter::cmdCreate_Click() {
 bool frmConverter::CheckFileMassivon(const std::string& /*fileName*/) {
   common::TracedProcedure frame(ErrHandler(), Trace("CheckFileMassivon"));
   bool result = false;
-  std::optional<detail::ScreenAndAlertsOff> quiet;
+  std::optional<common::ScreenAndAlertsOff> quiet;
   frame.Step([&] {
     if (!m_Owner) pa::RaiseError(pa::errnum::ObjectNotSet);
     quiet.emplace(m_Owner->App());

@@ -15,7 +15,7 @@
 #include "platform/host/worksheet.h"
 #include "platform/runtime/strings.h"
 #include "platform/ui/form.h"
-#include "screen_updating_kept.h"
+#include "common/screen_guards.h"
 
 namespace massivo {
 
@@ -44,7 +44,7 @@ void WriteRecord(ph::Range& first, const std::string& ticker, const Variant (&re
 // A date, or an empty text for the zero date (not given).
 Variant DateCell(double date) { return date == 0 ? Variant("") : Variant::Date(date); }
 
-using detail::ScreenUpdatingKept;
+using common::ScreenUpdatingKept;
 
 }  // namespace
 

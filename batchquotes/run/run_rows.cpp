@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/screen_guards.h"
 #include "common/traced_procedure.h"
 #include "massivo/cmassivo.h"
 #include "massivo/library.h"
@@ -33,14 +34,6 @@ std::int32_t AnchorColumn(ph::Worksheet& settings) {
   return settings.Range(Variant(kRangeTickerName))->Column();
 }
 
-// The host's screen updating as it was when made, put back however the run ends.
-struct ScreenUpdatingKept {
-  ph::Application& app;
-  bool saved;
-  explicit ScreenUpdatingKept(ph::Application& a) : app(a), saved(a.ScreenUpdating) {}
-  ~ScreenUpdatingKept() { app.ScreenUpdating = saved; }
-};
-
 // The host's longest sheet name, and the length a name is cut to before any suffix.
 constexpr std::size_t kSheetNameLimit = 31;
 constexpr std::size_t kSheetNameCut = 28;
@@ -52,7 +45,7 @@ void ProgressBarWindow::RunRows(const std::string& myAction, CMassivo& owner, ph
   common::TracedProcedure frame(ErrHandler(), Trace("RunRows"));
   LibraryState& state = massivo::State();
   ph::Application& app = owner.App();
-  ScreenUpdatingKept screen(app);
+  common::ScreenUpdatingKept screen(app);
   std::int32_t column = 0;
   frame.Step([&] {
     Ref<ph::Range> anchor = settings.Range(Variant(kRangeTickerName));

@@ -9,7 +9,7 @@
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
 #include "platform/ui/form.h"
-#include "screen_updating_kept.h"
+#include "common/screen_guards.h"
 
 namespace massivo {
 
@@ -30,7 +30,7 @@ namespace {
 
 constexpr std::int32_t xlDown = -4121;
 
-using detail::ScreenUpdatingKept;
+using common::ScreenUpdatingKept;
 
 }  // namespace
 

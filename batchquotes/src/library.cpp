@@ -1,8 +1,8 @@
 #include "massivo/library.h"
 
 #include <memory>
-#include <vector>
 
+#include "common/handler_hold.h"
 #include "massivo/frm_selective_update_window.h"
 #include "massivo/windows.h"
 
@@ -16,47 +16,26 @@ std::unique_ptr<common::CErrorHandler> NewHandler() {
   return handler;
 }
 
-struct HandlerHold {
-  std::unique_ptr<common::CErrorHandler> installed;
-  // Handlers replaced while controllers were alive: a procedure running at that moment may
-  // still hold one, so they go only when the last controller does.
-  std::vector<std::unique_ptr<common::CErrorHandler>> retired;
-  int controllers = 0;
-};
-
-HandlerHold& Hold() {
-  static HandlerHold hold;
+common::CountedHandlerHold& Hold() {
+  static common::CountedHandlerHold hold(NewHandler);
   return hold;
 }
 
 }  // namespace
 
-common::CErrorHandler& ErrHandler() {
-  HandlerHold& hold = Hold();
-  if (!hold.installed) hold.installed = NewHandler();
-  return *hold.installed;
-}
+common::CErrorHandler& ErrHandler() { return Hold().Installed(); }
 
-void AttachController() {
-  HandlerHold& hold = Hold();
-  if (hold.installed) hold.retired.push_back(std::move(hold.installed));
-  hold.installed = NewHandler();
-  ++hold.controllers;
-}
+void AttachController() { Hold().Attach(); }
 
 void DetachController() {
-  HandlerHold& hold = Hold();
-  if (hold.controllers > 0) --hold.controllers;
-  if (hold.controllers == 0) {
-    // The last run's sessions go with the last controller, while the download library that
-    // made them is still there.
+  // The last run's sessions go with the last controller, while the download library that made
+  // them is still there.
+  Hold().Detach([] {
     if (State().ProgressWindow) State().ProgressWindow->ReleaseSessions();
-    hold.installed.reset();
-    hold.retired.clear();
-  }
+  });
 }
 
-int LiveControllers() { return Hold().controllers; }
+int LiveControllers() { return Hold().Live(); }
 
 LibraryState& State() {
   static LibraryState state;
@@ -83,10 +62,7 @@ frmMaster& TheRecordEditor() {
 
 void ResetLibraryState() {
   State() = LibraryState{};
-  HandlerHold& hold = Hold();
-  hold.installed.reset();
-  hold.retired.clear();
-  hold.controllers = 0;
+  Hold().Reset();
 }
 
 }  // namespace massivo

@@ -1,4 +1,4 @@
-#include "late_bound.h"
+#include "common/late_bound.h"
 
 #include <cstdint>
 #include <vector>
@@ -9,7 +9,7 @@
 #include "platform/automation/dispatch.h"
 #include "platform/automation/error.h"
 
-namespace massivo {
+namespace common {
 
 namespace pa = platform::automation;
 using pa::Variant;
@@ -42,4 +42,4 @@ void ForEach(pa::Object& collection, const std::function<void(const Variant&)>& 
     visit(pa::CallByName(collection, "Item", pa::MemberKind::Method, i));
 }
 
-}  // namespace massivo
+}  // namespace common

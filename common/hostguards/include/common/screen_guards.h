@@ -1,19 +1,24 @@
-// Puts the host's screen-updating state (and alerts) back however a command ends.
+// Guards that put the host's screen-updating state (and alerts) back however a command ends,
+// an aborted procedure included. Shared by the add-in libraries that work on the host.
 #pragma once
 
-#include "massivo/cmassivo.h"
 #include "platform/automation/error.h"
 #include "platform/automation/object.h"
 #include "platform/host/application.h"
 
-namespace massivo::detail {
+namespace common {
 
+// Keeps `ScreenUpdating` as it was when the scope began and restores it at the end. Built from
+// an object whose `App()` gives the host application; when that raises (no host set yet)
+// nothing is kept and the error is cleared.
 class ScreenUpdatingKept {
  public:
-  explicit ScreenUpdatingKept(CMassivo& owner) {
+  explicit ScreenUpdatingKept(platform::host::Application& app) { Keep(app); }
+  template <class Owner>
+  requires requires(Owner& o) { o.App(); }
+  explicit ScreenUpdatingKept(Owner& owner) {
     try {
-      app_ = platform::automation::Ref<platform::host::Application>(&owner.App());
-      saved_ = app_->ScreenUpdating;
+      Keep(owner.App());
     } catch (const platform::automation::Error&) {
       platform::automation::Err().Clear();
     }
@@ -26,12 +31,16 @@ class ScreenUpdatingKept {
   platform::host::Application* App() const { return app_.get(); }
 
  private:
+  void Keep(platform::host::Application& app) {
+    app_ = platform::automation::Ref<platform::host::Application>(&app);
+    saved_ = app.ScreenUpdating;
+  }
   platform::automation::Ref<platform::host::Application> app_;
   bool saved_ = true;
 };
 
 // Switches the host's screen updating and alerts off, and puts both back as they were however
-// the scope ends (an aborted procedure included).
+// the scope ends.
 class ScreenAndAlertsOff {
  public:
   explicit ScreenAndAlertsOff(platform::host::Application& app)
@@ -52,4 +61,4 @@ class ScreenAndAlertsOff {
   bool display_alerts_;
 };
 
-}  // namespace massivo::detail
+}  // namespace common
