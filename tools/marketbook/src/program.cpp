@@ -1014,21 +1014,57 @@ double ParseDay(const std::string& text) {
 
 namespace {
 
-// The steps' part of --help, from their table: each usage, then what the step does from
-// column 29 (on the next line after a usage too long for the column).
-std::string StepsHelp() {
+// The groups --help lists the steps in, by verb; a step of the table that no group names is
+// listed under "Other steps", so none is ever left out.
+struct StepGroup {
+  const char* title;
+  const char* verbs;  // separated by blanks, in the order they are listed
+};
+const StepGroup kStepGroups[] = {
+    {"Workbooks and files", "open addin new activate save saveas close"},
+    {"Cells", "set formula format calculate print"},
+    {"Objects and macros", "create call get let keep run wait"},
+    {"Registry", "regset regget reglist"},
+};
+
+std::vector<std::string> GroupVerbs(const StepGroup& group) {
+  std::vector<std::string> verbs;
+  std::istringstream words(group.verbs);
+  for (std::string verb; words >> verb;) verbs.push_back(verb);
+  return verbs;
+}
+
+// One step as --help lists it: its usage, then what it does from column 29 (on the next line
+// after a usage too long for the column).
+std::string StepHelp(const Session::StepKind& kind) {
   constexpr std::size_t kColumn = 28;
   const std::string indent(kColumn, ' ');
+  std::string line = std::string("  ") + kind.usage;
+  if (line.size() < kColumn)
+    line.resize(kColumn, ' ');
+  else
+    line += "\n" + indent;
+  for (const char c : std::string_view(kind.help)) line += c == '\n' ? "\n" + indent : std::string(1, c);
+  return line + "\n";
+}
+
+// The steps' part of --help, from their table, group by group.
+std::string StepsHelp() {
+  const auto steps = Session::Steps();
+  std::set<std::string> grouped;
   std::string text;
-  for (const auto& kind : Session::Steps()) {
-    std::string line = std::string("  ") + kind.usage;
-    if (line.size() < kColumn)
-      line.resize(kColumn, ' ');
-    else
-      line += "\n" + indent;
-    for (const char c : std::string_view(kind.help)) line += c == '\n' ? "\n" + indent : std::string(1, c);
-    text += line + "\n";
+  for (const StepGroup& group : kStepGroups) {
+    text += std::string(text.empty() ? "" : "\n") + group.title + ":\n";
+    for (const std::string& verb : GroupVerbs(group)) {
+      grouped.insert(verb);
+      for (const auto& kind : steps)
+        if (verb == kind.verb) text += StepHelp(kind);
+    }
   }
+  std::string others;
+  for (const auto& kind : steps)
+    if (!grouped.count(kind.verb)) others += StepHelp(kind);
+  if (!others.empty()) text += "\nOther steps:\n" + others;
   return text;
 }
 
@@ -1082,7 +1118,23 @@ the entry of its drop-down list); text also sets a date picker ("" for no date)
 Per-user state (the registry with the servers' registration) lives under $MARKETBOOK_HOME, else
 $XDG_DATA_HOME/marketbook. Exit status: 0 on success, 1 when a step fails (one line on stderr
 tells why), 2 for a bad command line.
-)";
+)" + R"help(
+Examples (from the top of the tree):
+  marketbook register
+  marketbook -e 'open build/release/samples/prices.xlsx' -e 'addin Chartivo.xla' \
+    -e 'formula Prices!G11:G61 "=MvAvg(E2:E11, 10)"' -e calculate -e 'print Prices!A58:G61'
+  marketbook --verbose --dialogs samples/massivon.dialogs --steps samples/massivon.steps
+  marketbook -e "regget 'HKCU\SOFTWARE\Wemmo\Wmvo' YahooQuoteHost"
+  marketbook convert samples/prices.xlsx.txt /tmp/prices.xlsx
+
+Every step, option and argument form, with more examples: docs/host-program.md
+)help";
+}
+
+std::vector<std::string> StepUsages() {
+  std::vector<std::string> usages;
+  for (const auto& kind : Session::Steps()) usages.emplace_back(kind.usage);
+  return usages;
 }
 
 int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {

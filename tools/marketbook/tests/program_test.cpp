@@ -526,6 +526,49 @@ TEST(ProgramText, HelpDocumentsTheSteps) {
     EXPECT_NE(run.out.find(step), std::string::npos) << step;
 }
 
+// --help lists every step of the table under a group of its own.
+TEST(ProgramText, HelpGroupsEveryStep) {
+  const std::string help = Marketbook({"--help"}).out;
+  for (const char* group : {"Workbooks and files:", "Cells:", "Objects and macros:", "Registry:"})
+    EXPECT_NE(help.find(std::string("\n") + group + "\n"), std::string::npos) << group;
+  EXPECT_EQ(help.find("Other steps:"), std::string::npos) << help;
+  for (const std::string& usage : marketbook::StepUsages())
+    EXPECT_NE(help.find("  " + usage), std::string::npos) << usage;
+  EXPECT_NE(help.find("docs/host-program.md"), std::string::npos);
+}
+
+// The user guide's page of the host program names every step of the table by its usage, and
+// every option --help lists, so the two cannot drift apart.
+TEST(ProgramText, TheGuideNamesEveryStepAndOption) {
+  std::ifstream file(std::string(MARKETBOOK_SOURCE_DIR) + "/docs/host-program.md");
+  ASSERT_TRUE(file) << "docs/host-program.md";
+  std::stringstream page;
+  page << file.rdbuf();
+  const std::string text = page.str();
+  for (std::string usage : marketbook::StepUsages()) {
+    // In a Markdown table a | is written \|.
+    std::string escaped;
+    for (const char c : usage) escaped += c == '|' ? std::string("\\|") : std::string(1, c);
+    EXPECT_TRUE(text.find("`" + usage + "`") != std::string::npos ||
+                text.find("`" + escaped + "`") != std::string::npos)
+        << "docs/host-program.md lacks the step `" << usage << "`";
+  }
+  const std::string help = Marketbook({"--help"}).out;
+  const std::string options = help.substr(help.find("Options:"), help.find("\nSteps") - help.find("Options:"));
+  std::istringstream lines(options);
+  std::size_t count = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  -", 0) != 0) continue;
+    std::istringstream words(line);
+    for (std::string word; words >> word && word[0] == '-';) {
+      if (word.back() == ',') word.pop_back();
+      ++count;
+      EXPECT_NE(text.find("`" + word), std::string::npos) << "docs/host-program.md lacks the option " << word;
+    }
+  }
+  EXPECT_GT(count, 10u);
+}
+
 // A step given the wrong words names its usage as --help lists it.
 TEST(ProgramText, UsageErrorsNameTheUsageTheHelpLists) {
   const std::string help = Marketbook({"--help"}).out;

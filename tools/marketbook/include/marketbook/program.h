@@ -20,6 +20,8 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
 // The usage text of --help.
 std::string HelpText();
+// The usage of every step (`open FILE`, ...), in the order of the table --help is made from.
+std::vector<std::string> StepUsages();
 
 // One word of a step line: shell-like, with "double" or 'single' quotes (a backslash escapes
 // the next character inside double quotes and outside quotes); `quoted` tells that the word was
