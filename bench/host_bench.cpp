@@ -1,7 +1,10 @@
 // Workbook operations users wait for: writing and reading a block of rows x 10 columns cell
 // by cell and as one array; deleting and inserting a row or a column of a full sheet of rows
-// x 10 columns with 1,000 formulas and 100 names, beside the plain copy of the cells it moves.
+// x 10 columns with 1,000 formulas and 100 names, beside the plain copy of the cells it moves;
+// the first structural edit of a fresh sheet on the large grid beside the same edit on the
+// small one (time, and the memory the edit leaves allocated).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <map>
@@ -142,5 +145,39 @@ void BM_PlainCopyOfMovedCells(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rows * kColumns);
 }
 BENCHMARK(BM_PlainCopyOfMovedCells)->Arg(2000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// The first whole-row or whole-column edit of a fresh sheet holding three cells, on the grid
+// of version 12.0 (1,048,576 x 16,384, first argument 12) beside version 11.0's 65,536 x 256
+// (11). Second argument: 0 deletes row 2, 1 inserts it, 2 inserts column B, 3 deletes it.
+// `bytes` is what the edit leaves allocated.
+void BM_FirstEdit(benchmark::State& state) {
+  const auto version = state.range(0);
+  const auto kind = state.range(1);
+  Ref<Application> app = Application::Create();
+  app->SetVersion(version >= 12 ? "12.0" : "11.0");
+  double bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Ref<Workbook> wb = app->Workbooks()->Add();
+    Ref<Worksheet> ws = wb->ActiveSheet();
+    ws->Cells(1, 1)->SetValue(1.0);
+    ws->Cells(3, 2)->SetValue(2.0);
+    ws->Cells(5, 3)->SetFormula("=A1+B3");
+    const auto before = mallinfo2().uordblks;
+    state.ResumeTiming();
+    switch (kind) {
+      case 0: ws->Rows()->Item(2)->Delete(); break;
+      case 1: ws->Rows()->Item(2)->Insert(); break;
+      case 2: ws->Columns()->Item(2)->Insert(); break;
+      default: ws->Columns()->Item(2)->Delete(); break;
+    }
+    state.PauseTiming();
+    bytes += double(mallinfo2().uordblks) - double(before);
+    wb->Close(Variant(false));
+    state.ResumeTiming();
+  }
+  state.counters["bytes"] = benchmark::Counter(bytes / double(state.iterations()));
+}
+BENCHMARK(BM_FirstEdit)->ArgsProduct({{11, 12}, {0, 1, 2, 3}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Structural edits of a range: Insert, Delete, Copy and PasteSpecial.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "formula.h"
 #include "internal.h"
@@ -24,6 +26,15 @@ bool AnyContent(const CellStore::Column& col, std::int32_t from, std::int32_t to
   return false;
 }
 
+// A column's cells, read without making the column when it holds none.
+const CellStore::Column& Cells(const CellStore& store, std::int32_t c) { return store.ColumnCells(c); }
+
+// The column to change when it holds cells, else null: an edit that asks the store for a
+// column it lacks would make it, and a whole-row edit of the large grid would make 16,384.
+CellStore::Column* Held(CellStore& store, std::int32_t c) {
+  return Cells(store, c).empty() ? nullptr : &store.ColumnCells(c);
+}
+
 [[noreturn]] void WouldLoseData() {
   detail::Fail("To prevent possible loss of data, nonblank cells cannot be shifted off of the worksheet.");
 }
@@ -31,23 +42,24 @@ bool AnyContent(const CellStore::Column& col, std::int32_t from, std::int32_t to
 // Moves the stored cells of a sheet as the shift says. Within a column the rows below the
 // shifted lines keep their order, so the column shifts their runs; between columns whole
 // columns change places, and a band of rows moves over cell by cell with a running hint.
-// A cell keeps its parsed formula either way.
+// A cell keeps its parsed formula either way. Only the columns that hold cells are touched.
 void ShiftCells(CellStore& store, const CellShift& s) {
   if (s.vertical) {
+    const std::int32_t hi = std::min(s.bandHi, store.LastColumnHeld());
     if (s.insert)
-      for (std::int32_t c = s.bandLo; c <= s.bandHi; ++c)
-        if (AnyContent(store.ColumnCells(c), MaxRows - s.count + 1, MaxRows)) WouldLoseData();
-    for (std::int32_t c = s.bandLo; c <= s.bandHi; ++c) {
-      CellStore::Column& col = store.ColumnCells(c);
-      if (col.empty()) continue;
+      for (std::int32_t c = s.bandLo; c <= hi; ++c)
+        if (AnyContent(Cells(store, c), MaxRows - s.count + 1, MaxRows)) WouldLoseData();
+    for (std::int32_t c = s.bandLo; c <= hi; ++c) {
+      CellStore::Column* col = Held(store, c);
+      if (!col) continue;
       if (s.insert) {
         // Formats pushed off the sheet go; everything from `at` down moves by `count`.
-        col.erase(col.lower_bound(MaxRows - s.count + 1), col.end());
-        col.ShiftFrom(s.at, s.count);
+        col->erase(col->lower_bound(MaxRows - s.count + 1), col->end());
+        col->ShiftFrom(s.at, s.count);
       } else {
         const std::int32_t last = s.at + s.count - 1;
-        col.erase(col.lower_bound(s.at), col.upper_bound(last));
-        col.ShiftFrom(s.at, -s.count);
+        col->erase(col->lower_bound(s.at), col->upper_bound(last));
+        col->ShiftFrom(s.at, -s.count);
       }
     }
     return;
@@ -55,48 +67,58 @@ void ShiftCells(CellStore& store, const CellShift& s) {
   const bool whole_columns = s.bandLo == 1 && s.bandHi == MaxRows;
   // Sideways: cells of the band's rows move between columns.
   auto move = [&](std::int32_t from, std::int32_t to) {
-    CellStore::Column& src = store.ColumnCells(from);
-    if (src.empty()) return;
+    CellStore::Column* src = Held(store, from);
+    if (!src) return;
     const bool inside = to >= 1 && to <= MaxColumns;
+    // Making the destination column may move the store's columns: find the source again.
+    CellStore::Column* dest = inside ? &store.ColumnCells(to) : nullptr;
+    src = &store.ColumnCells(from);
     if (whole_columns) {
-      if (inside) store.ColumnCells(to) = std::move(src);
-      src.clear();
+      if (dest) *dest = std::move(*src);
+      src->clear();
       return;
     }
-    CellStore::Column* dest = inside ? &store.ColumnCells(to) : nullptr;
     auto hint = dest ? dest->lower_bound(s.bandLo) : CellStore::Column::iterator{};
-    for (auto it = src.lower_bound(s.bandLo); it != src.end() && it->first <= s.bandHi;) {
+    for (auto it = src->lower_bound(s.bandLo); it != src->end() && it->first <= s.bandHi;) {
       if (dest) hint = std::next(dest->emplace_hint(hint, it->first, std::move(it->second)));
-      it = src.erase(it);
+      it = src->erase(it);
     }
   };
+  // Columns past the last that holds cells have none to move.
+  const std::int32_t last = std::min(MaxColumns, store.LastColumnHeld());
   if (s.insert) {
-    for (std::int32_t c = MaxColumns - s.count + 1; c <= MaxColumns; ++c)
-      if (AnyContent(store.ColumnCells(c), s.bandLo, s.bandHi)) WouldLoseData();
-    for (std::int32_t c = MaxColumns; c >= s.at; --c) move(c, c + s.count);
+    for (std::int32_t c = std::max(1, MaxColumns - s.count + 1); c <= last; ++c)
+      if (AnyContent(Cells(store, c), s.bandLo, s.bandHi)) WouldLoseData();
+    for (std::int32_t c = last; c >= s.at; --c) move(c, c + s.count);
   } else {
-    for (std::int32_t c = s.at; c < s.at + s.count; ++c) {
-      CellStore::Column& col = store.ColumnCells(c);
-      col.erase(col.lower_bound(s.bandLo), col.upper_bound(s.bandHi));
-    }
-    for (std::int32_t c = s.at + s.count; c <= MaxColumns; ++c) move(c, c - s.count);
+    for (std::int32_t c = s.at; c < s.at + s.count && c <= last; ++c)
+      if (CellStore::Column* col = Held(store, c)) col->erase(col->lower_bound(s.bandLo), col->upper_bound(s.bandHi));
+    for (std::int32_t c = s.at + s.count; c <= last; ++c) move(c, c - s.count);
   }
 }
 
 // Inserted cells take the format of the line before them, as the host formats new rows.
+// Only the stored cells of that line are visited, never every place along the band.
 void FormatInserted(CellStore& store, const CellShift& s) {
   if (!s.insert || s.at <= 1) return;
-  for (std::int32_t k = s.bandLo; k <= s.bandHi; ++k) {
-    const std::int32_t r = s.vertical ? s.at - 1 : k, c = s.vertical ? k : s.at - 1;
-    const Cell* before = store.Get(r, c);
-    if (!before || before->style == DefaultStyle) continue;
-    const StyleId style = before->style;
+  std::vector<std::pair<std::int32_t, StyleId>> styled;  // place along the band, style
+  if (s.vertical) {
+    for (std::int32_t c = s.bandLo; c <= std::min(s.bandHi, store.LastColumnHeld()); ++c) {
+      if (Cells(store, c).empty()) continue;
+      const Cell* before = store.Get(s.at - 1, c);
+      if (before && before->style != DefaultStyle) styled.emplace_back(c, before->style);
+    }
+  } else {
+    const CellStore::Column& col = Cells(store, s.at - 1);
+    for (auto it = col.lower_bound(s.bandLo); it != col.end() && it->first <= s.bandHi; ++it)
+      if (it->second.style != DefaultStyle) styled.emplace_back(it->first, it->second.style);
+  }
+  for (const auto& [k, style] : styled)
     for (std::int32_t i = 0; i < s.count; ++i) {
       const std::int32_t nr = s.vertical ? s.at + i : k, nc = s.vertical ? k : s.at + i;
       if (nr > MaxRows || nc > MaxColumns) break;
       store.Touch(nr, nc).style = style;
     }
-  }
 }
 
 void ApplyShift(Worksheet& ws, const CellShift& s) {

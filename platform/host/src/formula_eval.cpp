@@ -1,6 +1,7 @@
 // Formulas computed: the evaluator, the functions the host computes itself, and the read of a
 // cell's result with the calculation of saved results.
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -531,7 +532,9 @@ SavedResults CalculateSaved(Workbook& wb) {
   const Application* app = wb.App();
   std::vector<std::string> missing;
   for (const auto& ws : wb.SheetList())
-    for (std::int32_t c = 1; c <= MaxColumns; ++c)
+    for (std::int32_t c = 1; c <= std::min(MaxColumns, ws->Store().LastColumnHeld()); ++c) {
+      // Only the columns that hold cells: asking the store for another makes it.
+      if (std::as_const(ws->Store()).ColumnCells(c).empty()) continue;
       for (auto& [row, cell] : ws->Store().ColumnCells(c)) {
         Formula* f = cell.formula.get();
         if (!f || !f->savedResult) continue;
@@ -547,6 +550,7 @@ SavedResults CalculateSaved(Workbook& wb) {
                            [&](const std::string& x) { return EqualNoCase(x, name); }))
             out.functions.push_back(std::move(name));
       }
+    }
   wb.HasSavedResults = out.kept > 0;
   return out;
 }

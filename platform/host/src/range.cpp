@@ -1,6 +1,7 @@
 #include "platform/host/range.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -450,7 +451,8 @@ void Range::WriteFormat(const std::function<void(CellFormat&)>& set) {
   for (const Rect& a : areas_) {
     if (a.WholeColumns() && a.WholeRows()) {
       for (std::int32_t c = 1; c <= MaxColumns; ++c) {
-        for (auto& [row, cell] : store.ColumnCells(c)) cell.style = apply(cell.style);
+        if (!std::as_const(store).ColumnCells(c).empty())
+          for (auto& [row, cell] : store.ColumnCells(c)) cell.style = apply(cell.style);
         store.SetColumnStyle(c, apply(store.ColumnStyle(c)));
       }
       std::vector<std::pair<std::int32_t, StyleId>> rows(store.RowStyles().begin(), store.RowStyles().end());

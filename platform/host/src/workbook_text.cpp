@@ -1,6 +1,7 @@
 #include "platform/host/workbook_text.h"
 
 #include <algorithm>
+#include <utility>
 #include <sstream>
 #include <vector>
 
@@ -180,8 +181,8 @@ std::string EntryText(Worksheet& ws, std::int32_t row, std::int32_t col, const C
 
 std::string DescribeSheet(Worksheet& ws) {
   std::vector<std::tuple<std::int32_t, std::int32_t, const Cell*>> cells;
-  for (std::int32_t c = 1; c <= MaxColumns; ++c)
-    for (const auto& [row, cell] : ws.Store().ColumnCells(c))
+  for (std::int32_t c = 1; c <= std::min(MaxColumns, ws.Store().LastColumnHeld()); ++c)
+    for (const auto& [row, cell] : std::as_const(ws.Store()).ColumnCells(c))
       if (cell.HasContent() || FormatOf(cell.style).numberFormat != "General")
         cells.emplace_back(row, c, &cell);
   std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) {

@@ -252,6 +252,43 @@ TEST(RangeLastCell, MovesWithTheCellsAnInsertPushes) {
   EXPECT_EQ(last(), "$E$12");
 }
 
+// Whole-line edits on both grids: cells at the far edge refuse an insert that would push them
+// off, formatted cells of the line before an insert format the new line, and cells on either
+// side of the edit land where they belong.
+TEST(RangeStructuralEdit, MovesOnlyStoredCellsOnEitherGrid) {
+  for (const char* version : {"11.0", "12.0"}) {
+    SCOPED_TRACE(version);
+    Book b("[S]\n");
+    b.app->SetVersion(version);
+    Ref<Worksheet> ws = b.Sheet();
+    auto at = [&](std::int32_t r, std::int32_t c) { return ws->Cells(r, c); };
+    at(1, MaxColumns)->SetValue(Variant("edge"));
+    EXPECT_EQ(ErrorOf([&] { ws->Columns()->Item(2)->Insert(); }), 1004);
+    at(1, MaxColumns)->ClearContents();
+    at(MaxRows, 3)->SetValue(Variant("bottom"));
+    EXPECT_EQ(ErrorOf([&] { ws->Rows()->Item(2)->Insert(); }), 1004);
+    at(MaxRows, 3)->ClearContents();
+
+    at(1, 1)->SetValue(Variant(1.0));
+    at(4, 3)->SetValue(Variant(2.0));
+    at(2, 5)->Font()->SetBold(true);  // formats the inserted row 3 and column F
+    at(3, 7)->SetValue(Variant(3.0));
+    ws->Rows()->Item(3)->Insert();
+    EXPECT_EQ(CStr(at(5, 3)->Value()), "2");
+    EXPECT_EQ(CStr(at(4, 7)->Value()), "3");
+    EXPECT_TRUE(CBool(at(3, 5)->Font()->Bold()));
+    ws->Columns()->Item(6)->Insert();
+    EXPECT_EQ(CStr(at(4, 8)->Value()), "3");
+    EXPECT_TRUE(CBool(at(2, 6)->Font()->Bold()));
+    ws->Columns()->Item(2)->Delete();
+    EXPECT_EQ(CStr(at(5, 2)->Value()), "2");
+    EXPECT_EQ(CStr(at(4, 7)->Value()), "3");
+    ws->Rows()->Item(1)->Delete();
+    EXPECT_TRUE(at(1, 1)->Value().IsEmpty());
+    EXPECT_EQ(CStr(at(4, 2)->Value()), "2");
+  }
+}
+
 TEST(RangeFind, BackwardStarFindsTheLastRowAndColumn) {
   // The last row holds its value left of the last column; the stale last cell is G9.
   Book b("[S]\nA1 = a\nE2 = b\nB6 = c\nG9 = stale\n");

@@ -175,6 +175,10 @@ class CellStore {
     return columns_[column - 1];
   }
 
+  // No column after this one holds a stored cell (0 when none does), so that walks over the
+  // columns of a sheet can stop there.
+  std::int32_t LastColumnHeld() const noexcept { return static_cast<std::int32_t>(columns_.size()); }
+
   // The smallest block holding every stored cell with content or a style of its own.
   std::optional<Rect> Extent() const;
   std::size_t Size() const noexcept;
