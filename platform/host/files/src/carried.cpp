@@ -463,8 +463,13 @@ void CarrySheet(Carrier& carrier, PackageReader& pkg, Worksheet& ws, const std::
       continue;
     }
     if (name == "drawing") {
+      // The relationships prefix may be declared on the element itself (as openpyxl writes it).
+      std::set<std::string> prefixes = scope.relationPrefixes;
       for (auto a : e.attributes())
-        if (scope.relationPrefixes.count(Prefix(a.name())))
+        if (std::string_view(a.name()).substr(0, 6) == "xmlns:" && a.value() == kRelationshipNs)
+          prefixes.insert(std::string(a.name() + 6));
+      for (auto a : e.attributes())
+        if (prefixes.count(Prefix(a.name())))
           for (const auto& r : rels)
             if (r.id == a.value() && !r.external) {
               drawings.insert(r.id);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -346,6 +347,51 @@ std::string BuiltinNumberFormat(std::size_t id) {
     default:
       return "General";
   }
+}
+
+// Character data as it stands in the XML text, its entity and character references replaced.
+std::string XmlText(std::string_view s) {
+  if (s.find('&') == std::string_view::npos) return std::string(s);
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t semi = s[i] == '&' ? s.find(';', i) : std::string_view::npos;
+    if (semi == std::string_view::npos || semi - i > 10) {
+      out += s[i++];
+      continue;
+    }
+    const std::string_view ref = s.substr(i + 1, semi - i - 1);
+    unsigned long code = 0;
+    if (ref == "amp") code = '&';
+    else if (ref == "lt") code = '<';
+    else if (ref == "gt") code = '>';
+    else if (ref == "quot") code = '"';
+    else if (ref == "apos") code = '\'';
+    else if (ref.size() > 1 && ref[0] == '#')
+      code = ref[1] == 'x' ? std::strtoul(std::string(ref.substr(2)).c_str(), nullptr, 16)
+                           : std::strtoul(std::string(ref.substr(1)).c_str(), nullptr, 10);
+    if (code == 0 || code > 0x10FFFF) {
+      out += s[i++];
+      continue;
+    }
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    i = semi + 1;
+  }
+  return out;
 }
 
 // A text as the package writes it, with characters XML cannot hold escaped as _xHHHH_ (and an
@@ -1107,6 +1153,8 @@ void FormulaImport::commit() {
   Cell& cell = sheet_.Touch(row, col);
   Worksheet& ws = sheet_.Sheet();
   std::unique_ptr<Formula> f;
+  // A shared formula's follower may hold white space alone: it is the follower all the same.
+  if (shared && text.find_first_not_of(" \t\r\n") == std::string::npos) text.clear();
   if (!text.empty()) {
     try {
       f = detail::ParseFormula("=" + text, ws, row + 1, col + 1, xl::A1, false);
@@ -1280,14 +1328,18 @@ std::string_view TagAttribute(std::string_view tag, std::string_view name) {
 }
 
 // Whole-row formats (<row s customFormat>), which liborcus does not pass on.
-// Error results of formula cells (t="e"), which liborcus 0.17 passes on as no result: found in
-// the text, they become the saved results of the formulas read.
-void ReadErrorResults(Worksheet& ws, std::string_view part) {
+// Error and logical results of formula cells (t="e", t="b"), which liborcus 0.17 passes on as
+// no result: found in the text, they become the saved results of the formulas read, whatever
+// the function, so that the cell shows them until a calculation.
+// A text cell without a formula (t="str", as some writers store every text) is passed on as
+// nothing at all: found the same way, it gets its text.
+void ReadTypedResults(Worksheet& ws, std::string_view part, std::string_view type) {
+  const std::string marker = " t=\"" + std::string(type) + "\"";
   std::size_t pos = 0;
   for (;;) {
-    const std::size_t hit = part.find(" t=\"e\"", pos);
+    const std::size_t hit = part.find(marker, pos);
     if (hit == std::string_view::npos) break;
-    pos = hit + 6;
+    pos = hit + marker.size();
     const std::size_t open = part.rfind('<', hit);
     const std::size_t tag_end = part.find('>', hit);
     if (open == std::string_view::npos || tag_end == std::string_view::npos) break;
@@ -1302,22 +1354,35 @@ void ReadErrorResults(Worksheet& ws, std::string_view part) {
     if (close == std::string_view::npos) break;
     const std::string_view body = part.substr(tag_end + 1, close - tag_end - 1);
     const std::size_t v = body.find("<" + prefix + "v>");
-    if (body.find("<" + prefix + "f") == std::string_view::npos || v == std::string_view::npos) continue;
+    const bool formula = body.find("<" + prefix + "f") != std::string_view::npos;
+    if (v == std::string_view::npos || (!formula && type != "str")) continue;
     const std::size_t v_end = body.find('<', v + prefix.size() + 3);
     const std::string text(body.substr(v + prefix.size() + 3,
                                        v_end == std::string_view::npos ? 0 : v_end - v - prefix.size() - 3));
-    const std::size_t r = tag.find(" r=\"");
-    if (r == std::string_view::npos) continue;
-    const std::size_t r_end = tag.find('"', r + 4);
-    const auto at =
-        ParseReference(tag.substr(r + 4, r_end == std::string_view::npos ? 0 : r_end - r - 4), xl::A1);
+    // The cell's reference may stand after its type (as some writers order them).
+    const std::string_view reference = TagAttribute(part.substr(open + 1, tag_end - open - 1), "r");
+    const auto at = ParseReference(reference, xl::A1);
     if (!at || at->areas.size() != 1) continue;
+    if (!formula) {
+      Cell& cell = ws.Store().Touch(at->areas[0].top, at->areas[0].left);
+      if (cell.formula.empty() && cell.value.IsEmpty()) {
+        cell.value = DecodeEscapes(XmlText(text));
+        ws.NoteUsed(at->areas[0].top, at->areas[0].left);
+      }
+      continue;
+    }
     Cell* cell = ws.Store().Find(at->areas[0].top, at->areas[0].left);
     Formula* f = cell ? cell->formula.get() : nullptr;
     if (!f || f->savedResult || !cell->value.IsEmpty()) continue;
-    Variant error = detail::ParseEntry(text, false).value;
-    if (!error.IsError()) continue;
-    cell->value = std::move(error);
+    Variant saved;
+    if (type == "b") {
+      if (text != "0" && text != "1" && text != "true" && text != "false") continue;
+      saved = text == "1" || text == "true";
+    } else {
+      saved = detail::ParseEntry(text, false).value;
+      if (!saved.IsError()) continue;
+    }
+    cell->value = std::move(saved);
     f->savedResult = true;
     if (ws.Book()) ws.Book()->HasSavedResults = true;
   }
@@ -1447,7 +1512,14 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
     if (!text) continue;
     if (text->find("inlineStr") != std::string::npos) ReadInlineStrings(*s, *text);
     ReadRowStyles(s->Sheet(), *text, f.styles);
-    ReadErrorResults(s->Sheet(), *text);
+    ReadTypedResults(s->Sheet(), *text, "e");
+    ReadTypedResults(s->Sheet(), *text, "b");
+    if (text->find(" t=\"str\"") != std::string::npos) ReadTypedResults(s->Sheet(), *text, "str");
+    // A sheet part the workbook lists whose cells liborcus could not take is refused, never
+    // opened empty (a save over the file would write it so).
+    if (s->Sheet().Store().Size() == 0 &&
+        (text->find("<v>") != std::string::npos || text->find(":v>") != std::string::npos))
+      Damaged("the cells of the sheet '" + s->Sheet().Name() + "' cannot be read");
     if (s->hasConditions) ReadConditions(s->Sheet(), *text, x);
   }
   for (const auto& ws : sheets) {
@@ -1547,6 +1619,54 @@ std::string WithoutPhoneticRuns(std::string text) {
   }
 }
 
+// The part's text with the namespace declarations of each start tag before its other
+// attributes: liborcus resolves a prefixed attribute (r:id) by the declarations it has met, so
+// `r:id` written before `xmlns:r` on the same element reads as no id. Empty when nothing moves.
+std::string DeclarationsFirst(std::string_view text) {
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t lt = text.find('<'); lt != std::string_view::npos; lt = text.find('<', lt + 1)) {
+    if (lt + 1 >= text.size() || text[lt + 1] == '/' || text[lt + 1] == '?' || text[lt + 1] == '!') continue;
+    // The attributes of the tag, as spans of its text.
+    std::vector<std::pair<std::size_t, std::size_t>> attrs;
+    std::size_t i = lt + 1;
+    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != '>' && text[i] != '/')
+      ++i;
+    bool moved = false, other = false;
+    for (;;) {
+      while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+      if (i >= text.size() || text[i] == '>' || text[i] == '/') break;
+      const std::size_t start = i;
+      const std::size_t eq = text.find('=', i);
+      if (eq == std::string_view::npos) return {};
+      std::size_t q = eq + 1;
+      while (q < text.size() && std::isspace(static_cast<unsigned char>(text[q]))) ++q;
+      if (q >= text.size() || (text[q] != '"' && text[q] != '\'')) return {};
+      const std::size_t end = text.find(text[q], q + 1);
+      if (end == std::string_view::npos) return {};
+      const bool declaration = text.substr(start, 5) == "xmlns";
+      if (declaration && other) moved = true;
+      if (!declaration) other = true;
+      attrs.emplace_back(start, end + 1);
+      i = end + 1;
+    }
+    if (!moved) continue;
+    out.append(text.substr(copied, attrs.front().first - copied));
+    std::string list;
+    for (const bool declarations : {true, false})
+      for (const auto& [a, b] : attrs)
+        if ((text.substr(a, 5) == "xmlns") == declarations) {
+          if (!list.empty()) list += ' ';
+          list.append(text.substr(a, b - a));
+        }
+    out += list;
+    copied = attrs.back().second;
+  }
+  if (copied == 0) return {};
+  out.append(text.substr(copied));
+  return out;
+}
+
 // The package as liborcus can read it, copied entry by entry: relationship targets written as
 // absolute paths made relative (liborcus resolves only those), phonetic runs taken out of the
 // shared texts.
@@ -1571,6 +1691,12 @@ std::string Mended(const std::string& bytes) {
         changed = true;
       }
       if (changed) replace[name] = doc.ToString();
+    } else if (name == "xl/workbook.xml") {
+      const auto text = pkg.Read(name);
+      if (text) {
+        std::string mended = DeclarationsFirst(*text);
+        if (!mended.empty()) replace[name] = std::move(mended);
+      }
     } else if (EndsWith(name, "sharedStrings.xml")) {
       const auto text = pkg.Read(name);
       if (text && text->find("rPh") != std::string::npos) replace[name] = WithoutPhoneticRuns(*text);

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "files_test_support.h"
 #include "package.h"
 #include "platform/automation/convert.h"
@@ -38,8 +40,8 @@ const char* const kSheet = R"(<?xml version="1.0" encoding="UTF-8" standalone="y
 
 class SavedResults : public FilesTest {
  protected:
-  // The workbook of kSheet, as a file.
-  std::string Written() {
+  // The workbook of `sheet` (kSheet unless given), as a file.
+  std::string Written(const char* sheet = kSheet) {
     auto app = Application::Create();
     InstallWorkbookFiles(*app);
     Ref<Workbook> wb = BuildWorkbook(*app, "[Data]\nA1 = 1\n");
@@ -48,7 +50,7 @@ class SavedResults : public FilesTest {
     const std::string path = At("saved.xlsx");
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     EXPECT_GE(fd, 0);
-    files::CopyPackage(At("plain.xlsx"), fd, {{"xl/worksheets/sheet1.xml", kSheet}});
+    files::CopyPackage(At("plain.xlsx"), fd, {{"xl/worksheets/sheet1.xml", sheet}});
     ::close(fd);
     return path;
   }
@@ -176,6 +178,60 @@ TEST_F(SavedResults, FunctionsOfAnAddinNotLoaded) {
   EXPECT_EQ(CDbl(back->Range("Prices!G11")->Value()), 1.0);
   EXPECT_EQ(CDbl(back->Range("Prices!H61")->Value()), 2.0);
   back->Quit();
+}
+
+// A saved result of every type is the cell's value until a calculation, whatever the function:
+// those the host computes (ISNUMBER, ISERROR, with results it would not give) and those it
+// does not (AND, OR, NOT, ISTEXT). A formula over such a cell computes from its saved value.
+const char* const kLogical = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>
+<row r="1"><c r="A1" t="b"><f>AND(1,0)</f><v>0</v></c><c r="B1"><f>AND(1,0)</f><v>4</v></c><c r="C1" t="str"><f>AND(1,0)</f><v>x</v></c><c r="D1" t="e"><f>AND(1,0)</f><v>#DIV/0!</v></c></row>
+<row r="2"><c r="A2" t="b"><f>OR(0,0)</f><v>1</v></c><c r="B2"><f>OR(0,0)</f><v>5</v></c><c r="C2" t="str"><f>OR(0,0)</f><v>y</v></c><c r="D2" t="e"><f>OR(0,0)</f><v>#N/A</v></c></row>
+<row r="3"><c r="A3" t="b"><f>NOT(0)</f><v>1</v></c><c r="B3"><f>NOT(0)</f><v>6</v></c><c r="C3" t="str"><f>NOT(0)</f><v>z</v></c><c r="D3" t="e"><f>NOT(0)</f><v>#REF!</v></c></row>
+<row r="4"><c r="A4" t="b"><f>ISTEXT(1)</f><v>1</v></c><c r="B4"><f>ISTEXT(1)</f><v>7</v></c><c r="C4" t="str"><f>ISTEXT(1)</f><v>w</v></c><c r="D4" t="e"><f>ISTEXT(1)</f><v>#VALUE!</v></c></row>
+<row r="5"><c r="A5" t="b"><f>ISNUMBER(1)</f><v>0</v></c><c r="B5"><f>ISNUMBER(1)</f><v>8</v></c><c r="C5" t="str"><f>ISNUMBER(1)</f><v>v</v></c><c r="D5" t="e"><f>ISNUMBER(1)</f><v>#NUM!</v></c></row>
+<row r="6"><c r="A6" t="b"><f>ISERROR(1/0)</f><v>0</v></c><c r="B6"><f>ISERROR(1/0)</f><v>9</v></c><c r="C6" t="str"><f>ISERROR(1/0)</f><v>u</v></c><c r="D6" t="e"><f>ISERROR(1/0)</f><v>#NULL!</v></c></row>
+<row r="7"><c r="A7" t="str"><f>IF(A1,"yes","no")</f><v>no</v></c></row>
+</sheetData></worksheet>)";
+
+TEST_F(SavedResults, EveryTypeOfSavedResultWhateverTheFunction) {
+  using platform::automation::CellError;
+  auto err = [](CellError e) { return "Error:" + std::to_string(static_cast<int>(e)); };
+  const char* const rows[] = {"AND", "OR", "NOT", "ISTEXT", "ISNUMBER", "ISERROR"};
+  const std::string expected[][4] = {
+      {"Boolean:False", "Double:4", "String:x", err(CellError::Div0)},
+      {"Boolean:True", "Double:5", "String:y", err(CellError::NA)},
+      {"Boolean:True", "Double:6", "String:z", err(CellError::Ref)},
+      {"Boolean:True", "Double:7", "String:w", err(CellError::Value)},
+      {"Boolean:False", "Double:8", "String:v", err(CellError::Num)},
+      {"Boolean:False", "Double:9", "String:u", err(CellError::Null)},
+  };
+  auto check = [&](Application& app) {
+    for (int r = 0; r < 6; ++r)
+      for (int c = 0; c < 4; ++c) {
+        const std::string at = std::string(1, char('A' + c)) + std::to_string(r + 1);
+        EXPECT_EQ(Shown(app, at.c_str()), expected[r][c]) << rows[r] << " " << at;
+      }
+  };
+  const std::string file = Written(kLogical);
+  {
+    auto app = Application::Create();
+    InstallWorkbookFiles(*app);
+    ReadWorkbookFile(*app, file)->SaveAs(Variant(At("logical-again.xlsx")));
+    check(*app);
+    app->Quit();
+  }
+  auto app = Application::Create();
+  InstallWorkbookFiles(*app);
+  ReadWorkbookFile(*app, At("logical-again.xlsx"));
+  check(*app);
+  EXPECT_EQ(Shown(*app, "A7"), "String:no");
+  const Application::KeptResults kept = app->Calculate();
+  for (const char* name : {"AND", "OR", "NOT", "ISTEXT"})
+    EXPECT_NE(std::find(kept.functions.begin(), kept.functions.end(), name), kept.functions.end()) << name;
+  EXPECT_EQ(Shown(*app, "A1"), "Boolean:False");
+  EXPECT_EQ(Shown(*app, "A7"), "String:no");  // IF over the saved FALSE
+  app->Quit();
 }
 
 }  // namespace

@@ -1,0 +1,169 @@
+// Parts as other programs write them, small enough to show one thing each: where namespaces are
+// declared, texts stored without a shared string, shared formulas with white space. Each is
+// read as the file holds it and written back so.
+#include <fcntl.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include "files_test_support.h"
+#include "package.h"
+#include "platform/automation/convert.h"
+#include "platform/host/application.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/workbook_files.h"
+#include "platform/host/workbook_text.h"
+#include "platform/host/worksheet.h"
+
+namespace platform::host {
+namespace {
+
+using namespace files_testing;
+using platform::automation::CStr;
+using platform::automation::TypeName;
+using platform::automation::Variant;
+
+constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr const char* kRels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+class WrittenElsewhere : public FilesTest {
+ protected:
+  void SetUp() override { InstallWorkbookFiles(*app); }
+  void TearDown() override { app->Quit(); }
+
+  // A workbook of one sheet "Data" written by the host, its parts replaced by `parts`.
+  std::string Package(const std::string& name, const std::map<std::string, std::string>& parts) {
+    {
+      auto plain = Application::Create();
+      InstallWorkbookFiles(*plain);
+      WriteWorkbookFile(*BuildWorkbook(*plain, "[Data]\nA1 = 1\n"), At("plain-" + name));
+      plain->Quit();
+    }
+    const std::string path = At(name);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(fd, 0);
+    files::CopyPackage(At("plain-" + name), fd, parts);
+    ::close(fd);
+    return path;
+  }
+  static std::string Sheet(const std::string& cells, const std::string& tail = "") {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"") + kMain +
+           "\"><sheetData>" + cells + "</sheetData>" + tail + "</worksheet>";
+  }
+  std::string Shown(const char* cell) {
+    const Variant v = app->Range(std::string("Data!") + cell)->Value();
+    return std::string(TypeName(v)) + ":" + CStr(v);
+  }
+  // The workbook saved and opened again in a new application.
+  void Again(const std::string& name) {
+    app->ActiveWorkbook()->SaveAs(Variant(At(name)));
+    app->Quit();
+    app = Application::Create();
+    InstallWorkbookFiles(*app);
+    ReadWorkbookFile(*app, At(name));
+  }
+  std::string Part(const std::string& file, const std::string& part) {
+    const std::string bytes = ReadAll(At(file));
+    files::PackageReader reader(bytes);
+    return reader.Read(part).value_or("");
+  }
+
+  Ref<Application> app = Application::Create();
+};
+
+// The workbook part as a .NET library writes it: x:-prefixed elements, r:id written before the
+// declaration of r: on the same element.
+TEST_F(WrittenElsewhere, ANamespaceDeclaredAfterItsUse) {
+  const std::string book = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><x:workbook xmlns:x=\"") + kMain +
+                           "\"><x:sheets><x:sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\" xmlns:r=\"" + kRels +
+                           "\" /></x:sheets></x:workbook>";
+  const std::string sheet = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><x:worksheet xmlns:x=\"") +
+                            kMain +
+                            "\"><x:sheetData><x:row r=\"1\"><x:c r=\"A1\"><x:v>1.5</x:v></x:c>"
+                            "<x:c r=\"B1\" t=\"str\"><x:v>Move &amp; samples</x:v></x:c></x:row>"
+                            "<x:row r=\"2\"><x:c r=\"C2\"><x:f>A1*2</x:f><x:v>3</x:v></x:c>"
+                            "<x:c t=\"b\" r=\"D2\"><x:f>NOT(1)</x:f><x:v>0</x:v></x:c></x:row>"
+                            "</x:sheetData></x:worksheet>";
+  ReadWorkbookFile(*app, Package("late.xlsx", {{"xl/workbook.xml", book}, {"xl/worksheets/sheet1.xml", sheet}}));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(Shown("A1"), "Double:1.5");
+    EXPECT_EQ(Shown("B1"), "String:Move & samples");
+    EXPECT_EQ(Shown("C2"), "Double:3");
+    EXPECT_EQ(CStr(app->Range("Data!C2")->Formula()), "=A1*2");
+    EXPECT_EQ(Shown("D2"), "Boolean:False");  // its type written before its reference
+    if (round == 0) Again("late-again.xlsx");
+  }
+}
+
+// A listed sheet part whose cells cannot be taken is refused, never opened empty.
+TEST_F(WrittenElsewhere, AListedSheetThatCannotBeReadIsRefused) {
+  // The sheet's elements in a namespace no reader of the main one takes for cells.
+  const std::string sheet =
+      "<?xml version=\"1.0\"?><worksheet xmlns=\"urn:other\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+      "</row></sheetData></worksheet>";
+  const std::string file = Package("foreign.xlsx", {{"xl/worksheets/sheet1.xml", sheet}});
+  const Raised e = ErrorOf([&] { ReadWorkbookFile(*app, file); });
+  EXPECT_EQ(e.number, 1004);
+  EXPECT_NE(e.description.find("'Data'"), std::string::npos) << e.description;
+}
+
+// Texts stored in the cell: t="str" without a formula, a text of CR LF alone; a shared
+// formula's follower holding white space.
+TEST_F(WrittenElsewhere, TextsAndFollowersAsTheFileHoldsThem) {
+  const std::string sheet = Sheet(
+      "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>plain</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>&#13;&#10;</t></is></c>"
+      "<c r=\"C1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">_x000D_\n</t></is></c></row>"
+      "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" ref=\"B2:B4\" si=\"0\">A2*10</f><v>20</v></c></row>"
+      "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"> </f><v>30</v></c></row>"
+      "<row r=\"4\"><c r=\"A4\"><v>4</v></c><c r=\"B4\"><f t=\"shared\" si=\"0\"/><v>40</v></c></row>");
+  ReadWorkbookFile(*app, Package("texts.xlsx", {{"xl/worksheets/sheet1.xml", sheet}}));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(Shown("A1"), "String:plain");
+    EXPECT_EQ(Shown("B1"), "String:\r\n");
+    EXPECT_EQ(Shown("C1"), "String:\r\n");
+    EXPECT_EQ(CStr(app->Range("Data!B3")->Formula()), "=A3*10");
+    EXPECT_EQ(Shown("B3"), "Double:30");
+    EXPECT_EQ(CStr(app->Range("Data!B4")->Formula()), "=A4*10");
+    if (round == 0) Again("texts-again.xlsx");
+  }
+  const std::string saved = Part("texts-again.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_EQ(saved.find("<f> </f>"), std::string::npos) << saved;
+}
+
+// A picture whose drawing is named with the relationships prefix declared on <drawing> itself
+// (as openpyxl writes it), not on the sheet's root.
+TEST_F(WrittenElsewhere, APictureDeclaredOnItsDrawingElement) {
+  static const unsigned char png[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D,
+                                      0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
+                                      0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00,
+                                      0x0C, 0x49, 0x44, 0x41, 0x54, 0x08, 0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0x00,
+                                      0x00, 0x03, 0x01, 0x01, 0x00, 0x18, 0xDD, 0x8D, 0xB0, 0x00, 0x00, 0x00,
+                                      0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+  WriteAll(At("dot.png"), std::string(reinterpret_cast<const char*>(png), sizeof png));
+  lxw_workbook* wb = workbook_new(At("picture-lib.xlsx").c_str());
+  lxw_worksheet* ws = workbook_add_worksheet(wb, "Data");
+  worksheet_write_number(ws, 0, 0, 1, nullptr);
+  worksheet_insert_image(ws, 2, 2, At("dot.png").c_str());
+  ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+  std::string sheet = Part("picture-lib.xlsx", "xl/worksheets/sheet1.xml");
+  const std::string declaration = std::string(" xmlns:r=\"") + kRels + "\"";
+  const auto root = sheet.find(declaration);
+  ASSERT_NE(root, std::string::npos);
+  sheet.erase(root, declaration.size());
+  const auto drawing = sheet.find("<drawing ");
+  ASSERT_NE(drawing, std::string::npos);
+  sheet.insert(drawing + 8, declaration);
+  const std::string path = At("picture.xlsx");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  files::CopyPackage(At("picture-lib.xlsx"), fd, {{"xl/worksheets/sheet1.xml", sheet}});
+  ::close(fd);
+  ReadWorkbookFile(*app, path)->SaveAs(Variant(At("picture-again.xlsx")));
+  EXPECT_NE(Part("picture-again.xlsx", "xl/media/image1.png"), "");
+  EXPECT_NE(Part("picture-again.xlsx", "xl/drawings/drawing1.xml").find("pic"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace platform::host
