@@ -2,7 +2,7 @@
 // and a formula per row; sheets of at most 50,000 rows, since a sheet holds 65,536), and, on
 // the same file, liborcus loading it into its own document model for comparison; and saving a
 // workbook with charts over its columns beside the same workbook without them, and saving a
-// workbook opened from a file beside one built in memory. Each run
+// workbook opened from a file beside one built in memory; reading on the large grid as well. Each run
 // reports the peak memory it added (resident set, from the kernel's high-water mark).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -126,6 +126,21 @@ void BM_Read(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rows * kColumns);
 }
 
+// The same on the grid of version 12.0 (1,048,576 x 16,384), as a current host opens files.
+void BM_ReadLargeGrid(benchmark::State& state) {
+  const auto rows = static_cast<std::int32_t>(state.range(0));
+  const std::string& path = FileOf(rows);
+  PeakMemory peak;
+  for (auto _ : state) {
+    Ref<Application> app = Application::Create();
+    app->SetVersion("12.0");
+    Ref<Workbook> wb = ReadWorkbookFile(*app, path);
+    benchmark::DoNotOptimize(wb->SheetList().size());
+  }
+  state.counters["peak_MB"] = peak.AddedMb();
+  state.SetItemsProcessed(state.iterations() * rows * kColumns);
+}
+
 void BM_LiborcusDocument(benchmark::State& state) {
   const auto rows = static_cast<std::int32_t>(state.range(0));
   const std::string& path = FileOf(rows);
@@ -201,6 +216,7 @@ BENCHMARK(BM_WriteWithoutCharts)->Arg(5000)->Arg(25000)->Unit(benchmark::kMillis
 BENCHMARK(BM_WriteWithCharts)->Arg(5000)->Arg(25000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLargeGrid)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiborcusDocument)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -194,15 +194,20 @@ std::optional<std::string> PackageReader::Read(std::string_view name, std::size_
   if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
     throw PackageError("its entry " + n + " is damaged");
   if (unzOpenCurrentFile(zip_) != UNZ_OK) throw PackageError("its entry " + n + " cannot be read");
+  // Inflated straight into the text, sized from the declared size (a wrong one only costs growth).
   std::string out;
-  char buf[16384];
+  const std::size_t declared = static_cast<std::size_t>(
+      std::min<unsigned long long>(info.uncompressed_size, std::min<unsigned long long>(limit, kMaxEntrySize)));
+  std::size_t got = 0;
   int r = 0;
-  while (out.size() < limit) {
-    const std::size_t want = std::min<std::size_t>(sizeof buf, limit - out.size());
-    r = unzReadCurrentFile(zip_, buf, static_cast<unsigned>(want));
+  while (got < limit) {
+    if (got == out.size()) out.resize(std::min(limit, std::max(got + (1 << 16), got == 0 ? declared : got * 2)));
+    const std::size_t want = std::min<std::size_t>(out.size() - got, 1u << 30);
+    r = unzReadCurrentFile(zip_, out.data() + got, static_cast<unsigned>(want));
     if (r <= 0) break;
-    out.append(buf, static_cast<std::size_t>(r));
+    got += static_cast<std::size_t>(r);
   }
+  out.resize(got);
   const bool complete = out.size() < limit;
   const int closed = unzCloseCurrentFile(zip_);  // checks the CRC of a fully read entry
   if (r < 0 || (complete && closed != UNZ_OK)) throw PackageError("its entry " + n + " is damaged");

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <orcus/orcus_xlsx.hpp>
+#include <pugixml.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
 #include <orcus/spreadsheet/import_interface_view.hpp>
 #include <set>
@@ -80,10 +81,17 @@ struct Extras {
   std::set<std::pair<std::string, long>> hiddenNames;           // (name, localSheetId or -1)
   std::map<std::string, double> zoom;                           // sheet name -> percent
   std::set<std::string> noGridlines;                            // sheet names
+  // Panes frozen with state="frozenSplit", which liborcus takes for a split: sheet name ->
+  // (rows, columns) frozen.
+  std::map<std::string, std::pair<long, long>> frozenSplit;
   struct Alignment {
     bool wrap = false;
     std::string horizontal;
+    // What the model's formats do not hold, named by a save of a cell that has it.
+    bool rotated = false;   // text rotation
+    bool unlocked = false;  // <protection locked="0">
   };
+  std::optional<long> activeTab;  // the workbook view's active sheet, by position
   std::vector<Alignment> alignments;     // by cell format (xf) index
   std::vector<std::int32_t> underlines;  // by font index
   struct FontMarks {
@@ -152,6 +160,12 @@ void ReadSheetHead(files::PackageReader& pkg, const std::string& part, const std
   }
   if (Attr(view, "showGridLines") == "0" || Attr(view, "showGridLines") == "false")
     x.noGridlines.insert(sheet);
+  if (const auto pane = Child(view, "pane"); pane && Attr(pane, "state") == "frozenSplit") {
+    const long rows = std::strtol(Attr(pane, "ySplit").c_str(), nullptr, 10);
+    const long columns = std::strtol(Attr(pane, "xSplit").c_str(), nullptr, 10);
+    if (rows >= 0 && columns >= 0 && rows < MaxRows && columns < MaxColumns && rows + columns > 0)
+      x.frozenSplit[sheet] = {rows, columns};
+  }
 }
 
 // Column formats (<col style>), which liborcus does not pass on; they stand before the cells.
@@ -174,6 +188,46 @@ void ReadColumnStyles(const std::string& head, const std::string& sheet, Extras&
   }
 }
 
+// Whether a part is well-formed XML as liborcus needs it: one root element, no text beside it,
+// no attribute twice on an element. Checked in place on the part's own text, with a tree of
+// its elements only (texts embedded in them), as a sheet of a million cells needs.
+bool WellFormed(std::string& text) {
+  pugi::xml_document doc;
+  if (!doc.load_buffer_inplace(text.data(), text.size(), pugi::parse_minimal | pugi::parse_embed_pcdata))
+    return false;
+  int elements = 0;
+  for (pugi::xml_node child : doc.children()) {
+    if (child.type() == pugi::node_element) ++elements;
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) return false;
+  }
+  if (elements != 1) return false;
+  const pugi::xml_node root = doc.document_element();
+  for (pugi::xml_node n = root; n;) {
+    if (n.type() == pugi::node_element && n.first_attribute() && n.first_attribute().next_attribute()) {
+      // Pairwise for the few attributes of a usual element, through a set for many.
+      std::size_t count = 0;
+      for (pugi::xml_attribute a = n.first_attribute(); a && count <= 16; a = a.next_attribute()) ++count;
+      if (count <= 16) {
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+          for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
+            if (std::strcmp(a.name(), b.name()) == 0) return false;
+      } else {
+        std::set<std::string_view> seen;
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+          if (!seen.insert(a.name()).second) return false;
+      }
+    }
+    if (n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n && n != root && !n.next_sibling()) n = n.parent();
+    if (!n || n == root) break;
+    n = n.next_sibling();
+  }
+  return true;
+}
+
 Extras ReadExtras(const std::string& bytes) {
   Extras x;
   files::PackageReader pkg(bytes);
@@ -185,10 +239,8 @@ Extras ReadExtras(const std::string& bytes) {
     const bool xml = name.size() > 4 && (name.compare(name.size() - 4, 4, ".xml") == 0 ||
                                          (name.size() > 5 && name.compare(name.size() - 5, 5, ".rels") == 0));
     if (!xml) continue;
-    const std::optional<std::string> text = pkg.Read(name);
-    platform::xml::Document part;
-    if (text && !part.LoadText(*text).ok)
-      throw files::PackageError("its part " + name + " is no well-formed XML");
+    std::optional<std::string> text = pkg.Read(name);
+    if (text && !WellFormed(*text)) throw files::PackageError("its part " + name + " is no well-formed XML");
   }
   platform::xml::Document book;
   if (Load(book, pkg.Read("xl/workbook.xml"))) {
@@ -199,6 +251,10 @@ Extras ReadExtras(const std::string& bytes) {
     if (Load(rels, pkg.Read("xl/_rels/workbook.xml.rels")))
       for (const auto& r : Children(rels.DocumentElement(), "Relationship"))
         targets[Attr(r, "Id")] = Attr(r, "Target");
+    if (const auto view = Child(Child(book.DocumentElement(), "bookViews"), "workbookView")) {
+      const std::string tab = Attr(view, "activeTab");
+      if (!tab.empty()) x.activeTab = std::strtol(tab.c_str(), nullptr, 10);
+    }
     for (const auto& s : Children(Child(book.DocumentElement(), "sheets"), "sheet")) {
       const std::string name = Attr(s, "name");
       const std::string state = Attr(s, "state");
@@ -229,6 +285,12 @@ Extras ReadExtras(const std::string& bytes) {
         const std::string wrap = Attr(al, "wrapText");
         a.wrap = wrap == "1" || wrap == "true";
         a.horizontal = Attr(al, "horizontal");
+        const std::string rotation = Attr(al, "textRotation");
+        a.rotated = !rotation.empty() && rotation != "0";
+      }
+      if (const auto p = Child(xf, "protection")) {
+        const std::string locked = Attr(p, "locked");
+        a.unlocked = locked == "0" || locked == "false";
       }
       x.alignments.push_back(a);
     }
@@ -837,8 +899,15 @@ class SheetProperties : public iface::import_sheet_properties {
   explicit SheetProperties(Worksheet& ws) : ws_(ws) {}
   void set_column_width(ss::col_t col, double width, orcus::length_unit_t unit) override {
     // A hidden column is stored with width 0; it keeps the standard width here.
-    if (col < 0 || col >= MaxColumns || unit != orcus::length_unit_t::xlsx_column_digit || !(width > 0))
+    if (col < 0 || unit != orcus::length_unit_t::xlsx_column_digit || !(width > 0)) return;
+    if (col >= MaxColumns) {
+      // A width beyond this host version's grid has no column to go to: a save names it.
+      if (!widthBeyondGrid_ && files::ModelColumnWidth(width) != StandardColumnWidth) {
+        widthBeyondGrid_ = true;
+        files::NoteSheetLoss(ws_, {"column width beyond the grid", "column widths beyond the grid"});
+      }
       return;
+    }
     ws_.SetColumnWidth(col + 1, files::ModelColumnWidth(width));
   }
   void set_column_hidden(ss::col_t col, bool hidden) override {
@@ -855,6 +924,7 @@ class SheetProperties : public iface::import_sheet_properties {
 
  private:
   Worksheet& ws_;
+  bool widthBeyondGrid_ = false;
 };
 
 class FormulaImport : public iface::import_formula {
@@ -1355,7 +1425,7 @@ void ReadTypedResults(Worksheet& ws, std::string_view part, std::string_view typ
     const std::string_view body = part.substr(tag_end + 1, close - tag_end - 1);
     const std::size_t v = body.find("<" + prefix + "v>");
     const bool formula = body.find("<" + prefix + "f") != std::string_view::npos;
-    if (v == std::string_view::npos || (!formula && type != "str")) continue;
+    if (v == std::string_view::npos || (!formula && type == "b")) continue;
     const std::size_t v_end = body.find('<', v + prefix.size() + 3);
     const std::string text(body.substr(v + prefix.size() + 3,
                                        v_end == std::string_view::npos ? 0 : v_end - v - prefix.size() - 3));
@@ -1364,9 +1434,17 @@ void ReadTypedResults(Worksheet& ws, std::string_view part, std::string_view typ
     const auto at = ParseReference(reference, xl::A1);
     if (!at || at->areas.size() != 1) continue;
     if (!formula) {
+      // A constant: a text, or an error value (as a cell holding a picture shows #VALUE!).
+      Variant constant;
+      if (type == "str") {
+        constant = DecodeEscapes(XmlText(text));
+      } else {
+        constant = detail::ParseEntry(text, false).value;
+        if (!constant.IsError()) continue;
+      }
       Cell& cell = ws.Store().Touch(at->areas[0].top, at->areas[0].left);
       if (cell.formula.empty() && cell.value.IsEmpty()) {
-        cell.value = DecodeEscapes(XmlText(text));
+        cell.value = std::move(constant);
         ws.NoteUsed(at->areas[0].top, at->areas[0].left);
       }
       continue;
@@ -1462,10 +1540,7 @@ void ReadInlineStrings(SheetImport& sheet, const std::string& part) {
       const std::string text = ItemText(Child(c, "is"));
       Cell& cell = sheet.Touch(at.top - 1, at.left - 1);
       cell.formula.clear();
-      if (text.empty())
-        cell.value = Variant();
-      else
-        cell.value = text;
+      cell.value = text;  // an empty text too: the cell holds it, as the file does
     }
 }
 
@@ -1477,10 +1552,20 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
   if (sheets.empty()) Damaged("it holds no sheet");
   for (const auto& ws : sheets) {
     CellStore& store = ws->Store();
+    std::size_t rotated = 0, unlocked = 0;
     for (std::int32_t c = 1; c <= MaxColumns; ++c) {
-      for (auto& [row, cell] : store.ColumnCells(c)) cell.style = f.styles.Style(cell.style);
+      if (c <= store.LastColumnHeld())
+        for (auto& [row, cell] : store.ColumnCells(c)) {
+          if (cell.style < x.alignments.size()) {
+            rotated += x.alignments[cell.style].rotated;
+            unlocked += x.alignments[cell.style].unlocked;
+          }
+          cell.style = f.styles.Style(cell.style);
+        }
       store.SetColumnStyle(c, f.styles.Style(store.ColumnStyle(c)));
     }
+    if (rotated) files::NoteSheetLoss(*ws, {"cell of rotated text", "cells of rotated text", rotated});
+    if (unlocked) files::NoteSheetLoss(*ws, {"unlocked cell", "unlocked cells", unlocked});
     const auto rows = store.RowStyles();
     for (const auto& [row, style] : rows) store.SetRowStyle(row, f.styles.Style(style));
     if (auto it = x.columnStyles.find(ws->Name()); it != x.columnStyles.end())
@@ -1494,7 +1579,7 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
   std::map<StyleId, bool> dated;
   for (const auto& ws : sheets) {
     CellStore& store = ws->Store();
-    for (std::int32_t c = 1; c <= MaxColumns; ++c)
+    for (std::int32_t c = 1; c <= std::min(MaxColumns, store.LastColumnHeld()); ++c)
       for (auto& [row, cell] : store.ColumnCells(c)) {
         if (cell.value.Type() != VarType::Double) continue;
         auto it = dated.find(cell.style);
@@ -1515,6 +1600,11 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
     ReadTypedResults(s->Sheet(), *text, "e");
     ReadTypedResults(s->Sheet(), *text, "b");
     if (text->find(" t=\"str\"") != std::string::npos) ReadTypedResults(s->Sheet(), *text, "str");
+    // A cell's value metadata (vm, the picture a cell holds) has no place in the model.
+    std::size_t pictured = 0;
+    for (std::size_t at = text->find(" vm=\""); at != std::string::npos; at = text->find(" vm=\"", at + 5))
+      ++pictured;
+    if (pictured) files::NoteSheetLoss(s->Sheet(), {"picture in a cell", "pictures in cells", pictured});
     // A sheet part the workbook lists whose cells liborcus could not take is refused, never
     // opened empty (a save over the file would write it so).
     if (s->Sheet().Store().Size() == 0 &&
@@ -1525,6 +1615,11 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
   for (const auto& ws : sheets) {
     if (auto it = x.zoom.find(ws->Name()); it != x.zoom.end()) ws->zoom = it->second;
     if (x.noGridlines.count(ws->Name())) ws->displayGridlines = false;
+    if (auto it = x.frozenSplit.find(ws->Name()); it != x.frozenSplit.end()) {
+      ws->splitRow = static_cast<std::int32_t>(it->second.first);
+      ws->splitColumn = static_cast<std::int32_t>(it->second.second);
+      ws->freezePanes = true;
+    }
   }
   // Hidden sheets, as long as one stays visible.
   for (const auto& ws : sheets) {
@@ -1541,6 +1636,11 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
     }
   }
   Worksheet* active = f.active && f.active->Visible() == xl::SheetVisible ? f.active : nullptr;
+  // The workbook view names the active sheet where no sheet view is marked selected.
+  if (!active && x.activeTab && *x.activeTab >= 0 && static_cast<std::size_t>(*x.activeTab) < x.sheetOrder.size())
+    if (Ref<Worksheet> ws = wb.FindSheet(x.sheetOrder[static_cast<std::size_t>(*x.activeTab)].first);
+        ws && ws->Visible() == xl::SheetVisible)
+      active = ws.get();
   for (const auto& ws : sheets)
     if (!active && ws->Visible() == xl::SheetVisible) active = ws.get();
   wb.SetActiveSheet(active);

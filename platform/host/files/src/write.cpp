@@ -198,6 +198,7 @@ class Writer {
     lxw_col_t col;
     bool logical;
     std::string value;
+    bool emptyText = false;  // a text of no characters, which the library writes as no cell
   };
   const std::map<std::size_t, std::vector<TypedResult>>& TypedResults() const { return typed_; }
 
@@ -300,7 +301,9 @@ class Writer {
         return;
       case VarType::String:
         if (v.AsString().empty()) {
-          if (fmt) Check(worksheet_write_blank(s, r, c, fmt), "cell " + at);
+          // Written as a formula of that text, which the part's patch makes an inline text.
+          Check(worksheet_write_formula_str(s, r, c, "\"\"", fmt, ""), "cell " + at);
+          typed_[sheet_].push_back({r, c, false, "", true});
           return;
         }
         Check(worksheet_write_string(s, r, c, EncodeEscapes(v.AsString()).c_str(), fmt), "cell " + at);
@@ -572,7 +575,7 @@ class Writer {
 };
 
 // A sheet part with the typed formula results the library wrote as text: the cell gets t="b"
-// or t="e" and its value. The library writes cells in row order, one start tag each.
+// or t="e" and its value (an empty text becomes the inline text it is). The library writes cells in row order, one start tag each.
 std::string PatchResults(const std::string& part, std::vector<Writer::TypedResult> cells) {
   std::sort(cells.begin(), cells.end(),
             [](const auto& a, const auto& b) { return std::tie(a.row, a.col) < std::tie(b.row, b.col); });
@@ -590,6 +593,12 @@ std::string PatchResults(const std::string& part, std::vector<Writer::TypedResul
     if (close == std::string::npos || type == std::string::npos || value == std::string::npos ||
         type > close || value > close)
       continue;
+    if (cell.emptyText) {
+      out.append(part, pos, type - pos);
+      out += " t=\"inlineStr\"><is><t></t></is></c>";
+      pos = close + 4;
+      continue;
+    }
     out.append(part, pos, type - pos);
     out += cell.logical ? " t=\"b\"" : " t=\"e\"";
     out.append(part, type + 8, value + 3 - (type + 8));

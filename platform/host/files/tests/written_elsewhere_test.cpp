@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include "carried.h"
 #include "files_test_support.h"
 #include "package.h"
 #include "platform/automation/convert.h"
@@ -32,11 +33,12 @@ class WrittenElsewhere : public FilesTest {
   void TearDown() override { app->Quit(); }
 
   // A workbook of one sheet "Data" written by the host, its parts replaced by `parts`.
-  std::string Package(const std::string& name, const std::map<std::string, std::string>& parts) {
+  std::string Package(const std::string& name, const std::map<std::string, std::string>& parts,
+                      const char* book = "[Data]\nA1 = 1\n") {
     {
       auto plain = Application::Create();
       InstallWorkbookFiles(*plain);
-      WriteWorkbookFile(*BuildWorkbook(*plain, "[Data]\nA1 = 1\n"), At("plain-" + name));
+      WriteWorkbookFile(*BuildWorkbook(*plain, book), At("plain-" + name));
       plain->Quit();
     }
     const std::string path = At(name);
@@ -108,12 +110,13 @@ TEST_F(WrittenElsewhere, AListedSheetThatCannotBeReadIsRefused) {
   EXPECT_NE(e.description.find("'Data'"), std::string::npos) << e.description;
 }
 
-// Texts stored in the cell: t="str" without a formula, a text of CR LF alone; a shared
-// formula's follower holding white space.
+// Texts stored in the cell: t="str" without a formula, a text of CR LF alone, empty inline
+// texts; a shared formula's follower holding white space.
 TEST_F(WrittenElsewhere, TextsAndFollowersAsTheFileHoldsThem) {
   const std::string sheet = Sheet(
       "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>plain</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>&#13;&#10;</t></is></c>"
-      "<c r=\"C1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">_x000D_\n</t></is></c></row>"
+      "<c r=\"C1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">_x000D_\n</t></is></c>"
+      "<c r=\"D1\" t=\"inlineStr\"><is><t></t></is></c><c t=\"inlineStr\" r=\"E1\"><is><t xml:space=\"preserve\"/></is></c></row>"
       "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" ref=\"B2:B4\" si=\"0\">A2*10</f><v>20</v></c></row>"
       "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"> </f><v>30</v></c></row>"
       "<row r=\"4\"><c r=\"A4\"><v>4</v></c><c r=\"B4\"><f t=\"shared\" si=\"0\"/><v>40</v></c></row>");
@@ -123,6 +126,8 @@ TEST_F(WrittenElsewhere, TextsAndFollowersAsTheFileHoldsThem) {
     EXPECT_EQ(Shown("A1"), "String:plain");
     EXPECT_EQ(Shown("B1"), "String:\r\n");
     EXPECT_EQ(Shown("C1"), "String:\r\n");
+    EXPECT_EQ(Shown("D1"), "String:");  // an empty text is a text, not a blank cell
+    EXPECT_EQ(Shown("E1"), "String:");
     EXPECT_EQ(CStr(app->Range("Data!B3")->Formula()), "=A3*10");
     EXPECT_EQ(Shown("B3"), "Double:30");
     EXPECT_EQ(CStr(app->Range("Data!B4")->Formula()), "=A4*10");
@@ -163,6 +168,86 @@ TEST_F(WrittenElsewhere, APictureDeclaredOnItsDrawingElement) {
   ReadWorkbookFile(*app, path)->SaveAs(Variant(At("picture-again.xlsx")));
   EXPECT_NE(Part("picture-again.xlsx", "xl/media/image1.png"), "");
   EXPECT_NE(Part("picture-again.xlsx", "xl/drawings/drawing1.xml").find("pic"), std::string::npos);
+}
+
+// A pane frozen with state="frozenSplit" (as some programs write a frozen pane) stays frozen.
+TEST_F(WrittenElsewhere, APaneFrozenAsASplit) {
+  const std::string sheet =
+      std::string("<?xml version=\"1.0\"?><worksheet xmlns=\"") + kMain +
+      "\"><sheetViews><sheetView workbookViewId=\"0\"><pane xSplit=\"1\" ySplit=\"2\" topLeftCell=\"B3\" "
+      "activePane=\"bottomRight\" state=\"frozenSplit\"/></sheetView></sheetViews><sheetData><row r=\"1\">"
+      "<c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>";
+  ReadWorkbookFile(*app, Package("frozen.xlsx", {{"xl/worksheets/sheet1.xml", sheet}}));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Ref<Worksheet> ws = app->ActiveWorkbook()->ActiveSheet();
+    EXPECT_TRUE(ws->freezePanes);
+    EXPECT_EQ(ws->splitRow, 2);
+    EXPECT_EQ(ws->splitColumn, 1);
+    if (round == 0) Again("frozen-again.xlsx");
+  }
+}
+
+// A column width past the grid of this host version (column IV under 11.0) has nowhere to go:
+// a save names it, so that the file it came from is not written over without it unasked.
+TEST_F(WrittenElsewhere, AWidthBeyondTheGridIsNamed) {
+  const std::string sheet = std::string("<?xml version=\"1.0\"?><worksheet xmlns=\"") + kMain +
+                            "\"><cols><col min=\"3\" max=\"3\" width=\"20.7109375\" customWidth=\"1\"/>"
+                            "<col min=\"300\" max=\"300\" width=\"30.7109375\" customWidth=\"1\"/></cols>"
+                            "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>";
+  Ref<Workbook> wb = ReadWorkbookFile(*app, Package("wide.xlsx", {{"xl/worksheets/sheet1.xml", sheet}}));
+  EXPECT_EQ(wb->ActiveSheet()->ColumnWidth(3), 20.0);  // the package width of 20 characters
+  const std::vector<std::string> phrases = files::SaveLossPhrases(*wb, At("wide-again.xlsx"));
+  ASSERT_EQ(phrases.size(), 1u);
+  EXPECT_EQ(phrases[0], "a column width beyond the grid of Data");
+}
+
+// Formats the model does not hold (rotated text, unlocked cells) are named by a save; the
+// active sheet the workbook view names is the active sheet.
+TEST_F(WrittenElsewhere, RotatedAndUnlockedCellsAreNamedTheActiveTabKept) {
+  const std::string styles =
+      std::string("<?xml version=\"1.0\"?><styleSheet xmlns=\"") + kMain +
+      "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+      "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
+      "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+      "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+      "<cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+      "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyAlignment=\"1\"><alignment textRotation=\"90\"/></xf>"
+      "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyProtection=\"1\"><protection locked=\"0\"/></xf>"
+      "</cellXfs></styleSheet>";
+  const std::string first = Sheet("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c><c r=\"B1\" s=\"2\"><v>2</v></c><c r=\"C1\" s=\"2\"><v>3</v></c></row>");
+  const std::string second = Sheet("<row r=\"1\"><c r=\"A1\"><v>4</v></c></row>");
+  const std::string file =
+      Package("tabs.xlsx", {{"xl/styles.xml", styles}, {"xl/worksheets/sheet1.xml", first}, {"xl/worksheets/sheet2.xml", second}},
+              "[Data]\nA1 = 1\n[Second]\nA1 = 2\n");
+  std::string book = Part("tabs.xlsx", "xl/workbook.xml");
+  const auto view = book.find("<workbookView");
+  ASSERT_NE(view, std::string::npos);
+  book.insert(view + 13, " activeTab=\"1\"");
+  const int fd = ::open(At("tabs2.xlsx").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  files::CopyPackage(file, fd, {{"xl/workbook.xml", book}});
+  ::close(fd);
+  Ref<Workbook> wb = ReadWorkbookFile(*app, At("tabs2.xlsx"));
+  EXPECT_EQ(wb->ActiveSheet()->Name(), "Second");
+  EXPECT_EQ(files::SaveLossPhrases(*wb, At("tabs-again.xlsx")),
+            (std::vector<std::string>{"a cell of rotated text and 2 unlocked cells of Data"}));
+}
+
+// A cell holding a picture (an error value with value metadata) keeps its cell and value; the
+// picture is named by a save. An error constant without a formula is read as it stands.
+TEST_F(WrittenElsewhere, ACellHoldingAPictureKeepsItsCell) {
+  const std::string sheet = Sheet(
+      "<row r=\"1\"><c r=\"A1\" t=\"e\" vm=\"1\"><v>#VALUE!</v></c><c r=\"B1\" t=\"e\"><v>#N/A</v></c></row>");
+  Ref<Workbook> wb = ReadWorkbookFile(*app, Package("pictured.xlsx", {{"xl/worksheets/sheet1.xml", sheet}}));
+  const Variant a1 = app->Range("Data!A1")->Value();
+  ASSERT_TRUE(a1.IsError());
+  EXPECT_EQ(a1.AsErrorCode(), static_cast<int>(platform::automation::CellError::Value));
+  const Variant b1 = app->Range("Data!B1")->Value();
+  ASSERT_TRUE(b1.IsError());
+  EXPECT_EQ(b1.AsErrorCode(), static_cast<int>(platform::automation::CellError::NA));
+  EXPECT_EQ(files::SaveLossPhrases(*wb, At("pictured-again.xlsx")),
+            (std::vector<std::string>{"a picture in a cell of Data"}));
 }
 
 }  // namespace
