@@ -201,7 +201,16 @@ std::optional<std::string> PackageReader::Read(std::string_view name, std::size_
   std::size_t got = 0;
   int r = 0;
   while (got < limit) {
-    if (got == out.size()) out.resize(std::min(limit, std::max(got + (1 << 16), got == 0 ? declared : got * 2)));
+    if (got == out.size() && got > 0) {
+      // Full at the declared size: grow only when the entry holds more.
+      char probe = 0;
+      r = unzReadCurrentFile(zip_, &probe, 1);
+      if (r <= 0) break;
+      out.resize(std::min(limit, std::max(got + (1 << 16), got * 2)));
+      out[got++] = probe;
+      continue;
+    }
+    if (got == out.size()) out.resize(std::min<std::size_t>(limit, declared > 0 ? declared : 1 << 16));
     const std::size_t want = std::min<std::size_t>(out.size() - got, 1u << 30);
     r = unzReadCurrentFile(zip_, out.data() + got, static_cast<unsigned>(want));
     if (r <= 0) break;
