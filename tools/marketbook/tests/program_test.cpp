@@ -569,6 +569,37 @@ TEST(ProgramText, TheGuideNamesEveryStepAndOption) {
   EXPECT_GT(count, 10u);
 }
 
+// The guide's page of dialog scripts has a line of its table for every word --help lists.
+TEST(ProgramText, TheGuideNamesEveryDialogScriptWord) {
+  std::ifstream file(std::string(MARKETBOOK_SOURCE_DIR) + "/docs/dialog-scripts.md");
+  ASSERT_TRUE(file) << "docs/dialog-scripts.md";
+  std::stringstream page;
+  page << file.rdbuf();
+  const std::string help = Marketbook({"--help"}).out;
+  const std::string title = "Dialog script lines";
+  const auto from = help.find(title);
+  ASSERT_NE(from, std::string::npos);
+  std::string lines = help.substr(from, help.find("\n\n", from) - from);
+  lines = lines.substr(lines.find(':') + 1);
+  std::size_t count = 0;
+  for (std::size_t start = 0; start <= lines.size();) {
+    const std::size_t bar = std::min(lines.find('|', start), lines.size());
+    std::istringstream words(lines.substr(start, bar - start));
+    std::string word;
+    words >> word;
+    start = bar + 1;
+    // A piece that does not start with a word of lower-case letters continues the one before
+    // ("answer OK|Cancel", "[on|off]").
+    if (word.empty() ||
+        !std::all_of(word.begin(), word.end(), [](unsigned char c) { return c >= 'a' && c <= 'z'; }))
+      continue;
+    ++count;
+    EXPECT_NE(page.str().find("| `" + word), std::string::npos)
+        << "docs/dialog-scripts.md has no line for the word " << word;
+  }
+  EXPECT_GE(count, 20u);
+}
+
 // A step given the wrong words names its usage as --help lists it.
 TEST(ProgramText, UsageErrorsNameTheUsageTheHelpLists) {
   const std::string help = Marketbook({"--help"}).out;
