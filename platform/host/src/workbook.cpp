@@ -337,6 +337,10 @@ bool ValidName(std::string_view n) {
 
 }  // namespace
 
+void CheckDefinedNameRules(std::string_view name) {
+  if (!ValidName(name)) Fail("The name that you entered is not valid.");
+}
+
 Name::Name(host::Workbook* workbook, std::string name, Ref<host::Worksheet> scope)
     : workbook_(workbook), name_(std::move(name)), scope_(std::move(scope)) {}
 

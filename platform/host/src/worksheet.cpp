@@ -23,6 +23,16 @@ Worksheet::Worksheet(host::Workbook* workbook, std::string name)
 
 Worksheet::~Worksheet() { DetachFromWorkbook(); }
 
+namespace {
+detail::CarriedItemsQuery carried_items_query = nullptr;
+}  // namespace
+
+void detail::SetCarriedItemsQuery(CarriedItemsQuery query) { carried_items_query = query; }
+
+bool CarriesFileItems(const Worksheet& sheet) {
+  return sheet.carried && carried_items_query && carried_items_query(sheet);
+}
+
 void Worksheet::DetachFromWorkbook() {
   workbook_ = nullptr;
   // The charts on the sheet refer to its cells; they go with it.

@@ -122,6 +122,14 @@ TEST(Names, NoNameReadsAsAReferenceInEitherNotation) {
   EXPECT_EQ(rate->NameText(), "Rates");
 }
 
+// The public check says what Names.Add would: the text alone, not whether the name exists.
+TEST(Names, TheRulesCheckedWithoutAName) {
+  const std::vector<std::string> bad = {"", "1abc", "A1", "R1C1", "a,b", "a b", "a-b", "a[1", std::string(256, 'x')};
+  for (const std::string& text : bad) EXPECT_EQ(ErrorOf([&] { CheckDefinedNameRules(text); }), 1004) << text;
+  const std::vector<std::string> good = {"P1LineTitle", "_x", "\\x", "a.b", "Total_CurrentValue", std::string(255, 'x')};
+  for (const std::string& text : good) EXPECT_EQ(ErrorOf([&] { CheckDefinedNameRules(text); }), 0) << text;
+}
+
 TEST(ApplicationRange, ResolvesOnTheActiveSheetOrTheOneNamed) {
   Book b("[Data]\nA1 = 1\n[Other Sheet]\n");
   b.Sheet("Data")->Activate();

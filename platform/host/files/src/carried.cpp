@@ -507,9 +507,28 @@ void NoteSheetLoss(Worksheet& ws, CarriedLoss loss) {
   AddLoss(ws.carried->lost, std::move(loss));
 }
 
+namespace {
+
+// What a sheet carries that stands on it for the user: drawings the model did not read
+// (pictures, shapes), comments, merged cells, hyperlinks and tables.
+bool SheetCarriesItems(const Worksheet& ws) {
+  const CarriedSheet& sheet = *ws.carried;
+  if (!sheet.anchors.empty()) return true;
+  for (const auto& e : sheet.elements)
+    if (e.name == "mergeCells" || e.name == "hyperlinks" || e.name == "tableParts" || e.name == "legacyDrawing" ||
+        e.name == "oleObjects" || e.name == "controls" || e.name == "picture")
+      return true;
+  for (const auto& r : sheet.relations)
+    if (EndsWith(r.type, "/comments")) return true;
+  return false;
+}
+
+}  // namespace
+
 void CarryFromPackage(PackageReader& pkg, Workbook& wb,
                       const std::vector<std::pair<std::string, std::string>>& sheetParts,
                       const ReadAnchors& readAnchors, const std::string& source) {
+  detail::SetCarriedItemsQuery(SheetCarriesItems);
   auto book = std::make_shared<CarriedBook>();
   book->source = source;
   Carrier carrier(pkg, *book);

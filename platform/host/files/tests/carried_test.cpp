@@ -440,3 +440,32 @@ TEST_F(Carried, PartsOfUnknownKindsAreCarriedOrNamed) {
 
 }  // namespace
 }  // namespace platform::host
+
+namespace platform::host {
+namespace {
+
+using namespace files_testing;
+
+TEST_F(Carried, ASheetSaysWhetherItCarriesItemsOfItsFile) {
+  lxw_workbook* wb = workbook_new(At("items.xlsx").c_str());
+  WriteAll(Dir() + "/dot.png", Png());
+  lxw_worksheet* picture = workbook_add_worksheet(wb, "Picture");
+  worksheet_insert_image(picture, 1, 1, (Dir() + "/dot.png").c_str());
+  lxw_worksheet* merged = workbook_add_worksheet(wb, "Merged");
+  worksheet_merge_range(merged, 1, 3, 2, 5, "merged", nullptr);
+  lxw_worksheet* note = workbook_add_worksheet(wb, "Note");
+  worksheet_write_comment(note, 0, 0, "a note");
+  lxw_worksheet* plain = workbook_add_worksheet(wb, "Plain");
+  Data(plain);
+  ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+  Ref<Workbook> book = ReadWorkbookFile(*app, At("items.xlsx"));
+  for (const auto& [sheet, carries] :
+       {std::pair{"Picture", true}, {"Merged", true}, {"Note", true}, {"Plain", false}})
+    EXPECT_EQ(CarriesFileItems(*book->FindSheet(sheet)), carries) << sheet;
+  // A sheet made in memory carries nothing.
+  EXPECT_FALSE(CarriesFileItems(*book->Worksheets()->Add()));
+  book->Close(Variant(false));
+}
+
+}  // namespace
+}  // namespace platform::host

@@ -149,5 +149,17 @@ class Worksheet : public platform::automation::Object {
 
 // Checks a sheet name against the host's rules (not uniqueness); 1004 when refused.
 void CheckSheetNameRules(std::string_view name);
+// Checks a defined name's text against the host's rules (not uniqueness): a letter, "_" or "\"
+// first, then letters, digits, "_", "." and "\", nothing that reads as a reference, at most
+// 255 characters; 1004 when refused.
+void CheckDefinedNameRules(std::string_view name);
+// Whether the sheet holds items read from its file that the model does not (pictures, shapes,
+// comments, merged cells, hyperlinks, tables); false for a sheet not read from a file.
+bool CarriesFileItems(const Worksheet& sheet);
+namespace detail {
+// The file layer's answer to `CarriesFileItems`, set when it reads a workbook.
+using CarriedItemsQuery = bool (*)(const Worksheet& sheet);
+void SetCarriedItemsQuery(CarriedItemsQuery query);
+}  // namespace detail
 
 }  // namespace platform::host
