@@ -15,6 +15,7 @@ namespace addins {
 // Each add-in's attach function, defined beside its workbook text.
 void AttachChartivo(platform::host::Application& app, platform::host::Workbook& workbook);
 void AttachMassivon(platform::host::Application& app, platform::host::Workbook& workbook);
+void AttachHoldivo(platform::host::Application& app, platform::host::Workbook& workbook);
 
 namespace {
 
@@ -24,6 +25,7 @@ namespace pa = platform::automation;
 constexpr Addin kAddins[] = {
     {"Chartivo.xla", "chartivo/Chartivo.xla.txt", AttachChartivo},
     {"Massivon.xla", "massivon/Massivon.xla.txt", AttachMassivon},
+    {"Holdivo.xla", "holdivo/Holdivo.xla.txt", AttachHoldivo},
 };
 
 bool SameName(std::string_view a, std::string_view b) {

@@ -1,0 +1,93 @@
+// Holdivo.xla: its workbook from the shipped text, its commands run through Hdvo4.CPortfolio
+// created by ProgID from the registered server, and its worksheet function SumTotalTotal.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "addins/addins.h"
+#include "marketbook/built_servers.h"
+#include "platform/automation/convert.h"
+#include "platform/host/application.h"
+#include "platform/host/formats.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/workbook_text.h"
+#include "platform/host/worksheet.h"
+#include "platform/system/servers.h"
+#include "platform/ui/modal_driver.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/scripted_driver.h"
+
+namespace {
+
+namespace pa = platform::automation;
+namespace ph = platform::host;
+using pa::Variant;
+
+class HoldivoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::system::RegisterServer(marketbook::BuiltServer("Hdvo5"));
+    app_ = ph::Application::Create();
+    const addins::Addin* holdivo = addins::FindAddin("holdivo.xla");
+    ASSERT_NE(holdivo, nullptr);
+    addin_ = addins::OpenAddinFromText(*app_, *holdivo,
+                                       std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
+    book_ = app_->Workbooks()->Add();
+  }
+  void TearDown() override {
+    if (app_) app_->Quit();
+  }
+  std::string Param(const char* address) {
+    return pa::CStr(addin_->FindSheet("Parameters")->Range(Variant(address))->Value());
+  }
+
+  platform::ui::ScriptedDriver script_;
+  platform::ui::ScopedModalDriver use_{script_};
+  pa::Ref<ph::Application> app_;
+  pa::Ref<ph::Workbook> addin_;
+  pa::Ref<ph::Workbook> book_;
+};
+
+TEST_F(HoldivoTest, TheVocabularyIsDistinctAndTheMessagesAreThere) {
+  std::vector<std::string> words;
+  for (const char* cell : {"J2", "J3", "J4", "J5", "J6", "J7", "J8", "L2", "L3", "L4", "L5", "L6", "N3", "N4", "N5",
+                           "T2", "T3", "U2", "U3", "V2", "V3", "V4", "X2"}) {
+    const std::string word = Param(cell);
+    EXPECT_FALSE(word.empty()) << cell;
+    EXPECT_EQ(std::count(words.begin(), words.end(), word), 0) << cell << " " << word;
+    words.push_back(word);
+  }
+  EXPECT_EQ(Param("J2"), "Stocks(Securities)");
+  EXPECT_EQ(Param("T2"), "Long");
+  EXPECT_EQ(Param("L2"), "Buy");
+  EXPECT_EQ(Param("L3"), "Sell");
+  for (const char* cell : {"E2", "E9", "E10", "E24", "E28", "E29", "E63", "E85"}) EXPECT_FALSE(Param(cell).empty());
+  EXPECT_EQ(Param("E63").find("AdditionalInformation"), std::string::npos);
+  // The template's conditional formats, the value cell O3 with three.
+  ph::Worksheet& templates = *addin_->FindSheet("Portfolio");
+  EXPECT_EQ(templates.Range(Variant("O3"))->FormatConditions()->Count(), 3);
+  EXPECT_EQ(templates.Range(Variant("H6"))->FormatConditions()->Count(), 1);
+}
+
+TEST_F(HoldivoTest, TheCreateCommandMakesAPortfolio) {
+  script_.SetText("txtPortfolioName", "P1").SetText("txtOpenBalance", "10000").Press("cmdCreate");
+  std::vector<Variant> none;
+  app_->Run("Holdivo.xla!ShowCreatePortfolio", none);
+  ASSERT_NE(book_->FindSheet("P1"), nullptr);
+  ASSERT_NE(book_->FindSheet("Total"), nullptr);
+  app_->Calculate();
+  EXPECT_EQ(pa::CDbl(book_->FindSheet("Total")->Range(Variant("D6"))->Value()), 10000);
+}
+
+TEST_F(HoldivoTest, SumTotalTotalAddsNumbersAndGivesErrors) {
+  ph::FillSheet(*book_->Worksheets()->Item(Variant(1)),
+                "A1 = a\nB1 = 2\nA2 = b\nB2 = 3.5\nB3 = x\nC1 = =Holdivo.xla!SumTotalTotal(A1:A3,B1:B3)\n"
+                "D1 = =1/0\nD2 = 4\nC2 = =SumTotalTotal(A1:A2,D1:D2)");
+  app_->Calculate();
+  ph::Worksheet& sheet = *book_->Worksheets()->Item(Variant(1));
+  EXPECT_EQ(pa::CDbl(sheet.Range(Variant("C1"))->Value()), 5.5);
+  EXPECT_EQ(pa::CStr(sheet.Range(Variant("C2"))->Text()), "#DIV/0!");
+}
+
+}  // namespace

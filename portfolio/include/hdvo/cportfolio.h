@@ -1,0 +1,202 @@
+// CPortfolio: the portfolio library's one creatable class (ProgID "Hdvo4.CPortfolio").
+//
+// The host's portfolio add-in creates it, sets `ExcelApplication` and `ThisWorkbookApplication`
+// (the add-in workbook, whose sheet "Parameters" holds the texts and whose sheet "Portfolio"
+// holds the templates), optionally `Path`, and calls its commands. Portfolios live in the user's
+// workbook: a portfolio P is the sheet P, its journal sheet P_Transactions, a block of the sheet
+// "Total", defined names made of P and a key, and custom document properties (the state).
+//
+// Every member but construction, destruction and the four state-property operations traces
+// "Hdvo4.CPortfolio.<name>" and hands its run-time errors to the library's error handler, which
+// aborts (the member returns what it had), retries the statement or goes on with the next.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/automation/class_registry.h"
+#include "platform/automation/object.h"
+#include "platform/automation/variant.h"
+#include "platform/host/fwd.h"
+
+namespace hdvo {
+
+using platform::automation::Ref;
+using platform::automation::Variant;
+
+inline constexpr const char* kCPortfolioProgId = "Hdvo4.CPortfolio";
+inline constexpr const char* kCPortfolioClsid = "{15E4F323-2488-4065-882F-9565FB2FB1FD}";
+inline constexpr const char* kCPortfolioIid = "{FD07080E-3F0B-423A-BAAA-AFF7101EC613}";
+
+// The nine table colours with their built-in values, in the order they are read.
+struct ColourKey {
+  const char* key;
+  std::int32_t builtin;
+};
+inline constexpr ColourKey kColourKeys[] = {
+    {"TitlePortfolioForeColor", 0},       {"TitlePortfolioBackColor", 12632256},
+    {"CommonBackColor", 16711935},        {"CommonForeColor", 16776960},
+    {"GroupForeColor", 16711680},         {"GroupBackColor", 16777215},
+    {"TickerForeColorP", 0},              {"TickerForeColorM", 128},
+    {"TotalForeColor", 255}};
+
+class CPortfolio : public platform::automation::Object {
+ public:
+  CPortfolio();
+  ~CPortfolio() override;
+  const platform::automation::ClassInfo* GetClassInfo() const override;
+
+  // ---- Properties (stored as given) ----
+  std::string Path();  // library-wide
+  void Path(const std::string& path);
+  Variant ListPortfolioTransfer();
+  void ListPortfolioTransfer(const Variant& list);
+  std::string FirstPortfolio();
+  void FirstPortfolio(const std::string& value);
+  std::int16_t PrimaryPut();
+  void PrimaryPut(std::int16_t value);
+  std::string Operation_LongShort();
+  void Operation_LongShort(const std::string& value);
+  std::string ActiveNameSheet();
+  void ActiveNameSheet(const std::string& value);
+  std::string ActiveNameWoorkbook();
+  void ActiveNameWoorkbook(const std::string& value);
+  // A value holding anything but a workbook is a type mismatch (13) and keeps the one before.
+  Variant ThisWorkbookApplication();
+  void ThisWorkbookApplication(const Variant& workbook);
+  Variant ExcelApplication();
+  void ExcelApplication(const Variant& application);
+
+  // The nine colours (library-internal).
+  std::int32_t TitlePortfolioForeColor() const { return colours_[0]; }
+  std::int32_t TitlePortfolioBackColor() const { return colours_[1]; }
+  std::int32_t CommonBackColor() const { return colours_[2]; }
+  std::int32_t CommonForeColor() const { return colours_[3]; }
+  std::int32_t GroupForeColor() const { return colours_[4]; }
+  std::int32_t GroupBackColor() const { return colours_[5]; }
+  std::int32_t TickerForeColorP() const { return colours_[6]; }
+  std::int32_t TickerForeColorM() const { return colours_[7]; }
+  std::int32_t TotalForeColor() const { return colours_[8]; }
+  // By the key of `kColourKeys` (its index).
+  std::int32_t Colour(std::size_t index) const { return colours_[index]; }
+  void Colour(std::size_t index, std::int32_t value) { colours_[index] = value; }
+  // The add-in workbook's name and "!", the prefix of its worksheet functions in formulas.
+  std::string XLA_XLS();
+
+  // ---- Workbook state (custom document properties, names compared ignoring case) ----
+  // Silent: any failure gives "" or False, reported nowhere.
+  std::string GetProperty(const std::string& myWorkbookName, const std::string& myName);
+  bool SetProperty(const std::string& workbook, const std::string& name, const std::string& value);
+  bool AddProperty(const std::string& workbook, const std::string& name, const std::string& value);
+  bool DeleteProperty(const std::string& workbook, const std::string& name);
+  // Every portfolio of every open workbook as "<workbook><separator><portfolio>", 1-based; Empty
+  // when there is none.
+  Variant ReturnMasNamePortfolio(const std::string& separator);
+  // Whether the active workbook has a sheet (a chart sheet too) named PortfolioName or
+  // PortfolioName_Transactions, ignoring case.
+  bool FindSheet(const std::string& PortfolioName);
+
+  // ---- Texts of the add-in workbook ----
+  std::string TWP(const std::string& Id);
+  // Message Id (cell E<Id>) with its markers replaced, OK only, titled "Holdivo"; False.
+  bool myBreak(std::int16_t Id, const std::string& AdditionalInformation1 = {},
+               const std::string& AdditionalInformation2 = {}, const std::string& AdditionalInformation3 = {});
+  // The same as a Yes/No question (No the default): 6 or 7; Empty when aborted.
+  Variant myBreakYesNo(std::int16_t Id, const std::string& AdditionalInformation1 = {},
+                       const std::string& AdditionalInformation2 = {},
+                       const std::string& AdditionalInformation3 = {});
+
+  // ---- Ranges of a portfolio sheet and template copies ----
+  // The rows between the title row and the total row, across the total row's columns.
+  Ref<platform::host::Range> RangePortfolio(const std::string& workbook, const std::string& sheet);
+  // The same with the total row.
+  Ref<platform::host::Range> RangePortfolioTotal(const std::string& workbook, const std::string& sheet);
+  // The same rows, columns StGroup to EndGroup (0: the first); the host orders the corners.
+  Ref<platform::host::Range> RangePortfolioGroup(const std::string& myWorkbookName, const std::string& mySheet,
+                                                 std::int32_t StGroup = 0, std::int32_t EndGroup = 0);
+  // The range's values as a 1-based array, in the host's cell order.
+  Variant GetArrayMas(platform::host::Range& range);
+  // Inserts a copy of a block of the template sheet "Portfolio" at `target` of the sheet,
+  // shifting cells down; the sheet is active afterwards.
+  void myCopyRange(const std::string& workbook, const std::string& sheet, const std::string& templateAddress,
+                   const std::string& target);
+
+  // ---- Creation and deletion ----
+  // The create dialog; a confirmed dialog creates the portfolio in the active workbook. Empty.
+  Variant ShowCreatePortfolio();
+  // Builds the portfolio. Before writing anything it refuses a name whose sheet or journal
+  // exists (message 9), a name `PortfolioNameUsable` refuses (message 29) and a sheet "Total"
+  // that is the user's (message 9 naming it). Screen updating and alerts are off meanwhile and
+  // come back however it ends.
+  void CreatePortfolio(platform::host::Workbook& workbook, const std::string& name, const std::string& commission,
+                       const std::string& balance, const std::string& currency, const std::string& totalCurrency,
+                       const std::string& portfolioCurrency, const std::string& totalAmount,
+                       const std::string& portfolioAmount);
+  // Deletes the workbook's worksheets that are no portfolio or journal, hold nothing beyond an
+  // empty A1, and carry no shape, chart or item read from their file.
+  void DeleteSheetsWorkbook(platform::host::Workbook& workbook);
+  // The portfolio picker over all open workbooks, question 85, then the portfolio's sheets,
+  // Total block, names and state go. Host settings and the dialog come back on every way out.
+  void DeletePortfolio();
+
+  // ---- Defined names ----
+  void InsertNameDefine(platform::host::Workbook& workbook, const std::string& sheet);
+  void DeleteNameDefine(const std::string& workbook, const std::string& sheet);
+
+  // ---- The sheet "Total" ----
+  void CreateSheetTotal(const std::string& workbook);
+  void AddInTotalPortfolioTotal(const std::string& workbook, const std::string& name, const std::string& totalCurrency,
+                                const std::string& portfolioCurrency, const std::string& totalAmount,
+                                const std::string& portfolioAmount);
+  void ChangeTitle_Total(platform::host::Workbook& workbook, const std::string& name);
+  void ChangeTitle_TotalAllPortfolio(platform::host::Workbook& workbook);
+  // The summary row's D to L: the add-in's SumTotalTotal over the portfolio lines.
+  void EditTotalTotal(platform::host::Workbook& workbook);
+
+  // ---- Layout ----
+  void PortfolioFontColor(platform::host::Range& range, std::int32_t colour);
+  void PortfolioInteriorColor(platform::host::Range& range, std::int32_t colour);
+  void Portfolio_color_Table_Total(platform::host::Workbook& workbook);
+  // Number formats of a range's rows ("M": cash cells, "": position rows).
+  void WorksheetNumberFormat(const std::string& workbook, const std::string& sheet, const std::string& address,
+                             const std::string& kind);
+  void IncludeFreeze(const std::string& setting, platform::host::Workbook& workbook);
+  void IncludeAllZoom(const std::string& setting, platform::host::Workbook& workbook);
+
+  // ---- The journal ----
+  // Appends a deal row to the journal of `mySheet`, sorts the journal and renews its sum.
+  void AddTranzTable(const std::string& myWorkbookName, const std::string& mySheet, const Variant& myTikker,
+                     const Variant& myDate, const Variant& myTime, const Variant& myNumber, const Variant& myPrice,
+                     const Variant& myCommission, const Variant& myGroupName, const Variant& myActive,
+                     const std::string& myBuySell, bool Ignore_CallPut = false);
+  // The address (no dollar signs) of the sheet's last used cell; the active workbook and sheet
+  // are the same afterwards.
+  std::string GotoLastCell(const std::string& myWorkbookName, const std::string& mySheet,
+                           const std::string& myAddress);
+  // Whether the sheet is a portfolio sheet of the workbook (its state names it).
+  bool thatSheetPortfolio(const std::string& myWorkbookName, const std::string& mySheet);
+
+  // ---- The host objects, 91 when not set ----
+  platform::host::Application& App();
+  platform::host::Workbook& AddinWorkbook();
+  platform::host::Worksheet& Parameters();
+  platform::host::Workbook& WorkbookNamed(const std::string& name);
+
+ private:
+  void LoadColours();
+
+  Ref<platform::host::Application> app_;
+  Ref<platform::host::Workbook> this_workbook_;
+  std::string active_workbook_;
+  std::string active_sheet_;
+  std::string operation_;
+  std::int16_t primary_put_ = 0;
+  std::int32_t colours_[9] = {};
+  std::string first_portfolio_;
+  Variant list_transfer_;
+};
+
+// Registers Hdvo4.CPortfolio.
+void RegisterClasses(platform::automation::ClassRegistry& registry);
+
+}  // namespace hdvo

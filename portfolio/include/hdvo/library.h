@@ -1,0 +1,48 @@
+// Library-wide state of the portfolio library, one set per loaded library and shared by all its
+// objects: the error handler, the help folder, the decimal separator, the number format of
+// amounts, and the one instance of each dialog.
+#pragma once
+
+#include <string>
+
+#include "common/error_handler.h"
+#include "platform/automation/object.h"
+
+namespace hdvo {
+
+class frmCreate;
+class frmDel;
+
+// Per-user settings of the library: application "Holdivo", section "Setting".
+inline constexpr const char* kSettingsApplication = "Holdivo";
+inline constexpr const char* kSettingsSection = "Setting";
+// The title of the library's message boxes.
+inline constexpr const char* kMessageTitle = "Holdivo";
+
+// The installed error handler; one is made on first use when no `CPortfolio` made one.
+common::CErrorHandler& ErrHandler();
+
+// The portfolios' hold on the handler: each new `CPortfolio` installs a fresh handler; the last
+// one gone releases it, and the dialogs with it.
+void AttachPortfolio();
+void DetachPortfolio();
+int LivePortfolios();
+
+struct LibraryState {
+  std::string Path;                           // the help folder, set through CPortfolio.Path
+  std::string DecimalSeparator = ".";         // the user's, taken when a CPortfolio is made
+  std::string PortfolioNumberFormat = "0.00";  // the number format of amounts (GetNumberFormat)
+  platform::automation::Ref<frmCreate> CreateDialog;  // made on first use
+  platform::automation::Ref<frmDel> DeleteDialog;     // made on first use
+};
+
+LibraryState& State();
+
+// The dialogs, made when there is none.
+frmCreate& TheCreateDialog();
+frmDel& TheDeleteDialog();
+
+// Back to a freshly loaded library (handler, dialogs, values); for tests.
+void ResetLibraryState();
+
+}  // namespace hdvo

@@ -1,0 +1,162 @@
+// The member table of CPortfolio, in the slot order of its interface `_CPortfolio`: every
+// member has the DISPID of its slot (properties 0x68030000, methods 0x60030000, plus the slot),
+// so members added later take the slots reserved for them here.
+#include <string>
+
+#include "hdvo/cportfolio.h"
+#include "platform/automation/class_registry.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/dispatch.h"
+#include "platform/automation/error.h"
+#include "platform/host/application.h"
+#include "platform/host/range.h"
+
+namespace hdvo {
+
+namespace pa = platform::automation;
+namespace ph = platform::host;
+using pa::Args;
+using pa::P;
+
+namespace {
+
+// The slots of `_CPortfolio`, in order.
+enum Slot : std::int32_t {
+  kPath,
+  kListPortfolioTransfer,
+  kFirstPortfolio,
+  kPrimaryPut,
+  kOperation_LongShort,
+  kActiveNameSheet,
+  kActiveNameWoorkbook,
+  kThisWorkbookApplication,
+  kExcelApplication,
+  kRangePortfolioGroup,
+  kShowCreatePortfolio,
+  kFindSheet,
+  kGetProperty,
+  kmyBreak,
+  kmyBreakYesNo,
+  kTWP,
+  kSettingsHoldivo,
+  kBuy,
+  kSell,
+  kSellShort,
+  kBuyToCover,
+  kLongShort,
+  kExcercise_CloseDerivate,
+  kPortfolioSplit,
+  kTransfer,
+  kAdd_cmbTikker,
+  kAdd_cmbTikkerLongShort,
+  kQuantityTikker,
+  kQuantityTikkerPrice,
+  kEditTotalGroup,
+  kAddTranzTable,
+  kSellToStockTable,
+  kReturnMasAddressTikker,
+  kDeletePortfolio,
+  kDeleteSymbolTransaction,
+  kHistoricalData,
+  kExportPortfolio,
+  kImportPortfolio,
+  kUpdateAllPortfolio,
+  kUpdateAllDividends,
+  kAdd_masOptions,
+  kCreateMasDividends,
+  kReturnExperationStrike_UnderlyineTicker,
+  kReturn_PriceSource,
+  kForeColor_BackColor_frmSettings,
+  kCalculateCost,
+  kEditMoneyPortfolio,
+  kGetCurrencyPortfolio,
+  kChange_Combobox_GroupName,
+  kGet_PortfolioWorkbookName_Sheet,
+  ktblForSplit,
+  kShowConverterFromPrt1IntoPrt2,
+};
+
+constexpr std::int32_t Prop(Slot slot) { return 0x68030000 + slot; }
+constexpr std::int32_t Method(Slot slot) { return 0x60030000 + slot; }
+
+std::string Text(Args& a, std::size_t i) { return a.IsMissing(i) ? std::string() : pa::CStr(a[i]); }
+Variant Value(Args& a, std::size_t i) { return a.IsMissing(i) ? Variant() : a[i]; }
+
+pa::ClassInfo MakeInfo() {
+  pa::ClassInfo::Builder<CPortfolio> b("CPortfolio");
+  b.ProgId(kCPortfolioProgId).Clsid(kCPortfolioClsid).Iid(kCPortfolioIid);
+  b.PropertyGet("Path", Prop(kPath), [](CPortfolio& o) { return o.Path(); });
+  b.PropertyLet("Path", Prop(kPath), [](CPortfolio& o, Variant& v) { o.Path(pa::CStr(v)); });
+  b.PropertyGet("ListPortfolioTransfer", Prop(kListPortfolioTransfer),
+                [](CPortfolio& o) { return o.ListPortfolioTransfer(); });
+  b.PropertyLet("ListPortfolioTransfer", Prop(kListPortfolioTransfer),
+                [](CPortfolio& o, Variant& v) { o.ListPortfolioTransfer(v); });
+  b.PropertyGet("FirstPortfolio", Prop(kFirstPortfolio), [](CPortfolio& o) { return o.FirstPortfolio(); });
+  b.PropertyLet("FirstPortfolio", Prop(kFirstPortfolio),
+                [](CPortfolio& o, Variant& v) { o.FirstPortfolio(pa::CStr(v)); });
+  b.PropertyGet("PrimaryPut", Prop(kPrimaryPut), [](CPortfolio& o) { return o.PrimaryPut(); });
+  b.PropertyLet("PrimaryPut", Prop(kPrimaryPut), [](CPortfolio& o, Variant& v) { o.PrimaryPut(pa::CInt(v)); });
+  b.PropertyGet("Operation_LongShort", Prop(kOperation_LongShort),
+                [](CPortfolio& o) { return o.Operation_LongShort(); });
+  b.PropertyLet("Operation_LongShort", Prop(kOperation_LongShort),
+                [](CPortfolio& o, Variant& v) { o.Operation_LongShort(pa::CStr(v)); });
+  b.PropertyGet("ActiveNameSheet", Prop(kActiveNameSheet), [](CPortfolio& o) { return o.ActiveNameSheet(); });
+  b.PropertyLet("ActiveNameSheet", Prop(kActiveNameSheet),
+                [](CPortfolio& o, Variant& v) { o.ActiveNameSheet(pa::CStr(v)); });
+  b.PropertyGet("ActiveNameWoorkbook", Prop(kActiveNameWoorkbook),
+                [](CPortfolio& o) { return o.ActiveNameWoorkbook(); });
+  b.PropertyLet("ActiveNameWoorkbook", Prop(kActiveNameWoorkbook),
+                [](CPortfolio& o, Variant& v) { o.ActiveNameWoorkbook(pa::CStr(v)); });
+  b.PropertyGet("ThisWorkbookApplication", Prop(kThisWorkbookApplication),
+                [](CPortfolio& o) { return o.ThisWorkbookApplication(); });
+  b.PropertySet("ThisWorkbookApplication", Prop(kThisWorkbookApplication),
+                [](CPortfolio& o, Variant& v) { o.ThisWorkbookApplication(v); });
+  b.PropertyGet("ExcelApplication", Prop(kExcelApplication), [](CPortfolio& o) { return o.ExcelApplication(); });
+  b.PropertySet("ExcelApplication", Prop(kExcelApplication),
+                [](CPortfolio& o, Variant& v) { o.ExcelApplication(v); });
+  b.Method("RangePortfolioGroup", Method(kRangePortfolioGroup),
+           {P("myWorkbookName"), P("mySheet"), P("StGroup").Opt(), P("EndGroup").Opt()}, [](CPortfolio& o, Args& a) {
+             Ref<ph::Range> range = o.RangePortfolioGroup(Text(a, 0), Text(a, 1), a.IsMissing(2) ? 0 : pa::CLng(a[2]),
+                                                          a.IsMissing(3) ? 0 : pa::CLng(a[3]));
+             return range ? Variant(range) : Variant::Nothing();
+           });
+  b.Method("ShowCreatePortfolio", Method(kShowCreatePortfolio), [](CPortfolio& o) { return o.ShowCreatePortfolio(); });
+  b.Method("FindSheet", Method(kFindSheet), {P("PortfolioName")},
+           [](CPortfolio& o, Args& a) { return o.FindSheet(Text(a, 0)); });
+  b.Method("GetProperty", Method(kGetProperty), {P("myWorkbookName"), P("myName")},
+           [](CPortfolio& o, Args& a) { return o.GetProperty(Text(a, 0), Text(a, 1)); });
+  const std::initializer_list<pa::ParamInfo> message_params = {
+      P("Id"), P("AdditionalInformation1").Opt(), P("AdditionalInformation2").Opt(),
+      P("AdditionalInformation3").Opt()};
+  b.Method("myBreak", Method(kmyBreak), message_params, [](CPortfolio& o, Args& a) {
+    return o.myBreak(pa::CInt(a[0]), Text(a, 1), Text(a, 2), Text(a, 3));
+  });
+  b.Method("myBreakYesNo", Method(kmyBreakYesNo), message_params, [](CPortfolio& o, Args& a) {
+    return o.myBreakYesNo(pa::CInt(a[0]), Text(a, 1), Text(a, 2), Text(a, 3));
+  });
+  b.Method("TWP", Method(kTWP), {P("Id")}, [](CPortfolio& o, Args& a) { return o.TWP(Text(a, 0)); });
+  b.Method("AddTranzTable", Method(kAddTranzTable),
+           {P("myWorkbookName"), P("mySheet"), P("myTikker"), P("myDate"), P("myTime"), P("myNumber"), P("myPrice"),
+            P("myCommission"), P("myGroupName"), P("myActive"), P("myBuySell"), P("Ignore_CallPut").Opt()},
+           [](CPortfolio& o, Args& a) {
+             o.AddTranzTable(Text(a, 0), Text(a, 1), Value(a, 2), Value(a, 3), Value(a, 4), Value(a, 5), Value(a, 6),
+                             Value(a, 7), Value(a, 8), Value(a, 9), Text(a, 10),
+                             a.IsMissing(11) ? false : pa::CBool(a[11]));
+           });
+  b.Method("DeletePortfolio", Method(kDeletePortfolio), [](CPortfolio& o) { o.DeletePortfolio(); });
+  return b.Build();
+}
+
+}  // namespace
+
+const pa::ClassInfo* CPortfolio::GetClassInfo() const {
+  static const pa::ClassInfo info = MakeInfo();
+  return &info;
+}
+
+void RegisterClasses(pa::ClassRegistry& registry) {
+  static const pa::ClassInfo info = MakeInfo();
+  registry.Register(info, [] { return Ref<pa::Object>(pa::MakeRef<CPortfolio>()); });
+}
+
+}  // namespace hdvo

@@ -1,0 +1,23 @@
+// Helpers over the sheets of a workbook that the portfolio procedures share.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/host/fwd.h"
+
+namespace hdvo {
+
+// The names of the workbook's worksheets and chart sheets.
+std::vector<std::string> AllSheetNames(platform::host::Workbook& workbook);
+// The first sheet name (a chart sheet's too) equal to `name` ignoring case; "" when none.
+std::string SheetNamed(platform::host::Workbook& workbook, const std::string& name);
+// Lower case of ASCII letters; the comparisons of names "without regard to case".
+std::string Lower(std::string text);
+bool SameText(const std::string& a, const std::string& b);
+// Whether the state property's name marks a portfolio registry entry ("NamePortfolio...").
+bool IsPortfolioEntry(const std::string& property_name);
+// The values of the workbook's portfolio registry entries, in the store's order.
+std::vector<std::string> PortfolioSheets(platform::host::Workbook& workbook);
+
+}  // namespace hdvo

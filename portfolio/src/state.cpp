@@ -1,0 +1,172 @@
+// The workbook state: custom document properties of text type, names compared ignoring case,
+// and the portfolio registry built on them.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "hdvo/cportfolio.h"
+#include "hdvo/library.h"
+#include "platform/automation/safearray.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/error.h"
+#include "platform/host/application.h"
+#include "platform/host/chart.h"
+#include "platform/host/workbook.h"
+#include "platform/host/worksheet.h"
+#include "sheet_names.h"
+#include "trace.h"
+
+namespace hdvo {
+
+namespace pa = platform::automation;
+namespace ph = platform::host;
+
+namespace {
+
+constexpr std::int32_t kTextProperty = 4;  // the host's text type
+
+// Runs a state operation under its silent trap: any run-time error is cleared and the
+// operation answers what its result held.
+template <class F>
+void Silently(F&& body) {
+  try {
+    body();
+  } catch (const pa::Error&) {
+    pa::Err().Clear();
+  } catch (const std::exception&) {
+    pa::Err().Clear();
+  }
+}
+
+}  // namespace
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return text;
+}
+
+bool SameText(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
+
+bool IsPortfolioEntry(const std::string& property_name) {
+  return Lower(property_name.substr(0, 13)) == "nameportfolio";
+}
+
+std::vector<std::string> AllSheetNames(ph::Workbook& workbook) {
+  std::vector<std::string> names;
+  for (const auto& sheet : workbook.SheetList()) names.push_back(sheet->Name());
+  for (const auto& slot : workbook.ChartSheetList()) names.push_back(slot.chart->Name());
+  return names;
+}
+
+std::string SheetNamed(ph::Workbook& workbook, const std::string& name) {
+  for (const std::string& sheet : AllSheetNames(workbook))
+    if (SameText(sheet, name)) return sheet;
+  return {};
+}
+
+std::vector<std::string> PortfolioSheets(ph::Workbook& workbook) {
+  std::vector<std::string> sheets;
+  Ref<ph::DocumentProperties> store = workbook.CustomDocumentProperties();
+  for (std::int32_t i = 1; i <= store->Count(); ++i) {
+    Ref<ph::DocumentProperty> property = store->Item(Variant(i));
+    if (IsPortfolioEntry(property->Name())) sheets.push_back(pa::CStr(property->Value()));
+  }
+  return sheets;
+}
+
+std::string CPortfolio::GetProperty(const std::string& myWorkbookName, const std::string& myName) {
+  std::string result;
+  Silently([&] {
+    const std::string wanted = Lower(myName);
+    Ref<ph::DocumentProperties> store = WorkbookNamed(myWorkbookName).CustomDocumentProperties();
+    for (std::int32_t i = 1; i <= store->Count(); ++i) {
+      Ref<ph::DocumentProperty> property = store->Item(Variant(i));
+      if (Lower(property->Name()) == wanted) {
+        result = pa::CStr(property->Value());
+        return;
+      }
+    }
+  });
+  return result;
+}
+
+bool CPortfolio::DeleteProperty(const std::string& workbook, const std::string& name) {
+  bool result = false;
+  Silently([&] {
+    if (workbook.empty() || name.empty()) return;
+    if (GetProperty(workbook, name).empty()) return;
+    WorkbookNamed(workbook).CustomDocumentProperties()->Item(Variant(name))->Delete();
+    result = true;
+  });
+  return result;
+}
+
+bool CPortfolio::SetProperty(const std::string& workbook, const std::string& name, const std::string& value) {
+  bool result = false;
+  Silently([&] {
+    if (workbook.empty() || name.empty() || value.empty()) return;
+    const std::string key = Lower(name);
+    if (GetProperty(workbook, key).empty()) {
+      result = AddProperty(workbook, key, value);
+      return;
+    }
+    Ref<ph::DocumentProperties> store = WorkbookNamed(workbook).CustomDocumentProperties();
+    for (std::int32_t i = 1; i <= store->Count(); ++i) {
+      Ref<ph::DocumentProperty> property = store->Item(Variant(i));
+      if (Lower(property->Name()) == key) {
+        property->SetValue(Variant(value));
+        result = true;
+        return;
+      }
+    }
+  });
+  return result;
+}
+
+bool CPortfolio::AddProperty(const std::string& workbook, const std::string& name, const std::string& value) {
+  bool result = false;
+  Silently([&] {
+    if (workbook.empty() || name.empty()) return;
+    WorkbookNamed(workbook).CustomDocumentProperties()->Add(Variant(name), Variant(false), Variant(kTextProperty),
+                                                            Variant(value));
+    result = true;
+  });
+  return result;
+}
+
+Variant CPortfolio::ReturnMasNamePortfolio(const std::string& separator) {
+  TracedProcedure frame(ErrHandler(), Trace("ReturnMasNamePortfolio"));
+  std::vector<std::string> entries;
+  frame.Step([&] {
+    Ref<ph::Workbooks> books = App().Workbooks();
+    for (std::int32_t i = 1; i <= books->Count(); ++i) {
+      Ref<ph::Workbook> book = books->Item(Variant(i));
+      for (const std::string& sheet : PortfolioSheets(*book)) entries.push_back(book->Name() + separator + sheet);
+    }
+  });
+  Variant result;
+  if (!entries.empty()) {
+    pa::SafeArray array = pa::SafeArray::Vector(1, static_cast<std::int32_t>(entries.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i) array.At(static_cast<std::int32_t>(i + 1)) = Variant(entries[i]);
+    result = Variant(std::move(array));
+  }
+  return frame.Result(result);
+}
+
+bool CPortfolio::FindSheet(const std::string& PortfolioName) {
+  TracedProcedure frame(ErrHandler(), Trace("FindSheet"));
+  bool result = false;
+  frame.Step([&] {
+    Ref<ph::Workbook> book = App().ActiveWorkbook();
+    if (!book) pa::RaiseError(pa::errnum::ObjectNotSet);
+    for (const std::string& sheet : AllSheetNames(*book))
+      if (SameText(sheet, PortfolioName) || SameText(sheet, PortfolioName + "_Transactions")) {
+        result = true;
+        break;
+      }
+  });
+  return frame.Result(result);
+}
+
+}  // namespace hdvo
