@@ -709,6 +709,34 @@ TEST_F(ProgramTest, MakesABatchQuotesProjectThroughTheAddin) {
   EXPECT_NE(log.find(message, refresh), std::string::npos) << log;
 }
 
+TEST_F(ProgramTest, CreatesAndDeletesPortfoliosThroughTheAddinAndKeepsThemInTheFile) {
+  const std::string source = MARKETBOOK_SOURCE_DIR;
+  const std::string saved = (folder_ / "portfolio.xlsx").string();
+  const Outcome first = Steps({"--dialogs", source + "/samples/portfolio.dialogs", "--steps",
+                               source + "/samples/portfolio.steps", "-e", "saveas " + saved});
+  ASSERT_EQ(first.status, 0) << first.err;
+  // The second run saves over the file it opened, without --lossy: the save keeps everything.
+  const Outcome second = Steps({"--dialogs", source + "/samples/portfolio-more.dialogs", "-e", "open " + saved,
+                                "--steps", source + "/samples/portfolio-more.steps", "-e", "save", "-e", "close", "-e",
+                                "open " + saved, "-e", "create pf Hdvo4.CPortfolio", "-e",
+                                "call pf GetProperty portfolio.xlsx kolPortfolio", "-e",
+                                "call pf GetProperty portfolio.xlsx NamePortfolio_P3", "-e", "print Total!A3:D9",
+                                "-e", "keep d9 Application Range Total!D9", "-e", "get d9 Formula"});
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_NE(second.out.find("pf.GetProperty = 3\npf.DeletePortfolio = (empty)\npf.GetProperty = 2"),
+            std::string::npos)
+      << second.out;
+  // Read back from the file: the count, no P3, the two blocks and the summary formula.
+  EXPECT_NE(second.out.find("pf.GetProperty = 2\npf.GetProperty = \nP1 "), std::string::npos) << second.out;
+  EXPECT_NE(second.out.find("P1     $    1.00  10000.00"), std::string::npos) << second.out;
+  EXPECT_NE(second.out.find("P2     EUR  1.00   5000.00"), std::string::npos) << second.out;
+  EXPECT_NE(second.out.find("Total  $          15000.00"), std::string::npos) << second.out;
+  EXPECT_NE(second.out.find("d9.Formula = =Holdivo.xla!SumTotalTotal($A$3:$A$8,$D$3:$D$8)"), std::string::npos)
+      << second.out;
+  const std::string log = ReadText(log_);
+  EXPECT_NE(log.find("form frmDel \"Delete Portfolio\""), std::string::npos) << log;
+}
+
 TEST_F(ProgramTest, TheClusteringDialogIsAnsweredFromItsScriptAndKeepsItsOptions) {
   const std::string source = MARKETBOOK_SOURCE_DIR;
   const Outcome run =
