@@ -77,6 +77,7 @@ void Layer::PropagateBP() noexcept {
     net_[j] = s;
     outputs_[j] = ValueOf(*activations_[j], s);
   }
+  outputsPending_ = false;
 }
 
 void Layer::InitRandomWeights(double bound, RandomSource& random) noexcept {
@@ -154,6 +155,7 @@ std::unique_ptr<Network> Network::CreateFromSizes(std::int32_t L, std::int32_t I
     if (m >= 0.0) layer.InitRandomWeights(m, *net->random_);
   }
   net->inputCount_ = I;
+  net->convexPoint_ = 1.0 / std::sqrt(static_cast<double>(I));
   net->outputCount_ = counts[L - 1];
   net->type_ = t;
   net->error_ = errcode::None;
@@ -182,10 +184,12 @@ void Network::PropagateBP() {
     v = layer.outputs_;
   }
   std::copy_n(layers_.back().outputs_, outputCount_, outputs_.begin());
+  outputsPending_ = false;
   error_ = errcode::None;
 }
 
 void Network::SetSigmoidFuncs(std::int32_t t) {
+  (void)Outputs();  // pending outputs keep the activations of their pass
   for (Layer& layer : layers_) {
     for (std::int32_t j = 0; j < layer.neuronCount_; ++j) {
       try {
@@ -201,6 +205,7 @@ void Network::SetSigmoidFuncs(std::int32_t t) {
 
 void Network::SetSigmoidFuncsEx(std::int32_t t, std::int32_t k) {
   if (!ValidLayer(k)) return;
+  (void)Outputs();
   type_ = -1;
   Layer& layer = layers_[static_cast<std::size_t>(k)];
   for (std::int32_t j = 0; j < layer.neuronCount_; ++j) {
@@ -215,6 +220,7 @@ void Network::SetSigmoidFuncsEx(std::int32_t t, std::int32_t k) {
 
 void Network::SetSigmoidAlpha(double alpha) {
   if (type_ < functype::Tanh || type_ > functype::Exp11) Fail(errcode::ActivationFunction);
+  (void)Outputs();
   for (auto& a : activations_) a->alpha = alpha;
 }
 

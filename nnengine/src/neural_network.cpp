@@ -157,8 +157,15 @@ HRESULT NeuralNetwork::ReadVector(const SafeArray* values, std::size_t expected,
 
 HRESULT NeuralNetwork::MakeVector(std::span<const double> values, SafeArray* result) {
   if (!result) return ReportEngineError(errcode::InvalidParameter);
+  const auto n = static_cast<std::int32_t>(values.size());
+  // An array of this shape already, as a caller asking once a pattern passes back: its elements
+  // are overwritten.
+  if (result->Dimensions() == 1 && result->ElementType() == pa::VarType::Double && result->LBound() == 0 &&
+      result->UBound() == n - 1) {
+    for (std::int32_t i = 0; i < n; ++i) result->Set(i, values[static_cast<std::size_t>(i)]);
+    return S_OK;
+  }
   try {
-    const auto n = static_cast<std::int32_t>(values.size());
     SafeArray a = SafeArray::Vector(0, n - 1, pa::VarType::Double);
     for (std::int32_t i = 0; i < n; ++i) a.Set(i, values[static_cast<std::size_t>(i)]);
     *result = std::move(a);

@@ -16,7 +16,7 @@ std::int32_t Layer::SetRowWidth(std::int32_t w) noexcept {
   return rowWidth_;
 }
 
-void Layer::PropagateSOFM() noexcept {
+void Layer::PropagateSOFM(bool map_outputs) noexcept {
   const std::int32_t n = inputCount_;
   const double* x = inputs_;
   // The winner is followed as the distances come, by selection rather than by branches: which
@@ -51,11 +51,12 @@ void Layer::PropagateSOFM() noexcept {
   }
   passWinner_ = winner;
   passMatching_ = useVectorScalar_ ? 1 : 0;
-  MapOutputs();
+  outputsPending_ = !map_outputs;
+  if (map_outputs) MapOutputs();
 }
 
 // outputs = MapValue(net) for every neuron; the built-in functions without a virtual call.
-void Layer::MapOutputs() noexcept {
+void Layer::MapOutputs() const noexcept {
   for (std::int32_t j = 0; j < neuronCount_; ++j) {
     const Activation& a = *activations_[j];
     const double s = net_[j];
@@ -157,12 +158,13 @@ void Layer::NormalizeInputs() noexcept {
 
 void Network::PropagateSOFM() {
   const double* v = inputs_.data();
+  // Every layer but the last feeds the next one its outputs; the last one's wait for a reader.
   for (Layer& layer : layers_) {
     layer.SetInputs(v);
-    layer.PropagateSOFM();
+    layer.PropagateSOFM(&layer != &layers_.back());
     v = layer.outputs_;
   }
-  std::copy_n(layers_.back().outputs_, outputCount_, outputs_.begin());
+  outputsPending_ = true;
   error_ = errcode::None;
 }
 
@@ -227,7 +229,7 @@ bool Network::SetInputsConvex(std::span<const double> x, double alfa, bool norma
   if (layers_.empty() || inputCount_ < 1 || x.size() != inputs_.size() || !detail::AllFinite(x))
     Fail(errcode::BadInputs);
   alfa = ClipAlfa(alfa);
-  const double c = 1.0 / std::sqrt(static_cast<double>(inputCount_));
+  const double c = convexPoint_;
   double r = 1.0;
   if (normalise) {
     const double s = detail::Dot(x.data(), x.data(), inputCount_);
@@ -243,7 +245,7 @@ bool Network::ApplyConvexFactor(double alfa) {
   error_ = errcode::BadInputs;
   if (layers_.empty() || inputCount_ < 1) Fail(errcode::BadInputs);
   alfa = ClipAlfa(alfa);
-  const double c = 1.0 / std::sqrt(static_cast<double>(inputCount_));
+  const double c = convexPoint_;
   for (double& v : inputs_) v = alfa * v + (1.0 - alfa) * c;
   error_ = errcode::None;
   return true;

@@ -72,6 +72,44 @@ TEST(SofmTest, BiasIsLeftOutOfTheMapPass) {
   EXPECT_DOUBLE_EQ(net->GetLayer(0).Distance(0), 11.0 / (5.0 * std::sqrt(5.0)));
 }
 
+// A map pass leaves its outputs to be computed when read: they are still those of the pass's
+// activations after a change of function or slope, on the network and on its last layer, and a
+// back-propagation pass after it replaces them.
+TEST(SofmTest, OutputsAreThoseOfTheirPass) {
+  const double x[] = {3, 4};
+  const double logistic = 1.0 / (1.0 + std::exp(-1.1)) - 0.5;
+  struct Case {
+    const char* change;
+    void (*apply)(Network&);
+  };
+  const Case cases[] = {
+      {"functions", [](Network& n) { n.SetSigmoidFuncs(functype::Tanh); }},
+      {"layer functions", [](Network& n) { n.SetSigmoidFuncsEx(functype::Tanh, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    auto net = Map(2, 2);
+    SetWeights(*net, 0, {0.1, 0.2, 0.5});
+    net->SetInputs(x);
+    net->PropagateSOFM();
+    c.apply(*net);
+    EXPECT_DOUBLE_EQ(net->Outputs()[0], logistic);
+    EXPECT_DOUBLE_EQ(net->GetLayer(0).Outputs()[0], logistic);
+    net->PropagateSOFM();
+    EXPECT_DOUBLE_EQ(net->GetLayer(0).Outputs()[0], std::tanh(1.1));
+    EXPECT_DOUBLE_EQ(net->Outputs()[0], std::tanh(1.1));
+  }
+  auto net = Map(2, 2);
+  SetWeights(*net, 0, {0.1, 0.2, 0.5});
+  net->SetSigmoidFuncs(functype::Tanh);
+  net->SetInputs(x);
+  net->PropagateSOFM();
+  net->SetSigmoidAlpha(2.0);
+  EXPECT_DOUBLE_EQ(net->Outputs()[0], std::tanh(1.1));
+  net->PropagateBP();
+  EXPECT_DOUBLE_EQ(net->Outputs()[0], std::tanh(2.0 * 1.6));
+}
+
 TEST(SofmTest, Neighbourhoods) {
   struct Row {
     std::int32_t neurons, width, winner, radius;

@@ -3,13 +3,16 @@
 //
 // Storage: every vector of every layer (weights, last weight changes, inputs, outputs, net
 // inputs, error terms, map distances) lies in a few contiguous arrays of the network, allocated
-// once at construction. Passes and learning steps only overwrite them. Neuron j of a layer
+// once at construction. Passes and learning steps only overwrite them. A map pass leaves the
+// last layer's outputs to be computed from its net inputs when they are first read: a
+// clustering run asks only for winners, and the activations would be most of its work. Neuron j of a layer
 // keeps its weights at row j of the layer's weight block, the bias weight last.
 //
 // Failures are raised as EngineError carrying an engine error code; the code is also left in
 // the failing object's `Error()`.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -100,7 +103,10 @@ class Layer {
   bool UseVectorScalar() const noexcept { return useVectorScalar_; }
 
   std::span<const double> Inputs() const noexcept { return {inputs_, Size(inputCount_)}; }
-  std::span<const double> Outputs() const noexcept { return {outputs_, Size(neuronCount_)}; }
+  std::span<const double> Outputs() const noexcept {
+    MapPendingOutputs();
+    return {outputs_, Size(neuronCount_)};
+  }
   // Neuron j's weights, the bias weight last.
   std::span<const double> Weights(std::int32_t j) const noexcept {
     return {weights_ + Size(j) * Size(Stride()), Size(Stride())};
@@ -130,8 +136,15 @@ class Layer {
 
   void SetInputs(const double* v) noexcept;
   void PropagateBP() noexcept;
-  void PropagateSOFM() noexcept;
-  void MapOutputs() noexcept;
+  // The map pass; the outputs are mapped now, or left pending until they are read.
+  void PropagateSOFM(bool map_outputs) noexcept;
+  void MapOutputs() const noexcept;
+  void MapPendingOutputs() const noexcept {
+    if (outputsPending_) {
+      MapOutputs();
+      outputsPending_ = false;
+    }
+  }
   void UpdateNeighbourhood(std::int32_t winner) noexcept;
   void NormalizeInputs() noexcept;
   void InitRandomWeights(double bound, RandomSource& random) noexcept;
@@ -151,6 +164,8 @@ class Layer {
   // (0 distance, 1 cosine, −1 none yet); FindWinner scans again when the matching has changed.
   std::int32_t passWinner_ = -1;
   std::int8_t passMatching_ = -1;
+  // Whether the outputs still have to be mapped from the net inputs of the last map pass.
+  mutable bool outputsPending_ = false;
 
   double* weights_ = nullptr;     // neuronCount × (inputCount + 1)
   double* lastDeltas_ = nullptr;  // likewise
@@ -189,7 +204,14 @@ class Network {
   // The activation type of the whole network; −1 after a change to one layer.
   std::int32_t Type() const noexcept { return type_; }
   std::span<const double> Inputs() const noexcept { return inputs_; }
-  std::span<const double> Outputs() const noexcept { return outputs_; }
+  std::span<const double> Outputs() const noexcept {
+    if (outputsPending_) {
+      const std::span<const double> last = layers_.back().Outputs();
+      std::copy(last.begin(), last.end(), outputs_.begin());
+      outputsPending_ = false;
+    }
+    return outputs_;
+  }
   const Layer& GetLayer(std::int32_t k) const { return layers_.at(static_cast<std::size_t>(k)); }
 
   // Forward pass. SetInputs raises 3 unless x has InputCount() values, all finite.
@@ -263,8 +285,11 @@ class Network {
 
   std::vector<Layer> layers_;
   std::vector<double> inputs_;
-  std::vector<double> outputs_;
+  // The last layer's outputs; pending after a map pass until read (see Outputs).
+  mutable std::vector<double> outputs_;
+  mutable bool outputsPending_ = false;
   std::int32_t inputCount_ = 0;
+  double convexPoint_ = 0.0;  // 1/√I, each coordinate of the common point of convex blends
   std::int32_t outputCount_ = 0;
   std::int32_t error_ = 0;
   std::int32_t type_ = 0;
