@@ -148,6 +148,7 @@ void Classifier3::Inputs(const Variant& value) {
       RaiseInvalidArgument();
   }
   inputs_ = value;
+  ++inputs_version_;
   FindMinMaxValues();
   SafeArray outputs(pa::VarType::Long, {{matrix.LBound(1), matrix.UBound(1)}});
   outputs_ = Variant(std::move(outputs));
@@ -296,28 +297,29 @@ bool Classifier3::TrainNetwork() {
 }
 
 void Classifier3::TrainEpoch(std::int32_t epoch) {
-  const SafeArray& m = MatrixOf(inputs_);
+  const std::vector<double>& x = ScaledInputs();
   const std::int32_t samples = GetSamplesCount();
   const std::int32_t columns = GetColumnsCount();
-  for (std::int32_t r = m.LBound(1); r <= m.UBound(1); ++r) {
-    const std::int32_t k = r - m.LBound(1);
+  ctvnet::INeuralNetwork& engine = Engine();
+  for (std::int32_t k = 0; k < samples; ++k) {
     // In double: epoch × samples passes the 32-bit range on large runs.
     const double alfa =
         (static_cast<double>(epoch) * samples + k) / ((static_cast<double>(epoch_count_) / 3.0) * samples);
-    SetNetworkInputs(GetSampleInputs(r, columns), alfa);
-    Check(Engine().PropagateSOFM());
-    Check(Engine().LearnSOFM());
+    SetNetworkInputs(x.data() + static_cast<std::size_t>(k) * columns, columns, alfa);
+    Check(engine.PropagateSOFM());
+    Check(engine.LearnSOFM());
   }
 }
 
 bool Classifier3::StoreResults() {
   common::TracedProcedure frame(ErrHandler(), "CtvnClass3.Classifier3.StoreResults");
   frame.Step([&] {
+    const std::vector<double>& x = ScaledInputs();
     const SafeArray& m = MatrixOf(inputs_);
     const std::int32_t columns = GetColumnsCount();
     SafeArray& out = outputs_.Array();
     for (std::int32_t r = m.LBound(1); r <= m.UBound(1); ++r) {
-      SetNetworkInputs(GetSampleInputs(r, columns), 1.0);
+      SetNetworkInputs(x.data() + static_cast<std::size_t>(r - m.LBound(1)) * columns, columns, 1.0);
       Check(Engine().PropagateSOFM());
       std::int32_t winner = -1;
       Check(Engine().GetClosestNeuron(&winner));
@@ -329,23 +331,35 @@ bool Classifier3::StoreResults() {
   return ok;
 }
 
-std::vector<double> Classifier3::GetSampleInputs(std::int32_t row, std::int32_t columns) const {
+const std::vector<double>& Classifier3::ScaledInputs() {
+  if (scaled_valid_ && scaled_version_ == inputs_version_ && scaled_auto_scale_ == auto_scale_)
+    return scaled_inputs_;
+  scaled_valid_ = false;
   const SafeArray& m = MatrixOf(inputs_);
-  std::vector<double> x(static_cast<std::size_t>(columns));
+  const std::int32_t samples = GetSamplesCount();
+  const std::int32_t columns = GetColumnsCount();
+  scaled_inputs_.resize(static_cast<std::size_t>(samples) * static_cast<std::size_t>(columns));
   const std::int32_t first = m.LBound(2);
-  for (std::int32_t j = 0; j < columns; ++j) {
-    double v = pa::CDbl(m.Get(row, first + j));
-    if (auto_scale_) v = ScaleValue(v, min_values_[j], max_values_[j], 0.001, 0.999);
-    x[static_cast<std::size_t>(j)] = v;
+  double* x = scaled_inputs_.data();
+  for (std::int32_t row = m.LBound(1); row <= m.UBound(1); ++row) {
+    for (std::int32_t j = 0; j < columns; ++j) {
+      double v = pa::CDbl(m.Get(row, first + j));
+      if (auto_scale_) v = ScaleValue(v, min_values_[j], max_values_[j], 0.001, 0.999);
+      *x++ = v;
+    }
   }
-  return x;
+  scaled_version_ = inputs_version_;
+  scaled_auto_scale_ = auto_scale_;
+  scaled_valid_ = true;
+  return scaled_inputs_;
 }
 
-void Classifier3::SetNetworkInputs(const std::vector<double>& x, double alfa) {
-  const auto count = static_cast<std::int32_t>(x.size());
-  SafeArray vector = SafeArray::Vector(0, count - 1);
+void Classifier3::SetNetworkInputs(const double* x, std::int32_t columns, double alfa) {
+  if (!input_vector_.IsArray() || input_vector_.Array().UBound(1) != columns - 1)
+    input_vector_ = Variant(SafeArray::Vector(0, columns - 1));
+  SafeArray& vector = input_vector_.Array();
   auto elements = vector.MutableElements();
-  for (std::size_t i = 0; i < x.size(); ++i) elements[i].SetDouble(x[i]);
+  for (std::int32_t i = 0; i < columns; ++i) elements[static_cast<std::size_t>(i)].SetDouble(x[i]);
   if (use_convex_) {
     Check(Engine().SetInputValuesConvexEx(&vector, alfa, false));
   } else {

@@ -157,8 +157,11 @@ class Classifier3 final : public platform::automation::Object {
   void TrainEpoch(std::int32_t epoch);
   bool StoreResults();
   void FindMinMaxValues();
-  std::vector<double> GetSampleInputs(std::int32_t row, std::int32_t columns) const;
-  void SetNetworkInputs(const std::vector<double>& x, double alfa);
+  // Every sample's values as the map takes them (scaled when AutoScaleInputs), row by row: read
+  // and scaled once, kept while `Inputs` and the scaling stay as they are.
+  const std::vector<double>& ScaledInputs();
+  // One sample's `columns` values to the engine through the one input array kept for it.
+  void SetNetworkInputs(const double* x, std::int32_t columns, double alfa);
   ctvnet::INeuralNetwork& Engine() const;
   frmMain& MainForm() const;
   // The worksheet side (classify.cpp).
@@ -171,6 +174,13 @@ class Classifier3 final : public platform::automation::Object {
   Variant excel_application_ = Variant::Nothing();
   Variant inputs_;
   std::vector<double> min_values_, max_values_;
+  // What ScaledInputs read: the `Inputs` it comes from (counted by each store) and the scaling.
+  std::uint64_t inputs_version_ = 0;
+  std::uint64_t scaled_version_ = 0;
+  bool scaled_auto_scale_ = false;
+  bool scaled_valid_ = false;
+  std::vector<double> scaled_inputs_;
+  Variant input_vector_;
   Variant outputs_;
   std::int32_t clusters_ = 3;
   double initial_weights_ = 0.3;
