@@ -180,12 +180,14 @@ void Predictor3::ColumnRanges(const Variant& matrix, ColumnRange& max, ColumnRan
 void Predictor3::inputs(const Variant& value) {
   if (!value.IsArray()) return;
   inputs_ = value;
+  ++inputs_version_;
   ColumnRanges(inputs_, max_inputs_, min_inputs_);
 }
 
 void Predictor3::outputs(const Variant& value) {
   if (!value.IsArray()) return;
   outputs_ = value;
+  ++outputs_version_;
   ColumnRanges(outputs_, max_outputs_, min_outputs_);
 }
 
@@ -311,11 +313,20 @@ std::vector<double> Predictor3::FirstOutputsOfPatterns() {
   std::vector<double> values;
   values.reserve(static_cast<std::size_t>(std::max(0, m.UBound(1) - m.LBound(1) + 1)));
   SafeArray out;
+  // The rows training has scaled are taken as they are; any others are scaled here.
+  const std::int32_t kept = scaled_.Matches(*this, range.low, range.high) ? scaled_.rows : 0;
   for (std::int32_t r = m.LBound(1); r <= m.UBound(1); ++r) {
-    for (std::int32_t i = 0; i < inputs; ++i) {
-      double v = pa::CDbl(m.Get(r, m.LBound(2) + i));
-      if (auto_scale_) v = ScaleValue(v, min_inputs_.Nth(i), max_inputs_.Nth(i), range.low, range.high);
-      x.At(i).SetDouble(v);
+    const std::int32_t p = r - m.LBound(1);
+    if (p < kept) {
+      const double* row =
+          scaled_.inputs.data() + static_cast<std::size_t>(p) * static_cast<std::size_t>(inputs);
+      for (std::int32_t i = 0; i < inputs; ++i) x.At(i).SetDouble(row[i]);
+    } else {
+      for (std::int32_t i = 0; i < inputs; ++i) {
+        double v = pa::CDbl(m.Get(r, m.LBound(2) + i));
+        if (auto_scale_) v = ScaleValue(v, min_inputs_.Nth(i), max_inputs_.Nth(i), range.low, range.high);
+        x.At(i).SetDouble(v);
+      }
     }
     Propagate(out);
     double y = pa::CDbl(out.Get(out.LBound(1)));

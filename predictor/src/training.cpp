@@ -23,28 +23,62 @@ ctvnet::INeuralNetwork& Predictor3::EngineOf(const pa::Object* started) const {
   return *network_;
 }
 
+bool Predictor3::ScaledPatterns::Matches(const Predictor3& p, double low_value,
+                                         double high_value) const noexcept {
+  return inputs_version == p.inputs_version_ && outputs_version == p.outputs_version_ &&
+         auto_scale == p.auto_scale_ && low == low_value && high == high_value;
+}
+
+Predictor3::ScaledPatterns& Predictor3::PatternsFor(double low, double high) {
+  if (!scaled_.Matches(*this, low, high)) {
+    scaled_.rows = 0;
+    scaled_.inputs.clear();
+    scaled_.targets.clear();
+    scaled_.inputs_version = inputs_version_;
+    scaled_.outputs_version = outputs_version_;
+    scaled_.auto_scale = auto_scale_;
+    scaled_.low = low;
+    scaled_.high = high;
+  }
+  return scaled_;
+}
+
 void Predictor3::TrainEpoch(const pa::Object* started, double low, double high, Variant& input_vector,
                             Variant& target_vector, double& last_change) {
   const std::int32_t patterns = PatternsCount();
   const std::int32_t inputs = InputsCount();
   const std::int32_t outputs = OutputsCount();
+  const auto n_in = static_cast<std::size_t>(inputs), n_out = static_cast<std::size_t>(outputs);
   SafeArray& x = input_vector.Array();
   SafeArray& y = target_vector.Array();
+  ScaledPatterns& kept = PatternsFor(low, high);
   for (std::int32_t p = 0; p < patterns; ++p) {
-    const SafeArray& in = inputs_.Array();
-    for (std::int32_t i = 0; i < inputs; ++i) {
-      double v = pa::CDbl(in.Get(in.LBound(1) + p, in.LBound(2) + i));
-      if (auto_scale_) v = ScaleValue(v, min_inputs_.Nth(i), max_inputs_.Nth(i), low, high);
-      x.At(i).SetDouble(v);
+    // A row is read and scaled the first time training reaches it; later epochs take it as kept.
+    if (p >= kept.rows) {
+      const SafeArray& in = inputs_.Array();
+      kept.inputs.resize(n_in * static_cast<std::size_t>(p + 1));
+      kept.targets.resize(n_out * static_cast<std::size_t>(p + 1));
+      double* row = kept.inputs.data() + n_in * static_cast<std::size_t>(p);
+      for (std::int32_t i = 0; i < inputs; ++i) {
+        double v = pa::CDbl(in.Get(in.LBound(1) + p, in.LBound(2) + i));
+        if (auto_scale_) v = ScaleValue(v, min_inputs_.Nth(i), max_inputs_.Nth(i), low, high);
+        row[i] = v;
+      }
+      if (!outputs_.IsArray()) pa::RaiseError(pa::errnum::TypeMismatch);
+      const SafeArray& out = outputs_.Array();
+      if (out.Dimensions() != 2) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
+      double* target = kept.targets.data() + n_out * static_cast<std::size_t>(p);
+      for (std::int32_t k = 0; k < outputs; ++k) {
+        double v = pa::CDbl(out.Get(out.LBound(1) + p, out.LBound(2) + k));
+        if (auto_scale_) v = ScaleValue(v, min_outputs_.Nth(k), max_outputs_.Nth(k), low, high);
+        target[k] = v;
+      }
+      kept.rows = p + 1;
     }
-    if (!outputs_.IsArray()) pa::RaiseError(pa::errnum::TypeMismatch);
-    const SafeArray& out = outputs_.Array();
-    if (out.Dimensions() != 2) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
-    for (std::int32_t k = 0; k < outputs; ++k) {
-      double v = pa::CDbl(out.Get(out.LBound(1) + p, out.LBound(2) + k));
-      if (auto_scale_) v = ScaleValue(v, min_outputs_.Nth(k), max_outputs_.Nth(k), low, high);
-      y.At(k).SetDouble(v);
-    }
+    const double* row = kept.inputs.data() + n_in * static_cast<std::size_t>(p);
+    const double* target = kept.targets.data() + n_out * static_cast<std::size_t>(p);
+    for (std::int32_t i = 0; i < inputs; ++i) x.At(i).SetDouble(row[i]);
+    for (std::int32_t k = 0; k < outputs; ++k) y.At(k).SetDouble(target[k]);
     ctvnet::INeuralNetwork& engine = EngineOf(started);
     pa::RaiseIfFailed(engine.LearnBack(&x, &y));
     pa::RaiseIfFailed(engine.GetMaximumWeightDelta(&last_change));

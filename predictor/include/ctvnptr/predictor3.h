@@ -233,7 +233,25 @@ class Predictor3 final : public platform::automation::Object {
   std::string ScalingLines() const;
   std::int16_t CheckRanges(const std::string& input_text, const std::string& output_text, bool load);
 
+  // The training patterns as the network takes them (scaled when AutoScaleValues), kept from
+  // the rows training has read so far while `inputs`, `outputs`, the scaling and its target
+  // range stay as they are; the chart's pass reads the same rows.
+  struct ScaledPatterns {
+    std::uint64_t inputs_version = 0, outputs_version = 0;
+    bool auto_scale = false;
+    double low = 0, high = 0;
+    std::int32_t rows = 0;  // rows 0 .. rows - 1 hold their values
+    std::vector<double> inputs, targets;
+    bool Matches(const Predictor3& p, double low_value, double high_value) const noexcept;
+  };
+  // The kept patterns for that target range; emptied first when they were read under other
+  // data or scaling.
+  ScaledPatterns& PatternsFor(double low, double high);
+
   ColumnRange net_max_inputs_, net_min_inputs_, net_max_outputs_, net_min_outputs_;
+  // Counted by each store into `inputs` and `outputs`.
+  std::uint64_t inputs_version_ = 0, outputs_version_ = 0;
+  ScaledPatterns scaled_;
   Variant inputs_;
   ColumnRange max_inputs_, min_inputs_;
   Variant outputs_;
