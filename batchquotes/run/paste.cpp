@@ -4,8 +4,8 @@
 // address helpers it uses.
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/traced_procedure.h"
@@ -102,7 +102,28 @@ std::string TimeFormat(CMassivo& owner, const Variant& first) {
 
 Variant SheetArrayOf(const std::vector<DownloadedField>& fields, const FieldPlacement& placement,
                      const std::string& direction) {
-  std::optional<pa::SafeArray> block;
+  // The records' bounds: the first field's, reaching as far as the longest array field after it,
+  // so that no record is dropped. A first field that is no array gives one record, 1.
+  bool any = false;
+  std::int32_t lower = 1, upper = 1;
+  for (const auto& field : fields) {
+    const Variant& data = field.second;
+    const bool array = data.IsArray() && data.Array().Dimensions() == 1;
+    if (!any) {
+      any = true;
+      lower = array ? data.Array().LBound(1) : 1;
+      upper = array ? data.Array().UBound(1) : 1;
+    } else if (array) {
+      upper = std::max(upper, data.Array().UBound(1));
+    }
+  }
+  if (!any) return Variant();
+  // Written straight in the sheet's layout, a record a row and a field a column. A value that
+  // is no array goes into record 1 when the records reached it at that point, as the first
+  // fields' bounds tell.
+  pa::SafeArray block(pa::VarType::Variant, {{lower, upper}, {1, kArrayColumns}});
+  bool first = true;
+  std::int32_t reached = upper;
   for (const auto& [name, data] : fields) {
     std::int32_t k = 0;
     for (const auto& [placed, column] : placement)
@@ -111,26 +132,21 @@ Variant SheetArrayOf(const std::vector<DownloadedField>& fields, const FieldPlac
     if (data.IsArray() && data.Array().Dimensions() == 1) {
       const pa::SafeArray& values = data.Array();
       const std::int32_t lb = values.LBound(1), ub = values.UBound(1);
-      if (!block) {
-        block.emplace(pa::VarType::Variant,
-                      std::initializer_list<pa::ArrayBound>{{1, kArrayColumns}, {lb, ub}});
-      } else if (ub > block->UBound(2)) {
-        // A field longer than the first: the block grows so that no record is dropped.
-        block->ReDimPreserve({{1, kArrayColumns}, {block->LBound(2), ub}});
+      reached = first ? ub : std::max(reached, ub);
+      if (placed) {
+        const auto elements = values.Elements();
+        for (std::int32_t i = std::max(lb, lower); i <= ub; ++i)
+          block.At(i, k) = elements[static_cast<std::size_t>(i - lb)];
       }
-      if (placed)
-        for (std::int32_t i = std::max(lb, block->LBound(2)); i <= ub; ++i) block->Set(k, i, values.Get(i));
     } else {
-      if (!block)
-        block.emplace(pa::VarType::Variant,
-                      std::initializer_list<pa::ArrayBound>{{1, kArrayColumns}, {1, 1}});
-      if (placed && block->LBound(2) <= 1 && block->UBound(2) >= 1) block->Set(k, 1, data);
+      if (first) reached = 1;
+      if (placed && lower <= 1 && reached >= 1) block.At(1, k) = data;
     }
+    first = false;
   }
-  if (!block) return Variant();
-  const Variant sheet_array = TransMatrix(Variant(std::move(*block)));
+  Variant sheet_array(std::move(block));
   if (!ProgressBarWindow::ChecktmpValue(sheet_array)) return Variant();
-  return rt::UCase(direction) == "FBT" ? ProgressBarWindow::ReverseArray(sheet_array) : sheet_array;
+  return rt::UCase(direction) == "FBT" ? ProgressBarWindow::ReverseArray(std::move(sheet_array)) : sheet_array;
 }
 
 Variant ProgressBarWindow::Read_mDate(const std::string& direction) {
@@ -152,11 +168,11 @@ Variant ProgressBarWindow::Read_mDate(const std::string& direction) {
       ForEach(ObjectIn(Get(ObjectIn(item), "Value")), [&](const Variant& field) {
         fields.emplace_back(pa::CStr(Get(ObjectIn(field), "Name")), Get(ObjectIn(field), "Data"));
       });
-      const Variant block = SheetArrayOf(fields, placement, direction);
-      if (!block.IsEmpty()) result = block;
+      Variant block = SheetArrayOf(fields, placement, direction);
+      if (!block.IsEmpty()) result = std::move(block);
     });
   });
-  return frame.Result(result);
+  return frame.Result(std::move(result));
 }
 
 Variant ProgressBarWindow::DownloadAndPasteMyData(const std::string& myAction, double& StartDate,
