@@ -100,7 +100,7 @@ std::string TimeFormat(CMassivo& owner, const Variant& first) {
 
 }  // namespace
 
-Variant SheetArrayOf(const std::vector<DownloadedField>& fields, const FieldPlacement& placement,
+Variant SheetArrayOf(std::vector<DownloadedField> fields, const FieldPlacement& placement,
                      const std::string& direction) {
   // The records' bounds: the first field's, reaching as far as the longest array field after it,
   // so that no record is dropped. A first field that is no array gives one record, 1.
@@ -124,29 +124,35 @@ Variant SheetArrayOf(const std::vector<DownloadedField>& fields, const FieldPlac
   pa::SafeArray block(pa::VarType::Variant, {{lower, upper}, {1, kArrayColumns}});
   bool first = true;
   std::int32_t reached = upper;
-  for (const auto& [name, data] : fields) {
+  for (auto& [name, data] : fields) {
     std::int32_t k = 0;
     for (const auto& [placed, column] : placement)
       if (rt::UCase(placed) == rt::UCase(name)) k = column;
     const bool placed = k >= 1 && k <= kArrayColumns;
     if (data.IsArray() && data.Array().Dimensions() == 1) {
-      const pa::SafeArray& values = data.Array();
+      pa::SafeArray& values = data.Array();
       const std::int32_t lb = values.LBound(1), ub = values.UBound(1);
       reached = first ? ub : std::max(reached, ub);
       if (placed) {
-        const auto elements = values.Elements();
-        for (std::int32_t i = std::max(lb, lower); i <= ub; ++i)
-          block.At(i, k) = elements[static_cast<std::size_t>(i - lb)];
+        // A Variant array's values move; a typed array's are plain numbers, copied.
+        const bool movable = values.ElementType() == pa::VarType::Variant;
+        for (std::int32_t i = std::max(lb, lower); i <= ub; ++i) {
+          if (movable)
+            block.At(i, k) = std::move(values.At(i));
+          else
+            block.At(i, k) = values.Get(i);
+        }
       }
     } else {
       if (first) reached = 1;
-      if (placed && lower <= 1 && reached >= 1) block.At(1, k) = data;
+      if (placed && lower <= 1 && reached >= 1) block.At(1, k) = std::move(data);
     }
     first = false;
   }
   Variant sheet_array(std::move(block));
   if (!ProgressBarWindow::ChecktmpValue(sheet_array)) return Variant();
-  return rt::UCase(direction) == "FBT" ? ProgressBarWindow::ReverseArray(std::move(sheet_array)) : sheet_array;
+  if (rt::UCase(direction) == "FBT") return ProgressBarWindow::ReverseArray(std::move(sheet_array));
+  return sheet_array;
 }
 
 Variant ProgressBarWindow::Read_mDate(const std::string& direction) {
@@ -168,7 +174,7 @@ Variant ProgressBarWindow::Read_mDate(const std::string& direction) {
       ForEach(ObjectIn(Get(ObjectIn(item), "Value")), [&](const Variant& field) {
         fields.emplace_back(pa::CStr(Get(ObjectIn(field), "Name")), Get(ObjectIn(field), "Data"));
       });
-      Variant block = SheetArrayOf(fields, placement, direction);
+      Variant block = SheetArrayOf(std::move(fields), placement, direction);
       if (!block.IsEmpty()) result = std::move(block);
     });
   });

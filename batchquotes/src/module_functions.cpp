@@ -88,7 +88,7 @@ Variant TransMatrix(Variant matrix) {
       for (std::int32_t j = a.LBound(2); j <= a.UBound(2); ++j) t.Set(j, i, a.Get(i, j));
     result = Variant(std::move(t));
   });
-  return frame.Result(result);
+  return frame.Result(std::move(result));
 }
 
 }  // namespace massivo

@@ -59,8 +59,9 @@ using FieldPlacement = std::vector<std::pair<std::string, std::int32_t>>;
 
 // The sheet array of one result item: 16 columns, one row per record, each field in the column
 // its name is placed at (the last matching pair wins; a field placed nowhere is left out); rows
-// reversed for the direction "FBT". Empty when the block holds nothing (`ChecktmpValue`).
-platform::automation::Variant SheetArrayOf(const std::vector<DownloadedField>& fields,
+// reversed for the direction "FBT". Empty when the block holds nothing (`ChecktmpValue`). The
+// fields' values move into the block.
+platform::automation::Variant SheetArrayOf(std::vector<DownloadedField> fields,
                                            const FieldPlacement& placement, const std::string& direction);
 
 class ProgressBarWindow : public platform::ui::Form {
