@@ -85,7 +85,16 @@ std::string DateText(const Variant& value) {
 
 }  // namespace
 
-frmMaster::frmMaster() : Form("frmMaster") {
+frmMaster::frmMaster()
+    : Form("frmMaster"),
+      grid_([]() -> common::CErrorHandler& { return ErrHandler(); }, "Massivo.frmMaster.", VSFlexGrid1, DatePicker,
+            imgfpChoice, m_Props,
+            {[this](const PropertyRecord& record) {
+               if (!m_Owner) pa::RaiseError(pa::errnum::ObjectNotSet);
+               return record.Kind == kKindDirection ? m_Owner->TWP("D3")
+                                                    : ReturnList(ComDataSource.Text(), record.Name);
+             },
+             [this](int row) { RangeButton(row); }}) {
   Caption("Massivon Wizard");
   Width(5595);
   Height(5670);
@@ -129,23 +138,6 @@ frmMaster::frmMaster() : Form("frmMaster") {
   cmdInsertNew.Click = [this] { cmdInsertNew_Click(); };
   cmdCancel.Click = [this] { cmdCancel_Click(); };
   cmdHelp.Click = [this] { cmdHelp_Click(); };
-  VSFlexGrid1.BeforeEdit = [this](int row, int col, bool& cancel) {
-    VSFlexGrid1_BeforeEdit(row, col, cancel);
-  };
-  VSFlexGrid1.StartEdit = [this](int row, int col, bool& cancel) { VSFlexGrid1_StartEdit(row, col, cancel); };
-  VSFlexGrid1.AfterEdit = [this](int row, int col) { VSFlexGrid1_AfterEdit(row, col); };
-  VSFlexGrid1.CellButtonClick = [this](int row, int col) { VSFlexGrid1_CellButtonClick(row, col); };
-  VSFlexGrid1.DblClick = [this] { VSFlexGrid1_DblClick(); };
-  VSFlexGrid1.KeyDown = [this](int& key, int shift) { VSFlexGrid1_KeyDown(key, shift); };
-  VSFlexGrid1.BeforeRowColChange = [this](int old_row, int old_col, int new_row, int new_col, bool& cancel) {
-    VSFlexGrid1_BeforeRowColChange(old_row, old_col, new_row, new_col, cancel);
-  };
-  VSFlexGrid1.BeforeUserResize = [this](int row, int col, bool& cancel) {
-    VSFlexGrid1_BeforeUserResize(row, col, cancel);
-  };
-  DatePicker.Change = [this] { DatePicker_Change(); };
-  DatePicker.KeyDown = [this](int& key, int shift) { DatePicker_KeyDown(key, shift); };
-  DatePicker.LostFocus = [this] { DatePicker_LostFocus(); };
 }
 
 frmMaster::~frmMaster() = default;
@@ -194,16 +186,11 @@ void frmMaster::DataBeginning(const std::string& address) {
   frame.Exit();
 }
 
-bool frmMaster::IsPropertyRow(int row) {
-  const Variant data = VSFlexGrid1.RowData(row);
-  return !data.IsEmpty() && !VSFlexGrid1.IsSubtotal(row);
-}
-
-PropertyRecord& frmMaster::RecordOf(int row) {
-  const std::int32_t index = pa::CLng(VSFlexGrid1.RowData(row));
-  if (index < 1 || index > static_cast<std::int32_t>(m_Props.size()))
-    pa::RaiseError(pa::errnum::SubscriptOutOfRange);
-  return m_Props[static_cast<std::size_t>(index - 1)];
+void frmMaster::RangeButton(int Row) {
+  m_DataBeginning = pa::CStr(RecordOf(Row).Value);
+  RowFlexGrid(Row);
+  Tag(kTagDataBeginning);
+  Hide();
 }
 
 void frmMaster::Form_Load() {
@@ -230,9 +217,9 @@ void frmMaster::Form_Load() {
   });
   frame.Step([&] { InitPropertyList(none); });
   frame.Step([&] {
-    SetUpGrid();
-    AddFlexGrid();
-    DisplayCategorized();
+    grid_.SetUpGrid();
+    grid_.AddFlexGrid();
+    grid_.DisplayCategorized();
   });
   frame.Step([&] { ComDataSource.ListIndex(0); });
   frame.Exit();
@@ -360,27 +347,15 @@ std::string frmMaster::ReturnList(const std::string& source, const std::string& 
 void frmMaster::ComDataSource_Click() {
   common::TracedProcedure frame(ErrHandler(), Trace("ComDataSource_Click"));
   std::vector<int> states;
-  frame.Step([&] {
-    for (int row = VSFlexGrid1.FixedRows(); row < VSFlexGrid1.Rows(); ++row)
-      if (VSFlexGrid1.IsSubtotal(row)) states.push_back(VSFlexGrid1.IsCollapsed(row));
-  });
+  frame.Step([&] { states = grid_.HeadingStates(); });
   frame.Step([&] { AddPropertyList(ComDataSource.Text()); });
+  frame.Step([&] { grid_.RemoveRows(); });
   frame.Step([&] {
-    for (int row = VSFlexGrid1.Rows() - 1; row >= VSFlexGrid1.FixedRows(); --row) VSFlexGrid1.RemoveItem(row);
-  });
-  frame.Step([&] {
-    AddFlexGrid();
-    DisplayCategorized();
+    grid_.AddFlexGrid();
+    grid_.DisplayCategorized();
   });
   // The Source group stays expanded; the others get their states back, in order.
-  frame.Step([&] {
-    std::size_t heading = 0;
-    for (int row = VSFlexGrid1.FixedRows(); row < VSFlexGrid1.Rows(); ++row) {
-      if (!VSFlexGrid1.IsSubtotal(row)) continue;
-      if (heading > 0 && heading < states.size()) VSFlexGrid1.IsCollapsed(row, states[heading]);
-      ++heading;
-    }
-  });
+  frame.Step([&] { grid_.RestoreHeadingStates(states); });
   frame.Exit();
 }
 

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "common/property_grid_editor.h"
 #include "platform/automation/object.h"
 #include "platform/automation/variant.h"
 #include "platform/ui/controls.h"
@@ -43,24 +44,16 @@ namespace massivo {
 
 class CMassivo;
 
-// One property of the record.
-struct PropertyRecord {
-  std::string Category;   // " Source", ".Data" or ".Data Fields"
-  std::string Name;       // the caption in the grid's "Property" column
-  std::int16_t Kind = 0;  // the value cell's editor (kinds below)
-  platform::automation::Variant Value;
-  bool Keep = false;  // survives a change of data source (the three Data rows)
-};
-
-// Kinds: which editor a value cell gets.
-inline constexpr std::int16_t kKindNone = 0;       // not editable
-inline constexpr std::int16_t kKindBool = 1;       // True|False
-inline constexpr std::int16_t kKindDate = 2;       // the date picker over the cell
-inline constexpr std::int16_t kKindList = 3;       // the parameter's available values
-inline constexpr std::int16_t kKindDirection = 4;  // Parameters D3
-inline constexpr std::int16_t kKindText = 5;       // free text
-inline constexpr std::int16_t kKindRange = 6;      // cell button: a range pick by the owner
-inline constexpr std::int16_t kKindNumber = 7;     // free text, must be numeric
+// One property of the record, and the kinds of value cell (the shared grid editing).
+using common::PropertyRecord;
+using common::kKindBool;
+using common::kKindDate;
+using common::kKindDirection;  // Parameters D3
+using common::kKindList;
+using common::kKindNone;
+using common::kKindNumber;
+using common::kKindRange;
+using common::kKindText;
 
 // The form's Tag when it hid itself.
 inline constexpr const char* kTagClose = "CLOSE";
@@ -111,14 +104,9 @@ class frmMaster : public platform::ui::Form {
   void AddPropertyList(const std::string& source);
   std::string ReturnList(const std::string& source, const std::string& name);
   bool CheckField();
-  // The grid.
-  void SetUpGrid();
-  void AddFlexGrid();
-  void DisplayCategorized();
-  bool ComboNext(std::int32_t Row, std::int32_t Col);
   // The record behind a property row (its row data).
-  PropertyRecord& RecordOf(int row);
-  bool IsPropertyRow(int row);
+  PropertyRecord& RecordOf(int row) { return grid_.RecordOf(row); }
+  bool IsPropertyRow(int row) { return grid_.IsPropertyRow(row); }
   std::int32_t RowFlexGrid() const { return m_RowFlexGrid; }
   void RowFlexGrid(std::int32_t row) { m_RowFlexGrid = row; }
 
@@ -128,26 +116,17 @@ class frmMaster : public platform::ui::Form {
   void cmdInsertNew_Click();
   void cmdCancel_Click();
   void cmdHelp_Click();
-  void VSFlexGrid1_BeforeEdit(int Row, int Col, bool& Cancel);
-  void VSFlexGrid1_StartEdit(int Row, int Col, bool& Cancel);
-  void VSFlexGrid1_AfterEdit(int Row, int Col);
-  void VSFlexGrid1_CellButtonClick(int Row, int Col);
-  void VSFlexGrid1_DblClick();
-  void VSFlexGrid1_KeyDown(int& KeyCode, int Shift);
-  void VSFlexGrid1_BeforeRowColChange(int OldRow, int OldCol, int NewRow, int NewCol, bool& Cancel);
-  void VSFlexGrid1_BeforeUserResize(int Row, int Col, bool& Cancel);
-  void DatePicker_Change();
-  void DatePicker_KeyDown(int& KeyCode, int Shift);
-  void DatePicker_LostFocus();
+  // The DataBeginning row's cell button: its value and row recorded for the range pick.
+  void RangeButton(int Row);
 
   platform::automation::Ref<platform::automation::Object> m_Manager;
   std::vector<PropertyRecord> m_Props;
   platform::automation::Ref<CMassivo> m_Owner;
   std::string m_DataBeginning;
   std::int32_t m_RowFlexGrid = 0;
-  // The value cell's text when the date picker opened, given back on Escape.
-  std::string picker_kept_;
   std::string picked_;
+  // The grid's editing, over the controls and m_Props above.
+  common::PropertyGridEditor grid_;
 };
 
 }  // namespace massivo
