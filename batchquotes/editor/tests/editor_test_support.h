@@ -1,11 +1,13 @@
 // Fixture of the record editor's tests: a project in the active workbook, and either the real
-// download manager or a stand-in manager ("cvdl.CManager" registered in-process for the test)
-// whose sources and session parameters a test lays down.
+// download manager or a stand-in manager ("cvdl.CManager" registered in-process for the test,
+// common/testing) whose sources and session parameters a test lays down.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/testing/fake_download.h"
 #include "massivo/frm_master.h"
 #include "massivo_test_support.h"
 #include "platform/automation/class_registry.h"
@@ -15,116 +17,28 @@
 
 namespace massivo::testing {
 
-// A session parameter as the download library offers it.
-struct FakeParameterDef {
-  std::string name;
-  std::int32_t type;  // cvdlParameterType
-  Variant value;
-  std::vector<std::string> available;  // list parameters
-};
-
-class FakeParameter : public pa::Object {
- public:
-  explicit FakeParameter(FakeParameterDef def) : def_(std::move(def)) {}
-  const pa::ClassInfo* GetClassInfo() const override {
-    static const pa::ClassInfo info =
-        pa::ClassInfo::Builder<FakeParameter>("CParameter")
-            .PropertyGet("Name", 1, [](FakeParameter& o) { return Variant(o.def_.name); })
-            .PropertyGet("ParameterType", 2, [](FakeParameter& o) { return Variant(o.def_.type); })
-            .PropertyGet("Value", 3, [](FakeParameter& o) { return o.def_.value; })
-            .PropertyGet("AvailableValues", 4,
-                         [](FakeParameter& o) {
-                           if (o.def_.available.empty()) return Variant();
-                           pa::SafeArray values = pa::SafeArray::Vector(
-                               0, static_cast<std::int32_t>(o.def_.available.size()) - 1);
-                           for (std::size_t i = 0; i < o.def_.available.size(); ++i)
-                             values.Set(static_cast<std::int32_t>(i), Variant(o.def_.available[i]));
-                           return Variant(std::move(values));
-                         })
-            .Build();
-    return &info;
-  }
-
- private:
-  FakeParameterDef def_;
-};
-
-class FakeSession : public pa::Object {
- public:
-  const pa::ClassInfo* GetClassInfo() const override {
-    static const pa::ClassInfo info =
-        pa::ClassInfo::Builder<FakeSession>("CSession")
-            .PropertyGet("Parameters", 1, [](FakeSession& o) { return Variant(o.parameters); })
-            .Build();
-    return &info;
-  }
-  Ref<pa::Collection> parameters = pa::MakeRef<pa::Collection>();
-};
-
-class FakeSource : public pa::Object {
- public:
-  FakeSource(std::string name, std::int32_t flags, std::vector<FakeParameterDef> parameters)
-      : name_(std::move(name)), flags_(flags), parameters_(std::move(parameters)) {}
-  const pa::ClassInfo* GetClassInfo() const override {
-    static const pa::ClassInfo info =
-        pa::ClassInfo::Builder<FakeSource>("CDataSource")
-            .PropertyGet("Name", 1, [](FakeSource& o) { return Variant(o.name_); })
-            .PropertyGet("PriceDataType", 2, [](FakeSource& o) { return Variant(o.flags_); })
-            .Method("CreateSession", 3,
-                    [](FakeSource& o) {
-                      ++o.sessions;
-                      auto session = pa::MakeRef<FakeSession>();
-                      for (const FakeParameterDef& def : o.parameters_)
-                        session->parameters->Add(Variant(Ref<pa::Object>(pa::MakeRef<FakeParameter>(def))),
-                                                 Variant(def.name));
-                      return Variant(Ref<pa::Object>(session));
-                    })
-            .Build();
-    return &info;
-  }
-  int sessions = 0;
-
- private:
-  std::string name_;
-  std::int32_t flags_;
-  std::vector<FakeParameterDef> parameters_;
-};
-
-class FakeManager : public pa::Object {
- public:
-  const pa::ClassInfo* GetClassInfo() const override {
-    static const pa::ClassInfo info =
-        pa::ClassInfo::Builder<FakeManager>("CManager")
-            .PropertyGet("DataSources", 1, [](FakeManager& o) { return Variant(o.sources); })
-            .Build();
-    return &info;
-  }
-  Ref<pa::Collection> sources = pa::MakeRef<pa::Collection>();
-};
-
-inline constexpr std::int32_t kString = 2;
-inline constexpr std::int32_t kNumber = 1;
-inline constexpr std::int32_t kList = 3;
-inline constexpr std::int32_t kDate = 4;
-inline constexpr std::int32_t kBool = 5;
+using common::testing::FakeManager;
+using common::testing::FakeParameter;
+using common::testing::FakeParameterDef;
+using common::testing::FakeSession;
+using common::testing::FakeSource;
+using common::testing::kBool;
+using common::testing::kDate;
+using common::testing::kList;
+using common::testing::kNumber;
+using common::testing::kString;
 
 class EditorTest : public MassivoTest {
  protected:
   void TearDown() override {
-    if (fake_) pa::ClassRegistry::Instance().Unregister("cvdl.CManager");
+    fake_manager_.reset();
     MassivoTest::TearDown();
   }
 
   // The editor's manager becomes a stand-in with these sources.
   void UseFakeSources(std::vector<Ref<FakeSource>> sources) {
-    fake_ = true;
-    pa::ClassRegistry::Instance().Register("cvdl.CManager", "", [sources] {
-      auto manager = pa::MakeRef<FakeManager>();
-      for (const Ref<FakeSource>& s : sources)
-        manager->sources->Add(Variant(Ref<pa::Object>(s)),
-                              Variant(pa::CStr(pa::CallByName(*s, "Name", pa::MemberKind::PropertyGet))));
-      return Ref<pa::Object>(manager);
-    });
+    fake_manager_.reset();
+    fake_manager_ = std::make_unique<common::testing::FakeManagerRegistration>(std::move(sources));
   }
 
   frmMaster& Editor() { return TheRecordEditor(); }
@@ -159,7 +73,7 @@ class EditorTest : public MassivoTest {
     return cells;
   }
 
-  bool fake_ = false;
+  std::unique_ptr<common::testing::FakeManagerRegistration> fake_manager_;
 };
 
 }  // namespace massivo::testing
