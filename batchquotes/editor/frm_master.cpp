@@ -142,30 +142,7 @@ frmMaster::frmMaster()
 
 frmMaster::~frmMaster() = default;
 
-pu::Picture frmMaster::RangeChoicePicture() {
-  // A small sheet with a selected block and an arrow pointing at it.
-  static const pu::Picture picture = pu::Picture::FromRows(
-      {
-          "................",
-          ".kkkkkkkkkkkkkk.",
-          ".kwwwkwwwkwwwwk.",
-          ".kkkkkkkkkkkkkk.",
-          ".kwwwkbbbbbbwwk.",
-          ".kkkkbbbbbbbkkk.",
-          ".kwwwbbbbbbbwwk.",
-          ".kkkkbbbbbbbkkk.",
-          ".kwwwkwwwkwwwwk.",
-          ".kkkkkkkkkkkkkk.",
-          "..........r.....",
-          ".........rr.....",
-          "........rrrrrr..",
-          ".........rr.....",
-          "..........r.....",
-          "................",
-      },
-      {{'k', 0x808080}, {'w', pu::vbWhite}, {'b', 0xC08040}, {'r', pu::vbRed}});
-  return picture;
-}
+pu::Picture frmMaster::RangeChoicePicture() { return common::PropertyGridEditor::RangeChoicePicture(); }
 
 void frmMaster::Owner(CMassivo* owner) {
   common::TracedProcedure frame(ErrHandler(), Trace("Owner"));

@@ -60,6 +60,31 @@ PropertyRecord& PropertyGridEditor::RecordOf(int row) {
   return records_[static_cast<std::size_t>(index - 1)];
 }
 
+pu::Picture PropertyGridEditor::RangeChoicePicture() {
+  // A small sheet with a selected block and an arrow pointing at it.
+  static const pu::Picture picture = pu::Picture::FromRows(
+      {
+          "................",
+          ".kkkkkkkkkkkkkk.",
+          ".kwwwkwwwkwwwwk.",
+          ".kkkkkkkkkkkkkk.",
+          ".kwwwkbbbbbbwwk.",
+          ".kkkkbbbbbbbkkk.",
+          ".kwwwbbbbbbbwwk.",
+          ".kkkkbbbbbbbkkk.",
+          ".kwwwkwwwkwwwwk.",
+          ".kkkkkkkkkkkkkk.",
+          "..........r.....",
+          ".........rr.....",
+          "........rrrrrr..",
+          ".........rr.....",
+          "..........r.....",
+          "................",
+      },
+      {{'k', 0x808080}, {'w', pu::vbWhite}, {'b', 0xC08040}, {'r', pu::vbRed}});
+  return picture;
+}
+
 std::vector<int> PropertyGridEditor::HeadingStates() {
   std::vector<int> states;
   for (int row = grid_.FixedRows(); row < grid_.Rows(); ++row)

@@ -80,6 +80,9 @@ class PropertyGridEditor {
   // A double click on a list cell steps to the next entry; false when the text is not in it.
   bool ComboNext(std::int32_t Row, std::int32_t Col);
 
+  // The 16 x 16 picture of a range row's cell button (for the form's `imgfpChoice`).
+  static platform::ui::Picture RangeChoicePicture();
+
   // The record behind a property row (its row data); 9 when there is none.
   PropertyRecord& RecordOf(int row);
   bool IsPropertyRow(int row);
