@@ -1,0 +1,58 @@
+#include "options/library.h"
+
+#include <memory>
+
+#include "common/handler_hold.h"
+#include "options/frm_master.h"
+#include "options/frm_selective_update_window.h"
+#include "options/windows.h"
+
+namespace options {
+
+namespace {
+
+// Never destroyed: a window the host still holds at exit may trace while it goes, after this
+// library's own statics would be gone.
+common::CountedHandlerHold& Hold() {
+  static auto* hold = new common::CountedHandlerHold([] {
+    auto handler = std::make_unique<common::CErrorHandler>(common::profiles::OptionChain());
+    handler->StartUp();
+    return handler;
+  });
+  return *hold;
+}
+
+template <class Form>
+Form& TheForm(platform::automation::Ref<Form>& slot) {
+  if (!slot) {
+    slot = platform::automation::MakeRef<Form>();
+    slot->EndDesign();
+  }
+  return *slot;
+}
+
+}  // namespace
+
+common::CErrorHandler& ErrHandler() { return Hold().Installed(); }
+
+void AttachController() { Hold().Attach(); }
+
+void DetachController() { Hold().Detach(); }
+
+int LiveControllers() { return Hold().Live(); }
+
+LibraryState& State() {
+  static auto* state = new LibraryState;
+  return *state;
+}
+
+ProgressBarWindow& TheProgressWindow() { return TheForm(State().ProgressWindow); }
+frmMaster& TheRecordEditor() { return TheForm(State().RecordEditor); }
+frmSelectiveUpdateWindow& TheSelectiveUpdateWindow() { return TheForm(State().SelectiveWindow); }
+
+void ResetLibraryState() {
+  State() = LibraryState{};
+  Hold().Reset();
+}
+
+}  // namespace options
