@@ -16,6 +16,7 @@ namespace addins {
 void AttachChartivo(platform::host::Application& app, platform::host::Workbook& workbook);
 void AttachMassivon(platform::host::Application& app, platform::host::Workbook& workbook);
 void AttachHoldivo(platform::host::Application& app, platform::host::Workbook& workbook);
+void AttachStrikivo(platform::host::Application& app, platform::host::Workbook& workbook);
 
 namespace {
 
@@ -26,6 +27,7 @@ constexpr Addin kAddins[] = {
     {"Chartivo.xla", "chartivo/Chartivo.xla.txt", AttachChartivo},
     {"Massivon.xla", "massivon/Massivon.xla.txt", AttachMassivon},
     {"Holdivo.xla", "holdivo/Holdivo.xla.txt", AttachHoldivo},
+    {"Strikivo.xla", "strikivo/Strikivo.xla.txt", AttachStrikivo},
 };
 
 bool SameName(std::string_view a, std::string_view b) {
