@@ -68,6 +68,7 @@ void ProgressBarWindow::Form_Load() {
 }
 
 void ProgressBarWindow::Form_Activate() {
+  if (!run_once_.First(*this)) return;
   common::TracedProcedure frame(ErrHandler(), "Massivo.ProgressBarWindow.Form_Activate");
   frame.Step([&] { m_Sessions = pa::CreateObject("cvdl.CSessions"); });
   frame.Step([&] { massivo::State().CancelDownload = false; });

@@ -26,6 +26,7 @@
 #include "platform/ui/containers.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
+#include "platform/ui/once_per_showing.h"
 
 namespace massivo {
 
@@ -183,6 +184,9 @@ class ProgressBarWindow : public platform::ui::Form {
   std::int32_t anchor_row_ = 0;
   std::int32_t last_row_ = 0;
   std::string run_action_;
+  // The run starts on the window's first activation of a showing only: a dialog shown during
+  // the run activates the window again when it closes.
+  platform::ui::RunOncePerShowing run_once_;
   platform::automation::Ref<ProgressBarWindowCallBack> call_back_ =
       platform::automation::MakeRef<ProgressBarWindowCallBack>();
 };

@@ -218,6 +218,7 @@ void Form::Show(int style) {
   if (style == vbModeless) {
     const bool was_visible = visible_;
     visible_ = true;
+    if (!was_visible) ++showing_;
     if (!was_visible) CurrentModalDriver().ShowModeless(*this);
     if (ui.active != this) ActivateForm();
     return;
@@ -226,6 +227,7 @@ void Form::Show(int style) {
   if (visible_) RaiseUi(errnum::FormAlreadyDisplayed, "Form already displayed; can't show modally");
   Form* previous = ui.active;
   visible_ = true;
+  ++showing_;
   ui.modal.push_back(this);
   try {
     ActivateForm();

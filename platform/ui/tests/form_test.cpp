@@ -1,4 +1,5 @@
 #include "platform/ui/form.h"
+#include "platform/ui/once_per_showing.h"
 
 #include <gtest/gtest.h>
 
@@ -250,6 +251,34 @@ TEST_F(FormTest, AFormThatFinishesInItsActivationNeedsNoAnswer) {
   progress.Show(vbModal);  // the empty script is never asked
   EXPECT_FALSE(progress.IsLoaded());
   EXPECT_TRUE(script.History().empty());
+}
+
+TEST_F(FormTest, WorkStartedOnActivationRunsOncePerShowingThoughADialogOverItCloses) {
+  // A progress window whose work shows a modal dialog: closing the dialog activates the window
+  // again, which must not start the work inside itself.
+  struct frmWork : Form {
+    frmWork() : Form("frmWork") {}
+    int activations = 0;
+    int runs = 0;
+    RunOncePerShowing run;
+    void Form_Activate() override {
+      ++activations;
+      if (!run.First(*this)) return;
+      ++runs;
+      DefaultInstance<frmInner>().Show(vbModal);  // an error report, say
+      Unload(*this);
+    }
+  } work;
+  script.Press("cmdOK").Press("cmdOK");
+  work.Show(vbModal);
+  EXPECT_EQ(work.activations, 2);
+  EXPECT_EQ(work.runs, 1);
+  EXPECT_EQ(script.History().size(), 1u);
+  // The next showing runs again.
+  work.Show(vbModal);
+  EXPECT_EQ(work.runs, 2);
+  EXPECT_EQ(work.Showing(), 2u);
+  EXPECT_FALSE(work.IsLoaded());
 }
 
 TEST_F(FormTest, ShowErrors) {

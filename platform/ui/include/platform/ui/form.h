@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,9 @@ class Form : public automation::Object {
   bool IsLoaded() const noexcept { return loaded_; }
   // Loaded and visible.
   bool IsShown() const noexcept { return loaded_ && visible_; }
+  // The number of the form's current or last showing: 1 for its first, one more each time it
+  // goes from hidden to shown; 0 before it was ever shown (once_per_showing.h).
+  std::uint64_t Showing() const noexcept { return showing_; }
   // The control that has the focus, or nullptr.
   Control* ActiveControl() const noexcept { return focused_; }
 
@@ -152,6 +156,7 @@ class Form : public automation::Object {
   bool in_design_ = true;
   bool unloading_ = false;
   int busy_ = 0;
+  std::uint64_t showing_ = 0;
   std::size_t next_order_ = 0;
   Control* focused_ = nullptr;       // the control whose GotFocus ran last
   Control* focus_target_ = nullptr;  // where the focus is going
