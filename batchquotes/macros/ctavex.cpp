@@ -7,6 +7,7 @@
 
 #include "ctavex_failure.h"
 #include "massivo/cmassivo.h"
+#include "massivo/library.h"
 #include "massivo/macro_table.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
@@ -132,18 +133,42 @@ void ParseMacroItem(std::string_view split_item, MacroItem& parsed) {
   }
 }
 
+// The row's status says which macro of the list failed first, in red: one that raised (an
+// unknown name among them) or one that told the user it could not do its work.
+void Ctavex::ReportFailedMacro(const std::string& name) {
+  if (failure_reported_ || !owner_) return;
+  failure_reported_ = true;
+  try {
+    owner_->WriteLastStatusMsg(0, 0, nullptr, Variant("Macro " + name + " failed"), true, true);
+  } catch (const std::exception&) {
+    pa::Err().Clear();
+  }
+}
+
 std::string Ctavex::RunMyMacro(std::string& myMacroName) {
   myMacroName = Without(Without(std::move(myMacroName), '\n'), '\r');
+  failure_reported_ = false;
   if (myMacroName.empty()) return "Ok";
   bool run_flag = true;
   MacroItem parsed;
+  // Whether a macro told the user something (the owner's message): noted per item, and left
+  // set afterwards when it was set before or any item set it.
+  bool& told = State().BreakRaised;
+  struct KeepTold {
+    bool& flag;
+    bool any;
+    ~KeepTold() { flag = flag || any; }
+  } keep{told, told};
   for (const std::string& split_item : SplitText(myMacroName, ';')) {
     try {
       ParseMacroItem(split_item, parsed);
       if (parsed.name.empty()) continue;
+      told = false;
       if (const MacroEntry* entry = FindBuiltInMacro(pr::LCase(parsed.name))) {
         current_item_ = pr::Trim(split_item);
         entry->run(*this, parsed.slots, *entry);
+        if (told) ReportFailedMacro(parsed.name);
+        keep.any = keep.any || told;
         continue;
       }
       if (parsed.count <= 20) {
@@ -153,12 +178,14 @@ std::string Ctavex::RunMyMacro(std::string& myMacroName) {
         App().Run(parsed.name, args);
       } else {
         run_flag = false;
+        ReportFailedMacro(parsed.name);
       }
       platform::system::DoEvents();
     } catch (const std::exception& failure) {
       pa::Error error = common::ErrorFromException(failure);
       if (const auto* raised = dynamic_cast<const pa::Error*>(&failure)) error = *raised;
       pa::Err().Clear();
+      ReportFailedMacro(parsed.name);
       platform::ui::MsgBox("Error Function :" + parsed.name + "\r\n" + std::to_string(error.Number()) +
                                " - " + error.Description(),
                            platform::ui::vbOKOnly);

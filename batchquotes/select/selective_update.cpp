@@ -35,6 +35,7 @@ using common::ScreenUpdatingKept;
 }  // namespace
 
 bool CMassivo::SelectiveUpdateMassivon() {
+  RefuseWhileRunning("SelectiveUpdateMassivon");
   common::TracedProcedure frame(ErrHandler(), "Massivo.CMassivo.SelectiveUpdateMassivon");
   bool project = false;
   frame.Step([&] { project = Successor(); });

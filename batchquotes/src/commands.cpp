@@ -30,14 +30,17 @@ enum class Command { Refresh, Update, RunOnlyMacros };
 }  // namespace
 
 static void RunCommand(CMassivo& self, const char* trace, Command command, void (CMassivo::*auto_update)()) {
+  const char* action = command == Command::Refresh  ? "Refresh"
+                       : command == Command::Update ? "Update"
+                                                    : "RunOnlyMacros";
+  RefuseWhileRunning(command == Command::Refresh  ? "RefreshData"
+                     : command == Command::Update ? "UpdateData"
+                                                  : "RunOnlyMacros");
   common::TracedProcedure frame(ErrHandler(), trace);
   bool project = false;
   frame.Step([&] { State().OnlySelectedRows = false; });
   frame.Step([&] { project = self.Successor(); });
   if (!project || frame.Aborted()) return frame.Exit();
-  const char* action = command == Command::Refresh  ? "Refresh"
-                       : command == Command::Update ? "Update"
-                                                    : "RunOnlyMacros";
   frame.Step([&] { self.UpdateMyData(action); });
   frame.Step([&] { self.ActivatePrefferedSheet(); });
   if (command != Command::RunOnlyMacros) frame.Step([&] { (self.*auto_update)(); });
@@ -58,6 +61,7 @@ void CMassivo::RunOnlyMacros() {
 }
 
 void CMassivo::UpdateMyData(const std::string& myAction) {
+  RefuseWhileRunning("UpdateMyData");
   common::TracedProcedure frame(ErrHandler(), "Massivo.CMassivo.UpdateMyData");
   frame.Step([&] { SetCorrectDateFormat(); });
   frame.Step([&] { Parameters().Range(Variant("H2"))->SetValue(Variant(myAction)); });

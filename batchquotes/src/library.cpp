@@ -1,10 +1,13 @@
 #include "massivo/library.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "common/handler_hold.h"
 #include "massivo/frm_selective_update_window.h"
 #include "massivo/windows.h"
+#include "platform/automation/error.h"
 
 namespace massivo {
 
@@ -49,6 +52,19 @@ ProgressBarWindow& TheProgressWindow() {
     state.ProgressWindow->EndDesign();
   }
   return *state.ProgressWindow;
+}
+
+bool BatchRunInProgress() {
+  const LibraryState& state = State();
+  return state.ProgressWindow && state.ProgressWindow->IsShown();
+}
+
+void RefuseWhileRunning(const char* command) {
+  if (!BatchRunInProgress()) return;
+  platform::automation::RaiseError(static_cast<std::int32_t>(0x80040064u),
+                                   std::string("A batch run is in progress: ") + command +
+                                       " cannot start another one until it has ended",
+                                   std::string("Massivo.CMassivo.") + command);
 }
 
 frmMaster& TheRecordEditor() {

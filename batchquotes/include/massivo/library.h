@@ -51,6 +51,12 @@ LibraryState& State();
 ProgressBarWindow& TheProgressWindow();
 frmMaster& TheRecordEditor();
 
+// True while a batch run's progress window is up. A command that would start another run (from
+// a macro list of the running one, or any other code the run calls) is refused with
+// `RefuseWhileRunning`, which raises the library's component failure saying so.
+bool BatchRunInProgress();
+void RefuseWhileRunning(const char* command);
+
 // Back to a freshly loaded library (flags, windows, handler); for tests.
 void ResetLibraryState();
 

@@ -136,12 +136,13 @@ TEST_F(StatusTest, RunAllMacrosAndItsQuestion) {
     int answer;  // to question 14, 0 when none is asked
     const char* result;
     std::vector<std::string> ran;
+    const char* failed;  // the macro the status names, "" for none
   };
   const Case cases[] = {
-      {"Note(a)", "", 0, "", {"a"}},
-      {"", "Note(defaults)", 0, "", {"defaults"}},
-      {"Note(a);x(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21)", "", pu::vbYes, "", {"a"}},
-      {"Boom;Note(b)", "", pu::vbNo, "StopProcess", {}},
+      {"Note(a)", "", 0, "", {"a"}, ""},
+      {"", "Note(defaults)", 0, "", {"defaults"}, ""},
+      {"Note(a);x(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21)", "", pu::vbYes, "", {"a"}, "x"},
+      {"Boom;Note(b)", "", pu::vbNo, "StopProcess", {}, "Boom"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row_list);
@@ -155,7 +156,10 @@ TEST_F(StatusTest, RunAllMacrosAndItsQuestion) {
     EXPECT_EQ(controller_->RunAllMacros(*book_, *settings_, "IBM", 3), c.result);
     EXPECT_EQ(ran, c.ran);
     EXPECT_EQ(app_->ActiveSheet()->Name(), "IBM");
-    EXPECT_EQ(State().StatusMessage, " " + Param("E18"));
+    const std::string failed = *c.failed ? " Macro " + std::string(c.failed) + " failed." : "";
+    EXPECT_EQ(State().StatusMessage, failed + " " + Param("E18"));
+    EXPECT_EQ(State().StatusIsError, *c.failed != '\0');
+    State().StatusIsError = false;
     const auto shown = Boxes();
     if (c.answer) {
       ASSERT_GT(shown.size(), boxes);

@@ -2,8 +2,15 @@
 // bar, the selective run, Cancel and "StopProcess", the screen updating after every exit.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <string>
 
+#include "common/error_handler.h"
+#include "massivo/ccvdl.h"
+#include "massivo/ctavex.h"
+#include "platform/automation/class_registry.h"
+#include "platform/system/paths.h"
 #include "run_test_support.h"
 
 namespace massivo::testing {
@@ -270,6 +277,132 @@ TEST_F(BatchRunTest, Message5StopsTheRun) {
   EXPECT_TRUE(pa::CStr(settings->Cells(5, 11)->Value()).empty());
   EXPECT_EQ(book_->FindSheet("LAST"), nullptr);
   EXPECT_TRUE(app_->ScreenUpdating);
+}
+
+TEST_F(BatchRunTest, TheOldBlockIsAsWideAsTheCodesTheRowAsksFor) {
+  // Refresh, refresh again with fewer records, then update, with a user's note and date in the
+  // column right of the block: the block is one column per distinct code, trimmed, as the paste
+  // writes them; the user's cells stay and no old value stays below the new ones.
+  const double day = start_;
+  ServeHistory("IBM", day, day + 8, Days(day, 9));
+  ServeHistory("IBM", day, day + 5, Days(day, 6));
+  ServeHistory("IBM", day + 5, day + 11, Days(day + 5, 7, 15));
+  ServeHistory("IBM", day, day + 11, Days(day, 12));
+  struct Case {
+    const char* fields;
+    int written;  // the columns the paste writes (a code without values takes none)
+    int block;    // the columns the row owns
+    const char* first_caption;
+  };
+  const Case cases[] = {
+      {"d;d", 1, 1, "B14"}, {"d; c", 2, 2, "B14"}, {"c;oi", 1, 2, "B19"},
+      {"D;c;C;v", 3, 3, "B14"}, {"d;;c", 2, 2, "B14"},
+  };
+  Ref<ph::Worksheet> settings = Project({"IBM"}, "H3 = YAHOOHIST(NO ADJUST VALUES)\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields);
+    if (ph::Worksheet* sheet = book_->FindSheet("IBM").get()) sheet->Range(Variant("A1:J40"))->Clear();
+    ph::FillSheet(*settings, std::string("I3 = ") + c.fields + "\nC2 {mm/dd/yyyy} = 3/11/2008\n");
+    controller_->RefreshData();
+    ASSERT_EQ(Status(*settings, 3), "Ok") << c.fields;
+    ph::Worksheet& sheet = *book_->FindSheet("IBM");
+    const int user = 1 + c.block;  // the user's column
+    sheet.Cells(1, user)->SetValue(Variant("note"));
+    sheet.Cells(2, user)->SetValue(Variant::Date(day + 2));
+    auto check = [&](int records, const char* step) {
+      SCOPED_TRACE(step);
+      EXPECT_EQ(Cell("IBM", "A1"), Param(c.first_caption));
+      for (int column = 1; column <= c.written; ++column) {
+        EXPECT_FALSE(pa::CStr(sheet.Cells(1 + records, column)->Value()).empty()) << "column " << column;
+        EXPECT_TRUE(sheet.Cells(2 + records, column)->Value().IsEmpty()) << "column " << column;
+      }
+      EXPECT_EQ(pa::CStr(sheet.Cells(1, user)->Value()), "note");
+      EXPECT_EQ(pa::CDate(sheet.Cells(2, user)->Value()), day + 2);
+    };
+    ph::FillSheet(*settings, "C2 {mm/dd/yyyy} = 3/8/2008\n");
+    controller_->RefreshData();
+    check(6, "refresh");
+    ph::FillSheet(*settings, "C2 {mm/dd/yyyy} = 3/14/2008\n");
+    controller_->UpdateData();
+    check(12, "update");
+    EXPECT_NE(StatusColour(*settings, 3), 3);
+  }
+  EXPECT_TRUE(Boxes().empty());
+}
+
+std::size_t FormsShown(const pu::ScriptedDriver& script, const std::string& form) {
+  std::size_t n = 0;
+  for (const auto& shown : script.History())
+    if (shown.kind == pu::Shown::Kind::Form && shown.form == form) ++n;
+  return n;
+}
+
+TEST_F(BatchRunTest, AnErrorDialogDuringTheRunStartsNoSecondRun) {
+  // The error dialog closing activates the progress window again; the run must not start over
+  // inside itself.
+  Ref<ph::Worksheet> settings = Project({"IBM", "MSFT"}, "J2 = MvAvg\n");
+  ErrHandler().ErrorHandlerActions(common::ehaErrorDialog);
+  bool failed = false;
+  NoteMacros([&](const std::string&) {
+    if (!failed) {
+      failed = true;
+      // A traced procedure of the controller fails: a write-down without its sheet.
+      controller_->WriteLastStatusMsg(18, 3, nullptr, Variant("WriteDownTheStatus"), false, false);
+    }
+    return std::string("Ok");
+  });
+  script_.Press("btnIgnore");
+  controller_->RunOnlyMacros();
+  EXPECT_EQ(lists_.size(), 2u);  // each row once
+  EXPECT_EQ(FormsShown(script_, "frmErrorMessage"), 1u);
+  EXPECT_EQ(Status(*settings, 3), " " + Param("E18"));
+  EXPECT_EQ(Status(*settings, 4), " " + Param("E18"));
+  EXPECT_FALSE(Window().IsLoaded());
+}
+
+TEST_F(BatchRunTest, ACommandOfTheAddinInAMacroListIsRefusedWhileTheRunGoes) {
+  // The list names the add-in's own commands: each is refused, said in the row's status, and
+  // nothing runs inside the run.
+  Ref<ph::Worksheet> settings = Project({"IBM", "MSFT"}, "J3 = RunOnlyMacros\nJ4 = Massivon.xla!RefreshData\n");
+  // The add-in's macros make their controller by ProgID, as the host would.
+  pa::ClassRegistry& registry = pa::ClassRegistry::Instance();
+  RegisterClasses(registry);
+  struct Unregister {
+    pa::ClassRegistry& registry;
+    ~Unregister() {
+      registry.Unregister(kCMassivoProgId);
+      registry.Unregister(kCtavexProgId);
+      registry.Unregister(kCcvdlProgId);
+    }
+  } unregister{registry};
+  for (int i = 0; i < 2; ++i) script_.Answer(pu::vbOK).Answer(pu::vbYes);  // the refusal, then go on
+  controller_->RunOnlyMacros();
+  ASSERT_EQ(Boxes().size(), 4u);
+  EXPECT_NE(Boxes()[0].prompt.find("Error Function :RunOnlyMacros"), std::string::npos) << Boxes()[0].prompt;
+  EXPECT_NE(Boxes()[0].prompt.find("A batch run is in progress"), std::string::npos) << Boxes()[0].prompt;
+  EXPECT_NE(Boxes()[2].prompt.find("Error Function :Massivon.xla!RefreshData"), std::string::npos);
+  EXPECT_EQ(Status(*settings, 3), " Macro RunOnlyMacros failed. " + Param("E18"));
+  EXPECT_EQ(Status(*settings, 4), " Macro Massivon.xla!RefreshData failed. " + Param("E18"));
+  for (int row : {3, 4}) EXPECT_EQ(StatusColour(*settings, row), 3);
+  EXPECT_FALSE(Window().IsLoaded());
+  EXPECT_FALSE(BatchRunInProgress());
+}
+
+TEST_F(BatchRunTest, AnUnknownOrFailedMacroIsNamedInTheRowsStatus) {
+  // Row 3: a name no macro has; row 4: exports to a drive that does not exist, each of which
+  // tells the user so and goes on.
+  Ref<ph::Worksheet> settings = Project(
+      {"IBM", "MSFT"}, "J3 = mvavgsimpel;mvavgtoo\nJ4 = exportdata(csv, Q:\\Export);exportdata(sc-4, Q:\\Export)\n");
+  ASSERT_FALSE(std::filesystem::exists(platform::system::DriveRoot('Q')));
+  script_.Answer(pu::vbOK).Answer(pu::vbYes);  // the unknown macro, then go on
+  script_.Answer(pu::vbOK).Answer(pu::vbOK);   // the two exports' messages
+  controller_->RunOnlyMacros();
+  EXPECT_EQ(Status(*settings, 3), " Macro mvavgsimpel failed. " + Param("E18"));
+  EXPECT_EQ(Status(*settings, 4), " Macro exportdata failed. " + Param("E18"));
+  for (int row : {3, 4}) EXPECT_EQ(StatusColour(*settings, row), 3);
+  ASSERT_EQ(Boxes().size(), 4u);
+  EXPECT_NE(Boxes()[0].prompt.find("mvavgsimpel"), std::string::npos);
+  EXPECT_EQ(Boxes()[2].prompt, Boxes()[3].prompt);  // each export's message
 }
 
 }  // namespace

@@ -87,7 +87,9 @@ class Ctavex : public platform::automation::Object {
   void ThisWorkbookApplication(const Variant& workbook);
 
   // Runs the list; its line breaks are removed in place. "Ok" when every item ran, "" when a
-  // host macro was refused (more than 20 arguments), or the name of the item that failed.
+  // host macro was refused (more than 20 arguments), or the name of the item that failed. The
+  // first item that failed, was refused or told the user it could not do its work (the owner's
+  // message) is named in the row's pending status, as an error.
   std::string RunMyMacro(std::string& myMacroName);
 
   // Writes the title at myOutRange, clears what an earlier, longer output left below it, and has
@@ -125,6 +127,7 @@ class Ctavex : public platform::automation::Object {
   const std::string& CurrentItem() const { return current_item_; }
 
  private:
+  void ReportFailedMacro(const std::string& name);
   friend void RunLineChart(Ctavex& runner, MacroSlots& slots, const MacroEntry& entry);
   friend void RunStockChart(Ctavex& runner, MacroSlots& slots, const MacroEntry& entry);
 
@@ -145,6 +148,8 @@ class Ctavex : public platform::automation::Object {
   Ref<platform::host::Application> app_;
   Ref<platform::host::Workbook> workbook_;
   std::string current_item_;
+  // The list's first failure has gone into the row's status.
+  bool failure_reported_ = false;
 };
 
 // Registers Massivo.Ctavex.
