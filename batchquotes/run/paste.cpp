@@ -270,13 +270,13 @@ Variant ProgressBarWindow::PasteMyData(const std::string& myAction, const Varian
   const bool update = myAction == "Update";
   Ref<ph::Worksheet> sheet;
   std::string beginning;
-  std::vector<std::string> requested;
+  std::string fields;
   std::vector<std::string> codes;
   std::int32_t lb = 0, n = 0, c_lb = 1;
   frame.Step([&] {
     sheet = myWorkbook.Worksheets()->Item(Variant(mySheet));
     beginning = pa::CStr(owner->SettingsValue(mySettings, myRow, 7));
-    requested = rt::Split(pa::CStr(owner->SettingsValue(mySettings, myRow, 9)), ";");
+    fields = pa::CStr(owner->SettingsValue(mySettings, myRow, 9));
     codes = rt::Split(owner->TWP("D5"), "|");
     if (block.Dimensions() != 2) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
     lb = block.LBound(1);
@@ -295,8 +295,7 @@ Variant ProgressBarWindow::PasteMyData(const std::string& myAction, const Varian
   };
   std::vector<const FieldCode*> to_write;
   for (const std::string& code : codes) {
-    const bool wanted = std::any_of(requested.begin(), requested.end(),
-                                    [&](const std::string& r) { return rt::LCase(r) == rt::LCase(code); });
+    const bool wanted = run::AsksFor(fields, code);
     const FieldCode* known = FindCode(rt::LCase(code));
     if (wanted && known && has_values(*known)) to_write.push_back(known);
   }
@@ -407,13 +406,8 @@ std::string ProgressBarWindow::DataColumns(const std::string& DataBeginning, con
   frame.Step([&] {
     CMassivo& owner = OwnerObject();
     const std::vector<std::string> codes = rt::Split(owner.TWP("D5"), "|");
-    // One column per entry that is a field code; a code inside another entry ("o" in "oi")
-    // does not count.
-    std::int32_t width = 0;
-    for (const std::string& entry : rt::Split(DataFields, ";"))
-      if (std::any_of(codes.begin(), codes.end(),
-                      [&](const std::string& c) { return rt::LCase(c) == rt::LCase(entry); }))
-        ++width;
+    // One column per field code the row asks for, as the paste reads them.
+    const std::int32_t width = run::RequestedWidth(DataFields, codes);
     if (width == 0) return;
     Ref<ph::Worksheet> sheet = owner.App().ActiveWorkbook()->ActiveSheet();
     std::int32_t max_row = 0, max_column = 0;

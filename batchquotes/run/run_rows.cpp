@@ -207,7 +207,8 @@ Variant ProgressBarWindow::fnUpdateMyData(const std::string& myAction, ph::Workb
     c0 = beginning->Column();
     r0 = beginning->Row();
     const std::string fields = pa::CStr(owner->SettingsValue(mySettings, myRow, 9));
-    width = mSearch(fields, run::TextList(platform::runtime::Split(owner->TWP("D5"), "|")), true, true);
+    // The block is measured as the refresh measures the one it writes.
+    width = run::RequestedWidth(fields, platform::runtime::Split(owner->TWP("D5"), "|"));
   });
   if (frame.Aborted()) return Variant();
   // The first cell holding a date in the first two rows of the block.
