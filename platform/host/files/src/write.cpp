@@ -687,6 +687,9 @@ void WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::int32_t f
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists && S_ISDIR(old.st_mode)) fail("a folder of that name exists");
+  // A spreadsheet does not replace a read-only file: one whose owner may not write it (which
+  // holds for root too) or one this user may not write.
+  if (exists && ((old.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0)) fail("the file is read-only");
   // The host writes workbook packages only (add-ins are packages too); a name that promises
   // another format is refused, but for an .xls name asked for by its format or kept by a
   // workbook that came from that file.

@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "files_test_support.h"
 #include "platform/automation/convert.h"
 #include "platform/host/application.h"
@@ -86,6 +90,38 @@ TEST_F(Failures, FailedSavesKeepTheOldFileAndTheWorkbook) {
   // The next save goes through and keeps the change.
   wb->Save();
   EXPECT_TRUE(wb->Saved);
+  EXPECT_NE(ReadAll(At("book.xlsx")), original);
+}
+
+TEST_F(Failures, AReadOnlyFileIsNotReplaced) {
+  // Mode 0444 in a folder the user may write: the owner's missing write permission counts,
+  // whoever runs the test (root may write any file).
+  ::chmod(At("book.xlsx").c_str(), 0444);
+  WriteAll(At("other.xlsx"), original);
+  const std::string& other = original;
+  ::chmod(At("other.xlsx").c_str(), 0400);
+  const std::vector<std::string> before = Listing(Dir());
+  struct Case {
+    const char* what;
+    std::function<void()> save;
+    const char* file;
+    const std::string& bytes;
+  } cases[] = {
+      {"Save into its own file", [&] { wb->Save(); }, "book.xlsx", original},
+      {"SaveAs onto another read-only file", [&] { wb->SaveAs(At("other.xlsx")); }, "other.xlsx", other},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Raised raised = ErrorOf(c.save);
+    EXPECT_EQ(raised.number, 1004);
+    EXPECT_NE(raised.description.find(c.file), std::string::npos) << raised.description;
+    EXPECT_NE(raised.description.find("read-only"), std::string::npos) << raised.description;
+    EXPECT_EQ(ReadAll(At(c.file)), c.bytes);
+    EXPECT_EQ(Listing(Dir()), before);  // no temporary file left
+  }
+  // Made writable again, the same save goes through.
+  ::chmod(At("book.xlsx").c_str(), 0644);
+  wb->SaveAs(At("book.xlsx"));
   EXPECT_NE(ReadAll(At("book.xlsx")), original);
 }
 
