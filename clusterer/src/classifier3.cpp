@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "common/traced_procedure.h"
@@ -121,8 +122,13 @@ std::string Classifier3::ShowMainForm() {
     std::string answer = dialog.Answer();
     if (answer == "CLASSIFY") answer = Classify() ? "CLOSE" : "INVALIDDATA";
     return answer;
-  } catch (const std::exception&) {
-    pa::RaiseError(static_cast<std::int32_t>(0x80040000u) + 100, "Classifier3 component failure",
+  } catch (const std::exception& failure) {
+    // The component failure names its cause, so a caller learns what went wrong (a dialog
+    // script naming an item the dialog lacks, a released dialog).
+    const pa::Error* raised = dynamic_cast<const pa::Error*>(&failure);
+    const std::string cause = raised ? raised->Description() : common::ErrorFromException(failure).Description();
+    pa::RaiseError(static_cast<std::int32_t>(0x80040000u) + 100,
+                   "Classifier3 component failure" + (cause.empty() ? std::string() : ": " + cause),
                    "CtvnClass3.Classifier3.ShowMainForm");
   }
 }

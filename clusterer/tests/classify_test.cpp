@@ -182,9 +182,31 @@ TEST_F(ClassifyTest, RangeWordsPassThroughAndAnUnloadedObjectFails) {
     ADD_FAILURE() << "ShowMainForm ran without its dialog";
   } catch (const pa::Error& e) {
     EXPECT_EQ(e.Number(), -2147221404);
-    EXPECT_EQ(e.Description(), "Classifier3 component failure");
+    EXPECT_EQ(e.Description(), "Classifier3 component failure: Object variable or With block variable not set");
     EXPECT_EQ(e.Source(), "CtvnClass3.Classifier3.ShowMainForm");
   }
+}
+
+// A script naming an item or a key the dialog lacks: the component failure keeps its cause.
+void ExpectCauseNamed(Classifier3& classifier, const char* named) {
+  try {
+    classifier.ShowMainForm();
+    ADD_FAILURE() << "the script's mistake went unnoticed";
+  } catch (const pa::Error& e) {
+    EXPECT_EQ(e.Number(), -2147221404);
+    EXPECT_EQ(e.Description().rfind("Classifier3 component failure: ", 0), 0u) << e.Description();
+    EXPECT_NE(e.Description().find(named), std::string::npos) << e.Description();
+  }
+}
+
+TEST_F(ClassifyTest, AScriptClickingAnItemTheDialogLacksKeepsItsCause) {
+  script_.ClickItem("suiButtons", "CLASIFY");
+  ExpectCauseNamed(*classifier_, "CLASIFY");
+}
+
+TEST_F(ClassifyTest, AScriptTypingIntoAKeyTheDialogLacksKeepsItsCause) {
+  script_.EditItem("suiOptions", "CLUSTER", "3");
+  ExpectCauseNamed(*classifier_, "CLUSTER");
 }
 
 }  // namespace
