@@ -25,9 +25,13 @@ void HostDriver::RunModal(Form& form) {
 }
 
 int HostDriver::MessageBox(const MessageBoxRequest& box) {
-  if (!Scripted()) return defaults_.MessageBox(box);
-  const int result = script_->MessageBox(box);
-  Log(Describe(Snapshot(box)) + " -> " + ResultName(result) + " (from the script)");
+  const bool scripted = Scripted();
+  const int result = scripted ? script_->MessageBox(box) : defaults_.MessageBox(box);
+  if (scripted) Log(Describe(Snapshot(box)) + " -> " + ResultName(result) + " (from the script)");
+  if (boxes_) {
+    const Shown shown = Snapshot(box);
+    boxes_(shown.caption, shown.prompt, ResultName(result), scripted);
+  }
   return result;
 }
 

@@ -124,7 +124,8 @@ std::string ValueText(const Variant& v) {
 // terminal; the log (dialogs, status texts, error reports) to the log file and, verbose, to `err`.
 class Console {
  public:
-  Console(std::FILE* out, std::FILE* err, bool verbose) : out_(out), err_(err), verbose_(verbose) {
+  Console(std::FILE* out, std::FILE* err, bool verbose, bool quiet = false)
+      : out_(out), err_(err), verbose_(verbose), quiet_(quiet) {
     live_ = ::isatty(::fileno(err)) == 1;
   }
   ~Console() {
@@ -174,6 +175,24 @@ class Console {
     std::fflush(err_);
     status_shown_ = false;
   }
+  // A message box the libraries showed and its answer, one line on the terminal (the log has it
+  // already, and shows it itself when verbose).
+  void Box(std::string_view title, std::string_view text, std::string_view answer, bool scripted) {
+    if (quiet_ || verbose_) return;
+    std::string line = std::string(title) + ": ";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' || text[i] == '\n') {
+        if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') ++i;
+        line += ' ';
+      } else {
+        line += text[i];
+      }
+    }
+    line += " -> " + std::string(answer) + (scripted ? " (from the script)" : "");
+    ClearStatus();
+    std::fprintf(err_, "%s\n", line.c_str());
+    std::fflush(err_);
+  }
   // A line the user must see that is no failure (what opening a file left out).
   void Notice(const std::string& line) {
     ClearStatus();
@@ -193,6 +212,7 @@ class Console {
   std::FILE* err_;
   std::FILE* log_ = nullptr;
   bool verbose_;
+  bool quiet_;
   bool live_ = false;
   bool status_shown_ = false;
 };
@@ -203,6 +223,7 @@ struct Options {
   std::optional<double> today;  // --today: the date the clock starts on
   bool dryRun = false;
   bool verbose = false;
+  bool quiet = false;  // no message-box lines on the terminal
   std::string logFile;
   std::string dialogScript;
   std::string addinsFolder = MARKETBOOK_ADDINS_DIR;
@@ -1091,6 +1112,8 @@ Options:
                      download whose end date is today replays from recorded replies
   --dry-run          save, write or register nothing; tell what would be done
   --verbose          show the log (dialogs, status texts, error reports) on stderr
+  --quiet            do not show the message boxes the libraries show (each is otherwise one
+                     line on stderr: its title, its text and the answer it got)
   --log FILE         the log file (default: <data folder>/marketbook.log)
   --addins FOLDER    where the built add-in workbooks are (default: the build's)
   --help             show this text
@@ -1101,7 +1124,8 @@ Steps (ranges as the host reads them: A1:B5, Sheet1!A1, '[Book.xlsx]Sheet 1'!A1)
 Arguments: 12 is a Long, 1.5 a Double (always with a point), true/false Booleans, empty,
 null, missing and nothing those values; "quoted" or 'quoted' words are text; =RANGE passes
 the values of the cells, @RANGE the Range object, $NAME what create or keep named; any other
-word is text. The host's own Application object is named Application. =RANGE gives one cell's value, one row or column as a one-dimensional array
+word is text. Outside quotes a backslash escapes the next character; inside "double quotes"
+only before " and \ (so "C:\Export" stays as written); inside 'single quotes' never. The host's own Application object is named Application. =RANGE gives one cell's value, one row or column as a one-dimensional array
 from 1 (as the suite's classes take series), a block as a two-dimensional array. Arguments a
 member changes (by reference) are printed after its result.
 
@@ -1175,6 +1199,8 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         options.dryRun = true;
       } else if (a == "--verbose") {
         options.verbose = true;
+      } else if (a == "--quiet") {
+        options.quiet = true;
       } else if (a == "--log") {
         options.logFile = value();
       } else if (a == "--addins") {
@@ -1193,7 +1219,7 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     if (command.empty() && options.steps.empty()) throw UsageError("nothing to do (see --help)");
     if (!command.empty() && !options.steps.empty()) throw UsageError(command + " takes no steps");
 
-    console.emplace(out, err, options.verbose);
+    console.emplace(out, err, options.verbose, options.quiet);
     struct ClockGuard {
       bool installed = false;
       ~ClockGuard() {
@@ -1227,6 +1253,8 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
           if (!status.empty()) text += (text.empty() ? "" : " ") + std::string(status);
           c.Status(text);
         });
+    driver.OnMessageBox([&c](std::string_view title, std::string_view text, std::string_view answer,
+                             bool scripted) { c.Box(title, text, answer, scripted); });
     platform::ui::ScopedModalDriver useDriver(driver);
     Hooks hooks(c);
     Session session(options, c);

@@ -303,6 +303,23 @@ TEST_F(ProgramTest, AnswersDialogsFromTheScriptThenByTheirDefaults) {
   EXPECT_NE(log.find("-> Yes"), std::string::npos);
 }
 
+TEST_F(ProgramTest, EachMessageBoxIsOneLineOnStderrUnlessQuiet) {
+  const fs::path script = folder_ / "dialogs.txt";
+  std::ofstream(script) << "answer No\n";
+  const std::vector<std::string> steps = {"--dialogs", script.string(), "-e", "create p MarketbookProbe.Probe",
+                                          "-e", "call p Ask 'Go on?\r\nReally?'", "-e", "call p Ask Again?"};
+  const Outcome run = Steps(steps);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Probe: Go on? Really? -> No (from the script)\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Probe: Again? -> Yes\n"), std::string::npos) << run.err;
+  std::vector<std::string> quiet = steps;
+  quiet.insert(quiet.begin(), "--quiet");
+  const Outcome silent = Steps(quiet);
+  ASSERT_EQ(silent.status, 0) << silent.err;
+  EXPECT_EQ(silent.err.find("Probe:"), std::string::npos) << silent.err;
+  EXPECT_NE(ReadText(log_).find("Again?"), std::string::npos);  // the log has them still
+}
+
 TEST_F(ProgramTest, AnswersAFileDialogWithAFileName) {
   const fs::path script = folder_ / "dialogs.txt";
   std::ofstream(script) << "file 'C:\\Nets\\my model'\nnofile\n";
@@ -634,6 +651,24 @@ TEST(ProgramText, StepWords) {
   EXPECT_TRUE(r[4].quoted);
   EXPECT_TRUE(SplitWords("  # a comment").empty());
   EXPECT_THROW(SplitWords("set A1 \"open"), pa::Error);
+  // Inside double quotes a backslash escapes only a double quote and itself; outside quotes it
+  // escapes any character.
+  struct Case {
+    const char* line;
+    const char* word;
+  } cases[] = {
+      {R"x(set A1 "exportdata(csv, C:\Export)")x", R"x(exportdata(csv, C:\Export))x"},
+      {R"x(set A1 "exportdata(csv, C:\\Export)")x", R"x(exportdata(csv, C:\Export))x"},
+      {R"x(set A1 "say \"hi\" \n")x", R"x(say "hi" \n)x"},
+      {R"x(set A1 "ends with \\")x", R"x(ends with \)x"},
+      {R"x(set A1 C:\\Export)x", R"x(C:\Export)x"},
+      {R"x(set A1 'C:\Export')x", R"x(C:\Export)x"},
+  };
+  for (const Case& c : cases) {
+    const auto words = SplitWords(c.line);
+    ASSERT_EQ(words.size(), 3u) << c.line;
+    EXPECT_EQ(words[2].text, c.word) << c.line;
+  }
 }
 
 TEST(ProgramText, DialogScripts) {

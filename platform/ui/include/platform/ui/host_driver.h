@@ -1,12 +1,14 @@
 // The modal driver of the host program: dialogs are answered from the user's script while it has
 // actions left, and by their defaults after that (a message box's default button; other forms
 // closed by their frame). Every dialog shown, with its answer, goes to the log sink as one line;
-// progress notices go to the progress sink.
+// progress notices go to the progress sink; every message box, with its answer, also goes to the
+// box sink when one is set (what the user is shown on the terminal).
 #pragma once
 
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/ui/modal_driver.h"
 #include "platform/ui/scripted_driver.h"
@@ -17,9 +19,15 @@ class HostDriver : public ModalDriver {
  public:
   using LogSink = std::function<void(std::string_view line)>;
   using ProgressSink = std::function<void(std::string_view caption, int percent, std::string_view status)>;
+  // The box's title (the host's name when it gave none), its text, the answer's name ("OK",
+  // "Yes", ...) and whether the script gave it.
+  using BoxSink = std::function<void(std::string_view title, std::string_view text, std::string_view answer,
+                                     bool scripted)>;
 
   // `script` (may be null) must outlive the driver.
   HostDriver(ScriptedDriver* script, LogSink log, ProgressSink progress = {});
+
+  void OnMessageBox(BoxSink sink) { boxes_ = std::move(sink); }
 
   void RunModal(Form& form) override;
   int MessageBox(const MessageBoxRequest& box) override;
@@ -38,6 +46,7 @@ class HostDriver : public ModalDriver {
   ScriptedDriver* script_;
   LogSink log_;
   ProgressSink progress_;
+  BoxSink boxes_;
   HeadlessDriver defaults_;
 };
 
