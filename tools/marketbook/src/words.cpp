@@ -47,7 +47,10 @@ std::vector<Word> SplitWords(std::string_view line) {
             ++i;
             break;
           }
-          if (c == '"' && line[i] == '\\' && i + 1 < line.size()) ++i;
+          // Inside double quotes a backslash escapes only '"' and itself, as in a POSIX shell;
+          // before any other character it stays ("C:\Export" keeps its backslash).
+          if (c == '"' && line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\'))
+            ++i;
           inner += line[i++];
         }
         if (!closed)
