@@ -1,0 +1,60 @@
+// The texts of every add-in's sheet "Parameters" that its library shows: each message of column E
+// is a sentence of its own (no numbered stand-in text), and holds the markers
+// "AdditionalInformation1" to "AdditionalInformation3" only where the library passes texts for
+// them; a status that the library quotes whole holds none.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <string>
+
+#include "addins/addins.h"
+#include "platform/automation/convert.h"
+#include "platform/host/application.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/worksheet.h"
+
+namespace {
+
+namespace pa = platform::automation;
+namespace ph = platform::host;
+
+// For each add-in, the messages whose callers pass additional texts, with how many; every other
+// message of the add-in holds no marker.
+const std::map<std::string, std::map<int, int>>& MarkersUsed() {
+  static const std::map<std::string, std::map<int, int>> used = {
+      {"Massivon.xla",
+       {{5, 1}, {6, 1}, {8, 3}, {10, 2}, {11, 2}, {13, 2}, {14, 1}, {27, 1}, {28, 1}, {29, 1},
+        {32, 1}, {61, 1}, {67, 1}, {71, 1}, {72, 2}}},
+  };
+  return used;
+}
+
+TEST(AddinTexts, EveryMessageIsASentenceWithTheMarkersItsCallersFill) {
+  const std::regex numbered("message +[0-9]+", std::regex::icase);
+  const std::regex marker("AdditionalInformation([0-9])");
+  for (const addins::Addin& addin : addins::KnownAddins()) {
+    SCOPED_TRACE(addin.workbookName);
+    pa::Ref<ph::Application> app = ph::Application::Create();
+    pa::Ref<ph::Workbook> book =
+        addins::OpenAddinFromText(*app, addin, std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + addin.textFile);
+    pa::Ref<ph::Worksheet> parameters = book->FindSheet("Parameters");
+    if (!parameters) continue;
+    const auto table = MarkersUsed().find(addin.workbookName);
+    for (int row = 1; row <= 200; ++row) {
+      const std::string text = pa::CStr(parameters->Cells(row, 5)->Value());
+      if (text.empty()) continue;
+      SCOPED_TRACE("E" + std::to_string(row) + " = " + text);
+      EXPECT_FALSE(std::regex_search(text, numbered));
+      if (table == MarkersUsed().end()) continue;
+      const auto passed = table->second.find(row);
+      const int allowed = passed == table->second.end() ? 0 : passed->second;
+      for (auto it = std::sregex_iterator(text.begin(), text.end(), marker); it != std::sregex_iterator(); ++it)
+        EXPECT_LE(std::stoi((*it)[1].str()), allowed) << "a marker no caller fills";
+    }
+    app->Quit();
+  }
+}
+
+}  // namespace
