@@ -5,5 +5,5 @@
 #include "addinsetup/addinsetup.h"
 
 int main(int argc, char** argv) {
-  return addinsetup::Run(std::vector<std::string>(argv, argv + argc), std::cerr);
+  return addinsetup::Run(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr);
 }

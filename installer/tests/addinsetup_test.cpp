@@ -227,9 +227,9 @@ std::vector<Scenario> Scenarios() {
       {"FlagEmptyInstalls",
        {Key(Opt("12.0")), Sz(kProduct, "Chartivo", kA)},
        {{{"", kArg}, 0, {}, {{Opt("12.0"), {"OPEN=sz:" + kA}}, {Sec("12.0"), kVbomOn}}}}},
-      {"FewerThanTwoArguments",
+      {"FewerThanTwoArgumentsAreAMistake",
        {Key(Opt("12.0")), Sz(kProduct, "Chartivo", kA)},
-       {{{"1"}, 0, {}, {}}, {{}, 0, {}, {{Opt("12.0"), {}}, {Sec("12.0"), kNoKey}}}}},
+       {{{"1"}, 2, {}, {}}, {{}, 2, {}, {{Opt("12.0"), {}}, {Sec("12.0"), kNoKey}}}}},
       {"NoProductKey",
        {Key(Opt("12.0"))},
        {{{"1", "Corvane\\Missing"}, 2, {}, {}},
@@ -294,8 +294,11 @@ TEST_P(AddinSetupScenario, ExitMessagesAndEndState) {
     std::vector<std::string> args{"addinsetup"};
     args.insert(args.end(), run.args.begin(), run.args.end());
     std::ostringstream err;
-    EXPECT_EQ(addinsetup::Run(args, err), run.exit);
-    EXPECT_EQ(err.str(), "");
+    std::ostringstream out;
+    EXPECT_EQ(addinsetup::Run(args, out, err), run.exit);
+    // A mistake says what it is; a run that did its work prints nothing.
+    EXPECT_EQ(err.str().empty(), run.exit == 0) << err.str();
+    EXPECT_EQ(out.str(), "");
     std::vector<std::string> prompts;
     for (const pu::Shown& shown : driver.History()) {
       prompts.push_back(shown.prompt);
@@ -356,6 +359,59 @@ TEST(AddinSetup, AWriteThatFailsIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(State(Opt("12.0")), std::vector<std::string>{"OPEN=sz:" + kC});
   EXPECT_EQ(State(Opt("14.0")), std::vector<std::string>{"OPEN=sz:" + kA});
   EXPECT_EQ(State(Sec("14.0")), kVbomOn);
+}
+
+TEST(AddinSetup, ExplainsItselfAndSaysWhatIsWrong) {
+  ps::testing::ScopedTestHome home("addinsetup");
+  Seed({Key(Opt("12.0")), Sz(kProduct, "Chartivo", kA)});
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+    const char* out;  // the start of standard output, "" for nothing
+    const char* err;  // the start of the error output, "" for nothing
+  } cases[] = {
+      {{"--help"}, 0, "usage: addinsetup FLAG KEY\n", ""},
+      {{"1", "-h"}, 0, "usage: addinsetup FLAG KEY\n", ""},
+      {{}, 2, "", "usage: addinsetup FLAG KEY\n"},
+      {{"1"}, 2, "", "addinsetup: no product KEY given after the flag 1 (see --help)\n"},
+      {{"--instal", kArg}, 2, "", "addinsetup: unknown option --instal (see --help)\n"},
+      {{"1", "-x"}, 2, "", "addinsetup: unknown option -x (see --help)\n"},
+      {{"1", "Corvane\\Missing"}, 2, "",
+       "addinsetup: the product key HKEY_CURRENT_USER\\Software\\Corvane\\Missing does not exist\n"},
+      {{"-1", kArg}, 0, "", ""},  // a negative flag installs
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"addinsetup"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(::testing::PrintToString(args));
+    pu::ScriptedDriver driver;
+    pu::ScopedModalDriver use(driver);
+    std::ostringstream out, err;
+    EXPECT_EQ(addinsetup::Run(args, out, err), c.exit);
+    EXPECT_EQ(out.str().rfind(c.out, 0), 0u) << out.str();
+    EXPECT_EQ(err.str().rfind(c.err, 0), 0u) << err.str();
+    if (!*c.out) {
+      EXPECT_EQ(out.str(), "");
+    }
+    if (!*c.err) {
+      EXPECT_EQ(err.str(), "");
+    }
+  }
+  EXPECT_EQ(State(Opt("12.0")), std::vector<std::string>{"OPEN=sz:" + kA});  // only the last case wrote
+}
+
+TEST(AddinSetup, ADataFolderThatDoesNotExistIsRefusedNotMade) {
+  ps::testing::ScopedTestHome home("addinsetup");
+  const std::string missing = home.Path() + "/no-such-folder";
+  setenv("MARKETBOOK_HOME", missing.c_str(), 1);
+  std::ostringstream out, err;
+  pu::ScriptedDriver driver;
+  pu::ScopedModalDriver use(driver);
+  const int exit = addinsetup::Run({"addinsetup", "1", kArg}, out, err);
+  setenv("MARKETBOOK_HOME", home.Path().c_str(), 1);
+  EXPECT_EQ(exit, 1);
+  EXPECT_EQ(err.str(), "addinsetup: the data folder " + missing + " does not exist\n");
+  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 TEST(AddinSetup, RegistryStoreThatDoesNotOpenFailsTheStart) {
