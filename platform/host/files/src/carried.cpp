@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <pugixml.hpp>
+#include <set>
 #include <string_view>
+#include <vector>
 
 #include "charts.h"
 #include "files_internal.h"
@@ -196,36 +199,48 @@ std::string SelfContained(const pugi::xml_node& element, const Scope& scope, Rem
   pugi::xml_node copy = doc.append_copy(element);
   for (const auto& [name, uri] : scope.declarations)
     if (!copy.attribute(name.c_str())) copy.append_attribute(name.c_str()) = uri.c_str();
-  struct Walk {
-    const Scope& scope;
-    Remap& remap;
-    void operator()(pugi::xml_node n, bool inExtension, std::set<std::string> relations) {
-      if (Local(n.name()) == "extLst") inExtension = true;
-      // Declarations on the element itself (writers often declare r: where they use it).
-      for (auto a : n.attributes())
-        if (std::string_view(a.name()).substr(0, 6) == "xmlns:" && a.value() == kRelationshipNs)
-          relations.insert(std::string(a.name() + 6));
-      for (pugi::xml_attribute a = n.first_attribute(); a;) {
-        pugi::xml_attribute next = a.next_attribute();
-        const std::string prefix = Prefix(a.name());
-        if (!prefix.empty() && prefix != "xmlns") {
-          if (relations.count(prefix)) {
-            const std::string id = remap(std::string(a.value()));
-            if (id.empty())
-              n.remove_attribute(a);
-            else
-              a.set_value(id.c_str());
-          } else if (!inExtension && scope.ignorable.count(prefix)) {
-            n.remove_attribute(a);
-          }
-        }
-        a = next;
+  // Walked with a stack of its own: a part may nest elements far deeper than the call stack
+  // could follow. A level shares its parent's set of relationship prefixes unless it declares
+  // one of its own.
+  struct Level {
+    pugi::xml_node node;
+    bool inExtension;
+    std::shared_ptr<const std::set<std::string>> relations;
+  };
+  std::vector<Level> stack{{copy, false, std::make_shared<const std::set<std::string>>(scope.relationPrefixes)}};
+  while (!stack.empty()) {
+    Level level = std::move(stack.back());
+    stack.pop_back();
+    pugi::xml_node n = level.node;
+    if (Local(n.name()) == "extLst") level.inExtension = true;
+    // Declarations on the element itself (writers often declare r: where they use it).
+    for (auto a : n.attributes())
+      if (std::string_view(a.name()).substr(0, 6) == "xmlns:" && a.value() == kRelationshipNs &&
+          !level.relations->count(a.name() + 6)) {
+        auto more = std::make_shared<std::set<std::string>>(*level.relations);
+        more->insert(std::string(a.name() + 6));
+        level.relations = std::move(more);
       }
-      for (auto c : n.children())
-        if (c.type() == pugi::node_element) (*this)(c, inExtension, relations);
+    for (pugi::xml_attribute a = n.first_attribute(); a;) {
+      pugi::xml_attribute next = a.next_attribute();
+      const std::string prefix = Prefix(a.name());
+      if (!prefix.empty() && prefix != "xmlns") {
+        if (level.relations->count(prefix)) {
+          const std::string id = remap(std::string(a.value()));
+          if (id.empty())
+            n.remove_attribute(a);
+          else
+            a.set_value(id.c_str());
+        } else if (!level.inExtension && scope.ignorable.count(prefix)) {
+          n.remove_attribute(a);
+        }
+      }
+      a = next;
     }
-  } walk{scope, remap};
-  walk(copy, false, scope.relationPrefixes);
+    // Children in reverse, so that they are taken in document order (remap numbers ids as met).
+    for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling())
+      if (c.type() == pugi::node_element) stack.push_back({c, level.inExtension, level.relations});
+  }
   struct Out : pugi::xml_writer {
     std::string text;
     void write(const void* data, std::size_t size) override {

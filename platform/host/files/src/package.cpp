@@ -130,12 +130,19 @@ void CheckDeclaredSizes(std::string_view b) {
   if (end == std::string_view::npos) return;  // minizip already refuses such bytes
   const std::uint32_t entries = Le16(b, end + 10);
   std::size_t at = Le32(b, end + 16);
+  std::uint64_t total = 0;
   for (std::uint32_t k = 0; k < entries; ++k) {
     if (Le32(b, at) != 0x02014b50u) return;  // damaged directories are minizip's to report
     const std::uint64_t packed = Le32(b, at + 20), size = Le32(b, at + 24);
     const std::size_t local = Le32(b, at + 42);
     if (packed > PackageReader::kMaxEntrySize || size > PackageReader::kMaxEntrySize)
       throw PackageError("an entry is larger than 512 MB");
+    // Entries are read no further than their declared sizes, so these bound what unpacking
+    // can cost.
+    total += size;
+    if (total > PackageReader::kMaxTotalSize) throw PackageError("its entries unpack to more than 1 GB");
+    if (size > PackageReader::kRatioFrom && size / PackageReader::kMaxRatio > packed)
+      throw PackageError("an entry unpacks to more than 100 times its packed size");
     if (local + 30 <= b.size() && Le32(b, local) == 0x04034b50u &&
         (Le32(b, local + 18) > PackageReader::kMaxEntrySize ||
          Le32(b, local + 22) > PackageReader::kMaxEntrySize))

@@ -23,6 +23,12 @@ class PackageReader {
  public:
   // The largest entry a package may declare (no sheet of the grid comes near it).
   static constexpr unsigned long long kMaxEntrySize = 512ull << 20;
+  // The most all entries together may declare: a workbook at the grid's limits needs far less.
+  static constexpr unsigned long long kMaxTotalSize = 1ull << 30;
+  // The most an entry past kRatioFrom bytes may inflate, per compressed byte. Parts of real
+  // workbooks inflate 5 to 20 times; a run of one repeated byte, up to about 1,000 times.
+  static constexpr unsigned long long kMaxRatio = 100;
+  static constexpr unsigned long long kRatioFrom = 16ull << 20;
 
   // Throws PackageError when the bytes are no zip archive.
   explicit PackageReader(std::string_view bytes);

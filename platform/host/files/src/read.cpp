@@ -193,8 +193,11 @@ void ReadColumnStyles(const std::string& head, const std::string& sheet, Extras&
 // its elements only (texts embedded in them), as a sheet of a million cells needs.
 bool WellFormed(std::string& text) {
   pugi::xml_document doc;
-  if (!doc.load_buffer_inplace(text.data(), text.size(), pugi::parse_minimal | pugi::parse_embed_pcdata))
-    return false;
+  const pugi::xml_parse_result parsed =
+      doc.load_buffer_inplace(text.data(), text.size(), pugi::parse_minimal | pugi::parse_embed_pcdata);
+  // Running out of memory is reported as that, not as damage: the file may be sound.
+  if (parsed.status == pugi::status_out_of_memory) throw std::bad_alloc();
+  if (!parsed) return false;
   int elements = 0;
   for (pugi::xml_node child : doc.children()) {
     if (child.type() == pugi::node_element) ++elements;
@@ -228,6 +231,54 @@ bool WellFormed(std::string& text) {
   return true;
 }
 
+// The cells a reference "A1" or "A1:IV65536" spans, counted in 64 bits; 0 when it is none.
+std::uint64_t ReferenceCells(std::string_view ref) {
+  auto corner = [](std::string_view& t, std::uint64_t& row, std::uint64_t& column) {
+    std::size_t i = 0;
+    column = row = 0;
+    while (i < t.size() && i < 8 && t[i] >= 'A' && t[i] <= 'Z') column = column * 26 + (t[i++] - 'A' + 1);
+    const std::size_t letters = i;
+    while (i < t.size() && i < letters + 10 && t[i] >= '0' && t[i] <= '9') row = row * 10 + (t[i++] - '0');
+    const bool ok = letters > 0 && i > letters;
+    t.remove_prefix(i);
+    return ok;
+  };
+  std::uint64_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+  if (!corner(ref, r1, c1)) return 0;
+  r2 = r1;
+  c2 = c1;
+  if (!ref.empty() && ref.front() == ':') {
+    ref.remove_prefix(1);
+    if (!corner(ref, r2, c2)) return 0;
+  }
+  return (std::max(r1, r2) - std::min(r1, r2) + 1) * (std::max(c1, c2) - std::min(c1, c2) + 1);
+}
+
+// An array formula's block as the part declares it. The part reader makes room for a result
+// for every cell of the block, so a block larger than any real array formula is refused before
+// it reads the part.
+constexpr std::uint64_t kMaxArrayCells = 1u << 20;
+void CheckArrayFormulas(const std::string& part, std::string_view text) {
+  for (std::size_t at = text.find("array"); at != std::string_view::npos; at = text.find("array", at + 5)) {
+    if (at < 3 || text[at - 2] != '=' || text[at - 3] != 't' || (text[at - 1] != '"' && text[at - 1] != '\''))
+      continue;
+    const std::size_t open = text.rfind('<', at), close = text.find('>', at);
+    if (open == std::string_view::npos || close == std::string_view::npos) return;
+    const std::string_view tag = text.substr(open, close - open);
+    for (std::size_t r = tag.find("ref="); r != std::string_view::npos; r = tag.find("ref=", r + 4)) {
+      if (r == 0 || (tag[r - 1] != ' ' && tag[r - 1] != '\t' && tag[r - 1] != '\n' && tag[r - 1] != '\r')) continue;
+      if (r + 5 > tag.size()) break;
+      const char quote = tag[r + 4];
+      const std::size_t end = tag.find(quote, r + 5);
+      if (end == std::string_view::npos) break;
+      if (ReferenceCells(tag.substr(r + 5, end - r - 5)) > kMaxArrayCells)
+        throw files::PackageError("its part " + part + " holds an array formula over more than " +
+                                  std::to_string(kMaxArrayCells) + " cells");
+      break;
+    }
+  }
+}
+
 Extras ReadExtras(const std::string& bytes) {
   Extras x;
   files::PackageReader pkg(bytes);
@@ -240,6 +291,7 @@ Extras ReadExtras(const std::string& bytes) {
                                          (name.size() > 5 && name.compare(name.size() - 5, 5, ".rels") == 0));
     if (!xml) continue;
     std::optional<std::string> text = pkg.Read(name);
+    if (text && name.compare(0, 14, "xl/worksheets/") == 0) CheckArrayFormulas(name, *text);
     if (text && !WellFormed(*text)) throw files::PackageError("its part " + name + " is no well-formed XML");
   }
   platform::xml::Document book;
@@ -1846,6 +1898,8 @@ Ref<Workbook> ReadPackage(Application& app, const std::string& given, const std:
     loader.read_stream(bytes);
   } catch (const ReadFailure&) {
     throw;
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const platform::automation::Error& e) {
     Damaged(e.Description());
   } catch (const std::exception& e) {
@@ -1866,6 +1920,9 @@ Ref<Workbook> ReadPackage(Application& app, const std::string& given, const std:
 
 std::string Reason(const ReadFailure& f) { return f.reason; }
 
+// Reading that ran out of memory is reported as that, not as damage: the file may be sound.
+const char* const kTooLarge = "there is not enough memory to open it";
+
 }  // namespace
 
 Ref<Workbook> ReadWorkbookBytes(Application& app, const std::string& bytes, const std::string& name) {
@@ -1873,13 +1930,17 @@ Ref<Workbook> ReadWorkbookBytes(Application& app, const std::string& bytes, cons
     return ReadPackage(app, bytes, name);
   } catch (const ReadFailure& e) {
     detail::Fail("'" + name + "' cannot be opened: " + Reason(e) + ".");
+  } catch (const std::bad_alloc&) {
+    detail::Fail("'" + name + "' cannot be opened: " + kTooLarge + ".");
   }
 }
 
 Ref<Workbook> ReadWorkbookFile(Application& app, const std::string& fileName) {
   const std::string path = platform::system::MapPath(fileName);
   const std::string shown = fileName;
-  const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: a FIFO or a device named like a workbook would hold the open until
+  // a writer came. Only regular files are read.
+  const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     const int err = path.empty() ? ENOENT : errno;
     if (err == ENOENT || err == ENOTDIR)
@@ -1914,6 +1975,9 @@ Ref<Workbook> ReadWorkbookFile(Application& app, const std::string& fileName) {
     wb = ReadPackage(app, bytes, std::string(files::BaseName(fileName)));
   } catch (const ReadFailure& e) {
     detail::Fail("'" + shown + "' cannot be opened: " + Reason(e) + ".");
+  } catch (const std::bad_alloc&) {
+    bytes = std::string();
+    detail::Fail("'" + shown + "' cannot be opened: " + kTooLarge + ".");
   }
   wb->SetPath(files::ShownFolder(fileName, path));
   if (wb->carried) wb->carried->source = path;

@@ -1,0 +1,156 @@
+// Small hostile files: each is refused with a 1004 that names the file and the reason, quickly
+// and without the memory its content asks for, or opens; none stops the process.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "files_test_support.h"
+#include "package.h"
+#include "platform/automation/convert.h"
+#include "platform/host/application.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/workbook_files.h"
+#include "platform/host/workbook_text.h"
+#include "platform/host/worksheet.h"
+
+namespace platform::host {
+namespace {
+
+using namespace files_testing;
+using platform::automation::Variant;
+
+std::string Repeat(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+class Hostile : public FilesTest {
+ protected:
+  void SetUp() override {
+    InstallWorkbookFiles(*app);
+    Ref<Workbook> wb = BuildWorkbook(*app, "A1 = 1\nA2 = two\n");
+    wb->SaveAs(At("book.xlsx"));
+    wb->Close(false);
+    original = ReadAll(At("book.xlsx"));
+    files::PackageReader pkg(original);
+    sheet = *pkg.Read("xl/worksheets/sheet1.xml");
+    workbook = *pkg.Read("xl/workbook.xml");
+  }
+  // The saved package with some of its parts replaced.
+  std::string With(const std::map<std::string, std::string>& parts) {
+    files::PackageReader pkg(original);
+    return pkg.Rebuilt(parts);
+  }
+  std::string SheetWith(std::string_view before_end) {
+    std::string s = sheet;
+    s.insert(s.rfind("</worksheet>"), before_end);
+    return s;
+  }
+  Raised Open(const std::string& bytes, const std::string& name) {
+    WriteAll(At(name), bytes);
+    return ErrorOf([&] { app->Workbooks()->Open(At(name)); });
+  }
+
+  Ref<Application> app = Application::Create();
+  std::string original, sheet, workbook;
+};
+
+// Elements nested 50,000 deep (2 KB packed) are walked without recursion, in a sheet and in
+// the workbook part, and come back from a save as they were.
+TEST_F(Hostile, DeeplyNestedElementsOpenAndSave) {
+  const std::string deep = Repeat("<x>", 50000) + Repeat("</x>", 50000);
+  std::string book = workbook;
+  book.insert(book.find("<sheets"), "<workbookProtection>" + deep + "</workbookProtection>");
+  const struct {
+    const char* file;
+    std::map<std::string, std::string> parts;
+  } cases[] = {
+      {"sheet.xlsx", {{"xl/worksheets/sheet1.xml", SheetWith("<extLst>" + deep + "</extLst>")}}},
+      {"protection.xlsx", {{"xl/workbook.xml", book}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteAll(At(c.file), With(c.parts));
+    Ref<Workbook> wb = app->Workbooks()->Open(At(c.file));
+    EXPECT_EQ(platform::automation::CDbl(wb->ActiveSheet()->Range(Variant("A1"))->Value()), 1);
+    wb->SaveAs(At(std::string("saved-") + c.file));
+    wb->Close(false);
+    const std::string saved = ReadAll(At(std::string("saved-") + c.file));
+    files::PackageReader pkg(saved);
+    const std::string part = *pkg.Read(c.parts.begin()->first);
+    EXPECT_NE(part.find(Repeat("<x>", 1000)), std::string::npos);
+  }
+}
+
+// An array formula's block is checked before the part is read: one over the whole grid in a
+// file of 2 KB is refused at once; one of a real size opens with its values.
+TEST_F(Hostile, AnArrayFormulaOverTheWholeGridIsRefused) {
+  std::string big = sheet, fair = sheet;
+  const std::string cell = "<c r=\"A1\"><f t=\"array\" ref=\"A1:IV65536\">1+1</f><v>2</v></c>";
+  big.replace(big.find("<c r=\"A1\""), big.find("</c>", big.find("<c r=\"A1\"")) + 4 - big.find("<c r=\"A1\""), cell);
+  const auto start = std::chrono::steady_clock::now();
+  const Raised e = Open(With({{"xl/worksheets/sheet1.xml", big}}), "array.xlsx");
+  EXPECT_EQ(e.number, 1004);
+  EXPECT_NE(e.description.find("array.xlsx"), std::string::npos) << e.description;
+  EXPECT_NE(e.description.find("array formula over more than"), std::string::npos) << e.description;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+
+  const std::string small = "<c r=\"A1\"><f t=\"array\" ref=\"A1:A3\">1+1</f><v>2</v></c>";
+  fair.replace(fair.find("<c r=\"A1\""), fair.find("</c>", fair.find("<c r=\"A1\"")) + 4 - fair.find("<c r=\"A1\""), small);
+  WriteAll(At("fair.xlsx"), With({{"xl/worksheets/sheet1.xml", fair}}));
+  Ref<Workbook> wb = app->Workbooks()->Open(At("fair.xlsx"));
+  EXPECT_EQ(platform::automation::CDbl(wb->ActiveSheet()->Range(Variant("A1"))->Value()), 2);
+  ASSERT_EQ(wb->ActiveSheet()->arrayFormulas.size(), 1u);
+  EXPECT_EQ(wb->ActiveSheet()->arrayFormulas[0].area.bottom, 3);
+}
+
+// Entries that unpack far beyond what they hold packed, or all together beyond any workbook,
+// are refused from the sizes the package declares, before anything is unpacked.
+TEST_F(Hostile, DecompressionBombsAreRefusedBeforeUnpacking) {
+  // 20 MB of blanks in a sheet pack to about 20 KB.
+  const std::string blanks = SheetWith(std::string(20u << 20, ' '));
+  Raised e = Open(With({{"xl/worksheets/sheet1.xml", blanks}}), "ratio.xlsx");
+  EXPECT_EQ(e.number, 1004);
+  EXPECT_NE(e.description.find("more than 100 times its packed size"), std::string::npos) << e.description;
+
+  // Every entry declaring 400 MB packed to 100 MB: together more than 1 GB.
+  std::string bytes = original;
+  for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4)) {
+    bytes.replace(at + 20, 4, "\x00\x00\x40\x06", 4);  // 100 MB packed
+    bytes.replace(at + 24, 4, "\x00\x00\x00\x19", 4);  // 400 MB unpacked
+  }
+  e = ErrorOf([&] { ReadWorkbookBytes(*app, bytes, "total.xlsx"); });
+  EXPECT_EQ(e.number, 1004);
+  EXPECT_NE(e.description.find("unpack to more than 1 GB"), std::string::npos) << e.description;
+
+  // A real sheet of 100,000 numbers still opens.
+  std::string rows;
+  for (int r = 1; r <= 10000; ++r) {
+    rows += "<row r=\"" + std::to_string(r) + "\">";
+    for (char c = 'A'; c <= 'J'; ++c) rows += std::string("<c r=\"") + c + std::to_string(r) + "\"><v>" + std::to_string(r * 7 % 1000) + "</v></c>";
+    rows += "</row>";
+  }
+  std::string many = sheet;
+  const auto open = many.find("<sheetData>") + 11;
+  many.replace(open, many.find("</sheetData>") - open, rows);
+  WriteAll(At("many.xlsx"), With({{"xl/worksheets/sheet1.xml", many}}));
+  Ref<Workbook> wb = app->Workbooks()->Open(At("many.xlsx"));
+  EXPECT_EQ(platform::automation::CDbl(wb->ActiveSheet()->Range(Variant("J10000"))->Value()), 70000 % 1000);
+}
+
+// A FIFO or a device named like a workbook is refused at once instead of holding the open.
+TEST_F(Hostile, AFifoNamedLikeAWorkbookIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo(At("pipe.xlsx").c_str(), 0600), 0);
+  const Raised e = ErrorOf([&] { app->Workbooks()->Open(At("pipe.xlsx")); });
+  EXPECT_EQ(e.number, 1004);
+  EXPECT_NE(e.description.find("'" + At("pipe.xlsx") + "' cannot be opened: it is no file."), std::string::npos)
+      << e.description;
+  EXPECT_EQ(ErrorOf([&] { app->Workbooks()->Open("/dev/zero"); }).number, 1004);
+}
+
+}  // namespace
+}  // namespace platform::host
