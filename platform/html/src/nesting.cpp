@@ -173,10 +173,24 @@ class Builder {
     table_ = names_.Id("table");
     select_ = names_.Id("select");
     caption_ = names_.Id("caption");
+    html_ = names_.Id("html");
+    body_ = names_.Id("body");
     for (const char* ruby : {"rb", "rt", "rp", "rtc"}) ruby_.push_back(names_.Id(ruby));
   }
 
   bool Done() const { return deepest_ > max_depth_ || work_ > max_work_; }
+
+  // The attributes of a start tag: the parser looks for each among those it already took for
+  // the element, and those of html and body start tags all go to the one element of each.
+  void Attributes(std::uint32_t id, std::uint64_t count) {
+    std::uint64_t held = 0;
+    if (id == html_ || id == body_) {
+      std::uint64_t& merged = id == html_ ? html_attributes_ : body_attributes_;
+      held = merged;
+      merged += count;
+    }
+    work_ += count * held + count * (count + 1) / 2;
+  }
   PageCost Cost() const { return {deepest_, work_}; }
   bool Foreign() const { return !open_.empty() && open_.back().foreign; }
 
@@ -484,6 +498,8 @@ class Builder {
       option_, optgroup_, svg_, math_, br_, table_, select_, caption_;
   bool form_open_ = false;
   std::vector<std::uint32_t> ruby_;
+  std::uint32_t html_ = 0, body_ = 0;
+  std::uint64_t html_attributes_ = 0, body_attributes_ = 0;
 };
 
 // Where the tag that starts at `at` (on its '<') ends: after its '>', or the end of the text.
@@ -511,6 +527,32 @@ std::size_t TagEnd(std::string_view text, std::size_t at, bool& self_closing) {
     ++i;
   }
   return text.size();
+}
+
+// The attributes in a start tag's text after its name: names, each with or without a value.
+std::uint64_t CountAttributes(std::string_view tag) {
+  std::uint64_t count = 0;
+  std::size_t i = 0;
+  while (i < tag.size()) {
+    const char c = tag[i];
+    if (IsSpace(c) || c == '/' || c == '>') {
+      ++i;
+      continue;
+    }
+    ++count;
+    while (i < tag.size() && !IsSpace(tag[i]) && tag[i] != '/' && tag[i] != '>' && tag[i] != '=') ++i;
+    while (i < tag.size() && IsSpace(tag[i])) ++i;
+    if (i >= tag.size() || tag[i] != '=') continue;
+    ++i;
+    while (i < tag.size() && IsSpace(tag[i])) ++i;
+    if (i < tag.size() && (tag[i] == '"' || tag[i] == '\'')) {
+      const std::size_t close = tag.find(tag[i], i + 1);
+      i = close == std::string_view::npos ? tag.size() : close + 1;
+    } else {
+      while (i < tag.size() && !IsSpace(tag[i]) && tag[i] != '>') ++i;
+    }
+  }
+  return count;
 }
 
 // Finds the end tag "</name" (any case) from `from`; the text's end when there is none.
@@ -563,6 +605,7 @@ PageCost MeasurePage(std::string_view text, std::size_t max_depth, std::uint64_t
       bool self_closing = false;
       end = TagEnd(text, i, self_closing);
       const std::uint32_t id = names.Id(name);
+      if (!end_tag) builder.Attributes(id, CountAttributes(text.substr(k, end - k)));
       if (end_tag) {
         builder.EndTag(id);
       } else if (!builder.Foreign() && (names.Kinds(id) & kRawText)) {
