@@ -8,6 +8,8 @@
 // arguments. On every tick each item whose value is a number moves by a small step, and the
 // clients that hold a link on it get the new value. Values go out as text ending in CR LF and a
 // zero byte. Runs until SIGTERM or SIGINT; --ready-file gets the socket's path once it serves.
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/automation/error.h"
 #include "platform/net/dde.h"
 #include "platform/system/message_loop.h"
 
@@ -108,6 +111,9 @@ int main(int argc, char** argv) {
         if (tick_ms < 1) return std::cerr << "marketbook-ddefeed: --tick needs a number of milliseconds\n", 2;
       }
       if (a == "--values") {
+        struct stat info {};
+        if (::stat(v->c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+          return std::cerr << "marketbook-ddefeed: cannot read " << *v << ": it is no file\n", 1;
         std::ifstream in(*v);
         if (!in) return std::cerr << "marketbook-ddefeed: cannot read " << *v << "\n", 1;
         std::string line;
@@ -149,21 +155,33 @@ int main(int argc, char** argv) {
         return 0;
     }
   };
+  // Where the service listens: found once, before anything is served; a refused runtime folder
+  // (another user's, open to others) ends the feed with its reason.
+  std::string socket_path;
+  try {
+    socket_path = dde::LocalServicePath(service);
+  } catch (const platform::automation::Error& e) {
+    std::cerr << "marketbook-ddefeed: cannot serve " << service << ": " << e.Description() << "\n";
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "marketbook-ddefeed: cannot serve " << service << ": " << e.what() << "\n";
+    return 1;
+  }
   if (dde::DdeInitialize(&instance, callback, 0, 0) != dde::DMLERR_NO_ERROR) {
     std::cerr << "marketbook-ddefeed: no DDE instance\n";
     return 1;
   }
   const dde::HSZ service_handle = dde::DdeCreateStringHandle(instance, service, dde::CP_WINANSI);
   if (!service_handle || !dde::DdeNameService(instance, service_handle, 0, dde::DNS_REGISTER)) {
-    std::cerr << "marketbook-ddefeed: cannot serve " << service << " at " << dde::LocalServicePath(service)
+    std::cerr << "marketbook-ddefeed: cannot serve " << service << " at " << socket_path
               << " (another feed, or the path is too long)\n";
     dde::DdeUninitialize(instance);
     return 1;
   }
   std::signal(SIGTERM, OnSignal);
   std::signal(SIGINT, OnSignal);
-  std::cout << "serving " << service << "|" << topic << " at " << dde::LocalServicePath(service) << std::endl;
-  if (!ready_file.empty()) std::ofstream(ready_file) << dde::LocalServicePath(service) << "\n";
+  std::cout << "serving " << service << "|" << topic << " at " << socket_path << std::endl;
+  if (!ready_file.empty()) std::ofstream(ready_file) << socket_path << "\n";
 
   const dde::HSZ topic_handle = dde::DdeCreateStringHandle(instance, topic, dde::CP_WINANSI);
   long ticks = 0;
