@@ -5,7 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <filesystem>
 #include <mutex>
 
 #include "platform/automation/error.h"
@@ -158,32 +163,180 @@ namespace {
 
 }  // namespace
 
-void WriteTextFile(std::string_view path, std::string_view text) {
-  const std::string mapped = MapPath(path);
-  if (mapped.empty()) automation::RaiseError(errnum::PathNotFound);
-  const int fd = ::open(mapped.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) RaiseOpenError(errno, false);
+namespace {
+
+long long g_failTextWriteAfter = -1;
+
+[[noreturn]] void RaiseWriteError(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      automation::RaiseError(errnum::DiskFull);
+    case ENOENT:
+    case ENOTDIR:
+      automation::RaiseError(errnum::PathNotFound);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      automation::RaiseError(errnum::PermissionDenied);
+    case EIO:
+      automation::RaiseError(errnum::DeviceIOError);
+    default:
+      automation::RaiseError(errnum::PathFileAccessError);
+  }
+}
+
+// A name for a temporary beside `name`: the name, ".", six letters or digits.
+std::string TemporaryName(std::string_view name) {
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::uint64_t counter = 0;
+  std::uint64_t seed = static_cast<std::uint64_t>(::getpid()) * 1000003u ^
+                       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                       (++counter * 0x9E3779B97F4A7C15ull);
+  std::string out(name);
+  out.push_back('.');
+  for (int k = 0; k < 6; ++k) {
+    out.push_back(kChars[seed % 62]);
+    seed = seed / 62 + (seed << 7) + 0x5851F42D4C957F2Dull;
+  }
+  return out;
+}
+
+// Writes `text` into a new temporary in the open folder `dir` and renames it to `name` there;
+// the file's mode is that of the file it replaces (0666 less the umask for a new one). Leaves
+// nothing behind on failure.
+void ReplaceIn(int dir, const std::string& name, std::string_view text) {
+  struct stat old {};
+  const bool existed = ::fstatat(dir, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (existed && S_ISDIR(old.st_mode)) automation::RaiseError(errnum::PathFileAccessError);
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temp = TemporaryName(name);
+    fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) RaiseWriteError(errno);
+  }
+  if (fd < 0) RaiseWriteError(EEXIST);
+  auto fail = [&](int error) {
+    ::close(fd);
+    ::unlinkat(dir, temp.c_str(), 0);
+    RaiseWriteError(error);
+  };
   std::size_t written = 0;
   while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    std::size_t chunk = text.size() - written;
+    if (g_failTextWriteAfter >= 0) {
+      const long long room = g_failTextWriteAfter - static_cast<long long>(written);
+      if (room <= 0) {
+        g_failTextWriteAfter = -1;
+        fail(ENOSPC);
+      }
+      chunk = std::min<std::size_t>(chunk, static_cast<std::size_t>(room));
+    }
+    const ssize_t n = ::write(fd, text.data() + written, chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      automation::RaiseError(error == ENOSPC ? errnum::DiskFull : errnum::DeviceIOError);
+      fail(errno);
     }
     written += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0 && errno != EINTR) automation::RaiseError(errnum::DeviceIOError);
+  mode_t mode = 0;
+  if (existed && S_ISREG(old.st_mode)) {
+    mode = old.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) fail(errno);
+  if (::close(fd) != 0 && errno != EINTR) {
+    const int error = errno;
+    ::unlinkat(dir, temp.c_str(), 0);
+    RaiseWriteError(error);
+  }
+  if (::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
+    const int error = errno;
+    ::unlinkat(dir, temp.c_str(), 0);
+    RaiseWriteError(error == EISDIR ? EEXIST : error);
+  }
+  ::fsync(dir);
+}
+
+// The file a path names once its symbolic links are followed (as far as they lead; the last
+// target need not exist).
+std::string FollowLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0) return path;
+    target.resize(static_cast<std::size_t>(n));
+    if (target.front() != '/') {
+      const std::size_t slash = path.rfind('/');
+      target = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/" + target;
+    }
+    path = std::move(target);
+  }
+  automation::RaiseError(errnum::PathFileAccessError);
+}
+
+int OpenFolder(const std::string& folder) {
+  const int dir = ::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) RaiseWriteError(errno == ENOENT || errno == ENOTDIR ? ENOENT : errno);
+  return dir;
+}
+
+struct CloseFd {
+  int fd;
+  ~CloseFd() { ::close(fd); }
+};
+
+}  // namespace
+
+void FailNextTextWriteAfter(long long bytes) { g_failTextWriteAfter = bytes; }
+
+void WriteTextFile(std::string_view path, std::string_view text) {
+  const std::string mapped = MapPath(path);
+  if (mapped.empty()) automation::RaiseError(errnum::PathNotFound);
+  const std::string target = FollowLinks(mapped);
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (name.empty()) automation::RaiseError(errnum::PathFileAccessError);
+  const int dir = OpenFolder(folder);
+  CloseFd closer{dir};
+  ReplaceIn(dir, name, text);
+}
+
+void WriteTextFileInside(const std::string& root, const std::string& folder, std::string_view name,
+                         std::string_view text) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos)
+    automation::RaiseError(errnum::PathFileAccessError);
+  const int dir = OpenFolder(folder);
+  CloseFd closer{dir};
+  // Where the open folder really is, whatever links its path went through.
+  std::error_code error;
+  const std::filesystem::path real =
+      std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(dir), error);
+  const std::filesystem::path top = std::filesystem::weakly_canonical(root, error);
+  if (error || real.empty()) automation::RaiseError(errnum::PathFileAccessError);
+  const std::string r = real.lexically_normal().string(), t = top.lexically_normal().string();
+  if (!(r == t || (r.size() > t.size() && r.compare(0, t.size(), t) == 0 && (t.back() == '/' || r[t.size()] == '/'))))
+    automation::RaiseError(errnum::PathFileAccessError);
+  ReplaceIn(dir, std::string(name), text);
 }
 
 std::string ReadTextFile(std::string_view path) {
   const std::string mapped = MapPath(path);
   if (mapped.empty()) automation::RaiseError(errnum::FileNotFound);
-  const int fd = ::open(mapped.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting, so that a FIFO or a device cannot hold the open; only regular files
+  // are read.
+  const int fd = ::open(mapped.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) RaiseOpenError(errno, true);
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     automation::RaiseError(errnum::PathFileAccessError);
   }

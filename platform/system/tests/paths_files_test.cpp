@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -258,7 +259,56 @@ TEST_F(PathsTest, WholeTextFilesWrittenAndReadByteForByte) {
   std::filesystem::create_directories(home_ + "/folder");
   EXPECT_EQ(ErrorOf([] { ReadTextFile("C:\\folder"); }), 75);
   EXPECT_EQ(ErrorOf([] { WriteTextFile("C:\\folder", "x"); }), 75);
+  // A FIFO or a device is refused at once; reading it would wait for a writer.
+  ASSERT_EQ(::mkfifo((home_ + "/pipe.Ctvn").c_str(), 0600), 0);
+  EXPECT_EQ(ErrorOf([] { ReadTextFile("C:\\pipe.Ctvn"); }), 75);
+  EXPECT_EQ(ErrorOf([] { ReadTextFile("/dev/zero"); }), 75);
   SetDriveRoot('C', "");
+}
+
+// A whole-file write that fails (a full disk) leaves the old file byte for byte and no
+// temporary; a write through a symbolic link replaces the target and keeps the link.
+TEST_F(PathsTest, WholeTextFilesAreReplacedOnlyWhenWrittenInFull) {
+  SetDriveRoot('C', home_);
+  const std::string old_text(10000, 'o');
+  WriteTextFile("C:\\net.Ctvn", old_text);
+  ::chmod((home_ + "/net.Ctvn").c_str(), 0640);
+  FailNextTextWriteAfter(4096);
+  EXPECT_EQ(ErrorOf([] { WriteTextFile("C:\\net.Ctvn", std::string(20000, 'n')); }), 61);
+  EXPECT_EQ(testing::ReadAll(home_ + "/net.Ctvn"), old_text);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(home_)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.rfind("net.Ctvn", 0) == 0; }), 1);
+  WriteTextFile("C:\\net.Ctvn", "new");
+  EXPECT_EQ(testing::ReadAll(home_ + "/net.Ctvn"), "new");
+  struct stat info {};
+  ASSERT_EQ(::stat((home_ + "/net.Ctvn").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);  // the replaced file's mode is kept
+
+  std::filesystem::create_directories(home_ + "/real");
+  testing::WriteAll(home_ + "/real/target.txt", "old");
+  std::filesystem::create_symlink("real/target.txt", home_ + "/link.txt");
+  WriteTextFile("C:\\link.txt", "through the link");
+  EXPECT_TRUE(std::filesystem::is_symlink(home_ + "/link.txt"));
+  EXPECT_EQ(testing::ReadAll(home_ + "/real/target.txt"), "through the link");
+  SetDriveRoot('C', "");
+}
+
+// A file written inside a folder never leaves the folder's root: a dangling link of the file's
+// name is replaced, not followed, and a folder reached through a link to outside is refused.
+TEST_F(PathsTest, FilesWrittenInsideARootStayThere) {
+  const std::string root = home_ + "/drive", outside = home_ + "/outside";
+  std::filesystem::create_directories(root + "/Export");
+  std::filesystem::create_directories(outside);
+  std::filesystem::create_symlink(outside + "/X_D.csv", root + "/Export/X_D.csv");
+  WriteTextFileInside(root, root + "/Export", "X_D.csv", "data");
+  EXPECT_FALSE(std::filesystem::exists(outside + "/X_D.csv"));
+  EXPECT_FALSE(std::filesystem::is_symlink(root + "/Export/X_D.csv"));
+  EXPECT_EQ(testing::ReadAll(root + "/Export/X_D.csv"), "data");
+  std::filesystem::create_directory_symlink(outside, root + "/Away");
+  EXPECT_EQ(ErrorOf([&] { WriteTextFileInside(root, root + "/Away", "X_D.csv", "data"); }), 75);
+  EXPECT_FALSE(std::filesystem::exists(outside + "/X_D.csv"));
+  EXPECT_EQ(ErrorOf([&] { WriteTextFileInside(root, root + "/Export", "../X_D.csv", "data"); }), 75);
 }
 
 }  // namespace

@@ -39,11 +39,24 @@ bool TryDeleteFile(std::string_view path);
 // The length of a file in bytes; error 53 "File not found" when it does not exist.
 std::int64_t FileLen(std::string_view path);
 
-// Writes `text` as the file's whole content, byte for byte: the file is created, or an existing
-// one emptied first. Raises 76 when the folder does not exist, 70 when the file may not be
-// written, 75 for a folder or any other refusal, 61 when the disk is full, 57 for another
-// write failure.
+// Writes `text` as the file's whole content, byte for byte, through a temporary in the same
+// folder renamed over the file, so that a write that fails leaves the old file as it was. A
+// symbolic link is written through: its target gets the text and the link stays. Raises 76
+// when the folder does not exist, 70 when the file may not be written, 75 for a folder or any
+// other refusal, 61 when the disk is full, 57 for another write failure.
 void WriteTextFile(std::string_view path, std::string_view text);
+
+// Writes `text` as the whole content of the file `name` in `folder` (both mapped paths), as
+// WriteTextFile does, but never outside `root`: the folder is opened once and checked to lie
+// within `root` (links resolved), and the file is made in it under `name`; a link of that name
+// is replaced, never followed. Raises 75 when the folder lies outside `root` or `name` is no
+// plain file name, and the errors of WriteTextFile.
+void WriteTextFileInside(const std::string& root, const std::string& folder, std::string_view name,
+                         std::string_view text);
+
+// Test hook: the next whole-file write fails as a full disk does once this many bytes are
+// written (-1: never).
+void FailNextTextWriteAfter(long long bytes);
 
 // The whole content of a file, byte for byte. Raises 53 "File not found" when it does not
 // exist, 70 when it may not be read, 75 for a folder, 57 for a read failure.
