@@ -46,9 +46,10 @@ pa::ClassInfo MakeCOptionsInfo() {
       {"m_LonValueForeColorM", &COptions::m_LonValueForeColorM},
       {"m_LonZibraBackColor", &COptions::m_LonZibraBackColor}};
   pa::DispId id = 0x40030000;
-  for (const auto& [name, member] : colours) {
-    b.PropertyGet(name, id, [member](COptions& o) { return o.*member; });
-    b.PropertyLet(name, id, [member](COptions& o, Variant& v) { o.*member = pa::CLng(v); });
+  for (const auto& colour : colours) {
+    const Colour member = colour.second;  // a copy: a lambda cannot capture a structured binding
+    b.PropertyGet(colour.first, id, [member](COptions& o) { return o.*member; });
+    b.PropertyLet(colour.first, id, [member](COptions& o, Variant& v) { o.*member = pa::CLng(v); });
     ++id;
   }
   // 8-11: the properties.
