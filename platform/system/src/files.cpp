@@ -262,8 +262,8 @@ void ReplaceIn(int dir, const std::string& name, std::string_view text) {
   ::fsync(dir);
 }
 
-// The file a path names once its symbolic links are followed (as far as they lead; the last
-// target need not exist).
+}  // namespace
+
 std::string FollowLinks(std::string path) {
   for (int hops = 0; hops < 40; ++hops) {
     struct stat info {};
@@ -280,6 +280,8 @@ std::string FollowLinks(std::string path) {
   }
   automation::RaiseError(errnum::PathFileAccessError);
 }
+
+namespace {
 
 int OpenFolder(const std::string& folder) {
   const int dir = ::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -46,5 +46,9 @@ std::string_view FolderName(std::string_view path);
 // A workbook's Path for a file name: the folder as the caller wrote it for a drive path
 // ("C:\Data"), else the Linux folder of the mapped path.
 std::string ShownFolder(const std::string& given, const std::string& mapped);
+// A drive-relative name ("C:book.xlsx", "C:sub\\book.xlsx") as the drive path it maps to
+// ("C:\\book.xlsx"), so that a workbook opened by one is named, and saved, as its file; any
+// other name as it stands.
+std::string DriveRooted(const std::string& given);
 
 }  // namespace platform::host::files

@@ -27,6 +27,12 @@ std::string ShownFolder(const std::string& given, const std::string& mapped) {
   return folder;
 }
 
+std::string DriveRooted(const std::string& given) {
+  const bool drive_relative = given.size() >= 2 && std::isalpha(static_cast<unsigned char>(given[0])) &&
+                              given[1] == ':' && (given.size() == 2 || (given[2] != '\\' && given[2] != '/'));
+  return drive_relative ? given.substr(0, 2) + "\\" + given.substr(2) : given;
+}
+
 }  // namespace files
 
 namespace {
@@ -36,7 +42,8 @@ std::string MappedPath(const Workbook& wb) {
   return wb.Path().empty() ? std::string() : platform::system::MapPath(wb.FullName());
 }
 
-Ref<Workbook> OpenFile(Application& app, const std::string& fileName) {
+Ref<Workbook> OpenFile(Application& app, const std::string& given) {
+  const std::string fileName = files::DriveRooted(given);
   const std::string path = platform::system::MapPath(fileName);
   const std::string name(files::BaseName(fileName));
   for (const auto* list : {&app.WorkbookList(), &app.AddinList()})
@@ -49,7 +56,8 @@ Ref<Workbook> OpenFile(Application& app, const std::string& fileName) {
   return ReadWorkbookFile(app, fileName);
 }
 
-void SaveFile(Workbook& wb, const std::string& fileName, std::int32_t fileFormat) {
+void SaveFile(Workbook& wb, const std::string& given, std::int32_t fileFormat) {
+  const std::string fileName = files::DriveRooted(given);
   WriteWorkbookFile(wb, fileName, fileFormat);
   wb.SetName(std::string(files::BaseName(fileName)));
   wb.SetPath(files::ShownFolder(fileName, platform::system::MapPath(fileName)));

@@ -24,6 +24,7 @@
 #include "files_internal.h"
 #include "package.h"
 #include "platform/automation/convert.h"
+#include "platform/automation/error.h"
 #include "platform/host/application.h"
 #include "platform/host/constants.h"
 #include "platform/host/detail/formula.h"
@@ -34,6 +35,7 @@
 #include "platform/host/workbook_files.h"
 #include "platform/host/worksheet.h"
 #include "platform/runtime/dates.h"
+#include "platform/system/files.h"
 #include "platform/system/paths.h"
 #include "platform/system/save_temporary.h"
 #include "platform/xml/document.h"
@@ -676,7 +678,15 @@ mode_t CurrentUmask() {
 }  // namespace
 
 void WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::int32_t fileFormat) {
-  const std::string target = platform::system::MapPath(fileName);
+  // A save through a symbolic link writes the file it leads to, and the link stays.
+  const std::string mapped = platform::system::MapPath(fileName);
+  std::string target;
+  try {
+    target = mapped.empty() ? mapped : platform::system::FollowLinks(mapped);
+  } catch (const platform::automation::Error&) {
+    platform::automation::Err().Clear();
+    detail::Fail("Cannot save '" + fileName + "': its links lead round in a loop.");
+  }
   auto fail = [&](const std::string& reason) {
     detail::Fail("Cannot save '" + fileName + "': " + reason + ".");
   };

@@ -46,6 +46,10 @@ std::int64_t FileLen(std::string_view path);
 // other refusal, 61 when the disk is full, 57 for another write failure.
 void WriteTextFile(std::string_view path, std::string_view text);
 
+// The file a Linux path names once its symbolic links are followed, as far as they lead (the
+// last target need not exist); a path that is no link stays as it is. Raises 75 for a loop.
+std::string FollowLinks(std::string path);
+
 // Writes `text` as the whole content of the file `name` in `folder` (both mapped paths), as
 // WriteTextFile does, but never outside `root`: the folder is opened once and checked to lie
 // within `root` (links resolved), and the file is made in it under `name`; a link of that name
