@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "carried.h"
@@ -541,10 +542,28 @@ std::string DecodeEscapes(std::string_view s) {
   return out;
 }
 
+// The most characters a cell's text holds; the writer holds to it too.
+constexpr std::size_t kMaxCellText = 32767;
+
+// The text cut after `most` characters (UTF-8 sequences); true when it was longer.
+bool CutToCharacters(std::string& s, std::size_t most) {
+  if (s.size() <= most) return false;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+    if (characters++ == most) {
+      s.resize(i);
+      return true;
+    }
+  }
+  return false;
+}
+
 class SharedStrings : public iface::import_shared_strings {
  public:
   std::size_t append(std::string_view raw) override {
-    const std::string s = DecodeEscapes(raw);
+    std::string s = DecodeEscapes(raw);
+    if (CutToCharacters(s, kMaxCellText)) cut.insert(strings.size());
     strings.emplace_back(s);
     if (indexed_) index_.emplace(strings.back(), strings.size() - 1);
     return strings.size() - 1;
@@ -572,6 +591,7 @@ class SharedStrings : public iface::import_shared_strings {
   }
 
   std::vector<std::string> strings;
+  std::unordered_set<std::size_t> cut;  // the texts cut to kMaxCellText
 
  private:
   std::string segments_;
@@ -1175,6 +1195,8 @@ class Factory : public iface::import_factory {
   bool date1904() const { return settings_.date1904 || extras_.date1904; }
   Worksheet* active = nullptr;
   bool droppedFormats = false;  // cells beyond the grid with a format alone were left out
+  std::string firstCutCell;     // the first cell whose text was cut, and how many were
+  std::size_t cutCells = 0;
   SharedStrings strings;
   Styles styles;
   std::vector<PendingName> pending;
@@ -1224,6 +1246,8 @@ void SheetImport::set_string(ss::row_t row, ss::col_t col, ss::string_id_t index
   const auto& s = factory_.strings.strings;
   if (index >= s.size()) Damaged("a cell of sheet '" + ws_->Name() + "' refers to a text that is missing");
   Variant& v = Put(row, col);
+  if (factory_.strings.cut.count(index) && factory_.cutCells++ == 0)
+    factory_.firstCutCell = "'" + ws_->Name() + "'!" + ColumnLetters(col + 1) + std::to_string(row + 1);
   if (s[index].empty())
     v = Variant();
   else
@@ -1913,6 +1937,13 @@ Ref<Workbook> ReadPackage(Application& app, const std::string& given, const std:
   if (factory.droppedFormats)
     wb->openNotice = "'" + name + "': cell formats beyond row " + std::to_string(MaxRows) + " or column " +
                      ColumnLetters(MaxColumns) + " were left out; the grid of this host version ends there";
+  if (factory.cutCells) {
+    const std::string more =
+        factory.cutCells > 1 ? " and " + std::to_string(factory.cutCells - 1) + " more cells" : std::string();
+    wb->openNotice += (wb->openNotice.empty() ? "'" + name + "': " : std::string("; ")) + "the text of cell " +
+                      factory.firstCutCell + more + " was cut to " + std::to_string(kMaxCellText) +
+                      " characters, the most a cell holds";
+  }
   wb->Saved = true;
   guard.keep = true;
   return wb;

@@ -152,5 +152,43 @@ TEST_F(Hostile, AFifoNamedLikeAWorkbookIsRefusedAtOnce) {
   EXPECT_EQ(ErrorOf([&] { app->Workbooks()->Open("/dev/zero"); }).number, 1004);
 }
 
+// A text longer than a cell holds (32,767 characters) is cut at open, and the open says which
+// cell; what opens is saved. The limit counts characters, not bytes.
+TEST_F(Hostile, ATextLongerThanACellHoldsIsCutAtOpenAndSaves) {
+  files::PackageReader pkg(original);
+  const std::string strings = *pkg.Read("xl/sharedStrings.xml");
+  const struct {
+    const char* file;
+    std::string text;
+    std::size_t kept;  // characters
+    bool noticed;
+  } cases[] = {
+      {"long.xlsx", std::string(40000, 'x'), 32767, true},
+      {"accents.xlsx", Repeat("\xC3\xA9", 32767), 32767, false},
+      {"accents-more.xlsx", Repeat("\xC3\xA9", 32768), 32767, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string part = strings;
+    part.replace(part.find("two"), 3, c.text);
+    WriteAll(At(c.file), With({{"xl/sharedStrings.xml", part}}));
+    Ref<Workbook> wb = app->Workbooks()->Open(At(c.file));
+    if (c.noticed) {
+      EXPECT_NE(wb->openNotice.find("the text of cell 'Sheet1'!A2 was cut to 32767 characters"), std::string::npos)
+          << wb->openNotice;
+    } else {
+      EXPECT_EQ(wb->openNotice, "");
+    }
+    const std::size_t bytes = c.kept * (c.text[0] == 'x' ? 1 : 2);
+    EXPECT_EQ(wb->ActiveSheet()->Range(Variant("A2"))->Value().AsString(), c.text.substr(0, bytes));
+    wb->SaveAs(At(std::string("saved-") + c.file));
+    wb->Close(false);
+    Ref<Workbook> again = app->Workbooks()->Open(At(std::string("saved-") + c.file));
+    EXPECT_EQ(again->ActiveSheet()->Range(Variant("A2"))->Value().AsString().size(), bytes);
+    EXPECT_EQ(again->openNotice, "");
+    again->Close(false);
+  }
+}
+
 }  // namespace
 }  // namespace platform::host
