@@ -78,8 +78,7 @@ std::optional<Key> ReadKey(const std::string& path) {
 Key UserKey() {
   const std::string path = KeyPath();
   if (std::optional<Key> key = ReadKey(path)) return *key;
-  std::error_code ec;
-  std::filesystem::create_directories(DataFolder(), ec);
+  MakeDataFolder();
   Key key{};
   if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) Fail("no random key could be made");
   std::string temp = path + ".XXXXXX";

@@ -418,6 +418,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   }
   if (IsBareName(fileName)) {
     std::error_code ignored;
+    MakeDataFolder();
     std::filesystem::create_directories(WindowsFolder(), ignored);
   }
   return Replace(path, Render(ini));

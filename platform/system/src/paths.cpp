@@ -100,6 +100,17 @@ std::string DataFolder() {
   return user_home + "/.local/share/marketbook";
 }
 
+std::string MakeDataFolder() {
+  const std::string folder = DataFolder();
+  struct stat info {};
+  if (folder.empty() || ::stat(folder.c_str(), &info) == 0) return folder;
+  std::error_code ignored;
+  const std::filesystem::path above = std::filesystem::path(folder).parent_path();
+  if (!above.empty()) std::filesystem::create_directories(above, ignored);
+  ::mkdir(folder.c_str(), 0700);
+  return folder;
+}
+
 std::string UserRuntimeFolder() {
   const std::string xdg = EnvOrEmpty("XDG_RUNTIME_DIR");
   struct stat info {};

@@ -1,5 +1,6 @@
 #include "platform/system/registry.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,22 +125,47 @@ void Exec(sqlite3* db, const char* sql) {
   if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw StoreFailure{};
 }
 
-// One write transaction; rolled back unless committed.
+// One write transaction; rolled back unless committed. Within a group of changes (a
+// RegTransaction) it is a savepoint of the group's transaction.
 class Transaction {
  public:
-  explicit Transaction(sqlite3* db) : db_(db) { Exec(db_, "BEGIN IMMEDIATE"); }
+  explicit Transaction(sqlite3* db) : db_(db), nested_(!sqlite3_get_autocommit(db)) {
+    Exec(db_, nested_ ? "SAVEPOINT change" : "BEGIN IMMEDIATE");
+  }
   ~Transaction() {
-    if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (done_) return;
+    if (nested_) {
+      sqlite3_exec(db_, "ROLLBACK TO change", nullptr, nullptr, nullptr);
+      sqlite3_exec(db_, "RELEASE change", nullptr, nullptr, nullptr);
+    } else {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
   }
   void Commit() {
-    Exec(db_, "COMMIT");
+    Exec(db_, nested_ ? "RELEASE change" : "COMMIT");
     done_ = true;
   }
 
  private:
   sqlite3* db_;
+  bool nested_;
   bool done_ = false;
 };
+
+// The store's files are this user's alone: the database is made 0600 before SQLite opens it
+// (its journal files take its mode), and files of an earlier version open to others are
+// narrowed.
+void PrivateStoreFiles(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) ::close(fd);
+  for (const char* tail : {"", "-wal", "-shm"}) {
+    const std::string file = path + tail;
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+        (info.st_mode & 077) != 0)
+      ::chmod(file.c_str(), info.st_mode & 0700);
+  }
+}
 
 // The connection of this process for the current data folder, opened on first use. A child
 // process after fork opens its own and leaves the inherited one alone, as SQLite requires.
@@ -151,8 +177,8 @@ sqlite3* Db(State& s) {
   if (s.db && s.pid == pid) sqlite3_close_v2(s.db);
   if (s.path != path) s.handles.clear();
   s.db = nullptr;
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
+  MakeDataFolder();
+  PrivateStoreFiles(path);
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     sqlite3_close_v2(db);
@@ -541,6 +567,34 @@ LONG RegWriteDword(HKEY key, std::string_view valueName, DWORD value) {
                                  static_cast<std::uint8_t>(value >> 16),
                                  static_cast<std::uint8_t>(value >> 24)};
   return RegSetValueEx(key, valueName, REG_DWORD, bytes, 4);
+}
+
+RegTransaction::RegTransaction() {
+  started_ = WithStore([&](State&, sqlite3* db) -> LONG {
+               if (!sqlite3_get_autocommit(db)) return ERROR_INVALID_FUNCTION;
+               Exec(db, "BEGIN IMMEDIATE");
+               db_ = db;
+               return ERROR_SUCCESS;
+             }) == ERROR_SUCCESS;
+}
+
+RegTransaction::~RegTransaction() {
+  if (!started_) return;
+  State& s = Store();
+  std::lock_guard lock(s.mutex);
+  auto* db = static_cast<sqlite3*>(db_);
+  if (s.db == db && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+LONG RegTransaction::Commit() {
+  if (!started_) return ERROR_INVALID_FUNCTION;
+  started_ = false;
+  return WithStore([&](State&, sqlite3* db) -> LONG {
+    if (db != db_) return ERROR_REGISTRY_IO_FAILED;
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return ERROR_SUCCESS;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return ERROR_REGISTRY_IO_FAILED;
+  });
 }
 
 }  // namespace platform::system

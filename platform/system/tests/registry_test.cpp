@@ -1,5 +1,6 @@
 #include "platform/system/registry.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -258,6 +259,73 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
   }
   RegCloseKey(race);
   EXPECT_EQ(seen.size(), 2u * kWrites);
+}
+
+// A group of changes is stored whole at Commit or not at all: a process that ends inside its
+// group leaves none of it, a group without Commit is rolled back, and a change refused inside
+// a group is undone alone.
+TEST_F(RegistryTest, AGroupOfChangesIsStoredWholeOrNotAtAll) {
+  HKEY key = Create(HKEY_CURRENT_USER, "Software\\Group");
+  RegWriteDword(key, "kept", 1);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    RegTransaction group;
+    HKEY own = 0;
+    const bool wrote = group.Started() &&
+                       RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Group", 0, KEY_ALL_ACCESS, &own) == ERROR_SUCCESS &&
+                       RegWriteDword(own, "half", 2) == ERROR_SUCCESS && RegDeleteValue(own, "kept") == ERROR_SUCCESS;
+    _exit(wrote ? 0 : 1);  // ends before Commit
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ValueNames(key), std::vector<std::string>{"kept"});
+
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "committed" : "not committed");
+    {
+      RegTransaction group;
+      ASSERT_TRUE(group.Started());
+      EXPECT_FALSE(RegTransaction().Started());  // one group at a time
+      EXPECT_EQ(RegWriteDword(key, "a", 1), ERROR_SUCCESS);
+      EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "Software"), ERROR_ACCESS_DENIED);
+      EXPECT_EQ(RegWriteDword(key, "b", 2), ERROR_SUCCESS);
+      if (commit) {
+        EXPECT_EQ(group.Commit(), ERROR_SUCCESS);
+      }
+    }
+    const std::vector<std::string> stored =
+        commit ? std::vector<std::string>{"kept", "a", "b"} : std::vector<std::string>{"kept"};
+    EXPECT_EQ(ValueNames(key), stored);
+  }
+  RegCloseKey(key);
+}
+
+// The store is this user's alone: a data folder it makes is 0700 and its files 0600, and a
+// store an earlier version left open to others is narrowed when it is opened again.
+TEST_F(RegistryTest, TheStoreAndTheDataFolderItMakesArePrivate) {
+  const std::string fresh = home_ + "/fresh/home";
+  const mode_t mask = ::umask(022);
+  setenv("MARKETBOOK_HOME", fresh.c_str(), 1);
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\Private"));
+  struct stat info {};
+  ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat((fresh + "/registry.db").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ::chmod((fresh + "/registry.db").c_str(), 0644);
+  setenv("MARKETBOOK_HOME", home_.c_str(), 1);
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\Elsewhere"));
+  setenv("MARKETBOOK_HOME", fresh.c_str(), 1);
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\Private"));
+  setenv("MARKETBOOK_HOME", home_.c_str(), 1);
+  ::umask(mask);
+  for (const char* file : {"/registry.db", "/registry.db-wal", "/registry.db-shm"}) {
+    if (::stat((fresh + file).c_str(), &info) != 0) continue;
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << file;
+  }
 }
 
 }  // namespace

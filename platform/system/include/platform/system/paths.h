@@ -12,6 +12,10 @@ namespace platform::system {
 // <UserRuntimeFolder()>/data, never a folder of a shared place another user could make first.
 std::string DataFolder();
 
+// Makes the data folder when it is missing (with any missing folders above it), mode 0700 so
+// that nothing in it is open to other users; an existing folder is left as it is. Returns it.
+std::string MakeDataFolder();
+
 // A short folder of this user's own, for local sockets: $XDG_RUNTIME_DIR/marketbook when that
 // variable names an existing folder by an absolute path, else /tmp/marketbook-<uid>. Made with
 // mode 0700 when missing. A folder that is not one (a link included), belongs to another user

@@ -94,4 +94,25 @@ LONG RegReadValue(HKEY key, std::string_view valueName, RegValue* value);
 LONG RegWriteString(HKEY key, std::string_view valueName, std::string_view text, DWORD type = REG_SZ);
 LONG RegWriteDword(HKEY key, std::string_view valueName, DWORD value);
 
+// Groups the changes this process makes until Commit into one transaction of the store: other
+// processes see all of them or none, a process that ends before Commit leaves none, and the
+// store is written through once, at Commit. A change that fails within the group is undone
+// alone and the group goes on. Without Commit everything is rolled back. Other processes wait
+// for the store while a group is open, so a group holds no dialog open. One group at a time.
+class RegTransaction {
+ public:
+  RegTransaction();
+  ~RegTransaction();
+  RegTransaction(const RegTransaction&) = delete;
+  RegTransaction& operator=(const RegTransaction&) = delete;
+  // Whether the group began (the store opened and no group was open).
+  bool Started() const { return started_; }
+  // ERROR_SUCCESS when every change of the group is stored; otherwise none is.
+  LONG Commit();
+
+ private:
+  bool started_ = false;
+  void* db_ = nullptr;
+};
+
 }  // namespace platform::system
