@@ -11,10 +11,15 @@
 
 #include "host.h"
 #include "platform/system/paths.h"
+#include "platform/system/registry.h"
+#include "platform/ui/msgbox.h"
 
 namespace addinsetup {
 
 namespace ps = platform::system;
+namespace pu = platform::ui;
+
+constexpr std::string_view kCaption = "Excel module installer";
 
 const char* UsageText() {
   return R"(usage: addinsetup FLAG KEY
@@ -22,8 +27,9 @@ Registers the workbook add-ins listed in HKEY_CURRENT_USER\Software\KEY (each st
 the path of one add-in) with every installed version of the spreadsheet host, in the per-user
 registry of the data folder ($MARKETBOOK_HOME, else $XDG_DATA_HOME/marketbook), or removes them.
 FLAG is a decimal number: non-zero installs, 0 removes.
-Exit status: 0 when done, 1 when the registry cannot be opened, 2 for a mistake in the command
-line or a product key that does not exist.
+Exit status: 0 when done, 1 when the registry cannot be opened or written (nothing is then
+changed), 2 for a mistake in the command line, a product key that does not exist or a key of
+the spreadsheet host itself.
 )";
 }
 
@@ -73,6 +79,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   const std::optional<bool> install = ReadFlag(args[1]);
   if (!install) return kExitDone;
 
+  if (IsHostKey(args[2])) {
+    err << "addinsetup: HKEY_CURRENT_USER\\Software\\" << args[2]
+        << " is a key of the spreadsheet host itself, not a product key" << std::endl;
+    return kExitUsage;
+  }
   ps::HKEY product = 0;
   if (ps::RegOpenKeyEx(ps::HKEY_CURRENT_USER, "Software\\" + args[2], 0, ps::KEY_ALL_ACCESS, &product) !=
       ps::ERROR_SUCCESS) {
@@ -80,9 +91,22 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         << std::endl;
     return kExitNoProductKey;
   }
-  RegisterAddins(product, *install);
-  SetSecurityValues(product, *install);
+  // Every change of the run in one transaction: a run cut short leaves the registry as it was,
+  // and the store is written through once.
+  Warnings warnings;
+  ps::LONG stored = ps::ERROR_SUCCESS;
+  {
+    ps::RegTransaction run;
+    RegisterAddins(product, *install, warnings);
+    SetSecurityValues(product, *install, warnings);
+    if (run.Started()) stored = run.Commit();
+  }
   ps::RegCloseKey(product);
+  for (const std::string& text : warnings) pu::MsgBox(text, pu::vbOKOnly | pu::vbExclamation, kCaption);
+  if (stored != ps::ERROR_SUCCESS) {
+    err << "addinsetup: the registry could not be written; nothing was changed" << std::endl;
+    return kExitStartFailed;
+  }
   return kExitDone;
 }
 

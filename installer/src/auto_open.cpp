@@ -4,19 +4,22 @@
 #include <string>
 
 #include "host.h"
-#include "platform/ui/msgbox.h"
 
 namespace addinsetup {
 namespace {
 
 namespace ps = platform::system;
-namespace pu = platform::ui;
-
-constexpr std::string_view kCaption = "Excel module installer";
 
 std::string OpenName(ps::DWORD k) { return k == 0 ? std::string("OPEN") : "OPEN" + std::to_string(k); }
 
-void Warn(const std::string& text) { pu::MsgBox(text, pu::vbOKOnly | pu::vbExclamation, kCaption); }
+// A path that cannot stand as an auto-open value: empty, or holding a line break or another
+// control character, which would end the value where the host reads it.
+bool IsInstallablePath(std::string_view path) {
+  if (path.empty()) return false;
+  for (char c : path)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+  return true;
+}
 
 // Removes auto-open value k and moves the later ones down one place each, so the sequence stays
 // dense.
@@ -32,19 +35,20 @@ void RemoveAt(ps::HKEY options, ps::DWORD k) {
 }
 
 // One add-in in one host version's options key.
-void RegisterInVersion(ps::HKEY options, const std::string& path, const HostVersion& host, bool install) {
+void RegisterInVersion(ps::HKEY options, const std::string& path, const HostVersion& host, bool install,
+                       Warnings& warnings) {
   const std::string display(host.displayName);
   for (ps::DWORD k = 0;; ++k) {
     ps::RegValue value;
     if (ps::RegReadValue(options, OpenName(k), &value) != ps::ERROR_SUCCESS) {
       // The end of the sequence: a new add-in goes into the first free name.
       if (install && ps::RegWriteString(options, OpenName(k), path) != ps::ERROR_SUCCESS)
-        Warn("Can't install the module " + path + " \nin " + display + ".");
+        warnings.push_back("Can't install the module " + path + " \nin " + display + ".");
       return;
     }
     if (value.Text() != path) continue;
     if (install)
-      Warn("The module " + path + " \nalready has been installed in " + display + ".");
+      warnings.push_back("The module " + path + " \nalready has been installed in " + display + ".");
     else
       RemoveAt(options, k);
     return;
@@ -58,7 +62,7 @@ ps::LONG WriteValue(ps::HKEY key, std::string_view name, const ps::RegValue& val
                            static_cast<ps::DWORD>(value.data.size()));
 }
 
-void RegisterAddins(ps::HKEY product, bool install) {
+void RegisterAddins(ps::HKEY product, bool install, Warnings& warnings) {
   for (ps::DWORD i = 0;; ++i) {
     std::string name;
     ps::DWORD type = ps::REG_NONE;
@@ -67,12 +71,17 @@ void RegisterAddins(ps::HKEY product, bool install) {
     ps::RegValue value;
     if (ps::RegReadValue(product, name, &value) != ps::ERROR_SUCCESS) continue;
     const std::string path = value.Text();
+    if (install && !IsInstallablePath(path)) {
+      warnings.push_back("The value " + name + " of the product key holds no module path that can be installed " +
+                         "(it is empty or holds a line break), so it was not installed.");
+      continue;
+    }
     for (const HostVersion& host : kHostVersions) {
       ps::HKEY options = 0;
       if (ps::RegOpenKeyEx(ps::HKEY_CURRENT_USER, host.optionsKey, 0, ps::KEY_ALL_ACCESS, &options) !=
           ps::ERROR_SUCCESS)
         continue;  // that version is not installed
-      RegisterInVersion(options, path, host, install);
+      RegisterInVersion(options, path, host, install, warnings);
       ps::RegCloseKey(options);
     }
   }

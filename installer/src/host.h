@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/system/registry.h"
 
@@ -37,10 +38,21 @@ bool IsSecurityCopy(std::string_view valueName);
 platform::system::LONG WriteValue(platform::system::HKEY key, std::string_view name,
                                   const platform::system::RegValue& value);
 
+// The warnings of a run, in order; shown once the registry changes are stored, so that no
+// dialog waits while the store is held.
+using Warnings = std::vector<std::string>;
+
+// Whether a product key names a key of the host itself (below Software\Microsoft\Office),
+// whose values are no add-in paths and which takes no copies.
+bool IsHostKey(std::string_view productKey);
+
 // Step 4: every add-in path of the product key into, or out of, each installed host version.
-void RegisterAddins(platform::system::HKEY product, bool install);
+// A path that is empty or holds a line break (or another control character) is not installed.
+void RegisterAddins(platform::system::HKEY product, bool install, Warnings& warnings);
 // Step 5: the security values of each version set (keeping the previous ones in the product
-// key) or put back.
-void SetSecurityValues(platform::system::HKEY product, bool install);
+// key) or put back. A value of the product key named like a copy that holds no security value
+// (no number, nor the mark of an absent value) is no copy: that version's values are neither
+// set nor put back from it.
+void SetSecurityValues(platform::system::HKEY product, bool install, Warnings& warnings);
 
 }  // namespace addinsetup

@@ -32,6 +32,22 @@ bool Read(ps::HKEY key, std::string_view name, ps::RegValue* value) {
 // The mark of a value that was absent before the install.
 bool IsAbsentMark(const ps::RegValue& value) { return value.type == ps::REG_NONE && value.data.empty(); }
 
+// What a copy can hold: a security value (a number, or a string of digits as the host also
+// reads it) or the mark of an absent one. Anything else under a copy's name is no copy.
+bool HoldsSecurityValue(const ps::RegValue& value) {
+  if (IsAbsentMark(value)) return true;
+  if (value.type == ps::REG_DWORD) return value.data.size() == 4;
+  if (value.type != ps::REG_SZ) return false;
+  const std::string text = value.Text();
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string NoCopy(std::string_view copy) {
+  return "The value " + std::string(copy) +
+         " of the product key holds no security value of the host, so that version's security values were "
+         "left as they are.";
+}
+
 // Keeps a version's previous value unless the version has its copy already.
 void KeepPrevious(ps::HKEY product, ps::HKEY security, std::string_view name, std::string_view version) {
   const std::string copy = CopyName(name, version);
@@ -42,7 +58,15 @@ void KeepPrevious(ps::HKEY product, ps::HKEY security, std::string_view name, st
   WriteValue(product, copy, value);
 }
 
-void Install(ps::HKEY product, ps::HKEY security, std::string_view version) {
+void Install(ps::HKEY product, ps::HKEY security, std::string_view version, Warnings& warnings) {
+  for (std::string_view name : {kAccessVBOM, kDontTrustInstalledFiles}) {
+    ps::RegValue held;
+    const std::string copy = CopyName(name, version);
+    if (Read(product, copy, &held) && !HoldsSecurityValue(held)) {
+      warnings.push_back(NoCopy(copy));
+      return;
+    }
+  }
   KeepPrevious(product, security, kAccessVBOM, version);
   ps::RegWriteDword(security, kAccessVBOM, 1);
   ps::RegValue current;
@@ -52,10 +76,15 @@ void Install(ps::HKEY product, ps::HKEY security, std::string_view version) {
   }
 }
 
-void Restore(ps::HKEY product, ps::HKEY security, std::string_view name, std::string_view version) {
+void Restore(ps::HKEY product, ps::HKEY security, std::string_view name, std::string_view version,
+             Warnings& warnings) {
   const std::string copy = CopyName(name, version);
   ps::RegValue saved;
   if (Read(product, copy, &saved)) {
+    if (!HoldsSecurityValue(saved)) {
+      warnings.push_back(NoCopy(copy));
+      return;
+    }
     const ps::LONG status =
         IsAbsentMark(saved) ? ps::RegDeleteValue(security, name) : WriteValue(security, name, saved);
     // A copy whose value could not be put back stays for the next removal.
@@ -73,6 +102,14 @@ void Restore(ps::HKEY product, ps::HKEY security, std::string_view name, std::st
 
 }  // namespace
 
+bool IsHostKey(std::string_view productKey) {
+  while (!productKey.empty() && productKey.front() == '\\') productKey.remove_prefix(1);
+  constexpr std::string_view kHost = "Microsoft\\Office";
+  if (productKey.size() < kHost.size() || strncasecmp(productKey.data(), kHost.data(), kHost.size()) != 0)
+    return false;
+  return productKey.size() == kHost.size() || productKey[kHost.size()] == '\\';
+}
+
 bool IsSecurityCopy(std::string_view valueName) {
   // Value names compare without regard to letter case; the versions are digits and dots.
   for (std::string_view base : {kAccessVBOM, kDontTrustInstalledFiles}) {
@@ -86,17 +123,17 @@ bool IsSecurityCopy(std::string_view valueName) {
   return false;
 }
 
-void SetSecurityValues(ps::HKEY product, bool install) {
+void SetSecurityValues(ps::HKEY product, bool install, Warnings& warnings) {
   for (std::string_view version : kSecurityVersions) {
     const std::string key = "Software\\Microsoft\\Office\\" + std::string(version) + "\\Excel\\Security";
     ps::HKEY security = 0;
     if (ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, key, ps::KEY_ALL_ACCESS, &security) != ps::ERROR_SUCCESS)
       continue;
     if (install) {
-      Install(product, security, version);
+      Install(product, security, version, warnings);
     } else {
-      Restore(product, security, kAccessVBOM, version);
-      Restore(product, security, kDontTrustInstalledFiles, version);
+      Restore(product, security, kAccessVBOM, version, warnings);
+      Restore(product, security, kDontTrustInstalledFiles, version, warnings);
     }
     ps::RegCloseKey(security);
   }

@@ -57,6 +57,12 @@ const std::string kC = "C:\\Other\\Tool.xla";
 const std::string kLong300 = "C:\\" + std::string(292, 'L') + "\\x.xla";  // 300 bytes
 const std::string kLong200 = "C:\\" + std::string(192, 'P') + "\\y.xla";  // 200 bytes
 
+std::string NoCopy(const std::string& copy) {
+  return "The value " + copy +
+         " of the product key holds no security value of the host, so that version's security values were left "
+         "as they are.";
+}
+
 std::string Already(const std::string& path, const std::string& host) {
   return "The module " + path + " \nalready has been installed in " + host + ".";
 }
@@ -269,6 +275,30 @@ std::vector<Scenario> Scenarios() {
                    "AccessVBOM.14.0=none", "Chartivo=sz:" + kA, "DontTrustInstalledFiles.12.0=dword:1"}}})}},
       {"EarlierSingleCopyRestored", kEarlierInstall, {Remove(kEarlierRemoved)}},
       {"EarlierSingleCopyKeptThroughUpgrade", kEarlierInstall, {Install(), Remove(kEarlierRemoved)}},
+      // Keys of the host itself are no product keys: nothing is read from them or written.
+      {"HostKeysRefused",
+       {Sz(Opt("12.0"), "OPEN", kC), Dword(Sec("12.0"), "AccessVBOM", 0)},
+       {{{"1", "Microsoft\\Office\\12.0\\Excel\\Options"}, 2, {}, {{Opt("12.0"), {"OPEN=sz:" + kC}}}},
+        {{"0", "microsoft\\office\\12.0\\Excel\\Security"}, 2, {}, {{Sec("12.0"), {"AccessVBOM=dword:0"}}}},
+        {{"1", "Microsoft\\Office"}, 2, {}, {{Opt("12.0"), {"OPEN=sz:" + kC}}}}}},
+      // A path that is empty or holds a line break is not installed as an auto-open value.
+      {"PathsThatCannotBeOpenValues",
+       {Key(Opt("12.0")), Sz(kProduct, "Empty", ""), Sz(kProduct, "Split", kB + "\nOPEN1"),
+        Sz(kProduct, "Chartivo", kA)},
+       {Install({{Opt("12.0"), {"OPEN=sz:" + kA}}},
+                {"The value Empty of the product key holds no module path that can be installed (it is empty or "
+                 "holds a line break), so it was not installed.",
+                 "The value Split of the product key holds no module path that can be installed (it is empty or "
+                 "holds a line break), so it was not installed."})}},
+      // A value named like a copy that holds no security value is neither taken for the copy on
+      // install nor written into the host's security values on removal.
+      {"AValueNamedLikeACopyIsNoCopy",
+       {Key(Opt("12.0")), Sz(kProduct, "Chartivo", kA), Sz(kProduct, "AccessVBOM.12.0", kB),
+        Dword(Sec("12.0"), "AccessVBOM", 0)},
+       {Install({{Sec("12.0"), {"AccessVBOM=dword:0"}}, {Sec("14.0"), kVbomOn}, {Opt("12.0"), {"OPEN=sz:" + kA}}},
+                {NoCopy("AccessVBOM.12.0")}),
+        {{"0", kArg}, 0, {NoCopy("AccessVBOM.12.0")},
+         {{Sec("12.0"), {"AccessVBOM=dword:0"}}, {Sec("14.0"), {}}, {kProduct, {"AccessVBOM.12.0=sz:" + kB, "Chartivo=sz:" + kA}}}}}},
       // A security value stored as a string is copied as one, and its copy is no add-in.
       {"StringSecurityValue",
        {Key(Opt("12.0")), Sz(kProduct, "Chartivo", kA), Sz(Sec("12.0"), "AccessVBOM", "1")},

@@ -1,6 +1,8 @@
 // The host program: command line, console and log, and the steps it runs on the object model.
 #include "marketbook/program.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,11 +135,18 @@ class Console {
     if (log_) std::fclose(log_);
   }
 
-  void OpenLog(const std::string& path) {
+  void OpenLog(const std::string& path, bool narrow) {
     std::error_code ignored;
     const fs::path folder = fs::path(path).parent_path();
     if (!folder.empty()) fs::create_directories(folder, ignored);
-    log_ = std::fopen(path.c_str(), "a");
+    // The log is this user's alone (it names hosts, paths and settings): made 0600, and the
+    // data folder's own log narrowed to that when an earlier version left it open.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    struct stat info {};
+    if (fd >= 0 && narrow && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0)
+      (void)::fchmod(fd, info.st_mode & 0700);
+    log_ = fd < 0 ? nullptr : ::fdopen(fd, "a");
+    if (!log_ && fd >= 0) ::close(fd);
     if (!log_) throw std::runtime_error("cannot write the log file " + path + ": " + std::strerror(errno));
   }
 
@@ -1236,8 +1245,10 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
 
     // A machine has a drive C; the libraries keep files there.
     std::error_code ignored;
+    ps::MakeDataFolder();
     fs::create_directories(ps::DriveRoot('C'), ignored);
-    console->OpenLog(options.logFile.empty() ? ps::DataFolder() + "/marketbook.log" : options.logFile);
+    console->OpenLog(options.logFile.empty() ? ps::DataFolder() + "/marketbook.log" : options.logFile,
+                     options.logFile.empty());
     if (command == "register" || command == "unregister")
       return Register(command == "register", rest, options, *console);
 

@@ -3,6 +3,7 @@
 #include "marketbook/program.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -531,6 +533,29 @@ TEST_F(ProgramTest, ASaveNamesWhatItDropsAndNeedsLossyOverItsOwnFile) {
   const Outcome again = Steps({"-e", "open " + file.string(), "-e", "save"});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out.find("drops"), std::string::npos) << again.out;
+}
+
+// What a run leaves in a data folder it makes is this user's alone: the folder 0700, the log
+// and the registry 0600, whatever the umask lets others have.
+TEST_F(ProgramTest, TheDataFolderAndItsFilesArePrivate) {
+  const std::string home = platform::system::DataFolder();
+  const std::string fresh = (folder_ / "fresh" / "home").string();
+  setenv("MARKETBOOK_HOME", fresh.c_str(), 1);
+  const mode_t mask = ::umask(022);
+  const Outcome run = Marketbook({"-e", "regset 'HKCU\\SOFTWARE\\Maker' n x", "-e", "get Application Version"});
+  ::umask(mask);
+  setenv("MARKETBOOK_HOME", home.c_str(), 1);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all, fs::perms::owner_all);
+  std::set<std::string> files;
+  for (const auto& entry : fs::directory_iterator(fresh)) {
+    if (!entry.is_regular_file()) continue;
+    files.insert(entry.path().filename().string());
+    EXPECT_EQ(entry.status().permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+        << entry.path();
+  }
+  EXPECT_TRUE(files.count("marketbook.log"));
+  EXPECT_TRUE(files.count("registry.db"));
 }
 
 TEST(ProgramText, HelpDocumentsTheSteps) {
