@@ -81,6 +81,13 @@ bool ActivationOf(std::string_view network_text, std::int32_t& type) {
   return true;
 }
 
+// The number of weight lines ("syn ...") of a network text.
+std::size_t WeightLines(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find("\nsyn "); at != std::string_view::npos; at = text.find("\nsyn ", at + 1)) ++count;
+  return count;
+}
+
 }  // namespace
 
 std::string Predictor3::ScalingLines() const {
@@ -142,6 +149,13 @@ void Predictor3::LoadNetwork(const std::string& file_name) {
     }
     NewEngine();
     pa::RaiseIfFailed(network_->CreateNetwork(text));
+    // The engine leaves weights a text does not reach at random values: a file cut short would
+    // predict with them. Every weight of the network must be in the file, its line complete.
+    std::string whole;
+    pa::RaiseIfFailed(network_->ExportSynapses(&whole));
+    if (WeightLines(text) != WeightLines(whole) || !text.ends_with('\n'))
+      pa::RaiseError(pa::errnum::InputPastEndOfFile,
+                     "The network file " + file_name + " ends before its last weight: it is damaged.");
     activation_function_ = FUNC_EXP05;
     try {
       std::int32_t type = 0;

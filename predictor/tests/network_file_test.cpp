@@ -174,6 +174,11 @@ TEST_F(PredictorTest, LoadRefusals) {
       {"empty scaling line", "\r\n\r\n\r\n", pa::errnum::SubscriptOutOfRange},
       {"no line break at all", "layers: 2 2 6 1", pa::errnum::InvalidProcedureCall},
       {"huge network", "0\r\n1\r\n0\r\n1\r\nlayers: 1000 100000", static_cast<std::int32_t>(0x80020009)},
+      // A file cut short, at a line or inside the last weight, is damaged: the weights it lost
+      // would be random.
+      {"cut in half", Slurp(good).substr(0, Slurp(good).size() / 2), pa::errnum::InputPastEndOfFile},
+      {"cut at its last weight line", Slurp(good).substr(0, Slurp(good).rfind("syn ")), pa::errnum::InputPastEndOfFile},
+      {"cut inside its last weight", Slurp(good).substr(0, Slurp(good).size() - 4), pa::errnum::InputPastEndOfFile},
   };
   for (const Case& c : cases) {
     Predictor3 q;
