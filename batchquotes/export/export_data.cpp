@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -20,7 +21,9 @@
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
+#include "platform/runtime/strings.h"
 #include "platform/system/file_system_object.h"
+#include "platform/system/files.h"
 #include "platform/system/paths.h"
 #include "writers.h"
 
@@ -28,6 +31,7 @@ namespace massivo {
 
 namespace pa = platform::automation;
 namespace ph = platform::host;
+namespace pr = platform::runtime;
 namespace ps = platform::system;
 
 namespace {
@@ -241,9 +245,17 @@ void ExportData(Ctavex& runner, std::string& myFormat, std::string& myFolder) {
     context.periodicity = periodicity;
     context.folder = plan.folders.back();
     const int format = ExportFormatIndex(myFormat);
+    // The file is made inside the checked folder, never through a link out of the drive.
     Step([&] {
-      if (!data || !InsideDrive(ExportFileName(format, context), drive)) return;
-      WriteExportFile(format, context, *files);
+      if (!data) return;
+      std::string refused;
+      const std::optional<std::string> text = ExportText(format, context, refused);
+      if (!text) {
+        owner.myBreak(31, refused, pr::LCase(myFormat));
+        return;
+      }
+      ps::WriteTextFileInside(ps::DriveRoot(drive), ps::MapPath(context.folder), ExportFileBase(format, context),
+                              *text);
     });
 
     // Back where the user was.

@@ -16,7 +16,6 @@
 #include "platform/runtime/dates.h"
 #include "platform/runtime/regional.h"
 #include "platform/runtime/strings.h"
-#include "platform/system/file_system_object.h"
 
 namespace massivo {
 
@@ -44,6 +43,10 @@ enum class Piece {
 };
 enum class DateForm { YYYYMMDD, MM_DD_YYYY, MM_DD_YY, MMDDYY, DD_MM_YY };
 enum class Header { None, Fixed, Present };
+// How a field is kept from adding fields: every field in double quotes; in double quotes when
+// it holds the separator or a double quote (as comma- and tab-separated readers expect); or
+// never quoted, a value holding the separator being refused.
+enum class Quoting { Every, AsNeeded, None };
 
 struct Format {
   std::string_view extension;
@@ -51,9 +54,15 @@ struct Format {
   Header header;
   std::string_view headerText;
   DateForm date;
-  bool quoted;        // every field in double quotes
+  Quoting quoting;
   bool pointNumbers;  // numbers with "." whatever the regional settings
   bool periodInName;
+  // Opened by spreadsheets: a text field beginning with "=", "+", "-" or "@" is written with
+  // an apostrophe in front, so that it reads as text and not as a formula.
+  bool textGuard;
+  // The key in the file name, before the extension, for a format whose name an earlier format
+  // writes already; empty for the first.
+  std::string_view nameTag;
   std::span<const Piece> pieces;
 };
 
@@ -75,20 +84,21 @@ constexpr Piece kExcel[] = {P::Ticker, P::Date,  P::Open,   P::High,
 const Format kFormats[12] = {
     {".prn", ',', Header::Fixed,
      "<TICKER>,<PER>,<DTYYYYMMDD>,<TIME>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>,<OPENINT>", DateForm::YYYYMMDD,
-     false, true, true, kMetastock},
-    {".txt", ' ', Header::None, "", DateForm::MM_DD_YYYY, false, false, true, kMetastockM},
-    {".txt", ' ', Header::None, "", DateForm::MM_DD_YYYY, false, false, true, kMetastockD},
-    {".prn", ' ', Header::None, "", DateForm::MM_DD_YY, false, false, false, kMetastockR},
-    {".txt", '\t', Header::Fixed, "Date\tOpen\tHigh\tLow\tClose\tVolume", DateForm::MMDDYY, false, false,
-     true, kTsv},
-    {".csv", ',', Header::None, "", DateForm::YYYYMMDD, false, true, true, kCsv},
-    {".asc", '\t', Header::None, "", DateForm::MM_DD_YYYY, false, false, true, kAscii},
-    {".sc4", ',', Header::Present, "", DateForm::MM_DD_YYYY, false, true, true, kCsv},
-    {".csv", ',', Header::None, "", DateForm::DD_MM_YY, true, false, true, kQuicken},
-    {".xls", ' ', Header::None, "", DateForm::DD_MM_YY, true, false, true, kExcel},
-    {".txt", ';', Header::None, "", DateForm::DD_MM_YY, false, false, true, kExcel},
+     Quoting::None, true, true, false, "", kMetastock},
+    {".txt", ' ', Header::None, "", DateForm::MM_DD_YYYY, Quoting::None, false, true, false, "", kMetastockM},
+    {".txt", ' ', Header::None, "", DateForm::MM_DD_YYYY, Quoting::None, false, true, false, "metastock_d",
+     kMetastockD},
+    {".prn", ' ', Header::None, "", DateForm::MM_DD_YY, Quoting::None, false, false, false, "", kMetastockR},
+    {".txt", '\t', Header::Fixed, "Date\tOpen\tHigh\tLow\tClose\tVolume", DateForm::MMDDYY, Quoting::AsNeeded,
+     false, true, true, "tsv", kTsv},
+    {".csv", ',', Header::None, "", DateForm::YYYYMMDD, Quoting::AsNeeded, true, true, true, "", kCsv},
+    {".asc", '\t', Header::None, "", DateForm::MM_DD_YYYY, Quoting::None, false, true, false, "", kAscii},
+    {".sc4", ',', Header::Present, "", DateForm::MM_DD_YYYY, Quoting::AsNeeded, true, true, false, "", kCsv},
+    {".csv", ',', Header::None, "", DateForm::DD_MM_YY, Quoting::Every, false, true, true, "quicken", kQuicken},
+    {".xls", ' ', Header::None, "", DateForm::DD_MM_YY, Quoting::Every, false, true, true, "", kExcel},
+    {".txt", ';', Header::None, "", DateForm::DD_MM_YY, Quoting::None, false, true, false, "walmaster", kExcel},
     {".prn", ',', Header::Fixed, "TICKER,PER,DATE,TIME,OPEN,HIGH,LOW,CLOSE,VOL,OPENINT", DateForm::YYYYMMDD,
-     false, true, true, kMetastock},
+     Quoting::None, true, true, false, "metastockdb", kMetastock},
 };
 
 int FieldOf(Piece piece) {
@@ -197,10 +207,49 @@ class ColumnValues {
   Variant block_;
 };
 
-void Quote(std::string& line, std::string_view text, bool quoted) {
-  if (quoted) line.push_back('"');
-  line.append(text);
-  if (quoted) line.push_back('"');
+void Quote(std::string& line, std::string_view text) {
+  line.push_back('"');
+  for (char c : text) {
+    if (c == '"') line.push_back('"');
+    line.push_back(c);
+  }
+  line.push_back('"');
+}
+
+// Adds one field to a line as the format writes it; false when the value cannot be written
+// without adding a field or a line.
+bool AddField(std::string& line, std::string_view text, bool isText, const Format& f) {
+  if (text.find_first_of("\r\n") != std::string_view::npos) return false;
+  std::string guarded;
+  if (isText && f.textGuard && !text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos) {
+    guarded = "'" + std::string(text);
+    text = guarded;
+  }
+  const bool special = text.find(f.separator) != std::string_view::npos || text.find('"') != std::string_view::npos;
+  switch (f.quoting) {
+    case Quoting::Every:
+      Quote(line, text);
+      return true;
+    case Quoting::AsNeeded:
+      if (special) {
+        Quote(line, text);
+      } else {
+        line.append(text);
+      }
+      return true;
+    case Quoting::None:
+      if (text.find(f.separator) != std::string_view::npos) return false;
+      line.append(text);
+      return true;
+  }
+  return false;
+}
+
+// A file name holds no control character: each becomes "_".
+std::string WithoutControls(std::string name) {
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
+  return name;
 }
 
 }  // namespace
@@ -212,21 +261,25 @@ int ExportFormatIndex(std::string_view key) {
   return -1;
 }
 
-std::string ExportFileName(int format, const ExportContext& context) {
+std::string ExportFileBase(int format, const ExportContext& context) {
   const Format& f = kFormats[format];
-  std::string name = context.folder + pr::UCase(context.ticker);
+  std::string name = pr::UCase(context.ticker);
   if (f.periodInName) {
     const std::string first = pr::UCase(context.periodicity.substr(0, 1));
     name += "_" + pa::CStr(RemoveBadSymbols(Variant(first), kBadFileSymbols));
   }
-  return name + std::string(f.extension);
+  if (!f.nameTag.empty()) name += "-" + std::string(f.nameTag);
+  return WithoutControls(name + std::string(f.extension));
 }
 
-void WriteExportFile(int format, const ExportContext& context, platform::system::FileSystemObject& files) {
+std::string ExportFileName(int format, const ExportContext& context) {
+  return context.folder + ExportFileBase(format, context);
+}
+
+std::optional<std::string> ExportText(int format, const ExportContext& context, std::string& refused) {
   const Format& f = kFormats[format];
   const char decimal = pr::Regional().decimalSeparator;
-  platform::automation::Ref<platform::system::TextStream> stream =
-      files.CreateTextFile(ExportFileName(format, context), true, false);
+  std::string out;
 
   std::vector<ColumnValues> columns;
   columns.reserve(7);
@@ -235,15 +288,15 @@ void WriteExportFile(int format, const ExportContext& context, platform::system:
                          context.lastRow);
 
   if (f.header == Header::Fixed) {
-    stream->WriteLine(f.headerText);
+    out.append(f.headerText).append("\r\n");
   } else if (f.header == Header::Present) {
     std::string header;
     for (int field = 0; field < 7; ++field) {
       if (!columns[static_cast<std::size_t>(field)].Present()) continue;
       if (!header.empty()) header.push_back(',');
-      Quote(header, kExportHeadings[static_cast<std::size_t>(field)], true);
+      Quote(header, kExportHeadings[static_cast<std::size_t>(field)]);
     }
-    stream->WriteLine(header);
+    out.append(header).append("\r\n");
   }
 
   const std::string period = pr::UCase(context.periodicity.substr(0, 1));
@@ -255,6 +308,7 @@ void WriteExportFile(int format, const ExportContext& context, platform::system:
     for (Piece piece : f.pieces) {
       const int field = FieldOf(piece);
       std::optional<std::string> text;
+      bool is_text = piece == P::Ticker || piece == P::Period;
       if (field < 0) {
         text = piece == P::Ticker   ? context.ticker
                : piece == P::Period ? period
@@ -269,16 +323,21 @@ void WriteExportFile(int format, const ExportContext& context, platform::system:
         text = "0";
       } else {
         const Variant& value = columns[static_cast<std::size_t>(field)].At(index);
+        is_text = value.IsString();
         text = field == kDateField ? DateText(value, f.date) : ValueText(value, f.pointNumbers, decimal);
         if (text && piece == P::CloseComma) text = pa::CStr(DotToComma(*text));
       }
       if (!first) line.push_back(f.separator);
       first = false;
       // A cell that cannot be converted keeps its place as an empty field.
-      Quote(line, text ? *text : std::string(), f.quoted);
+      if (!AddField(line, text ? *text : std::string(), is_text && text, f)) {
+        refused = text ? *text : std::string();
+        return std::nullopt;
+      }
     }
-    stream->WriteLine(line);
+    out.append(line).append("\r\n");
   }
+  return out;
 }
 
 }  // namespace massivo

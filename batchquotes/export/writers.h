@@ -1,18 +1,15 @@
-// The twelve file formats of the export macro: a writer per format key, each writing a ticker's
-// data rows as lines of text through the scripting runtime's file object.
+// The twelve file formats of the export macro: a writer per format key, each turning a ticker's
+// data rows into the lines of its file.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/automation/variant.h"
 #include "platform/host/fwd.h"
-
-namespace platform::system {
-class FileSystemObject;
-}
 
 namespace massivo {
 
@@ -48,19 +45,28 @@ struct ExportContext {
   std::array<std::int32_t, 7> columns{};  // the sheet column of each field; 0 when it has none
 };
 
-// The file a format writes for the context: the folder, the ticker in upper case, "_", the
-// periodicity's first character in upper case (cleaned as the ticker is) and the extension;
-// `metastock_r` leaves out "_" and the periodicity.
+// The file a format writes for the context, without its folder: the ticker in upper case, "_",
+// the periodicity's first character in upper case (cleaned as the ticker is) and the extension;
+// `metastock_r` leaves out "_" and the periodicity. A format whose name an earlier format of
+// kExportKeys writes already puts "-" and its key before the extension (`IBM_D-quicken.csv`),
+// so that no two formats write one file; the key's lower case tells it from any upper-cased
+// ticker. Control characters become "_".
+std::string ExportFileBase(int format, const ExportContext& context);
+// The same in the export folder.
 std::string ExportFileName(int format, const ExportContext& context);
 
-// Writes the file: created anew (replacing one of the same name), every line ending in CR LF.
-// A cell that cannot be converted (an error value, a date text that is no date) gives an empty
-// field; a field the sheet lacks is left out with its separator, except Volume and Open
-// Interest, which are then written as 0. Numbers are written as the regional settings write
-// them, except in the four formats separated by unquoted commas (`metastock`, `metastockdb`,
-// `csv`, `sc-4`), where a comma as decimal separator would add fields: there with ".".
-// Raises the file object's error when the file cannot be created.
-void WriteExportFile(int format, const ExportContext& context, platform::system::FileSystemObject& files);
+// The file's whole text, every line ending in CR LF. A cell that cannot be converted (an error
+// value, a date text that is no date) gives an empty field; a field the sheet lacks is left out
+// with its separator, except Volume and Open Interest, which are then written as 0. Numbers are
+// written as the regional settings write them, except in the four formats separated by unquoted
+// commas (`metastock`, `metastockdb`, `csv`, `sc-4`), where a comma as decimal separator would
+// add fields: there with ".". A value never adds a field or a line: `quicken` and `excel` quote
+// every field and double its double quotes; `csv`, `tsv` and `sc-4` quote a field that holds
+// the separator or a double quote; the other formats have no quoting. A text field of `csv`,
+// `tsv`, `quicken` or `excel` beginning with "=", "+", "-" or "@" gets an apostrophe in front,
+// so that a spreadsheet reads it as text. Nothing when a value holds a line break, or the
+// separator in a format without quoting: `refused` then holds that value.
+std::optional<std::string> ExportText(int format, const ExportContext& context, std::string& refused);
 
 // The text with every "." replaced by ","; raises the class's component failure error.
 platform::automation::Variant DotToComma(std::string& value);

@@ -71,7 +71,7 @@ TEST_F(ExportTest, AKeyOutsideTheAddinsListIsRefused) {
   Parameters().Range(Variant("D8"))->SetValue(Variant("csv||prn"));
   Run("exportdata(TSV, C:\\Export)");
   EXPECT_EQ(Boxes().size(), 1u);
-  EXPECT_TRUE(ExportedExists("Export/IBM_D.txt"));
+  EXPECT_TRUE(ExportedExists("Export/IBM_D-tsv.txt"));
 }
 
 TEST_F(ExportTest, AWorkbookWithoutProjectGetsMessage2) {
@@ -193,21 +193,75 @@ TEST_F(ExportTest, TheTickerAndPeriodicityAreCleanedForFiles) {
   EXPECT_EQ(lines.front(), "01/02/2004\tbrk_a\t12.5\t13.25\t12\t13.1\t1000\t0");
 }
 
-TEST_F(ExportTest, FormatsSharingANameReplaceEachOther) {
-  Run("exportdata(metastock, C:\\Export);exportdata(metastockdb, C:\\Export)");
-  EXPECT_EQ(Lines(Exported("Export/IBM_D.prn")).front(),
+// Each of the twelve formats writes a file of its own; one exported again replaces its file.
+TEST_F(ExportTest, EveryFormatWritesAFileOfItsOwn) {
+  std::string list;
+  for (std::string_view key : kExportKeys) list += (list.empty() ? "" : ";") + ("exportdata(" + std::string(key) + ", C:\\Export)");
+  Run(list);
+  EXPECT_EQ(CountEntries(Drive() + "/Export"), kExportKeys.size());
+  EXPECT_EQ(Lines(Exported("Export/IBM_D.prn")).front(), "<TICKER>,<PER>,<DTYYYYMMDD>,<TIME>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>,<OPENINT>");
+  EXPECT_EQ(Lines(Exported("Export/IBM_D-metastockdb.prn")).front(),
             "TICKER,PER,DATE,TIME,OPEN,HIGH,LOW,CLOSE,VOL,OPENINT");
-  Run("exportdata(csv, C:\\Export);exportdata(quicken, C:\\Export)");
-  EXPECT_EQ(Lines(Exported("Export/IBM_D.csv")).front(), "\"IBM\",\"13,1\",\"02/01/04\"");
-  Run("exportdata(tsv, C:\\Export);exportdata(walmaster, C:\\Export)");
-  EXPECT_EQ(Lines(Exported("Export/IBM_D.txt")).front(), "IBM;02/01/04;12.5;13.25;12;13.1;1000;0");
+  EXPECT_EQ(Exported("Export/IBM_D.csv").substr(0, 36), kCsvLine1);
+  EXPECT_EQ(Lines(Exported("Export/IBM_D-quicken.csv")).front(), "\"IBM\",\"13,1\",\"02/01/04\"");
+  EXPECT_EQ(Lines(Exported("Export/IBM_D-walmaster.txt")).front(), "IBM;02/01/04;12.5;13.25;12;13.1;1000;0");
   // metastock_r leaves the periodicity out of its name.
-  Run("exportdata(metastock_r, C:\\Export)");
   settings_->Range(Variant("D3"))->SetValue(Variant("Weekly"));
   data_->Range(Variant("E2"))->SetValue(Variant(99.0));
   Run("exportdata(metastock_r, C:\\Export)");
   EXPECT_EQ(Lines(Exported("Export/IBM.prn")).front(), "01/02/04 99");
-  EXPECT_EQ(CountEntries(Drive() + "/Export"), 4u);
+  EXPECT_EQ(CountEntries(Drive() + "/Export"), kExportKeys.size());
+}
+
+// A value never adds a field or a line: quoted where the format quotes, refused with message 31
+// where it cannot; a text that a spreadsheet would take for a formula reads as text; a file
+// name holds no control character.
+TEST_F(ExportTest, ValuesNeverAddFieldsLinesOrFormulas) {
+  struct Case {
+    const char* key;
+    const char* ticker;  // in A3 of the settings
+    const char* high;    // the first High cell, a text
+    const char* file;
+    const char* line;    // the first data line; empty when refused with message 31 for `refused`
+    const char* refused;
+  } cases[] = {
+      {"csv", "IBM", "=2+5", "IBM_D.csv", "20040102,12.5,'=2+5,12,13.1,1000,0", ""},
+      {"csv", "IBM", "a,\"b\"", "IBM_D.csv", "20040102,12.5,\"a,\"\"b\"\"\",12,13.1,1000,0", ""},
+      {"csv", "IBM", "x\r\ny", "", "", "x\r\ny"},
+      {"csv", "A\nB", "13.25", "A_B_D.csv", "20040102,12.5,13.25,12,13.1,1000,0", ""},
+      {"tsv", "IBM", "+cmd|' /C calc'!A0", "IBM_D-tsv.txt", "010204\t12.5\t'+cmd|' /C calc'!A0\t12\t13.1\t1000", ""},
+      {"tsv", "IBM", "a\tb", "IBM_D-tsv.txt", "010204\t12.5\t\"a\tb\"\t12\t13.1\t1000", ""},
+      {"excel", "@SUM(1+1)", "\"q\"", "@SUM(1+1)_D.xls",
+       "\"'@SUM(1+1)\" \"02/01/04\" \"12.5\" \"\"\"q\"\"\" \"12\" \"13.1\" \"1000\" \"0\"", ""},
+      {"quicken", "-X", "13.25", "-X_D-quicken.csv", "\"'-X\",\"13,1\",\"02/01/04\"", ""},
+      {"metastock", "A,B", "13.25", "", "", "A,B"},
+      {"metastock_d", "BRK A", "13.25", "", "", "BRK A"},
+      {"walmaster", "IBM", "1;2", "", "", "1;2"},
+      {"ascii", "=2+5", "13.25", "=2+5_D.asc", "01/02/2004\t=2+5\t12.5\t13.25\t12\t13.1\t1000\t0", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.ticker + " " + c.high);
+    fs::remove_all(Drive() + "/Export");
+    // Entered as texts, as a download writes them.
+    settings_->Range(Variant("A3"))->SetValue(Variant("'" + std::string(c.ticker)));
+    data_->Range(Variant("C2"))->SetValue(Variant("'" + std::string(c.high)));
+    const std::string list = "exportdata(" + std::string(c.key) + ", C:\\Export)";
+    if (*c.line) {
+      Run(list);
+      ASSERT_TRUE(ExportedExists("Export/" + std::string(c.file)));
+      const std::vector<std::string> lines = Lines(Exported("Export/" + std::string(c.file)));
+      ASSERT_GE(lines.size(), 2u);
+      EXPECT_EQ(lines[std::string(c.key) == "tsv" ? 1 : 0], c.line);  // after the header of tsv
+      EXPECT_EQ(lines.size(), std::string(c.key) == "tsv" ? 6u : 5u);
+      EXPECT_EQ(CountEntries(Drive() + "/Export"), 1u);
+    } else {
+      const std::size_t shown = Boxes().size();
+      RunAnswered(list);
+      ASSERT_EQ(Boxes().size(), shown + 1);
+      EXPECT_EQ(Boxes().back().prompt, Message(31, c.refused, c.key));
+      EXPECT_EQ(CountEntries(Drive() + "/Export"), 0u);
+    }
+  }
 }
 
 TEST_F(ExportTest, NothingIsWrittenOutsideTheDrivesFolder) {
@@ -227,6 +281,13 @@ TEST_F(ExportTest, NothingIsWrittenOutsideTheDrivesFolder) {
   Run("exportdata(csv, C:\\Export)");
   EXPECT_EQ(ReadText(outside + "/kept.txt"), "kept");
   EXPECT_EQ(CountEntries(outside), 1u);
+  // A dangling link out of the drive is replaced by the file, not followed to make one outside.
+  fs::remove(Drive() + "/Export/IBM_D.csv");
+  fs::create_symlink(outside + "/made.csv", Drive() + "/Export/IBM_D.csv");
+  Run("exportdata(csv, C:\\Export)");
+  EXPECT_FALSE(fs::exists(outside + "/made.csv"));
+  EXPECT_FALSE(fs::is_symlink(Drive() + "/Export/IBM_D.csv"));
+  EXPECT_EQ(Exported("Export/IBM_D.csv").substr(0, 36), kCsvLine1);
 }
 
 TEST(ExportFolderPlan, PiecesAndDrive) {
