@@ -41,6 +41,10 @@ std::string CellText(ph::Range& cell) {
   return value.IsError() ? std::string() : pa::CStr(value);
 }
 
+// Writes a converted text as a text: with the host's text prefix, so that one beginning with
+// "=" (a macro list copied from the old file) is never entered as a live formula.
+void SetText(ph::Range& cell, const std::string& text) { cell.SetValue(Variant("'" + text)); }
+
 // Copies a range of the add-in's "Parameters" sheet onto the settings sheet: values, then
 // formats; the host's copy mode ends.
 void PasteTemplate(CMassivo& owner, const char* from, ph::Range& to) {
@@ -158,7 +162,7 @@ void CMassivo::RunConverter(const std::string& input, const std::string& output)
       const bool go_on = frame.Step([&] {
         Ref<ph::Range> cell = sheet().Cells(r, 10);
         if (const auto list = Version2MacroList(CellText(*cell), input_name, input_stem, output_name))
-          cell->SetValue(Variant(*list));
+          SetText(*cell, *list);
       });
       if (!go_on) return;
     }
@@ -168,7 +172,7 @@ void CMassivo::RunConverter(const std::string& input, const std::string& output)
     const bool go_on = frame.Step([&] {
       Ref<ph::Range> cell = sheet().Cells(r, 9);
       const std::string letters = CellText(*cell);
-      if (!letters.empty()) cell->SetValue(Variant(Version2DataFields(letters)));
+      if (!letters.empty()) SetText(*cell, Version2DataFields(letters));
     });
     if (!go_on) return;
   }
