@@ -769,7 +769,8 @@ void WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::int32_t f
 
     std::map<std::string, std::string> replace;
     const bool carried = files::CarriesAnything(wb);
-    if (patch || !typed.empty() || carried) {
+    const bool stock = files::WritesStockChart(wb);
+    if (patch || !typed.empty() || carried || stock) {
       std::string bytes;
       char buf[65536];
       ssize_t n;
@@ -791,6 +792,7 @@ void WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::int32_t f
         if (!part) Refuse("the written package has no part " + name);
         replace[name] = PatchResults(*part, std::move(cells));
       }
+      if (stock) files::WriteStockChartGroups(reader, replace);
       if (carried) files::CarryInto(reader, wb, files::KeepsMacros(base), replace);
     }
     files::CopyPackage(staging_path, out.fd, replace);
