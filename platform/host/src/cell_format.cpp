@@ -10,6 +10,7 @@
 
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
+#include "platform/host/detail/internal.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/regional.h"
 
@@ -269,10 +270,13 @@ const char* kDays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", 
 
 std::string Pad2(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 
+// `serial`: the sheet's serial, whose day 60 is the 29 February 1900 that never was. The
+// weekday counts on from the serial, as the sheet does (serial 1 a Sunday).
 std::string FormatDateSection(double serial, const std::vector<Token>& t) {
   using namespace platform::runtime;
   if (serial < MinDate || serial > MaxDate) return std::string(11, '#');
-  const DateParts p = SplitDate(serial);
+  DateParts p = SplitDate(detail::SerialToDate(serial));
+  if (serial >= 60 && serial < 61 && p.month == 2 && p.day == 28) p.day = 29;  // given as 28 February
   bool ampm = false;
   for (const Token& k : t) ampm = ampm || k.kind == Tok::AmPm;
   std::string out;
@@ -548,6 +552,8 @@ std::string FormatValue(const Variant& value, std::string_view numberFormat) {
     }
   }
   if (value.Type() == VarType::Boolean) return value.AsBoolean() ? "TRUE" : "FALSE";
+  // A runtime date is shown as the cell holding it would show it.
+  if (value.Type() == VarType::Date) return FormatValue(detail::DateToSerial(value.AsDate()), numberFormat);
   // The General format, as most cells have it, needs no parsing.
   if (numberFormat == "General" || numberFormat.empty()) {
     if (value.IsString()) return value.AsString();

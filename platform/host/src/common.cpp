@@ -156,9 +156,14 @@ Entry ParseEntry(const std::string& text, bool textFormat) {
                            t.find('-') != std::string::npos || t.find(r.timeSeparator) != std::string::npos;
     if (date_like && !percent) {
       if (const auto d = platform::runtime::ParseDate(t)) {
-        e.value = *d;
         const bool has_time = t.find(r.timeSeparator) != std::string::npos;
         const bool has_date = std::floor(*d) != 0 || !has_time;
+        // The sheet's dates begin on 1 January 1900: an earlier one stays the text typed.
+        if (has_date && *d < 2) {
+          e.value = text;
+          return e;
+        }
+        e.value = DateToSerial(*d);
         if (has_date && has_time)
           e.numberFormat = DefaultDateFormat() + " h:mm";
         else if (has_time)

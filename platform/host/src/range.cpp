@@ -115,7 +115,7 @@ void WriteCell(Worksheet& ws, std::int32_t row, std::int32_t col, const Variant&
   cell.formula.clear();
   switch (v.Type()) {
     case VarType::Date:
-      cell.value = v.AsDate();
+      cell.value = detail::DateToSerial(v.AsDate());
       if (KindOfStyle(cell.style) == FormatKind::General)
         SetCellNumberFormat(cell, DateFormatFor(v.AsDate()));
       break;
@@ -276,7 +276,8 @@ Variant Range::CellValue(const Cell& cell, std::int32_t row, std::int32_t column
     const double x = value.AsDouble();
     switch (KindOfStyle(cell.style)) {
       case FormatKind::Date:
-        if (x >= platform::runtime::MinDate && x <= platform::runtime::MaxDate) return Variant::Date(x);
+        if (x >= platform::runtime::MinDate && x <= platform::runtime::MaxDate)
+          return Variant::Date(detail::SerialToDate(x));
         break;
       case FormatKind::Currency:
         if (std::fabs(x) < 9.2e14) return Variant::Currency(std::llround(x * 10000));
@@ -330,7 +331,7 @@ Variant Range::FormulaOrValueText(std::int32_t row, std::int32_t column) const {
   if (!cell) return std::string();
   if (!cell->formula.empty()) return detail::FormulaText(*cell->formula.get(), *sheet_, row, column, xl::A1);
   const Variant typed = CellValue(row, column, true);
-  if (typed.Type() == VarType::Date) return FormatValue(typed, DateFormatFor(typed.AsDate()));
+  if (typed.Type() == VarType::Date) return FormatValue(cell->value, DateFormatFor(CDbl(cell->value)));
   return detail::ConstantText(cell->value);
 }
 

@@ -18,6 +18,7 @@
 #include "charts.h"
 #include "files_internal.h"
 #include "platform/automation/convert.h"
+#include "platform/host/address.h"
 #include "platform/host/chart.h"
 #include "platform/host/workbook_files.h"
 #include "platform/system/paths.h"
@@ -583,7 +584,12 @@ void CarryFromPackage(PackageReader& pkg, Workbook& wb,
       book->theme = pkg.Read(r.target);
     else if (tail == "vbaProject" && !r.external)
       book->vba = carrier.Collect(r.target);
-    else
+    else if (!r.external && (tail == "sheetMetadata" || tail == "rdRichValue" || tail == "rdRichValueStructure" ||
+                             tail == "rdRichValueTypes" || tail == "richValueRel" || tail == "rdArray" ||
+                             tail == "rdSupportingPropertyBag" || tail == "rdSupportingPropertyBagStructure" ||
+                             tail == "rdRichValueWebImage")) {
+      if (const auto part = carrier.Collect(r.target)) book->cellParts.emplace_back(r.type, *part);
+    } else
       AddLoss(book->lost, LossOf(r.type));
   }
   // The workbook part: protection and sharing, the code name, names the model cannot hold.
@@ -732,6 +738,11 @@ std::vector<std::string> SaveLossPhrases(Workbook& wb, const std::string& target
         if (drawn) AddLoss(list, {"picture, shape or chart", "pictures, shapes and charts", drawn});
         if (!ws->carried->rows.empty() || !ws->carried->columns.empty())
           AddLoss(list, {"the outline levels", "the outline levels"});
+        if (!ws->carried->valueMetadata.empty())
+          AddLoss(list, {"picture in a cell", "pictures in cells", ws->carried->valueMetadata.size()});
+        if (!ws->carried->wideColumns.empty())
+          AddLoss(list, {"column width beyond the grid", "column widths beyond the grid",
+                         ws->carried->wideColumns.size()});
         if (!ws->carried->formulas.empty())
           AddLoss(list, {"unreadable formula", "unreadable formulas", ws->carried->formulas.size()});
         if (!ws->carried->names.empty())
@@ -1088,6 +1099,34 @@ std::string PatchWorkbook(const std::string& part, const CarriedBook* book,
   return out.text;
 }
 
+// The written sheet part with each cell's value metadata where the cell still holds the value
+// read with it. An error constant goes as the value alone, as it was read (the writer gives
+// it a formula of that error).
+std::string PatchValueMetadata(std::string part, const Worksheet& ws) {
+  for (const auto& [at, meta] : ws.carried->valueMetadata) {
+    const Cell* cell = ws.Store().Get(at.first, at.second);
+    if (!cell || !cell->formula.empty() || !SameValue(cell->value, meta.value)) continue;
+    const std::string start = "<c r=\"" + ColumnLetters(at.second) + std::to_string(at.first) + "\"";
+    std::size_t open = part.find(start);
+    while (open != std::string::npos && part[open + start.size()] != ' ' && part[open + start.size()] != '>' &&
+           part[open + start.size()] != '/')
+      open = part.find(start, open + 1);
+    if (open == std::string::npos) continue;
+    const std::size_t tag_end = part.find('>', open);
+    if (tag_end == std::string::npos) continue;
+    const bool empty = part[tag_end - 1] == '/';
+    const std::size_t insert_at = empty ? tag_end - 1 : tag_end;
+    part.insert(insert_at, " vm=\"" + meta.index + "\"");
+    if (empty || !cell->value.IsError()) continue;
+    const std::size_t close = part.find("</c>", insert_at);
+    const std::size_t f = part.find("<f>", insert_at);
+    if (close == std::string::npos || f == std::string::npos || f > close) continue;
+    const std::size_t f_end = part.find("</f>", f);
+    if (f_end != std::string::npos && f_end < close) part.erase(f, f_end + 4 - f);
+  }
+  return part;
+}
+
 }  // namespace
 
 void CarryInto(PackageReader& written, Workbook& wb, bool macros,
@@ -1108,6 +1147,10 @@ void CarryInto(PackageReader& written, Workbook& wb, bool macros,
     const std::string rels_name = RelsName(part);
     auto text = em.Current(part);
     if (!text) continue;
+    if (!shifted && !c.valueMetadata.empty()) {
+      *text = PatchValueMetadata(std::move(*text), ws);
+      entries[part] = *text;
+    }
     std::vector<Piece> add;
     for (const auto& e : c.elements) {
       if (shifted && e.placed) continue;
@@ -1176,6 +1219,14 @@ void CarryInto(PackageReader& written, Workbook& wb, bool macros,
       entries[rels] =
           WithRelations(em.Current(rels), RelationXml(vba_id, kVbaType, "/" + em.Emit(*book.vba), false));
       workbook_type = "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
+    }
+    std::string cell_rels;
+    for (std::size_t k = 0; k < book.cellParts.size(); ++k)
+      cell_rels += RelationXml("rIdMbCell" + std::to_string(k + 1), book.cellParts[k].first,
+                               "/" + em.Emit(book.cellParts[k].second), false);
+    if (!cell_rels.empty()) {
+      const std::string rels = RelsName("xl/workbook.xml");
+      entries[rels] = WithRelations(em.Current(rels), cell_rels);
     }
     if (!book.elements.empty() || !names.empty() || !book.codeName.empty())
       if (auto part = em.Current("xl/workbook.xml"))

@@ -68,6 +68,8 @@ struct CarriedSheet {
     bool collapsed = false;
   };
   std::map<std::int32_t, Outline> rows, columns;  // 1-based lines with an outline level
+  // Widths (in the model's characters) of 1-based columns beyond this host version's grid.
+  std::map<std::int32_t, double> wideColumns;
   // Formulas the model cannot hold (table references and the like), by 1-based (row, column):
   // written back while the cell still holds the value saved with them.
   struct KeptFormula {
@@ -76,6 +78,13 @@ struct CarriedSheet {
   };
   std::map<std::pair<std::int32_t, std::int32_t>, KeptFormula> formulas;
   std::vector<std::string> names;  // defined names of the sheet the model cannot hold
+  // Cells' value metadata (vm, as a cell holding a picture has it) by 1-based (row, column),
+  // with the value the cell held: written back while the cell still holds it.
+  struct ValueMetadata {
+    std::string index;
+    platform::automation::Variant value;
+  };
+  std::map<std::pair<std::int32_t, std::int32_t>, ValueMetadata> valueMetadata;
   std::vector<CarriedLoss> lost;   // what reading could not carry
 };
 
@@ -85,7 +94,18 @@ struct CarriedBook {
   std::optional<std::string> core, theme;                     // document properties part, theme part
   std::vector<std::pair<std::string, std::string>> elements;  // workbook part: (local name, xml)
   std::vector<std::string> names;  // workbook-wide defined names the model cannot hold
+  // Defined names whose text the model writes otherwise (relative references, which it holds
+  // as absolute ones): written as read while the name still refers to what it did.
+  struct NameText {
+    std::string name;
+    const Worksheet* scope = nullptr;
+    std::string refersTo, text;  // the model's RefersTo as read; the file's text
+  };
+  std::vector<NameText> nameTexts;
   std::optional<std::size_t> vba;  // the VBA project's part
+  // Parts of the workbook the cells' value metadata refers to (the metadata, rich values and
+  // the pictures they hold): (relationship type, part).
+  std::vector<std::pair<std::string, std::size_t>> cellParts;
   std::string codeName;
   std::string company, manager, hyperlinkBase;
   std::vector<CarriedLoss> lost;

@@ -135,6 +135,7 @@ lxw_chart* BuildChart(lxw_workbook* book, Chart& chart) {
   lxw_chart* out = workbook_add_chart(book, LibraryType(type));
   if (!out) return nullptr;
   const bool stock = type == xlchart::StockHLC || type == xlchart::StockOHLC;
+  unsigned priced = 0;
   for (const auto& s : chart.SeriesList()) {
     const Series::Source& values = s->ValueSource();
     if (!values.sheet || values.sheet->Detached()) continue;
@@ -156,7 +157,10 @@ lxw_chart* BuildChart(lxw_workbook* book, Chart& chart) {
       chart_series_set_marker_type(series, LXW_CHART_MARKER_NONE);
     else if (type == xlchart::LineMarkers || type == 66 || type == 67)
       chart_series_set_marker_type(series, LXW_CHART_MARKER_AUTOMATIC);
-    if (stock) {
+    // The price series of a stock chart are drawn without lines; further series (a moving
+    // average) as lines.
+    if (stock && priced < (type == xlchart::StockOHLC ? 4u : 3u)) {
+      ++priced;
       lxw_chart_line none{};
       none.none = LXW_TRUE;
       chart_series_set_line(series, &none);
@@ -211,6 +215,82 @@ void WriteSheetCharts(lxw_workbook* book, lxw_worksheet* sheet, Worksheet& ws) {
     opt.y_scale = std::max(shape->height, 1.0) * kPixelsPerPoint / kDefaultPixelsHigh;
     worksheet_insert_chart_opt(sheet, static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(col - 1), chart,
                                &opt);
+  }
+}
+
+bool WritesStockChart(Workbook& wb) {
+  auto stock = [](Chart& c) {
+    return (c.ChartType() == xlchart::StockHLC || c.ChartType() == xlchart::StockOHLC) && Drawable(c);
+  };
+  for (const auto& ws : wb.SheetList())
+    for (const auto& shape : ws->shapes)
+      if (shape->HasChart() && stock(*shape->ChartRef())) return true;
+  for (const auto& slot : wb.ChartSheetList())
+    if (slot.chart && stock(*slot.chart)) return true;
+  return false;
+}
+
+namespace {
+
+// The elements <c:NAME .../> or <c:NAME ...>...</c:NAME> inside [from, to) of `xml`, in order.
+std::vector<std::string> Pieces(const std::string& xml, std::size_t from, std::size_t to, const std::string& name) {
+  std::vector<std::string> out;
+  const std::string open = "<c:" + name, close = "</c:" + name + ">";
+  for (std::size_t at = xml.find(open, from); at != std::string::npos && at < to; at = xml.find(open, at + 1)) {
+    const char after = xml[at + open.size()];
+    if (after != ' ' && after != '>' && after != '/') continue;
+    const std::size_t tag_end = xml.find('>', at);
+    if (tag_end == std::string::npos || tag_end >= to) break;
+    std::size_t end = tag_end + 1;
+    if (xml[tag_end - 1] != '/') {
+      const std::size_t c = xml.find(close, tag_end);
+      if (c == std::string::npos || c >= to) break;
+      end = c + close.size();
+    }
+    out.push_back(xml.substr(at, end - at));
+    at = end - 1;
+  }
+  return out;
+}
+
+std::string StockChartGroups(const std::string& xml) {
+  const std::size_t open = xml.find("<c:lineChart>");
+  if (open == std::string::npos) return xml;
+  const std::string close_tag = "</c:lineChart>";
+  const std::size_t close = xml.find(close_tag, open);
+  if (close == std::string::npos) return xml;
+  const auto hi_low = Pieces(xml, open, close, "hiLowLines");
+  if (hi_low.empty()) return xml;
+  const auto up_down = Pieces(xml, open, close, "upDownBars");
+  const auto series = Pieces(xml, open, close, "ser");
+  const std::size_t priced = up_down.empty() ? 3 : 4;
+  if (series.size() < priced) return xml;
+  std::string axes;
+  for (const auto& a : Pieces(xml, open, close, "axId")) axes += a;
+  std::string groups = "<c:stockChart>";
+  for (std::size_t i = 0; i < priced; ++i) groups += series[i];
+  groups += hi_low.front();
+  if (!up_down.empty()) groups += up_down.front();
+  groups += axes + "</c:stockChart>";
+  if (series.size() > priced) {
+    groups += "<c:lineChart><c:grouping val=\"standard\"/><c:varyColors val=\"0\"/>";
+    for (std::size_t i = priced; i < series.size(); ++i) groups += series[i];
+    groups += "<c:marker val=\"1\"/>" + axes + close_tag;
+  }
+  return xml.substr(0, open) + groups + xml.substr(close + close_tag.size());
+}
+
+}  // namespace
+
+void WriteStockChartGroups(PackageReader& written, std::map<std::string, std::string>& entries) {
+  for (const std::string& name : written.Names()) {
+    if (name.rfind("xl/charts/chart", 0) != 0 || name.size() < 4 || name.compare(name.size() - 4, 4, ".xml") != 0)
+      continue;
+    auto it = entries.find(name);
+    const std::optional<std::string> text = it != entries.end() ? it->second : written.Read(name);
+    if (!text || text->find("<c:hiLowLines") == std::string::npos) continue;
+    std::string patched = StockChartGroups(*text);
+    if (patched != *text) entries[name] = std::move(patched);
   }
 }
 
@@ -359,7 +439,17 @@ std::optional<ChartText> ParseChart(const std::string& text) {
     }
   }
   if (!group) return std::nullopt;
-  for (const auto& s : Elements(group, "ser")) {
+  // A stock chart's further series stand in a line chart after it, on the same axes.
+  std::vector<platform::xml::Node> series = Elements(group, "ser");
+  if (kind == "stockChart") {
+    bool after = false;
+    for (const auto& e : Elements(plot)) {
+      if (e == group) after = true;
+      else if (after && Local(e.Name()) == "lineChart")
+        for (const auto& s : Elements(e, "ser")) series.push_back(s);
+    }
+  }
+  for (const auto& s : series) {
     ChartText::One one;
     const auto tx = Element(s, "tx");
     one.nameRef = Path(tx, {"strRef", "f"}).Text();
@@ -381,7 +471,7 @@ std::optional<ChartText> ParseChart(const std::string& text) {
              up_down = static_cast<bool>(Element(group, "upDownBars"));
   const std::size_t n = out.series.size();
   if (kind == "stockChart") {
-    out.type = n >= 4 || up_down ? xlchart::StockOHLC : xlchart::StockHLC;
+    out.type = Elements(group, "ser").size() >= 4 || up_down ? xlchart::StockOHLC : xlchart::StockHLC;
   } else if (kind == "lineChart" && hi_low && n >= 3) {
     // A stock chart written as a line chart, perhaps with further lines (on the one axis): its
     // up-down bars tell the open-high-low-close chart.

@@ -37,4 +37,11 @@ void ReadCharts(PackageReader& pkg, Workbook& wb,
 // Whether the chart can be written: it has a series drawn from the sheets.
 bool ChartWritable(Chart& chart);
 
+// Whether a save of the workbook writes a stock chart.
+bool WritesStockChart(Workbook& wb);
+// The written chart parts (read by `written`) whose stock charts the library wrote as line
+// charts with high-low lines, as stock charts: the price series (three, or four with up-down
+// bars) in a stock chart and any further series in a line chart on the same axes.
+void WriteStockChartGroups(PackageReader& written, std::map<std::string, std::string>& entries);
+
 }  // namespace platform::host::files

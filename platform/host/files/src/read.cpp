@@ -88,9 +88,8 @@ struct Extras {
   struct Alignment {
     bool wrap = false;
     std::string horizontal;
-    // What the model's formats do not hold, named by a save of a cell that has it.
-    bool rotated = false;   // text rotation
-    bool unlocked = false;  // <protection locked="0">
+    std::int32_t rotation = 0;  // textRotation
+    bool unlocked = false;      // <protection locked="0">
   };
   std::optional<long> activeTab;  // the workbook view's active sheet, by position
   std::vector<Alignment> alignments;     // by cell format (xf) index
@@ -338,8 +337,8 @@ Extras ReadExtras(const std::string& bytes) {
         const std::string wrap = Attr(al, "wrapText");
         a.wrap = wrap == "1" || wrap == "true";
         a.horizontal = Attr(al, "horizontal");
-        const std::string rotation = Attr(al, "textRotation");
-        a.rotated = !rotation.empty() && rotation != "0";
+        const long rotation = std::strtol(Attr(al, "textRotation").c_str(), nullptr, 10);
+        a.rotation = (rotation > 0 && rotation <= 180) || rotation == 255 ? static_cast<std::int32_t>(rotation) : 0;
       }
       if (const auto p = Child(xf, "protection")) {
         const std::string locked = Attr(p, "locked");
@@ -869,6 +868,8 @@ class Styles : public iface::import_styles {
     if (xf < extras_.alignments.size()) {
       const auto& a = extras_.alignments[xf];
       f.wrapText = a.wrap;
+      f.textRotation = a.rotation;
+      f.locked = !a.unlocked;
       if (a.horizontal == "fill")
         f.horizontalAlignment = 5;
       else if (a.horizontal == "centerContinuous")
@@ -973,10 +974,10 @@ class SheetProperties : public iface::import_sheet_properties {
     // A hidden column is stored with width 0; it keeps the standard width here.
     if (col < 0 || unit != orcus::length_unit_t::xlsx_column_digit || !(width > 0)) return;
     if (col >= MaxColumns) {
-      // A width beyond this host version's grid has no column to go to: a save names it.
-      if (!widthBeyondGrid_ && files::ModelColumnWidth(width) != StandardColumnWidth) {
-        widthBeyondGrid_ = true;
-        files::NoteSheetLoss(ws_, {"column width beyond the grid", "column widths beyond the grid"});
+      // A width beyond this host version's grid has no column of the model: carried.
+      if (col < LargeGridColumns && files::ModelColumnWidth(width) != StandardColumnWidth) {
+        if (!ws_.carried) ws_.carried = std::make_shared<CarriedSheet>();
+        ws_.carried->wideColumns[static_cast<std::int32_t>(col) + 1] = files::ModelColumnWidth(width);
       }
       return;
     }
@@ -996,7 +997,6 @@ class SheetProperties : public iface::import_sheet_properties {
 
  private:
   Worksheet& ws_;
-  bool widthBeyondGrid_ = false;
 };
 
 class FormulaImport : public iface::import_formula {
@@ -1628,20 +1628,11 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
   if (sheets.empty()) Damaged("it holds no sheet");
   for (const auto& ws : sheets) {
     CellStore& store = ws->Store();
-    std::size_t rotated = 0, unlocked = 0;
     for (std::int32_t c = 1; c <= MaxColumns; ++c) {
       if (c <= store.LastColumnHeld())
-        for (auto& [row, cell] : store.ColumnCells(c)) {
-          if (cell.style < x.alignments.size()) {
-            rotated += x.alignments[cell.style].rotated;
-            unlocked += x.alignments[cell.style].unlocked;
-          }
-          cell.style = f.styles.Style(cell.style);
-        }
+        for (auto& [row, cell] : store.ColumnCells(c)) cell.style = f.styles.Style(cell.style);
       store.SetColumnStyle(c, f.styles.Style(store.ColumnStyle(c)));
     }
-    if (rotated) files::NoteSheetLoss(*ws, {"cell of rotated text", "cells of rotated text", rotated});
-    if (unlocked) files::NoteSheetLoss(*ws, {"unlocked cell", "unlocked cells", unlocked});
     const auto rows = store.RowStyles();
     for (const auto& [row, style] : rows) store.SetRowStyle(row, f.styles.Style(style));
     if (auto it = x.columnStyles.find(ws->Name()); it != x.columnStyles.end())
@@ -1650,10 +1641,12 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
           store.SetColumnStyle(static_cast<std::int32_t>(c),
                                f.styles.Style(static_cast<std::size_t>(std::max(0L, xf))));
   }
-  // The cells hold the sheet's date serials; the model's dates are automation dates.
+  // The cells hold the sheet's date serials of the 1900 date system; a file of the 1904 system
+  // has its dates moved there.
   wb.date1904 = f.date1904();
   std::map<StyleId, bool> dated;
   for (const auto& ws : sheets) {
+    if (!wb.date1904) break;
     CellStore& store = ws->Store();
     for (std::int32_t c = 1; c <= std::min(MaxColumns, store.LastColumnHeld()); ++c)
       for (auto& [row, cell] : store.ColumnCells(c)) {
@@ -1662,7 +1655,7 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
         if (it == dated.end())
           it = dated.emplace(cell.style, KindOfFormat(FormatOf(cell.style).numberFormat) == FormatKind::Date)
                    .first;
-        if (it->second) cell.value = detail::SerialToDate(cell.value.AsDouble(), wb.date1904);
+        if (it->second) cell.value = detail::FileToCellSerial(cell.value.AsDouble(), true);
       }
   }
   files::PackageReader pkg(bytes);
@@ -1676,11 +1669,21 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
     ReadTypedResults(s->Sheet(), *text, "e");
     ReadTypedResults(s->Sheet(), *text, "b");
     if (text->find(" t=\"str\"") != std::string::npos) ReadTypedResults(s->Sheet(), *text, "str");
-    // A cell's value metadata (vm, the picture a cell holds) has no place in the model.
-    std::size_t pictured = 0;
-    for (std::size_t at = text->find(" vm=\""); at != std::string::npos; at = text->find(" vm=\"", at + 5))
-      ++pictured;
-    if (pictured) files::NoteSheetLoss(s->Sheet(), {"picture in a cell", "pictures in cells", pictured});
+    // A cell's value metadata (vm, the picture a cell holds) has no place in the model: carried
+    // with the value the cell holds.
+    for (std::size_t at = text->find(" vm=\""); at != std::string::npos; at = text->find(" vm=\"", at + 5)) {
+      const std::size_t open = text->rfind('<', at), close = text->find('>', at);
+      if (open == std::string::npos || close == std::string::npos) break;
+      const std::string_view tag = std::string_view(*text).substr(open, close - open);
+      const auto ref = ParseReference(TagAttribute(tag, "r"), xl::A1);
+      if (!ref || !ref->sheet.empty() || ref->areas.size() != 1 || ref->areas[0].CellCount() != 1) continue;
+      Worksheet& ws = s->Sheet();
+      const Cell* cell = ws.Store().Find(ref->areas[0].top, ref->areas[0].left);
+      if (!cell) continue;
+      if (!ws.carried) ws.carried = std::make_shared<CarriedSheet>();
+      ws.carried->valueMetadata[{ref->areas[0].top, ref->areas[0].left}] = {std::string(TagAttribute(tag, "vm")),
+                                                                          cell->value};
+    }
     // A sheet part the workbook lists whose cells liborcus could not take is refused, never
     // opened empty (a save over the file would write it so).
     if (s->Sheet().Store().Size() == 0 &&
@@ -1721,11 +1724,14 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
     if (!active && ws->Visible() == xl::SheetVisible) active = ws.get();
   wb.SetActiveSheet(active);
 
+  std::vector<CarriedBook::NameText> nameTexts;
   for (const PendingName& n : f.pending) {
     std::string name = n.name;
     if (n.scope) name = QuoteSheetName(n.scope->Name()) + "!" + name;
     try {
       Ref<Name> made = wb.Names()->Add(name, "=" + n.expression);
+      if (std::string refers = made->RefersTo(); refers != "=" + n.expression)
+        nameTexts.push_back({made->BareName(), n.scope, std::move(refers), n.expression});
       long local = -1;
       if (n.scope)
         for (std::size_t i = 0; i < sheets.size(); ++i)
@@ -1738,6 +1744,7 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
   files::ReadAnchors charted;
   files::ReadCharts(pkg, wb, x.sheetOrder, &charted);
   files::CarryFromPackage(pkg, wb, x.sheetOrder, charted, {});
+  wb.carried->nameTexts = std::move(nameTexts);
   for (const auto& p : x.properties) {
     std::int32_t type = 0;
     const Variant value = PropertyValue(p, type);

@@ -220,7 +220,7 @@ class Writer {
     auto it = dated_.find(style);
     if (it == dated_.end())
       it = dated_.emplace(style, KindOfFormat(FormatOf(style).numberFormat) == FormatKind::Date).first;
-    return it->second ? detail::DateToSerial(value, wb_.date1904) : value;
+    return it->second ? detail::CellToFileSerial(value, wb_.date1904) : value;
   }
 
   lxw_format* Format(StyleId id) {
@@ -252,6 +252,14 @@ class Writer {
     if (f.verticalAlignment != plain.verticalAlignment)
       format_set_align(x, VerticalAlign(f.verticalAlignment));
     if (f.wrapText) format_set_text_wrap(x);
+    // The library takes degrees (-90 to 90, 270 stacked) where the file numbers 91 to 180 down.
+    if (f.textRotation > 0 && f.textRotation <= 90)
+      format_set_rotation(x, static_cast<std::int16_t>(f.textRotation));
+    else if (f.textRotation > 90 && f.textRotation <= 180)
+      format_set_rotation(x, static_cast<std::int16_t>(90 - f.textRotation));
+    else if (f.textRotation == 255)
+      format_set_rotation(x, 270);
+    if (!f.locked) format_set_unlocked(x);
     const BorderLine& l = f.borders[kLeft];
     const BorderLine& t = f.borders[kTop];
     const BorderLine& b = f.borders[kBottom];
@@ -391,6 +399,21 @@ class Writer {
       const lxw_col_t c = static_cast<lxw_col_t>(col - 1);
       Check(worksheet_set_column_opt(s, c, c, width, Format(style), &opt), "column " + ColumnLetters(col));
     }
+    // Widths of columns beyond the grid, as read, while no edit moved the columns.
+    if (ws.carried && !ws.cellsShifted) {
+      const auto& wide = ws.carried->wideColumns;
+      for (auto it = wide.begin(); it != wide.end();) {
+        auto last = it;  // a run of columns of one width goes as one range
+        for (auto next = std::next(it); next != wide.end() && next->first == last->first + 1 &&
+                                        next->second == it->second;
+             ++next)
+          last = next;
+        Check(worksheet_set_column(s, static_cast<lxw_col_t>(it->first - 1), static_cast<lxw_col_t>(last->first - 1),
+                                   it->second, nullptr),
+              "the width of column " + std::to_string(it->first));
+        it = std::next(last);
+      }
+    }
     // Rows: height, hidden, style.
     std::vector<std::int32_t> rows;
     for (const auto& [row, style] : ws.Store().RowStyles())
@@ -519,7 +542,14 @@ class Writer {
     for (const auto& n : wb_.NameList()) {
       const std::string name =
           n->Scope() ? QuoteSheetName(n->Scope()->Name()) + "!" + n->BareName() : n->BareName();
-      Check(workbook_define_name(out_, name.c_str(), n->RefersTo().c_str()), "the name " + name);
+      std::string refers = n->RefersTo();
+      if (wb_.carried)
+        for (const auto& kept : wb_.carried->nameTexts)
+          if (kept.name == n->BareName() && kept.scope == n->Scope().get() && kept.refersTo == refers) {
+            refers = "=" + kept.text;
+            break;
+          }
+      Check(workbook_define_name(out_, name.c_str(), refers.c_str()), "the name " + name);
     }
   }
 
@@ -749,7 +779,8 @@ void WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::int32_t f
 
     std::map<std::string, std::string> replace;
     const bool carried = files::CarriesAnything(wb);
-    if (patch || !typed.empty() || carried) {
+    const bool stock = files::WritesStockChart(wb);
+    if (patch || !typed.empty() || carried || stock) {
       std::string bytes;
       char buf[65536];
       ssize_t n;
@@ -771,6 +802,7 @@ void WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::int32_t f
         if (!part) Refuse("the written package has no part " + name);
         replace[name] = PatchResults(*part, std::move(cells));
       }
+      if (stock) files::WriteStockChartGroups(reader, replace);
       if (carried) files::CarryInto(reader, wb, files::KeepsMacros(base), replace);
     }
     files::CopyPackage(staging_path, out.fd, replace);

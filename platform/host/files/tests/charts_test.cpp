@@ -288,6 +288,46 @@ TEST_F(ChartFiles, StockChartsWithFurtherSeriesStayStockCharts) {
     EXPECT_EQ(after[i].type, made[i].first) << i;
     EXPECT_EQ(after[i].formulas.size(), made[i].second.size()) << i;
   }
+  // In the file, a stock chart is a stock chart group of its price series (without lines, with
+  // high-low lines and, for open-high-low-close, up-down bars) and a line chart group of the
+  // further series, drawn as lines, on the same axes: other programs draw it so.
+  const std::string bytes = ReadAll(At("stock.xlsx"));
+  files::PackageReader reader(bytes);
+  auto count = [](const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  // (chart part, series in the stock group, up-down bars, series in a line group)
+  const std::tuple<const char*, std::size_t, bool, std::size_t> parts[] = {
+      {"xl/charts/chart1.xml", 4, true, 1},
+      {"xl/charts/chart2.xml", 3, false, 2},
+      {"xl/charts/chart3.xml", 3, false, 1},
+      {"xl/charts/chart4.xml", 0, false, 5},
+  };
+  for (const auto& [name, priced, bars, lines] : parts) {
+    SCOPED_TRACE(name);
+    const std::string chart = reader.Read(name).value_or("");
+    const auto stock_at = chart.find("<c:stockChart>"), stock_end = chart.find("</c:stockChart>");
+    const auto line_at = chart.find("<c:lineChart>"), line_end = chart.find("</c:lineChart>");
+    if (priced == 0) {
+      EXPECT_EQ(stock_at, std::string::npos) << chart;
+      EXPECT_EQ(count(chart, "<c:hiLowLines"), 0u);
+    } else {
+      ASSERT_NE(stock_at, std::string::npos) << chart;
+      const std::string stock = chart.substr(stock_at, stock_end - stock_at);
+      EXPECT_EQ(count(stock, "<c:ser>"), priced);
+      EXPECT_EQ(count(stock, "<a:noFill/></a:ln>"), priced);  // the price series draw no line
+      EXPECT_EQ(count(stock, "<c:hiLowLines"), 1u);
+      EXPECT_EQ(count(stock, "<c:upDownBars>"), bars ? 1u : 0u);
+      EXPECT_EQ(count(stock, "<c:axId "), 2u);
+    }
+    ASSERT_NE(line_at, std::string::npos) << chart;
+    const std::string line = chart.substr(line_at, line_end - line_at);
+    EXPECT_EQ(count(line, "<c:ser>"), lines);
+    EXPECT_EQ(count(line, "<a:noFill/></a:ln>"), 0u);  // further series are drawn as lines
+    EXPECT_EQ(count(line, "<c:hiLowLines"), 0u);
+  }
   app->Quit();
 }
 

@@ -161,37 +161,61 @@ TEST_F(Fidelity, AWorkbookOfThe1904DateSystemKeepsItsDates) {
 }
 
 TEST_F(Fidelity, DateSerialsBeforeMarch1900AreTheSheets) {
-  // Serial in the file, the date it reads as (automation date number), the serial written back.
+  // Serial in the file, the date it reads as (automation date number), the text it shows; the
+  // serial goes back as it came.
   struct Case {
     const char* cell;
-    double serial, date, written;
+    double serial, date;
+    const char* text;
   } cases[] = {
-      {"A1", 1, 2, 1},           // 1 January 1900
-      {"A2", 59, 60, 59},        // 28 February 1900
-      {"A3", 60, 60, 59},        // the 29 February that never was: 28 February
-      {"A4", 61, 61, 61},        // 1 March 1900: the same from here on
-      {"A5", 59.5, 60.5, 59.5},  // noon of 28 February
+      {"A1", 1, 2, "1/1/1900"},      // 1 January 1900
+      {"A2", 59, 60, "2/28/1900"},   // 28 February 1900
+      {"A3", 60, 60, "2/29/1900"},   // the 29 February that never was (no runtime date has it)
+      {"A4", 61, 61, "3/1/1900"},    // 1 March 1900: the same from here on
+      {"A5", 59.5, 60.5, "2/28/1900"},  // noon of 28 February
+      {"A6", 60.5, 60.5, "2/29/1900"},  // noon of the day that never was
   };
   Ref<Workbook> wb = Open("early_dates.xlsx");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cell);
-    const Variant v = Value(*wb, c.cell);
+    Ref<Range> cell = wb->ActiveSheet()->Range(Variant(c.cell));
+    const Variant v = cell->Value();
     ASSERT_EQ(v.Type(), VarType::Date);
     EXPECT_EQ(v.AsDate(), c.date);
+    EXPECT_EQ(CDbl(cell->Value2()), c.serial);
+    EXPECT_EQ(CStr(cell->Text()), c.text);
   }
+  // Cell arithmetic is on the serials: 1 March less 1 January is 60 days, the day after
+  // 28 February is the 29th.
+  Ref<Worksheet> ws = wb->ActiveSheet();
+  ws->Range(Variant("B1"))->SetFormula("=A4-A1");
+  ws->Range(Variant("B2"))->SetNumberFormat("m/d/yyyy");
+  ws->Range(Variant("B2"))->SetFormula("=A2+1");
+  EXPECT_EQ(CDbl(ws->Range(Variant("B1"))->Value()), 60);
+  EXPECT_EQ(CStr(ws->Range(Variant("B2"))->Text()), "2/29/1900");
   Ref<Workbook> back = Again(wb, "early.xlsx");
   const std::string sheet = Part("early.xlsx", "xl/worksheets/sheet1.xml");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cell);
     char v[64];
-    std::snprintf(v, sizeof v, "<v>%g</v>", c.written);
+    std::snprintf(v, sizeof v, "<v>%g</v>", c.serial);
     EXPECT_NE(sheet.find(std::string("r=\"") + c.cell + "\" s=\"1\">" + v), std::string::npos) << sheet;
   }
-  // A date typed in the model goes out as the sheet's serial.
+  EXPECT_NE(sheet.find("<f>A2+1</f><v>60</v>"), std::string::npos) << sheet;
+  // A date given in the model goes out as the sheet's serial; a date before 1 January 1900
+  // typed into a cell stays the text typed.
   Ref<Workbook> typed = app->Workbooks()->Add();
-  typed->ActiveSheet()->Range(Variant("A1"))->SetValue(Variant::Date(2));
+  Ref<Worksheet> t = typed->ActiveSheet();
+  t->Range(Variant("A1"))->SetValue(Variant::Date(2));
+  t->Range(Variant("A2"))->SetValue("3/1/1900");
+  t->Range(Variant("A3"))->SetValue("12/31/1899");
+  EXPECT_EQ(CDbl(t->Range(Variant("A2"))->Value2()), 61);
+  EXPECT_EQ(Value(*typed, "A3").Type(), VarType::String);
+  EXPECT_EQ(CStr(Value(*typed, "A3")), "12/31/1899");
   typed->SaveAs(At("typed.xlsx"));
-  EXPECT_NE(Part("typed.xlsx", "xl/worksheets/sheet1.xml").find("<v>1</v>"), std::string::npos);
+  const std::string typed_sheet = Part("typed.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_NE(typed_sheet.find("<v>1</v>"), std::string::npos) << typed_sheet;
+  EXPECT_NE(typed_sheet.find("<v>61</v>"), std::string::npos) << typed_sheet;
 }
 
 TEST_F(Fidelity, ASheetNameHoldsThirtyOneCharactersNotBytes) {

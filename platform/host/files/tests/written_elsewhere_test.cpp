@@ -9,7 +9,9 @@
 #include "files_test_support.h"
 #include "package.h"
 #include "platform/automation/convert.h"
+#include "platform/host/address.h"
 #include "platform/host/application.h"
+#include "platform/host/cell_format.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/workbook_files.h"
@@ -188,34 +190,46 @@ TEST_F(WrittenElsewhere, APaneFrozenAsASplit) {
   }
 }
 
-// A column width past the grid of this host version (column IV under 11.0) has nowhere to go:
-// a save names it, so that the file it came from is not written over without it unasked.
-TEST_F(WrittenElsewhere, AWidthBeyondTheGridIsNamed) {
+// A column width past the grid of this host version (column IV under 11.0) has no column of
+// the model: it is carried into the saved file, and named by a save once an edit moved the columns.
+TEST_F(WrittenElsewhere, AWidthBeyondTheGridIsKept) {
   const std::string sheet = std::string("<?xml version=\"1.0\"?><worksheet xmlns=\"") + kMain +
                             "\"><cols><col min=\"3\" max=\"3\" width=\"20.7109375\" customWidth=\"1\"/>"
-                            "<col min=\"300\" max=\"300\" width=\"30.7109375\" customWidth=\"1\"/></cols>"
+                            "<col min=\"300\" max=\"301\" width=\"30.7109375\" customWidth=\"1\"/></cols>"
                             "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>";
   Ref<Workbook> wb = ReadWorkbookFile(*app, Package("wide.xlsx", {{"xl/worksheets/sheet1.xml", sheet}}));
   EXPECT_EQ(wb->ActiveSheet()->ColumnWidth(3), 20.0);  // the package width of 20 characters
-  const std::vector<std::string> phrases = files::SaveLossPhrases(*wb, At("wide-again.xlsx"));
-  ASSERT_EQ(phrases.size(), 1u);
-  EXPECT_EQ(phrases[0], "a column width beyond the grid of Data");
+  EXPECT_TRUE(files::SaveLossPhrases(*wb, At("wide-again.xlsx")).empty());
+  for (const char* name : {"wide-again.xlsx", "wide-twice.xlsx"}) {
+    SCOPED_TRACE(name);
+    Again(name);
+    const std::string saved = Part(name, "xl/worksheets/sheet1.xml");
+    EXPECT_NE(saved.find("<col min=\"3\" max=\"3\" width=\"20.7109375\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<col min=\"300\" max=\"301\" width=\"30.7109375\""), std::string::npos) << saved;
+  }
+  app->ActiveWorkbook()->ActiveSheet()->Columns()->Item(1)->Insert();
+  EXPECT_EQ(files::SaveLossPhrases(*app->ActiveWorkbook(), At("wide-moved.xlsx")),
+            (std::vector<std::string>{"2 column widths beyond the grid of Data"}));
 }
 
-// Formats the model does not hold (rotated text, unlocked cells) are named by a save; the
-// active sheet the workbook view names is the active sheet.
-TEST_F(WrittenElsewhere, RotatedAndUnlockedCellsAreNamedTheActiveTabKept) {
+// Rotated text (up, down, stacked) and unlocked cells are kept through a save; the active sheet
+// the workbook view names is the active sheet.
+TEST_F(WrittenElsewhere, RotatedAndUnlockedCellsAreKeptTheActiveTabKept) {
   const std::string styles =
       std::string("<?xml version=\"1.0\"?><styleSheet xmlns=\"") + kMain +
       "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
       "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
       "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
       "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-      "<cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+      "<cellXfs count=\"5\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
       "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyAlignment=\"1\"><alignment textRotation=\"90\"/></xf>"
       "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyProtection=\"1\"><protection locked=\"0\"/></xf>"
+      "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyAlignment=\"1\"><alignment textRotation=\"135\"/></xf>"
+      "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyAlignment=\"1\"><alignment textRotation=\"255\"/></xf>"
       "</cellXfs></styleSheet>";
-  const std::string first = Sheet("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c><c r=\"B1\" s=\"2\"><v>2</v></c><c r=\"C1\" s=\"2\"><v>3</v></c></row>");
+  const std::string first = Sheet(
+      "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c><c r=\"B1\" s=\"2\"><v>2</v></c><c r=\"C1\" s=\"2\"><v>3</v></c>"
+      "<c r=\"D1\" s=\"3\"><v>4</v></c><c r=\"E1\" s=\"4\"><v>5</v></c></row>");
   const std::string second = Sheet("<row r=\"1\"><c r=\"A1\"><v>4</v></c></row>");
   const std::string file =
       Package("tabs.xlsx", {{"xl/styles.xml", styles}, {"xl/worksheets/sheet1.xml", first}, {"xl/worksheets/sheet2.xml", second}},
@@ -230,24 +244,122 @@ TEST_F(WrittenElsewhere, RotatedAndUnlockedCellsAreNamedTheActiveTabKept) {
   ::close(fd);
   Ref<Workbook> wb = ReadWorkbookFile(*app, At("tabs2.xlsx"));
   EXPECT_EQ(wb->ActiveSheet()->Name(), "Second");
-  EXPECT_EQ(files::SaveLossPhrases(*wb, At("tabs-again.xlsx")),
-            (std::vector<std::string>{"a cell of rotated text and 2 unlocked cells of Data"}));
+  EXPECT_TRUE(files::SaveLossPhrases(*wb, At("tabs-again.xlsx")).empty());
+  // (cell, rotation, locked)
+  const std::tuple<const char*, std::int32_t, bool> cells[] = {
+      {"A1", 90, true}, {"B1", 0, false}, {"C1", 0, false}, {"D1", 135, true}, {"E1", 255, true}};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Ref<Worksheet> data = app->ActiveWorkbook()->FindSheet("Data");
+    ASSERT_TRUE(data);
+    for (const auto& [cell, rotation, locked] : cells) {
+      SCOPED_TRACE(cell);
+      const auto at = ParseReference(cell, xl::A1);
+      const CellFormat& f = FormatOf(data->Store().StyleAt(at->areas[0].top, at->areas[0].left));
+      EXPECT_EQ(f.textRotation, rotation);
+      EXPECT_EQ(f.locked, locked);
+    }
+    if (round == 0) Again("tabs-again.xlsx");
+  }
+  EXPECT_EQ(app->ActiveWorkbook()->ActiveSheet()->Name(), "Second");
+  const std::string saved = Part("tabs-again.xlsx", "xl/styles.xml");
+  for (const char* kept : {"textRotation=\"90\"", "textRotation=\"135\"", "textRotation=\"255\"", "locked=\"0\""})
+    EXPECT_NE(saved.find(kept), std::string::npos) << saved;
 }
 
-// A cell holding a picture (an error value with value metadata) keeps its cell and value; the
-// picture is named by a save. An error constant without a formula is read as it stands.
-TEST_F(WrittenElsewhere, ACellHoldingAPictureKeepsItsCell) {
+// A cell holding a picture (an error value with value metadata) keeps its cell, its value and
+// its metadata index, and the parts the metadata refers to (down to the picture) go with it;
+// once an edit moved the cells, a save names it. An error constant without a formula is read
+// as it stands.
+TEST_F(WrittenElsewhere, ACellHoldingAPictureKeepsItsCellAndParts) {
   const std::string sheet = Sheet(
       "<row r=\"1\"><c r=\"A1\" t=\"e\" vm=\"1\"><v>#VALUE!</v></c><c r=\"B1\" t=\"e\"><v>#N/A</v></c></row>");
-  Ref<Workbook> wb = ReadWorkbookFile(*app, Package("pictured.xlsx", {{"xl/worksheets/sheet1.xml", sheet}}));
-  const Variant a1 = app->Range("Data!A1")->Value();
-  ASSERT_TRUE(a1.IsError());
-  EXPECT_EQ(a1.AsErrorCode(), static_cast<int>(platform::automation::CellError::Value));
-  const Variant b1 = app->Range("Data!B1")->Value();
-  ASSERT_TRUE(b1.IsError());
-  EXPECT_EQ(b1.AsErrorCode(), static_cast<int>(platform::automation::CellError::NA));
-  EXPECT_EQ(files::SaveLossPhrases(*wb, At("pictured-again.xlsx")),
+  const std::string first = Package("pictured-1.xlsx", {{"xl/worksheets/sheet1.xml", sheet}});
+  std::string rels = Part("pictured-1.xlsx", "xl/_rels/workbook.xml.rels");
+  std::string types = Part("pictured-1.xlsx", "[Content_Types].xml");
+  const auto rels_end = rels.rfind("</Relationships>");
+  const auto types_end = types.rfind("</Types>");
+  ASSERT_NE(rels_end, std::string::npos);
+  ASSERT_NE(types_end, std::string::npos);
+  rels.insert(rels_end,
+              "<Relationship Id=\"rId90\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+              "sheetMetadata\" Target=\"metadata.xml\"/><Relationship Id=\"rId91\" Type=\"http://schemas.microsoft.com/"
+              "office/2022/10/relationships/richValueRel\" Target=\"richData/richValueRel.xml\"/>");
+  types.insert(types_end,
+               "<Default Extension=\"png\" ContentType=\"image/png\"/><Override PartName=\"/xl/metadata.xml\" "
+               "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheetMetadata+xml\"/>");
+  const std::map<std::string, std::string> parts = {
+      {"xl/_rels/workbook.xml.rels", rels},
+      {"[Content_Types].xml", types},
+      {"xl/metadata.xml", "<?xml version=\"1.0\"?><metadata xmlns=\"" + std::string(kMain) +
+                              "\"><valueMetadata count=\"1\"><bk><rc t=\"1\" v=\"0\"/></bk></valueMetadata></metadata>"},
+      {"xl/richData/richValueRel.xml",
+       "<?xml version=\"1.0\"?><richValueRels xmlns=\"http://schemas.microsoft.com/office/spreadsheetml/2022/"
+       "richvaluerel\" xmlns:r=\"" + std::string(kRels) + "\"><rel r:id=\"rId1\"/></richValueRels>"},
+      {"xl/richData/_rels/richValueRel.xml.rels",
+       "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+       "Target=\"../media/image1.png\"/></Relationships>"},
+      {"xl/media/image1.png", "\x89PNG picture bytes"},
+  };
+  const int fd = ::open(At("pictured.xlsx").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  files::CopyPackage(first, fd, parts);
+  ::close(fd);
+  Ref<Workbook> wb = ReadWorkbookFile(*app, At("pictured.xlsx"));
+  EXPECT_TRUE(files::SaveLossPhrases(*wb, At("pictured-again.xlsx")).empty());
+  for (const char* name : {"pictured-again.xlsx", "pictured-twice.xlsx"}) {
+    SCOPED_TRACE(name);
+    const Variant a1 = app->Range("Data!A1")->Value();
+    ASSERT_TRUE(a1.IsError());
+    EXPECT_EQ(a1.AsErrorCode(), static_cast<int>(platform::automation::CellError::Value));
+    const Variant b1 = app->Range("Data!B1")->Value();
+    ASSERT_TRUE(b1.IsError());
+    EXPECT_EQ(b1.AsErrorCode(), static_cast<int>(platform::automation::CellError::NA));
+    Again(name);
+    const std::string saved = Part(name, "xl/worksheets/sheet1.xml");
+    EXPECT_NE(saved.find("<c r=\"A1\" t=\"e\" vm=\"1\"><v>#VALUE!</v></c>"), std::string::npos) << saved;
+    const std::string saved_rels = Part(name, "xl/_rels/workbook.xml.rels");
+    EXPECT_NE(saved_rels.find("relationships/sheetMetadata\" Target=\"/xl/metadata.xml\""), std::string::npos)
+        << saved_rels;
+    EXPECT_NE(saved_rels.find("relationships/richValueRel\" Target=\"/xl/richData/richValueRel.xml\""),
+              std::string::npos)
+        << saved_rels;
+    EXPECT_NE(Part(name, "xl/metadata.xml").find("<rc t=\"1\" v=\"0\"/>"), std::string::npos);
+    EXPECT_EQ(Part(name, "xl/media/image1.png"), "\x89PNG picture bytes");
+    EXPECT_NE(Part(name, "[Content_Types].xml").find("sheetMetadata+xml"), std::string::npos);
+  }
+  app->ActiveWorkbook()->ActiveSheet()->Rows()->Item(1)->Insert();
+  EXPECT_EQ(files::SaveLossPhrases(*app->ActiveWorkbook(), At("pictured-moved.xlsx")),
             (std::vector<std::string>{"a picture in a cell of Data"}));
+}
+
+// Defined names with relative references are written as the file held them; an absolute one
+// and a name given in the host are written as the host has them.
+TEST_F(WrittenElsewhere, RelativeDefinedNamesAreWrittenAsRead) {
+  const std::string file = Package("names.xlsx", {});
+  std::string book = Part("names.xlsx", "xl/workbook.xml");
+  const auto sheets_end = book.find("</sheets>");
+  ASSERT_NE(sheets_end, std::string::npos);
+  book.insert(sheets_end + 9,
+              "<definedNames><definedName name=\"Here\">Data!A1</definedName>"
+              "<definedName name=\"Mixed\">Data!$A2:B$3</definedName>"
+              "<definedName name=\"Fixed\">Data!$C$1</definedName>"
+              "<definedName name=\"Local\" localSheetId=\"0\">Data!B2</definedName></definedNames>");
+  const int fd = ::open(At("names2.xlsx").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  files::CopyPackage(file, fd, {{"xl/workbook.xml", book}});
+  ::close(fd);
+  Ref<Workbook> wb = ReadWorkbookFile(*app, At("names2.xlsx"));
+  EXPECT_TRUE(files::SaveLossPhrases(*wb, At("names-again.xlsx")).empty());
+  wb->Names()->Add(Variant("Given"), Variant("=Data!D4"));
+  for (const char* name : {"names-again.xlsx", "names-twice.xlsx"}) {
+    SCOPED_TRACE(name);
+    Again(name);
+    const std::string saved = Part(name, "xl/workbook.xml");
+    for (const char* kept : {">Data!A1<", ">Data!$A2:B$3<", ">Data!$C$1<", ">Data!B2<", ">Data!$D$4<"})
+      EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
+  }
 }
 
 }  // namespace

@@ -42,6 +42,10 @@ struct CellFormat {
   // Font attributes the files keep: a line through the text, and raised (1) or lowered (2) text.
   bool strikethrough = false;
   std::int32_t script = 0;
+  // Text rotation as the files number it (1 to 90 degrees up, 91 to 180 down to 90 degrees,
+  // 255 stacked letters) and the cell's lock under sheet protection.
+  std::int32_t textRotation = 0;
+  bool locked = true;
   auto operator<=>(const CellFormat&) const = default;
 };
 

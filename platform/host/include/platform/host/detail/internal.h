@@ -21,14 +21,15 @@ inline constexpr const char* kSource = "Marketbook";
 
 bool EqualNoCase(std::string_view a, std::string_view b);
 
-// A cell's date serial as an automation date and back. They differ before 1 March 1900: the
-// sheet counts a 29 February 1900 that never was (serial 60, read as 28 February), so serial 1
-// is 1 January 1900 where the automation date 1 is 31 December 1899. Times alone (below 1) and
-// anything from serial 61 on are the same in both. In the 1904 date system serial 0 is
-// 1 January 1904.
+// A cell holds a date as the sheet's serial (of the 1900 date system); the runtime's dates are
+// automation dates. They differ before 1 March 1900: the sheet counts a 29 February 1900 that
+// never was (serial 60), so serial 1 is 1 January 1900 where the automation date 1 is
+// 31 December 1899. Times alone (below 1) and anything from serial 61 on are the same in both;
+// serial 60 has no automation date and gives 28 February. In the 1904 date system of a file,
+// serial 0 is 1 January 1904 (FileSerial turns the file's serial into the cell's and back).
 inline double SerialToDate(double serial, bool date1904 = false) {
   if (date1904) return serial + 1462;
-  if (serial >= 60 || serial < 1) return serial;  // 60, the day that never was, is 28 February
+  if (serial >= 60 || serial < 1) return serial;
   return serial + 1;
 }
 inline double DateToSerial(double date, bool date1904 = false) {
@@ -36,6 +37,9 @@ inline double DateToSerial(double date, bool date1904 = false) {
   if (date >= 61 || date < 1) return date;
   return date - 1;
 }
+// A cell's serial as the file's serial of its date system, and back.
+inline double CellToFileSerial(double serial, bool date1904) { return date1904 ? serial - 1462 : serial; }
+inline double FileToCellSerial(double serial, bool date1904) { return date1904 ? serial + 1462 : serial; }
 
 // A word that reads as a reference: an A1 cell of the grid ("B2") or anything of the R1C1
 // shape ("R", "C", "RC", "R1C1", "R2", "C3", "R1C", "RC1", any case). No defined name may be
