@@ -1,6 +1,5 @@
-// The colours and number formats that creation lays on a portfolio workbook: range colours cell
-// by cell, the lines of the sheet "Total", and the number formats of a range's rows. Panes and
-// zoom are left as the host has them.
+// Range colours cell by cell and the number formats of a range's rows, the two ways every
+// coloured or formatted area of a portfolio workbook is laid.
 #include <string>
 
 #include "hdvo/cportfolio.h"
@@ -34,32 +33,6 @@ void CPortfolio::PortfolioInteriorColor(ph::Range& range, std::int32_t colour) {
   frame.Exit();
 }
 
-void CPortfolio::Portfolio_color_Table_Total(ph::Workbook& workbook) {
-  TracedProcedure frame(ErrHandler(), Trace("Portfolio_color_Table_Total"));
-  Ref<ph::Worksheet> sheet;
-  Ref<ph::Range> titles;
-  Ref<ph::Range> summary;
-  frame.Step([&] {
-    sheet = workbook.Worksheets()->Item(Variant("Total"));
-    sheet->Select();
-    titles = sheet->Range(Variant("LineTitleTotal"));
-    summary = sheet->Range(Variant("TotalTotal"));
-  });
-  if (frame.Aborted()) return;
-  frame.Step([&] {
-    Ref<ph::Range> lines = sheet->Range(Variant(titles->Cells(1, 1)->Offset(2, 0)),
-                                        Variant(summary->Cells(1, summary->Columns()->Count())->Offset(-1, 0)));
-    PortfolioInteriorColor(*lines, GroupBackColor());
-    PortfolioFontColor(*lines, TickerForeColorP());
-  });
-  frame.Step([&] {
-    Ref<ph::Range> third = sheet->Range(Variant(titles->Cells(1, 1)->Offset(2, 2)),
-                                        Variant(summary->Cells(1, 1)->Offset(-1, 2)));
-    PortfolioFontColor(*third, TotalForeColor());
-  });
-  frame.Exit();
-}
-
 void CPortfolio::WorksheetNumberFormat(const std::string& workbook, const std::string& sheet,
                                        const std::string& address, const std::string& kind) {
   TracedProcedure frame(ErrHandler(), Trace("WorksheetNumberFormat"));
@@ -78,18 +51,6 @@ void CPortfolio::WorksheetNumberFormat(const std::string& workbook, const std::s
       }
     }
   });
-  frame.Exit();
-}
-
-// Panes stay as the host has them until the layout settings take them over.
-void CPortfolio::IncludeFreeze(const std::string& /*setting*/, ph::Workbook& /*workbook*/) {
-  TracedProcedure frame(ErrHandler(), Trace("IncludeFreeze"));
-  frame.Exit();
-}
-
-// The zoom stays as the host has it until the layout settings take it over.
-void CPortfolio::IncludeAllZoom(const std::string& /*setting*/, ph::Workbook& /*workbook*/) {
-  TracedProcedure frame(ErrHandler(), Trace("IncludeAllZoom"));
   frame.Exit();
 }
 
