@@ -1,6 +1,7 @@
-// The table colours of a portfolio workbook: the position rows by their kind, the value cells,
-// the journal's deal rows, the lines of the sheet "Total", the last conditional format of each
-// table cell, and the number formats laid again over every portfolio.
+// The table colours of a portfolio workbook: the position rows by their kind (their first three
+// columns read at once), the value cells, the journal's deal rows, the lines of the sheet
+// "Total", the last conditional format of each table cell, and the number formats laid again
+// over every portfolio.
 #include <span>
 #include <string>
 
@@ -8,6 +9,8 @@
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
 #include "platform/automation/convert.h"
+#include "platform/automation/error.h"
+#include "platform/automation/safearray.h"
 #include "platform/host/formats.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
@@ -76,24 +79,27 @@ void CPortfolio::Portfolio_color_Table(ph::Workbook& workbook, const std::string
   Ref<ph::Range> table;
   Ref<ph::Worksheet> sheet;
   std::int32_t rows = 0;
+  Variant kinds;  // columns 1 to 3 of the table, read at once
   frame.Step([&] {
     table = RangePortfolioGroup(book, sheet_name, 1, kTableColumns);
     if (!table) pa::RaiseError(pa::errnum::ObjectNotSet);
     rows = table->Rows()->Count();
     sheet = workbook.Worksheets()->Item(Variant(sheet_name));
     sheet->Select();
+    kinds = sheet->Range(Variant(table->Cells(1, 1)), Variant(table->Cells(rows, 3)))->Value();
   });
-  if (frame.Aborted()) return;
+  if (frame.Aborted() || !kinds.IsArray()) return frame.Exit();
   for (std::int32_t i = 1; i <= rows; ++i) {
     const bool going = frame.Step([&] {
       Ref<ph::Range> row = sheet->Range(Variant(table->Cells(i, 1)), Variant(table->Cells(i, kTableColumns)));
-      const Variant group = table->Cells(i, 1)->Value();
-      const Variant symbol = table->Cells(i, 2)->Value();
+      const pa::SafeArray& cells = kinds.Array();
+      const Variant& group = cells.Get(i, 1);
+      const Variant& symbol = cells.Get(i, 2);
       if (Filled(group) && Filled(symbol) && pa::CStr(symbol) == kTenSpaces) {
         PortfolioInteriorColor(*row, CommonBackColor());
         PortfolioFontColor(*row, CommonForeColor());
       }
-      const Variant third = table->Cells(i, 3)->Value();
+      const Variant& third = cells.Get(i, 3);
       if (!(Filled(group) && Filled(symbol) && Filled(third))) return;
       // A symbol row hides its group, date, side and underlying; a holding row its group and
       // symbol: the font takes the fill colour.

@@ -1,5 +1,6 @@
-// Range colours cell by cell and the number formats of a range's rows, the two ways every
-// coloured or formatted area of a portfolio workbook is laid.
+// Range colours and the number formats of a range's rows, the two ways every coloured or
+// formatted area of a portfolio workbook is laid: each a whole range, or a column of the rows,
+// at a time (what cell by cell would give, in far fewer trips to the grid).
 #include <string>
 
 #include "hdvo/cportfolio.h"
@@ -18,8 +19,7 @@ namespace ph = platform::host;
 void CPortfolio::PortfolioFontColor(ph::Range& range, std::int32_t colour) {
   TracedProcedure frame(ErrHandler(), Trace("PortfolioFontColor"));
   frame.Step([&] {
-    const std::int32_t n = range.Count();
-    for (std::int32_t i = 1; i <= n; ++i) range.Item(i)->Font()->SetColor(Variant(colour));
+    range.Font()->SetColor(Variant(colour));
   });
   frame.Exit();
 }
@@ -27,8 +27,7 @@ void CPortfolio::PortfolioFontColor(ph::Range& range, std::int32_t colour) {
 void CPortfolio::PortfolioInteriorColor(ph::Range& range, std::int32_t colour) {
   TracedProcedure frame(ErrHandler(), Trace("PortfolioInteriorColor"));
   frame.Step([&] {
-    const std::int32_t n = range.Count();
-    for (std::int32_t i = 1; i <= n; ++i) range.Item(i)->Interior()->SetColor(Variant(colour));
+    range.Interior()->SetColor(Variant(colour));
   });
   frame.Exit();
 }
@@ -37,18 +36,22 @@ void CPortfolio::WorksheetNumberFormat(const std::string& workbook, const std::s
                                        const std::string& address, const std::string& kind) {
   TracedProcedure frame(ErrHandler(), Trace("WorksheetNumberFormat"));
   frame.Step([&] {
-    Ref<ph::Range> range = WorkbookNamed(workbook).Worksheets()->Item(Variant(sheet))->Range(Variant(address));
+    Ref<ph::Worksheet> ws = WorkbookNamed(workbook).Worksheets()->Item(Variant(sheet));
+    Ref<ph::Range> range = ws->Range(Variant(address));
     const std::string format = State().PortfolioNumberFormat;
     const std::int32_t rows = range->Rows()->Count();
     const std::int32_t columns = range->Columns()->Count();
-    for (std::int32_t i = 1; i <= rows; ++i) {
-      if (kind == "M") {
-        for (std::int32_t c = 1; c < columns; ++c) range->Cells(i, c)->SetNumberFormat(Variant(format));
-        range->Cells(i, columns)->SetNumberFormat(Variant(format + "%"));
-      } else {
-        for (std::int32_t c : {2, 7, 9, 11, 12, 13, 14}) range->Cells(i, c)->SetNumberFormat(Variant(format));
-        range->Cells(i, 15)->SetNumberFormat(Variant(format + "%"));
-      }
+    if (rows < 1) return;
+    // Columns `first` to `last` of every row, counted from the range's top-left cell.
+    auto columns_of_rows = [&](std::int32_t first, std::int32_t last, const std::string& text) {
+      ws->Range(Variant(range->Cells(1, first)), Variant(range->Cells(rows, last)))->SetNumberFormat(Variant(text));
+    };
+    if (kind == "M") {
+      if (columns > 1) columns_of_rows(1, columns - 1, format);
+      columns_of_rows(columns, columns, format + "%");
+    } else {
+      for (std::int32_t c : {2, 7, 9, 11, 12, 13, 14}) columns_of_rows(c, c, format);
+      columns_of_rows(15, 15, format + "%");
     }
   });
   frame.Exit();
