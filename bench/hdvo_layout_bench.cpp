@@ -2,8 +2,8 @@
 // format of each table cell, the row colours by kind, the value cells, the journal and the Total
 // lines, and the number formats, over 10 and 30 portfolios of 250 and 1,000 position rows. The
 // time should grow linearly in the rows (and in the portfolios). Beside it the plain approach:
-// the same colours and formats written a whole range at a time (one call per row range and per
-// formatted column), which is what the cell-by-cell walk costs against.
+// one colour for the whole table and one format call per formatted column, with no row tests,
+// no conditional formats and no journal, the floor of what the row-by-row layout costs.
 // Counters: the cell reads and writes one re-application makes (platform/host/cell_counters.h).
 #include <benchmark/benchmark.h>
 
