@@ -2,7 +2,7 @@
 // functions of its portfolio sheets. Each command creates Hdvo4.CPortfolio by its ProgID, hands
 // it the application, the add-in workbook and its folder, and calls the command by name:
 //
-//   Application.Run "Holdivo.xla!ShowCreatePortfolio"   (also DeletePortfolio)
+//   Application.Run "Holdivo.xla!ShowCreatePortfolio"   (also DeletePortfolio, SettingsHoldivo)
 //
 // `SumTotalTotal(keys, values)` adds the numbers of `values` (the Total sheet's summary row);
 // an error value among them is the result.
@@ -86,7 +86,7 @@ void AttachHoldivo(ph::Application& app, ph::Workbook& workbook) {
   state->workbook = &workbook;
   AddConditionalFormats(workbook);
   const std::string book = workbook.Name();
-  for (const char* command : {"ShowCreatePortfolio", "DeletePortfolio"}) {
+  for (const char* command : {"ShowCreatePortfolio", "DeletePortfolio", "SettingsHoldivo"}) {
     app.RegisterMacro(book + "!" + command, [state, command](std::vector<Variant>&) {
       return pa::CallByName(*state->NewPortfolio(), command, pa::MemberKind::Method);
     });

@@ -1,6 +1,6 @@
-// The colours and number formats that creation lays on a portfolio workbook: range colours cell
-// by cell, the lines of the sheet "Total", and the number formats of a range's rows. Panes and
-// zoom are left as the host has them.
+// Range colours and the number formats of a range's rows, the two ways every coloured or
+// formatted area of a portfolio workbook is laid: each a whole range, or a column of the rows,
+// at a time (what cell by cell would give, in far fewer trips to the grid).
 #include <string>
 
 #include "hdvo/cportfolio.h"
@@ -19,8 +19,7 @@ namespace ph = platform::host;
 void CPortfolio::PortfolioFontColor(ph::Range& range, std::int32_t colour) {
   TracedProcedure frame(ErrHandler(), Trace("PortfolioFontColor"));
   frame.Step([&] {
-    const std::int32_t n = range.Count();
-    for (std::int32_t i = 1; i <= n; ++i) range.Item(i)->Font()->SetColor(Variant(colour));
+    range.Font()->SetColor(Variant(colour));
   });
   frame.Exit();
 }
@@ -28,34 +27,7 @@ void CPortfolio::PortfolioFontColor(ph::Range& range, std::int32_t colour) {
 void CPortfolio::PortfolioInteriorColor(ph::Range& range, std::int32_t colour) {
   TracedProcedure frame(ErrHandler(), Trace("PortfolioInteriorColor"));
   frame.Step([&] {
-    const std::int32_t n = range.Count();
-    for (std::int32_t i = 1; i <= n; ++i) range.Item(i)->Interior()->SetColor(Variant(colour));
-  });
-  frame.Exit();
-}
-
-void CPortfolio::Portfolio_color_Table_Total(ph::Workbook& workbook) {
-  TracedProcedure frame(ErrHandler(), Trace("Portfolio_color_Table_Total"));
-  Ref<ph::Worksheet> sheet;
-  Ref<ph::Range> titles;
-  Ref<ph::Range> summary;
-  frame.Step([&] {
-    sheet = workbook.Worksheets()->Item(Variant("Total"));
-    sheet->Select();
-    titles = sheet->Range(Variant("LineTitleTotal"));
-    summary = sheet->Range(Variant("TotalTotal"));
-  });
-  if (frame.Aborted()) return;
-  frame.Step([&] {
-    Ref<ph::Range> lines = sheet->Range(Variant(titles->Cells(1, 1)->Offset(2, 0)),
-                                        Variant(summary->Cells(1, summary->Columns()->Count())->Offset(-1, 0)));
-    PortfolioInteriorColor(*lines, GroupBackColor());
-    PortfolioFontColor(*lines, TickerForeColorP());
-  });
-  frame.Step([&] {
-    Ref<ph::Range> third = sheet->Range(Variant(titles->Cells(1, 1)->Offset(2, 2)),
-                                        Variant(summary->Cells(1, 1)->Offset(-1, 2)));
-    PortfolioFontColor(*third, TotalForeColor());
+    range.Interior()->SetColor(Variant(colour));
   });
   frame.Exit();
 }
@@ -64,32 +36,24 @@ void CPortfolio::WorksheetNumberFormat(const std::string& workbook, const std::s
                                        const std::string& address, const std::string& kind) {
   TracedProcedure frame(ErrHandler(), Trace("WorksheetNumberFormat"));
   frame.Step([&] {
-    Ref<ph::Range> range = WorkbookNamed(workbook).Worksheets()->Item(Variant(sheet))->Range(Variant(address));
+    Ref<ph::Worksheet> ws = WorkbookNamed(workbook).Worksheets()->Item(Variant(sheet));
+    Ref<ph::Range> range = ws->Range(Variant(address));
     const std::string format = State().PortfolioNumberFormat;
     const std::int32_t rows = range->Rows()->Count();
     const std::int32_t columns = range->Columns()->Count();
-    for (std::int32_t i = 1; i <= rows; ++i) {
-      if (kind == "M") {
-        for (std::int32_t c = 1; c < columns; ++c) range->Cells(i, c)->SetNumberFormat(Variant(format));
-        range->Cells(i, columns)->SetNumberFormat(Variant(format + "%"));
-      } else {
-        for (std::int32_t c : {2, 7, 9, 11, 12, 13, 14}) range->Cells(i, c)->SetNumberFormat(Variant(format));
-        range->Cells(i, 15)->SetNumberFormat(Variant(format + "%"));
-      }
+    if (rows < 1) return;
+    // Columns `first` to `last` of every row, counted from the range's top-left cell.
+    auto columns_of_rows = [&](std::int32_t first, std::int32_t last, const std::string& text) {
+      ws->Range(Variant(range->Cells(1, first)), Variant(range->Cells(rows, last)))->SetNumberFormat(Variant(text));
+    };
+    if (kind == "M") {
+      if (columns > 1) columns_of_rows(1, columns - 1, format);
+      columns_of_rows(columns, columns, format + "%");
+    } else {
+      for (std::int32_t c : {2, 7, 9, 11, 12, 13, 14}) columns_of_rows(c, c, format);
+      columns_of_rows(15, 15, format + "%");
     }
   });
-  frame.Exit();
-}
-
-// Panes stay as the host has them until the layout settings take them over.
-void CPortfolio::IncludeFreeze(const std::string& /*setting*/, ph::Workbook& /*workbook*/) {
-  TracedProcedure frame(ErrHandler(), Trace("IncludeFreeze"));
-  frame.Exit();
-}
-
-// The zoom stays as the host has it until the layout settings take it over.
-void CPortfolio::IncludeAllZoom(const std::string& /*setting*/, ph::Workbook& /*workbook*/) {
-  TracedProcedure frame(ErrHandler(), Trace("IncludeAllZoom"));
   frame.Exit();
 }
 

@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "common/handler_hold.h"
+#include "common/frm_color.h"
 #include "hdvo/dialogs.h"
+#include "hdvo/frm_settings.h"
 
 namespace hdvo {
 
@@ -22,10 +24,14 @@ common::CountedHandlerHold& Hold() {
 void ReleaseDialogs() {
   LibraryState& state = State();
   for (platform::ui::Form* form : {static_cast<platform::ui::Form*>(state.CreateDialog.get()),
-                                   static_cast<platform::ui::Form*>(state.DeleteDialog.get())})
+                                   static_cast<platform::ui::Form*>(state.DeleteDialog.get()),
+                                   static_cast<platform::ui::Form*>(state.SettingsDialog.get()),
+                                   static_cast<platform::ui::Form*>(state.ColorDialog.get())})
     if (form && form->IsLoaded()) platform::ui::Unload(*form);
   state.CreateDialog = nullptr;
   state.DeleteDialog = nullptr;
+  state.SettingsDialog = nullptr;
+  state.ColorDialog = nullptr;
 }
 
 }  // namespace
@@ -59,6 +65,24 @@ frmDel& TheDeleteDialog() {
     state.DeleteDialog->EndDesign();
   }
   return *state.DeleteDialog;
+}
+
+frmSettings& TheSettingsDialog() {
+  LibraryState& state = State();
+  if (!state.SettingsDialog) {
+    state.SettingsDialog = platform::automation::MakeRef<frmSettings>();
+    state.SettingsDialog->EndDesign();
+  }
+  return *state.SettingsDialog;
+}
+
+common::frmColor& TheColorDialog() {
+  LibraryState& state = State();
+  if (!state.ColorDialog) {
+    state.ColorDialog = platform::automation::MakeRef<common::frmColor>(kSettingsApplication, "Hdvo4", &ErrHandler);
+    state.ColorDialog->EndDesign();
+  }
+  return *state.ColorDialog;
 }
 
 void ResetLibraryState() {

@@ -135,6 +135,7 @@ pa::ClassInfo MakeInfo() {
     return o.myBreakYesNo(pa::CInt(a[0]), Text(a, 1), Text(a, 2), Text(a, 3));
   });
   b.Method("TWP", Method(kTWP), {P("Id")}, [](CPortfolio& o, Args& a) { return o.TWP(Text(a, 0)); });
+  b.Method("SettingsHoldivo", Method(kSettingsHoldivo), [](CPortfolio& o) { o.SettingsHoldivo(); });
   b.Method("AddTranzTable", Method(kAddTranzTable),
            {P("myWorkbookName"), P("mySheet"), P("myTikker"), P("myDate"), P("myTime"), P("myNumber"), P("myPrice"),
             P("myCommission"), P("myGroupName"), P("myActive"), P("myBuySell"), P("Ignore_CallPut").Opt()},
@@ -144,6 +145,15 @@ pa::ClassInfo MakeInfo() {
                              a.IsMissing(11) ? false : pa::CBool(a[11]));
            });
   b.Method("DeletePortfolio", Method(kDeletePortfolio), [](CPortfolio& o) { o.DeletePortfolio(); });
+  b.Method("ForeColor_BackColor_frmSettings", Method(kForeColor_BackColor_frmSettings),
+           {P("TitlePortfolioForeColor"), P("TitlePortfolioBackColor"), P("CommonForeColor"), P("CommonBackColor"),
+            P("GroupForeColor"), P("GroupBackColor"), P("TickerForeColorP"), P("TickerForeColorM"),
+            P("TotalForeColor")},
+           [](CPortfolio& o, Args& a) {
+             o.ForeColor_BackColor_frmSettings(pa::CLng(a[0]), pa::CLng(a[1]), pa::CLng(a[2]), pa::CLng(a[3]),
+                                               pa::CLng(a[4]), pa::CLng(a[5]), pa::CLng(a[6]), pa::CLng(a[7]),
+                                               pa::CLng(a[8]));
+           });
   return b.Build();
 }
 

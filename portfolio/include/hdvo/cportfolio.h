@@ -153,15 +153,48 @@ class CPortfolio : public platform::automation::Object {
   // The summary row's D to L: the add-in's SumTotalTotal over the portfolio lines.
   void EditTotalTotal(platform::host::Workbook& workbook);
 
+  // ---- Settings ----
+  // The settings dialog, filled from the settings and the colours. Saved, it stores every value
+  // (nothing at all when the decimal places are no number), takes the new colours and number
+  // format and lays them, the panes, widths and zoom on every portfolio of the active workbook.
+  // Cancel or the frame store nothing. Screen updating and the dialog's owner come back however
+  // it ends; the dialog stays loaded.
+  void SettingsHoldivo();
+  // Paints the settings dialog's sample table: text and fill of the title rows, of the group
+  // row, of the symbol row (its fill is also the holding and total rows'), the text of the
+  // holding rows, of the short quantity and of the total row.
+  void ForeColor_BackColor_frmSettings(std::int32_t TitlePortfolioForeColor, std::int32_t TitlePortfolioBackColor,
+                                       std::int32_t CommonForeColor, std::int32_t CommonBackColor,
+                                       std::int32_t GroupForeColor, std::int32_t GroupBackColor,
+                                       std::int32_t TickerForeColorP, std::int32_t TickerForeColorM,
+                                       std::int32_t TotalForeColor);
+
   // ---- Layout ----
+  // The walks over every portfolio of a workbook stop at once when its count is empty or "0"
+  // and end with the sheet that was active at the start.
   void PortfolioFontColor(platform::host::Range& range, std::int32_t colour);
   void PortfolioInteriorColor(platform::host::Range& range, std::int32_t colour);
+  // The font of the last conditional format of each cell of the range: TickerForeColorM.
+  void PortfolioFormatConditions(platform::host::Range& range);
+  void AllPortfolio_FormatConditions(platform::host::Workbook& workbook);
+  // Rows of the position table by their kind (group, symbol, holding), the value cells, the
+  // lines of "Total" and the journal's deal rows (only when they reach below its first row).
+  void Portfolio_color_Table(platform::host::Workbook& workbook, const std::string& sheet);
   void Portfolio_color_Table_Total(platform::host::Workbook& workbook);
+  void AllPortfolio_color_Table(platform::host::Workbook& workbook);
+  // The value cells ("M"), the rows below the titles ("") and the lines of "Total" ("M").
+  void AllPortfolio_NumberFormat(platform::host::Workbook& workbook);
   // Number formats of a range's rows ("M": cash cells, "": position rows).
   void WorksheetNumberFormat(const std::string& workbook, const std::string& sheet, const std::string& address,
                              const std::string& kind);
-  void IncludeFreeze(const std::string& setting, platform::host::Workbook& workbook);
-  void IncludeAllZoom(const std::string& setting, platform::host::Workbook& workbook);
+  // Columns of every portfolio sheet, journal and "Total" fitted; a portfolio whose sheet is
+  // gone stops the walk with message 113.
+  void IncludeAutoFit(platform::host::Workbook& workbook);
+  // Panes frozen (or unfrozen) below and right of each sheet's title range; `freeze` converts
+  // to a Boolean ("True", "False", "1", "0").
+  void IncludeFreeze(const Variant& freeze, platform::host::Workbook& workbook);
+  // The window zoom of the same sheets, as given (a number or its text).
+  void IncludeAllZoom(const Variant& zoom, platform::host::Workbook& workbook);
 
   // ---- The journal ----
   // Appends a deal row to the journal of `mySheet`, sorts the journal and renews its sum.

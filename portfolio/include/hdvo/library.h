@@ -8,10 +8,15 @@
 #include "common/error_handler.h"
 #include "platform/automation/object.h"
 
+namespace common {
+class frmColor;
+}
+
 namespace hdvo {
 
 class frmCreate;
 class frmDel;
+class frmSettings;
 
 // Per-user settings of the library: application "Holdivo", section "Setting".
 inline constexpr const char* kSettingsApplication = "Holdivo";
@@ -34,6 +39,8 @@ struct LibraryState {
   std::string PortfolioNumberFormat = "0.00";  // the number format of amounts (GetNumberFormat)
   platform::automation::Ref<frmCreate> CreateDialog;  // made on first use
   platform::automation::Ref<frmDel> DeleteDialog;     // made on first use
+  platform::automation::Ref<frmSettings> SettingsDialog;  // made on first use, kept loaded
+  platform::automation::Ref<common::frmColor> ColorDialog;  // made on first use
 };
 
 LibraryState& State();
@@ -41,6 +48,9 @@ LibraryState& State();
 // The dialogs, made when there is none.
 frmCreate& TheCreateDialog();
 frmDel& TheDeleteDialog();
+frmSettings& TheSettingsDialog();
+// The colour picker, keeping its size under application "Holdivo".
+common::frmColor& TheColorDialog();
 
 // Back to a freshly loaded library (handler, dialogs, values); for tests.
 void ResetLibraryState();

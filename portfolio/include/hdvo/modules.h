@@ -20,9 +20,12 @@ void Add_Combobox(platform::ui::ComboBox& combo, const platform::automation::Var
 // text in the user's form; "" for a text that is no number. Traced.
 std::string ToNumberStr(const std::string& text);
 
+// The most decimal places a number format of the host shows.
+inline constexpr std::int32_t kMostDecimalPlaces = 30;
+
 // Sets the library's number format of amounts from the setting "txtDecimalPlaces" (default 2):
-// "0." and that many zeros, or "0". A setting that is no whole number of 0 or more keeps the
-// format as it was (through the error trap). Traced.
+// "0." and that many zeros, or "0". A setting that is no whole number from 0 to
+// `kMostDecimalPlaces` keeps the format as it was (through the error trap). Traced.
 void GetNumberFormat();
 
 // True when the name holds none of the 23 characters a portfolio name may not hold (space,

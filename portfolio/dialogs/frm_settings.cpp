@@ -1,0 +1,216 @@
+// The settings dialog: the fields SettingsHoldivo fills and reads back, and the sample table of
+// the nine table colours with its colour buttons.
+#include "hdvo/frm_settings.h"
+
+#include <string>
+#include <vector>
+
+#include "common/frm_color.h"
+#include "hdvo/cportfolio.h"
+#include "hdvo/library.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/error.h"
+#include "trace.h"
+
+namespace hdvo {
+
+namespace pa = platform::automation;
+namespace pu = platform::ui;
+using pa::Variant;
+
+namespace {
+
+std::string FormTrace(const char* procedure) { return std::string("Hdvo4.frmSettings.") + procedure; }
+
+constexpr float kSampleLefts[5] = {120, 1245, 2130, 3720, 4605};
+constexpr float kSampleWidths[5] = {1140, 900, 1605, 900, 900};
+// The design texts of the sample table, a miniature portfolio sheet.
+const char* const kSampleTexts[8][5] = {
+    {"Group", "Symbol", "Date and Time", "Position", "Quantity"},
+    {"", "Cash", "", "", ""},
+    {"Common", "", "", "", ""},
+    {"", "MSFT", "", "", "10"},
+    {"", "", "20.08.2004 16:51:04", "Long", "5"},
+    {"", "", "20.08.2004 16:52:04", "Short", "-5"},
+    {"", "", "", "", ""},
+    {"Total", "USA", "", "", ""}};
+
+struct Cell {
+  int row, column;
+};
+
+// The samples each colour button paints, and the one whose colour the picker starts from.
+struct ButtonSet {
+  Cell representative;
+  std::vector<Cell> cells;
+};
+
+std::vector<Cell> Rows(std::initializer_list<int> rows, int last_column = 5) {
+  std::vector<Cell> cells;
+  for (int row : rows)
+    for (int column = 1; column <= last_column; ++column) cells.push_back({row, column});
+  return cells;
+}
+
+const std::vector<ButtonSet>& TextButtons() {
+  static const std::vector<ButtonSet> sets = [] {
+    std::vector<Cell> holdings = Rows({5});
+    for (const Cell& cell : Rows({6}, 4)) holdings.push_back(cell);
+    return std::vector<ButtonSet>{{{1, 1}, Rows({1, 2})}, {{3, 1}, Rows({3})}, {{4, 1}, Rows({4})},
+                                  {{5, 1}, holdings},     {{6, 5}, {{6, 5}}},  {{8, 1}, Rows({8})}};
+  }();
+  return sets;
+}
+
+const std::vector<ButtonSet>& FillButtons() {
+  static const std::vector<ButtonSet> sets = {
+      {{1, 1}, Rows({1, 2})}, {{3, 1}, Rows({3})}, {{4, 1}, Rows({4, 5, 6, 8})}};
+  return sets;
+}
+
+}  // namespace
+
+frmSettings::frmSettings() : Form("frmSettings") {
+  Caption("Holdivo Settings ");
+  Width(8325);
+  Height(4800);
+  auto place = [](pu::Control& control, float left, float top, float width, float height) {
+    control.Left(left);
+    control.Top(top);
+    control.Width(width);
+    control.Height(height);
+  };
+  Label2.Caption("Commission:");
+  place(Label2, 960, 210, 1695, 315);
+  txtCommission.Text("10");
+  place(txtCommission, 2760, 165, 615, 315);
+  lblDecimalPlaces.Caption("Decimal places:");
+  place(lblDecimalPlaces, 960, 645, 1695, 315);
+  place(txtDecimalPlaces, 2760, 600, 375, 285);
+  lblCurrency.Caption("Currency:");
+  place(lblCurrency, 1920, 1005, 735, 315);
+  txtCurrency.Text("$");
+  place(txtCurrency, 2760, 960, 615, 285);
+  lblZoom.Caption("Zoom:");
+  place(lblZoom, 1920, 1360, 735, 315);
+  txtZoom.Text("80");
+  place(txtZoom, 2760, 1320, 615, 315);
+  chbFreeze.Caption("Freeze / Unfreeze Panes");
+  place(chbFreeze, 360, 2325, 2175, 255);
+  chbAutoFit.Caption("AutoFit");
+  place(chbAutoFit, 3360, 2325, 1215, 255);
+  chbAutoSum.Caption("Sell insert Number of Shares");
+  place(chbAutoSum, 5040, 2325, 2535, 255);
+  for (int row = 1; row <= 8; ++row)
+    for (int column = 1; column <= 5; ++column) {
+      auto label = std::make_unique<pu::Label>(*this, "lbl" + std::to_string(row) + std::to_string(column));
+      label->Caption(kSampleTexts[row - 1][column - 1]);
+      place(*label, kSampleLefts[column - 1], 120 + 300.0f * (row - 1), kSampleWidths[column - 1], 315);
+      label->ForeColor(pu::vbBlack);
+      label->BackColor(pu::vbWhite);
+      samples_[static_cast<std::size_t>((row - 1) * 5 + column - 1)] = std::move(label);
+    }
+  const char* const text_captions[6] = {"Font Color", "Font Color", "Font Color", "Font Color +", "Font Color -",
+                                        "Font Color"};
+  for (int i = 0; i < 6; ++i) {
+    pu::CommandButton& button = cmdFillColor.Add(i);
+    button.Caption(text_captions[i]);
+    place(button, 5640, 120 + 420.0f * static_cast<float>(i), 1095, 375);
+  }
+  for (int i = 0; i < 3; ++i) {
+    pu::CommandButton& button = cmdFontColor.Add(i);
+    button.Caption("Fill Color");
+    place(button, 6840, 120 + 420.0f * static_cast<float>(i), 855, 375);
+  }
+  cmdDefault.Caption("Default");
+  place(cmdDefault, 5640, 2640, 2055, 375);
+  cmdSave.Caption("Save");
+  cmdSave.Default(true);
+  place(cmdSave, 3660, 3840, 1335, 375);
+  cmdCancel.Caption("Cancel");
+  cmdCancel.Cancel(true);
+  place(cmdCancel, 1560, 3840, 1335, 375);
+  cmdSave.Click = [this] { cmdSave_Click(); };
+  cmdCancel.Click = [this] { cmdCancel_Click(); };
+  cmdDefault.Click = [this] { cmdDefault_Click(); };
+  // The two arrays' names are crossed: the "Font Color" buttons are cmdFillColor.
+  cmdFillColor.Handle(&pu::CommandButton::Click, [this](int index) { PickColour(index, false); });
+  cmdFontColor.Handle(&pu::CommandButton::Click, [this](int index) { PickColour(index, true); });
+}
+
+frmSettings::~frmSettings() = default;
+
+void frmSettings::Owner(CPortfolio* owner) { owner_ = Ref<CPortfolio>(owner); }
+
+pu::Label& frmSettings::Sample(int row, int column) const {
+  if (row < 1 || row > 8 || column < 1 || column > 5) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
+  return *samples_[static_cast<std::size_t>((row - 1) * 5 + column - 1)];
+}
+
+void frmSettings::Form_Unload(int& /*Cancel*/) { owner_ = nullptr; }
+
+void frmSettings::cmdSave_Click() {
+  TracedProcedure frame(ErrHandler(), FormTrace("cmdSave_Click"));
+  frame.Step([&] {
+    if (!owner_) pa::RaiseError(pa::errnum::ObjectNotSet);
+    if (!pa::IsNumeric(Variant(txtCommission.Text()))) {
+      txtCommission.SetFocus();
+      owner_->myBreak(21);
+      return;
+    }
+    if (!pa::IsNumeric(Variant(txtZoom.Text()))) {
+      txtZoom.SetFocus();
+      owner_->myBreak(21);
+      return;
+    }
+    if (pa::CDbl(Variant(txtCommission.Text())) < 0) {
+      txtCommission.SetFocus();
+      owner_->myBreak(22);
+      return;
+    }
+    Hide();
+    Tag("1");
+  });
+  frame.Exit();
+}
+
+void frmSettings::cmdCancel_Click() {
+  Hide();
+  Tag("2");
+}
+
+void frmSettings::cmdDefault_Click() {
+  TracedProcedure frame(ErrHandler(), FormTrace("cmdDefault_Click"));
+  frame.Step([&] {
+    if (!owner_) pa::RaiseError(pa::errnum::ObjectNotSet);
+    owner_->ForeColor_BackColor_frmSettings(0, 12632256, 16776960, 16711935, 16711680, 16777215, 0, 128, 255);
+  });
+  frame.Exit();
+}
+
+void frmSettings::PickColour(int Index, bool fill) {
+  TracedProcedure frame(ErrHandler(), FormTrace(fill ? "cmdFontColor_Click" : "cmdFillColor_Click"));
+  frame.Step([&] {
+    const std::vector<ButtonSet>& sets = fill ? FillButtons() : TextButtons();
+    if (Index < 0 || static_cast<std::size_t>(Index) >= sets.size()) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
+    const ButtonSet& set = sets[static_cast<std::size_t>(Index)];
+    pu::Label& representative = Sample(set.representative.row, set.representative.column);
+    common::frmColor& picker = TheColorDialog();
+    picker.Tag(std::to_string(fill ? representative.BackColor() : representative.ForeColor()));
+    picker.Owner(this);
+    picker.Show(pu::vbModal);
+    const std::string chosen = picker.Tag();
+    picker.Owner(nullptr);
+    if (chosen.empty()) return;
+    const std::int32_t colour = pa::CLng(Variant(chosen));
+    for (const Cell& cell : set.cells) {
+      if (fill)
+        Sample(cell.row, cell.column).BackColor(colour);
+      else
+        Sample(cell.row, cell.column).ForeColor(colour);
+    }
+  });
+  frame.Exit();
+}
+
+}  // namespace hdvo
