@@ -1,6 +1,8 @@
 // Charts in workbook files. libxlsxwriter writes line, column, bar, area, pie and scatter
-// charts; a stock chart is written as the line chart it draws (no lines between the points,
-// high-low lines, and up-down bars with an open series), and read back as a stock chart.
+// charts; a stock chart is written by the library as the line chart it draws (no lines between
+// the points, high-low lines, and up-down bars with an open series), which a pass over the
+// written part makes a stock chart group and a line chart group of its further series; both
+// forms are read back as a stock chart.
 #include "charts.h"
 
 #include <algorithm>
