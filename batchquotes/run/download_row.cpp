@@ -28,16 +28,7 @@ Variant ProgressBarWindow::SplitDataSources(const Variant& myDataSource) {
   common::TracedProcedure frame(ErrHandler(), Trace("SplitDataSources"));
   Variant result;
   frame.Step([&] {
-    const std::string text = pa::CStr(myDataSource);
-    if (text.empty()) return;
-    std::string kept;
-    for (char c : text)
-      if (c != ')') kept += c;
-    const std::vector<std::string> pieces = rt::Split(kept, "(");
-    auto split = pa::SafeArray::Vector(1, 2);
-    split.Set(1, Variant(pieces.empty() ? std::string() : pieces[0]));
-    split.Set(2, Variant(pieces.size() > 1 ? pieces[1] : std::string()));
-    result = Variant(std::move(split));
+    result = common::SplitDataSourceText(myDataSource);
   });
   return frame.Result(result);
 }

@@ -1,11 +1,13 @@
 #include "common/session_calls.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "common/late_bound.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
 #include "platform/automation/error.h"
+#include "platform/automation/safearray.h"
 #include "platform/runtime/strings.h"
 #include "platform/system/message_loop.h"
 
@@ -19,6 +21,19 @@ namespace {
 constexpr std::int32_t kSessionStatusDone = 4;
 
 }  // namespace
+
+Variant SplitDataSourceText(const Variant& text) {
+  const std::string whole = pa::CStr(text);
+  if (whole.empty()) return Variant();
+  std::string kept;
+  for (char c : whole)
+    if (c != ')') kept += c;
+  const std::vector<std::string> pieces = platform::runtime::Split(kept, "(");
+  auto split = pa::SafeArray::Vector(1, 2);
+  split.Set(1, Variant(pieces.empty() ? std::string() : pieces[0]));
+  split.Set(2, Variant(pieces.size() > 1 ? pieces[1] : std::string()));
+  return Variant(std::move(split));
+}
 
 Variant FindSourceByName(pa::Object& manager, const std::string& key) {
   Variant found = Variant::Nothing();

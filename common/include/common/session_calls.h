@@ -13,6 +13,11 @@
 
 namespace common {
 
+// A data-source text as its key and its parameter text, a two-element array (indexes 1 and 2):
+// every ")" dropped, the rest split at "(", parts after the second dropped; Empty for an empty
+// text. "INOOPTIONS(NYMEX)" gives INOOPTIONS and NYMEX, "X(A(B))" X and A.
+platform::automation::Variant SplitDataSourceText(const platform::automation::Variant& text);
+
 // The manager's source whose name equals `key` without regard to case; Nothing when none has
 // it. Looked up by name so that an unknown key is not reported by the download library's own
 // handler, as a failed `Item` would be.
