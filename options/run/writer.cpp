@@ -81,10 +81,9 @@ void OtherBlocksBound(COptions& owner, ph::Worksheet& sheet, ph::Range& start, s
   const std::int32_t last = anchor->End(ph::xl::Down)->Row();
   const std::string own = rt::UCase(sheet.Name());
   for (std::int32_t row = first; row <= last; ++row) {
-    std::string name = DestinationName(owner, *settings, row);
-    std::string existing = pa::CStr(owner.SettingsValue(*settings, static_cast<std::int16_t>(row), 3));
     // A sheet of the location's own name is the destination; otherwise the one the run makes.
-    if (SpreadsheetExists(*book, existing)) name = existing;
+    std::string name = pa::CStr(owner.SettingsValue(*settings, static_cast<std::int16_t>(row), 3));
+    if (!SpreadsheetExists(*book, name)) name = DestinationName(owner, *settings, row);
     if (rt::UCase(name) != own) continue;
     const std::string beginning = pa::CStr(owner.SettingsValue(*settings, static_cast<std::int16_t>(row), 4));
     Ref<ph::Range> other;
