@@ -1,9 +1,9 @@
 // The download of one ticker row: the data-source string split, a session of the manager's
 // source with the row's request, the wait for it, and the row's pending status.
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "common/session_calls.h"
 #include "common/traced_procedure.h"
 #include "late_bound.h"
 #include "massivo/cmassivo.h"
@@ -14,7 +14,6 @@
 #include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
 #include "platform/runtime/strings.h"
-#include "platform/system/message_loop.h"
 #include "run_support.h"
 
 namespace massivo {
@@ -23,39 +22,13 @@ namespace pa = platform::automation;
 namespace rt = platform::runtime;
 using run::Trace;
 
-namespace {
-
-// How long one pass of the wait lets the host's messages run when nothing is due sooner.
-constexpr std::int64_t kIdleWaitMs = 20;
-constexpr std::int32_t kSessionStatusDone = 4;
-
-void SetParameter(pa::Object& parameters, const char* name, const Variant& value) {
-  const Variant parameter = pa::CallByName(parameters, "Item", pa::MemberKind::Method, name);
-  pa::CallByName(ObjectIn(parameter), "Value", pa::MemberKind::PropertyLet, value);
-}
-
-std::string UpperHex(std::int32_t id) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(id));
-  return text;
-}
-
-}  // namespace
+using common::SetParameter;
 
 Variant ProgressBarWindow::SplitDataSources(const Variant& myDataSource) {
   common::TracedProcedure frame(ErrHandler(), Trace("SplitDataSources"));
   Variant result;
   frame.Step([&] {
-    const std::string text = pa::CStr(myDataSource);
-    if (text.empty()) return;
-    std::string kept;
-    for (char c : text)
-      if (c != ')') kept += c;
-    const std::vector<std::string> pieces = rt::Split(kept, "(");
-    auto split = pa::SafeArray::Vector(1, 2);
-    split.Set(1, Variant(pieces.empty() ? std::string() : pieces[0]));
-    split.Set(2, Variant(pieces.size() > 1 ? pieces[1] : std::string()));
-    result = Variant(std::move(split));
+    result = common::SplitDataSourceText(myDataSource);
   });
   return frame.Result(result);
 }
@@ -76,14 +49,7 @@ Variant ProgressBarWindow::DownloadData(const std::string& Ticker, double StartD
   });
   frame.Step([&] {
     if (!m_Manager) pa::RaiseError(pa::errnum::ObjectNotSet);
-    pa::Object& sources = ObjectIn(Get(*m_Manager, "DataSources"));
-    // Found by its name among the sources, so an unknown key is not reported by the download
-    // library's own handler as a failed look-up would be.
-    const std::string wanted = rt::UCase(key);
-    ForEach(sources, [&](const Variant& candidate) {
-      if (source.IsEmpty() && rt::UCase(pa::CStr(Get(ObjectIn(candidate), "Name"))) == wanted)
-        source = candidate;
-    });
+    source = common::FindSourceByName(*m_Manager, key);
   });
   if (frame.Aborted()) return Variant();
   if (!source.IsObject() || source.IsNothing()) {
@@ -99,8 +65,7 @@ Variant ProgressBarWindow::DownloadData(const std::string& Ticker, double StartD
   });
   frame.Step([&] {
     if (!m_Sessions) pa::RaiseError(pa::errnum::ObjectNotSet);
-    const std::int32_t id = pa::CLng(Get(ObjectIn(session), "ID"));
-    pa::CallByName(*m_Sessions, "Add", pa::MemberKind::Method, session, UpperHex(id));
+    pa::CallByName(*m_Sessions, "Add", pa::MemberKind::Method, session, common::SessionKey(ObjectIn(session)));
   });
   frame.Step([&] {
     pa::Object& parameters = ObjectIn(Get(ObjectIn(session), "Parameters"));
@@ -123,17 +88,10 @@ Variant ProgressBarWindow::DownloadData(const std::string& Ticker, double StartD
   });
   const std::int64_t reports_before = call_back_->DataReadyReports();
   frame.Step([&] { pa::CallByName(ObjectIn(session), "Start", pa::MemberKind::Method); });
-  // The wait: a timed or DDE session never reaches Done by itself, so data ready or an error
-  // ends the wait as well.
   frame.Step([&] {
-    pa::Object& running = ObjectIn(session);
-    while (true) {
-      if (pa::CLng(Get(running, "Status")) == kSessionStatusDone) break;
-      if (call_back_->DataReadyReports() != reports_before) break;
-      if (pa::CLng(Get(ObjectIn(Get(running, "Error")), "ErrorType")) != 0) break;
-      if (state.CancelDownload) break;
-      platform::system::PumpMessagesFor(kIdleWaitMs);
-    }
+    common::WaitForSession(
+        ObjectIn(session), [&] { return call_back_->DataReadyReports() != reports_before; },
+        [&] { return state.CancelDownload; });
   });
   frame.Step([&] { pa::CallByName(ObjectIn(session), "Done", pa::MemberKind::Method); });
   frame.Step([&] {

@@ -2,6 +2,7 @@
 // the bar.
 #include <cmath>
 
+#include "common/session_calls.h"
 #include "common/traced_procedure.h"
 #include "late_bound.h"
 #include "massivo/cmassivo.h"
@@ -130,20 +131,7 @@ void ProgressBarWindow::RefreshMyData(std::string& myAction) {
 
 void ProgressBarWindow::CancelButton_Click() {
   massivo::State().CancelDownload = true;
-  // Every session of the run is ended, finished ones too; what that raises is ignored.
-  try {
-    if (m_Sessions) {
-      ForEach(*m_Sessions, [](const Variant& session) {
-        try {
-          pa::CallByName(ObjectIn(session), "Done", pa::MemberKind::Method);
-        } catch (const pa::Error&) {
-          pa::Err().Clear();
-        }
-      });
-    }
-  } catch (const pa::Error&) {
-    pa::Err().Clear();
-  }
+  common::EndEverySession(m_Sessions.get());
 }
 
 void ProgressBarWindow::ShowProgress(std::int32_t myRow) {

@@ -37,7 +37,13 @@ common::CErrorHandler& ErrHandler() { return Hold().Installed(); }
 
 void AttachController() { Hold().Attach(); }
 
-void DetachController() { Hold().Detach(); }
+// The last run's sessions go with the last controller, while the download library is still
+// loaded and its handler there, not at process exit.
+void DetachController() {
+  Hold().Detach([] {
+    if (State().ProgressWindow) State().ProgressWindow->ReleaseSessions();
+  });
+}
 
 int LiveControllers() { return Hold().Live(); }
 

@@ -133,6 +133,8 @@ TEST_F(ControllerTest, TheDialogCommandsPutScreenUpdatingBack) {
 
 TEST_F(ControllerTest, UpdateAllRunsOverEveryRowAgain) {
   State().SelectedRows = Variant(static_cast<std::int32_t>(1));
+  UseFakeSources({});
+  script_.Answer(pu::vbOK);  // no project: message 2
   controller_->UpdateAllStrikivo();
   EXPECT_TRUE(State().SelectedRows.IsEmpty());
 }

@@ -71,7 +71,10 @@ TEST_F(SelectiveTest, UpdateMarksTheChosenPositionsAndRuns) {
   std::vector<std::string> marks;
   for (const Variant& mark : rows.Array().Elements()) marks.push_back(pa::CStr(mark));
   EXPECT_EQ(marks, (std::vector<std::string>{"", "", "1", "", "1"}));
-  EXPECT_EQ(TheProgressWindow().Activations(), 1);
+  // Only the chosen rows (MSFT and KO) were run: their sources are no registered ones.
+  Ref<ph::Worksheet> sheet = book_->FindSheet(kSettingsSheet);
+  for (const char* cell : {"F3", "F5"}) EXPECT_EQ(Cell(*sheet, cell), "") << cell;
+  for (const char* cell : {"F4", "F6"}) EXPECT_NE(Cell(*sheet, cell).find("Error: 404 not found"), std::string::npos) << cell;
   EXPECT_EQ(TheProgressWindow().Owner(), nullptr);
 }
 

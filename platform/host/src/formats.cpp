@@ -45,6 +45,23 @@ void Font::SetBold(const Variant& v) {
   }
   range_->WriteFormat([&](CellFormat& f) { f.bold = b; });
 }
+Variant Font::FontStyle() const {
+  const Variant bold = Bold();
+  const Variant italic = condition_ ? Variant(false) : Italic();
+  if (bold.IsNull() || italic.IsNull()) return Variant::Null();
+  const bool b = CBool(bold);
+  const bool i = CBool(italic);
+  return std::string(b && i ? "Bold Italic" : b ? "Bold" : i ? "Italic" : "Regular");
+}
+void Font::SetFontStyle(const Variant& v) {
+  std::string words = CStr(v);
+  for (char& c : words)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const bool b = words.find("bold") != std::string::npos;
+  const bool i = words.find("italic") != std::string::npos;
+  SetBold(b);
+  if (!condition_) SetItalic(i);
+}
 Variant Font::Italic() const {
   if (condition_) return Variant::Null();
   return range_->ReadFormat([](const CellFormat& f) -> Variant { return f.italic; });
@@ -197,37 +214,52 @@ void Interior::SetPattern(const Variant& v) {
 Border::Border(Ref<host::Range> range, std::int32_t index) : range_(std::move(range)), index_(index) {}
 Borders::Borders(Ref<host::Range> range) : range_(std::move(range)) {}
 
+namespace {
+bool IsDiagonal(std::int32_t index) { return index == xl::DiagonalDown || index == xl::DiagonalUp; }
+[[noreturn]] void NoDiagonals() { Fail("Diagonal borders are not kept by this host"); }
+}  // namespace
+
 Variant Border::LineStyle() const {
+  if (IsDiagonal(index_)) return xl::None;
   return range_->ReadBorder(index_, [](const BorderLine& b) -> Variant { return b.lineStyle; });
 }
 void Border::SetLineStyle(const Variant& v) {
   const std::int32_t s = CLng(v);
+  if (IsDiagonal(index_)) {
+    if (s != xl::None) NoDiagonals();
+    return;
+  }
   range_->WriteBorder(index_, [&](BorderLine& b) { b.lineStyle = s; });
 }
 Variant Border::Weight() const {
+  if (IsDiagonal(index_)) return xl::Thin;
   return range_->ReadBorder(index_, [](const BorderLine& b) -> Variant { return b.weight; });
 }
 void Border::SetWeight(const Variant& v) {
   const std::int32_t w = CLng(v);
   if (w != xl::Hairline && w != xl::Thin && w != xl::Medium && w != xl::Thick)
     Fail("Unable to set the Weight property of the Border class");
+  if (IsDiagonal(index_)) NoDiagonals();
   range_->WriteBorder(index_, [&](BorderLine& b) {
     b.weight = w;
     if (b.lineStyle == xl::None) b.lineStyle = xl::Continuous;
   });
 }
 Variant Border::Color() const {
+  if (IsDiagonal(index_)) return 0.0;
   return range_->ReadBorder(index_,
                             [](const BorderLine& b) -> Variant { return static_cast<double>(b.color); });
 }
 void Border::SetColor(const Variant& v) {
   const std::int32_t c = ColorArg(v);
+  if (IsDiagonal(index_)) NoDiagonals();
   range_->WriteBorder(index_, [&](BorderLine& b) {
     b.color = c;
     if (b.lineStyle == xl::None) b.lineStyle = xl::Continuous;
   });
 }
 Variant Border::ColorIndex() const {
+  if (IsDiagonal(index_)) return xl::None;
   return range_->ReadBorder(index_, [](const BorderLine& b) -> Variant {
     return b.lineStyle == xl::None ? xl::None : PaletteIndexOf(b.color);
   });
@@ -235,6 +267,7 @@ Variant Border::ColorIndex() const {
 void Border::SetColorIndex(const Variant& v) {
   const std::int32_t i = IndexArg(v);
   const std::int32_t c = (i >= 1 && i <= 56) ? PaletteColor(i) : 0;
+  if (IsDiagonal(index_)) NoDiagonals();
   range_->WriteBorder(index_, [&](BorderLine& b) {
     b.color = c;
     if (b.lineStyle == xl::None) b.lineStyle = xl::Continuous;
@@ -242,7 +275,7 @@ void Border::SetColorIndex(const Variant& v) {
 }
 
 Ref<host::Border> Borders::Item(std::int32_t index) const {
-  if (index < xl::EdgeLeft || index > xl::InsideHorizontal)
+  if (index < xl::DiagonalDown || index > xl::InsideHorizontal)
     Fail("Unable to get the Item property of the Borders class");
   return MakeRef<host::Border>(range_, index);
 }

@@ -372,6 +372,8 @@ const ClassInfo* Range::GetClassInfo() const {
                        return r.Borders()->Item(CLng(x[0]));
                      })
         .PropertyGet("FormatConditions", 0x10D, [](Range& r) { return r.FormatConditions(); })
+        .PropertyGet("MergeCells", 0x160, [](Range& r) { return r.MergeCells(); })
+        .PropertyLet("MergeCells", 0x160, [](Range& r, Variant& v) { r.SetMergeCells(v); })
         .PropertyGet(
             "Offset", 0x10E, Optional({"RowOffset", "ColumnOffset"}),
             [](Range& r, Args& x) { return r.Offset(detail::LongOr(x[0], 0), detail::LongOr(x[1], 0)); })
@@ -567,6 +569,8 @@ const ClassInfo* Font::GetClassInfo() const {
           .PropertyLet("Size", 0x105, [](Font& f, Variant& v) { f.SetSize(v); })
           .PropertyGet("Underline", 0x106, [](Font& f) { return f.Underline(); })
           .PropertyLet("Underline", 0x106, [](Font& f, Variant& v) { f.SetUnderline(v); })
+          .PropertyGet("FontStyle", 0x107, [](Font& f) { return f.FontStyle(); })
+          .PropertyLet("FontStyle", 0x107, [](Font& f, Variant& v) { f.SetFontStyle(v); })
           .Build();
   return &info;
 }

@@ -604,6 +604,14 @@ Ref<host::FormatConditions> Range::FormatConditions() {
   Sheet();
   return MakeRef<host::FormatConditions>(Ref<Range>(this));
 }
+Variant Range::MergeCells() const {
+  Sheet();
+  return false;
+}
+void Range::SetMergeCells(const Variant& merge) {
+  Sheet();
+  if (platform::automation::CBool(merge)) Fail("Merged cells are not kept by this host");
+}
 
 namespace {
 bool OnGrid(std::int64_t r, std::int64_t c) { return r >= 1 && r <= MaxRows && c >= 1 && c <= MaxColumns; }

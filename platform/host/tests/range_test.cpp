@@ -357,6 +357,45 @@ TEST(RangeFormats, FontInteriorBordersAndMixedReads) {
   EXPECT_EQ(CStr(b.Sheet()->Range("C:C")->NumberFormat()), "0.00");
 }
 
+// The font style as words, and what the host keeps none of: merges and diagonal lines read as
+// absent, clearing them changes nothing, making them is refused.
+TEST(RangeFormats, FontStyleMergesAndDiagonals) {
+  Book b;
+  Ref<Range> r = b.R("A1:B2");
+  EXPECT_EQ(CStr(r->Font()->FontStyle()), "Regular");
+  const struct {
+    const char* set;
+    bool bold, italic;
+    const char* reads;
+  } styles[] = {{"Bold", true, false, "Bold"}, {"italic", false, true, "Italic"},
+                {"Bold Italic", true, true, "Bold Italic"}, {"Regular", false, false, "Regular"}};
+  for (const auto& s : styles) {
+    SCOPED_TRACE(s.set);
+    r->Font()->SetFontStyle(s.set);
+    EXPECT_EQ(CBool(r->Font()->Bold()), s.bold);
+    EXPECT_EQ(CBool(r->Font()->Italic()), s.italic);
+    EXPECT_EQ(CStr(r->Font()->FontStyle()), s.reads);
+  }
+  b.R("A1")->Font()->SetBold(true);
+  EXPECT_TRUE(r->Font()->FontStyle().IsNull());
+
+  EXPECT_EQ(Describe(r->MergeCells()), "Boolean:False");
+  r->SetMergeCells(false);
+  EXPECT_EQ(ErrorOf([&] { r->SetMergeCells(true); }), 1004);
+  for (std::int32_t diagonal : {xl::DiagonalDown, xl::DiagonalUp}) {
+    Ref<Border> line = r->Borders()->Item(diagonal);
+    EXPECT_EQ(Describe(line->LineStyle()), "Long:-4142");
+    line->SetLineStyle(xl::None);
+    EXPECT_EQ(ErrorOf([&] { line->SetLineStyle(xl::Continuous); }), 1004);
+    EXPECT_EQ(ErrorOf([&] { line->SetWeight(xl::Thick); }), 1004);
+    EXPECT_EQ(ErrorOf([&] { line->SetColor(255); }), 1004);
+  }
+  EXPECT_EQ(ErrorOf([&] { r->Borders()->Item(4); }), 1004);
+  EXPECT_EQ(ErrorOf([&] { r->Borders()->Item(13); }), 1004);
+  // The edges are untouched by the diagonals.
+  EXPECT_EQ(Describe(b.R("A1")->Borders()->Item(xl::EdgeTop)->LineStyle()), "Long:-4142");
+}
+
 TEST(RangeFormats, ConditionalFormatsOfARange) {
   Book b;
   Ref<FormatConditions> fcs = b.R("A1:C10")->FormatConditions();

@@ -85,7 +85,9 @@ inline constexpr std::int32_t Hairline = 1;
 inline constexpr std::int32_t Thin = 2;
 inline constexpr std::int32_t Medium = -4138;
 inline constexpr std::int32_t Thick = 4;
-// Border edges.
+// Border edges; the diagonals, which the host keeps none of.
+inline constexpr std::int32_t DiagonalDown = 5;
+inline constexpr std::int32_t DiagonalUp = 6;
 inline constexpr std::int32_t EdgeLeft = 7;
 inline constexpr std::int32_t EdgeTop = 8;
 inline constexpr std::int32_t EdgeBottom = 9;

@@ -91,6 +91,10 @@ class Font : public platform::automation::Object {
   // xl::None, xl::UnderlineSingle, xl::UnderlineDouble; True means single.
   Variant Underline() const;
   void SetUnderline(const Variant& v);
+  // "Regular", "Bold", "Italic" or "Bold Italic" (Null when the cells differ). Setting reads the
+  // words "Bold" and "Italic" (any case, any order); a text with neither is regular.
+  Variant FontStyle() const;
+  void SetFontStyle(const Variant& v);
   const platform::automation::ClassInfo* GetClassInfo() const override;
 
  private:
@@ -138,8 +142,10 @@ class Border : public platform::automation::Object {
 class Borders : public platform::automation::Object {
  public:
   explicit Borders(Ref<host::Range> range);
-  // xl::EdgeLeft, EdgeTop, EdgeBottom, EdgeRight, InsideVertical, InsideHorizontal; 1004
-  // for others.
+  // xl::EdgeLeft, EdgeTop, EdgeBottom, EdgeRight, InsideVertical, InsideHorizontal, and the
+  // diagonals xl::DiagonalDown and DiagonalUp; 1004 for others. The cells hold no diagonal
+  // lines: a diagonal reads as xl::None, setting its line style to xl::None changes nothing,
+  // and drawing one (another style, a weight, a colour) raises 1004.
   Ref<host::Border> Item(std::int32_t index) const;
   // The same properties over every edge.
   Ref<host::Border> All() const;

@@ -125,6 +125,9 @@ class Range : public platform::automation::Object {
   Ref<host::Interior> Interior();
   Ref<host::Borders> Borders();
   Ref<host::FormatConditions> FormatConditions();
+  // The cells hold no merges: always False; setting False changes nothing, True raises 1004.
+  Variant MergeCells() const;
+  void SetMergeCells(const Variant& merge);
 
   Ref<host::Range> Offset(std::int32_t rows, std::int32_t columns) const;  // 1004 off the grid
   Ref<host::Range> Resize(const Variant& rows, const Variant& columns = Variant::Missing()) const;

@@ -1,0 +1,256 @@
+// The sheet writer: a row's destination sheet made, and one downloaded chain laid onto it (the
+// old block cleared, the quote, the calls and the puts written and formatted).
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/late_bound.h"
+#include "common/traced_procedure.h"
+#include "options/coptions.h"
+#include "options/library.h"
+#include "options/modules.h"
+#include "options/windows.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/error.h"
+#include "platform/host/application.h"
+#include "platform/host/constants.h"
+#include "platform/host/formats.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/worksheet.h"
+#include "platform/runtime/strings.h"
+#include "platform/system/settings.h"
+#include "run_support.h"
+
+namespace options {
+
+namespace pa = platform::automation;
+namespace ph = platform::host;
+namespace rt = platform::runtime;
+using common::Get;
+using common::ObjectIn;
+using run::Trace;
+
+namespace {
+
+// The host's longest sheet name, and the length a name is cut to while its suffix has one digit.
+constexpr std::size_t kSheetNameLimit = 31;
+constexpr std::size_t kSheetNameCut = 28;
+constexpr const char* kDateFormat = "mm/dd/yyyy";
+
+std::string Setting(const char* key, const char* fallback) {
+  return platform::system::GetSetting(kSettingsApplication, kSettingsSection, key, fallback);
+}
+
+// The sheet name a table row's destination comes to: its location cleaned, "AUTO" the
+// underlying, cut to leave room for "(k)", k the number of earlier rows of the same location and
+// underlying.
+std::string DestinationName(COptions& owner, ph::Worksheet& settings, std::int32_t row) {
+  Ref<ph::Range> anchor = settings.Range(Variant(kRangeTickerName));
+  const std::int32_t column = anchor->Column();
+  const std::int32_t first = anchor->Row() + 2;
+  const std::int32_t last = anchor->End(ph::xl::Down)->Row();
+  const Variant location = owner.SettingsValue(settings, static_cast<std::int16_t>(row), 3);
+  const Variant underlying = settings.Cells(row, column)->Value();
+  std::int32_t earlier = 0;
+  for (std::int32_t r = first; r <= last && r < row; ++r)
+    if (pa::CStr(owner.SettingsValue(settings, static_cast<std::int16_t>(r), 3)) == pa::CStr(location) &&
+        pa::CStr(settings.Cells(r, column)->Value()) == pa::CStr(underlying))
+      ++earlier;
+  Variant name(pa::CStr(location));
+  name = RemoveBadSymbols(name, kBadSheetSymbols);
+  std::string text = pa::CStr(name);
+  if (rt::UCase(text) == "AUTO") {
+    Variant replaced(pa::CStr(underlying));
+    text = pa::CStr(RemoveBadSymbols(replaced, kBadSheetSymbols));
+  }
+  const std::string suffix = earlier > 0 ? "(" + std::to_string(earlier) + ")" : "";
+  return text.substr(0, std::min(kSheetNameCut, kSheetNameLimit - suffix.size())) + suffix;
+}
+
+// Where the block written from `start` may reach on its sheet: above the first row below it and
+// left of the first column right of it where another table row's block of the same sheet begins.
+void OtherBlocksBound(COptions& owner, ph::Worksheet& sheet, ph::Range& start, std::int32_t& last_row,
+                      std::int32_t& last_column) {
+  Ref<ph::Workbook> book = owner.App().ActiveWorkbook();
+  if (!book) return;
+  Ref<ph::Worksheet> settings = book->FindSheet(kSettingsSheet);
+  if (!settings) return;
+  Ref<ph::Range> anchor = settings->Range(Variant(kRangeTickerName));
+  const std::int32_t first = anchor->Row() + 2;
+  const std::int32_t last = anchor->End(ph::xl::Down)->Row();
+  const std::string own = rt::UCase(sheet.Name());
+  for (std::int32_t row = first; row <= last; ++row) {
+    // A sheet of the location's own name is the destination; otherwise the one the run makes.
+    std::string name = pa::CStr(owner.SettingsValue(*settings, static_cast<std::int16_t>(row), 3));
+    if (!SpreadsheetExists(*book, name)) name = DestinationName(owner, *settings, row);
+    if (rt::UCase(name) != own) continue;
+    const std::string beginning = pa::CStr(owner.SettingsValue(*settings, static_cast<std::int16_t>(row), 4));
+    Ref<ph::Range> other;
+    try {
+      other = sheet.Range(Variant(beginning));
+    } catch (const pa::Error&) {
+      pa::Err().Clear();
+      continue;
+    }
+    if (other->Row() == start.Row() && other->Column() == start.Column()) continue;
+    if (other->Row() > start.Row()) last_row = std::min(last_row, other->Row() - 1);
+    if (other->Column() > start.Column()) last_column = std::min(last_column, other->Column() - 1);
+  }
+}
+
+}  // namespace
+
+Variant ProgressBarWindow::CreateSpreadsheetForTicker(ph::Workbook& myWorkbook, ph::Worksheet& mySettings,
+                                                      std::string& SpreadSheetName, std::int32_t myTestRow) {
+  common::TracedProcedure frame(ErrHandler(), Trace("CreateSpreadsheetForTicker"));
+  std::string name = SpreadSheetName;
+  frame.Step([&] { name = DestinationName(OwnerObject(), mySettings, myTestRow); });
+  ph::Application* app = nullptr;
+  frame.Step([&] { app = &OwnerObject().App(); });
+  if (!app) return frame.Result(Variant(name));
+  const bool saved = app->ScreenUpdating;
+  app->ScreenUpdating = false;
+  frame.Step([&] {
+    std::string lookup = name;
+    if (SpreadsheetExists(myWorkbook, lookup)) return;
+    Ref<ph::Worksheet> added = myWorkbook.Worksheets()->Add();
+    try {
+      added->SetName(name);
+    } catch (const pa::Error& refused) {
+      // A name the host refuses leaves no stray sheet behind.
+      const pa::Error error = refused;
+      added->Delete();
+      throw error;
+    }
+  });
+  frame.Step([&] { mySettings.Activate(); });
+  app->ScreenUpdating = true;
+  app->ScreenUpdating = saved;
+  return frame.Result(Variant(name));
+}
+
+void ProgressBarWindow::UpdateSheet(std::string& SpreadSheetName, std::string& DataBeginning,
+                                    std::int16_t mySourceKind, const std::string& UnderlineTicker,
+                                    const std::string& Ticker) {
+  common::TracedProcedure frame(ErrHandler(), Trace("UpdateSheet"));
+  COptions* owner = nullptr;
+  Ref<ph::Worksheet> sheet;
+  frame.Step([&] {
+    owner = &OwnerObject();
+    Ref<ph::Workbook> book = owner->App().ActiveWorkbook();
+    if (!book) pa::RaiseError(pa::errnum::ObjectNotSet);
+    sheet = book->Worksheets()->Item(Variant(SpreadSheetName));
+    sheet->Select();
+  });
+  if (!sheet || frame.Aborted()) return;
+  frame.Step([&] { owner->App().ActiveWindow()->SetZoom(Variant(pa::CDbl(Variant(Setting("txtZoom", "80"))))); });
+  // The old block: from DataBeginning to the sheet's last cell, short of other rows' blocks.
+  frame.Step([&] {
+    Ref<ph::Range> start = sheet->Range(Variant(DataBeginning));
+    Ref<ph::Range> corner = start->SpecialCells(ph::xl::CellTypeLastCell);
+    std::int32_t last_row = corner->Row();
+    std::int32_t last_column = corner->Column();
+    OtherBlocksBound(*owner, *sheet, *start, last_row, last_column);
+    if (last_row < start->Row() || last_column < start->Column()) return;
+    Ref<ph::Range> old = sheet->Range(Variant(start), Variant(sheet->Cells(last_row, last_column)));
+    old->SetMergeCells(Variant(false));
+    old->Font()->SetColorIndex(Variant(static_cast<std::int32_t>(0)));
+    old->Interior()->SetColorIndex(Variant(ph::xl::None));
+    Ref<ph::Borders> borders = old->Borders();
+    for (std::int32_t edge = ph::xl::DiagonalDown; edge <= ph::xl::InsideHorizontal; ++edge)
+      borders->Item(edge)->SetLineStyle(Variant(ph::xl::None));
+    old->Font()->SetBold(Variant(false));
+    old->Clear();
+  });
+  Ref<ph::Range> start_cell;
+  frame.Step([&] { start_cell = sheet->Range(Variant(DataBeginning))->Cells(1, 1); });
+  std::string table_start, table_end, last_corner;
+  bool calls_written = false;
+  Variant values;
+  frame.Step([&] {
+    if (!m_Data) pa::RaiseError(pa::errnum::ObjectNotSet);
+    values = Get(*m_Data, "Values");
+  });
+  std::vector<Variant> items;
+  frame.Step([&] { common::ForEach(ObjectIn(values), [&](const Variant& item) { items.push_back(item); }); });
+  for (const Variant& item : items) {
+    std::int16_t kind = 0;
+    Variant fields;
+    frame.Step([&] {
+      const std::string name = pa::CStr(Get(ObjectIn(item), "Name"));
+      kind = name == "TICKER" ? 1 : name == "CALLS" ? 2 : name == "PUTS" ? 3 : 0;
+      if (kind) fields = Get(ObjectIn(item), "Value");
+    });
+    if (frame.Aborted()) return;
+    if (!kind || !fields.IsObject() || fields.IsNothing()) continue;
+    Variant array = masDFS(kind, ObjectIn(fields), mySourceKind, Ticker);
+    if (masEmpty(array)) continue;
+    std::string target;
+    frame.Step([&] {
+      array = OutMasRange(start_cell->Address(false, false), array, target);
+      if (!array.IsArray()) return;
+      Ref<ph::Range> block = sheet->Range(Variant(target));
+      block->SetValue(array);
+      const std::int32_t rows = block->Rows()->Count();
+      const std::int32_t columns = block->Columns()->Count();
+      Ref<ph::Range> first = block->Cells(1, 1);
+      Ref<ph::Range> title = first->Resize(Variant(static_cast<std::int32_t>(1)), Variant(columns));
+      const std::string end = block->Cells(rows, columns)->Address(true, true);
+      if (kind == 1) {
+        title->Font()->SetColor(Variant(owner->m_LonTickerForeColor));
+        title->Interior()->SetColor(Variant(owner->m_LonTickerBackColor));
+        start_cell = first->Offset(2, 0);
+        table_start = table_end = first->Address(true, true);
+        last_corner = end;
+        if (columns >= 4) block->Cells(2, 4)->SetNumberFormat(Variant(kDateFormat));
+        return;
+      }
+      title->Font()->SetColor(Variant(owner->m_LonTitleForeColor));
+      first->Font()->SetFontStyle(Variant("Bold"));
+      first->Resize(Variant(rows), Variant(static_cast<std::int32_t>(1)))
+          ->Font()
+          ->SetColor(Variant(kind == 2 ? owner->m_LonCallsForeColor : owner->m_LonPutsForeColor));
+      if (kind == 2 || !calls_written) table_start = first->Address(true, true);
+      table_end = last_corner = end;
+      if (columns >= 2)
+        block->Cells(1, 2)->Resize(Variant(rows), Variant(static_cast<std::int32_t>(1)))->SetNumberFormat(
+            Variant(kDateFormat));
+      if (kind == 2) {
+        calls_written = true;
+        start_cell = first->Offset(0, columns);
+      }
+    });
+    if (frame.Aborted()) return;
+  }
+  frame.Step([&] {
+    if (table_end != table_start) {
+      Ref<ph::Range> table = sheet->Range(Variant(table_start), Variant(table_end));
+      table->FormatConditions()->Delete();
+      Ref<ph::FormatCondition> negative =
+          table->FormatConditions()->Add(ph::xl::CellValue, Variant(ph::xl::Less), Variant("0"));
+      negative->Font()->SetColor(Variant(owner->m_LonValueForeColorM));
+      const std::int32_t rows = table->Rows()->Count();
+      const std::int32_t columns = table->Columns()->Count();
+      Ref<ph::Range> first = table->Cells(1, 1);
+      for (std::int32_t i = 0; i < rows; i += 2)
+        first->Offset(i, 0)
+            ->Resize(Variant(static_cast<std::int32_t>(1)), Variant(columns))
+            ->Interior()
+            ->SetColor(Variant(owner->m_LonZibraBackColor));
+    } else if (mySourceKind != kSourceKindPeriod) {
+      LibraryState& state = options::State();
+      state.StatusMessage = "Error: " + owner->myReturnTxtError(24, UnderlineTicker, "", "");
+      state.StatusIsError = true;
+    }
+  });
+  frame.Step([&] {
+    if (Setting("chbAutoFit", "1") != "1" || DataBeginning.empty() || last_corner.empty()) return;
+    const std::int32_t from = sheet->Range(Variant(DataBeginning))->Column();
+    const std::int32_t to = sheet->Range(Variant(last_corner))->Column();
+    sheet->Range(Variant(sheet->Cells(1, from)), Variant(sheet->Cells(1, to)))->EntireColumn()->AutoFit();
+  });
+  frame.Exit();
+}
+
+}  // namespace options
