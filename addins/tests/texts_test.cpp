@@ -25,7 +25,7 @@ namespace ph = platform::host;
 const std::map<std::string, std::map<int, int>>& MarkersUsed() {
   static const std::map<std::string, std::map<int, int>> used = {
       {"Massivon.xla",
-       {{5, 1}, {6, 1}, {8, 3}, {10, 2}, {11, 2}, {13, 2}, {14, 1}, {27, 1}, {28, 1}, {29, 1},
+       {{5, 1}, {6, 1}, {8, 3}, {10, 2}, {11, 2}, {13, 2}, {14, 1}, {27, 1}, {28, 1}, {29, 1}, {31, 2},
         {32, 1}, {61, 1}, {67, 1}, {71, 1}, {72, 2}}},
   };
   return used;

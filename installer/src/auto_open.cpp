@@ -1,7 +1,11 @@
 // Registering the add-ins: each add-in path of the product key goes into (or out of) the
 // auto-open values "OPEN", "OPEN1", "OPEN2", ... of every installed host version. Values are
-// read by their size, so paths of any length are found, compared and moved.
+// read by their size, so paths of any length are found, compared and moved; each version's
+// values are read once and written back once.
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host.h"
 
@@ -21,39 +25,60 @@ bool IsInstallablePath(std::string_view path) {
   return true;
 }
 
-// Removes auto-open value k and moves the later ones down one place each, so the sequence stays
-// dense.
-void RemoveAt(ps::HKEY options, ps::DWORD k) {
-  ps::RegDeleteValue(options, OpenName(k));
-  for (ps::DWORD m = k + 1;; ++m) {
-    ps::RegValue next;
-    if (ps::RegReadValue(options, OpenName(m), &next) != ps::ERROR_SUCCESS) return;
-    // A value that could not be moved stays where it is rather than being lost.
-    if (WriteValue(options, OpenName(m - 1), next) != ps::ERROR_SUCCESS) return;
-    ps::RegDeleteValue(options, OpenName(m));
-  }
-}
+// A host version's auto-open values, read once: the add-ins are looked up and added in memory,
+// and removals are written back once, at the end, instead of moving the later values down for
+// each removed add-in.
+struct OpenValues {
+  const HostVersion* host = nullptr;
+  ps::HKEY options = 0;
+  std::vector<ps::RegValue> values;  // OPEN, OPEN1, ... up to the first missing name
+  std::size_t firstRemoved = SIZE_MAX;
+  std::size_t read = 0;  // how many names the key held
 
-// One add-in in one host version's options key.
-void RegisterInVersion(ps::HKEY options, const std::string& path, const HostVersion& host, bool install,
-                       Warnings& warnings) {
-  const std::string display(host.displayName);
-  for (ps::DWORD k = 0;; ++k) {
-    ps::RegValue value;
-    if (ps::RegReadValue(options, OpenName(k), &value) != ps::ERROR_SUCCESS) {
-      // The end of the sequence: a new add-in goes into the first free name.
-      if (install && ps::RegWriteString(options, OpenName(k), path) != ps::ERROR_SUCCESS)
-        warnings.push_back("Can't install the module " + path + " \nin " + display + ".");
+  void Load() {
+    for (ps::DWORD k = 0;; ++k) {
+      ps::RegValue value;
+      if (ps::RegReadValue(options, OpenName(k), &value) != ps::ERROR_SUCCESS) break;
+      values.push_back(std::move(value));
+    }
+    read = values.size();
+  }
+
+  // One add-in in this version.
+  void Register(const std::string& path, bool install, Warnings& warnings) {
+    const std::string display(host->displayName);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      if (values[k].Text() != path) continue;
+      if (install) {
+        warnings.push_back("The module " + path + " \nalready has been installed in " + display + ".");
+      } else {
+        values.erase(values.begin() + static_cast<std::ptrdiff_t>(k));
+        firstRemoved = std::min(firstRemoved, k);
+      }
       return;
     }
-    if (value.Text() != path) continue;
-    if (install)
-      warnings.push_back("The module " + path + " \nalready has been installed in " + display + ".");
-    else
-      RemoveAt(options, k);
-    return;
+    if (!install) return;
+    // The end of the sequence: a new add-in goes into the first free name.
+    const ps::DWORD k = static_cast<ps::DWORD>(values.size());
+    if (ps::RegWriteString(options, OpenName(k), path) != ps::ERROR_SUCCESS) {
+      warnings.push_back("Can't install the module " + path + " \nin " + display + ".");
+      return;
+    }
+    ps::RegValue written;
+    ps::RegReadValue(options, OpenName(k), &written);
+    values.push_back(std::move(written));
+    read = std::max(read, values.size());
   }
-}
+
+  // The sequence written back dense from the first removed place on. A value that cannot be
+  // written ends the rewrite, so the names after it keep what they held rather than being lost.
+  void Store() {
+    if (firstRemoved == SIZE_MAX) return;
+    for (std::size_t k = firstRemoved; k < values.size(); ++k)
+      if (WriteValue(options, OpenName(static_cast<ps::DWORD>(k)), values[k]) != ps::ERROR_SUCCESS) return;
+    for (std::size_t k = values.size(); k < read; ++k) ps::RegDeleteValue(options, OpenName(static_cast<ps::DWORD>(k)));
+  }
+};
 
 }  // namespace
 
@@ -63,10 +88,20 @@ ps::LONG WriteValue(ps::HKEY key, std::string_view name, const ps::RegValue& val
 }
 
 void RegisterAddins(ps::HKEY product, bool install, Warnings& warnings) {
+  std::vector<OpenValues> versions;
+  for (const HostVersion& host : kHostVersions) {
+    OpenValues version;
+    version.host = &host;
+    if (ps::RegOpenKeyEx(ps::HKEY_CURRENT_USER, host.optionsKey, 0, ps::KEY_ALL_ACCESS, &version.options) !=
+        ps::ERROR_SUCCESS)
+      continue;  // that version is not installed
+    version.Load();
+    versions.push_back(std::move(version));
+  }
   for (ps::DWORD i = 0;; ++i) {
     std::string name;
     ps::DWORD type = ps::REG_NONE;
-    if (ps::RegEnumValue(product, i, &name, &type, nullptr, nullptr) != ps::ERROR_SUCCESS) return;
+    if (ps::RegEnumValue(product, i, &name, &type, nullptr, nullptr) != ps::ERROR_SUCCESS) break;
     if (type != ps::REG_SZ || IsSecurityCopy(name)) continue;
     ps::RegValue value;
     if (ps::RegReadValue(product, name, &value) != ps::ERROR_SUCCESS) continue;
@@ -76,14 +111,11 @@ void RegisterAddins(ps::HKEY product, bool install, Warnings& warnings) {
                          "(it is empty or holds a line break), so it was not installed.");
       continue;
     }
-    for (const HostVersion& host : kHostVersions) {
-      ps::HKEY options = 0;
-      if (ps::RegOpenKeyEx(ps::HKEY_CURRENT_USER, host.optionsKey, 0, ps::KEY_ALL_ACCESS, &options) !=
-          ps::ERROR_SUCCESS)
-        continue;  // that version is not installed
-      RegisterInVersion(options, path, host, install, warnings);
-      ps::RegCloseKey(options);
-    }
+    for (OpenValues& version : versions) version.Register(path, install, warnings);
+  }
+  for (OpenValues& version : versions) {
+    version.Store();
+    ps::RegCloseKey(version.options);
   }
 }
 
