@@ -73,7 +73,7 @@ void CPortfolio::WorksheetNumberFormat(const std::string& workbook, const std::s
         for (std::int32_t c = 1; c < columns; ++c) range->Cells(i, c)->SetNumberFormat(Variant(format));
         range->Cells(i, columns)->SetNumberFormat(Variant(format + "%"));
       } else {
-        for (std::int32_t c : {2, 7, 9, 11, 12, 13, 14}) range->Cells(i, c)->SetNumberFormat(Variant(format));
+        for (std::int32_t c : {7, 8, 9, 11, 12, 13, 14}) range->Cells(i, c)->SetNumberFormat(Variant(format));
         range->Cells(i, 15)->SetNumberFormat(Variant(format + "%"));
       }
     }
