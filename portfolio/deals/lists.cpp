@@ -47,7 +47,7 @@ Variant CPortfolio::Add_cmbGroupName(const std::string& myWorkbookName, const st
   Variant result;
   frame.Step([&] {
     if (myWorkbookName.empty() || mySheet.empty()) return;
-    const BodyRows rows(*this, myWorkbookName, mySheet);
+    const BodyRows rows(*this, myWorkbookName, mySheet, 6);
     if (rows.Count() <= 1) {
       result = Variant("Common");
       return;
@@ -74,7 +74,7 @@ Variant CPortfolio::Add_cmbTikker(const std::string& myWorkbookName, const std::
       twin = TWP("U2");
     else if (myLongShort == TWP("T3"))
       twin = TWP("U3");
-    const BodyRows rows(*this, myWorkbookName, mySheet);
+    const BodyRows rows(*this, myWorkbookName, mySheet, 6);
     std::vector<Variant> symbols;
     for (std::int32_t i = 1; i <= rows.Count(); ++i) {
       if (rows.Empty(i, 1) || rows.Empty(i, 2) || rows.Empty(i, 6) || rows.Empty(i, 5)) continue;
@@ -93,7 +93,7 @@ Variant CPortfolio::Add_cmbTikkerLongShort(const std::string& myWorkbookName, co
   Variant result;
   frame.Step([&] {
     if (myWorkbookName.empty() || mySheet.empty()) return;
-    const BodyRows rows(*this, myWorkbookName, mySheet);
+    const BodyRows rows(*this, myWorkbookName, mySheet, 6);
     std::vector<Variant> symbols;
     for (std::int32_t i = 1; i <= rows.Count(); ++i) {
       if (rows.Empty(i, 1) || rows.Empty(i, 2) || rows.Empty(i, 6) || !rows.Same(i, 6, myActive)) continue;

@@ -54,7 +54,7 @@ std::string CPortfolio::QuantityTikker(const std::string& myLongShort, const std
     Ref<ph::Workbook> book = App().ActiveWorkbook();
     Ref<ph::Worksheet> sheet = App().ActiveSheet();
     if (!book || !sheet) pa::RaiseError(pa::errnum::ObjectNotSet);
-    const BodyRows rows(*this, book->Name(), sheet->Name());
+    const BodyRows rows(*this, book->Name(), sheet->Name(), 8);
     const SideTest side = SideOf(*this, myLongShort);
     // In double precision, so that the quantity shown is what the rows hold.
     double quantity = 0;

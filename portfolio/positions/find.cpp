@@ -25,7 +25,7 @@ bool CPortfolio::FindGroupSheet(const std::string& myWorkbookName, const std::st
   bool result = false;
   frame.Step([&] {
     if (myWorkbookName.empty() || mySheet.empty() || myGroup.empty()) return;
-    const BodyRows rows(*this, myWorkbookName, mySheet);
+    const BodyRows rows(*this, myWorkbookName, mySheet, 6);
     for (std::int32_t i = 1; i <= rows.Count() && !result; ++i)
       result = !rows.Empty(i, 1) && rows.Same(i, 1, myGroup);
   });
@@ -38,7 +38,7 @@ bool CPortfolio::FindTikkerSheet(const std::string& myWorkbookName, const std::s
   bool result = false;
   frame.Step([&] {
     if (myWorkbookName.empty() || mySheet.empty() || mySymbol.empty() || myGroup.empty() || myActive.empty()) return;
-    const BodyRows rows(*this, myWorkbookName, mySheet);
+    const BodyRows rows(*this, myWorkbookName, mySheet, 6);
     for (std::int32_t i = 1; i <= rows.Count() && !result; ++i)
       result = rows.IsSymbolRow(i) && rows.Same(i, 2, mySymbol) && rows.Same(i, 1, myGroup) &&
                rows.Same(i, 6, myActive);
@@ -53,7 +53,7 @@ std::string CPortfolio::AddressGroup(const std::string& myWorkbookName, const st
   frame.Step([&] {
     if (myWorkbookName.empty() || mySheet.empty()) return;
     const std::string group = pa::CStr(myGroup);
-    const BodyRows rows(*this, myWorkbookName, mySheet);
+    const BodyRows rows(*this, myWorkbookName, mySheet, 6);
     for (std::int32_t i = 1; i <= rows.Count(); ++i)
       if (rows.IsGroupRow(i) && rows.Same(i, 1, group)) {
         result = rows.Address(i, 1);
@@ -71,7 +71,7 @@ Variant CPortfolio::AddressGroupSymbol(const std::string& myWorkbookName, const 
     if (myWorkbookName.empty() || mySheet.empty()) return;
     const std::string group = pa::CStr(myGroup);
     const std::string symbol = pa::CStr(mySymbol);
-    const BodyRows rows(*this, myWorkbookName, mySheet);
+    const BodyRows rows(*this, myWorkbookName, mySheet, 6);
     if (rows.Count() < 1) return;
     auto of_block = [&](std::int32_t i) {
       return rows.Same(i, 1, group) && rows.Same(i, 2, symbol) && rows.Same(i, 6, myActive);

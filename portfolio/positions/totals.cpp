@@ -70,7 +70,7 @@ void CPortfolio::EditTotalTikker(const std::string& myWorkbookName, const std::s
   TracedProcedure frame(ErrHandler(), Trace("EditTotalTikker"));
   if (myWorkbookName.empty() || mySheet.empty()) return frame.Exit();
   frame.Step([&] {
-    const BodyRows rows(*this, myWorkbookName, mySheet);
+    const BodyRows rows(*this, myWorkbookName, mySheet, 6);
     ph::Worksheet& ws = rows.Sheet();
     auto same_block = [&](std::int32_t i, std::int32_t head) {
       return rows.Same(i, 1, rows.Text(head, 1)) && rows.Same(i, 2, rows.Text(head, 2)) &&
@@ -101,7 +101,7 @@ void CPortfolio::EditTotalGroup(const std::string& myWorkbookName, const std::st
   if (myWorkbookName.empty() || mySheet.empty()) return frame.Exit();
   frame.Step([&] {
     const std::string prefix = "=" + XLA_XLS();
-    const BodyRows rows(*this, myWorkbookName, mySheet);
+    const BodyRows rows(*this, myWorkbookName, mySheet, 11);
     ph::Worksheet& ws = rows.Sheet();
     for (std::int32_t g = 1; g <= rows.Count(); ++g) {
       if (rows.Text(g, 2) != kTenSpaces) continue;
@@ -139,7 +139,7 @@ void CPortfolio::EditTotalPortfolio(const std::string& myWorkbookName, const std
   TracedProcedure frame(ErrHandler(), Trace("EditTotalPortfolio"));
   if (myWorkbookName.empty() || mySheet.empty()) return frame.Exit();
   frame.Step([&] {
-    const BodyRows rows(*this, myWorkbookName, mySheet);
+    const BodyRows rows(*this, myWorkbookName, mySheet, 11);
     if (rows.Count() < 1) return;
     double commission = 0, cost = 0;
     for (std::int32_t g = 1; g <= rows.Count(); ++g)

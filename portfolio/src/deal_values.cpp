@@ -39,7 +39,8 @@ void WriteText(ph::Range& cell, const std::string& text) {
   cell.SetFormula(text_format ? Variant(text) : Literal(text));
 }
 
-BodyRows::BodyRows(CPortfolio& owner, const std::string& workbook, const std::string& sheet) {
+BodyRows::BodyRows(CPortfolio& owner, const std::string& workbook, const std::string& sheet, std::int32_t columns)
+    : columns_(columns < 1 || columns > kColumns ? kColumns : columns) {
   sheet_ = owner.WorkbookNamed(workbook).Worksheets()->Item(Variant(sheet));
   Ref<ph::Range> title = sheet_->Range(Variant(sheet + "LineTitle"));
   Ref<ph::Range> total = sheet_->Range(Variant(sheet + "Total"));
@@ -49,14 +50,14 @@ BodyRows::BodyRows(CPortfolio& owner, const std::string& workbook, const std::st
     count_ = 0;
     return;
   }
-  const Variant values = sheet_->Range(Variant(sheet_->Cells(top_, 1)), Variant(sheet_->Cells(top_ + count_ - 1, kColumns)))
+  const Variant values = sheet_->Range(Variant(sheet_->Cells(top_, 1)), Variant(sheet_->Cells(top_ + count_ - 1, columns_)))
                              ->Value2();
   values_ = values.Array();
 }
 
 const Variant& BodyRows::At(std::int32_t row, std::int32_t column) const {
   static const Variant empty;
-  if (row < 1 || row > count_ || column < 1 || column > kColumns) return empty;
+  if (row < 1 || row > count_ || column < 1 || column > columns_) return empty;
   return values_.Get(row, column);
 }
 

@@ -29,13 +29,13 @@ void WriteText(platform::host::Range& cell, const std::string& text);
 // B of a group row.
 inline constexpr const char* kTenSpaces = "          ";
 
-// The body rows of a portfolio sheet (the position rows and the spacer row) across columns A
-// to Q, read with one call; rows and columns count from 1. The sheet's rows are row 1 at
-// `top`. Raises the host's errors (no workbook, sheet or name).
+// The body rows of a portfolio sheet (the position rows and the spacer row) from column A to
+// `columns` (at most Q), read with one call; rows and columns count from 1, row 1 is the
+// sheet's row `Top()`. Raises the host's errors (no workbook, sheet or name).
 class BodyRows {
  public:
   static constexpr std::int32_t kColumns = 17;
-  BodyRows(CPortfolio& owner, const std::string& workbook, const std::string& sheet);
+  BodyRows(CPortfolio& owner, const std::string& workbook, const std::string& sheet, std::int32_t columns = kColumns);
 
   std::int32_t Count() const { return count_; }
   std::int32_t Top() const { return top_; }
@@ -61,6 +61,7 @@ class BodyRows {
   platform::automation::Ref<platform::host::Worksheet> sheet_;
   std::int32_t top_ = 0;
   std::int32_t count_ = 0;
+  std::int32_t columns_ = kColumns;
   platform::automation::SafeArray values_;
 };
 
