@@ -2,6 +2,7 @@
 // formats, their order, the look-ups that place them, and the refusals before any row.
 #include <gtest/gtest.h>
 
+#include "platform/host/constants.h"
 #include "positions_support.h"
 
 namespace hdvo::testing {
@@ -164,6 +165,17 @@ TEST_F(RowsTest, AGroupInAnotherCaseKeepsItsRowAndItsSpelling) {
   Sheet("P1").Range(Variant("C9"))->SetValue(Variant::Date(44000));
   pf_->SortGroupSymbolTikker(book_->Name(), "P1");
   EXPECT_EQ(Rows(3), "Tech,          ,|Tech,ABC,1|TECH,ABC,44000|Tech,ABC,45000|,,|Total,,");
+}
+
+TEST_F(RowsTest, AGroupWhoseRowWasDeletedGetsItBack) {
+  Deal(DealSpec{});
+  Sheet("P1").Range(Variant("A6:Q6"))->Delete(Variant(ph::xl::ShiftUp));
+  DealSpec next;
+  next.day = 45001;
+  Deal(next);
+  EXPECT_EQ(Rows(3), "Tech,          ,|Tech,ABC,1|Tech,ABC,45000|Tech,ABC,45001|,,|Total,,");
+  EXPECT_EQ(T("H6"), "200");
+  EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(RowsTest, LookUps) {
