@@ -61,9 +61,12 @@ double CPortfolio::AveragePrice(ph::Range& quantities, ph::Range& prices) {
 }
 
 void CPortfolio::CountAll(const std::string& myWorkbookName, const std::string& mySheet) {
-  EditTotalTikker(myWorkbookName, mySheet);
-  EditTotalGroup(myWorkbookName, mySheet);
-  EditTotalPortfolio(myWorkbookName, mySheet);
+  TracedProcedure frame(ErrHandler(), Trace("CountAll"));
+  // Each pass reads what the one before wrote; an aborted pass does not stop the next.
+  frame.Step([&] { EditTotalTikker(myWorkbookName, mySheet); });
+  frame.Step([&] { EditTotalGroup(myWorkbookName, mySheet); });
+  frame.Step([&] { EditTotalPortfolio(myWorkbookName, mySheet); });
+  frame.Exit();
 }
 
 void CPortfolio::EditTotalTikker(const std::string& myWorkbookName, const std::string& mySheet) {
@@ -81,7 +84,6 @@ void CPortfolio::EditTotalTikker(const std::string& myWorkbookName, const std::s
       // The block's last row: the row above the first one of another group, symbol or kind.
       std::int32_t last = r;
       while (last < rows.Count() && same_block(last + 1, r)) ++last;
-      if (last == rows.Count()) last = rows.Count();
       const std::int32_t first = r + 1;
       auto span = [&](std::int32_t column) { return rows.Address(first, column) + ":" + rows.Address(last, column); };
       const std::int32_t at = rows.Top() + r - 1;

@@ -17,7 +17,9 @@ TEST_F(RowsTest, AFirstDealMakesGroupSymbolAndTrancheRowsAboveTheSpacer) {
   DealSpec deal;
   deal.day = day;
   deal.symbol = "abc";
+  Sheet("P1").Range(Variant("R6"))->SetValue(Variant("beside"));
   Deal(deal);
+  EXPECT_EQ(T("R6"), "beside");  // only A to Q move down
   const std::string tv = "Holdivo.xla!";
   struct Case {
     const char* cell;
