@@ -5,7 +5,11 @@
 //   Application.Run "Holdivo.xla!ShowCreatePortfolio"   (also DeletePortfolio, SettingsHoldivo)
 //
 // `SumTotalTotal(keys, values)` adds the numbers of `values` (the Total sheet's summary row);
-// an error value among them is the result.
+// an error value among them is the result. The position rows' functions are plain sums:
+// `CurrentPrice(B, C, H, L)` and `CurrentValue(B, C, M)` of a group row add L or M of the
+// symbol rows among their rows (C holding 1), `TotalCurrentValue(B, M)` of the totals row adds
+// M of the group rows (B of ten spaces); none reads the cell of its own formula.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -61,6 +65,26 @@ Variant SumOf(const Variant& argument) {
   return Variant(sum);
 }
 
+// The numbers of `values` on the rows where `marks` passes `take`; ranges of one column each.
+template <class Take>
+Variant SumWhere(const Variant& marks, const Variant& values, Take take) {
+  auto* mark_range = marks.IsObject() && !marks.IsNothing() ? dynamic_cast<ph::Range*>(marks.AsObject()) : nullptr;
+  auto* value_range = values.IsObject() && !values.IsNothing() ? dynamic_cast<ph::Range*>(values.AsObject()) : nullptr;
+  if (!mark_range || !value_range) return Variant(0.0);
+  double sum = 0;
+  const std::int32_t n = std::min(mark_range->Count(), value_range->Count());
+  for (std::int32_t i = 1; i <= n; ++i) {
+    if (!take(mark_range->Item(i)->Value2())) continue;
+    const Variant value = value_range->Item(i)->Value2();
+    if (value.IsError()) return value;
+    if (value.IsNumber() && value.Type() != pa::VarType::Boolean) sum += pa::CDbl(value);
+  }
+  return Variant(sum);
+}
+
+bool SymbolMark(const Variant& c) { return !c.IsEmpty() && pa::CStr(c) == "1"; }
+bool GroupMark(const Variant& b) { return b.IsString() && b.AsString() == "          "; }
+
 // The template's conditional formats, which the text form cannot hold: a short quantity of a
 // position row and negative gains of row 3 show in their own font (the library recolours the
 // last condition of each cell).
@@ -91,6 +115,15 @@ void AttachHoldivo(ph::Application& app, ph::Workbook& workbook) {
       return pa::CallByName(*state->NewPortfolio(), command, pa::MemberKind::Method);
     });
   }
+  app.RegisterFunction("CurrentPrice", [](std::vector<Variant>& args) {
+    return args.size() < 4 ? Variant(0.0) : SumWhere(args[1], args[3], SymbolMark);
+  });
+  app.RegisterFunction("CurrentValue", [](std::vector<Variant>& args) {
+    return args.size() < 3 ? Variant(0.0) : SumWhere(args[1], args[2], SymbolMark);
+  });
+  app.RegisterFunction("TotalCurrentValue", [](std::vector<Variant>& args) {
+    return args.size() < 2 ? Variant(0.0) : SumWhere(args[0], args[1], GroupMark);
+  });
   app.RegisterFunction("SumTotalTotal", [](std::vector<Variant>& args) {
     return args.size() < 2 ? Variant(0.0) : SumOf(args[1]);
   });

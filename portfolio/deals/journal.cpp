@@ -16,6 +16,7 @@
 #include "platform/runtime/dates.h"
 #include "platform/runtime/numtext.h"
 #include "platform/runtime/strings.h"
+#include "deal_values.h"
 #include "sheet_names.h"
 #include "trace.h"
 
@@ -24,28 +25,6 @@ namespace hdvo {
 namespace pa = platform::automation;
 namespace ph = platform::host;
 namespace pr = platform::runtime;
-
-namespace {
-
-// Half to even at four decimals.
-double Round4(double value) { return std::nearbyint(value * 10000.0) / 10000.0; }
-
-// The deal's calendar date, with the time of day in whole seconds when a time is given.
-Variant DealDateTime(const Variant& date, const Variant& time) {
-  const double day = pa::CDate(date);
-  double stamp = pr::DateSerial(pr::Year(day), pr::Month(day), pr::Day(day));
-  const bool no_time = time.IsEmpty() || (time.IsString() && time.AsString().empty());
-  if (!no_time) {
-    const double at = pa::CDate(time);
-    const double clock = pr::TimeSerial(pr::Hour(at), pr::Minute(at), pr::Second(at));
-    stamp = stamp < 0 ? stamp - clock : stamp + clock;
-  }
-  return Variant::Date(stamp);
-}
-
-Variant Literal(const Variant& value) { return Variant("'" + pa::CStr(value)); }
-
-}  // namespace
 
 void CPortfolio::AddTranzTable(const std::string& myWorkbookName, const std::string& mySheet,
                                const Variant& myTikker, const Variant& myDate, const Variant& myTime,
@@ -68,11 +47,11 @@ void CPortfolio::AddTranzTable(const std::string& myWorkbookName, const std::str
   });
   if (frame.Aborted()) return;
   frame.Step([&] { myCopyRange(myWorkbookName, journal_name, "A13:I13", row->Address(false, false)); });
-  frame.Step([&] { row->Cells(1, 1)->SetValue(Literal(myGroupName)); });
+  frame.Step([&] { row->Cells(1, 1)->SetValue(Literal(pa::CStr(myGroupName))); });
   frame.Step([&] { row->Cells(1, 3)->SetValue(DealDateTime(myDate, myTime)); });
   frame.Step([&] { row->Cells(1, 2)->SetValue(Variant("'" + pr::UCase(pa::CStr(myTikker)))); });
   frame.Step([&] { row->Cells(1, 4)->SetValue(Variant("'" + myBuySell)); });
-  frame.Step([&] { row->Cells(1, 5)->SetValue(Literal(myActive)); });
+  frame.Step([&] { row->Cells(1, 5)->SetValue(Literal(pa::CStr(myActive))); });
   frame.Step([&] { row->Cells(1, 6)->SetValue(Variant(pa::CDbl(myNumber))); });
   frame.Step([&] { row->Cells(1, 7)->SetValue(Variant(Round4(pa::CDbl(myPrice)))); });
   frame.Step([&] {

@@ -144,6 +144,73 @@ pa::ClassInfo MakeInfo() {
                              Value(a, 7), Value(a, 8), Value(a, 9), Text(a, 10),
                              a.IsMissing(11) ? false : pa::CBool(a[11]));
            });
+  b.Method("Add_cmbTikker", Method(kAdd_cmbTikker),
+           {P("myWorkbookName"), P("mySheet"), P("myLongShort"), P("myActive"), P("myGroup")},
+           [](CPortfolio& o, Args& a) {
+             return o.Add_cmbTikker(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), Text(a, 4));
+           });
+  b.Method("Add_cmbTikkerLongShort", Method(kAdd_cmbTikkerLongShort),
+           {P("myWorkbookName"), P("mySheet"), P("myActive")},
+           [](CPortfolio& o, Args& a) { return o.Add_cmbTikkerLongShort(Text(a, 0), Text(a, 1), Text(a, 2)); });
+  b.Method("QuantityTikker", Method(kQuantityTikker),
+           {P("myLongShort"), P("myGroup"), P("mySymbol"), P("myActive")},
+           [](CPortfolio& o, Args& a) { return o.QuantityTikker(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3)); });
+  b.Method("QuantityTikkerPrice", Method(kQuantityTikkerPrice),
+           {P("myWorkbookName"), P("mySheet"), P("myLongShort"), P("myGroup"), P("mySymbol"), P("myActive"),
+            P("myQuantity"), P("myPrice"), P("myPriceSourceIn"), P("myDTPExperationIn"), P("myStrikeIn"),
+            P("myUnderlyineTickerIn")},
+           [](CPortfolio& o, Args& a) {
+             float quantity = a.IsMissing(6) || a[6].IsEmpty() ? 0.0f : pa::CSng(a[6]);
+             float price = a.IsMissing(7) || a[7].IsEmpty() ? 0.0f : pa::CSng(a[7]);
+             std::string source = Text(a, 8);
+             Variant expiration = Value(a, 9), strike = Value(a, 10), underlying = Value(a, 11);
+             Variant result = o.QuantityTikkerPrice(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), Text(a, 4),
+                                                    Text(a, 5), quantity, price, source, expiration, strike, underlying);
+             a[6] = Variant(quantity);
+             a[7] = Variant(price);
+             a[8] = Variant(source);
+             a[9] = expiration;
+             a[10] = strike;
+             a[11] = underlying;
+             return result;
+           });
+  b.Method("EditTotalGroup", Method(kEditTotalGroup), {P("myWorkbookName"), P("mySheet")},
+           [](CPortfolio& o, Args& a) { o.EditTotalGroup(Text(a, 0), Text(a, 1)); });
+  b.Method("CalculateCost", Method(kCalculateCost),
+           {P("mycmdBuy"), P("mytxtCommission"), P("mytxtNumber"), P("myTxtPrice"), P("mytxtStrike"),
+            P("mycmbLongShort"), P("mycmbActive"), P("mycmbExerciseCloseDerivate"), P("ReturnTotal"),
+            P("ReturnNewPrice")},
+           [](CPortfolio& o, Args& a) {
+             std::string total = Text(a, 8), per_unit = Text(a, 9);
+             o.CalculateCost(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), Text(a, 4), Text(a, 5), Text(a, 6),
+                             Text(a, 7), total, per_unit);
+             a[8] = Variant(total);
+             a[9] = Variant(per_unit);
+           });
+  b.Method("EditMoneyPortfolio", Method(kEditMoneyPortfolio),
+           {P("myWorkbookName"), P("mySheet"), P("myLongShort"), P("myNumber"), P("myPrice"), P("myCommission"),
+            P("myActive"), P("myBuySell"), P("myExerciseCloseDerivate"), P("myStrike")},
+           [](CPortfolio& o, Args& a) {
+             o.EditMoneyPortfolio(Text(a, 0), Text(a, 1), Text(a, 2), Value(a, 3), Value(a, 4), Value(a, 5),
+                                  Text(a, 6), Text(a, 7), Text(a, 8), Text(a, 9));
+           });
+  b.Method("GetCurrencyPortfolio", Method(kGetCurrencyPortfolio),
+           {P("Id"), P("myCurrencyPortfolio"), P("myCrossCurs"), P("myCommission")}, [](CPortfolio& o, Args& a) {
+             std::string currency = Text(a, 1);
+             float cross = a.IsMissing(2) || a[2].IsEmpty() ? 0.0f : pa::CSng(a[2]);
+             float commission = a.IsMissing(3) || a[3].IsEmpty() ? 0.0f : pa::CSng(a[3]);
+             o.GetCurrencyPortfolio(pa::CLng(a[0]), currency, cross, commission);
+             a[1] = Variant(currency);
+             a[2] = Variant(cross);
+             a[3] = Variant(commission);
+           });
+  b.Method("Get_PortfolioWorkbookName_Sheet", Method(kGet_PortfolioWorkbookName_Sheet),
+           {P("Id"), P("myWorkbookName"), P("mySheet")}, [](CPortfolio& o, Args& a) {
+             std::string workbook = Text(a, 1), sheet = Text(a, 2);
+             o.Get_PortfolioWorkbookName_Sheet(pa::CLng(a[0]), workbook, sheet);
+             a[1] = Variant(workbook);
+             a[2] = Variant(sheet);
+           });
   b.Method("DeletePortfolio", Method(kDeletePortfolio), [](CPortfolio& o) { o.DeletePortfolio(); });
   b.Method("ForeColor_BackColor_frmSettings", Method(kForeColor_BackColor_frmSettings),
            {P("TitlePortfolioForeColor"), P("TitlePortfolioBackColor"), P("CommonForeColor"), P("CommonBackColor"),

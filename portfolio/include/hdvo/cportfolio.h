@@ -19,6 +19,10 @@
 #include "platform/automation/variant.h"
 #include "platform/host/fwd.h"
 
+namespace platform::ui {
+class ComboBox;
+}
+
 namespace hdvo {
 
 using platform::automation::Ref;
@@ -208,6 +212,87 @@ class CPortfolio : public platform::automation::Object {
                            const std::string& myAddress);
   // Whether the sheet is a portfolio sheet of the workbook (its state names it).
   bool thatSheetPortfolio(const std::string& myWorkbookName, const std::string& mySheet);
+
+  // ---- Position rows: group, symbol and tranche rows between the title and the spacer row ----
+  // Places a deal: the group row and the symbol row when missing, the tranche row, the order,
+  // the recount, the three defaults and the journal row. An empty workbook, sheet, group,
+  // symbol or asset kind, or a quantity, price, commission, date or time that is no number or
+  // date, is refused through the trap before any row is inserted.
+  void AddLine(const std::string& myWorkbookName, const std::string& mySheet, const std::string& myLongShort,
+               const std::string& myTikker, const Variant& myDate, const Variant& myNumber, const Variant& myPrice,
+               const Variant& myCommission, const Variant& myTime, const std::string& myGroupName,
+               const std::string& myActive, const Variant& myDividendDate, const std::string& myUnderlyineTicker,
+               const Variant& myStrike, const std::string& myExperation, const std::string& myBuySell,
+               const std::string& myPriceSource);
+  void AddNewGroup(const std::string& myWorkbookName, const std::string& mySheet, const Variant& myGroupName);
+  void AddNewGroupTikker(const std::string& myWorkbookName, const std::string& mySheet, const Variant& myGroupName,
+                         const Variant& myTikker, const std::string& myActive, const std::string& myUnderlyineTicker,
+                         const std::string& myExperation, const std::string& myPriceSource);
+  void AddNewTikker(const std::string& myWorkbookName, const std::string& mySheet, const std::string& myLongShort,
+                    const Variant& myTikker, const Variant& myDate, const Variant& myNumber, const Variant& myPrice,
+                    const Variant& myCommission, const Variant& myTime, const Variant& myGroupName,
+                    const std::string& myActive, const Variant& myDividendDate, const Variant& myStrike,
+                    const std::string& myPriceSource);
+  // Look-ups over the position rows and the spacer row (names ignoring case).
+  bool FindGroupSheet(const std::string& myWorkbookName, const std::string& mySheet, const std::string& myGroup);
+  bool FindTikkerSheet(const std::string& myWorkbookName, const std::string& mySheet, const std::string& mySymbol,
+                       const std::string& myGroup, const std::string& myActive);
+  // Column A of the group row, relative ("A9"); "" when there is none.
+  std::string AddressGroup(const std::string& myWorkbookName, const std::string& mySheet, const Variant& myGroup);
+  // Column A of the block's last row; the spacer row's when the block is missing.
+  Variant AddressGroupSymbol(const std::string& myWorkbookName, const std::string& mySheet, const Variant& myGroup,
+                             const Variant& mySymbol, const std::string& myActive);
+  // Groups by name; within a group (runs split where the name changes, case ignored) symbol,
+  // asset kind, then marker and date; the spacer and total rows stay.
+  void SortGroupSymbolTikker(const std::string& myWorkbookName, const std::string& mySheet);
+  // The recount: symbol rows, group rows, the totals row, in this order.
+  void CountAll(const std::string& myWorkbookName, const std::string& mySheet);
+  void EditTotalTikker(const std::string& myWorkbookName, const std::string& mySheet);
+  void EditTotalGroup(const std::string& myWorkbookName, const std::string& mySheet);
+  void EditTotalPortfolio(const std::string& myWorkbookName, const std::string& mySheet);
+  // The sum of the absolute values of the cells that hold one (13 for a text).
+  double SumABS(platform::host::Range& range);
+  // Price weighted by |quantity| over the rows whose quantity is not empty; 0 without any.
+  double AveragePrice(platform::host::Range& quantities, platform::host::Range& prices);
+
+  // ---- Deals: cost, cash cells and the dialogs' questions ----
+  // The deal's total (and, for an exercise or close, the total per unit) as single-precision
+  // texts of the user's locale; "" where there is none.
+  void CalculateCost(const std::string& mycmdBuy, const std::string& mytxtCommission, const std::string& mytxtNumber,
+                     const std::string& myTxtPrice, const std::string& mytxtStrike, const std::string& mycmbLongShort,
+                     const std::string& mycmbActive, const std::string& mycmbExerciseCloseDerivate,
+                     std::string& ReturnTotal, std::string& ReturnNewPrice);
+  // Books a deal of the kind `PrimaryPut` into the cells IM, IG, E, OE and I of row 3. Every
+  // number is converted before the first cell is written.
+  void EditMoneyPortfolio(const std::string& myWorkbookName, const std::string& mySheet,
+                          const std::string& myLongShort, const Variant& myNumber, const Variant& myPrice,
+                          const Variant& myCommission, const std::string& myActive, const std::string& myBuySell,
+                          const std::string& myExerciseCloseDerivate, const std::string& myStrike);
+  // The quantity held on a side, as the text of a double, on the active sheet.
+  std::string QuantityTikker(const std::string& myLongShort, const std::string& myGroup, const std::string& mySymbol,
+                             const std::string& myActive);
+  // The quantity, price and source of a holding, and for derivative kinds its expiration, strike
+  // and underlying (left as given otherwise). Always "".
+  Variant QuantityTikkerPrice(const std::string& myWorkbookName, const std::string& mySheet,
+                              const std::string& myLongShort, const std::string& myGroup, const std::string& mySymbol,
+                              const std::string& myActive, float& myQuantity, float& myPrice,
+                              std::string& myPriceSourceIn, Variant& myDTPExperationIn, Variant& myStrikeIn,
+                              Variant& myUnderlyineTickerIn);
+  // Empty, "Common" for a sheet without position rows, or the groups as a 1-based list.
+  Variant Add_cmbGroupName(const std::string& myWorkbookName, const std::string& mySheet);
+  // The symbols held in a group under an asset kind on a side (with its current-holding twin).
+  Variant Add_cmbTikker(const std::string& myWorkbookName, const std::string& mySheet, const std::string& myLongShort,
+                        const std::string& myActive, const std::string& myGroup);
+  // The symbols held under an asset kind in any group, on either side.
+  Variant Add_cmbTikkerLongShort(const std::string& myWorkbookName, const std::string& mySheet,
+                                 const std::string& myActive);
+  // Entry Id + 1 of `ListPortfolioTransfer` ("<workbook><tab><sheet>"); outputs kept without a list.
+  void Get_PortfolioWorkbookName_Sheet(std::int32_t Id, std::string& myWorkbookName, std::string& mySheet);
+  void GetCurrencyPortfolio(std::int32_t Id, std::string& myCurrencyPortfolio, float& myCrossCurs,
+                            float& myCommission);
+  void Change_Combobox_GroupName(std::int32_t Id, platform::ui::ComboBox& cmbGroupName);
+  // Amount A over amount B of the portfolio's block on the sheet "Total"; 0 when unreadable.
+  void Get_CrossCurs(const std::string& myWorkbookName, const std::string& mySheet, float& myCrossCurs);
 
   // ---- The host objects, 91 when not set ----
   platform::host::Application& App();

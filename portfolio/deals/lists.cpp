@@ -1,0 +1,107 @@
+// The group and symbol lists of the deal, transfer and split dialogs, read from the position
+// rows top to bottom, each entry once whatever its letter case.
+#include <string>
+#include <vector>
+
+#include "deal_values.h"
+#include "hdvo/cportfolio.h"
+#include "hdvo/library.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/safearray.h"
+#include "platform/host/range.h"
+#include "platform/host/worksheet.h"
+#include "sheet_names.h"
+#include "trace.h"
+
+namespace hdvo {
+
+namespace pa = platform::automation;
+namespace ph = platform::host;
+
+namespace {
+
+// Adds the value unless the list holds it already, ignoring case.
+void AddOnce(std::vector<Variant>& list, const Variant& value) {
+  const std::string text = pa::CStr(value);
+  for (const Variant& entry : list)
+    if (SameText(pa::CStr(entry), text)) return;
+  list.push_back(value);
+}
+
+Variant ListOf(const std::vector<Variant>& entries) {
+  if (entries.empty()) return Variant();
+  pa::SafeArray array = pa::SafeArray::Vector(1, static_cast<std::int32_t>(entries.size()));
+  for (std::size_t i = 0; i < entries.size(); ++i) array.At(static_cast<std::int32_t>(i + 1)) = entries[i];
+  return Variant(std::move(array));
+}
+
+// The value a cell shows to a list (a date as a date).
+Variant Shown(const BodyRows& rows, std::int32_t i, std::int32_t column) {
+  return rows.Sheet().Cells(rows.Top() + i - 1, column)->Value();
+}
+
+}  // namespace
+
+Variant CPortfolio::Add_cmbGroupName(const std::string& myWorkbookName, const std::string& mySheet) {
+  TracedProcedure frame(ErrHandler(), Trace("Add_cmbGroupName"));
+  Variant result;
+  frame.Step([&] {
+    if (myWorkbookName.empty() || mySheet.empty()) return;
+    const BodyRows rows(*this, myWorkbookName, mySheet, 6);
+    if (rows.Count() <= 1) {
+      result = Variant("Common");
+      return;
+    }
+    std::vector<Variant> groups{Shown(rows, 1, 1)};
+    for (std::int32_t i = 1; i <= rows.Count(); ++i) {
+      if (rows.Empty(i, 1) || rows.Text(i, 1).empty()) continue;
+      AddOnce(groups, Shown(rows, i, 1));
+    }
+    result = ListOf(groups);
+  });
+  return frame.Result(result);
+}
+
+Variant CPortfolio::Add_cmbTikker(const std::string& myWorkbookName, const std::string& mySheet,
+                                  const std::string& myLongShort, const std::string& myActive,
+                                  const std::string& myGroup) {
+  TracedProcedure frame(ErrHandler(), Trace("Add_cmbTikker"));
+  Variant result;
+  frame.Step([&] {
+    if (myWorkbookName.empty() || mySheet.empty()) return;
+    std::string twin = myLongShort;
+    if (myLongShort == TWP("T2"))
+      twin = TWP("U2");
+    else if (myLongShort == TWP("T3"))
+      twin = TWP("U3");
+    const BodyRows rows(*this, myWorkbookName, mySheet, 6);
+    std::vector<Variant> symbols;
+    for (std::int32_t i = 1; i <= rows.Count(); ++i) {
+      if (rows.Empty(i, 1) || rows.Empty(i, 2) || rows.Empty(i, 6) || rows.Empty(i, 5)) continue;
+      if (!rows.Same(i, 1, myGroup) || !rows.Same(i, 6, myActive)) continue;
+      if (!rows.Same(i, 5, myLongShort) && !rows.Same(i, 5, twin)) continue;
+      AddOnce(symbols, Shown(rows, i, 2));
+    }
+    result = ListOf(symbols);
+  });
+  return frame.Result(result);
+}
+
+Variant CPortfolio::Add_cmbTikkerLongShort(const std::string& myWorkbookName, const std::string& mySheet,
+                                           const std::string& myActive) {
+  TracedProcedure frame(ErrHandler(), Trace("Add_cmbTikkerLongShort"));
+  Variant result;
+  frame.Step([&] {
+    if (myWorkbookName.empty() || mySheet.empty()) return;
+    const BodyRows rows(*this, myWorkbookName, mySheet, 6);
+    std::vector<Variant> symbols;
+    for (std::int32_t i = 1; i <= rows.Count(); ++i) {
+      if (rows.Empty(i, 1) || rows.Empty(i, 2) || rows.Empty(i, 6) || !rows.Same(i, 6, myActive)) continue;
+      AddOnce(symbols, Shown(rows, i, 2));
+    }
+    result = ListOf(symbols);
+  });
+  return frame.Result(result);
+}
+
+}  // namespace hdvo

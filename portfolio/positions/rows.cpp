@@ -1,0 +1,260 @@
+// Placing a deal into the position rows: the group row, the symbol row and the tranche row,
+// each a copy of the template row inserted above its anchor, then the order, the recount, the
+// defaults of the next deal and the journal row.
+#include <string>
+
+#include "deal_values.h"
+#include "hdvo/cportfolio.h"
+#include "hdvo/library.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/error.h"
+#include "platform/host/formats.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/worksheet.h"
+#include "platform/runtime/dates.h"
+#include "platform/runtime/strings.h"
+#include "trace.h"
+
+namespace hdvo {
+
+namespace pa = platform::automation;
+namespace ph = platform::host;
+namespace pr = platform::runtime;
+
+namespace {
+
+bool NoText(const Variant& value) { return value.IsEmpty() || (value.IsString() && value.AsString().empty()); }
+
+// The date part of a value that reads as a date.
+Variant DatePart(const Variant& value) {
+  const double day = pa::CDate(value);
+  return Variant::Date(pr::DateSerial(pr::Year(day), pr::Month(day), pr::Day(day)));
+}
+
+[[noreturn]] void Refuse(const std::string& what) {
+  pa::RaiseError(pa::errnum::InvalidProcedureCall, "The deal has no " + what + "; nothing was placed.");
+}
+
+}  // namespace
+
+// Inserts a copy of the template row above `anchor_row` (a sheet row) across the title row's
+// columns and colours it; the inserted row's sheet row is returned.
+static std::int32_t InsertTemplateRow(CPortfolio& owner, TracedProcedure& frame, const std::string& workbook,
+                                      const std::string& sheet, std::int32_t anchor_row, std::int32_t fill,
+                                      std::int32_t font, Ref<ph::Range>& row) {
+  std::int32_t columns = 0;
+  frame.Step([&] {
+    Ref<ph::Worksheet> ws = owner.WorkbookNamed(workbook).Worksheets()->Item(Variant(sheet));
+    columns = ws->Range(Variant(sheet + "LineTitle"))->Columns()->Count();
+  });
+  if (frame.Aborted()) return 0;
+  frame.Step([&] {
+    Ref<ph::Worksheet> ws = owner.WorkbookNamed(workbook).Worksheets()->Item(Variant(sheet));
+    const std::string target = ws->Range(Variant(ws->Cells(anchor_row, 1)), Variant(ws->Cells(anchor_row, columns)))
+                                   ->Address(false, false);
+    owner.myCopyRange(workbook, sheet, "A6:Q6", target);
+    row = ws->Range(Variant(ws->Cells(anchor_row, 1)), Variant(ws->Cells(anchor_row, columns)));
+  });
+  frame.Step([&] { owner.PortfolioInteriorColor(*row, fill); });
+  frame.Step([&] { owner.PortfolioFontColor(*row, font); });
+  return anchor_row;
+}
+
+void CPortfolio::AddNewGroup(const std::string& myWorkbookName, const std::string& mySheet,
+                             const Variant& myGroupName) {
+  TracedProcedure frame(ErrHandler(), Trace("AddNewGroup"));
+  std::int32_t anchor = 0;
+  frame.Step([&] {
+    Ref<ph::Worksheet> ws = WorkbookNamed(myWorkbookName).Worksheets()->Item(Variant(mySheet));
+    anchor = ws->Range(Variant(mySheet + "LineTitle"))->Row() + 1;
+  });
+  if (frame.Aborted()) return;
+  Ref<ph::Range> row;
+  InsertTemplateRow(*this, frame, myWorkbookName, mySheet, anchor, CommonBackColor(), CommonForeColor(), row);
+  if (frame.Aborted() || !row) return;
+  frame.Step([&] { WriteText(*row->Cells(1, 1), pa::CStr(myGroupName)); });
+  frame.Step([&] { WriteText(*row->Cells(1, 2), kTenSpaces); });
+  frame.Step([&] { WorksheetNumberFormat(myWorkbookName, mySheet, row->Address(), ""); });
+  frame.Exit();
+}
+
+void CPortfolio::AddNewGroupTikker(const std::string& myWorkbookName, const std::string& mySheet,
+                                   const Variant& myGroupName, const Variant& myTikker, const std::string& myActive,
+                                   const std::string& myUnderlyineTicker, const std::string& myExperation,
+                                   const std::string& myPriceSource) {
+  TracedProcedure frame(ErrHandler(), Trace("AddNewGroupTikker"));
+  std::int32_t anchor = 0;
+  frame.Step([&] {
+    const std::string group = AddressGroup(myWorkbookName, mySheet, myGroupName);
+    Ref<ph::Worksheet> ws = WorkbookNamed(myWorkbookName).Worksheets()->Item(Variant(mySheet));
+    anchor = ws->Range(Variant(group))->Row() + 1;  // 1004 for a group without its row
+  });
+  if (frame.Aborted()) return;
+  Ref<ph::Range> row;
+  InsertTemplateRow(*this, frame, myWorkbookName, mySheet, anchor, GroupBackColor(), GroupForeColor(), row);
+  if (frame.Aborted() || !row) return;
+  const Variant hidden(GroupBackColor());
+  frame.Step([&] {
+    WriteText(*row->Cells(1, 1), pa::CStr(myGroupName));
+    row->Cells(1, 1)->SetNumberFormat(Variant("@"));
+    row->Cells(1, 1)->Font()->SetColor(hidden);
+  });
+  frame.Step([&] {
+    WriteText(*row->Cells(1, 2), pr::UCase(pa::CStr(myTikker)));
+    row->Cells(1, 2)->SetNumberFormat(Variant("@"));
+  });
+  frame.Step([&] {
+    row->Cells(1, 3)->SetFormula(Variant(1.0));
+    row->Cells(1, 3)->Font()->SetColor(hidden);
+  });
+  frame.Step([&] {
+    if (!myUnderlyineTicker.empty()) WriteText(*row->Cells(1, 7), myUnderlyineTicker);
+  });
+  frame.Step([&] {
+    const bool derivative = myActive == TWP("J3") || myActive == TWP("J4") || myActive == TWP("J5");
+    if (derivative && pa::IsDate(Variant(myExperation))) row->Cells(1, 4)->SetFormula(DatePart(Variant(myExperation)));
+  });
+  frame.Step([&] {
+    WriteText(*row->Cells(1, 6), myActive);
+    row->Cells(1, 6)->Font()->SetColor(hidden);
+  });
+  frame.Step([&] { row->Cells(1, 8)->Font()->SetColor(hidden); });
+  frame.Step([&] { WriteText(*row->Cells(1, 17), myPriceSource); });
+  frame.Step([&] { WorksheetNumberFormat(myWorkbookName, mySheet, row->Address(), ""); });
+  frame.Exit();
+}
+
+void CPortfolio::AddNewTikker(const std::string& myWorkbookName, const std::string& mySheet,
+                              const std::string& myLongShort, const Variant& myTikker, const Variant& myDate,
+                              const Variant& myNumber, const Variant& myPrice, const Variant& myCommission,
+                              const Variant& myTime, const Variant& myGroupName, const std::string& myActive,
+                              const Variant& myDividendDate, const Variant& myStrike,
+                              const std::string& myPriceSource) {
+  TracedProcedure frame(ErrHandler(), Trace("AddNewTikker"));
+  std::int32_t anchor = 0;
+  frame.Step([&] {
+    const Variant last = AddressGroupSymbol(myWorkbookName, mySheet, myGroupName, myTikker, myActive);
+    Ref<ph::Worksheet> ws = WorkbookNamed(myWorkbookName).Worksheets()->Item(Variant(mySheet));
+    anchor = ws->Range(Variant(pa::CStr(last)))->Row() + 1;
+  });
+  if (frame.Aborted()) return;
+  Ref<ph::Range> row;
+  InsertTemplateRow(*this, frame, myWorkbookName, mySheet, anchor, GroupBackColor(), TickerForeColorP(), row);
+  if (frame.Aborted() || !row) return;
+  const Variant hidden(GroupBackColor());
+  auto cell = [&](std::int32_t column) { return row->Cells(1, column); };
+  frame.Step([&] {
+    WriteText(*cell(1), pa::CStr(myGroupName));
+    cell(1)->SetNumberFormat(Variant("@"));
+    cell(1)->Font()->SetColor(hidden);
+  });
+  frame.Step([&] {
+    WriteText(*cell(2), pr::UCase(pa::CStr(myTikker)));
+    cell(2)->SetNumberFormat(Variant("@"));
+    cell(2)->Font()->SetColor(hidden);
+  });
+  frame.Step([&] { cell(3)->SetFormula(DealDateTime(myDate, myTime)); });
+  frame.Step([&] {
+    const bool dividends = myActive == TWP("J2") || myActive == TWP("J8");
+    if (dividends && pa::IsDate(myDividendDate)) cell(4)->SetFormula(DatePart(myDividendDate));
+  });
+  frame.Step([&] { WriteText(*cell(5), myLongShort); });
+  frame.Step([&] { WriteText(*cell(6), myActive); });
+  const bool option = myActive == TWP("J3") || myActive == TWP("J4");
+  frame.Step([&] {
+    if (option) cell(13)->SetFormula(Variant("=L:L*H:H*100"));
+  });
+  frame.Step([&] {
+    if (!NoText(myStrike)) cell(7)->SetFormula(Variant(Round4(pa::CDbl(myStrike))));
+  });
+  frame.Step([&] {
+    const double quantity = Round4(pa::CDbl(myNumber));
+    if (myLongShort == TWP("T2") || myLongShort == TWP("U2"))
+      cell(8)->SetFormula(Variant(quantity));
+    else if (myLongShort == TWP("T3") || myLongShort == TWP("U3"))
+      cell(8)->SetFormula(Variant(-quantity));
+  });
+  frame.Step([&] { cell(9)->SetFormula(Variant(Round4(pa::CDbl(myPrice)))); });
+  frame.Step([&] { cell(10)->SetFormula(Variant(pa::CDbl(myCommission))); });
+  frame.Step([&] {
+    const Variant held = cell(8)->Value2();
+    const double quantity = held.IsEmpty() ? 0.0 : pa::CDbl(held);
+    const double cost = pa::CDbl(myCommission) + pa::CDbl(myPrice) * (option ? 100.0 : 1.0) * quantity;
+    cell(11)->SetFormula(Variant(Round4(cost)));
+  });
+  frame.Step([&] { WriteText(*cell(17), myPriceSource); });
+  frame.Step([&] { WorksheetNumberFormat(myWorkbookName, mySheet, row->Address(), ""); });
+  frame.Exit();
+}
+
+void CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& mySheet,
+                         const std::string& myLongShort, const std::string& myTikker, const Variant& myDate,
+                         const Variant& myNumber, const Variant& myPrice, const Variant& myCommission,
+                         const Variant& myTime, const std::string& myGroupName, const std::string& myActive,
+                         const Variant& myDividendDate, const std::string& myUnderlyineTicker,
+                         const Variant& myStrike, const std::string& myExperation, const std::string& myBuySell,
+                         const std::string& myPriceSource) {
+  TracedProcedure frame(ErrHandler(), Trace("AddLine"));
+  // Everything the rows need is checked and converted before the first row goes in, so that a
+  // refused deal leaves the sheet as it was.
+  bool checked = false;
+  frame.Step([&] {
+    if (myWorkbookName.empty()) Refuse("workbook");
+    if (mySheet.empty()) Refuse("portfolio sheet");
+    if (myGroupName.empty()) Refuse("group");
+    if (myTikker.empty()) Refuse("symbol");
+    if (myActive.empty()) Refuse("asset kind");
+    pa::CDbl(myNumber);
+    pa::CDbl(myPrice);
+    pa::CDbl(myCommission);
+    if (!NoText(myStrike)) pa::CDbl(myStrike);
+    DealDateTime(myDate, myTime);
+    WorkbookNamed(myWorkbookName).Worksheets()->Item(Variant(mySheet))->Range(Variant(mySheet + "LineTitle"));
+    checked = true;
+  });
+  if (!checked) return frame.Exit();
+
+  // Rows of a group carry the spelling of its group row.
+  std::string group = myGroupName;
+  frame.Step([&] {
+    if (!FindGroupSheet(myWorkbookName, mySheet, myGroupName) ||
+        AddressGroup(myWorkbookName, mySheet, Variant(myGroupName)).empty())
+      AddNewGroup(myWorkbookName, mySheet, Variant(myGroupName));
+  });
+  frame.Step([&] {
+    const std::string address = AddressGroup(myWorkbookName, mySheet, Variant(myGroupName));
+    if (address.empty()) return;
+    Ref<ph::Worksheet> ws = WorkbookNamed(myWorkbookName).Worksheets()->Item(Variant(mySheet));
+    group = pa::CStr(ws->Range(Variant(address))->Value());
+  });
+  frame.Step([&] {
+    if (!FindTikkerSheet(myWorkbookName, mySheet, myTikker, group, myActive))
+      AddNewGroupTikker(myWorkbookName, mySheet, Variant(group), Variant(myTikker), myActive, myUnderlyineTicker,
+                        myExperation, myPriceSource);
+  });
+  frame.Step([&] { SortGroupSymbolTikker(myWorkbookName, mySheet); });
+  frame.Step([&] {
+    AddNewTikker(myWorkbookName, mySheet, myLongShort, Variant(myTikker), myDate, myNumber, myPrice, myCommission,
+                 myTime, Variant(group), myActive, myDividendDate, myStrike, myPriceSource);
+  });
+  frame.Step([&] { SortGroupSymbolTikker(myWorkbookName, mySheet); });
+  frame.Step([&] { CountAll(myWorkbookName, mySheet); });
+  frame.Step([&] {
+    SetProperty(myWorkbookName, "GroupName_" + mySheet, group);
+    SetProperty(myWorkbookName, "Active" + mySheet, myActive);
+    SetProperty(myWorkbookName, "PriceSource" + mySheet, myPriceSource);
+  });
+  std::string operation = myBuySell;
+  frame.Step([&] {
+    if (PrimaryPut() != 1) return;
+    operation = myLongShort == TWP("T2") || myLongShort == TWP("U2") ? TWP("N4") : TWP("N5");
+  });
+  frame.Step([&] {
+    AddTranzTable(myWorkbookName, mySheet, Variant(myTikker), myDate, myTime, myNumber, myPrice, myCommission,
+                  Variant(group), Variant(myActive), operation, false);
+  });
+  frame.Exit();
+}
+
+}  // namespace hdvo

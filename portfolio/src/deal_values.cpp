@@ -1,0 +1,74 @@
+// Deal values and the body rows of a portfolio sheet.
+#include "deal_values.h"
+
+#include <cmath>
+
+#include "hdvo/cportfolio.h"
+#include "platform/automation/convert.h"
+#include "platform/host/address.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/worksheet.h"
+#include "platform/runtime/dates.h"
+#include "sheet_names.h"
+
+namespace hdvo {
+
+namespace pa = platform::automation;
+namespace ph = platform::host;
+namespace pr = platform::runtime;
+
+double Round4(double value) { return std::nearbyint(value * 10000.0) / 10000.0; }
+
+Variant DealDateTime(const Variant& date, const Variant& time) {
+  const double day = pa::CDate(date);
+  double stamp = pr::DateSerial(pr::Year(day), pr::Month(day), pr::Day(day));
+  const bool no_time = time.IsEmpty() || (time.IsString() && time.AsString().empty());
+  if (!no_time) {
+    const double at = pa::CDate(time);
+    const double clock = pr::TimeSerial(pr::Hour(at), pr::Minute(at), pr::Second(at));
+    stamp = stamp < 0 ? stamp - clock : stamp + clock;
+  }
+  return Variant::Date(stamp);
+}
+
+Variant Literal(const std::string& text) { return Variant("'" + text); }
+
+void WriteText(ph::Range& cell, const std::string& text) {
+  const bool text_format = pa::CStr(cell.NumberFormat()) == "@";
+  cell.SetFormula(text_format ? Variant(text) : Literal(text));
+}
+
+BodyRows::BodyRows(CPortfolio& owner, const std::string& workbook, const std::string& sheet, std::int32_t columns)
+    : columns_(columns < 1 || columns > kColumns ? kColumns : columns) {
+  sheet_ = owner.WorkbookNamed(workbook).Worksheets()->Item(Variant(sheet));
+  Ref<ph::Range> title = sheet_->Range(Variant(sheet + "LineTitle"));
+  Ref<ph::Range> total = sheet_->Range(Variant(sheet + "Total"));
+  top_ = title->Row() + 1;
+  count_ = total->Row() - top_;
+  if (count_ < 1) {
+    count_ = 0;
+    return;
+  }
+  const Variant values = sheet_->Range(Variant(sheet_->Cells(top_, 1)), Variant(sheet_->Cells(top_ + count_ - 1, columns_)))
+                             ->Value2();
+  values_ = values.Array();
+}
+
+const Variant& BodyRows::At(std::int32_t row, std::int32_t column) const {
+  static const Variant empty;
+  if (row < 1 || row > count_ || column < 1 || column > columns_) return empty;
+  return values_.Get(row, column);
+}
+
+std::string BodyRows::Text(std::int32_t row, std::int32_t column) const { return pa::CStr(At(row, column)); }
+
+bool BodyRows::Same(std::int32_t row, std::int32_t column, const std::string& text) const {
+  return SameText(Text(row, column), text);
+}
+
+std::string BodyRows::Address(std::int32_t row, std::int32_t column) const {
+  return ph::ColumnLetters(column) + std::to_string(top_ + row - 1);
+}
+
+}  // namespace hdvo

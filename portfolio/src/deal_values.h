@@ -1,0 +1,68 @@
+// Values of a deal as the portfolio rows and the journal store them, and the position rows of a
+// portfolio sheet read in one go.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/automation/object.h"
+#include "platform/automation/safearray.h"
+#include "platform/automation/variant.h"
+#include "platform/host/fwd.h"
+
+namespace hdvo {
+
+class CPortfolio;
+
+// Half to even at four decimals.
+double Round4(double value);
+// The deal's calendar date, with the time of day in whole seconds when a time is given (an
+// empty time or "" is midnight). 13 for what is no date.
+platform::automation::Variant DealDateTime(const platform::automation::Variant& date,
+                                           const platform::automation::Variant& time);
+// A text the host keeps as a text, whatever it looks like ("=1+1", "0700").
+platform::automation::Variant Literal(const std::string& text);
+// Writes the text into the cell as a text: as it stands into a cell of the text format "@"
+// (which keeps a leading apostrophe), behind an apostrophe into any other.
+void WriteText(platform::host::Range& cell, const std::string& text);
+
+// B of a group row.
+inline constexpr const char* kTenSpaces = "          ";
+
+// The body rows of a portfolio sheet (the position rows and the spacer row) from column A to
+// `columns` (at most Q), read with one call; rows and columns count from 1, row 1 is the
+// sheet's row `Top()`. Raises the host's errors (no workbook, sheet or name).
+class BodyRows {
+ public:
+  static constexpr std::int32_t kColumns = 17;
+  BodyRows(CPortfolio& owner, const std::string& workbook, const std::string& sheet, std::int32_t columns = kColumns);
+
+  std::int32_t Count() const { return count_; }
+  std::int32_t Top() const { return top_; }
+  platform::host::Worksheet& Sheet() const { return *sheet_; }
+  // The cell's raw value (dates as numbers); Empty past the edges.
+  const platform::automation::Variant& At(std::int32_t row, std::int32_t column) const;
+  bool Empty(std::int32_t row, std::int32_t column) const { return At(row, column).IsEmpty(); }
+  // The value's text ("" for an empty cell).
+  std::string Text(std::int32_t row, std::int32_t column) const;
+  // Equal ignoring case, as texts.
+  bool Same(std::int32_t row, std::int32_t column, const std::string& text) const;
+  bool IsGroupRow(std::int32_t row) const { return !Empty(row, 1) && Text(row, 2) == kTenSpaces; }
+  bool IsSymbolRow(std::int32_t row) const {
+    return !Empty(row, 1) && !Empty(row, 2) && !Empty(row, 3) && Text(row, 3) == "1";
+  }
+  bool IsTrancheRow(std::int32_t row) const {
+    return !Empty(row, 1) && !Empty(row, 2) && !Empty(row, 3) && Text(row, 3) != "1";
+  }
+  // The relative address of a cell of a body row ("H8").
+  std::string Address(std::int32_t row, std::int32_t column) const;
+
+ private:
+  platform::automation::Ref<platform::host::Worksheet> sheet_;
+  std::int32_t top_ = 0;
+  std::int32_t count_ = 0;
+  std::int32_t columns_ = kColumns;
+  platform::automation::SafeArray values_;
+};
+
+}  // namespace hdvo
