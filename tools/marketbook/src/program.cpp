@@ -485,8 +485,8 @@ class Session {
     }
   }
 
-  // Why a reference names no range: a sheet the workbook lacks, a row or column beyond the
-  // grid, or text that is no reference at all.
+  // Why a reference names no range: no workbook open, a sheet the workbook lacks, a row or column
+  // beyond the grid, or text that is no reference at all.
   std::string RangeFailure(const std::string& reference) const {
     std::string address = reference;
     if (const auto bang = reference.rfind('!'); bang != std::string::npos) {
@@ -516,6 +516,8 @@ class Session {
         for (const auto& ws : book->SheetList()) names += (names.empty() ? "" : ", ") + ws->Name();
         return "no sheet '" + sheet + "' (sheets: " + names + ")";
       }
+    } else if (!app_->ActiveWorkbook()) {
+      return "no workbook is open";
     }
     // Parts written as A1 cells, columns or rows, each checked against the grid.
     const std::int64_t rows = ph::MaxRows, columns = ph::MaxColumns;

@@ -489,6 +489,9 @@ TEST_F(ProgramTest, FailuresGiveTheirStatusAndOneLineReason) {
        "error 1004: row 65537 is beyond the sheet's 65,536 rows"},
       {{"-e", "open " + kPrices, "-e", "set A1:IW2 1"}, 1, "column IW is beyond the sheet's 256 columns"},
       {{"-e", "open " + kPrices, "-e", "print A1::"}, 1, "error 1004: 'A1::' is no range"},
+      // Without a workbook there is nothing a reference could name.
+      {{"-e", "print A1"}, 1, "error 1004: no workbook is open"},
+      {{"-e", "set B2:C3 1"}, 1, "error 1004: no workbook is open"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
