@@ -2,6 +2,7 @@
 // the bar.
 #include <cmath>
 
+#include "common/project_table.h"
 #include "common/session_calls.h"
 #include "common/traced_procedure.h"
 #include "late_bound.h"
@@ -107,23 +108,9 @@ void ProgressBarWindow::RefreshMyData(std::string& myAction) {
     Ref<ph::Workbook> project = owner.App().ActiveWorkbook();
     if (!project) pa::RaiseError(pa::errnum::ObjectNotSet);
     owner.SetCorrectDateFormat();
-    std::string name = kSettingsSheet;
-    if (!SpreadsheetExists(*project, name)) {
-      owner.myBreak(2);
-      return;
-    }
-    Ref<ph::Worksheet> settings = project->FindSheet(name);
-    settings->Activate();
-    Ref<ph::Range> last = settings->Range(Variant(kRangeTickerName))->End(ph::xl::Down);
-    if (last->Value().IsEmpty()) {
-      owner.myBreak(3);
-      return;
-    }
-    if (last->Row() < 3) {
-      owner.myBreak(4);
-      return;
-    }
-    if (!owner.FetchivoSettingsAreOk()) return;
+    Ref<ph::Worksheet> settings =
+        common::ProjectTableSheet(owner, *project, kSettingsSheet, kRangeTickerName, &SpreadsheetExists);
+    if (!settings || !owner.FetchivoSettingsAreOk()) return;
     RunRows(myAction, owner, *project, *settings);
   });
   frame.Exit();

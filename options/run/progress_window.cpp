@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "common/project_table.h"
 #include "common/session_calls.h"
 #include "common/traced_procedure.h"
 #include "options/coptions.h"
@@ -114,23 +115,9 @@ void ProgressBarWindow::QuiryOptions() {
     COptions& owner = OwnerObject();
     Ref<ph::Workbook> book = owner.App().ActiveWorkbook();
     if (!book) pa::RaiseError(pa::errnum::ObjectNotSet);
-    std::string name = kSettingsSheet;
-    if (!SpreadsheetExists(*book, name)) {
-      owner.myBreak(2);
-      return;
-    }
-    Ref<ph::Worksheet> settings = book->FindSheet(name);
-    settings->Activate();
-    Ref<ph::Range> last = settings->Range(Variant(kRangeTickerName))->End(ph::xl::Down);
-    if (last->Value().IsEmpty()) {
-      owner.myBreak(3);
-      return;
-    }
-    if (last->Row() < 3) {
-      owner.myBreak(4);
-      return;
-    }
-    if (!owner.FetchivoSettingsAreOk()) return;
+    Ref<ph::Worksheet> settings =
+        common::ProjectTableSheet(owner, *book, kSettingsSheet, kRangeTickerName, &SpreadsheetExists);
+    if (!settings || !owner.FetchivoSettingsAreOk()) return;
     owner_ptr = &owner;
     project = book;
     sheet = settings;
