@@ -250,6 +250,13 @@ class CPortfolio : public platform::automation::Object {
   void EditTotalTikker(const std::string& myWorkbookName, const std::string& mySheet);
   void EditTotalGroup(const std::string& myWorkbookName, const std::string& mySheet);
   void EditTotalPortfolio(const std::string& myWorkbookName, const std::string& mySheet);
+  // After deal rows went: rows whose cost (K) reads as no number are deleted (an empty K stays),
+  // then the groups left with their group row alone, then `CountAll`. Cells right of the
+  // position columns stay where they are.
+  void Delete_TikkerDate_Group_CountALL(std::string myWorkbookName, std::string mySheet);
+  Variant DeleteTikkerDate_1(const std::string& myWorkbookName, const std::string& mySheet);
+  // Nothing without a position row.
+  Variant DeleteGroup_1(const std::string& myWorkbookName, const std::string& mySheet);
   // The sum of the absolute values of the cells that hold one (13 for a text).
   double SumABS(platform::host::Range& range);
   // Price weighted by |quantity| over the rows whose quantity is not empty; 0 without any.
