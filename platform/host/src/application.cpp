@@ -22,9 +22,32 @@ using namespace platform::automation;
 using detail::EqualNoCase;
 using detail::Fail;
 
+namespace {
+
+struct ProcessFileHandlers {
+  Application::OpenHandler open;
+  Application::SaveHandler save;
+  Application::CloseHandler close;
+};
+
+ProcessFileHandlers& ProcessHandlers() {
+  static ProcessFileHandlers handlers;
+  return handlers;
+}
+
+}  // namespace
+
+void Application::SetProcessFileHandlers(OpenHandler open, SaveHandler save, CloseHandler close) {
+  ProcessHandlers() = {std::move(open), std::move(save), std::move(close)};
+}
+
 Ref<Application> Application::Create(bool visible) {
   Ref<Application> app(new Application());
   app->Visible = visible;
+  const ProcessFileHandlers& handlers = ProcessHandlers();
+  app->openHandler_ = handlers.open;
+  app->saveHandler_ = handlers.save;
+  app->closeHandler_ = handlers.close;
   SetGridForVersion(std::atoi(app->version_.c_str()));
   return app;
 }

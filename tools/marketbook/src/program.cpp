@@ -290,9 +290,11 @@ bool KeepFits(const std::vector<Word>& w) { return KeepsCells(w) || Takes<3, SIZ
 class Session {
  public:
   Session(const Options& options, Console& console) : options_(options), console_(console) {
+    // Every application made in this process opens and saves files: this one, and the second,
+    // invisible instances the libraries create.
+    ph::InstallProcessWorkbookFiles();
     app_ = ph::Application::Create();
     if (!options.hostVersion.empty()) app_->SetVersion(options.hostVersion);
-    ph::InstallWorkbookFiles(*app_);
     names_["application"] = Variant(app_);
     app_->StatusBar.Watch([this](const Variant& v) {
       console_.Status(v.Type() == pa::VarType::Boolean ? std::string() : pa::CStr(v));

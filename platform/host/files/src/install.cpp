@@ -77,4 +77,6 @@ void InstallWorkbookFiles(Application& app) {
   app.SetCloseHandler(CloseFile);
 }
 
+void InstallProcessWorkbookFiles() { Application::SetProcessFileHandlers(OpenFile, SaveFile, CloseFile); }
+
 }  // namespace platform::host

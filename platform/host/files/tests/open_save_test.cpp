@@ -25,6 +25,26 @@ class OpenSave : public FilesTest {
   Ref<Application> app = Application::Create();
 };
 
+// The file layer is the process's: once installed, every application created afterwards (the
+// second, invisible instance a library makes) opens and saves files; one created before keeps
+// what it had.
+TEST_F(OpenSave, ApplicationsCreatedAfterTheProcessInstallTakeTheFileLayer) {
+  Ref<Application> before = Application::Create(false);
+  InstallProcessWorkbookFiles();
+  Ref<Application> second = Application::Create(false);
+  Application::SetProcessFileHandlers({}, {}, {});
+  Ref<Workbook> wb = BuildWorkbook(*app, "[Data]\nA1 = 42\n");
+  wb->SaveAs(At("shared.xlsx"));
+  Ref<Workbook> read = second->Workbooks()->Open(At("shared.xlsx"));
+  EXPECT_EQ(CStr(read->Worksheets()->Item(Variant("Data"))->Range(Variant("A1"))->Value()), "42");
+  read->SaveAs(At("copy.xlsx"));
+  EXPECT_EQ(read->Name(), "copy.xlsx");
+  second->Quit();
+  EXPECT_EQ(second->Workbooks()->Count(), 0);
+  EXPECT_THROW(before->Workbooks()->Open(At("shared.xlsx")), std::exception);
+  EXPECT_THROW(Application::Create(false)->Workbooks()->Open(At("shared.xlsx")), std::exception);
+}
+
 TEST_F(OpenSave, SaveAsThenOpenGivesValuesAndFormulasBack) {
   Ref<Workbook> wb = BuildWorkbook(*app, R"(
 [Data]

@@ -159,6 +159,10 @@ class Application : public platform::automation::Object {
   void SetOpenHandler(OpenHandler h) { openHandler_ = std::move(h); }
   void SetCloseHandler(CloseHandler h) { closeHandler_ = std::move(h); }
   void SetSaveHandler(SaveHandler h) { saveHandler_ = std::move(h); }
+  // The handlers every application created from then on starts with. The process's file layer
+  // sets them once (`InstallProcessWorkbookFiles`), so an instance a server creates opens and
+  // saves files as the program's does without linking the file layer.
+  static void SetProcessFileHandlers(OpenHandler open, SaveHandler save, CloseHandler close);
 
   // Closes every workbook, add-ins included.
   void Quit();

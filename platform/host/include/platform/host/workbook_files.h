@@ -22,6 +22,9 @@ namespace platform::host {
 // and Saved True. Close with SaveChanges True saves a workbook that has changes or was never
 // saved; a save that fails leaves the workbook open.
 void InstallWorkbookFiles(Application& app);
+// The same for every application created from now on in this process (the program calls it
+// once at start): an instance a server creates with `Application::Create` opens and saves files.
+void InstallProcessWorkbookFiles();
 
 // Writes the workbook to `fileName` (a temporary file beside it, synced, renamed over the target);
 // raises 1004 with the reason and leaves an existing file untouched on failure. The workbook's
