@@ -108,19 +108,3 @@ bool COptions::SelectiveUpdateStrikivo() {
 }
 
 }  // namespace options
-
-namespace options {
-
-// The settings dialog is not part of this library yet: both members fail as any failing member
-// does, so a caller is told.
-void COptions::SettingsStrikivo() {
-  Member("SettingsStrikivo", [] { platform::automation::RaiseError(platform::automation::errnum::NotImplemented); });
-}
-
-void COptions::ForeColor_BackColor_frmSettings(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                                               std::int32_t, std::int32_t) {
-  Member("ForeColor_BackColor_frmSettings",
-         [] { platform::automation::RaiseError(platform::automation::errnum::NotImplemented); });
-}
-
-}  // namespace options

@@ -2,9 +2,12 @@
 
 #include <memory>
 
+#include "common/frm_color.h"
 #include "common/handler_hold.h"
+#include "options/coptions.h"
 #include "options/frm_master.h"
 #include "options/frm_selective_update_window.h"
+#include "options/frm_settings.h"
 #include "options/windows.h"
 
 namespace options {
@@ -55,6 +58,16 @@ LibraryState& State() {
 ProgressBarWindow& TheProgressWindow() { return TheForm(State().ProgressWindow); }
 frmMaster& TheRecordEditor() { return TheForm(State().RecordEditor); }
 frmSelectiveUpdateWindow& TheSelectiveUpdateWindow() { return TheForm(State().SelectiveWindow); }
+frmSettings& TheSettingsDialog() { return TheForm(State().SettingsDialog); }
+
+common::frmColor& TheColorDialog() {
+  LibraryState& state = State();
+  if (!state.ColorDialog) {
+    state.ColorDialog = platform::automation::MakeRef<common::frmColor>(kSettingsApplication, "Options", &ErrHandler);
+    state.ColorDialog->EndDesign();
+  }
+  return *state.ColorDialog;
+}
 
 void ResetLibraryState() {
   State() = LibraryState{};

@@ -91,8 +91,11 @@ class COptions : public platform::automation::Object {
   // The selective window over a project with ticker rows that pass the check (22 without a
   // project, 25 without ticker rows). Always False.
   bool SelectiveUpdateStrikivo();
-  // The settings dialog and its preview.
+  // The settings dialog (frm_settings.h), filled with the stored zoom and auto-fit and this
+  // controller's colours; on Save the colours are taken from its preview and all nine stored
+  // under "Strikivo"/"Setting". Cancel and the close box keep nothing.
   void SettingsStrikivo();
+  // Paints the dialog's preview in these colours.
   void ForeColor_BackColor_frmSettings(std::int32_t TickerForeColor, std::int32_t TickerBackColor,
                                        std::int32_t CallsForeColor, std::int32_t PutsForeColor,
                                        std::int32_t TitleForeColor, std::int32_t ValueForeColorM,

@@ -10,11 +10,16 @@
 #include "platform/automation/object.h"
 #include "platform/automation/variant.h"
 
+namespace common {
+class frmColor;
+}
+
 namespace options {
 
 class ProgressBarWindow;
 class frmMaster;
 class frmSelectiveUpdateWindow;
+class frmSettings;
 
 // The installed error handler. Each new `COptions` installs a new one (set up with actions 10:
 // the error log and the error dialog); the handlers go only when the last `COptions` does, so a
@@ -36,6 +41,8 @@ struct LibraryState {
   platform::automation::Ref<ProgressBarWindow> ProgressWindow;
   platform::automation::Ref<frmMaster> RecordEditor;
   platform::automation::Ref<frmSelectiveUpdateWindow> SelectiveWindow;
+  platform::automation::Ref<frmSettings> SettingsDialog;    // kept loaded and hidden between uses
+  platform::automation::Ref<common::frmColor> ColorDialog;  // unloaded after each pick
 };
 
 LibraryState& State();
@@ -44,6 +51,9 @@ LibraryState& State();
 ProgressBarWindow& TheProgressWindow();
 frmMaster& TheRecordEditor();
 frmSelectiveUpdateWindow& TheSelectiveUpdateWindow();
+frmSettings& TheSettingsDialog();
+// The library's own colour picker: its size kept under "Strikivo", its traces "Options.frmColor.".
+common::frmColor& TheColorDialog();
 
 // Back to a freshly loaded library (state, windows, handler); for tests.
 void ResetLibraryState();
