@@ -353,13 +353,37 @@ TEST_F(WrittenElsewhere, RelativeDefinedNamesAreWrittenAsRead) {
   Ref<Workbook> wb = ReadWorkbookFile(*app, At("names2.xlsx"));
   EXPECT_TRUE(files::SaveLossPhrases(*wb, At("names-again.xlsx")).empty());
   wb->Names()->Add(Variant("Given"), Variant("=Data!D4"));
+  // (name, RefersTo, RefersToR1C1): relative parts count from A1, as the file has them.
+  const std::tuple<const char*, const char*, const char*> shown[] = {
+      {"Here", "=Data!A1", "=Data!RC"},
+      {"Mixed", "=Data!$A2:B$3", "=Data!R[1]C1:R3C[1]"},
+      {"Fixed", "=Data!$C$1", "=Data!R1C3"},
+      {"Data!Local", "=Data!B2", "=Data!R[1]C[1]"},
+      {"Given", "=Data!$D$4", "=Data!R4C4"},
+  };
   for (const char* name : {"names-again.xlsx", "names-twice.xlsx"}) {
     SCOPED_TRACE(name);
+    for (const auto& [n, a1, r1c1] : shown) {
+      Ref<Name> defined = app->ActiveWorkbook()->Names()->Item(Variant(n));
+      EXPECT_EQ(defined->RefersTo(), a1) << n;
+      EXPECT_EQ(defined->RefersToR1C1(), r1c1) << n;
+    }
     Again(name);
     const std::string saved = Part(name, "xl/workbook.xml");
     for (const char* kept : {">Data!A1<", ">Data!$A2:B$3<", ">Data!$C$1<", ">Data!B2<", ">Data!$D$4<"})
       EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
   }
+  // Moved by an insert, a relative name stays relative; given anew, it is absolute.
+  Ref<Workbook> again = app->ActiveWorkbook();
+  again->FindSheet("Data")->Rows()->Item(1)->Insert();
+  EXPECT_EQ(again->Names()->Item(Variant("Here"))->RefersTo(), "=Data!A2");
+  EXPECT_EQ(again->Names()->Item(Variant("Mixed"))->RefersTo(), "=Data!$A3:B$4");
+  again->Names()->Item(Variant("Data!Local"))->SetRefersTo(Variant("=Data!C3"));
+  EXPECT_EQ(again->Names()->Item(Variant("Data!Local"))->RefersTo(), "=Data!$C$3");
+  Again("names-moved.xlsx");
+  const std::string moved = Part("names-moved.xlsx", "xl/workbook.xml");
+  for (const char* kept : {">Data!A2<", ">Data!$A3:B$4<", ">Data!$C$3<"})
+    EXPECT_NE(moved.find(kept), std::string::npos) << kept << "\n" << moved;
 }
 
 }  // namespace
