@@ -345,22 +345,14 @@ std::string R1C1Coord(char letter, std::int32_t value, bool abs, std::int32_t ba
   return s;
 }
 
-}  // namespace
-
-std::string FormatArea(const Rect& a, bool rowAbs, bool colAbs, std::int32_t style, std::int32_t baseRow,
-                       std::int32_t baseCol) {
-  return FormatArea(a, AbsoluteEdges{rowAbs, colAbs, rowAbs, colAbs}, style, baseRow, baseCol);
-}
-
-std::string FormatArea(const Rect& a, const AbsoluteEdges& e, std::int32_t style, std::int32_t baseRow,
-                       std::int32_t baseCol) {
-  const bool whole_cols = a.WholeColumns();
+// The whole grid goes as rows ("$1:$65536"), or as columns ("A:IV") when `gridAsColumns`.
+std::string FormatAreaAs(const Rect& a, const AbsoluteEdges& e, std::int32_t style, std::int32_t baseRow,
+                         std::int32_t baseCol, bool gridAsColumns) {
+  const bool whole_cols = a.WholeColumns() && (!a.WholeRows() || gridAsColumns);
   const bool whole_rows = a.WholeRows() && !whole_cols;
   // One cell is written once, with its top-left edges.
   const bool one_cell = a.bottom == a.top && a.right == a.left && e.bottom == e.top && e.right == e.left;
   if (style == xl::R1C1) {
-    if (whole_cols && a.WholeRows())
-      return R1C1Coord('R', 1, e.top, baseRow) + ":" + R1C1Coord('R', MaxRows, e.bottom, baseRow);
     if (whole_cols) {
       std::string s = R1C1Coord('C', a.left, e.left, baseCol);
       if (a.right != a.left || e.right != e.left) s += ":" + R1C1Coord('C', a.right, e.right, baseCol);
@@ -375,12 +367,24 @@ std::string FormatArea(const Rect& a, const AbsoluteEdges& e, std::int32_t style
     if (!one_cell) s += ":" + R1C1Coord('R', a.bottom, e.bottom, baseRow) + R1C1Coord('C', a.right, e.right, baseCol);
     return s;
   }
-  if (whole_cols && a.WholeRows()) return A1Row(1, e.top) + ":" + A1Row(MaxRows, e.bottom);
   if (whole_cols) return A1Col(a.left, e.left) + ":" + A1Col(a.right, e.right);
   if (whole_rows) return A1Row(a.top, e.top) + ":" + A1Row(a.bottom, e.bottom);
   std::string s = A1Col(a.left, e.left) + A1Row(a.top, e.top);
   if (!one_cell) s += ":" + A1Col(a.right, e.right) + A1Row(a.bottom, e.bottom);
   return s;
+}
+
+}  // namespace
+
+std::string FormatArea(const Rect& a, bool rowAbs, bool colAbs, std::int32_t style, std::int32_t baseRow,
+                       std::int32_t baseCol) {
+  return FormatAreaAs(a, AbsoluteEdges{rowAbs, colAbs, rowAbs, colAbs}, style, baseRow, baseCol, false);
+}
+
+// A whole grid read as relative columns ("A:IV") is written so again.
+std::string FormatArea(const Rect& a, const AbsoluteEdges& e, std::int32_t style, std::int32_t baseRow,
+                       std::int32_t baseCol) {
+  return FormatAreaAs(a, e, style, baseRow, baseCol, !e.left || !e.right);
 }
 
 namespace {

@@ -78,6 +78,8 @@ TEST(Address, EdgesKeepTheirAbsolutenessThroughAReadAndAFormat) {
       {"B$3:$A2", xl::A1, {false, true, true, false}, "$A2:B$3"},  // corners swapped
       {"A:$B", xl::A1, {true, false, true, true}, "A:$B"},
       {"$4:5", xl::A1, {true, true, false, true}, "$4:5"},
+      {"A:IV", xl::A1, {true, false, true, false}, "A:IV"},  // the whole grid by relative columns
+      {"$A:$IV", xl::A1, {true, true, true, true}, "$1:$65536"},
       {"R[1]C1:R3C[1]", xl::R1C1, {false, true, true, false}, "R[1]C1:R3C[1]"},
       {"RC", xl::R1C1, {false, false, false, false}, "RC"},
       {"R2C3", xl::R1C1, {true, true, true, true}, "R2C3"},
