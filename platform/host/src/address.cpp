@@ -69,28 +69,29 @@ enum class PartKind { Cell, Column, Row };
 struct A1Part {
   PartKind kind;
   std::int64_t row = 0, column = 0;
+  bool rowAbs = true, columnAbs = true;
 };
 
 bool ReadA1Part(Cursor& c, A1Part& p) {
   const std::size_t start = c.i;
-  c.Eat('$');
+  const bool first_abs = c.Eat('$');
   std::int64_t col = 0, row = 0;
   if (IsAlpha(c.Peek())) {
     if (!ReadLetters(c, col)) return false;
     const std::size_t mark = c.i;
-    c.Eat('$');
+    const bool row_abs = c.Eat('$');
     if (IsDigit(c.Peek())) {
       if (!ReadNumber(c, row)) return false;
-      p = {PartKind::Cell, row, col};
+      p = {PartKind::Cell, row, col, row_abs, first_abs};
       return true;
     }
     c.i = mark;
-    p = {PartKind::Column, 0, col};
+    p = {PartKind::Column, 0, col, true, first_abs};
     return true;
   }
   if (IsDigit(c.Peek())) {
     if (!ReadNumber(c, row)) return false;
-    p = {PartKind::Row, row, 0};
+    p = {PartKind::Row, row, 0, first_abs, true};
     return true;
   }
   c.i = start;
@@ -101,7 +102,18 @@ bool InGrid(std::int64_t row, std::int64_t col) {
   return row >= 1 && row <= MaxRows && col >= 1 && col <= MaxColumns;
 }
 
-std::optional<Rect> ParseA1Area(std::string_view text) {
+// The edges of an area spanned by two corners: each edge keeps the "$" of the corner it came from.
+AbsoluteEdges EdgesOf(std::int64_t row_a, bool row_a_abs, std::int64_t row_b, bool row_b_abs, std::int64_t col_a,
+                      bool col_a_abs, std::int64_t col_b, bool col_b_abs) {
+  AbsoluteEdges e;
+  e.top = row_a <= row_b ? row_a_abs : row_b_abs;
+  e.bottom = row_a <= row_b ? row_b_abs : row_a_abs;
+  e.left = col_a <= col_b ? col_a_abs : col_b_abs;
+  e.right = col_a <= col_b ? col_b_abs : col_a_abs;
+  return e;
+}
+
+std::optional<Rect> ParseA1Area(std::string_view text, AbsoluteEdges* edges = nullptr) {
   Cursor c{text};
   A1Part a{}, b{};
   if (!ReadA1Part(c, a)) return std::nullopt;
@@ -136,12 +148,14 @@ std::optional<Rect> ParseA1Area(std::string_view text) {
            static_cast<std::int32_t>(std::max(a.row, b.row)), MaxColumns};
       break;
   }
+  if (edges) *edges = EdgesOf(a.row, a.rowAbs, b.row, b.rowAbs, a.column, a.columnAbs, b.column, b.columnAbs);
   return r;
 }
 
-// One R1C1 coordinate after its letter: "", "n" or "[±n]". `present` tells whether one was
-// written at all (a bare letter means the base row or column).
-bool ReadR1C1Coord(Cursor& c, std::int64_t base, std::int64_t& out) {
+// One R1C1 coordinate after its letter: "", "n" or "[±n]" (a bare letter means the base row
+// or column). Only "n" is absolute.
+bool ReadR1C1Coord(Cursor& c, std::int64_t base, std::int64_t& out, bool& absolute) {
+  absolute = false;
   if (c.Eat('[')) {
     bool neg = false;
     if (c.Eat('-'))
@@ -154,7 +168,10 @@ bool ReadR1C1Coord(Cursor& c, std::int64_t base, std::int64_t& out) {
     out = base + (neg ? -n : n);
     return true;
   }
-  if (IsDigit(c.Peek())) return ReadNumber(c, out);
+  if (IsDigit(c.Peek())) {
+    absolute = true;
+    return ReadNumber(c, out);
+  }
   out = base;
   return true;
 }
@@ -162,22 +179,24 @@ bool ReadR1C1Coord(Cursor& c, std::int64_t base, std::int64_t& out) {
 struct R1C1Part {
   bool hasRow = false, hasColumn = false;
   std::int64_t row = 0, column = 0;
+  bool rowAbs = true, columnAbs = true;
 };
 
 bool ReadR1C1Part(Cursor& c, R1C1Part& p, std::int32_t baseRow, std::int32_t baseCol) {
   p = {};
   if (c.Eat('R')) {
     p.hasRow = true;
-    if (!ReadR1C1Coord(c, baseRow, p.row)) return false;
+    if (!ReadR1C1Coord(c, baseRow, p.row, p.rowAbs)) return false;
   }
   if (c.Eat('C')) {
     p.hasColumn = true;
-    if (!ReadR1C1Coord(c, baseCol, p.column)) return false;
+    if (!ReadR1C1Coord(c, baseCol, p.column, p.columnAbs)) return false;
   }
   return p.hasRow || p.hasColumn;
 }
 
-std::optional<Rect> ParseR1C1Area(std::string_view text, std::int32_t baseRow, std::int32_t baseCol) {
+std::optional<Rect> ParseR1C1Area(std::string_view text, std::int32_t baseRow, std::int32_t baseCol,
+                                  AbsoluteEdges* edges = nullptr) {
   Cursor c{text};
   R1C1Part a, b;
   if (!ReadR1C1Part(c, a, baseRow, baseCol)) return std::nullopt;
@@ -199,6 +218,9 @@ std::optional<Rect> ParseR1C1Area(std::string_view text, std::int32_t baseRow, s
     c2 = std::max(a.column, b.column);
   }
   if (!InGrid(r1, c1) || !InGrid(r2, c2)) return std::nullopt;
+  if (edges)
+    *edges = EdgesOf(a.row, !a.hasRow || a.rowAbs, b.row, !b.hasRow || b.rowAbs, a.column,
+                     !a.hasColumn || a.columnAbs, b.column, !b.hasColumn || b.columnAbs);
   return Rect{static_cast<std::int32_t>(r1), static_cast<std::int32_t>(c1), static_cast<std::int32_t>(r2),
               static_cast<std::int32_t>(c2)};
 }
@@ -301,9 +323,12 @@ std::optional<ParsedReference> ParseReference(std::string_view text, std::int32_
     } else if (!sheet.empty() && (!EqualNoCase(sheet, ref.sheet) || !EqualNoCase(workbook, ref.workbook))) {
       return std::nullopt;
     }
-    const auto rect = style == xl::R1C1 ? ParseR1C1Area(area, baseRow, baseColumn) : ParseA1Area(area);
+    AbsoluteEdges edges;
+    const auto rect =
+        style == xl::R1C1 ? ParseR1C1Area(area, baseRow, baseColumn, &edges) : ParseA1Area(area, &edges);
     if (!rect) return std::nullopt;
     ref.areas.push_back(*rect);
+    ref.absolute.push_back(edges);
   }
   return ref;
 }
@@ -320,36 +345,46 @@ std::string R1C1Coord(char letter, std::int32_t value, bool abs, std::int32_t ba
   return s;
 }
 
+// The whole grid goes as rows ("$1:$65536"), or as columns ("A:IV") when `gridAsColumns`.
+std::string FormatAreaAs(const Rect& a, const AbsoluteEdges& e, std::int32_t style, std::int32_t baseRow,
+                         std::int32_t baseCol, bool gridAsColumns) {
+  const bool whole_cols = a.WholeColumns() && (!a.WholeRows() || gridAsColumns);
+  const bool whole_rows = a.WholeRows() && !whole_cols;
+  // One cell is written once, with its top-left edges.
+  const bool one_cell = a.bottom == a.top && a.right == a.left && e.bottom == e.top && e.right == e.left;
+  if (style == xl::R1C1) {
+    if (whole_cols) {
+      std::string s = R1C1Coord('C', a.left, e.left, baseCol);
+      if (a.right != a.left || e.right != e.left) s += ":" + R1C1Coord('C', a.right, e.right, baseCol);
+      return s;
+    }
+    if (whole_rows) {
+      std::string s = R1C1Coord('R', a.top, e.top, baseRow);
+      if (a.bottom != a.top || e.bottom != e.top) s += ":" + R1C1Coord('R', a.bottom, e.bottom, baseRow);
+      return s;
+    }
+    std::string s = R1C1Coord('R', a.top, e.top, baseRow) + R1C1Coord('C', a.left, e.left, baseCol);
+    if (!one_cell) s += ":" + R1C1Coord('R', a.bottom, e.bottom, baseRow) + R1C1Coord('C', a.right, e.right, baseCol);
+    return s;
+  }
+  if (whole_cols) return A1Col(a.left, e.left) + ":" + A1Col(a.right, e.right);
+  if (whole_rows) return A1Row(a.top, e.top) + ":" + A1Row(a.bottom, e.bottom);
+  std::string s = A1Col(a.left, e.left) + A1Row(a.top, e.top);
+  if (!one_cell) s += ":" + A1Col(a.right, e.right) + A1Row(a.bottom, e.bottom);
+  return s;
+}
+
 }  // namespace
 
 std::string FormatArea(const Rect& a, bool rowAbs, bool colAbs, std::int32_t style, std::int32_t baseRow,
                        std::int32_t baseCol) {
-  const bool whole_cols = a.WholeColumns();
-  const bool whole_rows = a.WholeRows() && !whole_cols;
-  if (style == xl::R1C1) {
-    if (whole_cols && a.WholeRows())
-      return R1C1Coord('R', 1, rowAbs, baseRow) + ":" + R1C1Coord('R', MaxRows, rowAbs, baseRow);
-    if (whole_cols) {
-      std::string s = R1C1Coord('C', a.left, colAbs, baseCol);
-      if (a.right != a.left) s += ":" + R1C1Coord('C', a.right, colAbs, baseCol);
-      return s;
-    }
-    if (whole_rows) {
-      std::string s = R1C1Coord('R', a.top, rowAbs, baseRow);
-      if (a.bottom != a.top) s += ":" + R1C1Coord('R', a.bottom, rowAbs, baseRow);
-      return s;
-    }
-    std::string s = R1C1Coord('R', a.top, rowAbs, baseRow) + R1C1Coord('C', a.left, colAbs, baseCol);
-    if (a.bottom != a.top || a.right != a.left)
-      s += ":" + R1C1Coord('R', a.bottom, rowAbs, baseRow) + R1C1Coord('C', a.right, colAbs, baseCol);
-    return s;
-  }
-  if (whole_cols && a.WholeRows()) return A1Row(1, rowAbs) + ":" + A1Row(MaxRows, rowAbs);
-  if (whole_cols) return A1Col(a.left, colAbs) + ":" + A1Col(a.right, colAbs);
-  if (whole_rows) return A1Row(a.top, rowAbs) + ":" + A1Row(a.bottom, rowAbs);
-  std::string s = A1Col(a.left, colAbs) + A1Row(a.top, rowAbs);
-  if (a.bottom != a.top || a.right != a.left) s += ":" + A1Col(a.right, colAbs) + A1Row(a.bottom, rowAbs);
-  return s;
+  return FormatAreaAs(a, AbsoluteEdges{rowAbs, colAbs, rowAbs, colAbs}, style, baseRow, baseCol, false);
+}
+
+// A whole grid read as relative columns ("A:IV") is written so again.
+std::string FormatArea(const Rect& a, const AbsoluteEdges& e, std::int32_t style, std::int32_t baseRow,
+                       std::int32_t baseCol) {
+  return FormatAreaAs(a, e, style, baseRow, baseCol, !e.left || !e.right);
 }
 
 namespace {

@@ -141,6 +141,7 @@ void ApplyShift(Worksheet& ws, const CellShift& s) {
   // Whole rows (columns) take their heights (widths) and hidden states along.
   if (s.bandLo == 1 && s.bandHi == (s.vertical ? MaxColumns : MaxRows))
     ws.ShiftLines(s.vertical, s.at, s.count, s.insert);
+  detail::ShiftCarried(ws, s);
   auto& arrays = ws.arrayFormulas;
   arrays.erase(
       std::remove_if(arrays.begin(), arrays.end(), [&](auto& a) { return !detail::AdjustRect(a.area, s); }),

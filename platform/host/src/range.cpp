@@ -276,6 +276,9 @@ Variant Range::CellValue(const Cell& cell, std::int32_t row, std::int32_t column
     const double x = value.AsDouble();
     switch (KindOfStyle(cell.style)) {
       case FormatKind::Date:
+        // Serial 60 is the sheet's 29 February 1900, a day no runtime date has: it stays the
+        // number, so that writing it back keeps the day the cell shows.
+        if (x >= 60 && x < 61) return value;
         if (x >= platform::runtime::MinDate && x <= platform::runtime::MaxDate)
           return Variant::Date(detail::SerialToDate(x));
         break;
@@ -331,7 +334,9 @@ Variant Range::FormulaOrValueText(std::int32_t row, std::int32_t column) const {
   if (!cell) return std::string();
   if (!cell->formula.empty()) return detail::FormulaText(*cell->formula.get(), *sheet_, row, column, xl::A1);
   const Variant typed = CellValue(row, column, true);
-  if (typed.Type() == VarType::Date) return FormatValue(cell->value, DateFormatFor(CDbl(cell->value)));
+  const bool leap_day = typed.Type() == VarType::Double && KindOfStyle(cell->style) == FormatKind::Date &&
+                        typed.AsDouble() >= 60 && typed.AsDouble() < 61;
+  if (typed.Type() == VarType::Date || leap_day) return FormatValue(cell->value, DateFormatFor(CDbl(cell->value)));
   return detail::ConstantText(cell->value);
 }
 

@@ -356,31 +356,36 @@ void Name::Rename(const std::string& newName) {
 }
 
 namespace {
-std::string TargetText(const Ref<Worksheet>& target, const std::vector<Rect>& areas, std::int32_t style) {
+// Relative parts count from cell A1, as a file stores them.
+std::string TargetText(const Ref<Worksheet>& target, const std::vector<Rect>& areas,
+                       const std::vector<AbsoluteEdges>& absolute, std::int32_t style) {
   if (target->Detached()) return "=#REF!";
   const std::string prefix = SheetPrefix("", target->Name());
   std::string out = "=";
   for (std::size_t i = 0; i < areas.size(); ++i) {
     if (i) out += ",";
-    out += prefix + FormatArea(areas[i], true, true, style);
+    out += prefix + FormatArea(areas[i], i < absolute.size() ? absolute[i] : AbsoluteEdges{}, style);
   }
   return out;
 }
 }  // namespace
 
 std::string Name::RefersTo() const {
-  if (target_) return TargetText(target_, areas_, xl::A1);
+  if (target_) return TargetText(target_, areas_, absolute_, xl::A1);
   return "=" + constant_;
 }
 
 std::string Name::RefersToR1C1() const {
-  if (target_) return TargetText(target_, areas_, xl::R1C1);
+  if (target_) return TargetText(target_, areas_, absolute_, xl::R1C1);
   return "=" + constant_;
 }
 
-void Name::Assign(const Variant& value, std::int32_t style) {
+void Name::SetStoredRefersTo(const std::string& text) { Assign(text, xl::A1, true); }
+
+void Name::Assign(const Variant& value, std::int32_t style, bool stored) {
   if (!workbook_) detail::Detached();
   std::string text;
+  absolute_.clear();
   if (value.IsObject()) {
     auto* r = dynamic_cast<host::Range*>(value.AsObject());
     if (!r) RaiseError(errnum::TypeMismatch);
@@ -423,6 +428,8 @@ void Name::Assign(const Variant& value, std::int32_t style) {
     if (!ws) Fail("The formula you typed contains an error.");
     target_ = ws;
     areas_ = ref->areas;
+    if (stored && !std::all_of(ref->absolute.begin(), ref->absolute.end(), [](const auto& e) { return e.All(); }))
+      absolute_ = ref->absolute;
     constant_.clear();
     return;
   }
@@ -437,15 +444,22 @@ void Name::Assign(const Variant& value, std::int32_t style) {
 void Name::AdjustTarget(const host::Worksheet& sheet, const detail::CellShift& shift) {
   if (target_.get() != &sheet) return;
   std::vector<Rect> kept;
-  for (Rect a : areas_)
-    if (detail::AdjustRect(a, shift)) kept.push_back(a);
+  std::vector<AbsoluteEdges> kept_edges;
+  for (std::size_t i = 0; i < areas_.size(); ++i) {
+    Rect a = areas_[i];
+    if (!detail::AdjustRect(a, shift)) continue;
+    kept.push_back(a);
+    if (i < absolute_.size()) kept_edges.push_back(absolute_[i]);
+  }
   if (kept.empty()) {
     constant_ = QuoteSheetName(target_->Name()) + "!#REF!";
     target_ = nullptr;
     areas_.clear();
+    absolute_.clear();
     return;
   }
   areas_ = std::move(kept);
+  absolute_ = std::move(kept_edges);
 }
 
 void Name::SetRefersTo(const Variant& refersTo) { Assign(refersTo, xl::A1); }

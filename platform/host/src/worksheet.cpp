@@ -25,9 +25,14 @@ Worksheet::~Worksheet() { DetachFromWorkbook(); }
 
 namespace {
 detail::CarriedItemsQuery carried_items_query = nullptr;
+detail::CarriedShiftHook carried_shift_hook = nullptr;
 }  // namespace
 
 void detail::SetCarriedItemsQuery(CarriedItemsQuery query) { carried_items_query = query; }
+void detail::SetCarriedShiftHook(CarriedShiftHook hook) { carried_shift_hook = hook; }
+void detail::ShiftCarried(Worksheet& sheet, const CellShift& shift) {
+  if (sheet.carried && carried_shift_hook) carried_shift_hook(sheet, shift);
+}
 
 bool CarriesFileItems(const Worksheet& sheet) {
   return sheet.carried && carried_items_query && carried_items_query(sheet);

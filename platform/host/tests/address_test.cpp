@@ -63,6 +63,37 @@ TEST(Address, FormatsAreasInBothStyles) {
   EXPECT_EQ(ColumnLetters(256), "IV");
 }
 
+// Each edge of an area keeps its own "$" (or R1C1 absoluteness) through a read, the corners
+// put in order, and comes back the same when formatted.
+TEST(Address, EdgesKeepTheirAbsolutenessThroughAReadAndAFormat) {
+  struct Case {
+    const char* text;
+    std::int32_t style;
+    AbsoluteEdges edges;  // top, left, bottom, right
+    const char* formatted;
+  };
+  const Case cases[] = {
+      {"A1", xl::A1, {false, false, false, false}, "A1"},
+      {"$A2:B$3", xl::A1, {false, true, true, false}, "$A2:B$3"},
+      {"B$3:$A2", xl::A1, {false, true, true, false}, "$A2:B$3"},  // corners swapped
+      {"A:$B", xl::A1, {true, false, true, true}, "A:$B"},
+      {"$4:5", xl::A1, {true, true, false, true}, "$4:5"},
+      {"A:IV", xl::A1, {true, false, true, false}, "A:IV"},  // the whole grid by relative columns
+      {"$A:$IV", xl::A1, {true, true, true, true}, "$1:$65536"},
+      {"R[1]C1:R3C[1]", xl::R1C1, {false, true, true, false}, "R[1]C1:R3C[1]"},
+      {"RC", xl::R1C1, {false, false, false, false}, "RC"},
+      {"R2C3", xl::R1C1, {true, true, true, true}, "R2C3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto ref = ParseReference(c.text, c.style);
+    ASSERT_TRUE(ref);
+    ASSERT_EQ(ref->absolute.size(), 1u);
+    EXPECT_EQ(ref->absolute[0], c.edges);
+    EXPECT_EQ(FormatArea(ref->areas[0], ref->absolute[0], c.style), c.formatted);
+  }
+}
+
 TEST(Address, QuotesSheetNamesThatNeedIt) {
   EXPECT_EQ(SheetPrefix("", "Sheet1"), "Sheet1!");
   EXPECT_EQ(SheetPrefix("", "Massivon Settings"), "'Massivon Settings'!");

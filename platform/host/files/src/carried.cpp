@@ -20,6 +20,7 @@
 #include "platform/automation/convert.h"
 #include "platform/host/address.h"
 #include "platform/host/chart.h"
+#include "platform/host/detail/formula.h"
 #include "platform/host/workbook_files.h"
 #include "platform/system/paths.h"
 
@@ -539,12 +540,45 @@ bool SheetCarriesItems(const Worksheet& ws) {
   return false;
 }
 
+// Moves what a sheet carries by cell or column with an insert or delete: the value metadata
+// of cells (a deleted cell's goes with it), and the widths of columns beyond the grid, which
+// whole columns inserted or deleted push along as a grid of the file format's width would. A
+// width pushed past the format's last column is lost, and a save names it; one pulled back
+// into the grid becomes the column's width.
+void ShiftCarriedItems(Worksheet& ws, const detail::CellShift& s) {
+  CarriedSheet& c = *ws.carried;
+  if (!c.valueMetadata.empty()) {
+    std::map<std::pair<std::int32_t, std::int32_t>, CarriedSheet::ValueMetadata> moved;
+    for (auto& [at, meta] : c.valueMetadata) {
+      Rect r{at.first, at.second, at.first, at.second};
+      if (detail::AdjustRect(r, s)) moved.emplace(std::pair{r.top, r.left}, std::move(meta));
+    }
+    c.valueMetadata = std::move(moved);
+  }
+  if (s.vertical || s.bandLo != 1 || s.bandHi != MaxRows || c.wideColumns.empty()) return;
+  // Every column beyond the grid lies past the columns inserted or deleted.
+  std::map<std::int32_t, double> moved;
+  std::size_t lost = 0;
+  for (const auto& [column, width] : c.wideColumns) {
+    const std::int64_t to = std::int64_t{column} + (s.insert ? s.count : -s.count);
+    if (to > LargeGridColumns)
+      ++lost;
+    else if (to <= MaxColumns)
+      ws.SetColumnWidth(static_cast<std::int32_t>(to), width);
+    else
+      moved.emplace(static_cast<std::int32_t>(to), width);
+  }
+  c.wideColumns = std::move(moved);
+  if (lost) AddLoss(c.lost, {"column width beyond the grid", "column widths beyond the grid", lost});
+}
+
 }  // namespace
 
 void CarryFromPackage(PackageReader& pkg, Workbook& wb,
                       const std::vector<std::pair<std::string, std::string>>& sheetParts,
                       const ReadAnchors& readAnchors, const std::string& source) {
   detail::SetCarriedItemsQuery(SheetCarriesItems);
+  detail::SetCarriedShiftHook(ShiftCarriedItems);
   auto book = std::make_shared<CarriedBook>();
   book->source = source;
   Carrier carrier(pkg, *book);
@@ -738,11 +772,6 @@ std::vector<std::string> SaveLossPhrases(Workbook& wb, const std::string& target
         if (drawn) AddLoss(list, {"picture, shape or chart", "pictures, shapes and charts", drawn});
         if (!ws->carried->rows.empty() || !ws->carried->columns.empty())
           AddLoss(list, {"the outline levels", "the outline levels"});
-        if (!ws->carried->valueMetadata.empty())
-          AddLoss(list, {"picture in a cell", "pictures in cells", ws->carried->valueMetadata.size()});
-        if (!ws->carried->wideColumns.empty())
-          AddLoss(list, {"column width beyond the grid", "column widths beyond the grid",
-                         ws->carried->wideColumns.size()});
         if (!ws->carried->formulas.empty())
           AddLoss(list, {"unreadable formula", "unreadable formulas", ws->carried->formulas.size()});
         if (!ws->carried->names.empty())
@@ -1147,7 +1176,7 @@ void CarryInto(PackageReader& written, Workbook& wb, bool macros,
     const std::string rels_name = RelsName(part);
     auto text = em.Current(part);
     if (!text) continue;
-    if (!shifted && !c.valueMetadata.empty()) {
+    if (!c.valueMetadata.empty()) {
       *text = PatchValueMetadata(std::move(*text), ws);
       entries[part] = *text;
     }

@@ -68,7 +68,8 @@ struct CarriedSheet {
     bool collapsed = false;
   };
   std::map<std::int32_t, Outline> rows, columns;  // 1-based lines with an outline level
-  // Widths (in the model's characters) of 1-based columns beyond this host version's grid.
+  // Widths (in the model's characters) of 1-based columns beyond this host version's grid,
+  // moved along by whole columns inserted or deleted.
   std::map<std::int32_t, double> wideColumns;
   // Formulas the model cannot hold (table references and the like), by 1-based (row, column):
   // written back while the cell still holds the value saved with them.
@@ -79,7 +80,8 @@ struct CarriedSheet {
   std::map<std::pair<std::int32_t, std::int32_t>, KeptFormula> formulas;
   std::vector<std::string> names;  // defined names of the sheet the model cannot hold
   // Cells' value metadata (vm, as a cell holding a picture has it) by 1-based (row, column),
-  // with the value the cell held: written back while the cell still holds it.
+  // with the value the cell held: moved with the cell by inserts and deletes, and written back
+  // while the cell still holds the value.
   struct ValueMetadata {
     std::string index;
     platform::automation::Variant value;

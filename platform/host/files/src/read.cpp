@@ -1730,6 +1730,7 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
     if (n.scope) name = QuoteSheetName(n.scope->Name()) + "!" + name;
     try {
       Ref<Name> made = wb.Names()->Add(name, "=" + n.expression);
+      made->SetStoredRefersTo("=" + n.expression);  // relative references stay relative
       if (std::string refers = made->RefersTo(); refers != "=" + n.expression)
         nameTexts.push_back({made->BareName(), n.scope, std::move(refers), n.expression});
       long local = -1;

@@ -399,8 +399,8 @@ class Writer {
       const lxw_col_t c = static_cast<lxw_col_t>(col - 1);
       Check(worksheet_set_column_opt(s, c, c, width, Format(style), &opt), "column " + ColumnLetters(col));
     }
-    // Widths of columns beyond the grid, as read, while no edit moved the columns.
-    if (ws.carried && !ws.cellsShifted) {
+    // Widths of columns beyond the grid, as read (moved along by inserted or deleted columns).
+    if (ws.carried) {
       const auto& wide = ws.carried->wideColumns;
       for (auto it = wide.begin(); it != wide.end();) {
         auto last = it;  // a run of columns of one width goes as one range

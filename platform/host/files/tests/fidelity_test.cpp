@@ -161,29 +161,45 @@ TEST_F(Fidelity, AWorkbookOfThe1904DateSystemKeepsItsDates) {
 }
 
 TEST_F(Fidelity, DateSerialsBeforeMarch1900AreTheSheets) {
-  // Serial in the file, the date it reads as (automation date number), the text it shows; the
-  // serial goes back as it came.
+  // Serial in the file, what Value gives (an automation date, or the serial itself for the day
+  // no runtime date has), the text it shows; the serial goes back as it came.
   struct Case {
     const char* cell;
-    double serial, date;
+    double serial;
+    VarType type;
+    double value;
     const char* text;
   } cases[] = {
-      {"A1", 1, 2, "1/1/1900"},      // 1 January 1900
-      {"A2", 59, 60, "2/28/1900"},   // 28 February 1900
-      {"A3", 60, 60, "2/29/1900"},   // the 29 February that never was (no runtime date has it)
-      {"A4", 61, 61, "3/1/1900"},    // 1 March 1900: the same from here on
-      {"A5", 59.5, 60.5, "2/28/1900"},  // noon of 28 February
-      {"A6", 60.5, 60.5, "2/29/1900"},  // noon of the day that never was
+      {"A1", 1, VarType::Date, 2, "1/1/1900"},          // 1 January 1900
+      {"A2", 59, VarType::Date, 60, "2/28/1900"},       // 28 February 1900
+      {"A3", 60, VarType::Double, 60, "2/29/1900"},     // the 29 February that never was
+      {"A4", 61, VarType::Date, 61, "3/1/1900"},        // 1 March 1900: the same from here on
+      {"A5", 59.5, VarType::Date, 60.5, "2/28/1900"},   // noon of 28 February
+      {"A6", 60.5, VarType::Double, 60.5, "2/29/1900"}, // noon of the day that never was
   };
   Ref<Workbook> wb = Open("early_dates.xlsx");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cell);
     Ref<Range> cell = wb->ActiveSheet()->Range(Variant(c.cell));
     const Variant v = cell->Value();
-    ASSERT_EQ(v.Type(), VarType::Date);
-    EXPECT_EQ(v.AsDate(), c.date);
+    ASSERT_EQ(v.Type(), c.type);
+    EXPECT_EQ(CDbl(v), c.value);
     EXPECT_EQ(CDbl(cell->Value2()), c.serial);
     EXPECT_EQ(CStr(cell->Text()), c.text);
+    // What Value gives, written back, is the same day.
+    cell->SetValue(v);
+    EXPECT_EQ(CDbl(cell->Value2()), c.serial);
+    EXPECT_EQ(CStr(cell->Text()), c.text);
+  }
+  EXPECT_EQ(CStr(wb->ActiveSheet()->Range(Variant("A3"))->Formula()), "2/29/1900");
+  // Runtime dates written into cells: 28 February and 1 March 1900 (the runtime's 60 and 61)
+  // are the sheet's 59 and 61; no runtime date lands on 60.
+  {
+    Ref<Range> d = wb->ActiveSheet()->Range(Variant("C1"));
+    for (const auto& [date, serial] : {std::pair{60.0, 59.0}, {60.5, 59.5}, {61.0, 61.0}, {61.25, 61.25}}) {
+      d->SetValue(Variant::Date(date));
+      EXPECT_EQ(CDbl(d->Value2()), serial) << date;
+    }
   }
   // Cell arithmetic is on the serials: 1 March less 1 January is 60 days, the day after
   // 28 February is the 29th.

@@ -191,11 +191,14 @@ TEST_F(WrittenElsewhere, APaneFrozenAsASplit) {
 }
 
 // A column width past the grid of this host version (column IV under 11.0) has no column of
-// the model: it is carried into the saved file, and named by a save once an edit moved the columns.
-TEST_F(WrittenElsewhere, AWidthBeyondTheGridIsKept) {
+// the model: it is carried into the saved file, and whole columns inserted or deleted move it
+// as they move the cells. Pushed past the format's last column it is lost, and a save names it;
+// pulled back into the grid it is the column's width.
+TEST_F(WrittenElsewhere, AWidthBeyondTheGridIsKeptAndMoved) {
   const std::string sheet = std::string("<?xml version=\"1.0\"?><worksheet xmlns=\"") + kMain +
                             "\"><cols><col min=\"3\" max=\"3\" width=\"20.7109375\" customWidth=\"1\"/>"
-                            "<col min=\"300\" max=\"301\" width=\"30.7109375\" customWidth=\"1\"/></cols>"
+                            "<col min=\"300\" max=\"301\" width=\"30.7109375\" customWidth=\"1\"/>"
+                            "<col min=\"16383\" max=\"16384\" width=\"12.7109375\" customWidth=\"1\"/></cols>"
                             "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>";
   Ref<Workbook> wb = ReadWorkbookFile(*app, Package("wide.xlsx", {{"xl/worksheets/sheet1.xml", sheet}}));
   EXPECT_EQ(wb->ActiveSheet()->ColumnWidth(3), 20.0);  // the package width of 20 characters
@@ -206,10 +209,36 @@ TEST_F(WrittenElsewhere, AWidthBeyondTheGridIsKept) {
     const std::string saved = Part(name, "xl/worksheets/sheet1.xml");
     EXPECT_NE(saved.find("<col min=\"3\" max=\"3\" width=\"20.7109375\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("<col min=\"300\" max=\"301\" width=\"30.7109375\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<col min=\"16383\" max=\"16384\" width=\"12.7109375\""), std::string::npos) << saved;
   }
-  app->ActiveWorkbook()->ActiveSheet()->Columns()->Item(1)->Insert();
+  // Rows inserted and deleted leave the widths as they are.
+  Ref<Worksheet> data = app->ActiveWorkbook()->ActiveSheet();
+  data->Rows()->Item(1)->Insert();
+  data->Rows()->Item(3)->Delete();
+  EXPECT_TRUE(files::SaveLossPhrases(*app->ActiveWorkbook(), At("wide-rows.xlsx")).empty());
+  // One column inserted: the widths move one column on, the last goes past column 16,384.
+  data->Columns()->Item(1)->Insert();
+  EXPECT_EQ(data->ColumnWidth(4), 20.0);
   EXPECT_EQ(files::SaveLossPhrases(*app->ActiveWorkbook(), At("wide-moved.xlsx")),
-            (std::vector<std::string>{"2 column widths beyond the grid of Data"}));
+            (std::vector<std::string>{"a column width beyond the grid of Data"}));
+  Again("wide-moved.xlsx");
+  std::string saved = Part("wide-moved.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_NE(saved.find("<col min=\"4\" max=\"4\" width=\"20.7109375\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("<col min=\"301\" max=\"302\" width=\"30.7109375\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("<col min=\"16384\" max=\"16384\" width=\"12.7109375\""), std::string::npos) << saved;
+  // Fifty columns deleted: 301 and 302 come into the grid as columns 251 and 252.
+  data = app->ActiveWorkbook()->ActiveSheet();
+  data->Range(Variant("A1:AX1"))->EntireColumn()->Delete();
+  EXPECT_EQ(data->ColumnWidth(251), 30.0);
+  EXPECT_EQ(data->ColumnWidth(252), 30.0);
+  EXPECT_TRUE(files::SaveLossPhrases(*app->ActiveWorkbook(), At("wide-back.xlsx")).empty());
+  Again("wide-back.xlsx");
+  saved = Part("wide-back.xlsx", "xl/worksheets/sheet1.xml");
+  for (const char* column : {"251", "252"})
+    EXPECT_NE(saved.find(std::string("<col min=\"") + column + "\" max=\"" + column + "\" width=\"30.7109375\""),
+              std::string::npos)
+        << saved;
+  EXPECT_NE(saved.find("<col min=\"16334\" max=\"16334\" width=\"12.7109375\""), std::string::npos) << saved;
 }
 
 // Rotated text (up, down, stacked) and unlocked cells are kept through a save; the active sheet
@@ -329,9 +358,21 @@ TEST_F(WrittenElsewhere, ACellHoldingAPictureKeepsItsCellAndParts) {
     EXPECT_EQ(Part(name, "xl/media/image1.png"), "\x89PNG picture bytes");
     EXPECT_NE(Part(name, "[Content_Types].xml").find("sheetMetadata+xml"), std::string::npos);
   }
-  app->ActiveWorkbook()->ActiveSheet()->Rows()->Item(1)->Insert();
-  EXPECT_EQ(files::SaveLossPhrases(*app->ActiveWorkbook(), At("pictured-moved.xlsx")),
-            (std::vector<std::string>{"a picture in a cell of Data"}));
+  // Moved by inserts and deletes, the cell keeps its picture; deleted, the picture goes with it.
+  Ref<Worksheet> data = app->ActiveWorkbook()->ActiveSheet();
+  data->Rows()->Item(1)->Insert();
+  data->Columns()->Item(1)->Insert();
+  data->Range(Variant("A1"))->Delete(Variant(xl::ShiftUp));
+  EXPECT_TRUE(files::SaveLossPhrases(*app->ActiveWorkbook(), At("pictured-moved.xlsx")).empty());
+  Again("pictured-moved.xlsx");
+  std::string saved = Part("pictured-moved.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_NE(saved.find("<c r=\"B2\" t=\"e\" vm=\"1\"><v>#VALUE!</v></c>"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("vm=\"1\"", saved.find("vm=\"1\"") + 1), std::string::npos) << saved;
+  app->ActiveWorkbook()->ActiveSheet()->Range(Variant("B2"))->EntireRow()->Delete();
+  EXPECT_TRUE(files::SaveLossPhrases(*app->ActiveWorkbook(), At("pictured-gone.xlsx")).empty());
+  Again("pictured-gone.xlsx");
+  saved = Part("pictured-gone.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_EQ(saved.find(" vm="), std::string::npos) << saved;
 }
 
 // Defined names with relative references are written as the file held them; an absolute one
@@ -353,13 +394,37 @@ TEST_F(WrittenElsewhere, RelativeDefinedNamesAreWrittenAsRead) {
   Ref<Workbook> wb = ReadWorkbookFile(*app, At("names2.xlsx"));
   EXPECT_TRUE(files::SaveLossPhrases(*wb, At("names-again.xlsx")).empty());
   wb->Names()->Add(Variant("Given"), Variant("=Data!D4"));
+  // (name, RefersTo, RefersToR1C1): relative parts count from A1, as the file has them.
+  const std::tuple<const char*, const char*, const char*> shown[] = {
+      {"Here", "=Data!A1", "=Data!RC"},
+      {"Mixed", "=Data!$A2:B$3", "=Data!R[1]C1:R3C[1]"},
+      {"Fixed", "=Data!$C$1", "=Data!R1C3"},
+      {"Data!Local", "=Data!B2", "=Data!R[1]C[1]"},
+      {"Given", "=Data!$D$4", "=Data!R4C4"},
+  };
   for (const char* name : {"names-again.xlsx", "names-twice.xlsx"}) {
     SCOPED_TRACE(name);
+    for (const auto& [n, a1, r1c1] : shown) {
+      Ref<Name> defined = app->ActiveWorkbook()->Names()->Item(Variant(n));
+      EXPECT_EQ(defined->RefersTo(), a1) << n;
+      EXPECT_EQ(defined->RefersToR1C1(), r1c1) << n;
+    }
     Again(name);
     const std::string saved = Part(name, "xl/workbook.xml");
     for (const char* kept : {">Data!A1<", ">Data!$A2:B$3<", ">Data!$C$1<", ">Data!B2<", ">Data!$D$4<"})
       EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
   }
+  // Moved by an insert, a relative name stays relative; given anew, it is absolute.
+  Ref<Workbook> again = app->ActiveWorkbook();
+  again->FindSheet("Data")->Rows()->Item(1)->Insert();
+  EXPECT_EQ(again->Names()->Item(Variant("Here"))->RefersTo(), "=Data!A2");
+  EXPECT_EQ(again->Names()->Item(Variant("Mixed"))->RefersTo(), "=Data!$A3:B$4");
+  again->Names()->Item(Variant("Data!Local"))->SetRefersTo(Variant("=Data!C3"));
+  EXPECT_EQ(again->Names()->Item(Variant("Data!Local"))->RefersTo(), "=Data!$C$3");
+  Again("names-moved.xlsx");
+  const std::string moved = Part("names-moved.xlsx", "xl/workbook.xml");
+  for (const char* kept : {">Data!A2<", ">Data!$A3:B$4<", ">Data!$C$3<"})
+    EXPECT_NE(moved.find(kept), std::string::npos) << kept << "\n" << moved;
 }
 
 }  // namespace

@@ -31,11 +31,20 @@ std::optional<Rect> Intersect(const Rect& a, const Rect& b) noexcept;
 // "A" for 1, "IV" for 256; empty outside 1..MaxColumns.
 std::string ColumnLetters(std::int32_t column);
 
+// Which edges of an area were written absolute ("$A$1", "R1C1") rather than relative ("A1",
+// "R[1]C"). The rows of whole columns and the columns of whole rows count as absolute.
+struct AbsoluteEdges {
+  bool top = true, left = true, bottom = true, right = true;
+  bool All() const noexcept { return top && left && bottom && right; }
+  friend bool operator==(const AbsoluteEdges&, const AbsoluteEdges&) = default;
+};
+
 // A reference read from text. `sheet` and `workbook` are empty when the text names none.
 struct ParsedReference {
   std::string workbook;
   std::string sheet;
   std::vector<Rect> areas;
+  std::vector<AbsoluteEdges> absolute;  // one for each area
 };
 
 // Reads a reference in the given style (xl::A1 or xl::R1C1). Relative R1C1 parts count from
@@ -47,6 +56,9 @@ std::optional<ParsedReference> ParseReference(std::string_view text, std::int32_
 // One area as text. A1: "$A$1", "$A$1:$B$2", "$A:$B", "$1:$3"; R1C1: "R1C1", "R[1]C[-2]",
 // "C1:C2", "R1:R3", relative parts counted from (baseRow, baseColumn).
 std::string FormatArea(const Rect& area, bool rowAbsolute, bool columnAbsolute, std::int32_t style,
+                       std::int32_t baseRow = 1, std::int32_t baseColumn = 1);
+// The same with each edge absolute or relative on its own ("$A2:B$3").
+std::string FormatArea(const Rect& area, const AbsoluteEdges& absolute, std::int32_t style,
                        std::int32_t baseRow = 1, std::int32_t baseColumn = 1);
 
 // The sheet name as a reference prefix needs it: quoted (inner quotes doubled) when it holds

@@ -156,6 +156,10 @@ class Name : public platform::automation::Object {
   std::string RefersToR1C1() const;  // "=Sheet1!R1C1"
   void SetRefersTo(const Variant& refersTo);
   void SetRefersToR1C1(const Variant& refersTo);
+  // Sets the name as a workbook file stores it: the parts of a reference written without "$"
+  // stay relative, counted from cell A1, and RefersTo and RefersToR1C1 show them so ("=Data!B2",
+  // "=Data!R[1]C[1]"). A name given otherwise refers to its cells absolutely.
+  void SetStoredRefersTo(const std::string& text);
   // The range referred to; 1004 when the name refers to no range.
   Ref<host::Range> RefersToRange() const;
   // Referred range's sheet and areas; the sheet is null for a constant.
@@ -174,13 +178,14 @@ class Name : public platform::automation::Object {
   const platform::automation::ClassInfo* GetClassInfo() const override;
 
  private:
-  void Assign(const Variant& text, std::int32_t style);
+  void Assign(const Variant& text, std::int32_t style, bool stored = false);
 
   host::Workbook* workbook_;
   std::string name_;
   Ref<host::Worksheet> scope_;
   Ref<host::Worksheet> target_;
   std::vector<Rect> areas_;
+  std::vector<AbsoluteEdges> absolute_;  // one for each area when some edge is relative, else none
   std::string constant_;  // formula text after "=" when no range is referred to
 };
 

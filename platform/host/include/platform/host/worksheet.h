@@ -157,9 +157,16 @@ void CheckDefinedNameRules(std::string_view name);
 // comments, merged cells, hyperlinks, tables); false for a sheet not read from a file.
 bool CarriesFileItems(const Worksheet& sheet);
 namespace detail {
+struct CellShift;
 // The file layer's answer to `CarriesFileItems`, set when it reads a workbook.
 using CarriedItemsQuery = bool (*)(const Worksheet& sheet);
 void SetCarriedItemsQuery(CarriedItemsQuery query);
+// The file layer's part in an insert or delete on a sheet that carries items of its file: it
+// moves what it keeps by cell or column with the cells. Called once the cells, the row heights
+// and the column widths have moved.
+using CarriedShiftHook = void (*)(Worksheet& sheet, const CellShift& shift);
+void SetCarriedShiftHook(CarriedShiftHook hook);
+void ShiftCarried(Worksheet& sheet, const CellShift& shift);
 }  // namespace detail
 
 }  // namespace platform::host
