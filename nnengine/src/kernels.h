@@ -30,21 +30,9 @@ inline double Dot(const double* a, const double* b, std::int32_t n) noexcept {
   return (s0 + s1) + (s2 + s3);
 }
 
-// Σ (w[i] − x[i])² for i < n, in four running sums.
-inline double SquaredDistance(const double* w, const double* x, std::int32_t n) noexcept {
-  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-  std::int32_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const double d0 = w[i] - x[i], d1 = w[i + 1] - x[i + 1], d2 = w[i + 2] - x[i + 2],
-                 d3 = w[i + 3] - x[i + 3];
-    s0 += d0 * d0;
-    s1 += d1 * d1;
-    s2 += d2 * d2;
-    s3 += d3 * d3;
-  }
-  for (; i < n; ++i) s0 += (w[i] - x[i]) * (w[i] - x[i]);
-  return (s0 + s1) + (s2 + s3);
-}
+// Σ (w[i] − x[i])² for i < n, in four running sums, two at a time (lane k of a pair holds
+// running sum k, so each sum is formed in the scalar order).
+inline double SquaredDistance(const double* w, const double* x, std::int32_t n) noexcept;
 
 // Two doubles side by side; lane k of a sum holds running sum k, so each lane does exactly the
 // scalar operations in the scalar order.
@@ -54,6 +42,19 @@ inline Pair LoadPair(const double* p) noexcept {
   Pair v;
   __builtin_memcpy(&v, p, sizeof v);
   return v;
+}
+
+inline double SquaredDistance(const double* w, const double* x, std::int32_t n) noexcept {
+  Pair s01 = {0.0, 0.0}, s23 = {0.0, 0.0};
+  std::int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const Pair d01 = LoadPair(w + i) - LoadPair(x + i), d23 = LoadPair(w + i + 2) - LoadPair(x + i + 2);
+    s01 += d01 * d01;
+    s23 += d23 * d23;
+  }
+  double s0 = s01[0];
+  for (; i < n; ++i) s0 += (w[i] - x[i]) * (w[i] - x[i]);
+  return (s0 + s01[1]) + (s23[0] + s23[1]);
 }
 
 // Dot(x, w, n) and SquaredDistance(w, x, n) in one sweep over the weights; each sum is formed

@@ -78,9 +78,11 @@ void Layer::PropagateBP() noexcept {
     outputs_[j] = ValueOf(*activations_[j], s);
   }
   outputsPending_ = false;
+  netPending_ = false;
 }
 
 void Layer::InitRandomWeights(double bound, RandomSource& random) noexcept {
+  SettleNets();
   const std::size_t count = Size(neuronCount_) * Size(Stride());
   for (std::size_t k = 0; k < count; ++k) {
     const double r = random.Next();
@@ -91,6 +93,7 @@ void Layer::InitRandomWeights(double bound, RandomSource& random) noexcept {
 }
 
 void Layer::InitConvexWeights() noexcept {
+  SettleNets();
   const double w0 = 1.0 / std::sqrt(static_cast<double>(inputCount_));
   for (std::int32_t j = 0; j < neuronCount_; ++j) std::fill_n(W(j), inputCount_, w0);
 }
@@ -125,6 +128,7 @@ std::unique_ptr<Network> Network::CreateFromSizes(std::int32_t L, std::int32_t I
     net->lastDeltas_.assign(n_syn, 0.0);
     net->layerInputs_.assign(static_cast<std::size_t>(layerInputs), 0.0);
     net->neuronValues_.assign(4 * n_neu, 0.0);
+    net->netReady_.assign(n_neu, 0);
     net->activations_.resize(n_neu);
     for (auto& a : net->activations_) a = CreateActivation(t);
     net->inputs_.assign(static_cast<std::size_t>(I), 0.0);
@@ -148,6 +152,7 @@ std::unique_ptr<Network> Network::CreateFromSizes(std::int32_t L, std::int32_t I
     layer.net_ = values + n_neu + neu;
     layer.delta_ = values + 2 * n_neu + neu;
     layer.distance_ = values + 3 * n_neu + neu;
+    layer.netReady_ = net->netReady_.data() + neu;
     layer.activations_ = net->activations_.data() + neu;
     syn += Layer::Size(layer.neuronCount_) * Layer::Size(layer.Stride());
     neu += Layer::Size(layer.neuronCount_);
@@ -229,6 +234,7 @@ bool Network::SetSynapse(double value, std::int32_t k, std::int32_t j, std::int3
   Layer& layer = layers_[static_cast<std::size_t>(k)];
   if (j < 0 || j >= layer.neuronCount_ || i < 0 || i > layer.inputCount_) return false;
   if (!std::isfinite(value)) Fail(errcode::BadInputs);
+  layer.SettleNet(j);
   layer.W(j)[i] = value;
   return true;
 }

@@ -288,6 +288,7 @@ bool Network::ImportText(std::string_view text) {
         Match(line, "neuron %d: %d", v);
         if (v[0] != j || v[1] != layer.Stride()) return false;
         if (!next_line()) return true;
+        if (write) layer.SettleNet(j);
         double* w = layer.W(j);
         for (std::int32_t i = 0; i <= layer.inputCount_; ++i) {
           v[0] = 0;

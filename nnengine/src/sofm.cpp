@@ -37,7 +37,7 @@ void Layer::PropagateSOFM(bool map_outputs) noexcept {
       best = take ? d : best;
       winner = take ? j : winner;
     }
-  } else {
+  } else if (map_outputs) {
     double best = std::numeric_limits<double>::max();
     for (std::int32_t j = 0; j < neuronCount_; ++j) {
       double s, d;
@@ -48,11 +48,39 @@ void Layer::PropagateSOFM(bool map_outputs) noexcept {
       best = take ? d : best;
       winner = take ? j : winner;
     }
+  } else {
+    // Distances only: the net inputs wait until they are read or the weights change.
+    double best = std::numeric_limits<double>::max();
+    for (std::int32_t j = 0; j < neuronCount_; ++j) {
+      const double d = detail::SquaredDistance(W(j), x, n);
+      distance_[j] = d;
+      const bool take = d < best;
+      best = take ? d : best;
+      winner = take ? j : winner;
+    }
   }
   passWinner_ = winner;
   passMatching_ = useVectorScalar_ ? 1 : 0;
+  netPending_ = !map_outputs && !useVectorScalar_;
+  if (netPending_) std::fill_n(netReady_, neuronCount_, std::uint8_t{0});
   outputsPending_ = !map_outputs;
   if (map_outputs) MapOutputs();
+}
+
+// The sum the pass would have formed: Dot gives DotAndSquaredDistance's net input bit for bit.
+void Layer::ComputeNet(std::int32_t j) const noexcept {
+  net_[j] = detail::Dot(inputs_, W(j), inputCount_);
+  netReady_[j] = 1;
+}
+
+void Layer::SettleNets() const noexcept {
+  if (!netPending_) return;
+  for (std::int32_t j = 0; j < neuronCount_; ++j)
+    if (!netReady_[j]) {
+      net_[j] = detail::Dot(inputs_, W(j), inputCount_);
+      netReady_[j] = 1;
+    }
+  netPending_ = false;
 }
 
 // outputs = MapValue(net) for every neuron; the built-in functions without a virtual call.
@@ -101,6 +129,7 @@ std::int32_t Layer::FindWinner() const noexcept {
 }
 
 void Layer::NormalizeWeights(std::int32_t j) noexcept {
+  SettleNet(j);
   double* w = W(j);
   const double r = std::sqrt(1.0 + detail::Dot(w, w, inputCount_));
   for (std::int32_t i = 0; i < inputCount_; ++i) w[i] /= r;
@@ -130,6 +159,10 @@ void Layer::UpdateNeighbourhood(std::int32_t winner) noexcept {
     for (std::int32_t col = c0; col <= c1; ++col) {
       const std::int32_t j = row * W0 + col;
       double* w = W(j);
+      if (netPending_ && !netReady_[j]) {  // the pass's net input, before the weights move
+        net_[j] = detail::Dot(inputs_, w, n);
+        netReady_[j] = 1;
+      }
       if (!useVectorScalar_) {
         for (std::int32_t i = 0; i < n; ++i) w[i] += eta * (inputs_[i] - w[i]);
         continue;
@@ -149,6 +182,7 @@ void Layer::UpdateNeighbourhood(std::int32_t winner) noexcept {
 
 void Layer::NormalizeInputs() noexcept {
   if (inputCount_ < 1) return;
+  SettleNets();
   const double r = std::sqrt(detail::Dot(inputs_, inputs_, inputCount_));
   if (r > 0.0)
     for (std::int32_t i = 0; i < inputCount_; ++i) inputs_[i] /= r;

@@ -110,6 +110,57 @@ TEST(SofmTest, OutputsAreThoseOfTheirPass) {
   EXPECT_DOUBLE_EQ(net->Outputs()[0], std::tanh(2.0 * 1.6));
 }
 
+// A map pass computes the net inputs it leaves when they are read, or before the weights or the
+// layer's inputs change: whatever changes them after the pass, the net inputs and outputs read
+// are those of the pass.
+TEST(SofmTest, NetInputsAreThoseOfTheirPass) {
+  const double x[] = {3, 4};
+  const auto logistic = [](double s) { return 1.0 / (1.0 + std::exp(-s)) - 0.5; };
+  struct Case {
+    const char* change;
+    void (*apply)(Network&);
+  };
+  const Case cases[] = {
+      {"nothing", [](Network&) {}},
+      {"map learning", [](Network& n) {
+         n.SetLearnRate(1.0);
+         n.SetLearnRadius(1);
+         n.LearnSOFM();
+       }},
+      {"cosine map learning", [](Network& n) {
+         n.SetUseVectorScalar(true);
+         n.SetLearnRate(0.5);
+         n.SetLearnRadius(1);
+         n.LearnSOFM();
+       }},
+      {"one weight", [](Network& n) { n.SetSynapse(7.0, 0, 1, 0); }},
+      {"convex weights", [](Network& n) { n.InitSynapsesConvex(); }},
+      {"layer's convex weights", [](Network& n) { n.InitSynapsesConvex(0); }},
+      {"random weights", [](Network& n) { n.InitSynapses(1.0, 0); }},
+      {"normalised weights", [](Network& n) { n.NormalizeSynapses(); }},
+      {"imported weights", [](Network& n) {
+         auto other = Map(2, 2);
+         SetWeights(*other, 0, {5, 6, 0});
+         SetWeights(*other, 1, {7, 8, 0});
+         n.ImportText(*other->ExportText());
+       }},
+      {"normalised layer inputs", [](Network& n) { n.NormalizeInputsEx(0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    auto net = Map(2, 2);
+    SetWeights(*net, 0, {0.1, 0.2, 0.5});
+    SetWeights(*net, 1, {0.3, 0.4, 0.5});
+    net->SetInputs(x);
+    net->PropagateSOFM();
+    c.apply(*net);
+    EXPECT_DOUBLE_EQ(net->GetLayer(0).Net(1), 2.5);
+    EXPECT_DOUBLE_EQ(net->Outputs()[0], logistic(1.1));
+    EXPECT_DOUBLE_EQ(net->Outputs()[1], logistic(2.5));
+    EXPECT_DOUBLE_EQ(net->GetLayer(0).Net(0), 1.1);
+  }
+}
+
 TEST(SofmTest, Neighbourhoods) {
   struct Row {
     std::int32_t neurons, width, winner, radius;

@@ -3,10 +3,13 @@
 //
 // Storage: every vector of every layer (weights, last weight changes, inputs, outputs, net
 // inputs, error terms, map distances) lies in a few contiguous arrays of the network, allocated
-// once at construction. Passes and learning steps only overwrite them. A map pass leaves the
-// last layer's outputs to be computed from its net inputs when they are first read: a
-// clustering run asks only for winners, and the activations would be most of its work. Neuron j of a layer
-// keeps its weights at row j of the layer's weight block, the bias weight last.
+// once at construction. Passes and learning steps only overwrite them. A map pass with
+// distance matching leaves the last layer's net inputs and outputs to be computed when they are
+// first read: a clustering run asks only for winners, and the activations would be most of its
+// work. Until then a neuron's net input is computed just before anything changes its weights or
+// the layer's inputs, and the outputs just before the activations change, so what is read is
+// what the pass would have given. Neuron j of a layer keeps its weights at row j of the layer's
+// weight block, the bias weight last.
 //
 // Failures are raised as EngineError carrying an engine error code; the code is also left in
 // the failing object's `Error()`.
@@ -114,7 +117,10 @@ class Layer {
   std::span<const double> LastDeltas(std::int32_t j) const noexcept {
     return {lastDeltas_ + Size(j) * Size(Stride()), Size(Stride())};
   }
-  double Net(std::int32_t j) const noexcept { return net_[j]; }
+  double Net(std::int32_t j) const noexcept {
+    SettleNet(j);
+    return net_[j];
+  }
   double Delta(std::int32_t j) const noexcept { return delta_[j]; }
   // Squared distance, or cosine similarity with vector-scalar matching, of the last map pass.
   double Distance(std::int32_t j) const noexcept { return distance_[j]; }
@@ -141,10 +147,18 @@ class Layer {
   void MapOutputs() const noexcept;
   void MapPendingOutputs() const noexcept {
     if (outputsPending_) {
+      SettleNets();
       MapOutputs();
       outputsPending_ = false;
     }
   }
+  // Neuron j's net input of the last map pass, computed now if the pass left it (before its
+  // weights or the layer's inputs change); SettleNets does it for every neuron.
+  void SettleNet(std::int32_t j) const noexcept {
+    if (netPending_ && !netReady_[j]) ComputeNet(j);
+  }
+  void SettleNets() const noexcept;
+  void ComputeNet(std::int32_t j) const noexcept;
   void UpdateNeighbourhood(std::int32_t winner) noexcept;
   void NormalizeInputs() noexcept;
   void InitRandomWeights(double bound, RandomSource& random) noexcept;
@@ -166,6 +180,9 @@ class Layer {
   std::int8_t passMatching_ = -1;
   // Whether the outputs still have to be mapped from the net inputs of the last map pass.
   mutable bool outputsPending_ = false;
+  // Whether the last map pass left net inputs to be computed; then netReady_[j] tells which
+  // are done.
+  mutable bool netPending_ = false;
 
   double* weights_ = nullptr;     // neuronCount × (inputCount + 1)
   double* lastDeltas_ = nullptr;  // likewise
@@ -174,6 +191,7 @@ class Layer {
   double* net_ = nullptr;
   double* delta_ = nullptr;
   double* distance_ = nullptr;
+  std::uint8_t* netReady_ = nullptr;  // neuronCount
   std::unique_ptr<Activation>* activations_ = nullptr;
 };
 
@@ -302,6 +320,7 @@ class Network {
   std::vector<double> lastDeltas_;
   std::vector<double> layerInputs_;
   std::vector<double> neuronValues_;  // outputs, net, delta, distance: four blocks
+  std::vector<std::uint8_t> netReady_;  // one flag a neuron
   std::vector<std::unique_ptr<Activation>> activations_;
 };
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "carried.h"
@@ -73,6 +74,17 @@ struct WriteFailure {
 
 void Check(lxw_error e, const std::string& what) {
   if (e != LXW_NO_ERROR) Refuse(what + ": " + lxw_strerror(e));
+}
+
+// A cell's place for a failure's text ("Sheet1!B7"), made only when a write fails.
+struct CellPlace {
+  const Worksheet& ws;
+  std::int32_t row, col;
+  std::string Text() const { return ws.Name() + "!" + ColumnLetters(col) + std::to_string(row); }
+};
+
+void Check(lxw_error e, const char* what, const CellPlace& at) {
+  if (e != LXW_NO_ERROR) Check(e, what + at.Text());
 }
 
 // Border line style and weight of the model as the package's border type.
@@ -283,7 +295,7 @@ class Writer {
     const lxw_row_t r = static_cast<lxw_row_t>(row - 1);
     const lxw_col_t c = static_cast<lxw_col_t>(col - 1);
     lxw_format* fmt = Format(cell.style);
-    const std::string at = ws.Name() + "!" + ColumnLetters(col) + std::to_string(row);
+    const CellPlace at{ws, row, col};
     if (cell.formula.empty())
       if (const std::string* kept = files::KeptFormula(ws, row, col, cell.value)) {
         const Variant& v = cell.value;
@@ -307,19 +319,19 @@ class Writer {
     const Variant& v = cell.value;
     switch (v.Type()) {
       case VarType::Empty:
-        if (fmt) Check(worksheet_write_blank(s, r, c, fmt), "cell " + at);
+        if (fmt) Check(worksheet_write_blank(s, r, c, fmt), "cell ", at);
         return;
       case VarType::String:
         if (v.AsString().empty()) {
           // Written as a formula of that text, which the part's patch makes an inline text.
-          Check(worksheet_write_formula_str(s, r, c, "\"\"", fmt, ""), "cell " + at);
+          Check(worksheet_write_formula_str(s, r, c, "\"\"", fmt, ""), "cell ", at);
           typed_[sheet_].push_back({r, c, false, "", true});
           return;
         }
-        Check(worksheet_write_string(s, r, c, EncodeEscapes(v.AsString()).c_str(), fmt), "cell " + at);
+        Check(worksheet_write_string(s, r, c, EncodeEscapes(v.AsString()).c_str(), fmt), "cell ", at);
         return;
       case VarType::Boolean:
-        Check(worksheet_write_boolean(s, r, c, v.AsBoolean() ? 1 : 0, fmt), "cell " + at);
+        Check(worksheet_write_boolean(s, r, c, v.AsBoolean() ? 1 : 0, fmt), "cell ", at);
         return;
       case VarType::Error: {
         // An error constant is written as the formula of that error alone; reading turns it
@@ -335,14 +347,14 @@ class Writer {
           WriteFormula(s, r, c, "#NUM!", Variant::ErrorValue(2036), fmt, at);
           return;
         }
-        Check(worksheet_write_number(s, r, c, d, fmt), "cell " + at);
+        Check(worksheet_write_number(s, r, c, d, fmt), "cell ", at);
         return;
       }
     }
   }
 
   void WriteFormula(lxw_worksheet* s, lxw_row_t r, lxw_col_t c, const std::string& text,
-                    const Variant& result, lxw_format* fmt, const std::string& at) {
+                    const Variant& result, lxw_format* fmt, const CellPlace& at) {
     std::string f = text;
     if (!f.empty() && f.front() == '=') f.erase(0, 1);
     lxw_error e;
@@ -361,7 +373,7 @@ class Writer {
       e = worksheet_write_formula_num(s, r, c, f.c_str(), fmt, CDbl(result));
     else
       e = worksheet_write_formula_num(s, r, c, f.c_str(), fmt, 0);
-    Check(e, "the formula of " + at);
+    Check(e, "the formula of ", at);
   }
 
   void WriteSheet(Worksheet& ws, lxw_worksheet* s) {
@@ -381,10 +393,32 @@ class Writer {
             "the array formula of " + ws.Name() + "!" + FormatArea(a.area, false, false, xl::A1));
       array_heads.insert({a.area.top, a.area.left});
     }
-    // Cells, column by column (the library keeps them in row order itself).
-    for (std::int32_t col = 1; col <= MaxColumns; ++col)
-      for (const auto& [row, cell] : ws.Store().ColumnCells(col))
-        if (array_heads.empty() || !array_heads.count({row, col})) WriteCell(ws, s, row, col, cell);
+    // Cells in row order, the order the library keeps them in: it finds a cell's row at once
+    // when the row is the one written last. Each column's next cell waits in a heap, the
+    // lowest row (then the leftmost column) first.
+    struct Next {
+      std::int32_t row, col;
+      CellStore::Column::const_iterator at;
+    };
+    const CellStore& store = std::as_const(ws.Store());
+    const auto later = [](const Next& a, const Next& b) { return std::tie(a.row, a.col) > std::tie(b.row, b.col); };
+    std::vector<Next> heads;
+    for (std::int32_t col = 1; col <= std::min(MaxColumns, store.LastColumnHeld()); ++col)
+      if (const CellStore::Column& cells = store.ColumnCells(col); !cells.empty())
+        heads.push_back({cells.begin()->first, col, cells.begin()});
+    std::make_heap(heads.begin(), heads.end(), later);
+    while (!heads.empty()) {
+      std::pop_heap(heads.begin(), heads.end(), later);
+      Next& next = heads.back();
+      const auto& [row, cell] = *next.at;
+      if (array_heads.empty() || !array_heads.count({row, next.col})) WriteCell(ws, s, row, next.col, cell);
+      if (++next.at == store.ColumnCells(next.col).end()) {
+        heads.pop_back();
+      } else {
+        next.row = next.at->first;
+        std::push_heap(heads.begin(), heads.end(), later);
+      }
+    }
 
     // Columns: width, hidden, style.
     for (std::int32_t col = 1; col <= MaxColumns; ++col) {
