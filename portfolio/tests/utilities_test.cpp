@@ -152,6 +152,7 @@ TEST_F(UtilitiesTest, NumberFormatOfAmountsFromTheDecimalPlaces) {
   }
   // "2.5" rounds to the even 2; "-1" and "abc" keep the format as it was, through the trap.
   EXPECT_EQ(Boxes().size(), 2u);
+  platform::system::SaveSetting(kSettingsApplication, kSettingsSection, "txtDecimalPlaces", "2");
 }
 
 TEST_F(UtilitiesTest, HelpOpensTheTopicOfTheLibrarysFile) {
