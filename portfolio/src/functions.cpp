@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/transposed.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
 #include "platform/automation/convert.h"
@@ -42,14 +43,8 @@ Variant TransMatrix(const Variant& matrix) {
   Variant result;
   frame.Step([&] {
     if (!matrix.IsArray()) return;
-    const pa::SafeArray& a = matrix.Array();
     // A list has no second dimension to read.
-    if (a.Dimensions() != 2) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
-    pa::SafeArray t(pa::VarType::Variant,
-                    {pa::ArrayBound{a.LBound(2), a.UBound(2)}, pa::ArrayBound{a.LBound(1), a.UBound(1)}});
-    for (std::int32_t i = a.LBound(1); i <= a.UBound(1); ++i)
-      for (std::int32_t j = a.LBound(2); j <= a.UBound(2); ++j) t.Set(j, i, a.Get(i, j));
-    result = Variant(std::move(t));
+    result = Variant(common::Transposed(matrix.Array()));
   });
   return frame.Result(std::move(result));
 }
