@@ -208,8 +208,9 @@ void BM_RequestLists(benchmark::State& state) {
     p.pf->HistoricalData(options, quotes);
     const Variant deals = p.pf->Add_masOptions(p.book->Name(), "P1");
     const Variant dividends = p.pf->CreateMasDividends(p.book->Name(), "P1");
-    listed += quotes.IsArray() + deals.IsArray() + dividends.IsArray();
+    listed += quotes.IsArray() + dividends.IsArray() + (deals.IsArray() || p.symbols < 5);
   }
+  // Every fifth symbol is an option: a sheet of fewer symbols lists none.
   if (listed != 3 * state.iterations()) state.SkipWithError("a list came back empty");
   state.counters["rows"] = p.Body();
 }
