@@ -7,8 +7,9 @@
 // `SumTotalTotal(keys, values)` adds the numbers of `values` (the Total sheet's summary row);
 // an error value among them is the result. The position rows' functions are plain sums:
 // `CurrentPrice(B, C, H, L)` and `CurrentValue(B, C, M)` of a group row add L or M of the
-// symbol rows among their rows (C holding 1), `TotalCurrentValue(B, M)` of the totals row adds
-// M of the group rows (B of ten spaces); none reads the cell of its own formula.
+// symbol rows among their rows (C holding 1), `TotalCurrentValue(A, B, M)` of the totals row
+// adds M (or N) of the group rows (B of ten spaces); none reads the cell of its own formula,
+// though their ranges hold it.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -122,7 +123,7 @@ void AttachHoldivo(ph::Application& app, ph::Workbook& workbook) {
     return args.size() < 3 ? Variant(0.0) : SumWhere(args[1], args[2], SymbolMark);
   });
   app.RegisterFunction("TotalCurrentValue", [](std::vector<Variant>& args) {
-    return args.size() < 2 ? Variant(0.0) : SumWhere(args[0], args[1], GroupMark);
+    return args.size() < 3 ? Variant(0.0) : SumWhere(args[1], args[2], GroupMark);
   });
   app.RegisterFunction("SumTotalTotal", [](std::vector<Variant>& args) {
     return args.size() < 2 ? Variant(0.0) : SumOf(args[1]);

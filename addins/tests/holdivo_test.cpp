@@ -52,7 +52,7 @@ class HoldivoTest : public ::testing::Test {
 TEST_F(HoldivoTest, TheVocabularyIsDistinctAndTheMessagesAreThere) {
   std::vector<std::string> words;
   for (const char* cell : {"J2", "J3", "J4", "J5", "J6", "J7", "J8", "L2", "L3", "L4", "L5", "L6", "N3", "N4", "N5",
-                           "T2", "T3", "U2", "U3", "V2", "V3", "V4", "X2"}) {
+                           "N2", "T2", "T3", "U2", "U3", "V2", "V3", "V4", "X2"}) {
     const std::string word = Param(cell);
     EXPECT_FALSE(word.empty()) << cell;
     EXPECT_EQ(std::count(words.begin(), words.end(), word), 0) << cell << " " << word;
@@ -62,7 +62,8 @@ TEST_F(HoldivoTest, TheVocabularyIsDistinctAndTheMessagesAreThere) {
   EXPECT_EQ(Param("T2"), "Long");
   EXPECT_EQ(Param("L2"), "Buy");
   EXPECT_EQ(Param("L3"), "Sell");
-  for (const char* cell : {"E2", "E9", "E10", "E24", "E28", "E29", "E63", "E85"}) EXPECT_FALSE(Param(cell).empty());
+  for (const char* cell : {"E2", "E9", "E10", "E24", "E28", "E29", "E46", "E58", "E63", "E85", "E88"})
+    EXPECT_FALSE(Param(cell).empty()) << cell;
   EXPECT_EQ(Param("E63").find("AdditionalInformation"), std::string::npos);
   // The template's conditional formats, the value cell O3 with three.
   ph::Worksheet& templates = *addin_->FindSheet("Portfolio");

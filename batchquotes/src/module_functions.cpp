@@ -2,6 +2,7 @@
 #include <string>
 
 #include "common/traced_procedure.h"
+#include "common/transposed.h"
 #include "massivo/library.h"
 #include "massivo/modules.h"
 #include "platform/automation/convert.h"
@@ -80,13 +81,7 @@ Variant TransMatrix(Variant matrix) {
   Variant result;
   frame.Step([&] {
     if (!matrix.IsArray()) return;
-    const pa::SafeArray& a = matrix.Array();
-    if (a.Dimensions() != 2) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
-    pa::SafeArray t(pa::VarType::Variant,
-                    {pa::ArrayBound{a.LBound(2), a.UBound(2)}, pa::ArrayBound{a.LBound(1), a.UBound(1)}});
-    for (std::int32_t i = a.LBound(1); i <= a.UBound(1); ++i)
-      for (std::int32_t j = a.LBound(2); j <= a.UBound(2); ++j) t.Set(j, i, a.Get(i, j));
-    result = Variant(std::move(t));
+    result = Variant(common::Transposed(matrix.Array()));
   });
   return frame.Result(std::move(result));
 }

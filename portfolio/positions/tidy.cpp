@@ -40,6 +40,12 @@ std::vector<Variant> ColumnValues(ph::Range& range, std::int32_t column, std::in
 
 // Deletes the marked rows of the range (1-based, ascending), columns 1 to `columns`, shifting
 // the cells below up: each run of neighbouring rows in one call, the lowest run first.
+// Deletes the rows first to last of the range (1-based), columns 1 to `columns`, shifting up.
+void DeleteRun(ph::Worksheet& ws, std::int32_t top, std::int32_t columns, std::int32_t first, std::int32_t last) {
+  ws.Range(Variant(ws.Cells(top + first - 1, 1)), Variant(ws.Cells(top + last - 1, columns)))
+      ->Delete(Variant(ph::xl::ShiftUp));
+}
+
 void DeleteRows(ph::Worksheet& ws, std::int32_t top, std::int32_t columns, const std::vector<std::int32_t>& rows) {
   std::size_t end = rows.size();
   while (end > 0) {
@@ -72,10 +78,24 @@ Variant CPortfolio::DeleteTikkerDate_1(const std::string& myWorkbookName, const 
     const std::int32_t columns = rows->Columns()->Count();
     if (n < 1 || columns < 11) return;
     const std::vector<Variant> cost = ColumnValues(*rows, 11, n);
-    std::vector<std::int32_t> emptied;
-    for (std::int32_t r = 1; r <= n; ++r)
-      if (!pa::IsNumeric(cost[static_cast<std::size_t>(r)])) emptied.push_back(r);
-    DeleteRows(*ws, rows->Row(), columns, emptied);
+    const std::int32_t top = rows->Row();
+    // Bottom to top: a run of emptied rows goes in one call once the row above it keeps its
+    // cost; that row is read again then, as a symbol row whose last tranches went sums deleted
+    // cells now and goes with them.
+    std::int32_t run_end = 0;  // the lowest row of the pending run, 0 for none
+    std::int32_t run_top = 0;
+    for (std::int32_t r = n; r >= 1; --r) {
+      bool emptied = !pa::IsNumeric(cost[static_cast<std::size_t>(r)]);
+      if (!emptied && run_end != 0) {
+        DeleteRun(*ws, top, columns, run_top, run_end);
+        run_end = 0;
+        emptied = !pa::IsNumeric(ws->Cells(top + r - 1, rows->Column() + 10)->Value2());
+      }
+      if (!emptied) continue;
+      if (run_end == 0) run_end = r;
+      run_top = r;
+    }
+    if (run_end != 0) DeleteRun(*ws, top, columns, run_top, run_end);
   });
   return frame.Result(Variant());
 }

@@ -3,12 +3,14 @@
 // them once.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "deal_values.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
+#include "platform/automation/safearray.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
@@ -29,35 +31,52 @@ void EachValue(ph::Range& range, F&& f) {
   for (const Variant& value : values.Array().Elements()) f(value);
 }
 
+// The range's values in its cell order (row by row).
+std::vector<Variant> CellValues(ph::Range& range) {
+  const Variant values = range.Value2();
+  if (!values.IsArray()) return {values};
+  const pa::SafeArray& a = values.Array();
+  std::vector<Variant> out;
+  out.reserve(static_cast<std::size_t>(a.Count()));
+  for (std::int32_t r = a.LBound(1); r <= a.UBound(1); ++r)
+    for (std::int32_t c = a.LBound(2); c <= a.UBound(2); ++c) out.push_back(a.Get(r, c));
+  return out;
+}
+
 }  // namespace
 
 double CPortfolio::SumABS(ph::Range& range) {
+  TracedProcedure frame(ErrHandler(), Trace("SumABS"));
   double sum = 0;
-  EachValue(range, [&](const Variant& value) {
-    if (!value.IsEmpty()) sum += std::fabs(pa::CDbl(value));
+  // A text that reads as no number (the empty text too) is a type mismatch through the trap.
+  frame.Step([&] {
+    EachValue(range, [&](const Variant& value) {
+      if (!value.IsEmpty()) sum += std::fabs(pa::CDbl(value));
+    });
   });
-  return sum;
+  return frame.Result(sum);
 }
 
 double CPortfolio::AveragePrice(ph::Range& quantities, ph::Range& prices) {
-  const Variant q = quantities.Value2();
-  const Variant p = prices.Value2();
-  float weighted = 0;
-  float total = 0;
-  auto add = [&](const Variant& quantity, const Variant& price) {
-    if (quantity.IsEmpty()) return;
-    const float held = static_cast<float>(std::fabs(pa::CDbl(quantity)));
-    weighted += static_cast<float>(pa::CDbl(price)) * held;
-    total += held;
-  };
-  if (!q.IsArray() || !p.IsArray()) {
-    add(q.IsArray() ? q.Array().Get(1, 1) : q, p.IsArray() ? p.Array().Get(1, 1) : p);
-  } else {
-    const auto qs = q.Array().Elements();
-    const auto ps = p.Array().Elements();
-    for (std::size_t i = 0; i < qs.size() && i < ps.size(); ++i) add(qs[i], ps[i]);
-  }
-  return total == 0 ? 0.0 : static_cast<double>(weighted / total);
+  TracedProcedure frame(ErrHandler(), Trace("AveragePrice"));
+  double result = 0;
+  frame.Step([&] {
+    // Pairs in the ranges' cell order (row by row); a price range with fewer cells than the
+    // quantities is out of range (9).
+    const std::vector<Variant> q = CellValues(quantities);
+    const std::vector<Variant> p = CellValues(prices);
+    double weighted = 0;
+    double total = 0;
+    for (std::size_t i = 0; i < q.size(); ++i) {
+      if (q[i].IsEmpty()) continue;
+      if (i >= p.size()) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
+      const double held = std::fabs(pa::CDbl(q[i]));
+      weighted += pa::CDbl(p[i]) * held;
+      total += held;
+    }
+    result = total == 0 ? 0.0 : weighted / total;
+  });
+  return frame.Result(result);
 }
 
 void CPortfolio::CountAll(const std::string& myWorkbookName, const std::string& mySheet) {
@@ -135,26 +154,56 @@ void CPortfolio::EditTotalGroup(const std::string& myWorkbookName, const std::st
   frame.Exit();
 }
 
-// The totals row until the portfolio totals take it over: the group rows' commissions and
-// costs, and their current values through the add-in's TotalCurrentValue.
+// The totals row from the group rows (B of ten spaces): H their quantities (rounded), I the
+// average price weighted by H, J and K the sums; M and N the add-in's TotalCurrentValue over
+// columns A, B and their own, from the first position row down to the totals row. Without a
+// position row M and N hold 0 and no formula. Nothing else of the sheet is written.
 void CPortfolio::EditTotalPortfolio(const std::string& myWorkbookName, const std::string& mySheet) {
   TracedProcedure frame(ErrHandler(), Trace("EditTotalPortfolio"));
   if (myWorkbookName.empty() || mySheet.empty()) return frame.Exit();
   frame.Step([&] {
-    const BodyRows rows(*this, myWorkbookName, mySheet, 11);
-    if (rows.Count() < 1) return;
-    double commission = 0, cost = 0;
-    for (std::int32_t g = 1; g <= rows.Count(); ++g)
-      if (rows.IsGroupRow(g)) {
-        commission += pa::CDbl(rows.At(g, 10));
-        cost += pa::CDbl(rows.At(g, 11));
+    Ref<ph::Worksheet> ws = WorkbookNamed(myWorkbookName).Worksheets()->Item(Variant(mySheet));
+    ws->Select();
+    Ref<ph::Range> title = ws->Range(Variant(mySheet + "LineTitle"));
+    Ref<ph::Range> total = ws->Range(Variant(mySheet + "Total"));
+    Ref<ph::Range> body = RangePortfolioTotal(myWorkbookName, mySheet);
+    if (!body) pa::RaiseError(pa::errnum::ObjectNotSet);
+    const std::int32_t left = title->Column();
+    const std::int32_t top = title->Row() + 1;
+    const std::int32_t bottom = total->Row() - 2;
+    const std::int32_t columns = body->Columns()->Count();
+    // Columns past the body's are no portfolio columns.
+    if (columns < 14) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
+    const bool empty = top > bottom;
+    double sumH = 0, sumHI = 0, sumJ = 0, sumK = 0;
+    if (!empty) {
+      const BodyRows rows(*this, myWorkbookName, mySheet, 11);
+      for (std::int32_t r = 1; r <= bottom - top + 1; ++r) {
+        const Variant& marker = rows.At(r, 2);
+        if (!marker.IsString() || marker.AsString() != kTenSpaces) continue;
+        const double h = pa::CDbl(rows.At(r, 8));
+        sumH += h;
+        sumHI += h * pa::CDbl(rows.At(r, 9));
+        sumJ += pa::CDbl(rows.At(r, 10));
+        sumK += pa::CDbl(rows.At(r, 11));
       }
-    Ref<ph::Range> total = rows.Sheet().Range(Variant(mySheet + "Total"));
-    auto span = [&](std::int32_t column) { return rows.Address(1, column) + ":" + rows.Address(rows.Count(), column); };
-    total->Cells(1, 10)->SetFormula(Variant(commission));
-    total->Cells(1, 11)->SetFormula(Variant(cost));
-    total->Cells(1, 13)->SetFormula(Variant("=" + XLA_XLS() + "TotalCurrentValue(" + span(2) + "," + span(13) + ")"));
-    rows.Sheet().Select();
+    }
+    auto cell = [&](std::int32_t k) { return ws->Cells(total->Row(), left + k - 1); };
+    cell(8)->SetValue(Variant(Round4(sumH)));
+    cell(9)->SetValue(sumH == 0 ? Variant(std::int32_t{0}) : Variant(sumHI / sumH));
+    cell(10)->SetValue(Variant(sumJ));
+    cell(11)->SetValue(Variant(sumK));
+    if (empty) {
+      cell(13)->SetValue(Variant(std::int32_t{0}));
+      cell(14)->SetValue(Variant(std::int32_t{0}));
+      return;
+    }
+    auto span = [&](std::int32_t k) {
+      return ws->Range(Variant(ws->Cells(top, left + k - 1)), Variant(ws->Cells(total->Row(), left + k - 1)))->Address();
+    };
+    for (std::int32_t c : {13, 14})
+      cell(c)->SetFormula(
+          Variant("=" + XLA_XLS() + "TotalCurrentValue(" + span(1) + "," + span(2) + "," + span(c) + ")"));
   });
   frame.Exit();
 }

@@ -3,6 +3,7 @@
 // so members added later take the slots reserved for them here.
 #include <string>
 
+#include "hdvo/cl_sources.h"
 #include "hdvo/cportfolio.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/convert.h"
@@ -221,6 +222,37 @@ pa::ClassInfo MakeInfo() {
                                                pa::CLng(a[4]), pa::CLng(a[5]), pa::CLng(a[6]), pa::CLng(a[7]),
                                                pa::CLng(a[8]));
            });
+  // The request lists and the holding look-ups.
+  b.Method("HistoricalData", Method(kHistoricalData), {P("varStrikivo2"), P("varMassivon2")},
+           [](CPortfolio& o, Args& a) {
+             Variant options = Value(a, 0), quotes = Value(a, 1);
+             Variant result = o.HistoricalData(options, quotes);
+             if (!a.IsMissing(0)) a[0] = options;
+             if (!a.IsMissing(1)) a[1] = quotes;
+             return result;
+           });
+  b.Method("Add_masOptions", Method(kAdd_masOptions), {P("myWorkbookName"), P("mySheet")},
+           [](CPortfolio& o, Args& a) { return o.Add_masOptions(Text(a, 0), Text(a, 1)); });
+  b.Method("CreateMasDividends", Method(kCreateMasDividends), {P("myWorkbookName"), P("mySheet")},
+           [](CPortfolio& o, Args& a) { return o.CreateMasDividends(Text(a, 0), Text(a, 1)); });
+  b.Method("ReturnExperationStrike_UnderlyineTicker", Method(kReturnExperationStrike_UnderlyineTicker),
+           {P("myWorkbookName"), P("mySheet"), P("myGroup"), P("myActive"), P("mySymbol"), P("myExperation"),
+            P("myStrike"), P("myUnderlyineTicker"), P("myPriceSource")},
+           [](CPortfolio& o, Args& a) {
+             Variant expiration = Value(a, 5), strike = Value(a, 6), underlying = Value(a, 7), source = Value(a, 8);
+             Variant result = o.ReturnExperationStrike_UnderlyineTicker(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3),
+                                                                        Text(a, 4), expiration, strike, underlying,
+                                                                        source);
+             const Variant* outputs[] = {&expiration, &strike, &underlying, &source};
+             for (std::size_t i = 0; i < 4; ++i)
+               if (!a.IsMissing(5 + i)) a[5 + i] = *outputs[i];
+             return result;
+           });
+  b.Method("Return_PriceSource", Method(kReturn_PriceSource),
+           {P("myWorkbookName"), P("mySheet"), P("myGroup"), P("myActive"), P("mySymbol")},
+           [](CPortfolio& o, Args& a) {
+             return o.Return_PriceSource(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), Text(a, 4));
+           });
   return b.Build();
 }
 
@@ -234,6 +266,7 @@ const pa::ClassInfo* CPortfolio::GetClassInfo() const {
 void RegisterClasses(pa::ClassRegistry& registry) {
   static const pa::ClassInfo info = MakeInfo();
   registry.Register(info, [] { return Ref<pa::Object>(pa::MakeRef<CPortfolio>()); });
+  RegisterClSources(registry);
 }
 
 }  // namespace hdvo

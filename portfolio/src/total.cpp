@@ -128,6 +128,8 @@ void CPortfolio::EditTotalTotal(ph::Workbook& workbook) {
     Ref<ph::Range> titles = sheet->Range(Variant("LineTitleTotal"));
     const std::int32_t first = titles->Row() + 2;
     const std::int32_t last = summary->Row() - 2;
+    // No portfolio line: the range would run back into the title rows.
+    if (last < first) return;
     const std::string prefix = XLA_XLS();
     Ref<ph::Range> keys = sheet->Range(Variant(sheet->Cells(first, summary->Column())), Variant(sheet->Cells(last, summary->Column())));
     for (std::int32_t j = 4; j <= 12; ++j) {

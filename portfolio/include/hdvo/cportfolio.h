@@ -301,6 +301,33 @@ class CPortfolio : public platform::automation::Object {
   // Amount A over amount B of the portfolio's block on the sheet "Total"; 0 when unreadable.
   void Get_CrossCurs(const std::string& myWorkbookName, const std::string& mySheet, float& myCrossCurs);
 
+  // ---- Totals' neighbours: holding look-ups and market-data request lists ----
+  // The holding's symbol row (group, kind and symbol ignoring case, C "1"): its expiration (D),
+  // underlying (G) and price source (Q), and the strike of its first tranche row (G; Empty
+  // without one). No match, or an empty group, kind or symbol, leaves the outputs as given.
+  // Always Empty.
+  Variant ReturnExperationStrike_UnderlyineTicker(const std::string& myWorkbookName, const std::string& mySheet,
+                                                  const std::string& myGroup, const std::string& myActive,
+                                                  const std::string& mySymbol, Variant& myExperation,
+                                                  Variant& myStrike, Variant& myUnderlyineTicker,
+                                                  Variant& myPriceSource);
+  // The holding's price source as text ("" for an empty Q); the text of X2 when none matches.
+  std::string Return_PriceSource(const std::string& myWorkbookName, const std::string& mySheet,
+                                 const std::string& myGroup, const std::string& myActive,
+                                 const std::string& mySymbol);
+  // The request tables of the active portfolio sheet for the other add-ins: the symbol rows of
+  // kind J2 as 1..n by 9 records (symbol, six empty texts, the historical source, "") into
+  // `varMassivon2`, those of the option kinds J3 and J4 as 1..m by 5 (underlying, symbol, "",
+  // "", source) into `varStrikivo2`; a table without rows leaves its argument as given. Message
+  // 28 off a portfolio sheet, 46 for a selection outside the position rows. Always Empty.
+  Variant HistoricalData(Variant& varStrikivo2, Variant& varMassivon2);
+  // The option tranche rows (kinds J3, J4 exactly) with a source other than X2, as 1..4 by 1..k:
+  // source, underlying (the symbol row above), symbol, kind; Empty without any.
+  Variant Add_masOptions(const std::string& myWorkbookName, const std::string& mySheet);
+  // The tranche rows of kind J2 (case ignored) as 1..d by 7: group, symbol, date (D), quantity,
+  // the relative address of D, kind, the dividend source of the run; the number 0 without any.
+  Variant CreateMasDividends(const std::string& myWorkbookName, const std::string& mySheet);
+
   // ---- The host objects, 91 when not set ----
   platform::host::Application& App();
   platform::host::Workbook& AddinWorkbook();

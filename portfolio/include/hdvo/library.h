@@ -41,6 +41,7 @@ struct LibraryState {
   platform::automation::Ref<frmDel> DeleteDialog;     // made on first use
   platform::automation::Ref<frmSettings> SettingsDialog;  // made on first use, kept loaded
   platform::automation::Ref<common::frmColor> ColorDialog;  // made on first use
+  std::string DividendSource;  // the source of the last dividend update, copied into its requests
 };
 
 LibraryState& State();

@@ -8,6 +8,10 @@
 #include "platform/host/fwd.h"
 #include "platform/ui/list_controls.h"
 
+namespace platform::ui {
+class DTPicker;
+}
+
 namespace hdvo {
 
 // Fills the combo box with the elements of an array (lower to upper bound) or with one non-empty
@@ -38,6 +42,23 @@ bool DopuskNameList(const std::string& name);
 // equals `LineTitleTotal` or `TotalTotal` (so X and XI, whose XIG would be one name, cannot both
 // be portfolios).
 bool PortfolioNameUsable(platform::host::Workbook& workbook, const std::string& name);
+
+// ---- Functions and the help file ----
+// The Saturday after the third Friday of the date's month (the day a monthly option expires),
+// at midnight. Traced ("Hdvo4.Functions.ThirdFriday").
+double ThirdFriday(double date);
+// The transposed copy of a two-dimensional array, each dimension keeping its bounds; Empty for
+// what is no array, and through the error trap for a one-dimensional one. Traced.
+platform::automation::Variant TransMatrix(const platform::automation::Variant& matrix);
+// Opens the help file "Holdivo.CHM" in the library's folder at the topic ("Support.htm" when
+// none is given). Traced.
+void RunHelpHoldivo(const platform::automation::Variant& topic = platform::automation::Variant::Missing());
+// The expiry date to propose: 0 while the expiry picker is hidden; `myExperation` when it is a
+// date other than 0 and the expiry shown is not before the deal date; else the first monthly
+// expiry (`ThirdFriday`) not before the deal picker's date and time (0 without a deal date).
+// Traced.
+double DTPThirdFriday(platform::ui::DTPicker& DTPExperation, const platform::automation::Variant& myExperation,
+                      platform::ui::DTPicker& DTPDate);
 
 // The keys that follow a portfolio's name in its defined names on its own sheet, in the order
 // they are defined.

@@ -62,11 +62,49 @@ TEST_F(TidyTest, EmptiedSymbolsAndLoneGroupsGoAndTheRestIsRecounted) {
   EXPECT_EQ(Rows().find("Fin"), std::string::npos) << Rows();
 }
 
+TEST_F(TidyTest, AnyCostThatReadsAsNoNumberTakesItsRow) {
+  const struct {
+    const char* name;
+    Variant cost;
+    bool goes;
+  } cases[] = {
+      {"an error value", Variant::ErrorValue(pa::CellError::Ref), true},
+      {"a word", Variant("abc"), true},
+      {"the empty text", Variant(""), true},
+      {"a number text", Variant("12.5"), false},
+      {"an empty cell", Variant(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Book("Tech", "ABC", 10);
+    Book("Tech", "XYZ", 5);
+    // 6 group, 7 ABC, 8 its tranche, 9 XYZ, 10 its tranche, 11 the spacer.
+    for (const char* cell : {"K8", "K11"}) {
+      // A cell holds the empty text only as a formula's result.
+      if (c.cost.IsString() && c.cost.AsString().empty())
+        Sheet("P1").Range(Variant(cell))->SetFormula(Variant("=\"\""));
+      else
+        Sheet("P1").Range(Variant(cell))->SetValue(c.cost);
+    }
+    Tidy();
+    const std::string rows = Rows();
+    // A symbol row whose last tranche went sums deleted cells and goes in the same pass.
+    EXPECT_EQ(rows, c.goes ? "Tech,          |Tech,XYZ|Tech,XYZ|Total,"
+                           : "Tech,          |Tech,ABC|Tech,ABC|Tech,XYZ|Tech,XYZ|,|Total,")
+        << rows;
+    EXPECT_TRUE(Boxes().empty());
+  }
+}
+
 TEST_F(TidyTest, AnEmptyPortfolioKeepsItsRows) {
-  const std::string before = Rows(9);
+  const std::string before = Rows(7);
   Tidy();
-  EXPECT_EQ(Rows(9), before);
+  EXPECT_EQ(Rows(7), before);
   EXPECT_EQ(T("A5").empty(), false);  // the title row stays
+  // The recount writes the totals of no position: 0, and no formula.
+  EXPECT_EQ(F("H7") + F("I7") + F("M7") + F("N7"), "0000");
   EXPECT_TRUE(Boxes().empty());
 }
 

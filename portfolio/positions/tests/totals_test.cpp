@@ -45,8 +45,9 @@ TEST_F(TotalsTest, SymbolAndGroupTotals) {
       {"L6", "=Holdivo.xla!CurrentPrice(B6:B12,C6:C12,H6:H12,L6:L12)"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.text.starts_with("=") ? F(c.cell) : T(c.cell), c.text) << c.cell;
-  EXPECT_EQ(F("M13"), "=Holdivo.xla!TotalCurrentValue(B6:B12,M6:M12)");
+  EXPECT_EQ(F("M13"), "=Holdivo.xla!TotalCurrentValue($A$6:$A$13,$B$6:$B$13,$M$6:$M$13)");
   EXPECT_EQ(T("K13"), "-520");
+  EXPECT_EQ(T("H13") + " " + T("I13") + " " + T("J13"), "250 11 30");
 
   // A group row directly above the next group's row totals nothing over its two rows.
   pf_->AddNewGroup(book_->Name(), "P1", Variant("Alpha"));

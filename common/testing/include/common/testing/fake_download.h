@@ -1,5 +1,6 @@
 // Stand-ins for the download library's objects in tests of the libraries that call it by name:
-// a manager (`DataSources`), its sources (`Name`, `PriceDataType`, `CreateSession`), their
+// a manager (`DataSources`), its sources (`Name`, `PriceDataType`, `CreateSession`, their own
+// settings `Parameters`), their
 // sessions (`Parameters`, and for a run `Start`, `Status`, `Error`, `Data`, `Progressor`, `ID`,
 // `Done`) and parameters (`Name`, `ParameterType`, `Value`, `AvailableValues`), with the lists a
 // test lays down. `FakeManagerRegistration` registers "cvdl.CManager" and "cvdl.CSessions"
@@ -176,9 +177,18 @@ class FakeSource : public pa::Object {
                                                  Variant(def.name));
                       return Variant(Ref<pa::Object>(session));
                     })
+            .PropertyGet("Parameters", 4, [](FakeSource& o) { return Variant(o.settings); })
             .Build();
     return &info;
   }
+  // One of the source's own settings parameters (`DATASERVER`, say).
+  FakeSource& Setting(const std::string& name, const std::string& value) {
+    settings->Add(Variant(Ref<pa::Object>(pa::MakeRef<FakeParameter>(FakeParameterDef{name, 2, Variant(value), {}}))),
+                  Variant(name));
+    return *this;
+  }
+  // The source's own settings parameters.
+  Ref<FakeParameters> settings = pa::MakeRef<FakeParameters>();
   int sessions = 0;
   // What its sessions come to when started, and the sessions it made.
   FakeOutcome outcome;

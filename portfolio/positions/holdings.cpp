@@ -1,0 +1,74 @@
+// What a portfolio sheet records for one holding, found through its symbol row, for the deal
+// dialog to propose: the option fields and the price source.
+#include <cstdint>
+#include <string>
+
+#include "deal_values.h"
+#include "hdvo/cportfolio.h"
+#include "hdvo/library.h"
+#include "platform/automation/convert.h"
+#include "platform/host/range.h"
+#include "platform/host/worksheet.h"
+#include "sheet_names.h"
+#include "trace.h"
+
+namespace hdvo {
+
+namespace pa = platform::automation;
+
+namespace {
+
+// The body row of the holding's symbol row (group, symbol and kind compared ignoring case,
+// C exactly "1"); 0 when there is none.
+std::int32_t SymbolRowOf(const BodyRows& rows, const std::string& group, const std::string& kind,
+                         const std::string& symbol) {
+  for (std::int32_t r = 1; r <= rows.Count(); ++r) {
+    if (rows.Empty(r, 1) || rows.Empty(r, 2) || rows.Empty(r, 3)) continue;
+    if (rows.Same(r, 2, symbol) && rows.Same(r, 1, group) && rows.Same(r, 6, kind) && rows.Text(r, 3) == "1")
+      return r;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Variant CPortfolio::ReturnExperationStrike_UnderlyineTicker(const std::string& myWorkbookName,
+                                                            const std::string& mySheet, const std::string& myGroup,
+                                                            const std::string& myActive, const std::string& mySymbol,
+                                                            Variant& myExperation, Variant& myStrike,
+                                                            Variant& myUnderlyineTicker, Variant& myPriceSource) {
+  TracedProcedure frame(ErrHandler(), Trace("ReturnExperationStrike_UnderlyineTicker"));
+  if (myGroup.empty() || myActive.empty() || mySymbol.empty()) return frame.Result(Variant());
+  frame.Step([&] {
+    const BodyRows rows(*this, myWorkbookName, mySheet);
+    const std::int32_t r = SymbolRowOf(rows, myGroup, myActive, mySymbol);
+    if (r == 0) return;
+    // Values as the host gives them: dates as dates.
+    auto value = [&](std::int32_t column) { return rows.Sheet().Cells(rows.Top() + r - 1, column)->Value(); };
+    myExperation = value(4);
+    myUnderlyineTicker = value(7);
+    myPriceSource = value(17);
+    // The symbol row holds no strike: the holding's first tranche row (directly below) does.
+    myStrike = Variant();
+    if (rows.IsTrancheRow(r + 1) && rows.Same(r + 1, 1, myGroup) && rows.Same(r + 1, 2, mySymbol))
+      myStrike = rows.Sheet().Cells(rows.Top() + r, 7)->Value();
+  });
+  return frame.Result(Variant());
+}
+
+std::string CPortfolio::Return_PriceSource(const std::string& myWorkbookName, const std::string& mySheet,
+                                           const std::string& myGroup, const std::string& myActive,
+                                           const std::string& mySymbol) {
+  TracedProcedure frame(ErrHandler(), Trace("Return_PriceSource"));
+  std::string result;
+  frame.Step([&] { result = TWP("X2"); });
+  if (myGroup.empty() || myActive.empty() || mySymbol.empty()) return frame.Result(result);
+  frame.Step([&] {
+    const BodyRows rows(*this, myWorkbookName, mySheet);
+    const std::int32_t r = SymbolRowOf(rows, myGroup, myActive, mySymbol);
+    if (r != 0) result = rows.Text(r, 17);
+  });
+  return frame.Result(result);
+}
+
+}  // namespace hdvo

@@ -1,0 +1,186 @@
+// The market-data request lists of a portfolio sheet: the request tables the host hands to the
+// batch-quotes and option-chain add-ins, the option tranches whose quotes the update fetches,
+// and the share tranches whose dividends it books.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/screen_guards.h"
+#include "deal_values.h"
+#include "hdvo/cl_sources.h"
+#include "hdvo/cportfolio.h"
+#include "hdvo/library.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/error.h"
+#include "platform/automation/safearray.h"
+#include "platform/host/address.h"
+#include "platform/host/application.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/worksheet.h"
+#include "sheet_names.h"
+#include "trace.h"
+
+namespace hdvo {
+
+namespace pa = platform::automation;
+namespace ph = platform::host;
+
+namespace {
+
+// Records (each a list of fields) as a 1..rows by 1..fields table.
+Variant Table(const std::vector<std::vector<Variant>>& records) {
+  const auto rows = static_cast<std::int32_t>(records.size());
+  const auto fields = static_cast<std::int32_t>(records.front().size());
+  pa::SafeArray table(pa::VarType::Variant, {pa::ArrayBound{1, rows}, pa::ArrayBound{1, fields}});
+  for (std::int32_t r = 1; r <= rows; ++r)
+    for (std::int32_t f = 1; f <= fields; ++f)
+      table.Set(r, f, records[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(f - 1)]);
+  return Variant(std::move(table));
+}
+
+// The values of the body rows as the host gives them (dates as dates), 1-based.
+class BodyValues {
+ public:
+  BodyValues(const BodyRows& rows) : rows_(rows) {
+    if (rows.Count() < 1) return;
+    ph::Worksheet& ws = rows.Sheet();
+    values_ = ws.Range(Variant(ws.Cells(rows.Top(), 1)), Variant(ws.Cells(rows.Top() + rows.Count() - 1, 17)))
+                  ->Value()
+                  .Array();
+  }
+  Variant At(std::int32_t row, std::int32_t column) const { return values_.Get(row, column); }
+
+ private:
+  const BodyRows& rows_;
+  pa::SafeArray values_;
+};
+
+}  // namespace
+
+Variant CPortfolio::HistoricalData(Variant& varStrikivo2, Variant& varMassivon2) {
+  TracedProcedure frame(ErrHandler(), Trace("HistoricalData"));
+  pa::Ref<ClSources> sources;
+  Ref<ph::Workbook> wb;
+  std::string sheet, book;
+  bool portfolio = false;
+  frame.Step([&] {
+    sources = pa::MakeRef<ClSources>();
+    sources->Owner(Variant(pa::Ref<pa::Object>(this)));
+  });
+  frame.Step([&] {
+    wb = App().ActiveWorkbook();
+    if (!wb) pa::RaiseError(pa::errnum::ObjectNotSet);
+    sheet = wb->ActiveSheet()->Name();
+    book = wb->Name();
+  });
+  frame.Step([&] { portfolio = thatSheetPortfolio(book, sheet); });
+  if (frame.Aborted()) return Variant();
+  if (!portfolio) {
+    frame.Step([&] { myBreak(28); });
+    return frame.Result(Variant());
+  }
+  std::optional<common::ScreenUpdatingKept> screen;
+  frame.Step([&] { screen.emplace(App()); });
+  bool inside = false;
+  frame.Step([&] {
+    // The position rows without the spacer row; none in a portfolio without positions.
+    Ref<ph::Worksheet> ws = wb->Worksheets()->Item(Variant(sheet));
+    Ref<ph::Range> title = ws->Range(Variant(sheet + "LineTitle"));
+    Ref<ph::Range> total = ws->Range(Variant(sheet + "Total"));
+    const std::int32_t top = title->Row() + 1;
+    const std::int32_t bottom = total->Row() - 2;
+    Ref<ph::Range> selection = App().Selection();
+    if (bottom < top || !selection) return;
+    Ref<ph::Range> check = ws->Range(Variant(ws->Cells(top, title->Column())),
+                                     Variant(ws->Cells(bottom, total->Column() + total->Columns()->Count() - 1)));
+    inside = static_cast<bool>(App().Intersect({check, selection}));
+  });
+  if (!inside) {
+    frame.Step([&] { myBreak(46); });
+  } else {
+    frame.Step([&] {
+      if (!sources) pa::RaiseError(pa::errnum::ObjectNotSet);
+      const BodyRows rows(*this, book, sheet);
+      const BodyValues values(rows);
+      const std::string shares = Lower(TWP("J2"));
+      const std::string calls = Lower(TWP("J3"));
+      const std::string puts = Lower(TWP("J4"));
+      std::vector<std::vector<Variant>> quotes, options;
+      const Variant none("");
+      for (std::int32_t r = 1; r <= rows.Count(); ++r) {
+        if (rows.Empty(r, 3) || rows.Text(r, 3) != "1") continue;
+        const std::string kind = Lower(rows.Text(r, 6));
+        if (kind == shares) {
+          const Variant source(sources->ReturnPriceSourceTypeHistorical(rows.Text(r, 17)));
+          quotes.push_back({values.At(r, 2), none, none, none, none, none, none, source, none});
+        } else if (kind == calls || kind == puts) {
+          options.push_back({values.At(r, 7), values.At(r, 2), none, none, values.At(r, 17)});
+        }
+      }
+      if (!options.empty()) varStrikivo2 = Table(options);
+      if (!quotes.empty()) varMassivon2 = Table(quotes);
+    });
+  }
+  frame.Step([&] { wb->Worksheets()->Item(Variant(sheet))->Select(); });
+  return frame.Result(Variant());
+}
+
+Variant CPortfolio::Add_masOptions(const std::string& myWorkbookName, const std::string& mySheet) {
+  TracedProcedure frame(ErrHandler(), Trace("Add_masOptions"));
+  Variant result;
+  if (mySheet.empty() || myWorkbookName.empty()) return frame.Result(result);
+  frame.Step([&] {
+    const BodyRows rows(*this, myWorkbookName, mySheet);
+    const BodyValues values(rows);
+    // Kinds compared as they stand, letter case included.
+    const std::string calls = TWP("J3");
+    const std::string puts = TWP("J4");
+    const std::string no_source = TWP("X2");
+    std::vector<std::vector<Variant>> entries;
+    Variant underlying("");
+    for (std::int32_t r = 1; r <= rows.Count(); ++r) {
+      if (rows.Empty(r, 2) || rows.Empty(r, 3)) continue;
+      if (rows.Text(r, 3) == "1") {
+        underlying = Variant(rows.Text(r, 7));
+        continue;
+      }
+      const std::string kind = rows.Text(r, 6);
+      const std::string source = rows.Text(r, 17);
+      if ((kind == calls || kind == puts) && !rows.Empty(r, 17) && source != no_source)
+        entries.push_back({values.At(r, 17), underlying, values.At(r, 2), values.At(r, 6)});
+    }
+    if (entries.empty()) return;
+    // Field first: 1..4 by 1..k.
+    const auto k = static_cast<std::int32_t>(entries.size());
+    pa::SafeArray list(pa::VarType::Variant, {pa::ArrayBound{1, 4}, pa::ArrayBound{1, k}});
+    for (std::int32_t e = 1; e <= k; ++e)
+      for (std::int32_t f = 1; f <= 4; ++f)
+        list.Set(f, e, entries[static_cast<std::size_t>(e - 1)][static_cast<std::size_t>(f - 1)]);
+    result = Variant(std::move(list));
+  });
+  return frame.Result(result);
+}
+
+Variant CPortfolio::CreateMasDividends(const std::string& myWorkbookName, const std::string& mySheet) {
+  TracedProcedure frame(ErrHandler(), Trace("CreateMasDividends"));
+  Variant result(std::int32_t{0});
+  if (mySheet.empty() || myWorkbookName.empty()) return frame.Result(result);
+  frame.Step([&] {
+    const BodyRows rows(*this, myWorkbookName, mySheet);
+    const BodyValues values(rows);
+    const std::string shares = Lower(TWP("J2"));
+    const Variant source(State().DividendSource);
+    std::vector<std::vector<Variant>> deals;
+    for (std::int32_t r = 1; r <= rows.Count(); ++r) {
+      if (rows.Empty(r, 3) || rows.Text(r, 3) == "1" || Lower(rows.Text(r, 6)) != shares) continue;
+      deals.push_back({values.At(r, 1), values.At(r, 2), values.At(r, 4), values.At(r, 8),
+                       Variant(rows.Address(r, 4)), values.At(r, 6), source});
+    }
+    if (!deals.empty()) result = Table(deals);
+  });
+  return frame.Result(result);
+}
+
+}  // namespace hdvo
