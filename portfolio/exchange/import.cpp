@@ -16,6 +16,7 @@
 #include "platform/host/worksheet.h"
 #include "platform/runtime/numtext.h"
 #include "platform/system/settings.h"
+#include "portfolio_picker.h"
 #include "trace.h"
 
 namespace hdvo {
@@ -25,23 +26,10 @@ namespace ph = platform::host;
 namespace pr = platform::runtime;
 namespace pu = platform::ui;
 
-namespace {
-
-// The picker's owner and load state come back however the command ends (an abort included).
-struct PickerKept {
-  frmDel* dialog = nullptr;
-  ~PickerKept() {
-    if (!dialog) return;
-    dialog->Owner(nullptr);
-    if (dialog->IsLoaded()) pu::Unload(*dialog);
-  }
-};
-
-}  // namespace
-
 void CPortfolio::ImportPortfolio() {
   TracedProcedure frame(ErrHandler(), Trace("ImportPortfolio"));
-  PickerKept kept;
+  // The picker's owner and load state come back however the command ends (an abort included).
+  DialogKept<frmDel> kept;
   // Declared after the picker, so that screen updating is back before the picker goes.
   std::optional<common::ScreenUpdatingKept> screen;
   std::string source_book;
@@ -60,12 +48,7 @@ void CPortfolio::ImportPortfolio() {
   frame.Step([&] {
     frmDel& dialog = TheDeleteDialog();
     kept.dialog = &dialog;
-    dialog.Owner(this);
-    dialog.Caption("Import Portfolio");
-    dialog.cmdDelete.Caption("Import");
-    dialog.lblMessage.Caption(TWP("E64"));
-    decode = ReturnMasNamePortfolio("\t");
-    Add_Combobox(dialog.cmbPortfolio, ReturnMasNamePortfolio(" - "));
+    decode = PreparePortfolioPicker(*this, dialog, "Import Portfolio", "Import", TWP("E64"));
   });
   frame.Step([&] { TheDeleteDialog().Show(pu::vbModal); });
   bool chosen = false;
@@ -83,10 +66,7 @@ void CPortfolio::ImportPortfolio() {
   std::string name;
   bool decoded = false;
   frame.Step([&] {
-    const std::string entry = pa::CStr(decode.Array().Get(TheDeleteDialog().cmbPortfolio.ListIndex() + 1));
-    const auto tab = entry.find('\t');
-    book_name = entry.substr(0, tab);
-    name = tab == std::string::npos ? std::string() : entry.substr(tab + 1);
+    ChosenPortfolio(TheDeleteDialog(), decode, book_name, name);
     decoded = true;
   });
   if (!decoded || frame.Aborted()) return frame.Exit();
