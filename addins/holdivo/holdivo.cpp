@@ -2,7 +2,8 @@
 // functions of its portfolio sheets. Each command creates Hdvo4.CPortfolio by its ProgID, hands
 // it the application, the add-in workbook and its folder, and calls the command by name:
 //
-//   Application.Run "Holdivo.xla!ShowCreatePortfolio"   (also DeletePortfolio, SettingsHoldivo)
+//   Application.Run "Holdivo.xla!ShowCreatePortfolio"   (also DeletePortfolio, SettingsHoldivo,
+//                                                        ExportPortfolio, ImportPortfolio)
 //
 // `SumTotalTotal(keys, values)` adds the numbers of `values` (the Total sheet's summary row);
 // an error value among them is the result. The position rows' functions are plain sums:
@@ -111,7 +112,8 @@ void AttachHoldivo(ph::Application& app, ph::Workbook& workbook) {
   state->workbook = &workbook;
   AddConditionalFormats(workbook);
   const std::string book = workbook.Name();
-  for (const char* command : {"ShowCreatePortfolio", "DeletePortfolio", "SettingsHoldivo"}) {
+  for (const char* command : {"ShowCreatePortfolio", "DeletePortfolio", "SettingsHoldivo", "ExportPortfolio",
+                              "ImportPortfolio"}) {
     app.RegisterMacro(book + "!" + command, [state, command](std::vector<Variant>&) {
       return pa::CallByName(*state->NewPortfolio(), command, pa::MemberKind::Method);
     });

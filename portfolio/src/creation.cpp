@@ -20,6 +20,7 @@
 #include "platform/runtime/numtext.h"
 #include "platform/runtime/strings.h"
 #include "platform/system/settings.h"
+#include "portfolio_picker.h"
 #include "sheet_names.h"
 #include "trace.h"
 
@@ -45,21 +46,13 @@ bool NameOn(ph::Workbook& workbook, const char* name, const std::string& sheet) 
   return defined->TargetSheet()->Name() == sheet;
 }
 
-// The create dialog's owner and load state come back however the command ends.
-struct DialogReleased {
-  frmCreate* dialog = nullptr;
-  ~DialogReleased() {
-    if (!dialog) return;
-    dialog->Owner(nullptr);
-    if (dialog->IsLoaded()) pu::Unload(*dialog);
-  }
-};
 
 }  // namespace
 
 Variant CPortfolio::ShowCreatePortfolio() {
   TracedProcedure frame(ErrHandler(), Trace("ShowCreatePortfolio"));
-  DialogReleased release;
+  // The create dialog's owner and load state come back however the command ends.
+  DialogKept<frmCreate> release;
   Ref<ph::Workbook> book;
   frame.Step([&] {
     frmCreate& dialog = TheCreateDialog();

@@ -18,6 +18,7 @@
 #include "platform/host/worksheet.h"
 #include "platform/runtime/numtext.h"
 #include "platform/runtime/strings.h"
+#include "portfolio_picker.h"
 #include "sheet_names.h"
 #include "trace.h"
 
@@ -34,16 +35,11 @@ constexpr std::int32_t kYes = 6;
 
 // The host's alerts and screen updating, and the picker's owner and load state, come back
 // however the command ends (an abort included).
-struct DeletionKept {
+struct DeletionKept : DialogKept<frmDel> {
   ph::Application* app = nullptr;
   bool alerts = true;
   bool screen = true;
-  frmDel* dialog = nullptr;
   ~DeletionKept() {
-    if (dialog) {
-      dialog->Owner(nullptr);
-      if (dialog->IsLoaded()) pu::Unload(*dialog);
-    }
     if (app) {
       app->DisplayAlerts = alerts;
       app->ScreenUpdating = screen;
@@ -78,12 +74,7 @@ void CPortfolio::DeletePortfolio() {
   frame.Step([&] {
     frmDel& dialog = TheDeleteDialog();
     kept.dialog = &dialog;
-    dialog.Owner(this);
-    dialog.Caption("Delete Portfolio");
-    dialog.cmdDelete.Caption("Delete");
-    dialog.lblMessage.Caption(TWP("E63"));
-    decode = ReturnMasNamePortfolio("\t");
-    Add_Combobox(dialog.cmbPortfolio, ReturnMasNamePortfolio(" - "));
+    decode = PreparePortfolioPicker(*this, dialog, "Delete Portfolio", "Delete", TWP("E63"));
   });
   frame.Step([&] { TheDeleteDialog().Show(pu::vbModal); });
   std::string book_name;
@@ -93,10 +84,7 @@ void CPortfolio::DeletePortfolio() {
     frmDel& dialog = TheDeleteDialog();
     const std::string tag = dialog.Tag();
     if (tag.empty() || pr::Val(tag) != 1) return;
-    const std::string entry = pa::CStr(decode.Array().Get(dialog.cmbPortfolio.ListIndex() + 1));
-    const auto tab = entry.find('\t');
-    book_name = entry.substr(0, tab);
-    name = tab == std::string::npos ? std::string() : entry.substr(tab + 1);
+    ChosenPortfolio(dialog, decode, book_name, name);
     chosen = true;
   });
   if (!chosen || frame.Aborted()) return frame.Exit();

@@ -213,6 +213,8 @@ pa::ClassInfo MakeInfo() {
              a[2] = Variant(sheet);
            });
   b.Method("DeletePortfolio", Method(kDeletePortfolio), [](CPortfolio& o) { o.DeletePortfolio(); });
+  b.Method("ExportPortfolio", Method(kExportPortfolio), [](CPortfolio& o) { o.ExportPortfolio(); });
+  b.Method("ImportPortfolio", Method(kImportPortfolio), [](CPortfolio& o) { o.ImportPortfolio(); });
   b.Method("ForeColor_BackColor_frmSettings", Method(kForeColor_BackColor_frmSettings),
            {P("TitlePortfolioForeColor"), P("TitlePortfolioBackColor"), P("CommonForeColor"), P("CommonBackColor"),
             P("GroupForeColor"), P("GroupBackColor"), P("TickerForeColorP"), P("TickerForeColorM"),

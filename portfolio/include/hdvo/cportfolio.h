@@ -327,6 +327,28 @@ class CPortfolio : public platform::automation::Object {
   // The tranche rows of kind J2 (case ignored) as 1..d by 7: group, symbol, date (D), quantity,
   // the relative address of D, kind, the dividend source of the run; the number 0 without any.
   Variant CreateMasDividends(const std::string& myWorkbookName, const std::string& mySheet);
+  // ---- Export and import through the exchange sheet ----
+  // The exchange sheet: a title row A1:L1 (a copy of the template's A19:L19) and one row per
+  // holding from row 2: group, symbol, date and time, holding date, side, asset kind, quantity,
+  // price, underlying, strike, expiration, price source.
+  // Writes the holdings of the active portfolio sheet, as values, into the first sheet of a new
+  // workbook, left open and unsaved; message 28 and no new workbook when the active sheet is no
+  // portfolio sheet. Screen updating comes back however it ends.
+  void ExportPortfolio();
+  // Checks the active sheet as an exchange sheet and books each row into a portfolio chosen in
+  // the picker (any open workbook) as a current holding with commission 0. Nothing is booked
+  // unless every check passes; a replay aborted at the trap keeps the rows booked before.
+  // Screen updating and the picker's owner come back however it ends; the picker is unloaded.
+  void ImportPortfolio();
+  // The title row against the template: message 65 naming the rightmost differing title.
+  bool VerifyImportSheet(const std::string& myWorkbookName, const std::string& mySheet);
+  // Every data row, in order, stopping at the first fault with its message (66, 68 to 82) and
+  // the sheet row.
+  bool VerifyImportSheetData(const std::string& myWorkbookName, const std::string& mySheet);
+  // Books every row through `AddLine` and `EditMoneyPortfolio` under `PrimaryPut` 1; False when
+  // the trap aborted a row (the rows before stay booked).
+  bool ImportData(const std::string& mySourceWorkbook, const std::string& mySourceSheet,
+                  const std::string& myWorkbookName, const std::string& myPortfolio);
 
   // ---- The host objects, 91 when not set ----
   platform::host::Application& App();

@@ -1,0 +1,162 @@
+// Rows of a portfolio exchange sheet as a user types them. Input: a first byte (bit 0 clear
+// changes a title), then rows split at newlines and cells at tabs, columns A to L. Either the
+// import's checks refuse the sheet with one of their messages (65, 66, 68 to 82) and nothing is
+// booked, or every row is booked: one journal row each, and no error on the way.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "addins/addins.h"
+#include "common/error_handler.h"
+#include "fuzz_support.h"
+#include "hdvo/cportfolio.h"
+#include "hdvo/library.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/error.h"
+#include "platform/host/application.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/worksheet.h"
+#include "platform/ui/errors.h"
+#include "platform/ui/modal_driver.h"
+#include "platform/ui/msgbox.h"
+
+namespace {
+
+namespace pa = platform::automation;
+namespace ph = platform::host;
+namespace pu = platform::ui;
+using pa::Ref;
+using pa::Variant;
+
+// Answers every box (an error box with Abort) and keeps what it was shown.
+struct Recorder : pu::ModalDriver {
+  std::vector<pu::MessageBoxRequest> boxes;
+  void RunModal(pu::Form&) override { pa::RaiseError(pu::errnum::UnansweredDialog); }
+  int MessageBox(const pu::MessageBoxRequest& box) override {
+    boxes.push_back(box);
+    return box.Offers(pu::vbAbort) ? pu::vbAbort : box.DefaultResult();
+  }
+};
+
+struct World {
+  Ref<ph::Application> app;
+  Ref<ph::Workbook> addin;
+  Ref<ph::Workbook> book;  // holds the target portfolio P1
+  Ref<hdvo::CPortfolio> pf;
+  Recorder recorder;
+};
+
+std::string Param(World& w, const std::string& cell) {
+  return pa::CStr(w.addin->FindSheet("Parameters")->Range(Variant(cell))->Value());
+}
+
+std::int32_t JournalRows(World& w) {
+  ph::Worksheet& journal = *w.book->FindSheet("P1_Transactions");
+  std::int32_t n = 0;
+  while (!journal.Cells(3 + n, 1)->Value().IsEmpty()) ++n;
+  return n;
+}
+
+void NewTarget(World& w) {
+  if (w.book) w.book->Close(false);
+  w.book = w.app->Workbooks()->Add();
+  w.pf->CreatePortfolio(*w.book, "P1", "10", "10000", "$", "$", "$", "1", "1");
+}
+
+World& TheWorld() {
+  static World w = [] {
+    fuzz::PrivateHome();
+    World world;
+    world.app = ph::Application::Create();
+    const addins::Addin* holdivo = addins::FindAddin("Holdivo.xla");
+    world.addin = addins::OpenAddinFromText(*world.app, *holdivo,
+                                            std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
+    world.pf = pa::MakeRef<hdvo::CPortfolio>();
+    world.pf->ExcelApplication(Variant(world.app));
+    world.pf->ThisWorkbookApplication(Variant(world.addin));
+    hdvo::ErrHandler().ErrorHandlerActions(common::ehaMessageBox);
+    return world;
+  }();
+  return w;
+}
+
+// Whether the prompt is message `id` with `extra` for its first marker.
+bool IsMessage(World& w, int id, const std::string& extra, const std::string& prompt) {
+  std::string text = Param(w, "E" + std::to_string(id));
+  for (const char* marker : {"AdditionalInformation1", "AdditionalInformation2", "AdditionalInformation3"}) {
+    const std::string with = std::string(marker) == "AdditionalInformation1" ? extra : "";
+    for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + with.size()))
+      text.replace(at, std::string(marker).size(), with);
+  }
+  return text == prompt;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1 || size > 4096) return 0;
+  World& w = TheWorld();
+  pu::ScopedModalDriver use(w.recorder);
+  w.recorder.boxes.clear();
+  if (!w.book || JournalRows(w) > 200) NewTarget(w);
+  w.recorder.boxes.clear();
+
+  fuzz::Input in(data, size);
+  const bool titles_right = (in.Byte() & 1) != 0;
+  std::vector<std::vector<std::string>> rows;
+  while (!in.Empty() && rows.size() < 8) {
+    const std::string line(in.Until('\n'));
+    std::vector<std::string> cells;
+    std::size_t start = 0;
+    while (cells.size() < 12) {
+      const std::size_t tab = line.find('\t', start);
+      cells.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+      if (tab == std::string::npos) break;
+      start = tab + 1;
+    }
+    rows.push_back(std::move(cells));
+  }
+
+  Ref<ph::Workbook> sheet_book = w.app->Workbooks()->Add();
+  Ref<ph::Worksheet> sheet = sheet_book->Worksheets()->Item(Variant(1));
+  sheet->Range(Variant("A1:L1"))->SetValue(w.addin->FindSheet("Portfolio")->Range(Variant("A19:L19"))->Value());
+  if (!titles_right) sheet->Range(Variant("D1"))->SetValue(Variant("'Changed"));
+  // Cells as typed; a formula other than an empty text goes in as the text it is, so that no
+  // cell's value can change between the checks and the booking.
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      const std::string& typed = rows[r][c];
+      if (typed.empty()) continue;
+      const bool formula = typed[0] == '=' && typed != "=\"\"";
+      sheet->Cells(static_cast<std::int32_t>(r + 2), static_cast<std::int32_t>(c + 1))
+          ->SetValue(Variant(formula ? "'" + typed : typed));
+    }
+  sheet->Activate();
+  const std::string name = sheet->Name();
+  const std::string book_name = sheet_book->Name();
+  const std::int32_t before = JournalRows(w);
+  const std::int32_t last = sheet->Range(Variant(w.pf->GotoLastCell(book_name, name, "A1")))->Row();
+
+  const bool passed = w.pf->VerifyImportSheet(book_name, name) && w.pf->VerifyImportSheetData(book_name, name);
+  if (!passed) {
+    FUZZ_CHECK(w.recorder.boxes.size() == 1, "a refused sheet shows one message");
+    const std::string& prompt = w.recorder.boxes[0].prompt;
+    bool known = (!titles_right && IsMessage(w, 65, "Changed", prompt)) || IsMessage(w, 66, "", prompt);
+    for (int id = 68; id <= 82 && !known; ++id)
+      for (std::int32_t row = 2; row <= last && !known; ++row)
+        known = id != 67 && IsMessage(w, id, std::to_string(row), prompt);
+    FUZZ_CHECK(known, "a refused sheet shows a check's message", "prompt", prompt);
+    FUZZ_CHECK(JournalRows(w) == before, "a refused sheet books nothing");
+  } else {
+    FUZZ_CHECK(w.recorder.boxes.empty(), "a passing sheet shows no message", "prompt", w.recorder.boxes[0].prompt);
+    w.pf->PrimaryPut(1);
+    const bool booked = w.pf->ImportData(book_name, name, w.book->Name(), "P1");
+    FUZZ_CHECK(w.recorder.boxes.empty(), "a checked row is booked without an error", "prompt",
+               w.recorder.boxes.empty() ? std::string() : w.recorder.boxes[0].prompt);
+    FUZZ_CHECK(booked, "the replay of a checked sheet ends well");
+    FUZZ_CHECK(JournalRows(w) == before + (last - 1), "every row of a checked sheet is booked once");
+  }
+  sheet_book->Close(false);
+  return 0;
+}
