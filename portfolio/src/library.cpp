@@ -5,6 +5,7 @@
 #include "common/handler_hold.h"
 #include "common/frm_color.h"
 #include "hdvo/dialogs.h"
+#include "hdvo/frm_message.h"
 #include "hdvo/frm_settings.h"
 
 namespace hdvo {
@@ -32,6 +33,7 @@ void ReleaseDialogs() {
   state.DeleteDialog = nullptr;
   state.SettingsDialog = nullptr;
   state.ColorDialog = nullptr;
+  ReleaseMessageDialog();
 }
 
 }  // namespace

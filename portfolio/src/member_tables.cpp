@@ -212,6 +212,8 @@ pa::ClassInfo MakeInfo() {
              a[2] = Variant(sheet);
            });
   b.Method("DeletePortfolio", Method(kDeletePortfolio), [](CPortfolio& o) { o.DeletePortfolio(); });
+  b.Method("DeleteSymbolTransaction", Method(kDeleteSymbolTransaction),
+           [](CPortfolio& o) { o.DeleteSymbolTransaction(); });
   b.Method("ForeColor_BackColor_frmSettings", Method(kForeColor_BackColor_frmSettings),
            {P("TitlePortfolioForeColor"), P("TitlePortfolioBackColor"), P("CommonForeColor"), P("CommonBackColor"),
             P("GroupForeColor"), P("GroupBackColor"), P("TickerForeColorP"), P("TickerForeColorM"),

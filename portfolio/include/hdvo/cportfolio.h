@@ -301,6 +301,24 @@ class CPortfolio : public platform::automation::Object {
   // Amount A over amount B of the portfolio's block on the sheet "Total"; 0 when unreadable.
   void Get_CrossCurs(const std::string& myWorkbookName, const std::string& mySheet, float& myCrossCurs);
 
+  // ---- Undoing tranches ----
+  // Takes the tranche rows selected on the active portfolio sheet back: each tranche's opening
+  // journal row is found and shown for confirmation; after OK the journal rows, the cash effect
+  // and the tranche rows (and a symbol row left without tranches) go, the rest is tidied and
+  // recounted. A selection of several areas or none in the position rows (E46), a selected row
+  // without group or symbol (E47), a symbol row (E48) or a tranche without its opening row (E49,
+  // E51 after a dividend of the tranche) changes nothing. Screen updating, the window's owner
+  // and its load state come back however the command ends.
+  void DeleteSymbolTransaction();
+  // The journal rows ("A12:I12") that opened the tranches of `myValues` (a 1-based flat list,
+  // `myCount` values a tranche: A to J of its row), one distinct row per tranche in order; Empty
+  // after message E49 or E51 for the first tranche without one. The journal sheet is active
+  // afterwards.
+  Variant CheckMasTransactions(platform::host::Workbook& myWorkbook, const std::string& mySheet,
+                               const Variant& myValues, std::int32_t myCount);
+  // Whether the two ranges (resolved on the active sheet unless they name one) share a cell.
+  bool RangeIntersect(const std::string& myRange1, const std::string& myRange2);
+
   // ---- The host objects, 91 when not set ----
   platform::host::Application& App();
   platform::host::Workbook& AddinWorkbook();
