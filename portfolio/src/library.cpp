@@ -7,6 +7,7 @@
 #include "hdvo/dialogs.h"
 #include "hdvo/frm_message.h"
 #include "hdvo/frm_settings.h"
+#include "hdvo/frm_split.h"
 
 namespace hdvo {
 
@@ -34,6 +35,7 @@ void ReleaseDialogs() {
   state.SettingsDialog = nullptr;
   state.ColorDialog = nullptr;
   ReleaseMessageDialog();
+  ReleaseSplitDialog();
 }
 
 }  // namespace

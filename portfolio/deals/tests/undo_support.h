@@ -85,12 +85,14 @@ class UndoFixture : public PositionsTest {
     Select("C" + std::to_string(first) + ":C" + std::to_string(last));
   }
 
-  // The journal's deal rows (from row 3 while A holds something), "|"-joined values A to I.
+  // The journal's deal rows (from row 3 while A or B holds something; a split's rest row has no
+  // group), "|"-joined values A to I.
   std::vector<std::string> JournalRows() {
     std::vector<std::string> rows;
     ph::Worksheet& journal = Sheet("P1_Transactions");
     for (std::int32_t row = 3;; ++row) {
-      if (pa::CStr(journal.Cells(row, 1)->Value2()).empty()) break;
+      if (pa::CStr(journal.Cells(row, 1)->Value2()).empty() && pa::CStr(journal.Cells(row, 2)->Value2()).empty())
+        break;
       std::string line;
       for (std::int32_t c = 1; c <= 9; ++c) line += (c > 1 ? "|" : "") + pa::CStr(journal.Cells(row, c)->Value2());
       rows.push_back(line);
