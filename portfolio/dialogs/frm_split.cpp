@@ -94,11 +94,13 @@ frmSplit::frmSplit() : Form("frmSplit"), grid_(pa::MakeRef<pu::DataArray>()) {
   chkSaveRest.Caption("Keep the rest");
   lblSumRest.Caption("Rest:");
   lblGoIn.Caption("goes in");
+  lblErrorMessage.Caption("");
   cmbActive.Style(pu::vbComboDropdownList);
   cmbTikker.Style(pu::vbComboDropdownList);
   cmbRest.Style(pu::vbComboDropdownList);
   DTPDate.Left(1680);
   DTPDate.Top(120);
+  DTPTime.Format(pu::dtpTime);
   DTPTime.Left(4005);
   DTPTime.Top(120);
   TDBGridSplit.Left(120);
