@@ -5,7 +5,9 @@
 #include "common/handler_hold.h"
 #include "common/frm_color.h"
 #include "hdvo/dialogs.h"
+#include "hdvo/frm_message.h"
 #include "hdvo/frm_settings.h"
+#include "hdvo/frm_split.h"
 
 namespace hdvo {
 
@@ -32,6 +34,8 @@ void ReleaseDialogs() {
   state.DeleteDialog = nullptr;
   state.SettingsDialog = nullptr;
   state.ColorDialog = nullptr;
+  ReleaseMessageDialog();
+  ReleaseSplitDialog();
 }
 
 }  // namespace

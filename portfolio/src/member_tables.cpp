@@ -215,6 +215,14 @@ pa::ClassInfo MakeInfo() {
   b.Method("DeletePortfolio", Method(kDeletePortfolio), [](CPortfolio& o) { o.DeletePortfolio(); });
   b.Method("ExportPortfolio", Method(kExportPortfolio), [](CPortfolio& o) { o.ExportPortfolio(); });
   b.Method("ImportPortfolio", Method(kImportPortfolio), [](CPortfolio& o) { o.ImportPortfolio(); });
+  b.Method("DeleteSymbolTransaction", Method(kDeleteSymbolTransaction),
+           [](CPortfolio& o) { o.DeleteSymbolTransaction(); });
+  b.Method("PortfolioSplit", Method(kPortfolioSplit), [](CPortfolio& o) { o.PortfolioSplit(); });
+  b.Method("tblForSplit", Method(ktblForSplit),
+           {P("myWorkbookName"), P("mySheet"), P("myActive"), P("mySymbol"), P("mySplit1"), P("mySplit2")},
+           [](CPortfolio& o, Args& a) {
+             return o.tblForSplit(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), pa::CLng(a[4]), pa::CLng(a[5]));
+           });
   b.Method("ForeColor_BackColor_frmSettings", Method(kForeColor_BackColor_frmSettings),
            {P("TitlePortfolioForeColor"), P("TitlePortfolioBackColor"), P("CommonForeColor"), P("CommonBackColor"),
             P("GroupForeColor"), P("GroupBackColor"), P("TickerForeColorP"), P("TickerForeColorM"),

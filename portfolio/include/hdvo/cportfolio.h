@@ -349,6 +349,40 @@ class CPortfolio : public platform::automation::Object {
   // the trap aborted a row (the rows before stay booked).
   bool ImportData(const std::string& mySourceWorkbook, const std::string& mySourceSheet,
                   const std::string& myWorkbookName, const std::string& myPortfolio);
+  // ---- Undoing tranches and splitting a symbol ----
+  // Takes the tranche rows selected on the active portfolio sheet back: each tranche's opening
+  // journal row is found and shown for confirmation; after OK the journal rows, the cash effect
+  // and the tranche rows (and a symbol row left without tranches) go, the rest is tidied and
+  // recounted. A selection of several areas or none in the position rows (E46), a selected row
+  // without group or symbol (E47), a symbol row (E48) or a tranche without its opening row (E49,
+  // E51 after a dividend of the tranche) changes nothing. Screen updating, the window's owner
+  // and its load state come back however the command ends.
+  void DeleteSymbolTransaction();
+  // The journal rows ("A12:I12") that opened the tranches of `myValues` (a 1-based flat list,
+  // `myCount` values a tranche: A to J of its row), one distinct row per tranche in order; Empty
+  // after message E49 or E51 for the first tranche without one. The journal sheet is active
+  // afterwards.
+  Variant CheckMasTransactions(platform::host::Workbook& myWorkbook, const std::string& mySheet,
+                               const Variant& myValues, std::int32_t myCount);
+  // Whether the two ranges (resolved on the active sheet unless they name one) share a cell.
+  bool RangeIntersect(const std::string& myRange1, const std::string& myRange2);
+  // The split dialog over the active portfolio sheet; Run rewrites the symbol's tranche rows,
+  // recounts, stores the kind, books a kept rest and journals each tranche. Screen updating, the
+  // dialog's owner and its load state come back however the command ends.
+  void PortfolioSplit();
+  // The tranches of `mySymbol` under the kind `myActive` (exact texts) in every group: fields 1
+  // to 8 (group, |quantity|, price, cost, new quantity, new price, new cost, "$row:$row") by
+  // tranche, both indexes from 1; Empty without a name or a tranche. A ratio with 0 gives new
+  // quantities, prices and costs of 0.
+  Variant tblForSplit(const std::string& myWorkbookName, const std::string& mySheet, const std::string& myActive,
+                      const std::string& mySymbol, std::int32_t mySplit1, std::int32_t mySplit2);
+  // The kept rest of a split into E (lowered; text of G2), OE (lowered; G3) or I (raised; G4).
+  void EditMoneyPortfolioSplit(const std::string& myWorkbookName, const std::string& mySheet,
+                               const std::string& mySumRest, const std::string& myRest);
+  // Rewrites the tranche rows of a split table (fields 3 new quantity, 4 new price, 5 the row,
+  // 6 the kind by tranche): H keeps its sign, I the new price, K the new cost with the row's
+  // commission; nothing else of the row changes.
+  void EditPortfolioTikker(const std::string& myWorkbookName, const std::string& mySheet, const Variant& myTable);
 
   // ---- The host objects, 91 when not set ----
   platform::host::Application& App();

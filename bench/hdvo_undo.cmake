@@ -1,0 +1,3 @@
+add_executable(hdvo_undo_bench ${CMAKE_CURRENT_LIST_DIR}/hdvo_undo_bench.cpp)
+target_link_libraries(hdvo_undo_bench PRIVATE Hdvo5 addins platform_system marketbook_warnings
+  benchmark::benchmark benchmark::benchmark_main)

@@ -1,0 +1,390 @@
+// Taking tranches back: the tranche rows selected on a portfolio sheet, each with the journal row
+// that opened it, go after the user confirmed the journal rows shown; their cash effect is booked
+// back and the sheet is tidied and recounted. Nothing changes before the confirmation.
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "common/screen_guards.h"
+#include "deal_values.h"
+#include "hdvo/cportfolio.h"
+#include "hdvo/frm_message.h"
+#include "hdvo/library.h"
+#include "hdvo/modules.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/error.h"
+#include "platform/automation/safearray.h"
+#include "platform/host/application.h"
+#include "platform/host/constants.h"
+#include "platform/host/range.h"
+#include "platform/host/workbook.h"
+#include "platform/host/worksheet.h"
+#include "platform/runtime/numtext.h"
+#include "platform/system/settings.h"
+#include "platform/ui/form.h"
+#include "sheet_names.h"
+#include "trace.h"
+
+namespace hdvo {
+
+namespace pa = platform::automation;
+namespace ph = platform::host;
+namespace pr = platform::runtime;
+namespace pu = platform::ui;
+
+namespace {
+
+// Values per tranche row: columns A to J.
+constexpr std::int32_t kTrancheValues = 10;
+
+// What a tranche's side word says about its opening and its cash reversal.
+struct SideRule {
+  std::string opening;  // the journal's operation word of the opening row
+  double sign = 0;      // H times the sign is the quantity the journal holds
+  std::string reversal;  // the operation word the cash goes back with
+  std::int16_t kind = 0;  // the deal kind of the reversal
+  double factor = 0;     // H times the factor is the quantity booked back
+};
+
+std::optional<SideRule> RuleOf(CPortfolio& pf, const std::string& side) {
+  if (side == pf.TWP("T2")) return SideRule{pf.TWP("L2"), 1, pf.TWP("L2"), 0, -1};
+  if (side == pf.TWP("U2")) return SideRule{pf.TWP("N4"), 1, pf.TWP("L2"), 1, -1};
+  if (side == pf.TWP("T3")) return SideRule{pf.TWP("L4"), -1, pf.TWP("L4"), 0, 1};
+  if (side == pf.TWP("U3")) return SideRule{pf.TWP("N5"), -1, pf.TWP("L4"), 1, 1};
+  return std::nullopt;
+}
+
+bool Blank(const Variant& value) { return value.IsEmpty() || (value.IsString() && value.AsString().empty()); }
+
+// Cell values compared as values: numbers and dates by number, anything else by its text.
+bool SameValue(const Variant& a, const Variant& b) {
+  const bool an = !a.IsString() && !a.IsEmpty() && pa::IsNumeric(a);
+  const bool bn = !b.IsString() && !b.IsEmpty() && pa::IsNumeric(b);
+  if (an && bn) return pa::CDbl(a) == pa::CDbl(b);
+  if (an != bn) {
+    if (a.IsEmpty() || b.IsEmpty()) return false;
+    // A number against a text holding it.
+    const Variant& text = an ? b : a;
+    const Variant& number = an ? a : b;
+    return pa::IsNumeric(text) && pa::CDbl(text) == pa::CDbl(number);
+  }
+  return pa::CStr(a) == pa::CStr(b);
+}
+
+bool SameNumber(const Variant& cell, double number) {
+  if (Blank(cell) || !pa::IsNumeric(cell)) return false;
+  return pa::CDbl(cell) == number;
+}
+
+bool SameWord(const Variant& cell, const std::string& text) { return SameText(pa::CStr(cell), text); }
+
+// A block's values as a 1-based rows x columns array, whatever its size; `raw` reads dates as
+// their numbers (a symbol row's marker 1 stays 1 under a date format).
+pa::SafeArray BlockValues(ph::Range& block, bool raw = false) {
+  const Variant values = raw ? block.Value2() : block.Value();
+  if (values.IsArray()) return values.Array();
+  pa::SafeArray one = pa::SafeArray::Matrix(1, 1);
+  one.At(1, 1) = values;
+  return one;
+}
+
+}  // namespace
+
+bool CPortfolio::RangeIntersect(const std::string& myRange1, const std::string& myRange2) {
+  TracedProcedure frame(ErrHandler(), Trace("RangeIntersect"));
+  bool result = false;
+  frame.Step([&] {
+    ph::Application& app = App();
+    result = app.Intersect({app.Range(myRange1), app.Range(myRange2)}) != nullptr;
+  });
+  return frame.Result(result);
+}
+
+Variant CPortfolio::CheckMasTransactions(ph::Workbook& myWorkbook, const std::string& mySheet,
+                                         const Variant& myValues, std::int32_t myCount) {
+  TracedProcedure frame(ErrHandler(), Trace("CheckMasTransactions"));
+  Variant result;
+  const std::string journal_name = mySheet + kJournalKey;
+  Ref<ph::Worksheet> journal;
+  Ref<ph::Range> searched;
+  frame.Step([&] {
+    journal = myWorkbook.Worksheets()->Item(Variant(journal_name));
+    journal->Select();
+  });
+  if (frame.Aborted()) return result;
+  frame.Step([&] {
+    Ref<ph::Range> title = journal->Range(Variant(journal_name));
+    const std::string last = GotoLastCell(myWorkbook.Name(), journal_name, title->Address());
+    searched = journal->Range(Variant(title->Cells(1, 1)->Offset(2, 0)), Variant(journal->Range(Variant(last))));
+  });
+  if (frame.Aborted() || !searched) return result;
+
+  frame.Step([&] {
+    const pa::SafeArray rows = BlockValues(*searched, true);
+    const std::int32_t n = rows.UBound(1);
+    const std::int32_t width = rows.UBound(2);
+    const std::int32_t top = searched->Row();
+    const std::int32_t left = searched->Column();
+    auto cell = [&](std::int32_t r, std::int32_t c) -> const Variant& {
+      static const Variant empty;
+      return c <= width ? rows.Get(r, c) : empty;
+    };
+    const pa::SafeArray& values = myValues.Array();
+    const std::int32_t lower = values.LBound(1);
+    const std::int32_t tranches = (values.UBound(1) - lower + 1) / myCount;
+    const std::string dividend = TWP("N2");
+    std::vector<std::string> found;
+    std::unordered_set<std::int32_t> taken;
+    for (std::int32_t t = 0; t < tranches; ++t) {
+      auto v = [&](std::int32_t column) -> const Variant& { return values.Get(lower + t * myCount + column - 1); };
+      const std::string group = pa::CStr(v(1));
+      const std::string symbol = pa::CStr(v(2));
+      const std::string kind = pa::CStr(v(6));
+      const std::optional<SideRule> rule = RuleOf(*this, pa::CStr(v(5)));
+      const Variant& h = v(8);
+      const bool h_number = !Blank(h) && pa::IsNumeric(h);
+      bool dividend_flag = false;
+      bool matched = false;
+      for (std::int32_t r = 1; r <= n && rule && h_number; ++r) {
+        const double quantity = pa::CDbl(h) * rule->sign;
+        if (!SameWord(cell(r, 1), group) || !SameWord(cell(r, 2), symbol)) continue;
+        if (SameWord(cell(r, 4), dividend) && SameWord(cell(r, 5), kind) && SameNumber(cell(r, 6), quantity))
+          dividend_flag = true;
+        if (dividend_flag || !SameValue(cell(r, 3), v(3)) || !SameWord(cell(r, 4), rule->opening) ||
+            !SameWord(cell(r, 5), kind) || !SameNumber(cell(r, 6), quantity) || !SameValue(cell(r, 7), v(9)))
+          continue;
+        // Two equal tranches take two different journal rows.
+        if (!taken.insert(r).second) continue;
+        Ref<ph::Range> row = journal->Range(Variant(journal->Cells(top + r - 1, left)),
+                                            Variant(journal->Cells(top + r - 1, left + width - 1)));
+        found.push_back(row->Address(false, false));
+        matched = true;
+        break;
+      }
+      if (!matched) {
+        const Variant& stamp = v(3);
+        const std::string when =
+            !Blank(stamp) && !stamp.IsString() && pa::IsNumeric(stamp) ? pa::CStr(Variant::Date(pa::CDbl(stamp)))
+                                                                        : pa::CStr(stamp);
+        myBreak(dividend_flag ? 51 : 49, journal_name, "Symbol: " + symbol + "  Date and Time:" + when, "");
+        return;
+      }
+    }
+    pa::SafeArray list = pa::SafeArray::Vector(1, static_cast<std::int32_t>(found.size()));
+    for (std::size_t i = 0; i < found.size(); ++i) list.At(static_cast<std::int32_t>(i) + 1) = Variant(found[i]);
+    result = Variant(std::move(list));
+  });
+  return frame.Result(result);
+}
+
+namespace {
+
+// The host's screen updating and the confirmation window (its owner, its load state) come back
+// however the undo ends.
+struct UndoKept {
+  std::optional<common::ScreenUpdatingKept> screen;
+  frmMessage* window = nullptr;
+  Ref<ph::Worksheet> portfolio;
+  ~UndoKept() {
+    if (window) {
+      window->Owner(nullptr);
+      if (window->IsLoaded()) pu::Unload(*window);
+    }
+    try {
+      if (portfolio) portfolio->Select();
+    } catch (const pa::Error&) {
+      pa::Err().Clear();
+    }
+  }
+};
+
+}  // namespace
+
+void CPortfolio::DeleteSymbolTransaction() {
+  TracedProcedure frame(ErrHandler(), Trace("DeleteSymbolTransaction"));
+  Ref<ph::Workbook> book;
+  std::string book_name;
+  std::string sheet;
+  bool portfolio = false;
+  frame.Step([&] {
+    book = App().ActiveWorkbook();
+    if (!book) pa::RaiseError(pa::errnum::ObjectNotSet);
+    book_name = book->Name();
+    sheet = App().ActiveSheet() ? App().ActiveSheet()->Name() : std::string();
+    portfolio = thatSheetPortfolio(book_name, sheet);
+    if (!portfolio) myBreak(28);
+  });
+  if (!portfolio || frame.Aborted()) return frame.Exit();
+
+  // From here on the portfolio sheet is selected again and screen updating put back at the end.
+  UndoKept kept;
+  Ref<ph::Worksheet> ws;
+  frame.Step([&] {
+    ws = book->Worksheets()->Item(Variant(sheet));
+    kept.portfolio = ws;
+    kept.screen.emplace(App());
+  });
+  if (frame.Aborted()) return;
+
+  // The selection: one area with a cell among the position rows.
+  Ref<ph::Range> title;
+  Ref<ph::Range> selection;
+  bool inside = false;
+  frame.Step([&] {
+    title = ws->Range(Variant(sheet + "LineTitle"));
+    Ref<ph::Range> total = ws->Range(Variant(sheet + "Total"));
+    selection = App().Selection();
+    if (!selection || selection->Worksheet().get() != ws.get() || selection->Areas()->Count() != 1) {
+      myBreak(46);
+      return;
+    }
+    const std::string first = title->Cells(1, 1)->Offset(1, 0)->Address(false, false);
+    const std::string last = total->Cells(1, total->Columns()->Count())->Offset(-2, 0)->Address(false, false);
+    inside = RangeIntersect(first + ":" + last, selection->Address(false, false));
+    if (!inside) myBreak(46);
+  });
+  if (!inside || frame.Aborted()) return frame.Exit();
+
+  // The selected rows' values A to J, row by row, and the rows across the title's columns.
+  std::int32_t top = 0;
+  std::int32_t rows = 0;
+  Variant values;
+  Ref<ph::Range> deletion;
+  frame.Step([&] {
+    Ref<ph::Range> whole = selection->EntireRow();
+    top = whole->Row();
+    rows = whole->Rows()->Count();
+    const std::int32_t left = title->Column();
+    Ref<ph::Range> block =
+        ws->Range(Variant(ws->Cells(top, left)), Variant(ws->Cells(top + rows - 1, left + kTrancheValues - 1)));
+    const pa::SafeArray cells = BlockValues(*block, true);
+    pa::SafeArray flat = pa::SafeArray::Vector(1, rows * kTrancheValues);
+    for (std::int32_t r = 1; r <= rows; ++r)
+      for (std::int32_t c = 1; c <= kTrancheValues; ++c) flat.At((r - 1) * kTrancheValues + c) = cells.Get(r, c);
+    values = Variant(std::move(flat));
+    deletion = ws->Range(Variant(ws->Cells(top, left)),
+                         Variant(ws->Cells(top + rows - 1, left + title->Columns()->Count() - 1)));
+  });
+  if (frame.Aborted()) return;
+
+  bool rows_ok = false;
+  frame.Step([&] {
+    const pa::SafeArray& flat = values.Array();
+    for (std::int32_t r = 0; r < rows; ++r) {
+      auto v = [&](std::int32_t column) -> const Variant& { return flat.Get(r * kTrancheValues + column); };
+      if (Blank(v(1)) || Blank(v(2))) {
+        myBreak(47);
+        return;
+      }
+      if (pa::CStr(v(3)) == "1") {
+        myBreak(48);
+        return;
+      }
+    }
+    rows_ok = true;
+  });
+  if (!rows_ok || frame.Aborted()) return frame.Exit();
+
+  Variant found;
+  frame.Step([&] { found = CheckMasTransactions(*book, sheet, values, kTrancheValues); });
+  if (frame.Aborted() || !found.IsArray()) return frame.Exit();
+
+  // The window lists the journal rows that will go.
+  const std::string journal_name = sheet + kJournalKey;
+  Ref<ph::Worksheet> journal;
+  std::vector<Ref<ph::Range>> journal_rows;
+  frame.Step([&] {
+    journal = book->Worksheets()->Item(Variant(journal_name));
+    const pa::SafeArray& list = found.Array();
+    for (std::int32_t k = list.LBound(1); k <= list.UBound(1); ++k)
+      journal_rows.push_back(journal->Range(Variant(pa::CStr(list.Get(k)))));
+    pu::DataArray& grid = GridArray();
+    grid.Clear();
+    const std::int32_t width = journal_rows.front()->Columns()->Count();
+    grid.ReDim(0, static_cast<std::int32_t>(journal_rows.size()) - 1, 0, width - 1);
+    for (std::size_t k = 0; k < journal_rows.size(); ++k) {
+      const pa::SafeArray cells = BlockValues(*journal_rows[k]);
+      for (std::int32_t c = 1; c <= width; ++c) grid.Value(static_cast<std::int32_t>(k), c - 1, cells.Get(1, c));
+    }
+    frmMessage& window = TheMessageDialog();
+    kept.window = &window;
+    window.Owner(this);
+    window.TDBGridMessage.ReBind();
+    const pa::SafeArray headings = BlockValues(*journal->Range(Variant(journal_name)));
+    for (std::int32_t c = 1; c <= headings.UBound(2) && c <= window.TDBGridMessage.ColumnCount(); ++c)
+      window.TDBGridMessage.Columns(c - 1).Caption(pa::CStr(headings.Get(1, c)));
+    window.lblMessage.Caption(TWP("E57"));
+  });
+  if (frame.Aborted()) return;
+  frame.Step([&] { TheMessageDialog().Show(pu::vbModal); });
+  if (frame.Aborted()) return;
+  bool confirmed = false;
+  frame.Step([&] {
+    const std::string tag = TheMessageDialog().Tag();
+    confirmed = !tag.empty() && pr::Val(tag) == 1;
+  });
+  if (!confirmed || frame.Aborted()) return frame.Exit();
+
+  // The journal rows go from the lowest on the sheet upwards, so each address still names its
+  // row when its turn comes.
+  frame.Step([&] {
+    App().ScreenUpdating = false;
+    journal->Select();
+  });
+  std::sort(journal_rows.begin(), journal_rows.end(),
+            [](const Ref<ph::Range>& a, const Ref<ph::Range>& b) { return a->Row() > b->Row(); });
+  for (const Ref<ph::Range>& row : journal_rows)
+    if (!frame.Step([&] { row->Delete(Variant(ph::xl::ShiftUp)); })) return;
+  frame.Step([&] {
+    Ref<ph::Range> sum = journal->Range(Variant(journal_name))->Cells(2, 9);
+    const Variant value = sum->Value();
+    if (value.IsError() || !pa::IsNumeric(value)) sum->ClearContents();
+  });
+
+  // The cash effect of each tranche goes back: its opening booking with the quantity and the
+  // commission negated.
+  const pa::SafeArray& flat = values.Array();
+  for (std::int32_t r = 0; r < rows; ++r) {
+    const bool ok = frame.Step([&] {
+      auto v = [&](std::int32_t column) -> const Variant& { return flat.Get(r * kTrancheValues + column); };
+      const std::string side = pa::CStr(v(5));
+      const std::optional<SideRule> rule = RuleOf(*this, side);
+      if (!rule) return;
+      PrimaryPut(rule->kind);
+      const Variant commission = v(10);
+      EditMoneyPortfolio(book_name, sheet, side, Variant(pa::CDbl(v(8)) * rule->factor), Variant(pa::CDbl(v(9))),
+                         Variant(-(Blank(commission) ? 0.0 : pa::CDbl(commission))), pa::CStr(v(6)),
+                         rule->reversal, "", "");
+    });
+    if (!ok) return;
+  }
+
+  // The tranche rows go, with their symbol row when no tranche of it is left.
+  frame.Step([&] {
+    ws->Select();
+    const std::int32_t date_column = title->Column() + 2;
+    const std::string above = pa::CStr(ws->Cells(top - 1, date_column)->Value2());
+    if (above == "1") {
+      // A date below is a further tranche of the symbol; a symbol row's marker 1 (shown under
+      // the date format as well), a group row or the spacer row is none.
+      const Variant below = ws->Cells(top + rows, date_column)->Value2();
+      const bool tranche_follows =
+          !Blank(below) && pa::CStr(below) != "1" && (pa::IsNumeric(below) || pa::IsDate(below));
+      if (!tranche_follows)
+        deletion = ws->Range(Variant(deletion->Cells(0, 1)), Variant(deletion->Cells(rows, deletion->Columns()->Count())));
+    }
+    deletion->Delete(Variant(ph::xl::ShiftUp));
+  });
+  frame.Step([&] { Delete_TikkerDate_Group_CountALL(book_name, sheet); });
+  frame.Step([&] {
+    const std::string fit = platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
+    if (pa::CBool(Variant(fit))) IncludeAutoFit(*book);
+  });
+  frame.Step([&] { myBreak(50, sheet, std::to_string(rows), ""); });
+  frame.Exit();
+}
+
+}  // namespace hdvo
