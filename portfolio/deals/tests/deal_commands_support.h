@@ -24,12 +24,14 @@ class DealCommandsTest : public PositionsTest {
     return out;
   }
   // A cell of the block's tranche rows: the k-th (from 1) tranche's column.
-  std::string TrancheCell(int k, std::int32_t column, const std::string& symbol = "ABC") {
+  std::string TrancheCell(int k, std::int32_t column, const std::string& symbol = "ABC",
+                          const std::string& sheet = "P1") {
+    ph::Worksheet& ws = Sheet(sheet);
     for (std::int32_t row = 6; row < 400; ++row) {
-      if (pa::CStr(Sheet("P1").Cells(row, 1)->Value2()) == "Total") break;
-      if (pa::CStr(Sheet("P1").Cells(row, 2)->Value2()) != symbol) continue;
-      if (pa::CStr(Sheet("P1").Cells(row, 3)->Value2()) == "1") continue;
-      if (--k == 0) return pa::CStr(Sheet("P1").Cells(row, column)->Value2());
+      if (pa::CStr(ws.Cells(row, 1)->Value2()) == "Total") break;
+      if (pa::CStr(ws.Cells(row, 2)->Value2()) != symbol) continue;
+      if (pa::CStr(ws.Cells(row, 3)->Value2()) == "1") continue;
+      if (--k == 0) return pa::CStr(ws.Cells(row, column)->Value2());
     }
     return "(none)";
   }
