@@ -92,8 +92,13 @@ TEST_F(ClosingTest, ASaleThroughTheDealDialog) {
   Tranches({10, 20, 30});
   const std::string journal = Journal();
   Held("Tech", "ABC");
-  Fill("25", "15", "4.5", "6/1/2023").Press("cmdBuy");
+  std::string available;
+  Fill("25", "15", "4.5", "6/1/2023")
+      .Do("available", [&](pu::Form& form) { available = static_cast<frmBuy&>(form).txtAvailable.Caption(); })
+      .Press("cmdBuy");
   pf_->Sell();
+  // Leaving the symbol list showed what is held.
+  EXPECT_EQ(available, "60");
   EXPECT_EQ(Block(), "S|5|30");
   // The tranches were placed without cash; the sale books its own.
   EXPECT_EQ(Cash(), "10000,,,4.5,375");
