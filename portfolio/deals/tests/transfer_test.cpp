@@ -104,6 +104,20 @@ TEST_F(TransferTest, MoneyToMoneyAndToAPosition) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(TransferTest, AmountsKeepTheirDigits) {
+  // Worked out in double precision: a single-precision amount would book 123456.7813.
+  script_.Choose("cmbPortfolioOut", Entry("P2"))
+      .Choose("cmbActiveIn", Param("J7"))
+      .Choose("cmbActiveOut", Param("J7"))
+      .SetText("txtPriceIn", "123456.78")
+      .SetText("txtPriceOut", "98765.43")
+      .Press("cmdOK");
+  pf_->Transfer();
+  EXPECT_EQ(T("F3"), "-113456.78");
+  EXPECT_EQ(pa::CStr(Sheet("P2").Range(Variant("F3"))->Value2()), "103765.43");
+  EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(TransferTest, AHoldingToMoneyBooksItsSign) {
   struct Case {
     const char* side;
@@ -218,6 +232,19 @@ TEST_F(TransferTest, ARefusedTransferBooksNeitherSide) {
       .Press("cmdOK")
       .Answer(pu::vbAbort);
   pf_->Transfer();
+  // Money arriving as a kind other than money or J6.
+  script_.Choose("cmbPortfolioOut", Entry("P2")).Choose("cmbActiveIn", Param("J7"));
+  Shown([this](frmTransfer& t) {
+    t.cmbActiveOut.AddItem(Param("J8"));
+    t.cmbActiveOut.ListIndex(t.cmbActiveOut.ListCount() - 1);
+  })
+      .SetText("cmbTikkerOut", "FND")
+      .SetText("txtPriceIn", "50")
+      .SetText("txtNumberOut", "1")
+      .SetText("txtPriceOut", "50")
+      .Press("cmdOK")
+      .Answer(pu::vbAbort);
+  pf_->Transfer();
   // Money into a position without a symbol.
   script_.Choose("cmbPortfolioOut", Entry("P2"))
       .Choose("cmbActiveIn", Param("J7"))
@@ -232,7 +259,7 @@ TEST_F(TransferTest, ARefusedTransferBooksNeitherSide) {
   EXPECT_EQ(Block("XYZ"), "S|100");
   EXPECT_EQ(Journal("P1") + "#" + Journal("P2"), journal1 + "#" + journal2);
   EXPECT_EQ(Cash("P1") + "#" + Cash("P2"), cash1 + "#" + cash2);
-  EXPECT_EQ(Boxes().size(), 4u);
+  EXPECT_EQ(Boxes().size(), 5u);
   EXPECT_TRUE(app_->ScreenUpdating);
   EXPECT_FALSE(TheTransferDialog().IsLoaded());
 }
