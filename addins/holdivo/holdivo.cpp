@@ -3,6 +3,8 @@
 // it the application, the add-in workbook and its folder, and calls the command by name:
 //
 //   Application.Run "Holdivo.xla!ShowCreatePortfolio"   (also DeletePortfolio, SettingsHoldivo)
+//   Application.Run "Holdivo.xla!Buy"   (also Sell, SellShort, BuyToCover, LongShort,
+//                                        Excercise_CloseDerivate, Transfer)
 //
 // `SumTotalTotal(keys, values)` adds the numbers of `values` (the Total sheet's summary row);
 // an error value among them is the result. The position rows' functions are plain sums:
@@ -111,6 +113,13 @@ void AttachHoldivo(ph::Application& app, ph::Workbook& workbook) {
   AddConditionalFormats(workbook);
   const std::string book = workbook.Name();
   for (const char* command : {"ShowCreatePortfolio", "DeletePortfolio", "SettingsHoldivo"}) {
+    app.RegisterMacro(book + "!" + command, [state, command](std::vector<Variant>&) {
+      return pa::CallByName(*state->NewPortfolio(), command, pa::MemberKind::Method);
+    });
+  }
+  // The deal and transfer commands.
+  for (const char* command : {"Buy", "Sell", "SellShort", "BuyToCover", "LongShort", "Excercise_CloseDerivate",
+                              "Transfer"}) {
     app.RegisterMacro(book + "!" + command, [state, command](std::vector<Variant>&) {
       return pa::CallByName(*state->NewPortfolio(), command, pa::MemberKind::Method);
     });

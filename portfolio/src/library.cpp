@@ -4,6 +4,7 @@
 
 #include "common/handler_hold.h"
 #include "common/frm_color.h"
+#include "hdvo/deal_dialogs.h"
 #include "hdvo/dialogs.h"
 #include "hdvo/frm_settings.h"
 
@@ -26,12 +27,16 @@ void ReleaseDialogs() {
   for (platform::ui::Form* form : {static_cast<platform::ui::Form*>(state.CreateDialog.get()),
                                    static_cast<platform::ui::Form*>(state.DeleteDialog.get()),
                                    static_cast<platform::ui::Form*>(state.SettingsDialog.get()),
-                                   static_cast<platform::ui::Form*>(state.ColorDialog.get())})
+                                   static_cast<platform::ui::Form*>(state.ColorDialog.get()),
+                                   static_cast<platform::ui::Form*>(state.BuyDialog.get()),
+                                   static_cast<platform::ui::Form*>(state.TransferDialog.get())})
     if (form && form->IsLoaded()) platform::ui::Unload(*form);
   state.CreateDialog = nullptr;
   state.DeleteDialog = nullptr;
   state.SettingsDialog = nullptr;
   state.ColorDialog = nullptr;
+  state.BuyDialog = nullptr;
+  state.TransferDialog = nullptr;
 }
 
 }  // namespace
@@ -83,6 +88,24 @@ common::frmColor& TheColorDialog() {
     state.ColorDialog->EndDesign();
   }
   return *state.ColorDialog;
+}
+
+frmBuy& TheBuyDialog() {
+  LibraryState& state = State();
+  if (!state.BuyDialog) {
+    state.BuyDialog = platform::automation::MakeRef<frmBuy>();
+    state.BuyDialog->EndDesign();
+  }
+  return *state.BuyDialog;
+}
+
+frmTransfer& TheTransferDialog() {
+  LibraryState& state = State();
+  if (!state.TransferDialog) {
+    state.TransferDialog = platform::automation::MakeRef<frmTransfer>();
+    state.TransferDialog->EndDesign();
+  }
+  return *state.TransferDialog;
 }
 
 void ResetLibraryState() {

@@ -211,6 +211,26 @@ pa::ClassInfo MakeInfo() {
              a[1] = Variant(workbook);
              a[2] = Variant(sheet);
            });
+  b.Method("Buy", Method(kBuy), [](CPortfolio& o) { o.Buy(); });
+  b.Method("Sell", Method(kSell), [](CPortfolio& o) { o.Sell(); });
+  b.Method("SellShort", Method(kSellShort), [](CPortfolio& o) { o.SellShort(); });
+  b.Method("BuyToCover", Method(kBuyToCover), [](CPortfolio& o) { o.BuyToCover(); });
+  b.Method("LongShort", Method(kLongShort), [](CPortfolio& o) { o.LongShort(); });
+  b.Method("Excercise_CloseDerivate", Method(kExcercise_CloseDerivate),
+           [](CPortfolio& o) { o.Excercise_CloseDerivate(); });
+  b.Method("Transfer", Method(kTransfer), [](CPortfolio& o) { o.Transfer(); });
+  b.Method("SellToStockTable", Method(kSellToStockTable),
+           {P("myWorkbookName"), P("mySheet"), P("myGroupName"), P("myActive"), P("myTikker"), P("myLongShort"),
+            P("mytxtAvailable"), P("mytxtNumber"), P("myTxtPrice"), P("mytxtCommission")},
+           [](CPortfolio& o, Args& a) {
+             o.SellToStockTable(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), Text(a, 4), Text(a, 5), Text(a, 6),
+                                Text(a, 7), Text(a, 8), Text(a, 9));
+           });
+  b.Method("ReturnMasAddressTikker", Method(kReturnMasAddressTikker),
+           {P("myWorkbookName"), P("mySheet"), P("myGroup"), P("myActive"), P("mySymbol"), P("myLongShort")},
+           [](CPortfolio& o, Args& a) {
+             return o.ReturnMasAddressTikker(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), Text(a, 4), Text(a, 5));
+           });
   b.Method("DeletePortfolio", Method(kDeletePortfolio), [](CPortfolio& o) { o.DeletePortfolio(); });
   b.Method("ForeColor_BackColor_frmSettings", Method(kForeColor_BackColor_frmSettings),
            {P("TitlePortfolioForeColor"), P("TitlePortfolioBackColor"), P("CommonForeColor"), P("CommonBackColor"),

@@ -301,6 +301,49 @@ class CPortfolio : public platform::automation::Object {
   // Amount A over amount B of the portfolio's block on the sheet "Total"; 0 when unreadable.
   void Get_CrossCurs(const std::string& myWorkbookName, const std::string& mySheet, float& myCrossCurs);
 
+  // ---- Deal commands: the deal dialog's deals, closing tranches first in, first out, and transfers ----
+  // The host's commands on the active sheet, which must be a portfolio sheet (message 28). Each
+  // fills the deal dialog, shows it and books only when it was confirmed; screen updating, the
+  // dialog's owner and its load state come back however the command ends.
+  void Buy();
+  void Sell();
+  void SellShort();
+  void BuyToCover();
+  void LongShort();
+  void Excercise_CloseDerivate();
+  // Money or a holding from one portfolio of any open workbook into another (or the same).
+  void Transfer();
+  // The tranche rows of a side of a block, top (oldest) first: (1, k) the signed quantity,
+  // (2, k) the row's address across the title row's width. Empty when the group, kind or symbol
+  // is ""; no elements when no row qualifies.
+  Variant ReturnMasAddressTikker(const std::string& myWorkbookName, const std::string& mySheet,
+                                 const std::string& myGroup, const std::string& myActive, const std::string& mySymbol,
+                                 const std::string& myLongShort);
+  // Takes `mytxtNumber` units off the side's tranches, oldest first: used-up rows go, the
+  // tranche where the number ends keeps the rest (quantity and cost), the symbol row goes with
+  // the block's last tranche. The quantity held is the tranches' own sum (the caption handed in
+  // is not trusted); a number equal to it within a 7-digit caption's rounding closes the side
+  // whole. A number of 0 or below, or above the holding, changes nothing. Rows only: no cash,
+  // no journal, no recount.
+  void SellToStockTable(const std::string& myWorkbookName, const std::string& mySheet, const std::string& myGroupName,
+                        const std::string& myActive, const std::string& myTikker, const std::string& myLongShort,
+                        const std::string& mytxtAvailable, const std::string& mytxtNumber,
+                        const std::string& myTxtPrice, const std::string& mytxtCommission);
+  // The deal driver and the bookings of a confirmed deal dialog (library-internal).
+  void Buy_SellShort(const std::string& operation, const std::string& side, std::int16_t kind);
+  void Buy_SellShort_Primary(const std::string& operation, const std::string& side, std::int16_t kind,
+                             const std::string& myWorkbookName, const std::string& mySheet, const std::string& group,
+                             const std::string& symbol);
+  void Sell_BuyToCover(std::string side, std::int16_t kind, const std::string& myWorkbookName,
+                       const std::string& mySheet, const std::string& operation, const std::string& group,
+                       const std::string& symbol);
+  void Excercise_CloseDerivateTable(const std::string& myWorkbookName, const std::string& mySheet,
+                                    const std::string& group, const std::string& symbol);
+  // Books the confirmed transfer dialog. Every check (kinds, the source's tranches and the
+  // number, what the destination's position needs, numbers that convert) comes before the
+  // first booking.
+  void RunTransfer();
+
   // ---- The host objects, 91 when not set ----
   platform::host::Application& App();
   platform::host::Workbook& AddinWorkbook();

@@ -17,6 +17,8 @@ namespace hdvo {
 class frmCreate;
 class frmDel;
 class frmSettings;
+class frmBuy;
+class frmTransfer;
 
 // Per-user settings of the library: application "Holdivo", section "Setting".
 inline constexpr const char* kSettingsApplication = "Holdivo";
@@ -41,6 +43,8 @@ struct LibraryState {
   platform::automation::Ref<frmDel> DeleteDialog;     // made on first use
   platform::automation::Ref<frmSettings> SettingsDialog;  // made on first use, kept loaded
   platform::automation::Ref<common::frmColor> ColorDialog;  // made on first use
+  platform::automation::Ref<frmBuy> BuyDialog;            // made on first use
+  platform::automation::Ref<frmTransfer> TransferDialog;  // made on first use
 };
 
 LibraryState& State();
@@ -51,6 +55,9 @@ frmDel& TheDeleteDialog();
 frmSettings& TheSettingsDialog();
 // The colour picker, keeping its size under application "Holdivo".
 common::frmColor& TheColorDialog();
+// The deal and transfer dialogs, made when there is none.
+frmBuy& TheBuyDialog();
+frmTransfer& TheTransferDialog();
 
 // Back to a freshly loaded library (handler, dialogs, values); for tests.
 void ResetLibraryState();

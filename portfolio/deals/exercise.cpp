@@ -1,0 +1,112 @@
+// Ending a derivative: closed without settlement, settled at the difference of price and
+// strike, or exercised into the underlying, whose position the deal driver opens afterwards.
+#include <string>
+
+#include "deal_checks.h"
+#include "hdvo/cportfolio.h"
+#include "hdvo/deal_dialogs.h"
+#include "hdvo/library.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/error.h"
+#include "trace.h"
+
+namespace hdvo {
+
+namespace pa = platform::automation;
+
+void CPortfolio::Excercise_CloseDerivateTable(const std::string& myWorkbookName, const std::string& mySheet,
+                                               const std::string& group, const std::string& symbol) {
+  TracedProcedure frame(ErrHandler(), Trace("Excercise_CloseDerivateTable"));
+  frmBuy& d = TheBuyDialog();
+  std::string choice, kind, side, available, number, price, strike, commission, caption;
+  Variant date, time;
+  bool close = false, settle = false, exercise = false;
+  bool checked = false;
+  frame.Step([&] {
+    choice = d.cmbExerciseCloseDerivate.Text();
+    kind = d.cmbActive.Text();
+    side = d.cmbLongShort.Text();
+    available = d.txtAvailable.Caption();
+    number = d.txtNumber.Text();
+    price = d.txtPrice.Text();
+    strike = d.txtStrike.Text();
+    commission = d.txtCommission.Text();
+    caption = d.cmdBuy.Caption();
+    date = d.DTPDate.Value();
+    time = d.DTPTime.Value();
+    close = choice == TWP("V2");
+    settle = !close && choice == TWP("V3");
+    exercise = !close && !settle && choice == TWP("V4");
+    // Tranches are taken only from a holding that has them, and the cash and the journal row
+    // only follow numbers that convert.
+    if (close || settle || exercise) {
+      CheckConsumption(*this, myWorkbookName, mySheet, group, kind, symbol, side, number);
+      if (!pa::IsNumeric(Variant(price))) RefuseDeal("The price must be a number");
+    }
+    if (!pa::IsNumeric(Variant(commission))) RefuseDeal("The commission must be a number");
+    if (settle && !pa::IsNumeric(Variant(strike))) RefuseDeal("The strike must be a number");
+    checked = true;
+  });
+  if (!checked) return frame.Exit();
+  std::string settlement;
+  frame.Step([&] {
+    if (!settle) return;
+    std::string total;
+    CalculateCost(caption, commission, number, price, strike, side, kind, choice, total, settlement);
+  });
+  frame.Step([&] {
+    if (close || settle || exercise)
+      SellToStockTable(myWorkbookName, mySheet, group, kind, symbol, side, available, number, settle ? price : "0",
+                       commission);
+  });
+  frame.Step([&] {
+    EditMoneyPortfolio(myWorkbookName, mySheet, side, Variant(number), Variant(price), Variant(commission), kind, "",
+                       choice, strike);
+  });
+  frame.Step([&] { Delete_TikkerDate_Group_CountALL(myWorkbookName, mySheet); });
+  frame.Step([&] {
+    SetProperty(myWorkbookName, "GroupName_" + mySheet, group);
+    SetProperty(myWorkbookName, "Active" + mySheet, kind);
+  });
+  frame.Step([&] {
+    if (!close && !settle && !exercise) return;
+    // A settlement's journal price is per contract with the multiplier in it already, so the
+    // row's amount is the settlement once.
+    AddTranzTable(myWorkbookName, mySheet, Variant(symbol), date, time, Variant(number),
+                  Variant(settle ? settlement : price), Variant(commission), Variant(group), Variant(kind), TWP("N3"),
+                  settle);
+  });
+  frame.Exit();
+}
+
+UnderlyingDeal CheckedUnderlying(CPortfolio& owner, frmBuy& d, const std::string& workbook, const std::string& sheet,
+                                 const std::string& group, const std::string& symbol) {
+  const std::string kind = d.cmbActive.Text();
+  const std::string side = d.cmbLongShort.Text();
+  CheckConsumption(owner, workbook, sheet, group, kind, symbol, side, d.txtNumber.Text());
+  const float factor = kind == owner.TWP("J3") || kind == owner.TWP("J4") ? 100.0f : kind == owner.TWP("J5") ? 1.0f : 0.0f;
+  UnderlyingDeal deal;
+  deal.quantity = pa::CStr(Variant(pa::CSng(Variant(d.txtNumber.Text())) * factor));
+  // A call held long buys the underlying, a put held long sells it.
+  const bool long_side = side == owner.TWP("T2");
+  const bool put = kind == owner.TWP("J4");
+  deal.side = long_side != put ? owner.TWP("T2") : owner.TWP("T3");
+  deal.symbol = d.txtUnderlyineTicker.Text();
+  deal.strike = d.txtStrike.Text();
+  deal.group = group;
+  deal.kind = owner.TWP("J2");
+  deal.date = d.DTPDate.Value();
+  deal.time = d.DTPTime.Value();
+  CheckPlaceable(owner, workbook, sheet, deal.group, deal.symbol, deal.kind, Variant(deal.quantity),
+                 Variant(deal.strike), Variant("0"), Variant(""), deal.date, deal.time);
+  return deal;
+}
+
+void OpenUnderlying(CPortfolio& owner, const UnderlyingDeal& deal, const std::string& workbook,
+                    const std::string& sheet) {
+  // Journalled with the exercise's word: the row is the exercise's, not a purchase to undo.
+  owner.AddLine(workbook, sheet, deal.side, deal.symbol, deal.date, Variant(deal.quantity), Variant(deal.strike),
+                Variant("0"), deal.time, deal.group, deal.kind, deal.date, "", Variant(""), "", owner.TWP("N3"), "");
+}
+
+}  // namespace hdvo

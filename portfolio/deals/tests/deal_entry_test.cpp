@@ -1,0 +1,151 @@
+// The deal commands through the deal dialog: what each command shows and books, the refusals
+// before the dialog, cancel and the frame, purchases and current holdings (cash included).
+#include <gtest/gtest.h>
+
+#include "deal_commands_support.h"
+
+namespace hdvo::testing {
+namespace {
+
+class DealEntryTest : public DealCommandsTest {};
+
+TEST_F(DealEntryTest, EachCommandShowsItsDialogAndBooksNothingWhenCancelled) {
+  struct Case {
+    void (CPortfolio::*command)();
+    std::string title, caption;
+    bool held;
+    std::int16_t kind;
+  } cases[] = {
+      {&CPortfolio::Buy, Param("L2"), Param("L2"), false, 0},
+      {&CPortfolio::Sell, Param("L3"), Param("L3"), true, 3},
+      {&CPortfolio::SellShort, Param("L4"), Param("L4"), false, 0},
+      {&CPortfolio::BuyToCover, Param("L5"), Param("L5"), true, 3},
+      {&CPortfolio::LongShort, Param("L6"), "OK", false, 1},
+      {&CPortfolio::Excercise_CloseDerivate, Param("N3"), "OK", true, 2},
+  };
+  Deal({});
+  const std::string journal = Journal();
+  const std::string cash = Cash();
+  for (const Case& c : cases) {
+    std::string title, caption, commission, currency;
+    bool held = false;
+    script_.Do("look", [&](pu::Form& form) {
+      auto& d = static_cast<frmBuy&>(form);
+      title = d.Caption();
+      caption = d.cmdBuy.Caption();
+      held = d.cmbTikkerL.Visible() && !d.cmbTikker.Visible();
+      commission = d.txtCommission.Text();
+      currency = d.lblCurencyP.Caption();
+      EXPECT_EQ(d.Owner(), pf_.get());
+    });
+    script_.Press("cmdCancel");
+    (pf_.get()->*c.command)();
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(caption, c.caption);
+    EXPECT_EQ(held, c.held) << c.title;
+    EXPECT_EQ(commission, "10") << c.title;
+    EXPECT_EQ(currency, "$") << c.title;
+    EXPECT_EQ(pf_->PrimaryPut(), c.kind) << c.title;
+    EXPECT_EQ(pf_->ActiveNameSheet(), "P1");
+    EXPECT_EQ(TheBuyDialog().Owner(), nullptr);
+    EXPECT_FALSE(TheBuyDialog().IsLoaded());
+  }
+  // Closed by its frame: nothing either.
+  script_.CloseByFrame();
+  pf_->Buy();
+  EXPECT_EQ(Journal(), journal);
+  EXPECT_EQ(Cash(), cash);
+  EXPECT_EQ(script_.Pending(), 0u);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(DealEntryTest, ASheetThatIsNoPortfolioShowsMessage28) {
+  for (const std::string& sheet : {std::string("Total"), std::string("P1_Transactions")}) {
+    Sheet(sheet).Select();
+    script_.Answer(pu::vbOK);
+    pf_->Sell();
+    ASSERT_EQ(Boxes().size(), sheet == "Total" ? 1u : 2u);
+    EXPECT_EQ(Boxes().back().prompt, Param("E28"));
+  }
+  for (const pu::Shown& shown : script_.History()) EXPECT_NE(shown.form, "frmBuy");
+  EXPECT_FALSE(TheBuyDialog().IsLoaded());
+}
+
+TEST_F(DealEntryTest, BuyBooksRowsJournalAndCash) {
+  script_.SetText("cmbGroupName", "Tech").SetText("cmbTikker", "abc");
+  Fill("10", "25", "5").Press("cmdBuy");
+  pf_->Buy();
+  EXPECT_EQ(Rows(), "Tech,          |Tech,ABC|Tech,ABC|,|Total,");
+  EXPECT_EQ(Block(), "S|10");
+  EXPECT_EQ(TrancheCell(1, 5), Param("T2"));
+  EXPECT_EQ(TrancheCell(1, 9) + " " + TrancheCell(1, 10) + " " + TrancheCell(1, 11), "25 5 255");
+  EXPECT_EQ(Journal(), "ABC," + Param("L2") + ",10,25,250,5");
+  EXPECT_EQ(Cash(), "10000,,250,5,");
+  EXPECT_EQ(pf_->GetProperty(book_->Name(), "GroupName_P1"), "Tech");
+  EXPECT_TRUE(app_->ScreenUpdating);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(DealEntryTest, ACurrentHoldingBooksTheHoldingsSideWords) {
+  struct Case {
+    const char *shown, *word, *journal;
+    const char* quantity;
+    const char* ig;
+  } cases[] = {{"T2", "U2", "N4", "100", "2000"}, {"T3", "U3", "N5", "-100", "0"}};
+  for (const Case& c : cases) {
+    script_.Choose("cmbLongShort", Param(c.shown)).SetText("cmbGroupName", "Tech").SetText("cmbTikker", c.shown);
+    Fill("100", "20", "5").Press("cmdBuy");
+    pf_->LongShort();
+    EXPECT_EQ(Block(c.shown), std::string("S|") + c.quantity);
+    EXPECT_EQ(TrancheCell(1, 5, c.shown), Param(c.word));
+    EXPECT_EQ(TrancheCell(1, 10, c.shown), "0");  // without commission
+    EXPECT_NE(Journal().find(Param(c.journal)), std::string::npos);
+    EXPECT_EQ(pf_->GetProperty(book_->Name(), "LongShortP1"), Param(c.shown));
+    EXPECT_EQ(T("G3"), c.ig);
+  }
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(DealEntryTest, ACashHoldingKeepsItsSignAndSaysSo) {
+  script_.Choose("cmbLongShort", Param("T2")).Choose("cmbActive", Param("J7")).SetText("cmbGroupName", "Tech");
+  Fill("", "-500", "5").Press("cmdBuy").Answer(pu::vbOK);
+  pf_->LongShort();
+  EXPECT_EQ(Cash(), "9500,,,,");
+  EXPECT_EQ(Journal(), "$," + Param("N4") + ",1,-500,-500,0");
+  EXPECT_EQ(Rows(), ",|Total,");
+  ASSERT_EQ(Boxes().size(), 1u);
+  std::string expected = Param("E60");
+  for (auto [marker, with] : {std::pair{"AdditionalInformation1", "P1"}, {"AdditionalInformation2", "-500"},
+                              {"AdditionalInformation3", "$"}})
+    expected.replace(expected.find(marker), std::string(marker).size(), with);
+  EXPECT_EQ(Boxes()[0].prompt, expected);
+  EXPECT_EQ(pf_->GetProperty(book_->Name(), "ActiveP1"), Param("J7"));
+}
+
+TEST_F(DealEntryTest, ADealTheRowsRefuseBooksNoCash) {
+  // No symbol: the position rows would refuse it, so the cash cells stay as they were.
+  script_.SetText("cmbGroupName", "Tech").SetText("cmbTikker", "");
+  Fill("10", "25", "5").Press("cmdBuy").Answer(pu::vbAbort);
+  pf_->Buy();
+  EXPECT_EQ(Cash(), "10000,,,,");
+  EXPECT_EQ(Journal(), "");
+  EXPECT_EQ(Boxes().size(), 1u);
+}
+
+TEST_F(DealEntryTest, AnAbortPutsScreenUpdatingOwnerAndDialogBack) {
+  app_->ScreenUpdating = true;
+  // The journal sheet gone: the booking fails after the dialog was confirmed, and is aborted.
+  app_->DisplayAlerts = false;
+  Sheet("P1_Transactions").Delete();
+  script_.SetText("cmbGroupName", "Tech").SetText("cmbTikker", "ABC");
+  Fill("10", "25", "5").Press("cmdBuy");
+  for (int i = 0; i < 20; ++i) script_.Answer(pu::vbAbort);
+  pf_->Buy();
+  EXPECT_GE(Boxes().size(), 1u);
+  EXPECT_TRUE(app_->ScreenUpdating);
+  EXPECT_EQ(TheBuyDialog().Owner(), nullptr);
+  EXPECT_FALSE(TheBuyDialog().IsLoaded());
+}
+
+}  // namespace
+}  // namespace hdvo::testing
