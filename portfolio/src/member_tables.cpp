@@ -241,6 +241,8 @@ pa::ClassInfo MakeInfo() {
                                                pa::CLng(a[4]), pa::CLng(a[5]), pa::CLng(a[6]), pa::CLng(a[7]),
                                                pa::CLng(a[8]));
            });
+  b.Method("ShowConverterFromPrt1IntoPrt2", Method(kShowConverterFromPrt1IntoPrt2),
+           [](CPortfolio& o) { return o.ShowConverterFromPrt1IntoPrt2(); });
   return b.Build();
 }
 
