@@ -205,8 +205,12 @@ void CPortfolio::ReplayPurchase(const std::string& book, const std::string& name
                 commission = ZeroIfEmpty(Column(row, 8));
   const std::string symbol = pa::CStr(Column(row, 3));
   PrimaryPut(0);
+  // A row without its date is no deal the journal can keep.
+  if (date.IsEmpty()) RefuseDeal("The deal has no date");
   // What the rows or the cash cells would refuse is refused before either is written.
   CheckPlaceable(*this, book, name, kGroup, symbol, kKind, number, price, commission, Variant(""), date, time);
+  // A purchase of no shares or of fewer than none is no purchase: a row holds what it bought.
+  if (!(pa::CDbl(number) > 0)) RefuseDeal("The number of shares bought must be above 0");
   AddLine(book, name, kSide, symbol, date, number, price, commission, time, kGroup, kKind, date, "", Variant(""), "",
           kBuy, kPriceSource);
   EditMoneyPortfolio(book, name, kSide, number, price, commission, kKind, kBuy, "", "");
@@ -220,6 +224,7 @@ void CPortfolio::ReplaySale(const std::string& book, const std::string& name, co
   const std::string price = pa::CStr(Column(row, 6));
   const std::string commission = pa::CStr(commission_value);
   PrimaryPut(3);
+  if (date.IsEmpty()) RefuseDeal("The deal has no date");
   // A format-1 journal may sell what the new portfolio does not hold (yet): such a sale, and
   // one whose values would not book, is refused before anything of it is written.
   const Holding held = CheckConsumption(*this, book, name, kGroup, kKind, symbol, kSide, number);

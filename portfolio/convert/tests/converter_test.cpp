@@ -297,9 +297,12 @@ TEST_F(ConverterTest, APurchaseWhoseValuesWouldNotBookIsRefusedWithNothingOfIt) 
           {{"1/6/2004", "", "MSFT", "Buy", "ten", "25", "1"},
            {"1/6/2004", "", "", "Buy", "10", "25", "1"},
            {"1/6/2004", "", "IBM", "Buy", "10", "'12,5x", "1"},
+           {"1/6/2004", "", "IBM", "Buy", "-3", "50", "1"},
+           {"1/6/2004", "", "IBM", "Buy", "0", "50", "1"},
+           {"", "", "IBM", "Buy", "3", "50", "1"},
            {"1/7/2004", "", "IBM", "Buy", "2", "50", ""}},
-          "4");
-  Convert({pu::vbIgnore, pu::vbIgnore, pu::vbIgnore, pu::vbOK});
+          "7");
+  Convert({pu::vbIgnore, pu::vbIgnore, pu::vbIgnore, pu::vbIgnore, pu::vbIgnore, pu::vbIgnore, pu::vbOK});
   EXPECT_EQ(Journal(), "IBM,Buy,2,50,0");
   EXPECT_EQ(Block("MSFT"), "");
   EXPECT_EQ(Cash(), "EUR,9.95,5000,5000,100,0,");
