@@ -283,6 +283,8 @@ pa::ClassInfo MakeInfo() {
            [](CPortfolio& o, Args& a) {
              return o.Return_PriceSource(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), Text(a, 4));
            });
+  b.Method("ShowConverterFromPrt1IntoPrt2", Method(kShowConverterFromPrt1IntoPrt2),
+           [](CPortfolio& o) { return o.ShowConverterFromPrt1IntoPrt2(); });
   return b.Build();
 }
 

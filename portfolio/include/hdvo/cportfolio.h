@@ -426,6 +426,24 @@ class CPortfolio : public platform::automation::Object {
   // first booking.
   void RunTransfer();
 
+  // ---- The converter from format 1 ----
+  // Into the active workbook, which must hold no portfolio yet (message 101): the converter
+  // dialog, then a portfolio of the chosen name with the old file's cash settings and its
+  // journal's purchases, then its sales, booked again. The old file is read in a second,
+  // invisible host instance, released however the conversion ends. Empty.
+  Variant ShowConverterFromPrt1IntoPrt2();
+
+ private:
+  void RunConverter(platform::host::Workbook& target, std::string path, std::string name, std::string currency);
+  // The value of the range a reference names in the instance's active workbook, moved down
+  // `rows` rows; Empty when it does not resolve. Neither reports a failure.
+  Variant ValueAddres(platform::host::Application& instance, std::string reference);
+  Variant ValueAddresTransaction(platform::host::Application& instance, std::string reference, std::int32_t rows);
+  // One row of the old journal in a pass: booked, skipped, or refused before its first booking.
+  void ReplayPurchase(const std::string& book, const std::string& name, const Variant& row);
+  void ReplaySale(const std::string& book, const std::string& name, const Variant& row);
+
+ public:
   // ---- The host objects, 91 when not set ----
   platform::host::Application& App();
   platform::host::Workbook& AddinWorkbook();
