@@ -57,16 +57,6 @@ bool Number(const std::string& text) { return !text.empty() && pa::IsNumeric(Var
 
 }  // namespace
 
-Variant TransMatrix(const Variant& matrix) {
-  if (!matrix.IsArray() || matrix.Array().Dimensions() != 2) return Variant();
-  const pa::SafeArray& from = matrix.Array();
-  const std::int32_t l1 = from.LBound(1), u1 = from.UBound(1), l2 = from.LBound(2), u2 = from.UBound(2);
-  pa::SafeArray to(pa::VarType::Variant, {{l2, u2}, {l1, u1}});
-  for (std::int32_t i = l1; i <= u1; ++i)
-    for (std::int32_t j = l2; j <= u2; ++j) to.At(j, i) = from.Get(i, j);
-  return Variant(std::move(to));
-}
-
 frmSplit& TheSplitDialog() {
   pa::Ref<frmSplit>& dialog = SplitDialog();
   if (!dialog) {

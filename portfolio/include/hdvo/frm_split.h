@@ -84,8 +84,4 @@ frmSplit& TheSplitDialog();
 // Unloads and drops it (when the last portfolio object goes).
 void ReleaseSplitDialog();
 
-// The array with its two indexes swapped (rows become columns); Empty for what is no
-// two-dimensional array.
-platform::automation::Variant TransMatrix(const platform::automation::Variant& matrix);
-
 }  // namespace hdvo
