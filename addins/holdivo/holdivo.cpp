@@ -114,15 +114,10 @@ void AttachHoldivo(ph::Application& app, ph::Workbook& workbook) {
   state->workbook = &workbook;
   AddConditionalFormats(workbook);
   const std::string book = workbook.Name();
+  // The portfolio commands, the deal and transfer commands.
   for (const char* command : {"ShowCreatePortfolio", "DeletePortfolio", "SettingsHoldivo", "ExportPortfolio",
-                              "ImportPortfolio"}) {
-    app.RegisterMacro(book + "!" + command, [state, command](std::vector<Variant>&) {
-      return pa::CallByName(*state->NewPortfolio(), command, pa::MemberKind::Method);
-    });
-  }
-  // The deal and transfer commands.
-  for (const char* command : {"Buy", "Sell", "SellShort", "BuyToCover", "LongShort", "Excercise_CloseDerivate",
-                              "Transfer"}) {
+                              "ImportPortfolio", "Buy", "Sell", "SellShort", "BuyToCover", "LongShort",
+                              "Excercise_CloseDerivate", "Transfer"}) {
     app.RegisterMacro(book + "!" + command, [state, command](std::vector<Variant>&) {
       return pa::CallByName(*state->NewPortfolio(), command, pa::MemberKind::Method);
     });

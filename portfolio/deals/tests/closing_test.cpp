@@ -107,6 +107,18 @@ TEST_F(ClosingTest, ASaleThroughTheDealDialog) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// A sale of a symbol's last tranches through the dialog: the tidy-up takes its symbol row, then
+// the group row left alone; the spacer row stays and the sheet is recounted.
+TEST_F(ClosingTest, SellingTheLastTranchesTakesTheSymbolAndItsLoneGroup) {
+  Tranches({10, 20});
+  Held("Tech", "ABC");
+  Fill("30", "15", "0", "6/1/2023").Press("cmdBuy");
+  pf_->Sell();
+  EXPECT_EQ(Rows(), ",|Total,");  // the spacer row, then the totals row
+  EXPECT_EQ(T("H7"), "0");
+  EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(ClosingTest, ABuyToCoverClosesTheShortSide) {
   Tranches({-10, -20, 40});
   Held("Tech", "ABC");
