@@ -22,6 +22,7 @@
 #include "platform/runtime/numtext.h"
 #include "platform/system/settings.h"
 #include "platform/ui/form.h"
+#include "dialog_kept.h"
 #include "trace.h"
 
 namespace hdvo {
@@ -142,8 +143,7 @@ void CPortfolio::PortfolioSplit() {
   if (frame.Aborted()) return;
   bool run = false;
   frame.Step([&] {
-    const std::string tag = TheSplitDialog().Tag();
-    run = !tag.empty() && pr::Val(tag) == 1;
+    run = Confirmed(TheSplitDialog().Tag());
   });
   if (!run || frame.Aborted()) return frame.Exit();
 

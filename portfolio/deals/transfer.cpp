@@ -84,8 +84,7 @@ void CPortfolio::Transfer() {
   frame.Step([&] { d.Show(pu::vbModal); });
   bool confirmed = false;
   frame.Step([&] {
-    const std::string tag = d.Tag();
-    confirmed = !tag.empty() && pr::Val(tag) == 1;
+    confirmed = Confirmed(d.Tag());
   });
   if (!confirmed || frame.Aborted()) return frame.Exit();
   frame.Step([&] {

@@ -26,6 +26,7 @@
 #include "platform/system/settings.h"
 #include "platform/ui/form.h"
 #include "sheet_names.h"
+#include "dialog_kept.h"
 #include "trace.h"
 
 namespace hdvo {
@@ -323,8 +324,7 @@ void CPortfolio::DeleteSymbolTransaction() {
   if (frame.Aborted()) return;
   bool confirmed = false;
   frame.Step([&] {
-    const std::string tag = TheMessageDialog().Tag();
-    confirmed = !tag.empty() && pr::Val(tag) == 1;
+    confirmed = Confirmed(TheMessageDialog().Tag());
   });
   if (!confirmed || frame.Aborted()) return frame.Exit();
 

@@ -53,8 +53,7 @@ void CPortfolio::ImportPortfolio() {
   frame.Step([&] { TheDeleteDialog().Show(pu::vbModal); });
   bool chosen = false;
   frame.Step([&] {
-    const std::string tag = TheDeleteDialog().Tag();
-    chosen = !tag.empty() && pr::Val(tag) == 1;
+    chosen = Confirmed(TheDeleteDialog().Tag());
   });
   if (!chosen || frame.Aborted()) return frame.Exit();
 

@@ -1,9 +1,9 @@
-// The portfolio picker frmDel as deletion and import use it, and the guard that gives a dialog
-// of the library its owner and load state back however a command ends.
+// The portfolio picker frmDel as deletion and import use it.
 #pragma once
 
 #include <string>
 
+#include "dialog_kept.h"
 #include "hdvo/dialogs.h"
 #include "platform/automation/variant.h"
 #include "platform/ui/form.h"
@@ -12,17 +12,6 @@ namespace hdvo {
 
 class CPortfolio;
 
-// On leaving the scope: the dialog's owner is nothing and the dialog is unloaded (an abort
-// included).
-template <class Dialog>
-struct DialogKept {
-  Dialog* dialog = nullptr;
-  ~DialogKept() {
-    if (!dialog) return;
-    dialog->Owner(nullptr);
-    if (dialog->IsLoaded()) platform::ui::Unload(*dialog);
-  }
-};
 
 // Makes the picker ready for `owner`: its captions and label, and every portfolio of every open
 // workbook as "<workbook> - <portfolio>", the first chosen. Returns the same entries with a tab
