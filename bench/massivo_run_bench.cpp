@@ -2,7 +2,7 @@
 // daily history of `records` records of seven fields (in pages of 200 from a loopback server)
 // and pasting it into its own sheet; then the update of every row with 5 new records. Time and
 // peak memory (the resident set's high-water mark the run added) should both grow linearly in
-// rows x records.
+// rows x records; the refresh gives its peak as bytes a pasted cell as well.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -175,6 +175,8 @@ void BM_BatchRefresh(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["peak_MB"] = peak_mb;
+  // Each record is a row of seven cells on its ticker's sheet.
+  state.counters["bytes_per_cell"] = peak_mb * 1024 * 1024 / (double(rows) * records * 7);
   state.SetItemsProcessed(state.iterations() * rows * records);
 }
 

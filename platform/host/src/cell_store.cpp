@@ -1,11 +1,102 @@
 #include "platform/host/cell_store.h"
 
 #include <algorithm>
+#include <mdds/multi_type_vector.hpp>
+#include <mdds/multi_type_vector/trait.hpp>
+#include <new>
+#include <utility>
 
 namespace platform::host {
 
+// The rows of a column as positions from 0: blocks of consecutive stored rows hold their
+// cells' slots, empty blocks the gaps between them. Its length is at least the grid's rows.
+class ColumnIndex {
+ public:
+  using Vector = mdds::multi_type_vector<mdds::mtv::element_block_func>;
+  using Slots = mdds::mtv::uint32_element_block;
+  static constexpr mdds::mtv::element_t kSlots = mdds::mtv::element_type_uint32;
+
+  Vector rows;
+  Vector::iterator last = rows.begin();  // where the last change was, as a hint for the next
+
+  ColumnIndex() = default;
+  ColumnIndex(const ColumnIndex& o) : rows(o.rows), last(rows.begin()) {}
+
+  void Cover(std::size_t pos) {
+    if (pos < rows.size()) return;
+    rows.resize(std::max<std::size_t>({pos + 1, static_cast<std::size_t>(MaxRows), rows.size() * 2}));
+    last = rows.begin();
+  }
+};
+
+CellSlab::CellSlab(CellSlab&& o) noexcept
+    : chunks_(std::move(o.chunks_)), used_(std::exchange(o.used_, 0)), spare_(std::move(o.spare_)) {
+  o.chunks_.clear();
+  o.spare_.clear();
+}
+
+CellSlab& CellSlab::operator=(CellSlab&& o) noexcept {
+  if (this != &o) {
+    clear();
+    chunks_ = std::move(o.chunks_);
+    used_ = std::exchange(o.used_, 0);
+    spare_ = std::move(o.spare_);
+    o.chunks_.clear();
+    o.spare_.clear();
+  }
+  return *this;
+}
+
+std::uint32_t CellSlab::Add(Cell&& cell) {
+  if (!spare_.empty()) {
+    const std::uint32_t slot = spare_.back();
+    spare_.pop_back();
+    (*this)[slot] = std::move(cell);
+    return slot;
+  }
+  const std::uint32_t slot = used_;
+  const unsigned k = Chunk(slot);
+  if (k == chunks_.size())
+    chunks_.push_back(static_cast<Cell*>(::operator new(sizeof(Cell) * ChunkSize(k), std::align_val_t{alignof(Cell)})));
+  new (&chunks_[k][slot - Base(k)]) Cell(std::move(cell));
+  ++used_;
+  return slot;
+}
+
+void CellSlab::Free(std::uint32_t slot) noexcept {
+  (*this)[slot] = Cell{};
+  spare_.push_back(slot);
+}
+
+void CellSlab::clear() noexcept {
+  for (std::uint32_t i = 0; i < used_; ++i) (*this)[i].~Cell();
+  for (unsigned k = 0; k < chunks_.size(); ++k)
+    ::operator delete(chunks_[k], sizeof(Cell) * ChunkSize(k), std::align_val_t{alignof(Cell)});
+  chunks_.clear();
+  spare_.clear();
+  used_ = 0;
+}
+
+Column::Column() noexcept = default;
+Column::~Column() = default;
+Column::Column(Column&& o) noexcept
+    : index_(std::move(o.index_)), cells_(std::move(o.cells_)), count_(std::exchange(o.count_, 0)) {
+  o.Changed();
+}
+
+Column& Column::operator=(Column&& o) noexcept {
+  if (this != &o) {
+    index_ = std::move(o.index_);
+    cells_ = std::move(o.cells_);
+    count_ = std::exchange(o.count_, 0);
+    Changed();
+    o.Changed();
+  }
+  return *this;
+}
+
 Column::Column(const Column& o) {
-  for (const auto& [row, cell] : o.cells_) emplace_hint(cells_.end(), row, cell);
+  for (const auto& [row, cell] : o) emplace_hint(end(), row, cell);
 }
 
 Column& Column::operator=(const Column& o) {
@@ -16,116 +107,161 @@ Column& Column::operator=(const Column& o) {
   return *this;
 }
 
-RowRun* Column::NewRun(std::size_t index, std::int32_t base) {
-  RowRun* run = nullptr;
-  if (!spare_.empty()) {
-    run = spare_.back();
-    spare_.pop_back();
-    *run = RowRun{};
-  } else {
-    run = &pool_.emplace_back();
+bool Column::Locate(std::int32_t row, int dir, Found& out) const {
+  if (!index_ || count_ == 0) return false;
+  const ColumnIndex::Vector& rows = index_->rows;
+  if (row < 1) {
+    if (dir < 0) return false;
+    row = 1;
   }
-  run->base = base;
-  runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(index), run);
-  for (std::size_t i = index; i < runs_.size(); ++i) runs_[i]->index = i;
-  return run;
-}
-
-// Puts a newly stored cell into a run: the one before it or after it while that has room, a
-// new run between them otherwise; a full run the cell lands inside is split at the cell.
-void Column::Adopt(iterator it) {
-  const std::int32_t row = it->first;
-  RowRun* before = it != cells_.begin() ? std::prev(it)->first.run_ : nullptr;
-  const auto next = std::next(it);
-  RowRun* after = next != cells_.end() ? next->first.run_ : nullptr;
-  RowRun* run = nullptr;
-  if (before && before->count < kRun)
-    run = before;
-  else if (after && after != before && after->count < kRun)
-    run = after;
-  else if (before && before == after) {
-    // Inside a full run: the cells from here on form a run of their own, on the same base.
-    RowRun* tail = NewRun(before->index + 1, before->base);
-    for (auto i = next; i != cells_.end() && i->first.run_ == before; ++i) {
-      i->first.run_ = tail;
-      --before->count;
-      ++tail->count;
+  std::size_t pos = static_cast<std::size_t>(row) - 1;
+  if (pos >= rows.size()) {
+    if (dir > 0) return false;
+    pos = rows.size() - 1;
+  }
+  auto [block, offset] = rows.position(pos);
+  if (block->type != ColumnIndex::kSlots) {
+    // Blocks of one kind never touch: the neighbour in the direction asked holds cells.
+    if (dir > 0) {
+      ++block;
+      if (block == rows.end()) return false;
+      offset = 0;
+    } else {
+      if (block == rows.begin()) return false;
+      --block;
+      offset = block->size - 1;
     }
-    run = tail;
-  } else {
-    run = NewRun(before ? before->index + 1 : 0, row);
   }
-  it->first.run_ = run;
-  it->first.offset_ = row - run->base;
-  ++run->count;
+  const std::uint32_t* run = &ColumnIndex::Slots::at(*block->data, offset);
+  out.row = static_cast<std::int32_t>(block->position + offset + 1);
+  out.slot = *run;
+  out.run = run;
+  out.runLast = static_cast<std::int32_t>(block->position + block->size);
+  return true;
 }
 
-void Column::Release(RowRun* run) {
-  if (!run || --run->count > 0) return;
-  const std::size_t index = run->index;
-  runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(index));
-  for (std::size_t i = index; i < runs_.size(); ++i) runs_[i]->index = i;
-  spare_.push_back(run);
+Cell* Column::At(std::int32_t row) noexcept {
+  return const_cast<Cell*>(std::as_const(*this).At(row));
 }
 
-Column::iterator Column::emplace_hint(const_iterator hint, std::int32_t row, Cell cell) {
-  const std::size_t before = cells_.size();
-  auto it = cells_.emplace_hint(hint, row, std::move(cell));
-  if (cells_.size() != before) Adopt(it);
+const Cell* Column::At(std::int32_t row) const noexcept {
+  if (!index_ || row < 1 || static_cast<std::size_t>(row) > index_->rows.size()) return nullptr;
+  const auto [block, offset] = index_->rows.position(static_cast<std::size_t>(row) - 1);
+  if (block->type != ColumnIndex::kSlots) return nullptr;
+  return &cells_[ColumnIndex::Slots::at(*block->data, offset)];
+}
+
+Column::iterator Column::find(std::int32_t row) {
+  iterator it = lower_bound(row);
+  return it.row_ == row ? it : end();
+}
+
+Column::const_iterator Column::find(std::int32_t row) const {
+  const_iterator it = lower_bound(row);
+  return it.row_ == row ? it : end();
+}
+
+Column::iterator Column::emplace_hint(const_iterator /*hint*/, std::int32_t row, Cell cell) {
+  if (!index_) index_ = std::make_unique<ColumnIndex>();
+  ColumnIndex& index = *index_;
+  const std::size_t pos = static_cast<std::size_t>(row) - 1;
+  index.Cover(pos);
+  auto block = index.rows.position(index.last, pos).first;
+  if (block->type != ColumnIndex::kSlots) {
+    block = index.rows.set(block, pos, cells_.Add(std::move(cell)));
+    index.last = block;
+    ++count_;
+    Changed();
+  }
+  const std::size_t offset = pos - block->position;
+  iterator it;
+  it.column_ = this;
+  it.row_ = row;
+  it.run_ = &ColumnIndex::Slots::at(*block->data, offset);
+  it.cell_ = &cells_[*it.run_];
+  it.runLast_ = static_cast<std::int32_t>(block->position + block->size);
+  it.version_ = version_;
   return it;
 }
 
 Cell& Column::operator[](std::int32_t row) {
-  auto it = cells_.lower_bound(row);
-  if (it != cells_.end() && it->first == row) return it->second;
-  return emplace_hint(it, row, Cell{})->second;
+  if (Cell* held = At(row)) return *held;
+  return emplace_hint(end(), row, Cell{})->second;
 }
 
 Column::iterator Column::erase(iterator it) {
-  RowRun* run = it->first.run_;
-  it = cells_.erase(it);
-  Release(run);
-  return it;
+  const std::int32_t row = it.row_;
+  erase(row);
+  return lower_bound(row + 1);
 }
 
 Column::iterator Column::erase(iterator first, iterator last) {
-  while (first != last) first = erase(first);
-  return last;
+  if (first == last || first.row_ == iterator::kEnd) return last;
+  const std::int32_t to = last.row_;  // the end's row stands past every row
+  std::int32_t final_row = first.row_;
+  std::size_t n = 0;
+  // Read from a fresh iterator: the one given may predate a change elsewhere in the column.
+  for (iterator it = lower_bound(first.row_); it.row_ < to; ++it) {
+    cells_.Free(*it.run_);
+    final_row = it.row_;
+    ++n;
+  }
+  if (n == 0) return last;
+  index_->last = index_->rows.set_empty(index_->last, static_cast<std::size_t>(first.row_) - 1,
+                                        static_cast<std::size_t>(final_row) - 1);
+  count_ -= n;
+  Changed();
+  return lower_bound(final_row + 1);
 }
 
 std::size_t Column::erase(std::int32_t row) {
-  const auto it = cells_.find(row);
-  if (it == cells_.end()) return 0;
-  erase(it);
+  if (!index_ || row < 1 || static_cast<std::size_t>(row) > index_->rows.size()) return 0;
+  const std::size_t pos = static_cast<std::size_t>(row) - 1;
+  const auto [block, offset] = index_->rows.position(index_->last, pos);
+  if (block->type != ColumnIndex::kSlots) return 0;
+  cells_.Free(ColumnIndex::Slots::at(*block->data, offset));
+  index_->last = index_->rows.set_empty(block, pos, pos);
+  --count_;
+  Changed();
   return 1;
 }
 
 void Column::clear() noexcept {
+  index_.reset();
   cells_.clear();
-  runs_.clear();
-  pool_.clear();
-  spare_.clear();
+  count_ = 0;
+  Changed();
 }
 
 void Column::ShiftFrom(std::int32_t row, std::int32_t by) {
-  auto it = cells_.lower_bound(row);
-  if (it == cells_.end() || by == 0) return;
-  RowRun* run = it->first.run_;
-  for (; it != cells_.end() && it->first.run_ == run; ++it) it->first.offset_ += by;
-  for (std::size_t i = run->index + 1; i < runs_.size(); ++i) runs_[i]->base += by;
+  Found first;
+  if (by == 0 || !Locate(row, +1, first)) return;
+  ColumnIndex::Vector& rows = index_->rows;
+  const std::size_t at = static_cast<std::size_t>(first.row) - 1;
+  if (by > 0) {
+    rows.insert_empty(at, static_cast<std::size_t>(by));
+    // Trailing empty rows past the grid's length are dropped again.
+    const auto tail = std::prev(rows.end());
+    if (tail->type == mdds::mtv::element_type_empty && rows.size() > static_cast<std::size_t>(MaxRows))
+      rows.resize(std::max<std::size_t>(tail->position, static_cast<std::size_t>(MaxRows)));
+  } else {
+    // The rows just above the first cell that moves hold none: they close up.
+    const std::size_t n = std::min(static_cast<std::size_t>(-by), at);
+    if (n == 0) return;
+    rows.erase(at - n, at - 1);
+    rows.resize(rows.size() + n);
+  }
+  index_->last = rows.begin();
+  Changed();
 }
 
 const Cell* CellStore::Get(std::int32_t row, std::int32_t column) const {
-  const Column& col = ColumnCells(column);
-  const auto it = col.find(row);
-  return it == col.end() ? nullptr : &it->second;
+  return ColumnCells(column).At(row);
 }
 
 Cell* CellStore::Find(std::int32_t row, std::int32_t column) {
   if (static_cast<std::size_t>(column) > columns_.size()) return nullptr;
-  Column& col = columns_[column - 1];
-  const auto it = col.find(row);
-  return it == col.end() ? nullptr : &it->second;
+  return columns_[column - 1].At(row);
 }
 
 StyleId CellStore::InheritedStyle(std::int32_t row, std::int32_t column) const {
@@ -143,11 +279,10 @@ StyleId CellStore::StyleAt(std::int32_t row, std::int32_t column) const {
 
 Cell& CellStore::Touch(std::int32_t row, std::int32_t column) {
   Column& col = ColumnCells(column);
-  auto it = col.lower_bound(row);
-  if (it != col.end() && it->first == row) return it->second;
-  it = col.emplace_hint(it, row, Cell{});
-  it->second.style = InheritedStyle(row, column);
-  return it->second;
+  if (Cell* held = col.At(row)) return *held;
+  Cell cell;
+  cell.style = InheritedStyle(row, column);
+  return col.emplace_hint(col.end(), row, std::move(cell))->second;
 }
 
 void CellStore::Compact(std::int32_t row, std::int32_t column) {

@@ -535,7 +535,7 @@ SavedResults CalculateSaved(Workbook& wb) {
     for (std::int32_t c = 1; c <= std::min(MaxColumns, ws->Store().LastColumnHeld()); ++c) {
       // Only the columns that hold cells: asking the store for another makes it.
       if (std::as_const(ws->Store()).ColumnCells(c).empty()) continue;
-      for (auto& [row, cell] : ws->Store().ColumnCells(c)) {
+      for (auto&& [row, cell] : ws->Store().ColumnCells(c)) {
         Formula* f = cell.formula.get();
         if (!f || !f->savedResult) continue;
         missing.clear();

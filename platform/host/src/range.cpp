@@ -343,10 +343,16 @@ Variant Range::FormulaOrValueText(std::int32_t row, std::int32_t column) const {
 void Range::SetValue(const Variant& input) {
   const detail::CellWriteCall counted;
   host::Worksheet& ws = Sheet();
-  Variant value = input;
-  if (value.IsObject() && !value.IsNothing()) {
-    if (auto* other = dynamic_cast<host::Range*>(value.AsObject())) value = other->Value();
+  // The values are read where they are: only another range's are fetched first.
+  Variant fetched;
+  const Variant* source = &input;
+  if (input.IsObject() && !input.IsNothing()) {
+    if (auto* other = dynamic_cast<host::Range*>(input.AsObject())) {
+      fetched = other->Value();
+      source = &fetched;
+    }
   }
+  const Variant& value = *source;
   if (!value.IsArray()) {
     for (const Rect& a : areas_) {
       if (value.IsEmpty() || value.IsNull()) {
@@ -458,7 +464,7 @@ void Range::WriteFormat(const std::function<void(CellFormat&)>& set) {
     if (a.WholeColumns() && a.WholeRows()) {
       for (std::int32_t c = 1; c <= MaxColumns; ++c) {
         if (!std::as_const(store).ColumnCells(c).empty())
-          for (auto& [row, cell] : store.ColumnCells(c)) cell.style = apply(cell.style);
+          for (auto&& [row, cell] : store.ColumnCells(c)) cell.style = apply(cell.style);
         store.SetColumnStyle(c, apply(store.ColumnStyle(c)));
       }
       std::vector<std::pair<std::int32_t, StyleId>> rows(store.RowStyles().begin(), store.RowStyles().end());
@@ -468,7 +474,7 @@ void Range::WriteFormat(const std::function<void(CellFormat&)>& set) {
       for (const auto& [row, id] : store.RowStyles()) styled_rows.push_back(row);
       for (std::int32_t c = a.left; c <= a.right; ++c) {
         for (std::int32_t row : styled_rows) store.Touch(row, c);
-        for (auto& [row, cell] : store.ColumnCells(c)) cell.style = apply(cell.style);
+        for (auto&& [row, cell] : store.ColumnCells(c)) cell.style = apply(cell.style);
         store.SetColumnStyle(c, apply(store.ColumnStyle(c)));
       }
     } else if (a.WholeRows()) {

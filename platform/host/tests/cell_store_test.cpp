@@ -4,6 +4,7 @@
 
 #include <map>
 #include <random>
+#include <vector>
 
 #include "host_test_support.h"
 
@@ -97,6 +98,34 @@ TEST(Column, CopyIsItsOwnAndMoveKeepsRows) {
   EXPECT_TRUE(copy.empty());
   copy[3].value = Variant(1.0);
   EXPECT_EQ(copy.begin()->first, 3);
+}
+
+// Walks forwards and backwards agree with the rows held, an iterator goes on past cells stored
+// and erased around it, and rows far past the small grid are kept.
+TEST(Column, IteratorsWalkBothWaysAndOutliveOtherChanges) {
+  Column col;
+  const std::vector<std::int32_t> rows = {1, 2, 3, 70, 71, 65536, 65537, 1048576};
+  for (std::int32_t r : rows) col[r].value = Variant(double(r));
+  std::vector<std::int32_t> back;
+  for (auto it = col.end(); it != col.begin();) back.insert(back.begin(), (--it)->first);
+  EXPECT_EQ(back, rows);
+  EXPECT_EQ(std::prev(col.lower_bound(70))->first, 3);
+  EXPECT_EQ(col.upper_bound(65536)->first, 65537);
+  auto it = col.find(3);
+  col[4].value = Variant(4.0);  // a neighbour joins the block of rows 1..3
+  col.erase(70);
+  ++it;
+  EXPECT_EQ(it->first, 4);
+  EXPECT_EQ((++it)->first, 71);
+  it = col.erase(it);
+  EXPECT_EQ(it->first, 65536);
+  col.ShiftFrom(65536, -65000);
+  EXPECT_EQ(col.find(536)->second.value.AsDouble(), 65536.0);
+  EXPECT_EQ(col.find(1048576 - 65000)->second.value.AsDouble(), 1048576.0);
+  EXPECT_EQ(col.size(), 7u);
+  col.erase(col.begin(), col.end());
+  EXPECT_TRUE(col.empty());
+  EXPECT_EQ(col.begin(), col.end());
 }
 
 // The formulas of a sheet are listed again after any formula is made, moved or dropped.

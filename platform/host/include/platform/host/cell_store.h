@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <climits>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/automation/variant.h"
@@ -53,67 +55,155 @@ struct Cell {
 };
 
 class Column;
+class ColumnIndex;  // which rows of a column hold a cell, and where each cell is kept
 
-// The cells of a column are kept in order and grouped into runs of neighbouring cells, each
-// with a base row; a cell's row is its run's base plus its own offset. Shifting the rows below
-// a line changes the offsets of the one run that holds the line and the bases of the runs
-// after it, so an insert or delete of rows costs a few hundred cells and one step per run,
-// not a step per cell below.
-struct RowRun {
-  std::int32_t base = 0;
-  std::int32_t count = 0;  // cells in the run
-  std::size_t index = 0;   // its place among the column's runs
+// Where the cells of a column live: slots numbered from 0 in chunks that double in size, so a
+// cell never moves while it is stored and a column of a few cells costs a few cells. Slots are
+// built as they are first used; a freed slot is used again.
+class CellSlab {
+ public:
+  CellSlab() = default;
+  CellSlab(const CellSlab&) = delete;
+  CellSlab& operator=(const CellSlab&) = delete;
+  CellSlab(CellSlab&& o) noexcept;
+  CellSlab& operator=(CellSlab&& o) noexcept;
+  ~CellSlab() { clear(); }
+
+  Cell& operator[](std::uint32_t slot) noexcept {
+    const unsigned k = Chunk(slot);
+    return chunks_[k][slot - Base(k)];
+  }
+  const Cell& operator[](std::uint32_t slot) const noexcept {
+    const unsigned k = Chunk(slot);
+    return chunks_[k][slot - Base(k)];
+  }
+  // A slot holding `cell`.
+  std::uint32_t Add(Cell&& cell);
+  // Empties the slot's cell and keeps the slot for the next Add.
+  void Free(std::uint32_t slot) noexcept;
+  void clear() noexcept;
+
+ private:
+  static constexpr std::uint32_t kFirst = 16;  // cells in each of the first two chunks
+  static unsigned Chunk(std::uint32_t slot) noexcept {
+    std::uint32_t high = slot / kFirst;
+    unsigned k = 0;
+    while (high) {
+      ++k;
+      high >>= 1;
+    }
+    return k;
+  }
+  static std::uint32_t Base(unsigned k) noexcept { return k == 0 ? 0 : kFirst << (k - 1); }
+  static std::uint32_t ChunkSize(unsigned k) noexcept { return k == 0 ? kFirst : kFirst << (k - 1); }
+
+  std::vector<Cell*> chunks_;  // raw storage; slots below `used_` hold built cells
+  std::uint32_t used_ = 0;
+  std::vector<std::uint32_t> spare_;
 };
 
-// The row of a stored cell, as the key of its column.
-class RowKey {
+// A stored cell as a column's iterators show it: its row and the cell.
+template <class C>
+struct ColumnEntry {
+  const std::int32_t first;
+  C& second;
+};
+
+template <bool Const>
+class ColumnIterator {
+  using Owner = std::conditional_t<Const, const Column, Column>;
+  using CellType = std::conditional_t<Const, const Cell, Cell>;
+
  public:
-  RowKey(std::int32_t row) noexcept : offset_(row) {}  // NOLINT: rows convert both ways
-  operator std::int32_t() const noexcept { return run_ ? run_->base + offset_ : offset_; }
+  using iterator_category = std::bidirectional_iterator_tag;
+  using value_type = ColumnEntry<CellType>;
+  using difference_type = std::ptrdiff_t;
+  using reference = value_type;
+  struct pointer {
+    value_type entry;
+    const value_type* operator->() const noexcept { return &entry; }
+  };
+
+  ColumnIterator() = default;
+  template <bool C = Const, class = std::enable_if_t<C>>
+  ColumnIterator(const ColumnIterator<false>& o) noexcept  // NOLINT: as a map's iterators convert
+      : column_(o.column_), row_(o.row_), cell_(o.cell_), run_(o.run_), runLast_(o.runLast_), version_(o.version_) {}
+
+  reference operator*() const noexcept { return {row_, *cell_}; }
+  pointer operator->() const noexcept { return {{row_, *cell_}}; }
+  inline ColumnIterator& operator++();
+  ColumnIterator operator++(int) {
+    ColumnIterator old = *this;
+    ++*this;
+    return old;
+  }
+  inline ColumnIterator& operator--();
+  ColumnIterator operator--(int) {
+    ColumnIterator old = *this;
+    --*this;
+    return old;
+  }
+  friend bool operator==(const ColumnIterator& a, const ColumnIterator& b) noexcept { return a.row_ == b.row_; }
 
  private:
   friend class Column;
-  mutable RowRun* run_ = nullptr;
-  mutable std::int32_t offset_;
+  friend class ColumnIterator<!Const>;
+  static constexpr std::int32_t kEnd = INT32_MAX;
+
+  Owner* column_ = nullptr;
+  std::int32_t row_ = kEnd;
+  CellType* cell_ = nullptr;
+  // The slots of the block of consecutive stored rows the iterator is in, up to `runLast_`,
+  // while the column's rows are as they were when it was read (`version_`).
+  const std::uint32_t* run_ = nullptr;
+  std::int32_t runLast_ = 0;
+  std::uint64_t version_ = 0;
 };
 
-struct RowOrder {
-  using is_transparent = void;
-  bool operator()(std::int32_t a, std::int32_t b) const noexcept { return a < b; }
-};
-
-// A column's cells by row, read as an ordered map; cells are added and removed through it so
-// that their runs stay right. Cells keep their addresses while they are stored.
+// A column's cells by row, read as an ordered map; cells are added and removed through it.
+// Which rows hold a cell is kept as blocks of consecutive rows, so shifting the rows below a
+// line costs a step per block, not per cell; the cells themselves keep their addresses while
+// they are stored. An iterator stays valid while its cell is stored and its row unchanged.
 class Column {
  public:
-  using Map = std::map<RowKey, Cell, RowOrder>;
-  using iterator = Map::iterator;
-  using const_iterator = Map::const_iterator;
+  using iterator = ColumnIterator<false>;
+  using const_iterator = ColumnIterator<true>;
 
-  Column() = default;
+  Column() noexcept;
   Column(const Column& o);
   Column& operator=(const Column& o);
-  Column(Column&&) noexcept = default;
-  Column& operator=(Column&&) noexcept = default;
-  ~Column() = default;
+  Column(Column&& o) noexcept;
+  Column& operator=(Column&& o) noexcept;
+  ~Column();
 
-  iterator begin() noexcept { return cells_.begin(); }
-  iterator end() noexcept { return cells_.end(); }
-  const_iterator begin() const noexcept { return cells_.begin(); }
-  const_iterator end() const noexcept { return cells_.end(); }
-  bool empty() const noexcept { return cells_.empty(); }
-  std::size_t size() const noexcept { return cells_.size(); }
+  iterator begin() { return Seek<iterator>(*this, 1, +1); }
+  iterator end() noexcept {
+    iterator it;
+    it.column_ = this;
+    return it;
+  }
+  const_iterator begin() const { return Seek<const_iterator>(*this, 1, +1); }
+  const_iterator end() const noexcept {
+    const_iterator it;
+    it.column_ = this;
+    return it;
+  }
+  bool empty() const noexcept { return count_ == 0; }
+  std::size_t size() const noexcept { return count_; }
 
-  iterator find(std::int32_t row) { return cells_.find(row); }
-  const_iterator find(std::int32_t row) const { return cells_.find(row); }
-  iterator lower_bound(std::int32_t row) { return cells_.lower_bound(row); }
-  const_iterator lower_bound(std::int32_t row) const { return cells_.lower_bound(row); }
-  iterator upper_bound(std::int32_t row) { return cells_.upper_bound(row); }
-  const_iterator upper_bound(std::int32_t row) const { return cells_.upper_bound(row); }
+  iterator find(std::int32_t row);
+  const_iterator find(std::int32_t row) const;
+  iterator lower_bound(std::int32_t row) { return Seek<iterator>(*this, row, +1); }
+  const_iterator lower_bound(std::int32_t row) const { return Seek<const_iterator>(*this, row, +1); }
+  iterator upper_bound(std::int32_t row) { return Seek<iterator>(*this, row + 1, +1); }
+  const_iterator upper_bound(std::int32_t row) const { return Seek<const_iterator>(*this, row + 1, +1); }
 
-  // The cell at `row`, made empty when it is not stored; `hint` as for std::map.
+  // The cell at `row`, made with `cell` when it is not stored; `hint` as for std::map.
   iterator emplace_hint(const_iterator hint, std::int32_t row, Cell cell);
   Cell& operator[](std::int32_t row);
+  // The stored cell at `row`, or null.
+  Cell* At(std::int32_t row) noexcept;
+  const Cell* At(std::int32_t row) const noexcept;
   iterator erase(iterator it);
   iterator erase(iterator first, iterator last);
   std::size_t erase(std::int32_t row);
@@ -124,18 +214,59 @@ class Column {
   void ShiftFrom(std::int32_t row, std::int32_t by);
 
  private:
-  static constexpr std::int32_t kRun = 128;
-  void Adopt(iterator it);
-  void Release(RowRun* run);
-  RowRun* NewRun(std::size_t index, std::int32_t base);
+  template <bool>
+  friend class ColumnIterator;
 
-  Map cells_;
-  std::vector<RowRun*> runs_;  // in row order
-  // Where the runs live: side by side, so that a shift's pass over the bases of the runs
-  // reads memory in one sweep; a run that empties is used again.
-  std::deque<RowRun> pool_;
-  std::vector<RowRun*> spare_;
+  // The first stored row from `row` on (dir +1) or the last up to `row` (dir -1).
+  template <class It, class Self>
+  static It Seek(Self& self, std::int32_t row, int dir);
+  struct Found {
+    std::int32_t row;
+    std::uint32_t slot;
+    const std::uint32_t* run;
+    std::int32_t runLast;
+  };
+  bool Locate(std::int32_t row, int dir, Found& out) const;
+  void Changed() noexcept { ++version_; }
+
+  std::unique_ptr<ColumnIndex> index_;  // made with the first cell
+  CellSlab cells_;
+  std::size_t count_ = 0;
+  std::uint64_t version_ = 1;
 };
+
+template <class It, class Self>
+It Column::Seek(Self& self, std::int32_t row, int dir) {
+  It it;
+  it.column_ = &self;
+  Found f;
+  if (!self.Locate(row, dir, f)) return it;
+  it.row_ = f.row;
+  it.cell_ = &self.cells_[f.slot];
+  it.run_ = f.run;
+  it.runLast_ = f.runLast;
+  it.version_ = self.version_;
+  return it;
+}
+
+template <bool Const>
+ColumnIterator<Const>& ColumnIterator<Const>::operator++() {
+  if (run_ && version_ == column_->version_ && row_ < runLast_) {
+    ++row_;
+    cell_ = &column_->cells_[*++run_];
+  } else {
+    *this = Column::Seek<ColumnIterator>(*column_, row_ + 1, +1);
+  }
+  return *this;
+}
+
+template <bool Const>
+ColumnIterator<Const>& ColumnIterator<Const>::operator--() {
+  // From the end (no column known) there is nothing to step back into; callers step back
+  // from iterators of a column only.
+  *this = Column::Seek<ColumnIterator>(*column_, row_ - 1, -1);
+  return *this;
+}
 
 class CellStore {
  public:
