@@ -1,4 +1,4 @@
-// The cell store as a user meets it: a block of 100,000 rows x 10 columns of numbers (1 M cells)
+// The cell store as a user meets it: a block of 50,000 rows x 20 columns of numbers (1 M cells)
 // written through `Range.Value =` on a fresh sheet, beside liborcus writing the same numbers
 // cell by cell into its own document (`sheet::set_value`), each from a cold start; with the
 // resident memory each run added, and what that comes to a cell.
@@ -23,7 +23,7 @@ namespace {
 using namespace platform::automation;
 using namespace platform::host;
 
-constexpr std::int32_t kColumns = 10;
+constexpr std::int32_t kColumns = 20;
 
 long StatusKb(const char* key) {
   std::ifstream in("/proc/self/status");
@@ -79,7 +79,7 @@ void BM_RangeValueNumbers(benchmark::State& state) {
   state.counters["bytes_per_cell"] = added / (double(rows) * kColumns);
   state.SetItemsProcessed(state.iterations() * rows * kColumns);
 }
-BENCHMARK(BM_RangeValueNumbers)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RangeValueNumbers)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void BM_LiborcusSetValue(benchmark::State& state) {
   const auto rows = static_cast<std::int32_t>(state.range(0));
@@ -102,6 +102,6 @@ void BM_LiborcusSetValue(benchmark::State& state) {
   state.counters["bytes_per_cell"] = added / (double(rows) * kColumns);
   state.SetItemsProcessed(state.iterations() * rows * kColumns);
 }
-BENCHMARK(BM_LiborcusSetValue)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiborcusSetValue)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "platform/host/cell_store.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <mdds/multi_type_vector.hpp>
 #include <mdds/multi_type_vector/trait.hpp>
 #include <new>
@@ -47,6 +52,45 @@ CellSlab& CellSlab::operator=(CellSlab&& o) noexcept {
   return *this;
 }
 
+namespace {
+
+// Large chunks are asked for in huge pages where the system gives them on request: a column
+// of many cells is then filled with a few page faults instead of one per 4 KiB.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Cells whose pages are made resident at once in a large chunk (32 KiB).
+constexpr std::uint32_t kWindow = 1024;
+
+void* AllocateChunk(std::size_t bytes) {
+  if (bytes < kHugePage) return ::operator new(bytes, std::align_val_t{alignof(Cell)});
+  void* p = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+  if (!p) throw std::bad_alloc();
+  ::madvise(p, bytes, MADV_HUGEPAGE);  // advice only: without it the chunk works the same
+  return p;
+}
+
+// Makes the pages of a window of a chunk resident in one call, ahead of the cells about to be
+// built there: one entry into the system instead of a page fault a page.
+void Prefault(void* from, std::size_t bytes) noexcept {
+#ifdef MADV_POPULATE_WRITE
+  static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(from) + bytes) & ~(page - 1);
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);  // advice only
+#else
+  (void)from;
+  (void)bytes;
+#endif
+}
+
+void FreeChunk(void* p, std::size_t bytes) noexcept {
+  if (bytes < kHugePage)
+    ::operator delete(p, bytes, std::align_val_t{alignof(Cell)});
+  else
+    std::free(p);
+}
+
+}  // namespace
+
 std::uint32_t CellSlab::Add(Cell&& cell) {
   if (!spare_.empty()) {
     const std::uint32_t slot = spare_.back();
@@ -56,9 +100,10 @@ std::uint32_t CellSlab::Add(Cell&& cell) {
   }
   const std::uint32_t slot = used_;
   const unsigned k = Chunk(slot);
-  if (k == chunks_.size())
-    chunks_.push_back(static_cast<Cell*>(::operator new(sizeof(Cell) * ChunkSize(k), std::align_val_t{alignof(Cell)})));
-  new (&chunks_[k][slot - Base(k)]) Cell(std::move(cell));
+  if (k == chunks_.size()) chunks_.push_back(static_cast<Cell*>(AllocateChunk(sizeof(Cell) * ChunkSize(k))));
+  Cell* at = &chunks_[k][slot - Base(k)];
+  if ((slot - Base(k)) % kWindow == 0 && ChunkSize(k) >= 2 * kWindow) Prefault(at, kWindow * sizeof(Cell));
+  new (at) Cell(std::move(cell));
   ++used_;
   return slot;
 }
@@ -70,8 +115,7 @@ void CellSlab::Free(std::uint32_t slot) noexcept {
 
 void CellSlab::clear() noexcept {
   for (std::uint32_t i = 0; i < used_; ++i) (*this)[i].~Cell();
-  for (unsigned k = 0; k < chunks_.size(); ++k)
-    ::operator delete(chunks_[k], sizeof(Cell) * ChunkSize(k), std::align_val_t{alignof(Cell)});
+  for (unsigned k = 0; k < chunks_.size(); ++k) FreeChunk(chunks_[k], sizeof(Cell) * ChunkSize(k));
   chunks_.clear();
   spare_.clear();
   used_ = 0;
@@ -278,11 +322,9 @@ StyleId CellStore::StyleAt(std::int32_t row, std::int32_t column) const {
 }
 
 Cell& CellStore::Touch(std::int32_t row, std::int32_t column) {
-  Column& col = ColumnCells(column);
-  if (Cell* held = col.At(row)) return *held;
-  Cell cell;
+  Cell cell;  // kept only when the row holds no cell yet
   cell.style = InheritedStyle(row, column);
-  return col.emplace_hint(col.end(), row, std::move(cell))->second;
+  return ColumnCells(column).emplace_hint({}, row, std::move(cell))->second;
 }
 
 void CellStore::Compact(std::int32_t row, std::int32_t column) {
