@@ -163,7 +163,8 @@ class ColumnIterator {
 // A column's cells by row, read as an ordered map; cells are added and removed through it.
 // Which rows hold a cell is kept as blocks of consecutive rows, so shifting the rows below a
 // line costs a step per block, not per cell; the cells themselves keep their addresses while
-// they are stored. An iterator stays valid while its cell is stored and its row unchanged.
+// they are stored. An iterator stays valid while its cell is stored, its row unchanged and its
+// column where it was (a store moves its columns when it makes a new one).
 class Column {
  public:
   using iterator = ColumnIterator<false>;
