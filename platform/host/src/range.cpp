@@ -1050,25 +1050,41 @@ void Range::Sort(const SortOptions& o) {
   std::int32_t start = first_line;
   bool header = o.header == xl::Yes;
   if (o.header == xl::Guess && last_line > first_line) {
-    // A header: a first line of texts over a second line that is not all texts.
-    bool first_texts = true, second_texts = true;
-    for (std::int32_t p = first_pos; p <= last_pos; ++p) {
-      const Variant v1 = value_at(first_line, p), v2 = value_at(first_line + 1, p);
-      if (!v1.IsString()) first_texts = false;
-      if (!v2.IsString() && !v2.IsEmpty()) second_texts = false;
-    }
-    header = first_texts && !second_texts;
+    // A header: a first line of texts over a second line that is not all texts. Each line is
+    // read only as far as decides it, so that formulas beyond are not worked out for it.
+    auto all_texts = [&](std::int32_t line, bool empty_counts) {
+      for (std::int32_t p = first_pos; p <= last_pos; ++p) {
+        const Variant v = value_at(line, p);
+        if (!v.IsString() && !(empty_counts && v.IsEmpty())) return false;
+      }
+      return true;
+    };
+    header = all_texts(first_line, false) && !all_texts(first_line + 1, true);
   }
   if (header) ++start;
   if (start >= last_line) return;
+  // Each line's keys are read once (texts lower-cased once when case is not significant).
+  const std::size_t nkeys = keys.size();
+  std::vector<Variant> key_values;
+  key_values.reserve(static_cast<std::size_t>(last_line - start + 1) * nkeys);
+  for (std::int32_t l = start; l <= last_line; ++l)
+    for (const Key& k : keys) {
+      Variant v = value_at(l, k.pos);
+      if (!o.matchCase && v.IsString()) v = Variant(detail::Lower(v.AsString()));
+      key_values.push_back(std::move(v));
+    }
+  auto key_of = [&](std::int32_t line, std::size_t k) -> const Variant& {
+    return key_values[static_cast<std::size_t>(line - start) * nkeys + k];
+  };
   std::vector<std::int32_t> order;
   for (std::int32_t l = start; l <= last_line; ++l) order.push_back(l);
   std::stable_sort(order.begin(), order.end(), [&](std::int32_t x, std::int32_t y) {
-    for (const Key& k : keys) {
-      const Variant vx = value_at(x, k.pos), vy = value_at(y, k.pos);
-      int c = CompareForSort(vx, vy, o.matchCase);
+    for (std::size_t k = 0; k < nkeys; ++k) {
+      const Variant& vx = key_of(x, k);
+      const Variant& vy = key_of(y, k);
+      int c = CompareForSort(vx, vy, true);
       if (c != 0) {
-        if (k.descending && !vx.IsEmpty() && !vy.IsEmpty()) c = -c;
+        if (keys[k].descending && !vx.IsEmpty() && !vy.IsEmpty()) c = -c;
         return c < 0;
       }
     }

@@ -476,6 +476,34 @@ TEST(RangeSort, FormulasFollowTheirLines) {
   EXPECT_EQ(CStr(c.R("B2")->Formula()), "=B1+1");
 }
 
+// The guessed header: a first line of texts over a second line that holds a number (an empty
+// cell counts as a text there). Rows of equal keys keep their order; letter case counts only
+// when asked for.
+TEST(RangeSort, TheGuessedHeaderAndTiesInLetterCase) {
+  const struct {
+    const char* cells;  // A1:B3, the keys in column A
+    bool matchCase;
+    const char* column_a;
+  } cases[] = {
+      {"A1 = k\nB1 = t\nA2 = b\nB2 = 1\nA3 = a\nB3 = 2\n", false, "k a b"},  // a header
+      {"A1 = k\nB1 = t\nA2 = b\nA3 = a\n", false, "a b k"},                  // texts and empties below
+      {"A1 = k\nB1 = 7\nA2 = b\nB2 = 1\nA3 = a\n", false, "a b k"},          // a number in the first
+      {"A1 = 1\nB1 = t\nA2 = b\nB2 = 1\nA3 = a\n", false, "1 a b"},
+      {"A1 = 1\nA2 = b\nB2 = x\nA3 = B\nB3 = y\n", false, "1 b B"},          // equal keys stay in order
+      {"A1 = 1\nA2 = b\nB2 = x\nA3 = B\nB3 = y\n", true, "1 B b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cells);
+    Book b(std::string("[S]\n") + c.cells);
+    SortOptions o;
+    o.key1 = b.R("A1");
+    o.header = xl::Guess;
+    o.matchCase = c.matchCase;
+    b.R("A1:B3")->Sort(o);
+    EXPECT_EQ(CStr(b.R("A1")->Value()) + " " + CStr(b.R("A2")->Value()) + " " + CStr(b.R("A3")->Value()), c.column_a);
+  }
+}
+
 TEST(RangeSelection, SelectActivateAndTheActiveCell) {
   Book b;
   b.R("B2:C3")->Select();
