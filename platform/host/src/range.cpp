@@ -1090,36 +1090,41 @@ void Range::Sort(const SortOptions& o) {
     }
     return false;
   });
-  // Lift every line out, then put them back in order.
-  std::vector<std::vector<std::optional<Cell>>> lines;
-  for (std::int32_t l : order) {
-    std::vector<std::optional<Cell>> line;
+  // Lift every line that moves out, then put them back in order; a line that keeps its place
+  // is left as it stands.
+  struct Moved {
+    std::int32_t to;
+    std::int32_t by;
+    std::vector<std::optional<Cell>> cells;
+  };
+  std::vector<Moved> lines;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::int32_t l = start + static_cast<std::int32_t>(i);
+    if (order[i] == l) continue;
+    Moved line{l, l - order[i], {}};
     for (std::int32_t p = first_pos; p <= last_pos; ++p) {
-      auto [r, c] = at(l, p);
+      auto [r, c] = at(order[i], p);
       const Cell* cell = store.Get(r, c);
-      line.push_back(cell ? std::optional<Cell>(*cell) : std::nullopt);
+      line.cells.push_back(cell ? std::optional<Cell>(*cell) : std::nullopt);
     }
     lines.push_back(std::move(line));
   }
   // A line's formulas move with it as a copy moves them: their relative references follow by
   // as many lines as the line moved.
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::int32_t l = start + static_cast<std::int32_t>(i);
-    const std::int32_t moved = l - order[i];
+  for (Moved& line : lines)
     for (std::int32_t p = first_pos; p <= last_pos; ++p) {
-      auto [r, c] = at(l, p);
-      auto& cell = lines[i][static_cast<std::size_t>(p - first_pos)];
+      auto [r, c] = at(line.to, p);
+      auto& cell = line.cells[static_cast<std::size_t>(p - first_pos)];
       if (!cell) {
         store.Erase(r, c);
         continue;
       }
-      if (auto* f = cell->formula.get(); f && moved != 0) {
+      if (auto* f = cell->formula.get()) {
         f->savedResult = false;
-        detail::OffsetRelative(*f, rows ? moved : 0, rows ? 0 : moved);
+        detail::OffsetRelative(*f, rows ? line.by : 0, rows ? 0 : line.by);
       }
       store.Touch(r, c) = std::move(*cell);
     }
-  }
   if (ws.Book()) ws.Book()->Saved = false;
   detail::NoteCellsChanged(ws);
 }
