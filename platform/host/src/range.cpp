@@ -955,15 +955,17 @@ Ref<host::Range> Range::Find(const Variant& what, const FindOptions& o) const {
   const bool next = o.searchDirection != xl::Previous;
   std::optional<std::int64_t> best, wrap;
   std::int32_t bestR = 0, bestC = 0, wrapR = 0, wrapC = 0;
+  // Asterisks alone match every text: a cell's text need not be made for them.
+  const bool any_text = pattern.find_first_not_of('*') == std::string::npos;
   for (const Rect& a : areas_)
     ForStored(ws.Store(), a, [&](std::int32_t r, std::int32_t c, Cell& cell) {
       if (!cell.HasContent()) return;
-      std::string text;
-      if (o.lookIn == xl::Values)
-        text = FormatValue(Shown(ws, r, c, cell), FormatOf(cell.style).numberFormat);
-      else
-        text = CStr(FormulaOrValueText(r, c));
-      if (!detail::WildcardMatch(pattern, text, o.lookAt == xl::Whole, o.matchCase)) return;
+      if (!any_text) {
+        const std::string text = o.lookIn == xl::Values
+                                     ? FormatValue(Shown(ws, r, c, cell), FormatOf(cell.style).numberFormat)
+                                     : CStr(FormulaOrValueText(r, c));
+        if (!detail::WildcardMatch(pattern, text, o.lookAt == xl::Whole, o.matchCase)) return;
+      }
       const std::int64_t k = key(r, c);
       const bool ahead = next ? k > after : k < after;
       if (ahead && (!best || (next ? k < *best : k > *best))) {

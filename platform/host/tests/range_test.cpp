@@ -310,6 +310,9 @@ TEST(RangeFind, BackwardStarFindsTheLastRowAndColumn) {
   // An empty sheet finds nothing.
   Book empty;
   EXPECT_FALSE(empty.Sheet()->Cells()->Find("*", by_rows));
+  // Asterisks alone match a cell whose text is empty too (a formula giving "").
+  Book blank("[S]\nA1 = a\nC4 = =\"\"\n");
+  EXPECT_EQ(blank.Sheet()->Cells()->Find("**", by_rows)->Address(), "$C$4");
 }
 
 TEST(RangeFind, MatchesWholeOrPartAndWrapsForward) {
