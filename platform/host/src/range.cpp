@@ -1080,7 +1080,7 @@ void Range::Sort(const SortOptions& o) {
   };
   std::vector<std::int32_t> order;
   for (std::int32_t l = start; l <= last_line; ++l) order.push_back(l);
-  std::stable_sort(order.begin(), order.end(), [&](std::int32_t x, std::int32_t y) {
+  auto before = [&](std::int32_t x, std::int32_t y) {
     for (std::size_t k = 0; k < nkeys; ++k) {
       const Variant& vx = key_of(x, k);
       const Variant& vy = key_of(y, k);
@@ -1091,7 +1091,9 @@ void Range::Sort(const SortOptions& o) {
       }
     }
     return false;
-  });
+  };
+  // Lines already in order stay as they are (a stable sort would leave them so).
+  if (!std::is_sorted(order.begin(), order.end(), before)) std::stable_sort(order.begin(), order.end(), before);
   // Lift every line that moves out, then put them back in order; a line that keeps its place
   // is left as it stands.
   struct Moved {
