@@ -961,15 +961,17 @@ Ref<host::Range> Range::Find(const Variant& what, const FindOptions& o) const {
   const bool next = o.searchDirection != xl::Previous;
   std::optional<std::int64_t> best, wrap;
   std::int32_t bestR = 0, bestC = 0, wrapR = 0, wrapC = 0;
+  // Asterisks alone match every text: a cell's text need not be made for them.
+  const bool any_text = pattern.find_first_not_of('*') == std::string::npos;
   for (const Rect& a : areas_)
     ForStored(ws.Store(), a, [&](std::int32_t r, std::int32_t c, Cell& cell) {
       if (!cell.HasContent()) return;
-      std::string text;
-      if (o.lookIn == xl::Values)
-        text = FormatValue(Shown(ws, r, c, cell), FormatOf(cell.style).numberFormat);
-      else
-        text = CStr(FormulaOrValueText(r, c));
-      if (!detail::WildcardMatch(pattern, text, o.lookAt == xl::Whole, o.matchCase)) return;
+      if (!any_text) {
+        const std::string text = o.lookIn == xl::Values
+                                     ? FormatValue(Shown(ws, r, c, cell), FormatOf(cell.style).numberFormat)
+                                     : CStr(FormulaOrValueText(r, c));
+        if (!detail::WildcardMatch(pattern, text, o.lookAt == xl::Whole, o.matchCase)) return;
+      }
       const std::int64_t k = key(r, c);
       const bool ahead = next ? k > after : k < after;
       if (ahead && (!best || (next ? k < *best : k > *best))) {
@@ -1056,60 +1058,83 @@ void Range::Sort(const SortOptions& o) {
   std::int32_t start = first_line;
   bool header = o.header == xl::Yes;
   if (o.header == xl::Guess && last_line > first_line) {
-    // A header: a first line of texts over a second line that is not all texts.
-    bool first_texts = true, second_texts = true;
-    for (std::int32_t p = first_pos; p <= last_pos; ++p) {
-      const Variant v1 = value_at(first_line, p), v2 = value_at(first_line + 1, p);
-      if (!v1.IsString()) first_texts = false;
-      if (!v2.IsString() && !v2.IsEmpty()) second_texts = false;
-    }
-    header = first_texts && !second_texts;
+    // A header: a first line of texts over a second line that is not all texts. Each line is
+    // read only as far as decides it, so that formulas beyond are not worked out for it.
+    auto all_texts = [&](std::int32_t line, bool empty_counts) {
+      for (std::int32_t p = first_pos; p <= last_pos; ++p) {
+        const Variant v = value_at(line, p);
+        if (!v.IsString() && !(empty_counts && v.IsEmpty())) return false;
+      }
+      return true;
+    };
+    header = all_texts(first_line, false) && !all_texts(first_line + 1, true);
   }
   if (header) ++start;
   if (start >= last_line) return;
+  // Each line's keys are read once (texts lower-cased once when case is not significant).
+  const std::size_t nkeys = keys.size();
+  std::vector<Variant> key_values;
+  key_values.reserve(static_cast<std::size_t>(last_line - start + 1) * nkeys);
+  for (std::int32_t l = start; l <= last_line; ++l)
+    for (const Key& k : keys) {
+      Variant v = value_at(l, k.pos);
+      if (!o.matchCase && v.IsString()) v = Variant(detail::Lower(v.AsString()));
+      key_values.push_back(std::move(v));
+    }
+  auto key_of = [&](std::int32_t line, std::size_t k) -> const Variant& {
+    return key_values[static_cast<std::size_t>(line - start) * nkeys + k];
+  };
   std::vector<std::int32_t> order;
   for (std::int32_t l = start; l <= last_line; ++l) order.push_back(l);
-  std::stable_sort(order.begin(), order.end(), [&](std::int32_t x, std::int32_t y) {
-    for (const Key& k : keys) {
-      const Variant vx = value_at(x, k.pos), vy = value_at(y, k.pos);
-      int c = CompareForSort(vx, vy, o.matchCase);
+  auto before = [&](std::int32_t x, std::int32_t y) {
+    for (std::size_t k = 0; k < nkeys; ++k) {
+      const Variant& vx = key_of(x, k);
+      const Variant& vy = key_of(y, k);
+      int c = CompareForSort(vx, vy, true);
       if (c != 0) {
-        if (k.descending && !vx.IsEmpty() && !vy.IsEmpty()) c = -c;
+        if (keys[k].descending && !vx.IsEmpty() && !vy.IsEmpty()) c = -c;
         return c < 0;
       }
     }
     return false;
-  });
-  // Lift every line out, then put them back in order.
-  std::vector<std::vector<std::optional<Cell>>> lines;
-  for (std::int32_t l : order) {
-    std::vector<std::optional<Cell>> line;
+  };
+  // Lines already in order stay as they are (a stable sort would leave them so).
+  if (!std::is_sorted(order.begin(), order.end(), before)) std::stable_sort(order.begin(), order.end(), before);
+  // Lift every line that moves out, then put them back in order; a line that keeps its place
+  // is left as it stands.
+  struct Moved {
+    std::int32_t to;
+    std::int32_t by;
+    std::vector<std::optional<Cell>> cells;
+  };
+  std::vector<Moved> lines;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::int32_t l = start + static_cast<std::int32_t>(i);
+    if (order[i] == l) continue;
+    Moved line{l, l - order[i], {}};
     for (std::int32_t p = first_pos; p <= last_pos; ++p) {
-      auto [r, c] = at(l, p);
+      auto [r, c] = at(order[i], p);
       const Cell* cell = store.Get(r, c);
-      line.push_back(cell ? std::optional<Cell>(*cell) : std::nullopt);
+      line.cells.push_back(cell ? std::optional<Cell>(*cell) : std::nullopt);
     }
     lines.push_back(std::move(line));
   }
   // A line's formulas move with it as a copy moves them: their relative references follow by
   // as many lines as the line moved.
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::int32_t l = start + static_cast<std::int32_t>(i);
-    const std::int32_t moved = l - order[i];
+  for (Moved& line : lines)
     for (std::int32_t p = first_pos; p <= last_pos; ++p) {
-      auto [r, c] = at(l, p);
-      auto& cell = lines[i][static_cast<std::size_t>(p - first_pos)];
+      auto [r, c] = at(line.to, p);
+      auto& cell = line.cells[static_cast<std::size_t>(p - first_pos)];
       if (!cell) {
         store.Erase(r, c);
         continue;
       }
-      if (auto* f = cell->formula.get(); f && moved != 0) {
+      if (auto* f = cell->formula.get()) {
         f->savedResult = false;
-        detail::OffsetRelative(*f, rows ? moved : 0, rows ? 0 : moved);
+        detail::OffsetRelative(*f, rows ? line.by : 0, rows ? 0 : line.by);
       }
       store.Touch(r, c) = std::move(*cell);
     }
-  }
   if (ws.Book()) ws.Book()->Saved = false;
   detail::NoteCellsChanged(ws);
 }

@@ -310,6 +310,9 @@ TEST(RangeFind, BackwardStarFindsTheLastRowAndColumn) {
   // An empty sheet finds nothing.
   Book empty;
   EXPECT_FALSE(empty.Sheet()->Cells()->Find("*", by_rows));
+  // Asterisks alone match a cell whose text is empty too (a formula giving "").
+  Book blank("[S]\nA1 = a\nC4 = =\"\"\n");
+  EXPECT_EQ(blank.Sheet()->Cells()->Find("**", by_rows)->Address(), "$C$4");
 }
 
 TEST(RangeFind, MatchesWholeOrPartAndWrapsForward) {
@@ -474,6 +477,34 @@ TEST(RangeSort, FormulasFollowTheirLines) {
   c.R("A1:B2")->Sort(o);
   EXPECT_EQ(CStr(c.R("A2")->Formula()), "=A1+1");
   EXPECT_EQ(CStr(c.R("B2")->Formula()), "=B1+1");
+}
+
+// The guessed header: a first line of texts over a second line that holds a number (an empty
+// cell counts as a text there). Rows of equal keys keep their order; letter case counts only
+// when asked for.
+TEST(RangeSort, TheGuessedHeaderAndTiesInLetterCase) {
+  const struct {
+    const char* cells;  // A1:B3, the keys in column A
+    bool matchCase;
+    const char* column_a;
+  } cases[] = {
+      {"A1 = k\nB1 = t\nA2 = b\nB2 = 1\nA3 = a\nB3 = 2\n", false, "k a b"},  // a header
+      {"A1 = k\nB1 = t\nA2 = b\nA3 = a\n", false, "a b k"},                  // texts and empties below
+      {"A1 = k\nB1 = 7\nA2 = b\nB2 = 1\nA3 = a\n", false, "a b k"},          // a number in the first
+      {"A1 = 1\nB1 = t\nA2 = b\nB2 = 1\nA3 = a\n", false, "1 a b"},
+      {"A1 = 1\nA2 = b\nB2 = x\nA3 = B\nB3 = y\n", false, "1 b B"},          // equal keys stay in order
+      {"A1 = 1\nA2 = b\nB2 = x\nA3 = B\nB3 = y\n", true, "1 B b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cells);
+    Book b(std::string("[S]\n") + c.cells);
+    SortOptions o;
+    o.key1 = b.R("A1");
+    o.header = xl::Guess;
+    o.matchCase = c.matchCase;
+    b.R("A1:B3")->Sort(o);
+    EXPECT_EQ(CStr(b.R("A1")->Value()) + " " + CStr(b.R("A2")->Value()) + " " + CStr(b.R("A3")->Value()), c.column_a);
+  }
 }
 
 TEST(RangeSelection, SelectActivateAndTheActiveCell) {
