@@ -71,6 +71,35 @@ TEST_F(HoldivoTest, TheVocabularyIsDistinctAndTheMessagesAreThere) {
   EXPECT_EQ(templates.Range(Variant("H6"))->FormatConditions()->Count(), 1);
 }
 
+// The captions the deal and transfer dialogs give their rows, one column for each asset kind, and
+// the texts of the dialogs' message lines and prompts: each is there, and none holds a marker (they
+// are shown as they stand).
+TEST_F(HoldivoTest, TheDialogsCaptionsAndMessageLinesAreThere) {
+  struct Table {
+    const char* first_column;
+    int rows_from, rows_to;
+  };
+  std::vector<std::string> cells = {"E61", "E87", "E89", "E91", "E92", "E93", "E96", "J83",
+                                    "AB26", "AB27", "AB28", "AB29"};
+  for (const Table& table : {Table{"AK", 2, 15}, Table{"AT", 2, 15}, Table{"AB", 2, 12}, Table{"AB", 14, 24}})
+    for (char kind = 0; kind < 7; ++kind)
+      for (int row = table.rows_from; row <= table.rows_to; ++row)
+        cells.push_back(std::string(1, table.first_column[0]) + static_cast<char>(table.first_column[1] + kind) +
+                        std::to_string(row));
+  for (const std::string& cell : cells) {
+    const std::string text = Param(cell.c_str());
+    EXPECT_FALSE(text.empty()) << cell;
+    EXPECT_EQ(text.find("AdditionalInformation"), std::string::npos) << cell;
+  }
+  // Each kind's quantity and price rows name what that kind counts.
+  EXPECT_EQ(Param("AK12"), "Shares");
+  EXPECT_EQ(Param("AL12"), "Contracts");
+  EXPECT_EQ(Param("AP13"), "Amount");
+  EXPECT_EQ(Param("AG11"), "Amount");
+  EXPECT_NE(Param("AK13"), Param("AT13"));
+  EXPECT_NE(Param("AB26"), Param("AB28"));
+}
+
 TEST_F(HoldivoTest, TheCreateCommandMakesAPortfolio) {
   script_.SetText("txtPortfolioName", "P1").SetText("txtOpenBalance", "10000").Press("cmdCreate");
   std::vector<Variant> none;

@@ -4,8 +4,10 @@
 // them; a status that the library quotes whole holds none.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "addins/addins.h"
@@ -27,6 +29,10 @@ const std::map<std::string, std::map<int, int>>& MarkersUsed() {
       {"Massivon.xla",
        {{5, 1}, {6, 1}, {8, 3}, {10, 2}, {11, 2}, {13, 2}, {14, 1}, {27, 1}, {28, 1}, {29, 1}, {31, 2},
         {32, 1}, {61, 1}, {67, 1}, {71, 1}, {72, 2}}},
+      {"Holdivo.xla",
+       {{9, 1},  {49, 2}, {50, 2}, {51, 2}, {58, 1}, {60, 3}, {65, 1}, {68, 1}, {69, 1}, {70, 1}, {71, 1},
+        {72, 1}, {73, 1}, {74, 1}, {75, 1}, {76, 1}, {77, 1}, {78, 1}, {79, 1}, {80, 1}, {81, 1}, {82, 1},
+        {84, 2}, {85, 2}, {95, 1}, {98, 3}}},
   };
   return used;
 }
@@ -54,6 +60,26 @@ TEST(AddinTexts, EveryMessageIsASentenceWithTheMarkersItsCallersFill) {
         EXPECT_LE(std::stoi((*it)[1].str()), allowed) << "a marker no caller fills";
     }
     app->Quit();
+  }
+}
+
+// A cell written twice in an add-in's text keeps only its last text: one of the two uses reads
+// the other's words.
+TEST(AddinTexts, NoCellIsWrittenTwice) {
+  const std::regex cell_line("^([A-Z]+[0-9]+)( \\{[^}]*\\})? = ");
+  for (const addins::Addin& addin : addins::KnownAddins()) {
+    SCOPED_TRACE(addin.workbookName);
+    std::ifstream in(std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + addin.textFile);
+    ASSERT_TRUE(in);
+    std::string sheet, line;
+    std::set<std::string> seen;
+    for (int n = 1; std::getline(in, line); ++n) {
+      if (!line.empty() && line.front() == '[') sheet = line;
+      std::smatch cell;
+      if (std::regex_search(line, cell, cell_line)) {
+        EXPECT_TRUE(seen.insert(sheet + cell[1].str()).second) << "line " << n << ": " << sheet << " " << cell[1];
+      }
+    }
   }
 }
 

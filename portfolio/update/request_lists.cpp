@@ -93,9 +93,10 @@ Variant CPortfolio::HistoricalData(Variant& varStrikivo2, Variant& varMassivon2)
     const std::int32_t bottom = total->Row() - 2;
     Ref<ph::Range> selection = App().Selection();
     if (bottom < top || !selection) return;
-    Ref<ph::Range> check = ws->Range(Variant(ws->Cells(top, title->Column())),
-                                     Variant(ws->Cells(bottom, total->Column() + total->Columns()->Count() - 1)));
-    inside = static_cast<bool>(App().Intersect({check, selection}));
+    const std::string check =
+        ws->Cells(top, title->Column())->Address(false, false) + ":" +
+        ws->Cells(bottom, total->Column() + total->Columns()->Count() - 1)->Address(false, false);
+    inside = RangeIntersect(check, selection->Address(false, false));
   });
   if (!inside) {
     frame.Step([&] { myBreak(46); });

@@ -40,6 +40,15 @@ TEST_F(RequestListsTest, TablesOfTheSymbolRowsForTheOtherAddins) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// One cell among the position rows is enough, in whichever area of the selection it lies.
+TEST_F(RequestListsTest, ASelectionOfSeveralAreasCountsWhenOneTouchesThePositions) {
+  LayPortfolio();
+  Sheet("P1").Range(Variant("A1:Q4,D12"))->Select();
+  Historical();
+  EXPECT_EQ(Rows(options_), "ABC,XYZ,,,INOOPTIONS(NYMEX)");
+  EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(RequestListsTest, ATableWithoutRowsLeavesItsArgument) {
   Lay({GroupRow("Tech"), TickerRow("Tech", "XYZ", Param("J4"), "ABC", "INOOPTIONS"),
        DealRow("Tech", "XYZ", Param("J4"), 45000, 2, 1.5, "INOOPTIONS")});
