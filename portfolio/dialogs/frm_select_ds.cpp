@@ -96,7 +96,10 @@ frmSelectDS_EX& TheSelectDSDialog() {
 
 void ReleaseSelectDSDialog() {
   pa::Ref<frmSelectDS_EX>& dialog = SelectDSDialog();
-  if (dialog && dialog->IsLoaded()) pu::Unload(*dialog);
+  // Its own unload may let the last portfolio go, which releases the dialogs: that one stays
+  // made (and unloaded) for the next use.
+  if (!dialog || dialog->IsBusy()) return;
+  if (dialog->IsLoaded()) pu::Unload(*dialog);
   dialog = nullptr;
 }
 

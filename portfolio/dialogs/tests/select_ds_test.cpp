@@ -167,5 +167,21 @@ TEST_F(SelectDataSource, AnotherSourceStartsFromANewSession) {
   Run(Param("J2"), "DDE(QSERVER;QUOTES;IBM;10;TIMER)");
 }
 
+// Unloading releases the owner after the trace is popped: the owner may be the last portfolio
+// object, which takes the library's handler with it.
+TEST_F(SelectDataSource, UnloadingMayReleaseTheLastPortfolio) {
+  script_.Press("cmdExit");
+  frmSelectDS_EX& dialog = TheSelectDSDialog();
+  dialog.Owner(pf_.get());
+  dialog.Active(Param("J2"));
+  dialog.DataSourse("DDE(QSERVER;QUOTES;IBM;10;TIMER)");
+  dialog.Show(pu::vbModal);
+  pf_ = nullptr;
+  ASSERT_EQ(LivePortfolios(), 1);
+  pu::Unload(dialog);
+  EXPECT_EQ(LivePortfolios(), 0);
+  EXPECT_FALSE(dialog.IsLoaded());
+}
+
 }  // namespace
 }  // namespace hdvo::testing
