@@ -33,9 +33,11 @@ namespace {
 
 std::string FormTrace(const char* procedure) { return std::string("Hdvo4.frmSelectDS_EX.") + procedure; }
 
+// Never destroyed: a portfolio object that goes while the process ends releases the dialogs
+// after the function statics made later than it are gone.
 pa::Ref<frmSelectDS_EX>& SelectDSDialog() {
-  static pa::Ref<frmSelectDS_EX> dialog;
-  return dialog;
+  static auto* dialog = new pa::Ref<frmSelectDS_EX>();
+  return *dialog;
 }
 
 constexpr const char* kSource = " Source";
