@@ -66,8 +66,11 @@ Variant SessionOf(pa::Object& manager, const std::string& source) {
   return pa::CallByName(ObjectIn(found), "CreateSession", pa::MemberKind::Method);
 }
 
-// A date parameter's value as "dd.mm.yyyy".
+// A date parameter's value as "dd.mm.yyyy"; a value that is no date as its text (none as the
+// empty text).
 std::string DateText(const Variant& value) {
+  if (value.IsEmpty() || value.IsNull()) return {};
+  if (!pa::IsDate(value)) return pa::CStr(value);
   const pr::DateParts parts = pr::SplitDate(pa::CDate(value));
   char text[16];
   std::snprintf(text, sizeof text, "%02d.%02d.%04d", parts.day, parts.month, parts.year);

@@ -37,6 +37,8 @@ inline std::vector<Ref<cdt::FakeSource>> ChooserSources() {
       // Futures sources whose EXCHANGE is a yes/no and a date parameter.
       pa::MakeRef<cdt::FakeSource>("FLAGGED", 2, Defs{{"EXCHANGE", cdt::kBool, Variant(true), {}}, ticker}),
       pa::MakeRef<cdt::FakeSource>("DATED", 2, Defs{{"EXCHANGE", cdt::kDate, Variant("1/5/2005"), {}}}),
+      // A currency source whose date has no value yet.
+      pa::MakeRef<cdt::FakeSource>("UNDATED", 128, Defs{{"EXCHANGE", cdt::kDate, Variant(), {}}}),
       pa::MakeRef<cdt::FakeSource>("DDE", 1023,
                                    Defs{{"SERVICE", cdt::kString, Variant(""), {}},
                                         {"TOPIC", cdt::kString, Variant(""), {}},

@@ -54,6 +54,8 @@ TEST_F(SelectDataSource, TheTextReadTheRowsShownAndTheTextHandedBack) {
        "INOSNAPSHOT(A(B))", {{95, "EXCHANGE", ""}}},
       {"fields for a source without DDE rows", "J5", "INOSNAPSHOT(A;B)", 0, {}, {"cmdExit"},
        {"[ Source]", "EXCHANGE="}, "INOSNAPSHOT(A;B)", {}},
+      {"a date without a value", "J6", "UNDATED", 0, {}, {"cmdOK", "vbOK", "cmdExit"}, {"[ Source]", "EXCHANGE="},
+       "UNDATED", {{95, "EXCHANGE", ""}}},
       {"a source without an exchange row", "J2", "YAHOOREALTIME", 0, {}, {"cmdOK"},
        {"[ Source]", "=YAHOOREALTIME"}, "YAHOOREALTIME", {}},
       {"a period that is no number", "J2", dde, 0, {{kPeriodRow, "ten"}}, {"cmdOK", "vbOK", "cmdExit"}, dde_rows, dde,
@@ -108,7 +110,7 @@ TEST_F(SelectDataSource, TheListFollowsTheKindInTheManagersOrder) {
       {Param("J3"), {none, "INOEXCHANGES", "INOOPTIONS", "DDE"}},
       {Param("J4"), {none, "INOEXCHANGES", "INOOPTIONS", "DDE"}},
       {Param("J5"), {none, "INOSNAPSHOT", "FLAGGED", "DATED", "DDE"}},
-      {Param("J6"), {none, "INOSNAPSHOT", "DDE"}},
+      {Param("J6"), {none, "INOSNAPSHOT", "UNDATED", "DDE"}},
       {Param("J8"), {none}},
       {Param("J7"), {none}},
       {"stocks(securities)", {none}},  // compared exactly
