@@ -102,6 +102,40 @@ TEST_F(ConverterDialog, ListsTheOldPortfoliosOfTheChosenWorkbook) {
   EXPECT_EQ(app_->Workbooks()->Count(), 1);
 }
 
+TEST_F(ConverterDialog, EveryTypedPathIsReadInAnInstanceThatClosesWhatItOpened) {
+  SaveOld("Growth.xls", {"Growth_Transactions"}, {"Growth_Transactions"});
+  SaveOld("Nested.xls", {"A_Transactions_Transactions"}, {"A_Transactions_Transactions"});
+  // Each instance made from here on counts what it opens and closes.
+  int opened = 0, closed = 0;
+  int* opens = &opened;
+  int* closes = &closed;
+  ph::Application::SetProcessFileHandlers(
+      [opens, closes](ph::Application& instance, const std::string& file) {
+        // This handler goes as the file layer takes the instance over: keep what it holds.
+        int* const open_count = opens;
+        int* const close_count = closes;
+        const std::string name = file;
+        ph::InstallWorkbookFiles(instance);
+        instance.SetCloseHandler([close_count](ph::Workbook&, const Variant&) { ++*close_count; });
+        Ref<ph::Workbook> book = instance.Workbooks()->Open(name);
+        ++*open_count;
+        return book;
+      },
+      {}, {});
+  std::vector<Listed> seen;
+  for (const char* path : {"C:\\Growth.xls", "C:\\Nested.xls", "C:\\Gr", "C:\\Growth.xls"})
+    script_.SetText("txtFileName", path).Do("read", [&](pu::Form& form) { seen.push_back(Read(form)); });
+  script_.Press("cmdCancel");
+  pf_->ShowConverterFromPrt1IntoPrt2();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[1].entries, std::vector<std::string>{"A_Transactions"});
+  EXPECT_TRUE(seen[2].entries.empty());
+  EXPECT_EQ(seen[3].entries, std::vector<std::string>{"Growth"});
+  EXPECT_EQ(opened, 3);
+  EXPECT_EQ(closed, 3);
+  EXPECT_EQ(app_->Workbooks()->Count(), 1);
+}
+
 TEST_F(ConverterDialog, TheOpenDialogAsksForOneXlsFileAndCancelKeepsThePath) {
   SaveOld("Growth.xls", {"Growth_Transactions"}, {"Growth_Transactions"});
   std::vector<Listed> seen;
