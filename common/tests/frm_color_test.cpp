@@ -115,5 +115,27 @@ TEST_F(ColourPicker, ItsSizeIsReadAtEveryActivationAndWrittenAtUnload) {
   EXPECT_EQ(boxes, 1);
 }
 
+TEST_F(ColourPicker, EachLibrarysPickerKeepsItsOwnSizeAndTracesUnderItsOwnName) {
+  auto strikivo = pa::MakeRef<frmColor>("Strikivo", "Options", &PickerHandler);
+  strikivo->EndDesign();
+  script_.Press("L1(1)");
+  Pick("");
+  picker_->Width(4000);
+  pu::Unload(*picker_);
+  script_.CloseByFrame();
+  strikivo->Show(pu::vbModal);
+  EXPECT_EQ(platform::system::GetSetting("Pickivo", "Setting", "frmColor_Width", ""), "4000");
+  EXPECT_EQ(platform::system::GetSetting("Strikivo", "Setting", "frmColor_Width", ""), "3765");
+  // A size that is no number is reported under the picker's own trace name.
+  platform::system::SaveSetting("Strikivo", "Setting", "frmColor_Height", "tall");
+  script_.Answer(pu::vbIgnore).Press("L1(40)");
+  strikivo->Show(pu::vbModal);
+  EXPECT_EQ(strikivo->Tag(), "16777215");
+  const pu::Shown& box = script_.History()[script_.History().size() - 2];
+  ASSERT_EQ(box.kind, pu::Shown::Kind::MessageBox);
+  EXPECT_NE(box.prompt.find("Options.frmColor.LoadParameters"), std::string::npos) << box.prompt;
+  pu::Unload(*strikivo);
+}
+
 }  // namespace
 }  // namespace common::testing

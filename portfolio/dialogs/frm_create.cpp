@@ -5,71 +5,77 @@
 #include "hdvo/cportfolio.h"
 #include "hdvo/dialogs.h"
 #include "hdvo/library.h"
+#include "hdvo/modules.h"
+#include "name_checks.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/error.h"
+#include "platform/runtime/strings.h"
 #include "trace.h"
 
 namespace hdvo {
 
+namespace pa = platform::automation;
+namespace pr = platform::runtime;
 namespace pu = platform::ui;
+using pa::Variant;
 
 namespace {
 
 std::string FormTrace(const char* procedure) { return std::string("Hdvo4.frmCreate.") + procedure; }
 
+
 }  // namespace
 
 frmCreate::frmCreate() : Form("frmCreate") {
-  Caption("New Portfolio");
-  Width(5400);
-  Height(3600);
+  Caption("Create Portfolio");
+  Width(5340);
+  Height(2850);
+  auto place = [](pu::Control& control, float left, float top, float width, float height) {
+    control.Left(left);
+    control.Top(top);
+    control.Width(width);
+    control.Height(height);
+  };
   lblPortfolioName.Caption("Portfolio Name:");
-  lblDefaultCommission.Caption("Default Commission:");
-  lblOpenBalance.Caption("Opening Balance:");
+  place(lblPortfolioName, 360, 285, 1575, 330);
+  txtPortfolioName.Text("Portfolio");
+  place(txtPortfolioName, 2040, 240, 1335, 325);
+  lblDefaultCommission.Caption("Transaction commission:");
+  place(lblDefaultCommission, 0, 705, 1935, 330);
+  txtDefaultCommission.Text("Text1");
+  place(txtDefaultCommission, 2040, 660, 1335, 325);
+  lblOpenBalance.Caption("Invested Money:");
+  place(lblOpenBalance, 360, 1125, 1575, 330);
+  txtOpenBalance.Text("0");
+  txtOpenBalance.ToolTipText("Opening Balance");
+  place(txtOpenBalance, 2040, 1080, 1335, 325);
   lblCurrency.Caption("Currency:");
-  lblCrossCurs.Caption("Cross Rate:");
+  place(lblCurrency, 360, 1485, 1575, 330);
+  txtCurrency.Text("USD");
+  place(txtCurrency, 2040, 1440, 1335, 325);
+  lblCrossCurs.Caption("Cross rate:");
+  place(lblCrossCurs, 360, 1965, 1575, 330);
+  txtCurrency1.Text("1");
+  place(txtCurrency1, 2040, 1920, 735, 325);
+  lblCurrency1.Caption("USD");
+  place(lblCurrency1, 2865, 1965, 495, 255);
   lblEqa.Caption("=");
-  float top = 120;
-  for (auto [label, box] : {std::pair{&lblPortfolioName, &txtPortfolioName},
-                            {&lblDefaultCommission, &txtDefaultCommission},
-                            {&lblOpenBalance, &txtOpenBalance},
-                            {&lblCurrency, &txtCurrency}}) {
-    label->Left(120);
-    label->Top(top + 60);
-    label->Width(1800);
-    box->Left(2040);
-    box->Top(top);
-    box->Width(3000);
-    box->Height(315);
-    top += 420;
-  }
-  lblCrossCurs.Left(120);
-  lblCrossCurs.Top(top + 60);
-  txtCurrency1.Left(2040);
-  txtCurrency1.Top(top);
-  txtCurrency1.Width(800);
-  lblCurrency1.Left(2900);
-  lblCurrency1.Top(top + 60);
-  lblEqa.Left(3400);
-  lblEqa.Top(top + 60);
-  txtCurrency2.Left(3600);
-  txtCurrency2.Top(top);
-  txtCurrency2.Width(800);
-  lblCurrency2.Left(4460);
-  lblCurrency2.Top(top + 60);
+  place(lblEqa, 3465, 1965, 135, 255);
+  txtCurrency2.Text("1");
+  place(txtCurrency2, 3720, 1920, 735, 325);
+  lblCurrency2.Caption("USD");
+  place(lblCurrency2, 4545, 1965, 495, 255);
   cmdCreate.Caption("Create");
   cmdCreate.Default(true);
+  place(cmdCreate, 3720, 240, 1335, 375);
   cmdCancel.Caption("Cancel");
   cmdCancel.Cancel(true);
+  place(cmdCancel, 3720, 640, 1335, 375);
   cmdHelp.Caption("Help");
-  float left = 1200;
-  for (pu::CommandButton* button : {&cmdCreate, &cmdCancel, &cmdHelp}) {
-    button->Left(left);
-    button->Top(top + 600);
-    button->Width(1215);
-    button->Height(375);
-    left += 1335;
-  }
+  place(cmdHelp, 3720, 1440, 1335, 375);
   cmdCreate.Click = [this] { cmdCreate_Click(); };
   cmdCancel.Click = [this] { cmdCancel_Click(); };
+  cmdHelp.Click = [this] { cmdHelp_Click(); };
   txtCurrency.Change = [this] { txtCurrency_Change(); };
 }
 
@@ -81,17 +87,36 @@ void frmCreate::Form_Unload(int& /*Cancel*/) { owner_ = nullptr; }
 
 void frmCreate::Form_Activate() {
   TracedProcedure frame(ErrHandler(), FormTrace("Form_Activate"));
+  frame.Step([&] { FormTxtLblWidth(); });
+  frame.Exit();
+}
+
+void frmCreate::FormTxtLblWidth() {
+  TracedProcedure frame(ErrHandler(), FormTrace("FormTxtLblWidth"));
   frame.Step([&] {
     const std::string first = owner_ ? owner_->FirstPortfolio() : std::string();
     // The cross rate only means something once the workbook has a Total currency.
     const bool later = !first.empty() && first != "0";
-    for (pu::Control* control : std::initializer_list<pu::Control*>{&txtCurrency1, &lblCurrency1, &lblEqa,
-                                                                    &txtCurrency2, &lblCurrency2, &lblCrossCurs}) {
-      control->Visible(later);
-      control->Enabled(later);
-    }
+    Method_txtCurrency(true, true);
+    Method_txtCurency12(later, later);
+    Height(later ? 2850 : 2385);
   });
   frame.Exit();
+}
+
+void frmCreate::Method_txtCurrency(bool Visible, bool Enabled) {
+  for (pu::Control* control : std::initializer_list<pu::Control*>{&txtCurrency, &lblCurrency}) {
+    control->Visible(Visible);
+    control->Enabled(Enabled);
+  }
+}
+
+void frmCreate::Method_txtCurency12(bool Visible, bool Enabled) {
+  for (pu::Control* control : std::initializer_list<pu::Control*>{&txtCurrency1, &txtCurrency2, &lblCrossCurs,
+                                                                  &lblCurrency1, &lblCurrency2, &lblEqa}) {
+    control->Visible(Visible);
+    control->Enabled(Enabled);
+  }
 }
 
 void frmCreate::txtCurrency_Change() {
@@ -99,13 +124,41 @@ void frmCreate::txtCurrency_Change() {
 }
 
 void frmCreate::cmdCreate_Click() {
-  Hide();
-  Tag("1");
+  TracedProcedure frame(ErrHandler(), FormTrace("cmdCreate_Click"));
+  frame.Step([&] {
+    if (!owner_) pa::RaiseError(pa::errnum::ObjectNotSet);
+    const std::string typed = txtPortfolioName.Text();
+    const std::string name = pr::UCase(typed);
+    auto refuse = [&](pu::TextBox& field, std::int16_t message, const std::string& extra = {}) {
+      field.SetFocus();
+      owner_->myBreak(message, extra);
+    };
+    if (const std::int16_t refused = RefusedNewPortfolioName(*owner_, typed)) return refuse(txtPortfolioName, refused);
+    if (!pa::IsNumeric(Variant(txtDefaultCommission.Text()))) return refuse(txtDefaultCommission, 5);
+    txtDefaultCommission.Text(ToNumberStr(txtDefaultCommission.Text()));
+    if (!pa::IsNumeric(Variant(txtOpenBalance.Text()))) return refuse(txtOpenBalance, 7);
+    txtOpenBalance.Text(ToNumberStr(txtOpenBalance.Text()));
+    if (owner_->FindSheet(name)) return refuse(txtPortfolioName, 9, name);
+    for (pu::TextBox* amount : {&txtCurrency1, &txtCurrency2}) {
+      if (!amount->Visible()) continue;
+      if (!pa::IsNumeric(Variant(amount->Text()))) return refuse(*amount, 83);
+      amount->Text(ToNumberStr(amount->Text()));
+    }
+    Hide();
+    Tag("1");
+  });
+  frame.Exit();
 }
 
 void frmCreate::cmdCancel_Click() {
   Hide();
   Tag("2");
+}
+
+void frmCreate::cmdHelp_Click() {
+  TracedProcedure frame(ErrHandler(), FormTrace("cmdHelp_Click"));
+  frame.Step([&] { RunHelpHoldivo(Variant("Create.htm")); });
+  frame.Exit();
 }
 
 }  // namespace hdvo

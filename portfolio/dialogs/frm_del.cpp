@@ -5,11 +5,15 @@
 #include "hdvo/cportfolio.h"
 #include "hdvo/dialogs.h"
 #include "hdvo/library.h"
+#include "hdvo/modules.h"
+#include "platform/runtime/strings.h"
 #include "trace.h"
 
 namespace hdvo {
 
+namespace pr = platform::runtime;
 namespace pu = platform::ui;
+using platform::automation::Variant;
 
 namespace {
 
@@ -19,29 +23,29 @@ std::string FormTrace(const char* procedure) { return std::string("Hdvo4.frmDel.
 
 frmDel::frmDel() : Form("frmDel") {
   Caption("Delete Portfolio");
-  Width(5400);
-  Height(2100);
-  lblMessage.Left(120);
-  lblMessage.Top(120);
-  lblMessage.Width(5000);
-  cmbPortfolio.Left(120);
-  cmbPortfolio.Top(480);
-  cmbPortfolio.Width(5000);
+  Width(4215);
+  Height(2055);
+  auto place = [](pu::Control& control, float left, float top, float width, float height) {
+    control.Left(left);
+    control.Top(top);
+    control.Width(width);
+    control.Height(height);
+  };
+  place(lblMessage, 240, 240, 3615, 375);
+  Label1.Caption("Portfolio:");
+  place(Label1, 120, 645, 735, 255);
+  place(cmbPortfolio, 960, 600, 2895, 315);
   cmdDelete.Caption("Delete");
   cmdDelete.Default(true);
+  place(cmdDelete, 360, 1080, 975, 375);
   cmdCancel.Caption("Cancel");
   cmdCancel.Cancel(true);
+  place(cmdCancel, 1620, 1080, 975, 375);
   cmdHelp.Caption("Help");
-  float left = 1200;
-  for (pu::CommandButton* button : {&cmdDelete, &cmdCancel, &cmdHelp}) {
-    button->Left(left);
-    button->Top(1080);
-    button->Width(1215);
-    button->Height(375);
-    left += 1335;
-  }
+  place(cmdHelp, 2880, 1080, 975, 375);
   cmdDelete.Click = [this] { cmdDelete_Click(); };
   cmdCancel.Click = [this] { cmdCancel_Click(); };
+  cmdHelp.Click = [this] { cmdHelp_Click(); };
 }
 
 frmDel::~frmDel() = default;
@@ -59,15 +63,12 @@ void frmDel::Form_Activate() {
 void frmDel::cmdDelete_Click() {
   TracedProcedure frame(ErrHandler(), FormTrace("cmdDelete_Click"));
   frame.Step([&] {
-    const std::string text = cmbPortfolio.Text();
-    if (text.empty()) {
+    if (pr::UCase(cmbPortfolio.Text()).empty()) {
       cmbPortfolio.SetFocus();
       if (owner_) owner_->myBreak(10);
       return;
     }
-    bool listed = false;
-    for (int i = 0; i < cmbPortfolio.ListCount() && !listed; ++i) listed = cmbPortfolio.List(i) == text;
-    if (!listed) {
+    if (cmbPortfolio.ListIndex() == -1) {
       cmbPortfolio.SetFocus();
       if (owner_) owner_->myBreak(24);
       return;
@@ -81,6 +82,12 @@ void frmDel::cmdDelete_Click() {
 void frmDel::cmdCancel_Click() {
   Hide();
   Tag("2");
+}
+
+void frmDel::cmdHelp_Click() {
+  TracedProcedure frame(ErrHandler(), FormTrace("cmdHelp_Click"));
+  frame.Step([&] { RunHelpHoldivo(Variant(cmdDelete.Caption() == "Import" ? "Import.htm" : "Delete.htm")); });
+  frame.Exit();
 }
 
 }  // namespace hdvo

@@ -2,19 +2,24 @@
 // the nine table colours with its colour buttons.
 #include "hdvo/frm_settings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "common/frm_color.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "hdvo/modules.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
+#include "platform/runtime/numtext.h"
 #include "trace.h"
 
 namespace hdvo {
 
 namespace pa = platform::automation;
+namespace pr = platform::runtime;
 namespace pu = platform::ui;
 using pa::Variant;
 
@@ -80,6 +85,13 @@ frmSettings::frmSettings() : Form("frmSettings") {
     control.Width(width);
     control.Height(height);
   };
+  C1Tab1.Captions("Parameter Portfolio|&Color Portfolio");
+  place(C1Tab1, 150, 240, 7935, 3495);
+  // The pages lie below the tabs' row.
+  C1ElasticParameter.Move(150, 600, 7935, 3135);
+  C1ElasticColor.Move(150, 600, 7935, 3135);
+  C1Tab1.Page(0, C1ElasticParameter);
+  C1Tab1.Page(1, C1ElasticColor);
   Label2.Caption("Commission:");
   place(Label2, 960, 210, 1695, 315);
   txtCommission.Text("10");
@@ -95,12 +107,21 @@ frmSettings::frmSettings() : Form("frmSettings") {
   place(lblZoom, 1920, 1360, 735, 315);
   txtZoom.Text("80");
   place(txtZoom, 2760, 1320, 615, 315);
+  lblSample.Caption(" Sample:   2.123456789");
+  place(lblSample, 3255, 645, 1695, 315);
+  lblResult.Caption("Result: ");
+  place(lblResult, 5115, 645, 2415, 315);
+  Line1.X1(120), Line1.Y1(1920), Line1.X2(7540), Line1.Y2(1920);
   chbFreeze.Caption("Freeze / Unfreeze Panes");
   place(chbFreeze, 360, 2325, 2175, 255);
   chbAutoFit.Caption("AutoFit");
   place(chbAutoFit, 3360, 2325, 1215, 255);
   chbAutoSum.Caption("Sell insert Number of Shares");
   place(chbAutoSum, 5040, 2325, 2535, 255);
+  for (pu::Control* control : std::initializer_list<pu::Control*>{
+           &Label2, &txtCommission, &lblDecimalPlaces, &txtDecimalPlaces, &lblSample, &lblResult, &lblCurrency,
+           &txtCurrency, &lblZoom, &txtZoom, &Line1, &chbFreeze, &chbAutoFit, &chbAutoSum})
+    control->Container(&C1ElasticParameter);
   for (int row = 1; row <= 8; ++row)
     for (int column = 1; column <= 5; ++column) {
       auto label = std::make_unique<pu::Label>(*this, "lbl" + std::to_string(row) + std::to_string(column));
@@ -108,6 +129,7 @@ frmSettings::frmSettings() : Form("frmSettings") {
       place(*label, kSampleLefts[column - 1], 120 + 300.0f * (row - 1), kSampleWidths[column - 1], 315);
       label->ForeColor(pu::vbBlack);
       label->BackColor(pu::vbWhite);
+      label->Container(&C1ElasticColor);
       samples_[static_cast<std::size_t>((row - 1) * 5 + column - 1)] = std::move(label);
     }
   const char* const text_captions[6] = {"Font Color", "Font Color", "Font Color", "Font Color +", "Font Color -",
@@ -115,24 +137,31 @@ frmSettings::frmSettings() : Form("frmSettings") {
   for (int i = 0; i < 6; ++i) {
     pu::CommandButton& button = cmdFillColor.Add(i);
     button.Caption(text_captions[i]);
+    button.Container(&C1ElasticColor);
     place(button, 5640, 120 + 420.0f * static_cast<float>(i), 1095, 375);
   }
   for (int i = 0; i < 3; ++i) {
     pu::CommandButton& button = cmdFontColor.Add(i);
     button.Caption("Fill Color");
+    button.Container(&C1ElasticColor);
     place(button, 6840, 120 + 420.0f * static_cast<float>(i), 855, 375);
   }
   cmdDefault.Caption("Default");
   place(cmdDefault, 5640, 2640, 2055, 375);
+  cmdDefault.Container(&C1ElasticColor);
   cmdSave.Caption("Save");
   cmdSave.Default(true);
   place(cmdSave, 3660, 3840, 1335, 375);
   cmdCancel.Caption("Cancel");
   cmdCancel.Cancel(true);
   place(cmdCancel, 1560, 3840, 1335, 375);
+  cmdHelp.Caption("Help");
+  place(cmdHelp, 5760, 3840, 1215, 375);
   cmdSave.Click = [this] { cmdSave_Click(); };
   cmdCancel.Click = [this] { cmdCancel_Click(); };
   cmdDefault.Click = [this] { cmdDefault_Click(); };
+  cmdHelp.Click = [this] { cmdHelp_Click(); };
+  txtDecimalPlaces.Change = [this] { txtDecimalPlaces_Change(); };
   // The two arrays' names are crossed: the "Font Color" buttons are cmdFillColor.
   cmdFillColor.Handle(&pu::CommandButton::Click, [this](int index) { PickColour(index, false); });
   cmdFontColor.Handle(&pu::CommandButton::Click, [this](int index) { PickColour(index, true); });
@@ -168,6 +197,12 @@ void frmSettings::cmdSave_Click() {
       owner_->myBreak(22);
       return;
     }
+    // Decimal places that are no number would fail the settings half stored.
+    if (!pa::IsNumeric(Variant(txtDecimalPlaces.Text()))) {
+      txtDecimalPlaces.SetFocus();
+      owner_->myBreak(21);
+      return;
+    }
     Hide();
     Tag("1");
   });
@@ -177,6 +212,27 @@ void frmSettings::cmdSave_Click() {
 void frmSettings::cmdCancel_Click() {
   Hide();
   Tag("2");
+}
+
+void frmSettings::cmdHelp_Click() {
+  TracedProcedure frame(ErrHandler(), FormTrace("cmdHelp_Click"));
+  frame.Step([&] { RunHelpHoldivo(Variant("Settings.htm")); });
+  frame.Exit();
+}
+
+void frmSettings::txtDecimalPlaces_Change() {
+  TracedProcedure frame(ErrHandler(), FormTrace("txtDecimalPlaces_Change"));
+  frame.Step([&] {
+    // The sample as a single-precision number shows it: seven significant digits.
+    const std::string sample = pa::CStr(Variant(pa::CSng(Variant(2.123456789))));
+    const std::string entry = txtDecimalPlaces.Text();
+    if (!pa::IsNumeric(Variant(entry))) return;
+    const double value = pr::Val(entry);
+    const std::int32_t places = pa::CLng(Variant(std::fabs(value)));
+    const std::size_t shown = value == 0 ? 1 : static_cast<std::size_t>(places) + 2;
+    lblResult.Caption("Result: " + sample.substr(0, std::min(shown, sample.size())));
+  });
+  frame.Exit();
 }
 
 void frmSettings::cmdDefault_Click() {
@@ -199,7 +255,9 @@ void frmSettings::PickColour(int Index, bool fill) {
     picker.Tag(std::to_string(fill ? representative.BackColor() : representative.ForeColor()));
     picker.Owner(this);
     picker.Show(pu::vbModal);
-    const std::string chosen = picker.Tag();
+    // Closed by its frame the picker is gone with its size stored: reading its empty tag would
+    // load it again at its design size, and that size would be stored when it next goes.
+    const std::string chosen = picker.IsLoaded() ? picker.Tag() : std::string();
     picker.Owner(nullptr);
     if (chosen.empty()) return;
     const std::int32_t colour = pa::CLng(Variant(chosen));

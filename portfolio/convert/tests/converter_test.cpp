@@ -256,7 +256,11 @@ TEST_F(ConverterTest, ANameTheCreationRefusesWritesNothing) {
     SaveOld("C:\\Growth.xls", {{"1/6/2004", "", "MSFT", "Buy", "10", "25", "1"}}, "1", "5000", "9.95", c.name);
     const std::vector<std::string> sheets = SheetOrder(*book_);
     const std::size_t properties = Properties();
-    Convert({pu::vbOK}, c.name);
+    // The dialog refuses it before the creation would: Run stays open, and Cancel ends it.
+    script_.SetText("txtFileName", "C:\\Growth.xls").SetText("cmbPortfolioName", c.name).Press("cmdCreate");
+    script_.Answer(pu::vbOK).Press("cmdCancel");
+    pf_->ShowConverterFromPrt1IntoPrt2();
+    EXPECT_EQ(script_.Pending(), 0u);
     ASSERT_EQ(NewBoxes().size(), 1u);
     EXPECT_EQ(NewBoxes()[0].prompt.substr(0, 20), Message(c.message, pr::UCase(c.name)).substr(0, 20));
     EXPECT_EQ(SheetOrder(*book_), sheets);

@@ -53,7 +53,7 @@ TEST_F(SettingsCommand, OpensWithTheDefaultsAndTheBuiltInColours) {
 
 TEST_F(SettingsCommand, DefaultThenSaveStoresEverythingAndTheBuiltInColoursInParameterOrder) {
   DistinctColours();
-  script_.Press("cmdDefault").Press("cmdSave");
+  script_.SelectTab("C1Tab1", "Color Portfolio").Press("cmdDefault").Press("cmdSave");
   pf_->SettingsHoldivo();
   EXPECT_EQ(AllStored(), (std::vector<std::string>{
                              "txtCommission=10", "txtDecimalPlaces=2", "txtCurrency=$", "txtZoom=80", "chbAutoFit=1",
@@ -74,7 +74,9 @@ TEST_F(SettingsCommand, CancelAndTheCloseBoxStoreNothing) {
   DistinctColours();
   for (bool by_frame : {false, true}) {
     SCOPED_TRACE(by_frame);
-    script_.SetText("txtDecimalPlaces", "5").Press("cmdDefault");
+    // The dialog stays loaded between showings, on the page it was left at.
+    script_.SelectTab("C1Tab1", "Parameter Portfolio").SetText("txtDecimalPlaces", "5");
+    script_.SelectTab("C1Tab1", "Color Portfolio").Press("cmdDefault");
     if (by_frame)
       script_.CloseByFrame();
     else
@@ -104,16 +106,15 @@ TEST_F(SettingsCommand, UncheckedAutoFitIsStoredAsZeroAndSkipsOnlyTheFit) {
   EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(SettingsCommand, DecimalPlacesAreStoredNonNegativeAndNoNumberStoresNothing) {
+TEST_F(SettingsCommand, DecimalPlacesAreStoredNonNegativeAndTooManyStoreNothing) {
   Create("P1");
   struct Case {
     const char* entry;
     const char* stored;
     const char* format;
   };
-  // "abc" and more places than a format shows first: nothing at all may be stored by them.
-  const Case cases[] = {
-      {"abc", "(none)", "0.00"}, {"1e9", "(none)", "0.00"}, {"-3", "3", "0.000"}, {"0", "0", "0"}};
+  // More places than a format shows first: nothing at all may be stored by them.
+  const Case cases[] = {{"1e9", "(none)", "0.00"}, {"-3", "3", "0.000"}, {"0", "0", "0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
     const std::size_t boxes = Boxes().size();
@@ -135,18 +136,20 @@ TEST_F(SettingsCommand, SaveRefusesACommissionOrZoomThatIsNoNumberAndANegativeCo
   struct Case {
     const char* commission;
     const char* zoom;
+    const char* places;
     int message;  // 0: saved
     const char* focus;
   };
-  const Case cases[] = {{"abc", "80", 21, "txtCommission"},
-                        {"10", "x", 21, "txtZoom"},
-                        {"-1", "80", 22, "txtCommission"},
-                        {"0", "80", 0, ""}};
+  // Decimal places that are no number are refused last, before anything is stored.
+  const Case cases[] = {{"abc", "80", "x", 21, "txtCommission"}, {"10", "x", "x", 21, "txtZoom"},
+                        {"-1", "80", "x", 22, "txtCommission"},  {"0", "80", "abc", 21, "txtDecimalPlaces"},
+                        {"0", "80", "", 21, "txtDecimalPlaces"}, {"0", "80", "2", 0, ""}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.commission) + " " + c.zoom);
+    SCOPED_TRACE(std::string(c.commission) + " " + c.zoom + " " + c.places);
     const std::size_t boxes = Boxes().size();
     std::string focus;
-    script_.SetText("txtCommission", c.commission).SetText("txtZoom", c.zoom).Press("cmdSave");
+    script_.SetText("txtCommission", c.commission).SetText("txtZoom", c.zoom).SetText("txtDecimalPlaces", c.places);
+    script_.Press("cmdSave");
     if (c.message) {
       script_.Answer(pu::vbOK)
           .Do("where the focus is",
@@ -159,6 +162,7 @@ TEST_F(SettingsCommand, SaveRefusesACommissionOrZoomThatIsNoNumberAndANegativeCo
       EXPECT_EQ(Boxes().back().prompt, Message(c.message));
       EXPECT_EQ(focus, c.focus);
       EXPECT_EQ(Stored("txtCommission"), "(none)");
+      EXPECT_EQ(Stored("txtDecimalPlaces"), "(none)");
     } else {
       EXPECT_EQ(Boxes().size(), boxes);
       EXPECT_EQ(Stored("txtCommission"), "0");
@@ -170,6 +174,7 @@ TEST_F(SettingsCommand, NewColoursAndFormatShowOnPortfoliosMadeBeforeAndAfter) {
   Create("P1");
   // Total's text from the palette's Blue (cell 27), the body fill from its Light Yellow (15).
   script_.SetText("txtDecimalPlaces", "3")
+      .SelectTab("C1Tab1", "Color Portfolio")
       .Press("cmdFillColor(5)")
       .Press("L1(27)")
       .Press("cmdFontColor(2)")

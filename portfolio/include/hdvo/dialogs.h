@@ -16,7 +16,11 @@ using platform::automation::Ref;
 
 // The new-portfolio dialog. The cross-rate controls are shown and enabled only when the owner's
 // `FirstPortfolio` says the workbook holds a portfolio already; while `lblCurrency1` shows, it
-// follows `txtCurrency`.
+// follows `txtCurrency`. Create refuses, each with the focus on its field: the name's messages
+// (2, 3, 29, 4; name_checks.h), a commission that is no number (5), an opening balance that is
+// none (7), a name whose sheet or journal sheet exists (9, with the name in capitals), a shown
+// cross-rate amount that is no number (83). The numbers it passes it writes back with "." read
+// as the user's decimal separator (`ToNumberStr`), so they stay so after a later refusal.
 class frmCreate : public platform::ui::Form {
  public:
   frmCreate();
@@ -50,13 +54,19 @@ class frmCreate : public platform::ui::Form {
  private:
   void cmdCreate_Click();
   void cmdCancel_Click();
+  void cmdHelp_Click();
   void txtCurrency_Change();
+  // The layout at activation: the cross-rate row only when the workbook holds portfolios, and
+  // the height that shows it (2850 twips) or not (2385).
+  void FormTxtLblWidth();
+  void Method_txtCurrency(bool Visible, bool Enabled);
+  void Method_txtCurency12(bool Visible, bool Enabled);
 
   Ref<CPortfolio> owner_;
 };
 
 // The portfolio picker of deletion (and of the import): Delete refuses an empty choice (message
-// 10) and a text that is no entry of the list (message 24), and stays open after either.
+// 10) and a text that chooses no entry of the list (message 24), and stays open after either.
 class frmDel : public platform::ui::Form {
  public:
   frmDel();
@@ -66,6 +76,7 @@ class frmDel : public platform::ui::Form {
   CPortfolio* Owner() const { return owner_.get(); }
 
   platform::ui::Label lblMessage{*this, "lblMessage"};
+  platform::ui::Label Label1{*this, "Label1"};
   platform::ui::ComboBox cmbPortfolio{*this, "cmbPortfolio"};
   platform::ui::CommandButton cmdDelete{*this, "cmdDelete"};
   platform::ui::CommandButton cmdCancel{*this, "cmdCancel"};
@@ -78,6 +89,8 @@ class frmDel : public platform::ui::Form {
  private:
   void cmdDelete_Click();
   void cmdCancel_Click();
+  // The help topic of the use at hand: "Import.htm" when the confirm button reads "Import".
+  void cmdHelp_Click();
 
   Ref<CPortfolio> owner_;
 };

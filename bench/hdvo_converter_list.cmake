@@ -1,0 +1,3 @@
+add_executable(hdvo_converter_list_bench ${CMAKE_CURRENT_LIST_DIR}/hdvo_converter_list_bench.cpp)
+target_link_libraries(hdvo_converter_list_bench PRIVATE Hdvo5 platform_host_files platform_system marketbook_warnings
+  benchmark::benchmark benchmark::benchmark_main)
