@@ -41,6 +41,8 @@ void CPortfolio::Excercise_CloseDerivateTable(const std::string& myWorkbookName,
     // only follow numbers that convert.
     if (close || settle || exercise) {
       CheckConsumption(*this, myWorkbookName, mySheet, group, kind, symbol, side, number);
+      // An exercise has no price of its own: the dialog hides the field, whatever it holds.
+      if (exercise && !pa::IsNumeric(Variant(price))) price = "0";
       if (!pa::IsNumeric(Variant(price))) RefuseDeal("The price must be a number");
     }
     if (!pa::IsNumeric(Variant(commission))) RefuseDeal("The commission must be a number");

@@ -1,129 +1,368 @@
-// The deal dialog: asset kind, side, derivative action, group and symbol (a new position's or a
-// held one's), quantity, price, commission, the derivative's underlying, strike and expiration,
-// the deal's date and time, and the confirming button whose caption names the deal.
-#include <initializer_list>
+// The deal dialog: its design, its first activation, the events that keep its fields consistent
+// while the user types (cost line, quantity line, moneyness line), help, Cancel and the
+// data-source chooser. The layout, the look-ups and the confirmation have files of their own.
+#include <cmath>
 #include <string>
-#include <utility>
 
+#include "frm_buy_support.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/deal_dialogs.h"
 #include "hdvo/library.h"
-#include "trace.h"
+#include "hdvo/modules.h"
+#include "platform/automation/convert.h"
+#include "platform/runtime/dates.h"
 
 namespace hdvo {
 
+namespace pa = platform::automation;
+namespace pr = platform::runtime;
 namespace pu = platform::ui;
 
-namespace {
-
-std::string FormTrace(const char* procedure) { return std::string("Hdvo4.frmBuy.") + procedure; }
-
-}  // namespace
-
 frmBuy::frmBuy() : Form("frmBuy") {
-  Caption("Deal");
-  Width(6600);
-  Height(6900);
-  lblActive.Caption("Kind:");
-  lblLongShort.Caption("Side:");
+  Caption("Enter Position");
+  Width(5355);
+  Height(6930);
+  // Design places (left, top, width, height) and tab order.
+  struct Place {
+    pu::Control* control;
+    float left, top, width, height;
+    int tab;
+  };
+  const Place places[] = {
+      {&DTPDate, 1680, 165, 1575, 315, 0},
+      {&DTPTime, 3930, 165, 1290, 315, 1},
+      {&Label1, 840, 200, 735, 255, 21},
+      {&Label2, 3400, 195, 495, 255, 22},
+      {&cmbLongShort, 1680, 720, 1575, 315, 2},
+      {&lblLongShort, 240, 765, 1335, 315, 37},
+      {&cmbActive, 1680, 1080, 3545, 315, 3},
+      {&lblActive, 240, 1125, 1335, 315, 23},
+      {&cmbExerciseCloseDerivate, 1680, 1440, 3545, 315, 4},
+      {&lblExerciseCloseDerivate, 240, 1485, 1335, 315, 39},
+      {&cmbGroupName, 1680, 1800, 1575, 315, 5},
+      {&cmbGroupNameL, 1680, 6120, 1575, 315, 41},
+      {&lblGroupName, 240, 1845, 1335, 315, 24},
+      {&cmbTikker, 1680, 2160, 1575, 315, 6},
+      {&cmbTikkerL, 1680, 6480, 1575, 315, 42},
+      {&lblTikker, 240, 2205, 1335, 315, 25},
+      {&txtPriceSource, 1680, 2520, 3195, 315, 7},
+      {&cmdSelect, 4870, 2520, 315, 315, 8},
+      {&lblPriceSource, 240, 2565, 1335, 255, 20},
+      {&DTPExperation, 1680, 2880, 1575, 315, 9},
+      {&lblExperation, 240, 2925, 1335, 255, 34},
+      {&txtStrike, 1680, 3240, 1575, 315, 10},
+      {&lblStrike, 240, 3285, 1335, 255, 35},
+      {&txtUnderlyineTicker, 1680, 3600, 1575, 315, 11},
+      {&lblUnderlyineTicker, 240, 3645, 1335, 255, 36},
+      {&txtAvailable, 1680, 3960, 1575, 315, 12},
+      {&lblAvailable, 240, 4005, 1335, 255, 38},
+      {&txtNumber, 1680, 4320, 855, 315, 13},
+      {&lblNumber, 240, 4365, 1335, 255, 26},
+      {&lblx100, 2640, 4365, 1095, 255, 29},
+      {&txtPrice, 1680, 4680, 1575, 315, 14},
+      {&lblPrice, 240, 4725, 1335, 255, 30},
+      {&lblCurencyP, 3300, 4725, 615, 255, 31},
+      {&txtCommission, 1680, 5040, 1575, 315, 15},
+      {&lblCommission, 240, 5085, 1335, 255, 27},
+      {&lblCurencyC, 3300, 5085, 615, 255, 32},
+      {&txtTotal, 1680, 5400, 1575, 315, 16},
+      {&lblTotal, 240, 5445, 1335, 255, 28},
+      {&lblCurencyT, 3300, 5445, 615, 255, 33},
+      {&lblErrorMessage, 240, 5760, 3495, 255, 40},
+      {&cmdBuy, 3960, 1800, 1215, 375, 17},
+      {&cmdCancel, 3960, 4680, 1215, 375, 18},
+      {&cmdHelp, 3960, 5350, 1215, 375, 19},
+  };
+  for (const Place& p : places) {
+    p.control->Left(p.left);
+    p.control->Top(p.top);
+    p.control->Width(p.width);
+    p.control->Height(p.height);
+    p.control->TabIndex(p.tab);
+  }
+  Line1.X1(120);
+  Line1.Y1(600);
+  Line1.X2(5160);
+  Line1.Y2(600);
+  Label1.Caption("Date:");
+  Label2.Caption("Time:");
+  lblLongShort.Caption("Position:");
+  lblActive.Caption("Instrument/Asset:");
   lblExerciseCloseDerivate.Caption("Action:");
-  lblGroupName.Caption("Group:");
+  lblGroupName.Caption("Group Name:");
   lblTikker.Caption("Symbol:");
-  lblAvailable.Caption("Available:");
-  lblNumber.Caption("Quantity:");
-  lblPrice.Caption("Price:");
-  lblCommission.Caption("Commission:");
-  lblTotal.Caption("Total:");
-  lblUnderlyineTicker.Caption("Underlying:");
-  lblStrike.Caption("Strike:");
+  lblPriceSource.Caption("Data Source:");
   lblExperation.Caption("Expiration:");
-  lblDate.Caption("Date:");
-  lblPriceSource.Caption("Price Source:");
+  lblStrike.Caption("Strike:");
+  lblUnderlyineTicker.Caption("Underlying Ticker:");
+  lblAvailable.Caption("Available shares:");
+  lblNumber.Caption("Quantity:");
+  lblx100.Caption("(x100 shares)");
+  lblPrice.Caption("Price Per Share:");
+  lblCommission.Caption("Commission:");
+  lblTotal.Caption("Total Cost:");
+  for (pu::Label* currency : {&lblCurencyP, &lblCurencyC, &lblCurencyT}) currency->Caption("USD");
+  txtPriceSource.Caption("not Selected");
+  txtAvailable.Caption("0");
+  lblErrorMessage.Caption("Test1");
+  lblErrorMessage.ForeColor(pu::vbRed);
   for (pu::ComboBox* list : {&cmbActive, &cmbLongShort, &cmbExerciseCloseDerivate, &cmbGroupNameL, &cmbTikkerL})
     list->Style(pu::vbComboDropdownList);
+  cmbGroupName.Text("Combo1");
+  cmbTikker.Text("Combo1");
   DTPTime.Format(pu::dtpTime);
-  // One row a field: its label, its control and, beside amounts, the currency.
-  const std::initializer_list<std::pair<pu::Label*, pu::Control*>> rows = {
-      {&lblActive, &cmbActive},
-      {&lblLongShort, &cmbLongShort},
-      {&lblExerciseCloseDerivate, &cmbExerciseCloseDerivate},
-      {&lblGroupName, &cmbGroupName},
-      {&lblTikker, &cmbTikker},
-      {&lblAvailable, &txtAvailable},
-      {&lblNumber, &txtNumber},
-      {&lblPrice, &txtPrice},
-      {&lblCommission, &txtCommission},
-      {&lblTotal, &txtTotal},
-      {&lblUnderlyineTicker, &txtUnderlyineTicker},
-      {&lblStrike, &txtStrike},
-      {&lblExperation, &DTPExperation},
-      {&lblDate, &DTPDate},
-      {&lblPriceSource, &txtPriceSource}};
-  float top = 120;
-  for (auto [label, control] : rows) {
-    label->Left(120);
-    label->Top(top + 60);
-    label->Width(1800);
-    control->Left(2040);
-    control->Top(top);
-    control->Width(2800);
-    control->Height(315);
-    top += 390;
-  }
-  // The held-position pair lies over the new-position pair; the command shows the one it reads.
-  cmbGroupNameL.Left(2040);
-  cmbGroupNameL.Top(cmbGroupName.Top());
-  cmbGroupNameL.Width(2800);
-  cmbTikkerL.Left(2040);
-  cmbTikkerL.Top(cmbTikker.Top());
-  cmbTikkerL.Width(2800);
-  DTPTime.Left(4960);
-  DTPTime.Top(DTPDate.Top());
-  DTPTime.Width(1400);
-  for (auto [currency, beside] : std::initializer_list<std::pair<pu::Label*, pu::Control*>>{
-           {&lblCurencyP, &txtPrice}, {&lblCurencyC, &txtCommission}, {&lblCurencyT, &txtTotal}}) {
-    currency->Left(4960);
-    currency->Top(beside->Top() + 60);
-    currency->Width(800);
-  }
-  cmdBuy.Caption("OK");
+  // Either picker of the deal's moment may be left without a value; the confirmation refuses it.
+  DTPDate.CheckBox(true);
+  DTPTime.CheckBox(true);
+  cmdSelect.Caption("...");
+  cmdBuy.Caption("Buy");
   cmdBuy.Default(true);
   cmdCancel.Caption("Cancel");
   cmdCancel.Cancel(true);
-  float left = 1800;
-  for (pu::CommandButton* button : {&cmdBuy, &cmdCancel}) {
-    button->Left(left);
-    button->Top(top + 120);
-    button->Width(1215);
-    button->Height(375);
-    left += 1335;
-  }
-  cmdBuy.Click = [this] { cmdBuy_Click(); };
+  cmdHelp.Caption("Help");
+
+  cmbActive.Click = [this] { cmbActive_Click(); };
+  cmbActive.LostFocus = [this] { cmbActive_LostFocus(); };
+  cmbExerciseCloseDerivate.Click = [this] { cmbExerciseCloseDerivate_Click(); };
+  cmbExerciseCloseDerivate.LostFocus = [this] { cmbExerciseCloseDerivate_LostFocus(); };
+  cmbGroupName.Click = [this] { cmbGroupName_Click(); };
+  cmbGroupName.LostFocus = [this] { cmbGroupName_Click(); };
+  cmbGroupNameL.Click = [this] { cmbGroupNameL_Click(); };
+  cmbGroupNameL.LostFocus = [this] { cmbGroupNameL_Click(); };
+  cmbLongShort.Click = [this] { cmbLongShort_Click(); };
+  cmbLongShort.LostFocus = [this] { cmbLongShort_Click(); };
+  cmbTikker.Click = [this] { cmbTikker_Click(); };
+  cmbTikker.LostFocus = [this] { cmbTikker_Click(); };
+  cmbTikkerL.Click = [this] { cmbTikkerL_Click(); };
+  cmbTikkerL.LostFocus = [this] { cmbTikkerL_Click(); };
+  DTPDate.Change = [this] { DTPDate_Change(); };
+  txtNumber.Change = [this] { txtNumber_Change(); };
+  txtPrice.Change = [this] { txtPrice_Change(); };
+  txtCommission.Change = [this] { txtCommission_Change(); };
+  txtStrike.Change = [this] { txtStrike_Change(); };
+  cmdSelect.Click = [this] { cmdSelect_Click(); };
+  cmdHelp.Click = [this] { cmdHelp_Click(); };
   cmdCancel.Click = [this] { cmdCancel_Click(); };
-  cmbTikker.LostFocus = [this] { TikkerClick_LostFocus(cmbGroupName, cmbTikker); };
-  cmbTikkerL.LostFocus = [this] { TikkerClick_LostFocus(cmbGroupNameL, cmbTikkerL); };
+  cmdBuy.Click = [this] { cmdBuy_Click(); };
 }
 
 frmBuy::~frmBuy() = default;
 
 void frmBuy::Owner(CPortfolio* owner) { owner_ = Ref<CPortfolio>(owner); }
 
+void frmBuy::Form_Load() { first_activation_ = true; }
+
 void frmBuy::Form_Unload(int& /*Cancel*/) { owner_ = nullptr; }
 
-void frmBuy::TikkerClick_LostFocus(pu::ComboBox& group, pu::ComboBox& symbol) {
-  TracedProcedure frame(ErrHandler(), FormTrace("TikkerClick_LostFocus"));
+void frmBuy::Form_Activate() {
+  if (!first_activation_ || !owner_) return;
+  TracedProcedure frame(ErrHandler(), BuyTrace("Form_Activate"));
   frame.Step([&] {
-    if (!owner_) return;
-    const std::string side = cmbLongShort.Visible() && !cmbLongShort.Text().empty() ? cmbLongShort.Text()
-                                                                                     : owner_->Operation_LongShort();
-    txtAvailable.Caption(owner_->QuantityTikker(side, group.Text(), symbol.Text(), cmbActive.Text()));
+    if (owner_->PrimaryPut() == 1) cmbLongShort_Click();
+  });
+  frame.Step([&] { previous_active_ = cmbActive.Text(); });
+  frame.Step([&] { FormTxtLblWidth(cmbActive.Text()); });
+  frame.Step([&] {
+    const double now = pr::Now();
+    DTPDate.Value(Variant::Date(std::floor(now)));
+    DTPTime.Value(Variant::Date(now - std::floor(now)));
+  });
+  frame.Step([&] { CalculateCost(); });
+  frame.Step([&] { TikkerClick_LostFocus(cmbGroupName.Text(), cmbTikker.Text()); });
+  frame.Step([&] {
+    if (cmbTikker.Visible()) {
+      cmbTikker.SetFocus();
+    } else if (cmbTikkerL.Visible()) {
+      cmbTikkerL.SetFocus();
+    } else if (cmbActive.Visible()) {
+      cmbActive.SetFocus();
+    }
   });
   frame.Exit();
 }
 
-void frmBuy::cmdBuy_Click() {
-  Hide();
-  Tag("1");
+void frmBuy::cmbActive_Click() { ActiveClick_LostFocus(); }
+
+void frmBuy::cmbActive_LostFocus() {
+  if (!owner_) return;
+  TracedProcedure frame(ErrHandler(), BuyTrace("cmbActive_LostFocus"));
+  frame.Step([&] {
+    if (cmbActive.ListIndex() != -1) return;
+    owner_->myBreak(24);
+    if (IsShown()) cmbActive.SetFocus();
+  });
+  frame.Step([&] { ActiveClick_LostFocus(); });
+  frame.Exit();
+}
+
+void frmBuy::cmbExerciseCloseDerivate_Click() {
+  if (!owner_) return;
+  TracedProcedure frame(ErrHandler(), BuyTrace("cmbExerciseCloseDerivate_Click"));
+  frame.Step([&] { FormTxtLblWidth(cmbActive.Text()); });
+  frame.Step([&] { owner_->Operation_LongShort(cmbLongShort.Text()); });
+  frame.Step([&] {
+    if (cmbTikker.Visible()) TikkerClick_LostFocus(cmbGroupName.Text(), cmbTikker.Text());
+  });
+  frame.Step([&] {
+    if (cmbTikkerL.Visible()) TikkerClick_LostFocus(cmbGroupNameL.Text(), cmbTikkerL.Text());
+  });
+  frame.Step([&] { CalculateCost(); });
+  frame.Exit();
+}
+
+void frmBuy::cmbExerciseCloseDerivate_LostFocus() {
+  if (!owner_) return;
+  TracedProcedure frame(ErrHandler(), BuyTrace("cmbExerciseCloseDerivate_LostFocus"));
+  frame.Step([&] {
+    if (cmbExerciseCloseDerivate.ListIndex() != -1) return;
+    owner_->myBreak(24);
+    if (IsShown()) cmbExerciseCloseDerivate.SetFocus();
+  });
+  frame.Step([&] { cmbExerciseCloseDerivate_Click(); });
+  frame.Exit();
+}
+
+void frmBuy::cmbGroupName_Click() { GroupNameClick_LostFocus(cmbTikker); }
+
+void frmBuy::cmbGroupNameL_Click() { GroupNameClick_LostFocus(cmbTikkerL); }
+
+void frmBuy::cmbLongShort_Click() {
+  if (!owner_) return;
+  TracedProcedure frame(ErrHandler(), BuyTrace("cmbLongShort_Click"));
+  frame.Step([&] {
+    if (cmbGroupName.Visible()) GroupNameClick_LostFocus(cmbTikker);
+  });
+  frame.Step([&] {
+    if (cmbTikker.Visible()) TikkerClick_LostFocus(cmbGroupName.Text(), cmbTikker.Text());
+  });
+  frame.Step([&] {
+    if (cmbGroupNameL.Visible()) GroupNameClick_LostFocus(cmbTikkerL);
+  });
+  frame.Step([&] {
+    if (cmbTikkerL.Visible()) TikkerClick_LostFocus(cmbGroupNameL.Text(), cmbTikkerL.Text());
+  });
+  frame.Exit();
+}
+
+void frmBuy::cmbTikker_Click() { TikkerClick_LostFocus(cmbGroupName.Text(), cmbTikker.Text()); }
+
+void frmBuy::cmbTikkerL_Click() { TikkerClick_LostFocus(cmbGroupNameL.Text(), cmbTikkerL.Text()); }
+
+void frmBuy::DTPDate_Change() {
+  if (!owner_) return;
+  TracedProcedure frame(ErrHandler(), BuyTrace("DTPDate_Change"));
+  frame.Step([&] {
+    if (cmbTikker.Visible()) TikkerClick_LostFocus(cmbGroupName.Text(), cmbTikker.Text());
+  });
+  frame.Step([&] {
+    if (cmbTikkerL.Visible()) TikkerClick_LostFocus(cmbGroupNameL.Text(), cmbTikkerL.Text());
+  });
+  frame.Exit();
+}
+
+void frmBuy::CalculateCost() {
+  if (!owner_) return;
+  TracedProcedure frame(ErrHandler(), BuyTrace("CalculateCost"));
+  frame.Step([&] {
+    auto shown = [](const pu::TextBox& box) { return box.Visible() ? box.Text() : std::string(); };
+    std::string total, new_price;
+    owner_->CalculateCost(cmdBuy.Caption(), shown(txtCommission), shown(txtNumber), shown(txtPrice),
+                          shown(txtStrike), cmbLongShort.Visible() ? cmbLongShort.Text() : std::string(),
+                          cmbActive.Text(),
+                          cmbExerciseCloseDerivate.Visible() ? cmbExerciseCloseDerivate.Text() : std::string(), total,
+                          new_price);
+    txtTotal.Caption(total);
+  });
+  frame.Exit();
+}
+
+void frmBuy::txtNumber_Change() {
+  if (!owner_) return;
+  TracedProcedure frame(ErrHandler(), BuyTrace("txtNumber_Change"));
+  frame.Step([&] { ControlDigit(Variant(txtNumber.Text())); });
+  frame.Step([&] { CalculateCost(); });
+  frame.Step([&] {
+    // A closing deal may not take more than is held.
+    const std::int16_t kind = owner_->PrimaryPut();
+    const std::string caption = Caption();
+    const bool closing = (caption == owner_->TWP("L3") || caption == owner_->TWP("L5")) && (kind == 0 || kind == 3);
+    const Variant number(txtNumber.Text());
+    const Variant available(txtAvailable.Caption());
+    if ((closing || kind == 2) && txtAvailable.Visible() && pa::IsNumeric(number) && pa::IsNumeric(available) &&
+        pa::CSng(number) > pa::CSng(available)) {
+      lblErrorMessage.Caption(owner_->TWP("E96"));
+      cmdBuy.Enabled(false);
+      return;
+    }
+    cmdBuy.Enabled(true);
+  });
+  frame.Exit();
+}
+
+bool ExerciseUnfavourable(CPortfolio& owner, const std::string& active, const std::string& price,
+                          const std::string& strike) {
+  const Variant p(price);
+  const Variant s(strike);
+  if (!pa::IsNumeric(p) || !pa::IsNumeric(s)) return false;
+  if (active == owner.TWP("J3")) return pa::CSng(s) > pa::CSng(p);
+  if (active == owner.TWP("J4")) return pa::CSng(s) < pa::CSng(p);
+  return false;
+}
+
+void frmBuy::txtPrice_Change() {
+  if (!owner_) return;
+  TracedProcedure frame(ErrHandler(), BuyTrace("txtPrice_Change"));
+  frame.Step([&] { ControlDigit(Variant(txtPrice.Text())); });
+  frame.Step([&] {
+    if (!cmbExerciseCloseDerivate.Visible() || cmbExerciseCloseDerivate.Text() != owner_->TWP("V3")) return;
+    const bool due = ExerciseUnfavourable(*owner_, cmbActive.Text(), txtPrice.Text(), txtStrike.Text());
+    lblErrorMessage.Caption(due ? owner_->TWP("E61") : std::string());
+  });
+  frame.Step([&] { CalculateCost(); });
+  frame.Exit();
+}
+
+void frmBuy::txtCommission_Change() {
+  if (!owner_) return;
+  TracedProcedure frame(ErrHandler(), BuyTrace("txtCommission_Change"));
+  frame.Step([&] { ControlDigit(Variant(txtCommission.Text())); });
+  frame.Step([&] { CalculateCost(); });
+  frame.Exit();
+}
+
+void frmBuy::txtStrike_Change() {
+  if (!owner_) return;
+  TracedProcedure frame(ErrHandler(), BuyTrace("txtStrike_Change"));
+  frame.Step([&] { ControlDigit(Variant(txtStrike.Text())); });
+  frame.Exit();
+}
+
+void frmBuy::cmdHelp_Click() {
+  if (!owner_) return;
+  TracedProcedure frame(ErrHandler(), BuyTrace("cmdHelp_Click"));
+  frame.Step([&] {
+    const std::int16_t kind = owner_->PrimaryPut();
+    std::string topic;
+    if (kind == 0 || kind == 3) {
+      const std::string caption = cmdBuy.Caption();
+      if (caption == owner_->TWP("L2")) {
+        topic = "Buy_L.htm";
+      } else if (caption == owner_->TWP("L3")) {
+        topic = "Sell_L.htm";
+      } else if (caption == owner_->TWP("L4")) {
+        topic = "Sell_S.htm";
+      } else if (caption == owner_->TWP("L5")) {
+        topic = "Buy_to_cover.htm";
+      }
+    } else if (kind == 1) {
+      topic = "Current_Holdings.htm";
+    } else if (kind == 2) {
+      topic = "Exercise_Close_derivate.htm";
+    }
+    // No topic is an empty one, not the help file's default page.
+    RunHelpHoldivo(Variant(topic));
+  });
+  frame.Exit();
 }
 
 void frmBuy::cmdCancel_Click() {

@@ -133,15 +133,26 @@ TEST_F(ClosingTest, ASaleAboveTheHoldingOrWithoutOneBooksNothing) {
   Tranches({10, 20});
   const std::string journal = Journal();
   const std::string cash = Cash();
-  for (const char* number : {"31", "0", "abc"}) {
+  // More than is held: the quantity line disables the button, and the dialog is closed.
+  bool enabled = true;
+  Held("Tech", "ABC");
+  Fill("31", "15", "4.5")
+      .Do("button", [&](pu::Form& form) { enabled = static_cast<frmBuy&>(form).cmdBuy.Enabled(); })
+      .CloseByFrame();
+  pf_->Sell();
+  EXPECT_FALSE(enabled);
+  // No quantity, or none that is a number: the dialog's checks refuse it (messages 17, 16).
+  for (const char* number : {"0", "abc"}) {
     Held("Tech", "ABC");
-    Fill(number, "15", "4.5").Press("cmdBuy").Answer(pu::vbAbort);
+    Fill(number, "15", "4.5").Press("cmdBuy").Answer(pu::vbOK).CloseByFrame();
     pf_->Sell();
   }
   EXPECT_EQ(Block(), "S|10|20");
   EXPECT_EQ(Journal(), journal);
   EXPECT_EQ(Cash(), cash);
-  EXPECT_EQ(Boxes().size(), 3u);
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[0].prompt, Message(17));
+  EXPECT_EQ(Boxes()[1].prompt, Message(16));
   EXPECT_EQ(script_.Pending(), 0u);
 }
 

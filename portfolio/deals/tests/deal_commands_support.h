@@ -56,13 +56,14 @@ class DealCommandsTest : public PositionsTest {
       out += (out.empty() ? "" : ",") + pa::CStr(ws.Range(Variant(address))->Value2());
     return out;
   }
-  // The deal dialog's fields of a deal, then its confirming button.
+  // The deal dialog's fields of a deal, the date first (a new date looks the holding up again
+  // and proposes the quantity held), then its confirming button.
   pu::ScriptedDriver& Fill(const std::string& number, const std::string& price, const std::string& commission,
                            const std::string& date = "1/15/2023") {
-    return script_.SetText("txtNumber", number)
+    return script_.SetText("DTPDate", date)
+        .SetText("txtNumber", number)
         .SetText("txtPrice", price)
-        .SetText("txtCommission", commission)
-        .SetText("DTPDate", date);
+        .SetText("txtCommission", commission);
   }
   // The held-position lists of the deal dialog.
   pu::ScriptedDriver& Held(const std::string& group, const std::string& symbol) {

@@ -93,8 +93,9 @@ TEST_F(DealEntryTest, ACurrentHoldingBooksTheHoldingsSideWords) {
     const char* ig;
   } cases[] = {{"T2", "U2", "N4", "100", "2000"}, {"T3", "U3", "N5", "-100", "0"}};
   for (const Case& c : cases) {
+    // A current holding has no commission to type.
     script_.Choose("cmbLongShort", Param(c.shown)).SetText("cmbGroupName", "Tech").SetText("cmbTikker", c.shown);
-    Fill("100", "20", "5").Press("cmdBuy");
+    script_.SetText("DTPDate", "1/15/2023").SetText("txtNumber", "100").SetText("txtPrice", "20").Press("cmdBuy");
     pf_->LongShort();
     EXPECT_EQ(Block(c.shown), std::string("S|") + c.quantity);
     EXPECT_EQ(TrancheCell(1, 5, c.shown), Param(c.word));
@@ -107,29 +108,38 @@ TEST_F(DealEntryTest, ACurrentHoldingBooksTheHoldingsSideWords) {
 }
 
 TEST_F(DealEntryTest, ACashHoldingKeepsItsSignAndSaysSo) {
-  script_.Choose("cmbLongShort", Param("T2")).Choose("cmbActive", Param("J7")).SetText("cmbGroupName", "Tech");
-  Fill("", "-500", "5").Press("cmdBuy").Answer(pu::vbOK);
+  // Cash held short is a debt: the amount typed is above 0, the holding books it below.
+  script_.Choose("cmbLongShort", Param("T3")).Choose("cmbActive", Param("J7"));
+  script_.SetText("DTPDate", "1/15/2023").SetText("txtPrice", "500").Press("cmdBuy").Answer(pu::vbOK);
   pf_->LongShort();
   EXPECT_EQ(Cash(), "9500,,,,");
-  EXPECT_EQ(Journal(), "$," + Param("N4") + ",1,-500,-500,0");
+  EXPECT_EQ(Journal(), "$," + Param("N5") + ",1,500,500,0");
   EXPECT_EQ(Rows(), ",|Total,");
   ASSERT_EQ(Boxes().size(), 1u);
-  std::string expected = Param("E60");
-  for (auto [marker, with] : {std::pair{"AdditionalInformation1", "P1"}, {"AdditionalInformation2", "-500"},
+  std::string expected = Param("E98");
+  for (auto [marker, with] : {std::pair{"AdditionalInformation1", "P1"}, {"AdditionalInformation2", "500"},
                               {"AdditionalInformation3", "$"}})
     expected.replace(expected.find(marker), std::string(marker).size(), with);
   EXPECT_EQ(Boxes()[0].prompt, expected);
   EXPECT_EQ(pf_->GetProperty(book_->Name(), "ActiveP1"), Param("J7"));
+  // An amount of 0 or below is refused by the dialog (message 20); nothing more is booked.
+  script_.Choose("cmbLongShort", Param("T2")).Choose("cmbActive", Param("J7"));
+  script_.SetText("txtPrice", "-500").Press("cmdBuy").Answer(pu::vbOK).CloseByFrame();
+  pf_->LongShort();
+  EXPECT_EQ(Cash(), "9500,,,,");
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[1].prompt, Message(20));
 }
 
 TEST_F(DealEntryTest, ADealTheRowsRefuseBooksNoCash) {
-  // No symbol: the position rows would refuse it, so the cash cells stay as they were.
+  // No symbol: the dialog refuses it (message 11), so the cash cells stay as they were.
   script_.SetText("cmbGroupName", "Tech").SetText("cmbTikker", "");
-  Fill("10", "25", "5").Press("cmdBuy").Answer(pu::vbAbort);
+  Fill("10", "25", "5").Press("cmdBuy").Answer(pu::vbOK).CloseByFrame();
   pf_->Buy();
   EXPECT_EQ(Cash(), "10000,,,,");
   EXPECT_EQ(Journal(), "");
-  EXPECT_EQ(Boxes().size(), 1u);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].prompt, Message(11));
 }
 
 TEST_F(DealEntryTest, AnAbortPutsScreenUpdatingOwnerAndDialogBack) {

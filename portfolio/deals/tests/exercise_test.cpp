@@ -24,6 +24,13 @@ class ExerciseTest : public DealCommandsTest {
       Deal(d);
     }
   }
+  // The amounts the action shows: a close has no price (it is 0), an exercise none either.
+  pu::ScriptedDriver& Amounts(const std::string& action, const std::string& number, const std::string& price,
+                              const std::string& commission, const std::string& date = "1/15/2023") {
+    script_.SetText("DTPDate", date).SetText("txtNumber", number);
+    if (action == "V3") script_.SetText("txtPrice", price);
+    return script_.SetText("txtCommission", commission);
+  }
   pu::ScriptedDriver& Derivative(const std::string& kind, const std::string& action, const std::string& side = "T2") {
     return script_.Choose("cmbLongShort", Param(side.c_str()))
         .Choose("cmbExerciseCloseDerivate", Param(action.c_str()))
@@ -38,23 +45,22 @@ TEST_F(ExerciseTest, CloseSettleOrExercise) {
     const char *kind, *action, *side;
     std::string block, journal, cash, underlying;
   } cases[] = {
-      {"J3", "V2", "T2", "S|3", "ABC,N3,2,55,11000,10", ",,10,", ""},
+      {"J3", "V2", "T2", "S|3", "ABC,N3,2,0,0,10", ",,10,", ""},
       {"J3", "V3", "T2", "S|3", "ABC,N3,2,495,990,10", ",,10,1000", ""},
-      {"J3", "V4", "T2", "S|3", "ABC,N3,2,55,11000,10", ",,10,", "S|200"},
-      {"J4", "V4", "T2", "S|3", "ABC,N3,2,55,11000,10", ",,10,", "S|-200"},
+      {"J3", "V4", "T2", "S|3", "ABC,N3,2,0,0,10", ",,10,", "S|200"},
+      {"J4", "V4", "T2", "S|3", "ABC,N3,2,0,0,10", ",,10,", "S|-200"},
       // A put held short: the symbol lists show what is held long, so the block holds both.
-      {"J4", "V4", "T3", "S|2|3|-3", "ABC,N3,2,55,11000,10", ",,10,", "S|200"},
-      {"J5", "V4", "T2", "S|3", "ABC,N3,2,55,110,10", ",,10,", "S|2"},
+      {"J4", "V4", "T3", "S|2|3|-3", "ABC,N3,2,0,0,10", ",,10,", "S|200"},
+      {"J5", "V4", "T2", "S|3", "ABC,N3,2,0,0,10", ",,10,", "S|2"},
   };
   for (const Case& c : cases) {
     SetUp();
     Contracts(c.kind);
     if (std::string(c.side) == "T3") Contracts(c.kind, "T3", 10);
     const std::string journal = Journal();
-    Derivative(c.kind, c.action, c.side)
-        .SetText("txtUnderlyineTicker", "XYZ")
-        .SetText("txtStrike", "50");
-    Fill("2", "55", "10", "6/1/2023").Press("cmdBuy");
+    // The holding's strike and underlying come with the chosen contract.
+    Derivative(c.kind, c.action, c.side);
+    Amounts(c.action, "2", "55", "10", "6/1/2023").Press("cmdBuy");
     pf_->Excercise_CloseDerivate();
     const std::string context = std::string(c.kind) + " " + c.action + " " + c.side;
     EXPECT_EQ(Block(), c.block) << context;
@@ -81,25 +87,35 @@ TEST_F(ExerciseTest, NothingIsBookedWhenTheHoldingOrTheUnderlyingCannotBe) {
   Contracts("J3");
   const std::string journal = Journal();
   const std::string cash = Cash();
-  // More contracts than held; the short side, which holds none; an exercise without an
-  // underlying symbol, and one whose strike is no number.
-  Derivative("J3", "V2").SetText("txtStrike", "50");
-  Fill("6", "55", "10").Press("cmdBuy").Answer(pu::vbAbort);
+  // More contracts than held (the quantity line disables the button); the short side, which
+  // holds none (its list is empty); an exercise without an underlying symbol (message 11), and
+  // one whose strike is no number (message 21).
+  bool enabled = true;
+  Derivative("J3", "V2");
+  Amounts("V2", "6", "55", "10")
+      .Do("button", [&](pu::Form& form) { enabled = static_cast<frmBuy&>(form).cmdBuy.Enabled(); })
+      .CloseByFrame();
   pf_->Excercise_CloseDerivate();
-  Derivative("J3", "V2", "T3");
-  Fill("1", "55", "10").Press("cmdBuy").Answer(pu::vbAbort);
+  EXPECT_FALSE(enabled);
+  int short_symbols = -1;
+  script_.Choose("cmbLongShort", Param("T3"))
+      .Do("list", [&](pu::Form& form) { short_symbols = static_cast<frmBuy&>(form).cmbTikkerL.ListCount(); })
+      .CloseByFrame();
   pf_->Excercise_CloseDerivate();
-  Derivative("J3", "V4").SetText("txtUnderlyineTicker", "").SetText("txtStrike", "50");
-  Fill("2", "55", "10").Press("cmdBuy").Answer(pu::vbAbort);
+  EXPECT_EQ(short_symbols, 0);
+  Derivative("J3", "V4");
+  Amounts("V4", "2", "55", "10").SetText("txtUnderlyineTicker", "").Press("cmdBuy").Answer(pu::vbOK).CloseByFrame();
   pf_->Excercise_CloseDerivate();
-  Derivative("J3", "V4").SetText("txtUnderlyineTicker", "XYZ").SetText("txtStrike", "fifty");
-  Fill("2", "55", "10").Press("cmdBuy").Answer(pu::vbAbort);
+  Derivative("J3", "V4");
+  Amounts("V4", "2", "55", "10").SetText("txtStrike", "fifty").Press("cmdBuy").Answer(pu::vbOK).CloseByFrame();
   pf_->Excercise_CloseDerivate();
   EXPECT_EQ(Block(), "S|2|3");
   EXPECT_EQ(Block("XYZ"), "");
   EXPECT_EQ(Journal(), journal);
   EXPECT_EQ(Cash(), cash);
-  EXPECT_EQ(Boxes().size(), 4u);
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[0].prompt, Message(11));
+  EXPECT_EQ(Boxes()[1].prompt, Message(21));
   EXPECT_EQ(script_.Pending(), 0u);
 }
 
