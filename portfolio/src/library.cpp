@@ -7,6 +7,7 @@
 #include "hdvo/deal_dialogs.h"
 #include "hdvo/dialogs.h"
 #include "hdvo/frm_message.h"
+#include "hdvo/frm_select_ds.h"
 #include "hdvo/frm_settings.h"
 #include "hdvo/frm_split.h"
 
@@ -39,6 +40,7 @@ void ReleaseDialogs() {
   state.ColorDialog = nullptr;
   ReleaseMessageDialog();
   ReleaseSplitDialog();
+  ReleaseSelectDSDialog();
   state.BuyDialog = nullptr;
   state.TransferDialog = nullptr;
 }
