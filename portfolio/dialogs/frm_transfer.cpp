@@ -9,6 +9,7 @@
 #include "deal_values.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/deal_dialogs.h"
+#include "hdvo/frm_select_ds.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
 #include "platform/automation/convert.h"
@@ -769,7 +770,26 @@ void frmTransfer::cmdHelp_Click() {
 
 void frmTransfer::cmdSelect_Click() {
   TracedProcedure frame(ErrHandler(), FormTrace("cmdSelect_Click"));
+  // Coming back from the chooser activates this dialog again: the date and time stay.
   first_activate_ = false;
+  frmSelectDS_EX* chooser = nullptr;
+  frame.Step([&] {
+    chooser = &TheSelectDSDialog();
+    chooser->Owner(owner_.get());
+    chooser->Active(cmbActiveOut.Visible() ? cmbActiveOut.Text() : lblcmbActiveOut.Caption());
+    chooser->DataSourse(txtPriceSourceOut.Caption());
+    chooser->Show(pu::vbModal);
+  });
+  frame.Step([&] {
+    if (!chooser) return;
+    if (chooser->DataSourse().empty()) chooser->DataSourse(P("X2"));
+    txtPriceSourceOut.Caption(chooser->DataSourse());
+  });
+  frame.Step([&] {
+    if (!chooser) return;
+    chooser->Owner(nullptr);
+    if (chooser->IsLoaded()) pu::Unload(*chooser);
+  });
   frame.Exit();
 }
 

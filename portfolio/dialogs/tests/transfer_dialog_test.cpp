@@ -8,6 +8,7 @@
 
 #include "../../deals/tests/deal_commands_support.h"
 #include "platform/runtime/regional.h"
+#include "select_ds_support.h"
 #include "sheet_builders.h"
 
 namespace hdvo::testing {
@@ -474,6 +475,32 @@ TEST_F(TransferDialogTest, AHoldingBecomingMoneyLeavesWhole) {
   EXPECT_EQ(proposed, "10");
   EXPECT_EQ(Block("BND"), "");
   EXPECT_EQ(Cash("P2"), "5125,,,0,");
+}
+
+TEST_F(TransferDialogTest, TheChooserSetsTheDestinationSourceAndKeepsTheDateAndTime) {
+  cdt::FakeManagerRegistration manager(ChooserSources());
+  SecondPortfolio();
+  Hold("P1", "Tech", "ABC", "J2", 100, 12.5);
+  std::string active, incoming, source, date;
+  script_.SetText("DTPDate", "6/1/2023").Press("cmdSelect");
+  script_.Do("chooser", [&](pu::Form& form) {
+    auto& chooser = static_cast<frmSelectDS_EX&>(form);
+    active = chooser.Active();
+    incoming = chooser.DataSourse();
+  });
+  // Cancel in the chooser hands back no source, which the dialog shows as X2's text.
+  script_.Press("cmdCancel");
+  Step([&](frmTransfer& t) {
+    source = t.txtPriceSourceOut.Caption();
+    date = pa::CStr(t.DTPDate.Value());
+  }).Press("cmdCancel");
+  pf_->Transfer();
+  EXPECT_EQ(script_.Pending(), 0u);
+  EXPECT_EQ(active, Param("J2"));
+  EXPECT_EQ(incoming, "YAHOO");
+  EXPECT_EQ(source, Param("X2"));
+  EXPECT_EQ(date, "6/1/2023");
+  EXPECT_FALSE(TheSelectDSDialog().IsLoaded());
 }
 
 }  // namespace
