@@ -367,13 +367,15 @@ void frmSplit::AfterColEdit(int /*column*/) {
 void frmSplit::ViewtxtSumRest() {
   TracedProcedure frame(ErrHandler(), FormTrace("ViewtxtSumRest"));
   frame.Step([&] {
-    float rest = 0;
+    // Added up in double precision, so that a rest of large amounts keeps its cents.
+    double rest = 0;
     for (std::int32_t r = 0; r <= last_row_; ++r) {
       const double cost = pa::CDbl(Variant(TDBGridSplit.Columns(kCost).CellText(r)));
       const double new_cost = pa::CDbl(Variant(TDBGridSplit.Columns(kNewCost).CellText(r)));
-      rest = static_cast<float>(rest + (cost - new_cost));
+      rest += cost - new_cost;
     }
-    lbltxtSumRest.Caption(pa::CStr(Variant(Round4(rest))));
+    rest = Round4(rest);
+    lbltxtSumRest.Caption(pa::CStr(Variant(rest)));
     lbltxtSumRest.ForeColor(rest != 0 ? pu::vbRed : pu::vbBlack);
   });
   frame.Exit();

@@ -217,5 +217,16 @@ TEST_F(SplitDialogTest, RunLeavesOneRowOfTheTableATrancheWithTheRatioAsTyped) {
   EXPECT_EQ(Block("ABC"), "S|15|S|201");
 }
 
+TEST_F(SplitDialogTest, TheRestKeepsTheCentsOfLargeAmounts) {
+  // 123456 at 78.9 cost 9740678.4; a new price of 0 leaves all of it, which a single-precision
+  // sum would show as 9740678.
+  Hold("Tech", "ABC", "J2", 123456, 78.9);
+  std::string rest;
+  script_.SetText("txtSplit2", "1").EditCell("TDBGridSplit", 0, 6, "0");
+  Step([&](frmSplit& s) { rest = s.lbltxtSumRest.Caption(); }).Press("cmdCancel");
+  pf_->PortfolioSplit();
+  EXPECT_EQ(rest, "9740678.4");
+}
+
 }  // namespace
 }  // namespace hdvo::testing

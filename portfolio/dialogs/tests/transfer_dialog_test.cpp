@@ -503,5 +503,30 @@ TEST_F(TransferDialogTest, TheChooserSetsTheDestinationSourceAndKeepsTheDateAndT
   EXPECT_FALSE(TheSelectDSDialog().IsLoaded());
 }
 
+TEST_F(TransferDialogTest, ADerivativeDestinationListsItsOwnSymbols) {
+  // The destination list holds P2's calls of its group: the source's symbol where P2 holds it
+  // too, else P2's first; money shows nothing of a holding.
+  SecondPortfolio();
+  Hold("P1", "Opts", "C50", "J3", 4, 1.5);
+  Hold("P1", "Opts", "X70", "J3", 2, 0.5);
+  Hold("P2", "Opts", "B40", "J3", 1, 2);
+  Hold("P2", "Opts", "C50", "J3", 1, 2);
+  std::string held, copied, first, cash;
+  script_.Choose("cmbPortfolioOut", Entry("P2")).Choose("cmbActiveIn", Param("J3")).Choose("cmbTikkerIn", "C50");
+  Step([&](frmTransfer& t) { held = t.cmbTikkerOut.Text() + "|" + std::to_string(t.cmbTikkerOut.ListCount()); })
+      .Choose("cmbTikkerIn", "X70");
+  // A symbol change keeps the destination's list and types the source's symbol into it; the
+  // destination group's click refills it, without X70.
+  Step([&](frmTransfer& t) { copied = t.cmbTikkerOut.Text(); }).Choose("cmbGroupNameOut", "Opts");
+  Step([&](frmTransfer& t) { first = t.cmbTikkerOut.Text(); }).Choose("cmbActiveIn", Param("J7"));
+  Step([&](frmTransfer& t) { cash = t.txtNumberIn.Caption() + "|" + t.cmbTikkerIn.Text(); }).Press("cmdCancel");
+  pf_->Transfer();
+  EXPECT_EQ(script_.Pending(), 0u);
+  EXPECT_EQ(held, "C50|2");
+  EXPECT_EQ(copied, "X70");
+  EXPECT_EQ(first, "B40");
+  EXPECT_EQ(cash, "2|X70");
+}
+
 }  // namespace
 }  // namespace hdvo::testing
