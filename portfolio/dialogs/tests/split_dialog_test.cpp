@@ -167,6 +167,7 @@ TEST_F(SplitDialogTest, RunChecksInOrder) {
          EXPECT_EQ(s.LastRow(), -1);
        }),
        11, "cmbTikker"},
+      {"a new quantity that is no number", cell(0, 5, "some"), 16, "TDBGridSplit", 0, 5},
       {"a new quantity of 0", cell(1, 5, "0"), 92, "TDBGridSplit", 1, 5},
       {"a negative ratio", text("txtSplit2", "-10"), 86, "TDBGridSplit", 0, 5},
       {"an empty new price", cell(1, 6, ""), 16, "TDBGridSplit", 1, 6},
