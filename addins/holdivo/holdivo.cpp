@@ -5,7 +5,7 @@
 //   Application.Run "Holdivo.xla!ShowCreatePortfolio"   (also DeletePortfolio, SettingsHoldivo,
 //                                                        ExportPortfolio, ImportPortfolio)
 //   Application.Run "Holdivo.xla!Buy"   (also Sell, SellShort, BuyToCover, LongShort,
-//                                        Excercise_CloseDerivate, Transfer)
+//                                        Excercise_CloseDerivate, Transfer, PortfolioSplit)
 //
 // `SumTotalTotal(keys, values)` adds the numbers of `values` (the Total sheet's summary row);
 // an error value among them is the result. The position rows' functions are plain sums:
@@ -117,7 +117,7 @@ void AttachHoldivo(ph::Application& app, ph::Workbook& workbook) {
   // The portfolio commands, the deal and transfer commands.
   for (const char* command : {"ShowCreatePortfolio", "DeletePortfolio", "SettingsHoldivo", "ExportPortfolio",
                               "ImportPortfolio", "Buy", "Sell", "SellShort", "BuyToCover", "LongShort",
-                              "Excercise_CloseDerivate", "Transfer"}) {
+                              "Excercise_CloseDerivate", "Transfer", "PortfolioSplit"}) {
     app.RegisterMacro(book + "!" + command, [state, command](std::vector<Variant>&) {
       return pa::CallByName(*state->NewPortfolio(), command, pa::MemberKind::Method);
     });

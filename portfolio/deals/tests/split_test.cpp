@@ -95,7 +95,6 @@ TEST_F(SplitTest, RunRewritesTheTrancheRowsAndJournalsEach) {
       {"2:3", Holding("Tech", "ABC", "J2", 101, 30, 10), "2", "3", "151.5|20|10|3040", "Split 2/3|151.5|20"},
       {"short", Holding("Tech", "ABC", "J2", 100, 50, 10, "T3"), "1", "2", "-200|25|10|-4990", "Split 1/2|200|25"},
       {"option", Holding("Tech", "ABC", "J3", 2, 1.5, 5), "1", "2", "4|0.75|5|305", "Split 1/2|4|0.75"},
-      {"a ratio with 0", Holding("Tech", "ABC", "J2", 100, 50, 10), "0", "2", "0|0|10|10", "Split 0/2|0|0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

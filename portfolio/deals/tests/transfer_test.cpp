@@ -24,7 +24,8 @@ class TransferTest : public DealCommandsTest {
   pu::ScriptedDriver& Shown(std::function<void(frmTransfer&)> step) {
     return script_.Do("shown", [step](pu::Form& form) { step(static_cast<frmTransfer&>(form)); });
   }
-  // A holding of BND (kind J6) in Tech, 10 at 12.5, and the dialog set to move 4 of it to P2.
+  // A holding of BND (kind J6) in Tech, 10 at 12.5, and the dialog set to move it to P2: 4 of
+  // it as a position of J6, or the whole holding (the quantity is hidden then) as money.
   pu::ScriptedDriver& MoveBonds(const std::string& side, const std::string& arrives_as) {
     DealSpec d;
     d.symbol = "BND";
@@ -35,18 +36,9 @@ class TransferTest : public DealCommandsTest {
     script_.Choose("cmbPortfolioOut", Entry("P2"))
         .Choose("cmbActiveIn", Param("J6"))
         .Choose("cmbLongShortIn", Param(side.c_str()))
-        .Choose("cmbActiveOut", Param(arrives_as.c_str()))
-        .SetText("cmbGroupNameOut", "Bonds");
-    return Shown([this](frmTransfer& t) {
-             t.cmbTikkerIn.AddItem("BND");
-             t.cmbTikkerIn.ListIndex(t.cmbTikkerIn.ListCount() - 1);
-             t.txtNumberIn.Caption("10");
-             t.lbltxtPriceIn.Caption("12.5");
-             t.lblcmbTikkerOut.Caption("BND");
-           })
-        .SetText("txtNumberOut", "4")
-        .SetText("txtPriceOut", "400")
-        .SetText("DTPDate", "6/1/2023");
+        .Choose("cmbActiveOut", Param(arrives_as.c_str()));
+    if (arrives_as != "J7") script_.SetText("cmbGroupNameOut", "Bonds").SetText("txtNumberOut", "4");
+    return script_.SetText("txtPriceOut", "400").SetText("DTPDate", "6/1/2023");
   }
 };
 
@@ -121,14 +113,14 @@ TEST_F(TransferTest, AmountsKeepTheirDigits) {
 TEST_F(TransferTest, AHoldingToMoneyBooksItsSign) {
   struct Case {
     const char* side;
-    const char *source_word, *left, *p2_cash;
-  } cases[] = {{"T2", "N5", "S|6", "5400,,,0,"}, {"T3", "N4", "S|-6", "4600,,,0,"}};
+    const char *source_word, *p2_cash;
+  } cases[] = {{"T2", "N5", "5400,,,0,"}, {"T3", "N4", "4600,,,0,"}};
   for (const Case& c : cases) {
     SetUp();
     MoveBonds(c.side, "J7").Press("cmdOK");
     pf_->Transfer();
-    EXPECT_EQ(Block("BND"), c.left) << c.side;
-    EXPECT_NE(Journal("P1").find("BND," + Param(c.source_word) + ",4,12.5,50,0"), std::string::npos) << c.side;
+    EXPECT_EQ(Block("BND"), "") << c.side;
+    EXPECT_NE(Journal("P1").find("BND," + Param(c.source_word) + ",10,12.5,125,0"), std::string::npos) << c.side;
     EXPECT_EQ(Cash("P2"), c.p2_cash) << c.side;
     EXPECT_EQ(Journal("P2"), "EUR," + Param("N4") + ",1,400,400,0") << c.side;
     EXPECT_TRUE(Boxes().empty());
@@ -221,45 +213,56 @@ TEST_F(TransferTest, ARefusedTransferBooksNeitherSide) {
         .Answer(pu::vbAbort);
     pf_->Transfer();
   };
-  source(Param("J6"), "50");   // a holding of J2 cannot arrive as J6
-  source(Param("J2"), "101");  // more than held
-  // Money with a price that is no number at the destination.
+  source(Param("J6"), "50");  // a holding of J2 cannot arrive as J6
+  // Refused by the dialog: more than held (message 25), a destination price that is no number
+  // (19), money into a position without a symbol (11); each then cancelled.
+  script_.Choose("cmbPortfolioOut", Entry("P2"))
+      .SetText("cmbGroupNameOut", "Stocks")
+      .Choose("cmbTikkerIn", "XYZ")
+      .SetText("txtNumberOut", "101")
+      .Press("cmdOK")
+      .Answer(pu::vbOK)
+      .Press("cmdCancel");
+  pf_->Transfer();
   script_.Choose("cmbPortfolioOut", Entry("P2"))
       .Choose("cmbActiveIn", Param("J7"))
       .Choose("cmbActiveOut", Param("J7"))
       .SetText("txtPriceIn", "50")
       .SetText("txtPriceOut", "fifty")
       .Press("cmdOK")
-      .Answer(pu::vbAbort);
+      .Answer(pu::vbOK)
+      .Press("cmdCancel");
   pf_->Transfer();
-  // Money arriving as a kind other than money or J6.
+  // Money arriving as a kind other than money or J6: the booking refuses it.
   script_.Choose("cmbPortfolioOut", Entry("P2")).Choose("cmbActiveIn", Param("J7"));
   Shown([this](frmTransfer& t) {
     t.cmbActiveOut.AddItem(Param("J8"));
     t.cmbActiveOut.ListIndex(t.cmbActiveOut.ListCount() - 1);
   })
-      .SetText("cmbTikkerOut", "FND")
       .SetText("txtPriceIn", "50")
-      .SetText("txtNumberOut", "1")
-      .SetText("txtPriceOut", "50")
       .Press("cmdOK")
       .Answer(pu::vbAbort);
   pf_->Transfer();
-  // Money into a position without a symbol.
   script_.Choose("cmbPortfolioOut", Entry("P2"))
       .Choose("cmbActiveIn", Param("J7"))
       .Choose("cmbActiveOut", Param("J6"))
+      .SetText("cmbGroupNameOut", "Bonds")
       .SetText("cmbTikkerOut", "")
       .SetText("txtPriceIn", "50")
       .SetText("txtNumberOut", "1")
       .SetText("txtPriceOut", "50")
       .Press("cmdOK")
-      .Answer(pu::vbAbort);
+      .Answer(pu::vbOK)
+      .Press("cmdCancel");
   pf_->Transfer();
   EXPECT_EQ(Block("XYZ"), "S|100");
   EXPECT_EQ(Journal("P1") + "#" + Journal("P2"), journal1 + "#" + journal2);
   EXPECT_EQ(Cash("P1") + "#" + Cash("P2"), cash1 + "#" + cash2);
-  EXPECT_EQ(Boxes().size(), 5u);
+  ASSERT_EQ(Boxes().size(), 5u);
+  EXPECT_EQ(Boxes()[1].prompt, Message(25));
+  EXPECT_EQ(Boxes()[2].prompt, Message(19));
+  EXPECT_EQ(Boxes()[4].prompt, Message(11));
+  EXPECT_EQ(script_.Pending(), 0u);
   EXPECT_TRUE(app_->ScreenUpdating);
   EXPECT_FALSE(TheTransferDialog().IsLoaded());
 }

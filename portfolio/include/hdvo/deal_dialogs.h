@@ -12,8 +12,12 @@
 // out, sets date and time to now and looks the holding up.
 //
 // frmTransfer: controls ending in "In" describe the source, those ending in "Out" the
-// destination and what arrives there. `cmbLongShortOut` (a label) follows the source side; the
-// commission boxes start at "0".
+// destination and what arrives there. Its lists' click and lost-focus events lay the two columns
+// out for the kinds chosen and fill them from the holdings (the source's quantity, price, price
+// source and derivative fields, copied to the destination with the price converted between the
+// portfolios' cross rates); the confirming button checks every shown field first. Several
+// controls named like lists, boxes or pickers are labels (`cmbLongShortOut`, `txtNumberIn`,
+// `DTPExperationIn`, `txtCrossCursIn` ...). The commission boxes start at "0".
 #pragma once
 
 #include <cstdint>
@@ -147,58 +151,155 @@ class frmTransfer : public platform::ui::Form {
   void Owner(CPortfolio* owner);
   CPortfolio* Owner() const { return owner_.get(); }
 
-  // The source.
+  // The rows of both columns for a source and a destination kind: which show, their captions
+  // (the kind's column of "AB".."AH", the row's number), their tops, the buttons, the message
+  // line and the dialog's height.
+  void FormTxtLblWidth(const std::string& myActiveIn, const std::string& myActiveOut);
+  // The source's rows from its holding, the destination's from the source's; modes 1 to 3 refill
+  // the symbol lists.
+  void FormIN(int mode);
+  void FormOUT(int mode);
+  // The destination price from the source's, through the two portfolios' cross rates.
+  void Check_PriceOut();
+  float myCrossCursIn() const { return cross_in_; }
+  float myCrossCursOut() const { return cross_out_; }
+
+  // Above the rows.
+  platform::ui::Label lblPortfolioIn{*this, "lblPortfolioIn"};
   platform::ui::ComboBox cmbPortfolioIn{*this, "cmbPortfolioIn"};
-  platform::ui::ComboBox cmbActiveIn{*this, "cmbActiveIn"};
-  platform::ui::ComboBox cmbLongShortIn{*this, "cmbLongShortIn"};
-  platform::ui::ComboBox cmbGroupNameIn{*this, "cmbGroupNameIn"};
-  platform::ui::ComboBox cmbTikkerIn{*this, "cmbTikkerIn"};
-  platform::ui::Label txtNumberIn{*this, "txtNumberIn"};
-  platform::ui::Label lbltxtPriceIn{*this, "lbltxtPriceIn"};
-  platform::ui::TextBox txtPriceIn{*this, "txtPriceIn"};
-  platform::ui::TextBox txtCommissionIn{*this, "txtCommissionIn"};
-  platform::ui::Label txtPriceSourceIn{*this, "txtPriceSourceIn"};
-  platform::ui::Label DTPExperationIn{*this, "DTPExperationIn"};
-  platform::ui::Label txtStrikeIn{*this, "txtStrikeIn"};
-  platform::ui::Label txtUnderlyineTickerIn{*this, "txtUnderlyineTickerIn"};
-  platform::ui::Label lblCurencyCIn{*this, "lblCurencyCIn"};
-  platform::ui::Label lblCurencyPIn{*this, "lblCurencyPIn"};
+  platform::ui::Label lblCrossCursIn{*this, "lblCrossCursIn"};
+  platform::ui::Label txtCrossCursIn{*this, "txtCrossCursIn"};
   platform::ui::Label lblCurencyCCIn{*this, "lblCurencyCCIn"};
-  platform::ui::TextBox txtCrossCursIn{*this, "txtCrossCursIn"};
-  // The destination.
+  platform::ui::Label lblPortfolioOut{*this, "lblPortfolioOut"};
   platform::ui::ComboBox cmbPortfolioOut{*this, "cmbPortfolioOut"};
+  platform::ui::Label lblCrossCursOut{*this, "lblCrossCursOut"};
+  platform::ui::Label txtCrossCursOut{*this, "txtCrossCursOut"};
+  platform::ui::Label lblCurencyCCOut{*this, "lblCurencyCCOut"};
+  platform::ui::Label lblDate{*this, "lblDate"};
+  platform::ui::DTPicker DTPDate{*this, "DTPDate"};
+  platform::ui::Label lblTime{*this, "lblTime"};
+  platform::ui::DTPicker DTPTime{*this, "DTPTime"};
+  // The source's rows.
+  platform::ui::Label lblActiveIn{*this, "lblActiveIn"};
+  platform::ui::ComboBox cmbActiveIn{*this, "cmbActiveIn"};
+  platform::ui::Label lblLongShortIn{*this, "lblLongShortIn"};
+  platform::ui::ComboBox cmbLongShortIn{*this, "cmbLongShortIn"};
+  platform::ui::Label lblGroupNameIn{*this, "lblGroupNameIn"};
+  platform::ui::ComboBox cmbGroupNameIn{*this, "cmbGroupNameIn"};
+  platform::ui::Label lblTikkerIn{*this, "lblTikkerIn"};
+  platform::ui::ComboBox cmbTikkerIn{*this, "cmbTikkerIn"};
+  platform::ui::Label lblPriceSourceIn{*this, "lblPriceSourceIn"};
+  platform::ui::Label txtPriceSourceIn{*this, "txtPriceSourceIn"};
+  platform::ui::Label lblExperationIn{*this, "lblExperationIn"};
+  platform::ui::Label DTPExperationIn{*this, "DTPExperationIn"};
+  platform::ui::Label lblStrikeIn{*this, "lblStrikeIn"};
+  platform::ui::Label txtStrikeIn{*this, "txtStrikeIn"};
+  platform::ui::Label lblUnderlyineTickerIn{*this, "lblUnderlyineTickerIn"};
+  platform::ui::Label txtUnderlyineTickerIn{*this, "txtUnderlyineTickerIn"};
+  platform::ui::Label lblNumberIn{*this, "lblNumberIn"};
+  platform::ui::Label txtNumberIn{*this, "txtNumberIn"};
+  platform::ui::Label lblx100In{*this, "lblx100In"};
+  platform::ui::Label lblPriceIn{*this, "lblPriceIn"};
+  platform::ui::TextBox txtPriceIn{*this, "txtPriceIn"};
+  platform::ui::Label lbltxtPriceIn{*this, "lbltxtPriceIn"};
+  platform::ui::Label lblCurencyPIn{*this, "lblCurencyPIn"};
+  platform::ui::Label lblCommissionIn{*this, "lblCommissionIn"};
+  platform::ui::TextBox txtCommissionIn{*this, "txtCommissionIn"};
+  platform::ui::Label lblCurencyCIn{*this, "lblCurencyCIn"};
+  // The destination's rows.
+  platform::ui::Label lblActiveOut{*this, "lblActiveOut"};
   platform::ui::ComboBox cmbActiveOut{*this, "cmbActiveOut"};
   platform::ui::Label lblcmbActiveOut{*this, "lblcmbActiveOut"};
+  platform::ui::Label lblLongShortOut{*this, "lblLongShortOut"};
   platform::ui::Label cmbLongShortOut{*this, "cmbLongShortOut"};
+  platform::ui::Label lblGroupNameOut{*this, "lblGroupNameOut"};
   platform::ui::ComboBox cmbGroupNameOut{*this, "cmbGroupNameOut"};
+  platform::ui::Label lblTikkerOut{*this, "lblTikkerOut"};
   platform::ui::ComboBox cmbTikkerOut{*this, "cmbTikkerOut"};
   platform::ui::Label lblcmbTikkerOut{*this, "lblcmbTikkerOut"};
-  platform::ui::TextBox txtNumberOut{*this, "txtNumberOut"};
-  platform::ui::TextBox txtPriceOut{*this, "txtPriceOut"};
-  platform::ui::TextBox txtCommissionOut{*this, "txtCommissionOut"};
+  platform::ui::Label lblPriceSourceOut{*this, "lblPriceSourceOut"};
   platform::ui::Label txtPriceSourceOut{*this, "txtPriceSourceOut"};
-  platform::ui::Label txtUnderlyineTickerOut{*this, "txtUnderlyineTickerOut"};
-  platform::ui::Label txtStrikeOut{*this, "txtStrikeOut"};
+  platform::ui::CommandButton cmdSelect{*this, "cmdSelect"};
+  platform::ui::Label lblExperationOut{*this, "lblExperationOut"};
   platform::ui::Label DTPExperationOut{*this, "DTPExperationOut"};
-  platform::ui::Label lblCurencyCOut{*this, "lblCurencyCOut"};
+  platform::ui::Label lblStrikeOut{*this, "lblStrikeOut"};
+  platform::ui::Label txtStrikeOut{*this, "txtStrikeOut"};
+  platform::ui::Label lblUnderlyineTickerOut{*this, "lblUnderlyineTickerOut"};
+  platform::ui::Label txtUnderlyineTickerOut{*this, "txtUnderlyineTickerOut"};
+  platform::ui::Label lblNumberOut{*this, "lblNumberOut"};
+  platform::ui::TextBox txtNumberOut{*this, "txtNumberOut"};
+  platform::ui::Label lblx100Out{*this, "lblx100Out"};
+  platform::ui::Label lblPriceOut{*this, "lblPriceOut"};
+  platform::ui::TextBox txtPriceOut{*this, "txtPriceOut"};
   platform::ui::Label lblCurencyPOut{*this, "lblCurencyPOut"};
-  platform::ui::Label lblCurencyCCOut{*this, "lblCurencyCCOut"};
-  platform::ui::TextBox txtCrossCursOut{*this, "txtCrossCursOut"};
+  platform::ui::Label lblCommissionOut{*this, "lblCommissionOut"};
+  platform::ui::TextBox txtCommissionOut{*this, "txtCommissionOut"};
+  platform::ui::Label lblCurencyCOut{*this, "lblCurencyCOut"};
   // Both sides.
   platform::ui::Label lblErrorMessage{*this, "lblErrorMessage"};
-  platform::ui::DTPicker DTPDate{*this, "DTPDate"};
-  platform::ui::DTPicker DTPTime{*this, "DTPTime"};
   platform::ui::CommandButton cmdOK{*this, "cmdOK"};
   platform::ui::CommandButton cmdCancel{*this, "cmdCancel"};
+  platform::ui::CommandButton cmdHelp{*this, "cmdHelp"};
+  platform::ui::Line Line1{*this, "Line1"};
+  platform::ui::Line Line2{*this, "Line2"};
+  platform::ui::Line Line3{*this, "Line3"};
+  platform::ui::Line Line4{*this, "Line4"};
+  platform::ui::Line Line5{*this, "Line5"};
+  platform::ui::Line Line6{*this, "Line6"};
+  platform::ui::Line Line7{*this, "Line7"};
+  platform::ui::Line Line8{*this, "Line8"};
+  platform::ui::Line Line9{*this, "Line9"};
 
  protected:
+  void Form_Load() override;
+  void Form_Activate() override;
   void Form_Unload(int& Cancel) override;
 
  private:
+  std::string P(const char* cell) const;
+  void Message(const platform::ui::Label& caption, const char* cell);
+  void Method_Visible(const std::string& kind, int row, std::int32_t& top, platform::ui::Control& field,
+                      bool field_shown, platform::ui::Label& label, bool label_shown,
+                      platform::ui::Control* beside_label = nullptr, bool beside_label_shown = false,
+                      platform::ui::Control* beside_field = nullptr, bool beside_field_shown = false);
+  std::string ParamColumn(const std::string& kind) const;
+  void NullIn(std::int32_t& top, const std::string& kind);
+  void NullOut(std::int32_t& top, const std::string& kind);
+  void Method_lblMessage(std::int32_t& top, bool shown);
+  // The kind given to the layout for the destination: the list's while the source is J6 or J7.
+  std::string LayoutKindOut() const;
+  // The destination kind the layout shows.
+  std::string KindOut() const;
+
+  void cmbActiveIn_Click();
+  void cmbActiveIn_LostFocus();
+  void cmbActiveOut_Click();
+  void cmbActiveOut_LostFocus();
+  void cmbLongShortIn_Click();
+  void cmbLongShortIn_LostFocus();
+  void cmbGroupNameIn_Click();
+  void cmbGroupNameIn_LostFocus();
+  void cmbGroupNameOut_Click();
+  void cmbTikkerIn_Click();
+  void cmbTikkerIn_LostFocus();
+  void cmbPortfolioIn_LostFocus();
+  void cmbPortfolioIn_Click_LostFocus();
+  void cmbPortfolioOut_Click();
+  void cmbPortfolioOut_LostFocus();
+  void cmbPortfolioOut_Click_LostFocus();
+  void Take_CurencyCIn();
+  void Take_CurencyCOut();
+  void NumberChange(platform::ui::TextBox& box, const platform::ui::Label& caption);
+  void cmdSelect_Click();
+  void cmdHelp_Click();
   void cmdOK_Click();
   void cmdCancel_Click();
 
   Ref<CPortfolio> owner_;
+  std::string book_in_, sheet_in_, book_out_, sheet_out_;  // myWorkbookNameIn ... mySheetOut
+  float cross_in_ = 0;                                      // myCrossCursIn
+  float cross_out_ = 0;                                     // myCrossCursOut
+  bool first_activate_ = true;                              // myFirstActivate
 };
 
 }  // namespace hdvo
