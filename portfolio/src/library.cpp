@@ -9,6 +9,7 @@
 #include "hdvo/frm_message.h"
 #include "hdvo/frm_settings.h"
 #include "hdvo/frm_split.h"
+#include "hdvo/update_window.h"
 
 namespace hdvo {
 
@@ -41,6 +42,8 @@ void ReleaseDialogs() {
   ReleaseSplitDialog();
   state.BuyDialog = nullptr;
   state.TransferDialog = nullptr;
+  // The update window's sessions go with it, while the download library is still loaded.
+  ReleaseUpdateWindows();
 }
 
 }  // namespace
@@ -115,6 +118,7 @@ frmTransfer& TheTransferDialog() {
 void ResetLibraryState() {
   ReleaseDialogs();
   State() = LibraryState{};
+  Download() = DownloadData{};
   Hold().Reset();
 }
 
