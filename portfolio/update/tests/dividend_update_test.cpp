@@ -160,3 +160,34 @@ TEST_F(DividendUpdateTest, OkWithoutAChoiceGivesMessage24AndStays) {
 
 }  // namespace
 }  // namespace hdvo::testing
+
+namespace hdvo::testing {
+namespace {
+
+TEST_F(DividendUpdateTest, ACancelBetweenRowsBooksTheCashOfWhatWasBooked) {
+  (*dividends_.replies)["SHRT"] = Paid({{start_ + 40, 0.5}});
+  (*dividends_.replies)["TWO"] = {nullptr, 0, "", false};  // never done
+  const double cash_before = Cash();
+  script_.Choose("cmbDivedend", "YAHOODIVIDENDS").Press("cmdOK").PressAtPump("CancelButton", 5);
+  pf_->UpdateAllDividends();
+  EXPECT_EQ(script_.PendingAtPump(), 0u);
+  EXPECT_EQ(Journal(), "SHRT," + Param("N2") + ",100,-0.5,-50,0");
+  EXPECT_DOUBLE_EQ(Cash() - cash_before, -50);
+  EXPECT_EQ(Due("D8"), pa::CStr(Variant(today_)));
+  EXPECT_EQ(Due("D10"), pa::CStr(Variant(start_)));  // the row the cancel came in
+  EXPECT_EQ(Due("D11"), pa::CStr(Variant(start_ + 30)));
+  EXPECT_EQ(Prompts(), "");  // the run did not reach its end
+}
+
+TEST_F(DividendUpdateTest, SumsAreKeptInDoublePrecision) {
+  LayRows(Sheet("Income"), {GroupRow("Big"), TickerRow("Big", "BIG", Kind("J2")),
+                            DealRow("Big", "BIG", Kind("J2"), start_, 1000000, 1)});
+  (*dividends_.replies)["BIG"] = Paid({{start_ + 1, 0.07}});
+  const double cash_before = Cash("Income");
+  ChooseAndPress("cmdOK", 1);
+  EXPECT_EQ(Prompts(), Message3(56, book_->Name(), "1", "70000"));
+  EXPECT_DOUBLE_EQ(Cash("Income") - cash_before, 70000);
+}
+
+}  // namespace
+}  // namespace hdvo::testing
