@@ -149,13 +149,18 @@ void ProgressBarWindow::DownloadFromCurrent() {
             entry.Value = pa::CDbl(update::FieldData(*fields, price));
             entry.Priced = true;
           }
+        // The quote's date and time: "DATE" and "TIME", or where a source names them so, as
+        // the real-time quotes do, "TRADE DATE" and "TRADE TIME".
+        auto either = [&](const char* name, const char* other) -> const char* {
+          return update::FieldExists(*fields, name) ? name : update::FieldExists(*fields, other) ? other : nullptr;
+        };
         std::string note;
-        if (update::FieldExists(*fields, "DATE")) {
-          const double date = pa::CDate(update::FieldData(*fields, "DATE"));
+        if (const char* name = either("DATE", "TRADE DATE")) {
+          const double date = pa::CDate(update::FieldData(*fields, name));
           note = rt::FormatShortDate(rt::DateSerial(rt::Year(date), rt::Month(date), rt::Day(date)));
         }
-        if (update::FieldExists(*fields, "TIME"))
-          note += " " + ClockTime(pa::CDate(update::FieldData(*fields, "TIME")));
+        if (const char* name = either("TIME", "TRADE TIME"))
+          note += " " + ClockTime(pa::CDate(update::FieldData(*fields, name)));
         entry.Execution = note;
       });
       if (frame.Aborted() || state.CancelDownload) return;

@@ -91,6 +91,22 @@ TEST_F(PriceUpdateTest, EveryQuotedRowGetsItsPriceAndNote) {
   EXPECT_NE(pa::CDbl(Sheet("Growth").Range(Variant("P1"))->ColumnWidth()), 1.0);
 }
 
+// The real-time quotes name the quote's date and time "TRADE DATE" and "TRADE TIME"; a time
+// alone is a blank and the time.
+TEST_F(PriceUpdateTest, TheNoteTakesTheTradeDateAndTimeOrATimeAlone) {
+  (*quotes_.replies)["Ibm"] = {Result({{"TICKER",
+                                        {{"LAST TRADE", Variant(10.0)},
+                                         {"TRADE DATE", Variant::Date(rt::DateSerial(2026, 12, 15))},
+                                         {"TRADE TIME", Variant::Date(rt::TimeSerial(9, 30, 0))}}}})};
+  LayRows(Sheet("Income"), {GroupRow("T"), TickerRow("T", "TT", Kind("J2"), "", "YAHOOREALTIME")});
+  (*quotes_.replies)["TT"] = {Result({{"TICKER", {{"TIME", Variant::Date(rt::TimeSerial(16, 1, 2))}}}})};
+  pf_->UpdateAllPortfolio();
+  EXPECT_NEAR(pa::CDbl(Sheet("Growth").Range(Variant("P7"))->Value2()),
+              rt::DateSerial(2026, 12, 15) + rt::TimeSerial(9, 30, 0), 1e-6);
+  EXPECT_EQ(T("Income", "L7"), "");  // no price field: the price stays
+  EXPECT_NEAR(pa::CDbl(Sheet("Income").Range(Variant("P7"))->Value2()), rt::TimeSerial(16, 1, 2), 1e-6);
+}
+
 TEST_F(PriceUpdateTest, AutoFitOffLeavesTheWidths) {
   platform::system::SaveSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "False");
   Sheet("Growth").Range(Variant("P1"))->SetColumnWidth(Variant(1.0));
