@@ -117,7 +117,8 @@ void AttachHoldivo(ph::Application& app, ph::Workbook& workbook) {
   // The portfolio commands, the deal and transfer commands.
   for (const char* command : {"ShowCreatePortfolio", "DeletePortfolio", "SettingsHoldivo", "ExportPortfolio",
                               "ImportPortfolio", "Buy", "Sell", "SellShort", "BuyToCover", "LongShort",
-                              "Excercise_CloseDerivate", "Transfer", "PortfolioSplit"}) {
+                              "Excercise_CloseDerivate", "Transfer", "PortfolioSplit", "UpdateAllPortfolio",
+                              "UpdateAllDividends"}) {
     app.RegisterMacro(book + "!" + command, [state, command](std::vector<Variant>&) {
       return pa::CallByName(*state->NewPortfolio(), command, pa::MemberKind::Method);
     });

@@ -10,6 +10,7 @@
 #include "hdvo/frm_select_ds.h"
 #include "hdvo/frm_settings.h"
 #include "hdvo/frm_split.h"
+#include "hdvo/update_window.h"
 
 namespace hdvo {
 
@@ -43,6 +44,8 @@ void ReleaseDialogs() {
   ReleaseSelectDSDialog();
   state.BuyDialog = nullptr;
   state.TransferDialog = nullptr;
+  // The update window's sessions go with it, while the download library is still loaded.
+  ReleaseUpdateWindows();
 }
 
 }  // namespace
@@ -117,6 +120,7 @@ frmTransfer& TheTransferDialog() {
 void ResetLibraryState() {
   ReleaseDialogs();
   State() = LibraryState{};
+  Download() = DownloadData{};
   Hold().Reset();
 }
 

@@ -261,6 +261,8 @@ pa::ClassInfo MakeInfo() {
              if (!a.IsMissing(1)) a[1] = quotes;
              return result;
            });
+  b.Method("UpdateAllPortfolio", Method(kUpdateAllPortfolio), [](CPortfolio& o) { o.UpdateAllPortfolio(); });
+  b.Method("UpdateAllDividends", Method(kUpdateAllDividends), [](CPortfolio& o) { o.UpdateAllDividends(); });
   b.Method("Add_masOptions", Method(kAdd_masOptions), {P("myWorkbookName"), P("mySheet")},
            [](CPortfolio& o, Args& a) { return o.Add_masOptions(Text(a, 0), Text(a, 1)); });
   b.Method("CreateMasDividends", Method(kCreateMasDividends), {P("myWorkbookName"), P("mySheet")},

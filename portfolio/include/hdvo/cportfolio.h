@@ -327,6 +327,17 @@ class CPortfolio : public platform::automation::Object {
   // The tranche rows of kind J2 (case ignored) as 1..d by 7: group, symbol, date (D), quantity,
   // the relative address of D, kind, the dividend source of the run; the number 0 without any.
   Variant CreateMasDividends(const std::string& myWorkbookName, const std::string& mySheet);
+  // ---- Updating prices, option quotes and dividends of every portfolio ----
+  // The last prices and option quotes of every portfolio of the active workbook, in the update
+  // window; message 58 naming the workbook when it holds no portfolio. Auto-fit (`chbAutoFit`),
+  // the sheet active before and screen updating come back afterwards.
+  void UpdateAllPortfolio();
+  // The dividend-source dialog, then the dividends of every portfolio in the update window; a
+  // dialog closed otherwise than by OK, or the no-source text chosen, changes nothing.
+  void UpdateAllDividends();
+  // The update window run in a mode ("T" or "D") with screen updating off; then auto-fit and
+  // the sheet that was active (library-internal).
+  void RunUpdateWindow(const std::string& mode);
   // ---- Export and import through the exchange sheet ----
   // The exchange sheet: a title row A1:L1 (a copy of the template's A19:L19) and one row per
   // holding from row 2: group, symbol, date and time, holding date, side, asset kind, quantity,

@@ -1,0 +1,121 @@
+// The dividend pass: for each stock deal row of each portfolio, the dividends paid since its
+// due date and before today booked into the journal, the due date moved to today, and the
+// portfolio's sum of them booked into its cash; message 56 sums the run up.
+#include <cmath>
+#include <string>
+
+#include "common/late_bound.h"
+#include "common/session_calls.h"
+#include "deal_values.h"
+#include "hdvo/cportfolio.h"
+#include "hdvo/library.h"
+#include "hdvo/update_window.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/error.h"
+#include "platform/automation/safearray.h"
+#include "platform/host/application.h"
+#include "platform/host/workbook.h"
+#include "platform/host/range.h"
+#include "platform/host/worksheet.h"
+#include "platform/runtime/dates.h"
+#include "trace.h"
+#include "update_pass.h"
+
+namespace hdvo {
+
+namespace pa = platform::automation;
+namespace ph = platform::host;
+namespace rt = platform::runtime;
+using update::WindowTrace;
+
+void ProgressBarWindow::QuiryTikkerDividends() {
+  TracedProcedure frame(ErrHandler(), WindowTrace("QuiryTikkerDividends"));
+  DownloadData& state = Download();
+  std::int32_t booked = 0;
+  double amount = 0;
+  std::string shares, dividend_word, cash_word;
+  if (!frame.Step([&] {
+        CPortfolio& owner = OwnerObject();
+        shares = owner.TWP("J2");
+        dividend_word = owner.TWP("N2");
+        cash_word = owner.TWP("L4");
+      }))
+    return;
+  const double today = rt::Today();
+  const bool walked = Walk(frame, "", [&](const std::string& book, const std::string& sheet, ph::Worksheet& ws) {
+    CPortfolio& owner = OwnerObject();
+    const Variant rows = owner.CreateMasDividends(book, sheet);
+    if (!rows.IsArray()) return WalkStep::Counted;
+    // Sums in double precision; the cash gets the portfolio's sum after its last row, or at a
+    // cancel after the row that was booked last.
+    double sum = 0;
+    auto book_cash = [&] {
+      owner.EditMoneyPortfolio(book, sheet, "", Variant("1"), Variant(sum), Variant("0"), shares, cash_word, "", "");
+    };
+    const pa::SafeArray& a = rows.Array();
+    const std::int32_t first = a.LBound(1), last = a.UBound(1);
+    for (std::int32_t i = first; i <= last; ++i) {
+      const Variant symbol = a.Get(i, 2);
+      const Variant due = a.Get(i, 3);
+      const double quantity = pa::CDbl(a.Get(i, 4));
+      const std::string address = pa::CStr(a.Get(i, 5));
+      Variant source;
+      // A row without a due date asks for nothing.
+      if (due.Type() == pa::VarType::Date || (pa::IsDate(due) && !due.IsString()))
+        source = SourceNamed(pa::CStr(a.Get(i, 7)));
+      if (source.IsObject() && !source.IsNothing()) {
+        const double start = pa::CDate(due);
+        const Variant session = RunSession(
+            common::ObjectIn(source),
+            [&](pa::Object& p) {
+              common::SetParameter(p, "TICKER", symbol);
+              // Dates as dates: a date text would be read in the user's day-month order.
+              common::SetParameter(p, "STARTDATE", Variant::Date(start));
+              common::SetParameter(p, "ENDDATE", Variant::Date(today));
+            },
+            m_Message + " " + pa::CStr(symbol));
+        pa::Object& s = common::ObjectIn(session);
+        const Variant data = common::Get(s, "Data");
+        // A session without data books nothing, as one that failed.
+        if (!update::SessionError(s) && !state.CancelDownload && data.IsObject() && !data.IsNothing()) {
+          const Ref<pa::Object> fields = update::ResultItem(s, "HISTORICAL");
+          if (!fields) pa::RaiseError(pa::errnum::ObjectNotSet);
+          const Variant dates = update::FieldData(*fields, "DATE");
+          if (dates.IsArray()) {
+            const Variant amounts = update::FieldData(*fields, "DIVIDENDS");
+            const double sign = quantity < 0 ? -1 : 1;
+            const pa::SafeArray& d = dates.Array();
+            for (std::int32_t j = d.LBound(1); j <= d.UBound(1); ++j) {
+              const double paid = pa::CDate(d.Get(j));
+              // Today's dividends wait for the next run, which starts from today.
+              if (std::floor(paid) >= today) continue;
+              const double per_share = pa::CDbl(amounts.Array().Get(j));
+              owner.AddTranzTable(book, sheet, symbol, d.Get(j), Variant(""), Variant(quantity * sign),
+                                  Variant(per_share * sign), Variant(0.0), a.Get(i, 1), a.Get(i, 6), dividend_word,
+                                  false);
+              ++booked;
+              amount += per_share * quantity;
+              sum += per_share * quantity;
+            }
+            ws.Range(Variant(address))->SetValue(Variant::Date(today));
+          }
+        }
+      }
+      if (state.CancelDownload) {
+        book_cash();
+        return WalkStep::Stop;
+      }
+      ShowShare(C1ElaProgressBar, i - first + 1, last - first + 1);
+    }
+    book_cash();
+    return WalkStep::Counted;
+  });
+  if (walked && booked > 0)
+    frame.Step([&] {
+      OwnerObject().myBreak(56, OwnerObject().App().ActiveWorkbook()->Name(), std::to_string(booked),
+                            pa::CStr(Variant(Round4(amount))));
+    });
+  frame.Exit();
+}
+
+}  // namespace hdvo

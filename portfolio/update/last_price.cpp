@@ -1,0 +1,196 @@
+// The last-price pass: the quoted positions of the kinds J2 and J6 of each portfolio gathered by
+// source text and symbol, one download each, the price and its date and time written back.
+#include <string>
+
+#include "common/late_bound.h"
+#include "common/session_calls.h"
+#include "deal_values.h"
+#include "hdvo/cportfolio.h"
+#include "hdvo/library.h"
+#include "hdvo/update_window.h"
+#include "platform/automation/convert.h"
+#include "platform/automation/error.h"
+#include "platform/host/range.h"
+#include "platform/host/worksheet.h"
+#include "platform/runtime/dates.h"
+#include "platform/runtime/strings.h"
+#include "sheet_names.h"
+#include "trace.h"
+#include "update_pass.h"
+
+namespace hdvo {
+
+namespace pa = platform::automation;
+namespace ph = platform::host;
+namespace rt = platform::runtime;
+using update::WindowTrace;
+
+namespace {
+
+// The rows the pass quotes: kind J2 or J6 (exactly), a symbol that is no group row's, a source
+// other than the no-source text.
+struct QuotedRows {
+  std::string shares, others, no_source;
+  bool Taken(const BodyRows& rows, std::int32_t r) const {
+    const std::string kind = rows.Text(r, 6);
+    if (kind != shares && kind != others) return false;
+    if (rows.Empty(r, 2) || rows.Text(r, 2) == kTenSpaces) return false;
+    return !rows.Empty(r, 17) && rows.Text(r, 17) != no_source;
+  }
+};
+
+QuotedRows QuotedRowsOf(CPortfolio& owner) { return {owner.TWP("J2"), owner.TWP("J6"), owner.TWP("X2")}; }
+
+// "hh:mm:ss" of a time.
+std::string ClockTime(double time) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", rt::Hour(time), rt::Minute(time), rt::Second(time));
+  return text;
+}
+
+}  // namespace
+
+void ProgressBarWindow::QuiryTikker() {
+  TracedProcedure frame(ErrHandler(), WindowTrace("QuiryTikker"));
+  std::string caption;
+  if (!frame.Step([&] { caption = " ( " + OwnerObject().TWP("J2") + " )"; })) return;
+  Walk(frame, caption, [&](const std::string& book, const std::string& sheet, ph::Worksheet& ws) {
+    m_Tickers = std::make_unique<CTickers>();
+    Add_masTikker(book, sheet);
+    if (m_Tickers->Count() == 0) return WalkStep::Counted;
+    DownloadFromCurrent();
+    if (Download().CancelDownload) return WalkStep::Stop;
+    Update_LastTrade(book, sheet);
+    OwnerObject().EditTotalGroup(book, sheet);
+    AutoFit(ws, sheet);
+    return WalkStep::Counted;
+  });
+  frame.Exit();
+}
+
+void ProgressBarWindow::Add_masTikker(const std::string& myWorkbookName, const std::string& mySheet) {
+  TracedProcedure frame(ErrHandler(), WindowTrace("Add_masTikker"));
+  if (myWorkbookName.empty() || mySheet.empty()) return;
+  frame.Step([&] {
+    if (!m_Tickers) pa::RaiseError(pa::errnum::ObjectNotSet);
+    const BodyRows rows(OwnerObject(), myWorkbookName, mySheet);
+    const QuotedRows quoted = QuotedRowsOf(OwnerObject());
+    for (std::int32_t r = 1; r <= rows.Count(); ++r) {
+      if (!quoted.Taken(rows, r)) continue;
+      CName& entry = m_Tickers->Item(Variant(rows.Text(r, 17))).Item(Variant(rows.Text(r, 2)));
+      entry.Name = rows.Text(r, 2);
+      entry.Activate = rows.Text(r, 6);
+    }
+  });
+  frame.Exit();
+}
+
+void ProgressBarWindow::DownloadFromCurrent() {
+  TracedProcedure frame(ErrHandler(), WindowTrace("DownloadFromCurrent"));
+  DownloadData& state = Download();
+  std::int32_t requests = 0;
+  std::int32_t counter = 1;
+  std::string no_data;
+  frame.Step([&] {
+    if (!m_Tickers) pa::RaiseError(pa::errnum::ObjectNotSet);
+    for (const auto& [key, group] : m_Tickers->Entries()) requests += group->Count();
+    no_data = OwnerObject().TWP("S3");
+  });
+  if (frame.Aborted()) return;
+  for (const auto& [group_key, group] : m_Tickers->Entries()) {
+    std::string key, parameters;
+    Variant source;
+    frame.Step([&] {
+      const Variant split = SplitDataSources(Variant(group->OptionName));
+      if (split.IsArray()) {
+        key = pa::CStr(split.Array().Get(1));
+        parameters = pa::CStr(split.Array().Get(2));
+      }
+      source = SourceNamed(key);
+    });
+    if (frame.Aborted()) return;
+    if (!source.IsObject() || source.IsNothing()) {
+      for (const auto& [symbol, entry] : group->Entries()) entry->Execution = "Error: 404 not found " + key;
+      continue;
+    }
+    for (const auto& [symbol, entry_ref] : group->Entries()) {
+      CName& entry = *entry_ref;
+      Variant session;
+      frame.Step([&] {
+        session = RunSession(
+            common::ObjectIn(source),
+            [&](pa::Object& p) {
+              if (parameters.find(';') != std::string::npos) {
+                update::SetDdeParameters(p, parameters);
+                return;
+              }
+              common::SetParameter(p, "TICKER", Variant(entry.Name));
+              common::SetParameter(p, "PERIOD", Variant(std::int16_t{0}));
+              common::SetParameter(p, "EXCHANGE", Variant(parameters));
+            },
+            m_Message + " " + entry.Name);
+      });
+      if (frame.Aborted()) return;
+      frame.Step([&] {
+        pa::Object& s = common::ObjectIn(session);
+        if (const auto error = update::SessionError(s)) {
+          entry.Execution = "Error: " + *error;
+          return;
+        }
+        if (state.CancelDownload) return;
+        const Ref<pa::Object> fields = update::ResultItem(s, "TICKER");
+        if (!fields) {
+          entry.Execution = no_data;
+          return;
+        }
+        // The last of the three price fields there wins.
+        for (const char* price : {"LAST TRADE", "LAST PRICE", "LAST"})
+          if (update::FieldExists(*fields, price)) {
+            entry.Value = pa::CDbl(update::FieldData(*fields, price));
+            entry.Priced = true;
+          }
+        // The quote's date and time: "DATE" and "TIME", or where a source names them so, as
+        // the real-time quotes do, "TRADE DATE" and "TRADE TIME".
+        auto either = [&](const char* name, const char* other) -> const char* {
+          return update::FieldExists(*fields, name) ? name : update::FieldExists(*fields, other) ? other : nullptr;
+        };
+        std::string note;
+        if (const char* name = either("DATE", "TRADE DATE")) {
+          const double date = pa::CDate(update::FieldData(*fields, name));
+          note = rt::FormatShortDate(rt::DateSerial(rt::Year(date), rt::Month(date), rt::Day(date)));
+        }
+        if (const char* name = either("TIME", "TRADE TIME"))
+          note += " " + ClockTime(pa::CDate(update::FieldData(*fields, name)));
+        entry.Execution = note;
+      });
+      if (frame.Aborted() || state.CancelDownload) return;
+      frame.Step([&] {
+        if (counter <= requests && requests != 0) ShowShare(C1ElaProgressBar, counter, requests);
+      });
+      ++counter;
+      if (state.CancelDownload) return;
+    }
+  }
+  frame.Exit();
+}
+
+void ProgressBarWindow::Update_LastTrade(const std::string& myWorkbookName, const std::string& mySheet) {
+  TracedProcedure frame(ErrHandler(), WindowTrace("Update_LastTrade"));
+  if (myWorkbookName.empty() || mySheet.empty()) return;
+  frame.Step([&] {
+    if (!m_Tickers) pa::RaiseError(pa::errnum::ObjectNotSet);
+    const BodyRows rows(OwnerObject(), myWorkbookName, mySheet);
+    const QuotedRows quoted = QuotedRowsOf(OwnerObject());
+    ph::Worksheet& ws = rows.Sheet();
+    for (std::int32_t r = 1; r <= rows.Count(); ++r) {
+      if (!quoted.Taken(rows, r)) continue;
+      const CName& entry = m_Tickers->Item(Variant(rows.Text(r, 17))).Item(Variant(rows.Text(r, 2)));
+      const std::int32_t row = rows.Top() + r - 1;
+      ws.Cells(row, 16)->SetValue(Variant(entry.Execution));
+      if (entry.Priced && !update::HoldsError(entry.Execution)) ws.Cells(row, 12)->SetValue(Variant(entry.Value));
+    }
+  });
+  frame.Exit();
+}
+
+}  // namespace hdvo
