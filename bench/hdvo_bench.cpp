@@ -13,7 +13,7 @@
 #include <string>
 
 #include "addins/addins.h"
-#include "bench_home.h"
+#include "hdvo_bench_support.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
 #include "platform/host/application.h"
@@ -31,29 +31,8 @@ namespace pa = platform::automation;
 namespace ph = platform::host;
 using pa::Variant;
 
-struct Host {
-  std::unique_ptr<BenchHome> home = std::make_unique<BenchHome>("hdvo-bench");
-  pa::Ref<ph::Application> app = ph::Application::Create();
-  pa::Ref<ph::Workbook> addin;
-  pa::Ref<hdvo::CPortfolio> pf;
-
-  Host() {
-    const addins::Addin* holdivo = addins::FindAddin("Holdivo.xla");
-    addin = addins::OpenAddinFromText(*app, *holdivo,
-                                      std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
-    pf = pa::MakeRef<hdvo::CPortfolio>();
-    pf->ExcelApplication(Variant(app));
-    pf->ThisWorkbookApplication(Variant(addin));
-  }
-  ~Host() {
-    pf = nullptr;
-    app->Quit();
-    hdvo::ResetLibraryState();
-  }
-  void Create(ph::Workbook& book, const std::string& name) {
-    pf->FirstPortfolio(pf->GetProperty(book.Name(), "kolPortfolio"));
-    pf->CreatePortfolio(book, name, "10", "1000", "$", "$", "$", "1", "1");
-  }
+struct Host : hdvo_bench::HoldivoHost {
+  Host() : HoldivoHost("hdvo-bench") {}
 };
 
 void Report(benchmark::State& state, const ph::CellCounts& counts) {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "addins/addins.h"
-#include "bench_home.h"
+#include "hdvo_bench_support.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/frm_converter.h"
 #include "hdvo/library.h"
@@ -74,17 +74,11 @@ class Driver : public pu::ModalDriver {
   bool failed = false;
 };
 
-struct Host {
-  std::unique_ptr<BenchHome> home = std::make_unique<BenchHome>("hdvo-convert-bench");
-  pa::Ref<ph::Application> app = ph::Application::Create();
-  pa::Ref<ph::Workbook> addin;
+struct Host : hdvo_bench::HoldivoHost {
   Driver driver;
   pu::ScopedModalDriver use{driver};
-  explicit Host(int rows) {
+  explicit Host(int rows) : HoldivoHost("hdvo-convert-bench") {
     ph::InstallProcessWorkbookFiles();
-    const addins::Addin* holdivo = addins::FindAddin("Holdivo.xla");
-    addin = addins::OpenAddinFromText(*app, *holdivo,
-                                      std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
     std::filesystem::create_directories(platform::system::DriveRoot('C'));
     std::string text = "[G]\nB1 = 100000\nB2 = 1\nB3 = " + std::to_string(rows) + "\n[G_Transactions]\nA1 = Date\n";
     const std::vector<Deal> deals = Deals(rows);
@@ -100,26 +94,20 @@ struct Host {
     ph::WriteWorkbookFile(*ph::BuildWorkbook(*maker, text), "C:\\Bench.xls", -4143);
     maker->Quit();
   }
-  ~Host() {
-    app->Quit();
-    hdvo::ResetLibraryState();
-    ph::Application::SetProcessFileHandlers({}, {}, {});
-  }
+  ~Host() { ph::Application::SetProcessFileHandlers({}, {}, {}); }
   pa::Ref<hdvo::CPortfolio> Portfolio() {
-    auto pf = pa::MakeRef<hdvo::CPortfolio>();
-    pf->ExcelApplication(Variant(app));
-    pf->ThisWorkbookApplication(Variant(addin));
+    pa::Ref<hdvo::CPortfolio> made = NewPortfolio();
     hdvo::ErrHandler().ErrorHandlerActions(common::ehaMessageBox);
-    return pf;
+    return made;
   }
   // A new target workbook in place of the last one, and a portfolio object; untimed.
   pa::Ref<hdvo::CPortfolio> Fresh(benchmark::State& state, pa::Ref<ph::Workbook>& book) {
     state.PauseTiming();
     if (book) book->Close(Variant(false));
     book = app->Workbooks()->Add();
-    pa::Ref<hdvo::CPortfolio> pf = Portfolio();
+    pa::Ref<hdvo::CPortfolio> made = Portfolio();
     state.ResumeTiming();
-    return pf;
+    return made;
   }
 };
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "addins/addins.h"
-#include "bench_home.h"
+#include "hdvo_bench_support.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/deal_dialogs.h"
 #include "hdvo/library.h"
@@ -31,27 +31,15 @@ using pa::Variant;
 
 constexpr int kTranches = 500;
 
-struct Portfolio {
-  std::unique_ptr<BenchHome> home = std::make_unique<BenchHome>("hdvo-deals-bench");
-  pa::Ref<ph::Application> app = ph::Application::Create();
-  pa::Ref<ph::Workbook> addin;
-  pa::Ref<hdvo::CPortfolio> pf;
+struct Portfolio : hdvo_bench::HoldivoHost {
   pa::Ref<ph::Workbook> book;
   pa::Ref<ph::Worksheet> sheet;
   pa::Ref<ph::Worksheet> journal;
   std::string shares, long_side, sell;
   int journal_rows = 0;
 
-  explicit Portfolio(int journal_rows_) : journal_rows(journal_rows_) {
-    const addins::Addin* holdivo = addins::FindAddin("Holdivo.xla");
-    addin = addins::OpenAddinFromText(*app, *holdivo,
-                                      std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
-    pf = pa::MakeRef<hdvo::CPortfolio>();
-    pf->ExcelApplication(Variant(app));
-    pf->ThisWorkbookApplication(Variant(addin));
-    book = app->Workbooks()->Add();
-    pf->FirstPortfolio("");
-    pf->CreatePortfolio(*book, "P1", "10", "1000", "$", "$", "$", "1", "1");
+  explicit Portfolio(int journal_rows_) : HoldivoHost("hdvo-deals-bench"), journal_rows(journal_rows_) {
+    book = NewBookWithP1();
     sheet = book->FindSheet("P1");
     journal = book->FindSheet("P1_Transactions");
     shares = pf->TWP("J2");
@@ -67,11 +55,6 @@ struct Portfolio {
       for (int c = 1; c <= 9; ++c) rows.Set(r, c, values[c - 1]);
     }
     journal->Range(Variant("A3:I" + std::to_string(2 + journal_rows)))->SetValue(Variant(std::move(rows)));
-  }
-  ~Portfolio() {
-    pf = nullptr;
-    app->Quit();
-    hdvo::ResetLibraryState();
   }
   // The group row, the symbol row and 500 tranches of one unit, a day apart; then the recount.
   void Fill() {

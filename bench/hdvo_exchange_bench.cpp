@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "addins/addins.h"
-#include "bench_home.h"
+#include "hdvo_bench_support.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
 #include "platform/automation/convert.h"
@@ -31,23 +31,13 @@ struct Holding {
   double day, quantity, price, strike;
 };
 
-struct Exchange {
-  std::unique_ptr<BenchHome> home = std::make_unique<BenchHome>("hdvo-exchange-bench");
-  pa::Ref<ph::Application> app = ph::Application::Create();
-  pa::Ref<ph::Workbook> addin;
-  pa::Ref<hdvo::CPortfolio> pf;
+struct Exchange : hdvo_bench::HoldivoHost {
   pa::Ref<ph::Workbook> sheet_book;  // the exchange sheet
   pa::Ref<ph::Workbook> book;        // the target portfolio P1
   std::vector<Holding> holdings;
   std::string long_held, buy, call;
 
-  explicit Exchange(int rows) {
-    const addins::Addin* holdivo = addins::FindAddin("Holdivo.xla");
-    addin = addins::OpenAddinFromText(*app, *holdivo,
-                                      std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
-    pf = pa::MakeRef<hdvo::CPortfolio>();
-    pf->ExcelApplication(Variant(app));
-    pf->ThisWorkbookApplication(Variant(addin));
+  explicit Exchange(int rows) : HoldivoHost("hdvo-exchange-bench") {
     long_held = pf->TWP("U2");
     buy = pf->TWP("L2");
     call = pf->TWP("J3");
@@ -81,17 +71,10 @@ struct Exchange {
     }
     sheet.Range(Variant("A2:L" + std::to_string(rows + 1)))->SetValue(Variant(std::move(block)));
   }
-  ~Exchange() {
-    pf = nullptr;
-    app->Quit();
-    hdvo::ResetLibraryState();
-  }
   // An empty portfolio P1 in a workbook of its own, the one before closed.
   void NewTarget() {
     if (book) book->Close(false);
-    book = app->Workbooks()->Add();
-    pf->FirstPortfolio("");
-    pf->CreatePortfolio(*book, "P1", "10", "1000", "$", "$", "$", "1", "1");
+    book = NewBookWithP1();
   }
   std::int32_t Booked() {
     ph::Worksheet& journal = *book->FindSheet("P1_Transactions");

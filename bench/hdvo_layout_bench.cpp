@@ -11,7 +11,7 @@
 #include <string>
 
 #include "addins/addins.h"
-#include "bench_home.h"
+#include "hdvo_bench_support.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
 #include "platform/automation/safearray.h"
@@ -31,26 +31,15 @@ using pa::Variant;
 
 // A workbook of `portfolios` portfolios, each with `rows` position rows: a group row every 20,
 // then a symbol row and its holding rows.
-struct Portfolios {
-  std::unique_ptr<BenchHome> home = std::make_unique<BenchHome>("hdvo-layout-bench");
-  pa::Ref<ph::Application> app = ph::Application::Create();
-  pa::Ref<ph::Workbook> addin;
-  pa::Ref<hdvo::CPortfolio> pf;
+struct Portfolios : hdvo_bench::HoldivoHost {
   pa::Ref<ph::Workbook> book;
   int portfolios, rows;
 
-  Portfolios(int portfolios_, int rows_) : portfolios(portfolios_), rows(rows_) {
-    const addins::Addin* holdivo = addins::FindAddin("Holdivo.xla");
-    addin = addins::OpenAddinFromText(*app, *holdivo,
-                                      std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
-    pf = pa::MakeRef<hdvo::CPortfolio>();
-    pf->ExcelApplication(Variant(app));
-    pf->ThisWorkbookApplication(Variant(addin));
+  Portfolios(int portfolios_, int rows_) : HoldivoHost("hdvo-layout-bench"), portfolios(portfolios_), rows(rows_) {
     book = app->Workbooks()->Add();
     for (int p = 1; p <= portfolios; ++p) {
       const std::string name = "P" + std::to_string(p);
-      pf->FirstPortfolio(pf->GetProperty(book->Name(), "kolPortfolio"));
-      pf->CreatePortfolio(*book, name, "10", "1000", "$", "$", "$", "1", "1");
+      Create(*book, name);
       ph::Worksheet& sheet = *book->FindSheet(name);
       sheet.Range(Variant("7:" + std::to_string(6 + rows)))->Insert(Variant(ph::xl::ShiftDown));
       pa::SafeArray cells = pa::SafeArray::Matrix(rows, 3);
@@ -64,12 +53,6 @@ struct Portfolios {
       sheet.Range(Variant("A7:C" + std::to_string(6 + rows)))->SetValue(Variant(std::move(cells)));
     }
     app->ScreenUpdating = false;
-  }
-  ~Portfolios() {
-    pf = nullptr;
-    book = nullptr;
-    app->Quit();
-    hdvo::ResetLibraryState();
   }
 };
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "addins/addins.h"
-#include "bench_home.h"
+#include "hdvo_bench_support.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
 #include "platform/automation/convert.h"
@@ -30,27 +30,15 @@ using pa::Variant;
 constexpr int kGroups = 10;
 constexpr int kTranches = 3;
 
-struct Portfolio {
-  std::unique_ptr<BenchHome> home = std::make_unique<BenchHome>("hdvo-positions-bench");
-  pa::Ref<ph::Application> app = ph::Application::Create();
-  pa::Ref<ph::Workbook> addin;
-  pa::Ref<hdvo::CPortfolio> pf;
+struct Portfolio : hdvo_bench::HoldivoHost {
   pa::Ref<ph::Workbook> book;
   pa::Ref<ph::Worksheet> sheet;
   std::string shares, long_side, buy;
 
   // About `rows` position rows: per group a group row and symbols of one symbol row and three
   // tranche rows each, recounted once.
-  explicit Portfolio(int rows) {
-    const addins::Addin* holdivo = addins::FindAddin("Holdivo.xla");
-    addin = addins::OpenAddinFromText(*app, *holdivo,
-                                      std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
-    pf = pa::MakeRef<hdvo::CPortfolio>();
-    pf->ExcelApplication(Variant(app));
-    pf->ThisWorkbookApplication(Variant(addin));
-    book = app->Workbooks()->Add();
-    pf->FirstPortfolio("");
-    pf->CreatePortfolio(*book, "P1", "10", "1000", "$", "$", "$", "1", "1");
+  explicit Portfolio(int rows) : HoldivoHost("hdvo-positions-bench") {
+    book = NewBookWithP1();
     sheet = book->FindSheet("P1");
     shares = pf->TWP("J2");
     long_side = pf->TWP("T2");
@@ -80,11 +68,6 @@ struct Portfolio {
       }
     }
     pf->CountAll(book->Name(), "P1");
-  }
-  ~Portfolio() {
-    pf = nullptr;
-    app->Quit();
-    hdvo::ResetLibraryState();
   }
   std::int32_t BodyRows() {
     return sheet->Range(Variant("P1Total"))->Row() - sheet->Range(Variant("P1LineTitle"))->Row() - 2;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "addins/addins.h"
-#include "bench_home.h"
+#include "hdvo_bench_support.h"
 #include "common/testing/fake_download.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
@@ -39,26 +39,14 @@ using pa::Variant;
 constexpr int kGroups = 10;
 constexpr int kTranches = 3;
 
-struct Portfolio {
-  std::unique_ptr<BenchHome> home = std::make_unique<BenchHome>("hdvo-totals-bench");
-  pa::Ref<ph::Application> app = ph::Application::Create();
-  pa::Ref<ph::Workbook> addin;
-  pa::Ref<hdvo::CPortfolio> pf;
+struct Portfolio : hdvo_bench::HoldivoHost {
   pa::Ref<ph::Workbook> book;
   pa::Ref<ph::Worksheet> sheet;
   std::string shares, call, long_side;
   int symbols = 0;
 
-  explicit Portfolio(int rows) {
-    const addins::Addin* holdivo = addins::FindAddin("Holdivo.xla");
-    addin = addins::OpenAddinFromText(*app, *holdivo,
-                                      std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
-    pf = pa::MakeRef<hdvo::CPortfolio>();
-    pf->ExcelApplication(Variant(app));
-    pf->ThisWorkbookApplication(Variant(addin));
-    book = app->Workbooks()->Add();
-    pf->FirstPortfolio("");
-    pf->CreatePortfolio(*book, "P1", "10", "1000", "$", "$", "$", "1", "1");
+  explicit Portfolio(int rows) : HoldivoHost("hdvo-totals-bench") {
+    book = NewBookWithP1();
     sheet = book->FindSheet("P1");
     shares = pf->TWP("J2");
     call = pf->TWP("J3");
@@ -66,11 +54,6 @@ struct Portfolio {
     symbols = std::max(1, (rows / kGroups - 1) / (kTranches + 1));
     Lay();
     pf->CountAll(book->Name(), "P1");
-  }
-  ~Portfolio() {
-    pf = nullptr;
-    app->Quit();
-    hdvo::ResetLibraryState();
   }
   int Body() const { return kGroups * (1 + symbols * (kTranches + 1)); }
   // The rows written as one block above the spacer row; every fifth symbol a call option.

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "addins/addins.h"
-#include "bench_home.h"
+#include "hdvo_bench_support.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
 #include "platform/automation/convert.h"
@@ -35,27 +35,15 @@ using pa::Variant;
 
 constexpr int kTranches = 100;
 
-struct Portfolio {
-  std::unique_ptr<BenchHome> home = std::make_unique<BenchHome>("hdvo-undo-bench");
-  pa::Ref<ph::Application> app = ph::Application::Create();
-  pa::Ref<ph::Workbook> addin;
-  pa::Ref<hdvo::CPortfolio> pf;
+struct Portfolio : hdvo_bench::HoldivoHost {
   pa::Ref<ph::Workbook> book;
   pa::Ref<ph::Worksheet> sheet;
   pa::Ref<ph::Worksheet> journal;
 
   // A group row, a symbol row and 100 tranche rows; a journal of `rows` rows whose last 100
   // opened the tranches.
-  explicit Portfolio(int rows) {
-    const addins::Addin* holdivo = addins::FindAddin("Holdivo.xla");
-    addin = addins::OpenAddinFromText(*app, *holdivo,
-                                      std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
-    pf = pa::MakeRef<hdvo::CPortfolio>();
-    pf->ExcelApplication(Variant(app));
-    pf->ThisWorkbookApplication(Variant(addin));
-    book = app->Workbooks()->Add();
-    pf->FirstPortfolio("");
-    pf->CreatePortfolio(*book, "P1", "10", "1000", "$", "$", "$", "1", "1");
+  explicit Portfolio(int rows) : HoldivoHost("hdvo-undo-bench") {
+    book = NewBookWithP1();
     sheet = book->FindSheet("P1");
     journal = book->FindSheet("P1_Transactions");
     const std::string shares = pf->TWP("J2"), long_side = pf->TWP("T2"), buy = pf->TWP("L2");
@@ -100,11 +88,6 @@ struct Portfolio {
     journal->Range(Variant("I2"))->SetFormula(Variant("=SUM(I3:I" + last + ")"));
     sheet->Select();
     sheet->Range(Variant("C8:C" + std::to_string(7 + kTranches)))->Select();
-  }
-  ~Portfolio() {
-    pf = nullptr;
-    app->Quit();
-    hdvo::ResetLibraryState();
   }
 };
 

@@ -18,10 +18,16 @@ void HostDriver::Log(const std::string& line) const {
 }
 
 void HostDriver::RunModal(Form& form) {
-  if (!Scripted()) return defaults_.RunModal(form);
-  const std::string shown = Describe(Snapshot(form));
-  script_->RunModal(form);
-  Log(shown + " -> answered from the script");
+  const Shown shown = Snapshot(form);
+  const bool scripted = Scripted() && script_->NextActsOnAForm();
+  if (scripted) {
+    script_->RunModal(form);
+    Log(Describe(shown) + " -> answered from the script");
+  } else {
+    if (Scripted()) Log("the script's next action waits for a message box or a file dialog");
+    defaults_.RunModal(form);
+  }
+  if (forms_) forms_(shown, form, scripted);
 }
 
 int HostDriver::MessageBox(const MessageBoxRequest& box) {

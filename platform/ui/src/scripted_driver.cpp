@@ -129,6 +129,10 @@ std::string ScriptedDriver::Describe(const Action& action) {
   return {};
 }
 
+bool ScriptedDriver::NextActsOnAForm() const noexcept {
+  return !actions_.empty() && actions_.front().kind != Kind::Answer && actions_.front().kind != Kind::File;
+}
+
 void ScriptedDriver::RunModal(Form& form) {
   history_.push_back(Snapshot(form));
   while (form.IsShown()) {

@@ -234,6 +234,9 @@ TEST_F(ConverterTest, AFileThatDoesNotOpenGoesToTheTrapAndConvertsNothing) {
   }
   EXPECT_EQ(NewBoxes().size(), 4u);
   for (const pu::Shown& box : NewBoxes()) EXPECT_NE(box.prompt.find("1004"), std::string::npos) << box.prompt;
+  // The cause stands in the report: the file the open could not find.
+  EXPECT_NE(NewBoxes().front().prompt.find("'C:\\Missing.xls' could not be found"), std::string::npos)
+      << NewBoxes().front().prompt;
   EXPECT_EQ(Properties(), properties);
   EXPECT_EQ(book_->FindSheet("Growth"), nullptr);
   EXPECT_EQ(book_->FindSheet("Total"), nullptr);

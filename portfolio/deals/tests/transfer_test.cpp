@@ -40,6 +40,36 @@ class TransferTest : public DealCommandsTest {
     if (arrives_as != "J7") script_.SetText("cmbGroupNameOut", "Bonds").SetText("txtNumberOut", "4");
     return script_.SetText("txtPriceOut", "400").SetText("DTPDate", "6/1/2023");
   }
+  // The dialog set to move money to the portfolio entry `to` ("" keeps the one it starts on) as
+  // the kind of cell `arrives_as` (none: a later step sets the kind).
+  pu::ScriptedDriver& MoveMoney(const std::string& to, const char* arrives_as = "J7") {
+    if (!to.empty()) script_.Choose("cmbPortfolioOut", to);
+    script_.Choose("cmbActiveIn", Param("J7"));
+    if (arrives_as) script_.Choose("cmbActiveOut", Param(arrives_as));
+    return script_;
+  }
+  // A holding of 100 XYZ in Tech at 12.5.
+  void HoldShares() {
+    DealSpec d;
+    d.symbol = "XYZ";
+    Deal(d);
+  }
+  // The dialog set, as its events would leave it, to move `number` of XYZ to P2's group Stocks at
+  // 10, arriving as the kind `arrives_as` (its text).
+  pu::ScriptedDriver& MoveShares(const std::string& arrives_as, const std::string& number) {
+    script_.Choose("cmbPortfolioOut", Entry("P2")).SetText("cmbGroupNameOut", "Stocks");
+    return Shown([arrives_as](frmTransfer& t) {
+             t.cmbTikkerIn.Text("XYZ");
+             t.txtNumberIn.Caption("100");
+             t.lbltxtPriceIn.Caption("12.5");
+             t.lblcmbActiveOut.Caption(arrives_as);
+             t.lblcmbActiveOut.Visible(true);
+             t.lblcmbTikkerOut.Caption("XYZ");
+             t.lblcmbTikkerOut.Visible(true);
+           })
+        .SetText("txtNumberOut", number)
+        .SetText("txtPriceOut", "10");
+  }
 };
 
 TEST_F(TransferTest, TheDialogStartsOnTheActivePortfolio) {
@@ -64,9 +94,7 @@ TEST_F(TransferTest, TheDialogStartsOnTheActivePortfolio) {
 }
 
 TEST_F(TransferTest, MoneyToMoneyAndToAPosition) {
-  script_.Choose("cmbPortfolioOut", Entry("P2"))
-      .Choose("cmbActiveIn", Param("J7"))
-      .Choose("cmbActiveOut", Param("J7"))
+  MoveMoney(Entry("P2"))
       .SetText("txtPriceIn", "1000")
       .SetText("txtCommissionIn", "2")
       .SetText("txtPriceOut", "800")
@@ -77,9 +105,7 @@ TEST_F(TransferTest, MoneyToMoneyAndToAPosition) {
   EXPECT_EQ(Cash("P2"), "5800,,,0,");
   EXPECT_EQ(Journal("P2"), "EUR," + Param("N4") + ",1,800,800,0");
   // Money that arrives as a holding of J6 is entered as a current holding.
-  script_.Choose("cmbPortfolioOut", Entry("P2"))
-      .Choose("cmbActiveIn", Param("J7"))
-      .Choose("cmbActiveOut", Param("J6"))
+  MoveMoney(Entry("P2"), "J6")
       .SetText("cmbGroupNameOut", "Bonds")
       .SetText("cmbTikkerOut", "BND")
       .SetText("txtPriceIn", "800")
@@ -98,9 +124,7 @@ TEST_F(TransferTest, MoneyToMoneyAndToAPosition) {
 
 TEST_F(TransferTest, AmountsKeepTheirDigits) {
   // Worked out in double precision: a single-precision amount would book 123456.7813.
-  script_.Choose("cmbPortfolioOut", Entry("P2"))
-      .Choose("cmbActiveIn", Param("J7"))
-      .Choose("cmbActiveOut", Param("J7"))
+  MoveMoney(Entry("P2"))
       .SetText("txtPriceIn", "123456.78")
       .SetText("txtPriceOut", "98765.43")
       .Press("cmdOK");
@@ -136,22 +160,8 @@ TEST_F(TransferTest, AHoldingToAPosition) {
   EXPECT_EQ(Block("BND", "P2"), "S|4");
   EXPECT_EQ(Cash("P2"), "5000,1600,,0,");
   // A general kind arrives as a current holding of the same kind, under the holding's words.
-  DealSpec d;
-  d.symbol = "XYZ";
-  Deal(d);
-  script_.Choose("cmbPortfolioOut", Entry("P2")).SetText("cmbGroupNameOut", "Stocks");
-  Shown([](frmTransfer& t) {
-    t.cmbTikkerIn.Text("XYZ");
-    t.txtNumberIn.Caption("100");
-    t.lbltxtPriceIn.Caption("12.5");
-    t.lblcmbActiveOut.Caption(t.cmbActiveIn.Text());
-    t.lblcmbActiveOut.Visible(true);
-    t.lblcmbTikkerOut.Caption("XYZ");
-    t.lblcmbTikkerOut.Visible(true);
-  })
-      .SetText("txtNumberOut", "100")
-      .SetText("txtPriceOut", "10")
-      .Press("cmdOK");
+  HoldShares();
+  MoveShares(Param("J2"), "100").Press("cmdOK");
   pf_->Transfer();
   EXPECT_EQ(Block("XYZ"), "");
   EXPECT_EQ(Block("XYZ", "P2"), "S|100");
@@ -161,8 +171,7 @@ TEST_F(TransferTest, AHoldingToAPosition) {
 }
 
 TEST_F(TransferTest, WithinOnePortfolioAndToAnotherWorkbook) {
-  script_.Choose("cmbActiveIn", Param("J7"))
-      .Choose("cmbActiveOut", Param("J7"))
+  MoveMoney("")
       .SetText("txtPriceIn", "300")
       .SetText("txtPriceOut", "300")
       .Press("cmdOK");
@@ -177,9 +186,7 @@ TEST_F(TransferTest, WithinOnePortfolioAndToAnotherWorkbook) {
   book_ = first;
   first->Activate();
   Sheet("P1").Select();
-  script_.Choose("cmbPortfolioOut", Entry("Q1", second.get()))
-      .Choose("cmbActiveIn", Param("J7"))
-      .Choose("cmbActiveOut", Param("J7"))
+  MoveMoney(Entry("Q1", second.get()))
       .SetText("txtPriceIn", "50")
       .SetText("txtPriceOut", "45")
       .Press("cmdOK");
@@ -193,24 +200,10 @@ TEST_F(TransferTest, WithinOnePortfolioAndToAnotherWorkbook) {
 }
 
 TEST_F(TransferTest, ARefusedTransferBooksNeitherSide) {
-  DealSpec d;
-  d.symbol = "XYZ";
-  Deal(d);
+  HoldShares();
   const std::string journal1 = Journal("P1"), journal2 = Journal("P2"), cash1 = Cash("P1"), cash2 = Cash("P2");
   auto source = [&](const std::string& arrives_as, const std::string& number) {
-    script_.Choose("cmbPortfolioOut", Entry("P2")).SetText("cmbGroupNameOut", "Stocks");
-    Shown([arrives_as](frmTransfer& t) {
-      t.cmbTikkerIn.Text("XYZ");
-      t.txtNumberIn.Caption("100");
-      t.lbltxtPriceIn.Caption("12.5");
-      t.lblcmbActiveOut.Caption(arrives_as);
-      t.lblcmbTikkerOut.Caption("XYZ");
-      t.lblcmbTikkerOut.Visible(true);
-    })
-        .SetText("txtNumberOut", number)
-        .SetText("txtPriceOut", "10")
-        .Press("cmdOK")
-        .Answer(pu::vbAbort);
+    MoveShares(arrives_as, number).Press("cmdOK").Answer(pu::vbAbort);
     pf_->Transfer();
   };
   source(Param("J6"), "50");  // a holding of J2 cannot arrive as J6

@@ -45,6 +45,7 @@
 #include "platform/system/paths.h"
 #include "platform/system/registry.h"
 #include "platform/system/servers.h"
+#include "platform/ui/form.h"
 #include "platform/ui/host_driver.h"
 
 namespace marketbook {
@@ -200,6 +201,29 @@ class Console {
     line += " -> " + std::string(answer) + (scripted ? " (from the script)" : "");
     ClearStatus();
     std::fprintf(err_, "%s\n", line.c_str());
+    std::fflush(err_);
+  }
+  // An error a library's trap reported in its error dialog: the report's message lines (the
+  // error and where it happened; the call stack stays in the log, and verbose shows it) and the
+  // answer, one line on the terminal.
+  void Trapped(std::string_view title, std::string_view report, std::string_view answer, bool scripted) {
+    if (quiet_ || verbose_) return;
+    std::string message;
+    std::size_t start = 0;
+    for (int n = 0; start <= report.size(); ++n) {
+      std::size_t end = report.find('\n', start);
+      if (end == std::string_view::npos) end = report.size();
+      std::string_view line = report.substr(start, end - start);
+      start = end + 1;
+      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+      while (!line.empty() && (line.front() == '\t' || line.front() == ' ')) line.remove_prefix(1);
+      if (n == 0) continue;  // the report's date and time
+      if (line.empty()) break;
+      message += (message.empty() ? "" : " ") + std::string(line);
+    }
+    ClearStatus();
+    std::fprintf(err_, "%.*s: %s -> %.*s%s\n", static_cast<int>(title.size()), title.data(), message.c_str(),
+                 static_cast<int>(answer.size()), answer.data(), scripted ? " (from the script)" : "");
     std::fflush(err_);
   }
   // A line the user must see that is no failure (what opening a file left out).
@@ -1270,6 +1294,14 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         });
     driver.OnMessageBox([&c](std::string_view title, std::string_view text, std::string_view answer,
                              bool scripted) { c.Box(title, text, answer, scripted); });
+    // The libraries' error dialogs: the answer is the tag a button left, abort when the frame
+    // closed (and unloaded) it.
+    driver.OnForm([&c](const platform::ui::Shown& shown, platform::ui::Form& form, bool scripted) {
+      if (shown.form != "frmErrorMessage") return;
+      const std::string tag = form.IsLoaded() ? form.Tag() : "ABORT";
+      const std::string answer = tag == "RETRY" ? "Retry" : tag == "IGNORE" ? "Ignore" : "Abort";
+      c.Trapped(shown.Text("elaTitleCaption"), shown.Text("txtErrorMessage"), answer, scripted);
+    });
     platform::ui::ScopedModalDriver useDriver(driver);
     Hooks hooks(c);
     Session session(options, c);

@@ -800,6 +800,33 @@ TEST_F(ProgramTest, CreatesAndDeletesPortfoliosThroughTheAddinAndKeepsThemInTheF
   EXPECT_NE(log.find("form frmDel \"Delete Portfolio\""), std::string::npos) << log;
 }
 
+// An error a library's trap reports in its error dialog is one line on the terminal, its cause
+// kept when the script's next action waits for a later message box; --verbose shows the whole
+// report with its call stack.
+TEST_F(ProgramTest, ATrappedErrorIsOneLineWithItsCause) {
+  const fs::path script = folder_ / "converter.dialogs";
+  std::ofstream(script) << "text txtFileName 'C:\\Missing.xls'\ntext cmbPortfolioName Growth\npress cmdCreate\n"
+                           "answer ok\n";
+  const std::vector<std::string> steps = {"--dialogs", script.string(), "-e", "addin Holdivo.xla", "-e", "new",
+                                          "-e", "create pf Hdvo4.CPortfolio", "-e",
+                                          "call pf ShowConverterFromPrt1IntoPrt2"};
+  const Outcome run = Steps(steps);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("An error occurred in Hdvo4: Error: 1004, ('C:\\Missing.xls' could not be found."),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find(") in Hdvo4.CPortfolio.RunConverter at line 0 -> Abort\n"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("component failure"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("call stack"), std::string::npos) << run.err;
+  std::vector<std::string> verbose = steps;
+  verbose.insert(verbose.begin(), "--verbose");
+  const Outcome detailed = Steps(verbose);
+  ASSERT_EQ(detailed.status, 0) << detailed.err;
+  EXPECT_NE(detailed.err.find("could not be found"), std::string::npos) << detailed.err;
+  EXPECT_NE(detailed.err.find("The call stack is:"), std::string::npos) << detailed.err;
+  EXPECT_EQ(detailed.err.find("-> Abort\n"), std::string::npos) << detailed.err;
+}
+
 TEST_F(ProgramTest, TheClusteringDialogIsAnsweredFromItsScriptAndKeepsItsOptions) {
   const std::string source = MARKETBOOK_SOURCE_DIR;
   const Outcome run =

@@ -1,8 +1,11 @@
 // The modal driver of the host program: dialogs are answered from the user's script while it has
 // actions left, and by their defaults after that (a message box's default button; other forms
-// closed by their frame). Every dialog shown, with its answer, goes to the log sink as one line;
-// progress notices go to the progress sink; every message box, with its answer, also goes to the
-// box sink when one is set (what the user is shown on the terminal).
+// closed by their frame). A form that comes while the script's next action answers a message box
+// or a file dialog gets its default, and the action waits for its box (an error report that came
+// in between shows its error, not a script mismatch). Every dialog shown, with its answer, goes to
+// the log sink as one line; progress notices go to the progress sink; every message box, with its
+// answer, also goes to the box sink when one is set (what the user is shown on the terminal), and
+// every modal form, once closed, to the form sink.
 #pragma once
 
 #include <functional>
@@ -28,6 +31,10 @@ class HostDriver : public ModalDriver {
   HostDriver(ScriptedDriver* script, LogSink log, ProgressSink progress = {});
 
   void OnMessageBox(BoxSink sink) { boxes_ = std::move(sink); }
+  // The form as it was shown, the form after it closed (unloaded when closed by its frame) and
+  // whether the script answered it.
+  using FormSink = std::function<void(const Shown& shown, Form& form, bool scripted)>;
+  void OnForm(FormSink sink) { forms_ = std::move(sink); }
 
   void RunModal(Form& form) override;
   int MessageBox(const MessageBoxRequest& box) override;
@@ -47,6 +54,7 @@ class HostDriver : public ModalDriver {
   LogSink log_;
   ProgressSink progress_;
   BoxSink boxes_;
+  FormSink forms_;
   HeadlessDriver defaults_;
 };
 

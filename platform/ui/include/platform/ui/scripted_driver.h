@@ -76,6 +76,8 @@ class ScriptedDriver : public ModalDriver {
 
   // Actions not yet used.
   std::size_t Pending() const noexcept { return actions_.size(); }
+  // Whether the next action acts on a form (not an answer to a message box or a file dialog).
+  bool NextActsOnAForm() const noexcept;
 
   // Actions on list, grid, date and tab controls. `SetText` types into an entry-style combo box
   // and sets a date picker by a date text ("" leaves a picker with a check box without a value).
