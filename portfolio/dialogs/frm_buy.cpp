@@ -366,8 +366,10 @@ void frmBuy::cmdHelp_Click() {
 }
 
 void frmBuy::cmdCancel_Click() {
-  Hide();
-  Tag("2");
+  TracedProcedure frame(ErrHandler(), BuyTrace("cmdCancel_Click"));
+  frame.Step([&] { Hide(); });
+  frame.Step([&] { Tag("2"); });
+  frame.Exit();
 }
 
 }  // namespace hdvo

@@ -100,6 +100,9 @@ TEST_F(BuyConfirmTest, EachCheckPutsTheFocusOnItsFieldThenShowsItsMessage) {
       {"quantity -3", &CPortfolio::Buy, [&] { Bought().SetText("txtNumber", "-3"); }, 17, "txtNumber"},
       // The quantity line has disabled the button already; the confirmation refuses it too.
       {"above held", &CPortfolio::Sell, [&] { script_.SetText("txtNumber", "12"); }, 25, "txtNumber", false},
+      // A quantity held that is no number (the holding is gone) holds nothing to take.
+      {"none held", &CPortfolio::Sell,
+       [&] { script_.SetText("txtNumber", "1"); Do([](frmBuy& d) { d.txtAvailable.Caption(""); }); }, 25, "txtNumber"},
       {"no price", &CPortfolio::Buy, [&] { Bought().SetText("txtPrice", ""); }, 18, "txtPrice"},
       {"price text", &CPortfolio::Buy, [&] { Bought().SetText("txtPrice", "x"); }, 19, "txtPrice"},
       {"price 0", &CPortfolio::Buy, [&] { Bought().SetText("txtPrice", "0"); }, 20, "txtPrice"},

@@ -124,6 +124,14 @@ TEST_F(BuyEventsTest, HelpOpensTheDealKindsTopic) {
   }
 }
 
+TEST_F(BuyEventsTest, CancelHidesTheDialogWithTag2) {
+  frmBuy& d = Loaded(0, Param("L2"), Param("L2"), {Param("J2")});
+  d.Tag("");
+  FrmBuyAccess::Cancel(d);
+  EXPECT_EQ(d.Tag(), "2");
+  EXPECT_FALSE(d.IsShown());
+}
+
 TEST_F(BuyEventsTest, TheFirstActivationLaysOutDatesTheDealAndLooksTheHoldingUp) {
   Holdings();
   pf_->SetProperty(book_->Name(), "ActiveP1", Param("J2"));

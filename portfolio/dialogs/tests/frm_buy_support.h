@@ -21,6 +21,7 @@ struct FrmBuyAccess {
   static void Digit(frmBuy& d, const Variant& value) { d.ControlDigit(value); }
   static void Help(frmBuy& d) { d.cmdHelp_Click(); }
   static void Confirm(frmBuy& d) { d.cmdBuy_Click(); }
+  static void Cancel(frmBuy& d) { d.cmdCancel_Click(); }
   static const std::string& PreviousActive(frmBuy& d) { return d.previous_active_; }
 };
 
