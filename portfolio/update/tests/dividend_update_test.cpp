@@ -146,6 +146,10 @@ TEST_F(DividendUpdateTest, TheDialogDecidesWhetherAnythingRuns) {
   EXPECT_EQ(State().DividendSource, "YAHOODIVIDENDS");
   EXPECT_EQ(Download().DownloadMode, "D");
   EXPECT_EQ(dividends_.source->made.size(), 3u);
+  // An empty list of dividends books nothing and moves the due date; no summary.
+  EXPECT_EQ(Journal(), "");
+  EXPECT_EQ(Due("D8"), pa::CStr(Variant(today_)));
+  EXPECT_EQ(Prompts(), "");
 }
 
 TEST_F(DividendUpdateTest, OkWithoutAChoiceGivesMessage24AndStays) {
