@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "peak_memory.h"
 #include "cvdl/cdata.h"
 #include "cvdl/cparameters.h"
 #include "cvdl/csession.h"
@@ -32,30 +33,6 @@ namespace pa = platform::automation;
 namespace rt = platform::runtime;
 using platform::net::testing::FixtureReply;
 using platform::net::testing::FixtureServer;
-
-long StatusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + std::strlen(key), nullptr, 10);
-  return 0;
-}
-
-class PeakMemory {
- public:
-  PeakMemory() {
-    malloc_trim(0);
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-      std::fputs("5", f);
-      std::fclose(f);
-    }
-    base_ = StatusKb("VmRSS:");
-  }
-  double AddedMb() const { return (StatusKb("VmHWM:") - base_) / 1024.0; }
-
- private:
-  long base_;
-};
 
 std::string Target(double start, double end) {
   auto part = [](const char* a, const char* b, const char* c, double date) {

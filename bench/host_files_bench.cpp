@@ -19,6 +19,7 @@
 #include <orcus/spreadsheet/factory.hpp>
 #include <string>
 
+#include "peak_memory.h"
 #include "platform/host/application.h"
 #include "platform/host/chart.h"
 #include "platform/host/range.h"
@@ -33,31 +34,6 @@ using namespace platform::host;
 
 constexpr std::int32_t kColumns = 10;
 constexpr std::int32_t kRowsPerSheet = 50000;
-
-long StatusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + std::strlen(key), nullptr, 10);
-  return 0;
-}
-
-// Peak resident memory added while a run lasts.
-class PeakMemory {
- public:
-  PeakMemory() {
-    malloc_trim(0);
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {  // resets the high-water mark
-      std::fputs("5", f);
-      std::fclose(f);
-    }
-    base_ = StatusKb("VmRSS:");
-  }
-  double AddedMb() const { return (StatusKb("VmHWM:") - base_) / 1024.0; }
-
- private:
-  long base_;
-};
 
 std::string Folder() {
   static const std::string folder = [] {

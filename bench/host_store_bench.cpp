@@ -12,6 +12,7 @@
 #include <orcus/spreadsheet/sheet.hpp>
 #include <string>
 
+#include "peak_memory.h"
 #include "platform/automation/safearray.h"
 #include "platform/host/application.h"
 #include "platform/host/range.h"
@@ -24,31 +25,6 @@ using namespace platform::automation;
 using namespace platform::host;
 
 constexpr std::int32_t kColumns = 20;
-
-long StatusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + std::strlen(key), nullptr, 10);
-  return 0;
-}
-
-// Peak resident memory added while a run lasts.
-class PeakMemory {
- public:
-  PeakMemory() {
-    malloc_trim(0);
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-      std::fputs("5", f);
-      std::fclose(f);
-    }
-    base_ = StatusKb("VmRSS:");
-  }
-  double AddedBytes() const { return (StatusKb("VmHWM:") - base_) * 1024.0; }
-
- private:
-  long base_;
-};
 
 double Number(std::int32_t r, std::int32_t c) { return r * 0.25 + c; }
 
