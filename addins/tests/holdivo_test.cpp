@@ -92,10 +92,10 @@ TEST_F(HoldivoTest, TheDialogsCaptionsAndMessageLinesAreThere) {
     EXPECT_EQ(text.find("AdditionalInformation"), std::string::npos) << cell;
   }
   // Each kind's quantity and price rows name what that kind counts.
-  EXPECT_EQ(Param("AK12"), "Shares");
-  EXPECT_EQ(Param("AL12"), "Contracts");
-  EXPECT_EQ(Param("AP13"), "Amount");
-  EXPECT_EQ(Param("AG11"), "Amount");
+  EXPECT_EQ(Param("AK11"), "Available shares:");
+  EXPECT_EQ(Param("AL12"), "Contracts:");
+  EXPECT_EQ(Param("AP13"), "Amount:");
+  EXPECT_EQ(Param("AG11"), "Amount:");
   EXPECT_NE(Param("AK13"), Param("AT13"));
   EXPECT_NE(Param("AB26"), Param("AB28"));
 }
