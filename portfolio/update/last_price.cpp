@@ -97,7 +97,8 @@ void ProgressBarWindow::DownloadFromCurrent() {
     no_data = OwnerObject().TWP("S3");
   });
   if (frame.Aborted()) return;
-  for (const auto& [group_key, group] : m_Tickers->Entries()) {
+  for (const auto& [group_key, group_entry] : m_Tickers->Entries()) {
+    const auto& group = group_entry;  // a binding cannot be captured by the steps below
     std::string key, parameters;
     Variant source;
     frame.Step([&] {

@@ -127,7 +127,8 @@ void ProgressBarWindow::DownloadFromOptions() {
     puts = owner.TWP("J4");
   });
   if (frame.Aborted()) return;
-  for (const auto& [source_key, underlyings] : m_SourceNames->Entries()) {
+  for (const auto& [source_key, underlyings_entry] : m_SourceNames->Entries()) {
+    const auto& underlyings = underlyings_entry;  // a binding cannot be captured by the steps below
     std::string key, parameters;
     Variant source;
     frame.Step([&] {
@@ -144,7 +145,8 @@ void ProgressBarWindow::DownloadFromOptions() {
         for (const auto& [c, contract] : contracts->Entries()) contract->Execution = "Error: 404 not found " + key;
       continue;
     }
-    for (const auto& [underlying_key, contracts] : underlyings->Entries()) {
+    for (const auto& [underlying_key, contracts_entry] : underlyings->Entries()) {
+      const auto& contracts = contracts_entry;
       Variant session;
       Shape shape = Shape::Other;
       frame.Step([&] {

@@ -84,7 +84,7 @@ void Prefault(void* from, std::size_t bytes) noexcept {
 
 void FreeChunk(void* p, std::size_t bytes) noexcept {
   if (bytes < kHugePage)
-    ::operator delete(p, bytes, std::align_val_t{alignof(Cell)});
+    ::operator delete(p, std::align_val_t{alignof(Cell)});
   else
     std::free(p);
 }
