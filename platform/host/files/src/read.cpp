@@ -1817,12 +1817,19 @@ std::string DeclarationsFirst(std::string_view text) {
     while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != '>' && text[i] != '/')
       ++i;
     bool moved = false, other = false;
+    // Where the tag's text ends at the latest; an attribute's name never reaches past it, so no
+    // search below runs beyond the tag it reads.
+    std::size_t stop = text.find_first_of("<>", i);
     for (;;) {
       while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
       if (i >= text.size() || text[i] == '>' || text[i] == '/') break;
+      if (stop != std::string_view::npos && stop < i) stop = text.find_first_of("<>", i);
       const std::size_t start = i;
-      const std::size_t eq = text.find('=', i);
-      if (eq == std::string_view::npos) return {};
+      const std::size_t eq = text.substr(0, stop == std::string_view::npos ? text.size() : stop).find('=', i);
+      if (eq == std::string_view::npos) {
+        if (stop == std::string_view::npos) return {};
+        break;
+      }
       std::size_t q = eq + 1;
       while (q < text.size() && std::isspace(static_cast<unsigned char>(text[q]))) ++q;
       if (q >= text.size() || (text[q] != '"' && text[q] != '\'')) return {};
@@ -1834,6 +1841,7 @@ std::string DeclarationsFirst(std::string_view text) {
       attrs.emplace_back(start, end + 1);
       i = end + 1;
     }
+    lt = i - 1;  // the next tag starts after this one's attributes
     if (!moved) continue;
     out.append(text.substr(copied, attrs.front().first - copied));
     std::string list;
