@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "addins/addins.h"
-#include "bench_home.h"
+#include "hdvo_bench_support.h"
 #include "common/late_bound.h"
 #include "common/testing/fake_download.h"
 #include "hdvo/cportfolio.h"
@@ -61,27 +61,11 @@ class Driver : public pu::ModalDriver {
   bool failed = false;
 };
 
-struct Host {
-  std::unique_ptr<BenchHome> home = std::make_unique<BenchHome>("hdvo-chooser-bench");
+struct Host : hdvo_bench::HoldivoHost {
   cdt::FakeManagerRegistration manager{Sources()};
-  pa::Ref<ph::Application> app = ph::Application::Create();
-  pa::Ref<ph::Workbook> addin;
-  pa::Ref<hdvo::CPortfolio> pf;
   Driver driver;
   pu::ScopedModalDriver use{driver};
-  Host() {
-    const addins::Addin* holdivo = addins::FindAddin("Holdivo.xla");
-    addin = addins::OpenAddinFromText(*app, *holdivo,
-                                      std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
-    pf = pa::MakeRef<hdvo::CPortfolio>();
-    pf->ExcelApplication(Variant(app));
-    pf->ThisWorkbookApplication(Variant(addin));
-  }
-  ~Host() {
-    pf = nullptr;
-    app->Quit();
-    hdvo::ResetLibraryState();
-  }
+  Host() : HoldivoHost("hdvo-chooser-bench") {}
 };
 
 void BM_ChooserOpenedAndConfirmed(benchmark::State& state) {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "addins/addins.h"
-#include "bench_home.h"
+#include "hdvo_bench_support.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/deal_dialogs.h"
 #include "hdvo/library.h"
@@ -33,26 +33,14 @@ using pa::Variant;
 
 constexpr int kGroups = 10;
 
-struct Book {
-  std::unique_ptr<BenchHome> home = std::make_unique<BenchHome>("hdvo-deal-dialog-bench");
-  pa::Ref<ph::Application> app = ph::Application::Create();
-  pa::Ref<ph::Workbook> addin;
-  pa::Ref<hdvo::CPortfolio> pf;
+struct Book : hdvo_bench::HoldivoHost {
   pa::Ref<ph::Workbook> book;
   pa::Ref<ph::Worksheet> sheet;
   int rows = 0;
 
   // Every fourth row a symbol row, every other symbol a call; the body written as one block.
-  explicit Book(int wanted) {
-    const addins::Addin* holdivo = addins::FindAddin("Holdivo.xla");
-    addin = addins::OpenAddinFromText(*app, *holdivo,
-                                      std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
-    pf = pa::MakeRef<hdvo::CPortfolio>();
-    pf->ExcelApplication(Variant(app));
-    pf->ThisWorkbookApplication(Variant(addin));
-    book = app->Workbooks()->Add();
-    pf->FirstPortfolio("");
-    pf->CreatePortfolio(*book, "P1", "10", "1000", "$", "$", "$", "1", "1");
+  explicit Book(int wanted) : HoldivoHost("hdvo-deal-dialog-bench") {
+    book = NewBookWithP1();
     sheet = book->FindSheet("P1");
     const int symbols = (wanted / kGroups - 1) / 4;
     rows = kGroups * (1 + symbols * 4);
@@ -92,9 +80,6 @@ struct Book {
   }
   ~Book() {
     if (hdvo::State().BuyDialog) hdvo::State().BuyDialog->Owner(nullptr);
-    pf = nullptr;
-    app->Quit();
-    hdvo::ResetLibraryState();
   }
   // The dialog of a sale, as the deal entry leaves it before showing it: group G5 chosen, its
   // symbols listed, both kinds offered.

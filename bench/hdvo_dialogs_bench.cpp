@@ -11,7 +11,7 @@
 #include <string>
 
 #include "addins/addins.h"
-#include "bench_home.h"
+#include "hdvo_bench_support.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/deal_dialogs.h"
 #include "hdvo/frm_split.h"
@@ -33,26 +33,14 @@ namespace ph = platform::host;
 namespace pu = platform::ui;
 using pa::Variant;
 
-struct Portfolio {
-  std::unique_ptr<BenchHome> home = std::make_unique<BenchHome>("hdvo-dialogs-bench");
-  pa::Ref<ph::Application> app = ph::Application::Create();
-  pa::Ref<ph::Workbook> addin;
-  pa::Ref<hdvo::CPortfolio> pf;
+struct Portfolio : hdvo_bench::HoldivoHost {
   pa::Ref<ph::Workbook> book;
   pa::Ref<ph::Worksheet> sheet;
   int rows;
 
   // A group row, then for each of the symbols S0 and S1 a symbol row and its tranches.
-  explicit Portfolio(int body) : rows(body) {
-    const addins::Addin* holdivo = addins::FindAddin("Holdivo.xla");
-    addin = addins::OpenAddinFromText(*app, *holdivo,
-                                      std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
-    pf = pa::MakeRef<hdvo::CPortfolio>();
-    pf->ExcelApplication(Variant(app));
-    pf->ThisWorkbookApplication(Variant(addin));
-    book = app->Workbooks()->Add();
-    pf->FirstPortfolio("");
-    pf->CreatePortfolio(*book, "P1", "10", "1000", "$", "$", "$", "1", "1");
+  explicit Portfolio(int body) : HoldivoHost("hdvo-dialogs-bench"), rows(body) {
+    book = NewBookWithP1();
     sheet = book->FindSheet("P1");
     const std::string shares = pf->TWP("J2"), long_side = pf->TWP("T2");
     sheet->Range(Variant("A6:Q" + std::to_string(5 + body)))->Insert(Variant(ph::xl::ShiftDown));
@@ -83,11 +71,6 @@ struct Portfolio {
     sheet->Select();
     pf->ActiveNameWoorkbook(book->Name());
     pf->ActiveNameSheet("P1");
-  }
-  ~Portfolio() {
-    pf = nullptr;
-    app->Quit();
-    hdvo::ResetLibraryState();
   }
 };
 
