@@ -241,7 +241,7 @@ Collection Collection::Tags(std::string_view name) const {
 Document::Document(std::string_view text) {
   auto tree = std::make_shared<detail::Tree>();
   const detail::PageCost cost = detail::MeasurePage(text, kMaxDepth, kMaxWork);
-  refused_ = cost.depth > kMaxDepth || cost.work > kMaxWork;
+  refused_ = cost.depth > kMaxDepth || cost.work > kMaxWork || cost.foreign_mode_name;
   if (!refused_) tree->text.assign(text);
   GumboOptions options = kGumboDefaultOptions;
   options.allocator = &detail::Arena::AllocateFor;

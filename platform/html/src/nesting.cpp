@@ -93,6 +93,11 @@ constexpr std::array kHeadingNames = {"h1", "h2", "h3", "h4", "h5", "h6"};
 constexpr std::array kTablePartNames = {"table", "tbody", "thead", "tfoot", "tr", "td", "th"};
 constexpr std::array kIgnoredNames = {"html", "head", "body", "frameset"};
 constexpr std::array kTableOnlyNames = {"caption", "col", "colgroup"};
+// The names the parser chooses its insertion mode by when it resets it, looking at the open
+// elements without their namespace.
+constexpr std::array kModeNames = {"select",   "td",    "th",      "tr",       "tbody",
+                                   "thead",    "tfoot", "caption", "colgroup", "table",
+                                   "template", "head",  "body",    "frameset", "html"};
 
 // Tag names as small numbers: the parser's own for the tags it knows, numbers after those for
 // any other name on the page.
@@ -172,13 +177,16 @@ class Builder {
     br_ = names_.Id("br");
     table_ = names_.Id("table");
     select_ = names_.Id("select");
+    script_ = names_.Id("script");
+    textarea_ = names_.Id("textarea");
     caption_ = names_.Id("caption");
     html_ = names_.Id("html");
     body_ = names_.Id("body");
     for (const char* ruby : {"rb", "rt", "rp", "rtc"}) ruby_.push_back(names_.Id(ruby));
+    for (std::size_t k = 0; k < kModeNames.size(); ++k) mode_names_[k] = names_.Id(kModeNames[k]);
   }
 
-  bool Done() const { return deepest_ > max_depth_ || work_ > max_work_; }
+  bool Done() const { return deepest_ > max_depth_ || work_ > max_work_ || foreign_mode_name_; }
 
   // The attributes of a start tag: the parser looks for each among those it already took for
   // the element, and those of html and body start tags all go to the one element of each.
@@ -191,8 +199,21 @@ class Builder {
     }
     work_ += count * held + count * (count + 1) / 2;
   }
-  PageCost Cost() const { return {deepest_, work_}; }
+  PageCost Cost() const { return {deepest_, work_, foreign_mode_name_}; }
   bool Foreign() const { return !open_.empty() && open_.back().foreign; }
+  // Whether the parser surely reads the content of an element of this name as text: in HTML
+  // content, and in a select only for a script or a textarea (it drops the others' start tags
+  // there). Nowhere inside SVG or MathML, whose integration points this pass tells apart only
+  // roughly: there the content is read as markup.
+  // Whether an SVG or MathML element is open (the current node or one below it).
+  bool InsideForeign() const { return Topmost(svg_) >= 0 || Topmost(math_) >= 0; }
+  // The parser would misread the page (see PageCost::foreign_mode_name).
+  void Misread() { foreign_mode_name_ = true; }
+  bool TakesAsRawText(std::uint32_t id) const {
+    if (!(names_.Kinds(id) & kRawText) || Foreign() || Topmost(svg_) >= 0 || Topmost(math_) >= 0)
+      return false;
+    return Topmost(select_) < 0 || id == script_ || id == textarea_;
+  }
 
   // A run of text between tags.
   void Text(std::string_view text) {
@@ -205,6 +226,13 @@ class Builder {
   void StartTag(std::uint32_t id, std::uint64_t attributes, bool self_closing) {
     work_ += open_.size();
     const std::uint16_t kinds = names_.Kinds(id);
+    // Inside SVG or MathML, HTML again or not (this pass tells their integration points apart
+    // only roughly), such a name is taken as that of a foreign element.
+    if (!(kinds & kBreakout) && (Topmost(svg_) >= 0 || Topmost(math_) >= 0) &&
+        std::find(mode_names_.begin(), mode_names_.end(), id) != mode_names_.end()) {
+      foreign_mode_name_ = true;
+      return;
+    }
     if (Foreign()) {
       if (!(kinds & kBreakout)) {
         if (!self_closing) Push(id, !(kinds & kIntegration));
@@ -267,6 +295,7 @@ class Builder {
     if (kinds & kVoid) return;
     // A form in a table is closed as soon as it is made.
     if (id == form_ && !open_.empty() && (names_.Kinds(open_.back().id) & kTablePart)) return;
+    if ((id == svg_ || id == math_) && self_closing) return;  // "<svg/>" holds nothing
     Push(id, id == svg_ || id == math_);
     if (id == form_) form_open_ = true;
     if (id == svg_ || id == math_) return;
@@ -495,36 +524,98 @@ class Builder {
   std::size_t deepest_ = 0;
   std::uint64_t work_ = 0;
   std::uint32_t form_, button_, li_, ol_, ul_, p_, a_, nobr_, td_, th_, tr_, dd_, dt_, tbody_, thead_, tfoot_,
-      option_, optgroup_, svg_, math_, br_, table_, select_, caption_;
+      option_, optgroup_, svg_, math_, br_, table_, select_, caption_, script_, textarea_;
   bool form_open_ = false;
   std::vector<std::uint32_t> ruby_;
+  std::array<std::uint32_t, kModeNames.size()> mode_names_{};
+  bool foreign_mode_name_ = false;
   std::uint32_t html_ = 0, body_ = 0;
   std::uint64_t html_attributes_ = 0, body_attributes_ = 0;
 };
 
 // Where the tag that starts at `at` (on its '<') ends: after its '>', or the end of the text.
-// Quoted attribute values may hold '>'.
+// Where the tag that starts at `at` ends (past its '>'; the text's end when it has none), read
+// as the tokenizer reads a tag: quotes open a value only right after '=', and the tag closes
+// itself only when "/>" ends it outside any value. Texts the pass would take for a tag and the
+// parser not, or the other way round, would hide from the pass what the parser builds.
 std::size_t TagEnd(std::string_view text, std::size_t at, bool& self_closing) {
   self_closing = false;
+  enum class State {
+    kName,
+    kBeforeAttribute,
+    kAttribute,
+    kAfterAttribute,
+    kBeforeValue,
+    kUnquoted,
+    kAfterQuoted
+  };
+  State state = State::kName;
   std::size_t i = at + 1;
-  bool after_equals = false;
   while (i < text.size()) {
     const char c = text[i];
-    if (c == '>') {
-      self_closing = text[i - 1] == '/';
-      return i + 1;
-    }
-    if (c == '=') {
-      after_equals = true;
-    } else if (after_equals && (c == '"' || c == '\'')) {
-      const std::size_t close = text.find(c, i + 1);
-      if (close == std::string_view::npos) return text.size();
-      i = close;
-      after_equals = false;
-    } else if (!IsSpace(c)) {
-      after_equals = false;
+    switch (state) {
+      case State::kName:
+      case State::kAttribute:
+      case State::kUnquoted:
+        if (c == '>') return i + 1;
+        if (IsSpace(c)) {
+          state = state == State::kAttribute ? State::kAfterAttribute : State::kBeforeAttribute;
+        } else if (c == '/' && state != State::kUnquoted) {
+          if (i + 1 < text.size() && text[i + 1] == '>') {
+            self_closing = true;
+            return i + 2;
+          }
+          state = State::kBeforeAttribute;
+        } else if (c == '=' && state == State::kAttribute) {
+          state = State::kBeforeValue;
+        }
+        break;
+      case State::kBeforeAttribute:
+      case State::kAfterAttribute:
+      case State::kAfterQuoted:
+        if (c == '>') return i + 1;
+        if (IsSpace(c)) {
+          if (state == State::kAfterQuoted) state = State::kBeforeAttribute;
+        } else if (c == '/') {
+          if (i + 1 < text.size() && text[i + 1] == '>') {
+            self_closing = true;
+            return i + 2;
+          }
+          state = State::kBeforeAttribute;
+        } else if (c == '=' && state == State::kAfterAttribute) {
+          state = State::kBeforeValue;
+        } else {
+          state = State::kAttribute;  // a '=' before any name starts a name too
+        }
+        break;
+      case State::kBeforeValue:
+        if (c == '>') return i + 1;
+        if (c == '"' || c == '\'') {
+          const std::size_t close = text.find(c, i + 1);
+          if (close == std::string_view::npos) return text.size();
+          i = close;
+          state = State::kAfterQuoted;
+        } else if (!IsSpace(c)) {
+          state = State::kUnquoted;
+        }
+        break;
     }
     ++i;
+  }
+  return text.size();
+}
+
+// Where a comment that starts at `at` ("<!--") ends, as the tokenizer ends one: at "-->" (more
+// dashes before it allowed) or "--!>", or at once for "<!-->" and "<!--->".
+std::size_t CommentEnd(std::string_view text, std::size_t at) {
+  std::size_t i = at + 4;
+  if (i < text.size() && text[i] == '>') return i + 1;
+  if (i + 1 < text.size() && text[i] == '-' && text[i + 1] == '>') return i + 2;
+  for (std::size_t p = text.find("--", i); p != std::string_view::npos; p = text.find("--", p + 1)) {
+    std::size_t q = p + 2;
+    while (q < text.size() && text[q] == '-') ++q;
+    if (q < text.size() && text[q] == '>') return q + 1;
+    if (q + 1 < text.size() && text[q] == '!' && text[q + 1] == '>') return q + 2;
   }
   return text.size();
 }
@@ -582,11 +673,36 @@ PageCost MeasurePage(std::string_view text, std::size_t max_depth, std::uint64_t
     const char next = text[i + 1];
     std::size_t end = 0;
     if (next == '!') {
-      // A comment ends at "-->"; a doctype or other declaration at '>'.
-      const bool comment = text.substr(i, 4) == "<!--";
-      end = comment ? text.find("-->", i + 4) : text.find('>', i + 2);
+      // A comment; a doctype or other declaration ends at '>'.
+      if (text.substr(i, 4) == "<!--") {
+        end = CommentEnd(text, i);
+      } else if (builder.InsideForeign() && text.substr(i, 9) == "<![CDATA[") {
+        // Text up to "]]>" where SVG or MathML is the current node, else a comment up to '>'.
+        // Where the two readings differ on what is markup, the page is taken as one the
+        // parser cannot read.
+        const std::size_t gt = text.find('>', i + 9);
+        std::size_t close = text.find("]]>", i + 9);
+        close = close == std::string_view::npos ? text.size() : close + 3;
+        if (gt != std::string_view::npos && gt + 1 < close &&
+            text.substr(gt + 1, close - gt - 1).find('<') != std::string_view::npos) {
+          builder.Misread();
+          break;
+        }
+        end = close;
+      } else {
+        end = text.find('>', i + 2);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+      }
+      if (end >= text.size()) break;
+    } else if (next == '/' && (i + 2 >= text.size() || !IsLetter(text[i + 2]))) {
+      // "</>" is dropped, "</" before anything else but a letter starts a comment up to '>'.
+      if (i + 2 >= text.size()) {
+        builder.Text(text.substr(text_from));
+        break;
+      }
+      end = text.find('>', i + 2);
       if (end == std::string_view::npos) break;
-      end += comment ? 3 : 1;
+      ++end;
     } else if (next == '?') {
       end = text.find('>', i + 2);
       if (end == std::string_view::npos) break;
@@ -608,7 +724,7 @@ PageCost MeasurePage(std::string_view text, std::size_t max_depth, std::uint64_t
       if (!end_tag) builder.Attributes(id, CountAttributes(text.substr(k, end - k)));
       if (end_tag) {
         builder.EndTag(id);
-      } else if (!builder.Foreign() && (names.Kinds(id) & kRawText)) {
+      } else if (builder.TakesAsRawText(id)) {
         builder.StartTag(id, 0, true);   // a leaf: its text is no markup
         if (name == "plaintext") break;  // the rest is text
         end = FindEndTag(text, end, name);

@@ -238,5 +238,46 @@ TEST(HtmlDocument, PagesTooDeepOrTooCostlyAreRefused) {
   }
 }
 
+// The parser takes an SVG or MathML element named like a table part or a select for the HTML
+// one when it chooses how to read what follows, and then stops the process: such a page is
+// refused before the parser sees it. SVG and MathML that hold no such names are read as ever,
+// and so is a page whose SVG ended before its tables.
+TEST(HtmlDocument, ForeignElementsNamedLikeTablePartsAreRefused) {
+  const struct {
+    const char* page;
+    bool refused;
+  } cases[] = {
+      {"<table><svg><select><foreignObject><select><tr>", true},
+      {"<table><math><select><mi><select><tr>", true},
+      {"<table><tr><td><svg><td>x</td></svg></td></tr></table>", true},
+      {"<svg><foreignObject><table><tr><td>x</table></foreignObject></svg>", true},
+      {"<math><annotation-xml><caption>x</caption></annotation-xml></math>", true},
+      // What the parser reads as markup is read so here too: "</<" starts a comment up to '>',
+      // a title in a select is dropped, quotes open a value only after '=', a style in SVG holds
+      // markup, a CDATA section that is text in SVG and a comment elsewhere.
+      {"<TABLE><TH></<script><svg><select><foreignObject><table><table>", true},
+      {"<table><select><title></select><svg><select><foreignObject><select><tr>", true},
+      {"<table><div =\"x><svg><select><foreignObject><select><tr>\">", true},
+      {"<table><math><annotation-xml><style><select><mi><select><tr>", true},
+      {"<table><!--><svg><select><foreignObject><select><tr>-->", true},
+      {"<table><svg x=1/><select><foreignObject><select><tr>", true},
+      {"<table><svg><![CDATA[><tt ]]><select><desc><select><table>", true},
+      {"<svg/><table><tr><td>x</td></tr></table>", false},
+      {"<svg><style><![CDATA[g > a { fill: red }]]></style></svg><table><tr><td>x</td></tr></table>", false},
+      {"<table><tr><td><svg><path d='M0 0'/><text>1.5</text></svg>2</td></tr></table>", false},
+      {"<svg><g><rect/></g></svg><table><tr><td>x</td></tr></table>", false},
+      {"<table><tr><td><svg><table><tr><td>x</td></tr></table></td></tr></table>", false},
+  };
+  for (const auto& c : cases) {
+    const Document document(c.page);
+    EXPECT_EQ(document.Refused(), c.refused) << c.page;
+    if (!c.refused) {
+      EXPECT_NE(document.All().Tags("td").Length(), 0u) << c.page;
+    }
+  }
+  EXPECT_EQ(CellTexts("<table><tr><td><svg><path d='M0 0'/><text>1.5</text></svg>2</td></tr></table>"),
+            (Texts{"1.52"}));
+}
+
 }  // namespace
 }  // namespace platform::html

@@ -83,7 +83,9 @@ class Document {
   // that is no HTML at all still has its HTML, HEAD and BODY elements.
   // A page nested more than kMaxDepth elements deep, or costing the parser more than kMaxWork,
   // is not parsed: the document is that of an empty text (HTML, HEAD and BODY alone) and
-  // Refused() tells so.
+  // Refused() tells so. So is a page with SVG or MathML content that holds a table part,
+  // select, template, html or frameset start tag (no real page does): the parser misreads
+  // such elements as HTML and stops the process.
   explicit Document(std::string_view text);
 
   // Real pages nest a few dozen levels; browsers stop nesting at 512.
