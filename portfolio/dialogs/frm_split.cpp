@@ -26,9 +26,11 @@ namespace {
 
 std::string FormTrace(const char* procedure) { return std::string("Hdvo4.frmSplit.") + procedure; }
 
+// Never destroyed: a portfolio object that goes while the process ends releases the dialogs
+// after the function statics made later than it are gone.
 pa::Ref<frmSplit>& SplitDialog() {
-  static pa::Ref<frmSplit> dialog;
-  return dialog;
+  static auto* dialog = new pa::Ref<frmSplit>();
+  return *dialog;
 }
 
 // Columns of the grid.
@@ -71,7 +73,10 @@ frmSplit& TheSplitDialog() {
 
 void ReleaseSplitDialog() {
   pa::Ref<frmSplit>& dialog = SplitDialog();
-  if (dialog && dialog->IsLoaded()) pu::Unload(*dialog);
+  // Its own unload may let the last portfolio go, which releases the dialogs: that one stays
+  // made (and unloaded) for the next use.
+  if (!dialog || dialog->IsBusy()) return;
+  if (dialog->IsLoaded()) pu::Unload(*dialog);
   dialog = nullptr;
 }
 

@@ -229,5 +229,21 @@ TEST_F(SplitDialogTest, TheRestKeepsTheCentsOfLargeAmounts) {
   EXPECT_EQ(rest, "9740678.4");
 }
 
+// Unloading releases the owner, which may be the last portfolio object: the dialogs it releases
+// leave the one being unloaded alone.
+TEST_F(SplitDialogTest, UnloadingMayReleaseTheLastPortfolio) {
+  Hold("Tech", "ABC", "J2", 15, 40);
+  script_.Press("cmdCancel");
+  frmSplit& dialog = TheSplitDialog();
+  dialog.Owner(pf_.get());
+  dialog.Show(pu::vbModal);
+  ASSERT_TRUE(dialog.IsLoaded());
+  pf_ = nullptr;
+  ASSERT_EQ(LivePortfolios(), 1);
+  pu::Unload(dialog);
+  EXPECT_EQ(LivePortfolios(), 0);
+  EXPECT_FALSE(dialog.IsLoaded());
+}
+
 }  // namespace
 }  // namespace hdvo::testing
