@@ -232,6 +232,25 @@ std::optional<std::string> PackageReader::Read(std::string_view name, std::size_
 
 void SetWriteFailure(long long afterBytes) { g_failAfter = afterBytes; }
 
+void CopyPackageBytes(int from, int fd) {
+  Sink sink;
+  sink.fd = fd;
+  std::vector<char> buf(1 << 20);
+  off_t at = 0;
+  for (;;) {
+    const ssize_t n = ::pread(from, buf.data(), buf.size(), at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw PackageError(std::strerror(errno));
+    }
+    if (n == 0) break;
+    SinkWrite(nullptr, &sink, buf.data(), static_cast<uLong>(n));
+    if (sink.error) throw PackageError(std::strerror(sink.error));
+    at += n;
+  }
+  if (::ftruncate(fd, static_cast<off_t>(sink.pos)) != 0) throw PackageError(std::strerror(errno));
+}
+
 namespace {
 
 void CopyEntries(unzFile in, int fd, const std::map<std::string, std::string>& replace);

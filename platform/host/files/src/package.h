@@ -60,6 +60,10 @@ class PackageReader {
 // the reason on failure (a write error's text is the system's).
 void CopyPackage(const std::string& from, int fd, const std::map<std::string, std::string>& replace);
 
+// Copies the bytes of file descriptor `from` (a package already complete) into `fd`, both from
+// their start, and leaves `fd` at their length. Throws PackageError with the system's reason.
+void CopyPackageBytes(int from, int fd);
+
 // Test hook: the next package write fails once this many bytes are written (-1: never).
 void SetWriteFailure(long long afterBytes);
 

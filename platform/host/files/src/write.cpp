@@ -420,8 +420,18 @@ class Writer {
       }
     }
 
-    // Columns: width, hidden, style.
-    for (std::int32_t col = 1; col <= MaxColumns; ++col) {
+    // Columns: width, hidden, style; only those with any of them set can differ from the standard.
+    std::vector<std::int32_t> columns;
+    for (const auto& [col, width] : ws.ColumnWidths()) columns.push_back(col);
+    columns.insert(columns.end(), ws.HiddenColumns().begin(), ws.HiddenColumns().end());
+    for (std::int32_t col = 1; col <= ws.Store().LastStyledColumn(); ++col)
+      if (ws.Store().ColumnStyle(col) != DefaultStyle) columns.push_back(col);
+    if (ws.carried && !ws.cellsShifted)
+      for (const auto& [col, outline] : ws.carried->columns) columns.push_back(col);
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    for (const std::int32_t col : columns) {
+      if (col < 1 || col > MaxColumns) continue;
       const double width = ws.ColumnWidth(col);
       const bool hidden = ws.ColumnHidden(col);
       const StyleId style = ws.Store().ColumnStyle(col);
@@ -452,8 +462,10 @@ class Writer {
     std::vector<std::int32_t> rows;
     for (const auto& [row, style] : ws.Store().RowStyles())
       if (style != DefaultStyle) rows.push_back(row);
-    for (std::int32_t row = 1; row <= MaxRows; ++row)
-      if (ws.RowHidden(row) || ws.RowHeight(row) != StandardRowHeight) rows.push_back(row);
+    for (const auto& [row, height] : ws.RowHeights())
+      if (height != StandardRowHeight && row >= 1 && row <= MaxRows) rows.push_back(row);
+    for (const std::int32_t row : ws.HiddenRows())
+      if (row >= 1 && row <= MaxRows) rows.push_back(row);
     if (ws.carried && !ws.cellsShifted)
       for (const auto& [row, outline] : ws.carried->rows) rows.push_back(row);
     std::sort(rows.begin(), rows.end());
@@ -814,7 +826,10 @@ void WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::int32_t f
     std::map<std::string, std::string> replace;
     const bool carried = files::CarriesAnything(wb);
     const bool stock = files::WritesStockChart(wb);
-    if (patch || !typed.empty() || carried || stock) {
+    // A package the library wrote whole is the file as it stands.
+    if (!patch && typed.empty() && !carried && !stock) {
+      files::CopyPackageBytes(staging.fd, out.fd);
+    } else {
       std::string bytes;
       char buf[65536];
       ssize_t n;
@@ -838,8 +853,8 @@ void WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::int32_t f
       }
       if (stock) files::WriteStockChartGroups(reader, replace);
       if (carried) files::CarryInto(reader, wb, files::KeepsMacros(base), replace);
+      files::CopyPackage(staging_path, out.fd, replace);
     }
-    files::CopyPackage(staging_path, out.fd, replace);
   } catch (const WriteFailure& e) {
     fail(e.reason);
   } catch (const files::PackageError& e) {

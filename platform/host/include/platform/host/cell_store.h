@@ -292,6 +292,8 @@ class CellStore {
   void SetRowStyle(std::int32_t row, StyleId style);
   void SetColumnStyle(std::int32_t column, StyleId style);
   const std::map<std::int32_t, StyleId>& RowStyles() const noexcept { return rowStyles_; }
+  // Columns past this one have the default style.
+  std::int32_t LastStyledColumn() const noexcept { return static_cast<std::int32_t>(columnStyles_.size()); }
   StyleId ColumnStyle(std::int32_t column) const {
     return static_cast<std::size_t>(column) <= columnStyles_.size() ? columnStyles_[column - 1]
                                                                     : DefaultStyle;

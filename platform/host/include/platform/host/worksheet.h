@@ -95,6 +95,11 @@ class Worksheet : public platform::automation::Object {
   bool RowHidden(std::int32_t row) const { return hiddenRows_.count(row) > 0; }
   void SetColumnHidden(std::int32_t column, bool hidden);
   void SetRowHidden(std::int32_t row, bool hidden);
+  // The lines whose width or height was set, and the hidden ones (all others are standard).
+  const std::map<std::int32_t, double>& ColumnWidths() const noexcept { return columnWidths_; }
+  const std::map<std::int32_t, double>& RowHeights() const noexcept { return rowHeights_; }
+  const std::set<std::int32_t>& HiddenColumns() const noexcept { return hiddenColumns_; }
+  const std::set<std::int32_t>& HiddenRows() const noexcept { return hiddenRows_; }
   // Widths, heights and hidden states move with inserted (`insert`) or deleted whole rows
   // (`rows`) or columns: `count` lines at `at`. Inserted lines are standard and shown.
   void ShiftLines(bool rows, std::int32_t at, std::int32_t count, bool insert);
