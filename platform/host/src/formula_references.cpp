@@ -69,10 +69,14 @@ void Prepare(const CellKey& top) {
     bool open = false;  // depends on a cell being prepared
   };
   enum : char { Preparing, Open };
+  // Most formulas read no formula cell that still needs computing: nothing to prepare.
+  std::vector<CellKey> first = Dependencies(top);
+  if (std::all_of(first.begin(), first.end(), [](const CellKey& d) { return g_state->memo.count(d) > 0; }))
+    return;
   std::unordered_map<CellKey, char, CellKeyHash> seen;
   std::vector<Frame> stack;
   seen[top] = Preparing;
-  stack.push_back(Frame{top, Dependencies(top)});
+  stack.push_back(Frame{top, std::move(first)});
   while (!stack.empty()) {
     Frame& f = stack.back();
     if (f.next < f.deps.size()) {
