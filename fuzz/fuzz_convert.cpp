@@ -125,7 +125,8 @@ void TextConversions(const std::string& text) {
   const auto date = rt::ParseDate(text);
   FUZZ_CHECK(rt::IsDateText(text) == date.has_value(), "IsDateText disagrees", "text", text);
   if (date) {
-    FUZZ_CHECK(*date >= rt::MinDate && *date <= rt::MaxDate, "a text reads as a date out of range", "text",
+    // A time on the first day lies below MinDate: a serial before 1899 counts its time away from 0.
+    FUZZ_CHECK(*date > rt::MinDate - 1 && *date <= rt::MaxDate, "a text reads as a date out of range", "text",
                text, "date", Show(*date));
     DateRoundTrip(*date);
   }
