@@ -553,19 +553,23 @@ std::size_t TagEnd(std::string_view text, std::size_t at, bool& self_closing) {
   std::size_t i = at + 1;
   while (i < text.size()) {
     const char c = text[i];
+    if (c == '>') return i + 1;
+    // Outside a value a '/' closes the tag itself when '>' follows, else it only ends a name.
+    if (c == '/' && state != State::kUnquoted && state != State::kBeforeValue) {
+      if (i + 1 < text.size() && text[i + 1] == '>') {
+        self_closing = true;
+        return i + 2;
+      }
+      state = State::kBeforeAttribute;
+      ++i;
+      continue;
+    }
     switch (state) {
       case State::kName:
       case State::kAttribute:
       case State::kUnquoted:
-        if (c == '>') return i + 1;
         if (IsSpace(c)) {
           state = state == State::kAttribute ? State::kAfterAttribute : State::kBeforeAttribute;
-        } else if (c == '/' && state != State::kUnquoted) {
-          if (i + 1 < text.size() && text[i + 1] == '>') {
-            self_closing = true;
-            return i + 2;
-          }
-          state = State::kBeforeAttribute;
         } else if (c == '=' && state == State::kAttribute) {
           state = State::kBeforeValue;
         }
@@ -573,15 +577,8 @@ std::size_t TagEnd(std::string_view text, std::size_t at, bool& self_closing) {
       case State::kBeforeAttribute:
       case State::kAfterAttribute:
       case State::kAfterQuoted:
-        if (c == '>') return i + 1;
         if (IsSpace(c)) {
           if (state == State::kAfterQuoted) state = State::kBeforeAttribute;
-        } else if (c == '/') {
-          if (i + 1 < text.size() && text[i + 1] == '>') {
-            self_closing = true;
-            return i + 2;
-          }
-          state = State::kBeforeAttribute;
         } else if (c == '=' && state == State::kAfterAttribute) {
           state = State::kBeforeValue;
         } else {
@@ -589,7 +586,6 @@ std::size_t TagEnd(std::string_view text, std::size_t at, bool& self_closing) {
         }
         break;
       case State::kBeforeValue:
-        if (c == '>') return i + 1;
         if (c == '"' || c == '\'') {
           const std::size_t close = text.find(c, i + 1);
           if (close == std::string_view::npos) return text.size();
