@@ -72,6 +72,9 @@ std::string ReadText(const fs::path& path) {
 
 const std::string kPrices = std::string(MARKETBOOK_BUILD_DIR) + "/samples/prices.xlsx";
 
+// A path as a step's argument: quoted, so that a checkout whose path holds a blank reads as one.
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -95,9 +98,9 @@ TEST_F(ProgramTest, FillsMovingAveragesThroughTheAddinAndSavesTheWorkbook) {
   const std::string saved = (folder_ / "out" / "prices.xlsx").string();
   fs::create_directories(folder_ / "out");
   const Outcome run =
-      Steps({"-e", "open " + kPrices, "-e", "addin Chartivo.xla", "-e", "set Prices!G1 'SMA 5'", "-e",
+      Steps({"-e", "open " + Quoted(kPrices), "-e", "addin Chartivo.xla", "-e", "set Prices!G1 'SMA 5'", "-e",
              "formula Prices!G6:G61 =MvAvg(E$2:E6,5)", "-e", "formula Prices!H6:H61 =ExpMvAvg(E$2:E6,5)",
-             "-e", "calculate", "-e", "saveas " + saved, "-e", "print Prices!E1:G6"});
+             "-e", "calculate", "-e", "saveas " + Quoted(saved), "-e", "print Prices!E1:G6"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("calculated 112 formulas, 0 with an error value"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("saved " + saved), std::string::npos);
@@ -112,7 +115,8 @@ TEST_F(ProgramTest, FillsMovingAveragesThroughTheAddinAndSavesTheWorkbook) {
   const double closes[] = {47.17, 46.94, 45.83, 47.08, 46.96};
   double sum = 0;
   for (double c : closes) sum += c;
-  const Outcome check = Steps({"-e", "open " + saved, "-e", "addin Chartivo.xla", "-e", "print Prices!G6"});
+  const Outcome check =
+      Steps({"-e", "open " + Quoted(saved), "-e", "addin Chartivo.xla", "-e", "print Prices!G6"});
   ASSERT_EQ(check.status, 0) << check.err;
   EXPECT_NEAR(std::stod(check.out), sum / 5, 1e-9);
 }
@@ -379,11 +383,13 @@ TEST_F(ProgramTest, AQuotedSheetNameWorksAsTheHelpWritesIt) {
 // calculation says once which functions it left, and every value is kept.
 TEST_F(ProgramTest, SavedValuesOfFunctionsTheHostDoesNotComputeAreKept) {
   const std::string first = (folder_ / "averages.xlsx").string(), second = (folder_ / "again.xlsx").string();
-  const Outcome made = Steps({"-e", "open " + kPrices, "-e", "addin Chartivo.xla", "-e",
-                              "formula Prices!G11:G61 \"=MvAvg(E$2:E11, 10)\"", "-e",
-                              "formula Prices!H11:H61 \"=ExpMvAvg(E$2:E11, 10)\"", "-e", "saveas " + first});
+  const Outcome made =
+      Steps({"-e", "open " + Quoted(kPrices), "-e", "addin Chartivo.xla", "-e",
+             "formula Prices!G11:G61 \"=MvAvg(E$2:E11, 10)\"", "-e",
+             "formula Prices!H11:H61 \"=ExpMvAvg(E$2:E11, 10)\"", "-e", "saveas " + Quoted(first)});
   ASSERT_EQ(made.status, 0) << made.err;
-  const Outcome again = Steps({"-e", "open " + first, "-e", "calculate", "-e", "saveas " + second});
+  const Outcome again =
+      Steps({"-e", "open " + Quoted(first), "-e", "calculate", "-e", "saveas " + Quoted(second)});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.out.find(
                 "102 formulas use functions the host does not compute (MvAvg, ExpMvAvg); their saved values "
@@ -412,10 +418,10 @@ TEST_F(ProgramTest, TheSampleChartStandsBesideItsTable) {
   text << in.rdbuf();
   std::string steps = text.str();
   const std::string sample = "build/release/samples/prices.xlsx";
-  steps.replace(steps.find(sample), sample.size(), kPrices);
+  steps.replace(steps.find(sample), sample.size(), Quoted(kPrices));
   const std::string file = (folder_ / "chart.steps").string(), saved = (folder_ / "chart.xlsx").string();
   std::ofstream(file) << steps;
-  const Outcome run = Steps({"--steps", file, "-e", "saveas " + saved});
+  const Outcome run = Steps({"--steps", file, "-e", "saveas " + Quoted(saved)});
   ASSERT_EQ(run.status, 0) << run.err;
   auto app = ph::Application::Create();
   ph::InstallWorkbookFiles(*app);
@@ -452,7 +458,7 @@ TEST_F(ProgramTest, AFailedDownloadSaysSoWithItsSourceAndStatus) {
 
 TEST_F(ProgramTest, DryRunSavesNothing) {
   const std::string target = (folder_ / "dry.xlsx").string();
-  const Outcome run = Steps({"--dry-run", "-e", "new", "-e", "set A1 5", "-e", "saveas " + target});
+  const Outcome run = Steps({"--dry-run", "-e", "new", "-e", "set A1 5", "-e", "saveas " + Quoted(target)});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("dry run"), std::string::npos);
   EXPECT_FALSE(fs::exists(target));
@@ -480,15 +486,19 @@ TEST_F(ProgramTest, FailuresGiveTheirStatusAndOneLineReason) {
       {{}, 2, "nothing to do"},
       {{"--dialogs", "/nonexistent/script", "-e", "new"}, 1, "cannot read dialog script"},
       // Ranges the host cannot find say why; the host's error stays 1004.
-      {{"-e", "open " + kPrices, "-e", "print Nosuch!A1"},
+      {{"-e", "open " + Quoted(kPrices), "-e", "print Nosuch!A1"},
        1,
        "error 1004: no sheet 'Nosuch' (sheets: Prices)"},
-      {{"-e", "open " + kPrices, "-e", "print 'No such'!A1:B2"}, 1, "no sheet 'No such' (sheets: Prices)"},
-      {{"-e", "open " + kPrices, "-e", "print Prices!A65537"},
+      {{"-e", "open " + Quoted(kPrices), "-e", "print 'No such'!A1:B2"},
+       1,
+       "no sheet 'No such' (sheets: Prices)"},
+      {{"-e", "open " + Quoted(kPrices), "-e", "print Prices!A65537"},
        1,
        "error 1004: row 65537 is beyond the sheet's 65,536 rows"},
-      {{"-e", "open " + kPrices, "-e", "set A1:IW2 1"}, 1, "column IW is beyond the sheet's 256 columns"},
-      {{"-e", "open " + kPrices, "-e", "print A1::"}, 1, "error 1004: 'A1::' is no range"},
+      {{"-e", "open " + Quoted(kPrices), "-e", "set A1:IW2 1"},
+       1,
+       "column IW is beyond the sheet's 256 columns"},
+      {{"-e", "open " + Quoted(kPrices), "-e", "print A1::"}, 1, "error 1004: 'A1::' is no range"},
       // Without a workbook there is nothing a reference could name.
       {{"-e", "print A1"}, 1, "error 1004: no workbook is open"},
       {{"-e", "set B2:C3 1"}, 1, "error 1004: no workbook is open"},
@@ -516,7 +526,7 @@ TEST_F(ProgramTest, ASaveNamesWhatItDropsAndNeedsLossyOverItsOwnFile) {
   fs::copy_file(std::string(MARKETBOOK_SOURCE_DIR) + "/samples/keepsakes.xlsx", file,
                 fs::copy_options::overwrite_existing);
   const std::string before = ReadText(file);
-  const Outcome refused = Steps({"-e", "open " + file.string(), "-e", "save"});
+  const Outcome refused = Steps({"-e", "open " + Quoted(file.string()), "-e", "save"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find(
                 "not saved: saving over keepsakes.xlsx drops an unsupported conditional format of Data; "
@@ -524,16 +534,16 @@ TEST_F(ProgramTest, ASaveNamesWhatItDropsAndNeedsLossyOverItsOwnFile) {
             std::string::npos)
       << refused.err;
   EXPECT_EQ(ReadText(file), before);
-  const Outcome other =
-      Steps({"-e", "open " + file.string(), "-e", "saveas " + (folder_ / "copy.xlsx").string()});
+  const Outcome other = Steps(
+      {"-e", "open " + Quoted(file.string()), "-e", "saveas " + Quoted((folder_ / "copy.xlsx").string())});
   EXPECT_EQ(other.status, 0) << other.err;
   EXPECT_NE(other.out.find("keepsakes.xlsx: the save drops an unsupported conditional format of Data"),
             std::string::npos)
       << other.out;
-  const Outcome lossy = Steps({"-e", "open " + file.string(), "-e", "save --lossy"});
+  const Outcome lossy = Steps({"-e", "open " + Quoted(file.string()), "-e", "save --lossy"});
   EXPECT_EQ(lossy.status, 0) << lossy.err;
   // Saved once, the file holds nothing the next save drops.
-  const Outcome again = Steps({"-e", "open " + file.string(), "-e", "save"});
+  const Outcome again = Steps({"-e", "open " + Quoted(file.string()), "-e", "save"});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out.find("drops"), std::string::npos) << again.out;
 }
@@ -753,8 +763,8 @@ TEST_F(ProgramTest, MakesABatchQuotesProjectThroughTheAddin) {
   const std::string saved = (folder_ / "project.xlsx").string();
   const Outcome run =
       Steps({"--dialogs", source + "/samples/massivon.dialogs", "--steps", source + "/samples/massivon.steps",
-             "-e", "saveas " + saved, "-e", "close", "-e", "open " + saved, "-e", "call m Successor", "-e",
-             "print \"'Massivon Settings'!A1:A4\""});
+             "-e", "saveas " + Quoted(saved), "-e", "close", "-e", "open " + Quoted(saved), "-e",
+             "call m Successor", "-e", "print \"'Massivon Settings'!A1:A4\""});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("m.FetchivoSettingsAreOk = False"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("m.Successor = True\n"), std::string::npos) << run.out;
@@ -776,15 +786,21 @@ TEST_F(ProgramTest, CreatesAndDeletesPortfoliosThroughTheAddinAndKeepsThemInTheF
   const std::string source = MARKETBOOK_SOURCE_DIR;
   const std::string saved = (folder_ / "portfolio.xlsx").string();
   const Outcome first = Steps({"--dialogs", source + "/samples/portfolio.dialogs", "--steps",
-                               source + "/samples/portfolio.steps", "-e", "saveas " + saved});
+                               source + "/samples/portfolio.steps", "-e", "saveas " + Quoted(saved)});
   ASSERT_EQ(first.status, 0) << first.err;
   // The second run saves over the file it opened, without --lossy: the save keeps everything.
-  const Outcome second = Steps({"--dialogs", source + "/samples/portfolio-more.dialogs", "-e", "open " + saved,
-                                "--steps", source + "/samples/portfolio-more.steps", "-e", "save", "-e", "close", "-e",
-                                "open " + saved, "-e", "create pf Hdvo4.CPortfolio", "-e",
-                                "call pf GetProperty portfolio.xlsx kolPortfolio", "-e",
-                                "call pf GetProperty portfolio.xlsx NamePortfolio_P3", "-e", "print Total!A3:D9",
-                                "-e", "keep d9 Application Range Total!D9", "-e", "get d9 Formula"});
+  const Outcome second = Steps({"--dialogs", source + "/samples/portfolio-more.dialogs",
+                                "-e",        "open " + Quoted(saved),
+                                "--steps",   source + "/samples/portfolio-more.steps",
+                                "-e",        "save",
+                                "-e",        "close",
+                                "-e",        "open " + Quoted(saved),
+                                "-e",        "create pf Hdvo4.CPortfolio",
+                                "-e",        "call pf GetProperty portfolio.xlsx kolPortfolio",
+                                "-e",        "call pf GetProperty portfolio.xlsx NamePortfolio_P3",
+                                "-e",        "print Total!A3:D9",
+                                "-e",        "keep d9 Application Range Total!D9",
+                                "-e",        "get d9 Formula"});
   ASSERT_EQ(second.status, 0) << second.err;
   EXPECT_NE(second.out.find("pf.GetProperty = 3\npf.DeletePortfolio = (empty)\npf.GetProperty = 2"),
             std::string::npos)
@@ -830,8 +846,8 @@ TEST_F(ProgramTest, ATrappedErrorIsOneLineWithItsCause) {
 TEST_F(ProgramTest, TheClusteringDialogIsAnsweredFromItsScriptAndKeepsItsOptions) {
   const std::string source = MARKETBOOK_SOURCE_DIR;
   const Outcome run =
-      Steps({"-e", "open " + std::string(MARKETBOOK_BUILD_DIR) + "/samples/clusters.xlsx", "--dialogs",
-             source + "/samples/clustering-dialog.dialogs", "--steps",
+      Steps({"-e", "open " + Quoted(std::string(MARKETBOOK_BUILD_DIR) + "/samples/clusters.xlsx"),
+             "--dialogs", source + "/samples/clustering-dialog.dialogs", "--steps",
              source + "/samples/clustering-dialog.steps", "-e", "print Data!D1:D2", "-e", "print Data!D42"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string key = "HKCU\\Software\\Corvane\\CtvnCls3\\values";
@@ -864,9 +880,10 @@ TEST_F(ProgramTest, TheClusteringDialogIsAnsweredFromItsScriptAndKeepsItsOptions
 TEST_F(ProgramTest, AddsATickerRecordThroughTheRecordEditor) {
   const std::string source = MARKETBOOK_SOURCE_DIR;
   const std::string saved = (folder_ / "records.xlsx").string();
-  const Outcome run = Steps({"--dialogs", source + "/samples/massivon-editor.dialogs", "--steps",
-                             source + "/samples/massivon-editor.steps", "-e", "saveas " + saved, "-e",
-                             "close", "-e", "open " + saved, "-e", "print \"'Massivon Settings'!A3:I3\""});
+  const Outcome run =
+      Steps({"--dialogs", source + "/samples/massivon-editor.dialogs", "--steps",
+             source + "/samples/massivon-editor.steps", "-e", "saveas " + Quoted(saved), "-e", "close", "-e",
+             "open " + Quoted(saved), "-e", "print \"'Massivon Settings'!A3:I3\""});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("m.FetchivoSettingsAreOk = True"), std::string::npos) << run.out;
   EXPECT_NE(
