@@ -91,6 +91,15 @@ void FreeChunk(void* p, std::size_t bytes) noexcept {
 
 }  // namespace
 
+Cell* CellSlab::Grow() {
+  const std::uint32_t slot = used_;
+  const unsigned k = Chunk(slot);
+  if (k == chunks_.size()) chunks_.push_back(static_cast<Cell*>(AllocateChunk(sizeof(Cell) * ChunkSize(k))));
+  Cell* at = &chunks_[k][slot - Base(k)];
+  if ((slot - Base(k)) % kWindow == 0 && ChunkSize(k) >= 2 * kWindow) Prefault(at, kWindow * sizeof(Cell));
+  return at;
+}
+
 std::uint32_t CellSlab::Add(Cell&& cell) {
   if (!spare_.empty()) {
     const std::uint32_t slot = spare_.back();
@@ -98,14 +107,20 @@ std::uint32_t CellSlab::Add(Cell&& cell) {
     (*this)[slot] = std::move(cell);
     return slot;
   }
-  const std::uint32_t slot = used_;
-  const unsigned k = Chunk(slot);
-  if (k == chunks_.size()) chunks_.push_back(static_cast<Cell*>(AllocateChunk(sizeof(Cell) * ChunkSize(k))));
-  Cell* at = &chunks_[k][slot - Base(k)];
-  if ((slot - Base(k)) % kWindow == 0 && ChunkSize(k) >= 2 * kWindow) Prefault(at, kWindow * sizeof(Cell));
-  new (at) Cell(std::move(cell));
-  ++used_;
-  return slot;
+  new (Grow()) Cell(std::move(cell));
+  return used_++;
+}
+
+std::uint32_t CellSlab::Add(StyleId style) {
+  if (!spare_.empty()) {
+    const std::uint32_t slot = spare_.back();
+    spare_.pop_back();
+    (*this)[slot].style = style;  // a freed slot holds an empty cell
+    return slot;
+  }
+  Cell* at = new (Grow()) Cell();
+  at->style = style;
+  return used_++;
 }
 
 void CellSlab::Free(std::uint32_t slot) noexcept {
@@ -228,6 +243,32 @@ Column::iterator Column::emplace_hint(const_iterator /*hint*/, std::int32_t row,
   return it;
 }
 
+void Column::Fill(std::int32_t top, std::int32_t bottom, StyleId style) {
+  if (top > bottom) return;
+  if (!index_) index_ = std::make_unique<ColumnIndex>();
+  ColumnIndex& index = *index_;
+  const std::size_t end = static_cast<std::size_t>(bottom);  // one past the last position
+  index.Cover(end - 1);
+  std::size_t pos = static_cast<std::size_t>(top) - 1;
+  auto block = index.rows.position(index.last, pos).first;
+  std::vector<std::uint32_t> slots;
+  while (true) {
+    const std::size_t upto = std::min<std::size_t>(block->position + block->size, end);
+    if (block->type != ColumnIndex::kSlots) {
+      slots.clear();
+      slots.reserve(upto - pos);
+      for (std::size_t p = pos; p < upto; ++p) slots.push_back(cells_.Add(style));
+      block = index.rows.set(block, pos, slots.begin(), slots.end());
+      count_ += upto - pos;
+      Changed();
+    }
+    pos = upto;
+    if (pos >= end) break;
+    block = index.rows.position(block, pos).first;
+  }
+  index.last = block;
+}
+
 Cell& Column::operator[](std::int32_t row) {
   if (Cell* held = At(row)) return *held;
   return emplace_hint(end(), row, Cell{})->second;
@@ -325,6 +366,25 @@ Cell& CellStore::Touch(std::int32_t row, std::int32_t column) {
   Cell cell;  // kept only when the row holds no cell yet
   cell.style = InheritedStyle(row, column);
   return ColumnCells(column).emplace_hint({}, row, std::move(cell))->second;
+}
+
+void CellStore::TouchBlock(std::int32_t top, std::int32_t bottom, std::int32_t column) {
+  Column& col = ColumnCells(column);
+  const StyleId column_style = ColumnStyle(column);
+  // Rows with a style of their own split the block.
+  auto styled = rowStyles_.lower_bound(top);
+  std::int32_t from = top;
+  while (from <= bottom) {
+    if (styled != rowStyles_.end() && styled->first <= bottom) {
+      col.Fill(from, styled->first - 1, column_style);
+      col.Fill(styled->first, styled->first, styled->second);
+      from = styled->first + 1;
+      ++styled;
+    } else {
+      col.Fill(from, bottom, column_style);
+      break;
+    }
+  }
 }
 
 void CellStore::Compact(std::int32_t row, std::int32_t column) {

@@ -80,6 +80,29 @@ std::string DateFormatFor(double x) {
   return DefaultDateFormat() + " h:mm";
 }
 
+// Stores a number, date, logical or error value in the cell at (row, col).
+void WritePlain(Worksheet& ws, std::int32_t row, std::int32_t col, Cell& cell, const Variant& v) {
+  if (!cell.formula.empty()) cell.formula.clear();
+  switch (v.Type()) {
+    case VarType::Double:
+      cell.value = v;
+      break;
+    case VarType::Date:
+      cell.value = detail::DateToSerial(v.AsDate());
+      if (KindOfStyle(cell.style) == FormatKind::General)
+        SetCellNumberFormat(cell, DateFormatFor(v.AsDate()));
+      break;
+    case VarType::Boolean:
+    case VarType::Error:
+      cell.value = v;
+      break;
+    default:
+      cell.value = CDbl(v);
+      break;
+  }
+  ws.NoteUsed(row, col);
+}
+
 // Stores one value the way the host does when it is assigned to a cell.
 void WriteCell(Worksheet& ws, std::int32_t row, std::int32_t col, const Variant& input) {
   CellStore& store = ws.Store();
@@ -111,23 +134,21 @@ void WriteCell(Worksheet& ws, std::int32_t row, std::int32_t col, const Variant&
     ws.NoteUsed(row, col);
     return;
   }
-  Cell& cell = store.Touch(row, col);
-  cell.formula.clear();
+  WritePlain(ws, row, col, store.Touch(row, col), v);
+}
+
+// A value WritePlain stores as it is given: no text to read, nothing to clear, no object.
+bool IsPlain(const Variant& v) noexcept {
   switch (v.Type()) {
-    case VarType::Date:
-      cell.value = detail::DateToSerial(v.AsDate());
-      if (KindOfStyle(cell.style) == FormatKind::General)
-        SetCellNumberFormat(cell, DateFormatFor(v.AsDate()));
-      break;
-    case VarType::Boolean:
-    case VarType::Error:
-      cell.value = v;
-      break;
+    case VarType::Empty:
+    case VarType::Null:
+    case VarType::String:
+    case VarType::Object:
+    case VarType::Array:
+      return false;
     default:
-      cell.value = CDbl(v);
-      break;
+      return true;
   }
-  ws.NoteUsed(row, col);
 }
 
 }  // namespace
@@ -378,16 +399,46 @@ void Range::SetValue(const Variant& input) {
   const std::int32_t cl = dims == 2 ? arr.LBound(2) : arr.LBound(1);
   const std::int32_t cols = dims == 2 ? arr.UBound(2) - cl + 1 : arr.UBound(1) - cl + 1;
   const Variant na = Variant::ErrorValue(CellError::NA);
+  CellStore& store = ws.Store();
   for (const Rect& a : areas_) {
     for (std::int32_t c = 0; c < a.ColumnCount(); ++c) {
-      for (std::int32_t r = 0; r < a.RowCount(); ++r) {
-        const std::int32_t ar = rows == 1 ? 0 : r, ac = cols == 1 ? 0 : c;
-        if (ar >= rows || ac >= cols) {
-          WriteCell(ws, a.top + r, a.left + c, na);
-          continue;
+      const std::int32_t column = a.left + c, ac = cols == 1 ? 0 : c;
+      // The array's elements lie column by column.
+      const Variant* source_column =
+          ac < cols ? arr.Elements().data() + std::size_t(ac) * std::size_t(rows) : nullptr;
+      auto element = [&](std::int32_t r) -> const Variant& {
+        const std::int32_t ar = rows == 1 ? 0 : r;
+        if (ar >= rows || !source_column) return na;
+        return source_column[ar];
+      };
+      // A column of numbers and the like is stored as one block, then written cell by cell.
+      bool plain = false;
+      for (std::int32_t r = 0; r < a.RowCount() && !plain; ++r) plain = IsPlain(element(r));
+      if (!plain) {
+        for (std::int32_t r = 0; r < a.RowCount(); ++r) WriteCell(ws, a.top + r, column, element(r));
+        continue;
+      }
+      store.TouchBlock(a.top, a.bottom, column);
+      std::int32_t r = 0;
+      try {
+        auto it = store.ColumnCells(column).find(a.top);
+        for (; r < a.RowCount(); ++r) {
+          const Variant& e = element(r);
+          auto& col = store.ColumnCells(column);
+          if (IsPlain(e) && it != col.end() && it->first == a.top + r) {
+            WritePlain(ws, a.top + r, column, it->second, e);
+            ++it;
+          } else {
+            // Reading a text may parse a formula, which may make columns: the column is
+            // found again after it.
+            WriteCell(ws, a.top + r, column, e);
+            it = store.ColumnCells(column).lower_bound(a.top + r + 1);
+          }
         }
-        const Variant& e = dims == 2 ? arr.Get(rl + ar, cl + ac) : arr.Get(cl + ac);
-        WriteCell(ws, a.top + r, a.left + c, e);
+      } catch (...) {
+        // The block's cells not reached yet hold nothing of their own: they go again.
+        for (; r < a.RowCount(); ++r) store.Compact(a.top + r, column);
+        throw;
       }
     }
   }
@@ -487,15 +538,30 @@ void Range::WriteFormat(const std::function<void(CellFormat&)>& set) {
         store.SetRowStyle(r, apply(it == store.RowStyles().end() ? DefaultStyle : it->second));
       }
     } else {
-      for (std::int32_t c = a.left; c <= a.right; ++c)
-        for (std::int32_t r = a.top; r <= a.bottom; ++r) {
-          Cell& cell = store.Touch(r, c);
-          cell.style = apply(cell.style);
-          if (cell.style != store.InheritedStyle(r, c))
-            ws.NoteUsed(r, c);
-          else
-            store.Compact(r, c);
+      for (std::int32_t c = a.left; c <= a.right; ++c) {
+        // The column's part of the block is stored at once; cells left with nothing of their
+        // own go again.
+        store.TouchBlock(a.top, a.bottom, c);
+        CellStore::Column& col = store.ColumnCells(c);
+        try {
+          for (auto it = col.lower_bound(a.top); it != col.end() && it->first <= a.bottom;) {
+            const std::int32_t r = it->first;
+            Cell& cell = it->second;
+            cell.style = apply(cell.style);
+            if (cell.style != store.InheritedStyle(r, c)) {
+              ws.NoteUsed(r, c);
+              ++it;
+            } else if (!cell.HasContent()) {
+              it = col.erase(it);
+            } else {
+              ++it;
+            }
+          }
+        } catch (...) {
+          for (std::int32_t r = a.top; r <= a.bottom; ++r) store.Compact(r, c);
+          throw;
         }
+      }
     }
   }
   if (ws.Book()) ws.Book()->Saved = false;

@@ -128,6 +128,41 @@ TEST(Column, IteratorsWalkBothWaysAndOutliveOtherChanges) {
   EXPECT_EQ(col.begin(), col.end());
 }
 
+// A block fill makes the rows that hold no cell, with the style given, and leaves every stored
+// cell where it is, as it is.
+TEST(Column, FillMakesOnlyTheMissingCells) {
+  Column col;
+  col[3].value = Variant(3.0);
+  col[5].value = Variant(5.0);
+  col[5].style = 2;
+  const Cell* three = col.At(3);
+  col.Fill(1, 8, 7);
+  EXPECT_EQ(col.size(), 8u);
+  EXPECT_EQ(col.At(3), three);
+  EXPECT_EQ(col.At(3)->value.AsDouble(), 3.0);
+  EXPECT_EQ(col.At(5)->style, 2u);
+  std::vector<std::int32_t> rows;
+  for (const auto& [row, cell] : col) {
+    rows.push_back(row);
+    if (row != 3 && row != 5) {
+      EXPECT_FALSE(cell.HasContent()) << row;
+      EXPECT_EQ(cell.style, 7u) << row;
+    }
+  }
+  EXPECT_EQ(rows, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+  // A gap made again is filled again, joining the cells on both sides; past the grid's
+  // first length too.
+  col.erase(4);
+  col.Fill(2, 6, 9);
+  EXPECT_EQ(col.size(), 8u);
+  EXPECT_EQ(col.At(4)->style, 9u);
+  EXPECT_EQ(col.At(2)->style, 7u);
+  EXPECT_EQ(std::next(col.find(3))->first, 4);
+  col.Fill(1048570, 1048576, 1);
+  EXPECT_EQ(col.size(), 15u);
+  EXPECT_EQ(std::prev(col.end())->first, 1048576);
+}
+
 // The formulas of a sheet are listed again after any formula is made, moved or dropped.
 TEST(CellStore, FormulasFollowEveryChange) {
   testing::Book b("[Data]\nA1 = 1\n");

@@ -108,6 +108,70 @@ TEST(RangeValue, TwoDimensionalArraysRoundTrip) {
   EXPECT_EQ(Describe(b.R("H1")->Value()), "Error:Error 2042");
 }
 
+// A block of values written over cells of every kind: each cell ends as a cell-by-cell write
+// leaves it, with the style it has or inherits (row before column), and a value that fails
+// leaves the cells it did not reach as they were.
+TEST(RangeValue, BlocksOverStoredAndStyledCells) {
+  Book b;
+  b.R("C:C")->SetNumberFormat("0.00");
+  b.R("4:4")->SetNumberFormat("0%");
+  b.R("B5")->SetNumberFormat("@");
+  b.R("B3")->SetValue(9.0);
+  b.R("C3")->SetFormula("=1+1");
+  b.R("C6")->SetValue("keep");
+  SafeArray m = SafeArray::Matrix(5, 2);
+  m.Set(1, 1, 1.0);
+  m.Set(3, 1, "=B2*2");
+  m.Set(4, 1, "12");
+  m.Set(5, 1, Variant::Date(45000.5));
+  m.Set(1, 2, true);
+  m.Set(2, 2, 2.5);
+  m.Set(3, 2, Variant::ErrorValue(CellError::Div0));
+  m.Set(4, 2, "12");
+  b.R("B2:C6")->SetValue(Variant(m));
+  const CellStore& store = b.Sheet()->Store();
+  const struct {
+    const char* cell;
+    const char* value;
+    const char* format;
+  } expected[] = {
+      {"B2", "Double:1", "General"},  {"B4", "Double:2", "0%"},     {"B5", "String:12", "@"},
+      {"C2", "Boolean:True", "0.00"}, {"C3", "Double:2.5", "0.00"}, {"C4", "Error:Error 2007", "0%"},
+      {"C5", "Double:12", "0.00"},
+  };
+  for (const auto& e : expected) {
+    EXPECT_EQ(Describe(b.R(e.cell)->Value()), e.value) << e.cell;
+    EXPECT_EQ(CStr(b.R(e.cell)->NumberFormat()), e.format) << e.cell;
+  }
+  EXPECT_EQ(b.R("B4")->Formula().AsString(), "=B2*2");
+  EXPECT_EQ(b.R("C3")->Formula().AsString(), "2.5");
+  EXPECT_EQ(b.R("B6")->Value().Type(), VarType::Date);
+  EXPECT_EQ(store.Get(3, 2), nullptr);  // emptied, and nothing of its own left
+  EXPECT_EQ(store.Get(6, 3), nullptr);  // its style is the one it inherits
+  EXPECT_EQ(store.Size(), 8u);
+
+  b.R("E2")->SetValue("old");
+  SafeArray bad = SafeArray::Matrix(3, 1);
+  bad.Set(1, 1, 1.0);
+  bad.Set(2, 1, Variant(SafeArray::Vector(0, 1)));
+  bad.Set(3, 1, 3.0);
+  EXPECT_EQ(ErrorOf([&] { b.R("E1:E3")->SetValue(Variant(bad)); }), 13);
+  EXPECT_EQ(Describe(b.R("E1")->Value()), "Double:1");
+  EXPECT_EQ(Describe(b.R("E2")->Value()), "String:old");
+  EXPECT_EQ(store.Get(3, 5), nullptr);
+
+  // A format over a block stores its empty cells, and the format taken back drops them again.
+  const std::size_t before = store.Size();
+  b.R("G50")->SetValue(5.0);
+  b.R("G1:G100")->SetNumberFormat("0.00");
+  EXPECT_EQ(store.Size(), before + 100);
+  EXPECT_EQ(CStr(b.R("G7")->NumberFormat()), "0.00");
+  b.R("G1:G100")->SetNumberFormat("General");
+  EXPECT_EQ(store.Size(), before + 2);  // G50, and G4, whose General differs from its row's "0%"
+  EXPECT_EQ(CStr(b.R("G4")->NumberFormat()), "General");
+  EXPECT_EQ(Describe(b.R("G50")->Value()), "Double:5");
+}
+
 TEST(RangeValue, TextsAreReadAsTyped) {
   Book b;
   struct Case {

@@ -4,8 +4,9 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
+#include <bit>
 #include <climits>
+#include <cstdint>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -79,6 +80,8 @@ class CellSlab {
   }
   // A slot holding `cell`.
   std::uint32_t Add(Cell&& cell);
+  // A slot holding an empty cell with `style`.
+  std::uint32_t Add(StyleId style);
   // Empties the slot's cell and keeps the slot for the next Add.
   void Free(std::uint32_t slot) noexcept;
   void clear() noexcept;
@@ -86,14 +89,10 @@ class CellSlab {
  private:
   static constexpr std::uint32_t kFirst = 16;  // cells in each of the first two chunks
   static unsigned Chunk(std::uint32_t slot) noexcept {
-    std::uint32_t high = slot / kFirst;
-    unsigned k = 0;
-    while (high) {
-      ++k;
-      high >>= 1;
-    }
-    return k;
+    return static_cast<unsigned>(std::bit_width(slot / kFirst));
   }
+  // Where the next new slot's cell is to be built.
+  Cell* Grow();
   static std::uint32_t Base(unsigned k) noexcept { return k == 0 ? 0 : kFirst << (k - 1); }
   static std::uint32_t ChunkSize(unsigned k) noexcept { return k == 0 ? kFirst : kFirst << (k - 1); }
 
@@ -202,6 +201,9 @@ class Column {
   // The cell at `row`, made with `cell` when it is not stored; `hint` as for std::map.
   iterator emplace_hint(const_iterator hint, std::int32_t row, Cell cell);
   Cell& operator[](std::int32_t row);
+  // Makes a cell with `style` at every row from `top` to `bottom` that holds none, in one
+  // change of the column's rows: the way to store a block of cells.
+  void Fill(std::int32_t top, std::int32_t bottom, StyleId style);
   // The stored cell at `row`, or null.
   Cell* At(std::int32_t row) noexcept;
   const Cell* At(std::int32_t row) const noexcept;
@@ -277,6 +279,8 @@ class CellStore {
   Cell* Find(std::int32_t row, std::int32_t column);
   // The cell, created with the style it inherits when it is not stored yet.
   Cell& Touch(std::int32_t row, std::int32_t column);
+  // Every cell from `top` to `bottom` of a column, those not stored yet created as Touch does.
+  void TouchBlock(std::int32_t top, std::int32_t bottom, std::int32_t column);
   // Drops the cell when it holds nothing and no style beyond what it would inherit.
   void Compact(std::int32_t row, std::int32_t column);
   void Erase(std::int32_t row, std::int32_t column);
