@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/automation/convert.h"
@@ -248,6 +251,29 @@ std::vector<Token> Tokenize(std::string_view s) {
   return t;
 }
 
+// A format's sections and their tokens, read once for the formats in use: a sheet's cells share
+// a few formats, and the text of every cell is made with one of them.
+struct ParsedFormat {
+  std::vector<std::string> sections;
+  std::vector<std::vector<Token>> tokens;  // one list a section
+};
+
+struct FormatHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+const ParsedFormat& Parsed(std::string_view format) {
+  thread_local std::unordered_map<std::string, ParsedFormat, FormatHash, std::equal_to<>> cache;
+  const auto it = cache.find(format);
+  if (it != cache.end()) return it->second;
+  if (cache.size() >= 512) cache.clear();  // no caller keeps an entry past its own call
+  ParsedFormat p;
+  p.sections = Sections(format);
+  for (const std::string& section : p.sections) p.tokens.push_back(Tokenize(section));
+  return cache.emplace(std::string(format), std::move(p)).first->second;
+}
+
 bool IsDateSection(const std::vector<Token>& t) {
   for (const Token& k : t) switch (k.kind) {
       case Tok::Year:
@@ -419,8 +445,15 @@ std::string FormatNumberSection(double x, const std::vector<Token>& t, bool sign
     body = mant + "E" + (e < 0 ? "-" : (exp_sign == "+" ? "+" : "")) + ed;
   } else {
     char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", dec_all, x);
-    std::string s = buf;
+    // As printf's "%.*f" writes it; printf itself where the digits do not fit.
+    std::string s;
+    if (const auto written = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, dec_all);
+        written.ec == std::errc()) {
+      s.assign(buf, written.ptr);
+    } else {
+      std::snprintf(buf, sizeof buf, "%.*f", dec_all, x);
+      s = buf;
+    }
     std::string ip = s, dp;
     if (const auto dot = s.find('.'); dot != std::string::npos) {
       ip = s.substr(0, dot);
@@ -457,8 +490,7 @@ std::string FormatNumberSection(double x, const std::vector<Token>& t, bool sign
 }  // namespace
 
 FormatKind KindOfFormat(std::string_view numberFormat) {
-  const std::vector<std::string> sections = Sections(numberFormat);
-  const std::vector<Token> t = Tokenize(sections.front());
+  const std::vector<Token>& t = Parsed(numberFormat).tokens.front();
   if (IsDateSection(t)) return FormatKind::Date;
   for (const Token& k : t) {
     if (k.kind == Tok::Text) return FormatKind::Text;
@@ -559,11 +591,12 @@ std::string FormatValue(const Variant& value, std::string_view numberFormat) {
     if (value.IsString()) return value.AsString();
     if (value.IsNumber()) return GeneralNumber(platform::automation::CDbl(value));
   }
-  const std::vector<std::string> sections = Sections(numberFormat);
+  const ParsedFormat& parsed = Parsed(numberFormat);
+  const std::vector<std::string>& sections = parsed.sections;
   if (value.IsString()) {
     if (sections.size() >= 4) {
       std::string out;
-      for (const Token& k : Tokenize(sections[3]))
+      for (const Token& k : parsed.tokens[3])
         out += k.kind == Tok::Text ? value.AsString() : k.kind == Tok::Literal ? k.text : "";
       return out;
     }
@@ -579,7 +612,7 @@ std::string FormatValue(const Variant& value, std::string_view numberFormat) {
   } else if (x == 0 && sections.size() >= 3) {
     pick = 2;
   }
-  const std::vector<Token> t = Tokenize(sections[pick]);
+  const std::vector<Token>& t = parsed.tokens[pick];
   if (IsDateSection(t)) return FormatDateSection(x, t);
   bool any_number = false;
   for (const Token& k : t)
