@@ -50,8 +50,34 @@ std::optional<double> ReadValue(std::string_view text, const std::string& decima
   return rt::ParseNumber(scratch);
 }
 
+// The parts of the plain "yyyy-mm-dd" form (three groups of one to four digits), as the date
+// reader takes them; false for any other text.
+bool PlainDateParts(std::string_view text, int (&parts)[3]) {
+  std::size_t i = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (k > 0) {
+      if (i >= text.size() || text[i] != '-') return false;
+      ++i;
+    }
+    const std::size_t from = i;
+    int value = 0;
+    while (i < text.size() && i - from < 5 && text[i] >= '0' && text[i] <= '9')
+      value = value * 10 + (text[i++] - '0');
+    if (i == from || i - from > 4) return false;
+    parts[k] = value;
+  }
+  return i == text.size();
+}
+
 // The date of a row's date text, or no value when it does not read.
 std::optional<double> ReadDate(std::string_view text, const std::string& decimal) {
+  if (int parts[3]; PlainDateParts(text, parts)) {
+    try {
+      return rt::DateSerial(parts[0], parts[1], parts[2]);
+    } catch (const pa::Error&) {
+      return std::nullopt;
+    }
+  }
   std::string date;
   for (const char c : text) {
     if (c == '.')

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <string>
@@ -69,6 +70,30 @@ TEST(YahooHistoryService, FormatYahooDateReadsBothDateForms) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(ParseYahooDate(bad), platform::automation::Error);
   }
+}
+
+// A page's dates read as the date reader reads them, the plain digit form too: the same day,
+// or the row left out where the reader refuses the text.
+TEST(YahooHistoryService, PageDatesReadAsTheDateReaderReadsThem) {
+  const std::string dates[] = {"2008-03-14", "8-3-14",     "0099-01-01", "2008-13-01",    "2008-02-30",
+                               "9999-12-31", "0-0-0",      "10000-1-1",  "2008-03-99999", "2008-3-4-x",
+                               "14-Mar-08",  "2008-03-1a", "2008--14",   "-2008-03-14"};
+  std::string reply = "Date,Open,High,Low,Close,Volume,Adj Close\n";
+  for (const std::string& d : dates) reply += d + ",20.00,22.00,19.00,21.00,1000,10.50\n";
+  const PricePage page = ReadPricePage(ReplyLines(reply), ".");
+  std::vector<double> expected;
+  for (const std::string& d : dates) {
+    try {
+      expected.push_back(ParseYahooDate(d));
+    } catch (const platform::automation::Error&) {
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  std::vector<double> read;
+  for (const PriceRow& row : page.Rows) read.push_back(row[0]);
+  std::sort(read.begin(), read.end());
+  EXPECT_EQ(read, expected);
+  EXPECT_EQ(page.Rows.size() + page.LeftOut.Count(), std::size(dates));
 }
 
 TEST(YahooHistoryService, TheValidityIndexCountsWholePriceLines) {

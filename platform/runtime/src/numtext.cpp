@@ -212,9 +212,33 @@ bool SplitNumber(std::string_view text, DecimalText& d, std::optional<double>& r
   return i == text.size();
 }
 
+// The plain form most number texts take, "-123.45" with the point as the decimal separator,
+// read at once; no value for any other form, which the general reader takes. The value is the
+// one the general reader gives: both are correctly rounded.
+std::optional<double> PlainDecimal(std::string_view text) {
+  const RegionalSettings& regional = Regional();
+  if (regional.decimalSeparator != '.' || regional.thousandsSeparator == '.') return std::nullopt;
+  const std::size_t n = text.size();
+  std::size_t i = n > 0 && text[0] == '-' ? 1 : 0;
+  const std::size_t first = i;
+  while (i < n && IsDigit(text[i])) ++i;
+  if (i == first) return std::nullopt;
+  if (i < n && text[i] == '.') {
+    const std::size_t point = ++i;
+    while (i < n && IsDigit(text[i])) ++i;
+    if (i == point) return std::nullopt;
+  }
+  if (i != n) return std::nullopt;
+  double value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + n, value);
+  if (result.ec != std::errc() || result.ptr != text.data() + n) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 std::optional<double> ParseNumber(std::string_view text) {
+  if (const std::optional<double> plain = PlainDecimal(text)) return plain;
   DecimalText d;
   std::optional<double> radix;
   if (!SplitNumber(text, d, radix)) return std::nullopt;

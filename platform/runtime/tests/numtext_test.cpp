@@ -6,7 +6,9 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/regional.h"
 #include "test_support.h"
@@ -187,6 +189,39 @@ TEST(NumText, ParseNumberUnderGermanSettings) {
       {".5", std::nullopt},
   };
   ExpectParses(std::begin(cases), std::end(cases));
+}
+
+// Plain decimal texts, as downloaded pages hold them, read to the very value the reader gives
+// any other form of the same number (here with a leading blank).
+TEST(NumText, PlainDecimalsReadAsEveryOtherForm) {
+  ScopedRegional us(RegionalSettings::EnglishUS());
+  std::mt19937_64 random(7);
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "-0.00",
+                                    "00012.50",
+                                    "20.00",
+                                    "1000",
+                                    "0.1",
+                                    "2.2250738585072014e-308",
+                                    "17976931348623157" + std::string(292, '0'),
+                                    "1" + std::string(400, '0')};
+  for (int i = 0; i < 2000; ++i) {
+    std::string t = random() % 4 == 0 ? "-" : "";
+    const int before = 1 + static_cast<int>(random() % 20), after = static_cast<int>(random() % 22);
+    for (int k = 0; k < before; ++k) t += static_cast<char>('0' + random() % 10);
+    if (after > 0) t += '.';
+    for (int k = 0; k < after; ++k) t += static_cast<char>('0' + random() % 10);
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    const std::optional<double> plain = ParseNumber(t), other = ParseNumber(" " + t);
+    ASSERT_EQ(plain.has_value(), other.has_value()) << t;
+    if (plain) {
+      EXPECT_EQ(std::signbit(*plain), std::signbit(*other)) << t;
+      EXPECT_EQ(*plain, *other) << t;
+    }
+  }
 }
 
 TEST(NumText, ValReadsTheLeadingNumber) {
