@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <set>
@@ -195,9 +196,14 @@ class Writer {
       if (!s) Refuse("the sheet name '" + ws->Name() + "' cannot be written");
       sheets.push_back(s);
     }
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-      sheet_ = i;
-      WriteSheet(*wb_.SheetList()[i], sheets[i]);
+    {
+      // A save changes no cell: each formula's result is computed once for the whole save,
+      // and the cells it depends on once, whichever sheet reads them.
+      detail::ReadScope reads;
+      for (std::size_t i = 0; i < sheets.size(); ++i) {
+        sheet_ = i;
+        WriteSheet(*wb_.SheetList()[i], sheets[i]);
+      }
     }
     // Chart sheets follow the worksheets, so that sheet numbers of names stay the worksheets'.
     files::WriteChartSheets(out_, wb_);
@@ -406,18 +412,36 @@ class Writer {
     for (std::int32_t col = 1; col <= std::min(MaxColumns, store.LastColumnHeld()); ++col)
       if (const CellStore::Column& cells = store.ColumnCells(col); !cells.empty())
         heads.push_back({cells.begin()->first, col, cells.begin()});
+    const auto write = [&](Next& next) {
+      const auto& [row, cell] = *next.at;
+      if (array_heads.empty() || !array_heads.count({row, next.col})) WriteCell(ws, s, row, next.col, cell);
+      ++next.at;
+      next.row = next.at == store.ColumnCells(next.col).end() ? INT32_MAX : next.at->first;
+    };
+    // A sheet of a few columns, as most are, is walked a row at a time: one pass over the
+    // columns' next cells writes the row's cells, left to right, and finds the next row.
+    constexpr std::size_t kFewColumns = 16;
+    if (heads.size() <= kFewColumns) {
+      std::int32_t row = INT32_MAX;
+      for (const Next& h : heads) row = std::min(row, h.row);
+      while (row != INT32_MAX) {
+        std::int32_t next_row = INT32_MAX;
+        for (Next& h : heads) {
+          if (h.row == row) write(h);
+          next_row = std::min(next_row, h.row);
+        }
+        row = next_row;
+      }
+      heads.clear();
+    }
     std::make_heap(heads.begin(), heads.end(), later);
     while (!heads.empty()) {
       std::pop_heap(heads.begin(), heads.end(), later);
-      Next& next = heads.back();
-      const auto& [row, cell] = *next.at;
-      if (array_heads.empty() || !array_heads.count({row, next.col})) WriteCell(ws, s, row, next.col, cell);
-      if (++next.at == store.ColumnCells(next.col).end()) {
+      write(heads.back());
+      if (heads.back().row == INT32_MAX)
         heads.pop_back();
-      } else {
-        next.row = next.at->first;
+      else
         std::push_heap(heads.begin(), heads.end(), later);
-      }
     }
 
     // Columns: width, hidden, style; only those with any of them set can differ from the standard.
