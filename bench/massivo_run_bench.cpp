@@ -3,9 +3,14 @@
 // and pasting it into its own sheet; then the update of every row with 5 new records. Time and
 // peak memory (the resident set's high-water mark the run added) should both grow linearly in
 // rows x records; the refresh gives its peak as bytes a pasted cell as well.
+// The refresh saved into a workbook file stands beside its floor: the same pages fetched with
+// plain GETs, their numbers read with `from_chars` and written by libxlsxwriter alone.
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <malloc.h>
+#include <xlsxwriter.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,14 +21,15 @@
 
 #include "addins/addins.h"
 #include "bench_home.h"
-#include "peak_memory.h"
 #include "marketbook/built_servers.h"
 #include "massivo/cmassivo.h"
 #include "massivo/library.h"
+#include "peak_memory.h"
 #include "platform/automation/convert.h"
 #include "platform/host/application.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
+#include "platform/host/workbook_files.h"
 #include "platform/host/worksheet.h"
 #include "platform/net/testing/fixture_server.h"
 #include "platform/runtime/dates.h"
@@ -157,6 +163,97 @@ void BM_BatchRefresh(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rows * records);
 }
 
+// The refresh and the save of the project's workbook, as a user runs it and waits for both.
+void BM_BatchRefreshSaved(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const int records = static_cast<int>(state.range(1));
+  History history(records);
+  double peak_mb = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto project = std::make_unique<Project>(rows, history);
+    const std::string path = project->home->path + "/project.xlsx";
+    PeakMemory peak;
+    state.ResumeTiming();
+    project->controller->UpdateMyData("Refresh");
+    ph::WriteWorkbookFile(*project->app->ActiveWorkbook(), path);
+    state.PauseTiming();
+    peak_mb = peak.AddedMb();
+    if (!project->AllOk(rows)) state.SkipWithError("a row did not download");
+    project.reset();
+    state.ResumeTiming();
+  }
+  state.counters["peak_MB"] = peak_mb;
+  state.SetItemsProcessed(state.iterations() * rows * records);
+}
+
+// The floor under that run: every page the project asks for fetched by one plain GET on a
+// kept connection, its records read with `from_chars`, and each ticker's records written as a
+// sheet of dates and six numbers under a heading, formatted as the project formats them, by
+// libxlsxwriter alone.
+void BM_BatchFloor(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const int records = static_cast<int>(state.range(1));
+  History history(records);
+  const BenchHome home("massivo-run-floor");
+  const std::string path = home.path + "/floor.xlsx";
+  std::vector<std::string> urls;
+  for (double page_end = history.end; page_end >= history.start; page_end -= 200)
+    urls.push_back("http://" + history.server.HostWithPort() + Target(history.start, page_end));
+  const char* const heading[] = {"Date", "Open", "High", "Low", "Close", "Volume", "Adj Close"};
+  CURL* curl = curl_easy_init();
+  std::string body;
+  curl_easy_setopt(
+      curl, CURLOPT_WRITEFUNCTION, +[](char* p, size_t, size_t n, void* out) -> size_t {
+        static_cast<std::string*>(out)->append(p, n);
+        return n;
+      });
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  std::size_t cells = 0;
+  for (auto _ : state) {
+    cells = 0;
+    lxw_workbook* book = workbook_new(path.c_str());
+    // The formats the project gives its columns: dates, prices and the volume.
+    lxw_format* date_format = workbook_add_format(book);
+    format_set_num_format(date_format, "mm/dd/yyyy");
+    lxw_format* price_format = workbook_add_format(book);
+    format_set_num_format(price_format, "0.00");
+    lxw_format* volume_format = workbook_add_format(book);
+    format_set_num_format(volume_format, "#,##0");
+    for (int r = 0; r < rows; ++r) {
+      lxw_worksheet* sheet = workbook_add_worksheet(book, ("S" + std::to_string(r + 3)).c_str());
+      for (lxw_col_t c = 0; c < 7; ++c) worksheet_write_string(sheet, 0, c, heading[c], nullptr);
+      lxw_row_t row = 1;
+      for (const std::string& url : urls) {
+        body.clear();
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("a page did not download");
+        const char* p = body.data();
+        const char* const end = p + body.size();
+        p = static_cast<const char*>(std::memchr(p, '\n', end - p)) + 1;  // the heading
+        while (p < end) {
+          int y = 0, m = 0, d = 0;
+          p = std::from_chars(p, end, y).ptr + 1;
+          p = std::from_chars(p, end, m).ptr + 1;
+          p = std::from_chars(p, end, d).ptr + 1;
+          worksheet_write_number(sheet, row, 0, rt::DateSerial(y, m, d), date_format);
+          for (lxw_col_t c = 1; c < 7; ++c) {
+            double x = 0;
+            p = std::from_chars(p, end, x).ptr + 1;
+            worksheet_write_number(sheet, row, c, x, c == 5 ? volume_format : price_format);
+          }
+          ++row;
+        }
+      }
+      cells += static_cast<std::size_t>(row) * 7;
+    }
+    if (workbook_close(book) != LXW_NO_ERROR) state.SkipWithError("the library's save failed");
+  }
+  curl_easy_cleanup(curl);
+  if (cells != static_cast<std::size_t>(rows) * (records + 1) * 7) state.SkipWithError("records missing");
+  state.SetItemsProcessed(state.iterations() * rows * records);
+}
+
 void BM_BatchUpdate(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   const int records = static_cast<int>(state.range(1));
@@ -187,5 +284,11 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_BatchRefresh)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BatchUpdate)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void SavedSizes(benchmark::internal::Benchmark* b) {
+  for (const auto& [rows, records] : {std::pair{10, 5000}, {50, 5000}, {200, 5000}}) b->Args({rows, records});
+}
+BENCHMARK(BM_BatchRefreshSaved)->Apply(SavedSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BatchFloor)->Apply(SavedSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
