@@ -123,6 +123,26 @@ std::uint32_t CellSlab::Add(StyleId style) {
   return used_++;
 }
 
+std::uint32_t CellSlab::AddRun(std::uint32_t n, StyleId style, CellVisit* visit, std::int32_t firstRow) {
+  const std::uint32_t first = used_;
+  for (std::uint32_t i = 0; i < n;) {
+    // The slots that lie in the next slot's chunk, built in one loop.
+    const unsigned k = Chunk(used_);
+    Cell* const chunk = Grow();  // makes the chunk when it is new
+    const std::uint32_t room = std::min(n - i, Base(k) + ChunkSize(k) - used_);
+    for (std::uint32_t j = 0; j < room; ++j, ++i) {
+      Cell* at = chunk + j;
+      if (j > 0 && (used_ - Base(k)) % kWindow == 0 && ChunkSize(k) >= 2 * kWindow)
+        Prefault(at, kWindow * sizeof(Cell));
+      new (at) Cell();
+      at->style = style;
+      ++used_;
+      if (visit) (*visit)(firstRow + static_cast<std::int32_t>(i), *at);
+    }
+  }
+  return first;
+}
+
 void CellSlab::Free(std::uint32_t slot) noexcept {
   (*this)[slot] = Cell{};
   spare_.push_back(slot);
@@ -243,7 +263,29 @@ Column::iterator Column::emplace_hint(const_iterator /*hint*/, std::int32_t row,
   return it;
 }
 
-void Column::Fill(std::int32_t top, std::int32_t bottom, StyleId style) {
+namespace {
+// Slot numbers counted up from one, read as a range of them.
+struct SlotCount {
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = std::uint32_t;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const std::uint32_t*;
+  using reference = const std::uint32_t&;
+  std::uint32_t slot;
+  const std::uint32_t& operator*() const noexcept { return slot; }
+  SlotCount& operator++() noexcept {
+    ++slot;
+    return *this;
+  }
+  SlotCount operator++(int) noexcept { return SlotCount{slot++}; }
+  friend bool operator==(SlotCount a, SlotCount b) noexcept { return a.slot == b.slot; }
+  friend difference_type operator-(SlotCount a, SlotCount b) noexcept {
+    return static_cast<difference_type>(a.slot) - static_cast<difference_type>(b.slot);
+  }
+};
+}  // namespace
+
+void Column::Fill(std::int32_t top, std::int32_t bottom, StyleId style, CellVisit* visit) {
   if (top > bottom) return;
   if (!index_) index_ = std::make_unique<ColumnIndex>();
   ColumnIndex& index = *index_;
@@ -255,12 +297,27 @@ void Column::Fill(std::int32_t top, std::int32_t bottom, StyleId style) {
   while (true) {
     const std::size_t upto = std::min<std::size_t>(block->position + block->size, end);
     if (block->type != ColumnIndex::kSlots) {
-      slots.clear();
-      slots.reserve(upto - pos);
-      for (std::size_t p = pos; p < upto; ++p) slots.push_back(cells_.Add(style));
-      block = index.rows.set(block, pos, slots.begin(), slots.end());
-      count_ += upto - pos;
+      const auto n = static_cast<std::uint32_t>(upto - pos);
+      const auto first_row = static_cast<std::int32_t>(pos + 1);
+      if (!cells_.HasSpare()) {
+        // New slots are consecutive: the rows take them as they are counted.
+        const std::uint32_t first = cells_.AddRun(n, style, visit, first_row);
+        block = index.rows.set(block, pos, SlotCount{first}, SlotCount{first + n});
+      } else {
+        slots.clear();
+        slots.reserve(n);
+        for (std::uint32_t i = 0; i < n; ++i) {
+          slots.push_back(cells_.Add(style));
+          if (visit) (*visit)(first_row + static_cast<std::int32_t>(i), cells_[slots.back()]);
+        }
+        block = index.rows.set(block, pos, slots.begin(), slots.end());
+      }
+      count_ += n;
       Changed();
+    } else if (visit) {
+      for (std::size_t p = pos; p < upto; ++p)
+        (*visit)(static_cast<std::int32_t>(p + 1),
+                 cells_[ColumnIndex::Slots::at(*block->data, p - block->position)]);
     }
     pos = upto;
     if (pos >= end) break;
@@ -368,7 +425,7 @@ Cell& CellStore::Touch(std::int32_t row, std::int32_t column) {
   return ColumnCells(column).emplace_hint({}, row, std::move(cell))->second;
 }
 
-void CellStore::TouchBlock(std::int32_t top, std::int32_t bottom, std::int32_t column) {
+void CellStore::TouchBlock(std::int32_t top, std::int32_t bottom, std::int32_t column, CellVisit* visit) {
   Column& col = ColumnCells(column);
   const StyleId column_style = ColumnStyle(column);
   // Rows with a style of their own split the block.
@@ -376,12 +433,12 @@ void CellStore::TouchBlock(std::int32_t top, std::int32_t bottom, std::int32_t c
   std::int32_t from = top;
   while (from <= bottom) {
     if (styled != rowStyles_.end() && styled->first <= bottom) {
-      col.Fill(from, styled->first - 1, column_style);
-      col.Fill(styled->first, styled->first, styled->second);
+      col.Fill(from, styled->first - 1, column_style, visit);
+      col.Fill(styled->first, styled->first, styled->second, visit);
       from = styled->first + 1;
       ++styled;
     } else {
-      col.Fill(from, bottom, column_style);
+      col.Fill(from, bottom, column_style, visit);
       break;
     }
   }

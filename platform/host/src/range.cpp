@@ -411,17 +411,27 @@ void Range::SetValue(const Variant& input) {
         if (ar >= rows || !source_column) return na;
         return source_column[ar];
       };
-      // A column of numbers and the like is stored as one block, then written cell by cell.
+      // A column of numbers and the like is stored as one block.
       bool plain = false;
       for (std::int32_t r = 0; r < a.RowCount() && !plain; ++r) plain = IsPlain(element(r));
       if (!plain) {
         for (std::int32_t r = 0; r < a.RowCount(); ++r) WriteCell(ws, a.top + r, column, element(r));
         continue;
       }
-      store.TouchBlock(a.top, a.bottom, column);
+      // The values up to the first that is no plain value are written as their cells are
+      // stored; the rest after.
       std::int32_t r = 0;
+      auto write = [&](std::int32_t row, Cell& cell) {
+        const Variant& e = element(row - a.top);
+        if (row != a.top + r || !IsPlain(e)) return false;
+        WritePlain(ws, row, column, cell, e);
+        ++r;
+        return true;
+      };
+      CellVisit visit(write);
       try {
-        auto it = store.ColumnCells(column).find(a.top);
+        store.TouchBlock(a.top, a.bottom, column, &visit);
+        auto it = store.ColumnCells(column).find(a.top + r);
         for (; r < a.RowCount(); ++r) {
           const Variant& e = element(r);
           auto& col = store.ColumnCells(column);

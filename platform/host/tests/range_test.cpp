@@ -170,6 +170,18 @@ TEST(RangeValue, BlocksOverStoredAndStyledCells) {
   EXPECT_EQ(store.Size(), before + 2);  // G50, and G4, whose General differs from its row's "0%"
   EXPECT_EQ(CStr(b.R("G4")->NumberFormat()), "General");
   EXPECT_EQ(Describe(b.R("G50")->Value()), "Double:5");
+
+  // A block written again over cells that came and went, whose slots are taken again.
+  auto numbers = [](double from) {
+    SafeArray v = SafeArray::Matrix(10, 1);
+    for (std::int32_t r = 1; r <= 10; ++r) v.Set(r, 1, from + r);
+    return Variant(std::move(v));
+  };
+  b.R("I1:I10")->SetValue(numbers(0));
+  b.R("I3:I5")->ClearContents();
+  b.R("I8")->ClearContents();
+  b.R("I1:I10")->SetValue(numbers(10));
+  for (std::int32_t r = 1; r <= 10; ++r) EXPECT_EQ(b.Sheet()->Cells(r, 9)->Value().AsDouble(), 10.0 + r) << r;
 }
 
 TEST(RangeValue, TextsAreReadAsTyped) {

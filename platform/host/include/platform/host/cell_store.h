@@ -56,7 +56,23 @@ struct Cell {
 };
 
 class Column;
-class ColumnIndex;  // which rows of a column hold a cell, and where each cell is kept
+class ColumnIndex;
+
+// Shown each cell of a block as the block is stored, in row order, until it answers false: a
+// way to write the cells while they are at hand.
+class CellVisit {
+ public:
+  template <class F>
+  explicit CellVisit(F& f) noexcept
+      : fn_([](void* f, std::int32_t row, Cell& cell) { return (*static_cast<F*>(f))(row, cell); }), f_(&f) {}
+  void operator()(std::int32_t row, Cell& cell) {
+    if (fn_ && !fn_(f_, row, cell)) fn_ = nullptr;
+  }
+
+ private:
+  bool (*fn_)(void*, std::int32_t, Cell&);
+  void* f_;
+};  // which rows of a column hold a cell, and where each cell is kept
 
 // Where the cells of a column live: slots numbered from 0 in chunks that double in size, so a
 // cell never moves while it is stored and a column of a few cells costs a few cells. Slots are
@@ -82,6 +98,10 @@ class CellSlab {
   std::uint32_t Add(Cell&& cell);
   // A slot holding an empty cell with `style`.
   std::uint32_t Add(StyleId style);
+  // `n` new slots in a row, each holding an empty cell with `style`: the first of them. Only
+  // while no freed slot waits (`HasSpare`), so that the slots are consecutive.
+  std::uint32_t AddRun(std::uint32_t n, StyleId style, CellVisit* visit = nullptr, std::int32_t firstRow = 0);
+  bool HasSpare() const noexcept { return !spare_.empty(); }
   // Empties the slot's cell and keeps the slot for the next Add.
   void Free(std::uint32_t slot) noexcept;
   void clear() noexcept;
@@ -203,7 +223,7 @@ class Column {
   Cell& operator[](std::int32_t row);
   // Makes a cell with `style` at every row from `top` to `bottom` that holds none, in one
   // change of the column's rows: the way to store a block of cells.
-  void Fill(std::int32_t top, std::int32_t bottom, StyleId style);
+  void Fill(std::int32_t top, std::int32_t bottom, StyleId style, CellVisit* visit = nullptr);
   // The stored cell at `row`, or null.
   Cell* At(std::int32_t row) noexcept;
   const Cell* At(std::int32_t row) const noexcept;
@@ -280,7 +300,7 @@ class CellStore {
   // The cell, created with the style it inherits when it is not stored yet.
   Cell& Touch(std::int32_t row, std::int32_t column);
   // Every cell from `top` to `bottom` of a column, those not stored yet created as Touch does.
-  void TouchBlock(std::int32_t top, std::int32_t bottom, std::int32_t column);
+  void TouchBlock(std::int32_t top, std::int32_t bottom, std::int32_t column, CellVisit* visit = nullptr);
   // Drops the cell when it holds nothing and no style beyond what it would inherit.
   void Compact(std::int32_t row, std::int32_t column);
   void Erase(std::int32_t row, std::int32_t column);
