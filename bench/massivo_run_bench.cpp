@@ -210,7 +210,12 @@ void BM_BatchFloor(benchmark::State& state) {
       });
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
   std::size_t cells = 0;
+  double peak_mb = 0;
   for (auto _ : state) {
+    // From the same start as the project's run: freed memory given back first.
+    state.PauseTiming();
+    PeakMemory peak;
+    state.ResumeTiming();
     cells = 0;
     lxw_workbook* book = workbook_new(path.c_str());
     // The formats the project gives its columns: dates, prices and the volume.
@@ -248,8 +253,12 @@ void BM_BatchFloor(benchmark::State& state) {
       cells += static_cast<std::size_t>(row) * 7;
     }
     if (workbook_close(book) != LXW_NO_ERROR) state.SkipWithError("the library's save failed");
+    state.PauseTiming();
+    peak_mb = peak.AddedMb();
+    state.ResumeTiming();
   }
   curl_easy_cleanup(curl);
+  state.counters["peak_MB"] = peak_mb;
   if (cells != static_cast<std::size_t>(rows) * (records + 1) * 7) state.SkipWithError("records missing");
   state.SetItemsProcessed(state.iterations() * rows * records);
 }
