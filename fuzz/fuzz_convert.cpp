@@ -99,6 +99,11 @@ void TextConversions(const std::string& text) {
   const pa::Variant v(text);
   const auto number = rt::ParseNumber(text);
   FUZZ_CHECK(rt::IsNumericText(text) == number.has_value(), "IsNumericText disagrees", "text", text);
+  // A leading blank takes the general reader: plain forms read the same with or without it.
+  const auto general = rt::ParseNumber(" " + text);
+  FUZZ_CHECK(general.has_value() == number.has_value() &&
+                 (!number || (*general == *number && std::signbit(*general) == std::signbit(*number))),
+             "a plain number reads otherwise than the general reader", "text", text);
   FUZZ_CHECK(pa::IsNumeric(v) == number.has_value(), "IsNumeric disagrees", "text", text);
   if (number) {
     FUZZ_CHECK(std::isfinite(*number), "a text reads as a number out of range", "text", text);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,9 +90,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (char& c : commas)
       if (c == '\t') c = ',';
     FUZZ_CHECK(rejoined == commas, "row values lose bytes", "line", line, "rejoined", rejoined);
+    // The line's first value as the date of a one-row page reads as the date reader reads it.
+    std::optional<double> date;
     try {
-      cvdl::yahoo::ParseYahooDate(values[0]);
+      date = cvdl::yahoo::ParseYahooDate(values[0]);
     } catch (const platform::automation::Error&) {
+    }
+    if (values[0].find_first_of("\r\n") == std::string::npos) {
+      const std::string one = "Date,Open,High,Low,Close,Volume,Adj Close\n" + values[0] + ",1,1,1,1,1,1";
+      const auto page = cvdl::yahoo::ReadPricePage(cvdl::yahoo::ReplyLines(one), ".");
+      FUZZ_CHECK(page.Rows.size() == (date ? 1u : 0u) && (!date || page.Rows.front()[0] == *date),
+                 "a page reads a date other than the date reader", "date", values[0]);
     }
   }
   CheckRowReaders(lines, reply);
