@@ -2,9 +2,12 @@
 // `local`) and the tree printed back as text; the slot that holds a cell's formula.
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "formula_internal.h"
 #include "internal.h"
@@ -21,40 +24,79 @@ using namespace platform::automation;
 namespace {
 // Starts above the count of a list never made (0).
 std::uint64_t formula_changes = 1;
+
+// The parsed formulas of every cell, by slot number; numbers of dropped formulas are used
+// again. Never destroyed, so that cells let go late at exit still find it.
+struct FormulaList {
+  std::vector<Formula*> formulas{nullptr};  // slot 0 holds none
+  std::vector<std::uint32_t> spare;
+
+  std::uint32_t Add(std::unique_ptr<Formula> f) {
+    if (spare.empty()) {
+      if (formulas.size() > UINT32_MAX - 1) throw std::bad_alloc();
+      formulas.push_back(f.release());
+      return static_cast<std::uint32_t>(formulas.size() - 1);
+    }
+    const std::uint32_t id = spare.back();
+    spare.pop_back();
+    formulas[id] = f.release();
+    return id;
+  }
+  void Drop(std::uint32_t id) noexcept {
+    delete formulas[id];
+    formulas[id] = nullptr;
+    try {
+      spare.push_back(id);
+    } catch (...) {  // the number is not used again
+    }
+  }
+};
+
+FormulaList& Formulas() {
+  static FormulaList* const list = new FormulaList;
+  return *list;
+}
+
 }  // namespace
 
 std::uint64_t FormulaSlot::Changes() noexcept { return formula_changes; }
+void FormulaSlot::Changed() noexcept { ++formula_changes; }
+Formula* FormulaSlot::At(std::uint32_t id) noexcept { return Formulas().formulas[id]; }
 
-FormulaSlot::FormulaSlot() noexcept = default;
-FormulaSlot::FormulaSlot(const FormulaSlot& o) : p_(o.p_ ? std::make_unique<Formula>(*o.p_) : nullptr) {
-  if (p_) ++formula_changes;
-}
-FormulaSlot::FormulaSlot(FormulaSlot&& o) noexcept : p_(std::move(o.p_)) {
-  if (p_) ++formula_changes;
+FormulaSlot::FormulaSlot(const FormulaSlot& o) {
+  if (o.id_) {
+    id_ = Formulas().Add(std::make_unique<Formula>(*o.get()));
+    Changed();
+  }
 }
 FormulaSlot& FormulaSlot::operator=(const FormulaSlot& o) {
-  if (this != &o && (p_ || o.p_)) {
-    p_ = o.p_ ? std::make_unique<Formula>(*o.p_) : nullptr;
-    ++formula_changes;
+  if (this != &o && (id_ || o.id_)) {
+    FormulaSlot copy(o);
+    *this = std::move(copy);
   }
   return *this;
 }
 FormulaSlot& FormulaSlot::operator=(FormulaSlot&& o) noexcept {
-  if (this != &o && (p_ || o.p_)) {
-    p_ = std::move(o.p_);
-    ++formula_changes;
+  if (this != &o && (id_ || o.id_)) {
+    if (id_) Formulas().Drop(id_);
+    id_ = o.id_;
+    o.id_ = 0;
+    Changed();
   }
   return *this;
 }
-FormulaSlot::~FormulaSlot() {
-  if (p_) ++formula_changes;
-}
-FormulaSlot::FormulaSlot(std::unique_ptr<Formula> f) noexcept : p_(std::move(f)) {
-  if (p_) ++formula_changes;
+FormulaSlot::FormulaSlot(std::unique_ptr<Formula> f) {
+  if (f) {
+    id_ = Formulas().Add(std::move(f));
+    Changed();
+  }
 }
 void FormulaSlot::clear() noexcept {
-  if (p_) ++formula_changes;
-  p_.reset();
+  if (id_) {
+    Formulas().Drop(id_);
+    id_ = 0;
+    Changed();
+  }
 }
 
 namespace detail {

@@ -24,33 +24,41 @@ namespace platform::host {
 
 class Formula;  // a parsed formula (its references kept as a list, so edits need no reparse)
 
-// Owns a cell's parsed formula; copies are deep, so copied cells never share one.
+// Owns a cell's parsed formula; copies are deep, so copied cells never share one. The slot
+// is a number in the process's list of formulas, so that a cell costs four bytes for it.
 class FormulaSlot {
  public:
-  FormulaSlot() noexcept;
+  FormulaSlot() noexcept = default;
   FormulaSlot(const FormulaSlot& o);
-  FormulaSlot(FormulaSlot&& o) noexcept;
+  FormulaSlot(FormulaSlot&& o) noexcept : id_(o.id_) {
+    o.id_ = 0;
+    if (id_) Changed();
+  }
   FormulaSlot& operator=(const FormulaSlot& o);
   FormulaSlot& operator=(FormulaSlot&& o) noexcept;
-  ~FormulaSlot();
-  explicit FormulaSlot(std::unique_ptr<Formula> f) noexcept;
+  ~FormulaSlot() {
+    if (id_) clear();
+  }
+  explicit FormulaSlot(std::unique_ptr<Formula> f);
 
-  bool empty() const noexcept { return !p_; }
+  bool empty() const noexcept { return id_ == 0; }
   void clear() noexcept;
-  Formula* get() const noexcept { return p_.get(); }
+  Formula* get() const noexcept { return id_ ? At(id_) : nullptr; }
 
   // Counts every time a parsed formula is made, moved to another slot or dropped, so that a
   // list of the formulas of a sheet can tell whether it still holds.
   static std::uint64_t Changes() noexcept;
 
  private:
-  std::unique_ptr<Formula> p_;
+  static Formula* At(std::uint32_t id) noexcept;
+  static void Changed() noexcept;
+  std::uint32_t id_ = 0;  // 0: no formula
 };
 
 struct Cell {
   platform::automation::Variant value;  // Empty, Double, String, Boolean or an error value
-  FormulaSlot formula;                  // the parsed formula, empty for a constant
   StyleId style = DefaultStyle;
+  FormulaSlot formula;  // the parsed formula, empty for a constant
 
   bool HasContent() const noexcept { return !value.IsEmpty() || !formula.empty(); }
 };
