@@ -140,31 +140,9 @@ struct Project {
   }
 };
 
-void BM_BatchRefresh(benchmark::State& state) {
-  const int rows = static_cast<int>(state.range(0));
-  const int records = static_cast<int>(state.range(1));
-  History history(records);
-  double peak_mb = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto project = std::make_unique<Project>(rows, history);
-    PeakMemory peak;
-    state.ResumeTiming();
-    project->controller->UpdateMyData("Refresh");
-    state.PauseTiming();
-    peak_mb = peak.AddedMb();
-    if (!project->AllOk(rows)) state.SkipWithError("a row did not download");
-    project.reset();
-    state.ResumeTiming();
-  }
-  state.counters["peak_MB"] = peak_mb;
-  // Each record is a row of seven cells on its ticker's sheet.
-  state.counters["bytes_per_cell"] = peak_mb * 1024 * 1024 / (double(rows) * records * 7);
-  state.SetItemsProcessed(state.iterations() * rows * records);
-}
-
-// The refresh and the save of the project's workbook, as a user runs it and waits for both.
-void BM_BatchRefreshSaved(benchmark::State& state) {
+// The refresh of every row, and with `save` the save of the project's workbook after it, as a
+// user runs them and waits for both.
+void Refresh(benchmark::State& state, bool save) {
   const int rows = static_cast<int>(state.range(0));
   const int records = static_cast<int>(state.range(1));
   History history(records);
@@ -176,7 +154,7 @@ void BM_BatchRefreshSaved(benchmark::State& state) {
     PeakMemory peak;
     state.ResumeTiming();
     project->controller->UpdateMyData("Refresh");
-    ph::WriteWorkbookFile(*project->app->ActiveWorkbook(), path);
+    if (save) ph::WriteWorkbookFile(*project->app->ActiveWorkbook(), path);
     state.PauseTiming();
     peak_mb = peak.AddedMb();
     if (!project->AllOk(rows)) state.SkipWithError("a row did not download");
@@ -184,8 +162,13 @@ void BM_BatchRefreshSaved(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["peak_MB"] = peak_mb;
+  // Each record is a row of seven cells on its ticker's sheet.
+  if (!save) state.counters["bytes_per_cell"] = peak_mb * 1024 * 1024 / (double(rows) * records * 7);
   state.SetItemsProcessed(state.iterations() * rows * records);
 }
+
+void BM_BatchRefresh(benchmark::State& state) { Refresh(state, false); }
+void BM_BatchRefreshSaved(benchmark::State& state) { Refresh(state, true); }
 
 // The floor under that run: every page the project asks for fetched by one plain GET on a
 // kept connection, its records read with `from_chars`, and each ticker's records written as a
