@@ -1,6 +1,7 @@
 // Formulas: the text read into a tree of nodes (A1 and R1C1, the regional separators when
 // `local`) and the tree printed back as text; the slot that holds a cell's formula.
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -689,7 +690,19 @@ class Printer {
     return col == col_ ? "C" : "C[" + std::to_string(col - col_) + "]";
   }
   std::string A1Cell(std::int32_t row, std::int32_t col, bool absRow, bool absCol) const {
-    return (absCol ? "$" : "") + ColumnLetters(col) + (absRow ? "$" : "") + std::to_string(row);
+    // Written into a buffer: a formula's text is made for every formula a save writes.
+    char text[32];
+    char* at = text;
+    if (absCol) *at++ = '$';
+    char letters[8];
+    int n = 0;
+    if (col >= 1 && col <= MaxColumns)  // as ColumnLetters writes them
+      for (std::int32_t c = col; c > 0; c = (c - 1) / 26)
+        letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+    while (n > 0) *at++ = letters[--n];
+    if (absRow) *at++ = '$';
+    at = std::to_chars(at, text + sizeof text, row).ptr;
+    return std::string(text, at);
   }
 
   std::string RefText(const FormulaRef& r) const {

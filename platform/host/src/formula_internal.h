@@ -3,12 +3,14 @@
 // the adjustment of references (formula_references.cpp).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "formula.h"
 #include "platform/automation/variant.h"
@@ -52,11 +54,28 @@ struct CellKeyHash {
   }
 };
 
+// The cells being computed, one inside the other: a few at a time (computing goes no deeper
+// than kMaxDepth), so a list serves them better than a table.
+struct ActiveCells {
+  std::vector<CellKey> cells;
+  void insert(const CellKey& k) { cells.push_back(k); }
+  void erase(const CellKey& k) noexcept {
+    for (auto it = cells.end(); it != cells.begin();)
+      if (*--it == k) {
+        cells.erase(it);
+        return;
+      }
+  }
+  std::size_t count(const CellKey& k) const noexcept {
+    return std::find(cells.begin(), cells.end(), k) != cells.end();
+  }
+};
+
 // State of one read: results already known and the cells being computed (a cell met again
 // while it is computed is a cycle).
 struct EvalState {
   std::unordered_map<CellKey, platform::automation::Variant, CellKeyHash> memo;
-  std::unordered_set<CellKey, CellKeyHash> active;
+  ActiveCells active;
   int depth = 0;
   int nesting = 0;
 };

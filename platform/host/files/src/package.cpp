@@ -235,16 +235,18 @@ void SetWriteFailure(long long afterBytes) { g_failAfter = afterBytes; }
 void CopyPackageBytes(int from, int fd) {
   Sink sink;
   sink.fd = fd;
-  std::vector<char> buf(1 << 20);
+  // On the stack: a large block from the heap here, after a save freed its many small ones,
+  // would cost the allocator a pass over all of them.
+  char buf[1 << 16];
   off_t at = 0;
   for (;;) {
-    const ssize_t n = ::pread(from, buf.data(), buf.size(), at);
+    const ssize_t n = ::pread(from, buf, sizeof buf, at);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw PackageError(std::strerror(errno));
     }
     if (n == 0) break;
-    SinkWrite(nullptr, &sink, buf.data(), static_cast<uLong>(n));
+    SinkWrite(nullptr, &sink, buf, static_cast<uLong>(n));
     if (sink.error) throw PackageError(std::strerror(sink.error));
     at += n;
   }
