@@ -480,7 +480,7 @@ const Builtin* FindBuiltin(std::string_view name) {
   return nullptr;
 }
 
-Variant Compute(Worksheet& ws, std::int32_t row, std::int32_t column, const Cell& cell) {
+Variant Compute(Worksheet& ws, std::int32_t row, std::int32_t column, const Cell& cell, bool keep) {
   const CellKey key{&ws, row, column};
   g_state->active.insert(key);
   ++g_state->depth;
@@ -493,7 +493,7 @@ Variant Compute(Worksheet& ws, std::int32_t row, std::int32_t column, const Cell
   --g_state->depth;
   g_state->active.erase(key);
   if (result.IsEmpty()) result = 0.0;
-  g_state->memo[key] = result;
+  if (keep) g_state->memo[key] = result;
   return result;
 }
 
@@ -567,9 +567,10 @@ void NoteCellsChanged(Worksheet& ws) {
     for (const auto& wb : *list) note(*wb);
 }
 
-ReadScope::ReadScope() {
+ReadScope::ReadScope(bool keepReads) {
   if (!g_state) {
     auto* own = new EvalState;
+    own->keepReads = keepReads;
     g_state = own;
     state_ = own;
   }
@@ -608,7 +609,7 @@ Variant CellResult(Worksheet& ws, std::int32_t row, std::int32_t column) {
     cell = ws.Store().Get(row, column);
     if (!cell || cell->formula.empty()) return cell ? cell->value : Variant();
   }
-  return Compute(ws, row, column, *cell);
+  return Compute(ws, row, column, *cell, g_state->depth > 0 || g_state->keepReads);
 }
 
 }  // namespace platform::host::detail

@@ -76,6 +76,7 @@ struct ActiveCells {
 struct EvalState {
   std::unordered_map<CellKey, platform::automation::Variant, CellKeyHash> memo;
   ActiveCells active;
+  bool keepReads = true;  // the results of outermost reads are kept too
   int depth = 0;
   int nesting = 0;
 };
@@ -83,7 +84,9 @@ struct EvalState {
 extern constinit thread_local EvalState* g_state;
 
 // Computes the formula of `cell` at (row, column) of `ws` and keeps its result in the read.
-platform::automation::Variant Compute(Worksheet& ws, std::int32_t row, std::int32_t column, const Cell& cell);
+// `keep` false leaves the result out: a read's own cell, which no formula read so far needs.
+platform::automation::Variant Compute(Worksheet& ws, std::int32_t row, std::int32_t column, const Cell& cell,
+                                      bool keep = true);
 
 // Computes the cells below `top` first, deepest first, keeping their results (see
 // formula_references.cpp).

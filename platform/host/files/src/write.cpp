@@ -197,9 +197,9 @@ class Writer {
       sheets.push_back(s);
     }
     {
-      // A save changes no cell: each formula's result is computed once for the whole save,
-      // and the cells it depends on once, whichever sheet reads them.
-      detail::ReadScope reads;
+      // A save changes no cell: the cells formulas depend on are computed once for the whole
+      // save, whichever sheet reads them.
+      detail::ReadScope reads(false);
       for (std::size_t i = 0; i < sheets.size(); ++i) {
         sheet_ = i;
         WriteSheet(*wb_.SheetList()[i], sheets[i]);

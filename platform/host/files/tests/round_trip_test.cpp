@@ -356,6 +356,36 @@ TEST_F(RoundTrip, FormulasComeBackWithTheirValues) {
   }
 }
 
+// Formulas that read one another, down a column, up a column and across sheets, are saved
+// with the values they compute, whichever order the save meets them in.
+TEST_F(RoundTrip, ChainsOfFormulasAreSavedWithTheirValues) {
+  Ref<Workbook> wb = app->Workbooks()->Add();
+  Ref<Worksheet> first = wb->ActiveSheet();
+  Ref<Worksheet> second = wb->Worksheets()->Add();
+  constexpr std::int32_t kRows = 300;
+  first->Cells(1, 1)->SetValue(1.0);
+  first->Range(Variant("A2:A" + std::to_string(kRows)))->SetFormula(Variant("=A1+1"));
+  first->Cells(kRows, 2)->SetValue(1.0);
+  first->Range(Variant("B1:B" + std::to_string(kRows - 1)))->SetFormula(Variant("=B2+1"));
+  second->Cells(1, 1)->SetFormula(Variant("='" + first->Name() + "'!A" + std::to_string(kRows) + "*2"));
+  first->Cells(1, 3)->SetFormula(Variant("='" + second->Name() + "'!A1+B1"));
+  WriteWorkbookFile(*wb, At("chains.xlsx"));
+  Ref<Workbook> back = ReadWorkbookFile(*app, At("chains.xlsx"));
+  Ref<Worksheet> a = back->Sheets()->Item(Variant(first->Name()));
+  Ref<Worksheet> b = back->Sheets()->Item(Variant(second->Name()));
+  // The values the file holds, as read back before any calculation.
+  auto saved = [](Worksheet& ws, std::int32_t row, std::int32_t col) {
+    const Cell* cell = ws.Store().Get(row, col);
+    return cell ? CStr(cell->value) : std::string("(none)");
+  };
+  for (const std::int32_t r : {2, 150, kRows}) {
+    EXPECT_EQ(saved(*a, r, 1), std::to_string(r)) << r;
+    EXPECT_EQ(saved(*a, kRows - r + 1, 2), std::to_string(r)) << r;
+  }
+  EXPECT_EQ(saved(*b, 1, 1), std::to_string(2 * kRows));
+  EXPECT_EQ(saved(*a, 1, 3), std::to_string(3 * kRows));
+}
+
 std::string ZipEntry(const std::string& bytes, const std::string& name) {
   orcus::zip_archive_stream_blob stream(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   orcus::zip_archive zip(&stream);

@@ -102,10 +102,12 @@ SavedResults CalculateSaved(Workbook& wb);
 void NoteCellsChanged(Worksheet& ws);
 
 // Keeps the results computed while it lives, so that a read of many cells (a block's values)
-// computes each cell it depends on once.
+// computes each cell it depends on once. Without `keepReads` it keeps only the results of cells
+// that others read, not those of the cells read from outside: a read of every formula once (a
+// save) then keeps what a later formula needs and no more.
 class ReadScope {
  public:
-  ReadScope();
+  explicit ReadScope(bool keepReads = true);
   ~ReadScope();
   ReadScope(const ReadScope&) = delete;
   ReadScope& operator=(const ReadScope&) = delete;
