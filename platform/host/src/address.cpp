@@ -18,14 +18,11 @@ std::optional<Rect> Intersect(const Rect& a, const Rect& b) noexcept {
 }
 
 std::string ColumnLetters(std::int32_t column) {
-  std::string s;
-  if (column < 1 || column > MaxColumns) return s;
-  while (column > 0) {
-    const int d = (column - 1) % 26;
-    s.insert(s.begin(), static_cast<char>('A' + d));
-    column = (column - 1) / 26;
-  }
-  return s;
+  if (column < 1 || column > MaxColumns) return {};
+  char letters[4];  // "XFD" at most, written from the end
+  char* at = letters + sizeof letters;
+  for (; column > 0; column = (column - 1) / 26) *--at = static_cast<char>('A' + (column - 1) % 26);
+  return std::string(at, letters + sizeof letters);
 }
 
 namespace {

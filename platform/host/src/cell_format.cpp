@@ -251,12 +251,9 @@ std::vector<Token> Tokenize(std::string_view s) {
   return t;
 }
 
-// A format's sections and their tokens, read once for the formats in use: a sheet's cells share
+// A format's sections read into their tokens, once for the formats in use: a sheet's cells share
 // a few formats, and the text of every cell is made with one of them.
-struct ParsedFormat {
-  std::vector<std::string> sections;
-  std::vector<std::vector<Token>> tokens;  // one list a section
-};
+using ParsedFormat = std::vector<std::vector<Token>>;  // the tokens of each section
 
 struct FormatHash {
   using is_transparent = void;
@@ -269,8 +266,7 @@ const ParsedFormat& Parsed(std::string_view format) {
   if (it != cache.end()) return it->second;
   if (cache.size() >= 512) cache.clear();  // no caller keeps an entry past its own call
   ParsedFormat p;
-  p.sections = Sections(format);
-  for (const std::string& section : p.sections) p.tokens.push_back(Tokenize(section));
+  for (const std::string& section : Sections(format)) p.push_back(Tokenize(section));
   return cache.emplace(std::string(format), std::move(p)).first->second;
 }
 
@@ -490,7 +486,7 @@ std::string FormatNumberSection(double x, const std::vector<Token>& t, bool sign
 }  // namespace
 
 FormatKind KindOfFormat(std::string_view numberFormat) {
-  const std::vector<Token>& t = Parsed(numberFormat).tokens.front();
+  const std::vector<Token>& t = Parsed(numberFormat).front();
   if (IsDateSection(t)) return FormatKind::Date;
   for (const Token& k : t) {
     if (k.kind == Tok::Text) return FormatKind::Text;
@@ -591,12 +587,11 @@ std::string FormatValue(const Variant& value, std::string_view numberFormat) {
     if (value.IsString()) return value.AsString();
     if (value.IsNumber()) return GeneralNumber(platform::automation::CDbl(value));
   }
-  const ParsedFormat& parsed = Parsed(numberFormat);
-  const std::vector<std::string>& sections = parsed.sections;
+  const ParsedFormat& sections = Parsed(numberFormat);
   if (value.IsString()) {
     if (sections.size() >= 4) {
       std::string out;
-      for (const Token& k : parsed.tokens[3])
+      for (const Token& k : sections[3])
         out += k.kind == Tok::Text ? value.AsString() : k.kind == Tok::Literal ? k.text : "";
       return out;
     }
@@ -612,7 +607,7 @@ std::string FormatValue(const Variant& value, std::string_view numberFormat) {
   } else if (x == 0 && sections.size() >= 3) {
     pick = 2;
   }
-  const std::vector<Token>& t = parsed.tokens[pick];
+  const std::vector<Token>& t = sections[pick];
   if (IsDateSection(t)) return FormatDateSection(x, t);
   bool any_number = false;
   for (const Token& k : t)

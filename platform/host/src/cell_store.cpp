@@ -91,12 +91,16 @@ void FreeChunk(void* p, std::size_t bytes) noexcept {
 
 }  // namespace
 
+bool CellSlab::OpensWindow(std::uint32_t slot, unsigned k) noexcept {
+  return (slot - Base(k)) % kWindow == 0 && ChunkSize(k) >= 2 * kWindow;
+}
+
 Cell* CellSlab::Grow() {
   const std::uint32_t slot = used_;
   const unsigned k = Chunk(slot);
   if (k == chunks_.size()) chunks_.push_back(static_cast<Cell*>(AllocateChunk(sizeof(Cell) * ChunkSize(k))));
   Cell* at = &chunks_[k][slot - Base(k)];
-  if ((slot - Base(k)) % kWindow == 0 && ChunkSize(k) >= 2 * kWindow) Prefault(at, kWindow * sizeof(Cell));
+  if (OpensWindow(slot, k)) Prefault(at, kWindow * sizeof(Cell));
   return at;
 }
 
@@ -132,8 +136,7 @@ std::uint32_t CellSlab::AddRun(std::uint32_t n, StyleId style, CellVisit* visit,
     const std::uint32_t room = std::min(n - i, Base(k) + ChunkSize(k) - used_);
     for (std::uint32_t j = 0; j < room; ++j, ++i) {
       Cell* at = chunk + j;
-      if (j > 0 && (used_ - Base(k)) % kWindow == 0 && ChunkSize(k) >= 2 * kWindow)
-        Prefault(at, kWindow * sizeof(Cell));
+      if (j > 0 && OpensWindow(used_, k)) Prefault(at, kWindow * sizeof(Cell));
       new (at) Cell();
       at->style = style;
       ++used_;

@@ -690,19 +690,14 @@ class Printer {
     return col == col_ ? "C" : "C[" + std::to_string(col - col_) + "]";
   }
   std::string A1Cell(std::int32_t row, std::int32_t col, bool absRow, bool absCol) const {
-    // Written into a buffer: a formula's text is made for every formula a save writes.
-    char text[32];
-    char* at = text;
-    if (absCol) *at++ = '$';
-    char letters[8];
-    int n = 0;
-    if (col >= 1 && col <= MaxColumns)  // as ColumnLetters writes them
-      for (std::int32_t c = col; c > 0; c = (c - 1) / 26)
-        letters[n++] = static_cast<char>('A' + (c - 1) % 26);
-    while (n > 0) *at++ = letters[--n];
-    if (absRow) *at++ = '$';
-    at = std::to_chars(at, text + sizeof text, row).ptr;
-    return std::string(text, at);
+    // Put together in place: a formula's text is made for every formula a save writes.
+    std::string text;
+    if (absCol) text += '$';
+    text += ColumnLetters(col);
+    if (absRow) text += '$';
+    char digits[12];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, row).ptr);
+    return text;
   }
 
   std::string RefText(const FormulaRef& r) const {

@@ -84,14 +84,12 @@ std::string DateFormatFor(double x) {
 void WritePlain(Worksheet& ws, std::int32_t row, std::int32_t col, Cell& cell, const Variant& v) {
   if (!cell.formula.empty()) cell.formula.clear();
   switch (v.Type()) {
-    case VarType::Double:
-      cell.value = v;
-      break;
     case VarType::Date:
       cell.value = detail::DateToSerial(v.AsDate());
       if (KindOfStyle(cell.style) == FormatKind::General)
         SetCellNumberFormat(cell, DateFormatFor(v.AsDate()));
       break;
+    case VarType::Double:
     case VarType::Boolean:
     case VarType::Error:
       cell.value = v;

@@ -64,7 +64,7 @@ struct Cell {
 };
 
 class Column;
-class ColumnIndex;
+class ColumnIndex;  // which rows of a column hold a cell, and where each cell is kept
 
 // Shown each cell of a block as the block is stored, in row order, until it answers false: a
 // way to write the cells while they are at hand.
@@ -80,7 +80,7 @@ class CellVisit {
  private:
   bool (*fn_)(void*, std::int32_t, Cell&);
   void* f_;
-};  // which rows of a column hold a cell, and where each cell is kept
+};
 
 // Where the cells of a column live: slots numbered from 0 in chunks that double in size, so a
 // cell never moves while it is stored and a column of a few cells costs a few cells. Slots are
@@ -121,6 +121,8 @@ class CellSlab {
   }
   // Where the next new slot's cell is to be built.
   Cell* Grow();
+  // Whether `slot`, of chunk `k`, begins a window of cells made resident at once.
+  static bool OpensWindow(std::uint32_t slot, unsigned k) noexcept;
   static std::uint32_t Base(unsigned k) noexcept { return k == 0 ? 0 : kFirst << (k - 1); }
   static std::uint32_t ChunkSize(unsigned k) noexcept { return k == 0 ? kFirst : kFirst << (k - 1); }
 
