@@ -251,9 +251,9 @@ Ref<CSession> CDataSourceDDE::CreateSession() {
 
 // ---- the session ----------------------------------------------------------------------------
 
-struct CSessionDDE::TimerOwner : ::cvdl::iTimer {
+struct CSessionDDE::TimerOwner final : ::cvdl::iTimer {
   explicit TimerOwner(CSessionDDE* s) : session(s) {}
-  void Fire(std::int32_t) override { session->Fire(); }
+  void Fire(std::int32_t) override { session->FireTimer(); }
   CSessionDDE* session;
 };
 
@@ -477,7 +477,7 @@ void CSessionDDE::Done() {
   frame.Exit();
 }
 
-void CSessionDDE::Fire() {
+void CSessionDDE::FireTimer() {
   const Ref<CSession> keep = KeepAlive(this);
   common::TracedProcedure frame(ErrHandler(), "cvdl.CSessionDDE.iTimer_Fire");
   frame.Step([&] { static_cast<CSession*>(this)->NextTick(); });

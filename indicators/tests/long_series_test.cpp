@@ -83,7 +83,7 @@ std::vector<Method> LongMethods() {
                                 {"ChangeSingle_", &Class1::ChangeSingle_},
                                 {"PercentChangeSingle_", &Class1::PercentChangeSingle_},
                                 {"VelocitySingle_", &Class1::VelocitySingle_}})
-      m.push_back({name + l, 1, [=](Class1& c, V& in, Variant& out) {
+      m.push_back({name + l, 1, [=, method = method](Class1& c, V& in, Variant& out) {
                      std::int32_t p = lag;
                      return (c.*method)(in[0], out, p);
                    }});
@@ -118,7 +118,7 @@ std::vector<Method> LongMethods() {
         {"FibonacciExtensionsSingle_", &Class1::FibonacciExtensionsSingle_},
         {"FiftyPercentPrincipleSingle_", &Class1::FiftyPercentPrincipleSingle_}})
     m.push_back(
-        {name, 3, [=](Class1& c, V& in, Variant& out) { return (c.*method)(in[1], in[0], in[2], out); }});
+        {name, 3, [method = method](Class1& c, V& in, Variant& out) { return (c.*method)(in[1], in[0], in[2], out); }});
   m.push_back({"DeMarksPivotPointsSingle_", 4, [](Class1& c, V& in, Variant& out) {
                  return c.DeMarksPivotPointsSingle_(in[3], in[1], in[0], in[2], out);
                }});

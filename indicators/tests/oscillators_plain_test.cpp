@@ -89,11 +89,11 @@ std::vector<Method> Methods() {
     }
   }
   for (auto [lag, slowing] : {std::pair{14, 3}, std::pair{5, 1}, std::pair{1, 3}}) {
-    add("StochasticOscillatorSingle_", [=](Class1& c, V& in, Variant& o) {
+    add("StochasticOscillatorSingle_", [lag = lag, slowing = slowing](Class1& c, V& in, Variant& o) {
       std::int32_t g = lag, s = slowing;
       return c.StochasticOscillatorSingle_(in[1], in[2], in[0], o, g, s);
     });
-    add("ALERT_D8020_And_RSISingle_", [=](Class1& c, V& in, Variant& o) {
+    add("ALERT_D8020_And_RSISingle_", [lag = lag, slowing = slowing](Class1& c, V& in, Variant& o) {
       std::int32_t g = lag, s = slowing;
       return c.ALERT_D8020_And_RSISingle_(in[1], in[2], in[0], in[0], o, g, s);
     });

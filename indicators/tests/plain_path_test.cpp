@@ -101,17 +101,17 @@ std::vector<Method> Methods() {
       {"LagExpMvAvgDiffSingle_", &Class1::LagExpMvAvgDiffSingle_}};
   for (const auto& [name, method] : twoPeriods)
     for (auto [first, second] : {std::pair{3, 14}, std::pair{14, 5}, std::pair{1, 6}, std::pair{5, 1}}) {
-      m.push_back({name, 1, [=, method = method](Class1& c, std::vector<Variant>& in, Variant& out) {
+      m.push_back({name, 1, [method = method, first = first, second = second](Class1& c, std::vector<Variant>& in, Variant& out) {
                      std::int32_t a = first, b = second;
                      return (c.*method)(in[0], out, a, b);
                    }});
     }
   for (auto [fast, slow] : {std::pair{12, 26}, std::pair{13, 26}, std::pair{12, 20}, std::pair{9, 9}}) {
-    m.push_back({"MACDSingle_", 1, [=](Class1& c, std::vector<Variant>& in, Variant& out) {
+    m.push_back({"MACDSingle_", 1, [fast = fast, slow = slow](Class1& c, std::vector<Variant>& in, Variant& out) {
                    std::int32_t a = fast, b = slow;
                    return c.MACDSingle_(in[0], out, a, b);
                  }});
-    m.push_back({"MACDDemaSmoothedSingle_", 1, [=](Class1& c, std::vector<Variant>& in, Variant& out) {
+    m.push_back({"MACDDemaSmoothedSingle_", 1, [fast = fast, slow = slow](Class1& c, std::vector<Variant>& in, Variant& out) {
                    std::int32_t l = 9, a = fast, b = slow;
                    return c.MACDDemaSmoothedSingle_(in[0], out, l, a, b);
                  }});

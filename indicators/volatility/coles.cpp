@@ -44,7 +44,7 @@ bool ColesSlots(int pr, PlainPath& path) {
     case 2:
       for (std::size_t p = 1; p < n; ++p) {
         const bool hit =
-            pr == 1 ? (h[p] < h[p - 1]) & (l[p] < l[p - 1]) : (h[p] > h[p - 1]) & (l[p] > l[p - 1]);
+            pr == 1 ? (h[p] < h[p - 1]) && (l[p] < l[p - 1]) : (h[p] > h[p - 1]) && (l[p] > l[p - 1]);
         out[p] = mark::Integer(hit ? 1 : 0);
       }
       break;

@@ -43,7 +43,7 @@ Variant Table(const std::vector<std::vector<Variant>>& records) {
 // The values of the body rows as the host gives them (dates as dates), 1-based.
 class BodyValues {
  public:
-  BodyValues(const BodyRows& rows) : rows_(rows) {
+  explicit BodyValues(const BodyRows& rows) {
     if (rows.Count() < 1) return;
     ph::Worksheet& ws = rows.Sheet();
     values_ = ws.Range(Variant(ws.Cells(rows.Top(), 1)), Variant(ws.Cells(rows.Top() + rows.Count() - 1, 17)))
@@ -53,7 +53,6 @@ class BodyValues {
   Variant At(std::int32_t row, std::int32_t column) const { return values_.Get(row, column); }
 
  private:
-  const BodyRows& rows_;
   pa::SafeArray values_;
 };
 

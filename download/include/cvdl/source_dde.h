@@ -85,7 +85,8 @@ class CSessionDDE : public CSession {
 
  private:
   struct TimerOwner;
-  void Fire();
+  // What the session's own timer runs (named apart from CSession's Fire, which it would hide).
+  void FireTimer();
   void CreateStringHandles();
   void FreeStringHandles();
   void Connect();

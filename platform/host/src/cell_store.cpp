@@ -282,7 +282,7 @@ struct SlotCount {
   }
   SlotCount operator++(int) noexcept { return SlotCount{slot++}; }
   friend bool operator==(SlotCount a, SlotCount b) noexcept { return a.slot == b.slot; }
-  friend difference_type operator-(SlotCount a, SlotCount b) noexcept {
+  [[maybe_unused]] friend difference_type operator-(SlotCount a, SlotCount b) noexcept {
     return static_cast<difference_type>(a.slot) - static_cast<difference_type>(b.slot);
   }
 };

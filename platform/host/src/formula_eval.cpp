@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <pthread.h>
+
 #include "formula_internal.h"
 #include "internal.h"
 #include "platform/automation/convert.h"
@@ -40,6 +42,39 @@ Variant Err(CellError e) { return Variant::ErrorValue(e); }
 
 constexpr int kMaxDepth = 400;     // cells and names computed inside one another
 constexpr int kMaxNesting = 2048;  // formula levels being computed at once
+
+// What a level of computation may still need below it: a name's formula parsed at the deepest
+// level, and the calls it makes. Builds with AddressSanitizer lay out far larger frames.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kStackReserve = 1u << 20;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::size_t kStackReserve = 1u << 20;
+#else
+constexpr std::size_t kStackReserve = 256u << 10;
+#endif
+#else
+constexpr std::size_t kStackReserve = 256u << 10;
+#endif
+
+// True when this thread's stack has less than kStackReserve left below the caller's frame. The
+// nesting bound keeps a formula within a few megabytes of an optimised build's stack; this keeps
+// any build, and any thread with a smaller stack, from running out.
+bool StackRunningOut() {
+  thread_local const char* floor = [] {
+    const char* lowest = nullptr;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      void* address = nullptr;
+      std::size_t size = 0;
+      if (pthread_attr_getstack(&attr, &address, &size) == 0 && size > kStackReserve)
+        lowest = static_cast<const char*>(address) + kStackReserve;
+      pthread_attr_destroy(&attr);
+    }
+    return lowest;
+  }();
+  return floor && static_cast<const char*>(__builtin_frame_address(0)) < floor;
+}
 
 }  // namespace
 
@@ -121,7 +156,7 @@ class Evaluator {
   Val Eval(const Node& n) {
     // Formulas nested through cells, names and functions share one bound, so no chain of
     // them can exhaust the stack.
-    if (g_state->nesting >= kMaxNesting) return Val{Err(CellError::Value)};
+    if (g_state->nesting >= kMaxNesting || StackRunningOut()) return Val{Err(CellError::Value)};
     ++g_state->nesting;
     struct Leave {
       ~Leave() { --g_state->nesting; }

@@ -1,5 +1,7 @@
 // The host's limits on formulas: length and nesting, at every door formula text comes in by,
 // and bounded recursion for whatever a formula holds.
+#include <pthread.h>
+
 #include "host_test_support.h"
 #include "platform/runtime/regional.h"
 
@@ -131,6 +133,28 @@ TEST(FormulaLimits, NestingThroughCellsAndNames) {
   };
   EXPECT_EQ(names(20), "Double:20");
   EXPECT_EQ(names(60), "Error:Error 2015");
+
+  // On a thread with a small stack the chain ends in the same error value before the stack does.
+  struct Run {
+    decltype(names)* names;
+    std::string result;
+  } run{&names, {}};
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 3u << 20), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void* p) -> void* {
+                  auto* r = static_cast<Run*>(p);
+                  r->result = (*r->names)(60);
+                  return nullptr;
+                },
+                &run),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(run.result, "Error:Error 2015");
 }
 
 }  // namespace
