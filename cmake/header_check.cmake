@@ -48,6 +48,8 @@ function(marketbook_header_check)
         list(LENGTH checked_dirs index)
         add_library(header_check_${index} OBJECT ${target_sources})
         target_link_libraries(header_check_${index} PRIVATE ${target} marketbook_warnings)
+        # Nothing of these objects runs: no sanitizers, no debug information.
+        target_compile_options(header_check_${index} PRIVATE -fno-sanitize=all -g0)
       endif()
     endforeach()
   endforeach()

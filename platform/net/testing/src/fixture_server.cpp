@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -48,6 +49,10 @@ struct FixtureServer::Impl {
   mutable std::mutex mutex;
   std::map<std::string, FixtureReply> replies;
   std::vector<FixtureRequest> requests;
+  // A delayed reply waits on this, so that stopping the server ends the wait at once instead of
+  // holding the test until the delay is over.
+  std::condition_variable stopped;
+  bool stopping = false;
 
   // `body`: the request body when the handler read it itself, else the server library's.
   void Handle(const httplib::Request& req, httplib::Response& res, const std::string* body_read = nullptr) {
@@ -86,7 +91,10 @@ struct FixtureServer::Impl {
       res.set_content("<html><body>401 Authorization Required</body></html>", "text/html");
       return;
     }
-    if (reply.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delay_ms));
+    if (reply.delay_ms > 0) {
+      std::unique_lock lock(mutex);
+      if (stopped.wait_for(lock, std::chrono::milliseconds(reply.delay_ms), [this] { return stopping; })) return;
+    }
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
     auto body = std::make_shared<std::string>(std::move(reply.body));
@@ -144,6 +152,11 @@ FixtureServer::FixtureServer() : impl_(std::make_unique<Impl>()) {
 }
 
 FixtureServer::~FixtureServer() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopping = true;
+  }
+  impl_->stopped.notify_all();
   impl_->server.stop();
   if (impl_->thread.joinable()) impl_->thread.join();
 }
