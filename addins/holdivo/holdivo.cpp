@@ -7,12 +7,19 @@
 //   Application.Run "Holdivo.xla!Buy"   (also Sell, SellShort, BuyToCover, LongShort,
 //                                        Excercise_CloseDerivate, Transfer, PortfolioSplit)
 //
-// `SumTotalTotal(keys, values)` adds the numbers of `values` (the Total sheet's summary row);
-// an error value among them is the result. The position rows' functions are plain sums:
-// `CurrentPrice(B, C, H, L)` and `CurrentValue(B, C, M)` of a group row add L or M of the
-// symbol rows among their rows (C holding 1), `TotalCurrentValue(A, B, M)` of the totals row
-// adds M (or N) of the group rows (B of ten spaces); none reads the cell of its own formula,
-// though their ranges hold it.
+// The worksheet functions of the portfolio sheets compute over the ranges the library writes, which
+// take in their own cell and the first row after their rows; none reads the cell of its own
+// formula:
+//   `CurrentPrice(B, C, H, L)` of a group row is the empty text: a group of several symbols has
+//     no one price (symbol and tranche rows hold their own last price in L);
+//   `CurrentValue(B, C, M)` of a group row adds M of the symbol rows among its rows (C holding 1);
+//   `TotalCurrentValue(A, B, X)` of the totals row adds X of the group rows (B of ten spaces),
+//     the empty text when no group row holds a number there (the gains, which group rows leave
+//     empty);
+//   `SumTotalTotal(A, X)` of the Total sheet's summary row adds X of each portfolio block's first
+//     row (A holding the portfolio's name) in the Total sheet's currency: C(r) units of the
+//     block's currency are C(r+1) units of the Total currency, so it adds X(r) * C(r+1) / C(r).
+// An error value among the cells read is the result.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -49,39 +56,58 @@ struct HoldivoState {
   }
 };
 
-// The numbers of a range (or of a value), an error value the result as soon as one is met.
-Variant SumOf(const Variant& argument) {
-  double sum = 0;
-  auto add = [&](const Variant& value) -> bool {
-    if (value.IsError()) return false;
-    if (value.IsNumber() && value.Type() != pa::VarType::Boolean) sum += pa::CDbl(value);
-    return true;
-  };
-  if (argument.IsObject() && !argument.IsNothing())
-    if (auto* range = dynamic_cast<ph::Range*>(argument.AsObject())) {
-      for (std::int32_t i = 1; i <= range->Count(); ++i) {
-        const Variant value = range->Item(i)->Value();
-        if (!add(value)) return value;
-      }
-      return Variant(sum);
-    }
-  if (!add(argument)) return argument;
-  return Variant(sum);
+ph::Range* RangeOf(const Variant& argument) {
+  return argument.IsObject() && !argument.IsNothing() ? dynamic_cast<ph::Range*>(argument.AsObject()) : nullptr;
 }
 
+bool IsNumber(const Variant& value) { return value.IsNumber() && value.Type() != pa::VarType::Boolean; }
+
 // The numbers of `values` on the rows where `marks` passes `take`; ranges of one column each.
+// The empty text when no such row holds a number and one holds text (formulas showing nothing).
 template <class Take>
 Variant SumWhere(const Variant& marks, const Variant& values, Take take) {
-  auto* mark_range = marks.IsObject() && !marks.IsNothing() ? dynamic_cast<ph::Range*>(marks.AsObject()) : nullptr;
-  auto* value_range = values.IsObject() && !values.IsNothing() ? dynamic_cast<ph::Range*>(values.AsObject()) : nullptr;
+  ph::Range* mark_range = RangeOf(marks);
+  ph::Range* value_range = RangeOf(values);
   if (!mark_range || !value_range) return Variant(0.0);
   double sum = 0;
+  bool numbers = false, texts = false;
   const std::int32_t n = std::min(mark_range->Count(), value_range->Count());
   for (std::int32_t i = 1; i <= n; ++i) {
     if (!take(mark_range->Item(i)->Value2())) continue;
     const Variant value = value_range->Item(i)->Value2();
     if (value.IsError()) return value;
-    if (value.IsNumber() && value.Type() != pa::VarType::Boolean) sum += pa::CDbl(value);
+    if (IsNumber(value)) {
+      sum += pa::CDbl(value);
+      numbers = true;
+    } else if (value.IsString()) {
+      texts = true;
+    }
+  }
+  if (!numbers && texts) return Variant("");
+  return Variant(sum);
+}
+
+// The Total sheet's summary: each block's amount converted by its rate into the Total currency.
+Variant SumInTotalCurrency(const Variant& keys, const Variant& values) {
+  ph::Range* key_range = RangeOf(keys);
+  ph::Range* value_range = RangeOf(values);
+  if (!key_range || !value_range) return Variant::ErrorValue(pa::CellError::Value);
+  double sum = 0;
+  const std::int32_t n = std::min(key_range->Count(), value_range->Count());
+  for (std::int32_t i = 1; i <= n; ++i) {
+    pa::Ref<ph::Range> key = key_range->Item(i);
+    const Variant name = key->Value2();
+    if (name.IsEmpty() || (name.IsString() && name.AsString().empty())) continue;
+    const Variant value = value_range->Item(i)->Value2();
+    if (value.IsError()) return value;
+    if (!IsNumber(value)) continue;
+    const Variant own = key->Offset(0, 2)->Value2();     // C(r): units of the block's currency
+    const Variant total = key->Offset(1, 2)->Value2();   // C(r+1): as many units of the Total currency
+    if (own.IsError()) return own;
+    if (total.IsError()) return total;
+    if (!IsNumber(own) || !IsNumber(total)) return Variant::ErrorValue(pa::CellError::Value);
+    if (pa::CDbl(own) == 0) return Variant::ErrorValue(pa::CellError::Div0);
+    sum += pa::CDbl(value) * pa::CDbl(total) / pa::CDbl(own);
   }
   return Variant(sum);
 }
@@ -123,17 +149,16 @@ void AttachHoldivo(ph::Application& app, ph::Workbook& workbook) {
       return pa::CallByName(*state->NewPortfolio(), command, pa::MemberKind::Method);
     });
   }
-  app.RegisterFunction("CurrentPrice", [](std::vector<Variant>& args) {
-    return args.size() < 4 ? Variant(0.0) : SumWhere(args[1], args[3], SymbolMark);
-  });
+  app.RegisterFunction("CurrentPrice", [](std::vector<Variant>&) { return Variant(""); });
   app.RegisterFunction("CurrentValue", [](std::vector<Variant>& args) {
     return args.size() < 3 ? Variant(0.0) : SumWhere(args[1], args[2], SymbolMark);
   });
+  // The library writes (A, B, X); a two-range call (B, X) is read the same way.
   app.RegisterFunction("TotalCurrentValue", [](std::vector<Variant>& args) {
-    return args.size() < 3 ? Variant(0.0) : SumWhere(args[1], args[2], GroupMark);
+    return args.size() < 2 ? Variant(0.0) : SumWhere(args[args.size() - 2], args[args.size() - 1], GroupMark);
   });
   app.RegisterFunction("SumTotalTotal", [](std::vector<Variant>& args) {
-    return args.size() < 2 ? Variant(0.0) : SumOf(args[1]);
+    return args.size() < 2 ? Variant(0.0) : SumInTotalCurrency(args[0], args[1]);
   });
 }
 

@@ -110,14 +110,20 @@ TEST_F(HoldivoTest, TheCreateCommandMakesAPortfolio) {
   EXPECT_EQ(pa::CDbl(book_->FindSheet("Total")->Range(Variant("D6"))->Value()), 10000);
 }
 
-TEST_F(HoldivoTest, SumTotalTotalAddsNumbersAndGivesErrors) {
+// The Total sheet's summary adds each block's first row in the Total currency: block P1 at 1 to 1,
+// block P2 where 2 units of its currency are 3 of the Total currency; rows without a name (the
+// block's other rows) are not added. An error among the cells is the result.
+TEST_F(HoldivoTest, SumTotalTotalAddsEachBlockInTheTotalCurrency) {
   ph::FillSheet(*book_->Worksheets()->Item(Variant(1)),
-                "A1 = a\nB1 = 2\nA2 = b\nB2 = 3.5\nB3 = x\nC1 = =Holdivo.xla!SumTotalTotal(A1:A3,B1:B3)\n"
-                "D1 = =1/0\nD2 = 4\nC2 = =SumTotalTotal(A1:A2,D1:D2)");
+                "A1 = P1\nC1 = 1\nC2 = 1\nD1 = 100\nD2 = 999\nA4 = P2\nC4 = 2\nC5 = 3\nD4 = 10\n"
+                "E1 = =1/0\nE4 = 1\nA7 = P3\nC7 = 0\nC8 = 1\nF7 = 5\n"
+                "D10 = =Holdivo.xla!SumTotalTotal($A$1:$A$5,$D$1:$D$5)\nE10 = =SumTotalTotal($A$1:$A$5,$E$1:$E$5)\n"
+                "F10 = =SumTotalTotal($A$1:$A$8,$F$1:$F$8)");
   app_->Calculate();
   ph::Worksheet& sheet = *book_->Worksheets()->Item(Variant(1));
-  EXPECT_EQ(pa::CDbl(sheet.Range(Variant("C1"))->Value()), 5.5);
-  EXPECT_EQ(pa::CStr(sheet.Range(Variant("C2"))->Text()), "#DIV/0!");
+  EXPECT_EQ(pa::CDbl(sheet.Range(Variant("D10"))->Value()), 115);  // 100 + 10 x 3 / 2
+  EXPECT_EQ(pa::CStr(sheet.Range(Variant("E10"))->Text()), "#DIV/0!");
+  EXPECT_EQ(pa::CStr(sheet.Range(Variant("F10"))->Text()), "#DIV/0!");  // a rate of 0 units
 }
 
 }  // namespace

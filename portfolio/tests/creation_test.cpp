@@ -73,9 +73,9 @@ TEST_F(CreationTest, ASecondPortfolioComesFirstAndCountsTwo) {
   EXPECT_EQ(pa::CDbl(Cell("Total", "C7")), 3);
   EXPECT_EQ(pa::CStr(Cell("Total", "B9")), "$");  // the Total currency stays the first one's
   EXPECT_EQ(Formula("Total", "D9"), "=Holdivo.xla!SumTotalTotal($A$3:$A$7,$D$3:$D$7)");
-  // The summary adds the blocks' mirrors of the cash cells.
+  // The summary adds the blocks' mirrors of the cash cells in dollars: 10000 + 500 EUR x 3 / 2.
   app_->Calculate();
-  EXPECT_EQ(pa::CDbl(Cell("Total", "D9")), 10500);
+  EXPECT_EQ(pa::CDbl(Cell("Total", "D9")), 10750);
 }
 
 TEST_F(CreationTest, CancelAndTheFrameCloseCreateNothing) {

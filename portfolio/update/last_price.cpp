@@ -1,5 +1,7 @@
 // The last-price pass: the quoted positions of the kinds J2 and J6 of each portfolio gathered by
 // source text and symbol, one download each, the price and its date and time written back.
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "common/late_bound.h"
@@ -14,6 +16,7 @@
 #include "platform/host/worksheet.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/strings.h"
+#include "platform/system/event_log.h"
 #include "sheet_names.h"
 #include "trace.h"
 #include "update_pass.h"
@@ -41,6 +44,27 @@ struct QuotedRows {
 
 QuotedRows QuotedRowsOf(CPortfolio& owner) { return {owner.TWP("J2"), owner.TWP("J6"), owner.TWP("X2")}; }
 
+// The positions of the quoted kinds (shares, bonds and the two option kinds) that the update
+// leaves alone for want of a source: symbol rows whose source is empty or the no-source text.
+// One log line says how many, so a user who sees no price learns why.
+void NoteUnquoted(CPortfolio& owner, const std::string& book, const std::string& sheet) {
+  const std::string no_source = owner.TWP("X2");
+  const std::string kinds[] = {owner.TWP("J2"), owner.TWP("J6"), owner.TWP("J3"), owner.TWP("J4")};
+  const BodyRows rows(owner, book, sheet);
+  std::int32_t count = 0;
+  for (std::int32_t r = 1; r <= rows.Count(); ++r) {
+    if (!rows.IsSymbolRow(r)) continue;
+    const std::string kind = rows.Text(r, 6);
+    if (std::find(std::begin(kinds), std::end(kinds), kind) == std::end(kinds)) continue;
+    if (rows.Empty(r, 17) || rows.Text(r, 17) == no_source) ++count;
+  }
+  if (count == 0) return;
+  platform::system::ReportEvent(platform::system::EventType::Information, kMessageTitle,
+                                "Portfolio " + sheet + ": " + std::to_string(count) +
+                                    " position(s) not updated, no data source chosen (price source \"" +
+                                    no_source + "\"); choose one in the deal dialog's data-source chooser.");
+}
+
 // "hh:mm:ss" of a time.
 std::string ClockTime(double time) {
   char text[16];
@@ -56,6 +80,7 @@ void ProgressBarWindow::QuiryTikker() {
   if (!frame.Step([&] { caption = " ( " + OwnerObject().TWP("J2") + " )"; })) return;
   Walk(frame, caption, [&](const std::string& book, const std::string& sheet, ph::Worksheet& ws) {
     m_Tickers = std::make_unique<CTickers>();
+    NoteUnquoted(OwnerObject(), book, sheet);
     Add_masTikker(book, sheet);
     if (m_Tickers->Count() == 0) return WalkStep::Counted;
     DownloadFromCurrent();

@@ -30,7 +30,7 @@ class TransferDialogTest : public DealCommandsTest {
     pf_->PrimaryPut(0);
     pf_->AddLine(book_->Name(), sheet, Param(side), symbol, Variant::Date(45000), Variant(number), Variant(price),
                  Variant(0.0), Variant(""), group, Param(kind), Variant::Date(45000), "", Variant(""), "",
-                 Param("L2"), "YAHOO");
+                 Param("L2"), Param("X2"));
     active->Select();
   }
   std::string Entry(const std::string& sheet) { return book_->Name() + " - " + sheet; }
@@ -225,7 +225,7 @@ TEST_F(TransferDialogTest, EventsFillBothSidesFromTheHoldings) {
       .CloseByFrame();
   pf_->Transfer();
   EXPECT_EQ(script_.Pending(), 0u);
-  EXPECT_EQ(before, "ABC|100|12.5|YAHOO|ABC|100|12.5|YAHOO|$");
+  EXPECT_EQ(before, "ABC|100|12.5|" + Param("X2") + "|ABC|100|12.5|" + Param("X2") + "|$");
   EXPECT_EQ(after_click, "40|XYZ|40");
   EXPECT_EQ(after_leave, "kept|40");
   EXPECT_EQ(currency, "EUR|EUR|EUR|3|Euro|60");
@@ -497,7 +497,7 @@ TEST_F(TransferDialogTest, TheChooserSetsTheDestinationSourceAndKeepsTheDateAndT
   pf_->Transfer();
   EXPECT_EQ(script_.Pending(), 0u);
   EXPECT_EQ(active, Param("J2"));
-  EXPECT_EQ(incoming, "YAHOO");
+  EXPECT_EQ(incoming, Param("X2"));
   EXPECT_EQ(source, Param("X2"));
   EXPECT_EQ(date, "6/1/2023");
   EXPECT_FALSE(TheSelectDSDialog().IsLoaded());

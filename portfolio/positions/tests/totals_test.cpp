@@ -81,9 +81,9 @@ TEST_F(TotalsTest, CurrentValuesFollowTheLastPrices) {
   EXPECT_EQ(T("M11"), "500");
   EXPECT_EQ(T("M10"), "500");
   EXPECT_EQ(T("M9"), "500");
-  EXPECT_EQ(T("L9"), "2.5");
+  EXPECT_EQ(T("L9"), "");  // a group has no one price
   EXPECT_EQ(T("M6"), "1300");
-  EXPECT_EQ(T("L6"), "13");
+  EXPECT_EQ(T("L6"), "");
   EXPECT_EQ(T("M13"), "1800");
   EXPECT_EQ(T("L3"), "1800");  // the market value of row 3 follows the totals row
 }

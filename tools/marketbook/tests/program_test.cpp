@@ -809,7 +809,8 @@ TEST_F(ProgramTest, CreatesAndDeletesPortfoliosThroughTheAddinAndKeepsThemInTheF
   EXPECT_NE(second.out.find("pf.GetProperty = 2\npf.GetProperty = \nP1 "), std::string::npos) << second.out;
   EXPECT_NE(second.out.find("P1     $    1.00  10000.00"), std::string::npos) << second.out;
   EXPECT_NE(second.out.find("P2     EUR  1.00   5000.00"), std::string::npos) << second.out;
-  EXPECT_NE(second.out.find("Total  $          15000.00"), std::string::npos) << second.out;
+  // The summary in dollars: 10000 + 5000 euros at 1 euro for 1.25 dollars.
+  EXPECT_NE(second.out.find("Total  $          16250.00"), std::string::npos) << second.out;
   EXPECT_NE(second.out.find("d9.Formula = =Holdivo.xla!SumTotalTotal($A$3:$A$8,$D$3:$D$8)"), std::string::npos)
       << second.out;
   const std::string log = ReadText(log_);
