@@ -216,9 +216,11 @@ void ProgressBarWindow::fnLastRowColumn(std::int32_t& last_row, std::int32_t& la
   }
 }
 
-Variant ProgressBarWindow::OutMasRange(const std::string& StartAddress, Variant& array, std::string& target) {
+Variant ProgressBarWindow::OutMasRange(const std::string& StartAddress, Variant& array, std::string& target,
+                                       bool* cut) {
   common::TracedProcedure frame(ErrHandler(), Trace("OutMasRange"));
   Variant result;
+  if (cut) *cut = false;
   frame.Step([&] {
     if (!array.IsArray()) {
       target = StartAddress;
@@ -236,16 +238,21 @@ Variant ProgressBarWindow::OutMasRange(const std::string& StartAddress, Variant&
     const std::int32_t kept_columns =
         start->Column() + columns > last_column ? last_column - start->Column() : columns;
     const std::int32_t kept_rows = start->Row() + rows > last_row ? last_row - start->Row() : rows;
+    if (cut) *cut = kept_rows < rows || kept_columns < columns;
+    // Beyond the sheet's edge: nothing of the block can be written.
+    if (kept_rows < 1 || kept_columns < 1) {
+      target = StartAddress;
+      return;
+    }
     for (Variant& element : block.MutableElements()) element = OutMasValue(element);
     if (kept_rows == rows && kept_columns == columns) {
       result = array;
     } else {
-      if (kept_rows < 1 || kept_columns < 1) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
-      pa::SafeArray cut = pa::SafeArray::Matrix(kept_rows, kept_columns);
+      pa::SafeArray part = pa::SafeArray::Matrix(kept_rows, kept_columns);
       for (std::int32_t r = 1; r <= kept_rows; ++r)
         for (std::int32_t c = 1; c <= kept_columns; ++c)
-          cut.Set(r, c, block.Get(block.LBound(1) + r - 1, block.LBound(2) + c - 1));
-      result = Variant(std::move(cut));
+          part.Set(r, c, block.Get(block.LBound(1) + r - 1, block.LBound(2) + c - 1));
+      result = Variant(std::move(part));
     }
     target = StartAddress + ":" + start->Cells(kept_rows, kept_columns)->Address(true, true);
   });

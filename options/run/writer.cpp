@@ -12,6 +12,7 @@
 #include "options/windows.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
+#include "platform/automation/safearray.h"
 #include "platform/host/application.h"
 #include "platform/host/constants.h"
 #include "platform/host/formats.h"
@@ -37,6 +38,16 @@ namespace {
 constexpr std::size_t kSheetNameLimit = 31;
 constexpr std::size_t kSheetNameCut = 28;
 constexpr const char* kDateFormat = "mm/dd/yyyy";
+// The writer's own messages: a chain cut at the sheet's edge, and one an error stopped.
+constexpr std::int16_t kMessageCut = 27;
+constexpr std::int16_t kMessageNotLaidOut = 28;
+
+// The fields the option sources send as dates, by name: only their columns are shown as dates,
+// wherever a source puts them.
+bool IsDateField(const Variant& title) {
+  const std::string name = rt::UCase(pa::CStr(title));
+  return name == "DATE" || name == "EXPIRATION";
+}
 
 std::string Setting(const char* key, const char* fallback) {
   return platform::system::GetSetting(kSettingsApplication, kSettingsSection, key, fallback);
@@ -99,6 +110,24 @@ void OtherBlocksBound(COptions& owner, ph::Worksheet& sheet, ph::Range& start, s
   }
 }
 
+// Whether an options block's rows name an option: its symbol column (the one titled "Calls" or
+// "Puts", else the first) holds a symbol in some row. A reply the source could not read gives
+// rows of blanks, which are no chain.
+bool NamesAnOption(const Variant& array) {
+  const pa::SafeArray& block = array.Array();
+  std::int32_t symbol = block.LBound(2);
+  for (std::int32_t c = block.LBound(2); c <= block.UBound(2); ++c) {
+    const std::string title = pa::CStr(block.Get(block.LBound(1), c));
+    if (title == "Calls" || title == "Puts") {
+      symbol = c;
+      break;
+    }
+  }
+  for (std::int32_t r = block.LBound(1) + 1; r <= block.UBound(1); ++r)
+    if (!rt::Trim(pa::CStr(block.Get(r, symbol))).empty()) return true;
+  return false;
+}
+
 }  // namespace
 
 Variant ProgressBarWindow::CreateSpreadsheetForTicker(ph::Workbook& myWorkbook, ph::Worksheet& mySettings,
@@ -136,6 +165,21 @@ void ProgressBarWindow::UpdateSheet(std::string& SpreadSheetName, std::string& D
   common::TracedProcedure frame(ErrHandler(), Trace("UpdateSheet"));
   COptions* owner = nullptr;
   Ref<ph::Worksheet> sheet;
+  // The row's status when the chain could not be laid out whole: a red error, never the success
+  // text the download left.
+  auto fail = [&](std::int16_t message) {
+    LibraryState& state = options::State();
+    std::string text;
+    try {
+      text = OwnerObject().myReturnTxtError(message, UnderlineTicker, DataBeginning, "");
+    } catch (const pa::Error&) {
+      pa::Err().Clear();
+    }
+    state.StatusMessage = "Error: " + text;
+    state.StatusIsError = true;
+  };
+  // An error answered with Abort ends the writing: nothing more is written or formatted.
+  auto stopped = [&] { fail(kMessageNotLaidOut); };
   frame.Step([&] {
     owner = &OwnerObject();
     Ref<ph::Workbook> book = owner->App().ActiveWorkbook();
@@ -143,7 +187,7 @@ void ProgressBarWindow::UpdateSheet(std::string& SpreadSheetName, std::string& D
     sheet = book->Worksheets()->Item(Variant(SpreadSheetName));
     sheet->Select();
   });
-  if (!sheet || frame.Aborted()) return;
+  if (!sheet || frame.Aborted()) return stopped();
   frame.Step([&] { owner->App().ActiveWindow()->SetZoom(Variant(pa::CDbl(Variant(Setting("txtZoom", "80"))))); });
   // The old block: from DataBeginning to the sheet's last cell, short of other rows' blocks.
   frame.Step([&] {
@@ -167,6 +211,7 @@ void ProgressBarWindow::UpdateSheet(std::string& SpreadSheetName, std::string& D
   frame.Step([&] { start_cell = sheet->Range(Variant(DataBeginning))->Cells(1, 1); });
   std::string table_start, table_end, last_corner;
   bool calls_written = false;
+  bool cut = false;
   Variant values;
   frame.Step([&] {
     if (!m_Data) pa::RaiseError(pa::errnum::ObjectNotSet);
@@ -182,14 +227,22 @@ void ProgressBarWindow::UpdateSheet(std::string& SpreadSheetName, std::string& D
       kind = name == "TICKER" ? 1 : name == "CALLS" ? 2 : name == "PUTS" ? 3 : 0;
       if (kind) fields = Get(ObjectIn(item), "Value");
     });
-    if (frame.Aborted()) return;
+    if (frame.Aborted()) return stopped();
     if (!kind || !fields.IsObject() || fields.IsNothing()) continue;
     Variant array = masDFS(kind, ObjectIn(fields), mySourceKind, Ticker);
-    if (masEmpty(array)) continue;
+    // The arrays' procedures give nothing for a known block only when they were stopped.
+    if (!array.IsArray()) return stopped();
+    if (masEmpty(array) || (kind != 1 && !NamesAnOption(array))) continue;
     std::string target;
+    bool stop = false;
     frame.Step([&] {
-      array = OutMasRange(start_cell->Address(false, false), array, target);
-      if (!array.IsArray()) return;
+      bool block_cut = false;
+      array = OutMasRange(start_cell->Address(false, false), array, target, &block_cut);
+      cut = cut || block_cut;
+      if (!array.IsArray()) {
+        stop = !block_cut;
+        return;
+      }
       Ref<ph::Range> block = sheet->Range(Variant(target));
       block->SetValue(array);
       const std::int32_t rows = block->Rows()->Count();
@@ -203,7 +256,8 @@ void ProgressBarWindow::UpdateSheet(std::string& SpreadSheetName, std::string& D
         start_cell = first->Offset(2, 0);
         table_start = table_end = first->Address(true, true);
         last_corner = end;
-        if (columns >= 4) block->Cells(2, 4)->SetNumberFormat(Variant(kDateFormat));
+        for (std::int32_t c = 1; c <= columns && rows >= 2; ++c)
+          if (IsDateField(array.Array().Get(1, c))) block->Cells(2, c)->SetNumberFormat(Variant(kDateFormat));
         return;
       }
       title->Font()->SetColor(Variant(owner->m_LonTitleForeColor));
@@ -213,15 +267,16 @@ void ProgressBarWindow::UpdateSheet(std::string& SpreadSheetName, std::string& D
           ->SetColor(Variant(kind == 2 ? owner->m_LonCallsForeColor : owner->m_LonPutsForeColor));
       if (kind == 2 || !calls_written) table_start = first->Address(true, true);
       table_end = last_corner = end;
-      if (columns >= 2)
-        block->Cells(1, 2)->Resize(Variant(rows), Variant(static_cast<std::int32_t>(1)))->SetNumberFormat(
-            Variant(kDateFormat));
+      for (std::int32_t c = 1; c <= columns; ++c)
+        if (IsDateField(array.Array().Get(1, c)))
+          block->Cells(1, c)->Resize(Variant(rows), Variant(static_cast<std::int32_t>(1)))->SetNumberFormat(
+              Variant(kDateFormat));
       if (kind == 2) {
         calls_written = true;
         start_cell = first->Offset(0, columns);
       }
     });
-    if (frame.Aborted()) return;
+    if (stop || frame.Aborted()) return stopped();
   }
   frame.Step([&] {
     if (table_end != table_start) {
@@ -238,18 +293,22 @@ void ProgressBarWindow::UpdateSheet(std::string& SpreadSheetName, std::string& D
             ->Resize(Variant(static_cast<std::int32_t>(1)), Variant(columns))
             ->Interior()
             ->SetColor(Variant(owner->m_LonZibraBackColor));
-    } else if (mySourceKind != kSourceKindPeriod) {
+    } else if (mySourceKind != kSourceKindPeriod && !cut) {
       LibraryState& state = options::State();
       state.StatusMessage = "Error: " + owner->myReturnTxtError(24, UnderlineTicker, "", "");
       state.StatusIsError = true;
     }
   });
+  if (frame.Aborted()) return stopped();
+  // A chain that did not fit is no success, though its part on the sheet stays.
+  if (cut) fail(kMessageCut);
   frame.Step([&] {
     if (Setting("chbAutoFit", "1") != "1" || DataBeginning.empty() || last_corner.empty()) return;
     const std::int32_t from = sheet->Range(Variant(DataBeginning))->Column();
     const std::int32_t to = sheet->Range(Variant(last_corner))->Column();
     sheet->Range(Variant(sheet->Cells(1, from)), Variant(sheet->Cells(1, to)))->EntireColumn()->AutoFit();
   });
+  if (frame.Aborted()) return stopped();
   frame.Exit();
 }
 

@@ -24,6 +24,9 @@ namespace {
 
 std::string Trace(const char* procedure) { return std::string("Options.frmSettings.") + procedure; }
 
+// The refusal of a zoom that is no number; message 21 is the project-rebuild question.
+constexpr std::int16_t kMessageZoomNotNumber = 26;
+
 constexpr float kPreviewLeft = 120;
 constexpr float kPreviewTop = 120;
 constexpr float kRowHeight = 255;
@@ -224,7 +227,7 @@ void frmSettings::cmdSave_Click() {
       if (C1Tab1.CurrentTab() != 0) C1Tab1.CurrentTab(0);
     });
     frame.Step([&] { txtZoom.SetFocus(); });
-    frame.Step([&] { OwnerObject().myBreak(21); });
+    frame.Step([&] { OwnerObject().myBreak(kMessageZoomNotNumber); });
     return frame.Exit();
   }
   frame.Step([&] { Hide(); });

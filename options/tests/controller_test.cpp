@@ -90,7 +90,9 @@ TEST_F(ControllerTest, FailuresAreComponentFailuresOfTheMember) {
     FAIL();
   } catch (const pa::Error& e) {
     pa::Err().Clear();
-    EXPECT_EQ(e.Description(), "COptions component failure");
+    // The text names the cause after the class's own words.
+    EXPECT_EQ(e.Description().rfind("COptions component failure: ", 0), 0u) << e.Description();
+    EXPECT_GT(e.Description().size(), std::string("COptions component failure: ").size());
   }
 }
 

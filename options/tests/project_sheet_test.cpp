@@ -197,7 +197,8 @@ TEST_F(ProjectSheetTest, TheSourceListFailsAsItsComponent) {
   } catch (const pa::Error& e) {
     pa::Err().Clear();
     EXPECT_EQ(e.Number(), kComponentFailure);
-    EXPECT_EQ(e.Description(), "Ccvdl component failure");
+    // The class's words, then the cause.
+    EXPECT_EQ(e.Description(), "Ccvdl component failure: Object doesn't support this property or method");
     EXPECT_EQ(e.Source(), "Options.Ccvdl.varDataSource_Exchange");
   }
   pa::ClassRegistry::Instance().Unregister("cvdl.CManager");

@@ -44,8 +44,8 @@ frmCreate::frmCreate() : Form("frmCreate") {
   place(lblDefaultCommission, 0, 705, 1935, 330);
   txtDefaultCommission.Text("Text1");
   place(txtDefaultCommission, 2040, 660, 1335, 325);
-  lblOpenBalance.Caption("Invested Money:");
-  place(lblOpenBalance, 360, 1125, 1575, 330);
+  Label3.Caption("Invested Money:");
+  place(Label3, 360, 1125, 1575, 330);
   txtOpenBalance.Text("0");
   txtOpenBalance.ToolTipText("Opening Balance");
   place(txtOpenBalance, 2040, 1080, 1335, 325);

@@ -2,6 +2,7 @@
 // and Cancel.
 #include "hdvo/frm_message.h"
 
+#include <initializer_list>
 #include <string>
 
 #include "hdvo/cportfolio.h"
@@ -57,6 +58,10 @@ frmMessage::frmMessage() : Form("frmMessage") {
   Caption("");
   Width(10110);
   Height(3600);
+  elaAll.Move(0, 0, 6390, 3135);
+  elaAll.FillsForm(true);
+  for (pu::Control* control : std::initializer_list<pu::Control*>{&lblMessage, &TDBGridMessage, &cmdOK, &cmdCancel})
+    control->Container(&elaAll);
   lblMessage.Left(90);
   lblMessage.Top(90);
   lblMessage.Width(6210);

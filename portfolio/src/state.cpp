@@ -13,6 +13,7 @@
 #include "platform/host/chart.h"
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
+#include "platform/system/event_log.h"
 #include "sheet_names.h"
 #include "trace.h"
 
@@ -24,6 +25,22 @@ namespace ph = platform::host;
 namespace {
 
 constexpr std::int32_t kTextProperty = 4;  // the host's text type
+// The longest text a workbook file keeps in a document property.
+constexpr std::size_t kPropertyTextLimit = 255;
+
+// The value as it is stored: a text the file could not keep (a long group name or price source
+// remembered as the last one used) is cut to the limit, short of a split character, and the cut
+// is logged once. The sheets keep the whole text.
+std::string StoredText(const std::string& name, const std::string& value) {
+  if (value.size() <= kPropertyTextLimit) return value;
+  std::size_t end = kPropertyTextLimit;
+  while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) --end;
+  platform::system::ReportEvent(platform::system::EventType::Warning, ErrHandler().Profile().ApplicationTitle,
+                                "The value of the workbook property " + name + " was cut from " +
+                                    std::to_string(value.size()) + " to " + std::to_string(end) +
+                                    " characters, the most a workbook file keeps.");
+  return value.substr(0, end);
+}
 
 // Runs a state operation under its silent trap: any run-time error is cleared and the
 // operation answers what its result held.
@@ -107,15 +124,17 @@ bool CPortfolio::SetProperty(const std::string& workbook, const std::string& nam
   Silently([&] {
     if (workbook.empty() || name.empty() || value.empty()) return;
     const std::string key = Lower(name);
+    WorkbookNamed(workbook);  // a workbook not open fails here, before anything is logged
+    const std::string stored = StoredText(key, value);
     if (GetProperty(workbook, key).empty()) {
-      result = AddProperty(workbook, key, value);
+      result = AddProperty(workbook, key, stored);
       return;
     }
     Ref<ph::DocumentProperties> store = WorkbookNamed(workbook).CustomDocumentProperties();
     for (std::int32_t i = 1; i <= store->Count(); ++i) {
       Ref<ph::DocumentProperty> property = store->Item(Variant(i));
       if (Lower(property->Name()) == key) {
-        property->SetValue(Variant(value));
+        property->SetValue(Variant(stored));
         result = true;
         return;
       }
@@ -128,8 +147,8 @@ bool CPortfolio::AddProperty(const std::string& workbook, const std::string& nam
   bool result = false;
   Silently([&] {
     if (workbook.empty() || name.empty()) return;
-    WorkbookNamed(workbook).CustomDocumentProperties()->Add(Variant(name), Variant(false), Variant(kTextProperty),
-                                                            Variant(value));
+    Ref<ph::DocumentProperties> store = WorkbookNamed(workbook).CustomDocumentProperties();
+    store->Add(Variant(name), Variant(false), Variant(kTextProperty), Variant(StoredText(name, value)));
     result = true;
   });
   return result;

@@ -1,6 +1,11 @@
 // The workbook state store and the portfolio registry built on it.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/system/event_log.h"
 #include "portfolio_test_support.h"
 
 namespace hdvo::testing {
@@ -32,6 +37,34 @@ TEST_F(StateTest, TheStoreIgnoresCaseAndNeverStoresEmpty) {
   EXPECT_FALSE(pf_->DeleteProperty(book(), "absent"));
   EXPECT_TRUE(pf_->DeleteProperty(book(), "GROUPNAME_alpha"));
   EXPECT_EQ(Properties(), 1u);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(StateTest, AValueTooLongForTheFileIsCutOnceAndLogged) {
+  struct Recorder : platform::system::EventLogSink {
+    void Write(platform::system::EventType, std::string_view, std::string_view text) override {
+      lines.emplace_back(text);
+    }
+    std::vector<std::string> lines;
+  };
+  auto recorder = std::make_shared<Recorder>();
+  platform::system::SetEventLogSink(recorder);
+  // A group name of 300 characters, then a price source whose 255th byte is inside "é".
+  const std::string group(300, 'G');
+  const std::string source = std::string(254, 'S') + "\xC3\xA9" + "TAIL";
+  EXPECT_TRUE(pf_->SetProperty(book(), "GroupName_P1", group));          // added
+  EXPECT_TRUE(pf_->SetProperty(book(), "GroupName_P1", group + "More"));  // updated
+  EXPECT_TRUE(pf_->SetProperty(book(), "PriceSourceP1", source));
+  EXPECT_TRUE(pf_->SetProperty(book(), "ActiveP1", std::string(255, 'A')));  // fits: kept whole
+  platform::system::SetEventLogSink(nullptr);
+  EXPECT_EQ(pf_->GetProperty(book(), "GroupName_P1"), std::string(255, 'G'));
+  EXPECT_EQ(pf_->GetProperty(book(), "PriceSourceP1"), std::string(254, 'S'));
+  EXPECT_EQ(pf_->GetProperty(book(), "ActiveP1"), std::string(255, 'A'));
+  // One line a cut value.
+  ASSERT_EQ(recorder->lines.size(), 3u);
+  EXPECT_EQ(recorder->lines[0],
+            "The value of the workbook property groupname_p1 was cut from 300 to 255 characters, the most a "
+            "workbook file keeps.");
   EXPECT_TRUE(Boxes().empty());
 }
 

@@ -76,11 +76,15 @@ double Element(const Variant& data, std::int32_t j) {
   return data.IsArray() ? pa::CDbl(data.Array().Get(j)) : pa::CDbl(data);
 }
 
-// The chain's contracts by their symbols in capitals, first index of each.
+// A symbol as the chain and the positions are compared by: in capitals, without the blanks a
+// page may pad its cells with.
+std::string SymbolKey(const std::string& symbol) { return rt::UCase(rt::Trim(symbol)); }
+
+// The chain's contracts by their symbols, first index of each.
 std::unordered_map<std::string, std::int32_t> SymbolIndex(const Variant& symbols) {
   std::unordered_map<std::string, std::int32_t> index;
   const pa::SafeArray& a = symbols.Array();
-  for (std::int32_t j = a.LBound(1); j <= a.UBound(1); ++j) index.emplace(rt::UCase(pa::CStr(a.Get(j))), j);
+  for (std::int32_t j = a.LBound(1); j <= a.UBound(1); ++j) index.emplace(SymbolKey(pa::CStr(a.Get(j))), j);
   return index;
 }
 
@@ -192,7 +196,7 @@ void ProgressBarWindow::DownloadFromOptions() {
               const Variant symbols = update::FieldExists(fields, name) ? update::FieldData(fields, name) : Variant();
               if (symbols.IsArray()) index[side] = SymbolIndex(symbols);
             }
-            const auto found = index[side].find(rt::UCase(contract.Name));
+            const auto found = index[side].find(SymbolKey(contract.Name));
             if (found == index[side].end()) {
               contract.Execution = notes.not_found;
               continue;

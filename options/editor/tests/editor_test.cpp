@@ -2,6 +2,7 @@
 // their parameter types, the checks of Insert, the rows it appends and the range pick.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,47 @@ TEST_F(EditorTest, InsertedRowsLandInTheTable) {
   EXPECT_EQ(TableRow(6), (std::vector<std::string>{"", "", "", "", ""}));  // INOEXCHANGES refused
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].prompt, Message(11, "Underline Ticker"));
+}
+
+TEST_F(EditorTest, AScriptThatCannotGoOnSaysWhy) {
+  UseChainSources();
+  MakeProject();
+  struct Case {
+    const char* what;
+    std::function<void()> script;
+    std::vector<std::string> named;  // what the failure's text names
+  } cases[] = {
+      // A list value in another letter case fits no entry of the exchange list.
+      {"a list value in lower case",
+       [&] {
+         script_.Choose("ComDataSource", "INOOPTIONS");
+         script_.EditCell("VSFlexGrid1", 2, 3, "nymex");
+       },
+       {"VSFlexGrid1", "\"nymex\"", "\"NYMEX\", \"CBOT\""}},
+      // Insert refused (no underlying), then the script ends with the editor still open.
+      {"a refused Insert at the script's end",
+       [&] {
+         script_.Choose("ComDataSource", "CBOE");
+         script_.Press("cmdInsert").Answer(pu::vbOK);
+       },
+       {"frmMaster", "Strikivo Wizard"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.script();
+    std::string text;
+    try {
+      controller_->MasterOptions();
+    } catch (const pa::Error& e) {
+      pa::Err().Clear();
+      EXPECT_EQ(e.Number(), kComponentFailure);
+      EXPECT_EQ(e.Source(), "Options.COptions.MasterOptions");
+      text = e.Description();
+    }
+    EXPECT_EQ(text.rfind("COptions component failure: ", 0), 0u) << text;
+    for (const std::string& part : c.named) EXPECT_NE(text.find(part), std::string::npos) << text;
+    pu::Unload(Editor());
+  }
 }
 
 TEST_F(EditorTest, AnotherSourceKeepsTheDataRows) {

@@ -14,7 +14,8 @@
 // was opened over (new records go there).
 //
 // Failures: the controller's members do not trace; any run-time error in one of them is raised
-// to the caller as 0x80040064 "COptions component failure" from "Options.COptions.<member>".
+// to the caller as 0x80040064 "COptions component failure" from "Options.COptions.<member>",
+// the text followed by ": " and the cause (the error that stopped the member).
 // What a member had written to the workbook stays.
 #pragma once
 

@@ -101,8 +101,9 @@ class ProgressBarWindow : public platform::ui::Form {
   static bool masEmpty(const Variant& array);
   // The array fitted to the active sheet from StartAddress (cut to end before the sheet's last
   // row and column), its texts that read as numbers made numbers; the range it fills in
-  // `target`.
-  Variant OutMasRange(const std::string& StartAddress, Variant& array, std::string& target);
+  // `target`. A block with no room left at all gives Empty and StartAddress as its target;
+  // `cut`, when given, says whether the block lost rows or columns (or all of it) at the edge.
+  Variant OutMasRange(const std::string& StartAddress, Variant& array, std::string& target, bool* cut = nullptr);
   // The value a downloaded element is written as: a text that is a plain number ("." or "," its
   // decimal point, whatever the regional settings) that number, a Long when it is whole and fits
   // one, else a Double; anything else unchanged.

@@ -38,6 +38,19 @@ class WriterTest : public RunTest {
     Writer().Data(Ref<pa::Object>(data.AsObject()));
     Writer().UpdateSheet(sheet, beginning, kind, "IBM", ticker);
   }
+  // The chain of a CBOE reply of this body, downloaded as the run does.
+  Variant CboeDataOf(const std::string& body) {
+    FixtureReply reply;
+    reply.body = body;
+    reply.content_type = "application/x-unknown";
+    server_.Serve(kCboeTarget, reply);
+    Ref<pa::Object> manager = pa::CreateObject("cvdl.CManager");
+    const Variant source = common::FindSourceByName(*manager, "CBOE");
+    const Variant session = pa::CallByName(*source.AsObject(), "CreateSession", pa::MemberKind::Method);
+    common::SetParameter(common::ObjectIn(common::Get(*session.AsObject(), "Parameters")), "TICKER", Variant("IBM"));
+    pa::CallByName(*session.AsObject(), "Start", pa::MemberKind::Method);
+    return common::Get(*session.AsObject(), "Data");
+  }
   static std::int32_t Fill(ph::Worksheet& sheet, const char* address) {
     return pa::CLng(sheet.Range(Variant(address))->Interior()->Color());
   }
@@ -210,6 +223,141 @@ TEST_F(WriterTest, NoOptionWrittenIsMessage24UnlessTheSourceHasAPeriod) {
     }
     EXPECT_EQ(book_->FindSheet("T" + std::to_string(kind))->Range(Variant("A1:Z9"))->FormatConditions()->Count(), 0);
   }
+}
+
+TEST_F(WriterTest, OnlyTheDateFieldsAreShownAsDates) {
+  MakeProject();
+  const double expiry = rt::DateSerial(2026, 12, 6);
+  auto ino_side = [&](bool calls) {
+    // INO sends each side's fields in the page's order; its puts begin with their volume.
+    Fields f;
+    if (calls) f.push_back({"LAST", Column({Variant(1.25)})});
+    if (calls) f.push_back({"CHANGE", Column({Variant(0.0)})});
+    if (!calls) f.push_back({"VOLUME", Column({Variant(static_cast<std::int32_t>(12))})});
+    f.push_back({"SYMBOL", Column({Variant(calls ? "CLZ6C6000" : "CLZ6P6000")})});
+    f.push_back({"EXPIRATION", Column({Variant::Date(expiry)})});
+    f.push_back({"STRIKE", Column({Variant(60.0)})});
+    return MakeFields(f);
+  };
+  Ref<pa::Object> yahoo = MakeFields({{"SYMBOL", Column({Variant("IBM080216C00105000")})},
+                                      {"LAST", Column({Variant(2.0)})},
+                                      {"CHANGE", Column({Variant(-0.1)})}});
+  struct Case {
+    const char* sheet;
+    Variant data;
+    std::vector<const char*> dates;
+    std::vector<const char*> numbers;
+  } cases[] = {
+      // CBOE: the quote's DATE and the options' EXPIRATION, each in the source's own column.
+      {"CBOE", CboeData(), {"D2", "B4", "K4"}, {"B2", "C2", "C4", "D4", "L4"}},
+      // INO (no quote item: the calls begin at A1): calls LAST, CHANGE, Calls, EXPIRATION,
+      // STRIKE; puts VOLUME, Puts, EXPIRATION, STRIKE.
+      {"INO", Variant(MakeData({{"CALLS", ino_side(true)}, {"PUTS", ino_side(false)}})), {"D2", "H2"},
+       {"A2", "B2", "E2", "F2", "G2", "I2"}},
+      // Yahoo: no date among the fields written.
+      {"YAHOO", Variant(MakeData({{"CALLS", yahoo}})), {}, {"B2", "C2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sheet);
+    Write(c.data, c.sheet, "A1");
+    ph::Worksheet& sheet = *book_->FindSheet(c.sheet);
+    for (const char* cell : c.dates) EXPECT_EQ(pa::CStr(sheet.Range(Variant(cell))->NumberFormat()), "mm/dd/yyyy") << cell;
+    for (const char* cell : c.numbers) EXPECT_EQ(pa::CStr(sheet.Range(Variant(cell))->NumberFormat()), "General") << cell;
+  }
+  // INO's CHANGE of 0 shows as a number, its expiry as a date.
+  ph::Worksheet& ino = *book_->FindSheet("INO");
+  EXPECT_EQ(pa::CStr(ino.Range(Variant("B2"))->Text()), "0");
+  EXPECT_EQ(pa::CStr(ino.Range(Variant("D2"))->Text()), "12/06/2026");
+  EXPECT_EQ(pa::CStr(ino.Range(Variant("F2"))->Text()), "12");
+}
+
+TEST_F(WriterTest, OptionRowsThatNameNoOptionAreNoChain) {
+  MakeProject();
+  // A CBOE reply whose option lines have too few fields: the source gives rows of blanks.
+  const Variant short_lines = CboeDataOf(
+      "IBM (INTL BUSINESS MACHINES),107.11,+0.86\r\n"
+      "Jan 31 2008 @ 16:00 ET,Bid,107.05,Ask,107.15,Size,3x5,Vol,9120400\r\n"
+      "Calls,Last Sale,Net,Bid,Ask,Vol,Open Int,Puts,Last Sale,Net,Bid,Ask,Vol,Open Int\r\n"
+      "08 Feb 100.00 (IBM BT-E),7.40,0.90\r\n08 Feb 105.00 (IBM BA-E),3.30\r\n\r\n");
+  ASSERT_TRUE(short_lines.IsObject() && !short_lines.IsNothing());
+  // What a source gives for option lines it cannot read (numbers beyond range, NaN, huge
+  // fields): symbols left empty or blank, zero dates, zeros.
+  auto unread = [&](const char* symbol) {
+    return MakeFields({{"TICKER", Column({Variant(symbol), Variant(symbol)})},
+                       {"EXPIRATION", Column({Variant::Date(0), Variant::Date(0)})},
+                       {"LAST", Column({Variant(0.0), Variant(1e308)})}});
+  };
+  const Variant quote = CboeData();
+  struct Case {
+    const char* what;
+    Variant data;
+  } cases[] = {
+      {"too few fields", short_lines},
+      {"empty symbols", Variant(MakeData({{"TICKER", Item(quote, "TICKER")}, {"CALLS", unread("")},
+                                          {"PUTS", unread("")}}))},
+      {"blank symbols", Variant(MakeData({{"TICKER", Item(quote, "TICKER")}, {"CALLS", unread("   ")}}))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    State().StatusMessage = "Ok";
+    State().StatusIsError = false;
+    const std::string sheet = std::string("C") + std::to_string(&c - cases);
+    Write(c.data, sheet, "A1");
+    // The quote stays; rows that name no option are no Calls table, and the status says so.
+    EXPECT_EQ(At(sheet, "A1"), "TICKER");
+    EXPECT_EQ(State().StatusMessage, "Error: " + Message(24, "IBM"));
+    EXPECT_TRUE(State().StatusIsError);
+    EXPECT_EQ(At(sheet, "A3"), "");
+    EXPECT_EQ(book_->FindSheet(sheet)->Range(Variant("A1:Z9"))->FormatConditions()->Count(), 0);
+  }
+}
+
+TEST_F(WriterTest, AChainCutAtTheSheetsEdgeIsAnError) {
+  MakeProject();
+  const Variant data = CboeData();
+  struct Case {
+    const char* beginning;
+    std::vector<std::pair<const char*, const char*>> cells;  // what stands where afterwards
+  } cases[] = {
+      // The quote and the calls lose columns, the puts have no room at all.
+      {"IP1", {{"IP1", "TICKER"}, {"IU1", "ASK"}, {"IV1", ""}, {"IP3", "Calls"}, {"IU3", "BID"}, {"IV3", ""}}},
+      {"IV1", {{"IV1", ""}, {"IV3", ""}}},
+      {"IV65536", {{"IV65536", ""}}},
+      {"A65535", {{"A65535", ""}}},
+      // The calls lose rows: the title and two options fit above the last row.
+      {"A65530", {{"A65530", "TICKER"}, {"A65532", "Calls"}, {"A65534", "IBM BA-E"}, {"A65535", ""},
+                  {"J65534", "IBM NA-E"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.beginning);
+    State().StatusMessage = "Ok";
+    State().StatusIsError = false;
+    const std::string sheet = std::string("Cut") + c.beginning;
+    Write(data, sheet, c.beginning);
+    EXPECT_TRUE(Boxes().empty());  // no error report
+    EXPECT_EQ(State().StatusMessage, "Error: " + Message(27, "IBM", c.beginning));
+    EXPECT_TRUE(State().StatusIsError);
+    for (const auto& [cell, text] : c.cells) EXPECT_EQ(At(sheet, cell), text) << cell;
+  }
+}
+
+TEST_F(WriterTest, AnAbortedWriteFormatsNothingMoreAndIsAnError) {
+  MakeProject();
+  const Variant data = CboeData();
+  // Puts whose first field is no column: the arrays fail, and the user answers Abort.
+  Ref<pa::Object> bad_puts = MakeFields({{"TICKER", Variant("IBM NT-E")}, {"LAST", Column({Variant(1.0)})}});
+  Ref<pa::Object> result = MakeData({{"TICKER", Item(data, "TICKER")}, {"CALLS", Item(data, "CALLS")},
+                                     {"PUTS", bad_puts}});
+  State().StatusMessage = "Ok";
+  script_.Answer(pu::vbAbort);
+  Write(Variant(result), "IBM", "A1");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(State().StatusMessage, "Error: " + Message(28, "IBM", "A1"));
+  EXPECT_TRUE(State().StatusIsError);
+  ph::Worksheet& sheet = *book_->FindSheet("IBM");
+  EXPECT_EQ(At("IBM", "A3"), "Calls");  // written before the failure
+  EXPECT_EQ(sheet.Range(Variant("A3:R8"))->FormatConditions()->Count(), 0);
+  EXPECT_NE(Fill(sheet, "A3"), controller_->m_LonZibraBackColor);
 }
 
 TEST_F(WriterTest, AutoFitOffKeepsTheWidths) {

@@ -224,7 +224,8 @@ TEST_F(SettingsCommand, SaveRefusesAZoomThatIsNoNumberAndKeepsAnyNumber) {
     const std::size_t boxes = Boxes().size();
     controller_->SettingsStrikivo();
     ASSERT_EQ(Boxes().size(), boxes + 1);
-    EXPECT_EQ(Boxes().back().prompt, Message(21));
+    // Its own text, not the project-rebuild question of message 21.
+    EXPECT_EQ(Boxes().back().prompt, "The zoom must be a number, such as 80 for 80 percent.");
     EXPECT_EQ(Boxes().back().caption, "Strikivo");
     EXPECT_EQ(focus, "txtZoom");
     EXPECT_TRUE(shown);

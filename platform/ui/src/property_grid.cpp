@@ -560,8 +560,12 @@ void PropertyGrid::UserTypeText(const std::string& text) {
   if (!s_.combo_list.empty() && s_.combo_list != "...") {
     const std::vector<std::string> items = SplitAt(s_.combo_list, '|');
     if (std::find(items.begin(), items.end(), text) == items.end()) {
-      RaiseUi(errnum::ScriptMismatch,
-              "The list of the current cell of " + DisplayName() + " has no \"" + text + "\"");
+      // Entries compare exactly: the text says which cell, what was typed and what it offers.
+      std::string entries;
+      for (const std::string& item : items) entries += (entries.empty() ? "\"" : ", \"") + item + "\"";
+      RaiseUi(errnum::ScriptMismatch, "The list of the current cell (row " + std::to_string(s_.row) + ", column " +
+                                          std::to_string(s_.col) + ") of " + DisplayName() + " has no \"" + text +
+                                          "\"; its entries are " + entries);
     }
   }
   s_.edit_text = text;

@@ -145,6 +145,12 @@ TEST_F(CreateDialog, TheCrossRateRowAndTheHeightFollowThePortfoliosOfTheWorkbook
   EXPECT_EQ(seen[1].echo, "CHF");
 }
 
+TEST_F(CreateDialog, TheInvestedMoneyLabelGoesByItsName) {
+  const pu::Control* label = TheCreateDialog().FindControl("Label3");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(static_cast<const pu::Label*>(label)->Caption(), "Invested Money:");
+}
+
 TEST_F(CreateDialog, HelpCancelAndTheCloseBoxCreateNothing) {
   script_.Press("cmdHelp").Press("cmdCancel");
   pf_->ShowCreatePortfolio();

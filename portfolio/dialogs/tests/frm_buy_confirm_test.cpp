@@ -133,6 +133,9 @@ TEST_F(BuyConfirmTest, EachCheckPutsTheFocusOnItsFieldThenShowsItsMessage) {
   }
   // Nothing was booked.
   EXPECT_EQ(Journal(), journal_before);
+  // The commission and the strike share message 21: its text names both.
+  EXPECT_EQ(Message(21),
+            "The commission and the strike must be numbers (in the settings also the zoom and the decimal places).");
 }
 
 TEST_F(BuyConfirmTest, ASettlementThatLosesIsAskedAboutAndNoKeepsTheDialog) {

@@ -27,6 +27,22 @@ TEST_F(PickerAndMessage, ThePickersHelpFollowsItsUseAndItsCloseBoxDeletesNothing
   EXPECT_EQ(pf_->GetProperty(book_->Name(), "kolPortfolio"), "1");
 }
 
+TEST_F(PickerAndMessage, TheMessageWindowsControlsFollowItsSize) {
+  frmMessage& window = TheMessageDialog();
+  pu::Load(window);
+  ASSERT_NE(window.FindControl("elaAll"), nullptr);
+  const float grid_width = window.TDBGridMessage.Width();
+  const float grid_height = window.TDBGridMessage.Height();
+  const float ok_top = window.cmdOK.Top();
+  window.Width(window.Width() * 2);
+  window.Height(window.Height() * 2);
+  // Twice the window: the grid about twice as wide and high, the buttons further down.
+  EXPECT_GT(window.TDBGridMessage.Width(), grid_width * 1.5f);
+  EXPECT_GT(window.TDBGridMessage.Height(), grid_height * 1.5f);
+  EXPECT_GT(window.cmdOK.Top(), ok_top * 1.5f);
+  pu::Unload(window);
+}
+
 TEST_F(PickerAndMessage, TheMessageWindowStartsAtItsDesignSizeAndKeepsTheUsersSize) {
   frmMessage& window = TheMessageDialog();
   pu::Load(window);

@@ -33,7 +33,7 @@ class frmCreate : public platform::ui::Form {
   platform::ui::TextBox txtPortfolioName{*this, "txtPortfolioName"};
   platform::ui::Label lblDefaultCommission{*this, "lblDefaultCommission"};
   platform::ui::TextBox txtDefaultCommission{*this, "txtDefaultCommission"};
-  platform::ui::Label lblOpenBalance{*this, "lblOpenBalance"};
+  platform::ui::Label Label3{*this, "Label3"};
   platform::ui::TextBox txtOpenBalance{*this, "txtOpenBalance"};
   platform::ui::Label lblCurrency{*this, "lblCurrency"};
   platform::ui::TextBox txtCurrency{*this, "txtCurrency"};

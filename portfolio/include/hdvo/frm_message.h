@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/automation/object.h"
+#include "platform/ui/containers.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/data_array.h"
 #include "platform/ui/form.h"
@@ -24,6 +25,8 @@ class frmMessage : public platform::ui::Form {
   void Owner(CPortfolio* owner);
   CPortfolio* Owner() const { return owner_.get(); }
 
+  // Holds every control and keeps them in proportion when the window is resized.
+  platform::ui::Elastic elaAll{*this, "elaAll"};
   platform::ui::Label lblMessage{*this, "lblMessage"};
   platform::ui::Grid TDBGridMessage{*this, "TDBGridMessage"};
   platform::ui::CommandButton cmdOK{*this, "cmdOK"};

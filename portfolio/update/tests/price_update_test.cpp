@@ -91,6 +91,20 @@ TEST_F(PriceUpdateTest, EveryQuotedRowGetsItsPriceAndNote) {
   EXPECT_NE(pa::CDbl(Sheet("Growth").Range(Variant("P1"))->ColumnWidth()), 1.0);
 }
 
+// A page may pad its chain's cells with blanks: the symbols still meet the positions'.
+TEST_F(PriceUpdateTest, ChainSymbolsWithBlanksStillMatch) {
+  (*chains_.replies)["IBM"] = {Result(
+      {{"CALLS", {{"SYMBOL", Column({Variant(" IBMAA "), Variant("  ibmac  ")})},
+                  {"LAST", Column({Variant(0.0), Variant(0.0)})},
+                  {"ASK", Column({Variant(0.0), Variant(1.2)})},
+                  {"BID", Column({Variant(0.0), Variant(1.0)})}}},
+       {"PUTS", {{"SYMBOL", Column({Variant("IBMMP   ")})}, {"LAST", Column({Variant(3.25)})}}}})};
+  pf_->UpdateAllPortfolio();
+  EXPECT_EQ(Row(18), "1.1 | " + Param("S5"));
+  EXPECT_EQ(Row(19), "1.1 | " + Param("S5"));
+  EXPECT_EQ(Row(21), "3.25 | " + Param("S9"));
+}
+
 // The real-time quotes name the quote's date and time "TRADE DATE" and "TRADE TIME"; a time
 // alone is a blank and the time.
 TEST_F(PriceUpdateTest, TheNoteTakesTheTradeDateAndTimeOrATimeAlone) {
