@@ -1,6 +1,7 @@
 #include "read_limits.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -19,36 +20,51 @@ std::string Megabytes(std::uint64_t bytes) { return std::to_string((bytes + (1u 
 // The number of elements named <c> or <si> (any prefix) in a part's text, comments,
 // CDATA sections and processing instructions left out. `stop` is called with the running count
 // every so often, so that a part of millions of them is refused before it is counted through.
+// The bytes that end an element's name.
+constexpr auto kNameEnds = [] {
+  std::array<bool, 256> ends{};
+  for (unsigned char c : {' ', '\t', '\r', '\n', '/', '>'}) ends[c] = true;
+  return ends;
+}();
+
 template <class Stop>
 std::uint64_t CountCells(std::string_view text, std::uint64_t before, Stop&& stop) {
+  // Plain pointer work: this runs over every byte of every part, in unoptimised builds too.
   std::uint64_t count = 0;
   const char* p = text.data();
   const char* const end = p + text.size();
-  auto skipTo = [&](const char* from, std::string_view close) {
-    const std::string_view rest(from, static_cast<std::size_t>(end - from));
-    const std::size_t at = rest.find(close);
-    return at == std::string_view::npos ? end : from + at + close.size();
+  auto skipTo = [&](const char* from, const char* close, std::size_t length) {
+    for (const char* q = from; q + length <= end; ++q) {
+      q = static_cast<const char*>(std::memchr(q, close[0], static_cast<std::size_t>(end - q)));
+      if (!q || q + length > end) break;
+      if (std::memcmp(q, close, length) == 0) return q + length;
+    }
+    return end;
   };
   while (p < end) {
     p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
-    if (!p) break;
-    ++p;
-    if (p == end) break;
-    if (*p == '/') continue;
-    if (*p == '?') {
-      p = skipTo(p, "?>");
+    if (!p || ++p == end) break;
+    const char c = *p;
+    if (c == '/') continue;
+    if (c == '?') {
+      p = skipTo(p, "?>", 2);
       continue;
     }
-    if (*p == '!') {
-      const std::string_view rest(p, static_cast<std::size_t>(end - p));
-      p = rest.substr(0, 3) == "!--" ? skipTo(p + 3, "-->") : rest.substr(0, 8) == "![CDATA[" ? skipTo(p + 8, "]]>") : p;
+    if (c == '!') {
+      if (end - p >= 3 && p[1] == '-' && p[2] == '-')
+        p = skipTo(p + 3, "-->", 3);
+      else if (end - p >= 8 && std::memcmp(p, "![CDATA[", 8) == 0)
+        p = skipTo(p + 8, "]]>", 3);
       continue;
     }
+    // The local name: after the last ":" of the element's name.
     const char* name = p;
-    while (p < end && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != '/' && *p != '>') ++p;
-    std::string_view local(name, static_cast<std::size_t>(p - name));
-    if (const std::size_t colon = local.rfind(':'); colon != std::string_view::npos) local.remove_prefix(colon + 1);
-    if (local == "c" || local == "si") {
+    while (p < end && !kNameEnds[static_cast<unsigned char>(*p)]) {
+      if (*p == ':') name = p + 1;
+      ++p;
+    }
+    const std::size_t length = static_cast<std::size_t>(p - name);
+    if ((length == 1 && name[0] == 'c') || (length == 2 && name[0] == 's' && name[1] == 'i')) {
       ++count;
       if ((count & 0xffff) == 0) stop(before + count);
     }
@@ -84,7 +100,48 @@ void ReadLimits::CountArray(const std::string& part, std::string_view ref) {
                        " cells in all (the part " + part + " reaches past them)");
 }
 
+namespace {
+
+// "A1" as the package writes it: upper-case column letters, a row without leading zeros, both
+// inside this version's grid. False for anything else, which the general parser reads.
+bool PlainCorner(std::string_view& text, std::int32_t& row, std::int32_t& column) {
+  std::size_t i = 0;
+  std::int64_t c = 0, r = 0;
+  while (i < text.size() && i < 3 && text[i] >= 'A' && text[i] <= 'Z') c = c * 26 + (text[i++] - 'A' + 1);
+  const std::size_t letters = i;
+  if (letters == 0 || i == text.size() || text[i] < '1' || text[i] > '9') return false;
+  while (i < text.size() && i < letters + 7 && text[i] >= '0' && text[i] <= '9') r = r * 10 + (text[i++] - '0');
+  if (c > MaxColumns || r > MaxRows) return false;
+  row = static_cast<std::int32_t>(r);
+  column = static_cast<std::int32_t>(c);
+  text.remove_prefix(i);
+  return true;
+}
+
+}  // namespace
+
 bool PackageRange(std::string_view text, Rect& out) {
+  // Every cell of a sheet part names its place, so the plain form is read without the
+  // general parser.
+  {
+    std::string_view rest = text;
+    Rect r;
+    if (PlainCorner(rest, r.top, r.left)) {
+      r.bottom = r.top;
+      r.right = r.left;
+      if (rest.empty()) {
+        out = r;
+        return true;
+      }
+      if (rest.front() == ':') {
+        rest.remove_prefix(1);
+        if (PlainCorner(rest, r.bottom, r.right) && rest.empty() && r.bottom >= r.top && r.right >= r.left) {
+          out = r;
+          return true;
+        }
+      }
+    }
+  }
   auto ref = ParseReference(text, xl::A1);
   if (!ref && MaxRows < LargeGridRows) {
     // A place beyond this version's grid is read on the largest grid, so that the cell there
