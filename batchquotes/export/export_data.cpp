@@ -191,6 +191,7 @@ void ExportData(Ctavex& runner, std::string& myFormat, std::string& myFolder) {
     Ref<ph::Worksheet> settings;
     std::int32_t row = 0;
     std::string ticker;
+    bool ticker_is_error = false;
     std::string periodicity;
     std::string heading;
     std::string fields;
@@ -201,7 +202,9 @@ void ExportData(Ctavex& runner, std::string& myFormat, std::string& myFolder) {
     Step([&] {
       Ref<ph::Range> cell = app.ActiveCell();
       row = Use(cell).Row();
-      ticker = pa::CStr(cell->Value());
+      const Variant value = cell->Value();
+      ticker_is_error = value.IsError();
+      ticker = pa::CStr(value);
     });
     Step([&] { periodicity = pa::CStr(owner.SettingsValue(Use(settings), row, 4)); });
     Step([&] { heading = pa::CStr(owner.SettingsValue(Use(settings), row, 7)); });
@@ -248,6 +251,12 @@ void ExportData(Ctavex& runner, std::string& myFormat, std::string& myFolder) {
     // The file is made inside the checked folder, never through a link out of the drive.
     Step([&] {
       if (!data) return;
+      // An error value is no ticker, and a ticker read as a formula cannot be written as it is:
+      // the row's status says so and no file is made.
+      if (ticker_is_error || TickerReadsAsFormula(format, context.ticker)) {
+        owner.WriteLastStatusMsg(33, row, settings.get(), Variant::Missing(), true, false);
+        return;
+      }
       std::string refused;
       const std::optional<std::string> text = ExportText(format, context, refused);
       if (!text) {

@@ -272,6 +272,15 @@ std::string ExportFileBase(int format, const ExportContext& context) {
   return WithoutControls(name + std::string(f.extension));
 }
 
+bool TickerReadsAsFormula(int format, std::string_view ticker) {
+  const Format& f = kFormats[format];
+  if (f.textGuard || ticker.empty() || std::string_view("=+-@").find(ticker.front()) == std::string_view::npos)
+    return false;
+  for (Piece piece : f.pieces)
+    if (piece == P::Ticker) return true;
+  return false;
+}
+
 std::string ExportFileName(int format, const ExportContext& context) {
   return context.folder + ExportFileBase(format, context);
 }

@@ -68,6 +68,12 @@ std::string ExportFileName(int format, const ExportContext& context);
 // separator in a format without quoting: `refused` then holds that value.
 std::optional<std::string> ExportText(int format, const ExportContext& context, std::string& refused);
 
+// Whether the format would write the ticker as a spreadsheet reads a formula: a ticker beginning
+// with "=", "+", "-" or "@" in a format that writes the ticker and puts no apostrophe before a
+// text (`metastock`, `metastock_d`, `ascii`, `walmaster`, `metastockdb`). A prefix would change
+// the ticker the reading program sees, so such a ticker is refused there.
+bool TickerReadsAsFormula(int format, std::string_view ticker);
+
 // The text with every "." replaced by ","; raises the class's component failure error.
 platform::automation::Variant DotToComma(std::string& value);
 

@@ -223,7 +223,7 @@ std::string CDataSourceBase::DownloadURL(const std::string& host, const std::str
 std::string CDataSourceBase::DownloadURL(const std::string& host, const std::string& resource,
                                          const std::string& user_name, const std::string& password) {
   std::string result;
-  bool success = false;
+  bool success = false, timed_out = false;
   auto request = [&] {
     WinInet& inet = Request();
     inet.HostName(host);
@@ -237,10 +237,11 @@ std::string CDataSourceBase::DownloadURL(const std::string& host, const std::str
     } forget{inet};
     inet.Execute();
     success = inet.SuccessDone();
+    timed_out = inet.TimedOut();
     if (success) result = inet.Response();
   };
   auto report = [&] {
-    if (call_back_) call_back_->Done(this, success ? 0 : kDownloadFailure);
+    if (call_back_) call_back_->Done(this, success ? 0 : timed_out ? kConnectionTimeout : kDownloadFailure);
   };
   if (traits_.RaisesComponentFailure) {
     try {

@@ -237,7 +237,6 @@ TEST_F(ExportTest, ValuesNeverAddFieldsLinesOrFormulas) {
       {"metastock", "A,B", "13.25", "", "", "A,B"},
       {"metastock_d", "BRK A", "13.25", "", "", "BRK A"},
       {"walmaster", "IBM", "1;2", "", "", "1;2"},
-      {"ascii", "=2+5", "13.25", "=2+5_D.asc", "01/02/2004\t=2+5\t12.5\t13.25\t12\t13.1\t1000\t0", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + c.ticker + " " + c.high);
@@ -260,6 +259,47 @@ TEST_F(ExportTest, ValuesNeverAddFieldsLinesOrFormulas) {
       ASSERT_EQ(Boxes().size(), shown + 1);
       EXPECT_EQ(Boxes().back().prompt, Message(31, c.refused, c.key));
       EXPECT_EQ(CountEntries(Drive() + "/Export"), 0u);
+    }
+  }
+}
+
+// A format that writes the ticker without an apostrophe before a text cannot write one that a
+// spreadsheet reads as a formula, nor any format an error value as ticker: the row's status
+// says so (message 33) and no file is made. Formats that guard texts, or leave the ticker out,
+// still write it.
+TEST_F(ExportTest, TickersReadAsFormulasOrErrorsAreRefusedWithTheRowsStatus) {
+  struct Case {
+    const char* key;
+    Variant ticker;    // in A3 of the settings
+    const char* file;  // the file written; empty when refused
+  } cases[] = {
+      {"metastock", Variant("=2+5"), ""},
+      {"metastockdb", Variant("@SUM(1+1)"), ""},
+      {"ascii", Variant("=2+5"), ""},
+      {"metastock_d", Variant("+X"), ""},
+      {"walmaster", Variant("-X"), ""},
+      {"csv", Variant::ErrorValue(pa::CellError::Name), ""},
+      {"metastock", Variant::ErrorValue(pa::CellError::NA), ""},
+      {"metastock_r", Variant("=2+5"), "=2+5.prn"},
+      {"csv", Variant("=2+5"), "=2+5_D.csv"},
+      {"metastock", Variant("IBM-A"), "IBM-A_D.prn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + pa::CStr(c.ticker));
+    fs::remove_all(Drive() + "/Export");
+    settings_->Range(Variant("K3"))->ClearContents();
+    settings_->Range(Variant("A3"))->SetValue(c.ticker.IsString() ? Variant("'" + pa::CStr(c.ticker)) : c.ticker);
+    Run("exportdata(" + std::string(c.key) + ", C:\\Export)");
+    EXPECT_TRUE(Boxes().empty());
+    controller_->WriteLastStatusMsg(18, 3, settings_.get(), Variant("WriteDownTheStatus"));
+    const std::string status = pa::CStr(settings_->Cells(3, 11)->Value());
+    if (*c.file) {
+      EXPECT_TRUE(ExportedExists("Export/" + std::string(c.file)));
+      EXPECT_EQ(status.find(Param("E33")), std::string::npos) << status;
+    } else {
+      EXPECT_EQ(CountEntries(Drive() + "/Export"), 0u);
+      EXPECT_NE(status.find(Param("E33")), std::string::npos) << status;
+      EXPECT_EQ(pa::CInt(settings_->Cells(3, 11)->Font()->ColorIndex()), 3);
     }
   }
 }

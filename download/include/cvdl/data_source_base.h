@@ -41,6 +41,8 @@ class WinInet;
 
 // The failure a source reports through `Done` when a request did not complete.
 inline constexpr std::int32_t kDownloadFailure = static_cast<std::int32_t>(0x800C0008u);
+// The failure when the server kept silent past the request's time-out ("Connection timeout").
+inline constexpr std::int32_t kConnectionTimeout = static_cast<std::int32_t>(0x800C000Bu);
 
 // One parameter as a source describes it: name, type, default (also its first value), the
 // allowed values of a list (an array with lower bound 0), whether callers may change it, and

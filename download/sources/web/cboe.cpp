@@ -247,7 +247,7 @@ void CDataSourceCBOE::Fetch(CSession* Session) {
     }
     if (CallBack()) CallBack()->Done(this, 0);
   } else if (CallBack()) {
-    CallBack()->Done(this, kDownloadFailure);
+    CallBack()->Done(this, inet.TimedOut() ? kConnectionTimeout : kDownloadFailure);
   }
 
   Ref<CData> data;

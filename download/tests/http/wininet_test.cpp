@@ -8,6 +8,7 @@
 #include "platform/automation/error.h"
 #include "platform/net/testing/fixture_server.h"
 #include "platform/net/testing/raw_server.h"
+#include "platform/net/testing/silent_server.h"
 #include "platform/system/message_loop.h"
 
 namespace cvdl {
@@ -17,6 +18,7 @@ namespace pa = platform::automation;
 namespace ps = platform::system;
 using platform::net::testing::FixtureReply;
 using platform::net::testing::FixtureServer;
+using platform::net::testing::SilentServer;
 
 FixtureReply Reply(std::string body) {
   FixtureReply reply;
@@ -296,6 +298,42 @@ TEST_F(WinInetTest, CancelFromCodeTheMessageLoopRuns) {
   EXPECT_EQ(states, (States{1, 12}));
   EXPECT_FALSE(inet.SuccessDone());
   EXPECT_TRUE(server.Requests().empty());
+}
+
+// While a silent server is waited for, messages run: a Cancel click (here a timer set once the
+// request is opened) ends the wait at once, long before the time-out.
+TEST_F(WinInetTest, CancelEndsTheWaitForASilentServer) {
+  SilentServer silent;
+  inet.HostName(silent.HostWithPort());
+  inet.Resource("/never");
+  inet.TimeoutSek(30);
+  on_state = [](WinInet& client, std::int32_t state) {
+    if (state == wisRequestOpened) ps::SetTimer(0, 0, 30, [&client](ps::HWND, ps::UINT, ps::UINT_PTR, ps::DWORD) {
+      client.Cancel();
+    });
+  };
+  inet.Execute();
+  EXPECT_EQ(states, (States{1, 3, 6, 12}));
+  EXPECT_FALSE(inet.SuccessDone());
+  EXPECT_FALSE(inet.TimedOut());
+}
+
+// A server that stays silent past the time-out fails the request, which says it timed out.
+TEST_F(WinInetTest, ASilentServerTimesOutAndSaysSo) {
+  SilentServer silent;
+  inet.HostName(silent.HostWithPort());
+  inet.Resource("/never");
+  inet.TimeoutSek(1);
+  inet.Execute();
+  EXPECT_EQ(states, (States{1, 3, 6, 8}));
+  EXPECT_FALSE(inet.SuccessDone());
+  EXPECT_TRUE(inet.TimedOut());
+  server.Serve("/ok", Reply("ok"));
+  inet.HostName(server.HostWithPort());
+  inet.Resource("/ok");
+  inet.Execute();
+  EXPECT_TRUE(inet.SuccessDone());
+  EXPECT_FALSE(inet.TimedOut());
 }
 
 TEST_F(WinInetTest, CancelBeforeExecuteHasNoEffect) {

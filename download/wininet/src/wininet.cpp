@@ -109,6 +109,7 @@ void WinInet::Run() {
   content_length_ = 0;
   bytes_read_ = 0;
   cancel_ = false;
+  timed_out_ = false;
 
   // A line break in any of these would split the request line or a header: refused before
   // any traffic.
@@ -126,6 +127,11 @@ void WinInet::Run() {
   }
   ChangeStatus(wisSessionOpened);
   if (CancelledHere()) return;
+  // While the server is waited for, messages run: a Cancel click ends the wait at once.
+  session_->SetWaitHook([this] {
+    platform::system::DoEvents();
+    return cancel_;
+  });
 
   if (profile_.HasTimeout) {
     if (timeout_sek_ < 1) timeout_sek_ = kWinInetDefaultTimeoutSek;
@@ -164,6 +170,8 @@ void WinInet::Run() {
   net::HeaderList headers;
   if (!post_query_.empty()) headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
   if (!request_->Send(headers, post_query_)) {
+    timed_out_ = request_->TimedOut();
+    if (CancelledHere()) return;
     ChangeStatus(wisSendFailed);
     CloseHandles();
     return;
@@ -203,6 +211,7 @@ void WinInet::Run() {
 
   // A body that broke off is not a reply read to the end.
   const bool broken = request_->Failed();
+  timed_out_ = request_->TimedOut();
   CloseHandles();
   if (broken) return;
   success_ = true;

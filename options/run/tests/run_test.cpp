@@ -9,6 +9,7 @@
 
 #include "options/frm_selective_update_window.h"
 #include "platform/runtime/clock.h"
+#include "platform/net/testing/silent_server.h"
 #include "platform/runtime/dates.h"
 #include "run_test_support.h"
 
@@ -167,6 +168,20 @@ TEST_F(RunRowsTest, CancelInASlowReplyLeavesTheRowAndClosesTheWindow) {
   EXPECT_EQ(Status(4), "");
   EXPECT_FALSE(Window().IsLoaded());
   ASSERT_NE(Window().Sessions(), nullptr);
+}
+
+// A server that never answers is waited for with the messages running: Cancel ends the wait
+// at once instead of after the source's time-out of 300 seconds.
+TEST_F(RunRowsTest, CancelEndsTheWaitForASilentServer) {
+  platform::net::testing::SilentServer silent;
+  SetRegistryValue("CboeHost", silent.HostWithPort());
+  MakeProject("A3 = IBM\nC3 = IBM\n");
+  book_->Worksheets()->Add()->SetName("IBM");
+  script_.PressAtPump("cmdCancel", 6);
+  controller_->UpdateAllStrikivo();
+  EXPECT_EQ(script_.PendingAtPump(), 0u);
+  EXPECT_EQ(At("IBM", "A1"), "");
+  EXPECT_FALSE(Window().IsLoaded());
 }
 
 TEST_F(RunRowsTest, AnErrorDialogOverTheWindowStartsNoSecondWalk) {

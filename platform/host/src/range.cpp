@@ -154,11 +154,15 @@ bool IsPlain(const Variant& v) noexcept {
 namespace detail {
 // Writes one formula into a block: parsed for the top-left cell, the other cells get copies
 // with their relative references moved, as the host fills a block. Cells formatted as text
-// take the text itself.
+// take the text itself, so a text that is no formula is refused only where a formula is made.
 void WriteFormulaBlock(Worksheet& ws, const Rect& a, const std::string& text, std::int32_t style,
                        bool local) {
-  const std::unique_ptr<Formula> first = ParseFormula(text, ws, a.top, a.left, style, local);
   CellStore& store = ws.Store();
+  std::unique_ptr<Formula> first;
+  for (std::int32_t r = a.top; r <= a.bottom && !first; ++r)
+    for (std::int32_t c = a.left; c <= a.right && !first; ++c)
+      if (KindOfStyle(store.StyleAt(r, c)) != FormatKind::Text)
+        first = ParseFormula(text, ws, a.top, a.left, style, local);
   for (std::int32_t r = a.top; r <= a.bottom; ++r)
     for (std::int32_t c = a.left; c <= a.right; ++c) {
       if (KindOfStyle(store.StyleAt(r, c)) == FormatKind::Text) {

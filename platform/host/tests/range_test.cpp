@@ -213,6 +213,14 @@ TEST(RangeValue, TextsAreReadAsTyped) {
   b.R("B1")->SetNumberFormat("@");
   b.R("B1")->SetValue("0123");
   EXPECT_EQ(Describe(b.R("B1")->Value()), "String:0123");
+  // Also a text that reads as a broken formula, through Value and Formula alike; a block of
+  // text and General cells refuses it whole.
+  b.R("B1")->SetFormula(Variant("=("));
+  EXPECT_EQ(Describe(b.R("B1")->Value()), "String:=(");
+  b.R("B1")->SetValue(Variant("=HYPERLINK(\"\"x"));
+  EXPECT_EQ(Describe(b.R("B1")->Value()), "String:=HYPERLINK(\"\"x");
+  EXPECT_THROW(b.R("B1:B2")->SetFormula(Variant("=(")), platform::automation::Error);
+  EXPECT_EQ(Describe(b.R("B1")->Value()), "String:=HYPERLINK(\"\"x");
   // An empty text empties the cell.
   b.R("C1")->SetValue("x");
   b.R("C1")->SetValue("");

@@ -570,6 +570,7 @@ bool HttpRequest::Drive(const std::function<bool()>& ready) {
         if (t.result == CURLE_OK) {
           t.TakeBlock();
         } else {
+          timed_out_ = t.result == CURLE_OPERATION_TIMEDOUT;
           Fail(t.error_buffer[0] ? t.error_buffer : curl_easy_strerror(t.result));
         }
       }
@@ -583,11 +584,16 @@ bool HttpRequest::Drive(const std::function<bool()>& ready) {
                             std::chrono::steady_clock::now() - t.last_activity)
                             .count();
       if (t.connected && idle >= idle_limit) {
+        timed_out_ = true;
         Fail("Operation timed out");
         return false;
       }
     }
     curl_multi_poll(t.multi, nullptr, 0, 20, nullptr);
+    if (session_.wait_hook_ && session_.wait_hook_()) {
+      cancelled_ = true;
+      return false;
+    }
   }
 }
 

@@ -98,6 +98,8 @@ class WinInet : public platform::automation::Object {
   void Execute();
 
   bool SuccessDone() const { return success_; }
+  // True when the last `Execute` failed because the server kept silent past the time-out.
+  bool TimedOut() const { return timed_out_; }
   void SuccessDone(bool value) { success_ = value; }
   // The body of the last reply while `SuccessDone` is True, otherwise "".
   const std::string& Response() const;
@@ -168,6 +170,7 @@ class WinInet : public platform::automation::Object {
   std::int32_t content_length_ = 0;
   std::int32_t bytes_read_ = 0;
   bool cancel_ = false;
+  bool timed_out_ = false;
   bool running_ = false;
   std::int32_t timeout_ms_ = 0;
   std::int32_t timeout_sek_ = 0;

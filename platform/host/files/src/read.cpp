@@ -28,6 +28,7 @@
 #include "charts.h"
 #include "files_internal.h"
 #include "package.h"
+#include "read_limits.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/host/application.h"
@@ -191,10 +192,12 @@ void ReadColumnStyles(const std::string& head, const std::string& sheet, Extras&
 // Whether a part is well-formed XML as liborcus needs it: one root element, no text beside it,
 // no attribute twice on an element. Checked in place on the part's own text, with a tree of
 // its elements only (texts embedded in them), as a sheet of a million cells needs.
-bool WellFormed(std::string& text) {
+// In a sheet part (`limits` given), the array formulas' blocks are counted from their decoded
+// attributes, in every spelling XML allows, before the part reader makes room for them.
+bool WellFormed(std::string& text, const std::string& part = {}, files::ReadLimits* limits = nullptr) {
   pugi::xml_document doc;
-  const pugi::xml_parse_result parsed =
-      doc.load_buffer_inplace(text.data(), text.size(), pugi::parse_minimal | pugi::parse_embed_pcdata);
+  const pugi::xml_parse_result parsed = doc.load_buffer_inplace(
+      text.data(), text.size(), pugi::parse_minimal | pugi::parse_embed_pcdata | pugi::parse_escapes);
   // Running out of memory is reported as that, not as damage: the file may be sound.
   if (parsed.status == pugi::status_out_of_memory) throw std::bad_alloc();
   if (!parsed) return false;
@@ -206,6 +209,12 @@ bool WellFormed(std::string& text) {
   if (elements != 1) return false;
   const pugi::xml_node root = doc.document_element();
   for (pugi::xml_node n = root; n;) {
+    if (limits && n.type() == pugi::node_element) {
+      const char* name = n.name();
+      if (const char* colon = std::strrchr(name, ':')) name = colon + 1;
+      if (std::strcmp(name, "f") == 0 && std::strcmp(n.attribute("t").value(), "array") == 0)
+        limits->CountArray(part, n.attribute("ref").value());
+    }
     if (n.type() == pugi::node_element && n.first_attribute() && n.first_attribute().next_attribute()) {
       // Pairwise for the few attributes of a usual element, through a set for many.
       std::size_t count = 0;
@@ -231,54 +240,6 @@ bool WellFormed(std::string& text) {
   return true;
 }
 
-// The cells a reference "A1" or "A1:IV65536" spans, counted in 64 bits; 0 when it is none.
-std::uint64_t ReferenceCells(std::string_view ref) {
-  auto corner = [](std::string_view& t, std::uint64_t& row, std::uint64_t& column) {
-    std::size_t i = 0;
-    column = row = 0;
-    while (i < t.size() && i < 8 && t[i] >= 'A' && t[i] <= 'Z') column = column * 26 + (t[i++] - 'A' + 1);
-    const std::size_t letters = i;
-    while (i < t.size() && i < letters + 10 && t[i] >= '0' && t[i] <= '9') row = row * 10 + (t[i++] - '0');
-    const bool ok = letters > 0 && i > letters;
-    t.remove_prefix(i);
-    return ok;
-  };
-  std::uint64_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-  if (!corner(ref, r1, c1)) return 0;
-  r2 = r1;
-  c2 = c1;
-  if (!ref.empty() && ref.front() == ':') {
-    ref.remove_prefix(1);
-    if (!corner(ref, r2, c2)) return 0;
-  }
-  return (std::max(r1, r2) - std::min(r1, r2) + 1) * (std::max(c1, c2) - std::min(c1, c2) + 1);
-}
-
-// An array formula's block as the part declares it. The part reader makes room for a result
-// for every cell of the block, so a block larger than any real array formula is refused before
-// it reads the part.
-constexpr std::uint64_t kMaxArrayCells = 1u << 20;
-void CheckArrayFormulas(const std::string& part, std::string_view text) {
-  for (std::size_t at = text.find("array"); at != std::string_view::npos; at = text.find("array", at + 5)) {
-    if (at < 3 || text[at - 2] != '=' || text[at - 3] != 't' || (text[at - 1] != '"' && text[at - 1] != '\''))
-      continue;
-    const std::size_t open = text.rfind('<', at), close = text.find('>', at);
-    if (open == std::string_view::npos || close == std::string_view::npos) return;
-    const std::string_view tag = text.substr(open, close - open);
-    for (std::size_t r = tag.find("ref="); r != std::string_view::npos; r = tag.find("ref=", r + 4)) {
-      if (r == 0 || (tag[r - 1] != ' ' && tag[r - 1] != '\t' && tag[r - 1] != '\n' && tag[r - 1] != '\r')) continue;
-      if (r + 5 > tag.size()) break;
-      const char quote = tag[r + 4];
-      const std::size_t end = tag.find(quote, r + 5);
-      if (end == std::string_view::npos) break;
-      if (ReferenceCells(tag.substr(r + 5, end - r - 5)) > kMaxArrayCells)
-        throw files::PackageError("its part " + part + " holds an array formula over more than " +
-                                  std::to_string(kMaxArrayCells) + " cells");
-      break;
-    }
-  }
-}
-
 Extras ReadExtras(const std::string& bytes) {
   Extras x;
   files::PackageReader pkg(bytes);
@@ -286,13 +247,18 @@ Extras ReadExtras(const std::string& bytes) {
   // every XML part is checked here first.
   const std::vector<std::string> names = pkg.Names();
   const std::set<std::string> present(names.begin(), names.end());
+  // What the parts may cost is counted on the way: cells, unpacked bytes and array formulas.
+  files::ReadLimits limits;
   for (const std::string& name : names) {
     const bool xml = name.size() > 4 && (name.compare(name.size() - 4, 4, ".xml") == 0 ||
                                          (name.size() > 5 && name.compare(name.size() - 5, 5, ".rels") == 0));
     if (!xml) continue;
     std::optional<std::string> text = pkg.Read(name);
-    if (text && name.compare(0, 14, "xl/worksheets/") == 0) CheckArrayFormulas(name, *text);
-    if (text && !WellFormed(*text)) throw files::PackageError("its part " + name + " is no well-formed XML");
+    if (!text) continue;
+    limits.CountPart(name, *text);
+    const bool sheet = name.compare(0, 14, "xl/worksheets/") == 0;
+    if (!WellFormed(*text, name, sheet ? &limits : nullptr))
+      throw files::PackageError("its part " + name + " is no well-formed XML");
   }
   platform::xml::Document book;
   if (Load(book, pkg.Read("xl/workbook.xml"))) {
@@ -1139,21 +1105,12 @@ class ReferenceResolver : public iface::import_reference_resolver {
   }
 
  private:
+  // A place beyond this version's grid reads on the largest grid, so that the cell there is
+  // told apart from a damaged reference (a format alone is left out).
   static Rect Parse(std::string_view text) {
-    auto ref = ParseReference(text, xl::A1);
-    if (!ref && MaxRows < LargeGridRows) {
-      // A place beyond this version's grid is read on the largest grid, so that the cell
-      // there is told apart from a damaged reference (a format alone is left out).
-      struct Widen {
-        std::int32_t rows = MaxRows, columns = MaxColumns;
-        Widen() { SetGridForVersion(12); }
-        ~Widen() { MaxRows = rows, MaxColumns = columns; }
-      } widen;
-      ref = ParseReference(text, xl::A1);
-    }
-    if (!ref || ref->areas.size() != 1)
-      Damaged("it holds the reference '" + std::string(text) + "' that cannot be read");
-    return ref->areas.front();
+    Rect r;
+    if (!files::PackageRange(text, r)) Damaged("it holds the reference '" + std::string(text) + "' that cannot be read");
+    return r;
   }
 };
 
@@ -1373,11 +1330,8 @@ void ArrayImport::commit() {
   }
   if (text.empty()) return;
   const Rect area{a.row + 1, a.column + 1, b.row + 1, b.column + 1};
-  auto& arrays = sheet_.Sheet().arrayFormulas;
-  for (auto& existing : arrays)
-    if (Intersect(existing.area, area))
-      Damaged("the sheet '" + sheet_.Sheet().Name() + "' holds array formulas that overlap");
-  arrays.push_back({area, std::move(text)});
+  // Overlaps are looked for once the part is read (CheckArrayOverlaps).
+  sheet_.Sheet().arrayFormulas.push_back({area, std::move(text)});
 }
 
 // Conditional formats of a sheet part. liborcus 0.17 loses its place in the sheet after a
@@ -1908,6 +1862,19 @@ bool IsEncryptedWorkbook(const std::string& bytes) {
   return bytes.find(name) != std::string::npos;
 }
 
+// No two array formulas of a sheet share a cell.
+void CheckArrayOverlaps(Factory& factory) {
+  for (const auto& sheet : factory.Sheets()) {
+    const auto& arrays = sheet->Sheet().arrayFormulas;
+    if (arrays.size() < 2) continue;
+    std::vector<Rect> areas;
+    areas.reserve(arrays.size());
+    for (const auto& a : arrays) areas.push_back(a.area);
+    if (files::AnyOverlap(std::move(areas)))
+      Damaged("the sheet '" + sheet->Sheet().Name() + "' holds array formulas that overlap");
+  }
+}
+
 Ref<Workbook> ReadPackage(Application& app, const std::string& given, const std::string& name) {
   if (given.empty()) Damaged("the file is empty");
   if (IsEncryptedWorkbook(given))
@@ -1936,6 +1903,7 @@ Ref<Workbook> ReadPackage(Application& app, const std::string& given, const std:
   try {
     orcus::orcus_xlsx loader(&factory);
     loader.read_stream(bytes);
+    CheckArrayOverlaps(factory);
   } catch (const ReadFailure&) {
     throw;
   } catch (const std::bad_alloc&) {

@@ -96,7 +96,7 @@ TEST_F(Hostile, AnArrayFormulaOverTheWholeGridIsRefused) {
   const Raised e = Open(With({{"xl/worksheets/sheet1.xml", big}}), "array.xlsx");
   EXPECT_EQ(e.number, 1004);
   EXPECT_NE(e.description.find("array.xlsx"), std::string::npos) << e.description;
-  EXPECT_NE(e.description.find("array formula over more than"), std::string::npos) << e.description;
+  EXPECT_NE(e.description.find("array formulas span more than"), std::string::npos) << e.description;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 
   const std::string small = "<c r=\"A1\"><f t=\"array\" ref=\"A1:A3\">1+1</f><v>2</v></c>";
@@ -106,6 +106,147 @@ TEST_F(Hostile, AnArrayFormulaOverTheWholeGridIsRefused) {
   EXPECT_EQ(platform::automation::CDbl(wb->ActiveSheet()->Range(Variant("A1"))->Value()), 2);
   ASSERT_EQ(wb->ActiveSheet()->arrayFormulas.size(), 1u);
   EXPECT_EQ(wb->ActiveSheet()->arrayFormulas[0].area.bottom, 3);
+}
+
+// The array formulas' blocks are read from the parts' decoded attributes, so every spelling XML
+// allows of one over the whole grid is refused at once.
+TEST_F(Hostile, EverySpellingOfAWholeGridArrayFormulaIsRefused) {
+  const char* spellings[] = {
+      "<f t = \"array\" ref=\"A1:IV65536\">1+1</f>",  "<f t=\"array\" ref = \"A1:IV65536\">1+1</f>",
+      "<f t=\"array\" ref=\"a1:iv65536\">1+1</f>",    "<f t=\"array\" ref=\"$A$1:$IV$65536\">1+1</f>",
+      "<f t=\"array\" ref=\"A1&#58;IV65536\">1+1</f>", "<f t=\"&#97;rray\" ref=\"A1:IV65536\">1+1</f>",
+      "<f t=\"array\" ref=\" A1:IV65536\">1+1</f>",   "<f t='array' ref='A1:IV65536'>1+1</f>",
+      "<x:f xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" t=\"array\" ref=\"A1:IV65536\">1+1</x:f>",
+  };
+  for (const char* f : spellings) {
+    SCOPED_TRACE(f);
+    std::string part = sheet;
+    const auto at = part.find("<c r=\"A1\"");
+    part.replace(at, part.find("</c>", at) + 4 - at, std::string("<c r=\"A1\">") + f + "<v>2</v></c>");
+    const Raised e = Open(With({{"xl/worksheets/sheet1.xml", part}}), "spelling.xlsx");
+    EXPECT_EQ(e.number, 1004);
+    EXPECT_NE(e.description.find("array formulas span more than 262144 cells"), std::string::npos)
+        << e.description;
+  }
+}
+
+// The array formulas of a workbook share one budget of cells, counted before any is read: one
+// block of 2^20 cells, eight sheets of 2^17 each and 16 blocks tiling the grid are refused;
+// 100,000 one-cell array formulas open (their overlaps looked for in n log n), and two that
+// overlap are refused.
+TEST_F(Hostile, ArrayFormulasShareOneBudgetOfCells) {
+  auto row = [](int r, const std::string& cells) {
+    return "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>";
+  };
+  auto block = [&](int top, const std::string& ref) {
+    return row(top, "<c r=\"A" + std::to_string(top) + "\"><f t=\"array\" ref=\"" + ref + "\">1+1</f><v>2</v></c>");
+  };
+  auto sheetData = [&](const std::string& rows) {
+    std::string part = sheet;
+    const auto open = part.find("<sheetData>") + 11;
+    part.replace(open, part.find("</sheetData>") - open, rows);
+    return part;
+  };
+  std::string tiles;
+  for (int i = 0; i < 16; ++i)
+    tiles += block(i * 4096 + 1, "A" + std::to_string(i * 4096 + 1) + ":IV" + std::to_string(i * 4096 + 4096));
+  Raised e = Open(With({{"xl/worksheets/sheet1.xml", sheetData(block(1, "A1:IV4096"))}}), "block.xlsx");
+  EXPECT_NE(e.description.find("array formulas span more than 262144 cells"), std::string::npos) << e.description;
+  e = Open(With({{"xl/worksheets/sheet1.xml", sheetData(tiles)}}), "tiles.xlsx");
+  EXPECT_NE(e.description.find("array formulas span more than 262144 cells"), std::string::npos) << e.description;
+
+  // Eight sheets, each under the budget alone.
+  Ref<Workbook> eight = app->Workbooks()->Add();
+  while (eight->Worksheets()->Count() < 8) eight->Worksheets()->Add();
+  eight->SaveAs(At("eight.xlsx"));
+  eight->Close(false);
+  std::map<std::string, std::string> parts;
+  for (int i = 1; i <= 8; ++i) parts["xl/worksheets/sheet" + std::to_string(i) + ".xml"] = sheetData(block(1, "A1:IV512"));
+  {
+    const std::string base = ReadAll(At("eight.xlsx"));
+    files::PackageReader pkg(base);
+    e = Open(pkg.Rebuilt(parts), "eight-blocks.xlsx");
+  }
+  EXPECT_NE(e.description.find("array formulas span more than 262144 cells"), std::string::npos) << e.description;
+
+  std::string ones;
+  for (int r = 1; r <= 10000; ++r) {
+    std::string cells;
+    for (char c = 'A'; c <= 'J'; ++c) {
+      const std::string at = c + std::to_string(r);
+      cells += "<c r=\"" + at + "\"><f t=\"array\" ref=\"" + at + "\">" + std::to_string(r) + "</f><v>" + std::to_string(r) + "</v></c>";
+    }
+    ones += row(r, cells);
+  }
+  WriteAll(At("ones.xlsx"), With({{"xl/worksheets/sheet1.xml", sheetData(ones)}}));
+  Ref<Workbook> wb = app->Workbooks()->Open(At("ones.xlsx"));
+  EXPECT_EQ(wb->ActiveSheet()->arrayFormulas.size(), 100000u);
+  EXPECT_EQ(platform::automation::CDbl(wb->ActiveSheet()->Range(Variant("J10000"))->Value()), 10000);
+  wb->Close(false);
+
+  // The second block's corner lies outside the first (one inside is taken for a cell of it).
+  const std::string overlapping =
+      ones + row(10001, "<c r=\"B10001\"><f t=\"array\" ref=\"B10001:C10002\">1</f><v>1</v></c>") +
+      row(10002, "<c r=\"A10002\"><f t=\"array\" ref=\"A10002:B10002\">2</f><v>2</v></c>");
+  e = Open(With({{"xl/worksheets/sheet1.xml", sheetData(overlapping)}}), "overlap.xlsx");
+  EXPECT_NE(e.description.find("holds array formulas that overlap"), std::string::npos) << e.description;
+}
+
+// What unpacked bytes may cost is bounded under the package's caps: parts of blanks that
+// hold no cells (each under the size past which the ratio is checked) and more shared strings
+// than a grid holds cells are refused with the reason, while a real workbook of a million
+// numbers opens.
+TEST_F(Hostile, BombsUnderThePackageCapsAreRefused) {
+  Ref<Workbook> six = app->Workbooks()->Add();
+  while (six->Worksheets()->Count() < 6) six->Worksheets()->Add();
+  six->SaveAs(At("six.xlsx"));
+  six->Close(false);
+  const std::string blanks = SheetWith(std::string((16u << 20) - 2048, ' '));
+  std::map<std::string, std::string> parts;
+  for (int i = 1; i <= 6; ++i) parts["xl/worksheets/sheet" + std::to_string(i) + ".xml"] = blanks;
+  Raised e;
+  {
+    const std::string base = ReadAll(At("six.xlsx"));
+    files::PackageReader pkg(base);
+    e = Open(pkg.Rebuilt(parts), "blanks.xlsx");
+  }
+  parts.clear();
+  EXPECT_EQ(e.number, 1004);
+  EXPECT_NE(e.description.find("its parts unpack to more than"), std::string::npos) << e.description;
+  EXPECT_NE(e.description.find("64 MB and 256 bytes a cell at most"), std::string::npos) << e.description;
+
+  // 17 million strings, a few of them numbers so that they pack less than 100 to 1.
+  std::string strings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sst xmlns=\"http://schemas.openxmlformats.org/"
+                        "spreadsheetml/2006/main\">";
+  std::uint32_t seed = 1;
+  for (int i = 0; i < 17000000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    strings += (seed >> 16) % 32 ? "<si/>" : "<si><t>" + std::to_string(seed) + "</t></si>";
+  }
+  strings += "</sst>";
+  e = Open(With({{"xl/sharedStrings.xml", strings}}), "strings.xlsx");
+  strings = std::string();
+  EXPECT_EQ(e.number, 1004);
+  EXPECT_NE(e.description.find("more than 16777216 cells and strings"), std::string::npos) << e.description;
+
+  // A million numbers in 50,000 rows of 20 columns.
+  std::string rows;
+  for (int r = 1; r <= 50000; ++r) {
+    rows += "<row r=\"" + std::to_string(r) + "\">";
+    for (char c = 'A'; c <= 'T'; ++c)
+      rows += std::string("<c r=\"") + c + std::to_string(r) + "\"><v>" + std::to_string(r * 7) + "." +
+              std::to_string(r % 97) + "</v></c>";
+    rows += "</row>";
+  }
+  std::string million = sheet;
+  const auto open = million.find("<sheetData>") + 11;
+  million.replace(open, million.find("</sheetData>") - open, rows);
+  rows = std::string();
+  WriteAll(At("million.xlsx"), With({{"xl/worksheets/sheet1.xml", million}}));
+  million = std::string();
+  Ref<Workbook> wb = app->Workbooks()->Open(At("million.xlsx"));
+  EXPECT_EQ(platform::automation::CDbl(wb->ActiveSheet()->Range(Variant("T50000"))->Value()), 350000.45);
+  wb->Close(false);
 }
 
 // Entries that unpack far beyond what they hold packed, or all together beyond any workbook,

@@ -89,6 +89,10 @@ class HttpSession {
   void SetTimeouts(const Timeouts& timeouts) { timeouts_ = timeouts; }
   const Timeouts& GetTimeouts() const { return timeouts_; }
   void SetStepHook(StepHook hook) { hook_ = std::move(hook); }
+  // Called about every 20 ms while a request waits for the server (its connection, reply or
+  // body), so that the program's messages run there and a Cancel button is seen while a silent
+  // server is waited for; true cancels the request. None by default.
+  void SetWaitHook(std::function<bool()> hook) { wait_hook_ = std::move(hook); }
 
   // Empty, with LastError set, when the host name is malformed. No traffic yet: the server is
   // first reached when a request is sent.
@@ -107,6 +111,7 @@ class HttpSession {
   bool open_ = false;
   Timeouts timeouts_;
   StepHook hook_;
+  std::function<bool()> wait_hook_;
   std::string error_;
 };
 
@@ -165,6 +170,8 @@ class HttpRequest {
   bool Cancelled() const { return cancelled_; }
   // True when the transfer broke off (time-out, connection lost, body shorter than announced).
   bool Failed() const { return failed_; }
+  // True when it broke off because the server kept silent past the session's time-outs.
+  bool TimedOut() const { return timed_out_; }
   const std::string& LastError() const { return error_; }
 
  private:
@@ -181,6 +188,7 @@ class HttpRequest {
   bool sent_ = false;
   bool cancelled_ = false;
   bool failed_ = false;
+  bool timed_out_ = false;
   int status_ = 0;
   HeaderList reply_headers_;
   std::string error_;
