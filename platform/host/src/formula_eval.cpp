@@ -116,6 +116,16 @@ class Evaluator {
     return v;
   }
 
+  // The cells a name refers to from this cell: its relative parts, kept counted from A1 as the
+  // file stores them, count from here (its R1C1 form read from here gives them).
+  [[gnu::noinline]] Rect FromHere(const Name& name) const {
+    const std::string r1c1 = name.RefersToR1C1();
+    if (const auto at = ParseReference(std::string_view(r1c1).substr(1), xl::R1C1, row_, col_);
+        at && at->areas.size() == 1)
+      return at->areas.front();
+    return name.TargetAreas().front();
+  }
+
   [[gnu::noinline]] Val NameVal(const Node& n) {
     Workbook* wb = ws_.Book();
     if (!wb) return Val{Err(CellError::Name)};
@@ -137,17 +147,19 @@ class Evaluator {
       Val v;
       v.isRef = true;
       v.sheet = t.get();
-      v.rect = name->TargetAreas().front();
+      v.rect = FromHere(*name);
       return v;
     }
     if (!g_state || g_state->depth > kMaxDepth) return Val{Err(CellError::Value)};
-    // A constant or a formula: computed as if it stood in this cell.
+    // A constant or a formula: computed as if it stood in this cell, relative parts (kept
+    // counted from A1) moved to count from here.
     std::unique_ptr<Formula> inner;
     try {
       inner = ParseFormula(name->RefersTo(), ws_, row_, col_, xl::A1);
     } catch (const Error&) {
       return Val{Err(CellError::Name)};
     }
+    if (row_ > 1 || col_ > 1) OffsetRelative(*inner, row_ - 1, col_ - 1);
     ++g_state->depth;
     Evaluator e(*inner, ws_, row_, col_);
     Val v = e.Eval(inner->root);

@@ -414,8 +414,23 @@ TEST_F(WrittenElsewhere, RelativeDefinedNamesAreWrittenAsRead) {
     for (const char* kept : {">Data!A1<", ">Data!$A2:B$3<", ">Data!$C$1<", ">Data!B2<", ">Data!$D$4<"})
       EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
   }
-  // Moved by an insert, a relative name stays relative; given anew, it is absolute.
+  // Used in a formula, a relative name counts from the formula's cell: Here is the cell itself,
+  // Local the one below and to the right; Fixed stays C1.
   Ref<Workbook> again = app->ActiveWorkbook();
+  Ref<Worksheet> data = again->FindSheet("Data");
+  data->Range(Variant("C1"))->SetValue(Variant(7.0));
+  data->Range(Variant("F6"))->SetValue(Variant(5.0));
+  data->Range(Variant("E5"))->SetFormula(Variant("=Local*2+Fixed"));
+  data->Range(Variant("E2"))->SetFormula(Variant("=SUM(Mixed)"));
+  data->Range(Variant("B3"))->SetValue(Variant(4.0));
+  data->Range(Variant("F3"))->SetValue(Variant(6.0));
+  data->Range(Variant("G3"))->SetValue(Variant(100.0));
+  EXPECT_EQ(CStr(data->Range(Variant("E5"))->Value()), "17");
+  // Mixed ($A2:B$3) from E2: its relative row counts one below E2 and its relative column one
+  // right of it: $A3:F$3.
+  EXPECT_EQ(CStr(data->Range(Variant("E2"))->Value()), "10");
+  // Moved by an insert, a relative name stays relative; given anew, it is absolute.
+  data->Range(Variant("A1:G6"))->ClearContents();
   again->FindSheet("Data")->Rows()->Item(1)->Insert();
   EXPECT_EQ(again->Names()->Item(Variant("Here"))->RefersTo(), "=Data!A2");
   EXPECT_EQ(again->Names()->Item(Variant("Mixed"))->RefersTo(), "=Data!$A3:B$4");
