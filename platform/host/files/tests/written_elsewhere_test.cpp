@@ -113,12 +113,13 @@ TEST_F(WrittenElsewhere, AListedSheetThatCannotBeReadIsRefused) {
 }
 
 // Texts stored in the cell: t="str" without a formula, a text of CR LF alone, empty inline
-// texts; a shared formula's follower holding white space.
+// texts and inline text cells without a text; a shared formula's follower holding white space.
 TEST_F(WrittenElsewhere, TextsAndFollowersAsTheFileHoldsThem) {
   const std::string sheet = Sheet(
       "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>plain</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>&#13;&#10;</t></is></c>"
       "<c r=\"C1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">_x000D_\n</t></is></c>"
-      "<c r=\"D1\" t=\"inlineStr\"><is><t></t></is></c><c t=\"inlineStr\" r=\"E1\"><is><t xml:space=\"preserve\"/></is></c></row>"
+      "<c r=\"D1\" t=\"inlineStr\"><is><t></t></is></c><c t=\"inlineStr\" r=\"E1\"><is><t xml:space=\"preserve\"/></is></c>"
+      "<c r=\"F1\" t=\"inlineStr\"></c><c r=\"G1\" t=\"inlineStr\"/></row>"
       "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" ref=\"B2:B4\" si=\"0\">A2*10</f><v>20</v></c></row>"
       "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"> </f><v>30</v></c></row>"
       "<row r=\"4\"><c r=\"A4\"><v>4</v></c><c r=\"B4\"><f t=\"shared\" si=\"0\"/><v>40</v></c></row>");
@@ -130,6 +131,8 @@ TEST_F(WrittenElsewhere, TextsAndFollowersAsTheFileHoldsThem) {
     EXPECT_EQ(Shown("C1"), "String:\r\n");
     EXPECT_EQ(Shown("D1"), "String:");  // an empty text is a text, not a blank cell
     EXPECT_EQ(Shown("E1"), "String:");
+    EXPECT_EQ(Shown("F1"), "Empty:");  // no text at all, as pandas writes a missing value: blank
+    EXPECT_EQ(Shown("G1"), "Empty:");
     EXPECT_EQ(CStr(app->Range("Data!B3")->Formula()), "=A3*10");
     EXPECT_EQ(Shown("B3"), "Double:30");
     EXPECT_EQ(CStr(app->Range("Data!B4")->Formula()), "=A4*10");
