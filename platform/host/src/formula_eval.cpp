@@ -729,7 +729,7 @@ class Evaluator {
 
   // The conditional functions: ranges paired with criteria, all of one shape, and the cells of
   // `values` at the positions that meet every criterion. Positions past the last used cells of
-  // every sheet involved are blank: they are counted without being visited.
+  // every sheet involved hold no cell: they are counted as blank without being visited.
   struct Conditions {
     std::vector<Val> ranges;
     std::vector<Criterion> criteria;
@@ -740,8 +740,16 @@ class Evaluator {
     const Rect& shape = c.ranges.front().rect;
     std::int32_t rows = 0, cols = 0;
     auto extent = [&](const Val& v) {
-      rows = std::max(rows, std::min(shape.RowCount(), v.sheet->LastRow() - v.rect.top + 1));
-      cols = std::max(cols, std::min(shape.ColumnCount(), v.sheet->LastColumn() - v.rect.left + 1));
+      const CellStore& store = std::as_const(v.sheet->Store());
+      const std::int32_t right = std::min(v.rect.right, store.LastColumnHeld());
+      for (std::int32_t col = v.rect.left; col <= right; ++col) {
+        const auto& cells = store.ColumnCells(col);
+        if (cells.empty()) continue;
+        auto last = cells.end();
+        --last;
+        rows = std::max(rows, std::min(shape.RowCount(), last->first - v.rect.top + 1));
+        cols = std::max(cols, std::min(shape.ColumnCount(), col - v.rect.left + 1));
+      }
     };
     for (const Val& v : c.ranges) extent(v);
     if (values) extent(*values);
