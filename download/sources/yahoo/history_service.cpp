@@ -52,6 +52,30 @@ std::optional<double> ReadValue(std::string_view text, const std::string& decima
 
 // The parts of the plain "yyyy-mm-dd" form (three groups of one to four digits), as the date
 // reader takes them; false for any other text.
+// What may follow a date as a public data export writes it: " 00:00:00", "T09:30:00.5", and a
+// zone ("-04:00", "+0530", "Z"). The zone says where the day was, so the date stays the day.
+bool TimeAndZone(std::string_view rest) {
+  std::size_t i = 0;
+  auto digits = [&](std::size_t fewest, std::size_t most) {
+    const std::size_t from = i;
+    while (i < rest.size() && i - from < most && rest[i] >= '0' && rest[i] <= '9') ++i;
+    return i - from >= fewest;
+  };
+  if (rest.empty() || (rest[0] != ' ' && rest[0] != 'T')) return false;
+  ++i;
+  if (!digits(1, 2) || i >= rest.size() || rest[i++] != ':' || !digits(2, 2)) return false;
+  if (i < rest.size() && rest[i] == ':' && (++i, !digits(2, 2))) return false;
+  if (i < rest.size() && rest[i] == '.' && (++i, !digits(1, 9))) return false;
+  if (i < rest.size() && rest[i] == 'Z') return i + 1 == rest.size();
+  if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) {
+    ++i;
+    if (!digits(2, 2)) return false;
+    if (i < rest.size() && rest[i] == ':') ++i;
+    if (i < rest.size() && !digits(2, 2)) return false;
+  }
+  return i == rest.size();
+}
+
 bool PlainDateParts(std::string_view text, int (&parts)[3]) {
   std::size_t i = 0;
   for (int k = 0; k < 3; ++k) {
@@ -66,7 +90,7 @@ bool PlainDateParts(std::string_view text, int (&parts)[3]) {
     if (i == from || i - from > 4) return false;
     parts[k] = value;
   }
-  return i == text.size();
+  return i == text.size() || TimeAndZone(text.substr(i));
 }
 
 // The date of a row's date text, or no value when it does not read.

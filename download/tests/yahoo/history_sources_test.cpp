@@ -417,6 +417,11 @@ TEST_F(YahooSourceTest, DividendsComeOldestFirstAndNullWhenThereAreNone) {
       {Lines({"Date,Dividends", "14-Feb-08,0.11"}), {rt::DateSerial(2008, 2, 14)}, {0.11}},
       {Lines({"Date,Dividends", "14-Feb-49,0.11", kComment}), {rt::DateSerial(2049, 2, 14)}, {0.11}},
       {"Date,Dividends\n2008-02-14,0.15", {rt::DateSerial(2008, 2, 14)}, {0.15}},
+      // Dates with a time and a zone, as a public data export writes them: the day they name.
+      {Lines({"Date,Dividend", "2008-08-19T00:00:00Z,0.12", "2008-05-15 00:00:00-04:00,0.11",
+              "2008-02-14 00:00:00-05:00,0.1"}),
+       {rt::DateSerial(2008, 2, 14), rt::DateSerial(2008, 5, 15), rt::DateSerial(2008, 8, 19)},
+       {0.1, 0.11, 0.12}},
       {Lines({"Date,Open,High", "2008-02-14,0.25"}), {rt::DateSerial(2008, 2, 14)}, {0.25}},
       {Lines({"DATE,Dividends", "2008-02-14,0.11"}), {}, {}},
       {Lines({"Date,Dividends", kComment}), {}, {}},
@@ -567,8 +572,14 @@ HandReading ReadByHand(const std::string& file, const Strings& names, bool drop_
     Numbers row;
     int y = 0, m = 0, d = 0, used = 0;
     const std::string& date = places[0] < lines[i].size() ? lines[i][places[0]] : "";
+    // A day, or a day with a time of day and a zone ("1987-05-11 00:00:00-04:00"): the day.
+    int hh, mm, ss, zh, zm, timed = 0;
+    char sign;
     bool read = std::sscanf(date.c_str(), "%4d-%2d-%2d%n", &y, &m, &d, &used) == 3 &&
-                used == static_cast<int>(date.size());
+                (used == static_cast<int>(date.size()) ||
+                 (std::sscanf(date.c_str() + used, " %2d:%2d:%2d%c%2d:%2d%n", &hh, &mm, &ss, &sign, &zh, &zm, &timed) ==
+                      6 &&
+                  (sign == '-' || sign == '+') && used + timed == static_cast<int>(date.size())));
     if (read) row.push_back(rt::DateSerial(y, m, d));
     if (read && drop_zero_date && row[0] == 0) read = false;
     for (std::size_t k = 1; read && k < places.size(); ++k) {
@@ -723,12 +734,12 @@ TEST_F(YahooSourceTest, RealShapedDividendRepliesGiveWhatAHandReadingGives) {
       {"dates with a time and a zone",
        Lines({"Date,Dividends", "1987-05-11 00:00:00-04:00,0.0625", "1987-08-10 00:00:00-04:00,0.0625",
               "1987-11-09,0.07", "1988-02-08 00:00:00-05:00,0.07"}),
-       1},
+       4},
       {"the zero date and a null dividend",
        Lines({"Date,Dividends", "2016-11-07,0.57", "1899-12-30,0.5", "2016-08-08,null", "2016-05-06,0.57"}),
        2},
       {"nothing readable",
-       Lines({"Date,Dividends", "1987-05-11 00:00:00-04:00,0.0625", "1987-08-10 00:00:00-04:00,0.0625"}), 0},
+       Lines({"Date,Dividends", "1987-05-11 00:00:00 EDT,0.0625", "1987/08/10,0.0625"}), 0},
   };
   const double start = rt::DateSerial(2008, 1, 1);
   const double end = rt::DateSerial(2008, 12, 31);

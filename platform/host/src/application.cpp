@@ -350,12 +350,16 @@ Application::KeptResults Application::Calculate() {
   KeptResults out;
   for (auto* list : {&workbooks_, &addins_})
     for (const auto& wb : *list) {
-      detail::SavedResults kept = detail::CalculateSaved(*wb);
+      detail::SavedResults kept = detail::CalculateSaved(*wb, true);
       out.formulas += kept.kept;
-      for (std::string& name : kept.functions)
-        if (std::none_of(out.functions.begin(), out.functions.end(),
-                         [&](const std::string& x) { return EqualNoCase(x, name); }))
-          out.functions.push_back(std::move(name));
+      out.uncomputed += kept.uncomputed;
+      auto add = [](std::vector<std::string>& to, std::vector<std::string>& from) {
+        for (std::string& name : from)
+          if (std::none_of(to.begin(), to.end(), [&](const std::string& x) { return EqualNoCase(x, name); }))
+            to.push_back(std::move(name));
+      };
+      add(out.functions, kept.functions);
+      add(out.uncomputedFunctions, kept.uncomputedFunctions);
     }
   return out;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "formula.h"
@@ -24,13 +25,16 @@ using NK = FormulaNode::Kind;
 constexpr char kNotEqual = 'n', kLessEqual = 'l', kGreaterEqual = 'g';
 
 class Evaluator;
+struct Val;
 
 // A function the host computes itself: its name, the numbers of arguments it takes (a call
-// with fewer or more is refused as it is entered) and how it is computed.
+// with fewer or more is refused as it is entered) and how it is computed: to a value, or
+// (`refer`) to a value or a reference, as INDEX and OFFSET give.
 struct Builtin {
   const char* name;
   std::size_t fewest, most;
   platform::automation::Variant (Evaluator::*compute)(const FormulaNode& call);
+  Val (Evaluator::*refer)(const FormulaNode& call) = nullptr;
 };
 constexpr std::size_t kMaxArguments = 255;
 
@@ -76,6 +80,10 @@ struct EvalState {
   std::unordered_map<CellKey, platform::automation::Variant, CellKeyHash> memo;
   ActiveCells active;
   bool keepReads = true;  // the results of outermost reads are kept too
+  // Cells whose result came from a function the host does not compute (directly or through
+  // the cells and names they read), and the count of such functions and cells met so far.
+  std::unordered_set<CellKey, CellKeyHash> uncomputed;
+  std::int64_t uncomputedMet = 0;
   int depth = 0;
   int nesting = 0;
 };

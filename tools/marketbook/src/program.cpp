@@ -826,15 +826,19 @@ class Session {
   // give an error value, and once which functions the host left to their saved results.
   void Calculate() {
     const auto kept = app_->Calculate();
-    if (kept.formulas > 0) {
+    auto uses = [](std::int64_t count, const std::vector<std::string>& functions) {
       std::string names;
-      for (const std::string& f : kept.functions) names += (names.empty() ? "" : ", ") + f;
-      const bool one = kept.formulas == 1;
-      console_.Result(std::to_string(kept.formulas) + (one ? " formula uses " : " formulas use ") +
-                      (kept.functions.size() == 1 ? "a function" : "functions") +
-                      " the host does not compute (" + names +
-                      (one ? "); its saved value is kept" : "); their saved values are kept"));
-    }
+      for (const std::string& f : functions) names += (names.empty() ? "" : ", ") + f;
+      return std::to_string(count) + (count == 1 ? " formula uses " : " formulas use ") +
+             (functions.size() == 1 ? "a function" : "functions") + " the host does not compute (" + names + ")";
+    };
+    if (kept.formulas > 0)
+      console_.Result(uses(kept.formulas, kept.functions) +
+                      (kept.formulas == 1 ? "; its saved value is kept" : "; their saved values are kept"));
+    if (kept.uncomputed > 0)
+      console_.Result(uses(kept.uncomputed, kept.uncomputedFunctions) +
+                      (kept.uncomputed == 1 ? "; it shows #NAME? and is saved without a result"
+                                            : "; they show #NAME? and are saved without a result"));
     std::int64_t formulas = 0, errors = 0;
     for (const auto& wb : app_->WorkbookList()) {
       for (const auto& ws : wb->SheetList()) {

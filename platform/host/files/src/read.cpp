@@ -1567,7 +1567,10 @@ void ReadInlineStrings(SheetImport& sheet, const std::string& part) {
       if (!ref || !ref->sheet.empty() || ref->areas.size() != 1 || ref->areas[0].CellCount() != 1)
         Damaged("the sheet '" + sheet.Sheet().Name() + "' holds a text cell without a cell reference");
       const Rect& at = ref->areas[0];
-      const std::string text = ItemText(Child(c, "is"));
+      // Without an <is> (<c t="inlineStr"/>, what pandas writes for a missing value) the cell is blank.
+      const auto item = Child(c, "is");
+      if (!item) continue;
+      const std::string text = ItemText(item);
       Cell& cell = sheet.Touch(at.top - 1, at.left - 1);
       cell.formula.clear();
       cell.value = text;  // an empty text too: the cell holds it, as the file does

@@ -219,6 +219,7 @@ class Writer {
     bool logical;
     std::string value;
     bool emptyText = false;  // a text of no characters, which the library writes as no cell
+    bool noResult = false;   // a formula saved without a result
   };
   const std::map<std::size_t, std::vector<TypedResult>>& TypedResults() const { return typed_; }
 
@@ -314,7 +315,17 @@ class Writer {
       }
     if (!cell.formula.empty()) {
       const std::string text = detail::FormulaText(*cell.formula.get(), ws, row, col, xl::A1, false);
-      const Variant result = detail::CellResult(ws, row, col);
+      bool computed = true;
+      const Variant result = detail::CellResult(ws, row, col, &computed);
+      if (!computed) {
+        // A result the host did not compute (a function it lacks) is no result to hand on:
+        // the formula goes without one, as a file written without results holds it.
+        std::string f = text;
+        if (!f.empty() && f.front() == '=') f.erase(0, 1);
+        Check(worksheet_write_formula_str(s, r, c, f.c_str(), fmt, ""), "the formula of ", at);
+        typed_[sheet_].push_back({r, c, false, "", false, true});
+        return;
+      }
       WriteFormula(s, r, c, text,
                    result.Type() == VarType::Double || result.Type() == VarType::Date
                        ? Variant(SheetNumber(cell.style, CDbl(result)))
@@ -695,6 +706,14 @@ std::string PatchResults(const std::string& part, std::vector<Writer::TypedResul
     if (close == std::string::npos || type == std::string::npos || value == std::string::npos ||
         type > close || value > close)
       continue;
+    if (cell.noResult) {
+      // <c r=".." t="str"><f>..</f><v></v></c> loses its type and its value.
+      out.append(part, pos, type - pos);
+      out.append(part, type + 8, value - (type + 8));
+      pos = part.find("</v>", value);
+      pos = pos == std::string::npos || pos > close ? value : pos + 4;
+      continue;
+    }
     if (cell.emptyText) {
       out.append(part, pos, type - pos);
       out += " t=\"inlineStr\"><is><t></t></is></c>";

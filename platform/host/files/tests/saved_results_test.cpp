@@ -28,14 +28,14 @@ using platform::automation::Variant;
 // does not, each with its saved result. SUM's result is stale on purpose: a calculation shows.
 const char* const kSheet = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>
-<row r="1"><c r="A1"><v>7</v></c><c r="B1"><f>VLOOKUP(A1,A1:A3,1,FALSE)</f><v>7</v></c></row>
-<row r="2"><c r="A2"><v>8</v></c><c r="B2"><f>STDEV(A1:A3)</f><v>1</v></c></row>
+<row r="1"><c r="A1"><v>7</v></c><c r="B1"><f>LOOKUP(A1,A1:A3)</f><v>7</v></c></row>
+<row r="2"><c r="A2"><v>8</v></c><c r="B2"><f>STDEVP(A1:A3)</f><v>1</v></c></row>
 <row r="3"><c r="A3"><v>9</v></c><c r="B3" t="b"><f>TRUE()</f><v>1</v></c></row>
-<row r="4"><c r="B4" t="str"><f>TEXT(A1,"0.00")</f><v>7.00</v></c></row>
+<row r="4"><c r="B4" t="str"><f>FIXED(A1,2)</f><v>7.00</v></c></row>
 <row r="5"><c r="B5"><f>B2*10</f><v>10</v></c></row>
 <row r="6"><c r="B6"><f>SUM(A1:A3)</f><v>99</v></c></row>
 <row r="7"><c r="B7" t="b"><f>FALSE()</f><v>0</v></c></row>
-<row r="8"><c r="B8" t="e"><f>MATCH(99,A1:A3,0)</f><v>#N/A</v></c></row>
+<row r="8"><c r="B8" t="e"><f>XMATCH(99,A1:A3)</f><v>#N/A</v></c></row>
 </sheetData></worksheet>)";
 
 class SavedResults : public FilesTest {
@@ -79,10 +79,10 @@ TEST_F(SavedResults, KeptUntilACalculationAndThroughSaves) {
   EXPECT_EQ(Shown(*app, "B6"), "Double:99");  // as saved, until a calculation
   const Application::KeptResults kept = app->Calculate();
   EXPECT_EQ(kept.formulas, 4);
-  EXPECT_EQ(kept.functions, (std::vector<std::string>{"VLOOKUP", "STDEV", "TEXT", "MATCH"}));
+  EXPECT_EQ(kept.functions, (std::vector<std::string>{"LOOKUP", "STDEVP", "FIXED", "XMATCH"}));
   ExpectSaved(*app);
   EXPECT_EQ(Shown(*app, "B6"), "Double:24");
-  EXPECT_EQ(CStr(app->Range("Data!B1")->Formula()), "=VLOOKUP(A1,A1:A3,1,FALSE)");
+  EXPECT_EQ(CStr(app->Range("Data!B1")->Formula()), "=LOOKUP(A1,A1:A3)");
 
   // Saved and opened again: the values the file had, of the same types.
   ReadWorkbookFile(*app, file)->SaveAs(Variant(At("again.xlsx")));
@@ -100,10 +100,10 @@ TEST_F(SavedResults, AChangedPrecedentCalculatesAndTypedFormulasGiveName) {
   Ref<Workbook> wb = ReadWorkbookFile(*app, Written());
   app->Range("Data!A1")->SetValue(Variant(10.0));
   EXPECT_EQ(Shown(*app, "B6"), "Double:27");
-  EXPECT_EQ(Shown(*app, "B1"), "Double:7");  // VLOOKUP: the saved value, never an invented #NAME?
+  EXPECT_EQ(Shown(*app, "B1"), "Double:7");  // LOOKUP: the saved value, never an invented #NAME?
   EXPECT_EQ(Shown(*app, "B5"), "Double:10");
   // Typed in the host, a function it does not know gives #NAME?.
-  app->Range("Data!C1")->SetFormula(Variant("=VLOOKUP(A1,A1:A3,1,FALSE)"));
+  app->Range("Data!C1")->SetFormula(Variant("=LOOKUP(A1,A1:A3)"));
   EXPECT_EQ(Shown(*app, "C1"),
             "Error:" + std::to_string(static_cast<int>(platform::automation::CellError::Name)));
   // So does a copy of a cell that keeps a saved result: the result was the source's.
@@ -123,7 +123,7 @@ TEST_F(SavedResults, ACopiedSheetKeepsThemUntilACalculation) {
   ASSERT_NE(copy.get(), wb.get());
   Ref<Range> sum = copy->Worksheets()->Item(Variant("Data"))->Range(Variant("B6"));
   EXPECT_EQ(CDbl(sum->Value()), 99.0);
-  EXPECT_EQ(app->Calculate().formulas, 8);  // both workbooks' VLOOKUP, STDEV, TEXT and MATCH
+  EXPECT_EQ(app->Calculate().formulas, 8);  // both workbooks' LOOKUP, STDEVP, FIXED and XMATCH
   EXPECT_EQ(CDbl(sum->Value()), 24.0);
   app->Quit();
 }
@@ -182,13 +182,13 @@ TEST_F(SavedResults, FunctionsOfAnAddinNotLoaded) {
 
 // A saved result of every type is the cell's value until a calculation, whatever the function:
 // those the host computes (ISNUMBER, ISERROR, with results it would not give) and those it
-// does not (AND, OR, NOT, ISTEXT). A formula over such a cell computes from its saved value.
+// does not (XOR, ISODD, ISEVEN, ISNONTEXT). A formula over such a cell computes from its saved value.
 const char* const kLogical = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>
-<row r="1"><c r="A1" t="b"><f>AND(1,0)</f><v>0</v></c><c r="B1"><f>AND(1,0)</f><v>4</v></c><c r="C1" t="str"><f>AND(1,0)</f><v>x</v></c><c r="D1" t="e"><f>AND(1,0)</f><v>#DIV/0!</v></c></row>
-<row r="2"><c r="A2" t="b"><f>OR(0,0)</f><v>1</v></c><c r="B2"><f>OR(0,0)</f><v>5</v></c><c r="C2" t="str"><f>OR(0,0)</f><v>y</v></c><c r="D2" t="e"><f>OR(0,0)</f><v>#N/A</v></c></row>
-<row r="3"><c r="A3" t="b"><f>NOT(0)</f><v>1</v></c><c r="B3"><f>NOT(0)</f><v>6</v></c><c r="C3" t="str"><f>NOT(0)</f><v>z</v></c><c r="D3" t="e"><f>NOT(0)</f><v>#REF!</v></c></row>
-<row r="4"><c r="A4" t="b"><f>ISTEXT(1)</f><v>1</v></c><c r="B4"><f>ISTEXT(1)</f><v>7</v></c><c r="C4" t="str"><f>ISTEXT(1)</f><v>w</v></c><c r="D4" t="e"><f>ISTEXT(1)</f><v>#VALUE!</v></c></row>
+<row r="1"><c r="A1" t="b"><f>XOR(1,1)</f><v>0</v></c><c r="B1"><f>XOR(1,1)</f><v>4</v></c><c r="C1" t="str"><f>XOR(1,1)</f><v>x</v></c><c r="D1" t="e"><f>XOR(1,1)</f><v>#DIV/0!</v></c></row>
+<row r="2"><c r="A2" t="b"><f>ISODD(0)</f><v>1</v></c><c r="B2"><f>ISODD(0)</f><v>5</v></c><c r="C2" t="str"><f>ISODD(0)</f><v>y</v></c><c r="D2" t="e"><f>ISODD(0)</f><v>#N/A</v></c></row>
+<row r="3"><c r="A3" t="b"><f>ISEVEN(0)</f><v>1</v></c><c r="B3"><f>ISEVEN(0)</f><v>6</v></c><c r="C3" t="str"><f>ISEVEN(0)</f><v>z</v></c><c r="D3" t="e"><f>ISEVEN(0)</f><v>#REF!</v></c></row>
+<row r="4"><c r="A4" t="b"><f>ISNONTEXT(1)</f><v>1</v></c><c r="B4"><f>ISNONTEXT(1)</f><v>7</v></c><c r="C4" t="str"><f>ISNONTEXT(1)</f><v>w</v></c><c r="D4" t="e"><f>ISNONTEXT(1)</f><v>#VALUE!</v></c></row>
 <row r="5"><c r="A5" t="b"><f>ISNUMBER(1)</f><v>0</v></c><c r="B5"><f>ISNUMBER(1)</f><v>8</v></c><c r="C5" t="str"><f>ISNUMBER(1)</f><v>v</v></c><c r="D5" t="e"><f>ISNUMBER(1)</f><v>#NUM!</v></c></row>
 <row r="6"><c r="A6" t="b"><f>ISERROR(1/0)</f><v>0</v></c><c r="B6"><f>ISERROR(1/0)</f><v>9</v></c><c r="C6" t="str"><f>ISERROR(1/0)</f><v>u</v></c><c r="D6" t="e"><f>ISERROR(1/0)</f><v>#NULL!</v></c></row>
 <row r="7"><c r="A7" t="str"><f>IF(A1,"yes","no")</f><v>no</v></c></row>
@@ -197,7 +197,7 @@ const char* const kLogical = R"(<?xml version="1.0" encoding="UTF-8" standalone=
 TEST_F(SavedResults, EveryTypeOfSavedResultWhateverTheFunction) {
   using platform::automation::CellError;
   auto err = [](CellError e) { return "Error:" + std::to_string(static_cast<int>(e)); };
-  const char* const rows[] = {"AND", "OR", "NOT", "ISTEXT", "ISNUMBER", "ISERROR"};
+  const char* const rows[] = {"XOR", "ISODD", "ISEVEN", "ISNONTEXT", "ISNUMBER", "ISERROR"};
   const std::string expected[][4] = {
       {"Boolean:False", "Double:4", "String:x", err(CellError::Div0)},
       {"Boolean:True", "Double:5", "String:y", err(CellError::NA)},
@@ -227,11 +227,60 @@ TEST_F(SavedResults, EveryTypeOfSavedResultWhateverTheFunction) {
   check(*app);
   EXPECT_EQ(Shown(*app, "A7"), "String:no");
   const Application::KeptResults kept = app->Calculate();
-  for (const char* name : {"AND", "OR", "NOT", "ISTEXT"})
+  for (const char* name : {"XOR", "ISODD", "ISEVEN", "ISNONTEXT"})
     EXPECT_NE(std::find(kept.functions.begin(), kept.functions.end(), name), kept.functions.end()) << name;
   EXPECT_EQ(Shown(*app, "A1"), "Boolean:False");
   EXPECT_EQ(Shown(*app, "A7"), "String:no");  // IF over the saved FALSE
   app->Quit();
+}
+
+// A formula whose function the host does not compute, and any formula computed from it, is
+// saved without a result when it came without one, so that no program shows the host's
+// #NAME? as its result; the formulas the host computed keep theirs. A calculation names them.
+TEST_F(SavedResults, NoResultSavedThatTheHostDidNotCompute) {
+  auto app = Application::Create();
+  InstallWorkbookFiles(*app);
+  Ref<Workbook> wb = BuildWorkbook(*app, "[Data]\nA1 = 3\n");
+  const char* const formulas[][2] = {{"B1", "=FORECAST.LINEAR(1,A1:A2,A1:A2)"},
+                                     {"B2", "=B1+1"},
+                                     {"B3", "=IFERROR(B2,5)"},
+                                     {"B4", "=A1*2"},
+                                     {"B5", "=ROW()*1.5"}};
+  for (const auto& [cell, formula] : formulas) app->Range(std::string("Data!") + cell)->SetFormula(Variant(formula));
+  const Application::KeptResults kept = app->Calculate();
+  EXPECT_EQ(kept.formulas, 0);
+  EXPECT_EQ(kept.uncomputed, 1);  // B1 names the function; B2 and B3 only read it
+  EXPECT_EQ(kept.uncomputedFunctions, (std::vector<std::string>{"FORECAST.LINEAR"}));
+  const std::string file = At("uncomputed.xlsx");
+  wb->SaveAs(Variant(file));
+  app->Quit();
+
+  const std::string bytes = ReadAll(file);
+  files::PackageReader package(bytes);
+  const std::string sheet = package.Read("xl/worksheets/sheet1.xml").value_or("");
+  for (const char* cell : {"B1", "B2", "B3"}) {
+    const std::size_t at = sheet.find(std::string("<c r=\"") + cell + "\"");
+    ASSERT_NE(at, std::string::npos) << cell;
+    const std::string element = sheet.substr(at, sheet.find("</c>", at) - at);
+    EXPECT_EQ(element.find("<v>"), std::string::npos) << element;
+    EXPECT_EQ(element.find(" t=\""), std::string::npos) << element;
+    EXPECT_NE(element.find("<f>"), std::string::npos) << element;
+  }
+  EXPECT_NE(sheet.find("<v>6</v>"), std::string::npos) << sheet;    // B4
+  EXPECT_NE(sheet.find("<v>7.5</v>"), std::string::npos) << sheet;  // B5
+
+  // Read back, the formulas are as they were, and a second save writes no result either.
+  auto back = Application::Create();
+  InstallWorkbookFiles(*back);
+  Ref<Workbook> again = ReadWorkbookFile(*back, file);
+  EXPECT_EQ(CStr(back->Range("Data!B1")->Formula()), "=FORECAST.LINEAR(1,A1:A2,A1:A2)");
+  EXPECT_EQ(Shown(*back, "B4"), "Double:6");
+  again->SaveAs(Variant(At("uncomputed-again.xlsx")));
+  back->Quit();
+  const std::string bytes2 = ReadAll(At("uncomputed-again.xlsx"));
+  files::PackageReader second(bytes2);
+  const std::string sheet2 = second.Read("xl/worksheets/sheet1.xml").value_or("");
+  EXPECT_EQ(sheet2.find("#NAME?"), std::string::npos) << sheet2;
 }
 
 }  // namespace

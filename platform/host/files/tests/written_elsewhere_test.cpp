@@ -113,12 +113,13 @@ TEST_F(WrittenElsewhere, AListedSheetThatCannotBeReadIsRefused) {
 }
 
 // Texts stored in the cell: t="str" without a formula, a text of CR LF alone, empty inline
-// texts; a shared formula's follower holding white space.
+// texts and inline text cells without a text; a shared formula's follower holding white space.
 TEST_F(WrittenElsewhere, TextsAndFollowersAsTheFileHoldsThem) {
   const std::string sheet = Sheet(
       "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>plain</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>&#13;&#10;</t></is></c>"
       "<c r=\"C1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">_x000D_\n</t></is></c>"
-      "<c r=\"D1\" t=\"inlineStr\"><is><t></t></is></c><c t=\"inlineStr\" r=\"E1\"><is><t xml:space=\"preserve\"/></is></c></row>"
+      "<c r=\"D1\" t=\"inlineStr\"><is><t></t></is></c><c t=\"inlineStr\" r=\"E1\"><is><t xml:space=\"preserve\"/></is></c>"
+      "<c r=\"F1\" t=\"inlineStr\"></c><c r=\"G1\" t=\"inlineStr\"/></row>"
       "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" ref=\"B2:B4\" si=\"0\">A2*10</f><v>20</v></c></row>"
       "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"> </f><v>30</v></c></row>"
       "<row r=\"4\"><c r=\"A4\"><v>4</v></c><c r=\"B4\"><f t=\"shared\" si=\"0\"/><v>40</v></c></row>");
@@ -130,6 +131,8 @@ TEST_F(WrittenElsewhere, TextsAndFollowersAsTheFileHoldsThem) {
     EXPECT_EQ(Shown("C1"), "String:\r\n");
     EXPECT_EQ(Shown("D1"), "String:");  // an empty text is a text, not a blank cell
     EXPECT_EQ(Shown("E1"), "String:");
+    EXPECT_EQ(Shown("F1"), "Empty:");  // no text at all, as pandas writes a missing value: blank
+    EXPECT_EQ(Shown("G1"), "Empty:");
     EXPECT_EQ(CStr(app->Range("Data!B3")->Formula()), "=A3*10");
     EXPECT_EQ(Shown("B3"), "Double:30");
     EXPECT_EQ(CStr(app->Range("Data!B4")->Formula()), "=A4*10");
@@ -414,8 +417,23 @@ TEST_F(WrittenElsewhere, RelativeDefinedNamesAreWrittenAsRead) {
     for (const char* kept : {">Data!A1<", ">Data!$A2:B$3<", ">Data!$C$1<", ">Data!B2<", ">Data!$D$4<"})
       EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
   }
-  // Moved by an insert, a relative name stays relative; given anew, it is absolute.
+  // Used in a formula, a relative name counts from the formula's cell: Here is the cell itself,
+  // Local the one below and to the right; Fixed stays C1.
   Ref<Workbook> again = app->ActiveWorkbook();
+  Ref<Worksheet> data = again->FindSheet("Data");
+  data->Range(Variant("C1"))->SetValue(Variant(7.0));
+  data->Range(Variant("F6"))->SetValue(Variant(5.0));
+  data->Range(Variant("E5"))->SetFormula(Variant("=Local*2+Fixed"));
+  data->Range(Variant("E2"))->SetFormula(Variant("=SUM(Mixed)"));
+  data->Range(Variant("B3"))->SetValue(Variant(4.0));
+  data->Range(Variant("F3"))->SetValue(Variant(6.0));
+  data->Range(Variant("G3"))->SetValue(Variant(100.0));
+  EXPECT_EQ(CStr(data->Range(Variant("E5"))->Value()), "17");
+  // Mixed ($A2:B$3) from E2: its relative row counts one below E2 and its relative column one
+  // right of it: $A3:F$3.
+  EXPECT_EQ(CStr(data->Range(Variant("E2"))->Value()), "10");
+  // Moved by an insert, a relative name stays relative; given anew, it is absolute.
+  data->Range(Variant("A1:G6"))->ClearContents();
   again->FindSheet("Data")->Rows()->Item(1)->Insert();
   EXPECT_EQ(again->Names()->Item(Variant("Here"))->RefersTo(), "=Data!A2");
   EXPECT_EQ(again->Names()->Item(Variant("Mixed"))->RefersTo(), "=Data!$A3:B$4");

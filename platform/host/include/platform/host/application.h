@@ -125,10 +125,13 @@ class Application : public platform::automation::Object {
 
   // Calculates every open workbook: formula cells that show the results saved with their
   // files are computed, except those using functions the host does not compute, which keep
-  // their saved results. Tells how many formulas kept them and which functions they use.
+  // their saved results. Tells how many formulas kept them and which functions they use, and
+  // the same of the formulas that had no saved result and show #NAME?.
   struct KeptResults {
     std::int64_t formulas = 0;
     std::vector<std::string> functions;
+    std::int64_t uncomputed = 0;
+    std::vector<std::string> uncomputedFunctions;
   };
   KeptResults Calculate();
 

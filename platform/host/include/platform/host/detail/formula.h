@@ -87,16 +87,26 @@ std::string FormulaText(const Formula& f, const Worksheet& ws, std::int32_t row,
 // of cells referring to one another are computed bottom-up with a stack of their own, so a
 // chain as long as the sheet needs no deep recursion.
 platform::automation::Variant CellResult(Worksheet& ws, std::int32_t row, std::int32_t column);
+// The same, with `computed` false when the result came from a function the host does not
+// compute (an add-in's that is not registered, or one it lacks), in the cell's formula or in
+// the cells and names it reads: such a result is no value to save.
+platform::automation::Variant CellResult(Worksheet& ws, std::int32_t row, std::int32_t column, bool* computed);
+
+// The functions the host computes itself, in alphabetical order.
+std::vector<std::string> BuiltinFunctionNames();
 
 // What a calculation leaves of the saved results: formulas whose functions the host does not
 // compute (neither a built-in nor one an add-in registered) keep them.
 struct SavedResults {
   std::int64_t kept = 0;               // formulas that keep their saved results
+  std::int64_t uncomputed = 0;         // formulas without one that show #NAME? (with `all`)
   std::vector<std::string> functions;  // the functions they use, as first written
+  std::vector<std::string> uncomputedFunctions;  // those the formulas without one use
 };
 // A calculation of the workbook: every formula cell that shows a saved result and that the
-// host can compute is computed from now on.
-SavedResults CalculateSaved(Workbook& wb);
+// host can compute is computed from now on. With `all` the formulas without a saved result
+// that use such functions are counted too.
+SavedResults CalculateSaved(Workbook& wb, bool all = false);
 // A cell of `ws` changed: the workbooks of its application calculate before they next show a
 // saved result.
 void NoteCellsChanged(Worksheet& ws);
