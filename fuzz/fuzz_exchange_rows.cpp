@@ -10,6 +10,7 @@
 #include "common/error_handler.h"
 #include "fuzz_support.h"
 #include "hdvo/cportfolio.h"
+#include "hdvo/exchange_titles.h"
 #include "hdvo/library.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
@@ -120,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Ref<ph::Workbook> sheet_book = w.app->Workbooks()->Add();
   Ref<ph::Worksheet> sheet = sheet_book->Worksheets()->Item(Variant(1));
-  sheet->Range(Variant("A1:L1"))->SetValue(w.addin->FindSheet("Portfolio")->Range(Variant("A19:L19"))->Value());
+  for (std::size_t c = 0; c < hdvo::exchange::kTitleTexts.size(); ++c)
+    sheet->Cells(1, static_cast<std::int32_t>(c + 1))->SetValue(Variant(std::string(hdvo::exchange::kTitleTexts[c])));
   if (!titles_right) sheet->Range(Variant("D1"))->SetValue(Variant("'Changed"));
   // Cells as typed; a formula other than an empty text goes in as the text it is, so that no
   // cell's value can change between the checks and the booking.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "hdvo/exchange_titles.h"
 #include "platform/automation/safearray.h"
 #include "platform/automation/variant.h"
 #include "platform/host/fwd.h"
@@ -31,6 +32,7 @@ enum Column : std::int32_t {
   kPriceSource,
 };
 inline constexpr std::int32_t kColumns = 12;
+static_assert(kTitleTexts.size() == kColumns);
 // The title row's cells on the add-in's template sheet "Portfolio", and on the exchange sheet.
 inline constexpr const char* kTemplateTitles = "A19:L19";
 inline constexpr const char* kTitles = "A1:L1";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "hdvo/exchange_titles.h"
 #include "positions_support.h"
 
 namespace hdvo::testing {
@@ -21,11 +22,12 @@ inline ExchangeRow OptionRow() {
 
 class ExchangeTest : public PositionsTest {
  protected:
-  // A new workbook (active) whose first sheet holds the template's titles and the rows.
+  // A new workbook (active) whose first sheet holds the twelve titles and the rows.
   ph::Worksheet& ExchangeSheet(const std::vector<ExchangeRow>& rows) {
     exchange_ = app_->Workbooks()->Add();
     ph::Worksheet& sheet = *exchange_->Worksheets()->Item(Variant(1));
-    sheet.Range(Variant("A1:L1"))->SetValue(addin_->FindSheet("Portfolio")->Range(Variant("A19:L19"))->Value());
+    for (std::size_t c = 0; c < exchange::kTitleTexts.size(); ++c)
+      sheet.Cells(1, static_cast<std::int32_t>(c + 1))->SetValue(Variant(std::string(exchange::kTitleTexts[c])));
     for (std::size_t r = 0; r < rows.size(); ++r)
       for (std::size_t c = 0; c < rows[r].size(); ++c)
         if (!rows[r][c].empty())

@@ -61,6 +61,15 @@ TEST_F(ImportTest, EachRowCheckRefusesWithItsRowNumberAndBooksNothing) {
   EXPECT_EQ(Booked(), before);
 }
 
+// The shipped add-in's template row is what every exchange sheet's title row is checked against:
+// a title edited there would refuse every sheet, the project's own samples too.
+TEST_F(ImportTest, TheShippedTemplateHoldsTheTwelveTitles) {
+  const pa::Ref<ph::Range> row = addin_->FindSheet("Portfolio")->Range(Variant("A19:L19"));
+  for (std::size_t c = 0; c < exchange::kTitleTexts.size(); ++c)
+    EXPECT_EQ(pa::CStr(row->Cells(1, static_cast<std::int32_t>(c + 1))->Value()), exchange::kTitleTexts[c])
+        << "column " << c + 1;
+}
+
 TEST_F(ImportTest, TheTitleRowAndAnEmptySheet) {
   ph::Worksheet& sheet = ExchangeSheet({StockRow()});
   sheet.Range(Variant("B1"))->SetValue(Variant("Ticker"));
