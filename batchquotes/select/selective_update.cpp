@@ -4,6 +4,7 @@
 #include "massivo/frm_selective_update_window.h"
 #include "massivo/library.h"
 #include "platform/automation/error.h"
+#include "platform/automation/held_objects.h"
 #include "platform/host/application.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
@@ -22,6 +23,10 @@ frmSelectiveUpdateWindow& TheSelectiveUpdateWindow() {
   if (!state.SelectiveWindow) {
     state.SelectiveWindow = pa::MakeRef<frmSelectiveUpdateWindow>();
     state.SelectiveWindow->EndDesign();
+    // Its sessions and sources go before the libraries do, not with this library at exit.
+    pa::HoldUntilRelease([] {
+      pa::Ref<frmSelectiveUpdateWindow> gone = std::move(State().SelectiveWindow);
+    });
   }
   return *state.SelectiveWindow;
 }

@@ -8,6 +8,7 @@
 #include "massivo/frm_selective_update_window.h"
 #include "massivo/windows.h"
 #include "platform/automation/error.h"
+#include "platform/automation/held_objects.h"
 
 namespace massivo {
 
@@ -22,6 +23,17 @@ std::unique_ptr<common::CErrorHandler> NewHandler() {
 common::CountedHandlerHold& Hold() {
   static common::CountedHandlerHold hold(NewHandler);
   return hold;
+}
+
+// The library's windows hold download objects (the record editor its manager and sources, which
+// save their settings as they go): they go before the libraries do, not with this library's
+// state at process exit, when the download library may be gone already.
+template <class T>
+void HoldWindow(platform::automation::Ref<T>& slot) {
+  platform::automation::HoldUntilRelease([&slot] {
+    platform::automation::Ref<T> gone = std::move(slot);
+    slot = nullptr;
+  });
 }
 
 }  // namespace
@@ -50,6 +62,7 @@ ProgressBarWindow& TheProgressWindow() {
   if (!state.ProgressWindow) {
     state.ProgressWindow = platform::automation::MakeRef<ProgressBarWindow>();
     state.ProgressWindow->EndDesign();
+    HoldWindow(state.ProgressWindow);
   }
   return *state.ProgressWindow;
 }
@@ -72,6 +85,7 @@ frmMaster& TheRecordEditor() {
   if (!state.RecordEditor) {
     state.RecordEditor = platform::automation::MakeRef<frmMaster>();
     state.RecordEditor->EndDesign();
+    HoldWindow(state.RecordEditor);
   }
   return *state.RecordEditor;
 }

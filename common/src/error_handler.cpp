@@ -1,5 +1,7 @@
 #include "common/error_handler.h"
 
+#include <cctype>
+#include <string>
 #include <utility>
 
 #include "common/frm_error_message.h"
@@ -9,6 +11,7 @@
 #include "platform/runtime/dates.h"
 #include "platform/system/event_log.h"
 #include "platform/system/files.h"
+#include "platform/system/paths.h"
 #include "platform/ui/form.h"
 #include "platform/ui/msgbox.h"
 
@@ -33,6 +36,16 @@ LibraryProfile Make(std::string project, std::string file, bool raise, bool to_f
   p.BringDialogToFront = to_front;
   p.StartupActions = actions;
   return p;
+}
+
+// Where a log file goes: a name without a folder (the libraries' own "Error Log.txt" and
+// "Tracing Log.txt") is a per-user file of the data folder, never one of whatever folder the
+// program was started from; a name with a folder or a drive maps as every path does.
+std::string LogPath(const std::string& name) {
+  const bool bare = name.find_first_of("/\\") == std::string::npos &&
+                    !(name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])));
+  if (!bare) return name;
+  return platform::system::MakeDataFolder() + "/" + name;
 }
 
 }  // namespace
@@ -115,7 +128,7 @@ void CErrorHandler::WriteTraceLine(std::string_view what, const std::string& pro
   line += what;
   line += procedure;
   line += kCrLf;
-  platform::system::AppendText(tracing_log_file_, line);
+  platform::system::AppendText(LogPath(tracing_log_file_), line, true);
 }
 
 void CErrorHandler::CallStackPush(std::string procedure, std::string parameters) {
@@ -140,8 +153,8 @@ void CErrorHandler::CallStackPop() {
 }
 
 void CErrorHandler::Clear(bool error_log, bool tracing_log) {
-  if (!error_log_file_.empty() && error_log) platform::system::TryDeleteFile(error_log_file_);
-  if (!tracing_log_file_.empty() && tracing_log) platform::system::TryDeleteFile(tracing_log_file_);
+  if (!error_log_file_.empty() && error_log) platform::system::TryDeleteFile(LogPath(error_log_file_));
+  if (!tracing_log_file_.empty() && tracing_log) platform::system::TryDeleteFile(LogPath(tracing_log_file_));
 }
 
 std::string CErrorHandler::CallStackText(int indent, bool with_parameters) const {
@@ -183,7 +196,7 @@ std::int32_t CErrorHandler::HandleError(std::string procedure) {
     report += CallStackText(20, true);
 
     if (actions_ & ehaErrorLog) {
-      platform::system::AppendText(error_log_file_, report + std::string(kCrLf));
+      platform::system::AppendText(LogPath(error_log_file_), report + std::string(kCrLf), true);
     }
     if ((actions_ & ehaEventLog) && has_event_log_) {
       platform::system::ReportErrorEvent(profile_.ApplicationTitle, report);

@@ -1,5 +1,8 @@
 #include "common/error_handler.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 
 #include "common_test_support.h"
@@ -316,6 +319,38 @@ TEST_F(ErrorHandlerTest, ClearDeletesChosenLogsAndPassesOverMissingOnes) {
   EXPECT_FALSE(std::filesystem::exists(Home("Tracing Log.txt")));
   handler_.Clear(true, false);
   EXPECT_FALSE(std::filesystem::exists(Home("Error Log.txt")));
+}
+
+// The libraries' own logs (named without a folder) are per-user files of the data folder, made
+// private; the folder the program was started from gets nothing. A name with a folder is the
+// caller's own and maps as any path does.
+TEST_F(ErrorHandlerTest, LogsWithoutAFolderGoIntoTheDataFolderPrivately) {
+  const std::string elsewhere = Home("started here");
+  std::filesystem::create_directory(elsewhere);
+  std::filesystem::current_path(elsewhere);
+  handler_.StartUp();
+  handler_.ErrorHandlerActions(ehaErrorLog);
+  handler_.TracingEnabled(true);
+  handler_.CallStackPush("CVDL33.CManager.Start", "");
+  Err().Set(Error(11), 7);
+  EXPECT_EQ(handler_.HandleError(""), kAbort);
+  handler_.CallStackPop();
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+  for (const char* name : {"Error Log.txt", "Tracing Log.txt"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(Home(name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+  }
+  EXPECT_NE(ReadAll(Home("Error Log.txt")).find("CVDL33.CManager.Start"), std::string::npos);
+  handler_.Clear(true, true);
+  EXPECT_FALSE(std::filesystem::exists(Home("Error Log.txt")));
+  EXPECT_FALSE(std::filesystem::exists(Home("Tracing Log.txt")));
+
+  std::filesystem::create_directory(elsewhere + "/logs");
+  handler_.ErrorLogFile("logs/mine.txt");
+  Err().Set(Error(11), 7);
+  handler_.HandleError("");
+  EXPECT_TRUE(std::filesystem::exists(elsewhere + "/logs/mine.txt"));
 }
 
 TEST_F(ErrorHandlerTest, FailureInsideHandleErrorIsAComponentFailure) {

@@ -11,6 +11,7 @@
 #include "hdvo/frm_settings.h"
 #include "hdvo/frm_split.h"
 #include "hdvo/update_window.h"
+#include "platform/automation/held_objects.h"
 
 namespace hdvo {
 
@@ -60,6 +61,10 @@ int LivePortfolios() { return Hold().Live(); }
 
 LibraryState& State() {
   static LibraryState state;
+  // The dialogs and windows go before the libraries do (they hold download objects), also when
+  // a portfolio object outlives the run; not with this library's state at process exit.
+  static const bool held = (platform::automation::HoldUntilRelease(ReleaseDialogs), true);
+  (void)held;
   return state;
 }
 

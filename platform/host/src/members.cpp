@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "platform/host/detail/workbook_file.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
 #include "platform/host/application.h"
@@ -177,7 +178,9 @@ const ClassInfo* Workbooks::GetClassInfo() const {
                    P("Password").Opt(), P("WriteResPassword").Opt(), P("IgnoreReadOnlyRecommended").Opt(),
                    P("Origin").Opt(), P("Delimiter").Opt(), P("Editable").Opt(), P("Notify").Opt(),
                    P("Converter").Opt(), P("AddToMru").Opt(), P("Local").Opt(), P("CorruptLoad").Opt()},
-                  [](Workbooks& w, Args& x) { return w.Open(CStr(x[0])); })
+                  [](Workbooks& w, Args& x) {
+                    return detail::OpenWorkbook(*w.Application(), CStr(x[0]), detail::BoolOr(x[2], false));
+                  })
           .Method("Close", 0x103, [](Workbooks& w) { w.Close(); })
           .PropertyGet("Application", 0x104, [](Workbooks& w) { return w.Application(); })
           .Build();
@@ -247,6 +250,7 @@ const ClassInfo* Workbook::GetClassInfo() const {
           .PropertyGet("Windows", 0x10B, {P("Index").Opt()},
                        [](Workbook& w, Args& x) { return w.Windows(detail::LongOr(x[0], 1)); })
           .PropertyGet("IsAddin", 0x10C, [](Workbook& w) { return w.IsAddin(); })
+          .PropertyGet("ReadOnly", 0x10F, [](Workbook& w) { return detail::GetWorkbookFile(w).readOnly; })
           .Build();
   return &info;
 }

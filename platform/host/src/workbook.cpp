@@ -5,6 +5,7 @@
 #include "chart_internal.h"
 #include "formula.h"
 #include "internal.h"
+#include "platform/host/detail/workbook_file.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
 #include "platform/host/application.h"
@@ -28,13 +29,17 @@ Workbook::Workbook(host::Application* app, std::string name, bool addin)
 }
 
 Workbook::~Workbook() {
+  detail::ForgetWorkbookFile(*this);
   for (auto& c : chartSheets_) c.chart->Detach();
   for (auto& s : sheets_) s->DetachFromWorkbook();
   for (auto& n : names_) n->DetachFromWorkbook();
   for (auto& p : properties_) p->DetachFromWorkbook();
 }
 
-void Workbook::DetachFromApplication() { app_ = nullptr; }
+void Workbook::DetachFromApplication() {
+  app_ = nullptr;
+  detail::ForgetWorkbookFile(*this);
+}
 
 std::string Workbook::FullName() const {
   if (path_.empty()) return name_;

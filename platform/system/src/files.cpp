@@ -91,9 +91,9 @@ AppendWatcher& AppendWatcherSlot() {
 }
 }  // namespace
 
-void AppendText(std::string_view path, std::string_view text) {
+void AppendText(std::string_view path, std::string_view text, bool privateFile) {
   const std::string mapped = MapPath(path);
-  const int fd = ::open(mapped.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = ::open(mapped.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, privateFile ? 0600 : 0666);
   if (fd < 0) {
     switch (errno) {
       case ENOENT:

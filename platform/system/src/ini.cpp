@@ -250,8 +250,8 @@ bool Replace(const std::string& path, const std::string& content) {
   const mode_t mode = existed ? (info.st_mode & 07777) : 0644;
   // Renamed while still open, so that the temporary stays locked until it is the file.
   const bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0 &&
-                  ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
+                  CommitSaveTemporary(temp, target);
+  if (!ok) DiscardSaveTemporary(temp);
   ::close(fd);
   if (!ok) return false;
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

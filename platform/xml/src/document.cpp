@@ -498,8 +498,8 @@ bool Document::Save(const std::string& path) const {
   if (fd < 0) return false;
   // Renamed while still open, so that the temporary stays locked until it is the file.
   const bool ok = ::fchmod(fd, NewFileMode(path)) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0 &&
-                  ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
+                  platform::system::CommitSaveTemporary(temp, path);
+  if (!ok) platform::system::DiscardSaveTemporary(temp);
   ::close(fd);
   if (ok) platform::system::RemoveStaleSaveTemporaries(prefix);
   return ok;

@@ -28,11 +28,14 @@
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
 #include "platform/automation/error.h"
+#include "platform/automation/held_objects.h"
 #include "platform/automation/safearray.h"
 #include "platform/host/application.h"
+#include "platform/host/detail/workbook_file.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/workbook_files.h"
+#include "platform/host/workbook_locks.h"
 #include "platform/host/workbook_text.h"
 #include "platform/host/worksheet.h"
 #include "platform/net/http.h"
@@ -45,6 +48,7 @@
 #include "platform/system/paths.h"
 #include "platform/system/registry.h"
 #include "platform/system/servers.h"
+#include "platform/ui/default_instance.h"
 #include "platform/ui/form.h"
 #include "platform/ui/host_driver.h"
 
@@ -309,6 +313,9 @@ bool KeepsCells(const std::vector<Word>& w) {
   return w.size() == 3 && !w[2].quoted && w[2].text.size() > 1 && w[2].text[0] == '=';
 }
 bool KeepFits(const std::vector<Word>& w) { return KeepsCells(w) || Takes<3, SIZE_MAX>(w); }
+bool OpenFits(const std::vector<Word>& w) {
+  return Takes<1>(w) || (Takes<2>(w) && !w[2].quoted && Lower(w[2].text) == "readonly");
+}
 
 // The application with the user's workbooks, add-ins and objects, and the steps on them.
 class Session {
@@ -317,6 +324,8 @@ class Session {
     // Every application made in this process opens and saves files: this one, and the second,
     // invisible instances the libraries create.
     ph::InstallProcessWorkbookFiles();
+    // One writer per workbook: a workbook open for writing is locked for other runs and programs.
+    ph::SetWorkbookFileLocks(true);
     app_ = ph::Application::Create();
     if (!options.hostVersion.empty()) app_->SetVersion(options.hostVersion);
     names_["application"] = Variant(app_);
@@ -436,11 +445,15 @@ class Session {
     platform::system::PumpMessagesFor(ms);
   }
 
-  void Open(const std::string& file) {
+  void Open(const std::string& file, bool readOnly) {
     if (EndsWithNoCase(file, ".xla") || EndsWithNoCase(file, ".xlam")) return OpenAddinFile(file);
-    auto wb = app_->Workbooks()->Open(file);
-    console_.Log("opened " + wb->FullName());
-    if (!wb->openNotice.empty()) console_.Notice(wb->openNotice);
+    auto wb = ph::detail::OpenWorkbook(*app_, file, readOnly);
+    console_.Log("opened " + wb->FullName() + (ph::detail::GetWorkbookFile(*wb).readOnly ? " read-only" : ""));
+    for (std::size_t start = 0; start < wb->openNotice.size();) {
+      const std::size_t end = std::min(wb->openNotice.find('\n', start), wb->openNotice.size());
+      console_.Notice(wb->openNotice.substr(start, end - start));
+      start = end + 1;
+    }
   }
 
   void OpenAddinFile(const std::string& file) {
@@ -908,8 +921,10 @@ class Session {
 std::span<const Session::StepKind> Session::Steps() {
   using W = std::vector<Word>;
   static const StepKind kSteps[] = {
-      {"open", "open FILE", &Takes<1>, "open a workbook file (.xla files open as add-ins)",
-       [](Session& s, const W& w) { s.Open(w[1].text); }},
+      {"open", "open FILE [readonly]", &OpenFits,
+       "open a workbook file (.xla files open as add-ins); readonly: without locking it, and not to be\n"
+       "saved into",
+       [](Session& s, const W& w) { s.Open(w[1].text, w.size() == 3); }},
       {"addin", "addin NAME|FILE", &Takes<1>,
        "open an add-in by name (Chartivo.xla) or from a file; its\n"
        "worksheet functions and macros are attached, it is ThisWorkbook",
@@ -1308,6 +1323,16 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     });
     platform::ui::ScopedModalDriver useDriver(driver);
     Hooks hooks(c);
+    // What the libraries still hold when the run ends (their windows, dialogs, default
+    // instances of forms) goes after the session's objects and before the libraries are
+    // unloaded, whichever way the run ends.
+    struct ReleaseHeld {
+      ~ReleaseHeld() {
+        pa::ReleaseHeldObjects();
+        platform::ui::ReleaseDefaultInstances();
+        pa::ReleaseHeldObjects();
+      }
+    } release_held;
     Session session(options, c);
     for (const auto& [where, line] : options.steps) {
       const std::vector<Word> words = SplitWords(line);

@@ -24,6 +24,7 @@
 #include "carried.h"
 #include "charts.h"
 #include "files_internal.h"
+#include "lock.h"
 #include "package.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
@@ -767,7 +768,7 @@ struct TempFile {
   int fd = -1;
   ~TempFile() {
     if (fd >= 0) ::close(fd);
-    if (!path.empty()) ::unlink(path.c_str());
+    if (!path.empty()) platform::system::DiscardSaveTemporary(path);
   }
 };
 
@@ -797,6 +798,11 @@ mode_t CurrentUmask() {
 }  // namespace
 
 void WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::int32_t fileFormat) {
+  files::WriteWorkbookFile(wb, fileName, fileFormat, nullptr, nullptr);
+}
+
+void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::int32_t fileFormat,
+                              const FileState* expected, FileState* written) {
   // A save through a symbolic link writes the file it leads to, and the link stays.
   const std::string mapped = platform::system::MapPath(fileName);
   std::string target;
@@ -816,6 +822,15 @@ void WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::int32_t f
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists && S_ISDIR(old.st_mode)) fail("a folder of that name exists");
+  // Another program's changes are never overwritten: the file must still be the one read or
+  // last written (a file since removed is simply written again).
+  constexpr const char* kChanged = "the file was changed by another program since it was opened; nothing was written";
+  auto changed = [&] {
+    if (!expected || !expected->known) return false;
+    const FileState now = StateOf(target);
+    return now.known && !(now == *expected);
+  };
+  if (changed()) fail(kChanged);
   // A spreadsheet does not replace a read-only file: one whose owner may not write it (which
   // holds for root too) or one this user may not write.
   if (exists && ((old.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0)) fail("the file is read-only");
@@ -907,11 +922,14 @@ void WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::int32_t f
   if (::fsync(out.fd) != 0) fail(std::strerror(errno));
   const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
   (void)::fchmod(out.fd, mode);  // file systems without modes keep theirs
+  const FileState made = StateOfDescriptor(out.fd);
+  if (changed()) fail(kChanged);
   const int closed = ::close(out.fd);
   out.fd = -1;
   if (closed != 0) fail(std::strerror(errno));
-  if (::rename(out.path.c_str(), target.c_str()) != 0) fail(std::strerror(errno));
+  if (!platform::system::CommitSaveTemporary(out.path, target)) fail(std::strerror(errno));
   out.path.clear();
+  if (written) *written = made;
   // The rename itself reaches the disk with the folder.
   if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     (void)::fsync(dir);

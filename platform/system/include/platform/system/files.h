@@ -25,7 +25,8 @@ std::optional<FindData> FindFirstFile(std::string_view pattern);
 
 // Appends `text` to the file, creating it when missing. Raises 76 "Path not found" when the
 // folder does not exist, 70 "Permission denied" when it may not be written, 75 otherwise.
-void AppendText(std::string_view path, std::string_view text);
+// `privateFile`: a file it makes is this user's alone (0600).
+void AppendText(std::string_view path, std::string_view text, bool privateFile = false);
 
 // Sees every text AppendText has added (the path as the caller gave it), e.g. so that the host
 // program can show the libraries' log reports; an empty watcher stops watching.
