@@ -99,8 +99,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (values[0].find_first_of("\r\n") == std::string::npos) {
       const std::string one = "Date,Open,High,Low,Close,Volume,Adj Close\n" + values[0] + ",1,1,1,1,1,1";
       const auto page = cvdl::yahoo::ReadPricePage(cvdl::yahoo::ReplyLines(one), ".");
-      FUZZ_CHECK(page.Rows.size() == (date ? 1u : 0u) && (!date || page.Rows.front()[0] == *date),
-                 "a page reads a date other than the date reader", "date", values[0]);
+      if (!date && page.Rows.size() == 1) {
+        // A plain date followed by a time and a zone, as data exports write them, reads as the
+        // day it names: the date reader's reading of the part before the time.
+        const std::size_t cut = values[0].find_first_of(" T");
+        std::optional<double> day;
+        try {
+          if (cut != std::string::npos) day = cvdl::yahoo::ParseYahooDate(values[0].substr(0, cut));
+        } catch (const platform::automation::Error&) {
+        }
+        FUZZ_CHECK(day && page.Rows.front()[0] == *day, "a page reads a date with a time as another day", "date",
+                   values[0]);
+      } else {
+        FUZZ_CHECK(page.Rows.size() == (date ? 1u : 0u) && (!date || page.Rows.front()[0] == *date),
+                   "a page reads a date other than the date reader", "date", values[0]);
+      }
     }
   }
   CheckRowReaders(lines, reply);

@@ -50,8 +50,6 @@ std::optional<double> ReadValue(std::string_view text, const std::string& decima
   return rt::ParseNumber(scratch);
 }
 
-// The parts of the plain "yyyy-mm-dd" form (three groups of one to four digits), as the date
-// reader takes them; false for any other text.
 // What may follow a date as a public data export writes it: " 00:00:00", "T09:30:00.5", and a
 // zone ("-04:00", "+0530", "Z"). The zone says where the day was, so the date stays the day.
 bool TimeAndZone(std::string_view rest) {
@@ -76,6 +74,8 @@ bool TimeAndZone(std::string_view rest) {
   return i == rest.size();
 }
 
+// The parts of the plain "yyyy-mm-dd" form (three groups of one to four digits), as the date
+// reader takes them, with a time and a zone after it or none; false for any other text.
 bool PlainDateParts(std::string_view text, int (&parts)[3]) {
   std::size_t i = 0;
   for (int k = 0; k < 3; ++k) {
