@@ -66,6 +66,10 @@ class RunTest : public OptionsTest {
   // The chain of the fixture reply, downloaded through a CBOE session of the real manager.
   Variant CboeData() {
     ServeCboe();
+    return DownloadCboe();
+  }
+  // The chain of whatever the fixture server now serves at the CBOE address.
+  Variant DownloadCboe() {
     Ref<pa::Object> manager = pa::CreateObject("cvdl.CManager");
     const Variant source = common::FindSourceByName(*manager, "CBOE");
     const Variant session = pa::CallByName(*source.AsObject(), "CreateSession", pa::MemberKind::Method);

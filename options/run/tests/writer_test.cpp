@@ -44,12 +44,7 @@ class WriterTest : public RunTest {
     reply.body = body;
     reply.content_type = "application/x-unknown";
     server_.Serve(kCboeTarget, reply);
-    Ref<pa::Object> manager = pa::CreateObject("cvdl.CManager");
-    const Variant source = common::FindSourceByName(*manager, "CBOE");
-    const Variant session = pa::CallByName(*source.AsObject(), "CreateSession", pa::MemberKind::Method);
-    common::SetParameter(common::ObjectIn(common::Get(*session.AsObject(), "Parameters")), "TICKER", Variant("IBM"));
-    pa::CallByName(*session.AsObject(), "Start", pa::MemberKind::Method);
-    return common::Get(*session.AsObject(), "Data");
+    return DownloadCboe();
   }
   static std::int32_t Fill(ph::Worksheet& sheet, const char* address) {
     return pa::CLng(sheet.Range(Variant(address))->Interior()->Color());
