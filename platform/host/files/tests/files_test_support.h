@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,14 @@
 #include "platform/system/testing/test_home.h"
 
 namespace platform::host::files_testing {
+
+// The tests that stop a save or a run with SIGINT, SIGTERM or SIGHUP need those signals to end a
+// process: a test program started with them ignored (in the background of a script, where SIGINT
+// is ignored) gets their own ends back before anything installs a handler over them.
+inline const bool kStopSignalsEndProcesses = [] {
+  for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+  return true;
+}();
 
 // The error `f` raised (number and description); number 0 when it raised none.
 struct Raised {

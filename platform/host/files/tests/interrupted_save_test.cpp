@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -83,26 +84,28 @@ class InterruptedSave : public FilesTest {
 };
 
 TEST_F(InterruptedSave, AHundredSignalsAtRandomPointsLeaveTheFileOldOrNewAndNoTemporary) {
-  // How long one save takes here, so that the signals land all over it.
+  // How long one save takes here, so that the signals land all over it: the longest of three, as
+  // a busy machine makes single saves slow or fast.
   std::chrono::steady_clock::duration save_time{};
-  const int finished = SaveInChild(SIGTERM, [&](int from_child) {
-    const auto start = std::chrono::steady_clock::now();
-    char done = 0;
-    ASSERT_EQ(::read(from_child, &done, 1), 1);
-    save_time = std::chrono::steady_clock::now() - start;
-  });
-  ASSERT_TRUE(WIFSIGNALED(finished) && WTERMSIG(finished) == SIGTERM) << finished;
-  ASSERT_EQ(FirstCell(), "new");
-  WriteAll(At("book.xlsx"), old_file);
+  for (int i = 0; i < 3; ++i) {
+    const int finished = SaveInChild(SIGTERM, [&](int from_child) {
+      const auto start = std::chrono::steady_clock::now();
+      char done = 0;
+      ASSERT_EQ(::read(from_child, &done, 1), 1);
+      save_time = std::max(save_time, std::chrono::steady_clock::now() - start);
+    });
+    ASSERT_TRUE(WIFSIGNALED(finished) && WTERMSIG(finished) == SIGTERM) << finished;
+    ASSERT_EQ(FirstCell(), "new");
+    WriteAll(At("book.xlsx"), old_file);
+  }
 
   std::mt19937 random(88);
   const auto span = std::chrono::duration_cast<std::chrono::microseconds>(save_time).count() + 1;
   std::uniform_int_distribution<long long> delay(0, span);
   int old_files = 0, new_files = 0;
-  for (int i = 0; i < 100; ++i) {
+  // One round: a signal `at` after the save began; the file must be whole and alone.
+  const auto round = [&](int i, std::chrono::microseconds at) {
     const int signal = i % 4 == 3 ? SIGTERM : SIGINT;
-    // A random point of the save: the signal is the thing under test, so its moment is drawn.
-    const auto at = std::chrono::microseconds(delay(random));
     const int status = SaveInChild(signal, [&](int) { std::this_thread::sleep_for(at); });
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "round " << i << ": " << status;
     ASSERT_EQ(Listing(Dir()), std::vector<std::string>{"book.xlsx"}) << "round " << i;
@@ -110,8 +113,23 @@ TEST_F(InterruptedSave, AHundredSignalsAtRandomPointsLeaveTheFileOldOrNewAndNoTe
     ASSERT_TRUE(first == "old" || first == "new") << "round " << i << ": " << first;
     (first == "old" ? old_files : new_files)++;
     if (first == "new") WriteAll(At("book.xlsx"), old_file);  // back to the old file for the next round
+  };
+  // A random point of the save: the signal is the thing under test, so its moment is drawn.
+  for (int i = 0; i < 100; ++i) {
+    round(i, std::chrono::microseconds(delay(random)));
+    if (HasFatalFailure()) return;
   }
-  // Both ends were met: the signals fell before and after the file was replaced.
+  // Both ends are met: a signal at once leaves the old file, one well after the save's time the
+  // new. Rounds at the ends are added only when the drawn ones missed one (a machine so busy
+  // that a save took far more or less than measured).
+  for (int i = 100; i < 150 && old_files == 0; ++i) {
+    round(i, std::chrono::microseconds(0));
+    if (HasFatalFailure()) return;
+  }
+  for (int i = 150; i < 200 && new_files == 0; ++i) {
+    round(i, std::chrono::microseconds(4 * span + (i - 150) * span));
+    if (HasFatalFailure()) return;
+  }
   EXPECT_GT(old_files, 0);
   EXPECT_GT(new_files, 0);
 }
