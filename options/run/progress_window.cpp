@@ -137,6 +137,16 @@ void ProgressBarWindow::QuiryOptions() {
     last = anchor->End(ph::xl::Down)->Row();
   });
   if (frame.Aborted()) return;
+  // Each row's destination is found once for the walk; the writer asks it for every block.
+  struct WalkDestinations {
+    ProgressBarWindow& window;
+    ~WalkDestinations() {
+      window.run_destinations_.clear();
+      window.run_first_row_ = 0;
+    }
+  } walk_destinations{*this};
+  frame.Step([&] { run_destinations_ = Destinations(owner, settings, run_first_row_); });
+  if (frame.Aborted()) return;
   std::int32_t counter = 1;
   for (std::int32_t i = anchor_row + 2; i <= last; ++i) {
     bool chosen = false;

@@ -1,6 +1,7 @@
 // The sheet writer: a row's destination sheet made, and one downloaded chain laid onto it (the
 // old block cleared, the quote, the calls and the puts written and formatted).
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,49 +54,55 @@ std::string Setting(const char* key, const char* fallback) {
   return platform::system::GetSetting(kSettingsApplication, kSettingsSection, key, fallback);
 }
 
-// The sheet name a table row's destination comes to: its location cleaned, "AUTO" the
+// The sheet name a location and underlying come to: the location cleaned, "AUTO" the
 // underlying, cut to leave room for "(k)", k the number of earlier rows of the same location and
 // underlying.
-std::string DestinationName(COptions& owner, ph::Worksheet& settings, std::int32_t row) {
-  Ref<ph::Range> anchor = settings.Range(Variant(kRangeTickerName));
-  const std::int32_t column = anchor->Column();
-  const std::int32_t first = anchor->Row() + 2;
-  const std::int32_t last = anchor->End(ph::xl::Down)->Row();
-  const Variant location = owner.SettingsValue(settings, static_cast<std::int16_t>(row), 3);
-  const Variant underlying = settings.Cells(row, column)->Value();
-  std::int32_t earlier = 0;
-  for (std::int32_t r = first; r <= last && r < row; ++r)
-    if (pa::CStr(owner.SettingsValue(settings, static_cast<std::int16_t>(r), 3)) == pa::CStr(location) &&
-        pa::CStr(settings.Cells(r, column)->Value()) == pa::CStr(underlying))
-      ++earlier;
-  Variant name(pa::CStr(location));
-  name = RemoveBadSymbols(name, kBadSheetSymbols);
-  std::string text = pa::CStr(name);
+std::string MadeName(const std::string& location, const std::string& underlying, std::int32_t earlier) {
+  Variant name(location);
+  std::string text = pa::CStr(RemoveBadSymbols(name, kBadSheetSymbols));
   if (rt::UCase(text) == "AUTO") {
-    Variant replaced(pa::CStr(underlying));
+    Variant replaced(underlying);
     text = pa::CStr(RemoveBadSymbols(replaced, kBadSheetSymbols));
   }
   const std::string suffix = earlier > 0 ? "(" + std::to_string(earlier) + ")" : "";
   return text.substr(0, std::min(kSheetNameCut, kSheetNameLimit - suffix.size())) + suffix;
 }
 
+// The sheet name a table row's destination comes to, for a row outside the table's rows.
+std::string DestinationName(COptions& owner, ph::Worksheet& settings, std::int32_t row) {
+  Ref<ph::Range> anchor = settings.Range(Variant(kRangeTickerName));
+  const std::int32_t column = anchor->Column();
+  const std::int32_t first = anchor->Row() + 2;
+  const std::int32_t last = anchor->End(ph::xl::Down)->Row();
+  const std::string location = pa::CStr(owner.SettingsValue(settings, static_cast<std::int16_t>(row), 3));
+  const std::string underlying = pa::CStr(settings.Cells(row, column)->Value());
+  std::int32_t earlier = 0;
+  for (std::int32_t r = first; r <= last && r < row; ++r)
+    if (pa::CStr(owner.SettingsValue(settings, static_cast<std::int16_t>(r), 3)) == location &&
+        pa::CStr(settings.Cells(r, column)->Value()) == underlying)
+      ++earlier;
+  return MadeName(location, underlying, earlier);
+}
+
 // Where the block written from `start` may reach on its sheet: above the first row below it and
 // left of the first column right of it where another table row's block of the same sheet begins.
-void OtherBlocksBound(COptions& owner, ph::Worksheet& sheet, ph::Range& start, std::int32_t& last_row,
+void OtherBlocksBound(COptions& owner, const std::vector<RowDestination>& rows, std::int32_t first_row,
+                      ph::Worksheet& sheet, ph::Range& start, std::int32_t& last_row,
                       std::int32_t& last_column) {
   Ref<ph::Workbook> book = owner.App().ActiveWorkbook();
   if (!book) return;
   Ref<ph::Worksheet> settings = book->FindSheet(kSettingsSheet);
   if (!settings) return;
-  Ref<ph::Range> anchor = settings->Range(Variant(kRangeTickerName));
-  const std::int32_t first = anchor->Row() + 2;
-  const std::int32_t last = anchor->End(ph::xl::Down)->Row();
   const std::string own = rt::UCase(sheet.Name());
-  for (std::int32_t row = first; row <= last; ++row) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
     // A sheet of the location's own name is the destination; otherwise the one the run makes.
-    std::string name = pa::CStr(owner.SettingsValue(*settings, static_cast<std::int16_t>(row), 3));
-    if (!SpreadsheetExists(*book, name)) name = DestinationName(owner, *settings, row);
+    // Neither name being this sheet's, the row writes elsewhere.
+    const RowDestination& destination = rows[i];
+    if (destination.location_upper != own && destination.made_upper != own) continue;
+    std::string name = destination.location;
+    if (!SpreadsheetExists(*book, name)) name = destination.made;
     if (rt::UCase(name) != own) continue;
+    const auto row = static_cast<std::int32_t>(first_row + static_cast<std::int32_t>(i));
     const std::string beginning = pa::CStr(owner.SettingsValue(*settings, static_cast<std::int16_t>(row), 4));
     Ref<ph::Range> other;
     try {
@@ -130,11 +137,41 @@ bool NamesAnOption(const Variant& array) {
 
 }  // namespace
 
+std::vector<RowDestination> ProgressBarWindow::Destinations(COptions& owner, ph::Worksheet& settings,
+                                                            std::int32_t& first_row) {
+  Ref<ph::Range> anchor = settings.Range(Variant(kRangeTickerName));
+  const std::int32_t column = anchor->Column();
+  first_row = anchor->Row() + 2;
+  const std::int32_t last = anchor->End(ph::xl::Down)->Row();
+  std::vector<RowDestination> rows;
+  rows.reserve(last >= first_row ? static_cast<std::size_t>(last - first_row + 1) : 0);
+  // How many rows of each location and underlying came before.
+  std::map<std::pair<std::string, std::string>, std::int32_t> earlier;
+  for (std::int32_t row = first_row; row <= last; ++row) {
+    const std::string location = pa::CStr(owner.SettingsValue(settings, static_cast<std::int16_t>(row), 3));
+    const std::string underlying = pa::CStr(settings.Cells(row, column)->Value());
+    RowDestination destination;
+    Variant cleaned(location);
+    destination.location = pa::CStr(RemoveBadSymbols(cleaned, kBadSheetSymbols));
+    destination.location_upper = rt::UCase(destination.location);
+    const std::int32_t before = earlier[{location, underlying}]++;
+    destination.made = MadeName(location, underlying, before);
+    destination.made_upper = rt::UCase(destination.made);
+    rows.push_back(std::move(destination));
+  }
+  return rows;
+}
+
 Variant ProgressBarWindow::CreateSpreadsheetForTicker(ph::Workbook& myWorkbook, ph::Worksheet& mySettings,
                                                       std::string& SpreadSheetName, std::int32_t myTestRow) {
   common::TracedProcedure frame(ErrHandler(), Trace("CreateSpreadsheetForTicker"));
   std::string name = SpreadSheetName;
-  frame.Step([&] { name = DestinationName(OwnerObject(), mySettings, myTestRow); });
+  frame.Step([&] {
+    const std::int32_t index = myTestRow - run_first_row_;
+    name = index >= 0 && static_cast<std::size_t>(index) < run_destinations_.size()
+               ? run_destinations_[static_cast<std::size_t>(index)].made
+               : DestinationName(OwnerObject(), mySettings, myTestRow);
+  });
   ph::Application* app = nullptr;
   frame.Step([&] { app = &OwnerObject().App(); });
   if (!app) return frame.Result(Variant(name));
@@ -195,7 +232,17 @@ void ProgressBarWindow::UpdateSheet(std::string& SpreadSheetName, std::string& D
     Ref<ph::Range> corner = start->SpecialCells(ph::xl::CellTypeLastCell);
     std::int32_t last_row = corner->Row();
     std::int32_t last_column = corner->Column();
-    OtherBlocksBound(*owner, *sheet, *start, last_row, last_column);
+    if (run_destinations_.empty()) {
+      // Outside a walk: the destinations of the active workbook's table, found for this block.
+      Ref<ph::Workbook> book = owner->App().ActiveWorkbook();
+      Ref<ph::Worksheet> settings = book ? book->FindSheet(kSettingsSheet) : nullptr;
+      std::int32_t first_row = 0;
+      const std::vector<RowDestination> rows =
+          settings ? Destinations(*owner, *settings, first_row) : std::vector<RowDestination>{};
+      OtherBlocksBound(*owner, rows, first_row, *sheet, *start, last_row, last_column);
+    } else {
+      OtherBlocksBound(*owner, run_destinations_, run_first_row_, *sheet, *start, last_row, last_column);
+    }
     if (last_row < start->Row() || last_column < start->Column()) return;
     Ref<ph::Range> old = sheet->Range(Variant(start), Variant(sheet->Cells(last_row, last_column)));
     old->SetMergeCells(Variant(false));

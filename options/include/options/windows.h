@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cvdl/iprogress_callback.h"
 #include "platform/automation/object.h"
@@ -36,6 +37,17 @@ inline constexpr std::int16_t kSourceKindPlain = 0;     // DDE, or none of the o
 inline constexpr std::int16_t kSourceKindTicker = 1;    // one parameter (TICKER)
 inline constexpr std::int16_t kSourceKindPeriod = 2;    // a PERIOD parameter (set to 0)
 inline constexpr std::int16_t kSourceKindExchange = 3;  // an EXCHANGE parameter
+
+// A project table row's sheet as a run resolves it: the row's location cleaned of the symbols a
+// sheet name cannot hold, and the name of the sheet the run makes for it when no sheet of that
+// location exists ("AUTO" the underlying, "(k)" for earlier rows of the same location and
+// underlying); each also in upper case, for comparing.
+struct RowDestination {
+  std::string location;
+  std::string location_upper;
+  std::string made;
+  std::string made_upper;
+};
 
 // The window as a session's progress receiver: the run waits by polling the session and stops at
 // a new data report, so these are counted.
@@ -77,6 +89,10 @@ class ProgressBarWindow : public platform::ui::Form {
 
   // The walk over the ticker rows.
   void QuiryOptions();
+  // The destinations of the rows of the table of `settings` (from the row below the anchor's
+  // titles down to the table's end), in the table's order; `first_row` gets the first one's row.
+  static std::vector<RowDestination> Destinations(COptions& owner, platform::host::Worksheet& settings,
+                                                  std::int32_t& first_row);
   // One row's download into `Data()`; the row's pending status either way. Returns the source's
   // kind (kSourceKind...), 0 when cancelled or nothing was made.
   std::int16_t DownloadFromOptions(const std::string& UnderlineTicker, const std::string& Ticker,
@@ -139,6 +155,10 @@ class ProgressBarWindow : public platform::ui::Form {
   platform::automation::Ref<platform::automation::Object> m_Data;
   platform::ui::RunOncePerShowing run_once_;
   int progress_shown_ = 0;
+  // Every table row's destination, found once when a walk begins (the settings' locations and
+  // underlyings do not change while it runs); empty outside a walk.
+  std::vector<RowDestination> run_destinations_;
+  std::int32_t run_first_row_ = 0;
   platform::automation::Ref<ProgressBarWindowCallBack> call_back_ =
       platform::automation::MakeRef<ProgressBarWindowCallBack>();
 };

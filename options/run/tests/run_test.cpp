@@ -1,15 +1,15 @@
 // The download run over a project against the fixture server and stand-in sources: a CBOE row
-// end to end, keys no source has, a failed transfer, the chosen rows of a selective update, the
-// kinds of sources and what each is sent, a source that ends with nothing, the project sheet as
-// a destination, Cancel in a slow reply, one walk after the error dialog, and the sessions kept
-// until the last controller goes.
+// end to end, rows of one underlying and rows of one sheet, keys no source has, a failed transfer, the chosen
+// rows of a selective update, the kinds of sources and what each is sent, a source that ends with nothing,
+// the project sheet as a destination, Cancel in a slow reply, one walk after the error dialog, and the
+// sessions kept until the last controller goes.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "options/frm_selective_update_window.h"
-#include "platform/runtime/clock.h"
 #include "platform/net/testing/silent_server.h"
+#include "platform/runtime/clock.h"
 #include "platform/runtime/dates.h"
 #include "run_test_support.h"
 
@@ -48,6 +48,27 @@ TEST_F(RunRowsTest, ACboeRowIsDownloadedLaidOutAndStamped) {
   const auto requests = server_.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_NE(requests[0].body.find("IBM"), std::string::npos);
+}
+
+TEST_F(RunRowsTest, RowsOfOneUnderlyingAndRowsOfOneSheetGetTheirOwnPlaces) {
+  // Two AUTO rows of one underlying make IBM and IBM(1); two rows share the sheet "Shared", the
+  // later one above the earlier one, so its clearing must stop short of the block below it.
+  ServeCboe();
+  MakeProject(
+      "A3 = IBM\nC3 = AUTO\nA4 = IBM\nC4 = AUTO\nA5 = IBM\nC5 = Shared\nD5 = A30\n"
+      "A6 = IBM\nC6 = Shared\nD6 = A1\n");
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    controller_->UpdateAllStrikivo();
+    EXPECT_TRUE(Boxes().empty());
+    for (const char* sheet : {"IBM", "IBM(1)"}) {
+      EXPECT_EQ(At(sheet, "A1"), "TICKER") << sheet;
+      EXPECT_EQ(At(sheet, "A7"), "IBM CA-E") << sheet;
+    }
+    EXPECT_EQ(book_->FindSheet("IBM(2)"), nullptr);
+    for (const char* cell : {"A1", "A30"}) EXPECT_EQ(At("Shared", cell), "TICKER") << cell;
+    for (const char* cell : {"A7", "A36"}) EXPECT_EQ(At("Shared", cell), "IBM CA-E") << cell;
+  }
 }
 
 TEST_F(RunRowsTest, KeysNoSourceHasAndAFailedTransferAreTheRowsErrors) {
@@ -124,7 +145,9 @@ TEST_F(RunRowsTest, EachKindOfSourceIsSentWhatItTakes) {
   Ref<FakeSource> nothing = StandIn("NOTHING", {Text("TICKER")});
   UseFakeSources({period, exchange, nothing});
   book_ = app_->Workbooks()->Add();
-  MakeProject("A3 = ES\nC3 = ES\nE3 = PERIODIC\nA4 = CL\nC4 = CL\nE4 = XCH(NYMEX)\nA5 = IBM\nC5 = IBM\nE5 = NOTHING\n");
+  MakeProject(
+      "A3 = ES\nC3 = ES\nE3 = PERIODIC\nA4 = CL\nC4 = CL\nE4 = XCH(NYMEX)\nA5 = IBM\nC5 = IBM\nE5 = "
+      "NOTHING\n");
   book_->Worksheets()->Add()->SetName("IBM");
   book_->FindSheet("IBM")->Range(Variant("A1"))->SetValue(Variant("kept"));
   controller_->UpdateAllStrikivo();
@@ -137,7 +160,8 @@ TEST_F(RunRowsTest, EachKindOfSourceIsSentWhatItTakes) {
   EXPECT_EQ(Status(5), "Error: " + Message(24, "IBM"));
   EXPECT_EQ(StatusColour(5), 3);
   EXPECT_EQ(At("IBM", "A1"), "kept");
-  for (const Ref<FakeSource>& source : {period, exchange, nothing}) EXPECT_EQ(source->made.back()->done_calls, 1);
+  for (const Ref<FakeSource>& source : {period, exchange, nothing})
+    EXPECT_EQ(source->made.back()->done_calls, 1);
 }
 
 TEST_F(RunRowsTest, TheProjectSheetIsNoDestination) {
