@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../../deals/tests/deal_commands_support.h"
 #include "platform/runtime/regional.h"
@@ -340,6 +342,39 @@ TEST_F(TransferDialogTest, TheDestinationPriceThroughTheCrossRates) {
         .Press("cmdCancel");
     pf_->Transfer();
     EXPECT_EQ(price, r.price);
+  }
+}
+
+TEST_F(TransferDialogTest, MoneyArrivingIsWorthTheWholeHoldingInEveryOrderOfChoices) {
+  // P2 at rate 3 holds 100 bonds at 12.5; they arrive in P1 (rate 1) as 416.6667 of money
+  // however the user came to the pair of portfolios and the kind Cash.
+  SecondPortfolio("3", "1");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, std::string>> choices;
+  };
+  const std::string p1 = Entry("P1");
+  const Case cases[] = {
+      {"kind, portfolio, money", {{"cmbActiveIn", "J6"}, {"cmbPortfolioOut", p1}, {"cmbActiveOut", "J7"}}},
+      {"portfolio, kind, money", {{"cmbPortfolioOut", p1}, {"cmbActiveIn", "J6"}, {"cmbActiveOut", "J7"}}},
+      {"bonds first, then money",
+       {{"cmbActiveIn", "J6"}, {"cmbPortfolioOut", p1}, {"cmbActiveOut", "J6"}, {"cmbActiveOut", "J7"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sheet("P2").Select();
+    Hold("P2", "Bonds", "BND", "J6", 100, 12.5);
+    const double before = pa::CDbl(Sheet("P1").Range(Variant("F3"))->Value2());
+    for (const auto& [list, value] : c.choices)
+      script_.Choose(list, value.size() == 2 && value[0] == 'J' ? Param(value.c_str()) : value);
+    std::string proposed;
+    Step([&](frmTransfer& t) { proposed = t.txtPriceOut.Text(); }).Press("cmdOK");
+    pf_->Transfer();
+    EXPECT_EQ(script_.Pending(), 0u);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(proposed, "416.6667");
+    EXPECT_NEAR(pa::CDbl(Sheet("P1").Range(Variant("F3"))->Value2()) - before, 416.6667, 1e-6);
+    EXPECT_EQ(Block("BND", "P2"), "");
   }
 }
 
