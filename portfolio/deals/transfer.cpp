@@ -4,6 +4,7 @@
 #include <string>
 
 #include "deal_checks.h"
+#include "deal_values.h"
 #include "dialog_kept.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/deal_dialogs.h"
@@ -177,16 +178,22 @@ void CPortfolio::RunTransfer() {
     if (money) {
       if (!pa::IsNumeric(Variant(d.txtPriceIn.Text())) || !pa::IsNumeric(Variant(d.txtCommissionIn.Text())))
         RefuseDeal("The amount and the commission must be numbers");
+      if (TooLargeForDeal(Variant(d.txtPriceIn.Text())) || TooLargeForDeal(Variant(d.txtCommissionIn.Text())))
+        RefuseDeal("The amount and the commission are too large");
     } else {
       CheckConsumption(*this, in_book, in_sheet, d.cmbGroupNameIn.Text(), kind_in, d.cmbTikkerIn.Text(), side_in,
                        number_out);
       if (!pa::IsNumeric(Variant(d.lbltxtPriceIn.Caption())) || !pa::IsNumeric(Variant(d.txtCommissionIn.Text())))
         RefuseDeal("The source's price and commission must be numbers");
+      if (TooLargeForDeal(Variant(d.lbltxtPriceIn.Caption())) || TooLargeForDeal(Variant(d.txtCommissionIn.Text())))
+        RefuseDeal("The source's price and commission are too large");
     }
     // The destination side.
     if (arrives == Arrives::Money) {
       if (!pa::IsNumeric(Variant(price_out)) || !pa::IsNumeric(Variant(commission_out)))
         RefuseDeal("The amount and the commission that arrive must be numbers");
+      if (TooLargeForDeal(Variant(price_out)) || TooLargeForDeal(Variant(commission_out)))
+        RefuseDeal("The amount and the commission that arrive are too large");
     } else {
       if (side_out.empty()) RefuseDeal("The destination has no side");
       CheckPlaceable(*this, out_book, out_sheet, group_out, symbol_out, kind_out, Variant(number_out),

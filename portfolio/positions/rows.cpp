@@ -209,7 +209,10 @@ void CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
     pa::CDbl(myPrice);
     pa::CDbl(myCommission);
     if (!NoText(myStrike)) pa::CDbl(myStrike);
+    for (const Variant* value : {&myNumber, &myPrice, &myCommission, &myStrike})
+      if (TooLargeForDeal(*value)) Refuse("quantity, price, commission or strike small enough to make its amounts");
     DealDateTime(myDate, myTime);
+    if (!DealDayOnTheSheet(myDate)) Refuse("day from 1/1/1900 on");
     WorkbookNamed(myWorkbookName).Worksheets()->Item(Variant(mySheet))->Range(Variant(mySheet + "LineTitle"));
     checked = true;
   });

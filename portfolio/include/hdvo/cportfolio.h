@@ -105,6 +105,8 @@ class CPortfolio : public platform::automation::Object {
   // Message Id (cell E<Id>) with its markers replaced, OK only, titled "Holdivo"; False.
   bool myBreak(std::int16_t Id, const std::string& AdditionalInformation1 = {},
                const std::string& AdditionalInformation2 = {}, const std::string& AdditionalInformation3 = {});
+  // Message Id refusing a number that is too large for a deal: its text, then message 114's.
+  bool myBreakTooLarge(std::int16_t Id, const std::string& AdditionalInformation1 = {});
   // The same as a Yes/No question (No the default): 6 or 7; Empty when aborted.
   Variant myBreakYesNo(std::int16_t Id, const std::string& AdditionalInformation1 = {},
                        const std::string& AdditionalInformation2 = {},
