@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../deals/tests/deal_commands_support.h"
+#include "platform/host/constants.h"
 #include "platform/runtime/regional.h"
 #include "select_ds_support.h"
 #include "sheet_builders.h"
@@ -487,6 +488,34 @@ TEST_F(TransferDialogTest, WhatPassesAndIsBooked) {
   EXPECT_EQ(TrancheCell(1, 9, "ABC", "P2"), "12.25");
   EXPECT_EQ(Block("ABC"), "S|59.5");
   EXPECT_EQ(pa::CStr(Sheet("P2").Cells(6, 1)->Value2()), "Moved");
+}
+
+TEST_F(TransferDialogTest, AHoldingTheDestinationHasNoRowForStaysWhereItWas) {
+  // P2's sheet is full: the row of the holding arriving cannot be inserted. Whatever the user
+  // answers to the host's error, neither portfolio books anything and the user is told.
+  SecondPortfolio();
+  Hold("P1", "Tech", "ABC", "J2", 100, 12.5);
+  Sheet("P2").Cells(ph::MaxRows, 1)->SetValue(Variant("kept"));
+  const std::string before = Block("ABC") + "#" + Journal("P1") + "#" + Journal("P2") + "#" + Cash("P1") + "#" +
+                             Cash("P2") + "#" + Block("ABC", "P2");
+  for (int answer : {pu::vbAbort, pu::vbIgnore}) {
+    SCOPED_TRACE(answer);
+    const std::size_t boxes = Boxes().size();
+    script_.Choose("cmbPortfolioOut", Entry("P2"))
+        .SetText("cmbGroupNameOut", "Moved")
+        .SetText("txtNumberOut", "40")
+        .SetText("txtPriceOut", "12.25")
+        .Press("cmdOK")
+        .Answer(answer)
+        .Answer(pu::vbOK);
+    pf_->Transfer();
+    EXPECT_EQ(script_.Pending(), 0u);
+    EXPECT_EQ(Block("ABC") + "#" + Journal("P1") + "#" + Journal("P2") + "#" + Cash("P1") + "#" + Cash("P2") + "#" +
+                  Block("ABC", "P2"),
+              before);
+    ASSERT_EQ(Boxes().size(), boxes + 2);
+    EXPECT_EQ(Boxes().back().prompt, Message(116, "ABC", "P2"));
+  }
 }
 
 TEST_F(TransferDialogTest, AHoldingBecomingMoneyLeavesWhole) {
