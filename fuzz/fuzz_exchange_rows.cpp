@@ -1,7 +1,9 @@
 // Rows of a portfolio exchange sheet as a user types them. Input: a first byte (bit 0 clear
 // changes a title), then rows split at newlines and cells at tabs, columns A to L. Either the
-// import's checks refuse the sheet with one of their messages (65, 66, 68 to 82) and nothing is
-// booked, or every row is booked: one journal row each, and no error on the way.
+// import's checks refuse the sheet with one of their messages (65, 66, 68 to 82, 115; 78, 80 or
+// 81 followed by 114 for a number too large) and nothing is booked, or every row is booked: one
+// journal row each, no error on the way, and the cash cells finite numbers.
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -82,9 +84,11 @@ World& TheWorld() {
   return w;
 }
 
-// Whether the prompt is message `id` with `extra` for its first marker.
-bool IsMessage(World& w, int id, const std::string& extra, const std::string& prompt) {
+// Whether the prompt is message `id` with `extra` for its first marker, and message `then` after
+// it when one is given.
+bool IsMessage(World& w, int id, const std::string& extra, const std::string& prompt, int then = 0) {
   std::string text = Param(w, "E" + std::to_string(id));
+  if (then != 0) text += " " + Param(w, "E" + std::to_string(then));
   for (const char* marker : {"AdditionalInformation1", "AdditionalInformation2", "AdditionalInformation3"}) {
     const std::string with = std::string(marker) == "AdditionalInformation1" ? extra : "";
     for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + with.size()))
@@ -145,9 +149,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(w.recorder.boxes.size() == 1, "a refused sheet shows one message");
     const std::string& prompt = w.recorder.boxes[0].prompt;
     bool known = (!titles_right && IsMessage(w, 65, "Changed", prompt)) || IsMessage(w, 66, "", prompt);
-    for (int id = 68; id <= 82 && !known; ++id)
-      for (std::int32_t row = 2; row <= last && !known; ++row)
-        known = id != 67 && IsMessage(w, id, std::to_string(row), prompt);
+    for (std::int32_t row = 2; row <= last && !known; ++row) {
+      const std::string at = std::to_string(row);
+      for (int id = 68; id <= 82 && !known; ++id) known = IsMessage(w, id, at, prompt);
+      for (int id : {78, 80, 81})
+        if (!known) known = IsMessage(w, id, at, prompt, 114);
+      if (!known) known = IsMessage(w, 115, at, prompt);
+    }
     FUZZ_CHECK(known, "a refused sheet shows a check's message", "prompt", prompt);
     FUZZ_CHECK(JournalRows(w) == before, "a refused sheet books nothing");
   } else {
@@ -158,6 +166,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                w.recorder.boxes.empty() ? std::string() : w.recorder.boxes[0].prompt);
     FUZZ_CHECK(booked, "the replay of a checked sheet ends well");
     FUZZ_CHECK(JournalRows(w) == before + (last - 1), "every row of a checked sheet is booked once");
+    for (const char* cell : {"F3", "G3", "H3", "I3", "J3"}) {
+      const Variant cash = w.book->FindSheet("P1")->Range(Variant(cell))->Value2();
+      FUZZ_CHECK(cash.IsEmpty() || (!cash.IsError() && std::isfinite(pa::CDbl(cash))), "the cash cells stay finite",
+                 "cell", std::string(cell));
+    }
   }
   sheet_book->Close(false);
   return 0;

@@ -211,8 +211,9 @@ void CPortfolio::ReplayPurchase(const std::string& book, const std::string& name
   CheckPlaceable(*this, book, name, kGroup, symbol, kKind, number, price, commission, Variant(""), date, time);
   // A purchase of no shares or of fewer than none is no purchase: a row holds what it bought.
   if (!(pa::CDbl(number) > 0)) RefuseDeal("The number of shares bought must be above 0");
-  AddLine(book, name, kSide, symbol, date, number, price, commission, time, kGroup, kKind, date, "", Variant(""), "",
-          kBuy, kPriceSource);
+  if (!AddLine(book, name, kSide, symbol, date, number, price, commission, time, kGroup, kKind, date, "", Variant(""),
+               "", kBuy, kPriceSource))
+    return;
   EditMoneyPortfolio(book, name, kSide, number, price, commission, kKind, kBuy, "", "");
 }
 

@@ -61,7 +61,10 @@ void CheckPlaceable(CPortfolio& owner, const std::string& workbook, const std::s
     if (!pa::IsNumeric(*value)) RefuseDeal("The deal's quantity, price and commission must be numbers");
   const bool no_strike = strike.IsEmpty() || (strike.IsString() && strike.AsString().empty());
   if (!no_strike && !pa::IsNumeric(strike)) RefuseDeal("The strike must be a number");
+  for (const Variant* value : {&number, &price, &commission, &strike})
+    if (TooLargeForDeal(*value)) RefuseDeal("The deal's numbers are too large to make its amounts");
   DealDateTime(date, time);
+  if (!DealDayOnTheSheet(date)) RefuseDeal("The deal's day is before 1/1/1900");
   owner.WorkbookNamed(workbook).Worksheets()->Item(Variant(sheet))->Range(Variant(sheet + "LineTitle"));
 }
 

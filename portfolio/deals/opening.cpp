@@ -91,14 +91,17 @@ void CPortfolio::Buy_SellShort_Primary(const std::string& operation, const std::
       checked = true;
     });
     if (!checked) return frame.Exit();
+    bool placed = false;
     frame.Step([&] {
-      AddLine(myWorkbookName, mySheet, side_word, symbol, d.DTPDate.Value(), Variant(d.txtNumber.Text()),
+      placed = AddLine(myWorkbookName, mySheet, side_word, symbol, d.DTPDate.Value(), Variant(d.txtNumber.Text()),
               Variant(d.txtPrice.Text()), Variant(d.txtCommission.Text()), d.DTPTime.Value(), group,
               d.cmbActive.Text(), d.DTPDate.Value(), derivative ? d.txtUnderlyineTicker.Text() : std::string(),
               Variant(derivative ? d.txtStrike.Text() : std::string()),
               derivative ? pa::CStr(d.DTPExperation.Value()) : std::string(), operation_word,
               d.txtPriceSource.Caption());
     });
+    // A deal whose rows could not be made books no cash either.
+    if (!placed) return frame.Exit();
     frame.Step([&] {
       EditMoneyPortfolio(myWorkbookName, mySheet, side_word, Variant(d.txtNumber.Text()), Variant(d.txtPrice.Text()),
                          Variant(d.txtCommission.Text()), d.cmbActive.Text(), operation_word,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "deal_checks.h"
+#include "deal_values.h"
 #include "dialog_kept.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/deal_dialogs.h"
@@ -177,16 +178,22 @@ void CPortfolio::RunTransfer() {
     if (money) {
       if (!pa::IsNumeric(Variant(d.txtPriceIn.Text())) || !pa::IsNumeric(Variant(d.txtCommissionIn.Text())))
         RefuseDeal("The amount and the commission must be numbers");
+      if (TooLargeForDeal(Variant(d.txtPriceIn.Text())) || TooLargeForDeal(Variant(d.txtCommissionIn.Text())))
+        RefuseDeal("The amount and the commission are too large");
     } else {
       CheckConsumption(*this, in_book, in_sheet, d.cmbGroupNameIn.Text(), kind_in, d.cmbTikkerIn.Text(), side_in,
                        number_out);
       if (!pa::IsNumeric(Variant(d.lbltxtPriceIn.Caption())) || !pa::IsNumeric(Variant(d.txtCommissionIn.Text())))
         RefuseDeal("The source's price and commission must be numbers");
+      if (TooLargeForDeal(Variant(d.lbltxtPriceIn.Caption())) || TooLargeForDeal(Variant(d.txtCommissionIn.Text())))
+        RefuseDeal("The source's price and commission are too large");
     }
     // The destination side.
     if (arrives == Arrives::Money) {
       if (!pa::IsNumeric(Variant(price_out)) || !pa::IsNumeric(Variant(commission_out)))
         RefuseDeal("The amount and the commission that arrive must be numbers");
+      if (TooLargeForDeal(Variant(price_out)) || TooLargeForDeal(Variant(commission_out)))
+        RefuseDeal("The amount and the commission that arrive are too large");
     } else {
       if (side_out.empty()) RefuseDeal("The destination has no side");
       CheckPlaceable(*this, out_book, out_sheet, group_out, symbol_out, kind_out, Variant(number_out),
@@ -201,6 +208,21 @@ void CPortfolio::RunTransfer() {
     return ws.Range(Variant(sheet + "Currency"))->Value();
   };
   const std::string in_active = kind_in;
+  auto place_out = [&] {
+    bool placed = false;
+    frame.Step([&] { PrimaryPut(1); });
+    frame.Step([&] {
+      placed = AddLine(out_book, out_sheet, side_out, symbol_out, date, Variant(number_out), Variant(price_out),
+                       Variant(commission_out), time, group_out, kind_out, Variant(dividend), underlying,
+                       Variant(strike), expiration, "", d.txtPriceSourceOut.Caption());
+    });
+    return placed && !frame.Aborted();
+  };
+  // A position arriving in another portfolio gets its rows first: a sheet that takes no row
+  // (protected, full) then leaves both portfolios as they were.
+  const bool one_portfolio = in_book == out_book && in_sheet == out_sheet;
+  const bool placed_first = arrives == Arrives::Position && !one_portfolio;
+  if (placed_first && !place_out()) return frame.Exit();
   frame.Step([&] { PrimaryPut(4); });
   if (money) {
     frame.Step([&] {
@@ -244,15 +266,10 @@ void CPortfolio::RunTransfer() {
                     Variant(commission_out), Variant(""), Variant(kind_out), TWP("N4"), false);
     });
   } else {
-    frame.Step([&] { PrimaryPut(1); });
-    frame.Step([&] {
-      AddLine(out_book, out_sheet, side_out, symbol_out, date, Variant(number_out), Variant(price_out),
-              Variant(commission_out), time, group_out, kind_out, Variant(dividend), underlying, Variant(strike),
-              expiration, "", d.txtPriceSourceOut.Caption());
-    });
+    if (!placed_first && !place_out()) return frame.Exit();
     // Money to a new position books what it is worth as a holding brought in; a holding moved
     // books its price at the destination against what left the source.
-    if (!money) frame.Step([&] { PrimaryPut(4); });
+    frame.Step([&] { PrimaryPut(money ? 1 : 4); });
     frame.Step([&] {
       const double price = money ? pa::CDbl(Variant(price_out)) : -pa::CDbl(Variant(price_out));
       EditMoneyPortfolio(out_book, out_sheet, money || bonds ? side_out : d.cmbLongShortOut.Caption(),

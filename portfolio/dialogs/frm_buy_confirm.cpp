@@ -4,6 +4,7 @@
 // passes the dialog hides itself with `Tag` "1" and the deal entry books from its controls.
 #include <string>
 
+#include "deal_values.h"
 #include "frm_buy_support.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/deal_dialogs.h"
@@ -34,6 +35,14 @@ void frmBuy::cmdBuy_Click() {
       if (field.UserCanReach()) field.SetFocus();
       o.myBreak(message);
     };
+    // A number every amount of the deal could not be made from: the field's number message, and
+    // that the number is too large.
+    auto too_large = [&](pu::TextBox& field, std::int16_t message) {
+      if (!TooLargeForDeal(Variant(field.Text()))) return false;
+      if (field.UserCanReach()) field.SetFocus();
+      o.myBreakTooLarge(message);
+      return true;
+    };
     auto normalise = [](pu::TextBox& box) { box.Text(ToNumberStr(box.Text())); };
     const std::int16_t kind = o.PrimaryPut();
 
@@ -49,6 +58,7 @@ void frmBuy::cmdBuy_Click() {
     if (txtNumber.Visible()) {
       if (txtNumber.Text().empty()) return refuse(txtNumber, 15);
       if (!Numeric(txtNumber.Text())) return refuse(txtNumber, 16);
+      if (too_large(txtNumber, 16)) return;
       normalise(txtNumber);
       if (Single(txtNumber.Text()) <= 0) return refuse(txtNumber, 17);
       if (txtAvailable.Visible()) {
@@ -61,18 +71,21 @@ void frmBuy::cmdBuy_Click() {
     if (txtPrice.Visible()) {
       if (txtPrice.Text().empty()) return refuse(txtPrice, 18);
       if (!Numeric(txtPrice.Text())) return refuse(txtPrice, 19);
+      if (too_large(txtPrice, 19)) return;
       normalise(txtPrice);
       // An exercise or close may be at no price.
       if ((kind == 0 || kind == 1 || kind == 3) && Single(txtPrice.Text()) <= 0) return refuse(txtPrice, 20);
     }
     if (txtCommission.Visible()) {
       if (!Numeric(txtCommission.Text())) return refuse(txtCommission, 21);
+      if (too_large(txtCommission, 21)) return;
       normalise(txtCommission);
     }
     const bool exercise = cmbExerciseCloseDerivate.Text() == o.TWP("V4");
     if (txtStrike.Visible()) {
       const std::string strike = txtStrike.Text();
       if (!strike.empty() && !Numeric(strike)) return refuse(txtStrike, 21);
+      if (too_large(txtStrike, 21)) return;
       if (exercise && !strike.empty() && Single(strike) <= 0) return refuse(txtStrike, 20);
       if (exercise && strike.empty()) return refuse(txtStrike, 110);
       normalise(txtStrike);

@@ -479,9 +479,14 @@ void frmTransfer::FormOUT(int mode) {
   if (frame.Aborted()) return;
   if (kind == P("J7")) {
     // Nothing is copied into money, but a holding that becomes money leaves whole: the amount
-    // proposed is its quantity's worth, and the quantity box the booking reads is hidden.
+    // proposed is its quantity's worth, and the quantity box the booking reads is hidden. The
+    // amount is proposed anew whenever the target becomes money between two portfolios, so the
+    // order of the user's choices does not change it.
     frame.Step([&] {
       if (cmbActiveIn.Text() != P("J7")) txtNumberOut.Text(txtNumberIn.Caption());
+    });
+    frame.Step([&] {
+      if (cmbActiveIn.Text() != P("J7") && cmbPortfolioIn.Text() != cmbPortfolioOut.Text()) Check_PriceOut();
     });
     return frame.Exit();
   }

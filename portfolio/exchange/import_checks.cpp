@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "deal_values.h"
 #include "exchange_sheet.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
@@ -34,7 +35,10 @@ bool IsDateCell(const Variant& value) {
 }
 
 bool IsNumericCell(const Variant& value) {
-  if (value.IsEmpty() || value.IsError() || value.Type() == pa::VarType::Date || !pa::IsNumeric(value)) return false;
+  // TRUE and FALSE convert to numbers but hold no quantity or price.
+  if (value.IsEmpty() || value.IsError() || value.Type() == pa::VarType::Date ||
+      value.Type() == pa::VarType::Boolean || !pa::IsNumeric(value))
+    return false;
   try {
     return std::isfinite(pa::CDbl(value));
   } catch (const pa::Error&) {
@@ -65,6 +69,10 @@ bool SameTitle(const Variant& a, const Variant& b) {
   if (a.IsString() != b.IsString() && !a.IsEmpty() && !b.IsEmpty()) return false;
   return pa::Compare(a, b) == pa::CompareResult::Equal;
 }
+
+// A date before 1/1/1900 makes a deal stamp of 1 or less, which the position rows cannot tell
+// from a symbol row's mark; the spreadsheet shows no such date either.
+bool BeforeTheFirstDay(const Variant& value) { return pa::CDate(value) < 2.0; }
 
 // The value equals one of the words, exactly; a number never equals a text.
 bool IsWord(const Variant& value, std::initializer_list<const std::string*> words) {
@@ -116,10 +124,11 @@ bool CPortfolio::VerifyImportSheetData(const std::string& myWorkbookName, const 
     for (std::int32_t i = 1; i <= rows.Count(); ++i) {
       auto cell = [&](Column column) -> const Variant& { return rows.At(i, column); };
       std::int16_t fault = 0;
+      bool too_large = false;
       if (EmptyText(cell(kGroup))) fault = 68;
       else if (EmptyText(cell(kSymbol))) fault = 69;
       else if (EmptyText(cell(kDateTime))) fault = 70;
-      else if (!IsDateCell(cell(kDateTime))) fault = 71;
+      else if (!IsDateCell(cell(kDateTime)) || BeforeTheFirstDay(cell(kDateTime))) fault = 71;
       else if (!Blank(cell(kHoldingDate)) && !IsDateCell(cell(kHoldingDate))) fault = 72;
       else if (EmptyText(cell(kSide))) fault = 73;
       else if (!IsWord(cell(kSide), {&T2, &T3, &U2, &U3})) fault = 74;
@@ -127,12 +136,18 @@ bool CPortfolio::VerifyImportSheetData(const std::string& myWorkbookName, const 
       else if (!IsWord(cell(kKind), {&J2, &J3, &J4, &J5, &J6, &J8})) fault = 76;
       else if (EmptyText(cell(kQuantity))) fault = 77;
       else if (!IsNumericCell(cell(kQuantity))) fault = 78;
+      else if ((too_large = TooLargeForDeal(cell(kQuantity)))) fault = 78;
+      // The side says long or short; the quantity is the number of units.
+      else if (pa::CDbl(cell(kQuantity)) < 0) fault = 115;
       else if (EmptyText(cell(kPrice))) fault = 79;
       else if (!IsNumericCell(cell(kPrice))) fault = 80;
+      else if ((too_large = TooLargeForDeal(cell(kPrice)))) fault = 80;
       else if (!Blank(cell(kStrike)) && !IsNumericCell(cell(kStrike))) fault = 81;
+      else if ((too_large = TooLargeForDeal(cell(kStrike)))) fault = 81;
       else if (!Blank(cell(kExpiration)) && !IsDateCell(cell(kExpiration))) fault = 82;
       if (fault != 0) {
-        myBreak(fault, std::to_string(i + 1), "", "");
+        if (too_large) myBreakTooLarge(fault, std::to_string(i + 1));
+        else myBreak(fault, std::to_string(i + 1), "", "");
         return;
       }
     }

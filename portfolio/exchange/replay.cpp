@@ -72,15 +72,17 @@ bool CPortfolio::ImportData(const std::string& mySourceWorkbook, const std::stri
       break;
     }
     const bool option = kind == w.J3 || kind == w.J4 || kind == w.J5;
+    bool placed = false;
     frame.Step([&] {
       if (option)
-        AddLine(myWorkbookName, myPortfolio, side, symbol, date, quantity, price, commission, time, group, kind,
+        placed = AddLine(myWorkbookName, myPortfolio, side, symbol, date, quantity, price, commission, time, group, kind,
                 Variant(""), underlying, strike.IsEmpty() ? Variant("") : strike, expiration, operation, source);
       else
-        AddLine(myWorkbookName, myPortfolio, side, symbol, date, quantity, price, commission, time, group, kind,
+        placed = AddLine(myWorkbookName, myPortfolio, side, symbol, date, quantity, price, commission, time, group, kind,
                 holding_date, "", Variant(""), "", operation, source);
     });
-    if (aborted_below(stack) || frame.Aborted()) {
+    // A row the sheet took no line for (protected, full) ends the replay as an abort does.
+    if (!placed || aborted_below(stack) || frame.Aborted()) {
       complete = false;
       break;
     }

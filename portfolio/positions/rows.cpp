@@ -36,17 +36,28 @@ Variant DatePart(const Variant& value) {
   pa::RaiseError(pa::errnum::InvalidProcedureCall, "The deal has no " + what + "; nothing was placed.");
 }
 
+// The sheet row of the portfolio's total row, below every position row: each row inserted above
+// it moves it down by one.
+std::int32_t TotalRow(CPortfolio& owner, const std::string& workbook, const std::string& sheet) {
+  Ref<ph::Worksheet> ws = owner.WorkbookNamed(workbook).Worksheets()->Item(Variant(sheet));
+  return ws->Range(Variant(sheet + "Total"))->Row();
+}
+
 }  // namespace
 
 // Inserts a copy of the template row above `anchor_row` (a sheet row) across the title row's
-// columns and colours it; the inserted row's sheet row is returned.
+// columns and colours it; the inserted row's sheet row is returned. When the host did not insert
+// the row (a protected or full sheet, the user answering the error with Abort or Ignore), `row`
+// stays unset and 0 is returned: the anchor row is an existing row, never to be written over.
 static std::int32_t InsertTemplateRow(CPortfolio& owner, TracedProcedure& frame, const std::string& workbook,
                                       const std::string& sheet, std::int32_t anchor_row, std::int32_t fill,
                                       std::int32_t font, Ref<ph::Range>& row) {
   std::int32_t columns = 0;
+  std::int32_t total = 0;
   frame.Step([&] {
     Ref<ph::Worksheet> ws = owner.WorkbookNamed(workbook).Worksheets()->Item(Variant(sheet));
     columns = ws->Range(Variant(sheet + "LineTitle"))->Columns()->Count();
+    total = TotalRow(owner, workbook, sheet);
   });
   if (frame.Aborted()) return 0;
   frame.Step([&] {
@@ -54,8 +65,10 @@ static std::int32_t InsertTemplateRow(CPortfolio& owner, TracedProcedure& frame,
     const std::string target = ws->Range(Variant(ws->Cells(anchor_row, 1)), Variant(ws->Cells(anchor_row, columns)))
                                    ->Address(false, false);
     owner.myCopyRange(workbook, sheet, "A6:Q6", target);
+    if (TotalRow(owner, workbook, sheet) != total + 1) return;
     row = ws->Range(Variant(ws->Cells(anchor_row, 1)), Variant(ws->Cells(anchor_row, columns)));
   });
+  if (!row) return 0;
   frame.Step([&] { owner.PortfolioInteriorColor(*row, fill); });
   frame.Step([&] { owner.PortfolioFontColor(*row, font); });
   return anchor_row;
@@ -188,7 +201,7 @@ void CPortfolio::AddNewTikker(const std::string& myWorkbookName, const std::stri
   frame.Exit();
 }
 
-void CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& mySheet,
+bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& mySheet,
                          const std::string& myLongShort, const std::string& myTikker, const Variant& myDate,
                          const Variant& myNumber, const Variant& myPrice, const Variant& myCommission,
                          const Variant& myTime, const std::string& myGroupName, const std::string& myActive,
@@ -209,19 +222,56 @@ void CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
     pa::CDbl(myPrice);
     pa::CDbl(myCommission);
     if (!NoText(myStrike)) pa::CDbl(myStrike);
+    for (const Variant* value : {&myNumber, &myPrice, &myCommission, &myStrike})
+      if (TooLargeForDeal(*value)) Refuse("quantity, price, commission or strike small enough to make its amounts");
     DealDateTime(myDate, myTime);
+    if (!DealDayOnTheSheet(myDate)) Refuse("day from 1/1/1900 on");
     WorkbookNamed(myWorkbookName).Worksheets()->Item(Variant(mySheet))->Range(Variant(mySheet + "LineTitle"));
     checked = true;
   });
-  if (!checked) return frame.Exit();
+  if (!checked) return frame.Result(false);
+
+  // Each row this deal needs moves the total row down by one; a row the host refused leaves it
+  // where it was, and what the deal inserted before goes again.
+  std::int32_t total = 0;
+  std::int32_t made = 0;  // rows inserted so far
+  bool new_group = false, new_symbol = false, group_made = false, symbol_made = false;
+  frame.Step([&] { total = TotalRow(*this, myWorkbookName, mySheet); });
+  // Whether the row just asked for is in.
+  auto inserted = [&] {
+    bool in = false;
+    frame.Step([&] { in = TotalRow(*this, myWorkbookName, mySheet) == total + made + 1; });
+    if (in) ++made;
+    return in;
+  };
+  auto take_back = [&](const std::string& group_name) {
+    if (frame.Aborted()) return false;
+    frame.Step([&] {
+      Ref<ph::Worksheet> ws = WorkbookNamed(myWorkbookName).Worksheets()->Item(Variant(mySheet));
+      const std::int32_t columns = ws->Range(Variant(mySheet + "LineTitle"))->Columns()->Count();
+      auto remove = [&](const std::string& address) {
+        const std::int32_t at = ws->Range(Variant(address))->Row();
+        ws->Range(Variant(ws->Cells(at, 1)), Variant(ws->Cells(at, columns)))->Delete(Variant(ph::xl::ShiftUp));
+      };
+      if (symbol_made)
+        remove(pa::CStr(AddressGroupSymbol(myWorkbookName, mySheet, Variant(group_name), Variant(myTikker), myActive)));
+      if (group_made) remove(AddressGroup(myWorkbookName, mySheet, Variant(group_name)));
+    });
+    frame.Step([&] { myBreak(116, myTikker, mySheet); });
+    return frame.Result(false);
+  };
+  if (frame.Aborted()) return false;
 
   // Rows of a group carry the spelling of its group row.
   std::string group = myGroupName;
   frame.Step([&] {
     if (!FindGroupSheet(myWorkbookName, mySheet, myGroupName) ||
-        AddressGroup(myWorkbookName, mySheet, Variant(myGroupName)).empty())
+        AddressGroup(myWorkbookName, mySheet, Variant(myGroupName)).empty()) {
+      new_group = true;
       AddNewGroup(myWorkbookName, mySheet, Variant(myGroupName));
+    }
   });
+  if (new_group && !(group_made = inserted())) return take_back(group);
   frame.Step([&] {
     const std::string address = AddressGroup(myWorkbookName, mySheet, Variant(myGroupName));
     if (address.empty()) return;
@@ -229,15 +279,19 @@ void CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
     group = pa::CStr(ws->Range(Variant(address))->Value());
   });
   frame.Step([&] {
-    if (!FindTikkerSheet(myWorkbookName, mySheet, myTikker, group, myActive))
+    if (!FindTikkerSheet(myWorkbookName, mySheet, myTikker, group, myActive)) {
+      new_symbol = true;
       AddNewGroupTikker(myWorkbookName, mySheet, Variant(group), Variant(myTikker), myActive, myUnderlyineTicker,
                         myExperation, myPriceSource);
+    }
   });
+  if (new_symbol && !(symbol_made = inserted())) return take_back(group);
   frame.Step([&] { SortGroupSymbolTikker(myWorkbookName, mySheet); });
   frame.Step([&] {
     AddNewTikker(myWorkbookName, mySheet, myLongShort, Variant(myTikker), myDate, myNumber, myPrice, myCommission,
                  myTime, Variant(group), myActive, myDividendDate, myStrike, myPriceSource);
   });
+  if (!inserted()) return take_back(group);
   frame.Step([&] { SortGroupSymbolTikker(myWorkbookName, mySheet); });
   frame.Step([&] { CountAll(myWorkbookName, mySheet); });
   frame.Step([&] {
@@ -254,7 +308,7 @@ void CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
     AddTranzTable(myWorkbookName, mySheet, Variant(myTikker), myDate, myTime, myNumber, myPrice, myCommission,
                   Variant(group), Variant(myActive), operation, false);
   });
-  frame.Exit();
+  return frame.Result(true);
 }
 
 }  // namespace hdvo

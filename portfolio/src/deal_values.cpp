@@ -5,6 +5,7 @@
 
 #include "hdvo/cportfolio.h"
 #include "platform/automation/convert.h"
+#include "platform/automation/error.h"
 #include "platform/host/address.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
@@ -18,7 +19,21 @@ namespace pa = platform::automation;
 namespace ph = platform::host;
 namespace pr = platform::runtime;
 
+bool TooLargeForDeal(const Variant& value) {
+  if (value.IsEmpty() || (value.IsString() && value.AsString().empty())) return false;
+  if (!pa::IsNumeric(value)) return false;
+  try {
+    const double number = pa::CDbl(value);
+    return !(std::fabs(number) <= kLargestDealNumber);
+  } catch (const pa::Error&) {
+    pa::Err().Clear();
+    return true;
+  }
+}
+
 double Round4(double value) { return std::nearbyint(value * 10000.0) / 10000.0; }
+
+bool DealDayOnTheSheet(const Variant& date) { return pa::CDate(date) >= 2.0; }
 
 Variant DealDateTime(const Variant& date, const Variant& time) {
   const double day = pa::CDate(date);

@@ -14,12 +14,23 @@ namespace hdvo {
 
 class CPortfolio;
 
+// The largest magnitude a deal's quantity, price, commission or strike may have: every amount
+// made from them (quantity x price x 100 for an option, sums over a whole sheet, a conversion
+// through single precision) stays finite.
+inline constexpr double kLargestDealNumber = 1e15;
+// A value that reads as a number whose magnitude is above `kLargestDealNumber` (or too large
+// to read at all). Whatever is no number is not too large: its own check refuses it.
+bool TooLargeForDeal(const platform::automation::Variant& value);
+
 // Half to even at four decimals.
 double Round4(double value);
 // The deal's calendar date, with the time of day in whole seconds when a time is given (an
 // empty time or "" is midnight). 13 for what is no date.
 platform::automation::Variant DealDateTime(const platform::automation::Variant& date,
                                            const platform::automation::Variant& time);
+// Whether the deal's day is 1/1/1900 or later: the position rows mark a symbol row with a 1 in
+// the column of the deal's stamp, so a tranche of 12/31/1899 would read as one.
+bool DealDayOnTheSheet(const platform::automation::Variant& date);
 // A text the host keeps as a text, whatever it looks like ("=1+1", "0700").
 platform::automation::Variant Literal(const std::string& text);
 // Writes the text into the cell as a text: as it stands into a cell of the text format "@"

@@ -46,6 +46,18 @@ bool CPortfolio::myBreak(std::int16_t Id, const std::string& AdditionalInformati
   return frame.Result(false);
 }
 
+bool CPortfolio::myBreakTooLarge(std::int16_t Id, const std::string& AdditionalInformation1) {
+  TracedProcedure frame(ErrHandler(), Trace("myBreakTooLarge"));
+  std::string text;
+  frame.Step([&] {
+    text = pa::CStr(Parameters().Range(Variant("E" + std::to_string(Id)))->Value()) + " " +
+           pa::CStr(Parameters().Range(Variant("E114"))->Value());
+  });
+  frame.Step([&] { text = WithMarkers(text, AdditionalInformation1, "", ""); });
+  frame.Step([&] { platform::ui::MsgBox(text, kMessageStyle, kMessageTitle); });
+  return frame.Result(false);
+}
+
 Variant CPortfolio::myBreakYesNo(std::int16_t Id, const std::string& AdditionalInformation1,
                                  const std::string& AdditionalInformation2,
                                  const std::string& AdditionalInformation3) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "deal_commands_support.h"
+#include "platform/host/constants.h"
 
 namespace hdvo::testing {
 namespace {
@@ -140,6 +141,19 @@ TEST_F(DealEntryTest, ADealTheRowsRefuseBooksNoCash) {
   EXPECT_EQ(Journal(), "");
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].prompt, Message(11));
+  // A full sheet takes no row for the deal: after the host's error (aborted) the user is told,
+  // and the rows, the journal and the cash stay as they were.
+  const std::string rows = Rows(17);
+  Sheet("P1").Cells(ph::MaxRows, 2)->SetValue(Variant("kept"));
+  script_.SetText("cmbGroupName", "Tech").SetText("cmbTikker", "ABC");
+  Fill("10", "25", "5").Press("cmdBuy").Answer(pu::vbAbort).Answer(pu::vbOK);
+  pf_->Buy();
+  EXPECT_EQ(script_.Pending(), 0u);
+  EXPECT_EQ(Rows(17), rows);
+  EXPECT_EQ(Cash(), "10000,,,,");
+  EXPECT_EQ(Journal(), "");
+  ASSERT_EQ(Boxes().size(), 3u);
+  EXPECT_EQ(Boxes()[2].prompt, Message(116, "ABC", "P1"));
 }
 
 TEST_F(DealEntryTest, AnAbortPutsScreenUpdatingOwnerAndDialogBack) {

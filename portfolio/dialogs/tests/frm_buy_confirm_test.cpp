@@ -2,6 +2,7 @@
 // number fields rewritten in the user's form, and the booking from what the dialog confirmed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "frm_buy_support.h"
@@ -136,6 +137,50 @@ TEST_F(BuyConfirmTest, EachCheckPutsTheFocusOnItsFieldThenShowsItsMessage) {
   // The commission and the strike share message 21: its text names both.
   EXPECT_EQ(Message(21),
             "The commission and the strike must be numbers (in the settings also the zoom and the decimal places).");
+}
+
+TEST_F(BuyConfirmTest, ANumberTooLargeForTheDealsAmountsIsRefusedWithItsFieldsMessage) {
+  // Numbers that pass the number checks but whose products would not stay finite: refused with
+  // the field's number message and the text that the number is too large; nothing is booked.
+  struct Case {
+    const char* field;
+    const char* value;
+    int message;
+    bool call = false;
+  } cases[] = {
+      {"txtNumber", "1E+308", 16},       {"txtNumber", "1E+307", 16, true}, {"txtNumber", "1E+16", 16},
+      {"txtPrice", "1E+308", 19},        {"txtCommission", "1E+308", 21},   {"txtCommission", "-1E+308", 21},
+      {"txtStrike", "1E+308", 21, true},
+  };
+  auto cash = [&] { return T("F3") + "," + T("G3") + "," + T("H3") + "," + T("I3") + "," + T("J3"); };
+  const std::string journal_before = Journal();
+  const std::string cash_before = cash();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.value);
+    focus_.clear();
+    const std::size_t boxes = Boxes().size();
+    if (c.call) script_.Choose("cmbActive", Param("J3"));
+    Bought().SetText(c.field, c.value);
+    Confirm();
+    pf_->Buy();
+    ASSERT_EQ(Boxes().size(), boxes + 1);
+    EXPECT_EQ(Boxes().back().prompt, Message(c.message) + " " + Param("E114"));
+    EXPECT_EQ(focus_, c.field);
+    EXPECT_EQ(script_.Pending(), 0u);
+  }
+  EXPECT_EQ(Journal(), journal_before);
+  EXPECT_EQ(cash(), cash_before);
+  // The largest numbers taken book finite amounts: a call of 1E+15 contracts at 1E+15.
+  const std::size_t boxes = Boxes().size();
+  script_.Choose("cmbActive", Param("J3"));
+  Bought().SetText("txtNumber", "1E+15").SetText("txtPrice", "1E+15").SetText("txtStrike", "10").Press("cmdBuy");
+  pf_->Buy();
+  EXPECT_EQ(Boxes().size(), boxes);
+  EXPECT_NE(Journal(), journal_before);
+  for (const char* cell : {"F3", "G3", "H3", "I3", "J3"}) {
+    const Variant value = Sheet("P1").Range(Variant(cell))->Value2();
+    EXPECT_TRUE(!value.IsError() && (value.IsEmpty() || std::isfinite(pa::CDbl(value)))) << cell;
+  }
 }
 
 TEST_F(BuyConfirmTest, ASettlementThatLosesIsAskedAboutAndNoKeepsTheDialog) {

@@ -5,8 +5,11 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../../deals/tests/deal_commands_support.h"
+#include "platform/host/constants.h"
 #include "platform/runtime/regional.h"
 #include "select_ds_support.h"
 #include "sheet_builders.h"
@@ -343,6 +346,39 @@ TEST_F(TransferDialogTest, TheDestinationPriceThroughTheCrossRates) {
   }
 }
 
+TEST_F(TransferDialogTest, MoneyArrivingIsWorthTheWholeHoldingInEveryOrderOfChoices) {
+  // P2 at rate 3 holds 100 bonds at 12.5; they arrive in P1 (rate 1) as 416.6667 of money
+  // however the user came to the pair of portfolios and the kind Cash.
+  SecondPortfolio("3", "1");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, std::string>> choices;
+  };
+  const std::string p1 = Entry("P1");
+  const Case cases[] = {
+      {"kind, portfolio, money", {{"cmbActiveIn", "J6"}, {"cmbPortfolioOut", p1}, {"cmbActiveOut", "J7"}}},
+      {"portfolio, kind, money", {{"cmbPortfolioOut", p1}, {"cmbActiveIn", "J6"}, {"cmbActiveOut", "J7"}}},
+      {"bonds first, then money",
+       {{"cmbActiveIn", "J6"}, {"cmbPortfolioOut", p1}, {"cmbActiveOut", "J6"}, {"cmbActiveOut", "J7"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sheet("P2").Select();
+    Hold("P2", "Bonds", "BND", "J6", 100, 12.5);
+    const double before = pa::CDbl(Sheet("P1").Range(Variant("F3"))->Value2());
+    for (const auto& [list, value] : c.choices)
+      script_.Choose(list, value.size() == 2 && value[0] == 'J' ? Param(value.c_str()) : value);
+    std::string proposed;
+    Step([&](frmTransfer& t) { proposed = t.txtPriceOut.Text(); }).Press("cmdOK");
+    pf_->Transfer();
+    EXPECT_EQ(script_.Pending(), 0u);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(proposed, "416.6667");
+    EXPECT_NEAR(pa::CDbl(Sheet("P1").Range(Variant("F3"))->Value2()) - before, 416.6667, 1e-6);
+    EXPECT_EQ(Block("BND", "P2"), "");
+  }
+}
+
 TEST_F(TransferDialogTest, TheConfirmationChecksEachShownFieldInOrder) {
   SecondPortfolio();
   Hold("P1", "Tech", "ABC", "J2", 100, 12.5);
@@ -452,6 +488,34 @@ TEST_F(TransferDialogTest, WhatPassesAndIsBooked) {
   EXPECT_EQ(TrancheCell(1, 9, "ABC", "P2"), "12.25");
   EXPECT_EQ(Block("ABC"), "S|59.5");
   EXPECT_EQ(pa::CStr(Sheet("P2").Cells(6, 1)->Value2()), "Moved");
+}
+
+TEST_F(TransferDialogTest, AHoldingTheDestinationHasNoRowForStaysWhereItWas) {
+  // P2's sheet is full: the row of the holding arriving cannot be inserted. Whatever the user
+  // answers to the host's error, neither portfolio books anything and the user is told.
+  SecondPortfolio();
+  Hold("P1", "Tech", "ABC", "J2", 100, 12.5);
+  Sheet("P2").Cells(ph::MaxRows, 1)->SetValue(Variant("kept"));
+  const std::string before = Block("ABC") + "#" + Journal("P1") + "#" + Journal("P2") + "#" + Cash("P1") + "#" +
+                             Cash("P2") + "#" + Block("ABC", "P2");
+  for (int answer : {pu::vbAbort, pu::vbIgnore}) {
+    SCOPED_TRACE(answer);
+    const std::size_t boxes = Boxes().size();
+    script_.Choose("cmbPortfolioOut", Entry("P2"))
+        .SetText("cmbGroupNameOut", "Moved")
+        .SetText("txtNumberOut", "40")
+        .SetText("txtPriceOut", "12.25")
+        .Press("cmdOK")
+        .Answer(answer)
+        .Answer(pu::vbOK);
+    pf_->Transfer();
+    EXPECT_EQ(script_.Pending(), 0u);
+    EXPECT_EQ(Block("ABC") + "#" + Journal("P1") + "#" + Journal("P2") + "#" + Cash("P1") + "#" + Cash("P2") + "#" +
+                  Block("ABC", "P2"),
+              before);
+    ASSERT_EQ(Boxes().size(), boxes + 2);
+    EXPECT_EQ(Boxes().back().prompt, Message(116, "ABC", "P2"));
+  }
 }
 
 TEST_F(TransferDialogTest, AHoldingBecomingMoneyLeavesWhole) {

@@ -22,6 +22,7 @@ TEST_F(ImportTest, EachRowCheckRefusesWithItsRowNumberAndBooksNothing) {
     int column;  // 0-based, A = 0
     const char* typed;
     int message;  // 0: the sheet passes
+    bool too_large = false;  // the message goes on to say the number is too large
   } cases[] = {
       {0, kEmpty, 68},       {1, kEmpty, 69},      {2, kEmpty, 70},    {2, "abc", 71},
       {2, "45000.5", 71},    {3, "soon", 72},      {3, kEmpty, 72},    {3, "", 0},
@@ -30,6 +31,11 @@ TEST_F(ImportTest, EachRowCheckRefusesWithItsRowNumberAndBooksNothing) {
       {6, kEmpty, 77},       {6, "abc", 78},       {6, "1e999", 78},   {7, kEmpty, 79},
       {7, "abc", 80},        {7, "'12.5", 0},      {9, "x", 81},       {9, kEmpty, 81},
       {10, "never", 82},     {10, "5", 82},        {8, "anything", 0}, {11, "", 0},
+      // Values the rows and the cash cells would not agree on, or could not hold.
+      {6, "-200", 115},      {6, "=TRUE", 78},     {7, "=FALSE", 80},  {9, "=TRUE", 81},
+      {2, "12/31/1899", 71}, {2, "12/30/1899 10:00", 71},            {2, "1/1/1900", 0},
+      {6, "1e308", 78, true}, {6, "-1e16", 78, true}, {7, "1e308", 80, true}, {9, "1e308", 81, true},
+      {6, "1e15", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("column ") + char('A' + c.column) + " typed " + c.typed);
@@ -42,7 +48,7 @@ TEST_F(ImportTest, EachRowCheckRefusesWithItsRowNumberAndBooksNothing) {
     EXPECT_EQ(pf_->VerifyImportSheetData(exchange_->Name(), app_->ActiveSheet()->Name()), c.message == 0);
     if (c.message) {
       ASSERT_EQ(Boxes().size(), before + 1);
-      EXPECT_EQ(Boxes().back().prompt, Message(c.message, "7"));
+      EXPECT_EQ(Boxes().back().prompt, Message(c.message, "7") + (c.too_large ? " " + Param("E114") : ""));
     } else {
       EXPECT_EQ(Boxes().size(), before);
     }

@@ -105,6 +105,8 @@ class CPortfolio : public platform::automation::Object {
   // Message Id (cell E<Id>) with its markers replaced, OK only, titled "Holdivo"; False.
   bool myBreak(std::int16_t Id, const std::string& AdditionalInformation1 = {},
                const std::string& AdditionalInformation2 = {}, const std::string& AdditionalInformation3 = {});
+  // Message Id refusing a number that is too large for a deal: its text, then message 114's.
+  bool myBreakTooLarge(std::int16_t Id, const std::string& AdditionalInformation1 = {});
   // The same as a Yes/No question (No the default): 6 or 7; Empty when aborted.
   Variant myBreakYesNo(std::int16_t Id, const std::string& AdditionalInformation1 = {},
                        const std::string& AdditionalInformation2 = {},
@@ -217,8 +219,10 @@ class CPortfolio : public platform::automation::Object {
   // Places a deal: the group row and the symbol row when missing, the tranche row, the order,
   // the recount, the three defaults and the journal row. An empty workbook, sheet, group,
   // symbol or asset kind, or a quantity, price, commission, date or time that is no number or
-  // date, is refused through the trap before any row is inserted.
-  void AddLine(const std::string& myWorkbookName, const std::string& mySheet, const std::string& myLongShort,
+  // date, is refused through the trap before any row is inserted. A row the host does not insert
+  // (a protected or full sheet) places nothing: the rows this call inserted are taken out again,
+  // the user is told (message 116) and nothing is journalled. True when the deal was placed.
+  bool AddLine(const std::string& myWorkbookName, const std::string& mySheet, const std::string& myLongShort,
                const std::string& myTikker, const Variant& myDate, const Variant& myNumber, const Variant& myPrice,
                const Variant& myCommission, const Variant& myTime, const std::string& myGroupName,
                const std::string& myActive, const Variant& myDividendDate, const std::string& myUnderlyineTicker,

@@ -253,6 +253,52 @@ TEST_F(RowsTest, ARefusedDealInsertsNoRow) {
   EXPECT_EQ(Boxes().size(), cases.size() + 2);
 }
 
+TEST_F(RowsTest, ARowTheFullSheetRefusesPlacesNothingAndTakesBackTheRowsMadeBefore) {
+  // A cell in the sheet's last rows refuses the insert that would push it off; the user answers
+  // the host's error. The deal leaves the rows, the journal and the defaults as they were.
+  DealSpec held;
+  Deal(held);
+  const std::string before = Rows(17);
+  const std::string journal = pa::CStr(Cell("P1_Transactions", "A4"));
+  ph::Worksheet& sheet = Sheet("P1");
+  struct Case {
+    const char* what;
+    std::int32_t rows_free;  // rows the sheet takes before the full one: 0, 1 or 2
+    const char* group;
+    const char* symbol;
+    int answer;
+  };
+  const Case cases[] = {
+      {"the group row", 0, "Other", "NEW", pu::vbAbort},
+      {"the symbol row after its group row", 1, "Other", "NEW", pu::vbIgnore},
+      {"the tranche after group and symbol rows", 2, "Other", "NEW", pu::vbAbort},
+      {"a new symbol's row in a group held", 0, "Tech", "NEW", pu::vbIgnore},
+      {"a tranche of a symbol held", 0, "Tech", "ABC", pu::vbAbort},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::int32_t far = ph::MaxRows - c.rows_free;
+    sheet.Cells(far, 3)->SetValue(Variant("kept"));
+    const std::size_t boxes = Boxes().size();
+    script_.Answer(c.answer).Answer(pu::vbOK);
+    DealSpec deal;
+    deal.group = c.group;
+    deal.symbol = c.symbol;
+    const bool placed =
+        pf_->AddLine(book_->Name(), "P1", Param("T2"), deal.symbol, Variant::Date(45001), deal.number, deal.price,
+                     deal.commission, Variant(""), deal.group, Param("J2"), Variant::Date(45001), "", Variant(""), "",
+                     Param("L2"), "");
+    EXPECT_FALSE(placed);
+    EXPECT_EQ(Rows(17), before);
+    EXPECT_EQ(T("C" + std::to_string(far)), "kept");
+    EXPECT_EQ(pa::CStr(Cell("P1_Transactions", "A4")), journal);
+    EXPECT_EQ(pf_->GetProperty(book_->Name(), "GroupName_P1"), "Tech");
+    ASSERT_EQ(Boxes().size(), boxes + 2);  // the host's error, then what became of the deal
+    EXPECT_EQ(Boxes().back().prompt, Message(116, c.symbol, "P1"));
+    sheet.Cells(far, 3)->ClearContents();
+  }
+}
+
 TEST_F(RowsTest, TextsStayTexts) {
   DealSpec deal;
   deal.group = "=HYPERLINK(\"http://x\")";
