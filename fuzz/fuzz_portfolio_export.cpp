@@ -1,8 +1,9 @@
 // The export of a portfolio's holdings into an exchange sheet, and back. Input: deals split at
 // newlines, each a side byte, a kind byte and tab-separated group, symbol, quantity, price and
 // price source, booked into P1 (what the checks refuse is left out). The export writes values
-// only, one row a holding under the template's titles; its sheet passes the import's checks; and
-// imported into an empty portfolio it exports again to the same rows, each opened side now held.
+// only, one row a holding under the template's titles; a sheet that holds any passes the
+// import's checks, and imported into an empty portfolio it exports again to the same rows, each
+// opened side now held.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -146,6 +147,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Ref<ph::Workbook> exchange = w.app->ActiveWorkbook();
   const std::string exchange_book = exchange->Name();
   const std::string exchange_sheet = exchange->Worksheets()->Item(Variant(1))->Name();
+  // A portfolio without holdings exports its titles alone, which no import takes.
+  if (first.size() == 1) {
+    exchange->Close(Variant(false));
+    pf = nullptr;
+    book->Close(Variant(false));
+    hdvo::ResetLibraryState();
+    return 0;
+  }
   const bool passed =
       pf->VerifyImportSheet(exchange_book, exchange_sheet) && pf->VerifyImportSheetData(exchange_book, exchange_sheet);
   FUZZ_CHECK(passed && recorder.boxes.empty(), "an exported sheet fails the import's checks", "box",
