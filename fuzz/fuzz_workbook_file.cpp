@@ -58,6 +58,12 @@ Ref<ph::Workbook> Again(ph::Application& app, ph::Workbook& workbook, const std:
 
 }  // namespace
 
+// Each input reads and writes a package three times, allocating and freeing large buffers (the
+// entries, the inflate and deflate state) all the while. Under the sanitizer's default quarantine
+// of 256 MB none of that memory is handed out again, and fresh pages cost more than half of
+// every run; 16 MB keeps the memory of the last few inputs poisoned and runs about twice as fast.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const Ref<ph::Application> app = ph::Application::Create(false);
   static const std::string path =

@@ -26,6 +26,21 @@ namespace pr = platform::runtime;
 
 namespace {
 
+// The stored zoom when it is a number a window takes (10 to 400), else the default 80: a value
+// edited in the registry, or a number the settings dialog let through, never stops the command.
+double StoredZoom() {
+  constexpr double kDefault = 80;
+  const Variant stored(platform::system::GetSetting(kSettingsApplication, kSettingsSection, "txtZoom", "80"));
+  try {
+    if (!pa::IsNumeric(stored)) return kDefault;
+    const double zoom = pa::CDbl(stored);
+    return zoom >= 10 && zoom <= 400 ? zoom : kDefault;
+  } catch (const pa::Error&) {
+    pa::Err().Clear();
+    return kDefault;
+  }
+}
+
 // "='Massivon Settings'!R<row>C<column>"
 std::string SettingsCellR1C1(std::int32_t row, std::int32_t column) {
   return std::string("='") + kSettingsSheet + "'!R" + std::to_string(row) + "C" + std::to_string(column);
@@ -212,11 +227,7 @@ void CMassivo::CreateNewDownloaderProject() {
     settings->Range(Variant("A1"))->PasteSpecial(Variant(ph::xl::PasteAll));
     App().SetCutCopyMode(false);
   });
-  frame.Step([&] {
-    const std::string zoom =
-        platform::system::GetSetting(kSettingsApplication, kSettingsSection, "txtZoom", "80");
-    App().ActiveWindow()->SetZoom(Variant(pa::CDbl(Variant(zoom))));
-  });
+  frame.Step([&] { App().ActiveWindow()->SetZoom(Variant(StoredZoom())); });
   frame.Step([&] { settings->Range(Variant("A1"))->Select(); });
   frame.Step([&] {
     if (platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "1") == "1")

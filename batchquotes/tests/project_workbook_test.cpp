@@ -53,6 +53,18 @@ TEST_F(ProjectWorkbookTest, ZoomAndAutoFitComeFromTheUsersSettings) {
   EXPECT_EQ(Settings()->ColumnWidth(1), ph::StandardColumnWidth);
 }
 
+TEST_F(ProjectWorkbookTest, AZoomSettingNoWindowTakesGivesTheDefault) {
+  for (const char* stored : {"abc", "", "500", "5", "1e999"}) {
+    SCOPED_TRACE(stored);
+    platform::system::SaveSetting(kSettingsApplication, kSettingsSection, "txtZoom", stored);
+    Ref<ph::Workbook> book = app_->Workbooks()->Add();
+    controller_->CreateNewDownloaderProject();
+    ASSERT_NE(book->FindSheet(kSettingsSheet), nullptr);
+    EXPECT_EQ(pa::CDbl(app_->ActiveWindow()->Zoom()), 80.0);
+  }
+  EXPECT_TRUE(script_.History().empty());
+}
+
 TEST_F(ProjectWorkbookTest, YesReplacesColumnsAToKAndKeepsTheRest) {
   Ref<ph::Worksheet> settings = MakeProject("A3 = IBM\nA4 = MSFT\nK4 = old status\nL4 = mine\nM20 = kept\n");
   book_->Names()->Item(Variant(kRangeTickerName))->Delete();

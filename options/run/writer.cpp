@@ -225,7 +225,7 @@ void ProgressBarWindow::UpdateSheet(std::string& SpreadSheetName, std::string& D
     sheet->Select();
   });
   if (!sheet || frame.Aborted()) return stopped();
-  frame.Step([&] { owner->App().ActiveWindow()->SetZoom(Variant(pa::CDbl(Variant(Setting("txtZoom", "80"))))); });
+  frame.Step([&] { owner->App().ActiveWindow()->SetZoom(Variant(StoredZoom())); });
   // The old block: from DataBeginning to the sheet's last cell, short of other rows' blocks.
   frame.Step([&] {
     Ref<ph::Range> start = sheet->Range(Variant(DataBeginning));

@@ -1,13 +1,16 @@
-// ModuleOptions: the help file and worksheet names.
+// ModuleOptions: the help file, worksheet names and the zoom setting.
 #include <string>
 
 #include "common/traced_procedure.h"
+#include "options/coptions.h"
 #include "options/library.h"
 #include "options/modules.h"
 #include "platform/automation/convert.h"
+#include "platform/automation/error.h"
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
 #include "platform/runtime/strings.h"
+#include "platform/system/settings.h"
 #include "platform/ui/html_help.h"
 
 namespace options {
@@ -15,6 +18,19 @@ namespace options {
 namespace pa = platform::automation;
 namespace pr = platform::runtime;
 using pa::Variant;
+
+double StoredZoom() {
+  constexpr double kDefault = 80;
+  const Variant stored(platform::system::GetSetting(kSettingsApplication, kSettingsSection, "txtZoom", "80"));
+  try {
+    if (!pa::IsNumeric(stored)) return kDefault;
+    const double zoom = pa::CDbl(stored);
+    return zoom >= 10 && zoom <= 400 ? zoom : kDefault;
+  } catch (const pa::Error&) {
+    pa::Err().Clear();
+    return kDefault;
+  }
+}
 
 void RunHelpStrikivo(const Variant& topic) {
   common::TracedProcedure frame(ErrHandler(), "Options.ModuleOptions.RunHelpStrikivo");

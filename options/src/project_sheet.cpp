@@ -83,8 +83,7 @@ void COptions::CreateNewDownloaderProject() {
     parameters->Range(Variant("I1:N3"))->Copy();
     sheet->Range(Variant("A1"))->PasteSpecial(Variant(ph::xl::PasteAll));
     app.SetCutCopyMode(false);
-    const std::string zoom = platform::system::GetSetting(kSettingsApplication, kSettingsSection, "txtZoom", "80");
-    app.ActiveWindow()->SetZoom(Variant(pa::CDbl(Variant(zoom))));
+    app.ActiveWindow()->SetZoom(Variant(StoredZoom()));
     sheet->Range(Variant("A1"))->Select();
     if (platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "1") == "1")
       sheet->Range(Variant("A:F"))->EntireColumn()->AutoFit();

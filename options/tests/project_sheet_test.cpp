@@ -55,6 +55,22 @@ TEST_F(ProjectSheetTest, ZoomAndAutoFitComeFromTheUsersSettings) {
   EXPECT_FALSE(app_->ScreenUpdating);
 }
 
+TEST_F(ProjectSheetTest, AZoomSettingNoWindowTakesGivesTheDefault) {
+  // Stored by hand, or let through by the settings dialog (which checks only for a number).
+  for (const char* stored : {"abc", "", "500", "5", "1e999", "-80"}) {
+    SCOPED_TRACE(stored);
+    platform::system::SaveSetting(kSettingsApplication, kSettingsSection, "txtZoom", stored);
+    Ref<ph::Workbook> book = app_->Workbooks()->Add();
+    controller_->CreateNewDownloaderProject();
+    ASSERT_NE(book->FindSheet(kSettingsSheet), nullptr);
+    EXPECT_EQ(pa::CDbl(app_->ActiveWindow()->Zoom()), 80.0);
+    EXPECT_EQ(StoredZoom(), 80.0);
+  }
+  platform::system::SaveSetting(kSettingsApplication, kSettingsSection, "txtZoom", "400");
+  EXPECT_EQ(StoredZoom(), 400.0);
+  EXPECT_TRUE(script_.History().empty());
+}
+
 TEST_F(ProjectSheetTest, RebuildingAsksAndYesReplacesColumnsAToF) {
   Ref<ph::Worksheet> sheet = MakeProject("A3 = IBM\nF3 = old status\nG3 = mine\n");
   script_.Answer(pu::vbNo);
