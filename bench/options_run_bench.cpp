@@ -2,11 +2,16 @@
 // sheet (the old block cleared, values written, colours, formats, the conditional format, zebra
 // rows and the column fit), beside the plain approach, one `Range.Value` write of the same
 // (n + 1) x 18 values; the time should grow linearly in n. And a run that waits two seconds on
-// a DDE hot link that is never fed, until Cancel: the CPU it takes meanwhile (cpu_percent).
+// a DDE hot link that is never fed, until Cancel: the CPU it takes meanwhile (cpu_percent). And a
+// whole run over a project of `n` CBOE underlyings, each on a sheet of its own, served by a
+// loopback server, beside the bare downloads of the same replies through the same source's
+// sessions: the run should cost a constant multiple of the downloads at every size.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <filesystem>
 #include <memory>
@@ -15,6 +20,7 @@
 #include "addins/addins.h"
 #include "bench_home.h"
 #include "common/late_bound.h"
+#include "common/session_calls.h"
 #include "marketbook/built_servers.h"
 #include "options/coptions.h"
 #include "options/library.h"
@@ -29,9 +35,11 @@
 #include "platform/host/workbook_text.h"
 #include "platform/host/worksheet.h"
 #include "platform/net/testing/dde_server.h"
+#include "platform/net/testing/fixture_server.h"
 #include "platform/runtime/dates.h"
 #include "platform/system/message_loop.h"
 #include "platform/system/paths.h"
+#include "platform/system/registry.h"
 #include "platform/system/servers.h"
 #include "platform/ui/modal_driver.h"
 #include "platform/ui/scripted_driver.h"
@@ -184,8 +192,73 @@ void BM_HotLinkNeverFed(benchmark::State& state) {
   state.counters["cpu_percent"] = cpu_percent;
 }
 
+// The CBOE source pointed at a loopback server that serves the recorded IBM chain to every request.
+struct CboeServer {
+  platform::net::testing::FixtureServer server;
+  CboeServer() {
+    std::ifstream in(std::string(OPTIONS_RUN_FIXTURES) + "/cboe_IBM.dat", std::ios::binary);
+    std::stringstream body;
+    body << in.rdbuf();
+    platform::net::testing::FixtureReply reply;
+    reply.body = body.str();
+    reply.content_type = "application/x-unknown";
+    server.Serve("/DelayedQuote/QuoteTableDownload.aspx", reply);
+    ps::HKEY key = 0;
+    ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo\\Wmvo", ps::KEY_ALL_ACCESS, &key);
+    ps::RegWriteString(key, "CboeHost", server.HostWithPort(), ps::REG_SZ);
+    ps::RegCloseKey(key);
+  }
+};
+
+std::string Project(std::int32_t n) {
+  std::string cells;
+  for (std::int32_t k = 0; k < n; ++k) {
+    const std::string row = std::to_string(3 + k);
+    cells += "A" + row + " = IBM\nC" + row + " = AUTO\n";
+  }
+  return cells;
+}
+
+void BM_RunOfUnderlyings(benchmark::State& state) {
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  Session session;
+  CboeServer cboe;
+  for (auto _ : state) {
+    state.PauseTiming();
+    session.book->Close(false);
+    session.book = session.app->Workbooks()->Add();
+    session.controller->CreateNewDownloaderProject();
+    ph::FillSheet(*session.book->FindSheet(options::kSettingsSheet), Project(n));
+    state.ResumeTiming();
+    session.controller->UpdateAllStrikivo();
+  }
+  const std::string last = "IBM(" + std::to_string(n - 1) + ")";
+  if (n > 1 && (!session.book->FindSheet(last) || pa::CStr(session.book->FindSheet(last)->Range(Variant("A3"))->Value()) != "Calls"))
+    state.SkipWithError("the last underlying's chain was not written");
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_BareDownloads(benchmark::State& state) {
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  Session session;
+  CboeServer cboe;
+  pa::Ref<pa::Object> manager = pa::CreateObject("cvdl.CManager");
+  const Variant source = common::FindSourceByName(*manager, "CBOE");
+  for (auto _ : state) {
+    for (std::int32_t k = 0; k < n; ++k) {
+      const Variant run = pa::CallByName(*source.AsObject(), "CreateSession", pa::MemberKind::Method);
+      common::SetParameter(common::ObjectIn(common::Get(*run.AsObject(), "Parameters")), "TICKER", Variant("IBM"));
+      pa::CallByName(*run.AsObject(), "Start", pa::MemberKind::Method);
+      benchmark::DoNotOptimize(common::Get(*run.AsObject(), "Data"));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
 }  // namespace
 
+BENCHMARK(BM_RunOfUnderlyings)->Arg(10)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_BareDownloads)->Arg(10)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_ChainOntoSheet)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainValueWrite)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HotLinkNeverFed)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
