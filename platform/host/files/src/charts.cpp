@@ -651,7 +651,14 @@ std::optional<ChartText> ParseChart(const std::string& text) {
   // on the secondary axis, in a group after the first on axes of their own.
   std::vector<std::pair<platform::xml::Node, std::int32_t>> series;
   for (const auto& s : Elements(group, "ser")) series.emplace_back(s, 1);
-  const std::string axis = AttributeOf(Element(group, "axId"), "val");
+  // A group's axes, by their ids: a group on the secondary axis has a pair of its own (or a
+  // value axis of its own beside the first's category axis, as some programs write it).
+  auto axes = [](const platform::xml::Node& g) {
+    std::string ids;
+    for (const auto& id : Elements(g, "axId")) ids += AttributeOf(id, "val") + " ";
+    return ids;
+  };
+  const std::string axis = axes(group);
   bool after = false;
   for (const auto& e : Elements(plot)) {
     const std::string n = Local(e.Name());
@@ -660,7 +667,7 @@ std::optional<ChartText> ParseChart(const std::string& text) {
       continue;
     }
     if (!after || n.size() <= 5 || !EndsWith(n, "Chart")) continue;
-    const bool secondary = AttributeOf(Element(e, "axId"), "val") != axis;
+    const bool secondary = axes(e) != axis;
     if (secondary || (kind == "stockChart" && n == "lineChart"))
       for (const auto& s : Elements(e, "ser")) series.emplace_back(s, secondary ? 2 : 1);
   }

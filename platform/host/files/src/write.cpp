@@ -187,27 +187,45 @@ std::string EncodeEscapes(const std::string& text) {
   return out;
 }
 
-// A written part with each carriage return escape (_x000D_) as the character reference &#13;:
+// A written text with each carriage return escape (_x000D_) as the character reference &#13;:
 // a reader that decodes no escapes reads the same text, and one that does reads it as the
 // escape. The escapes are read as a reader reads them, left to right, so that _x005F_x000D_
 // (a text holding "_x000D_" itself) stays as it is.
-std::string CarriageReturnsAsReferences(const std::string& part) {
-  std::string out;
-  out.reserve(part.size());
-  for (std::size_t i = 0; i < part.size();) {
-    if (part[i] == '_' && i + 7 <= part.size() && part[i + 1] == 'x' && part[i + 6] == '_' &&
-        std::all_of(part.begin() + static_cast<std::ptrdiff_t>(i) + 2,
-                    part.begin() + static_cast<std::ptrdiff_t>(i) + 6,
+void AppendCarriageReturnsAsReferences(std::string& out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '_' && i + 7 <= text.size() && text[i + 1] == 'x' && text[i + 6] == '_' &&
+        std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i) + 2,
+                    text.begin() + static_cast<std::ptrdiff_t>(i) + 6,
                     [](char h) { return std::isxdigit(static_cast<unsigned char>(h)) != 0; })) {
-      if (part.compare(i + 2, 4, "000D") == 0 || part.compare(i + 2, 4, "000d") == 0)
+      if (text.compare(i + 2, 4, "000D") == 0 || text.compare(i + 2, 4, "000d") == 0)
         out += "&#13;";
       else
-        out.append(part, i, 7);
+        out.append(text.substr(i, 7));
       i += 7;
       continue;
     }
-    out += part[i++];
+    out += text[i++];
   }
+}
+
+// The written part with its texts' carriage returns as references: every text of the shared
+// strings, or the saved results (<v>) of a sheet, whose formulas stay as written.
+std::string CarriageReturnsAsReferences(const std::string& part, bool resultsOnly) {
+  std::string out;
+  out.reserve(part.size());
+  if (!resultsOnly) {
+    AppendCarriageReturnsAsReferences(out, part);
+    return out;
+  }
+  std::size_t pos = 0;
+  for (std::size_t at = part.find("<v>"); at != std::string::npos; at = part.find("<v>", pos)) {
+    const std::size_t end = part.find("</v>", at);
+    if (end == std::string::npos) break;
+    out.append(part, pos, at + 3 - pos);
+    AppendCarriageReturnsAsReferences(out, std::string_view(part).substr(at + 3, end - at - 3));
+    pos = end;
+  }
+  out.append(part, pos, std::string::npos);
   return out;
 }
 
@@ -953,7 +971,7 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
       for (const auto& name : returns) {
         auto it = replace.find(name);
         const auto part = it != replace.end() ? std::optional<std::string>(it->second) : reader.Read(name);
-        if (part) replace[name] = CarriageReturnsAsReferences(*part);
+        if (part) replace[name] = CarriageReturnsAsReferences(*part, name != "xl/sharedStrings.xml");
       }
       if (stock) files::WriteStockChartGroups(reader, replace);
       if (secondary) files::WriteSecondaryAxes(reader, charts, replace);

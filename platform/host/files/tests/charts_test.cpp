@@ -397,6 +397,24 @@ TEST_F(ChartFiles, ASecondaryAxisIsKeptWithItsSeries) {
   EXPECT_EQ(after[0].formulas[1], "=SERIES(Prices!$B$1,Prices!$A$2:$A$4,Prices!$B$2:$B$4,2)");
   EXPECT_EQ(after[1].type, 51);
   EXPECT_EQ(after[1].groups, (std::vector<std::int32_t>{1, 2, 1}));
+  // Some programs give the secondary group a value axis of its own beside the first category
+  // axis: its series are on the secondary axis too.
+  {
+    std::string chart = reader.Read("xl/charts/chart1.xml").value_or("");
+    const std::string id = "<c:axId val=\"";
+    const auto first = chart.find(id), second = chart.find(id, chart.find("<c:lineChart>", chart.find("<c:lineChart>") + 1));
+    ASSERT_NE(second, std::string::npos);
+    const auto value_of = [&](std::size_t at) { return chart.substr(at + id.size(), chart.find('"', at + id.size()) - at - id.size()); };
+    chart.replace(second + id.size(), value_of(second).size(), value_of(first));
+    const std::string path = At("shared.xlsx");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    files::CopyPackage(At("axes.xlsx"), fd, {{"xl/charts/chart1.xml", chart}});
+    ::close(fd);
+    Ref<Workbook> shared = ReadWorkbookBytes(*app, ReadAll(path), "shared.xlsx");
+    EXPECT_EQ(ChartsOn(*shared->Worksheets()->Item(Variant("Prices")))[0].groups, (std::vector<std::int32_t>{1, 2}));
+    shared->Close(false);
+  }
   // Every series on the secondary axis.
   Ref<Worksheet> sheet = back->Worksheets()->Item(Variant("Prices"));
   AddChart(*sheet, 4, {5}, "Alone")->SeriesList()[0]->SetAxisGroup(2);

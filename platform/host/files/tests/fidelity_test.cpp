@@ -137,8 +137,10 @@ TEST_F(Fidelity, TextsAsTheFileHoldsThem) {
   EXPECT_EQ(CStr(Value(*wb, "A2")), "one\r\ntwo");
   EXPECT_EQ(CStr(Value(*wb, "A3")), "_x000D_ stays");
   EXPECT_EQ(CStr(Value(*wb, "A4")), "x");
-  // A formula's text result with a carriage return goes the same way as a cell's text.
+  // A formula's text result with a carriage return goes the same way as a cell's text; the
+  // formula itself is written as it stands.
   wb->ActiveSheet()->Range(Variant("B2"))->SetFormula(Variant("=A2"));
+  wb->ActiveSheet()->Range(Variant("C2"))->SetFormula(Variant("=\"_x000D_\"&A2"));
   Ref<Workbook> back = Again(wb, "texts.xlsx");
   // A carriage return is written as the character itself (a reference), which a reader that
   // decodes no escapes reads as it was; an escape-like text keeps its escaped underscore, which
@@ -160,6 +162,8 @@ TEST_F(Fidelity, TextsAsTheFileHoldsThem) {
   EXPECT_EQ(CStr(Value(*back, "A2")), "one\r\ntwo");
   EXPECT_EQ(CStr(Value(*back, "A3")), "_x000D_ stays");
   EXPECT_EQ(CStr(Value(*back, "B2")), "one\r\ntwo");
+  EXPECT_EQ(CStr(back->ActiveSheet()->Range(Variant("C2"))->Formula()), "=\"_x000D_\"&A2");
+  EXPECT_EQ(CStr(Value(*back, "C2")), "_x000D_one\r\ntwo");
 }
 
 TEST_F(Fidelity, ProtectionAndViewsAsTheFileHoldsThem) {
