@@ -238,9 +238,10 @@ bool WritesStockChart(Workbook& wb) {
 
 namespace {
 
-// The elements <c:NAME .../> or <c:NAME ...>...</c:NAME> inside [from, to) of `xml`, in order.
-std::vector<std::string> Pieces(const std::string& xml, std::size_t from, std::size_t to, const std::string& name) {
-  std::vector<std::string> out;
+// Spans [begin, end) of the elements <c:NAME> inside [from, to) of `xml`, in order.
+std::vector<std::pair<std::size_t, std::size_t>> Spans(const std::string& xml, std::size_t from, std::size_t to,
+                                                       const std::string& name) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
   const std::string open = "<c:" + name, close = "</c:" + name + ">";
   for (std::size_t at = xml.find(open, from); at != std::string::npos && at < to; at = xml.find(open, at + 1)) {
     const char after = xml[at + open.size()];
@@ -253,9 +254,16 @@ std::vector<std::string> Pieces(const std::string& xml, std::size_t from, std::s
       if (c == std::string::npos || c >= to) break;
       end = c + close.size();
     }
-    out.push_back(xml.substr(at, end - at));
+    out.emplace_back(at, end);
     at = end - 1;
   }
+  return out;
+}
+
+// The elements <c:NAME .../> or <c:NAME ...>...</c:NAME> inside [from, to) of `xml`, in order.
+std::vector<std::string> Pieces(const std::string& xml, std::size_t from, std::size_t to, const std::string& name) {
+  std::vector<std::string> out;
+  for (const auto& [at, end] : Spans(xml, from, to, name)) out.push_back(xml.substr(at, end - at));
   return out;
 }
 
@@ -301,28 +309,6 @@ void WriteStockChartGroups(PackageReader& written, std::map<std::string, std::st
 }
 
 namespace {
-
-// Spans [begin, end) of the elements <c:NAME> inside [from, to) of `xml`, in order.
-std::vector<std::pair<std::size_t, std::size_t>> Spans(const std::string& xml, std::size_t from, std::size_t to,
-                                                       const std::string& name) {
-  std::vector<std::pair<std::size_t, std::size_t>> out;
-  const std::string open = "<c:" + name, close = "</c:" + name + ">";
-  for (std::size_t at = xml.find(open, from); at != std::string::npos && at < to; at = xml.find(open, at + 1)) {
-    const char after = xml[at + open.size()];
-    if (after != ' ' && after != '>' && after != '/') continue;
-    const std::size_t tag_end = xml.find('>', at);
-    if (tag_end == std::string::npos || tag_end >= to) break;
-    std::size_t end = tag_end + 1;
-    if (xml[tag_end - 1] != '/') {
-      const std::size_t c = xml.find(close, tag_end);
-      if (c == std::string::npos || c >= to) break;
-      end = c + close.size();
-    }
-    out.emplace_back(at, end);
-    at = end - 1;
-  }
-  return out;
-}
 
 // The text with the elements <c:NAME> left out.
 std::string Without(std::string text, const std::string& name) {
