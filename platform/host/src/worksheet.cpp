@@ -150,6 +150,7 @@ Ref<Worksheet> CloneSheet(Worksheet& from, Workbook* into, std::string name) {
   ws->splitColumn = from.splitColumn;
   ws->freezePanes = from.freezePanes;
   ws->displayGridlines = from.displayGridlines;
+  ws->displayRightToLeft = from.displayRightToLeft;
   for (const auto& fc : from.Conditions()) {
     Ref<FormatCondition> copy =
         MakeRef<FormatCondition>(fc->areas, fc->Type(), fc->Operator(), fc->Formula1(), fc->Formula2());

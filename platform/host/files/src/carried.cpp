@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <pugixml.hpp>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "charts.h"
@@ -338,6 +340,111 @@ CarriedLoss PlacedLoss(std::string_view name) {
           std::string("'") + std::string(name) + "' elements"};
 }
 
+constexpr std::string_view kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+// A block as a sheet part's ref names it: both corners, even for whole lines ("A1:B1048576").
+std::string CellsRef(const Rect& r) {
+  // Letters of a column of the file format's grid, which may be wider than the host's.
+  auto letters = [](std::int32_t column) {
+    std::string out;
+    for (; column > 0; column = (column - 1) / 26) out.insert(out.begin(), static_cast<char>('A' + (column - 1) % 26));
+    return out;
+  };
+  const std::string first = letters(r.left) + std::to_string(r.top);
+  if (r.top == r.bottom && r.left == r.right) return first;
+  return first + ":" + letters(r.right) + std::to_string(r.bottom);
+}
+
+// A cell or block as a sheet part names it ("B2", "$A$1:C3"), on the file format's grid, which
+// may be larger than the host's; corners in either order. Nullopt for anything else.
+std::optional<Rect> FileRef(std::string_view text) {
+  auto corner = [&](std::int64_t& row, std::int64_t& column) {
+    if (!text.empty() && text.front() == '$') text.remove_prefix(1);
+    column = 0;
+    std::size_t letters = 0;
+    while (!text.empty() && std::isalpha(static_cast<unsigned char>(text.front())) && letters < 4) {
+      column = column * 26 + (std::toupper(static_cast<unsigned char>(text.front())) - 'A' + 1);
+      text.remove_prefix(1);
+      ++letters;
+    }
+    if (!text.empty() && text.front() == '$') text.remove_prefix(1);
+    row = 0;
+    std::size_t digits = 0;
+    while (!text.empty() && std::isdigit(static_cast<unsigned char>(text.front())) && digits < 8) {
+      row = row * 10 + (text.front() - '0');
+      text.remove_prefix(1);
+      ++digits;
+    }
+    return letters && digits && column <= LargeGridColumns && row >= 1 && row <= LargeGridRows;
+  };
+  std::int64_t r1, c1, r2, c2;
+  if (!corner(r1, c1)) return std::nullopt;
+  r2 = r1, c2 = c1;
+  if (!text.empty() && text.front() == ':') {
+    text.remove_prefix(1);
+    if (!corner(r2, c2)) return std::nullopt;
+  }
+  if (!text.empty()) return std::nullopt;
+  return Rect{static_cast<std::int32_t>(std::min(r1, r2)), static_cast<std::int32_t>(std::min(c1, c2)),
+              static_cast<std::int32_t>(std::max(r1, r2)), static_cast<std::int32_t>(std::max(c1, c2))};
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return a.top <= b.bottom && b.top <= a.bottom && a.left <= b.right && b.left <= a.right;
+}
+
+// The merged ranges of a mergeCells element that a reader accepts: one block of more than one
+// cell on the grid, overlapping no other. Returns how many were left out.
+std::size_t ReadMerges(const pugi::xml_node& e, std::vector<Rect>& merges) {
+  std::vector<Rect> found;
+  std::size_t damaged = 0;
+  for (auto m : e.children()) {
+    if (m.type() != pugi::node_element || Local(m.name()) != "mergeCell") continue;
+    const auto ref = FileRef(m.attribute("ref").value());
+    if (!ref || (ref->top == ref->bottom && ref->left == ref->right)) {
+      ++damaged;
+      continue;
+    }
+    found.push_back(*ref);
+  }
+  // Of two that overlap, the one higher up (then further left) is kept. The blocks still open
+  // at a row are few next to all the sheet's.
+  std::sort(found.begin(), found.end(),
+            [](const Rect& a, const Rect& b) { return std::tie(a.top, a.left) < std::tie(b.top, b.left); });
+  std::vector<Rect> open, kept;
+  for (const Rect& r : found) {
+    open.erase(std::remove_if(open.begin(), open.end(), [&](const Rect& k) { return k.bottom < r.top; }),
+               open.end());
+    const bool overlaps = std::any_of(open.begin(), open.end(), [&](const Rect& k) { return Overlap(k, r); }) ||
+                          std::any_of(merges.begin(), merges.end(), [&](const Rect& k) { return Overlap(k, r); });
+    if (overlaps) {
+      ++damaged;
+      continue;
+    }
+    open.push_back(r);
+    kept.push_back(r);
+  }
+  merges.insert(merges.end(), kept.begin(), kept.end());
+  return damaged;
+}
+
+// The sheet's mergeCells element as its merged ranges say (none without a merged range).
+void SetMergesElement(CarriedSheet& c) {
+  auto& list = c.elements;
+  const auto at = std::find_if(list.begin(), list.end(), [](const auto& e) { return e.name == "mergeCells"; });
+  if (c.merges.empty()) {
+    if (at != list.end()) list.erase(at);
+    return;
+  }
+  std::string xml = "<mergeCells xmlns=\"" + std::string(kMainNs) + "\" count=\"" + std::to_string(c.merges.size()) + "\">";
+  for (const Rect& r : c.merges) xml += "<mergeCell ref=\"" + CellsRef(r) + "\"/>";
+  xml += "</mergeCells>";
+  if (at != list.end())
+    at->xml = std::move(xml);
+  else
+    list.push_back({"mergeCells", std::move(xml), true, true});
+}
+
 class Carrier {
  public:
   Carrier(PackageReader& pkg, CarriedBook& book) : pkg_(pkg), book_(book) {
@@ -498,7 +605,13 @@ void CarrySheet(Carrier& carrier, PackageReader& pkg, Worksheet& ws, const std::
       const auto ref = ParseReference(e.attribute("ref").value(), xl::A1);
       if (ref && ref->sheet.empty() && ref->areas.size() == 1) ws.AutoFilterRange() = ref->areas[0];
     }
-    c.elements.push_back({name, SelfContained(e, scope, remap), Placed(name)});
+    if (name == "mergeCells") {
+      if (const std::size_t damaged = ReadMerges(e, c.merges))
+        AddLoss(c.lost, {"damaged merged range", "damaged merged ranges", damaged});
+      SetMergesElement(c);
+      continue;
+    }
+    c.elements.push_back({name, SelfContained(e, scope, remap), Placed(name), name == "hyperlinks"});
   }
   for (const auto& r : rels) {
     if (remap.referenced.count(r.id) || drawings.count(r.id)) continue;
@@ -540,6 +653,89 @@ bool SheetCarriesItems(const Worksheet& ws) {
   return false;
 }
 
+// Merged ranges move with their cells; one the shift cuts in two (the band of cells that move
+// holds part of it across) is left out, as is one pushed off the grid, and a save names them.
+// One that lost its cells, or all but one, is gone with them.
+void ShiftMerges(CarriedSheet& c, const detail::CellShift& s) {
+  if (c.merges.empty()) return;
+  std::vector<Rect> kept;
+  std::size_t cut = 0;
+  for (Rect r : c.merges) {
+    const std::int32_t across_lo = s.vertical ? r.left : r.top, across_hi = s.vertical ? r.right : r.bottom;
+    const std::int32_t along_hi = s.vertical ? r.bottom : r.right;
+    const bool crosses = across_lo <= s.bandHi && across_hi >= s.bandLo;
+    const bool inside = across_lo >= s.bandLo && across_hi <= s.bandHi;
+    if (crosses && !inside && along_hi >= s.at) {
+      ++cut;
+      continue;
+    }
+    if (!detail::AdjustRect(r, s)) {
+      if (s.insert) ++cut;
+      continue;
+    }
+    if (r.top != r.bottom || r.left != r.right) kept.push_back(r);
+  }
+  if (cut) AddLoss(c.lost, {"merged range cut by moved cells", "merged ranges cut by moved cells", cut});
+  c.merges = std::move(kept);
+  SetMergesElement(c);
+}
+
+// Hyperlinks move with their cells and go with deleted ones; the element is left empty when
+// none is left.
+void ShiftHyperlinks(CarriedSheet::Element& e, const detail::CellShift& s) {
+  pugi::xml_document doc;
+  if (!doc.load_buffer(e.xml.data(), e.xml.size())) return;
+  auto root = doc.document_element();
+  bool any = false;
+  for (auto h = root.first_child(); h;) {
+    const auto next = h.next_sibling();
+    if (h.type() == pugi::node_element && Local(h.name()) == "hyperlink") {
+      auto ref_attr = h.attribute("ref");
+      if (const auto ref = FileRef(ref_attr.value())) {
+        Rect r = *ref;
+        if (!detail::AdjustRect(r, s)) {
+          root.remove_child(h);
+          h = next;
+          continue;
+        }
+        ref_attr.set_value(CellsRef(r).c_str());
+      }
+      any = true;
+    }
+    h = next;
+  }
+  if (!any) {
+    e.xml.clear();
+    return;
+  }
+  struct Out : pugi::xml_writer {
+    std::string text;
+    void write(const void* data, std::size_t size) override { text.append(static_cast<const char*>(data), size); }
+  } out;
+  root.print(out, "", pugi::format_raw);
+  e.xml = std::move(out.text);
+}
+
+// Outline levels of whole lines move with the lines; a deleted line's goes with it.
+void ShiftOutlines(std::map<std::int32_t, CarriedSheet::Outline>& lines, const detail::CellShift& s,
+                   std::int32_t max) {
+  if (lines.empty()) return;
+  std::map<std::int32_t, CarriedSheet::Outline> moved;
+  for (const auto& [line, outline] : lines) {
+    std::int64_t to = line;
+    if (line >= s.at) {
+      if (s.insert)
+        to += s.count;
+      else if (line < std::int64_t{s.at} + s.count)
+        continue;
+      else
+        to -= s.count;
+    }
+    if (to <= max) moved.emplace(static_cast<std::int32_t>(to), outline);
+  }
+  lines = std::move(moved);
+}
+
 // Moves what a sheet carries by cell or column with an insert or delete: the value metadata
 // of cells (a deleted cell's goes with it), and the widths of columns beyond the grid, which
 // whole columns inserted or deleted push along as a grid of the file format's width would. A
@@ -547,6 +743,14 @@ bool SheetCarriesItems(const Worksheet& ws) {
 // into the grid becomes the column's width.
 void ShiftCarriedItems(Worksheet& ws, const detail::CellShift& s) {
   CarriedSheet& c = *ws.carried;
+  ShiftMerges(c, s);
+  for (auto& e : c.elements)
+    if (e.name == "hyperlinks") ShiftHyperlinks(e, s);
+  c.elements.erase(std::remove_if(c.elements.begin(), c.elements.end(),
+                                  [](const auto& e) { return e.name == "hyperlinks" && e.xml.empty(); }),
+                   c.elements.end());
+  const bool whole = s.bandLo == 1 && s.bandHi == (s.vertical ? MaxColumns : MaxRows);
+  if (whole) ShiftOutlines(s.vertical ? c.rows : c.columns, s, s.vertical ? MaxRows : MaxColumns);
   if (!c.valueMetadata.empty()) {
     std::map<std::pair<std::int32_t, std::int32_t>, CarriedSheet::ValueMetadata> moved;
     for (auto& [at, meta] : c.valueMetadata) {
@@ -734,6 +938,13 @@ bool Written(const Worksheet& ws, const CarriedSheet::Anchor& a) {
   return false;
 }
 
+// Whether every series of the chart is on the secondary axis, which the file cannot draw
+// without a series on the primary one: such a chart is saved on the primary axis.
+bool AllSecondary(Chart& chart) {
+  const auto& list = chart.SeriesList();
+  return !list.empty() && std::all_of(list.begin(), list.end(), [](const auto& s) { return s->AxisGroup() == 2; });
+}
+
 }  // namespace
 
 std::vector<std::string> SaveLossPhrases(Workbook& wb, const std::string& target) {
@@ -764,14 +975,12 @@ std::vector<std::string> SaveLossPhrases(Workbook& wb, const std::string& target
       list = ws->carried->lost;
       if (ws->cellsShifted) {
         for (const auto& e : ws->carried->elements)
-          if (e.placed && !(e.name == "autoFilter" && !ws->AutoFilterRange()))
+          if (e.placed && !e.moves && !(e.name == "autoFilter" && !ws->AutoFilterRange()))
             AddLoss(list, PlacedLoss(e.name));
         const auto drawn =
             static_cast<std::size_t>(std::count_if(ws->carried->anchors.begin(), ws->carried->anchors.end(),
                                                    [](const auto& a) { return !a.standsFor; }));
         if (drawn) AddLoss(list, {"picture, shape or chart", "pictures, shapes and charts", drawn});
-        if (!ws->carried->rows.empty() || !ws->carried->columns.empty())
-          AddLoss(list, {"the outline levels", "the outline levels"});
         if (!ws->carried->formulas.empty())
           AddLoss(list, {"unreadable formula", "unreadable formulas", ws->carried->formulas.size()});
         if (!ws->carried->names.empty())
@@ -779,10 +988,14 @@ std::vector<std::string> SaveLossPhrases(Workbook& wb, const std::string& target
                          ws->carried->names.size()});
       }
     }
-    for (const auto& shape : ws->shapes)
+    for (const auto& shape : ws->shapes) {
       if (shape->HasChart() && !ChartWritable(*shape->ChartRef()) && !StandsIn(*ws, shape.get()))
         AddLoss(list, {"chart without a series drawn from the sheets",
                        "charts without a series drawn from the sheets"});
+      if (shape->HasChart() && ChartWritable(*shape->ChartRef()) && AllSecondary(*shape->ChartRef()))
+        AddLoss(list, {"secondary axis of a chart with no series on the primary one",
+                       "secondary axes of charts with no series on the primary one"});
+    }
     add(list, where);
   }
   for (const auto& slot : wb.ChartSheetList())
@@ -799,7 +1012,7 @@ const std::string* KeptFormula(const Worksheet& ws, std::int32_t row, std::int32
 }
 
 const CarriedSheet::Outline* LineOutline(const Worksheet& ws, bool row, std::int32_t line) {
-  if (!ws.carried || ws.cellsShifted) return nullptr;
+  if (!ws.carried) return nullptr;
   const auto& lines = row ? ws.carried->rows : ws.carried->columns;
   const auto it = lines.find(line);
   return it == lines.end() ? nullptr : &it->second;
@@ -1182,7 +1395,7 @@ void CarryInto(PackageReader& written, Workbook& wb, bool macros,
     }
     std::vector<Piece> add;
     for (const auto& e : c.elements) {
-      if (shifted && e.placed) continue;
+      if (shifted && e.placed && !e.moves) continue;
       if (e.name == "autoFilter" && !ws.AutoFilterRange()) continue;  // the filter was turned off
       add.push_back({e.name, {}, e.xml});
     }

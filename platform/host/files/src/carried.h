@@ -44,11 +44,13 @@ struct CarriedPart {
 
 struct CarriedSheet {
   // A top-level element of the sheet part, written with the namespaces it needs. `placed`:
-  // it refers to cells by position (merges, hyperlinks ...).
+  // it refers to cells by position (merges, hyperlinks ...); `moves`: inserts and deletes move
+  // what it refers to along with the cells (merges and hyperlinks), so it stays right.
   struct Element {
     std::string name;  // local name
     std::string xml;
     bool placed = false;
+    bool moves = false;
   };
   std::vector<Element> elements;
   // Relationships of the sheet the elements refer to (and comments, which none refers to),
@@ -67,7 +69,8 @@ struct CarriedSheet {
     std::uint8_t level = 0;
     bool collapsed = false;
   };
-  std::map<std::int32_t, Outline> rows, columns;  // 1-based lines with an outline level
+  std::map<std::int32_t, Outline> rows, columns;  // 1-based lines with an outline level, moved with the lines
+  std::vector<Rect> merges;                       // the merged ranges, moved with their cells
   // Widths (in the model's characters) of 1-based columns beyond this host version's grid,
   // moved along by whole columns inserted or deleted.
   std::map<std::int32_t, double> wideColumns;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -132,7 +133,7 @@ std::string CategoryDateFormat(Chart& chart) {
 }
 
 // A library chart holding the model chart's series, title, legend and value scale.
-lxw_chart* BuildChart(lxw_workbook* book, Chart& chart) {
+lxw_chart* BuildChart(lxw_workbook* book, Chart& chart, WrittenChart& record) {
   const std::int32_t type = chart.ChartType();
   lxw_chart* out = workbook_add_chart(book, LibraryType(type));
   if (!out) return nullptr;
@@ -147,6 +148,7 @@ lxw_chart* BuildChart(lxw_workbook* book, Chart& chart) {
         cats.sheet && !cats.sheet->Detached() ? "=" + chartdetail::ReferenceText(cats) : std::string();
     lxw_chart_series* series = chart_add_series(out, c.empty() ? nullptr : c.c_str(), v.c_str());
     if (!series) continue;
+    record.series.emplace_back(v.substr(1), s->AxisGroup());
     const Series::Source& name = s->NameSource();
     if (name.sheet && !name.sheet->Detached()) {
       chart_series_set_name_range(series, name.sheet->Name().c_str(),
@@ -200,10 +202,11 @@ lxw_chart* BuildChart(lxw_workbook* book, Chart& chart) {
 
 }  // namespace
 
-void WriteSheetCharts(lxw_workbook* book, lxw_worksheet* sheet, Worksheet& ws) {
+void WriteSheetCharts(lxw_workbook* book, lxw_worksheet* sheet, Worksheet& ws, std::vector<WrittenChart>& written) {
   for (const auto& shape : ws.shapes) {
     if (!shape->HasChart() || !Drawable(*shape->ChartRef())) continue;
-    lxw_chart* chart = BuildChart(book, *shape->ChartRef());
+    WrittenChart record;
+    lxw_chart* chart = BuildChart(book, *shape->ChartRef(), record);
     if (!chart) continue;
     // The cell under the top-left corner, and the offset from it in pixels.
     std::int32_t col = 1, row = 1;
@@ -215,8 +218,9 @@ void WriteSheetCharts(lxw_workbook* book, lxw_worksheet* sheet, Worksheet& ws) {
     opt.y_offset = static_cast<std::int32_t>(std::lround((shape->top - ws.RowTop(row)) * kPixelsPerPoint));
     opt.x_scale = std::max(shape->width, 1.0) * kPixelsPerPoint / kDefaultPixelsWide;
     opt.y_scale = std::max(shape->height, 1.0) * kPixelsPerPoint / kDefaultPixelsHigh;
-    worksheet_insert_chart_opt(sheet, static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(col - 1), chart,
-                               &opt);
+    if (worksheet_insert_chart_opt(sheet, static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(col - 1), chart,
+                                   &opt) == LXW_NO_ERROR)
+      written.push_back(std::move(record));
   }
 }
 
@@ -234,9 +238,10 @@ bool WritesStockChart(Workbook& wb) {
 
 namespace {
 
-// The elements <c:NAME .../> or <c:NAME ...>...</c:NAME> inside [from, to) of `xml`, in order.
-std::vector<std::string> Pieces(const std::string& xml, std::size_t from, std::size_t to, const std::string& name) {
-  std::vector<std::string> out;
+// Spans [begin, end) of the elements <c:NAME> inside [from, to) of `xml`, in order.
+std::vector<std::pair<std::size_t, std::size_t>> Spans(const std::string& xml, std::size_t from, std::size_t to,
+                                                       const std::string& name) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
   const std::string open = "<c:" + name, close = "</c:" + name + ">";
   for (std::size_t at = xml.find(open, from); at != std::string::npos && at < to; at = xml.find(open, at + 1)) {
     const char after = xml[at + open.size()];
@@ -249,9 +254,16 @@ std::vector<std::string> Pieces(const std::string& xml, std::size_t from, std::s
       if (c == std::string::npos || c >= to) break;
       end = c + close.size();
     }
-    out.push_back(xml.substr(at, end - at));
+    out.emplace_back(at, end);
     at = end - 1;
   }
+  return out;
+}
+
+// The elements <c:NAME .../> or <c:NAME ...>...</c:NAME> inside [from, to) of `xml`, in order.
+std::vector<std::string> Pieces(const std::string& xml, std::size_t from, std::size_t to, const std::string& name) {
+  std::vector<std::string> out;
+  for (const auto& [at, end] : Spans(xml, from, to, name)) out.push_back(xml.substr(at, end - at));
   return out;
 }
 
@@ -296,13 +308,192 @@ void WriteStockChartGroups(PackageReader& written, std::map<std::string, std::st
   }
 }
 
-void WriteChartSheets(lxw_workbook* book, Workbook& wb) {
+namespace {
+
+// The text with the elements <c:NAME> left out.
+std::string Without(std::string text, const std::string& name) {
+  const auto spans = Spans(text, 0, text.size(), name);
+  for (auto it = spans.rbegin(); it != spans.rend(); ++it) text.erase(it->first, it->second - it->first);
+  return text;
+}
+
+// The value of the first <c:NAME val="..."/> in the text, and the text with it replaced.
+std::string ValueOf(const std::string& text, const std::string& name) {
+  const std::string open = "<c:" + name + " val=\"";
+  const std::size_t at = text.find(open);
+  if (at == std::string::npos) return {};
+  const std::size_t end = text.find('"', at + open.size());
+  return end == std::string::npos ? std::string() : text.substr(at + open.size(), end - at - open.size());
+}
+std::string WithValue(std::string text, const std::string& name, const std::string& value) {
+  const std::string open = "<c:" + name + " val=\"";
+  const std::size_t at = text.find(open);
+  if (at == std::string::npos) return text;
+  const std::size_t end = text.find('"', at + open.size());
+  if (end != std::string::npos) text.replace(at + open.size(), end - at - open.size(), value);
+  return text;
+}
+
+std::string Unescaped(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&') {
+      static const std::pair<const char*, char> entities[] = {
+          {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+      bool done = false;
+      for (const auto& [entity, ch] : entities)
+        if (text.compare(i, std::strlen(entity), entity) == 0) {
+          out += ch;
+          i += std::strlen(entity) - 1;
+          done = true;
+          break;
+        }
+      if (done) continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+// The values reference of a written series.
+std::string SeriesValues(const std::string& ser) {
+  for (const char* name : {"val", "yVal"})
+    for (const auto& [at, end] : Spans(ser, 0, ser.size(), name)) {
+      const std::size_t f = ser.find("<c:f>", at);
+      const std::size_t f_end = ser.find("</c:f>", f);
+      if (f < end && f_end < end) return Unescaped(ser.substr(f + 5, f_end - f - 5));
+    }
+  return {};
+}
+
+std::string SecondaryAxes(const std::string& xml, const WrittenChart& chart) {
+  const std::size_t plot = xml.find("<c:plotArea>"), plot_end = xml.find("</c:plotArea>");
+  if (plot == std::string::npos || plot_end == std::string::npos) return xml;
+  // The chart groups, which the library and the stock pass write one after the other.
+  std::vector<std::pair<std::size_t, std::size_t>> groups;
+  for (const char* kind : {"lineChart", "barChart", "areaChart", "stockChart", "scatterChart", "radarChart"})
+    for (const auto& span : Spans(xml, plot, plot_end, kind)) groups.push_back(span);
+  if (groups.empty()) return xml;
+  std::sort(groups.begin(), groups.end());
+  for (std::size_t i = 1; i < groups.size(); ++i)
+    if (groups[i].first != groups[i - 1].second) return xml;
+  // The series as written must be the chart's, in its order.
+  std::size_t n = 0, secondary = 0;
+  std::vector<std::vector<std::pair<std::size_t, std::size_t>>> series;
+  for (const auto& [at, end] : groups) {
+    series.push_back(Spans(xml, at, end, "ser"));
+    for (const auto& [s_at, s_end] : series.back()) {
+      if (n >= chart.series.size() || SeriesValues(xml.substr(s_at, s_end - s_at)) != chart.series[n].first)
+        return xml;
+      if (chart.series[n].second == 2 && xml.compare(at, 13, "<c:stockChart") != 0) ++secondary;
+      ++n;
+    }
+  }
+  if (n != chart.series.size() || secondary == 0 || secondary == n) return xml;
+  // The primary axes: the first group's pair, as its axis elements hold them.
+  const std::string first_group = xml.substr(groups.front().first, groups.front().second - groups.front().first);
+  const auto ids = Spans(first_group, 0, first_group.size(), "axId");
+  if (ids.size() != 2) return xml;
+  const std::string cat_id = ValueOf(first_group.substr(ids[0].first), "axId"),
+                    val_id = ValueOf(first_group.substr(ids[1].first), "axId");
+  std::string cat_axis, val_axis;
+  std::size_t axes_end = 0;
+  long long top_id = 0;
+  for (const char* kind : {"catAx", "dateAx", "valAx", "serAx"})
+    for (const auto& [at, end] : Spans(xml, groups.back().second, plot_end, kind)) {
+      const std::string axis = xml.substr(at, end - at);
+      const std::string id = ValueOf(axis, "axId");
+      top_id = std::max(top_id, std::atoll(id.c_str()));
+      if (id == cat_id) cat_axis = axis;
+      if (id == val_id) val_axis = axis;
+      axes_end = std::max(axes_end, end);
+    }
+  if (cat_axis.empty() || val_axis.empty()) return xml;
+  const std::string cat2 = std::to_string(top_id + 1), val2 = std::to_string(top_id + 2);
+  // Each group keeps its primary series; the secondary ones go into a group of the same kind
+  // and settings on the second pair of axes (without a stock chart's lines and bars).
+  std::string primary, moved;
+  n = 0;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const auto [at, end] = groups[g];
+    const bool stock = xml.compare(at, 13, "<c:stockChart") == 0;
+    std::string keep, own;
+    std::size_t kept = 0, pos = at, own_pos = at;
+    for (const auto& [s_at, s_end] : series[g]) {
+      const bool second = chart.series[n++].second == 2 && !stock;
+      if (second) {
+        keep.append(xml, pos, s_at - pos);
+        own.append(xml, own_pos, s_at - own_pos);
+        own.append(xml, s_at, s_end - s_at);
+        own_pos = s_end;
+      } else {
+        keep.append(xml, pos, s_end - pos);
+        own.append(xml, own_pos, s_at - own_pos);
+        own_pos = s_end;
+        ++kept;
+      }
+      pos = s_end;
+    }
+    keep.append(xml, pos, end - pos);
+    own.append(xml, own_pos, end - own_pos);
+    if (kept) primary += keep;
+    if (kept == series[g].size()) continue;
+    own = Without(Without(Without(std::move(own), "hiLowLines"), "upDownBars"), "axId");
+    const std::size_t close = own.rfind("</c:");
+    own.insert(close, "<c:axId val=\"" + cat2 + "\"/><c:axId val=\"" + val2 + "\"/>");
+    moved += own;
+  }
+  // The second category axis runs with the first and is not shown; the second value axis
+  // stands on the right, crossing at the categories' end, without gridlines or the first's bounds.
+  std::string cat = WithValue(WithValue(cat_axis, "axId", cat2), "crossAx", val2);
+  if (cat.find("<c:delete ") != std::string::npos)
+    cat = WithValue(cat, "delete", "1");
+  else if (const std::size_t scaling = cat.find("</c:scaling>"); scaling != std::string::npos)
+    cat.insert(scaling + 12, "<c:delete val=\"1\"/>");
+  std::string val = WithValue(WithValue(val_axis, "axId", val2), "crossAx", cat2);
+  val = WithValue(val, "axPos", "r");
+  val = Without(Without(Without(Without(std::move(val), "majorGridlines"), "minorGridlines"), "min"), "max");
+  if (val.find("<c:crosses ") != std::string::npos) {
+    val = WithValue(val, "crosses", "max");
+  } else {
+    val = Without(std::move(val), "crossesAt");
+    const auto cross = Spans(val, 0, val.size(), "crossAx");
+    if (!cross.empty()) val.insert(cross.front().second, "<c:crosses val=\"max\"/>");
+  }
+  return xml.substr(0, groups.front().first) + primary + moved +
+         xml.substr(groups.back().second, axes_end - groups.back().second) + cat + val + xml.substr(axes_end);
+}
+
+}  // namespace
+
+bool HasSecondarySeries(const std::vector<WrittenChart>& written) {
+  for (const auto& c : written)
+    for (const auto& s : c.series)
+      if (s.second == 2) return true;
+  return false;
+}
+
+void WriteSecondaryAxes(PackageReader& written, const std::vector<WrittenChart>& charts,
+                        std::map<std::string, std::string>& entries) {
+  for (std::size_t i = 0; i < charts.size(); ++i) {
+    if (!HasSecondarySeries({charts[i]})) continue;
+    const std::string name = "xl/charts/chart" + std::to_string(i + 1) + ".xml";
+    auto it = entries.find(name);
+    const std::optional<std::string> text = it != entries.end() ? it->second : written.Read(name);
+    if (!text) continue;
+    std::string patched = SecondaryAxes(*text, charts[i]);
+    if (patched != *text) entries[name] = std::move(patched);
+  }
+}
+
+void WriteChartSheets(lxw_workbook* book, Workbook& wb, std::vector<WrittenChart>& written) {
   for (const auto& tab : chartdetail::TabOrder(wb)) {
     if (!tab.chart || !Drawable(*tab.chart)) continue;
-    lxw_chart* chart = BuildChart(book, *tab.chart);
+    WrittenChart record;
+    lxw_chart* chart = BuildChart(book, *tab.chart, record);
     if (!chart) continue;
     lxw_chartsheet* sheet = workbook_add_chartsheet(book, tab.chart->Name().c_str());
-    if (sheet) chartsheet_set_chart(sheet, chart);
+    if (sheet && chartsheet_set_chart(sheet, chart) == LXW_NO_ERROR) written.push_back(std::move(record));
   }
 }
 
@@ -395,6 +586,7 @@ struct ChartText {
   struct One {
     std::string name, nameRef, categories, values;
     bool labels = false;
+    std::int32_t axisGroup = 1;
   };
   std::vector<One> series;
   std::optional<double> min, max;
@@ -441,17 +633,36 @@ std::optional<ChartText> ParseChart(const std::string& text) {
     }
   }
   if (!group) return std::nullopt;
-  // A stock chart's further series stand in a line chart after it, on the same axes.
-  std::vector<platform::xml::Node> series = Elements(group, "ser");
-  if (kind == "stockChart") {
-    bool after = false;
-    for (const auto& e : Elements(plot)) {
-      if (e == group) after = true;
-      else if (after && Local(e.Name()) == "lineChart")
-        for (const auto& s : Elements(e, "ser")) series.push_back(s);
+  // A stock chart's further series stand in a line chart after it, on the same axes; series
+  // on the secondary axis, in a group after the first on axes of their own.
+  std::vector<std::pair<platform::xml::Node, std::int32_t>> series;
+  for (const auto& s : Elements(group, "ser")) series.emplace_back(s, 1);
+  // A group's axes, by their ids: a group on the secondary axis has a pair of its own (or a
+  // value axis of its own beside the first's category axis, as some programs write it).
+  auto axes = [](const platform::xml::Node& g) {
+    std::string ids;
+    for (const auto& id : Elements(g, "axId")) ids += AttributeOf(id, "val") + " ";
+    return ids;
+  };
+  const std::string axis = axes(group);
+  bool after = false;
+  for (const auto& e : Elements(plot)) {
+    const std::string n = Local(e.Name());
+    if (e == group) {
+      after = true;
+      continue;
     }
+    if (!after || n.size() <= 5 || !EndsWith(n, "Chart")) continue;
+    const bool secondary = axes(e) != axis;
+    if (secondary || (kind == "stockChart" && n == "lineChart"))
+      for (const auto& s : Elements(e, "ser")) series.emplace_back(s, secondary ? 2 : 1);
   }
-  for (const auto& s : series) {
+  // The chart's series order is their order numbers', across the groups.
+  std::stable_sort(series.begin(), series.end(), [](const auto& a, const auto& b) {
+    return std::atol(AttributeOf(Element(a.first, "order"), "val").c_str()) <
+           std::atol(AttributeOf(Element(b.first, "order"), "val").c_str());
+  });
+  for (const auto& [s, axis_group] : series) {
     ChartText::One one;
     const auto tx = Element(s, "tx");
     one.nameRef = Path(tx, {"strRef", "f"}).Text();
@@ -466,6 +677,7 @@ std::optional<ChartText> ParseChart(const std::string& text) {
     one.categories = Formula(Element(s, kind == "scatterChart" ? "xVal" : "cat"));
     one.values = Formula(Element(s, kind == "scatterChart" ? "yVal" : "val"));
     if (auto d = Element(s, "dLbls")) one.labels = AttributeOf(Element(d, "showVal"), "val") == "1";
+    one.axisGroup = axis_group;
     out.series.push_back(std::move(one));
   }
   const std::string grouping = AttributeOf(Element(group, "grouping"), "val");
@@ -558,6 +770,7 @@ void Apply(Chart& chart, const ChartText& t) {
     else if (!one.name.empty())
       attempt([&] { s->SetName(Variant(one.name)); });
     if (one.labels) attempt([&] { s->Set("HasDataLabels", true); });
+    if (one.axisGroup == 2) attempt([&] { s->SetAxisGroup(2); });
   }
   attempt([&] { chart.SetChartType(t.type); });
   attempt([&] { chart.SetHasTitle(t.hasTitle); });

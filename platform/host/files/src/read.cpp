@@ -83,6 +83,7 @@ struct Extras {
   std::set<std::pair<std::string, long>> hiddenNames;           // (name, localSheetId or -1)
   std::map<std::string, double> zoom;                           // sheet name -> percent
   std::set<std::string> noGridlines;                            // sheet names
+  std::set<std::string> rightToLeft;                            // sheet names
   // Panes frozen with state="frozenSplit", which liborcus takes for a split: sheet name ->
   // (rows, columns) frozen.
   std::map<std::string, std::pair<long, long>> frozenSplit;
@@ -91,6 +92,7 @@ struct Extras {
     std::string horizontal;
     std::int32_t rotation = 0;  // textRotation
     bool unlocked = false;      // <protection locked="0">
+    bool hidden = false;        // <protection hidden="1">
   };
   std::optional<long> activeTab;  // the workbook view's active sheet, by position
   std::vector<Alignment> alignments;     // by cell format (xf) index
@@ -161,6 +163,7 @@ void ReadSheetHead(files::PackageReader& pkg, const std::string& part, const std
   }
   if (Attr(view, "showGridLines") == "0" || Attr(view, "showGridLines") == "false")
     x.noGridlines.insert(sheet);
+  if (Attr(view, "rightToLeft") == "1" || Attr(view, "rightToLeft") == "true") x.rightToLeft.insert(sheet);
   if (const auto pane = Child(view, "pane"); pane && Attr(pane, "state") == "frozenSplit") {
     const long rows = std::strtol(Attr(pane, "ySplit").c_str(), nullptr, 10);
     const long columns = std::strtol(Attr(pane, "xSplit").c_str(), nullptr, 10);
@@ -309,6 +312,8 @@ Extras ReadExtras(const std::string& bytes) {
       if (const auto p = Child(xf, "protection")) {
         const std::string locked = Attr(p, "locked");
         a.unlocked = locked == "0" || locked == "false";
+        const std::string hidden = Attr(p, "hidden");
+        a.hidden = hidden == "1" || hidden == "true";
       }
       x.alignments.push_back(a);
     }
@@ -836,6 +841,7 @@ class Styles : public iface::import_styles {
       f.wrapText = a.wrap;
       f.textRotation = a.rotation;
       f.locked = !a.unlocked;
+      f.formulaHidden = a.hidden;
       if (a.horizontal == "fill")
         f.horizontalAlignment = 5;
       else if (a.horizontal == "centerContinuous")
@@ -1651,6 +1657,7 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
   for (const auto& ws : sheets) {
     if (auto it = x.zoom.find(ws->Name()); it != x.zoom.end()) ws->zoom = it->second;
     if (x.noGridlines.count(ws->Name())) ws->displayGridlines = false;
+    if (x.rightToLeft.count(ws->Name())) ws->displayRightToLeft = true;
     if (auto it = x.frozenSplit.find(ws->Name()); it != x.frozenSplit.end()) {
       ws->splitRow = static_cast<std::int32_t>(it->second.first);
       ws->splitColumn = static_cast<std::int32_t>(it->second.second);
@@ -1734,6 +1741,34 @@ std::string RelativeTarget(const std::string& rels, std::string_view target) {
 
 // Phonetic runs (<rPh>) taken out of a part's text: they are readings of the text beside it,
 // which liborcus would take for the text itself.
+// The text with each character reference to a carriage return (&#13;, &#xD; ...) as the escape
+// _x000D_, which the reading of texts decodes: liborcus drops the character from the text.
+std::string CarriageReturnsAsEscapes(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  for (std::size_t at = text.find("&#"); at != std::string::npos; at = text.find("&#", at + 2)) {
+    std::size_t i = at + 2;
+    const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+    if (hex) ++i;
+    const std::size_t digits = i;
+    unsigned long code = 0;
+    while (i < text.size() && i - digits < 8 &&
+           (hex ? std::isxdigit(static_cast<unsigned char>(text[i])) : std::isdigit(static_cast<unsigned char>(text[i])))) {
+      code = code * (hex ? 16 : 10) + static_cast<unsigned long>(std::isdigit(static_cast<unsigned char>(text[i]))
+                                                                     ? text[i] - '0'
+                                                                     : std::tolower(static_cast<unsigned char>(text[i])) - 'a' + 10);
+      ++i;
+    }
+    if (i == digits || i >= text.size() || text[i] != ';' || code != 13) continue;
+    out.append(text, pos, at - pos);
+    out += "_x000D_";
+    pos = i + 1;
+  }
+  out.append(text, pos, std::string::npos);
+  return out;
+}
+
 std::string WithoutPhoneticRuns(std::string text) {
   for (std::size_t pos = 0;;) {
     const std::size_t hit = text.find("rPh", pos);
@@ -1847,8 +1882,19 @@ std::string Mended(const std::string& bytes) {
         if (!mended.empty()) replace[name] = std::move(mended);
       }
     } else if (EndsWith(name, "sharedStrings.xml")) {
-      const auto text = pkg.Read(name);
-      if (text && text->find("rPh") != std::string::npos) replace[name] = WithoutPhoneticRuns(*text);
+      auto text = pkg.Read(name);
+      if (!text) continue;
+      bool changed = false;
+      if (text->find("rPh") != std::string::npos) {
+        text = WithoutPhoneticRuns(*text);
+        changed = true;
+      }
+      if (text->find("&#") != std::string::npos) {
+        std::string escaped = CarriageReturnsAsEscapes(*text);
+        changed = changed || escaped != *text;
+        text = std::move(escaped);
+      }
+      if (changed) replace[name] = std::move(*text);
     }
   }
   // Always a copy: liborcus has a zip reader of its own, which could find other entries in a

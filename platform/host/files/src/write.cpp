@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -186,6 +187,48 @@ std::string EncodeEscapes(const std::string& text) {
   return out;
 }
 
+// A written text with each carriage return escape (_x000D_) as the character reference &#13;:
+// a reader that decodes no escapes reads the same text, and one that does reads it as the
+// escape. The escapes are read as a reader reads them, left to right, so that _x005F_x000D_
+// (a text holding "_x000D_" itself) stays as it is.
+void AppendCarriageReturnsAsReferences(std::string& out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '_' && i + 7 <= text.size() && text[i + 1] == 'x' && text[i + 6] == '_' &&
+        std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i) + 2,
+                    text.begin() + static_cast<std::ptrdiff_t>(i) + 6,
+                    [](char h) { return std::isxdigit(static_cast<unsigned char>(h)) != 0; })) {
+      if (text.compare(i + 2, 4, "000D") == 0 || text.compare(i + 2, 4, "000d") == 0)
+        out += "&#13;";
+      else
+        out.append(text.substr(i, 7));
+      i += 7;
+      continue;
+    }
+    out += text[i++];
+  }
+}
+
+// The written part with its texts' carriage returns as references: every text of the shared
+// strings, or the saved results (<v>) of a sheet, whose formulas stay as written.
+std::string CarriageReturnsAsReferences(const std::string& part, bool resultsOnly) {
+  std::string out;
+  out.reserve(part.size());
+  if (!resultsOnly) {
+    AppendCarriageReturnsAsReferences(out, part);
+    return out;
+  }
+  std::size_t pos = 0;
+  for (std::size_t at = part.find("<v>"); at != std::string::npos; at = part.find("<v>", pos)) {
+    const std::size_t end = part.find("</v>", at);
+    if (end == std::string::npos) break;
+    out.append(part, pos, at + 3 - pos);
+    AppendCarriageReturnsAsReferences(out, std::string_view(part).substr(at + 3, end - at - 3));
+    pos = end;
+  }
+  out.append(part, pos, std::string::npos);
+  return out;
+}
+
 class Writer {
  public:
   Writer(Workbook& wb, lxw_workbook* out) : wb_(wb), out_(out) {}
@@ -207,7 +250,7 @@ class Writer {
       }
     }
     // Chart sheets follow the worksheets, so that sheet numbers of names stay the worksheets'.
-    files::WriteChartSheets(out_, wb_);
+    files::WriteChartSheets(out_, wb_, charts_);
     WriteNames();
     WriteProperties();
   }
@@ -223,6 +266,10 @@ class Writer {
     bool noResult = false;   // a formula saved without a result
   };
   const std::map<std::size_t, std::vector<TypedResult>>& TypedResults() const { return typed_; }
+  // The charts written, in the order of their parts.
+  const std::vector<files::WrittenChart>& Charts() const { return charts_; }
+  // The written parts holding a text with a carriage return.
+  const std::set<std::string>& CarriageReturnParts() const { return returns_; }
 
   // The workbook part needs completing (very hidden sheets, hidden names, the date system).
   bool NeedsWorkbookPatch() const {
@@ -280,6 +327,7 @@ class Writer {
     else if (f.textRotation == 255)
       format_set_rotation(x, 270);
     if (!f.locked) format_set_unlocked(x);
+    if (f.formulaHidden) format_set_hidden(x);
     const BorderLine& l = f.borders[kLeft];
     const BorderLine& t = f.borders[kTop];
     const BorderLine& b = f.borders[kBottom];
@@ -347,6 +395,7 @@ class Writer {
           return;
         }
         Check(worksheet_write_string(s, r, c, EncodeEscapes(v.AsString()).c_str(), fmt), "cell ", at);
+        if (v.AsString().find('\r') != std::string::npos) returns_.insert("xl/sharedStrings.xml");
         return;
       case VarType::Boolean:
         Check(worksheet_write_boolean(s, r, c, v.AsBoolean() ? 1 : 0, fmt), "cell ", at);
@@ -376,9 +425,11 @@ class Writer {
     std::string f = text;
     if (!f.empty() && f.front() == '=') f.erase(0, 1);
     lxw_error e;
-    if (result.IsString())
+    if (result.IsString()) {
       e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, EncodeEscapes(result.AsString()).c_str());
-    else if (result.Type() == VarType::Boolean) {
+      if (result.AsString().find('\r') != std::string::npos)
+        returns_.insert("xl/worksheets/sheet" + std::to_string(sheet_ + 1) + ".xml");
+    } else if (result.Type() == VarType::Boolean) {
       e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, result.AsBoolean() ? "TRUE" : "FALSE");
       typed_[sheet_].push_back({r, c, true, result.AsBoolean() ? "1" : "0"});
     } else if (result.IsError()) {
@@ -462,7 +513,7 @@ class Writer {
     columns.insert(columns.end(), ws.HiddenColumns().begin(), ws.HiddenColumns().end());
     for (std::int32_t col = 1; col <= ws.Store().LastStyledColumn(); ++col)
       if (ws.Store().ColumnStyle(col) != DefaultStyle) columns.push_back(col);
-    if (ws.carried && !ws.cellsShifted)
+    if (ws.carried)
       for (const auto& [col, outline] : ws.carried->columns) columns.push_back(col);
     std::sort(columns.begin(), columns.end());
     columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
@@ -502,7 +553,7 @@ class Writer {
       if (height != StandardRowHeight && row >= 1 && row <= MaxRows) rows.push_back(row);
     for (const std::int32_t row : ws.HiddenRows())
       if (row >= 1 && row <= MaxRows) rows.push_back(row);
-    if (ws.carried && !ws.cellsShifted)
+    if (ws.carried)
       for (const auto& [row, outline] : ws.carried->rows) rows.push_back(row);
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
@@ -518,7 +569,7 @@ class Writer {
     }
 
     WriteConditions(ws, s);
-    files::WriteSheetCharts(out_, s, ws);
+    files::WriteSheetCharts(out_, s, ws, charts_);
     // A filter the file did not carry (one set in the host) is the library's to write.
     if (const auto& filter = ws.AutoFilterRange(); filter && !files::CarriesElement(ws, "autoFilter"))
       Check(worksheet_autofilter(
@@ -532,6 +583,7 @@ class Writer {
     if (ws.freezePanes && (ws.splitRow > 0 || ws.splitColumn > 0))
       worksheet_freeze_panes(s, static_cast<lxw_row_t>(ws.splitRow), static_cast<lxw_col_t>(ws.splitColumn));
     if (!ws.displayGridlines) worksheet_gridlines(s, LXW_HIDE_ALL_GRIDLINES);
+    if (ws.displayRightToLeft) worksheet_right_to_left(s);
     if (&ws == wb_.ActiveSheetPtr())
       worksheet_activate(s);
     else if (ws.Visible() != xl::SheetVisible)
@@ -685,6 +737,8 @@ class Writer {
   std::unordered_map<StyleId, bool> dated_;
   std::size_t sheet_ = 0;
   std::map<std::size_t, std::vector<TypedResult>> typed_;
+  std::set<std::string> returns_;
+  std::vector<files::WrittenChart> charts_;
   lxw_doc_properties properties_{};
 };
 
@@ -869,11 +923,15 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
     if (!book) Refuse("out of memory");
     bool patch = false;
     std::map<std::size_t, std::vector<Writer::TypedResult>> typed;
+    std::set<std::string> returns;
+    std::vector<files::WrittenChart> charts;
     try {
       Writer writer(wb, book);
       writer.Run();
       patch = writer.NeedsWorkbookPatch();
       typed = writer.TypedResults();
+      returns = writer.CarriageReturnParts();
+      charts = writer.Charts();
     } catch (...) {
       // Closing writes the package; it goes with the staging file.
       workbook_close(book);
@@ -884,8 +942,9 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
     std::map<std::string, std::string> replace;
     const bool carried = files::CarriesAnything(wb);
     const bool stock = files::WritesStockChart(wb);
+    const bool secondary = files::HasSecondarySeries(charts);
     // A package the library wrote whole is the file as it stands.
-    if (!patch && typed.empty() && !carried && !stock) {
+    if (!patch && typed.empty() && returns.empty() && !carried && !stock && !secondary) {
       files::CopyPackageBytes(staging.fd, out.fd);
     } else {
       std::string bytes;
@@ -909,7 +968,13 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
         if (!part) Refuse("the written package has no part " + name);
         replace[name] = PatchResults(*part, std::move(cells));
       }
+      for (const auto& name : returns) {
+        auto it = replace.find(name);
+        const auto part = it != replace.end() ? std::optional<std::string>(it->second) : reader.Read(name);
+        if (part) replace[name] = CarriageReturnsAsReferences(*part, name != "xl/sharedStrings.xml");
+      }
       if (stock) files::WriteStockChartGroups(reader, replace);
+      if (secondary) files::WriteSecondaryAxes(reader, charts, replace);
       if (carried) files::CarryInto(reader, wb, files::KeepsMacros(base), replace);
       files::CopyPackage(staging_path, out.fd, replace);
     }

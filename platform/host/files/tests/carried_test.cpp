@@ -16,6 +16,7 @@
 #include "package.h"
 #include "platform/automation/convert.h"
 #include "platform/host/application.h"
+#include "platform/host/constants.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/workbook_files.h"
@@ -392,6 +393,11 @@ TEST_F(Carried, WhatASaveCannotKeepIsNamed) {
   lxw_conditional_format scale{};
   scale.type = LXW_CONDITIONAL_3_COLOR_SCALE;
   worksheet_conditional_format_range(ws, 0, 0, 5, 0, &scale);
+  lxw_data_validation whole{};
+  whole.validate = LXW_VALIDATION_TYPE_INTEGER;
+  whole.criteria = LXW_VALIDATION_CRITERIA_GREATER_THAN;
+  whole.value_number = 0;
+  worksheet_data_validation_cell(ws, 0, 0, &whole);
   WriteAll(At("vbaProject.bin"), "not really a project");
   workbook_add_vba_project(wb, At("vbaProject.bin").c_str());
   ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
@@ -402,13 +408,127 @@ TEST_F(Carried, WhatASaveCannotKeepIsNamed) {
   EXPECT_EQ(SaveLosses(*book, At("other.xlsx")),
             "drops the VBA project (a .xlsx file holds no macros; save as .xlsm) and an unsupported "
             "conditional format of Data");
-  // Cells moved by a deleted row: what stands at cell positions no longer fits and is named.
+  // Cells moved by a deleted row: the merged cells move with them; what stands at cell
+  // positions and cannot move (the data validation rules) is named.
   book->FindSheet("Data")->Range(Variant("A1"))->EntireRow()->Delete();
   EXPECT_EQ(SaveLosses(*book, At("other.xlsm")),
-            "drops an unsupported conditional format and a set of merged cells of Data");
+            "drops an unsupported conditional format and a set of data validation rules of Data");
   WriteWorkbookFile(*book, At("other.xlsm"));
-  EXPECT_TRUE(Elements(ReadAll(At("other.xlsm")), "xl/worksheets/sheet", "mergeCell").empty());
+  EXPECT_EQ(Elements(ReadAll(At("other.xlsm")), "xl/worksheets/sheet", "mergeCell"),
+            std::vector<std::string>{"<mergeCell ref=D1:F2>"});
+  EXPECT_TRUE(Elements(ReadAll(At("other.xlsm")), "xl/worksheets/sheet", "dataValidation").empty());
   EXPECT_EQ(Elements(ReadAll(At("other.xlsm")), "xl/vbaProject.bin", "").size(), 1u);
+}
+
+// What the saved sheet part says of merges, hyperlinks and outline levels, as text.
+struct Placed {
+  std::vector<std::string> merges, links, rows, columns;
+  bool operator==(const Placed&) const = default;
+};
+
+void PrintTo(const Placed& p, std::ostream* os) {
+  for (const auto* list : {&p.merges, &p.links, &p.rows, &p.columns}) {
+    *os << "[";
+    for (const auto& s : *list) *os << s << " ";
+    *os << "] ";
+  }
+}
+
+Placed PlacedIn(const std::string& bytes) {
+  files::PackageReader pkg(bytes);
+  const auto text = pkg.Read("xl/worksheets/sheet1.xml");
+  pugi::xml_document doc;
+  Placed p;
+  if (!text || !doc.load_buffer(text->data(), text->size())) return p;
+  for (const auto& n : doc.select_nodes("//*[local-name()='mergeCell']"))
+    p.merges.push_back(n.node().attribute("ref").value());
+  std::sort(p.merges.begin(), p.merges.end());
+  for (const auto& n : doc.select_nodes("//*[local-name()='hyperlink']"))
+    p.links.push_back(n.node().attribute("ref").value());
+  for (const auto& n : doc.select_nodes("//*[local-name()='row'][@outlineLevel]"))
+    p.rows.push_back(std::string(n.node().attribute("r").value()) + "=" + n.node().attribute("outlineLevel").value());
+  for (const auto& n : doc.select_nodes("//*[local-name()='col'][@outlineLevel]"))
+    p.columns.push_back(std::string(n.node().attribute("min").value()) + "-" + n.node().attribute("max").value() +
+                        "=" + n.node().attribute("outlineLevel").value());
+  return p;
+}
+
+TEST_F(Carried, MergesHyperlinksAndOutlinesMoveWithTheirCells) {
+  lxw_workbook* wb = workbook_new(At("made.xlsx").c_str());
+  lxw_worksheet* ws = workbook_add_worksheet(wb, "Data");
+  Data(ws);
+  worksheet_merge_range(ws, 2, 1, 3, 2, "m1", nullptr);  // B3:C4
+  worksheet_merge_range(ws, 1, 4, 1, 5, "m2", nullptr);  // E2:F2
+  worksheet_write_url(ws, 5, 3, "https://example.com/", nullptr);  // D6
+  worksheet_write_url(ws, 9, 0, "internal:Data!A1", nullptr);      // A10
+  lxw_row_col_options row{};
+  row.level = 1;
+  worksheet_set_row_opt(ws, 7, LXW_DEF_ROW_HEIGHT, nullptr, &row);  // row 8
+  lxw_row_col_options column{};
+  column.level = 2;
+  worksheet_set_column_opt(ws, 7, 7, LXW_DEF_COL_WIDTH, nullptr, &column);  // H
+  ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+  Ref<Workbook> book = ReadWorkbookFile(*app, At("made.xlsx"));
+  Ref<Worksheet> data = book->FindSheet("Data");
+  EXPECT_EQ(PlacedIn(ReadAll(At("made.xlsx"))),
+            (Placed{{"B3:C4", "E2:F2"}, {"D6", "A10"}, {"8=1"}, {"8-8=2"}}));
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    Placed after;
+    const char* losses;
+  };
+  const Step steps[] = {
+      {"a row inserted above", [&] { data->Range(Variant("A1"))->EntireRow()->Insert(); },
+       {{"B4:C5", "E3:F3"}, {"D7", "A11"}, {"9=1"}, {"8-8=2"}}, ""},
+      {"column A deleted", [&] { data->Range(Variant("A1"))->EntireColumn()->Delete(); },
+       {{"A4:B5", "D3:E3"}, {"C7"}, {"9=1"}, {"7-7=2"}}, ""},
+      {"a row inside a merge inserted, another deleted",
+       [&] {
+         data->Range(Variant("A5"))->EntireRow()->Insert();
+         data->Range(Variant("A10"))->EntireRow()->Delete();
+       },
+       {{"A4:B6", "D3:E3"}, {"C8"}, {}, {"7-7=2"}}, ""},
+      // Cells of column D pushed down cut the merge D3:E3 across it: it is left out and named.
+      {"cells of one column pushed down", [&] { data->Range(Variant("D1"))->Insert(Variant(xl::ShiftDown)); },
+       {{"A4:B6"}, {"C8"}, {}, {"7-7=2"}}, "drops a merged range cut by moved cells of Data"},
+      {"the rows of a merge deleted but its first", [&] { data->Range(Variant("A5:A6"))->EntireRow()->Delete(); },
+       {{"A4:B4"}, {"C6"}, {}, {"7-7=2"}}, "drops a merged range cut by moved cells of Data"},
+  };
+  int n = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.run();
+    const std::string saved = At("step" + std::to_string(++n) + ".xlsx");
+    EXPECT_EQ(SaveLosses(*book, saved), step.losses);
+    WriteWorkbookFile(*book, saved);
+    EXPECT_EQ(PlacedIn(ReadAll(saved)), step.after);
+  }
+  // The moved hyperlink still leads where it did.
+  const std::string rels = *files::PackageReader(ReadAll(At("step5.xlsx"))).Read("xl/worksheets/_rels/sheet1.xml.rels");
+  EXPECT_NE(rels.find("https://example.com/"), std::string::npos) << rels;
+}
+
+TEST_F(Carried, OnlyMergesAReaderAcceptsAreWritten) {
+  lxw_workbook* wb = workbook_new(At("made.xlsx").c_str());
+  Data(workbook_add_worksheet(wb, "Data"));
+  ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+  const std::string made = ReadAll(At("made.xlsx"));
+  files::PackageReader pkg(made);
+  std::string sheet = *pkg.Read("xl/worksheets/sheet1.xml");
+  // Kept: a plain block, a reversed one (the same cells, which some readers refuse as they
+  // stand), one on the file format's grid past the host's; left out: a single cell and a
+  // block over one kept.
+  sheet.insert(sheet.find("</sheetData>") + 12,
+               "<mergeCells count=\"5\"><mergeCell ref=\"A1:B2\"/><mergeCell ref=\"D6:C5\"/>"
+               "<mergeCell ref=\"A70000:XFD1048576\"/><mergeCell ref=\"E1:E1\"/>"
+               "<mergeCell ref=\"B2:C3\"/></mergeCells>");
+  WriteAll(At("damaged.xlsx"), pkg.Rebuilt({{"xl/worksheets/sheet1.xml", sheet}}));
+  Ref<Workbook> book = ReadWorkbookFile(*app, At("damaged.xlsx"));
+  EXPECT_EQ(SaveLosses(*book, At("saved.xlsx")), "drops 2 damaged merged ranges of Data");
+  WriteWorkbookFile(*book, At("saved.xlsx"));
+  EXPECT_EQ(PlacedIn(ReadAll(At("saved.xlsx"))).merges,
+            (std::vector<std::string>{"A1:B2", "A70000:XFD1048576", "C5:D6"}));
 }
 
 TEST_F(Carried, PartsOfUnknownKindsAreCarriedOrNamed) {

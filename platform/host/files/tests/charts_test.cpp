@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <tuple>
+
 #include "files_test_support.h"
 #include "package.h"
 #include "platform/automation/convert.h"
@@ -54,16 +56,21 @@ struct Seen {
   std::int32_t type;
   std::string title;
   std::vector<std::string> formulas;
+  std::vector<std::int32_t> groups;  // each series' axis group
 };
 std::vector<Seen> ChartsOn(Worksheet& ws) {
   std::vector<Seen> out;
   for (const auto& c : ChartsOf(ws)) {
-    Seen s{c->ChartType(), c->TitleText(), {}};
-    for (const auto& series : c->SeriesList()) s.formulas.push_back(series->Formula());
+    Seen s{c->ChartType(), c->TitleText(), {}, {}};
+    for (const auto& series : c->SeriesList()) {
+      s.formulas.push_back(series->Formula());
+      s.groups.push_back(series->AxisGroup());
+    }
     out.push_back(s);
   }
   return out;
 }
+
 
 using ChartFiles = FilesTest;
 
@@ -258,8 +265,8 @@ TEST_F(ChartFiles, DateCategoriesAndQuotedSeriesNames) {
 }
 
 TEST_F(ChartFiles, StockChartsWithFurtherSeriesStayStockCharts) {
-  // Further lines on the secondary axis come back on the primary one, but the chart stays the
-  // stock chart it was; a line chart of five series stays a line chart.
+  // Further lines on the secondary axis come back there, and the chart stays the stock chart it
+  // was; a line chart of five series stays a line chart.
   Ref<Application> app = Application::Create();
   InstallWorkbookFiles(*app);
   Ref<Workbook> wb = BuildWorkbook(*app, kPrices);
@@ -287,10 +294,13 @@ TEST_F(ChartFiles, StockChartsWithFurtherSeriesStayStockCharts) {
   for (std::size_t i = 0; i < after.size(); ++i) {
     EXPECT_EQ(after[i].type, made[i].first) << i;
     EXPECT_EQ(after[i].formulas.size(), made[i].second.size()) << i;
+    const std::size_t main = made[i].first == 89 ? 4 : made[i].first == 88 ? 3 : made[i].second.size();
+    for (std::size_t k = 0; k < after[i].groups.size(); ++k)
+      EXPECT_EQ(after[i].groups[k], k < main ? 1 : 2) << i << " " << k;
   }
   // In the file, a stock chart is a stock chart group of its price series (without lines, with
   // high-low lines and, for open-high-low-close, up-down bars) and a line chart group of the
-  // further series, drawn as lines, on the same axes: other programs draw it so.
+  // further series, drawn as lines, on a second pair of axes: other programs draw it so.
   const std::string bytes = ReadAll(At("stock.xlsx"));
   files::PackageReader reader(bytes);
   auto count = [](const std::string& text, const std::string& what) {
@@ -327,8 +337,90 @@ TEST_F(ChartFiles, StockChartsWithFurtherSeriesStayStockCharts) {
     EXPECT_EQ(count(line, "<c:ser>"), lines);
     EXPECT_EQ(count(line, "<a:noFill/></a:ln>"), 0u);  // further series are drawn as lines
     EXPECT_EQ(count(line, "<c:hiLowLines"), 0u);
+    // The further series' axes are the second value axis, on the right, and a category axis
+    // not shown.
+    auto first_axis = [](const std::string& text) {
+      const auto at = text.find("<c:axId val=\"");
+      return at == std::string::npos ? std::string() : text.substr(at + 13, text.find('"', at + 13) - at - 13);
+    };
+    EXPECT_EQ(count(chart, "<c:valAx>"), priced ? 2u : 1u);
+    EXPECT_EQ(count(chart, "<c:axPos val=\"r\"/>"), priced ? 1u : 0u);
+    EXPECT_EQ(count(chart, "<c:delete val=\"1\"/>"), priced ? 1u : 0u);
+    if (priced) EXPECT_NE(first_axis(line), first_axis(chart.substr(stock_at)));
   }
   app->Quit();
+}
+
+TEST_F(ChartFiles, ASecondaryAxisIsKeptWithItsSeries) {
+  // A line of closes with its volumes on the right-hand axis, and a column chart whose second
+  // series is on the secondary axis: saved, each chart holds a second value axis with the series
+  // on it, and reads back so. A chart with no series on the primary axis cannot be drawn so:
+  // the save names it.
+  Ref<Application> app = Application::Create();
+  InstallWorkbookFiles(*app);
+  Ref<Workbook> wb = BuildWorkbook(*app, kPrices);
+  Ref<Worksheet> ws = wb->Worksheets()->Item(Variant("Prices"));
+  AddChart(*ws, 4, {5, 2}, "Close")->SeriesList()[1]->SetAxisGroup(2);
+  Ref<Chart> columns = AddChart(*ws, 51, {3, 4, 5}, "Columns");
+  columns->SeriesList()[1]->SetAxisGroup(2);
+  // Volumes and bounds of the primary axis stay the primary one's.
+  columns->Axes(2, 1)->Set("MinimumScale", 5);
+  EXPECT_EQ(SaveLosses(*wb, At("axes.xlsx")), "");
+  wb->SaveAs(Variant(At("axes.xlsx")));
+  const std::string bytes = ReadAll(At("axes.xlsx"));
+  files::PackageReader reader(bytes);
+  // (part, its groups' element, the values of the series on the secondary axis)
+  const std::tuple<const char*, std::string, std::string> parts[] = {
+      {"xl/charts/chart1.xml", "<c:lineChart>", "$B$2:$B$4"}, {"xl/charts/chart2.xml", "<c:barChart>", "$D$2:$D$4"}};
+  for (const auto& [name, group, moved] : parts) {
+    SCOPED_TRACE(name);
+    const std::string chart = reader.Read(name).value_or("");
+    const auto first = chart.find(group), second = chart.find(group, first + 1);
+    ASSERT_NE(second, std::string::npos) << chart;
+    EXPECT_EQ(chart.find(group, second + 1), std::string::npos);
+    const std::string primary = chart.substr(first, second - first), secondary = chart.substr(second);
+    EXPECT_NE(secondary.find(moved), std::string::npos);
+    EXPECT_EQ(primary.find(moved), std::string::npos);
+    std::size_t value_axes = 0;
+    for (auto at = chart.find("<c:valAx>"); at != std::string::npos; at = chart.find("<c:valAx>", at + 1)) ++value_axes;
+    EXPECT_EQ(value_axes, 2u);
+    EXPECT_NE(chart.find("<c:axPos val=\"r\"/>"), std::string::npos);
+    EXPECT_NE(chart.find("<c:crosses val=\"max\"/>"), std::string::npos);
+  }
+  EXPECT_NE(reader.Read("xl/charts/chart2.xml").value_or("").find("<c:min val=\"5\"/>"), std::string::npos);
+  wb->Close(false);
+  Ref<Workbook> back = app->Workbooks()->Open(At("axes.xlsx"));
+  const std::vector<Seen> after = ChartsOn(*back->Worksheets()->Item(Variant("Prices")));
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0].type, 4);
+  EXPECT_EQ(after[0].groups, (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(after[0].formulas[1], "=SERIES(Prices!$B$1,Prices!$A$2:$A$4,Prices!$B$2:$B$4,2)");
+  EXPECT_EQ(after[1].type, 51);
+  EXPECT_EQ(after[1].groups, (std::vector<std::int32_t>{1, 2, 1}));
+  // Some programs give the secondary group a value axis of its own beside the first category
+  // axis: its series are on the secondary axis too.
+  {
+    std::string chart = reader.Read("xl/charts/chart1.xml").value_or("");
+    const std::string id = "<c:axId val=\"";
+    const auto first = chart.find(id), second = chart.find(id, chart.find("<c:lineChart>", chart.find("<c:lineChart>") + 1));
+    ASSERT_NE(second, std::string::npos);
+    const auto value_of = [&](std::size_t at) { return chart.substr(at + id.size(), chart.find('"', at + id.size()) - at - id.size()); };
+    chart.replace(second + id.size(), value_of(second).size(), value_of(first));
+    const std::string path = At("shared.xlsx");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    files::CopyPackage(At("axes.xlsx"), fd, {{"xl/charts/chart1.xml", chart}});
+    ::close(fd);
+    Ref<Workbook> shared = ReadWorkbookBytes(*app, ReadAll(path), "shared.xlsx");
+    EXPECT_EQ(ChartsOn(*shared->Worksheets()->Item(Variant("Prices")))[0].groups, (std::vector<std::int32_t>{1, 2}));
+    shared->Close(false);
+  }
+  // Every series on the secondary axis.
+  Ref<Worksheet> sheet = back->Worksheets()->Item(Variant("Prices"));
+  AddChart(*sheet, 4, {5}, "Alone")->SeriesList()[0]->SetAxisGroup(2);
+  EXPECT_EQ(SaveLosses(*back, At("alone.xlsx")),
+            "drops a secondary axis of a chart with no series on the primary one of Prices");
+  back->Close(false);
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <xlsxwriter.h>
+
+#include <algorithm>
 #include <cmath>
+#include <pugixml.hpp>
 
 #include "files_test_support.h"
 #include "package.h"
@@ -133,13 +137,61 @@ TEST_F(Fidelity, TextsAsTheFileHoldsThem) {
   EXPECT_EQ(CStr(Value(*wb, "A2")), "one\r\ntwo");
   EXPECT_EQ(CStr(Value(*wb, "A3")), "_x000D_ stays");
   EXPECT_EQ(CStr(Value(*wb, "A4")), "x");
+  // A formula's text result with a carriage return goes the same way as a cell's text; the
+  // formula itself is written as it stands.
+  wb->ActiveSheet()->Range(Variant("B2"))->SetFormula(Variant("=A2"));
+  wb->ActiveSheet()->Range(Variant("C2"))->SetFormula(Variant("=\"_x000D_\"&A2"));
   Ref<Workbook> back = Again(wb, "texts.xlsx");
-  const std::string strings = Part("texts.xlsx", "xl/sharedStrings.xml");
-  EXPECT_NE(strings.find("one_x000D_"), std::string::npos) << strings;
-  EXPECT_NE(strings.find("_x005F_x000D_ stays"), std::string::npos) << strings;
+  // A carriage return is written as the character itself (a reference), which a reader that
+  // decodes no escapes reads as it was; an escape-like text keeps its escaped underscore, which
+  // a reader that decodes escapes reads back as the text.
+  auto texts = [](const std::string& part, const char* element) {
+    pugi::xml_document doc;
+    std::vector<std::string> out;
+    if (doc.load_buffer(part.data(), part.size()))
+      for (const auto& n : doc.select_nodes((std::string("//*[local-name()='") + element + "']").c_str()))
+        out.push_back(n.node().text().get());
+    return out;
+  };
+  const auto strings = texts(Part("texts.xlsx", "xl/sharedStrings.xml"), "t");
+  EXPECT_NE(std::find(strings.begin(), strings.end(), "one\r\ntwo"), strings.end());
+  EXPECT_NE(std::find(strings.begin(), strings.end(), "_x005F_x000D_ stays"), strings.end());
+  const auto results = texts(Part("texts.xlsx", "xl/worksheets/sheet1.xml"), "v");
+  EXPECT_NE(std::find(results.begin(), results.end(), "one\r\ntwo"), results.end());
   EXPECT_EQ(CStr(Value(*back, "A1")), "日本語");
   EXPECT_EQ(CStr(Value(*back, "A2")), "one\r\ntwo");
   EXPECT_EQ(CStr(Value(*back, "A3")), "_x000D_ stays");
+  EXPECT_EQ(CStr(Value(*back, "B2")), "one\r\ntwo");
+  EXPECT_EQ(CStr(back->ActiveSheet()->Range(Variant("C2"))->Formula()), "=\"_x000D_\"&A2");
+  EXPECT_EQ(CStr(Value(*back, "C2")), "_x000D_one\r\ntwo");
+}
+
+TEST_F(Fidelity, ProtectionAndViewsAsTheFileHoldsThem) {
+  // A cell whose formula protection hides, one unlocked, and a right-to-left sheet.
+  lxw_workbook* made = workbook_new(At("made.xlsx").c_str());
+  lxw_worksheet* ws = workbook_add_worksheet(made, "Sheet1");
+  lxw_format* hidden = workbook_add_format(made);
+  format_set_hidden(hidden);
+  lxw_format* unlocked = workbook_add_format(made);
+  format_set_unlocked(unlocked);
+  worksheet_write_formula_num(ws, 0, 0, "1+1", hidden, 2);
+  worksheet_write_number(ws, 1, 0, 3, unlocked);
+  worksheet_right_to_left(ws);
+  workbook_add_worksheet(made, "Sheet2");
+  ASSERT_EQ(workbook_close(made), LXW_NO_ERROR);
+  Ref<Workbook> wb = app->Workbooks()->Open(At("made.xlsx"));
+  Ref<Workbook> back = Again(wb, "saved.xlsx");
+  const Worksheet& sheet = *back->FindSheet("Sheet1");
+  auto format = [&](std::int32_t row) -> const CellFormat& { return FormatOf(sheet.Store().Get(row, 1)->style); };
+  EXPECT_TRUE(format(1).formulaHidden);
+  EXPECT_TRUE(format(1).locked);
+  EXPECT_FALSE(format(2).formulaHidden);
+  EXPECT_FALSE(format(2).locked);
+  EXPECT_TRUE(back->FindSheet("Sheet1")->displayRightToLeft);
+  EXPECT_FALSE(back->FindSheet("Sheet2")->displayRightToLeft);
+  const std::string styles = Part("saved.xlsx", "xl/styles.xml");
+  EXPECT_NE(styles.find("hidden=\"1\""), std::string::npos) << styles;
+  EXPECT_NE(Part("saved.xlsx", "xl/worksheets/sheet1.xml").find("rightToLeft=\"1\""), std::string::npos);
 }
 
 TEST_F(Fidelity, AWorkbookOfThe1904DateSystemKeepsItsDates) {

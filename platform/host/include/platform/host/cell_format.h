@@ -43,9 +43,11 @@ struct CellFormat {
   bool strikethrough = false;
   std::int32_t script = 0;
   // Text rotation as the files number it (1 to 90 degrees up, 91 to 180 down to 90 degrees,
-  // 255 stacked letters) and the cell's lock under sheet protection.
+  // 255 stacked letters), the cell's lock under sheet protection and whether protection hides
+  // its formula.
   std::int32_t textRotation = 0;
   bool locked = true;
+  bool formulaHidden = false;
   auto operator<=>(const CellFormat&) const = default;
 };
 

@@ -118,6 +118,7 @@ class Worksheet : public platform::automation::Object {
   bool freezePanes = false;
   std::int32_t scrollRow = 1, scrollColumn = 1;
   bool displayGridlines = true;
+  bool displayRightToLeft = false;  // column A on the right, as a sheet in a right-to-left language
 
   std::vector<Ref<host::FormatCondition>>& Conditions() { return conditions_; }
   // The shapes on the sheet, in the order they were made, and the counter that names them.
