@@ -230,6 +230,15 @@ class Console {
                  static_cast<int>(answer.size()), answer.data(), scripted ? " (from the script)" : "");
     std::fflush(err_);
   }
+  // An entry a library wrote to the event log for its user, one line on the terminal (the log
+  // has it already, and shows it itself when verbose).
+  void Told(std::string_view source, std::string_view text) {
+    if (quiet_ || verbose_) return;
+    ClearStatus();
+    std::fprintf(err_, "%.*s: %.*s\n", static_cast<int>(source.size()), source.data(), static_cast<int>(text.size()),
+                 text.data());
+    std::fflush(err_);
+  }
   // A line the user must see that is no failure (what opening a file left out).
   void Notice(const std::string& line) {
     ClearStatus();
@@ -275,8 +284,11 @@ class Hooks {
     class Sink : public ps::EventLogSink {
      public:
       explicit Sink(Console& c) : console_(c) {}
-      void Write(ps::EventType, std::string_view source, std::string_view text) override {
+      void Write(ps::EventType type, std::string_view source, std::string_view text) override {
         console_.Log("event log (" + std::string(source) + "): " + std::string(text));
+        // What a library tells its user this way (not a warning or an error of its own) is
+        // shown as a message box would be.
+        if (type == ps::EventType::Information) console_.Told(source, text);
       }
 
      private:
@@ -1311,12 +1323,16 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
           if (!status.empty()) text += (text.empty() ? "" : " ") + std::string(status);
           c.Status(text);
         });
-    driver.OnMessageBox([&c](std::string_view title, std::string_view text, std::string_view answer,
-                             bool scripted) { c.Box(title, text, answer, scripted); });
+    // After an action of the script did not fit, what the libraries show about it is the
+    // failure's echo: the log keeps it, the terminal gets the failure's own line.
+    driver.OnMessageBox([&c, &script](std::string_view title, std::string_view text, std::string_view answer,
+                                      bool scripted) {
+      if (script.Failure().empty()) c.Box(title, text, answer, scripted);
+    });
     // The libraries' error dialogs: the answer is the tag a button left, abort when the frame
     // closed (and unloaded) it.
-    driver.OnForm([&c](const platform::ui::Shown& shown, platform::ui::Form& form, bool scripted) {
-      if (shown.form != "frmErrorMessage") return;
+    driver.OnForm([&c, &script](const platform::ui::Shown& shown, platform::ui::Form& form, bool scripted) {
+      if (shown.form != "frmErrorMessage" || !script.Failure().empty()) return;
       const std::string tag = form.IsLoaded() ? form.Tag() : "ABORT";
       const std::string answer = tag == "RETRY" ? "Retry" : tag == "IGNORE" ? "Ignore" : "Abort";
       c.Trapped(shown.Text("elaTitleCaption"), shown.Text("txtErrorMessage"), answer, scripted);
@@ -1334,23 +1350,35 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
       }
     } release_held;
     Session session(options, c);
-    for (const auto& [where, line] : options.steps) {
+    for (const auto& step : options.steps) {
+      const auto& where = step.first;
+      const auto& line = step.second;
       const std::vector<Word> words = SplitWords(line);
       if (words.empty()) continue;
       c.Log("step: " + session.Shown(words, line));
+      // A dialog action that did not fit fails its step, whatever the libraries made of the
+      // error: the rest of the script no longer matches the dialogs, and nothing after it runs.
+      const auto script_failed = [&] {
+        if (script.Failure().empty()) return false;
+        c.Error(where + " (" + session.Shown(words, line) + "): " + script.Failure());
+        return true;
+      };
       try {
         session.Run(words);
       } catch (const UsageError& e) {
         c.Error(where + ": " + e.what());
         return 2;
       } catch (const pa::Error& e) {
+        if (script_failed()) return 1;
         c.Error(where + " (" + session.Shown(words, line) + "): error " + std::to_string(e.Number()) + ": " +
                 e.Description());
         return 1;
       } catch (const std::exception& e) {
+        if (script_failed()) return 1;
         c.Error(where + " (" + session.Shown(words, line) + "): " + e.what());
         return 1;
       }
+      if (script_failed()) return 1;
     }
     c.ClearStatus();
     return 0;
