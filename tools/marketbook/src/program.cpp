@@ -225,11 +225,17 @@ class Console {
       if (line.empty()) break;
       message += (message.empty() ? "" : " ") + std::string(line);
     }
+    // The same report again in one step (each new object of a library that cannot start
+    // reports the same failure) adds nothing on the terminal.
+    std::string line = std::string(title) + ": " + message + " -> " + std::string(answer) +
+                       (scripted ? " (from the script)" : "");
+    if (line == last_trapped_) return;
+    last_trapped_ = line;
     ClearStatus();
-    std::fprintf(err_, "%.*s: %s -> %.*s%s\n", static_cast<int>(title.size()), title.data(), message.c_str(),
-                 static_cast<int>(answer.size()), answer.data(), scripted ? " (from the script)" : "");
+    std::fprintf(err_, "%s\n", line.c_str());
     std::fflush(err_);
   }
+  void NewStep() { last_trapped_.clear(); }
   // An entry a library wrote to the event log for its user, one line on the terminal (the log
   // has it already, and shows it itself when verbose).
   void Told(std::string_view source, std::string_view text) {
@@ -261,6 +267,7 @@ class Console {
   bool quiet_;
   bool live_ = false;
   bool status_shown_ = false;
+  std::string last_trapped_;
 };
 
 struct Options {
@@ -353,7 +360,19 @@ class Session {
           failed ? url + (status ? " failed with HTTP status " + std::to_string(status) : " failed: " + error)
                  : std::string();
       if (failed) console_.Log("download from " + lastDownload_);
+      if (failed && std::find(failedDownloads_.begin(), failedDownloads_.end(), lastDownload_) == failedDownloads_.end())
+        failedDownloads_.push_back(lastDownload_);
     });
+  }
+  // The downloads of the last step that failed, each once: a row's status says only that its
+  // download failed, the cause is here.
+  void ReportFailedDownloads() {
+    std::vector<std::string> failed;
+    {
+      const std::lock_guard<std::mutex> lock(downloadMutex_);
+      failed.swap(failedDownloads_);
+    }
+    for (const std::string& download : failed) console_.Notice("the download from " + download);
   }
   ~Session() {
     platform::net::SetReplyObserver({});
@@ -927,6 +946,7 @@ class Session {
   std::map<std::string, Variant> names_;
   std::mutex downloadMutex_;
   std::string lastDownload_;       // the URL and the failure of the last download, when it failed
+  std::vector<std::string> failedDownloads_;  // the failed downloads not yet reported
   std::set<std::string> secrets_;  // names kept as a password parameter
 };
 
@@ -1356,6 +1376,7 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
       const std::vector<Word> words = SplitWords(line);
       if (words.empty()) continue;
       c.Log("step: " + session.Shown(words, line));
+      c.NewStep();
       // A dialog action that did not fit fails its step, whatever the libraries made of the
       // error: the rest of the script no longer matches the dialogs, and nothing after it runs.
       const auto script_failed = [&] {
@@ -1378,6 +1399,7 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         c.Error(where + " (" + session.Shown(words, line) + "): " + e.what());
         return 1;
       }
+      session.ReportFailedDownloads();
       if (script_failed()) return 1;
     }
     c.ClearStatus();
