@@ -246,6 +246,8 @@ void ScriptedDriver::RunModal(Form& form) {
       Note(action, std::current_exception());
       throw;
     }
+    // A form the action closed is not read again: reading a control would load it.
+    if (!form.IsShown()) continue;
     if (std::string said = RedMessages(form); !said.empty()) LastSaid()[&form] = std::move(said);
   }
 }

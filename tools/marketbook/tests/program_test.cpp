@@ -1016,13 +1016,18 @@ TEST_F(ProgramTest, TheClusteringDialogIsAnsweredFromItsScriptAndKeepsItsOptions
   EXPECT_NE(log.find("beep"), std::string::npos) << log;
   EXPECT_NE(log.find("form frmMain \"Cortivo Clusterizer\""), std::string::npos) << log;
 
-  // A script line for an item the list lacks fails the step, through the add-in's own error.
+  // A script line for an item the list lacks fails the step, naming the line and the item (not
+  // the add-in's own error that came of it).
   const fs::path script = folder_ / "dialogs.txt";
   std::ofstream(script) << "item suiOptions NOSUCHITEM\n";
   const Outcome wrong = Steps({"--dialogs", script.string(), "-e", "create cls CtvnClass3.Classifier3", "-e",
                                "call cls ShowMainForm"});
   EXPECT_EQ(wrong.status, 1);
-  EXPECT_NE(wrong.err.find("Classifier3 component failure"), std::string::npos) << wrong.err;
+  EXPECT_NE(wrong.err.find("dialog script line 1 (item suiOptions NOSUCHITEM): The option list suiOptions has no "
+                           "item NOSUCHITEM"),
+            std::string::npos)
+      << wrong.err;
+  EXPECT_EQ(wrong.err.find("component failure"), std::string::npos) << wrong.err;
 }
 
 TEST_F(ProgramTest, AddsATickerRecordThroughTheRecordEditor) {
