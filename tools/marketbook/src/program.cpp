@@ -360,19 +360,26 @@ class Session {
           failed ? url + (status ? " failed with HTTP status " + std::to_string(status) : " failed: " + error)
                  : std::string();
       if (failed) console_.Log("download from " + lastDownload_);
-      if (failed && std::find(failedDownloads_.begin(), failedDownloads_.end(), lastDownload_) == failedDownloads_.end())
-        failedDownloads_.push_back(lastDownload_);
+      if (!failed)
+        downloadsDone_.insert(url);
+      else if (std::find_if(failedDownloads_.begin(), failedDownloads_.end(),
+                            [&](const auto& f) { return f.second == lastDownload_; }) == failedDownloads_.end())
+        failedDownloads_.emplace_back(url, lastDownload_);
     });
   }
   // The downloads of the last step that failed, each once: a row's status says only that its
-  // download failed, the cause is here.
+  // download failed, the cause is here. A host and path that also answered in the step is left
+  // out: that failure was one the library got over (a probe of its servers, a retry).
   void ReportFailedDownloads() {
-    std::vector<std::string> failed;
+    std::vector<std::pair<std::string, std::string>> failed;
+    std::set<std::string> done;
     {
       const std::lock_guard<std::mutex> lock(downloadMutex_);
       failed.swap(failedDownloads_);
+      done.swap(downloadsDone_);
     }
-    for (const std::string& download : failed) console_.Notice("the download from " + download);
+    for (const auto& [url, download] : failed)
+      if (!done.count(url)) console_.Notice("the download from " + download);
   }
   ~Session() {
     platform::net::SetReplyObserver({});
@@ -946,7 +953,9 @@ class Session {
   std::map<std::string, Variant> names_;
   std::mutex downloadMutex_;
   std::string lastDownload_;       // the URL and the failure of the last download, when it failed
-  std::vector<std::string> failedDownloads_;  // the failed downloads not yet reported
+  // The step's failed downloads (URL, what failed) not yet reported, and the URLs that answered.
+  std::vector<std::pair<std::string, std::string>> failedDownloads_;
+  std::set<std::string> downloadsDone_;
   std::set<std::string> secrets_;  // names kept as a password parameter
 };
 
