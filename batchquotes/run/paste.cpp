@@ -228,10 +228,9 @@ Variant ProgressBarWindow::DownloadAndPasteMyData(const std::string& myAction, d
   });
   if (state.CancelDownload) return frame.Result(Variant());
   if (!m_Data) {
-    // A failed download leaves the sheet's data as they were.
-    frame.Step([&] {
-      owner->WriteLastStatusMsg(51, myRow, &mySettings, Variant(state.StatusMessage), true, false);
-    });
+    // A failed download leaves the sheet's data as they were. The pending status holds the
+    // download's error text already; it is marked as an error, not added a second time.
+    frame.Step([&] { state.StatusIsError = true; });
     return frame.Result(Variant());
   }
   Variant sheet_array;

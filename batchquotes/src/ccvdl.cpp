@@ -113,6 +113,17 @@ Variant Ccvdl::varDataSource() {
   }
 }
 
+bool Ccvdl::ManagerStarted() const noexcept {
+  if (!m_Manager) return false;
+  try {
+    const Variant sources = Get(*m_Manager, "DataSources");
+    return sources.IsObject() && !sources.IsNothing();
+  } catch (...) {
+    pa::Err().Clear();
+    return false;
+  }
+}
+
 Variant Ccvdl::strDataSource() {
   try {
     std::string text;

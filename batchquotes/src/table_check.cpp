@@ -70,6 +70,7 @@ Variant CMassivo::SettingsValue(ph::Worksheet& mySettings, std::int32_t myRow, s
 bool CMassivo::ConsistFrom(const std::string& myParameter, const std::string& myValue) {
   common::TracedProcedure frame(ErrHandler(), "Massivo.CMassivo.ConsistFrom");
   bool result = false;
+  bool listed = false;
   std::string list;
   frame.Step([&] {
     if (myParameter == "Direction of Data") list = TWP("D3");
@@ -82,8 +83,13 @@ bool CMassivo::ConsistFrom(const std::string& myParameter, const std::string& my
     }
     // One list, and one download manager, per checked value.
     auto lists = pa::MakeRef<Ccvdl>();
+    if (!lists->ManagerStarted()) return;
     list = pa::CStr(lists->strDataSource());
+    listed = true;
   });
+  // Without a download manager there is no list to judge the value by: the manager's own
+  // failure was the message, and the check fails without calling the source unknown.
+  if (myParameter == "Source of Data" && !result && !listed) State().BreakRaised = true;
   frame.Step([&] {
     if (myParameter == "Data to Download") list = TWP("D5");
   });
@@ -147,7 +153,7 @@ bool CMassivo::FetchivoSettingsAreOk() {
       }
       const std::string source = Quoted(SettingsValue(*settings, row, 8));
       if (!ConsistFrom("Source of Data", source)) {
-        myBreak(11, source, ticker);
+        if (!State().BreakRaised) myBreak(11, source, ticker);
         return;
       }
       const std::string beginning = Quoted(SettingsValue(*settings, row, 7));

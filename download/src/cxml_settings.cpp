@@ -313,8 +313,18 @@ void CXMLSettings::LoadFile() {
     if (ec) Raise(eErrXMLSettings_ComponentFailure);
     // A folder of that name counts as an existing entry of length 0, like an empty file: the
     // default text cannot be appended to it, which fails as a component failure.
-    if (!exists || std::filesystem::is_directory(path, ec) || std::filesystem::file_size(path, ec) == 0)
-      platform::system::AppendText(file_name_, kDefaultText);
+    if (!exists || std::filesystem::is_directory(path, ec) || std::filesystem::file_size(path, ec) == 0) {
+      try {
+        platform::system::AppendText(file_name_, kDefaultText);
+      } catch (const Error& e) {
+        // Still the class's failure, with the file and the system's reason, so that whoever
+        // reads the report can mend the folder.
+        throw Error(eErrXMLSettings_ComponentFailure,
+                    std::string(Description(eErrXMLSettings_ComponentFailure)) + ": cannot write " + path + ": " +
+                        e.Description(),
+                    kSource);
+      }
+    }
     if (!document_.LoadFile(path, platform::xml::BlankText::KeepValues)) Raise(eErrXMLSettings_ParserError);
     DropLayoutText(document_.DocumentElement());
     loaded_ = true;

@@ -1,6 +1,7 @@
 #include "cvdl/cxml_settings.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -143,11 +144,26 @@ TEST_F(SettingsTest, LoadFileFailures) {
   s.FileName((dir_ / "missing" / "x.xml").string());  // the default text cannot be written
   EXPECT_EQ(RaisedBy([&] { s.LoadFile(); }).number, eErrXMLSettings_ComponentFailure);
   EXPECT_FALSE(s.Loaded());
+  // The failure names the file and the system's reason (root writes into any folder).
+  if (::geteuid() != 0) {
+    fs::create_directories(dir_ / "locked");
+    fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    s.FileName((dir_ / "locked" / "x.xml").string());
+    const auto locked = RaisedBy([&] { s.LoadFile(); });
+    fs::permissions(dir_ / "locked", fs::perms::owner_all);
+    EXPECT_EQ(locked.number, eErrXMLSettings_ComponentFailure);
+    EXPECT_EQ(locked.description, "CXMLSettings component failure: cannot write " +
+                                      (dir_ / "locked" / "x.xml").string() + ": Permission denied");
+    EXPECT_FALSE(s.Loaded());
+  }
 
   // A folder of that name is found like an empty file, and the default text cannot go into it.
   fs::create_directories(dir_ / "folder.xml");
   s.FileName((dir_ / "folder.xml").string());
-  EXPECT_EQ(RaisedBy([&] { s.LoadFile(); }).number, eErrXMLSettings_ComponentFailure);
+  const auto folder = RaisedBy([&] { s.LoadFile(); });
+  EXPECT_EQ(folder.number, eErrXMLSettings_ComponentFailure);
+  EXPECT_EQ(folder.description, "CXMLSettings component failure: cannot write " + (dir_ / "folder.xml").string() +
+                                    ": Path/File access error");
   EXPECT_FALSE(s.Loaded());
 
   Write("<sections name='XML settings file'><section>");

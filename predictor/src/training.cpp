@@ -1,5 +1,8 @@
 // The training loop of Predictor3: every pattern in row order per epoch, one message pump per
-// epoch, stopping at the weight-change limit, an abort or the epoch limit.
+// epoch, stopping at the weight-change limit, an abort or the epoch limit; an early stop is
+// reported to the event log.
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "ctvnet/neural_network.h"
@@ -8,6 +11,7 @@
 #include "platform/automation/error.h"
 #include "platform/automation/error_info.h"
 #include "platform/automation/safearray.h"
+#include "platform/system/event_log.h"
 #include "platform/system/message_loop.h"
 
 namespace ctvnptr {
@@ -85,6 +89,29 @@ void Predictor3::TrainEpoch(const pa::Object* started, double low, double high, 
   }
 }
 
+namespace {
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+}  // namespace
+
+void Predictor3::ReportEarlyStop(Stop stop, std::int32_t epochs, std::int32_t limit, double error,
+                                 double minimum) {
+  // Training that ends before the epochs asked for says which rule ended it and the error it
+  // reached (the largest weight change of the last step), for the log and whoever runs it.
+  if (stop == Stop::Limit) return;
+  std::string text = "Training stopped after " + std::to_string(epochs) + " of " + std::to_string(limit) + " epochs: ";
+  if (stop == Stop::Reached)
+    text += "the error " + Number(error) + " fell below the minimum weight delta " + Number(minimum) + ".";
+  else
+    text += "it was cancelled; the error was " + Number(error) + " (minimum weight delta " + Number(minimum) + ").";
+  platform::system::ReportEvent(platform::system::EventType::Information, "CtvnPtr.Predictor3", text);
+}
+
 void Predictor3::TrainNetwork() {
   const TargetRange range = TargetRangeOf(activation_function_);
   Variant input_vector(SafeArray::Vector(0, InputsCount() - 1));
@@ -94,6 +121,7 @@ void Predictor3::TrainNetwork() {
   const pa::Ref<pa::Object> started = network_object_;
   const std::int32_t state_before = state_;
   abort_training_ = false;
+  Stop stop = Stop::Limit;
   try {
     SetState(NETWORK_TRAINING);
     pa::RaiseIfFailed(EngineOf(started.get()).SetNju(learning_rate_));
@@ -114,9 +142,15 @@ void Predictor3::TrainNetwork() {
       }
       bool reached = false;
       pa::RaiseIfFailed(EngineOf(started.get()).DeltasMinimumReachedBP(error_, &reached));
-      if (reached) break;
+      if (reached) {
+        stop = Stop::Reached;
+        break;
+      }
       platform::system::DoEvents();
-      if (abort_training_) break;
+      if (abort_training_) {
+        stop = Stop::Cancelled;
+        break;
+      }
       if (epoch == INT32_MAX) break;
     }
   } catch (...) {
@@ -130,6 +164,7 @@ void Predictor3::TrainNetwork() {
     }
     throw;
   }
+  ReportEarlyStop(stop, last_epochs_count_, max_epoch_count_, last_weights_delta_, error_);
   net_max_inputs_ = max_inputs_;
   net_min_inputs_ = min_inputs_;
   net_max_outputs_ = max_outputs_;

@@ -1,9 +1,14 @@
 // The training loop: event sequences, stop rules, calls made from the message pump, failures,
 // and a fit of a straight line.
 #include <cmath>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "ctvnet/neural_network.h"
 #include "ctvnptr/frm_main.h"
+#include "platform/system/event_log.h"
 #include "predictor_test_support.h"
 
 namespace ctvnptr {
@@ -78,6 +83,50 @@ TEST_F(PredictorTest, LargeErrorStopsAfterTheFirstEpoch) {
   p.Error(1e9);
   p.TrainNetwork();
   EXPECT_EQ(p.LastTrainingEpochsCount(), 1);
+}
+
+// Training that ends before its epochs says in the event log which rule ended it and the error
+// it reached; a training that runs its epochs says nothing.
+TEST_F(PredictorTest, AnEarlyStopSaysWhichRuleEndedIt) {
+  struct Sink : platform::system::EventLogSink {
+    std::vector<std::string> entries;
+    void Write(platform::system::EventType, std::string_view source, std::string_view text) override {
+      entries.push_back(std::string(source) + ": " + std::string(text));
+    }
+  };
+  const struct {
+    const char* rule;
+    double minimum;
+    bool cancel;
+    std::string said;  // empty: no entry
+  } cases[] = {
+      {"the epoch limit", 0, false, ""},
+      {"the weight-change limit", 1e9, false,
+       "CtvnPtr.Predictor3: Training stopped after 1 of 5 epochs: the error "},
+      {"Cancel", 0, true, "CtvnPtr.Predictor3: Training stopped after 2 of 5 epochs: it was cancelled; the error was "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const auto sink = std::make_shared<Sink>();
+    platform::system::SetEventLogSink(sink);
+    Predictor3 p;
+    Prepare(p);
+    p.Error(c.minimum);
+    p.MaxEpochCount(5);
+    if (c.cancel)
+      p.Events().Advise([&](const pa::EventInfo& e, std::vector<Variant>& args) {
+        if (e.id == kOnEpochEnd && pa::CLng(args[0]) == 2) p.AbortTraining();
+      });
+    p.TrainNetwork();
+    platform::system::SetEventLogSink(nullptr);
+    if (c.said.empty()) {
+      EXPECT_TRUE(sink->entries.empty()) << sink->entries.front();
+      continue;
+    }
+    ASSERT_EQ(sink->entries.size(), 1u);
+    EXPECT_EQ(sink->entries[0].rfind(c.said, 0), 0u) << sink->entries[0];
+    if (!c.cancel) EXPECT_NE(sink->entries[0].find("fell below the minimum weight delta 1e+09."), std::string::npos);
+  }
 }
 
 TEST_F(PredictorTest, AbortFromTheEpochEndOrFromTheMessagePump) {

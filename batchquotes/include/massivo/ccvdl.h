@@ -35,6 +35,9 @@ class Ccvdl : public platform::automation::Object {
 
   platform::automation::Variant varDataSource();
   platform::automation::Variant strDataSource();
+  // Whether the manager started: it has its collection of sources (a manager whose settings
+  // could not be read reported that itself and has none). Raises nothing.
+  bool ManagerStarted() const noexcept;
 
  private:
   platform::automation::Ref<platform::automation::Object> m_Manager;

@@ -77,7 +77,7 @@ TEST_F(DdeWaitTest, AnUnreachableServerIsTheRowsError) {
     SCOPED_TRACE(row);
     const std::string status = Status(*settings, row);
     EXPECT_EQ(status.rfind("Error: ", 0), 0u) << status;
-    EXPECT_NE(status.find(": Error: "), std::string::npos) << status;  // message 51 with the text
+    EXPECT_EQ(status, "Error: DMLERR_NO_CONV_ESTABLISHED");  // the session's text, once
     EXPECT_EQ(StatusColour(*settings, row), 3);
   }
 }

@@ -161,8 +161,8 @@ TEST_F(DownloadTest, AFailedDownloadLeavesTheSheetAsItWas) {
   pu::Unload(Window());
   for (auto command : {&CMassivo::RefreshData, &CMassivo::UpdateData}) {
     (controller_.get()->*command)();
-    // The download's error text, then message 51 with that text.
-    EXPECT_EQ(Status(*settings_, 3), "Error: Download failure: Error: Download failure.");
+    // The download's error text, once.
+    EXPECT_EQ(Status(*settings_, 3), "Error: Download failure");
     EXPECT_EQ(StatusColour(*settings_, 3), 3);
     EXPECT_EQ(Cell("IBM", "B3"), "11");
     EXPECT_EQ(Cell("IBM", "A1"), "Date");

@@ -1,7 +1,10 @@
 #include "platform/ui/scripted_driver.h"
 
+#include <exception>
+#include <map>
 #include <utility>
 
+#include "platform/automation/error.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/errors.h"
 #include "platform/ui/form.h"
@@ -13,6 +16,70 @@ namespace platform::ui {
 namespace {
 
 [[noreturn]] void Mismatch(std::string text) { RaiseUi(errnum::ScriptMismatch, std::move(text)); }
+
+}  // namespace
+
+// The controls a script can act on now: those the user reaches that take input (labels, frames
+// and pictures take none), by their script names.
+std::string AnswerableControls(const Form& form) {
+  std::string names;
+  for (const Control* c : form.Controls()) {
+    if (!c->CanFocus() || !c->UserCanReach()) continue;
+    names += (names.empty() ? "" : ", ") + c->DisplayName();
+  }
+  return names.empty() ? std::string("none") : names;
+}
+
+void NoSuchControl(const Form& form, const std::string& name, const std::string& kind) {
+  Mismatch("The form " + form.Name() + " has no " + kind + " " + name +
+           "; the controls a script can answer there: " + AnswerableControls(form));
+}
+
+namespace {
+
+bool OnScreen(const Control& control) {
+  for (const Control* at = &control; at != nullptr; at = at->Container())
+    if (!at->Visible()) return false;
+  return true;
+}
+
+// What a form tells its user in its red message labels (a dialog's reason for refusing input).
+std::string RedMessages(const Form& form) {
+  std::string said;
+  for (const Control* c : form.Controls()) {
+    const auto* label = dynamic_cast<const Label*>(c);
+    if (label == nullptr || label->ForeColor() != vbRed || label->Caption().empty() || !OnScreen(*label)) continue;
+    said += (said.empty() ? "" : " ") + label->Caption();
+  }
+  return said;
+}
+
+// The last red message each form in a scripted modal loop showed after an action: a dialog may
+// clear its message on later input and leave the button it turned off as it is.
+std::map<const Form*, std::string>& LastSaid() {
+  static std::map<const Form*, std::string> said;
+  return said;
+}
+
+}  // namespace
+
+// A control out of reach says which way, and for a disabled one why, as the form tells the user.
+void Unreachable(const Form& form, const Control& control) {
+  const bool hidden = !form.IsShown() || !OnScreen(control);
+  std::string text =
+      "The control " + control.DisplayName() + " of " + form.Name() + " is " + (hidden ? "hidden" : "disabled");
+  if (!hidden) {
+    const std::string now = RedMessages(form);
+    const auto earlier = LastSaid().find(&form);
+    if (!now.empty())
+      text += "; the form says \"" + now + "\"";
+    else if (earlier != LastSaid().end() && !earlier->second.empty())
+      text += "; the form said \"" + earlier->second + "\"";
+  }
+  Mismatch(std::move(text));
+}
+
+namespace {
 
 // "cmdColor(2)" -> ("cmdColor", 2); "cmdOK" -> ("cmdOK", kNoIndex).
 std::pair<std::string, int> SplitName(const std::string& name) {
@@ -54,10 +121,8 @@ std::string PlainCaption(const std::string& caption) {
 Control& Reachable(Form& form, const std::string& name) {
   const auto [base, index] = SplitName(name);
   Control* control = form.FindControl(base, index);
-  if (control == nullptr) Mismatch("The form " + form.Name() + " has no control " + name);
-  if (!control->UserCanReach()) {
-    Mismatch("The control " + name + " of " + form.Name() + " is hidden or disabled");
-  }
+  if (control == nullptr) NoSuchControl(form, name, "control");
+  if (!control->UserCanReach()) Unreachable(form, *control);
   return *control;
 }
 
@@ -79,8 +144,29 @@ CommandButton* FindButton(Form& form, bool (CommandButton::*flag)() const) {
 Control& ScriptedTarget(Form& form, const std::string& name) { return Reachable(form, name); }
 
 ScriptedDriver& ScriptedDriver::Queue(Action action) {
+  action.line = line_;
+  action.source = line_text_;
   actions_.push_back(std::move(action));
   return *this;
+}
+
+ScriptedDriver& ScriptedDriver::FromLine(std::size_t number, std::string text) {
+  line_ = number;
+  line_text_ = std::move(text);
+  return *this;
+}
+
+void ScriptedDriver::Note(const Action& action, const std::exception_ptr& raised) {
+  if (!failure_.empty()) return;
+  try {
+    std::rethrow_exception(raised);
+  } catch (const automation::Error& e) {
+    if (e.Number() != errnum::ScriptMismatch) return;
+    std::string where;
+    if (action.line > 0) where = "dialog script line " + std::to_string(action.line) + " (" + action.source + "): ";
+    failure_ = where + e.Description();
+  } catch (...) {
+  }
 }
 
 ScriptedDriver& ScriptedDriver::Press(std::string control) {
@@ -135,6 +221,11 @@ bool ScriptedDriver::NextActsOnAForm() const noexcept {
 
 void ScriptedDriver::RunModal(Form& form) {
   history_.push_back(Snapshot(form));
+  struct Remembered {
+    const Form* form;
+    ~Remembered() { LastSaid().erase(form); }
+  } remembered{&form};
+  LastSaid()[&form].clear();
   while (form.IsShown()) {
     if (actions_.empty()) {
       RaiseUi(errnum::UnansweredDialog,
@@ -142,14 +233,22 @@ void ScriptedDriver::RunModal(Form& form) {
     }
     Action action = std::move(actions_.front());
     actions_.pop_front();
-    if (action.kind == Kind::Answer) {
-      Mismatch("The script answers a message box (" + ResultName(action.value) + ") but the form " +
-               form.Name() + " is shown");
+    try {
+      if (action.kind == Kind::Answer) {
+        Mismatch("The script answers a message box (" + ResultName(action.value) + ") but the form " +
+                 form.Name() + " is shown");
+      }
+      if (action.kind == Kind::File) {
+        Mismatch("The script wants to " + Describe(action) + " but the form " + form.Name() + " is shown");
+      }
+      Apply(action, form);
+    } catch (...) {
+      Note(action, std::current_exception());
+      throw;
     }
-    if (action.kind == Kind::File) {
-      Mismatch("The script wants to " + Describe(action) + " but the form " + form.Name() + " is shown");
-    }
-    Apply(action, form);
+    // A form the action closed is not read again: reading a control would load it.
+    if (!form.IsShown()) continue;
+    if (std::string said = RedMessages(form); !said.empty()) LastSaid()[&form] = std::move(said);
   }
 }
 
@@ -227,12 +326,17 @@ int ScriptedDriver::MessageBox(const MessageBoxRequest& box) {
   }
   Action action = std::move(actions_.front());
   actions_.pop_front();
-  if (action.kind != Kind::Answer) {
-    Mismatch("The script wants to " + Describe(action) + " but the message box \"" + box.prompt +
-             "\" is shown");
-  }
-  if (!box.Offers(action.value)) {
-    Mismatch("The message box \"" + box.prompt + "\" offers no " + ResultName(action.value));
+  try {
+    if (action.kind != Kind::Answer) {
+      Mismatch("The script wants to " + Describe(action) + " but the message box \"" + box.prompt +
+               "\" is shown");
+    }
+    if (!box.Offers(action.value)) {
+      Mismatch("The message box \"" + box.prompt + "\" offers no " + ResultName(action.value));
+    }
+  } catch (...) {
+    Note(action, std::current_exception());
+    throw;
   }
   return action.value;
 }

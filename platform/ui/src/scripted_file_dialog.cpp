@@ -39,8 +39,18 @@ FileDialogAnswer ScriptedDriver::FileDialog(const FileDialogRequest& request) {
   file_dialogs_.push_back(request);
   const std::string shown = std::string(request.save ? "save" : "open") + " dialog \"" + request.title + "\"";
   if (actions_.empty()) RaiseUi(errnum::UnansweredDialog, "No scripted answer left for the " + shown);
-  Action action = std::move(actions_.front());
+  const Action action = std::move(actions_.front());
   actions_.pop_front();
+  try {
+    return Choose(action, request, shown);
+  } catch (...) {
+    Note(action, std::current_exception());
+    throw;
+  }
+}
+
+FileDialogAnswer ScriptedDriver::Choose(const Action& action, const FileDialogRequest& request,
+                                        const std::string& shown) {
   if (action.kind != Kind::File)
     Mismatch("The script wants to " + Describe(action) + " but the " + shown + " is shown");
 

@@ -18,11 +18,8 @@ template <class T>
 T& Reach(Form& form, const std::string& name, const char* kind) {
   Control* control = form.FindControl(name);
   auto* typed = dynamic_cast<T*>(control);
-  if (typed == nullptr)
-    RaiseUi(errnum::ScriptMismatch, "The form " + form.Name() + " has no " + kind + " " + name);
-  if (!typed->UserCanReach()) {
-    RaiseUi(errnum::ScriptMismatch, "The control " + name + " of " + form.Name() + " is hidden or disabled");
-  }
+  if (typed == nullptr) NoSuchControl(form, name, kind);
+  if (!typed->UserCanReach()) Unreachable(form, *typed);
   if (typed->CanFocus() && form.ActiveControl() != typed) typed->SetFocus();
   return *typed;
 }

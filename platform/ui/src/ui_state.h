@@ -27,5 +27,10 @@ class Control;
 // The control a script names ("cmdColor(2)" for an array element) on a form, when the user can
 // reach it; raises `errnum::ScriptMismatch` otherwise.
 Control& ScriptedTarget(Form& form, const std::string& name);
+// Raise `errnum::ScriptMismatch`: the form has no such control of that kind ("control",
+// "grid", ...), naming those a script can answer there; the control is hidden or disabled, for a
+// disabled one with the reason the form shows.
+[[noreturn]] void NoSuchControl(const Form& form, const std::string& name, const std::string& kind);
+[[noreturn]] void Unreachable(const Form& form, const Control& control);
 
 }  // namespace platform::ui

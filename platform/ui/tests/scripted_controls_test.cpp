@@ -1,4 +1,6 @@
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/automation/convert.h"
 #include "platform/system/message_loop.h"
@@ -151,6 +153,76 @@ TEST_F(ScriptedControlsTest, TheScriptActsOnEachNewKindOfControl) {
     c.queue(other);
     EXPECT_EQ(ErrorOf([&] { form.Show(vbModal); }), errnum::ScriptMismatch) << c.what;
     form.Hide();
+  }
+}
+
+// A deal form that turns its button off, with its reason in a red label, while the quantity is
+// too large; the price's change clears the message and leaves the button off.
+class frmDeal : public Form {
+ public:
+  frmDeal() : Form("frmDeal") {
+    lblCaption.Caption("Quantity:");
+    lblError.ForeColor(vbRed);
+    txtNumber.Change = [this] {
+      const bool over = txtNumber.Text() == "500";
+      lblError.Caption(over ? "The quantity is more than is held." : "");
+      cmdBuy.Enabled(!over);
+    };
+    txtPrice.Change = [this] { lblError.Caption(""); };
+    cmdBuy.Click = [this] { Hide(); };
+    cmdCancel.Click = [this] { Hide(); };
+    chkHidden.Visible(false);
+  }
+  Label lblCaption{*this, "lblCaption"};
+  Label lblError{*this, "lblError"};
+  TextBox txtNumber{*this, "txtNumber"};
+  TextBox txtPrice{*this, "txtPrice"};
+  CheckBox chkHidden{*this, "chkHidden"};
+  CommandButton cmdBuy{*this, "cmdBuy"};
+  CommandButton cmdCancel{*this, "cmdCancel"};
+};
+
+// The first action that does not fit is kept with its script line, whatever the form's caller
+// does with the error: a missing control names those a script can answer (no label, nothing
+// hidden), a disabled one the reason the form showed, now or before a later input cleared it.
+TEST_F(ScriptedControlsTest, TheFirstMismatchIsKeptWithItsLine) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> lines;  // text box or button, text ("" presses)
+    std::string failure;
+  } cases[] = {
+      {"a control the form lacks",
+       {{"txtNumbr", "5"}},
+       "dialog script line 1 (act 1): The form frmDeal has no control txtNumbr; the controls a script can answer "
+       "there: txtNumber, txtPrice, cmdBuy, cmdCancel"},
+      {"a hidden control", {{"chkHidden", ""}}, "dialog script line 1 (act 1): The control chkHidden of frmDeal is hidden"},
+      {"a button turned off",
+       {{"txtNumber", "500"}, {"cmdBuy", ""}},
+       "dialog script line 2 (act 2): The control cmdBuy of frmDeal is disabled; the form says \"The quantity is "
+       "more than is held.\""},
+      {"a button turned off, its message cleared since",
+       {{"txtNumber", "500"}, {"txtPrice", "56"}, {"cmdBuy", ""}, {"cmdCancel", ""}},
+       "dialog script line 3 (act 3): The control cmdBuy of frmDeal is disabled; the form said \"The quantity is "
+       "more than is held.\""},
+      {"everything fits", {{"txtNumber", "5"}, {"cmdBuy", ""}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedDriver other;
+    ScopedModalDriver use(other);
+    std::size_t n = 0;
+    for (const auto& [control, text] : c.lines) {
+      ++n;
+      other.FromLine(n, "act " + std::to_string(n));
+      if (text.empty())
+        other.Press(control);
+      else
+        other.SetText(control, text);
+    }
+    frmDeal form;
+    const auto number = ErrorOf([&] { form.Show(vbModal); });
+    EXPECT_EQ(other.Failure(), c.failure);
+    if (!c.failure.empty()) EXPECT_EQ(number, errnum::ScriptMismatch);
   }
 }
 

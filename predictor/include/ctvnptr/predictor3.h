@@ -226,6 +226,9 @@ class Predictor3 final : public platform::automation::Object {
   void NewEngine();
   void ReleaseEngine() noexcept;
   frmMain& DialogOrRaise() const;
+  // What ended a training: the epoch limit, the weight-change limit, or Cancel.
+  enum class Stop { Limit, Reached, Cancelled };
+  static void ReportEarlyStop(Stop stop, std::int32_t epochs, std::int32_t limit, double error, double minimum);
   void TrainEpoch(const platform::automation::Object* started, double low, double high, Variant& input_vector,
                   Variant& target_vector, double& last_change);
   ctvnet::INeuralNetwork& EngineOf(const platform::automation::Object* started) const;

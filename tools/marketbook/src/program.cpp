@@ -225,9 +225,24 @@ class Console {
       if (line.empty()) break;
       message += (message.empty() ? "" : " ") + std::string(line);
     }
+    // The same report again in one step (each new object of a library that cannot start
+    // reports the same failure) adds nothing on the terminal.
+    std::string line = std::string(title) + ": " + message + " -> " + std::string(answer) +
+                       (scripted ? " (from the script)" : "");
+    if (line == last_trapped_) return;
+    last_trapped_ = line;
     ClearStatus();
-    std::fprintf(err_, "%.*s: %s -> %.*s%s\n", static_cast<int>(title.size()), title.data(), message.c_str(),
-                 static_cast<int>(answer.size()), answer.data(), scripted ? " (from the script)" : "");
+    std::fprintf(err_, "%s\n", line.c_str());
+    std::fflush(err_);
+  }
+  void NewStep() { last_trapped_.clear(); }
+  // An entry a library wrote to the event log for its user, one line on the terminal (the log
+  // has it already, and shows it itself when verbose).
+  void Told(std::string_view source, std::string_view text) {
+    if (quiet_ || verbose_) return;
+    ClearStatus();
+    std::fprintf(err_, "%.*s: %.*s\n", static_cast<int>(source.size()), source.data(), static_cast<int>(text.size()),
+                 text.data());
     std::fflush(err_);
   }
   // A line the user must see that is no failure (what opening a file left out).
@@ -252,6 +267,7 @@ class Console {
   bool quiet_;
   bool live_ = false;
   bool status_shown_ = false;
+  std::string last_trapped_;
 };
 
 struct Options {
@@ -275,8 +291,11 @@ class Hooks {
     class Sink : public ps::EventLogSink {
      public:
       explicit Sink(Console& c) : console_(c) {}
-      void Write(ps::EventType, std::string_view source, std::string_view text) override {
+      void Write(ps::EventType type, std::string_view source, std::string_view text) override {
         console_.Log("event log (" + std::string(source) + "): " + std::string(text));
+        // What a library tells its user this way (not a warning or an error of its own) is
+        // shown as a message box would be.
+        if (type == ps::EventType::Information) console_.Told(source, text);
       }
 
      private:
@@ -341,7 +360,26 @@ class Session {
           failed ? url + (status ? " failed with HTTP status " + std::to_string(status) : " failed: " + error)
                  : std::string();
       if (failed) console_.Log("download from " + lastDownload_);
+      if (!failed)
+        downloadsDone_.insert(url);
+      else if (std::find_if(failedDownloads_.begin(), failedDownloads_.end(),
+                            [&](const auto& f) { return f.second == lastDownload_; }) == failedDownloads_.end())
+        failedDownloads_.emplace_back(url, lastDownload_);
     });
+  }
+  // The downloads of the last step that failed, each once: a row's status says only that its
+  // download failed, the cause is here. A host and path that also answered in the step is left
+  // out: that failure was one the library got over (a probe of its servers, a retry).
+  void ReportFailedDownloads() {
+    std::vector<std::pair<std::string, std::string>> failed;
+    std::set<std::string> done;
+    {
+      const std::lock_guard<std::mutex> lock(downloadMutex_);
+      failed.swap(failedDownloads_);
+      done.swap(downloadsDone_);
+    }
+    for (const auto& [url, download] : failed)
+      if (!done.count(url)) console_.Notice("the download from " + download);
   }
   ~Session() {
     platform::net::SetReplyObserver({});
@@ -915,6 +953,9 @@ class Session {
   std::map<std::string, Variant> names_;
   std::mutex downloadMutex_;
   std::string lastDownload_;       // the URL and the failure of the last download, when it failed
+  // The step's failed downloads (URL, what failed) not yet reported, and the URLs that answered.
+  std::vector<std::pair<std::string, std::string>> failedDownloads_;
+  std::set<std::string> downloadsDone_;
   std::set<std::string> secrets_;  // names kept as a password parameter
 };
 
@@ -1311,12 +1352,16 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
           if (!status.empty()) text += (text.empty() ? "" : " ") + std::string(status);
           c.Status(text);
         });
-    driver.OnMessageBox([&c](std::string_view title, std::string_view text, std::string_view answer,
-                             bool scripted) { c.Box(title, text, answer, scripted); });
+    // After an action of the script did not fit, what the libraries show about it is the
+    // failure's echo: the log keeps it, the terminal gets the failure's own line.
+    driver.OnMessageBox([&c, &script](std::string_view title, std::string_view text, std::string_view answer,
+                                      bool scripted) {
+      if (script.Failure().empty()) c.Box(title, text, answer, scripted);
+    });
     // The libraries' error dialogs: the answer is the tag a button left, abort when the frame
     // closed (and unloaded) it.
-    driver.OnForm([&c](const platform::ui::Shown& shown, platform::ui::Form& form, bool scripted) {
-      if (shown.form != "frmErrorMessage") return;
+    driver.OnForm([&c, &script](const platform::ui::Shown& shown, platform::ui::Form& form, bool scripted) {
+      if (shown.form != "frmErrorMessage" || !script.Failure().empty()) return;
       const std::string tag = form.IsLoaded() ? form.Tag() : "ABORT";
       const std::string answer = tag == "RETRY" ? "Retry" : tag == "IGNORE" ? "Ignore" : "Abort";
       c.Trapped(shown.Text("elaTitleCaption"), shown.Text("txtErrorMessage"), answer, scripted);
@@ -1334,23 +1379,37 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
       }
     } release_held;
     Session session(options, c);
-    for (const auto& [where, line] : options.steps) {
+    for (const auto& step : options.steps) {
+      const auto& where = step.first;
+      const auto& line = step.second;
       const std::vector<Word> words = SplitWords(line);
       if (words.empty()) continue;
       c.Log("step: " + session.Shown(words, line));
+      c.NewStep();
+      // A dialog action that did not fit fails its step, whatever the libraries made of the
+      // error: the rest of the script no longer matches the dialogs, and nothing after it runs.
+      const auto script_failed = [&] {
+        if (script.Failure().empty()) return false;
+        c.Error(where + " (" + session.Shown(words, line) + "): " + script.Failure());
+        return true;
+      };
       try {
         session.Run(words);
       } catch (const UsageError& e) {
         c.Error(where + ": " + e.what());
         return 2;
       } catch (const pa::Error& e) {
+        if (script_failed()) return 1;
         c.Error(where + " (" + session.Shown(words, line) + "): error " + std::to_string(e.Number()) + ": " +
                 e.Description());
         return 1;
       } catch (const std::exception& e) {
+        if (script_failed()) return 1;
         c.Error(where + " (" + session.Shown(words, line) + "): " + e.what());
         return 1;
       }
+      session.ReportFailedDownloads();
+      if (script_failed()) return 1;
     }
     c.ClearStatus();
     return 0;

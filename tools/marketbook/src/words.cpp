@@ -180,6 +180,10 @@ void LoadDialogScript(platform::ui::ScriptedDriver& script, std::string_view tex
       continue;
     }
     const std::string verb = Lower(w[0].text);
+    std::string_view shown = line;
+    while (!shown.empty() && (shown.back() == '\r' || shown.back() == ' ' || shown.back() == '\t')) shown.remove_suffix(1);
+    while (!shown.empty() && (shown.front() == ' ' || shown.front() == '\t')) shown.remove_prefix(1);
+    script.FromLine(number, std::string(shown));
     auto bad = [&]() {
       pa::RaiseError(pa::errnum::InvalidProcedureCall, "dialog script line " + std::to_string(number) +
                                                            " cannot be read: " + std::string(line));

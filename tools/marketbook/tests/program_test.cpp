@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <set>
 #include <string>
@@ -512,6 +514,151 @@ TEST_F(ProgramTest, FailuresGiveTheirStatusAndOneLineReason) {
   }
 }
 
+// Mistakes whose cause the libraries' own handling used to hide: each says it in one line of its
+// own (a failed download a line each), and what the mistake must not lead to is not said.
+TEST_F(ProgramTest, MistakesNameTheirCause) {
+  const std::string built = std::string(MARKETBOOK_BUILD_DIR) + "/samples/";
+  const std::string samples = std::string(MARKETBOOK_SOURCE_DIR) + "/samples/";
+  const auto copy = [&](const std::string& name) {
+    const fs::path to = folder_ / name;
+    fs::copy_file(built + name, to, fs::copy_options::overwrite_existing);
+    return to.string();
+  };
+  int scripts = 0;
+  const auto script = [&](const std::string& text) {
+    const fs::path path = folder_ / ("mistake" + std::to_string(++scripts) + ".dialogs");
+    std::ofstream(path) << text;
+    return path.string();
+  };
+  const std::string wmvo = "regset 'HKCU\\SOFTWARE\\Wemmo\\Wmvo' ";
+  const std::string closed = "127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort());
+  platform::net::testing::FixtureServer nothing;  // every request gets 404
+  // A settings file the download manager cannot write: a folder where root may write anything,
+  // else a drive folder without write permission.
+  const bool root = ::geteuid() == 0;
+  const fs::path drive = platform::system::DriveRoot('C');
+  const fs::path settings = drive / "CVDL.Settings.xml";
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> lines;  // each a line of stderr, in order; no other line
+    std::string absent;              // what must not be said
+    std::function<void()> before = {}, after = {};
+  };
+  const std::string positions = copy("portfolio-positions.xlsx");
+  const std::string unchanged = ReadText(positions);
+  const Case cases[] = {
+      {"a control the record editor does not have",
+       {"--dialogs", script("choose ComDataSourc YAHOOHIST\n"), "--steps", samples + "massivon-editor.steps"},
+       1,
+       {"marketbook: " + samples +
+        "massivon-editor.steps:9 (call m MasterMassivo): dialog script line 1 (choose ComDataSourc YAHOOHIST): "
+        "The form frmMaster has no control ComDataSourc; the controls a script can answer there: ComDataSource, "
+        "VSFlexGrid1, cmdInsert, cmdInsertNew, cmdCancel, cmdHelp"},
+       "component failure"},
+      {"a control the create dialog does not have",
+       {"--dialogs", script("# the name\n\ntext txtPortfolioNam Growth2\n"), "-e", "addin Holdivo.xla", "-e", "new",
+        "-e", "create pf Hdvo4.CPortfolio", "-e", "call pf ShowCreatePortfolio"},
+       1,
+       {"marketbook: step 4 (call pf ShowCreatePortfolio): dialog script line 3 (text txtPortfolioNam Growth2): "
+        "The form frmCreate has no control txtPortfolioNam; the controls a script can answer there: "
+        "txtPortfolioName, txtDefaultCommission, txtOpenBalance, txtCurrency, cmdCreate, cmdCancel, cmdHelp"},
+       "component failure"},
+      // The dialog turned Buy off for 500 of 15 held, and its message went when the price was
+      // typed: the press fails its step and nothing after it is saved.
+      {"selling more than is held",
+       {"--dialogs",
+        script("text DTPDate 6/2/2023\ntext DTPTime \"11:00:00 AM\"\nchoose cmbGroupNameL Tech\n"
+               "choose cmbTikkerL MSFT\ntext txtNumber 500\ntext txtPrice 56\npress cmdBuy\n"),
+        "-e", "open " + Quoted(positions), "-e", "addin Holdivo.xla", "-e", "activate P1", "-e",
+        "create pf Hdvo4.CPortfolio", "-e", "call pf Sell", "-e", "save"},
+       1,
+       {"marketbook: step 5 (call pf Sell): dialog script line 7 (press cmdBuy): The control cmdBuy of frmBuy is "
+        "disabled; the form said \"The quantity is more than is held.\""},
+       "",
+       {},
+       [&] { EXPECT_EQ(ReadText(positions), unchanged); }},
+      // The box came up on New; the script's next action stopped there, and that is said once.
+      {"a text in the training range",
+       {"--dialogs", script("item suiNNButtons NEW\nitem suiNNButtons TRAINING\nitem suiPredictButtons CLOSE\n"),
+        "-e", "open " + Quoted(copy("linear.xlsx")), "-e", "set Data!A5 abc", "--steps",
+        samples + "prediction-dialog.steps"},
+       1,
+       {"marketbook: " + samples +
+        "prediction-dialog.steps:11 (call net ShowMainForm): dialog script line 2 (item suiNNButtons TRAINING): "
+        "The script wants to click the item TRAINING of suiNNButtons but the message box \"Only numeric cells are "
+        "allowed (Training inputs)\" is shown"},
+       "Cortivo Predictor:"},
+      {"training that stops before its epochs",
+       {"--dialogs",
+        script("edit suiNN EPOCHS 3000\nedit suiNN WEIGHTDELTA 0.01\nitem suiNNButtons NEW\n"
+               "item suiNNButtons TRAINING\nitem suiPredictButtons CLOSE\n"),
+        "-e", "open " + Quoted(copy("linear.xlsx")), "--steps", samples + "prediction-dialog.steps"},
+       0,
+       {"CtvnPtr.Predictor3: Training stopped after "},
+       "of 3000 epochs: it was cancelled"},
+      // The rows' status keeps its text; the cause of each failed download is a line of its own.
+      {"downloads that fail",
+       {"-e", wmvo + "CboeHost " + closed, "-e", wmvo + "InoQuoteHost " + nothing.HostWithPort(), "-e",
+        "addin Strikivo.xla", "-e", "open " + Quoted(copy("strikivo-project.xlsx")), "-e", "create o Options.COptions",
+        "-e", "call o UpdateAllStrikivo", "-e", "print \"'Strikivo Settings'!F3:F4\""},
+       0,
+       {"marketbook: the download from http://" + closed + "/DelayedQuote/QuoteTableDownload.aspx failed: ",
+        "marketbook: the download from http://" + nothing.HostWithPort() +
+            "/options/ failed with HTTP status 404"},
+       ""},
+      {"a settings folder the download manager cannot write",
+       {"-e", "addin Massivon.xla", "-e", "open " + Quoted(copy("batchquotes-project.xlsx")), "-e",
+        "create m Massivo.CMassivo", "-e", "call m RefreshData"},
+       0,
+       {"An error occurred in cvdl: Error: -2147203818, (CXMLSettings component failure: cannot write " +
+        settings.string() + ": " + (root ? "Path/File access error" : "Permission denied") +
+        ") in cvdl.CManager.Class_Initialize at line 0 -> Abort"},
+       "is not known",
+       [&] {
+         fs::remove(settings);
+         if (root)
+           fs::create_directory(settings);
+         else
+           fs::permissions(drive, fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       [&] {
+         fs::permissions(drive, fs::perms::owner_all);
+         fs::remove(settings);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.before) c.before();
+    const Outcome run = Steps(c.args);
+    if (c.after) c.after();
+    EXPECT_EQ(run.status, c.status) << run.err;
+    std::vector<std::string> lines;
+    std::istringstream err(run.err);
+    for (std::string line; std::getline(err, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), c.lines.size()) << run.err;
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(c.lines[i], 0), 0u) << lines[i];
+    if (!c.absent.empty()) EXPECT_EQ(run.err.find(c.absent), std::string::npos) << run.err;
+  }
+}
+
+// A batch-quotes row whose download failed says so once in its status.
+TEST_F(ProgramTest, AFailedRowSaysItsDownloadFailedOnce) {
+  const fs::path book = folder_ / "project.xlsx";
+  fs::copy_file(std::string(MARKETBOOK_BUILD_DIR) + "/samples/batchquotes-project.xlsx", book,
+                fs::copy_options::overwrite_existing);
+  const std::string closed = "127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort());
+  const Outcome run =
+      Steps({"-e", "regset 'HKCU\\SOFTWARE\\Wemmo\\Wmvo' YahooHistoryHost " + closed, "-e", "addin Massivon.xla",
+             "-e", "open " + Quoted(book.string()), "-e", "create m Massivo.CMassivo", "-e", "call m RefreshData",
+             "-e", "print \"'Massivon Settings'!K5\""});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(" Error: Download failure Macros done."), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("marketbook: the download from http://" + closed + "/"), std::string::npos) << run.err;
+}
+
 TEST_F(ProgramTest, UnregisterMakesTheClassesUnknown) {
   ASSERT_EQ(Marketbook({"unregister"}).status, 0);
   EXPECT_FALSE(platform::system::FindRegisteredClass("Tavex6.Class1"));
@@ -869,13 +1016,18 @@ TEST_F(ProgramTest, TheClusteringDialogIsAnsweredFromItsScriptAndKeepsItsOptions
   EXPECT_NE(log.find("beep"), std::string::npos) << log;
   EXPECT_NE(log.find("form frmMain \"Cortivo Clusterizer\""), std::string::npos) << log;
 
-  // A script line for an item the list lacks fails the step, through the add-in's own error.
+  // A script line for an item the list lacks fails the step, naming the line and the item (not
+  // the add-in's own error that came of it).
   const fs::path script = folder_ / "dialogs.txt";
   std::ofstream(script) << "item suiOptions NOSUCHITEM\n";
   const Outcome wrong = Steps({"--dialogs", script.string(), "-e", "create cls CtvnClass3.Classifier3", "-e",
                                "call cls ShowMainForm"});
   EXPECT_EQ(wrong.status, 1);
-  EXPECT_NE(wrong.err.find("Classifier3 component failure"), std::string::npos) << wrong.err;
+  EXPECT_NE(wrong.err.find("dialog script line 1 (item suiOptions NOSUCHITEM): The option list suiOptions has no "
+                           "item NOSUCHITEM"),
+            std::string::npos)
+      << wrong.err;
+  EXPECT_EQ(wrong.err.find("component failure"), std::string::npos) << wrong.err;
 }
 
 TEST_F(ProgramTest, AddsATickerRecordThroughTheRecordEditor) {

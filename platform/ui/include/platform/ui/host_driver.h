@@ -5,7 +5,8 @@
 // in between shows its error, not a script mismatch). Every dialog shown, with its answer, goes to
 // the log sink as one line; progress notices go to the progress sink; every message box, with its
 // answer, also goes to the box sink when one is set (what the user is shown on the terminal), and
-// every modal form, once closed, to the form sink.
+// every modal form, once closed, to the form sink. After the script's first action that did not
+// fit (`ScriptedDriver::Failure`), every dialog gets its default.
 #pragma once
 
 #include <functional>
@@ -47,7 +48,9 @@ class HostDriver : public ModalDriver {
   void ShowHelp(std::string_view file, std::string_view topic) override;
 
  private:
-  bool Scripted() const { return script_ && script_->Pending() > 0; }
+  // Once an action did not fit, the rest of the script belongs to dialogs that no longer come
+  // in its order: what follows gets its defaults.
+  bool Scripted() const { return script_ && script_->Pending() > 0 && script_->Failure().empty(); }
   void Log(const std::string& line) const;
 
   ScriptedDriver* script_;

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <string>
 #include <utility>
@@ -73,6 +74,15 @@ class ScriptedDriver : public ModalDriver {
   ScriptedDriver& EditItem(std::string list, std::string key, std::string text);
   ScriptedDriver& BrowseItem(std::string list, std::string key);
   ScriptedDriver& ChooseEntry(std::string list, std::string key, std::string caption);
+
+  // The script line the actions queued from now on come from (its number and text), which a
+  // failure names; 0 for none.
+  ScriptedDriver& FromLine(std::size_t number, std::string text);
+  // The first action that did not fit its dialog, in one line ("dialog script line 4 (choose
+  // ComDataSourc YAHOOHIST): The form frmMaster has no control ..."); empty while all fitted.
+  // The error raised there is what the dialog's caller gets; this keeps the cause when that
+  // caller handles the error its own way.
+  const std::string& Failure() const noexcept { return failure_; }
 
   // Actions not yet used.
   std::size_t Pending() const noexcept { return actions_.size(); }
@@ -143,13 +153,21 @@ class ScriptedDriver : public ModalDriver {
     std::function<void(Form&)> step;
     std::vector<std::string> paths;  // File: the chosen files; none is Cancel
     int read_only = -1;              // File: the read-only box at the end
+    std::size_t line = 0;            // the script line it came from, 0: none
+    std::string source;              // that line's text
   };
 
   ScriptedDriver& Queue(Action action);
   void Apply(const Action& action, Form& form);
   static std::string Describe(const Action& action);
+  // Keeps the first script mismatch that `action` met.
+  void Note(const Action& action, const std::exception_ptr& raised);
+  FileDialogAnswer Choose(const Action& action, const FileDialogRequest& request, const std::string& shown);
 
   std::deque<Action> actions_;
+  std::size_t line_ = 0;
+  std::string line_text_;
+  std::string failure_;
   std::vector<Shown> history_;
   int beeps_ = 0;
   std::vector<std::string> brought_to_front_;
