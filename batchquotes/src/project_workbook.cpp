@@ -2,6 +2,7 @@
 // pattern in the add-in workbook.
 #include <string>
 
+#include "common/stored_zoom.h"
 #include "common/traced_procedure.h"
 #include "massivo/cmassivo.h"
 #include "massivo/library.h"
@@ -26,20 +27,7 @@ namespace pr = platform::runtime;
 
 namespace {
 
-// The stored zoom when it is a number a window takes (10 to 400), else the default 80: a value
-// edited in the registry, or a number the settings dialog let through, never stops the command.
-double StoredZoom() {
-  constexpr double kDefault = 80;
-  const Variant stored(platform::system::GetSetting(kSettingsApplication, kSettingsSection, "txtZoom", "80"));
-  try {
-    if (!pa::IsNumeric(stored)) return kDefault;
-    const double zoom = pa::CDbl(stored);
-    return zoom >= 10 && zoom <= 400 ? zoom : kDefault;
-  } catch (const pa::Error&) {
-    pa::Err().Clear();
-    return kDefault;
-  }
-}
+double StoredZoom() { return common::StoredZoom(kSettingsApplication, kSettingsSection); }
 
 // "='Massivon Settings'!R<row>C<column>"
 std::string SettingsCellR1C1(std::int32_t row, std::int32_t column) {

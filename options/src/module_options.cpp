@@ -1,6 +1,7 @@
 // ModuleOptions: the help file, worksheet names and the zoom setting.
 #include <string>
 
+#include "common/stored_zoom.h"
 #include "common/traced_procedure.h"
 #include "options/coptions.h"
 #include "options/library.h"
@@ -19,18 +20,7 @@ namespace pa = platform::automation;
 namespace pr = platform::runtime;
 using pa::Variant;
 
-double StoredZoom() {
-  constexpr double kDefault = 80;
-  const Variant stored(platform::system::GetSetting(kSettingsApplication, kSettingsSection, "txtZoom", "80"));
-  try {
-    if (!pa::IsNumeric(stored)) return kDefault;
-    const double zoom = pa::CDbl(stored);
-    return zoom >= 10 && zoom <= 400 ? zoom : kDefault;
-  } catch (const pa::Error&) {
-    pa::Err().Clear();
-    return kDefault;
-  }
-}
+double StoredZoom() { return common::StoredZoom(kSettingsApplication, kSettingsSection); }
 
 void RunHelpStrikivo(const Variant& topic) {
   common::TracedProcedure frame(ErrHandler(), "Options.ModuleOptions.RunHelpStrikivo");
