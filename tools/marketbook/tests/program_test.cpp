@@ -72,7 +72,7 @@ std::string ReadText(const fs::path& path) {
   return s.str();
 }
 
-const std::string kPrices = std::string(MARKETBOOK_BUILD_DIR) + "/samples/prices.xlsx";
+const std::string kBuiltPrices = std::string(MARKETBOOK_BUILD_DIR) + "/samples/prices.xlsx";
 
 // A path as a step's argument: quoted, so that a checkout whose path holds a blank reads as one.
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
@@ -83,6 +83,10 @@ class ProgramTest : public ::testing::Test {
     folder_ = fs::path(platform::system::DataFolder()) / "program-test";
     fs::create_directories(folder_);
     log_ = (folder_ / "run.log").string();
+    // The test's own copy of the built sample: runs of other tests open the built one at the same
+    // time, and a workbook one run holds opens read-only in the next, with a line saying so.
+    prices_ = (folder_ / "prices.xlsx").string();
+    fs::copy_file(kBuiltPrices, prices_, fs::copy_options::overwrite_existing);
     ASSERT_EQ(Marketbook({"register"}).status, 0);
     ASSERT_EQ(Marketbook({"register", MARKETBOOK_PROBE_SERVER}).status, 0);
   }
@@ -94,13 +98,14 @@ class ProgramTest : public ::testing::Test {
 
   fs::path folder_;
   std::string log_;
+  std::string prices_;
 };
 
 TEST_F(ProgramTest, FillsMovingAveragesThroughTheAddinAndSavesTheWorkbook) {
   const std::string saved = (folder_ / "out" / "prices.xlsx").string();
   fs::create_directories(folder_ / "out");
   const Outcome run =
-      Steps({"-e", "open " + Quoted(kPrices), "-e", "addin Chartivo.xla", "-e", "set Prices!G1 'SMA 5'", "-e",
+      Steps({"-e", "open " + Quoted(prices_), "-e", "addin Chartivo.xla", "-e", "set Prices!G1 'SMA 5'", "-e",
              "formula Prices!G6:G61 =MvAvg(E$2:E6,5)", "-e", "formula Prices!H6:H61 =ExpMvAvg(E$2:E6,5)",
              "-e", "calculate", "-e", "saveas " + Quoted(saved), "-e", "print Prices!E1:G6"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -386,7 +391,7 @@ TEST_F(ProgramTest, AQuotedSheetNameWorksAsTheHelpWritesIt) {
 TEST_F(ProgramTest, SavedValuesOfFunctionsTheHostDoesNotComputeAreKept) {
   const std::string first = (folder_ / "averages.xlsx").string(), second = (folder_ / "again.xlsx").string();
   const Outcome made =
-      Steps({"-e", "open " + Quoted(kPrices), "-e", "addin Chartivo.xla", "-e",
+      Steps({"-e", "open " + Quoted(prices_), "-e", "addin Chartivo.xla", "-e",
              "formula Prices!G11:G61 \"=MvAvg(E$2:E11, 10)\"", "-e",
              "formula Prices!H11:H61 \"=ExpMvAvg(E$2:E11, 10)\"", "-e", "saveas " + Quoted(first)});
   ASSERT_EQ(made.status, 0) << made.err;
@@ -420,7 +425,7 @@ TEST_F(ProgramTest, TheSampleChartStandsBesideItsTable) {
   text << in.rdbuf();
   std::string steps = text.str();
   const std::string sample = "build/release/samples/prices.xlsx";
-  steps.replace(steps.find(sample), sample.size(), Quoted(kPrices));
+  steps.replace(steps.find(sample), sample.size(), Quoted(prices_));
   const std::string file = (folder_ / "chart.steps").string(), saved = (folder_ / "chart.xlsx").string();
   std::ofstream(file) << steps;
   const Outcome run = Steps({"--steps", file, "-e", "saveas " + Quoted(saved)});
@@ -488,19 +493,19 @@ TEST_F(ProgramTest, FailuresGiveTheirStatusAndOneLineReason) {
       {{}, 2, "nothing to do"},
       {{"--dialogs", "/nonexistent/script", "-e", "new"}, 1, "cannot read dialog script"},
       // Ranges the host cannot find say why; the host's error stays 1004.
-      {{"-e", "open " + Quoted(kPrices), "-e", "print Nosuch!A1"},
+      {{"-e", "open " + Quoted(prices_), "-e", "print Nosuch!A1"},
        1,
        "error 1004: no sheet 'Nosuch' (sheets: Prices)"},
-      {{"-e", "open " + Quoted(kPrices), "-e", "print 'No such'!A1:B2"},
+      {{"-e", "open " + Quoted(prices_), "-e", "print 'No such'!A1:B2"},
        1,
        "no sheet 'No such' (sheets: Prices)"},
-      {{"-e", "open " + Quoted(kPrices), "-e", "print Prices!A65537"},
+      {{"-e", "open " + Quoted(prices_), "-e", "print Prices!A65537"},
        1,
        "error 1004: row 65537 is beyond the sheet's 65,536 rows"},
-      {{"-e", "open " + Quoted(kPrices), "-e", "set A1:IW2 1"},
+      {{"-e", "open " + Quoted(prices_), "-e", "set A1:IW2 1"},
        1,
        "column IW is beyond the sheet's 256 columns"},
-      {{"-e", "open " + Quoted(kPrices), "-e", "print A1::"}, 1, "error 1004: 'A1::' is no range"},
+      {{"-e", "open " + Quoted(prices_), "-e", "print A1::"}, 1, "error 1004: 'A1::' is no range"},
       // Without a workbook there is nothing a reference could name.
       {{"-e", "print A1"}, 1, "error 1004: no workbook is open"},
       {{"-e", "set B2:C3 1"}, 1, "error 1004: no workbook is open"},
