@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../src/lock.h"
@@ -112,7 +114,17 @@ TEST_F(OneWriter, ALockFileIsMadeAtOpenAndGoesAtClose) {
   files::LockOwner owner;
   ASSERT_TRUE(files::ParseLock(ReadAll(Lock()), owner)) << ReadAll(Lock());
   EXPECT_EQ(owner.host, HostName());
-  EXPECT_EQ(owner.profile, "file://" + Dir());
+  // The folder as a file URL: a byte other than a letter, a digit, "-._~" or "/" percent-encoded.
+  std::string url = "file://";
+  for (const unsigned char c : Dir()) {
+    if (std::isalnum(c) || std::string_view("-._~/").find(static_cast<char>(c)) != std::string_view::npos) {
+      url += static_cast<char>(c);
+    } else {
+      static const char kHex[] = "0123456789ABCDEF";
+      url += {'%', kHex[c >> 4], kHex[c & 15]};
+    }
+  }
+  EXPECT_EQ(owner.profile, url);
   struct stat st {};
   ASSERT_EQ(::stat(Lock().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0600, 0600u);  // others read it too, as far as the umask lets them
