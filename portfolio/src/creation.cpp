@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/screen_guards.h"
+#include "common/stored_zoom.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/dialogs.h"
 #include "hdvo/library.h"
@@ -200,7 +201,9 @@ void CPortfolio::CreatePortfolio(ph::Workbook& workbook, const std::string& name
   frame.Step([&] { DeleteSheetsWorkbook(workbook); });
   frame.Step([&] { ChangeTitle_Total(workbook, name); });
   frame.Step([&] { IncludeFreeze(Setting("chbFreeze", "True"), workbook); });
-  frame.Step([&] { IncludeAllZoom(Setting("txtZoom", "80"), workbook); });
+  frame.Step([&] {
+    IncludeAllZoom(Variant(common::StoredZoom(kSettingsApplication, kSettingsSection)), workbook);
+  });
   frame.Step([&] { workbook.Worksheets()->Item(Variant(name))->Select(); });
   frame.Exit();
 }

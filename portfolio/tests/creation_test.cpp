@@ -5,6 +5,7 @@
 #include "platform/host/chart.h"
 #include "platform/host/formats.h"
 #include "platform/host/workbook_files.h"
+#include "platform/system/settings.h"
 #include "portfolio_test_support.h"
 
 namespace hdvo::testing {
@@ -185,6 +186,18 @@ TEST_F(CreationFaultsTest, ACurrencyThatLooksLikeAFormulaStaysAText) {
   EXPECT_EQ(pa::CStr(Sheet("P1").Range(Variant("B3"))->HasFormula()), "False");
   EXPECT_EQ(pa::CStr(Sheet("Total").Range(Variant("B3"))->HasFormula()), "False");
   EXPECT_EQ(pa::CStr(Sheet("Total").Range(Variant("B6"))->HasFormula()), "False");
+}
+
+TEST_F(CreationFaultsTest, AStoredZoomNoWindowTakesGivesTheDefault) {
+  // A zoom edited in the settings store never stops the creation: the sheets get the default.
+  for (const char* stored : {"5", "abc", "1E+300"}) {
+    SCOPED_TRACE(stored);
+    book_ = app_->Workbooks()->Add();
+    platform::system::SaveSetting(kSettingsApplication, kSettingsSection, "txtZoom", stored);
+    Create("P1", "10000", "$");
+    for (const char* sheet : {"P1", "P1_Transactions", "Total"}) EXPECT_EQ(Sheet(sheet).zoom, 80) << sheet;
+    EXPECT_TRUE(Boxes().empty());
+  }
 }
 
 TEST_F(CreationFaultsTest, AnAbortPutsScreenUpdatingAndAlertsBack) {
