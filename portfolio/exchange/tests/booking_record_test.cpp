@@ -2,14 +2,16 @@
 // options, long and short, dates out of order, equal group, symbol and date) and then sales,
 // first in, first out, through the deal dialog. The portfolio workbook must come out cell for
 // cell as recorded: values, formulas, number formats and colours of the portfolio sheet and its
-// journal. Set MARKETBOOK_RECORD_TO to a file to have the test write what it made there.
+// journal. The expected workbooks are data/booking_after_import.txt and booking_after_sales.txt,
+// recorded from the code before the journal append and the row sorts were made cheaper (the
+// value, gain and gain % formulas of the add-in's template row since brought up to date). Set
+// MARKETBOOK_RECORD_TO to a path to have the test write what it made beside it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "booking_record.h"
 #include "exchange_support.h"
 #include "hdvo/deal_dialogs.h"
 
@@ -35,10 +37,16 @@ class BookingRecordTest : public ExchangeTest {
     }
     return out;
   }
-  // Compares with the recording line by line, naming the first line that differs.
-  void ExpectRecorded(const std::string& made, const std::string& recorded, const char* tag) {
+  // Compares with the recording data/booking_after_<tag>.txt line by line, naming the first line
+  // that differs.
+  void ExpectRecorded(const std::string& made, const char* tag) {
     if (const char* to = std::getenv("MARKETBOOK_RECORD_TO")) std::ofstream(std::string(to) + "." + tag) << made;
-    std::istringstream a(made), b(recorded);
+    const std::string path =
+        std::string(MARKETBOOK_SOURCE_DIR) + "/portfolio/exchange/tests/data/booking_after_" + tag + ".txt";
+    std::ifstream file(path, std::ios::binary);
+    ASSERT_TRUE(file) << "cannot read " << path;
+    std::istringstream a(made);
+    std::istream& b = file;
     std::string x, y;
     for (int line = 1;; ++line) {
       const bool more_a = static_cast<bool>(std::getline(a, x)), more_b = static_cast<bool>(std::getline(b, y));
@@ -96,14 +104,14 @@ TEST_F(BookingRecordTest, AMixedImportThenSalesFirstInFirstOut) {
   ExchangeSheet(MixedRows());
   Import();
   ASSERT_EQ(Boxes().size(), 1u);  // the import's closing report
-  ExpectRecorded(Made(), kRecordedImport, "import");
+  ExpectRecorded(Made(), "import");
   // Across tranches of equal dates, the short side covered, a symbol sold out.
   Sell("Tech", "MSFT", "35", "4/2/2024");
   Sell("Banks", "JPM", "52", "4/3/2024");
   Sell("Energy", "XOM", "17", "4/3/2024", true);
   Sell("Tech", "AAPL", "37", "4/4/2024");
   EXPECT_EQ(Boxes().size(), 1u);
-  ExpectRecorded(Made(), kRecordedSales, "sales");
+  ExpectRecorded(Made(), "sales");
 }
 
 }  // namespace
