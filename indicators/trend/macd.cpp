@@ -137,7 +137,7 @@ double Class1::MACDSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag
     // Both averages and their difference in one pass, straight from the Variants. The element
     // path leaves the output alone when an average fails, so the pass runs only when none can:
     // every element a Double of moderate size (an average then stays within the elements'
-    // range, and a difference within twice that).
+    // range, and a difference within twice that, all finite).
     const MacdLine fast(LagExp2, 12, 0.15), slow(LagExp3, 26, 0.075);
     if (DirectPath path{OutMas, {&InpArray}};
         path && fast.Plain() && slow.Plain() && ModerateDoubles(path.In(0))) {
@@ -145,26 +145,32 @@ double Class1::MACDSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag
       const std::span<Variant> out = path.Out();
       std::uint64_t bad = 0;
       double a = LoadFinite(x[0], bad), b = a;
-      for (std::size_t p = 0; p < x.size(); ++p) {
-        if (p > 0) {
-          const double xp = LoadFinite(x[p], bad);
-          a = fast.Step(a, xp);
-          b = slow.Step(b, xp);
-          TrackFinite(bad, a);
-          TrackFinite(bad, b);
+      const std::size_t first = static_cast<std::size_t>(M - 1);  // M >= 2 here
+      const auto step = [&](std::size_t p) __attribute__((always_inline)) {
+        const double xp = LoadFinite(x[p], bad);
+        a = fast.Step(a, xp);
+        b = slow.Step(b, xp);
+      };
+      out[0] = Variant::Null();
+      for (std::size_t p = 1; p < first; ++p) {
+        step(p);
+        out[p] = Variant::Null();
+      }
+      if (fast.fixed && slow.fixed) {
+        // Both fractions fixed: every value from point 2 on is a Double.
+        for (std::size_t p = first; p < x.size(); ++p) {
+          step(p);
+          out[p].SetDouble(a - b);
         }
-        if (static_cast<std::int64_t>(p) + 1 < M) {
-          out[p] = Variant::Null();
-          continue;
-        }
-        bool zeroA = false, zeroB = false;
-        const double va = fast.Value(p, a, zeroA), vb = slow.Value(p, b, zeroB);
-        if (zeroA && zeroB) {
-          out[p] = I2(0);
-        } else {
-          const double d = va - vb;
-          TrackFinite(bad, d);
-          out[p].SetDouble(d);
+      } else {
+        for (std::size_t p = first; p < x.size(); ++p) {
+          step(p);
+          bool zeroA = false, zeroB = false;
+          const double va = fast.Value(p, a, zeroA), vb = slow.Value(p, b, zeroB);
+          if (zeroA && zeroB)
+            out[p] = I2(0);
+          else
+            out[p].SetDouble(va - vb);
         }
       }
       if (bad == 0) {
