@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "core/frame.h"
 
@@ -45,13 +46,13 @@ struct Arith<Variant> {
   static double Dbl(const Variant& a) { return pa::CDbl(a); }
 };
 
-// An operand's value: read now when it is given as a reading function.
-template <class N, class X>
-inline N Operand(X&& x) {
+// An operand, read now when it is given as a reading function; the element is not copied.
+template <class X>
+inline decltype(auto) Operand(X&& x) {
   if constexpr (std::is_invocable_v<X>)
-    return N(x());
+    return x();
   else
-    return N(x);
+    return std::forward<X>(x);
 }
 
 // One step of an exponential average: keep x ema + factor x x, x read after the first product.
@@ -59,7 +60,7 @@ template <class N, class X>
 inline N EmaStep(const N& keep, const N& ema, const N& factor, X&& x) {
   using A = Arith<N>;
   const N a = A::Mul(keep, ema);
-  const N b = A::Mul(factor, Operand<N>(x));
+  const N b = A::Mul(factor, Operand(x));
   return A::Add(a, b);
 }
 
@@ -68,7 +69,7 @@ inline N EmaStep(const N& keep, const N& ema, const N& factor, X&& x) {
 template <class N, class X>
 inline N EmaPrStep(const N& s, const N& alpha, X&& x) {
   using A = Arith<N>;
-  const N d = A::Sub(Operand<N>(x), s);
+  const N d = A::Sub(Operand(x), s);
   return A::Add(s, A::Mul(alpha, d));
 }
 
@@ -118,11 +119,11 @@ inline double WilderStep(double keep, double total, std::int32_t lag, double cha
 template <class N, class H, class L, class C>
 inline N TrueRange(H&& high, L&& low, C&& closeBefore) {
   using A = Arith<N>;
-  const N h = Operand<N>(high);
-  N t = A::Sub(h, Operand<N>(low));
-  const N a = A::Abs(A::Sub(Operand<N>(closeBefore), h));
+  const auto& h = Operand(high);
+  N t = A::Sub(h, Operand(low));
+  const N a = A::Abs(A::Sub(Operand(closeBefore), h));
   if (!A::Gt(t, a)) t = a;
-  const N b = A::Abs(A::Sub(Operand<N>(closeBefore), Operand<N>(low)));
+  const N b = A::Abs(A::Sub(Operand(closeBefore), Operand(low)));
   if (!A::Gt(t, b)) t = b;
   return t;
 }

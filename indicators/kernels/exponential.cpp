@@ -41,6 +41,7 @@ double Class1::ExpMvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32_t&
           o[p] = I2(0);
         else
           o[p].SetDouble(ema);
+        if (p % kGiveUpCheck == 0 && bad != 0) break;
       }
       if (bad == 0) return state_.ResultCode = 0;
     }

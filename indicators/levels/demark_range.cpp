@@ -97,6 +97,7 @@ double Class1::ClHiLoAll2Single_(Variant& CloseRange, Variant& HighRange, Varian
             closeBefore = LoadFinite(c[i], bad);
             TrackFinite(bad, prev);
             out[i].SetDouble(prev);
+            if (i % kGiveUpCheck == 0 && bad != 0) break;
           }
         }
         if (bad == 0) {

@@ -141,6 +141,7 @@ double Class1::WilderRSISingle_(Variant& InpArray, Variant& OutMas, std::int32_t
         TrackFinite(bad, d);
         out[p].SetDouble(Rsi(u, d));
         before = now;
+        if (p % kGiveUpCheck == 0 && bad != 0) break;
       }
       TrackFinite(bad, u);
       TrackFinite(bad, d);

@@ -61,7 +61,10 @@ struct MacdLine {
 bool ModerateDoubles(std::span<const Variant> x) {
   std::uint64_t bad = 0;
   bool large = false;
-  for (const Variant& v : x) large |= std::fabs(LoadFinite(v, bad)) >= 0x1p1000;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    large |= std::fabs(LoadFinite(x[i], bad)) >= 0x1p1000;
+    if (i % kGiveUpCheck == 0 && (bad != 0 || large)) return false;
+  }
   return bad == 0 && !large;
 }
 
