@@ -7,6 +7,9 @@
 // Below them, one series method of each family beside a plain in-order Double loop of the
 // same definition (Family/<method> and Family/<method>:plain), n = 10,000, periods 14 and 200
 // where the method takes one.
+//
+// At the end, the methods beside the published kernels of the same indicators (Peer/<method>
+// and Peer/<method>:tulip): the same Double series, each kernel's whole call.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,10 +17,12 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "indicators.h"  // the peer's kernels (bench/peers/tulip)
 #include "platform/automation/safearray.h"
 #include "tavex/class1.h"
 
@@ -1257,3 +1262,147 @@ const bool registered = [] {
 }();
 
 }  // namespace caller_families
+
+// ---- The methods beside the peer's kernels of the same indicators, on the same series of
+// Doubles: the method reads Variants and writes Variants, the peer reads and writes plain
+// Doubles. CPU time counts every thread of the process (the long simple averages use several).
+
+namespace peer {
+
+using V = pa::Variant;
+
+struct Series {
+  std::vector<double> close, high, low;
+  V vclose, vhigh, vlow;
+};
+
+// The families' prices for n = 10,000, longer series of the same kind otherwise.
+const Series& SeriesOf(std::int64_t n) {
+  static std::map<std::int64_t, Series> made;
+  if (const auto found = made.find(n); found != made.end()) return found->second;
+  Series s;
+  if (n == families::kPoints) {
+    const families::Data& d = families::Prices();
+    s = {d.close, d.high, d.low, d.vclose, d.vhigh, d.vlow};
+  } else {
+    s.close = ::Prices(n);
+    s.vclose = families::AsVariants(s.close);
+  }
+  return made.emplace(n, std::move(s)).first->second;
+}
+
+void PerElement(benchmark::State& state, std::int64_t n) {
+  state.counters["ns_per_element"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// One indicator: our call on the Variant series into a Variant output, and the peer's call on
+// the Double series (inputs close, high, low as the kernel takes them) with its options.
+struct Row {
+  const char* name;
+  std::function<double(tavex::Class1&, const Series&, V& out, std::int32_t lag)> ours;
+  std::function<int(int size, const Series&, double* const* outputs, std::int32_t lag)> tulip;
+  std::vector<std::vector<std::int64_t>> args;  // {n, period}
+  int outputs = 1;
+};
+
+std::vector<Row> Rows() {
+  using tavex::Class1;
+  const auto in = [](const V& v) -> V& { return const_cast<V&>(v); };
+  return {
+      {"MvAvgSingle_",
+       [=](Class1& c, const Series& s, V& out, std::int32_t lag) { return c.MvAvgSingle_(in(s.vclose), out, lag); },
+       [](int size, const Series& s, double* const* o, std::int32_t lag) {
+         const double* inputs[] = {s.close.data()};
+         const double options[] = {static_cast<double>(lag)};
+         return ti_sma(size, inputs, options, o);
+       },
+       {{10000, 14}, {10000, 200}, {1000000, 14}, {1000000, 200}}},
+      {"ExpMvAvgSingle_",
+       [=](Class1& c, const Series& s, V& out, std::int32_t lag) {
+         return c.ExpMvAvgSingle_(in(s.vclose), out, lag);
+       },
+       [](int size, const Series& s, double* const* o, std::int32_t lag) {
+         const double* inputs[] = {s.close.data()};
+         const double options[] = {static_cast<double>(lag)};
+         return ti_ema(size, inputs, options, o);
+       },
+       {{10000, 14}}},
+      {"WilderRSISingle_",
+       [=](Class1& c, const Series& s, V& out, std::int32_t lag) {
+         return c.WilderRSISingle_(in(s.vclose), out, lag);
+       },
+       [](int size, const Series& s, double* const* o, std::int32_t lag) {
+         const double* inputs[] = {s.close.data()};
+         const double options[] = {static_cast<double>(lag)};
+         return ti_rsi(size, inputs, options, o);
+       },
+       {{10000, 14}}},
+      {"ClHiLoAll2Single_ ATR",
+       [=](Class1& c, const Series& s, V& out, std::int32_t lag) {
+         V pr(std::int16_t{2});
+         return c.ClHiLoAll2Single_(in(s.vclose), in(s.vhigh), in(s.vlow), out, lag, pr);
+       },
+       [](int size, const Series& s, double* const* o, std::int32_t lag) {
+         const double* inputs[] = {s.high.data(), s.low.data(), s.close.data()};
+         const double options[] = {static_cast<double>(lag)};
+         return ti_atr(size, inputs, options, o);
+       },
+       {{10000, 14}}},
+      // The customary periods 12 and 26; the peer also forms its signal line (period 9).
+      {"MACDSingle_ 12 26",
+       [=](Class1& c, const Series& s, V& out, std::int32_t) {
+         std::int32_t fast = 12, slow = 26;
+         return c.MACDSingle_(in(s.vclose), out, fast, slow);
+       },
+       [](int size, const Series& s, double* const* o, std::int32_t) {
+         const double* inputs[] = {s.close.data()};
+         const double options[] = {12, 26, 9};
+         return ti_macd(size, inputs, options, o);
+       },
+       {{10000, 0}},
+       3},
+  };
+}
+
+const bool registered = [] {
+  for (const Row& r : Rows()) {
+    auto* a = benchmark::RegisterBenchmark((std::string("Peer/") + r.name).c_str(),
+                                           [ours = r.ours](benchmark::State& state) {
+                                             const std::int64_t n = state.range(0);
+                                             const auto lag = static_cast<std::int32_t>(state.range(1));
+                                             const Series& s = SeriesOf(n);
+                                             V out(pa::SafeArray::Vector(1, static_cast<std::int32_t>(n)));
+                                             tavex::Class1 c;
+                                             for (auto _ : state) {
+                                               if (ours(c, s, out, lag) != 0) state.SkipWithError("method failed");
+                                               benchmark::DoNotOptimize(out);
+                                             }
+                                             PerElement(state, n);
+                                           });
+    auto* b = benchmark::RegisterBenchmark(
+        (std::string("Peer/") + r.name + ":tulip").c_str(),
+        [tulip = r.tulip, outputs = r.outputs](benchmark::State& state) {
+          const std::int64_t n = state.range(0);
+          const auto lag = static_cast<std::int32_t>(state.range(1));
+          const Series& s = SeriesOf(n);
+          std::vector<std::vector<double>> o(static_cast<std::size_t>(outputs),
+                                             std::vector<double>(static_cast<std::size_t>(n)));
+          double* heads[3] = {};
+          for (std::size_t k = 0; k < o.size(); ++k) heads[k] = o[k].data();
+          for (auto _ : state) {
+            if (tulip(static_cast<int>(n), s, heads, lag) != TI_OKAY) state.SkipWithError("kernel failed");
+            benchmark::DoNotOptimize(heads[0]);
+            benchmark::ClobberMemory();
+          }
+          PerElement(state, n);
+        });
+    for (auto* x : {a, b}) {
+      for (const auto& arg : r.args) x->Args(arg);
+      x->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+    }
+  }
+  return true;
+}();
+
+}  // namespace peer

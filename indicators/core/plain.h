@@ -228,6 +228,10 @@ class DirectPath {
   std::span<platform::automation::Variant> out_;
 };
 
+// How many points a direct loop goes between looks at whether it must hand over: a series
+// with an unusual element near its start goes to the element path without a wasted pass.
+inline constexpr std::size_t kGiveUpCheck = 256;
+
 // Element x as a Double; bad gets bits set when x is no finite Double.
 inline double LoadFinite(const platform::automation::Variant& x, std::uint64_t& bad) noexcept {
   using L = platform::automation::VariantLayout;

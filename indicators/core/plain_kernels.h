@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/fast_path.h"
+#include "core/formulas.h"
 #include "core/plain.h"
 
 namespace tavex::detail {
@@ -27,13 +28,7 @@ inline bool EmaSlots(const double* x, std::size_t count, std::int32_t lag, doubl
   double ema = 0;
   bool finite = true;
   for (std::size_t p = 0; p < count; ++p) {
-    if (p == 0) {
-      ema = Val(x[0]);
-    } else {
-      const double a = keep * ema;
-      const double b = alpha * Val(x[p]);
-      ema = a + b;
-    }
+    ema = p == 0 ? Val(x[0]) : EmaStep(keep, ema, alpha, Val(x[p]));
     finite &= std::isfinite(ema);
     const bool reported = p > 0 && static_cast<std::int64_t>(p) + 1 >= lag;
     out[p] = reported && ema != 0.0 ? ema : mark::Integer(0);
@@ -51,9 +46,7 @@ inline bool DrobSlots(const double* x, std::size_t count, double alpha, double* 
       ema = x[0];
       out[p] = 0.0;
     } else {
-      const double a = keep * ema;
-      const double b = alpha * x[p];
-      ema = a + b;
+      ema = EmaStep(keep, ema, alpha, x[p]);
       out[p] = ema;
     }
     finite &= std::isfinite(ema);
@@ -82,8 +75,7 @@ inline bool EmaPrSlots(const double* x, std::size_t count, std::int32_t lag, dou
     if (p + 1 == l) {
       value = s;
     } else if (p + 1 > l) {
-      const double d = x[p] - s;
-      s = s + alpha * d;
+      s = EmaPrStep(s, alpha, x[p]);
       finite &= std::isfinite(s);
       value = s;
     }

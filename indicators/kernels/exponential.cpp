@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "core/fast_path.h"
+#include "core/formulas.h"
 #include "core/frame.h"
+#include "core/plain.h"
 #include "core/plain_kernels.h"
 
 namespace tavex {
@@ -22,36 +24,40 @@ double Class1::ExpMvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32_t&
     const std::int64_t outL = state_.OutLBound, outU = state_.OutUBound;
 
     // Output j belongs to input point j - outL + 1; the run ends with the output's upper bound.
-    if (outU >= outL && FastPathEnabled() && &in != &out && out.Dimensions() == 1 &&
+    const std::int64_t points = std::min(inU - inL + 1, outU - outL + 1);
+    const double keep = 1.0 - alpha;
+    // Point p's value: 0 (stored as the Integer 0) before point Lag and wherever it is 0.
+    // Straight from the input's Variants to the output's in one pass.
+    if (DirectPath path{OutMas, {&InpArray}}; path && points > 0) {
+      const Variant* x = path.In(0).data();
+      Variant* o = path.Out().data();
+      std::uint64_t bad = 0;
+      double ema = LoadFinite(x[0], bad);
+      o[0] = I2(0);
+      for (std::int64_t p = 1; p < points; ++p) {
+        ema = EmaStep(keep, ema, alpha, LoadFinite(x[p], bad));
+        TrackFinite(bad, ema);
+        if (p + 1 < Lag || ema == 0.0)
+          o[p] = I2(0);
+        else
+          o[p].SetDouble(ema);
+        if (p % kGiveUpCheck == 0 && bad != 0) break;
+      }
+      if (bad == 0) return state_.ResultCode = 0;
+    }
+    // Typed arrays, and elements that read as Doubles without being Doubles.
+    if (points > 0 && FastPathEnabled() && &in != &out && out.Dimensions() == 1 &&
         ReadNumbers(in, Buffer(0))) {
       const std::vector<double>& x = Buffer(0);
-      const std::int64_t points = std::min(inU - inL + 1, outU - outL + 1);
       std::vector<double>& values = Buffer(1);
       values.resize(static_cast<std::size_t>(points));
-      const double keep = 1.0 - alpha;
       double ema = 0;
       bool finite = true;
       for (std::int64_t p = 1; p <= points; ++p) {
         const double xi = x[static_cast<std::size_t>(p - 1)];
-        if (p == 1) {
-          ema = xi;
-        } else {
-          const double a = keep * ema;
-          const double b = alpha * xi;
-          ema = a + b;
-        }
+        ema = p == 1 ? xi : EmaStep(keep, ema, alpha, xi);
         finite &= std::isfinite(ema);
         values[static_cast<std::size_t>(p - 1)] = p < Lag ? 0.0 : ema;
-      }
-      if (finite && out.ElementType() == VarType::Variant) {
-        Variant* dst = out.MutableElements().data();
-        for (std::size_t p = 0; p < values.size(); ++p) {
-          if (values[p] != 0.0)
-            dst[p].SetDouble(values[p]);
-          else
-            dst[p] = I2(0);
-        }
-        return state_.ResultCode = 0;
       }
       if (finite) {
         for (std::int64_t p = 1; p <= points; ++p) {
@@ -64,7 +70,7 @@ double Class1::ExpMvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32_t&
         return state_.ResultCode = 0;
       }
     }
-    const Variant keep(1.0 - alpha), factor(alpha);
+    const Variant vkeep(keep), factor(alpha);
     Variant ema;
     std::int64_t k = 1, j = outL;
     for (std::int64_t i = inL; i <= inU; ++i) {
@@ -73,7 +79,7 @@ double Class1::ExpMvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32_t&
       if (k == 1) {
         ema = El(in, i);
       } else {
-        ema = pa::Add(pa::Mul(keep, ema), pa::Mul(factor, El(in, i)));
+        ema = EmaStep(vkeep, ema, factor, [&]() -> const Variant& { return El(in, i); });
         if (k >= Lag) value = pa::CDbl(ema);
       }
       Put(out, j, DoubleOrInteger0(value));
@@ -115,7 +121,7 @@ double Class1::ExpMvAvgPrSingle_(Variant& InpArray, Variant& OutMas, std::int32_
       if (p == Lag) {
         value = pa::CDbl(s);
       } else if (p > Lag) {
-        s = pa::Add(s, pa::Mul(alpha, pa::Sub(El(in, i), s)));
+        s = EmaPrStep(s, alpha, [&]() -> const Variant& { return El(in, i); });
         value = pa::CDbl(s);
       }
       Put(out, state_.OutLBound + p - 1, DoubleOrInteger0(value));
@@ -149,7 +155,7 @@ double Class1::ExpMvAvgDrob_(Variant& InpArray, Variant& OutMas, Variant& Lag) {
       if (k == 1) {
         ema = El(in, i);
       } else {
-        ema = pa::Add(pa::Mul(pa::Sub(I2(1), alpha), ema), pa::Mul(alpha, El(in, i)));
+        ema = EmaStep(pa::Sub(I2(1), alpha), ema, alpha, [&]() -> const Variant& { return El(in, i); });
         value = pa::CDbl(ema);
       }
       PutDouble(out, j, value);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/formulas.h"
 #include "core/frame.h"
 #include "core/plain.h"
 #include "core/plain_kernels.h"
@@ -68,7 +69,45 @@ double Class1::ClHiLoAll2Single_(Variant& CloseRange, Variant& HighRange, Varian
     const std::int64_t n = hb.Count();
     const bool percent = WholeSelector(Pr, 1) == 1;
 
+    // Wilder's average of the true ranges in one pass, straight from the Variants: the plain
+    // average of the first Lag ranges, then one smoothing step a bar. Nothing is written before
+    // that average is known to be finite (where it is not, the element path leaves the output
+    // as it is); a later bar that the pass cannot take makes the element path write every bar.
     if (!percent && hb.lower == 1 && cb.lower == 1 && lb.lower == 1 && ob.lower == 1) {
+      if (DirectPath path{OutMas, {&CloseRange, &HighRange, &LowRange}}) {
+        const Variant* c = path.In(0).data();
+        const Variant* h = path.In(1).data();
+        const Variant* l = path.In(2).data();
+        Variant* out = path.Out().data();
+        const auto count = static_cast<std::size_t>(n), lag = static_cast<std::size_t>(Lag);
+        std::uint64_t bad = 0;
+        double closeBefore = LoadFinite(c[0], bad);
+        double sum = LoadFinite(h[0], bad) - LoadFinite(l[0], bad);
+        sum = 0 + sum;
+        for (std::size_t i = 1; i < lag; ++i) {
+          sum = sum + TrueRange<double>(LoadFinite(h[i], bad), LoadFinite(l[i], bad), closeBefore);
+          closeBefore = LoadFinite(c[i], bad);
+        }
+        double prev = sum / Lag;
+        TrackFinite(bad, prev);
+        if (bad == 0) {
+          out[lag - 1].SetDouble(prev);
+          for (std::size_t i = lag; i < count; ++i) {
+            prev = AtrStep(TrueRange<double>(LoadFinite(h[i], bad), LoadFinite(l[i], bad), closeBefore), prev);
+            closeBefore = LoadFinite(c[i], bad);
+            TrackFinite(bad, prev);
+            out[i].SetDouble(prev);
+            if (i % kGiveUpCheck == 0 && bad != 0) break;
+          }
+        }
+        if (bad == 0) {
+          state_.InpUBound = Narrow(n);
+          state_.InpLBound = 1;
+          state_.InpKol = Narrow(n);
+          state_.CheckCode = 0;
+          return state_.ResultCode = 0;
+        }
+      }
       if (PlainPath path{OutMas, {&CloseRange, &HighRange, &LowRange}}) {
         const std::vector<double>& c = path.In(0);
         const std::vector<double>& h = path.In(1);
@@ -76,21 +115,13 @@ double Class1::ClHiLoAll2Single_(Variant& CloseRange, Variant& HighRange, Varian
         std::vector<double>& w = path.Work();
         w.resize(h.size());
         w[0] = h[0] - l[0];
-        for (std::size_t i = 1; i < h.size(); ++i) {
-          double t = h[i] - l[i];
-          const double a = std::fabs(c[i - 1] - h[i]);
-          if (!(t > a)) t = a;
-          const double b = std::fabs(c[i - 1] - l[i]);
-          if (!(t > b)) t = b;
-          w[i] = t;
-        }
+        for (std::size_t i = 1; i < h.size(); ++i) w[i] = TrueRange<double>(h[i], l[i], c[i - 1]);
         double sum = 0;
         for (std::int32_t k = 0; k < Lag; ++k) sum = sum + w[static_cast<std::size_t>(k)];
         std::vector<double>& out = path.Out();
         double prev = sum / Lag;
         out[static_cast<std::size_t>(Lag) - 1] = prev;
-        for (std::size_t i = static_cast<std::size_t>(Lag); i < h.size(); ++i)
-          out[i] = prev = (w[i] + prev * 13) / 14;
+        for (std::size_t i = static_cast<std::size_t>(Lag); i < h.size(); ++i) out[i] = prev = AtrStep(w[i], prev);
         if (path.Commit()) {
           state_.InpUBound = Narrow(n);
           state_.InpLBound = 1;
@@ -118,12 +149,10 @@ double Class1::ClHiLoAll2Single_(Variant& CloseRange, Variant& HighRange, Varian
     }
     Put(w, hb.lower, pa::Sub(El(high, hb.lower), El(low, hb.lower)));
     for (std::int64_t i = std::int64_t{hb.lower} + 1; i <= hb.upper; ++i) {
-      Variant t = pa::Sub(El(high, i), El(low, i));
-      const Variant a = pa::Abs(pa::Sub(El(close, i - 1), El(high, i)));
-      if (!Holds(pa::Gt(t, a))) t = a;
-      const Variant b = pa::Abs(pa::Sub(El(close, i - 1), El(low, i)));
-      if (!Holds(pa::Gt(t, b))) t = b;
-      Put(w, i, t);
+      const auto h = [&]() -> const Variant& { return El(high, i); };
+      const auto l = [&]() -> const Variant& { return El(low, i); };
+      const auto c = [&]() -> const Variant& { return El(close, i - 1); };
+      Put(w, i, TrueRange<Variant>(h, l, c));
     }
     double seed = 0;
     state_.ResultCode = MvAvg_(work, Lag, seed);
@@ -133,7 +162,7 @@ double Class1::ClHiLoAll2Single_(Variant& CloseRange, Variant& HighRange, Varian
     PutDouble(out, first, seed);
     Variant prev = El(out, first);
     for (std::int64_t i = first + 1; i <= hb.upper; ++i) {
-      Put(out, i, pa::Div(pa::Add(El(w, i), pa::Mul(prev, I2(13))), I2(14)));
+      Put(out, i, AtrStep(El(w, i), prev));
       prev = El(out, i);
     }
     return state_.ResultCode = 0;

@@ -25,10 +25,6 @@ inline double Rsi(double u, double d) {
   return 100.0 - 100.0 / (u / d + 1.0);
 }
 
-// The gain and the loss of the change from a to b.
-inline double GainOf(double a, double b) { return b > a ? b - a : 0.0; }
-inline double LossOf(double a, double b) { return b < a ? a - b : 0.0; }
-
 // Wilder's RSI of x[0 .. n) with period lag (2 <= lag <= n) into out[0 .. n): out[lag - 1] from
 // the first lag - 1 changes, out[lag] from the first lag, then smoothed. Slots before lag - 1
 // are left as they are.

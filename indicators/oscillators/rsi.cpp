@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/fast_path.h"
+#include "core/formulas.h"
 #include "core/frame.h"
 #include "core/plain.h"
 #include "core/plain_kernels.h"
@@ -44,8 +45,8 @@ bool WilderValues(const std::vector<double>& g, const std::vector<double>& l, st
   TrackFinite(bad, d);
   const double keep = static_cast<double>(lag) - 1;
   for (std::size_t p = w + 1; p < n; ++p) {
-    u = (keep * u) / lag + g[p];
-    d = (keep * d) / lag + l[p];
+    u = WilderStep(keep, u, lag, g[p]);
+    d = WilderStep(keep, d, lag, l[p]);
     TrackFinite(bad, u);
     TrackFinite(bad, d);
     v.push_back(Rsi(u, d));
@@ -57,8 +58,8 @@ void PlainChanges(const double* x, std::size_t n, std::vector<double>& g, std::v
   g.assign(n, 0.0);
   l.assign(n, 0.0);
   for (std::size_t p = 1; p < n; ++p) {
-    g[p] = GainOf(x[p - 1], x[p]);
-    l[p] = LossOf(x[p - 1], x[p]);
+    g[p] = Gain(x[p - 1], x[p]);
+    l[p] = Loss(x[p - 1], x[p]);
   }
 }
 
@@ -110,6 +111,42 @@ double Class1::WilderRSISingle_(Variant& InpArray, Variant& OutMas, std::int32_t
     const std::int64_t n = ib.Count(), m = ob.Count();
     state_.ResultCode = RsiChecks(n, m, Lag);
     if (state_.ResultCode != 0) return state_.ResultCode;
+    // One pass straight from the Variants: the totals of the first lag - 1 changes, then of
+    // the first lag (the same additions, one more), then Wilder's smoothing.
+    if (DirectPath path{OutMas, {&InpArray}}; path && ob.lower == 1) {
+      const Variant* x = path.In(0).data();
+      Variant* out = path.Out().data();
+      const auto count = static_cast<std::size_t>(n), w = static_cast<std::size_t>(Lag);
+      std::uint64_t bad = 0;
+      double before = LoadFinite(x[0], bad), u = 0, d = 0;
+      for (std::size_t p = 1; p < w; ++p) {
+        const double now = LoadFinite(x[p], bad);
+        u += Gain(before, now);
+        d += Loss(before, now);
+        before = now;
+      }
+      out[w - 1].SetDouble(Rsi(u, d));
+      const double keep = static_cast<double>(Lag) - 1;
+      for (std::size_t p = w; p < count; ++p) {
+        const double now = LoadFinite(x[p], bad);
+        const double g = Gain(before, now), l = Loss(before, now);
+        if (p == w) {
+          u += g;
+          d += l;
+        } else {
+          u = WilderStep(keep, u, Lag, g);
+          d = WilderStep(keep, d, Lag, l);
+        }
+        TrackFinite(bad, u);
+        TrackFinite(bad, d);
+        out[p].SetDouble(Rsi(u, d));
+        before = now;
+        if (p % kGiveUpCheck == 0 && bad != 0) break;
+      }
+      TrackFinite(bad, u);
+      TrackFinite(bad, d);
+      if (bad == 0) return state_.ResultCode = 0;
+    }
     if (PlainPath path{OutMas, {&InpArray}}; path && ob.lower == 1) {
       std::vector<double>&g = path.Work(), &l = path.Work(), &v = path.Work();
       PlainChanges(path.In(0).data(), path.In(0).size(), g, l);
@@ -126,8 +163,8 @@ double Class1::WilderRSISingle_(Variant& InpArray, Variant& OutMas, std::int32_t
     std::vector<double> g(static_cast<std::size_t>(n), 0.0), l(static_cast<std::size_t>(n), 0.0), v;
     for (std::int64_t p = 1; p < n; ++p) {
       const Variant &a = El(in, ib.lower + p - 1), &b = El(in, ib.lower + p);
-      if (Holds(pa::Gt(b, a))) g[static_cast<std::size_t>(p)] = pa::CDbl(pa::Sub(b, a));
-      if (Holds(pa::Lt(b, a))) l[static_cast<std::size_t>(p)] = pa::CDbl(pa::Sub(a, b));
+      g[static_cast<std::size_t>(p)] = Gain(a, b);
+      l[static_cast<std::size_t>(p)] = Loss(a, b);
     }
     if (!WilderValues(g, l, Lag, v)) Raise(pa::errnum::Overflow);
     // The output is written while its index has not passed its number of elements.

@@ -222,5 +222,104 @@ TEST(PlainPath, WorksheetColumnsFailAsOnTheElementPath) {
   }
 }
 
+// The one-pass methods at the edges of their runs: a period as long as the series (the total
+// of the first lag changes reaches past its end), one point more, the shortest periods, and a
+// series whose last element or first element is what hands the run to the element path.
+TEST(PlainPath, OnePassMethodsAtTheEndsOfTheirRuns) {
+  using V = std::vector<Variant>;
+  for (const int n : {2, 3, 14, 15, 26, 27}) {
+    std::vector<Method> m;
+    for (const std::int32_t lag : {2, n - 1, n}) {
+      const std::string l = " n " + std::to_string(n) + " lag " + std::to_string(lag);
+      m.push_back({"ExpMvAvgSingle_" + l, 1, [=](Class1& c, V& in, Variant& out) {
+                     std::int32_t g = lag;
+                     return c.ExpMvAvgSingle_(in[0], out, g);
+                   }});
+      m.push_back({"WilderRSISingle_" + l, 1, [=](Class1& c, V& in, Variant& out) {
+                     std::int32_t g = lag;
+                     return c.WilderRSISingle_(in[0], out, g);
+                   }});
+      m.push_back({"ClHiLoAll2Single_" + l, 3, [=](Class1& c, V& in, Variant& out) {
+                     Variant p(std::int16_t{2});
+                     std::int32_t g = lag;
+                     return c.ClHiLoAll2Single_(in[0], in[1], in[2], out, g, p);
+                   }});
+      m.push_back({"MACDSingle_ 12" + l, 1, [=](Class1& c, V& in, Variant& out) {
+                     std::int32_t fast = 12, slow = lag;
+                     return c.MACDSingle_(in[0], out, fast, slow);
+                   }});
+    }
+    for (const Method& method : m)
+      for (const Shape shape : {Shape::Variant1D, Shape::Zeros}) {
+        const Outcome fast = RunBoth(method, shape, OutShape::Variant1D, n, true);
+        const Outcome slow = RunBoth(method, shape, OutShape::Variant1D, n, false);
+        EXPECT_EQ(fast.result, slow.result) << method.name;
+        const auto a = fast.out.Array().Elements(), b = slow.out.Array().Elements();
+        for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(Bits(a[i]), Bits(b[i])) << method.name << " at " << i;
+        EXPECT_EQ(std::memcmp(&fast.state, &slow.state, sizeof fast.state), 0) << method.name;
+      }
+  }
+  // Prices so large that a sum, an average or a difference overflows: whatever the element
+  // path then leaves in the output (Nulls, or nothing written), the one pass leaves too.
+  for (const double big : {0.9e308, 1.6e308}) {
+    std::vector<double> h(30), l(30);
+    for (std::size_t i = 0; i < h.size(); ++i) {
+      h[i] = i % 2 == 0 ? big : -big / 2;
+      l[i] = -h[i];
+    }
+    const auto run = [&](bool on, auto call) {
+      PathSwitch path(on);
+      Variant hi = Doubles(h, 1), lo = Doubles(l, 1), out = Blank(30);
+      Class1 c;
+      const double code = call(c, hi, lo, out);
+      return std::pair{code, out};
+    };
+    const std::vector<std::pair<std::string, std::function<double(Class1&, Variant&, Variant&, Variant&)>>> calls = {
+        {"ExpMvAvgSingle_", [](Class1& c, Variant& hi, Variant&, Variant& out) {
+           std::int32_t lag = 3;
+           return c.ExpMvAvgSingle_(hi, out, lag);
+         }},
+        {"WilderRSISingle_", [](Class1& c, Variant& hi, Variant&, Variant& out) {
+           std::int32_t lag = 3;
+           return c.WilderRSISingle_(hi, out, lag);
+         }},
+        {"ClHiLoAll2Single_", [](Class1& c, Variant& hi, Variant& lo, Variant& out) {
+           Variant p(std::int16_t{2});
+           std::int32_t lag = 3;
+           return c.ClHiLoAll2Single_(hi, hi, lo, out, lag, p);
+         }},
+        {"MACDSingle_", [](Class1& c, Variant& hi, Variant&, Variant& out) {
+           std::int32_t fast = 2, slow = 3;
+           return c.MACDSingle_(hi, out, fast, slow);
+         }},
+    };
+    for (const auto& [name, call] : calls) {
+      const auto [codeFast, fast] = run(true, call);
+      const auto [codeSlow, slow] = run(false, call);
+      EXPECT_EQ(codeFast, codeSlow) << name << " " << big;
+      for (int i = 1; i <= 30; ++i)
+        EXPECT_EQ(Bits(fast.Array().Get(i)), Bits(slow.Array().Get(i))) << name << " " << big << " at " << i;
+    }
+  }
+  // A text in the last place, or in the first, once the run has written its values.
+  for (const int at : {1, 30}) {
+    Variant in = Doubles(Prices(30, 0), 1), fast = Blank(30), slow = Blank(30);
+    in.Array().At(at) = Variant("101");
+    Class1 c;
+    std::int32_t lag = 5;
+    double codeFast = 0, codeSlow = 0;
+    {
+      PathSwitch on(true);
+      codeFast = c.WilderRSISingle_(in, fast, lag);
+    }
+    {
+      PathSwitch off(false);
+      codeSlow = c.WilderRSISingle_(in, slow, lag);
+    }
+    EXPECT_EQ(codeFast, codeSlow) << at;
+    for (int i = 1; i <= 30; ++i) EXPECT_EQ(Bits(fast.Array().At(i)), Bits(slow.Array().At(i))) << at << ", " << i;
+  }
+}
+
 }  // namespace
 }  // namespace tavex::testing

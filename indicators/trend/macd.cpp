@@ -1,8 +1,12 @@
 // Convergence-divergence lines, TRIX and the double and triple exponential averages, built from
 // the exponential averages of this class.
+#include <cmath>
+#include <span>
 #include <vector>
 
+#include "core/formulas.h"
 #include "core/frame.h"
+#include "core/plain.h"
 #include "core/plain_kernels.h"
 
 namespace tavex {
@@ -32,6 +36,38 @@ bool MacdAverageSlots(const std::vector<double>& x, std::int32_t lag, std::int32
   return EmaSlots(x.data(), x.size(), lag, out.data());
 }
 
+// One of MACD's averages on Doubles, as MacdAverageSlots forms it: the fixed fraction for the
+// customary period (a Double 0 at the first point), else the exponential average of the period
+// (the Integer 0 before point lag and wherever it is 0).
+struct MacdLine {
+  MacdLine(std::int32_t lag, std::int32_t customary, double fraction)
+      : lag(lag), fixed(lag == customary), alpha(fixed ? fraction : 2.0 / (static_cast<double>(lag) + 1.0)),
+        keep(1.0 - alpha) {}
+  // Whether the average takes the plain path (the element path decides a rejected period).
+  bool Plain() const { return fixed || lag >= 2; }
+  double Step(double ema, double x) const { return EmaStep(keep, ema, alpha, x); }
+  // Point p's value as a number, and whether it is the Integer 0.
+  double Value(std::size_t p, double ema, bool& integer0) const {
+    if (fixed) return p == 0 ? 0.0 : ema;
+    integer0 = !(p > 0 && static_cast<std::int64_t>(p) + 1 >= lag && ema != 0.0);
+    return integer0 ? 0.0 : ema;
+  }
+  std::int32_t lag;
+  bool fixed;
+  double alpha, keep;
+};
+
+// Whether every element is a Double below 2^1000 in magnitude.
+bool ModerateDoubles(std::span<const Variant> x) {
+  std::uint64_t bad = 0;
+  bool large = false;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    large |= std::fabs(LoadFinite(x[i], bad)) >= 0x1p1000;
+    if (i % kGiveUpCheck == 0 && (bad != 0 || large)) return false;
+  }
+  return bad == 0 && !large;
+}
+
 // Stages 1 to `stages` of period lag over x: stage k + 1 averages stage k from its point lag on,
 // so it holds lag - 1 values fewer.
 bool StageSlots(PlainPath& path, const std::vector<double>& x, std::int32_t lag, int stages,
@@ -51,20 +87,14 @@ bool StageSlots(PlainPath& path, const std::vector<double>& x, std::int32_t lag,
 }
 
 // 2 x S1 - S2 and 3 x S1 - 3 x S2 + S3 over slots, with the Variant result types.
+// Slots hold the Integer 0 as a mark: the result is the Integer 0 when every stage is.
 double DemaSlot(double s1, double s2) {
   if (IsInt0(s1) && IsInt0(s2)) return mark::Integer(0);
-  return 2.0 * Val(s1) - Val(s2);
+  return DemaOf(Val(s1), Val(s2));
 }
 double TemaSlot(double s1, double s2, double s3) {
   if (IsInt0(s1) && IsInt0(s2) && IsInt0(s3)) return mark::Integer(0);
-  const double a = 3.0 * Val(s1);
-  const double b = 3.0 * Val(s2);
-  return (a - b) + Val(s3);
-}
-
-Variant DemaValue(const Variant& s1, const Variant& s2) { return pa::Sub(pa::Mul(I2(2), s1), s2); }
-Variant TemaValue(const Variant& s1, const Variant& s2, const Variant& s3) {
-  return pa::Add(pa::Sub(pa::Mul(I2(3), s1), pa::Mul(I2(3), s2)), s3);
+  return TemaOf(Val(s1), Val(s2), Val(s3));
 }
 
 }  // namespace
@@ -106,6 +136,51 @@ double Class1::MACDSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag
     if (n < M) return state_.ResultCode = Pack(codes::FewerThanLargerExpPeriod, Narrow(n), M);
     const Bounds ob = BoundsOf(OutMas);
     if (ob.Count() != n) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
+
+    // Both averages and their difference in one pass, straight from the Variants. The element
+    // path leaves the output alone when an average fails, so the pass runs only when none can:
+    // every element a Double of moderate size (an average then stays within the elements'
+    // range, and a difference within twice that, all finite).
+    const MacdLine fast(LagExp2, 12, 0.15), slow(LagExp3, 26, 0.075);
+    if (DirectPath path{OutMas, {&InpArray}};
+        path && fast.Plain() && slow.Plain() && ModerateDoubles(path.In(0))) {
+      const std::span<const Variant> x = path.In(0);
+      const std::span<Variant> out = path.Out();
+      std::uint64_t bad = 0;
+      double a = LoadFinite(x[0], bad), b = a;
+      const std::size_t first = static_cast<std::size_t>(M - 1);  // M >= 2 here
+      const auto step = [&](std::size_t p) __attribute__((always_inline)) {
+        const double xp = LoadFinite(x[p], bad);
+        a = fast.Step(a, xp);
+        b = slow.Step(b, xp);
+      };
+      out[0] = Variant::Null();
+      for (std::size_t p = 1; p < first; ++p) {
+        step(p);
+        out[p] = Variant::Null();
+      }
+      if (fast.fixed && slow.fixed) {
+        // Both fractions fixed: every value from point 2 on is a Double.
+        for (std::size_t p = first; p < x.size(); ++p) {
+          step(p);
+          out[p].SetDouble(a - b);
+        }
+      } else {
+        for (std::size_t p = first; p < x.size(); ++p) {
+          step(p);
+          bool zeroA = false, zeroB = false;
+          const double va = fast.Value(p, a, zeroA), vb = slow.Value(p, b, zeroB);
+          if (zeroA && zeroB)
+            out[p] = I2(0);
+          else
+            out[p].SetDouble(va - vb);
+        }
+      }
+      if (bad == 0) {
+        if (LagExp2 != 12 || LagExp3 != 26) NoteCheck(ib.lower, ib.upper, 1, n);
+        return state_.ResultCode = 0;
+      }
+    }
 
     if (PlainPath path{OutMas, {&InpArray}}) {
       std::vector<double>& a = path.Work();
@@ -201,7 +276,7 @@ double Class1::TRIXSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag
         for (std::int64_t p = needed; p <= n; ++p) {
           const double t = Val(s[static_cast<std::size_t>(p - shift - 1)]);
           const double u = Val(s[static_cast<std::size_t>(p - shift - 2)]);
-          out[static_cast<std::size_t>(p - 1)] = u == 0 ? mark::Integer(0) : (100.0 * (t - u)) / u;
+          out[static_cast<std::size_t>(p - 1)] = u == 0 ? mark::Integer(0) : TrixOf(t, u);
         }
         if (path.Commit()) {
           NoteCheck(1, n, 1, n);
@@ -230,7 +305,7 @@ double Class1::TRIXSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag
       if (Holds(pa::Eq(u, I2(0))))
         Put(out, ob.lower + p - 1, I2(0));
       else
-        Put(out, ob.lower + p - 1, pa::Div(pa::Mul(I2(100), pa::Sub(t, u)), u));
+        Put(out, ob.lower + p - 1, TrixOf(t, u));
     }
     return state_.ResultCode = 0;
   });
@@ -262,7 +337,7 @@ double Class1::Dema26_(Variant& CloseRange, Variant& OutMas) {
     if (state_.ResultCode != 0) return state_.ResultCode;
     SafeArray& out = OutMas.Array();
     for (std::int64_t p = 51; p <= n; ++p)
-      Put(out, ob.lower + p - 1, DemaValue(El(s[0].Array(), p), El(s[1].Array(), p - 25)));
+      Put(out, ob.lower + p - 1, DemaOf(El(s[0].Array(), p), El(s[1].Array(), p - 25)));
     return state_.ResultCode = 0;
   });
 }
@@ -299,7 +374,7 @@ double Class1::Tema_(Variant& CloseRange, Variant& OutMas, std::int32_t& Lag) {
     SafeArray& out = OutMas.Array();
     for (std::int64_t p = first; p <= n; ++p)
       Put(out, ob.lower + p - 1,
-          TemaValue(El(s[0].Array(), p), El(s[1].Array(), p - back), El(s[2].Array(), p - 2 * back)));
+          TemaOf(El(s[0].Array(), p), El(s[1].Array(), p - back), El(s[2].Array(), p - 2 * back)));
     return state_.ResultCode = 0;
   });
 }
@@ -336,7 +411,7 @@ double Class1::Dema26_MACD_(Variant& CloseRange, Variant& OutMas) {
     SafeArray& out = OutMas.Array();
     for (std::int64_t p = 51; p <= n; ++p)
       Put(out, ob.lower + p - 1,
-          pa::Sub(DemaValue(El(s[0].Array(), p), El(s[1].Array(), p - 11)), El(dema26.Array(), p)));
+          pa::Sub(DemaOf(El(s[0].Array(), p), El(s[1].Array(), p - 11)), El(dema26.Array(), p)));
     return state_.ResultCode = 0;
   });
 }
@@ -373,7 +448,7 @@ double Class1::Tema26_MACD_(Variant& CloseRange, Variant& OutMas) {
     SafeArray& out = OutMas.Array();
     for (std::int64_t p = 76; p <= n; ++p)
       Put(out, ob.lower + p - 1,
-          pa::Sub(TemaValue(El(s[0].Array(), p), El(s[1].Array(), p - 11), El(s[2].Array(), p - 22)),
+          pa::Sub(TemaOf(El(s[0].Array(), p), El(s[1].Array(), p - 11), El(s[2].Array(), p - 22)),
                   El(tema26.Array(), p)));
     return state_.ResultCode = 0;
   });

@@ -1,0 +1,138 @@
+// The formulas of the series methods, each written once over the number type: Doubles on the
+// plain-number path, Variants (the Variant arithmetic, with its conversions and errors) on the
+// element-by-element path. Both paths perform the same operations in the same order, so they
+// give the same bits; the paths differ only in how they read elements and store results.
+//
+// An operand may be given as a value or as a function that reads it: the element path passes
+// its checked element reads that way, so that a read fails exactly where the method reads.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "core/frame.h"
+
+namespace tavex::detail {
+
+template <class N>
+struct Arith;
+
+template <>
+struct Arith<double> {
+  static double Num(std::int16_t v) { return v; }
+  static double Add(double a, double b) { return a + b; }
+  static double Sub(double a, double b) { return a - b; }
+  static double Mul(double a, double b) { return a * b; }
+  static double Div(double a, double b) { return a / b; }
+  static double Abs(double a) { return std::fabs(a); }
+  static bool Gt(double a, double b) { return a > b; }
+  static bool Lt(double a, double b) { return a < b; }
+  static double Dbl(double a) { return a; }
+};
+
+template <>
+struct Arith<Variant> {
+  static Variant Num(std::int16_t v) { return Variant(v); }
+  static Variant Add(const Variant& a, const Variant& b) { return pa::Add(a, b); }
+  static Variant Sub(const Variant& a, const Variant& b) { return pa::Sub(a, b); }
+  static Variant Mul(const Variant& a, const Variant& b) { return pa::Mul(a, b); }
+  static Variant Div(const Variant& a, const Variant& b) { return pa::Div(a, b); }
+  static Variant Abs(const Variant& a) { return pa::Abs(a); }
+  // A comparison with Null holds neither way.
+  static bool Gt(const Variant& a, const Variant& b) { return Holds(pa::Gt(a, b)); }
+  static bool Lt(const Variant& a, const Variant& b) { return Holds(pa::Lt(a, b)); }
+  static double Dbl(const Variant& a) { return pa::CDbl(a); }
+};
+
+// An operand, read now when it is given as a reading function; the element is not copied.
+template <class X>
+inline decltype(auto) Operand(X&& x) {
+  if constexpr (std::is_invocable_v<X>)
+    return x();
+  else
+    return std::forward<X>(x);
+}
+
+// One step of an exponential average: keep x ema + factor x x, x read after the first product.
+template <class N, class X>
+inline N EmaStep(const N& keep, const N& ema, const N& factor, X&& x) {
+  using A = Arith<N>;
+  const N a = A::Mul(keep, ema);
+  const N b = A::Mul(factor, Operand(x));
+  return A::Add(a, b);
+}
+
+// One step of the exponential average with its fraction kept in single precision:
+// s + alpha x (x - s), x read first.
+template <class N, class X>
+inline N EmaPrStep(const N& s, const N& alpha, X&& x) {
+  using A = Arith<N>;
+  const N d = A::Sub(Operand(x), s);
+  return A::Add(s, A::Mul(alpha, d));
+}
+
+// The double and the triple exponential averages from their stages: 2 x S1 - S2, and
+// 3 x S1 - 3 x S2 + S3.
+template <class N>
+inline N DemaOf(const N& s1, const N& s2) {
+  using A = Arith<N>;
+  return A::Sub(A::Mul(A::Num(2), s1), s2);
+}
+template <class N>
+inline N TemaOf(const N& s1, const N& s2, const N& s3) {
+  using A = Arith<N>;
+  const N a = A::Mul(A::Num(3), s1);
+  const N b = A::Mul(A::Num(3), s2);
+  return A::Add(A::Sub(a, b), s3);
+}
+
+// TRIX from two successive values of the third stage: 100 x (t - u) / u.
+template <class N>
+inline N TrixOf(const N& t, const N& u) {
+  using A = Arith<N>;
+  return A::Div(A::Mul(A::Num(100), A::Sub(t, u)), u);
+}
+
+// The gain and the loss of the change from a to b (0 for none), as Doubles.
+template <class N>
+inline double Gain(const N& a, const N& b) {
+  using A = Arith<N>;
+  return A::Gt(b, a) ? A::Dbl(A::Sub(b, a)) : 0.0;
+}
+template <class N>
+inline double Loss(const N& a, const N& b) {
+  using A = Arith<N>;
+  return A::Lt(b, a) ? A::Dbl(A::Sub(a, b)) : 0.0;
+}
+
+// One step of Wilder's smoothing of a total: (lag - 1) x total / lag + the new change.
+inline double WilderStep(double keep, double total, std::int32_t lag, double change) {
+  return (keep * total) / lag + change;
+}
+
+// The true range of a bar after the close before it: the greatest of high - low and the
+// distances of the close before from the high and from the low (the first that is not
+// exceeded wins).
+// The close before is read after high - low is formed, and again for the second distance.
+template <class N, class H, class L, class C>
+inline N TrueRange(H&& high, L&& low, C&& closeBefore) {
+  using A = Arith<N>;
+  const auto& h = Operand(high);
+  N t = A::Sub(h, Operand(low));
+  const N a = A::Abs(A::Sub(Operand(closeBefore), h));
+  if (!A::Gt(t, a)) t = a;
+  const N b = A::Abs(A::Sub(Operand(closeBefore), Operand(low)));
+  if (!A::Gt(t, b)) t = b;
+  return t;
+}
+
+// One step of the average true range: (range + before x 13) / 14.
+template <class N>
+inline N AtrStep(const N& range, const N& before) {
+  using A = Arith<N>;
+  return A::Div(A::Add(range, A::Mul(before, A::Num(13))), A::Num(14));
+}
+
+}  // namespace tavex::detail
