@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "deal_values.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
@@ -19,7 +20,6 @@
 #include "platform/runtime/dates.h"
 #include "platform/runtime/numtext.h"
 #include "platform/runtime/strings.h"
-#include "deal_values.h"
 #include "row_order.h"
 #include "sheet_names.h"
 #include "trace.h"
@@ -36,13 +36,15 @@ namespace {
 // rows are in order already (a stable sort puts it after its equals), else the end of the
 // journal, to be sorted in full.
 struct JournalPlace {
-  std::int32_t row = 0;              // sheet row of the new row
-  bool planned = false;              // the rows are in order: the row needs no sort at its place
-  std::vector<Variant> keys;         // the new row's group, symbol and date as the sheet will hold them
-  std::vector<Variant> last_keys;    // those of the journal's last row before the new one
+  std::int32_t row = 0;            // sheet row of the new row
+  bool planned = false;            // the rows are in order: the row needs no sort at its place
+  std::vector<Variant> keys;       // the new row's group, symbol and date as the sheet will hold them
+  std::vector<Variant> last_keys;  // those of the journal's last row before the new one
 
   static std::vector<Variant> KeysAt(ph::Worksheet& sheet, ph::Range& title, std::int32_t at) {
-    const Variant v = sheet.Range(Variant(title.Cells(at - title.Row() + 1, 1)), Variant(title.Cells(at - title.Row() + 1, 3)))
+    const Variant v = sheet
+                          .Range(Variant(title.Cells(at - title.Row() + 1, 1)),
+                                 Variant(title.Cells(at - title.Row() + 1, 3)))
                           ->Value2();
     return {v.Array().Get(1, 1), v.Array().Get(1, 2), v.Array().Get(1, 3)};
   }
@@ -81,13 +83,15 @@ JournalPlace PlaceFrom(ph::Worksheet& sheet, ph::Range& title, std::int32_t end,
   SortPlan plan;
   if (end > first) {
     // The journal's rows, group, symbol and date only, as the sort reads them.
-    const Variant stored = sheet.Range(Variant(title.Cells(3, 1)), Variant(title.Cells(end - title.Row(), 3)))->Value2();
+    const Variant stored =
+        sheet.Range(Variant(title.Cells(3, 1)), Variant(title.Cells(end - title.Row(), 3)))->Value2();
     const pa::SafeArray& rows = stored.Array();
     const std::int32_t count = end - first;
     for (std::int32_t r = 1; r <= count; ++r) plan.Add({rows.Get(r, 1), rows.Get(r, 2), rows.Get(r, 3)});
     place.last_keys = {rows.Get(count, 1), rows.Get(count, 2), rows.Get(count, 3)};
     // A last row without any key cannot show that the rows moved.
-    if (std::all_of(place.last_keys.begin(), place.last_keys.end(), [](const Variant& v) { return v.IsEmpty(); }))
+    if (std::all_of(place.last_keys.begin(), place.last_keys.end(),
+                    [](const Variant& v) { return v.IsEmpty(); }))
       return place;
   }
   plan.Add(place.keys, true);
@@ -162,8 +166,8 @@ void CPortfolio::AddTranzTable(const std::string& myWorkbookName, const std::str
   frame.Step([&] { row->Cells(1, 9)->SetValue(Variant(pa::CDbl(myCommission))); });
   frame.Step([&] {
     const std::int32_t width = title->Columns()->Count();
-    Ref<ph::Range> block =
-        journal->Range(Variant(title->Cells(1, 1)->Offset(2, 0)), Variant(title->Cells(end - title->Row() + 1, width)));
+    Ref<ph::Range> block = journal->Range(Variant(title->Cells(1, 1)->Offset(2, 0)),
+                                          Variant(title->Cells(end - title->Row() + 1, width)));
     // A row placed with keys other than foreseen (a template that stores them otherwise) is
     // put in order by the sort after all.
     if (!placed || !place.Holds(*journal, *title)) {

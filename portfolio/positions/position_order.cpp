@@ -23,7 +23,9 @@ std::vector<std::vector<Variant>> KeysOf(ph::Worksheet& sheet, std::int32_t left
   std::vector<std::vector<Variant>> keys;
   if (last < first) return keys;
   auto read = [&](std::int32_t from, std::int32_t to) {
-    const Variant v = sheet.Range(Variant(sheet.Cells(first, left + from)), Variant(sheet.Cells(last, left + to)))->Value2();
+    const Variant v =
+        sheet.Range(Variant(sheet.Cells(first, left + from)), Variant(sheet.Cells(last, left + to)))
+            ->Value2();
     if (v.IsArray()) return v.Array();
     pa::SafeArray one = pa::SafeArray::Matrix(1, 1);
     one.Set(1, 1, v);
@@ -88,7 +90,8 @@ std::optional<std::vector<std::int32_t>> PositionOrder::Places() {
   return rows;
 }
 
-bool PositionOrder::Holds(ph::Worksheet& sheet, std::int32_t left, std::int32_t row, const std::vector<Variant>& keys) {
+bool PositionOrder::Holds(ph::Worksheet& sheet, std::int32_t left, std::int32_t row,
+                          const std::vector<Variant>& keys) {
   try {
     const auto stored = KeysOf(sheet, left, row, row);
     for (std::size_t k = 0; k < keys.size(); ++k) {

@@ -50,7 +50,12 @@ std::int32_t TotalRow(CPortfolio& owner, const std::string& workbook, const std:
 // The value the template row gives the column (1 = A) of every new position row.
 Variant TemplateValue(CPortfolio& owner, std::int32_t column) {
   try {
-    return owner.AddinWorkbook().Worksheets()->Item(Variant("Portfolio"))->Range(Variant("A6"))->Cells(1, column)->Value2();
+    return owner.AddinWorkbook()
+        .Worksheets()
+        ->Item(Variant("Portfolio"))
+        ->Range(Variant("A6"))
+        ->Cells(1, column)
+        ->Value2();
   } catch (const pa::Error&) {
     pa::Err().Clear();  // no template: the copy fails and says so
     return Variant();
@@ -100,8 +105,8 @@ static void PlaceGroupRow(CPortfolio& owner, const std::string& myWorkbookName, 
   });
   if (frame.Aborted()) return;
   Ref<ph::Range> row;
-  InsertTemplateRow(owner, frame, myWorkbookName, mySheet, anchor, owner.CommonBackColor(), owner.CommonForeColor(),
-                    row);
+  InsertTemplateRow(owner, frame, myWorkbookName, mySheet, anchor, owner.CommonBackColor(),
+                    owner.CommonForeColor(), row);
   if (frame.Aborted() || !row) return;
   frame.Step([&] { WriteText(*row->Cells(1, 1), pa::CStr(myGroupName)); });
   frame.Step([&] { WriteText(*row->Cells(1, 2), kTenSpaces); });
@@ -129,8 +134,8 @@ static void PlaceSymbolRow(CPortfolio& owner, const std::string& myWorkbookName,
   });
   if (frame.Aborted()) return;
   Ref<ph::Range> row;
-  InsertTemplateRow(owner, frame, myWorkbookName, mySheet, anchor, owner.GroupBackColor(), owner.GroupForeColor(),
-                    row);
+  InsertTemplateRow(owner, frame, myWorkbookName, mySheet, anchor, owner.GroupBackColor(),
+                    owner.GroupForeColor(), row);
   if (frame.Aborted() || !row) return;
   const Variant hidden(owner.GroupBackColor());
   frame.Step([&] {
@@ -150,8 +155,10 @@ static void PlaceSymbolRow(CPortfolio& owner, const std::string& myWorkbookName,
     if (!myUnderlyineTicker.empty()) WriteText(*row->Cells(1, 7), myUnderlyineTicker);
   });
   frame.Step([&] {
-    const bool derivative = myActive == owner.TWP("J3") || myActive == owner.TWP("J4") || myActive == owner.TWP("J5");
-    if (derivative && pa::IsDate(Variant(myExperation))) row->Cells(1, 4)->SetFormula(DatePart(Variant(myExperation)));
+    const bool derivative =
+        myActive == owner.TWP("J3") || myActive == owner.TWP("J4") || myActive == owner.TWP("J5");
+    if (derivative && pa::IsDate(Variant(myExperation)))
+      row->Cells(1, 4)->SetFormula(DatePart(Variant(myExperation)));
   });
   frame.Step([&] {
     WriteText(*row->Cells(1, 6), myActive);
@@ -164,11 +171,11 @@ static void PlaceSymbolRow(CPortfolio& owner, const std::string& myWorkbookName,
 }
 
 void CPortfolio::AddNewGroupTikker(const std::string& myWorkbookName, const std::string& mySheet,
-                                   const Variant& myGroupName, const Variant& myTikker, const std::string& myActive,
-                                   const std::string& myUnderlyineTicker, const std::string& myExperation,
-                                   const std::string& myPriceSource) {
-  PlaceSymbolRow(*this, myWorkbookName, mySheet, myGroupName, myTikker, myActive, myUnderlyineTicker, myExperation,
-                 myPriceSource, 0);
+                                   const Variant& myGroupName, const Variant& myTikker,
+                                   const std::string& myActive, const std::string& myUnderlyineTicker,
+                                   const std::string& myExperation, const std::string& myPriceSource) {
+  PlaceSymbolRow(*this, myWorkbookName, mySheet, myGroupName, myTikker, myActive, myUnderlyineTicker,
+                 myExperation, myPriceSource, 0);
 }
 
 // The tranche row at `at` (a sheet row), or directly below the symbol's block for 0.
@@ -176,8 +183,8 @@ static void PlaceTrancheRow(CPortfolio& owner, const std::string& myWorkbookName
                             const std::string& myLongShort, const Variant& myTikker, const Variant& myDate,
                             const Variant& myNumber, const Variant& myPrice, const Variant& myCommission,
                             const Variant& myTime, const Variant& myGroupName, const std::string& myActive,
-                            const Variant& myDividendDate, const Variant& myStrike, const std::string& myPriceSource,
-                            std::int32_t at) {
+                            const Variant& myDividendDate, const Variant& myStrike,
+                            const std::string& myPriceSource, std::int32_t at) {
   TracedProcedure frame(ErrHandler(), Trace("AddNewTikker"));
   std::int32_t anchor = at;
   frame.Step([&] {
@@ -188,8 +195,8 @@ static void PlaceTrancheRow(CPortfolio& owner, const std::string& myWorkbookName
   });
   if (frame.Aborted()) return;
   Ref<ph::Range> row;
-  InsertTemplateRow(owner, frame, myWorkbookName, mySheet, anchor, owner.GroupBackColor(), owner.TickerForeColorP(),
-                    row);
+  InsertTemplateRow(owner, frame, myWorkbookName, mySheet, anchor, owner.GroupBackColor(),
+                    owner.TickerForeColorP(), row);
   if (frame.Aborted() || !row) return;
   const Variant hidden(owner.GroupBackColor());
   auto cell = [&](std::int32_t column) { return row->Cells(1, column); };
@@ -243,8 +250,8 @@ void CPortfolio::AddNewTikker(const std::string& myWorkbookName, const std::stri
                               const Variant& myTime, const Variant& myGroupName, const std::string& myActive,
                               const Variant& myDividendDate, const Variant& myStrike,
                               const std::string& myPriceSource) {
-  PlaceTrancheRow(*this, myWorkbookName, mySheet, myLongShort, myTikker, myDate, myNumber, myPrice, myCommission,
-                  myTime, myGroupName, myActive, myDividendDate, myStrike, myPriceSource, 0);
+  PlaceTrancheRow(*this, myWorkbookName, mySheet, myLongShort, myTikker, myDate, myNumber, myPrice,
+                  myCommission, myTime, myGroupName, myActive, myDividendDate, myStrike, myPriceSource, 0);
 }
 
 bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& mySheet,
@@ -337,7 +344,8 @@ bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
   const std::vector<Variant> group_keys = {Variant(myGroupName), Variant(kTenSpaces), TemplateValue(*this, 3),
                                            TemplateValue(*this, 6)};
   auto symbol_keys = [&] {
-    return std::vector<Variant>{Variant(group), Variant(pr::UCase(myTikker)), Variant(1.0), Variant(myActive)};
+    return std::vector<Variant>{Variant(group), Variant(pr::UCase(myTikker)), Variant(1.0),
+                                Variant(myActive)};
   };
   // Working out a place is no step of the booking: what fails there leaves the row to the sort.
   auto quietly = [](auto&& work) {
@@ -349,7 +357,8 @@ bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
   };
   // The rows of a new group and symbol, or the order left as it is.
   std::optional<std::vector<std::int32_t>> places;
-  if (foresee && !mixed_group) quietly([&] {
+  if (foresee && !mixed_group)
+    quietly([&] {
       PositionOrder order(*ws, mySheet);
       if (new_group) {
         order.Insert(top, group_keys);
@@ -362,15 +371,17 @@ bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
       if (places && new_group && (*places)[1] < (*places)[0]) places.reset();
     });
   if (new_group) {
-    frame.Step([&] { PlaceGroupRow(*this, myWorkbookName, mySheet, Variant(myGroupName), places ? (*places)[0] : 0); });
+    frame.Step([&] {
+      PlaceGroupRow(*this, myWorkbookName, mySheet, Variant(myGroupName), places ? (*places)[0] : 0);
+    });
     if (!(group_made = inserted())) return take_back(group);
     spelling();
   }
   if (new_symbol) {
     const std::int32_t at = !places ? 0 : (*places)[new_group ? 1 : 0];
     frame.Step([&] {
-      PlaceSymbolRow(*this, myWorkbookName, mySheet, Variant(group), Variant(myTikker), myActive, myUnderlyineTicker,
-                     myExperation, myPriceSource, at);
+      PlaceSymbolRow(*this, myWorkbookName, mySheet, Variant(group), Variant(myTikker), myActive,
+                     myUnderlyineTicker, myExperation, myPriceSource, at);
     });
     if (!(symbol_made = inserted())) return take_back(group);
   }
@@ -379,23 +390,27 @@ bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
     // in order by the sort after all.
     bool in_place = places.has_value();
     if (in_place && new_group) in_place = PositionOrder::Holds(*ws, 1, (*places)[0], group_keys);
-    if (in_place && new_symbol) in_place = PositionOrder::Holds(*ws, 1, (*places)[new_group ? 1 : 0], symbol_keys());
+    if (in_place && new_symbol)
+      in_place = PositionOrder::Holds(*ws, 1, (*places)[new_group ? 1 : 0], symbol_keys());
     if (!in_place) SortGroupSymbolTikker(myWorkbookName, mySheet);
   });
   std::vector<Variant> tranche_keys;
   std::int32_t tranche_at = 0;
-  if (foresee) quietly([&] {
+  if (foresee)
+    quietly([&] {
       double stamp = pa::CDate(DealDateTime(myDate, myTime));
       if (stamp >= 1 && stamp < 61) stamp -= 1;  // the sheet's serial of a day before March 1900
       tranche_keys = {Variant(group), Variant(pr::UCase(myTikker)), Variant(stamp), Variant(myActive)};
-      const Variant last = AddressGroupSymbol(myWorkbookName, mySheet, Variant(group), Variant(myTikker), myActive);
+      const Variant last =
+          AddressGroupSymbol(myWorkbookName, mySheet, Variant(group), Variant(myTikker), myActive);
       PositionOrder order(*ws, mySheet);
       order.Insert(ws->Range(Variant(pa::CStr(last)))->Row() + 1, tranche_keys);
       if (const auto at = order.Places()) tranche_at = at->front();
     });
   frame.Step([&] {
     PlaceTrancheRow(*this, myWorkbookName, mySheet, myLongShort, Variant(myTikker), myDate, myNumber, myPrice,
-                    myCommission, myTime, Variant(group), myActive, myDividendDate, myStrike, myPriceSource, tranche_at);
+                    myCommission, myTime, Variant(group), myActive, myDividendDate, myStrike, myPriceSource,
+                    tranche_at);
   });
   if (!inserted()) return take_back(group);
   frame.Step([&] {

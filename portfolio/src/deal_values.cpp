@@ -71,7 +71,8 @@ const Variant& BodyRows::At(std::int32_t row, std::int32_t column) const {
   auto& values = read_[static_cast<std::size_t>(column - 1)];
   if (!values) {
     const Variant read =
-        sheet_->Range(Variant(sheet_->Cells(top_, column)), Variant(sheet_->Cells(top_ + count_ - 1, column)))->Value2();
+        sheet_->Range(Variant(sheet_->Cells(top_, column)), Variant(sheet_->Cells(top_ + count_ - 1, column)))
+            ->Value2();
     values.emplace();
     values->reserve(static_cast<std::size_t>(count_));
     if (!read.IsArray()) {

@@ -49,7 +49,8 @@ class BodyValues {
     auto& values = read_[static_cast<std::size_t>(column - 1)];
     if (!values) {
       ph::Worksheet& ws = rows_.Sheet();
-      values = ws.Range(Variant(ws.Cells(rows_.Top(), column)), Variant(ws.Cells(rows_.Top() + rows_.Count() - 1, column)))
+      values = ws.Range(Variant(ws.Cells(rows_.Top(), column)),
+                        Variant(ws.Cells(rows_.Top() + rows_.Count() - 1, column)))
                    ->Value();
     }
     return values->IsArray() ? values->Array().Get(row, 1) : *values;

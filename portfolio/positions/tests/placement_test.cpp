@@ -31,8 +31,9 @@ class PlacementTest : public PortfolioTest {
   }
   void Deal(const std::string& sheet, const Booking& b) {
     const Variant day = Variant::Date(platform::runtime::DateSerial(2024, 3, 1) + b.day);
-    pf_->AddLine(book_->Name(), sheet, Param(b.side), b.symbol, day, Variant(10.0), Variant(2.5), Variant(1.0),
-                 Variant(""), b.group, Param(b.kind), day, "", Variant(""), "", Param("L2"), "YAHOO");
+    pf_->AddLine(book_->Name(), sheet, Param(b.side), b.symbol, day, Variant(10.0), Variant(2.5),
+                 Variant(1.0), Variant(""), b.group, Param(b.kind), day, "", Variant(""), "", Param("L2"),
+                 "YAHOO");
   }
   void BothWays(const std::vector<Booking>& bookings) {
     for (const Booking& b : bookings) {
@@ -53,7 +54,8 @@ class PlacementTest : public PortfolioTest {
         const std::string at = x->Address(false, false);
         // Names made of the sheet's name read the same with the other name.
         std::string theirs = pa::CStr(y->Formula());
-        for (std::size_t k = theirs.find(sorted_name); k != std::string::npos; k = theirs.find(sorted_name, k))
+        for (std::size_t k = theirs.find(sorted_name); k != std::string::npos;
+             k = theirs.find(sorted_name, k))
           theirs.replace(k, sorted_name.size(), placed_name);
         EXPECT_EQ(pa::CStr(x->Formula()), theirs) << placed << "!" << at;
         EXPECT_EQ(pa::CStr(x->NumberFormat()), pa::CStr(y->NumberFormat())) << placed << "!" << at;
@@ -74,22 +76,42 @@ TEST_F(PlacementTest, DealsLandWhereTheWholeSortPutsThem) {
   };
   const Case cases[] = {
       {"groups before, between and after the others",
-       {{"Tech", "MSFT", "J2", 5}, {"Banks", "JPM", "J2", 3}, {"Zinc", "ZN", "J2", 1}, {"Energy", "XOM", "J2", 2},
+       {{"Tech", "MSFT", "J2", 5},
+        {"Banks", "JPM", "J2", 3},
+        {"Zinc", "ZN", "J2", 1},
+        {"Energy", "XOM", "J2", 2},
         {"Aaa", "A", "J2", 9}}},
       {"symbols and dates out of order within a group",
-       {{"Tech", "MSFT", "J2", 5}, {"Tech", "AAPL", "J2", 4}, {"Tech", "MSFT", "J2", 1}, {"Tech", "IBM", "J2", 7},
-        {"Tech", "AAPL", "J2", 4.5}, {"Tech", "MSFT", "J2", 3}}},
+       {{"Tech", "MSFT", "J2", 5},
+        {"Tech", "AAPL", "J2", 4},
+        {"Tech", "MSFT", "J2", 1},
+        {"Tech", "IBM", "J2", 7},
+        {"Tech", "AAPL", "J2", 4.5},
+        {"Tech", "MSFT", "J2", 3}}},
       {"equal keys: the same symbol on the same day and time",
-       {{"Tech", "MSFT", "J2", 5}, {"Tech", "MSFT", "J2", 5}, {"Tech", "MSFT", "J2", 5, "T3"},
-        {"Banks", "JPM", "J2", 5}, {"Banks", "JPM", "J2", 5}}},
+       {{"Tech", "MSFT", "J2", 5},
+        {"Tech", "MSFT", "J2", 5},
+        {"Tech", "MSFT", "J2", 5, "T3"},
+        {"Banks", "JPM", "J2", 5},
+        {"Banks", "JPM", "J2", 5}}},
       {"letter case of groups and symbols",
-       {{"tech", "msft", "J2", 2}, {"Tech", "MSFT", "J2", 1}, {"TECH", "Msft", "J2", 3}, {"banks", "jpm", "J2", 1},
+       {{"tech", "msft", "J2", 2},
+        {"Tech", "MSFT", "J2", 1},
+        {"TECH", "Msft", "J2", 3},
+        {"banks", "jpm", "J2", 1},
         {"Banks", "aapl", "J2", 1}}},
       {"one symbol under several kinds",
-       {{"Tech", "MSFT", "J3", 5}, {"Tech", "MSFT", "J2", 6}, {"Tech", "MSFT", "J5", 1}, {"Tech", "MSFT", "J2", 2},
+       {{"Tech", "MSFT", "J3", 5},
+        {"Tech", "MSFT", "J2", 6},
+        {"Tech", "MSFT", "J5", 1},
+        {"Tech", "MSFT", "J2", 2},
         {"Tech", "MSFT", "J3", 1}}},
       {"groups of one row and numbers as names",
-       {{"2", "X", "J2", 1}, {"10", "Y", "J2", 1}, {"B", "X", "J2", 1}, {"1", "Z", "J2", 1}, {"A", "Q", "J2", 2}}},
+       {{"2", "X", "J2", 1},
+        {"10", "Y", "J2", 1},
+        {"B", "X", "J2", 1},
+        {"1", "Z", "J2", 1},
+        {"A", "Q", "J2", 2}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,10 +138,13 @@ TEST_F(PlacementTest, JournalRowsLandWhereTheWholeSortPutsThem) {
   const double day = platform::runtime::DateSerial(2024, 3, 1);
   const Case cases[] = {
       {"numbers before texts, empty cells last",
-       {{Variant(7.0), Variant("A"), Variant(day)}, {Variant("Banks"), Variant(5.0), Variant(day)},
-        {Variant("Banks"), Variant("JPM"), Variant()}, {Variant(), Variant("X"), Variant(day)}}},
+       {{Variant(7.0), Variant("A"), Variant(day)},
+        {Variant("Banks"), Variant(5.0), Variant(day)},
+        {Variant("Banks"), Variant("JPM"), Variant()},
+        {Variant(), Variant("X"), Variant(day)}}},
       {"letter case and equal keys",
-       {{Variant("banks"), Variant("jpm"), Variant(day)}, {Variant("BANKS"), Variant("JPM"), Variant(day)},
+       {{Variant("banks"), Variant("jpm"), Variant(day)},
+        {Variant("BANKS"), Variant("JPM"), Variant(day)},
         {Variant("Tech"), Variant("msft"), Variant(day + 1)}}},
       {"rows out of order: sorted in full",
        {{Variant("Tech"), Variant("MSFT"), Variant(day)}, {Variant("Banks"), Variant("JPM"), Variant(day)}}},
@@ -130,8 +155,9 @@ TEST_F(PlacementTest, JournalRowsLandWhereTheWholeSortPutsThem) {
     const char* group;
     const char* symbol;
     double day;
-  } bookings[] = {{"Banks", "jpm", 0}, {"banks", "JPM", 0}, {"Aaa", "B", 2}, {"Tech", "MSFT", 1},
-                  {"Zzz", "Q", 0}, {"7", "A", 0}, {"Banks", "5", 0}, {"", "$", 0}, {"", "$", 0}};
+  } bookings[] = {{"Banks", "jpm", 0}, {"banks", "JPM", 0}, {"Aaa", "B", 2},
+                  {"Tech", "MSFT", 1}, {"Zzz", "Q", 0},     {"7", "A", 0},
+                  {"Banks", "5", 0},   {"", "$", 0},        {"", "$", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (ph::Worksheet* journal : {&p1, &p2}) {
@@ -143,7 +169,8 @@ TEST_F(PlacementTest, JournalRowsLandWhereTheWholeSortPutsThem) {
         journal->Cells(row, 3)->SetValue(t.stamp);
         // A row of texts throughout when its stamp is one.
         for (std::int32_t column = 4; column <= 9; ++column)
-          journal->Cells(row, column)->SetValue(t.stamp.IsString() ? Variant("x") : Variant(static_cast<double>(row)));
+          journal->Cells(row, column)
+              ->SetValue(t.stamp.IsString() ? Variant("x") : Variant(static_cast<double>(row)));
         ++row;
       }
     }
