@@ -1,8 +1,8 @@
-// Importing an exchange sheet of 100 and 1,000 holdings (10 groups, a call every fifth row) into
-// an empty portfolio: the title and row checks and the replay, one booking a row. Beside it the
-// same holdings booked through AddLine and EditMoneyPortfolio directly, which is what the checks
-// and the replay add to. Each booking sorts and recounts the rows held, so a row should cost no
-// more than R log R in the rows R already held: "per_row" is the time of one row, in seconds.
+// Importing an exchange sheet of 100 and 1,000 holdings (10 groups, a call every fifth row), and of
+// 100 to 2,000 holdings in 50 groups, into an empty portfolio: the title and row checks and the replay, one
+// booking a row. Beside it the same holdings booked through AddLine and EditMoneyPortfolio directly, which is
+// what the checks and the replay add to. Each booking sorts and recounts the rows held, so a row should cost
+// no more than R log R in the rows R already held: "per_row" is the time of one row, in seconds.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -37,14 +37,14 @@ struct Exchange : hdvo_bench::HoldivoHost {
   std::vector<Holding> holdings;
   std::string long_held, buy, call;
 
-  explicit Exchange(int rows) : HoldivoHost("hdvo-exchange-bench") {
+  explicit Exchange(int rows, int groups = 10) : HoldivoHost("hdvo-exchange-bench") {
     long_held = pf->TWP("U2");
     buy = pf->TWP("L2");
     call = pf->TWP("J3");
     const std::string shares = pf->TWP("J2");
     for (int i = 0; i < rows; ++i) {
       const bool option = i % 5 == 4;
-      holdings.push_back({"G" + std::to_string(i % 10), "S" + std::to_string(100 + (i / 10) % 40),
+      holdings.push_back({"G" + std::to_string(i % groups), "S" + std::to_string(100 + (i / groups) % 40),
                           option ? call : shares, option ? "U" + std::to_string(i % 7) : "", 45000.0 + i,
                           10.0 + i % 9, 20.0 + (i % 13) * 0.5, option ? 25.0 : 0.0});
     }
@@ -93,7 +93,7 @@ void Finish(benchmark::State& state, Exchange& x, int rows) {
 
 void BM_ImportSheet(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
-  Exchange x(rows);
+  Exchange x(rows, static_cast<int>(state.range(1)));
   const std::string book = x.sheet_book->Name();
   const std::string sheet = x.sheet_book->Worksheets()->Item(Variant(1))->Name();
   for (auto _ : state) {
@@ -107,7 +107,19 @@ void BM_ImportSheet(benchmark::State& state) {
   }
   Finish(state, x, rows);
 }
-BENCHMARK(BM_ImportSheet)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportSheet)
+    ->ArgNames({"rows", "groups"})
+    ->Args({100, 10})
+    ->Args({1000, 10})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+// A book of 50 groups growing from 100 to 2,000 holdings: a row should cost about the same at
+// every size, so 2,000 rows take at most 25 times the 100.
+BENCHMARK(BM_ImportSheet)
+    ->ArgNames({"rows", "groups"})
+    ->ArgsProduct({{100, 200, 400, 800, 2000}, {50}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The plain approach: the same holdings booked straight through the deal-entry code.
 void BM_AddLineDirect(benchmark::State& state) {

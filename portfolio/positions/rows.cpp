@@ -1,7 +1,9 @@
 // Placing a deal into the position rows: the group row, the symbol row and the tranche row,
 // each a copy of the template row inserted above its anchor, then the order, the recount, the
 // defaults of the next deal and the journal row.
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "deal_values.h"
 #include "hdvo/cportfolio.h"
@@ -14,6 +16,8 @@
 #include "platform/host/worksheet.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/strings.h"
+#include "position_order.h"
+#include "row_order.h"
 #include "trace.h"
 
 namespace hdvo {
@@ -41,6 +45,21 @@ Variant DatePart(const Variant& value) {
 std::int32_t TotalRow(CPortfolio& owner, const std::string& workbook, const std::string& sheet) {
   Ref<ph::Worksheet> ws = owner.WorkbookNamed(workbook).Worksheets()->Item(Variant(sheet));
   return ws->Range(Variant(sheet + "Total"))->Row();
+}
+
+// The value the template row gives the column (1 = A) of every new position row.
+Variant TemplateValue(CPortfolio& owner, std::int32_t column) {
+  try {
+    return owner.AddinWorkbook()
+        .Worksheets()
+        ->Item(Variant("Portfolio"))
+        ->Range(Variant("A6"))
+        ->Cells(1, column)
+        ->Value2();
+  } catch (const pa::Error&) {
+    pa::Err().Clear();  // no template: the copy fails and says so
+    return Variant();
+  }
 }
 
 }  // namespace
@@ -74,40 +93,51 @@ static std::int32_t InsertTemplateRow(CPortfolio& owner, TracedProcedure& frame,
   return anchor_row;
 }
 
-void CPortfolio::AddNewGroup(const std::string& myWorkbookName, const std::string& mySheet,
-                             const Variant& myGroupName) {
+// The group row at `at` (a sheet row), or directly below the title row for 0.
+static void PlaceGroupRow(CPortfolio& owner, const std::string& myWorkbookName, const std::string& mySheet,
+                          const Variant& myGroupName, std::int32_t at) {
   TracedProcedure frame(ErrHandler(), Trace("AddNewGroup"));
-  std::int32_t anchor = 0;
+  std::int32_t anchor = at;
   frame.Step([&] {
-    Ref<ph::Worksheet> ws = WorkbookNamed(myWorkbookName).Worksheets()->Item(Variant(mySheet));
+    if (anchor != 0) return;
+    Ref<ph::Worksheet> ws = owner.WorkbookNamed(myWorkbookName).Worksheets()->Item(Variant(mySheet));
     anchor = ws->Range(Variant(mySheet + "LineTitle"))->Row() + 1;
   });
   if (frame.Aborted()) return;
   Ref<ph::Range> row;
-  InsertTemplateRow(*this, frame, myWorkbookName, mySheet, anchor, CommonBackColor(), CommonForeColor(), row);
+  InsertTemplateRow(owner, frame, myWorkbookName, mySheet, anchor, owner.CommonBackColor(),
+                    owner.CommonForeColor(), row);
   if (frame.Aborted() || !row) return;
   frame.Step([&] { WriteText(*row->Cells(1, 1), pa::CStr(myGroupName)); });
   frame.Step([&] { WriteText(*row->Cells(1, 2), kTenSpaces); });
-  frame.Step([&] { WorksheetNumberFormat(myWorkbookName, mySheet, row->Address(), ""); });
+  frame.Step([&] { owner.WorksheetNumberFormat(myWorkbookName, mySheet, row->Address(), ""); });
   frame.Exit();
 }
 
-void CPortfolio::AddNewGroupTikker(const std::string& myWorkbookName, const std::string& mySheet,
-                                   const Variant& myGroupName, const Variant& myTikker, const std::string& myActive,
-                                   const std::string& myUnderlyineTicker, const std::string& myExperation,
-                                   const std::string& myPriceSource) {
+void CPortfolio::AddNewGroup(const std::string& myWorkbookName, const std::string& mySheet,
+                             const Variant& myGroupName) {
+  PlaceGroupRow(*this, myWorkbookName, mySheet, myGroupName, 0);
+}
+
+// The symbol row at `at` (a sheet row), or directly below the group's row for 0.
+static void PlaceSymbolRow(CPortfolio& owner, const std::string& myWorkbookName, const std::string& mySheet,
+                           const Variant& myGroupName, const Variant& myTikker, const std::string& myActive,
+                           const std::string& myUnderlyineTicker, const std::string& myExperation,
+                           const std::string& myPriceSource, std::int32_t at) {
   TracedProcedure frame(ErrHandler(), Trace("AddNewGroupTikker"));
-  std::int32_t anchor = 0;
+  std::int32_t anchor = at;
   frame.Step([&] {
-    const std::string group = AddressGroup(myWorkbookName, mySheet, myGroupName);
-    Ref<ph::Worksheet> ws = WorkbookNamed(myWorkbookName).Worksheets()->Item(Variant(mySheet));
+    if (anchor != 0) return;
+    const std::string group = owner.AddressGroup(myWorkbookName, mySheet, myGroupName);
+    Ref<ph::Worksheet> ws = owner.WorkbookNamed(myWorkbookName).Worksheets()->Item(Variant(mySheet));
     anchor = ws->Range(Variant(group))->Row() + 1;  // 1004 for a group without its row
   });
   if (frame.Aborted()) return;
   Ref<ph::Range> row;
-  InsertTemplateRow(*this, frame, myWorkbookName, mySheet, anchor, GroupBackColor(), GroupForeColor(), row);
+  InsertTemplateRow(owner, frame, myWorkbookName, mySheet, anchor, owner.GroupBackColor(),
+                    owner.GroupForeColor(), row);
   if (frame.Aborted() || !row) return;
-  const Variant hidden(GroupBackColor());
+  const Variant hidden(owner.GroupBackColor());
   frame.Step([&] {
     WriteText(*row->Cells(1, 1), pa::CStr(myGroupName));
     row->Cells(1, 1)->SetNumberFormat(Variant("@"));
@@ -125,8 +155,10 @@ void CPortfolio::AddNewGroupTikker(const std::string& myWorkbookName, const std:
     if (!myUnderlyineTicker.empty()) WriteText(*row->Cells(1, 7), myUnderlyineTicker);
   });
   frame.Step([&] {
-    const bool derivative = myActive == TWP("J3") || myActive == TWP("J4") || myActive == TWP("J5");
-    if (derivative && pa::IsDate(Variant(myExperation))) row->Cells(1, 4)->SetFormula(DatePart(Variant(myExperation)));
+    const bool derivative =
+        myActive == owner.TWP("J3") || myActive == owner.TWP("J4") || myActive == owner.TWP("J5");
+    if (derivative && pa::IsDate(Variant(myExperation)))
+      row->Cells(1, 4)->SetFormula(DatePart(Variant(myExperation)));
   });
   frame.Step([&] {
     WriteText(*row->Cells(1, 6), myActive);
@@ -134,28 +166,39 @@ void CPortfolio::AddNewGroupTikker(const std::string& myWorkbookName, const std:
   });
   frame.Step([&] { row->Cells(1, 8)->Font()->SetColor(hidden); });
   frame.Step([&] { WriteText(*row->Cells(1, 17), myPriceSource); });
-  frame.Step([&] { WorksheetNumberFormat(myWorkbookName, mySheet, row->Address(), ""); });
+  frame.Step([&] { owner.WorksheetNumberFormat(myWorkbookName, mySheet, row->Address(), ""); });
   frame.Exit();
 }
 
-void CPortfolio::AddNewTikker(const std::string& myWorkbookName, const std::string& mySheet,
-                              const std::string& myLongShort, const Variant& myTikker, const Variant& myDate,
-                              const Variant& myNumber, const Variant& myPrice, const Variant& myCommission,
-                              const Variant& myTime, const Variant& myGroupName, const std::string& myActive,
-                              const Variant& myDividendDate, const Variant& myStrike,
-                              const std::string& myPriceSource) {
+void CPortfolio::AddNewGroupTikker(const std::string& myWorkbookName, const std::string& mySheet,
+                                   const Variant& myGroupName, const Variant& myTikker,
+                                   const std::string& myActive, const std::string& myUnderlyineTicker,
+                                   const std::string& myExperation, const std::string& myPriceSource) {
+  PlaceSymbolRow(*this, myWorkbookName, mySheet, myGroupName, myTikker, myActive, myUnderlyineTicker,
+                 myExperation, myPriceSource, 0);
+}
+
+// The tranche row at `at` (a sheet row), or directly below the symbol's block for 0.
+static void PlaceTrancheRow(CPortfolio& owner, const std::string& myWorkbookName, const std::string& mySheet,
+                            const std::string& myLongShort, const Variant& myTikker, const Variant& myDate,
+                            const Variant& myNumber, const Variant& myPrice, const Variant& myCommission,
+                            const Variant& myTime, const Variant& myGroupName, const std::string& myActive,
+                            const Variant& myDividendDate, const Variant& myStrike,
+                            const std::string& myPriceSource, std::int32_t at) {
   TracedProcedure frame(ErrHandler(), Trace("AddNewTikker"));
-  std::int32_t anchor = 0;
+  std::int32_t anchor = at;
   frame.Step([&] {
-    const Variant last = AddressGroupSymbol(myWorkbookName, mySheet, myGroupName, myTikker, myActive);
-    Ref<ph::Worksheet> ws = WorkbookNamed(myWorkbookName).Worksheets()->Item(Variant(mySheet));
+    if (anchor != 0) return;
+    const Variant last = owner.AddressGroupSymbol(myWorkbookName, mySheet, myGroupName, myTikker, myActive);
+    Ref<ph::Worksheet> ws = owner.WorkbookNamed(myWorkbookName).Worksheets()->Item(Variant(mySheet));
     anchor = ws->Range(Variant(pa::CStr(last)))->Row() + 1;
   });
   if (frame.Aborted()) return;
   Ref<ph::Range> row;
-  InsertTemplateRow(*this, frame, myWorkbookName, mySheet, anchor, GroupBackColor(), TickerForeColorP(), row);
+  InsertTemplateRow(owner, frame, myWorkbookName, mySheet, anchor, owner.GroupBackColor(),
+                    owner.TickerForeColorP(), row);
   if (frame.Aborted() || !row) return;
-  const Variant hidden(GroupBackColor());
+  const Variant hidden(owner.GroupBackColor());
   auto cell = [&](std::int32_t column) { return row->Cells(1, column); };
   frame.Step([&] {
     WriteText(*cell(1), pa::CStr(myGroupName));
@@ -169,12 +212,12 @@ void CPortfolio::AddNewTikker(const std::string& myWorkbookName, const std::stri
   });
   frame.Step([&] { cell(3)->SetFormula(DealDateTime(myDate, myTime)); });
   frame.Step([&] {
-    const bool dividends = myActive == TWP("J2") || myActive == TWP("J8");
+    const bool dividends = myActive == owner.TWP("J2") || myActive == owner.TWP("J8");
     if (dividends && pa::IsDate(myDividendDate)) cell(4)->SetFormula(DatePart(myDividendDate));
   });
   frame.Step([&] { WriteText(*cell(5), myLongShort); });
   frame.Step([&] { WriteText(*cell(6), myActive); });
-  const bool option = myActive == TWP("J3") || myActive == TWP("J4");
+  const bool option = myActive == owner.TWP("J3") || myActive == owner.TWP("J4");
   frame.Step([&] {
     if (option) cell(13)->SetFormula(Variant("=L:L*H:H*100"));
   });
@@ -183,9 +226,9 @@ void CPortfolio::AddNewTikker(const std::string& myWorkbookName, const std::stri
   });
   frame.Step([&] {
     const double quantity = Round4(pa::CDbl(myNumber));
-    if (myLongShort == TWP("T2") || myLongShort == TWP("U2"))
+    if (myLongShort == owner.TWP("T2") || myLongShort == owner.TWP("U2"))
       cell(8)->SetFormula(Variant(quantity));
-    else if (myLongShort == TWP("T3") || myLongShort == TWP("U3"))
+    else if (myLongShort == owner.TWP("T3") || myLongShort == owner.TWP("U3"))
       cell(8)->SetFormula(Variant(-quantity));
   });
   frame.Step([&] { cell(9)->SetFormula(Variant(Round4(pa::CDbl(myPrice)))); });
@@ -197,8 +240,18 @@ void CPortfolio::AddNewTikker(const std::string& myWorkbookName, const std::stri
     cell(11)->SetFormula(Variant(Round4(cost)));
   });
   frame.Step([&] { WriteText(*cell(17), myPriceSource); });
-  frame.Step([&] { WorksheetNumberFormat(myWorkbookName, mySheet, row->Address(), ""); });
+  frame.Step([&] { owner.WorksheetNumberFormat(myWorkbookName, mySheet, row->Address(), ""); });
   frame.Exit();
+}
+
+void CPortfolio::AddNewTikker(const std::string& myWorkbookName, const std::string& mySheet,
+                              const std::string& myLongShort, const Variant& myTikker, const Variant& myDate,
+                              const Variant& myNumber, const Variant& myPrice, const Variant& myCommission,
+                              const Variant& myTime, const Variant& myGroupName, const std::string& myActive,
+                              const Variant& myDividendDate, const Variant& myStrike,
+                              const std::string& myPriceSource) {
+  PlaceTrancheRow(*this, myWorkbookName, mySheet, myLongShort, myTikker, myDate, myNumber, myPrice,
+                  myCommission, myTime, myGroupName, myActive, myDividendDate, myStrike, myPriceSource, 0);
 }
 
 bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& mySheet,
@@ -264,35 +317,106 @@ bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
 
   // Rows of a group carry the spelling of its group row.
   std::string group = myGroupName;
+  // Where the sorts would put each new row, when the position rows are in order: the row goes
+  // straight there and the sorts are left out. A sheet whose rows are out of order, or whose
+  // keys do not tell (a group whose rows lost their group row), is sorted as a whole.
+  const bool foresee = !WholeSorts::On();
+  Ref<ph::Worksheet> ws;
+  std::int32_t top = 0;
+  bool mixed_group = false;  // rows of the group without its group row
   frame.Step([&] {
-    if (!FindGroupSheet(myWorkbookName, mySheet, myGroupName) ||
-        AddressGroup(myWorkbookName, mySheet, Variant(myGroupName)).empty()) {
-      new_group = true;
-      AddNewGroup(myWorkbookName, mySheet, Variant(myGroupName));
+    ws = WorkbookNamed(myWorkbookName).Worksheets()->Item(Variant(mySheet));
+    top = ws->Range(Variant(mySheet + "LineTitle"))->Row() + 1;
+    const bool found = FindGroupSheet(myWorkbookName, mySheet, myGroupName);
+    new_group = !found || AddressGroup(myWorkbookName, mySheet, Variant(myGroupName)).empty();
+    mixed_group = found && new_group;
+  });
+  if (frame.Aborted() || !ws) return false;
+  auto spelling = [&] {
+    frame.Step([&] {
+      const std::string address = AddressGroup(myWorkbookName, mySheet, Variant(myGroupName));
+      if (address.empty()) return;
+      group = pa::CStr(ws->Range(Variant(address))->Value());
+    });
+  };
+  if (!new_group) spelling();
+  frame.Step([&] { new_symbol = !FindTikkerSheet(myWorkbookName, mySheet, myTikker, group, myActive); });
+  const std::vector<Variant> group_keys = {Variant(myGroupName), Variant(kTenSpaces), TemplateValue(*this, 3),
+                                           TemplateValue(*this, 6)};
+  auto symbol_keys = [&] {
+    return std::vector<Variant>{Variant(group), Variant(pr::UCase(myTikker)), Variant(1.0),
+                                Variant(myActive)};
+  };
+  // Working out a place is no step of the booking: what fails there leaves the row to the sort.
+  auto quietly = [](auto&& work) {
+    try {
+      work();
+    } catch (const pa::Error&) {
+      pa::Err().Clear();
     }
-  });
-  if (new_group && !(group_made = inserted())) return take_back(group);
+  };
+  // The rows of a new group and symbol, or the order left as it is.
+  std::optional<std::vector<std::int32_t>> places;
+  if (foresee && !mixed_group)
+    quietly([&] {
+      PositionOrder order(*ws, mySheet);
+      if (new_group) {
+        order.Insert(top, group_keys);
+        order.Insert(top + 1, symbol_keys());
+      } else if (new_symbol) {
+        order.Insert(ws->Range(Variant(AddressGroup(myWorkbookName, mySheet, Variant(group))))->Row() + 1,
+                     symbol_keys());
+      }
+      places = order.Places();
+      if (places && new_group && (*places)[1] < (*places)[0]) places.reset();
+    });
+  if (new_group) {
+    frame.Step([&] {
+      PlaceGroupRow(*this, myWorkbookName, mySheet, Variant(myGroupName), places ? (*places)[0] : 0);
+    });
+    if (!(group_made = inserted())) return take_back(group);
+    spelling();
+  }
+  if (new_symbol) {
+    const std::int32_t at = !places ? 0 : (*places)[new_group ? 1 : 0];
+    frame.Step([&] {
+      PlaceSymbolRow(*this, myWorkbookName, mySheet, Variant(group), Variant(myTikker), myActive,
+                     myUnderlyineTicker, myExperation, myPriceSource, at);
+    });
+    if (!(symbol_made = inserted())) return take_back(group);
+  }
   frame.Step([&] {
-    const std::string address = AddressGroup(myWorkbookName, mySheet, Variant(myGroupName));
-    if (address.empty()) return;
-    Ref<ph::Worksheet> ws = WorkbookNamed(myWorkbookName).Worksheets()->Item(Variant(mySheet));
-    group = pa::CStr(ws->Range(Variant(address))->Value());
+    // Rows that hold other keys than foreseen (a template that stores them otherwise) are put
+    // in order by the sort after all.
+    bool in_place = places.has_value();
+    if (in_place && new_group) in_place = PositionOrder::Holds(*ws, 1, (*places)[0], group_keys);
+    if (in_place && new_symbol)
+      in_place = PositionOrder::Holds(*ws, 1, (*places)[new_group ? 1 : 0], symbol_keys());
+    if (!in_place) SortGroupSymbolTikker(myWorkbookName, mySheet);
   });
+  std::vector<Variant> tranche_keys;
+  std::int32_t tranche_at = 0;
+  if (foresee)
+    quietly([&] {
+      double stamp = pa::CDate(DealDateTime(myDate, myTime));
+      if (stamp >= 1 && stamp < 61) stamp -= 1;  // the sheet's serial of a day before March 1900
+      tranche_keys = {Variant(group), Variant(pr::UCase(myTikker)), Variant(stamp), Variant(myActive)};
+      const Variant last =
+          AddressGroupSymbol(myWorkbookName, mySheet, Variant(group), Variant(myTikker), myActive);
+      PositionOrder order(*ws, mySheet);
+      order.Insert(ws->Range(Variant(pa::CStr(last)))->Row() + 1, tranche_keys);
+      if (const auto at = order.Places()) tranche_at = at->front();
+    });
   frame.Step([&] {
-    if (!FindTikkerSheet(myWorkbookName, mySheet, myTikker, group, myActive)) {
-      new_symbol = true;
-      AddNewGroupTikker(myWorkbookName, mySheet, Variant(group), Variant(myTikker), myActive, myUnderlyineTicker,
-                        myExperation, myPriceSource);
-    }
-  });
-  if (new_symbol && !(symbol_made = inserted())) return take_back(group);
-  frame.Step([&] { SortGroupSymbolTikker(myWorkbookName, mySheet); });
-  frame.Step([&] {
-    AddNewTikker(myWorkbookName, mySheet, myLongShort, Variant(myTikker), myDate, myNumber, myPrice, myCommission,
-                 myTime, Variant(group), myActive, myDividendDate, myStrike, myPriceSource);
+    PlaceTrancheRow(*this, myWorkbookName, mySheet, myLongShort, Variant(myTikker), myDate, myNumber, myPrice,
+                    myCommission, myTime, Variant(group), myActive, myDividendDate, myStrike, myPriceSource,
+                    tranche_at);
   });
   if (!inserted()) return take_back(group);
-  frame.Step([&] { SortGroupSymbolTikker(myWorkbookName, mySheet); });
+  frame.Step([&] {
+    if (tranche_at == 0 || !PositionOrder::Holds(*ws, 1, tranche_at, tranche_keys))
+      SortGroupSymbolTikker(myWorkbookName, mySheet);
+  });
   frame.Step([&] { CountAll(myWorkbookName, mySheet); });
   frame.Step([&] {
     SetProperty(myWorkbookName, "GroupName_" + mySheet, group);

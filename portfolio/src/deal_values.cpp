@@ -61,19 +61,28 @@ BodyRows::BodyRows(CPortfolio& owner, const std::string& workbook, const std::st
   Ref<ph::Range> total = sheet_->Range(Variant(sheet + "Total"));
   top_ = title->Row() + 1;
   count_ = total->Row() - top_;
-  if (count_ < 1) {
-    count_ = 0;
-    return;
-  }
-  const Variant values = sheet_->Range(Variant(sheet_->Cells(top_, 1)), Variant(sheet_->Cells(top_ + count_ - 1, columns_)))
-                             ->Value2();
-  values_ = values.Array();
+  if (count_ < 1) count_ = 0;
+  read_.resize(static_cast<std::size_t>(columns_));
 }
 
 const Variant& BodyRows::At(std::int32_t row, std::int32_t column) const {
   static const Variant empty;
   if (row < 1 || row > count_ || column < 1 || column > columns_) return empty;
-  return values_.Get(row, column);
+  auto& values = read_[static_cast<std::size_t>(column - 1)];
+  if (!values) {
+    const Variant read =
+        sheet_->Range(Variant(sheet_->Cells(top_, column)), Variant(sheet_->Cells(top_ + count_ - 1, column)))
+            ->Value2();
+    values.emplace();
+    values->reserve(static_cast<std::size_t>(count_));
+    if (!read.IsArray()) {
+      values->push_back(read);
+    } else {
+      const pa::SafeArray& array = read.Array();
+      for (std::int32_t r = 1; r <= count_; ++r) values->push_back(array.Get(r, 1));
+    }
+  }
+  return (*values)[static_cast<std::size_t>(row - 1)];
 }
 
 std::string BodyRows::Text(std::int32_t row, std::int32_t column) const { return pa::CStr(At(row, column)); }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/automation/object.h"
 #include "platform/automation/safearray.h"
@@ -41,8 +43,9 @@ void WriteText(platform::host::Range& cell, const std::string& text);
 inline constexpr const char* kTenSpaces = "          ";
 
 // The body rows of a portfolio sheet (the position rows and the spacer row) from column A to
-// `columns` (at most Q), read with one call; rows and columns count from 1, row 1 is the
-// sheet's row `Top()`. Raises the host's errors (no workbook, sheet or name).
+// `columns` (at most Q); rows and columns count from 1, row 1 is the sheet's row `Top()`. Each
+// column is read with one call when it is first asked for, so a look-up reads only the columns
+// it searches. Raises the host's errors (no workbook, sheet or name).
 class BodyRows {
  public:
   static constexpr std::int32_t kColumns = 17;
@@ -73,7 +76,8 @@ class BodyRows {
   std::int32_t top_ = 0;
   std::int32_t count_ = 0;
   std::int32_t columns_ = kColumns;
-  platform::automation::SafeArray values_;
+  // The columns read so far, each the body's values top to bottom.
+  mutable std::vector<std::optional<std::vector<platform::automation::Variant>>> read_;
 };
 
 }  // namespace hdvo

@@ -40,20 +40,25 @@ Variant Table(const std::vector<std::vector<Variant>>& records) {
   return Variant(std::move(table));
 }
 
-// The values of the body rows as the host gives them (dates as dates), 1-based.
+// The values of the body rows as the host gives them (dates as dates), 1-based; each column is
+// read when it is first asked for.
 class BodyValues {
  public:
-  explicit BodyValues(const BodyRows& rows) {
-    if (rows.Count() < 1) return;
-    ph::Worksheet& ws = rows.Sheet();
-    values_ = ws.Range(Variant(ws.Cells(rows.Top(), 1)), Variant(ws.Cells(rows.Top() + rows.Count() - 1, 17)))
-                  ->Value()
-                  .Array();
+  explicit BodyValues(const BodyRows& rows) : rows_(rows), read_(BodyRows::kColumns) {}
+  Variant At(std::int32_t row, std::int32_t column) const {
+    auto& values = read_[static_cast<std::size_t>(column - 1)];
+    if (!values) {
+      ph::Worksheet& ws = rows_.Sheet();
+      values = ws.Range(Variant(ws.Cells(rows_.Top(), column)),
+                        Variant(ws.Cells(rows_.Top() + rows_.Count() - 1, column)))
+                   ->Value();
+    }
+    return values->IsArray() ? values->Array().Get(row, 1) : *values;
   }
-  Variant At(std::int32_t row, std::int32_t column) const { return values_.Get(row, column); }
 
  private:
-  pa::SafeArray values_;
+  const BodyRows& rows_;
+  mutable std::vector<std::optional<Variant>> read_;
 };
 
 }  // namespace

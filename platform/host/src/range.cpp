@@ -1103,6 +1103,10 @@ int CompareForSort(const Variant& a, const Variant& b, bool matchCase) {
 
 }  // namespace
 
+int SortCompare(const Variant& a, const Variant& b, bool matchCase) {
+  return CompareForSort(a, b, matchCase);
+}
+
 void Range::Sort(const SortOptions& o) {
   host::Worksheet& ws = Sheet();
   CellStore& store = ws.Store();

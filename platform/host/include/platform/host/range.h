@@ -43,6 +43,12 @@ struct SortOptions {
   bool matchCase = false;
 };
 
+// How `Sort` orders two values of a key, ascending: below 0 when `a` comes first, 0 when the
+// two are equal (a stable sort keeps their order), above 0 otherwise. Numbers, then texts
+// (letter case ignored unless matchCase), logical values, errors; empty cells last.
+int SortCompare(const platform::automation::Variant& a, const platform::automation::Variant& b,
+                bool matchCase = false);
+
 class Range : public platform::automation::Object {
  public:
   Range(Ref<host::Worksheet> sheet, std::vector<Rect> areas, RangeShape shape = RangeShape::Cells);

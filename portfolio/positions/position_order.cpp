@@ -1,0 +1,108 @@
+// The order of the position rows foreseen from their keys.
+#include "position_order.h"
+
+#include "platform/automation/convert.h"
+#include "platform/automation/error.h"
+#include "platform/automation/safearray.h"
+#include "platform/host/range.h"
+#include "platform/host/worksheet.h"
+#include "sheet_names.h"
+
+namespace hdvo {
+
+namespace pa = platform::automation;
+namespace ph = platform::host;
+using pa::Ref;
+using pa::Variant;
+
+namespace {
+
+// Columns A, B, C and F of the rows `first` to `last` of the sheet, from column `left` on.
+std::vector<std::vector<Variant>> KeysOf(ph::Worksheet& sheet, std::int32_t left, std::int32_t first,
+                                         std::int32_t last) {
+  std::vector<std::vector<Variant>> keys;
+  if (last < first) return keys;
+  auto read = [&](std::int32_t from, std::int32_t to) {
+    const Variant v =
+        sheet.Range(Variant(sheet.Cells(first, left + from)), Variant(sheet.Cells(last, left + to)))
+            ->Value2();
+    if (v.IsArray()) return v.Array();
+    pa::SafeArray one = pa::SafeArray::Matrix(1, 1);
+    one.Set(1, 1, v);
+    return one;
+  };
+  const pa::SafeArray abc = read(0, 2);
+  const pa::SafeArray f = read(5, 5);
+  for (std::int32_t r = 1; r <= last - first + 1; ++r)
+    keys.push_back({abc.Get(r, 1), abc.Get(r, 2), abc.Get(r, 3), f.Get(r, 1)});
+  return keys;
+}
+
+}  // namespace
+
+PositionOrder::PositionOrder(ph::Worksheet& sheet, const std::string& sheet_name) {
+  Ref<ph::Range> title = sheet.Range(Variant(sheet_name + "LineTitle"));
+  Ref<ph::Range> total = sheet.Range(Variant(sheet_name + "Total"));
+  top_ = title->Row() + 1;
+  left_ = title->Column();
+  // The position rows and the spacer row, which the last group's sort may take in.
+  for (auto& keys : KeysOf(sheet, left_, top_, total->Row() - 1)) plan_.Add(std::move(keys));
+}
+
+void PositionOrder::Insert(std::int32_t at, std::vector<Variant> keys) {
+  plan_.Insert(static_cast<std::size_t>(at - top_), std::move(keys));
+}
+
+bool PositionOrder::Run() {
+  // As the sort of the position rows goes: all of them by group, then, with the group names as
+  // that sort left them, each run of one group (letter case ignored) below its first row by
+  // symbol, asset kind and stamp. A run of one row takes the next row in (the two corners of
+  // its range swap), the last group the spacer row.
+  if (plan_.Size() < 2) return true;
+  const std::size_t r = plan_.Size() - 1;  // position rows; the spacer row is line r
+  try {
+    if (!plan_.Sort(0, r - 1, {0})) return false;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < r; ++i) names.push_back(pa::CStr(plan_.At(i, 0)));
+    std::size_t next = 1;
+    std::string current = names[0];
+    for (std::size_t j = 1; j <= r; ++j) {
+      if (!SameText(names[j - 1], current)) {
+        if (!plan_.Sort(next, j - 2, {1, 3, 2})) return false;
+        next = j;
+        current = names[j - 1];
+      }
+      if (j == r && !plan_.Sort(next, r - 1, {1, 3, 2})) return false;
+    }
+  } catch (const pa::Error&) {
+    pa::Err().Clear();  // a key that has no text: the host's sort says what it makes of it
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<std::int32_t>> PositionOrder::Places() {
+  if (!Run()) return std::nullopt;
+  const auto places = plan_.NewPlaces();
+  if (!places) return std::nullopt;
+  std::vector<std::int32_t> rows;
+  for (const std::size_t at : *places) rows.push_back(top_ + static_cast<std::int32_t>(at));
+  return rows;
+}
+
+bool PositionOrder::Holds(ph::Worksheet& sheet, std::int32_t left, std::int32_t row,
+                          const std::vector<Variant>& keys) {
+  try {
+    const auto stored = KeysOf(sheet, left, row, row);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      const Variant& a = stored.front()[k];
+      if (a.IsString() != keys[k].IsString() || ph::SortCompare(a, keys[k], false) != 0) return false;
+    }
+    return true;
+  } catch (const pa::Error&) {
+    pa::Err().Clear();  // the sort then puts the row in order, and says what fails
+    return false;
+  }
+}
+
+}  // namespace hdvo

@@ -1,0 +1,99 @@
+// Rows placed where the host's sort would put them.
+#include "row_order.h"
+
+#include <algorithm>
+
+#include "platform/host/range.h"
+
+namespace hdvo {
+
+namespace ph = platform::host;
+using platform::automation::Variant;
+
+namespace {
+int whole_sorts = 0;
+}  // namespace
+
+WholeSorts::WholeSorts() { ++whole_sorts; }
+WholeSorts::~WholeSorts() { --whole_sorts; }
+bool WholeSorts::On() { return whole_sorts > 0; }
+
+void SortPlan::Add(std::vector<Variant> values, bool fresh) {
+  lines_.push_back({std::move(values), fresh, fresh ? fresh_++ : own_++});
+  order_.push_back(lines_.size() - 1);
+}
+
+void SortPlan::Insert(std::size_t at, std::vector<Variant> values) {
+  lines_.push_back({std::move(values), true, fresh_++});
+  order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(std::min(at, order_.size())), lines_.size() - 1);
+}
+
+const Variant& SortPlan::At(std::size_t at, std::size_t index) const {
+  static const Variant empty;
+  const Line& line = lines_[order_[at]];
+  return index < line.values.size() ? line.values[index] : empty;
+}
+
+bool SortPlan::Sort(std::size_t first, std::size_t last, std::initializer_list<std::size_t> keys) {
+  if (first > last) std::swap(first, last);
+  if (last >= order_.size()) return false;
+  if (last > first) {
+    // The host's guess: a first line of texts only over a second line that is not all texts
+    // or empty cells. A first line with anything but a text in a known column is no header;
+    // one of texts throughout the known columns cannot be told from them.
+    const Line& head = lines_[order_[first]];
+    const bool texts =
+        std::all_of(head.values.begin(), head.values.end(), [](const Variant& v) { return v.IsString(); });
+    if (texts) return false;
+  }
+  if (first == last) return true;
+  auto before = [&](std::size_t x, std::size_t y) {
+    for (const std::size_t k : keys) {
+      const int c = ph::SortCompare(lines_[x].values[k], lines_[y].values[k], false);
+      if (c != 0) return c < 0;
+    }
+    return false;
+  };
+  const auto from = order_.begin() + static_cast<std::ptrdiff_t>(first);
+  const auto to = order_.begin() + static_cast<std::ptrdiff_t>(last) + 1;
+  if (std::is_sorted(from, to, before)) return true;
+  // One new line among rows in order: a stable sort puts it after the equals above it and
+  // before those below it, which a binary search over the others finds.
+  std::vector<std::size_t> rest;
+  std::size_t fresh = 0, fresh_count = 0, fresh_at = 0;
+  for (auto it = from; it != to; ++it) {
+    if (lines_[*it].fresh) {
+      fresh = *it;
+      fresh_at = rest.size();
+      ++fresh_count;
+    } else {
+      rest.push_back(*it);
+    }
+  }
+  if (fresh_count == 1 && std::is_sorted(rest.begin(), rest.end(), before)) {
+    const auto lo = std::lower_bound(rest.begin(), rest.end(), fresh, before) - rest.begin();
+    const auto hi = std::upper_bound(rest.begin(), rest.end(), fresh, before) - rest.begin();
+    const auto at = std::clamp(static_cast<std::ptrdiff_t>(fresh_at), lo, hi);
+    rest.insert(rest.begin() + at, fresh);
+    std::copy(rest.begin(), rest.end(), from);
+    return true;
+  }
+  std::stable_sort(from, to, before);
+  return true;
+}
+
+std::optional<std::vector<std::size_t>> SortPlan::NewPlaces() const {
+  std::vector<std::size_t> places(fresh_);
+  std::size_t next_id = 0;
+  for (std::size_t at = 0; at < order_.size(); ++at) {
+    const Line& line = lines_[order_[at]];
+    if (line.fresh) {
+      places[line.id] = at;
+    } else if (line.id != next_id++) {
+      return std::nullopt;
+    }
+  }
+  return places;
+}
+
+}  // namespace hdvo
