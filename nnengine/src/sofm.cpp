@@ -19,8 +19,8 @@ std::int32_t Layer::SetRowWidth(std::int32_t w) noexcept {
 void Layer::PropagateSOFM(bool map_outputs) noexcept {
   const std::int32_t n = inputCount_;
   const double* x = inputs_;
-  // The winner is followed as the distances come, by selection rather than by branches: which
-  // neuron leads changes unpredictably from sample to sample. Same comparisons as FindWinner.
+  // The winner is found by selection rather than by branches: which neuron leads changes
+  // unpredictably from sample to sample. Same comparisons as FindWinner.
   std::int32_t winner = -1;
   if (useVectorScalar_) {
     const double xx = detail::Dot(x, x, n);
@@ -37,27 +37,17 @@ void Layer::PropagateSOFM(bool map_outputs) noexcept {
       best = take ? d : best;
       winner = take ? j : winner;
     }
-  } else if (map_outputs) {
-    double best = std::numeric_limits<double>::max();
-    for (std::int32_t j = 0; j < neuronCount_; ++j) {
-      double s, d;
-      detail::DotAndSquaredDistance(x, W(j), n, s, d);
-      net_[j] = s;
-      distance_[j] = d;
-      const bool take = d < best;
-      best = take ? d : best;
-      winner = take ? j : winner;
-    }
   } else {
-    // Distances only: the net inputs wait until they are read or the weights change.
-    double best = std::numeric_limits<double>::max();
-    for (std::int32_t j = 0; j < neuronCount_; ++j) {
-      const double d = detail::SquaredDistance(W(j), x, n);
-      distance_[j] = d;
-      const bool take = d < best;
-      best = take ? d : best;
-      winner = take ? j : winner;
+    // Every distance on its own, then the closest in one search over them, so that no neuron's
+    // distance waits on the comparisons before it. Without mapped outputs the net inputs wait
+    // until they are read or the weights change.
+    if (map_outputs) {
+      for (std::int32_t j = 0; j < neuronCount_; ++j)
+        detail::DotAndSquaredDistance(x, W(j), n, net_[j], distance_[j]);
+    } else {
+      for (std::int32_t j = 0; j < neuronCount_; ++j) distance_[j] = detail::SquaredDistance(W(j), x, n);
     }
+    winner = detail::FirstSmallest(distance_, neuronCount_);
   }
   passWinner_ = winner;
   passMatching_ = useVectorScalar_ ? 1 : 0;
@@ -208,6 +198,13 @@ std::int32_t Network::GetClosestNeuron() const noexcept {
 
 void Network::LearnSOFM() {
   for (Layer& layer : layers_) layer.UpdateNeighbourhood(layer.FindWinner());
+}
+
+void Network::PropagateAndLearnSOFM() {
+  PropagateSOFM();
+  // The next pass replaces the net inputs this one left pending before anyone reads them.
+  if (!layers_.empty()) layers_.back().netPending_ = false;
+  LearnSOFM();
 }
 
 std::int32_t Network::SetRowWidth(std::int32_t w) noexcept {
