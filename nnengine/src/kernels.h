@@ -45,6 +45,17 @@ inline Pair LoadPair(const double* p) noexcept {
   return v;
 }
 
+// Copies n doubles that do not overlap, two at a time: the vectors of a small network are a few
+// values long, where a library call would cost more than the copy.
+inline void CopyValues(const double* from, std::int32_t n, double* to) noexcept {
+  std::int32_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const Pair v = LoadPair(from + i);
+    __builtin_memcpy(to + i, &v, sizeof v);
+  }
+  if (i < n) to[i] = from[i];
+}
+
 inline double SquaredDistance(const double* w, const double* x, std::int32_t n) noexcept {
   Pair s01 = {0.0, 0.0}, s23 = {0.0, 0.0};
   std::int32_t i = 0;

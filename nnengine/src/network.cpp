@@ -67,7 +67,7 @@ inline double Layer::DerivativeOf(const Activation& a, double y) noexcept {
   }
 }
 
-void Layer::SetInputs(const double* v) noexcept { std::copy_n(v, inputCount_, inputs_); }
+void Layer::SetInputs(const double* v) noexcept { detail::CopyValues(v, inputCount_, inputs_); }
 
 void Layer::PropagateBP() noexcept {
   const std::int32_t n = inputCount_;
@@ -207,7 +207,7 @@ void Network::Fail(std::int32_t code) {
 
 bool Network::SetInputs(std::span<const double> x) {
   if (x.size() != inputs_.size() || !detail::AllFinite(x)) Fail(errcode::BadInputs);
-  std::copy(x.begin(), x.end(), inputs_.begin());
+  detail::CopyValues(x.data(), inputCount_, inputs_.data());
   error_ = errcode::None;
   return true;
 }
@@ -219,7 +219,7 @@ void Network::PropagateBP() {
     layer.PropagateBP();
     v = layer.outputs_;
   }
-  std::copy_n(layers_.back().outputs_, outputCount_, outputs_.begin());
+  detail::CopyValues(layers_.back().outputs_, outputCount_, outputs_.data());
   outputsPending_ = false;
   error_ = errcode::None;
 }
@@ -302,7 +302,7 @@ bool Network::LearnBack(std::span<const double> x, std::span<const double> t) {
   if (x.size() != inputs_.size() || t.size() != outputs_.size() || !detail::AllFinite(x) ||
       !detail::AllFinite(t))
     Fail(errcode::BadInputs);
-  std::copy(x.begin(), x.end(), inputs_.begin());
+  detail::CopyValues(x.data(), inputCount_, inputs_.data());
   PropagateBP();
 
   // Error terms, output layer first; every one before any weight changes.

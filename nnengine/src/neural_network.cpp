@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ctvnet/network.h"
+#include "kernels.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
@@ -558,7 +559,7 @@ HRESULT NeuralNetwork::PropagateBPBatch(std::int32_t rows, std::span<const doubl
         return hr;
       if (HRESULT hr = Guarded(net, kNetworkCode, [&] { net.PropagateBP(); }); hr != S_OK) return hr;
       const std::span<const double> y = net.Outputs();
-      std::copy(y.begin(), y.end(), outputs.begin() + static_cast<std::ptrdiff_t>(r * n_out));
+      detail::CopyValues(y.data(), static_cast<std::int32_t>(n_out), outputs.data() + r * n_out);
     }
     return S_OK;
   });

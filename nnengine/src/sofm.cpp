@@ -16,7 +16,7 @@ std::int32_t Layer::SetRowWidth(std::int32_t w) noexcept {
   return rowWidth_;
 }
 
-void Layer::PropagateSOFM(bool map_outputs) noexcept {
+void Layer::PropagateSOFM(bool map_outputs, bool keep_nets) noexcept {
   const std::int32_t n = inputCount_;
   const double* x = inputs_;
   // The winner is found by selection rather than by branches: which neuron leads changes
@@ -51,7 +51,7 @@ void Layer::PropagateSOFM(bool map_outputs) noexcept {
   }
   passWinner_ = winner;
   passMatching_ = useVectorScalar_ ? 1 : 0;
-  netPending_ = !map_outputs && !useVectorScalar_;
+  netPending_ = !map_outputs && !useVectorScalar_ && keep_nets;
   if (netPending_) std::fill_n(netReady_, neuronCount_, std::uint8_t{0});
   outputsPending_ = !map_outputs;
   if (map_outputs) MapOutputs();
@@ -180,12 +180,15 @@ void Layer::NormalizeInputs() noexcept {
 
 // ---- Network ----
 
-void Network::PropagateSOFM() {
+void Network::PropagateSOFM() { PassSOFM(true); }
+
+void Network::PassSOFM(bool keep_nets) {
   const double* v = inputs_.data();
   // Every layer but the last feeds the next one its outputs; the last one's wait for a reader.
   for (Layer& layer : layers_) {
     layer.SetInputs(v);
-    layer.PropagateSOFM(&layer != &layers_.back());
+    const bool last = &layer == &layers_.back();
+    layer.PropagateSOFM(!last, keep_nets || !last);
     v = layer.outputs_;
   }
   outputsPending_ = true;
@@ -201,9 +204,8 @@ void Network::LearnSOFM() {
 }
 
 void Network::PropagateAndLearnSOFM() {
-  PropagateSOFM();
-  // The next pass replaces the net inputs this one left pending before anyone reads them.
-  if (!layers_.empty()) layers_.back().netPending_ = false;
+  // The next pass replaces the net inputs this one would leave pending before anyone reads them.
+  PassSOFM(false);
   LearnSOFM();
 }
 

@@ -145,8 +145,10 @@ class Layer {
   // outputs = the activation of each net input, where every neuron has the same logistic
   // function and steepness; false, changing nothing, for any other layer.
   bool MapSharedLogistic() const noexcept;
-  // The map pass; the outputs are mapped now, or left pending until they are read.
-  void PropagateSOFM(bool map_outputs) noexcept;
+  // The map pass; the outputs are mapped now, or left pending until they are read. Without
+  // keep_nets the pending net inputs are not kept at all: for a pass that only its learning
+  // step reads before the next pass.
+  void PropagateSOFM(bool map_outputs, bool keep_nets = true) noexcept;
   void MapOutputs() const noexcept;
   void MapPendingOutputs() const noexcept {
     if (outputsPending_) {
@@ -306,6 +308,8 @@ class Network {
 
  private:
   Network() = default;
+  // The map pass; keep_nets as for Layer::PropagateSOFM, for the last layer.
+  void PassSOFM(bool keep_nets);
   bool ValidLayer(std::int32_t k) const noexcept { return k >= 0 && k < LayerCount(); }
   [[noreturn]] void Fail(std::int32_t code);
 
