@@ -36,6 +36,16 @@ const SafeArray& MatrixOf(const Variant& inputs) {
   return inputs.Array();
 }
 
+// An element as a double: a Double as it is, anything else converted.
+double AsNumber(const Variant& v) { return v.Type() == pa::VarType::Double ? v.AsDouble() : pa::CDbl(v); }
+
+// Column c (from 0) of a two-dimensional array: its elements lie column after column, the
+// rows of a column in order.
+const Variant* ColumnOf(const SafeArray& m, std::int32_t c) {
+  const auto rows = static_cast<std::size_t>(std::int64_t{m.UBound(1)} - m.LBound(1) + 1);
+  return m.Elements().data() + static_cast<std::size_t>(c) * rows;
+}
+
 // A value for InitialWeights or LearningRate: a number with 0 <= v < 1.
 double UnitInterval(const Variant& value) {
   if (!value.IsNumber() && !(value.IsString() && pa::IsNumeric(value))) RaiseInvalidArgument();
@@ -174,12 +184,14 @@ void Classifier3::FindMinMaxValues() {
   const std::int32_t columns = GetColumnsCount();
   min_values_.assign(columns, 0);
   max_values_.assign(columns, 0);
-  for (std::int32_t c = m.LBound(2); c <= m.UBound(2); ++c) {
-    const std::size_t k = static_cast<std::size_t>(c - m.LBound(2));
-    const double first = pa::CDbl(m.Get(m.LBound(1), c));
+  const std::int32_t rows = m.UBound(1) - m.LBound(1) + 1;
+  for (std::int32_t c = 0; c < columns; ++c) {
+    const std::size_t k = static_cast<std::size_t>(c);
+    const Variant* column = ColumnOf(m, c);
+    const double first = AsNumber(column[0]);
     min_values_[k] = max_values_[k] = first;
-    for (std::int32_t r = m.LBound(1) + 1; r <= m.UBound(1); ++r) {
-      const double v = pa::CDbl(m.Get(r, c));
+    for (std::int32_t r = 1; r < rows; ++r) {
+      const double v = AsNumber(column[r]);
       if (v > max_values_[k]) max_values_[k] = v;
       if (v < min_values_[k]) min_values_[k] = v;
     }
@@ -317,7 +329,6 @@ void Classifier3::TrainEpoch(std::int32_t epoch) {
   ctvnet::INeuralNetworkBatch& engine = BatchEngine();
   // Every sample in row order in one engine call: its inputs (blended by its alfa with convex
   // combination), the map pass and the learning step.
-  alfas_.clear();
   if (use_convex_) {
     alfas_.resize(static_cast<std::size_t>(samples));
     for (std::int32_t k = 0; k < samples; ++k) {
@@ -325,6 +336,8 @@ void Classifier3::TrainEpoch(std::int32_t epoch) {
       alfas_[static_cast<std::size_t>(k)] =
           (static_cast<double>(epoch) * samples + k) / ((static_cast<double>(epoch_count_) / 3.0) * samples);
     }
+  } else {
+    alfas_.clear();
   }
   Check(engine.LearnSOFMBatch(samples, x, alfas_));
 }
@@ -362,12 +375,14 @@ const std::vector<double>& Classifier3::ScaledInputs() {
   const std::int32_t samples = GetSamplesCount();
   const std::int32_t columns = GetColumnsCount();
   scaled_inputs_.resize(static_cast<std::size_t>(samples) * static_cast<std::size_t>(columns));
-  const std::int32_t first = m.LBound(2);
+  std::vector<const Variant*> column(static_cast<std::size_t>(columns));
+  for (std::int32_t j = 0; j < columns; ++j) column[static_cast<std::size_t>(j)] = ColumnOf(m, j);
   double* x = scaled_inputs_.data();
-  for (std::int32_t row = m.LBound(1); row <= m.UBound(1); ++row) {
+  for (std::int32_t row = 0; row < samples; ++row) {
     for (std::int32_t j = 0; j < columns; ++j) {
-      double v = pa::CDbl(m.Get(row, first + j));
-      if (auto_scale_) v = ScaleValue(v, min_values_[j], max_values_[j], 0.001, 0.999);
+      const auto k = static_cast<std::size_t>(j);
+      double v = AsNumber(column[k][row]);
+      if (auto_scale_) v = ScaleValue(v, min_values_[k], max_values_[k], 0.001, 0.999);
       *x++ = v;
     }
   }

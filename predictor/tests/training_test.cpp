@@ -11,6 +11,7 @@
 #include "ctvnptr/frm_main.h"
 #include "platform/automation/error_info.h"
 #include "platform/system/event_log.h"
+#include "platform/ui/chart_control.h"
 #include "predictor_test_support.h"
 
 namespace ctvnptr {
@@ -199,7 +200,8 @@ TEST_F(PredictorTest, RowsBeforeAFailingRowAreLearned) {
         for (std::int32_t j = 0;; ++j) {
           double w = 0;
           if (p.Network()->GetSynapse(layer, j, 0, &w) != pa::S_OK) break;
-          for (std::int32_t i = 0; p.Network()->GetSynapse(layer, j, i, &w) == pa::S_OK; ++i) all.push_back(w);
+          for (std::int32_t i = 0; p.Network()->GetSynapse(layer, j, i, &w) == pa::S_OK; ++i)
+            all.push_back(w);
         }
       pa::ClearErrorInfo();
       return all;
@@ -210,6 +212,24 @@ TEST_F(PredictorTest, RowsBeforeAFailingRowAreLearned) {
     ErrorOf([&] { p.inputs(Matrix(rows)); });
     EXPECT_EQ(ErrorOf([&] { p.TrainNetwork(); }), pa::errnum::TypeMismatch);
     EXPECT_EQ(weights() != before, bad > 1);
+  }
+}
+
+// The chart's second series is the network's answer for each training row, as GetOutputValues
+// gives it, before training (the rows read for the chart) and after it (the rows training kept).
+TEST_F(PredictorTest, TheChartShowsWhatGetOutputValuesGives) {
+  Predictor3 p;
+  Prepare(p, 7);
+  p.MaxEpochCount(2);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 1) p.TrainNetwork();
+    const auto& group = p.Dialog()->Chart.ChartGroups(1);
+    ASSERT_EQ(group.PointsCount(), 7);
+    for (int row = 1; row <= 7; ++row) {
+      const Variant out = p.GetOutputValues(Vector({static_cast<double>(row)}));
+      EXPECT_EQ(group.Y(2, row), pa::CDbl(out.Array().Get(0)));
+    }
   }
 }
 
