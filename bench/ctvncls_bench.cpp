@@ -1,9 +1,9 @@
-// Clustering speed: a Classifier3 run (read the matrix, scale it, train the map, give every
-// sample its cluster) beside a plain self-organising-map loop written for it over the same
-// doubles, with the same map (20 neurons in a row), the same 20 epochs, the same rate, radius
-// and convex-blend schedule and the same final pass; and beside the same epochs called on the
-// engine object directly. Shapes: 1,000 × 2, 10,000 × 8 and 100,000 × 8. The run should stay
-// within twice the plain loop.
+// Clustering speed: a Classifier3 run as the add-in calls it (the matrix in, read and scaled,
+// the map trained, every sample's cluster out) beside a plain self-organising-map loop written
+// for it over the same doubles, with the same map (20 neurons in a row), the same 20 epochs,
+// the same rate, radius and convex-blend schedule and the same final pass; and beside the same
+// epochs called on the engine object directly. Shapes: 1,000 × 2, 10,000 × 8 and 100,000 × 8.
+// The run should stay within twice the plain loop.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -64,11 +64,16 @@ void ClassifierRun(benchmark::State& state) {
   pa::SafeArray m(pa::VarType::Variant, {{1, samples}, {1, columns}});
   for (std::int32_t r = 0; r < samples; ++r)
     for (std::int32_t c = 0; c < columns; ++c) m.Set(r + 1, c + 1, pa::Variant(data[r * columns + c]));
+  const pa::Variant matrix(std::move(m));
   ctvncls::Classifier3 classifier;
   classifier.Clusters(kClusters);
   classifier.EpochCount(kEpochs);
-  classifier.Inputs(pa::Variant(std::move(m)));
-  for (auto _ : state) classifier.Run();
+  // The add-in's calls: the matrix in, the run, the clusters out.
+  for (auto _ : state) {
+    classifier.Inputs(matrix);
+    classifier.Run();
+    benchmark::DoNotOptimize(classifier.Outputs());
+  }
   state.SetItemsProcessed(state.iterations() * samples * kEpochs);
 }
 

@@ -2,11 +2,11 @@
 // Predictor3, beside a plain loop of the engine's LearnBack and GetMaximumWeightDelta on the
 // same patterns scaled beforehand; what the class adds (reading and converting the stored
 // cells, scaling, the events and one message pump per epoch) should stay within 1.5x. Epochs
-// of 5-12-1 and 10-22-1 networks trained with the dialog listening (its training chart runs
-// every pattern through the network after each epoch, and once more when the network is ready)
-// beside FANN's epochs in double on the same scaled patterns and topology, pattern by pattern,
-// kEpochs an iteration on both sides: within 1.6x. Files: saving and loading networks of about
-// 10^5 and 10^6 weights, which should grow linearly.
+// of 5-12-1 (1,000 and 5,000 patterns) and 10-22-1 networks trained with the dialog listening
+// (its training chart runs every pattern through the network after each epoch, and once more
+// when the network is ready) beside FANN's epochs in double on the same scaled patterns and
+// topology, pattern by pattern, kEpochs an iteration on both sides: within 1.5x. Files: saving
+// and loading networks of about 10^5 and 10^6 weights, which should grow linearly.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -124,22 +124,27 @@ void TrainPlainLoop(benchmark::State& state) {
 BENCHMARK(TrainPlainLoop)->Unit(benchmark::kMillisecond);
 
 // A training of kEpochs epochs with the dialog's chart drawn after each one and once more when
-// the network is ready. Args: inputs, hidden neurons.
+// the network is ready. Args: inputs, hidden neurons, patterns.
 void PredictorEpoch(benchmark::State& state) {
   Folder();
   const auto inputs = static_cast<std::int32_t>(state.range(0));
+  const auto patterns = static_cast<std::int32_t>(state.range(2));
   ctvnptr::Predictor3 p;
   p.Dialog()->suiNN.Item("NEURONSCOUNT").Value = static_cast<std::int32_t>(state.range(1));
-  Patterns(p, inputs, kPatterns);
+  Patterns(p, inputs, patterns);
   p.CreateNetwork();
   p.MaxEpochCount(kEpochs);
   p.Error(0);
   for (auto _ : state) p.TrainNetwork();
-  state.SetItemsProcessed(state.iterations() * kPatterns * kEpochs);
-  if (p.Dialog()->Chart.ChartGroups(1).PointsCount() != kPatterns) state.SkipWithError("chart not drawn");
+  state.SetItemsProcessed(state.iterations() * patterns * kEpochs);
+  if (p.Dialog()->Chart.ChartGroups(1).PointsCount() != patterns) state.SkipWithError("chart not drawn");
   p.UnloadfrmMain();
 }
-BENCHMARK(PredictorEpoch)->Args({5, 12})->Args({10, 22})->Unit(benchmark::kMillisecond);
+BENCHMARK(PredictorEpoch)
+    ->Args({5, 12, 1000})
+    ->Args({5, 12, kPatterns})
+    ->Args({10, 22, kPatterns})
+    ->Unit(benchmark::kMillisecond);
 
 #ifdef CTVNPTR_BENCH_FANN
 // FANN's incremental epoch (each pattern's forward pass, error terms and weight step with
@@ -148,9 +153,10 @@ BENCHMARK(PredictorEpoch)->Args({5, 12})->Args({10, 22})->Unit(benchmark::kMilli
 void FannEpoch(benchmark::State& state) {
   const auto inputs = static_cast<unsigned>(state.range(0));
   const auto hidden = static_cast<unsigned>(state.range(1));
+  const auto patterns = static_cast<std::int32_t>(state.range(2));
   std::vector<double> low(inputs, 1e300), high(inputs, -1e300);
   double y_low = 1e300, y_high = -1e300;
-  for (std::int32_t r = 1; r <= kPatterns; ++r) {
+  for (std::int32_t r = 1; r <= patterns; ++r) {
     for (unsigned c = 0; c < inputs; ++c) {
       low[c] = std::min(low[c], Value(r, static_cast<std::int32_t>(c) + 1));
       high[c] = std::max(high[c], Value(r, static_cast<std::int32_t>(c) + 1));
@@ -158,8 +164,8 @@ void FannEpoch(benchmark::State& state) {
     y_low = std::min(y_low, Target(r));
     y_high = std::max(y_high, Target(r));
   }
-  struct fann_train_data* data = fann_create_train(kPatterns, inputs, 1);
-  for (std::int32_t r = 1; r <= kPatterns; ++r) {
+  struct fann_train_data* data = fann_create_train(static_cast<unsigned>(patterns), inputs, 1);
+  for (std::int32_t r = 1; r <= patterns; ++r) {
     for (unsigned c = 0; c < inputs; ++c)
       data->input[r - 1][c] = ctvnptr::Predictor3::ScaleValue(Value(r, static_cast<std::int32_t>(c) + 1),
                                                               low[c], high[c], -0.4, 0.4);
@@ -177,11 +183,15 @@ void FannEpoch(benchmark::State& state) {
   for (auto _ : state)
     for (std::int32_t epoch = 0; epoch < kEpochs; ++epoch)
       benchmark::DoNotOptimize(fann_train_epoch(ann, data));
-  state.SetItemsProcessed(state.iterations() * kPatterns * kEpochs);
+  state.SetItemsProcessed(state.iterations() * patterns * kEpochs);
   fann_destroy(ann);
   fann_destroy_train(data);
 }
-BENCHMARK(FannEpoch)->Args({5, 12})->Args({10, 22})->Unit(benchmark::kMillisecond);
+BENCHMARK(FannEpoch)
+    ->Args({5, 12, 1000})
+    ->Args({5, 12, kPatterns})
+    ->Args({10, 22, kPatterns})
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 // A network of inputs × 1000 hidden neurons and one output: about 1000 × (inputs + 1) weights.

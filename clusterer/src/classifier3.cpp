@@ -36,6 +36,16 @@ const SafeArray& MatrixOf(const Variant& inputs) {
   return inputs.Array();
 }
 
+// An element as a double: a Double as it is, anything else converted.
+double AsNumber(const Variant& v) { return v.Type() == pa::VarType::Double ? v.AsDouble() : pa::CDbl(v); }
+
+// Column c (from 0) of a two-dimensional array: its elements lie column after column, the
+// rows of a column in order.
+const Variant* ColumnOf(const SafeArray& m, std::int32_t c) {
+  const auto rows = static_cast<std::size_t>(std::int64_t{m.UBound(1)} - m.LBound(1) + 1);
+  return m.Elements().data() + static_cast<std::size_t>(c) * rows;
+}
+
 // A value for InitialWeights or LearningRate: a number with 0 <= v < 1.
 double UnitInterval(const Variant& value) {
   if (!value.IsNumber() && !(value.IsString() && pa::IsNumeric(value))) RaiseInvalidArgument();
@@ -78,6 +88,7 @@ Classifier3::Classifier3() : events_(Classifier3Events()) {
   frame.Step([&] {
     engine_object_ = pa::CreateObject(ctvnet::CLSID_NeuralNetwork);
     engine_ = pa::InterfaceOf<ctvnet::INeuralNetwork>(engine_object_.get());
+    engine_batch_ = pa::InterfaceOf<ctvnet::INeuralNetworkBatch>(engine_object_.get());
   });
   frame.Exit();
 }
@@ -91,6 +102,7 @@ Classifier3::~Classifier3() {
   }
   pa::ClearErrorInfo();
   engine_ = nullptr;
+  engine_batch_ = nullptr;
   engine_object_ = nullptr;
 }
 
@@ -101,6 +113,7 @@ void Classifier3::UnloadfrmMain() {
   }
   pa::ClearErrorInfo();
   engine_ = nullptr;
+  engine_batch_ = nullptr;
   engine_object_ = nullptr;
   ReleaseMainForm();
 }
@@ -126,7 +139,8 @@ std::string Classifier3::ShowMainForm() {
     // The component failure names its cause, so a caller learns what went wrong (a dialog
     // script naming an item the dialog lacks, a released dialog).
     const pa::Error* raised = dynamic_cast<const pa::Error*>(&failure);
-    const std::string cause = raised ? raised->Description() : common::ErrorFromException(failure).Description();
+    const std::string cause =
+        raised ? raised->Description() : common::ErrorFromException(failure).Description();
     pa::RaiseError(static_cast<std::int32_t>(0x80040000u) + 100,
                    "Classifier3 component failure" + (cause.empty() ? std::string() : ": " + cause),
                    "CtvnClass3.Classifier3.ShowMainForm");
@@ -141,6 +155,11 @@ void Classifier3::CellOutputs(const std::string& reference) { MainForm().Outputs
 ctvnet::INeuralNetwork& Classifier3::Engine() const {
   if (!engine_) pa::RaiseError(pa::errnum::ObjectNotSet);
   return *engine_;
+}
+
+ctvnet::INeuralNetworkBatch& Classifier3::BatchEngine() const {
+  if (!engine_batch_) pa::RaiseError(pa::errnum::ObjectNotSet);
+  return *engine_batch_;
 }
 
 void Classifier3::Inputs(const Variant& value) {
@@ -165,12 +184,14 @@ void Classifier3::FindMinMaxValues() {
   const std::int32_t columns = GetColumnsCount();
   min_values_.assign(columns, 0);
   max_values_.assign(columns, 0);
-  for (std::int32_t c = m.LBound(2); c <= m.UBound(2); ++c) {
-    const std::size_t k = static_cast<std::size_t>(c - m.LBound(2));
-    const double first = pa::CDbl(m.Get(m.LBound(1), c));
+  const std::int32_t rows = m.UBound(1) - m.LBound(1) + 1;
+  for (std::int32_t c = 0; c < columns; ++c) {
+    const std::size_t k = static_cast<std::size_t>(c);
+    const Variant* column = ColumnOf(m, c);
+    const double first = AsNumber(column[0]);
     min_values_[k] = max_values_[k] = first;
-    for (std::int32_t r = m.LBound(1) + 1; r <= m.UBound(1); ++r) {
-      const double v = pa::CDbl(m.Get(r, c));
+    for (std::int32_t r = 1; r < rows; ++r) {
+      const double v = AsNumber(column[r]);
       if (v > max_values_[k]) max_values_[k] = v;
       if (v < min_values_[k]) min_values_[k] = v;
     }
@@ -305,16 +326,20 @@ bool Classifier3::TrainNetwork() {
 void Classifier3::TrainEpoch(std::int32_t epoch) {
   const std::vector<double>& x = ScaledInputs();
   const std::int32_t samples = GetSamplesCount();
-  const std::int32_t columns = GetColumnsCount();
-  ctvnet::INeuralNetwork& engine = Engine();
-  for (std::int32_t k = 0; k < samples; ++k) {
-    // In double: epoch × samples passes the 32-bit range on large runs.
-    const double alfa =
-        (static_cast<double>(epoch) * samples + k) / ((static_cast<double>(epoch_count_) / 3.0) * samples);
-    SetNetworkInputs(x.data() + static_cast<std::size_t>(k) * columns, columns, alfa);
-    Check(engine.PropagateSOFM());
-    Check(engine.LearnSOFM());
+  ctvnet::INeuralNetworkBatch& engine = BatchEngine();
+  // Every sample in row order in one engine call: its inputs (blended by its alfa with convex
+  // combination), the map pass and the learning step.
+  if (use_convex_) {
+    alfas_.resize(static_cast<std::size_t>(samples));
+    for (std::int32_t k = 0; k < samples; ++k) {
+      // In double: epoch × samples passes the 32-bit range on large runs.
+      alfas_[static_cast<std::size_t>(k)] =
+          (static_cast<double>(epoch) * samples + k) / ((static_cast<double>(epoch_count_) / 3.0) * samples);
+    }
+  } else {
+    alfas_.clear();
   }
+  Check(engine.LearnSOFMBatch(samples, x, alfas_));
 }
 
 bool Classifier3::StoreResults() {
@@ -322,15 +347,20 @@ bool Classifier3::StoreResults() {
   frame.Step([&] {
     const std::vector<double>& x = ScaledInputs();
     const SafeArray& m = MatrixOf(inputs_);
-    const std::int32_t columns = GetColumnsCount();
+    const std::int32_t samples = GetSamplesCount();
     SafeArray& out = outputs_.Array();
+    // One engine call finds every sample's winner (inputs taken whole with convex combination).
+    // Should the call fail, the samples before the failing one get their clusters and the
+    // others keep what they held, as when each sample was a call of its own.
+    alfas_.assign(use_convex_ ? static_cast<std::size_t>(samples) : 0, 1.0);
+    winners_.assign(static_cast<std::size_t>(samples), kNoWinnerYet);
+    const pa::HRESULT hr = BatchEngine().ClosestNeuronsBatch(samples, x, alfas_, winners_);
     for (std::int32_t r = m.LBound(1); r <= m.UBound(1); ++r) {
-      SetNetworkInputs(x.data() + static_cast<std::size_t>(r - m.LBound(1)) * columns, columns, 1.0);
-      Check(Engine().PropagateSOFM());
-      std::int32_t winner = -1;
-      Check(Engine().GetClosestNeuron(&winner));
+      const std::int32_t winner = winners_[static_cast<std::size_t>(r - m.LBound(1))];
+      if (winner == kNoWinnerYet) break;
       out.Set(r, Variant(winner >= 0 ? winner + 1 : std::int32_t{0}));
     }
+    Check(hr);
   });
   const bool ok = !frame.Aborted();
   frame.Exit();
@@ -345,12 +375,14 @@ const std::vector<double>& Classifier3::ScaledInputs() {
   const std::int32_t samples = GetSamplesCount();
   const std::int32_t columns = GetColumnsCount();
   scaled_inputs_.resize(static_cast<std::size_t>(samples) * static_cast<std::size_t>(columns));
-  const std::int32_t first = m.LBound(2);
+  std::vector<const Variant*> column(static_cast<std::size_t>(columns));
+  for (std::int32_t j = 0; j < columns; ++j) column[static_cast<std::size_t>(j)] = ColumnOf(m, j);
   double* x = scaled_inputs_.data();
-  for (std::int32_t row = m.LBound(1); row <= m.UBound(1); ++row) {
+  for (std::int32_t row = 0; row < samples; ++row) {
     for (std::int32_t j = 0; j < columns; ++j) {
-      double v = pa::CDbl(m.Get(row, first + j));
-      if (auto_scale_) v = ScaleValue(v, min_values_[j], max_values_[j], 0.001, 0.999);
+      const auto k = static_cast<std::size_t>(j);
+      double v = AsNumber(column[k][row]);
+      if (auto_scale_) v = ScaleValue(v, min_values_[k], max_values_[k], 0.001, 0.999);
       *x++ = v;
     }
   }
@@ -358,19 +390,6 @@ const std::vector<double>& Classifier3::ScaledInputs() {
   scaled_auto_scale_ = auto_scale_;
   scaled_valid_ = true;
   return scaled_inputs_;
-}
-
-void Classifier3::SetNetworkInputs(const double* x, std::int32_t columns, double alfa) {
-  if (!input_vector_.IsArray() || input_vector_.Array().UBound(1) != columns - 1)
-    input_vector_ = Variant(SafeArray::Vector(0, columns - 1));
-  SafeArray& vector = input_vector_.Array();
-  auto elements = vector.MutableElements();
-  for (std::int32_t i = 0; i < columns; ++i) elements[static_cast<std::size_t>(i)].SetDouble(x[i]);
-  if (use_convex_) {
-    Check(Engine().SetInputValuesConvexEx(&vector, alfa, false));
-  } else {
-    Check(Engine().SetInputValues(&vector));
-  }
 }
 
 }  // namespace ctvncls

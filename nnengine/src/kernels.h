@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 namespace ctvnet::detail {
@@ -44,6 +45,17 @@ inline Pair LoadPair(const double* p) noexcept {
   return v;
 }
 
+// Copies n doubles that do not overlap, two at a time: the vectors of a small network are a few
+// values long, where a library call would cost more than the copy.
+inline void CopyValues(const double* from, std::int32_t n, double* to) noexcept {
+  std::int32_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const Pair v = LoadPair(from + i);
+    __builtin_memcpy(to + i, &v, sizeof v);
+  }
+  if (i < n) to[i] = from[i];
+}
+
 inline double SquaredDistance(const double* w, const double* x, std::int32_t n) noexcept {
   Pair s01 = {0.0, 0.0}, s23 = {0.0, 0.0};
   std::int32_t i = 0;
@@ -52,8 +64,16 @@ inline double SquaredDistance(const double* w, const double* x, std::int32_t n) 
     s01 += d01 * d01;
     s23 += d23 * d23;
   }
+  // The last 0 to 3 terms go into running sum 0, written out so the compiler keeps them scalar.
   double s0 = s01[0];
-  for (; i < n; ++i) s0 += (w[i] - x[i]) * (w[i] - x[i]);
+  const auto term = [&](std::int32_t k) noexcept { s0 += (w[k] - x[k]) * (w[k] - x[k]); };
+  if (i < n) {
+    term(i);
+    if (i + 1 < n) {
+      term(i + 1);
+      if (i + 2 < n) term(i + 2);
+    }
+  }
   return (s0 + s01[1]) + (s23[0] + s23[1]);
 }
 
@@ -87,6 +107,45 @@ inline void DotAndSquaredDistance(const double* x, const double* w, std::int32_t
   }
   dot = (p0 + p01[1]) + (p23[0] + p23[1]);
   dist = (s0 + s01[1]) + (s23[0] + s23[1]);
+}
+
+// The first index of the smallest of d[0 .. n), taking only values below the largest finite
+// double (NaN never); −1 when there is none. Four scans, each over every fourth value, run
+// side by side without branches; the tail and the four are joined by value, then by index,
+// which finds what one scan in order finds.
+inline std::int32_t FirstSmallest(const double* d, std::int32_t n) noexcept {
+  typedef long long Lanes __attribute__((vector_size(16)));
+  constexpr double kNone = std::numeric_limits<double>::max();
+  Pair best01 = {kNone, kNone}, best23 = {kNone, kNone};
+  Lanes at01 = {-1, -1}, at23 = {-1, -1}, j01 = {0, 1}, j23 = {2, 3};
+  const Lanes four = {4, 4};
+  std::int32_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    const Pair v01 = LoadPair(d + j), v23 = LoadPair(d + j + 2);
+    const Lanes t01 = (Lanes)(v01 < best01), t23 = (Lanes)(v23 < best23);
+    best01 = (Pair)(((Lanes)v01 & t01) | ((Lanes)best01 & ~t01));
+    best23 = (Pair)(((Lanes)v23 & t23) | ((Lanes)best23 & ~t23));
+    at01 = (j01 & t01) | (at01 & ~t01);
+    at23 = (j23 & t23) | (at23 & ~t23);
+    j01 += four;
+    j23 += four;
+  }
+  double b = kNone;
+  std::int32_t winner = -1;
+  const auto join = [&](double value, long long at) {
+    if (at < 0) return;
+    if (value < b || (value == b && at < winner)) {
+      b = value;
+      winner = static_cast<std::int32_t>(at);
+    }
+  };
+  join(best01[0], at01[0]);
+  join(best01[1], at01[1]);
+  join(best23[0], at23[0]);
+  join(best23[1], at23[1]);
+  for (; j < n; ++j)
+    if (d[j] < kNone) join(d[j], j);
+  return winner;
 }
 
 // The largest magnitude among some values, gathered two lanes at a time, and a sum that tells

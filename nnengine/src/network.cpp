@@ -67,18 +67,49 @@ inline double Layer::DerivativeOf(const Activation& a, double y) noexcept {
   }
 }
 
-void Layer::SetInputs(const double* v) noexcept { std::copy_n(v, inputCount_, inputs_); }
+void Layer::SetInputs(const double* v) noexcept { detail::CopyValues(v, inputCount_, inputs_); }
 
 void Layer::PropagateBP() noexcept {
   const std::int32_t n = inputCount_;
   for (std::int32_t j = 0; j < neuronCount_; ++j) {
     const double* w = W(j);
-    const double s = detail::Dot(inputs_, w, n) + w[n] * 1.0;
-    net_[j] = s;
-    outputs_[j] = ValueOf(*activations_[j], s);
+    net_[j] = detail::Dot(inputs_, w, n) + w[n] * 1.0;
   }
+  if (!MapSharedLogistic())
+    for (std::int32_t j = 0; j < neuronCount_; ++j) outputs_[j] = ValueOf(*activations_[j], net_[j]);
   outputsPending_ = false;
   netPending_ = false;
+}
+
+bool Layer::MapSharedLogistic() const noexcept {
+  if (neuronCount_ < 1) return false;
+  const Activation& first = *activations_[0];
+  const Activation::Kind kind = first.kind_;
+  const double alpha = first.alpha;
+  if (kind != Activation::Kind::ShiftedLogistic && kind != Activation::Kind::Logistic &&
+      kind != Activation::Kind::BipolarLogistic)
+    return false;
+  for (std::int32_t j = 1; j < neuronCount_; ++j)
+    if (activations_[j]->kind_ != kind || !(activations_[j]->alpha == alpha)) return false;
+  // The exponentials first, each on its own, then the rest two neurons at a time: every value
+  // goes through the operations of its scalar formula in their order, so the bits are the same.
+  for (std::int32_t j = 0; j < neuronCount_; ++j) outputs_[j] = std::exp(-alpha * net_[j]);
+  const double top = kind == Activation::Kind::BipolarLogistic ? 2.0 : 1.0;
+  const double shift = kind == Activation::Kind::ShiftedLogistic ? 0.5 : 1.0;
+  const detail::Pair one = {1.0, 1.0}, numerator = {top, top}, offset = {shift, shift};
+  std::int32_t j = 0;
+  for (; j + 2 <= neuronCount_; j += 2) {
+    const detail::Pair e = detail::LoadPair(outputs_ + j);
+    detail::Pair y = numerator / (one + e);
+    if (kind != Activation::Kind::Logistic) y = y - offset;
+    __builtin_memcpy(outputs_ + j, &y, sizeof y);
+  }
+  if (j < neuronCount_) {
+    double y = top / (1.0 + outputs_[j]);
+    if (kind != Activation::Kind::Logistic) y = y - shift;
+    outputs_[j] = y;
+  }
+  return true;
 }
 
 void Layer::InitRandomWeights(double bound, RandomSource& random) noexcept {
@@ -176,7 +207,7 @@ void Network::Fail(std::int32_t code) {
 
 bool Network::SetInputs(std::span<const double> x) {
   if (x.size() != inputs_.size() || !detail::AllFinite(x)) Fail(errcode::BadInputs);
-  std::copy(x.begin(), x.end(), inputs_.begin());
+  detail::CopyValues(x.data(), inputCount_, inputs_.data());
   error_ = errcode::None;
   return true;
 }
@@ -188,7 +219,7 @@ void Network::PropagateBP() {
     layer.PropagateBP();
     v = layer.outputs_;
   }
-  std::copy_n(layers_.back().outputs_, outputCount_, outputs_.begin());
+  detail::CopyValues(layers_.back().outputs_, outputCount_, outputs_.data());
   outputsPending_ = false;
   error_ = errcode::None;
 }
@@ -271,7 +302,7 @@ bool Network::LearnBack(std::span<const double> x, std::span<const double> t) {
   if (x.size() != inputs_.size() || t.size() != outputs_.size() || !detail::AllFinite(x) ||
       !detail::AllFinite(t))
     Fail(errcode::BadInputs);
-  std::copy(x.begin(), x.end(), inputs_.begin());
+  detail::CopyValues(x.data(), inputCount_, inputs_.data());
   PropagateBP();
 
   // Error terms, output layer first; every one before any weight changes.

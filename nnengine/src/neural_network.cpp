@@ -1,12 +1,16 @@
 // NeuralNetwork: argument checks, conversions and failure reports around the engine.
 #include "ctvnet/neural_network.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstddef>
 #include <new>
 #include <span>
 #include <string>
 
 #include "ctvnet/network.h"
+#include "kernels.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
@@ -129,6 +133,11 @@ bool ElementAsLong(const pa::Variant& v, std::int32_t& out) {
 bool IsVector(const SafeArray* a) { return a && a->Dimensions() == 1; }
 
 std::int64_t Length(const SafeArray& a) { return std::int64_t{a.UBound()} - a.LBound() + 1; }
+
+// Whether an array of `size` values holds exactly `rows` rows of `width`.
+bool HoldsRows(std::size_t size, std::int32_t rows, std::int32_t width) {
+  return rows >= 0 && width >= 0 && size == static_cast<std::size_t>(rows) * static_cast<std::size_t>(width);
+}
 
 }  // namespace
 
@@ -511,6 +520,100 @@ HRESULT NeuralNetwork::LearnBack(const SafeArray* InputValues, const SafeArray* 
     if (HRESULT hr = ReadVector(InputValues, inputScratch_.size(), inputScratch_); hr != S_OK) return hr;
     if (HRESULT hr = ReadVector(outputValues, outputScratch_.size(), outputScratch_); hr != S_OK) return hr;
     return Guarded(net, kNetworkCode, [&] { net.LearnBack(inputScratch_, outputScratch_); });
+  });
+}
+
+HRESULT NeuralNetwork::LearnBackBatch(std::int32_t rows, std::span<const double> inputs,
+                                      std::span<const double> targets, double* maxWeightDelta) {
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    if (!maxWeightDelta) return ReportEngineError(errcode::InvalidParameter);
+    if (!HoldsRows(inputs.size(), rows, net.InputCount()) ||
+        !HoldsRows(targets.size(), rows, net.OutputCount()))
+      return ReportEngineError(errcode::BadInputs);
+    const auto n_in = static_cast<std::size_t>(net.InputCount()),
+               n_out = static_cast<std::size_t>(net.OutputCount());
+    for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r) {
+      if (HRESULT hr = Guarded(
+              net, kNetworkCode,
+              [&] { net.LearnBack(inputs.subspan(r * n_in, n_in), targets.subspan(r * n_out, n_out)); });
+          hr != S_OK)
+        return hr;
+    }
+    if (rows > 0) *maxWeightDelta = net.MaximumWeightDelta();
+    return S_OK;
+  });
+}
+
+HRESULT NeuralNetwork::PropagateBPBatch(std::int32_t rows, std::span<const double> inputs,
+                                        std::span<double> outputs) {
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    if (!HoldsRows(inputs.size(), rows, net.InputCount()) ||
+        !HoldsRows(outputs.size(), rows, net.OutputCount()))
+      return ReportEngineError(errcode::BadInputs);
+    const auto n_in = static_cast<std::size_t>(net.InputCount()),
+               n_out = static_cast<std::size_t>(net.OutputCount());
+    for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r) {
+      if (HRESULT hr =
+              Guarded(net, errcode::BadInputs, [&] { net.SetInputs(inputs.subspan(r * n_in, n_in)); });
+          hr != S_OK)
+        return hr;
+      if (HRESULT hr = Guarded(net, kNetworkCode, [&] { net.PropagateBP(); }); hr != S_OK) return hr;
+      const std::span<const double> y = net.Outputs();
+      detail::CopyValues(y.data(), static_cast<std::int32_t>(n_out), outputs.data() + r * n_out);
+    }
+    return S_OK;
+  });
+}
+
+HRESULT NeuralNetwork::SetMapRow(Network& net, std::span<const double> inputs, std::span<const double> alfas,
+                                 std::size_t r) {
+  const auto n_in = static_cast<std::size_t>(net.InputCount());
+  const std::span<const double> x = inputs.subspan(r * n_in, n_in);
+  if (alfas.empty()) return Guarded(net, errcode::BadInputs, [&] { net.SetInputs(x); });
+  return Guarded(net, errcode::BadInputs, [&] { net.SetInputsConvex(x, alfas[r], false); });
+}
+
+HRESULT NeuralNetwork::LearnSOFMBatch(std::int32_t rows, std::span<const double> inputs,
+                                      std::span<const double> alfas) {
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    if (!HoldsRows(inputs.size(), rows, net.InputCount()) ||
+        !(alfas.empty() || HoldsRows(alfas.size(), rows, 1)))
+      return ReportEngineError(errcode::BadInputs);
+    // A row whose pass the next row's pass replaces leaves no net inputs to be worked out; the
+    // last row, and the one before a row that is refused, leave theirs as single calls would.
+    const auto n_in = static_cast<std::size_t>(net.InputCount());
+    std::size_t refused = static_cast<std::size_t>(rows);
+    for (std::size_t r = 0; r < refused; ++r)
+      if (!std::all_of(inputs.begin() + static_cast<std::ptrdiff_t>(r * n_in),
+                       inputs.begin() + static_cast<std::ptrdiff_t>((r + 1) * n_in),
+                       [](double v) { return std::isfinite(v); }))
+        refused = r;
+    for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r) {
+      if (HRESULT hr = SetMapRow(net, inputs, alfas, r); hr != S_OK) return hr;
+      if (r + 1 < refused) {
+        if (HRESULT hr = Guarded(net, kNetworkCode, [&] { net.PropagateAndLearnSOFM(); }); hr != S_OK)
+          return hr;
+        continue;
+      }
+      if (HRESULT hr = Guarded(net, kNetworkCode, [&] { net.PropagateSOFM(); }); hr != S_OK) return hr;
+      if (HRESULT hr = Guarded(net, kNetworkCode, [&] { net.LearnSOFM(); }); hr != S_OK) return hr;
+    }
+    return S_OK;
+  });
+}
+
+HRESULT NeuralNetwork::ClosestNeuronsBatch(std::int32_t rows, std::span<const double> inputs,
+                                           std::span<const double> alfas, std::span<std::int32_t> winners) {
+  return WithNetwork(network_.get(), [&](Network& net) -> HRESULT {
+    if (!HoldsRows(inputs.size(), rows, net.InputCount()) ||
+        !(alfas.empty() || HoldsRows(alfas.size(), rows, 1)) || !HoldsRows(winners.size(), rows, 1))
+      return ReportEngineError(errcode::BadInputs);
+    for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r) {
+      if (HRESULT hr = SetMapRow(net, inputs, alfas, r); hr != S_OK) return hr;
+      if (HRESULT hr = Guarded(net, kNetworkCode, [&] { net.PropagateSOFM(); }); hr != S_OK) return hr;
+      winners[r] = net.GetClosestNeuron();
+    }
+    return S_OK;
   });
 }
 

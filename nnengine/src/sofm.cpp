@@ -16,11 +16,11 @@ std::int32_t Layer::SetRowWidth(std::int32_t w) noexcept {
   return rowWidth_;
 }
 
-void Layer::PropagateSOFM(bool map_outputs) noexcept {
+void Layer::PropagateSOFM(bool map_outputs, bool keep_nets) noexcept {
   const std::int32_t n = inputCount_;
   const double* x = inputs_;
-  // The winner is followed as the distances come, by selection rather than by branches: which
-  // neuron leads changes unpredictably from sample to sample. Same comparisons as FindWinner.
+  // The winner is found by selection rather than by branches: which neuron leads changes
+  // unpredictably from sample to sample. Same comparisons as FindWinner.
   std::int32_t winner = -1;
   if (useVectorScalar_) {
     const double xx = detail::Dot(x, x, n);
@@ -37,31 +37,21 @@ void Layer::PropagateSOFM(bool map_outputs) noexcept {
       best = take ? d : best;
       winner = take ? j : winner;
     }
-  } else if (map_outputs) {
-    double best = std::numeric_limits<double>::max();
-    for (std::int32_t j = 0; j < neuronCount_; ++j) {
-      double s, d;
-      detail::DotAndSquaredDistance(x, W(j), n, s, d);
-      net_[j] = s;
-      distance_[j] = d;
-      const bool take = d < best;
-      best = take ? d : best;
-      winner = take ? j : winner;
-    }
   } else {
-    // Distances only: the net inputs wait until they are read or the weights change.
-    double best = std::numeric_limits<double>::max();
-    for (std::int32_t j = 0; j < neuronCount_; ++j) {
-      const double d = detail::SquaredDistance(W(j), x, n);
-      distance_[j] = d;
-      const bool take = d < best;
-      best = take ? d : best;
-      winner = take ? j : winner;
+    // Every distance on its own, then the closest in one search over them, so that no neuron's
+    // distance waits on the comparisons before it. Without mapped outputs the net inputs wait
+    // until they are read or the weights change.
+    if (map_outputs) {
+      for (std::int32_t j = 0; j < neuronCount_; ++j)
+        detail::DotAndSquaredDistance(x, W(j), n, net_[j], distance_[j]);
+    } else {
+      for (std::int32_t j = 0; j < neuronCount_; ++j) distance_[j] = detail::SquaredDistance(W(j), x, n);
     }
+    winner = detail::FirstSmallest(distance_, neuronCount_);
   }
   passWinner_ = winner;
   passMatching_ = useVectorScalar_ ? 1 : 0;
-  netPending_ = !map_outputs && !useVectorScalar_;
+  netPending_ = !map_outputs && !useVectorScalar_ && keep_nets;
   if (netPending_) std::fill_n(netReady_, neuronCount_, std::uint8_t{0});
   outputsPending_ = !map_outputs;
   if (map_outputs) MapOutputs();
@@ -190,12 +180,15 @@ void Layer::NormalizeInputs() noexcept {
 
 // ---- Network ----
 
-void Network::PropagateSOFM() {
+void Network::PropagateSOFM() { PassSOFM(true); }
+
+void Network::PassSOFM(bool keep_nets) {
   const double* v = inputs_.data();
   // Every layer but the last feeds the next one its outputs; the last one's wait for a reader.
   for (Layer& layer : layers_) {
     layer.SetInputs(v);
-    layer.PropagateSOFM(&layer != &layers_.back());
+    const bool last = &layer == &layers_.back();
+    layer.PropagateSOFM(!last, keep_nets || !last);
     v = layer.outputs_;
   }
   outputsPending_ = true;
@@ -208,6 +201,12 @@ std::int32_t Network::GetClosestNeuron() const noexcept {
 
 void Network::LearnSOFM() {
   for (Layer& layer : layers_) layer.UpdateNeighbourhood(layer.FindWinner());
+}
+
+void Network::PropagateAndLearnSOFM() {
+  // The next pass replaces the net inputs this one would leave pending before anyone reads them.
+  PassSOFM(false);
+  LearnSOFM();
 }
 
 std::int32_t Network::SetRowWidth(std::int32_t w) noexcept {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -446,6 +448,200 @@ TEST_F(NeuralNetworkTest, MapSettingsThroughTheObject) {
   EXPECT_EQ(winner, 0);  // every neuron alike: the lowest index wins
   EXPECT_EQ(nn.LearnSOFM(), S_OK);
   EXPECT_EQ(nn.ApplyConvexConbinationFactor(0.5), S_OK);
+}
+
+// Whole runs of patterns in one call give what the per-pattern calls give, bit for bit: every
+// weight, the largest last change and each row's outputs. A row that fails ends the call after
+// the rows before it; arrays that do not hold the rows change nothing.
+TEST_F(NeuralNetworkTest, BatchCallsEqualThePerPatternCalls) {
+  const std::int32_t rows = 7, I = 3, O = 2;
+  std::vector<double> x, t;
+  for (std::int32_t k = 0; k < rows * I; ++k) x.push_back(std::sin(0.7 * k));
+  for (std::int32_t k = 0; k < rows * O; ++k) t.push_back(0.5 * std::cos(0.3 * k));
+  Create({4, O}, I, 0);
+  // The same weights from the same draws.
+  RandomSource again{42};
+  NeuralNetwork single;
+  single.SetRandomSource(&again);
+  const SafeArray sizes = Longs({4, O});
+  ASSERT_EQ(single.CreateNetworkEx(2, I, &sizes, 1.0, 0), S_OK);
+  for (NeuralNetwork* o : {&nn, &single}) {
+    o->SetNju(0.3);
+    o->SetMju(0.6);
+  }
+  const auto weights = [](NeuralNetwork& o) {
+    std::vector<double> all;
+    for (std::int32_t layer = 0; layer < 2; ++layer) {
+      const Layer& l = o.GetNetwork()->GetLayer(layer);
+      for (std::int32_t j = 0; j < l.NeuronCount(); ++j)
+        all.insert(all.end(), l.Weights(j).begin(), l.Weights(j).end());
+    }
+    return all;
+  };
+  // Per pattern: the arrays a caller would pass, one row at a time.
+  const auto learn_rows = [&](NeuralNetwork& o, std::int32_t from, std::int32_t to) {
+    for (std::int32_t r = from; r < to; ++r) {
+      const SafeArray xr = Doubles(std::vector<double>(x.begin() + r * I, x.begin() + (r + 1) * I));
+      const SafeArray tr = Doubles(std::vector<double>(t.begin() + r * O, t.begin() + (r + 1) * O));
+      ASSERT_EQ(o.LearnBack(&xr, &tr), S_OK);
+    }
+  };
+  double delta = -1, single_delta = -2;
+  for (int epoch = 0; epoch < 3; ++epoch) {
+    ASSERT_EQ(nn.LearnBackBatch(rows, x, t, &delta), S_OK);
+    learn_rows(single, 0, rows);
+    ASSERT_EQ(single.GetMaximumWeightDelta(&single_delta), S_OK);
+    EXPECT_EQ(delta, single_delta);
+    EXPECT_EQ(weights(nn), weights(single));
+  }
+  std::vector<double> out(rows * O);
+  ASSERT_EQ(nn.PropagateBPBatch(rows, x, out), S_OK);
+  for (std::int32_t r = 0; r < rows; ++r) {
+    const SafeArray xr = Doubles(std::vector<double>(x.begin() + r * I, x.begin() + (r + 1) * I));
+    ASSERT_EQ(single.SetInputValues(&xr), S_OK);
+    ASSERT_EQ(single.PropagateBP(), S_OK);
+    for (std::int32_t k = 0; k < O; ++k) EXPECT_EQ(out[r * O + k], single.GetNetwork()->Outputs()[k]);
+  }
+  // No rows: nothing learned, the delta left as it was.
+  double kept = 12.5;
+  EXPECT_EQ(nn.LearnBackBatch(0, {}, {}, &kept), S_OK);
+  EXPECT_EQ(kept, 12.5);
+
+  // Refused before any row: arrays of another size, a negative count, no result.
+  const std::vector<double> before = weights(nn);
+  struct Row {
+    const char* name;
+    std::function<HRESULT()> call;
+    std::string text;
+  };
+  const std::vector<double> short_x(x.begin(), x.end() - 1);
+  const Row refused[] = {
+      {"inputs short", [&] { return nn.LearnBackBatch(rows, short_x, t, &delta); }, "Bad inputs error"},
+      {"targets for fewer rows",
+       [&] {
+         return nn.LearnBackBatch(rows, x, {t.data(), t.size() - O}, &delta);
+       },
+       "Bad inputs error"},
+      {"negative rows", [&] { return nn.LearnBackBatch(-1, {}, {}, &delta); }, "Bad inputs error"},
+      {"no result", [&] { return nn.LearnBackBatch(rows, x, t, nullptr); }, "Invalid parameter error"},
+      {"outputs short",
+       [&] {
+         return nn.PropagateBPBatch(rows, x, {out.data(), out.size() - 1});
+       },
+       "Bad inputs error"},
+  };
+  for (const Row& r : refused) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.call(), DISP_E_EXCEPTION);
+    EXPECT_EQ(Reported(), r.text);
+    EXPECT_EQ(weights(nn), before);
+  }
+
+  // A row that is not finite: the rows before it are learned, as pattern by pattern.
+  std::vector<double> bad = x;
+  bad[4 * I + 1] = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(nn.LearnBackBatch(rows, bad, t, &delta), DISP_E_EXCEPTION);
+  EXPECT_EQ(Reported(), "Bad inputs error");
+  learn_rows(single, 0, 4);
+  EXPECT_EQ(weights(nn), weights(single));
+  EXPECT_EQ(nn.PropagateBPBatch(rows, bad, out), DISP_E_EXCEPTION);
+  EXPECT_EQ(Reported(), "Bad inputs error");
+
+  NeuralNetwork none;
+  EXPECT_EQ(none.LearnBackBatch(0, {}, {}, &delta), DISP_E_EXCEPTION);
+  EXPECT_EQ(Reported(), "Network does not exists");
+  EXPECT_EQ(none.PropagateBPBatch(0, {}, {}), DISP_E_EXCEPTION);
+  EXPECT_EQ(Reported(), "Network does not exists");
+}
+
+// The map's batches likewise: every weight, the winners, and what the last pass leaves to be
+// read (its outputs), also when a refused row ends the call.
+TEST_F(NeuralNetworkTest, MapBatchesEqualThePerSampleCalls) {
+  const std::int32_t rows = 9, I = 3;
+  std::vector<double> x, alfas;
+  for (std::int32_t k = 0; k < rows * I; ++k) x.push_back(0.5 + 0.4 * std::sin(1.3 * k));
+  for (std::int32_t r = 0; r < rows; ++r) alfas.push_back(0.2 * r);
+  std::vector<std::unique_ptr<RandomSource>> draws;  // the same bias weights in every map
+  const auto make = [&](NeuralNetwork& o) {
+    draws.push_back(std::make_unique<RandomSource>(7));
+    o.SetRandomSource(draws.back().get());
+    const SafeArray sizes = Longs({6});
+    ASSERT_EQ(o.CreateNetworkEx(1, I, &sizes, 0.3, 3), S_OK);
+    o.InitSynapsesConvex();
+    o.SetLearnRate(0.3);
+    o.SetLearnRadius(1);
+  };
+  const auto state = [](NeuralNetwork& o) {
+    std::vector<double> all;
+    const Layer& l = o.GetNetwork()->GetLayer(0);
+    for (std::int32_t j = 0; j < l.NeuronCount(); ++j)
+      all.insert(all.end(), l.Weights(j).begin(), l.Weights(j).end());
+    SafeArray out(VarType::Double);
+    EXPECT_EQ(o.GetOutputValues(&out), S_OK);
+    for (const Variant& v : out.Elements()) all.push_back(v.AsDouble());
+    std::int32_t winner = -2;
+    EXPECT_EQ(o.GetClosestNeuron(&winner), S_OK);
+    all.push_back(winner);
+    return all;
+  };
+  // One sample's calls; false where the engine refused its inputs.
+  const auto sample = [&](NeuralNetwork& o, const std::vector<double>& values, std::int32_t r, bool convex) {
+    const SafeArray xr = Doubles(std::vector<double>(values.begin() + r * I, values.begin() + (r + 1) * I));
+    const HRESULT hr = convex ? o.SetInputValuesConvexEx(&xr, alfas[static_cast<std::size_t>(r)], false)
+                              : o.SetInputValues(&xr);
+    if (hr != S_OK) return false;
+    EXPECT_EQ(o.PropagateSOFM(), S_OK);
+    return true;
+  };
+  for (const bool convex : {true, false}) {
+    SCOPED_TRACE(convex ? "convex" : "plain");
+    const std::span<const double> a = convex ? std::span<const double>(alfas) : std::span<const double>();
+    NeuralNetwork batch, single;
+    make(batch);
+    make(single);
+    for (int epoch = 0; epoch < 2; ++epoch) {
+      ASSERT_EQ(batch.LearnSOFMBatch(rows, x, a), S_OK);
+      for (std::int32_t r = 0; r < rows; ++r) {
+        ASSERT_TRUE(sample(single, x, r, convex));
+        ASSERT_EQ(single.LearnSOFM(), S_OK);
+      }
+      EXPECT_EQ(state(batch), state(single));
+    }
+    std::vector<std::int32_t> winners(rows, -7);
+    ASSERT_EQ(batch.ClosestNeuronsBatch(rows, x, a, winners), S_OK);
+    for (std::int32_t r = 0; r < rows; ++r) {
+      ASSERT_TRUE(sample(single, x, r, convex));
+      std::int32_t w = -2;
+      single.GetClosestNeuron(&w);
+      EXPECT_EQ(winners[static_cast<std::size_t>(r)], w);
+    }
+    EXPECT_EQ(state(batch), state(single));
+
+    // Row 4 refused: rows 0 to 3 learned, the pass of row 3 left to be read as single calls leave it.
+    std::vector<double> bad = x;
+    bad[4 * I + 2] = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(batch.LearnSOFMBatch(rows, bad, a), DISP_E_EXCEPTION);
+    EXPECT_EQ(Reported(), "Bad inputs error");
+    for (std::int32_t r = 0; r < 4; ++r) {
+      ASSERT_TRUE(sample(single, bad, r, convex));
+      ASSERT_EQ(single.LearnSOFM(), S_OK);
+    }
+    EXPECT_FALSE(sample(single, bad, 4, convex));
+    EXPECT_EQ(state(batch), state(single));
+    std::fill(winners.begin(), winners.end(), -7);
+    EXPECT_EQ(batch.ClosestNeuronsBatch(rows, bad, a, winners), DISP_E_EXCEPTION);
+    EXPECT_NE(winners[3], -7);
+    EXPECT_EQ(winners[4], -7);  // the refused row and those after it are left as they were
+    EXPECT_EQ(winners[8], -7);
+  }
+  NeuralNetwork map;
+  make(map);
+  std::vector<std::int32_t> winners(rows);
+  EXPECT_EQ(map.LearnSOFMBatch(rows, x, std::span<const double>(alfas).first(3)), DISP_E_EXCEPTION);
+  EXPECT_EQ(Reported(), "Bad inputs error");
+  EXPECT_EQ(map.ClosestNeuronsBatch(rows, x, {}, std::span<std::int32_t>(winners).first(8)),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(Reported(), "Bad inputs error");
 }
 
 TEST_F(NeuralNetworkTest, ExportDeleteCreateRoundTrip) {

@@ -1,7 +1,11 @@
 #include "ctvnptr/predictor3.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <exception>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "common/error_handler.h"
@@ -219,10 +223,12 @@ double Predictor3::ScaleValue(double v, double a, double b, double c, double d) 
 void Predictor3::NewEngine() {
   network_object_ = pa::CreateObject(ctvnet::CLSID_NeuralNetwork);
   network_ = pa::InterfaceOf<ctvnet::INeuralNetwork>(network_object_.get());
+  network_batch_ = pa::InterfaceOf<ctvnet::INeuralNetworkBatch>(network_object_.get());
 }
 
 void Predictor3::ReleaseEngine() noexcept {
   network_ = nullptr;
+  network_batch_ = nullptr;
   network_object_ = nullptr;
 }
 
@@ -309,30 +315,48 @@ std::vector<double> Predictor3::FirstOutputsOfPatterns() {
   if (!inputs_.IsArray()) pa::RaiseError(pa::errnum::TypeMismatch);
   const SafeArray& m = inputs_.Array();
   const std::int32_t inputs = InputsCount();
-  SafeArray& x = InputScratch(inputs);
-  std::vector<double> values;
-  values.reserve(static_cast<std::size_t>(std::max(0, m.UBound(1) - m.LBound(1) + 1)));
-  SafeArray out;
-  // The rows training has scaled are taken as they are; any others are scaled here.
-  const std::int32_t kept = scaled_.Matches(*this, range.low, range.high) ? scaled_.rows : 0;
-  for (std::int32_t r = m.LBound(1); r <= m.UBound(1); ++r) {
-    const std::int32_t p = r - m.LBound(1);
-    if (p < kept) {
-      const double* row =
-          scaled_.inputs.data() + static_cast<std::size_t>(p) * static_cast<std::size_t>(inputs);
-      for (std::int32_t i = 0; i < inputs; ++i) x.At(i).SetDouble(row[i]);
-    } else {
-      for (std::int32_t i = 0; i < inputs; ++i) {
-        double v = pa::CDbl(m.Get(r, m.LBound(2) + i));
-        if (auto_scale_) v = ScaleValue(v, min_inputs_.Nth(i), max_inputs_.Nth(i), range.low, range.high);
-        x.At(i).SetDouble(v);
+  const std::int32_t rows = std::max(0, m.UBound(1) - m.LBound(1) + 1);
+  const auto n_in = static_cast<std::size_t>(inputs);
+  // The rows training has scaled are taken as they are; any others are scaled here, up to the
+  // first that fails. The rows read go through the network in one call; a failed row's error
+  // is raised after them.
+  const std::int32_t kept = scaled_.Matches(*this, range.low, range.high) ? std::min(scaled_.rows, rows) : 0;
+  std::span<const double> x(scaled_.inputs.data(), static_cast<std::size_t>(kept) * n_in);
+  std::int32_t read = kept;
+  std::exception_ptr failure;
+  if (kept < rows) {
+    chart_inputs_.assign(x.begin(), x.end());
+    chart_inputs_.resize(static_cast<std::size_t>(rows) * n_in);
+    try {
+      for (; read < rows; ++read) {
+        double* row = chart_inputs_.data() + static_cast<std::size_t>(read) * n_in;
+        for (std::int32_t i = 0; i < inputs; ++i) {
+          double v = pa::CDbl(m.Get(m.LBound(1) + read, m.LBound(2) + i));
+          if (auto_scale_) v = ScaleValue(v, min_inputs_.Nth(i), max_inputs_.Nth(i), range.low, range.high);
+          row[i] = v;
+        }
       }
+    } catch (...) {
+      failure = std::current_exception();
     }
-    Propagate(out);
-    double y = pa::CDbl(out.Get(out.LBound(1)));
-    if (auto_scale_) y = ScaleValue(y, range.low, range.high, min_outputs_.Nth(0), max_outputs_.Nth(0));
-    values.push_back(y);
+    x = std::span<const double>(chart_inputs_.data(), static_cast<std::size_t>(read) * n_in);
   }
+  std::vector<double> values;
+  values.reserve(static_cast<std::size_t>(rows));
+  if (read > 0) {
+    if (!network_) pa::RaiseError(pa::errnum::ObjectNotSet);
+    std::int32_t outputs = 0;
+    pa::RaiseIfFailed(network_->GetNumberOfOutputs(&outputs));
+    const auto n_out = static_cast<std::size_t>(std::max(outputs, 1));
+    chart_outputs_.resize(static_cast<std::size_t>(read) * n_out);
+    pa::RaiseIfFailed(network_batch_->PropagateBPBatch(read, x, chart_outputs_));
+    for (std::int32_t r = 0; r < read; ++r) {
+      double y = chart_outputs_[static_cast<std::size_t>(r) * n_out];
+      if (auto_scale_) y = ScaleValue(y, range.low, range.high, min_outputs_.Nth(0), max_outputs_.Nth(0));
+      values.push_back(y);
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
   return values;
 }
 

@@ -1,7 +1,11 @@
 // The training loop of Predictor3: every pattern in row order per epoch, one message pump per
 // epoch, stopping at the weight-change limit, an abort or the epoch limit; an early stop is
 // reported to the event log.
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <exception>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -47,21 +51,14 @@ Predictor3::ScaledPatterns& Predictor3::PatternsFor(double low, double high) {
   return scaled_;
 }
 
-void Predictor3::TrainEpoch(const pa::Object* started, double low, double high, Variant& input_vector,
-                            Variant& target_vector, double& last_change) {
-  const std::int32_t patterns = PatternsCount();
-  const std::int32_t inputs = InputsCount();
-  const std::int32_t outputs = OutputsCount();
+std::exception_ptr Predictor3::KeepPatterns(ScaledPatterns& kept, std::int32_t patterns, std::int32_t inputs,
+                                            std::int32_t outputs, double low, double high) {
   const auto n_in = static_cast<std::size_t>(inputs), n_out = static_cast<std::size_t>(outputs);
-  SafeArray& x = input_vector.Array();
-  SafeArray& y = target_vector.Array();
-  ScaledPatterns& kept = PatternsFor(low, high);
-  for (std::int32_t p = 0; p < patterns; ++p) {
-    // A row is read and scaled the first time training reaches it; later epochs take it as kept.
-    if (p >= kept.rows) {
+  try {
+    kept.inputs.resize(n_in * static_cast<std::size_t>(patterns));
+    kept.targets.resize(n_out * static_cast<std::size_t>(patterns));
+    for (std::int32_t p = kept.rows; p < patterns; ++p) {
       const SafeArray& in = inputs_.Array();
-      kept.inputs.resize(n_in * static_cast<std::size_t>(p + 1));
-      kept.targets.resize(n_out * static_cast<std::size_t>(p + 1));
       double* row = kept.inputs.data() + n_in * static_cast<std::size_t>(p);
       for (std::int32_t i = 0; i < inputs; ++i) {
         double v = pa::CDbl(in.Get(in.LBound(1) + p, in.LBound(2) + i));
@@ -79,14 +76,31 @@ void Predictor3::TrainEpoch(const pa::Object* started, double low, double high, 
       }
       kept.rows = p + 1;
     }
-    const double* row = kept.inputs.data() + n_in * static_cast<std::size_t>(p);
-    const double* target = kept.targets.data() + n_out * static_cast<std::size_t>(p);
-    for (std::int32_t i = 0; i < inputs; ++i) x.At(i).SetDouble(row[i]);
-    for (std::int32_t k = 0; k < outputs; ++k) y.At(k).SetDouble(target[k]);
-    ctvnet::INeuralNetwork& engine = EngineOf(started);
-    pa::RaiseIfFailed(engine.LearnBack(&x, &y));
-    pa::RaiseIfFailed(engine.GetMaximumWeightDelta(&last_change));
+  } catch (...) {
+    return std::current_exception();
   }
+  return nullptr;
+}
+
+void Predictor3::TrainEpoch(const pa::Object* started, double low, double high, double& last_change) {
+  const std::int32_t patterns = PatternsCount();
+  const std::int32_t inputs = InputsCount();
+  const std::int32_t outputs = OutputsCount();
+  const auto n_in = static_cast<std::size_t>(inputs), n_out = static_cast<std::size_t>(outputs);
+  ScaledPatterns& kept = PatternsFor(low, high);
+  // A row is read and scaled the first time training reaches it; later epochs take it as kept.
+  // Every row read is learned, in row order, in one engine call; a row that could not be read
+  // raises its error after the rows before it were learned.
+  std::exception_ptr failure;
+  if (kept.rows < patterns) failure = KeepPatterns(kept, patterns, inputs, outputs, low, high);
+  const std::int32_t rows = std::min(kept.rows, patterns);
+  if (rows > 0) {
+    EngineOf(started);  // the network this training began with, or an error
+    pa::RaiseIfFailed(network_batch_->LearnBackBatch(
+        rows, std::span<const double>(kept.inputs.data(), n_in * static_cast<std::size_t>(rows)),
+        std::span<const double>(kept.targets.data(), n_out * static_cast<std::size_t>(rows)), &last_change));
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 namespace {
@@ -114,8 +128,9 @@ void Predictor3::ReportEarlyStop(Stop stop, std::int32_t epochs, std::int32_t li
 
 void Predictor3::TrainNetwork() {
   const TargetRange range = TargetRangeOf(activation_function_);
-  Variant input_vector(SafeArray::Vector(0, InputsCount() - 1));
-  Variant target_vector(SafeArray::Vector(0, OutputsCount() - 1));
+  // The counts are taken first, even without a network: patterns of the wrong shape fail here.
+  InputsCount();
+  OutputsCount();
   if (!network_) return;
   // Held for the whole call: a network released from the pump stays a valid object to compare.
   const pa::Ref<pa::Object> started = network_object_;
@@ -133,7 +148,7 @@ void Predictor3::TrainNetwork() {
         std::vector<Variant> args{Variant(epoch)};
         events_.Raise(kOnEpochStart, args);
       }
-      TrainEpoch(started.get(), range.low, range.high, input_vector, target_vector, last_change);
+      TrainEpoch(started.get(), range.low, range.high, last_change);
       last_weights_delta_ = last_change;
       last_epochs_count_ = epoch;
       {

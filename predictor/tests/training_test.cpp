@@ -1,6 +1,7 @@
 // The training loop: event sequences, stop rules, calls made from the message pump, failures,
 // and a fit of a straight line.
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -8,7 +9,9 @@
 
 #include "ctvnet/neural_network.h"
 #include "ctvnptr/frm_main.h"
+#include "platform/automation/error_info.h"
 #include "platform/system/event_log.h"
+#include "platform/ui/chart_control.h"
 #include "predictor_test_support.h"
 
 namespace ctvnptr {
@@ -182,6 +185,52 @@ TEST_F(PredictorTest, TextValueFailsAfterTheFirstEpochStartAndTheStateComesBack)
   EXPECT_EQ(log.seen, (Strings{"S5", "B1", "S1"}));
   EXPECT_EQ(p.State(), NEW_NETWORK);
   EXPECT_EQ(p.LastTrainingEpochsCount(), 0);
+}
+
+// A row that fails to convert ends the epoch there: the rows before it have been learned.
+TEST_F(PredictorTest, RowsBeforeAFailingRowAreLearned) {
+  for (int bad : {1, 3}) {
+    SCOPED_TRACE(bad);
+    Predictor3 p;
+    Prepare(p, 3);
+    p.MaxEpochCount(5);
+    const auto weights = [&] {
+      std::vector<double> all;
+      for (std::int32_t layer = 0; layer < 2; ++layer)
+        for (std::int32_t j = 0;; ++j) {
+          double w = 0;
+          if (p.Network()->GetSynapse(layer, j, 0, &w) != pa::S_OK) break;
+          for (std::int32_t i = 0; p.Network()->GetSynapse(layer, j, i, &w) == pa::S_OK; ++i)
+            all.push_back(w);
+        }
+      pa::ClearErrorInfo();
+      return all;
+    };
+    const std::vector<double> before = weights();
+    std::vector<std::vector<Variant>> rows{{Variant(1.0)}, {Variant(2.0)}, {Variant(3.0)}};
+    rows[bad - 1][0] = Variant("abc");
+    ErrorOf([&] { p.inputs(Matrix(rows)); });
+    EXPECT_EQ(ErrorOf([&] { p.TrainNetwork(); }), pa::errnum::TypeMismatch);
+    EXPECT_EQ(weights() != before, bad > 1);
+  }
+}
+
+// The chart's second series is the network's answer for each training row, as GetOutputValues
+// gives it, before training (the rows read for the chart) and after it (the rows training kept).
+TEST_F(PredictorTest, TheChartShowsWhatGetOutputValuesGives) {
+  Predictor3 p;
+  Prepare(p, 7);
+  p.MaxEpochCount(2);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 1) p.TrainNetwork();
+    const auto& group = p.Dialog()->Chart.ChartGroups(1);
+    ASSERT_EQ(group.PointsCount(), 7);
+    for (int row = 1; row <= 7; ++row) {
+      const Variant out = p.GetOutputValues(Vector({static_cast<double>(row)}));
+      EXPECT_EQ(group.Y(2, row), pa::CDbl(out.Array().Get(0)));
+    }
+  }
 }
 
 TEST_F(PredictorTest, FewerTargetRowsFailWithSubscriptError) {

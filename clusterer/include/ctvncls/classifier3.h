@@ -1,6 +1,7 @@
 // Classifier3: clusters the rows of a matrix with a one-layer self-organising map of the
 // engine (Ctvnet6.NeuralNetwork, created by its class identifier and called through
-// INeuralNetwork). A run builds the map with one neuron per cluster, trains it for
+// INeuralNetwork; each epoch and the final pass over the samples are one call of its
+// INeuralNetworkBatch). A run builds the map with one neuron per cluster, trains it for
 // `EpochCount` epochs while the learning rate and the neighbourhood radius shrink linearly, and
 // gives every sample the number of its winning neuron, counted from 1.
 //
@@ -26,7 +27,8 @@
 
 namespace ctvnet {
 class INeuralNetwork;
-}
+class INeuralNetworkBatch;
+}  // namespace ctvnet
 
 namespace ctvncls {
 
@@ -160,9 +162,9 @@ class Classifier3 final : public platform::automation::Object {
   // Every sample's values as the map takes them (scaled when AutoScaleInputs), row by row: read
   // and scaled once, kept while `Inputs` and the scaling stay as they are.
   const std::vector<double>& ScaledInputs();
-  // One sample's `columns` values to the engine through the one input array kept for it.
-  void SetNetworkInputs(const double* x, std::int32_t columns, double alfa);
   ctvnet::INeuralNetwork& Engine() const;
+  // The engine object's calls over all samples at once (an epoch, the final pass).
+  ctvnet::INeuralNetworkBatch& BatchEngine() const;
   frmMain& MainForm() const;
   // The worksheet side (classify.cpp).
   bool Classify();
@@ -180,7 +182,11 @@ class Classifier3 final : public platform::automation::Object {
   bool scaled_auto_scale_ = false;
   bool scaled_valid_ = false;
   std::vector<double> scaled_inputs_;
-  Variant input_vector_;
+  // Each sample's alfa of an epoch, and the winners of the final pass (kNoWinnerYet where the
+  // pass did not come).
+  std::vector<double> alfas_;
+  std::vector<std::int32_t> winners_;
+  static constexpr std::int32_t kNoWinnerYet = INT32_MIN;
   Variant outputs_;
   std::int32_t clusters_ = 3;
   double initial_weights_ = 0.3;
@@ -195,6 +201,7 @@ class Classifier3 final : public platform::automation::Object {
   platform::automation::Ref<frmMain> main_form_;
   platform::automation::Ref<platform::automation::Object> engine_object_;
   ctvnet::INeuralNetwork* engine_ = nullptr;
+  ctvnet::INeuralNetworkBatch* engine_batch_ = nullptr;
   platform::automation::EventSource events_;
 };
 

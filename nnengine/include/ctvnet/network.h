@@ -142,8 +142,13 @@ class Layer {
 
   void SetInputs(const double* v) noexcept;
   void PropagateBP() noexcept;
-  // The map pass; the outputs are mapped now, or left pending until they are read.
-  void PropagateSOFM(bool map_outputs) noexcept;
+  // outputs = the activation of each net input, where every neuron has the same logistic
+  // function and steepness; false, changing nothing, for any other layer.
+  bool MapSharedLogistic() const noexcept;
+  // The map pass; the outputs are mapped now, or left pending until they are read. Without
+  // keep_nets the pending net inputs are not kept at all: for a pass that only its learning
+  // step reads before the next pass.
+  void PropagateSOFM(bool map_outputs, bool keep_nets = true) noexcept;
   void MapOutputs() const noexcept;
   void MapPendingOutputs() const noexcept {
     if (outputsPending_) {
@@ -267,6 +272,11 @@ class Network {
   void PropagateSOFM();
   std::int32_t GetClosestNeuron() const noexcept;
   void LearnSOFM();
+  // PropagateSOFM and LearnSOFM for a pass that nothing but its learning step reads, because
+  // another pass follows before anything else: the net inputs such a pass leaves to be worked
+  // out when read are not worked out at all. Weights, winner and distances are those of the
+  // two calls.
+  void PropagateAndLearnSOFM();
   std::int32_t SetRowWidth(std::int32_t w) noexcept;
   std::int32_t SetRowWidth(std::int32_t w, std::int32_t layer) noexcept;
   std::int32_t RowWidth() const noexcept;
@@ -298,6 +308,8 @@ class Network {
 
  private:
   Network() = default;
+  // The map pass; keep_nets as for Layer::PropagateSOFM, for the last layer.
+  void PassSOFM(bool keep_nets);
   bool ValidLayer(std::int32_t k) const noexcept { return k >= 0 && k < LayerCount(); }
   [[noreturn]] void Fail(std::int32_t code);
 
@@ -319,7 +331,7 @@ class Network {
   std::vector<double> weights_;
   std::vector<double> lastDeltas_;
   std::vector<double> layerInputs_;
-  std::vector<double> neuronValues_;  // outputs, net, delta, distance: four blocks
+  std::vector<double> neuronValues_;    // outputs, net, delta, distance: four blocks
   std::vector<std::uint8_t> netReady_;  // one flag a neuron
   std::vector<std::unique_ptr<Activation>> activations_;
 };

@@ -114,10 +114,43 @@ class INeuralNetwork {
   ~INeuralNetwork() = default;
 };
 
+// Many patterns in one call, for callers that present a whole run of them at once (a training
+// epoch, a chart of the network's answers): the patterns lie row after row in one array of
+// doubles. Each method does what the per-pattern calls named below do, row by row in order,
+// with the same results bit for bit; it is no automation member. A row that fails (a value that
+// is not finite) ends the call with the per-pattern call's failure, the rows before it done.
+class INeuralNetworkBatch {
+ public:
+  // LearnBack with each of `rows` patterns: inputs row r at inputs[r × InputCount ...], its
+  // targets at targets[r × OutputCount ...]; then *maxWeightDelta = GetMaximumWeightDelta
+  // (left as it was when rows is 0). Arrays of another size than rows × the network's counts
+  // fail with "Bad inputs error" before any row.
+  virtual HRESULT LearnBackBatch(std::int32_t rows, std::span<const double> inputs,
+                                 std::span<const double> targets, double* maxWeightDelta) = 0;
+  // SetInputValues and PropagateBP with each row of `inputs`; the outputs of row r go to
+  // outputs[r × OutputCount ...]. Sizes are checked as by LearnBackBatch.
+  virtual HRESULT PropagateBPBatch(std::int32_t rows, std::span<const double> inputs,
+                                   std::span<double> outputs) = 0;
+  // For each row of `inputs`: SetInputValuesConvexEx with the row, alfas[r] and no normalising
+  // (SetInputValues with the row when `alfas` is empty), PropagateSOFM and LearnSOFM. `alfas`
+  // holds one value a row, or none.
+  virtual HRESULT LearnSOFMBatch(std::int32_t rows, std::span<const double> inputs,
+                                 std::span<const double> alfas) = 0;
+  // For each row, the same inputs and PropagateSOFM, then winners[r] = GetClosestNeuron; after a
+  // failed row, its winner and those after it are left as they were.
+  virtual HRESULT ClosestNeuronsBatch(std::int32_t rows, std::span<const double> inputs,
+                                      std::span<const double> alfas, std::span<std::int32_t> winners) = 0;
+
+ protected:
+  ~INeuralNetworkBatch() = default;
+};
+
 class Network;
 class RandomSource;
 
-class NeuralNetwork final : public platform::automation::Object, public INeuralNetwork {
+class NeuralNetwork final : public platform::automation::Object,
+                            public INeuralNetwork,
+                            public INeuralNetworkBatch {
  public:
   NeuralNetwork();
   ~NeuralNetwork() override;
@@ -181,6 +214,15 @@ class NeuralNetwork final : public platform::automation::Object, public INeuralN
   HRESULT SetSigmoidAlpha(double newAlphaValue) override;
   HRESULT GetMaximumWeightDelta(double* maxWeightDelta) override;
 
+  HRESULT LearnBackBatch(std::int32_t rows, std::span<const double> inputs, std::span<const double> targets,
+                         double* maxWeightDelta) override;
+  HRESULT PropagateBPBatch(std::int32_t rows, std::span<const double> inputs,
+                           std::span<double> outputs) override;
+  HRESULT LearnSOFMBatch(std::int32_t rows, std::span<const double> inputs,
+                         std::span<const double> alfas) override;
+  HRESULT ClosestNeuronsBatch(std::int32_t rows, std::span<const double> inputs,
+                              std::span<const double> alfas, std::span<std::int32_t> winners) override;
+
   // S_OK for INeuralNetwork's identifier, S_FALSE for any other.
   HRESULT InterfaceSupportsErrorInfo(std::string_view iid) const;
 
@@ -194,6 +236,9 @@ class NeuralNetwork final : public platform::automation::Object, public INeuralN
 
  private:
   HRESULT ReadVector(const SafeArray* values, std::size_t expected, std::vector<double>& into);
+  // Row r of `inputs` into the network as the map batches set it (see LearnSOFMBatch).
+  HRESULT SetMapRow(Network& net, std::span<const double> inputs, std::span<const double> alfas,
+                    std::size_t r);
   static HRESULT MakeVector(std::span<const double> values, SafeArray* result);
 
   std::unique_ptr<Network> network_;

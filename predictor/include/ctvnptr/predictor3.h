@@ -1,7 +1,8 @@
 // Predictor3: trains a two-layer back-propagation network of the engine (Ctvnet6.NeuralNetwork,
 // created by its class identifier when a network is created or loaded, and called through
-// INeuralNetwork) on the patterns of `inputs` and `outputs`, predicts outputs for new inputs, and
-// saves and loads networks in network files.
+// INeuralNetwork; a training epoch and the chart's pass over the patterns are one call each of
+// its INeuralNetworkBatch) on the patterns of `inputs` and `outputs`, predicts outputs for new
+// inputs, and saves and loads networks in network files.
 //
 // Values are scaled by per-column value ranges into the target range of the activation type.
 // The data ranges (`m_MinInputs` ...) follow `inputs` and `outputs`; the network ranges
@@ -16,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@ class CErrorHandler;
 }
 namespace ctvnet {
 class INeuralNetwork;
+class INeuralNetworkBatch;
 }
 
 namespace ctvnptr {
@@ -229,8 +232,7 @@ class Predictor3 final : public platform::automation::Object {
   // What ended a training: the epoch limit, the weight-change limit, or Cancel.
   enum class Stop { Limit, Reached, Cancelled };
   static void ReportEarlyStop(Stop stop, std::int32_t epochs, std::int32_t limit, double error, double minimum);
-  void TrainEpoch(const platform::automation::Object* started, double low, double high, Variant& input_vector,
-                  Variant& target_vector, double& last_change);
+  void TrainEpoch(const platform::automation::Object* started, double low, double high, double& last_change);
   ctvnet::INeuralNetwork& EngineOf(const platform::automation::Object* started) const;
   static void ColumnRanges(const Variant& matrix, ColumnRange& max, ColumnRange& min);
   std::string ScalingLines() const;
@@ -250,6 +252,11 @@ class Predictor3 final : public platform::automation::Object {
   // The kept patterns for that target range; emptied first when they were read under other
   // data or scaling.
   ScaledPatterns& PatternsFor(double low, double high);
+  // Reads and scales rows (of that many inputs and outputs) from kept.rows on until `patterns`
+  // are kept; a row that fails ends the reading, and its error is returned instead of raised
+  // (nullptr when none failed).
+  std::exception_ptr KeepPatterns(ScaledPatterns& kept, std::int32_t patterns, std::int32_t inputs,
+                                  std::int32_t outputs, double low, double high);
 
   ColumnRange net_max_inputs_, net_min_inputs_, net_max_outputs_, net_min_outputs_;
   // Counted by each store into `inputs` and `outputs`.
@@ -268,6 +275,10 @@ class Predictor3 final : public platform::automation::Object {
   std::int32_t max_epoch_count_ = 100000;
   platform::automation::Ref<platform::automation::Object> network_object_;
   ctvnet::INeuralNetwork* network_ = nullptr;
+  // The same engine object's calls over many patterns at once (training epochs, the chart).
+  ctvnet::INeuralNetworkBatch* network_batch_ = nullptr;
+  // The chart's scaled inputs where training has not kept them all, and the network's answers.
+  std::vector<double> chart_inputs_, chart_outputs_;
   // The engine's outputs for the scaled inputs held in `input_scratch_`, which is kept between
   // calls (a chart asks once a pattern).
   void Propagate(platform::automation::SafeArray& outputs);
