@@ -287,19 +287,29 @@ Extras ReadExtras(const std::string& bytes) {
   const std::set<std::string> present(names.begin(), names.end());
   // The workbook's list of sheets is read first, so that each sheet part is read once, for its
   // check and what liborcus does not pass on together; faults of the list are told after the
-  // parts are checked.
+  // parts are checked. Parts larger than the budget of bytes a workbook has before it counts
+  // any cell are listed only once they are counted (their sheet parts then read again).
   platform::xml::Document book;
-  const bool listed = Load(book, pkg.Read("xl/workbook.xml"));
+  bool listed = false;
   std::map<std::string, std::string> targets;
   std::set<std::string> sheetParts;
-  if (listed) {
+  auto list = [&](const std::optional<std::string>& bookText, const std::optional<std::string>& relsText) {
+    listed = Load(book, bookText);
+    if (!listed) return;
     platform::xml::Document rels;
-    if (Load(rels, pkg.Read("xl/_rels/workbook.xml.rels")))
+    if (Load(rels, relsText))
       for (const auto& r : Children(rels.DocumentElement(), "Relationship"))
         targets[Attr(r, "Id")] = Attr(r, "Target");
     for (const auto& s : Children(Child(book.DocumentElement(), "sheets"), "sheet"))
       if (const auto t = targets.find(Attr(s, "id")); t != targets.end() && !t->second.empty())
         sheetParts.insert(SheetPartOf(t->second));
+  };
+  bool early = false;
+  {
+    const std::optional<std::string> bookText = pkg.Read("xl/workbook.xml");
+    const std::optional<std::string> relsText = pkg.Read("xl/_rels/workbook.xml.rels");
+    early = (bookText ? bookText->size() : 0) + (relsText ? relsText->size() : 0) <= files::ReadLimits::kFreeBytes;
+    if (early) list(bookText, relsText);
   }
   // The part reader trusts its input to be well-formed (a damaged part can stop the process), so
   // every XML part is checked here first.
@@ -323,6 +333,7 @@ Extras ReadExtras(const std::string& bytes) {
       heads[name] = text->substr(0, 1 << 16);
     }
   }
+  if (!early) list(pkg.Read("xl/workbook.xml"), pkg.Read("xl/_rels/workbook.xml.rels"));
   // A sheet part named otherwise is not checked, but what it holds beyond its cells is found
   // as in any other (its inline texts only where it reads as XML).
   for (const std::string& part : sheetParts) {
