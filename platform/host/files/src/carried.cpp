@@ -553,16 +553,18 @@ void CarryDrawing(Carrier& carrier, PackageReader& pkg, const std::string& drawi
 }
 
 void CarrySheet(Carrier& carrier, PackageReader& pkg, Worksheet& ws, const std::string& part,
-                const ReadAnchors& read) {
-  const auto text = pkg.Read(part);
-  if (!text) return;
+                const ReadAnchors& read, const SheetOutside* outside) {
+  std::optional<SheetOutside> split;
+  if (!outside) {
+    const auto text = pkg.Read(part);
+    if (!text) return;
+    split = SplitSheetPart(*text);
+    outside = &*split;
+  }
   if (!ws.carried) ws.carried = std::make_shared<CarriedSheet>();
   CarriedSheet& c = *ws.carried;
-  std::string rest = *text;
-  if (const auto span = SheetDataSpan(*text)) {
-    ReadRowOutlines(std::string_view(*text).substr(span->first, span->second - span->first), c);
-    rest = text->substr(0, span->first) + text->substr(span->second);
-  }
+  for (const auto& [row, o] : outside->rows) c.rows[row] = o;
+  const std::string& rest = outside->text;
   pugi::xml_document doc;
   if (!doc.load_buffer(rest.data(), rest.size())) return;
   const auto root = doc.document_element();
@@ -625,6 +627,22 @@ void CarrySheet(Carrier& carrier, PackageReader& pkg, Worksheet& ws, const std::
 }
 
 }  // namespace
+
+SheetOutside SplitSheetPart(std::string_view part) {
+  SheetOutside out;
+  const auto span = SheetDataSpan(part);
+  if (!span) {
+    out.text = std::string(part);
+    return out;
+  }
+  CarriedSheet rows;
+  ReadRowOutlines(part.substr(span->first, span->second - span->first), rows);
+  out.rows = std::move(rows.rows);
+  out.text.reserve(part.size() - (span->second - span->first));
+  out.text.append(part.substr(0, span->first));
+  out.text.append(part.substr(span->second));
+  return out;
+}
 
 void KeepFormula(Worksheet& ws, std::int32_t row, std::int32_t column, std::string text,
                  const platform::automation::Variant& value) {
@@ -780,7 +798,8 @@ void ShiftCarriedItems(Worksheet& ws, const detail::CellShift& s) {
 
 void CarryFromPackage(PackageReader& pkg, Workbook& wb,
                       const std::vector<std::pair<std::string, std::string>>& sheetParts,
-                      const ReadAnchors& readAnchors, const std::string& source) {
+                      const ReadAnchors& readAnchors, const std::string& source,
+                      const std::map<std::string, SheetOutside>* outside) {
   detail::SetCarriedItemsQuery(SheetCarriesItems);
   detail::SetCarriedShiftHook(ShiftCarriedItems);
   auto book = std::make_shared<CarriedBook>();
@@ -877,7 +896,10 @@ void CarryFromPackage(PackageReader& pkg, Workbook& wb,
       continue;
     }
     if (Ref<Worksheet> ws = wb.FindSheet(name)) {
-      CarrySheet(carrier, pkg, *ws, part, readAnchors);
+      const SheetOutside* given = nullptr;
+      if (outside)
+        if (auto it = outside->find(part); it != outside->end()) given = &it->second;
+      CarrySheet(carrier, pkg, *ws, part, readAnchors, given);
       // Kept formulas hold the cells' values as the model has them (dates converted).
       for (auto& [at, kept] : ws->carried->formulas)
         if (const Cell* cell = ws->Store().Find(at.first, at.second)) kept.value = cell->value;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -118,11 +119,21 @@ struct CarriedBook {
 
 namespace files {
 
+// What carrying needs of a sheet part: its text without the cells (the sheetData element)
+// and its rows' outline levels, taken where the part is read for its cells.
+struct SheetOutside {
+  std::string text;
+  std::map<std::int32_t, CarriedSheet::Outline> rows;
+};
+SheetOutside SplitSheetPart(std::string_view part);
+
 // Fills wb.carried and each sheet's carried part from the package read into `wb`
-// ((sheet name, part) in the workbook's order).
+// ((sheet name, part) in the workbook's order). A sheet part found in `outside` is not read
+// again.
 void CarryFromPackage(PackageReader& pkg, Workbook& wb,
                       const std::vector<std::pair<std::string, std::string>>& sheetParts,
-                      const ReadAnchors& readAnchors, const std::string& source);
+                      const ReadAnchors& readAnchors, const std::string& source,
+                      const std::map<std::string, SheetOutside>* outside = nullptr);
 
 // Notes a formula the model could not hold, kept with its saved value.
 void KeepFormula(Worksheet& ws, std::int32_t row, std::int32_t column, std::string text,

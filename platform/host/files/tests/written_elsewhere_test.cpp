@@ -100,6 +100,39 @@ TEST_F(WrittenElsewhere, ANamespaceDeclaredAfterItsUse) {
   }
 }
 
+// Inline texts in the spellings writers use: runs (their first <t> each), CDATA, a prefixed
+// sheet, references and line ends in the text, a text of blanks alone, phonetic runs left out;
+// only a cell's first <is> counts.
+TEST_F(WrittenElsewhere, InlineTextsReadAsTheirItems) {
+  const std::string sheet =
+      std::string("<?xml version=\"1.0\"?><x:worksheet xmlns:x=\"") + kMain +
+      "\"><x:sheetData><x:row r=\"1\">"
+      "<x:c r=\"A1\" t=\"inlineStr\"><x:is><x:r><x:rPr><x:b/></x:rPr><x:t>bold</x:t><x:t>no</x:t></x:r>"
+      "<x:r><x:t xml:space=\"preserve\"> plain</x:t></x:r></x:is></x:c>"
+      "<x:c r=\"B1\" t=\"inlineStr\"><x:is><x:t><![CDATA[<a&b>]]> &amp; c</x:t></x:is></x:c>"
+      "<x:c r=\"C1\" t=\"inlineStr\"><x:is><x:t>one\r\ntwo&#13;</x:t></x:is></x:c>"
+      "<x:c r=\"D1\" t=\"inlineStr\"><x:is><x:t xml:space=\"preserve\">  </x:t></x:is></x:c>"
+      "<x:c r=\"E1\" t=\"inlineStr\"><x:is><x:t>kana</x:t><x:rPh sb=\"0\" eb=\"1\"><x:t>KA</x:t></x:rPh></x:is>"
+      "<x:is><x:t>second</x:t></x:is></x:c>"
+      "</x:row></x:sheetData></x:worksheet>";
+  ReadWorkbookFile(*app, Package("inline.xlsx", {{"xl/worksheets/sheet1.xml", sheet}}));
+  EXPECT_EQ(Shown("A1"), "String:bold plain");
+  EXPECT_EQ(Shown("B1"), "String:<a&b> & c");
+  EXPECT_EQ(Shown("C1"), "String:one\ntwo\r");
+  EXPECT_EQ(Shown("D1"), "String:  ");
+  EXPECT_EQ(Shown("E1"), "String:kana");
+}
+
+// An inline text cell without a reference makes the file damaged.
+TEST_F(WrittenElsewhere, AnInlineTextWithoutAReferenceIsRefused) {
+  const std::string file = Package(
+      "noref.xlsx", {{"xl/worksheets/sheet1.xml",
+                      Sheet("<row r=\"1\"><c t=\"inlineStr\"><is><t>x</t></is></c></row>")}});
+  const Raised e = ErrorOf([&] { ReadWorkbookFile(*app, file); });
+  EXPECT_EQ(e.number, 1004);
+  EXPECT_NE(e.description.find("text cell without a cell reference"), std::string::npos) << e.description;
+}
+
 // A listed sheet part whose cells cannot be taken is refused, never opened empty.
 TEST_F(WrittenElsewhere, AListedSheetThatCannotBeReadIsRefused) {
   // The sheet's elements in a namespace no reader of the main one takes for cells.
