@@ -80,7 +80,7 @@ void CreateSummary(Ctavex& runner) {
     settings->Activate();
     Ref<ph::Range> cell = app.ActiveCell();
     if (!cell) pa::RaiseError(pa::errnum::ObjectNotSet);
-    const std::string beginning = pa::CStr(owner.SettingsValue(*settings, cell->Row(), 7));
+    const std::string beginning = pa::CStr(owner.SettingsValue(*settings, cell->Row(), kDataBeginningColumn));
     const std::string ticker = pa::CStr(cell->Value());
     Ref<ph::Range> anchor = settings->Range(Variant(kRangeTickerName));
     const std::int32_t index = cell->Row() - anchor->Row() - 1;

@@ -206,9 +206,9 @@ void ExportData(Ctavex& runner, std::string& myFormat, std::string& myFolder) {
       ticker_is_error = value.IsError();
       ticker = pa::CStr(value);
     });
-    Step([&] { periodicity = pa::CStr(owner.SettingsValue(Use(settings), row, 4)); });
-    Step([&] { heading = pa::CStr(owner.SettingsValue(Use(settings), row, 7)); });
-    Step([&] { fields = pa::CStr(owner.SettingsValue(Use(settings), row, 9)); });
+    Step([&] { periodicity = pa::CStr(owner.SettingsValue(Use(settings), row, kPeriodicityColumn)); });
+    Step([&] { heading = pa::CStr(owner.SettingsValue(Use(settings), row, kDataBeginningColumn)); });
+    Step([&] { fields = pa::CStr(owner.SettingsValue(Use(settings), row, kDataFieldsColumn)); });
 
     // The data sheet is the one the run made active for the ticker.
     std::string sheet_name = data_name;

@@ -55,7 +55,7 @@ std::string fnSourceSheetName(Ctavex& runner) {
   return Raising("fnSourceSheetName", [&] {
     Ref<ph::Worksheet> settings;
     const std::int32_t row = EnterSettings(runner.App(), settings)->Row();
-    return pa::CStr(runner.TheOwner().SettingsValue(*settings, row, 6));
+    return pa::CStr(runner.TheOwner().SettingsValue(*settings, row, kDataLocationColumn));
   });
 }
 
@@ -72,7 +72,8 @@ std::int32_t fnDestRow(Ctavex& runner, std::string& sheetName, std::string& dest
     // The ticker rows begin below the defaults row: the first one is 1.
     std::int32_t offset = cell->Row() - anchor_row - 1;
     if (!destAddress.empty() && !owner.ErrorAddress(destAddress)) {
-      const std::string beginning = pa::CStr(owner.SettingsValue(*settings, anchor_row + 1, 7));
+      const std::string beginning =
+          pa::CStr(owner.SettingsValue(*settings, anchor_row + 1, kDataBeginningColumn));
       offset = app.Range(destAddress)->Row() - app.Range(beginning)->Row();
     }
     Ref<ph::Worksheet> dest = ActiveBook(app)->Worksheets()->Item(Variant(sheetName));

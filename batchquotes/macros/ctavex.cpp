@@ -9,6 +9,7 @@
 #include "massivo/cmassivo.h"
 #include "massivo/library.h"
 #include "massivo/macro_table.h"
+#include "platform/automation/accessors.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
 #include "platform/automation/error.h"
@@ -213,11 +214,8 @@ pa::ClassInfo MakeCtavexInfo() {
   pa::ClassInfo::Builder<Ctavex> b("Ctavex");
   b.ProgId(kCtavexProgId);
   b.PropertySet("Owner", 0x68030002, [](Ctavex& o, Variant& v) { o.Owner(v); });
-  b.PropertyGet("ExcelApplication", 0x68030001, [](Ctavex& o) { return o.ExcelApplication(); });
-  b.PropertySet("ExcelApplication", 0x68030001, [](Ctavex& o, Variant& v) { o.ExcelApplication(v); });
-  b.PropertyGet("ThisWorkbookApplication", 0x68030000, [](Ctavex& o) { return o.ThisWorkbookApplication(); });
-  b.PropertySet("ThisWorkbookApplication", 0x68030000,
-                [](Ctavex& o, Variant& v) { o.ThisWorkbookApplication(v); });
+  pa::ObjectProperty(b, MARKETBOOK_ACCESSORS(Ctavex, ExcelApplication), 0x68030001);
+  pa::ObjectProperty(b, MARKETBOOK_ACCESSORS(Ctavex, ThisWorkbookApplication), 0x68030000);
   b.Method("RunMyMacro", 0x60030000, {P("myMacroName")}, [](Ctavex& o, Args& a) {
     std::string list = a.IsMissing(0) ? std::string() : pa::CStr(a[0]);
     std::string verdict = o.RunMyMacro(list);

@@ -95,8 +95,8 @@ TickerDataRanges Ctavex::DataRanges() {
     ranges.ticker = Variant(pa::CStr(ticker_cell->Value()));
     const std::int32_t ticker_row = ticker_cell->Row();
     CMassivo& owner = TheOwner();
-    const std::string beginning = pa::CStr(owner.SettingsValue(*settings, ticker_row, 7));
-    const std::string fields = pa::CStr(owner.SettingsValue(*settings, ticker_row, 9));
+    const std::string beginning = pa::CStr(owner.SettingsValue(*settings, ticker_row, kDataBeginningColumn));
+    const std::string fields = pa::CStr(owner.SettingsValue(*settings, ticker_row, kDataFieldsColumn));
     book->Worksheets()->Item(Variant(data_name))->Activate();
 
     const std::int32_t columns = mSearch(fields, SplitList(owner.TWP("D5")), true, true);

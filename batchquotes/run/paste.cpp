@@ -196,8 +196,9 @@ Variant ProgressBarWindow::DownloadAndPasteMyData(const std::string& myAction, d
     owner = &OwnerObject();
     ticker =
         pa::CStr(mySettings.Cells(myRow, mySettings.Range(Variant(kRangeTickerName))->Column())->Value());
-    periodicity = pa::CStr(owner->SettingsValue(mySettings, myRow, 4));
-    if (myAction != "Update") direction = pa::CStr(owner->SettingsValue(mySettings, myRow, 5));
+    periodicity = pa::CStr(owner->SettingsValue(mySettings, myRow, kPeriodicityColumn));
+    if (myAction != "Update")
+      direction = pa::CStr(owner->SettingsValue(mySettings, myRow, kDataDirectionColumn));
   });
   if (frame.Aborted()) return Variant();
   frame.Step([&] {
@@ -209,8 +210,9 @@ Variant ProgressBarWindow::DownloadAndPasteMyData(const std::string& myAction, d
   if (state.CancelDownload) return frame.Result(Variant());
   bool bad_block = false;
   frame.Step([&] {
-    const std::string address = DataColumns(pa::CStr(owner->SettingsValue(mySettings, myRow, 7)),
-                                            pa::CStr(owner->SettingsValue(mySettings, myRow, 9)));
+    const std::string address =
+        DataColumns(pa::CStr(owner->SettingsValue(mySettings, myRow, kDataBeginningColumn)),
+                    pa::CStr(owner->SettingsValue(mySettings, myRow, kDataFieldsColumn)));
     bad_block = owner->ErrorAddress(address);
   });
   if (bad_block) {
@@ -224,7 +226,7 @@ Variant ProgressBarWindow::DownloadAndPasteMyData(const std::string& myAction, d
   });
   frame.Step([&] {
     DownloadData(ticker, StartDate, EndDate, periodicity,
-                 rt::LCase(pa::CStr(owner->SettingsValue(mySettings, myRow, 8))));
+                 rt::LCase(pa::CStr(owner->SettingsValue(mySettings, myRow, kDataSourceColumn))));
   });
   if (state.CancelDownload) return frame.Result(Variant());
   if (!m_Data) {
@@ -274,8 +276,8 @@ Variant ProgressBarWindow::PasteMyData(const std::string& myAction, const Varian
   std::int32_t lb = 0, n = 0, c_lb = 1;
   frame.Step([&] {
     sheet = myWorkbook.Worksheets()->Item(Variant(mySheet));
-    beginning = pa::CStr(owner->SettingsValue(mySettings, myRow, 7));
-    fields = pa::CStr(owner->SettingsValue(mySettings, myRow, 9));
+    beginning = pa::CStr(owner->SettingsValue(mySettings, myRow, kDataBeginningColumn));
+    fields = pa::CStr(owner->SettingsValue(mySettings, myRow, kDataFieldsColumn));
     codes = rt::Split(owner->TWP("D5"), "|");
     if (block.Dimensions() != 2) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
     lb = block.LBound(1);
@@ -309,7 +311,7 @@ Variant ProgressBarWindow::PasteMyData(const std::string& myAction, const Varian
   if (!update && !to_write.empty()) {
     frame.Step([&] {
       const std::string address =
-          DataColumns(beginning, pa::CStr(owner->SettingsValue(mySettings, myRow, 9)));
+          DataColumns(beginning, pa::CStr(owner->SettingsValue(mySettings, myRow, kDataFieldsColumn)));
       if (!address.empty()) sheet->Range(Variant(address))->ClearContents();
     });
   }
@@ -429,9 +431,9 @@ void ProgressBarWindow::ClearRangeSheet(ph::Workbook& myWorkbook, ph::Worksheet&
   common::TracedProcedure frame(ErrHandler(), Trace("ClearRangeSheet"));
   frame.Step([&] {
     CMassivo& owner = OwnerObject();
-    const std::string begin = pa::CStr(owner.SettingsValue(mySettings, myRow, 7));
-    const std::int32_t width =
-        static_cast<std::int32_t>(rt::Split(pa::CStr(owner.SettingsValue(mySettings, myRow, 9)), ";").size());
+    const std::string begin = pa::CStr(owner.SettingsValue(mySettings, myRow, kDataBeginningColumn));
+    const std::int32_t width = static_cast<std::int32_t>(
+        rt::Split(pa::CStr(owner.SettingsValue(mySettings, myRow, kDataFieldsColumn)), ";").size());
     Ref<ph::Worksheet> sheet = myWorkbook.Worksheets()->Item(Variant(mySheet));
     const std::string last_cell = owner.GotoLastCell(myWorkbook.Name(), mySheet, begin);
     const std::int32_t last = sheet->Range(Variant(last_cell))->Row();

@@ -5,6 +5,7 @@
 #include "common/project_table.h"
 #include "common/session_calls.h"
 #include "common/traced_procedure.h"
+#include "cvdl/interface.h"
 #include "late_bound.h"
 #include "massivo/cmassivo.h"
 #include "massivo/library.h"
@@ -25,19 +26,11 @@ namespace massivo {
 namespace pa = platform::automation;
 namespace ph = platform::host;
 
-void ProgressBarWindowCallBack::Start(pa::Object*) {}
-
-void ProgressBarWindowCallBack::Progress(pa::Object*, std::int32_t, const std::string&) {}
-
-void ProgressBarWindowCallBack::DataReady(pa::Object*) {
-  common::TracedProcedure frame(ErrHandler(), "Massivo.ProgressBarWindow.IProgressCallBack_DataReady");
-  ++data_ready_;
-  frame.Exit();
-}
-
-void ProgressBarWindowCallBack::Done(pa::Object*, std::int32_t) {}
-
-ProgressBarWindow::ProgressBarWindow() : Form("ProgressBarWindow") {
+ProgressBarWindow::ProgressBarWindow()
+    : Form("ProgressBarWindow"),
+      call_back_(
+          pa::MakeRef<ProgressBarWindowCallBack>([]() -> common::CErrorHandler& { return ErrHandler(); },
+                                                 "Massivo.ProgressBarWindow.IProgressCallBack_DataReady")) {
   Caption("Download Progress");
   lblMessage.Caption("Message");
   CancelButton.Caption("Cancel");
@@ -60,8 +53,8 @@ CMassivo& ProgressBarWindow::OwnerObject() {
 
 void ProgressBarWindow::Form_Load() {
   common::TracedProcedure frame(ErrHandler(), "Massivo.ProgressBarWindow.Form_Load");
-  frame.Step([&] { m_Manager = pa::CreateObject("cvdl.CManager"); });
-  frame.Step([&] { m_Sessions = pa::CreateObject("cvdl.CSessions"); });
+  frame.Step([&] { m_Manager = pa::CreateObject(cvdl::kCManagerProgId); });
+  frame.Step([&] { m_Sessions = pa::CreateObject(cvdl::kCSessionsProgId); });
   frame.Step([&] {
     Caption(OwnerObject().TWP("G2"));
     CancelButton.Caption(OwnerObject().TWP("G3"));
@@ -72,7 +65,7 @@ void ProgressBarWindow::Form_Load() {
 void ProgressBarWindow::Form_Activate() {
   if (!run_once_.First(*this)) return;
   common::TracedProcedure frame(ErrHandler(), "Massivo.ProgressBarWindow.Form_Activate");
-  frame.Step([&] { m_Sessions = pa::CreateObject("cvdl.CSessions"); });
+  frame.Step([&] { m_Sessions = pa::CreateObject(cvdl::kCSessionsProgId); });
   frame.Step([&] { massivo::State().CancelDownload = false; });
   frame.Step([&] { platform::system::DoEvents(); });
   frame.Step([&] {

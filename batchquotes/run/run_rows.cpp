@@ -61,7 +61,7 @@ void ProgressBarWindow::RunRows(const std::string& myAction, CMassivo& owner, ph
     bool skip = false;
     bool stop = false;
     if (!frame.Step([&] {
-          sheet = pa::CStr(owner.SettingsValue(settings, row, 6));
+          sheet = pa::CStr(owner.SettingsValue(settings, row, kDataLocationColumn));
           ticker = pa::CStr(settings.Cells(row, column)->Value());
         }))
       break;
@@ -100,7 +100,7 @@ void ProgressBarWindow::RunRows(const std::string& myAction, CMassivo& owner, ph
       if (myAction == "Refresh") {
         download(false);
       } else if (myAction == "Update") {
-        const std::string beginning = pa::CStr(owner.SettingsValue(settings, row, 7));
+        const std::string beginning = pa::CStr(owner.SettingsValue(settings, row, kDataBeginningColumn));
         Ref<ph::Worksheet> target = project.Worksheets()->Item(Variant(sheet));
         download(!target->Range(Variant(beginning))->Cells(1, 1)->Value().IsEmpty());
       } else if (myAction == "RunOnlyMacros") {
@@ -141,12 +141,12 @@ Variant ProgressBarWindow::CreateSpreadsheetForTicker(ph::Workbook& myWorkbook, 
     CMassivo& owner = OwnerObject();
     const std::int32_t column = AnchorColumn(mySettings);
     const std::int32_t anchor = mySettings.Range(Variant(kRangeTickerName))->Row();
-    const Variant location = owner.SettingsValue(mySettings, myRow, 6);
+    const Variant location = owner.SettingsValue(mySettings, myRow, kDataLocationColumn);
     const Variant ticker = mySettings.Cells(myRow, column)->Value();
     // Earlier rows of the same ticker and location, compared as written.
     std::int32_t earlier = 0;
     for (std::int32_t row = anchor + 2; row < myRow; ++row) {
-      if (pa::CStr(owner.SettingsValue(mySettings, row, 6)) == pa::CStr(location) &&
+      if (pa::CStr(owner.SettingsValue(mySettings, row, kDataLocationColumn)) == pa::CStr(location) &&
           pa::CStr(mySettings.Cells(row, column)->Value()) == pa::CStr(ticker))
         ++earlier;
     }
@@ -180,8 +180,8 @@ Variant ProgressBarWindow::fnRefreshData(const std::string& myAction, ph::Workbo
   if (!frame.Step([&] { myWorkbook.Worksheets()->Item(Variant(mySheet))->Activate(); })) return Variant();
   if (massivo::State().CancelDownload) return frame.Result(Variant());
   frame.Step([&] {
-    start = pa::CDate(OwnerObject().SettingsValue(mySettings, myRow, 2));
-    end = pa::CDate(OwnerObject().SettingsValue(mySettings, myRow, 3));
+    start = pa::CDate(OwnerObject().SettingsValue(mySettings, myRow, kStartDateColumn));
+    end = pa::CDate(OwnerObject().SettingsValue(mySettings, myRow, kEndDateColumn));
   });
   if (frame.Aborted()) return Variant();
   frame.Step(
@@ -203,10 +203,10 @@ Variant ProgressBarWindow::fnUpdateMyData(const std::string& myAction, ph::Workb
   frame.Step([&] {
     owner = &OwnerObject();
     sheet = myWorkbook.Worksheets()->Item(Variant(mySheet));
-    Ref<ph::Range> beginning = sheet->Range(owner->SettingsValue(mySettings, myRow, 7));
+    Ref<ph::Range> beginning = sheet->Range(owner->SettingsValue(mySettings, myRow, kDataBeginningColumn));
     c0 = beginning->Column();
     r0 = beginning->Row();
-    const std::string fields = pa::CStr(owner->SettingsValue(mySettings, myRow, 9));
+    const std::string fields = pa::CStr(owner->SettingsValue(mySettings, myRow, kDataFieldsColumn));
     // The block is measured as the refresh measures the one it writes.
     width = run::RequestedWidth(fields, platform::runtime::Split(owner->TWP("D5"), "|"));
   });
@@ -244,7 +244,7 @@ Variant ProgressBarWindow::fnUpdateMyData(const std::string& myAction, ph::Workb
   });
   if (frame.Aborted()) return Variant();
   double end = 0;
-  frame.Step([&] { end = pa::CDate(owner->SettingsValue(mySettings, myRow, 3)); });
+  frame.Step([&] { end = pa::CDate(owner->SettingsValue(mySettings, myRow, kEndDateColumn)); });
   frame.Step([&] { sheet->Activate(); });
   if (frame.Aborted() || massivo::State().CancelDownload) return frame.Result(Variant());
   if (end <= newest) {

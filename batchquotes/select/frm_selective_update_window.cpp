@@ -26,39 +26,23 @@ std::string Trace(const char* procedure) {
   return std::string("Massivo.frmSelectiveUpdateWindow.") + procedure;
 }
 
-constexpr std::int32_t kListColumns = 10;
-constexpr std::int32_t xlDown = -4121;
-
 }  // namespace
 
-frmSelectiveUpdateWindow::frmSelectiveUpdateWindow() : Form("frmSelectiveUpdateWindow") {
+frmSelectiveUpdateWindow::frmSelectiveUpdateWindow()
+    : Form("frmSelectiveUpdateWindow"),
+      list_([]() -> common::CErrorHandler& { return ErrHandler(); }, "Massivo.frmSelectiveUpdateWindow.",
+            TDBList1, lblSelected,
+            {"Ticker", "Start Date", "End Date", "Periodicity", "Data Direction", "Data Location",
+             "Data Beginning", "Data Source", "Data Fields", "Autorun Macro"}) {
   Caption("Selective Update");
   Width(9600);
   Height(5400);
-  TDBList1.Left(120);
-  TDBList1.Top(120);
-  TDBList1.Width(7600);
-  TDBList1.Height(4300);
-  TDBList1.MultiSelect(pu::vbMultiSelectExtended);
-  const char* captions[kListColumns] = {"Ticker",         "Start Date",    "End Date",       "Periodicity",
-                                        "Data Direction", "Data Location", "Data Beginning", "Data Source",
-                                        "Data Fields",    "Autorun Macro"};
-  for (int column = 0; column < kListColumns; ++column) TDBList1.ColumnCaption(column, captions[column]);
-  const std::pair<pu::CommandButton*, std::pair<float, const char*>> buttons[] = {
-      {&cmdSelectAll, {120, "Select All"}}, {&cmdUpdate, {600, "Update"}},
-      {&cmdRefresh, {1080, "Refresh"}},     {&cmdRunOnlyMacros, {1560, "Run Only Macros"}},
-      {&cmdCancel, {2280, "Cancel"}},       {&cmdHelp, {2760, "Help"}}};
-  for (const auto& [button, place] : buttons) {
-    button->Left(7840);
-    button->Top(place.first);
-    button->Width(1575);
-    button->Height(375);
-    button->Caption(place.second);
-  }
-  lblSelected.Left(120);
-  lblSelected.Top(4560);
-  lblSelected.Width(2000);
-  lblSelected.Caption("Selected: 0");
+  common::SelectiveList::PlaceButtons({{&cmdSelectAll, {120, "Select All"}},
+                                       {&cmdUpdate, {600, "Update"}},
+                                       {&cmdRefresh, {1080, "Refresh"}},
+                                       {&cmdRunOnlyMacros, {1560, "Run Only Macros"}},
+                                       {&cmdCancel, {2280, "Cancel"}},
+                                       {&cmdHelp, {2760, "Help"}}});
   lblUseCRTL.Left(2280);
   lblUseCRTL.Top(4560);
   lblUseCRTL.Width(5400);
@@ -70,8 +54,6 @@ frmSelectiveUpdateWindow::frmSelectiveUpdateWindow() : Form("frmSelectiveUpdateW
   cmdRunOnlyMacros.Click = [this] { RunAction("cmdRunOnlyMacros_Click", "RunOnlyMacros"); };
   cmdCancel.Click = [this] { cmdCancel_Click(); };
   cmdHelp.Click = [this] { cmdHelp_Click(); };
-  TDBList1.RowStyle = [this](int bookmark, pu::OleColor& back) { TDBList1_FetchRowStyle(bookmark, back); };
-  TDBList1.SelChange = [this] { TDBList1_SelChange(); };
 }
 
 frmSelectiveUpdateWindow::~frmSelectiveUpdateWindow() = default;
@@ -84,30 +66,13 @@ void frmSelectiveUpdateWindow::Owner(CMassivo* owner) {
 
 void frmSelectiveUpdateWindow::Form_Load() {
   common::TracedProcedure frame(ErrHandler(), Trace("Form_Load"));
-  frame.Step([&] {
-    if (!m_Owner) pa::RaiseError(pa::errnum::ObjectNotSet);
-    Ref<ph::Workbook> book = m_Owner->App().ActiveWorkbook();
-    if (!book) pa::RaiseError(pa::errnum::ObjectNotSet);
-    Ref<ph::Worksheet> sheet = book->Worksheets()->Item(Variant(kSettingsSheet));
-    Ref<ph::Range> anchor = sheet->Range(Variant(kRangeTickerName));
-    m_FirstRow = anchor->Row() + 1;
-    const std::int32_t last_row = anchor->End(xlDown)->Row();
-    const std::int32_t column = anchor->Column();
-    m_ListArray = pa::MakeRef<pu::DataArray>();
-    m_ListArray->ReDim(0, last_row - m_FirstRow, 0, kListColumns - 1);
-    m_RowCount = 0;
-    for (std::int32_t row = m_FirstRow; row <= last_row; ++row) {
-      for (std::int32_t c = 0; c < kListColumns; ++c)
-        m_ListArray->Value(row - m_FirstRow, c, sheet->Cells(row, column + c)->Value());
-      ++m_RowCount;
-    }
-  });
-  frame.Step([&] { TDBList1.Array(m_ListArray); });
-  frame.Step([&] {
-    m_StyleDefault = true;
-    TDBList1.FetchRowStyle(true);
-  });
-  frame.Step([&] { m_SelectAll = true; });
+  list_.LoadSteps(
+      frame,
+      [this]() -> ph::Application& {
+        if (!m_Owner) pa::RaiseError(pa::errnum::ObjectNotSet);
+        return m_Owner->App();
+      },
+      kSettingsSheet, kRangeTickerName);
   frame.Exit();
 }
 
@@ -115,37 +80,8 @@ void frmSelectiveUpdateWindow::Form_Unload(int& /*Cancel*/) {
   common::TracedProcedure frame(ErrHandler(), Trace("Form_Unload"));
   frame.Step([&] {
     m_Owner = nullptr;
-    m_StyleDefault = false;
-    m_ListArray = nullptr;
+    list_.Release();
   });
-  frame.Exit();
-}
-
-void frmSelectiveUpdateWindow::TDBList1_FetchRowStyle(int Bookmark, pu::OleColor& BackColor) {
-  common::TracedProcedure frame(ErrHandler(), Trace("TDBList1_FetchRowStyle"));
-  frame.Step([&] {
-    if (Bookmark == 0 && m_StyleDefault) BackColor = kStyleDefaultBackColor;
-  });
-  frame.Exit();
-}
-
-std::int32_t frmSelectiveUpdateWindow::QuantSelect() {
-  common::TracedProcedure frame(ErrHandler(), Trace("QuantSelect"));
-  std::int32_t count = 0;
-  frame.Step([&] {
-    for (int i = 0; i < TDBList1.SelBookmarksCount(); ++i)
-      if (TDBList1.SelBookmark(i) != 0) ++count;
-  });
-  return frame.Result(count);
-}
-
-void frmSelectiveUpdateWindow::ShowSelected() {
-  lblSelected.Caption("Selected: " + std::to_string(QuantSelect()));
-}
-
-void frmSelectiveUpdateWindow::TDBList1_SelChange() {
-  common::TracedProcedure frame(ErrHandler(), Trace("TDBList1_SelChange"));
-  frame.Step([&] { ShowSelected(); });
   frame.Exit();
 }
 
@@ -153,17 +89,9 @@ void frmSelectiveUpdateWindow::cmdSelectAll_Click() {
   common::TracedProcedure frame(ErrHandler(), Trace("cmdSelectAll_Click"));
   frame.Step([&] {
     if (!m_Owner) pa::RaiseError(pa::errnum::ObjectNotSet);
-    if (!m_SelectAll) {
-      cmdSelectAll.Caption(m_Owner->TWP("Z32"));
-      while (TDBList1.SelBookmarksCount() > 0) TDBList1.SelBookmarksRemove(0);
-      m_SelectAll = true;
-    } else {
-      cmdSelectAll.Caption(m_Owner->TWP("Z33"));
-      for (std::int32_t i = 1; i <= m_RowCount; ++i) TDBList1.SelBookmarksAdd(i - 1);
-      m_SelectAll = false;
-    }
+    list_.ToggleAll(cmdSelectAll, m_Owner->TWP(list_.AllChosen() ? "Z32" : "Z33"));
   });
-  frame.Step([&] { ShowSelected(); });
+  frame.Step([&] { list_.ShowSelected(); });
   frame.Exit();
 }
 
@@ -172,10 +100,10 @@ void frmSelectiveUpdateWindow::RunAction(const char* procedure, const std::strin
   std::int32_t chosen = 0;
   frame.Step([&] {
     LibraryState& state = massivo::State();
-    state.SelectedRows.assign(static_cast<std::size_t>(m_RowCount) + 1, Variant());
+    state.SelectedRows.assign(static_cast<std::size_t>(list_.RowCount()) + 1, Variant());
     chosen = TDBList1.SelBookmarksCount();
     for (std::int32_t i = 0; i < chosen; ++i)
-      state.SelectedRows[static_cast<std::size_t>(i)] = Variant(TDBList1.SelBookmark(i) + m_FirstRow);
+      state.SelectedRows[static_cast<std::size_t>(i)] = Variant(TDBList1.SelBookmark(i) + list_.FirstRow());
     state.OnlySelectedRows = true;
   });
   frame.Step([&] {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "cvdl/interface.h"
 #include "late_bound.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/collection.h"
@@ -18,13 +19,6 @@ namespace pa = platform::automation;
 using pa::Variant;
 
 namespace {
-
-// The price-data flags the lists test.
-constexpr std::int32_t kStocks = 1;
-constexpr std::int32_t kDividends = 32;
-constexpr std::int32_t kCommodities = 64;
-// cvdlParameterTypeList
-constexpr std::int32_t kListParameter = 3;
 
 [[noreturn]] void Fail(const char* member) {
   pa::RaiseError(kCcvdlFailure, "Ccvdl component failure", std::string("Massivo.Ccvdl.") + member);
@@ -64,7 +58,7 @@ bool HasAdjustment(const Variant& parameters) {
 
 Ccvdl::Ccvdl() {
   try {
-    m_Manager = pa::CreateObject("cvdl.CManager");
+    m_Manager = pa::CreateObject(cvdl::kCManagerProgId);
   } catch (const pa::Error&) {
     pa::Err().Clear();
     Fail("Class_Initialize");
@@ -89,7 +83,9 @@ Variant Ccvdl::varDataSource() {
       }
     };
     ForEachSource(*m_Manager, [&](const Source& s) {
-      if ((s.flags & (kStocks | kCommodities)) == 0 || s.name == "DDE") return;
+      if ((s.flags & (cvdl::cvdlPriceDataTypeStocks | cvdl::cvdlPriceDataTypeCommodities)) == 0 ||
+          s.name == "DDE")
+        return;
       grow();
       table.Set(1, n, Variant(s.name));
       table.Set(2, n, Variant(s.description));
@@ -128,13 +124,15 @@ Variant Ccvdl::strDataSource() {
   try {
     std::string text;
     ForEachSource(*m_Manager, [&](const Source& s) {
-      if ((s.flags & (kStocks | kCommodities | kDividends)) == 0) return;
+      if ((s.flags & (cvdl::cvdlPriceDataTypeStocks | cvdl::cvdlPriceDataTypeCommodities |
+                      cvdl::cvdlPriceDataTypeDividends)) == 0)
+        return;
       text += s.name + "|";
       Variant session;
       const Variant parameters = SessionParameters(s, session);
       ForEach(ObjectIn(parameters), [&](const Variant& item) {
         pa::Object& parameter = ObjectIn(item);
-        if (pa::CLng(Get(parameter, "ParameterType")) != kListParameter) return;
+        if (pa::CLng(Get(parameter, "ParameterType")) != cvdl::cvdlParameterTypeList) return;
         const Variant values = Get(parameter, "AvailableValues");
         if (!values.IsArray()) return;
         for (const Variant& value : values.Array().Elements()) text += s.name + "(" + pa::CStr(value) + ")|";

@@ -5,6 +5,7 @@
 #include "massivo/ccvdl.h"
 #include "massivo/cmassivo.h"
 #include "massivo/ctavex.h"
+#include "platform/automation/accessors.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
@@ -46,16 +47,10 @@ pa::ClassInfo MakeCMassivoInfo() {
     return o.m_ObjExcelApplication ? Variant(o.m_ObjExcelApplication) : Variant::Nothing();
   });
   b.PropertySet("m_ObjExcelApplication", 0x40030000, [](CMassivo& o, Variant& v) { o.ExcelApplication(v); });
-  b.PropertyGet("Path", 0x68030004, [](CMassivo& o) { return o.Path(); });
-  b.PropertyLet("Path", 0x68030004, [](CMassivo& o, Variant& v) { o.Path(pa::CStr(v)); });
-  b.PropertyGet("ExcelApplication", 0x68030002, [](CMassivo& o) { return o.ExcelApplication(); });
-  b.PropertySet("ExcelApplication", 0x68030002, [](CMassivo& o, Variant& v) { o.ExcelApplication(v); });
-  b.PropertyGet("ThisWorkbookApplication", 0x68030001,
-                [](CMassivo& o) { return o.ThisWorkbookApplication(); });
-  b.PropertySet("ThisWorkbookApplication", 0x68030001,
-                [](CMassivo& o, Variant& v) { o.ThisWorkbookApplication(v); });
-  b.PropertyGet("RefEditInputs", 0x68030000, [](CMassivo& o) { return o.RefEditInputs(); });
-  b.PropertyLet("RefEditInputs", 0x68030000, [](CMassivo& o, Variant& v) { o.RefEditInputs(pa::CStr(v)); });
+  pa::Property(b, MARKETBOOK_ACCESSORS(CMassivo, Path), 0x68030004);
+  pa::ObjectProperty(b, MARKETBOOK_ACCESSORS(CMassivo, ExcelApplication), 0x68030002);
+  pa::ObjectProperty(b, MARKETBOOK_ACCESSORS(CMassivo, ThisWorkbookApplication), 0x68030001);
+  pa::Property(b, MARKETBOOK_ACCESSORS(CMassivo, RefEditInputs), 0x68030000);
   b.Method("CreateNewDownloaderProject", 0x60030007, [](CMassivo& o) { o.CreateNewDownloaderProject(); });
   b.Method("RefreshData", 0x60030009, [](CMassivo& o) { o.RefreshData(); });
   b.Method("UpdateData", 0x6003000a, [](CMassivo& o) { o.UpdateData(); });

@@ -77,7 +77,7 @@ std::string CMassivo::RunAllMacros(ph::Workbook& myWorkbook, ph::Worksheet& mySe
   common::TracedProcedure frame(ErrHandler(), Trace("RunAllMacros"));
   std::string result;
   bool empty_list = false;
-  frame.Step([&] { empty_list = SettingsValue(mySettings, myRow, 10).IsEmpty(); });
+  frame.Step([&] { empty_list = SettingsValue(mySettings, myRow, kAutorunMacroColumn).IsEmpty(); });
   if (empty_list) return frame.Result(result);
   frame.Step([&] { myWorkbook.Worksheets()->Item(Variant(kSettingsSheet))->Activate(); });
   frame.Step([&] {
@@ -87,7 +87,7 @@ std::string CMassivo::RunAllMacros(ph::Workbook& myWorkbook, ph::Worksheet& mySe
   });
   frame.Step([&] { myWorkbook.Worksheets()->Item(Variant(mySheet))->Activate(); });
   std::string list;
-  frame.Step([&] { list = pa::CStr(SettingsValue(mySettings, myRow, 10)); });
+  frame.Step([&] { list = pa::CStr(SettingsValue(mySettings, myRow, kAutorunMacroColumn)); });
   std::string verdict;
   frame.Step([&] { verdict = RunMyMacro(list); });
   frame.Step([&] { WriteLastStatusMsg(18, myRow, &mySettings); });

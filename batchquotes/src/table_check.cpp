@@ -132,31 +132,31 @@ bool CMassivo::FetchivoSettingsAreOk() {
     const std::int32_t ca = anchor->Column();
     for (std::int32_t row = ra + 2; row <= end->Row(); ++row) {
       const std::string ticker = pa::CStr(settings->Cells(row, ca)->Value());
-      if (SettingsValue(*settings, row, 6).IsEmpty()) {
+      if (SettingsValue(*settings, row, kDataLocationColumn).IsEmpty()) {
         myBreak(6, pa::CStr(settings->Cells(row, 1)->Value()));
         return;
       }
-      const Variant start = SettingsValue(*settings, row, 2);
+      const Variant start = SettingsValue(*settings, row, kStartDateColumn);
       if (!IsDateValue(start)) {
         myBreak(8, TWP("E19"), Quoted(start), ticker);
         return;
       }
-      const Variant stop = SettingsValue(*settings, row, 3);
+      const Variant stop = SettingsValue(*settings, row, kEndDateColumn);
       if (!IsDateValue(stop)) {
         myBreak(8, TWP("E20"), Quoted(stop), ticker);
         return;
       }
-      const std::string direction = Quoted(SettingsValue(*settings, row, 5));
+      const std::string direction = Quoted(SettingsValue(*settings, row, kDataDirectionColumn));
       if (!ConsistFrom("Direction of Data", direction)) {
         myBreak(10, direction, ticker);
         return;
       }
-      const std::string source = Quoted(SettingsValue(*settings, row, 8));
+      const std::string source = Quoted(SettingsValue(*settings, row, kDataSourceColumn));
       if (!ConsistFrom("Source of Data", source)) {
         if (!State().BreakRaised) myBreak(11, source, ticker);
         return;
       }
-      const std::string beginning = Quoted(SettingsValue(*settings, row, 7));
+      const std::string beginning = Quoted(SettingsValue(*settings, row, kDataBeginningColumn));
       if (ErrorAddress(beginning)) {
         myBreak(13, beginning, ticker);
         return;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "ctvncls/classifier3.h"
+#include "platform/automation/accessors.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
 
@@ -18,10 +19,8 @@ pa::ClassInfo MakeClassInfo() {
   pa::DispId id = kFirstDispId;
   pa::ClassInfo::Builder<Classifier3> b("Classifier3");
   b.ProgId(kClassifier3ProgId).Clsid(kClassifier3Clsid).Iid(kClassifier3Iid);
-  b.PropertyGet("ExcelApplication", id, [](Classifier3& o) { return o.ExcelApplication(); });
-  b.PropertySet("ExcelApplication", id++, [](Classifier3& o, Variant& v) { o.ExcelApplication(v); });
-  b.PropertyGet("Inputs", id, [](Classifier3& o) { return o.Inputs(); });
-  b.PropertyLet("Inputs", id++, [](Classifier3& o, Variant& v) { o.Inputs(v); });
+  pa::ObjectProperty(b, MARKETBOOK_ACCESSORS(Classifier3, ExcelApplication), id++);
+  pa::Property(b, MARKETBOOK_ACCESSORS(Classifier3, Inputs), id++);
   b.Method("getMaxValue", id++, {pa::P("column")},
            [](Classifier3& o, pa::Args& a) { return o.getMaxValue(pa::CLng(a[0])); });
   b.Method("getMinValue", id++, {pa::P("column")},
@@ -29,22 +28,14 @@ pa::ClassInfo MakeClassInfo() {
   b.PropertyGet("Outputs", id++, [](Classifier3& o) { return o.Outputs(); });
   b.PropertyGet("InitialWeights", id, [](Classifier3& o) { return o.InitialWeights(); });
   b.PropertyLet("InitialWeights", id++, [](Classifier3& o, Variant& v) { o.InitialWeights(v); });
-  b.PropertyGet("ActivationFunction", id, [](Classifier3& o) { return o.ActivationFunction(); });
-  b.PropertyLet("ActivationFunction", id++,
-                [](Classifier3& o, Variant& v) { o.ActivationFunction(pa::CLng(v)); });
-  b.PropertyGet("Clusters", id, [](Classifier3& o) { return o.Clusters(); });
-  b.PropertyLet("Clusters", id++, [](Classifier3& o, Variant& v) { o.Clusters(pa::CLng(v)); });
-  b.PropertyGet("LearningRadius", id, [](Classifier3& o) { return o.LearningRadius(); });
-  b.PropertyLet("LearningRadius", id++, [](Classifier3& o, Variant& v) { o.LearningRadius(pa::CDbl(v)); });
+  pa::Property(b, MARKETBOOK_ACCESSORS(Classifier3, ActivationFunction), id++);
+  pa::Property(b, MARKETBOOK_ACCESSORS(Classifier3, Clusters), id++);
+  pa::Property(b, MARKETBOOK_ACCESSORS(Classifier3, LearningRadius), id++);
   b.PropertyGet("LearningRate", id, [](Classifier3& o) { return o.LearningRate(); });
   b.PropertyLet("LearningRate", id++, [](Classifier3& o, Variant& v) { o.LearningRate(v); });
-  b.PropertyGet("EpochCount", id, [](Classifier3& o) { return o.EpochCount(); });
-  b.PropertyLet("EpochCount", id++, [](Classifier3& o, Variant& v) { o.EpochCount(pa::CLng(v)); });
-  b.PropertyGet("UseConvexCombination", id, [](Classifier3& o) { return o.UseConvexCombination(); });
-  b.PropertyLet("UseConvexCombination", id++,
-                [](Classifier3& o, Variant& v) { o.UseConvexCombination(pa::CBool(v)); });
-  b.PropertyGet("AutoScaleInputs", id, [](Classifier3& o) { return o.AutoScaleInputs(); });
-  b.PropertyLet("AutoScaleInputs", id++, [](Classifier3& o, Variant& v) { o.AutoScaleInputs(pa::CBool(v)); });
+  pa::Property(b, MARKETBOOK_ACCESSORS(Classifier3, EpochCount), id++);
+  pa::Property(b, MARKETBOOK_ACCESSORS(Classifier3, UseConvexCombination), id++);
+  pa::Property(b, MARKETBOOK_ACCESSORS(Classifier3, AutoScaleInputs), id++);
   b.Method("StopLearning", id++, [](Classifier3& o) { o.StopLearning(); });
   b.Method("Run", id++, [](Classifier3& o) { o.Run(); });
   b.Method("GetSamplesCount", id++, [](Classifier3& o) { return o.GetSamplesCount(); });
@@ -57,10 +48,8 @@ pa::ClassInfo MakeClassInfo() {
                                             pa::CDbl(a[4]));
            });
   b.Method("ShowMainForm", id++, [](Classifier3& o) { return o.ShowMainForm(); });
-  b.PropertyGet("CellInputs", id, [](Classifier3& o) { return o.CellInputs(); });
-  b.PropertyLet("CellInputs", id++, [](Classifier3& o, Variant& v) { o.CellInputs(pa::CStr(v)); });
-  b.PropertyGet("CellOutputs", id, [](Classifier3& o) { return o.CellOutputs(); });
-  b.PropertyLet("CellOutputs", id++, [](Classifier3& o, Variant& v) { o.CellOutputs(pa::CStr(v)); });
+  pa::Property(b, MARKETBOOK_ACCESSORS(Classifier3, CellInputs), id++);
+  pa::Property(b, MARKETBOOK_ACCESSORS(Classifier3, CellOutputs), id++);
   b.Method("UnloadfrmMain", id++, [](Classifier3& o) { o.UnloadfrmMain(); });
   return b.Build();
 }

@@ -7,6 +7,7 @@
 #include "common/project_table.h"
 #include "common/session_calls.h"
 #include "common/traced_procedure.h"
+#include "cvdl/interface.h"
 #include "options/coptions.h"
 #include "options/library.h"
 #include "options/modules.h"
@@ -29,19 +30,10 @@ namespace pa = platform::automation;
 namespace ph = platform::host;
 using run::Trace;
 
-void ProgressBarWindowCallBack::Start(pa::Object*) {}
-
-void ProgressBarWindowCallBack::Progress(pa::Object*, std::int32_t, const std::string&) {}
-
-void ProgressBarWindowCallBack::DataReady(pa::Object*) {
-  common::TracedProcedure frame(ErrHandler(), Trace("IProgressCallBack_DataReady"));
-  ++data_ready_;
-  frame.Exit();
-}
-
-void ProgressBarWindowCallBack::Done(pa::Object*, std::int32_t) {}
-
-ProgressBarWindow::ProgressBarWindow() : Form("ProgressBarWindow") {
+ProgressBarWindow::ProgressBarWindow()
+    : Form("ProgressBarWindow"),
+      call_back_(pa::MakeRef<ProgressBarWindowCallBack>(
+          []() -> common::CErrorHandler& { return ErrHandler(); }, Trace("IProgressCallBack_DataReady"))) {
   Caption("Download Progress");
   lblMessage.Caption("Message");
   cmdCancel.Caption("Cancel");
@@ -64,8 +56,8 @@ COptions& ProgressBarWindow::OwnerObject() {
 
 void ProgressBarWindow::Form_Load() {
   common::TracedProcedure frame(ErrHandler(), Trace("Form_Load"));
-  frame.Step([&] { m_Manager = pa::CreateObject("cvdl.CManager"); });
-  frame.Step([&] { m_Sessions = pa::CreateObject("cvdl.CSessions"); });
+  frame.Step([&] { m_Manager = pa::CreateObject(cvdl::kCManagerProgId); });
+  frame.Step([&] { m_Sessions = pa::CreateObject(cvdl::kCSessionsProgId); });
   frame.Exit();
 }
 
@@ -79,7 +71,7 @@ void ProgressBarWindow::Form_Activate() {
     C1ElaProgressBar.Caption("0%");
     progress_shown_ = 0;
   });
-  frame.Step([&] { m_Sessions = pa::CreateObject("cvdl.CSessions"); });
+  frame.Step([&] { m_Sessions = pa::CreateObject(cvdl::kCSessionsProgId); });
   frame.Step([&] { platform::system::DoEvents(); });
   frame.Step([&] { QuiryOptions(); });
   // The walk is over: the window closes, whatever that raises.
@@ -156,7 +148,7 @@ void ProgressBarWindow::QuiryOptions() {
     std::string location, underlying, ticker, source, beginning;
     bool stop = false;
     frame.Step([&] {
-      location = pa::CStr(owner.SettingsValue(settings, static_cast<std::int16_t>(i), 3));
+      location = pa::CStr(owner.SettingsValue(settings, static_cast<std::int16_t>(i), kDataLocationColumn));
       underlying = pa::CStr(settings.Cells(i, column)->Value());
       ticker = pa::CStr(settings.Cells(i, column + 1)->Value());
     });
@@ -165,8 +157,8 @@ void ProgressBarWindow::QuiryOptions() {
       lblMessage.Refresh();
     });
     frame.Step([&] {
-      source = pa::CStr(owner.SettingsValue(settings, static_cast<std::int16_t>(i), 5));
-      beginning = pa::CStr(owner.SettingsValue(settings, static_cast<std::int16_t>(i), 4));
+      source = pa::CStr(owner.SettingsValue(settings, static_cast<std::int16_t>(i), kDataSourceColumn));
+      beginning = pa::CStr(owner.SettingsValue(settings, static_cast<std::int16_t>(i), kDataBeginningColumn));
     });
     frame.Step([&] {
       settings.Activate();

@@ -74,11 +74,13 @@ std::string DestinationName(COptions& owner, ph::Worksheet& settings, std::int32
   const std::int32_t column = anchor->Column();
   const std::int32_t first = anchor->Row() + 2;
   const std::int32_t last = anchor->End(ph::xl::Down)->Row();
-  const std::string location = pa::CStr(owner.SettingsValue(settings, static_cast<std::int16_t>(row), 3));
+  const std::string location =
+      pa::CStr(owner.SettingsValue(settings, static_cast<std::int16_t>(row), kDataLocationColumn));
   const std::string underlying = pa::CStr(settings.Cells(row, column)->Value());
   std::int32_t earlier = 0;
   for (std::int32_t r = first; r <= last && r < row; ++r)
-    if (pa::CStr(owner.SettingsValue(settings, static_cast<std::int16_t>(r), 3)) == location &&
+    if (pa::CStr(owner.SettingsValue(settings, static_cast<std::int16_t>(r), kDataLocationColumn)) ==
+            location &&
         pa::CStr(settings.Cells(r, column)->Value()) == underlying)
       ++earlier;
   return MadeName(location, underlying, earlier);
@@ -103,7 +105,8 @@ void OtherBlocksBound(COptions& owner, const std::vector<RowDestination>& rows, 
     if (!SpreadsheetExists(*book, name)) name = destination.made;
     if (rt::UCase(name) != own) continue;
     const auto row = static_cast<std::int32_t>(first_row + static_cast<std::int32_t>(i));
-    const std::string beginning = pa::CStr(owner.SettingsValue(*settings, static_cast<std::int16_t>(row), 4));
+    const std::string beginning =
+        pa::CStr(owner.SettingsValue(*settings, static_cast<std::int16_t>(row), kDataBeginningColumn));
     Ref<ph::Range> other;
     try {
       other = sheet.Range(Variant(beginning));
@@ -148,7 +151,8 @@ std::vector<RowDestination> ProgressBarWindow::Destinations(COptions& owner, ph:
   // How many rows of each location and underlying came before.
   std::map<std::pair<std::string, std::string>, std::int32_t> earlier;
   for (std::int32_t row = first_row; row <= last; ++row) {
-    const std::string location = pa::CStr(owner.SettingsValue(settings, static_cast<std::int16_t>(row), 3));
+    const std::string location =
+        pa::CStr(owner.SettingsValue(settings, static_cast<std::int16_t>(row), kDataLocationColumn));
     const std::string underlying = pa::CStr(settings.Cells(row, column)->Value());
     RowDestination destination;
     Variant cleaned(location);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/late_bound.h"
+#include "cvdl/interface.h"
 #include "failure.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/convert.h"
@@ -19,15 +20,8 @@ using common::Get;
 using common::ObjectIn;
 using pa::Variant;
 
-namespace {
-
-// cvdlPriceDataTypeOptions
-constexpr std::int32_t kOptions = 4;
-
-}  // namespace
-
 Ccvdl::Ccvdl() {
-  detail::Guarded("Ccvdl", "Class_Initialize", [&] { m_Manager = pa::CreateObject("cvdl.CManager"); });
+  detail::Guarded("Ccvdl", "Class_Initialize", [&] { m_Manager = pa::CreateObject(cvdl::kCManagerProgId); });
 }
 
 Ccvdl::~Ccvdl() {
@@ -43,7 +37,7 @@ Variant Ccvdl::varDataSource_Exchange() {
     const Variant sources = Get(*m_Manager, "DataSources");
     ForEach(ObjectIn(sources), [&](const Variant& item) {
       pa::Object& source = ObjectIn(item);
-      if ((pa::CLng(Get(source, "PriceDataType")) & kOptions) == 0) return;
+      if ((pa::CLng(Get(source, "PriceDataType")) & cvdl::cvdlPriceDataTypeOptions) == 0) return;
       const std::string name = pa::CStr(Get(source, "Name"));
       Variant session = pa::CallByName(source, "CreateSession", pa::MemberKind::Method);
       const Variant parameters = Get(ObjectIn(session), "Parameters");

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "options/coptions.h"
+#include "platform/automation/accessors.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
@@ -53,15 +54,10 @@ pa::ClassInfo MakeCOptionsInfo() {
     ++id;
   }
   // 8-11: the properties.
-  b.PropertyGet("ExcelApplication", 0x68030007, [](COptions& o) { return o.ExcelApplication(); });
-  b.PropertySet("ExcelApplication", 0x68030007, [](COptions& o, Variant& v) { o.ExcelApplication(v); });
-  b.PropertyGet("ThisWorkbookApplication", 0x68030008, [](COptions& o) { return o.ThisWorkbookApplication(); });
-  b.PropertySet("ThisWorkbookApplication", 0x68030008,
-                [](COptions& o, Variant& v) { o.ThisWorkbookApplication(v); });
-  b.PropertyGet("Path", 0x68030009, [](COptions& o) { return o.Path(); });
-  b.PropertyLet("Path", 0x68030009, [](COptions& o, Variant& v) { o.Path(pa::CStr(v)); });
-  b.PropertyGet("RefEditInputs", 0x6803000a, [](COptions& o) { return o.RefEditInputs(); });
-  b.PropertyLet("RefEditInputs", 0x6803000a, [](COptions& o, Variant& v) { o.RefEditInputs(pa::CStr(v)); });
+  pa::ObjectProperty(b, MARKETBOOK_ACCESSORS(COptions, ExcelApplication), 0x68030007);
+  pa::ObjectProperty(b, MARKETBOOK_ACCESSORS(COptions, ThisWorkbookApplication), 0x68030008);
+  pa::Property(b, MARKETBOOK_ACCESSORS(COptions, Path), 0x68030009);
+  pa::Property(b, MARKETBOOK_ACCESSORS(COptions, RefEditInputs), 0x6803000a);
   // 12-29: the methods.
   b.Method("UpdateAllStrikivo", 0x6003000b, [](COptions& o) { o.UpdateAllStrikivo(); });
   b.Method("MasterOptions", 0x6003000c, [](COptions& o) { o.MasterOptions(); });

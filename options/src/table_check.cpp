@@ -72,18 +72,18 @@ bool COptions::FetchivoSettingsAreOk() {
           myBreak(11, "Underline Ticker");
           return;
         }
-        if (SettingsValue(*sheet, r, 3).IsEmpty()) {
+        if (SettingsValue(*sheet, r, kDataLocationColumn).IsEmpty()) {
           myBreak(6, underlying);
           return;
         }
         if (exchanges.IsArray()) {
-          const std::string source = pa::CStr(SettingsValue(*sheet, r, 5));
+          const std::string source = pa::CStr(SettingsValue(*sheet, r, kDataSourceColumn));
           if (!Offered(exchanges, source)) {
             myBreak(12, source, underlying);
             return;
           }
         }
-        const std::string beginning = pa::CStr(SettingsValue(*sheet, r, 4));
+        const std::string beginning = pa::CStr(SettingsValue(*sheet, r, kDataBeginningColumn));
         if (ErrorAddress(beginning)) {
           myBreak(13, beginning, underlying);
           return;

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "common/late_bound.h"
+#include "common/source_dialog.h"
+#include "common/source_parameters.h"
+#include "cvdl/interface.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
 #include "platform/automation/convert.h"
@@ -45,26 +48,6 @@ constexpr const char* kDDE = "DDE";
 constexpr const char* kExchange = "EXCHANGE";
 // The fields of the DDE form, in their order.
 constexpr const char* kDDEFields[] = {"SERVICE", "TOPIC", "ITEM", "PERIOD", "TYPE"};
-
-// cvdlPriceDataType flags.
-constexpr std::int32_t kStocks = 1;
-constexpr std::int32_t kFutures = 2;
-constexpr std::int32_t kOptions = 4;
-constexpr std::int32_t kCurrency = 128;
-constexpr std::int32_t kRealtime = 512;
-// cvdlParameterType.
-constexpr std::int32_t kParameterNumber = 1;
-constexpr std::int32_t kParameterString = 2;
-constexpr std::int32_t kParameterList = 3;
-constexpr std::int32_t kParameterDate = 4;
-constexpr std::int32_t kParameterBool = 5;
-
-// A new session of the manager's source of that name.
-Variant SessionOf(pa::Object& manager, const std::string& source) {
-  const Variant sources = Get(manager, "DataSources");
-  const Variant found = pa::CallByName(ObjectIn(sources), "Item", pa::MemberKind::Method, source);
-  return pa::CallByName(ObjectIn(found), "CreateSession", pa::MemberKind::Method);
-}
 
 // A date parameter's value as "dd.mm.yyyy"; a value that is no date as its text (none as the
 // empty text).
@@ -116,31 +99,10 @@ frmSelectDS_EX::frmSelectDS_EX()
   Caption("Data Source");
   Width(5595);
   Height(4620);
-  lblDadaSource.Left(120);
-  lblDadaSource.Top(165);
-  lblDadaSource.Width(1215);
-  lblDadaSource.Height(255);
-  ComDataSource.Style(pu::vbComboDropdownList);
-  ComDataSource.Left(1320);
-  ComDataSource.Top(120);
-  ComDataSource.Width(2535);
-  VSFlexGrid1.Left(120);
-  VSFlexGrid1.Top(600);
-  VSFlexGrid1.Width(3735);
-  VSFlexGrid1.Height(3495);
-  const std::pair<pu::CommandButton*, std::pair<float, const char*>> buttons[] = {
-      {&cmdOK, {120, "OK"}}, {&cmdCancel, {600, "Cancel"}}, {&cmdExit, {1080, "Exit"}}};
-  for (const auto& [button, place] : buttons) {
-    button->Left(4080);
-    button->Top(place.first);
-    button->Width(1335);
-    button->Height(375);
-    button->Caption(place.second);
-  }
+  common::LayOutSourceDialog(
+      lblDadaSource, ComDataSource, VSFlexGrid1, DatePicker, 3495,
+      {{&cmdOK, {120, "OK"}}, {&cmdCancel, {600, "Cancel"}}, {&cmdExit, {1080, "Exit"}}});
   cmdOK.Default(true);
-  DatePicker.Visible(false);
-  DatePicker.Width(1695);
-  DatePicker.Height(375);
   imgfpChoice.Visible(false);
 
   ComDataSource.Click = [this] { ComDataSource_Click(); };
@@ -155,7 +117,7 @@ void frmSelectDS_EX::Owner(CPortfolio* owner) { m_Owner = pa::Ref<CPortfolio>(ow
 
 void frmSelectDS_EX::Form_Load() {
   TracedProcedure frame(ErrHandler(), FormTrace("Form_Load"));
-  frame.Step([&] { m_Manager = pa::CreateObject("cvdl.CManager"); });
+  frame.Step([&] { m_Manager = pa::CreateObject(cvdl::kCManagerProgId); });
   frame.Exit();
 }
 
@@ -175,21 +137,18 @@ void frmSelectDS_EX::Form_Activate() {
         // Which flags a source needs for the asset kind; none listed for any other kind.
         std::int32_t needed = 0;
         if (m_Active == owner.TWP("J2"))
-          needed = kStocks | kRealtime;
+          needed = cvdl::cvdlPriceDataTypeStocks | cvdl::cvdlPriceDataTypeRealtime;
         else if (m_Active == owner.TWP("J3") || m_Active == owner.TWP("J4"))
-          needed = kOptions;
+          needed = cvdl::cvdlPriceDataTypeOptions;
         else if (m_Active == owner.TWP("J5"))
-          needed = kFutures;
+          needed = cvdl::cvdlPriceDataTypeFutures;
         else if (m_Active == owner.TWP("J6"))
-          needed = kCurrency;
+          needed = cvdl::cvdlPriceDataTypeCurrency;
         if (needed == 0) return;
         if (!m_Manager) pa::RaiseError(pa::errnum::ObjectNotSet);
-        const Variant sources = Get(*m_Manager, "DataSources");
-        ForEach(ObjectIn(sources), [&](const Variant& item) {
-          pa::Object& source = ObjectIn(item);
-          if ((pa::CLng(Get(source, "PriceDataType")) & needed) == needed)
-            ComDataSource.AddItem(pa::CStr(Get(source, "Name")));
-        });
+        common::ForEachOfferedSource(
+            *m_Manager, [needed](std::int32_t flags) { return (flags & needed) == needed; },
+            [this](const std::string& name) { ComDataSource.AddItem(name); });
       }))
     return;
   if (!frame.Step([&] { lblDadaSource.Caption(m_Owner->TWP("BD2")); })) return;
@@ -241,40 +200,10 @@ void frmSelectDS_EX::AddPropertyList(const std::string& source) {
           return;
         }
         if (!m_Manager) pa::RaiseError(pa::errnum::ObjectNotSet);
-        Variant session = SessionOf(*m_Manager, source);
-        const Variant parameters = Get(ObjectIn(session), "Parameters");
-        ForEach(ObjectIn(parameters), [&](const Variant& item) {
-          pa::Object& parameter = ObjectIn(item);
-          const std::string name = pa::CStr(Get(parameter, "Name"));
-          if (source != kDDE && name != kExchange) return;
-          PropertyRecord record{kSource, name, common::kKindNone, Variant(""), false};
-          switch (pa::CLng(Get(parameter, "ParameterType"))) {
-            case kParameterNumber:
-              record.Kind = common::kKindNumber;
-              record.Value = Get(parameter, "Value");
-              break;
-            case kParameterString:
-              record.Kind = common::kKindText;
-              record.Value = Get(parameter, "Value");
-              break;
-            case kParameterList:
-              record.Kind = common::kKindList;
-              record.Value = Get(parameter, "Value");
-              break;
-            case kParameterDate:
-              record.Kind = common::kKindDate;
-              record.Value = Variant(DateText(Get(parameter, "Value")));
-              break;
-            case kParameterBool:
-              record.Kind = common::kKindBool;
-              record.Value = Variant(pa::CBool(Get(parameter, "Value")) ? "True" : "False");
-              break;
-            default:  // text, data fields and any other type: read-only, without a value
-              break;
-          }
-          list.push_back(std::move(record));
-        });
-        session = Variant();
+        // DDE shows all its parameters, any other source its exchange only.
+        list = common::SourceParameterRows(
+            *m_Manager, source, kSource, DateText,
+            [&](const std::string& name) { return source == kDDE || name == kExchange; });
         if (list.empty()) list.push_back({kSource, "", common::kKindNone, Variant(source), false});
       }))
     return;
@@ -287,18 +216,7 @@ std::string frmSelectDS_EX::ReturnList(const std::string& source, const std::str
   std::string list;
   frame.Step([&] {
     if (!m_Manager) pa::RaiseError(pa::errnum::ObjectNotSet);
-    Variant session = SessionOf(*m_Manager, source);
-    const Variant parameters = Get(ObjectIn(session), "Parameters");
-    ForEach(ObjectIn(parameters), [&](const Variant& item) {
-      pa::Object& parameter = ObjectIn(item);
-      if (pa::CStr(Get(parameter, "Name")) != name) return;
-      if (pa::CLng(Get(parameter, "ParameterType")) != kParameterList) return;
-      const Variant values = Get(parameter, "AvailableValues");
-      if (!values.IsArray()) return;
-      for (const Variant& value : values.Array().Elements()) list += pa::CStr(value) + "|";
-    });
-    session = Variant();
-    if (!list.empty()) list.pop_back();
+    list = common::ParameterList(*m_Manager, source, name);
   });
   return frame.Result(list);
 }

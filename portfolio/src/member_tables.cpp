@@ -5,6 +5,7 @@
 
 #include "hdvo/cl_sources.h"
 #include "hdvo/cportfolio.h"
+#include "platform/automation/accessors.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
@@ -86,35 +87,16 @@ Variant Value(Args& a, std::size_t i) { return a.IsMissing(i) ? Variant() : a[i]
 pa::ClassInfo MakeInfo() {
   pa::ClassInfo::Builder<CPortfolio> b("CPortfolio");
   b.ProgId(kCPortfolioProgId).Clsid(kCPortfolioClsid).Iid(kCPortfolioIid);
-  b.PropertyGet("Path", Prop(kPath), [](CPortfolio& o) { return o.Path(); });
-  b.PropertyLet("Path", Prop(kPath), [](CPortfolio& o, Variant& v) { o.Path(pa::CStr(v)); });
-  b.PropertyGet("ListPortfolioTransfer", Prop(kListPortfolioTransfer),
-                [](CPortfolio& o) { return o.ListPortfolioTransfer(); });
-  b.PropertyLet("ListPortfolioTransfer", Prop(kListPortfolioTransfer),
-                [](CPortfolio& o, Variant& v) { o.ListPortfolioTransfer(v); });
-  b.PropertyGet("FirstPortfolio", Prop(kFirstPortfolio), [](CPortfolio& o) { return o.FirstPortfolio(); });
-  b.PropertyLet("FirstPortfolio", Prop(kFirstPortfolio),
-                [](CPortfolio& o, Variant& v) { o.FirstPortfolio(pa::CStr(v)); });
-  b.PropertyGet("PrimaryPut", Prop(kPrimaryPut), [](CPortfolio& o) { return o.PrimaryPut(); });
-  b.PropertyLet("PrimaryPut", Prop(kPrimaryPut), [](CPortfolio& o, Variant& v) { o.PrimaryPut(pa::CInt(v)); });
-  b.PropertyGet("Operation_LongShort", Prop(kOperation_LongShort),
-                [](CPortfolio& o) { return o.Operation_LongShort(); });
-  b.PropertyLet("Operation_LongShort", Prop(kOperation_LongShort),
-                [](CPortfolio& o, Variant& v) { o.Operation_LongShort(pa::CStr(v)); });
-  b.PropertyGet("ActiveNameSheet", Prop(kActiveNameSheet), [](CPortfolio& o) { return o.ActiveNameSheet(); });
-  b.PropertyLet("ActiveNameSheet", Prop(kActiveNameSheet),
-                [](CPortfolio& o, Variant& v) { o.ActiveNameSheet(pa::CStr(v)); });
-  b.PropertyGet("ActiveNameWoorkbook", Prop(kActiveNameWoorkbook),
-                [](CPortfolio& o) { return o.ActiveNameWoorkbook(); });
-  b.PropertyLet("ActiveNameWoorkbook", Prop(kActiveNameWoorkbook),
-                [](CPortfolio& o, Variant& v) { o.ActiveNameWoorkbook(pa::CStr(v)); });
-  b.PropertyGet("ThisWorkbookApplication", Prop(kThisWorkbookApplication),
-                [](CPortfolio& o) { return o.ThisWorkbookApplication(); });
-  b.PropertySet("ThisWorkbookApplication", Prop(kThisWorkbookApplication),
-                [](CPortfolio& o, Variant& v) { o.ThisWorkbookApplication(v); });
-  b.PropertyGet("ExcelApplication", Prop(kExcelApplication), [](CPortfolio& o) { return o.ExcelApplication(); });
-  b.PropertySet("ExcelApplication", Prop(kExcelApplication),
-                [](CPortfolio& o, Variant& v) { o.ExcelApplication(v); });
+  pa::Property(b, MARKETBOOK_ACCESSORS(CPortfolio, Path), Prop(kPath));
+  pa::Property(b, MARKETBOOK_ACCESSORS(CPortfolio, ListPortfolioTransfer), Prop(kListPortfolioTransfer));
+  pa::Property(b, MARKETBOOK_ACCESSORS(CPortfolio, FirstPortfolio), Prop(kFirstPortfolio));
+  pa::Property(b, MARKETBOOK_ACCESSORS(CPortfolio, PrimaryPut), Prop(kPrimaryPut));
+  pa::Property(b, MARKETBOOK_ACCESSORS(CPortfolio, Operation_LongShort), Prop(kOperation_LongShort));
+  pa::Property(b, MARKETBOOK_ACCESSORS(CPortfolio, ActiveNameSheet), Prop(kActiveNameSheet));
+  pa::Property(b, MARKETBOOK_ACCESSORS(CPortfolio, ActiveNameWoorkbook), Prop(kActiveNameWoorkbook));
+  pa::ObjectProperty(b, MARKETBOOK_ACCESSORS(CPortfolio, ThisWorkbookApplication),
+                     Prop(kThisWorkbookApplication));
+  pa::ObjectProperty(b, MARKETBOOK_ACCESSORS(CPortfolio, ExcelApplication), Prop(kExcelApplication));
   b.Method("RangePortfolioGroup", Method(kRangePortfolioGroup),
            {P("myWorkbookName"), P("mySheet"), P("StGroup").Opt(), P("EndGroup").Opt()}, [](CPortfolio& o, Args& a) {
              Ref<ph::Range> range = o.RangePortfolioGroup(Text(a, 0), Text(a, 1), a.IsMissing(2) ? 0 : pa::CLng(a[2]),

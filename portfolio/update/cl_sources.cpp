@@ -7,6 +7,7 @@
 
 #include "common/late_bound.h"
 #include "common/session_calls.h"
+#include "cvdl/interface.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
@@ -21,13 +22,6 @@ using common::ObjectIn;
 using pa::Variant;
 
 namespace {
-
-// The price-data flags the lists test.
-constexpr std::int32_t kStocks = 1;
-constexpr std::int32_t kOptions = 4;
-constexpr std::int32_t kDividends = 32;
-constexpr std::int32_t kHistorical = 256;
-constexpr std::int32_t kRealtime = 512;
 
 [[noreturn]] void Fail(const char* member) {
   pa::Err().Clear();
@@ -50,7 +44,7 @@ std::string DataServer(pa::Object& source) {
 
 ClSources::ClSources() {
   try {
-    m_Manager = pa::CreateObject("cvdl.CManager");
+    m_Manager = pa::CreateObject(cvdl::kCManagerProgId);
   } catch (const pa::Error&) {
     Fail("Class_Initialize");
   }
@@ -87,8 +81,14 @@ Variant ClSources::GetMasSourceDate(const std::string& myActive) {
     const struct {
       const char* cell;
       std::int32_t flags;
-    } kinds[] = {{"J2", kRealtime | kStocks}, {"J3", kOptions}, {"J4", kOptions}, {"J5", 0},
-                 {"J6", 0}, {"J7", -1}, {"J8", 0}, {"N2", kHistorical | kDividends}};
+    } kinds[] = {{"J2", cvdl::cvdlPriceDataTypeRealtime | cvdl::cvdlPriceDataTypeStocks},
+                 {"J3", cvdl::cvdlPriceDataTypeOptions},
+                 {"J4", cvdl::cvdlPriceDataTypeOptions},
+                 {"J5", 0},
+                 {"J6", 0},
+                 {"J7", -1},
+                 {"J8", 0},
+                 {"N2", cvdl::cvdlPriceDataTypeHistorical | cvdl::cvdlPriceDataTypeDividends}};
     std::int32_t wanted = -1;
     for (const auto& kind : kinds)
       if (myActive == Text(kind.cell)) {
@@ -138,7 +138,7 @@ std::string ClSources::ReturnPriceSourceTypeHistorical(const std::string& myPric
     if (server.empty()) return {};
     std::string found;
     ForEachSource(*m_Manager, [&](pa::Object& candidate) {
-      if (!found.empty() || (Flags(candidate) & kHistorical) == 0) return;
+      if (!found.empty() || (Flags(candidate) & cvdl::cvdlPriceDataTypeHistorical) == 0) return;
       if (DataServer(candidate) == server) found = pa::CStr(Get(candidate, "Name"));
     });
     if (found.empty()) return {};

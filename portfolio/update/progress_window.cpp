@@ -3,11 +3,12 @@
 #include <cmath>
 #include <functional>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "common/late_bound.h"
 #include "common/session_calls.h"
+#include "cvdl/interface.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
 #include "hdvo/update_window.h"
@@ -32,11 +33,6 @@ namespace pa = platform::automation;
 namespace ph = platform::host;
 using common::Get;
 using common::ObjectIn;
-
-void ProgressBarWindowCallBack::Start(pa::Object*) {}
-void ProgressBarWindowCallBack::Progress(pa::Object*, std::int32_t, const std::string&) {}
-void ProgressBarWindowCallBack::DataReady(pa::Object*) { ++data_ready_; }
-void ProgressBarWindowCallBack::Done(pa::Object*, std::int32_t) {}
 
 DownloadData& Download() {
   static DownloadData data;
@@ -112,8 +108,8 @@ CPortfolio& ProgressBarWindow::OwnerObject() {
 
 void ProgressBarWindow::Form_Load() {
   TracedProcedure frame(ErrHandler(), update::WindowTrace("Form_Load"));
-  frame.Step([&] { m_Manager = pa::CreateObject("cvdl.CManager"); });
-  frame.Step([&] { m_Sessions = pa::CreateObject("cvdl.CSessions"); });
+  frame.Step([&] { m_Manager = pa::CreateObject(cvdl::kCManagerProgId); });
+  frame.Step([&] { m_Sessions = pa::CreateObject(cvdl::kCSessionsProgId); });
   frame.Exit();
 }
 
@@ -126,7 +122,7 @@ void ProgressBarWindow::Form_Activate() {
   frame.Step([&] {
     for (platform::ui::ProgressBar* bar : {&C1ElaProgressBar0, &C1ElaProgressBar}) ShowShare(*bar, 0, 1);
   });
-  frame.Step([&] { m_Sessions = pa::CreateObject("cvdl.CSessions"); });
+  frame.Step([&] { m_Sessions = pa::CreateObject(cvdl::kCSessionsProgId); });
   frame.Step([&] { platform::system::DoEvents(); });
   frame.Step([&] {
     if (state.DownloadMode == "T") {

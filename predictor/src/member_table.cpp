@@ -2,6 +2,7 @@
 #include <string>
 
 #include "ctvnptr/predictor3.h"
+#include "platform/automation/accessors.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
 
@@ -26,40 +27,25 @@ pa::ClassInfo MakeClassInfo() {
   b.PropertyGet("LastTrainingEpochsCount", id++, [](Predictor3& o) { return o.LastTrainingEpochsCount(); });
   b.PropertyGet("State", id++, [](Predictor3& o) { return o.State(); });
   b.Method("AbortTraining", id++, [](Predictor3& o) { o.AbortTraining(); });
-  b.PropertyGet("CellInputs", id, [](Predictor3& o) { return o.CellInputs(); });
-  b.PropertyLet("CellInputs", id++, [](Predictor3& o, Variant& v) { o.CellInputs(pa::CStr(v)); });
-  b.PropertyGet("CellOutputs", id, [](Predictor3& o) { return o.CellOutputs(); });
-  b.PropertyLet("CellOutputs", id++, [](Predictor3& o, Variant& v) { o.CellOutputs(pa::CStr(v)); });
-  b.PropertyGet("CellPredictInputs", id, [](Predictor3& o) { return o.CellPredictInputs(); });
-  b.PropertyLet("CellPredictInputs", id++,
-                [](Predictor3& o, Variant& v) { o.CellPredictInputs(pa::CStr(v)); });
-  b.PropertyGet("CellPredictOutputs", id, [](Predictor3& o) { return o.CellPredictOutputs(); });
-  b.PropertyLet("CellPredictOutputs", id++,
-                [](Predictor3& o, Variant& v) { o.CellPredictOutputs(pa::CStr(v)); });
-  b.PropertyGet("ExcelApplication", id, [](Predictor3& o) { return o.ExcelApplication(); });
-  b.PropertySet("ExcelApplication", id++, [](Predictor3& o, Variant& v) { o.ExcelApplication(v); });
-  b.PropertyGet("ActivationFunction", id, [](Predictor3& o) { return o.ActivationFunction(); });
-  b.PropertyLet("ActivationFunction", id++,
-                [](Predictor3& o, Variant& v) { o.ActivationFunction(pa::CLng(v)); });
-  b.PropertyGet("InitWeight", id, [](Predictor3& o) { return o.InitWeight(); });
-  b.PropertyLet("InitWeight", id++, [](Predictor3& o, Variant& v) { o.InitWeight(pa::CDbl(v)); });
+  pa::Property(b, MARKETBOOK_ACCESSORS(Predictor3, CellInputs), id++);
+  pa::Property(b, MARKETBOOK_ACCESSORS(Predictor3, CellOutputs), id++);
+  pa::Property(b, MARKETBOOK_ACCESSORS(Predictor3, CellPredictInputs), id++);
+  pa::Property(b, MARKETBOOK_ACCESSORS(Predictor3, CellPredictOutputs), id++);
+  pa::ObjectProperty(b, MARKETBOOK_ACCESSORS(Predictor3, ExcelApplication), id++);
+  pa::Property(b, MARKETBOOK_ACCESSORS(Predictor3, ActivationFunction), id++);
+  pa::Property(b, MARKETBOOK_ACCESSORS(Predictor3, InitWeight), id++);
   b.PropertyGet("inputs", id, [](Predictor3& o) { return o.inputs(); });
   b.PropertyLet("inputs", id++, [](Predictor3& o, Variant& v) { o.inputs(LetValue(v)); });
   b.PropertyGet("outputs", id, [](Predictor3& o) { return o.outputs(); });
   b.PropertyLet("outputs", id++, [](Predictor3& o, Variant& v) { o.outputs(LetValue(v)); });
-  b.PropertyGet("Momentum", id, [](Predictor3& o) { return o.Momentum(); });
-  b.PropertyLet("Momentum", id++, [](Predictor3& o, Variant& v) { o.Momentum(pa::CDbl(v)); });
-  b.PropertyGet("LearningRate", id, [](Predictor3& o) { return o.LearningRate(); });
-  b.PropertyLet("LearningRate", id++, [](Predictor3& o, Variant& v) { o.LearningRate(pa::CDbl(v)); });
+  pa::Property(b, MARKETBOOK_ACCESSORS(Predictor3, Momentum), id++);
+  pa::Property(b, MARKETBOOK_ACCESSORS(Predictor3, LearningRate), id++);
   b.PropertyGet("InputsCount", id++, [](Predictor3& o) { return o.InputsCount(); });
   b.PropertyGet("PatternsCount", id++, [](Predictor3& o) { return o.PatternsCount(); });
   b.PropertyGet("OutputsCount", id++, [](Predictor3& o) { return o.OutputsCount(); });
-  b.PropertyGet("Error", id, [](Predictor3& o) { return o.Error(); });
-  b.PropertyLet("Error", id++, [](Predictor3& o, Variant& v) { o.Error(pa::CDbl(v)); });
-  b.PropertyGet("AutoScaleValues", id, [](Predictor3& o) { return o.AutoScaleValues(); });
-  b.PropertyLet("AutoScaleValues", id++, [](Predictor3& o, Variant& v) { o.AutoScaleValues(pa::CBool(v)); });
-  b.PropertyGet("MaxEpochCount", id, [](Predictor3& o) { return o.MaxEpochCount(); });
-  b.PropertyLet("MaxEpochCount", id++, [](Predictor3& o, Variant& v) { o.MaxEpochCount(pa::CLng(v)); });
+  pa::Property(b, MARKETBOOK_ACCESSORS(Predictor3, Error), id++);
+  pa::Property(b, MARKETBOOK_ACCESSORS(Predictor3, AutoScaleValues), id++);
+  pa::Property(b, MARKETBOOK_ACCESSORS(Predictor3, MaxEpochCount), id++);
   b.Method("ScaleValue", id++,
            {pa::P("Value").ByVal(), pa::P("minSrcRangeValue").ByVal(), pa::P("maxSrcRangeValue").ByVal(),
             pa::P("minDestRangeValue").ByVal(), pa::P("maxDestRangeValue").ByVal()},

@@ -34,6 +34,19 @@ inline constexpr const char* kCMassivoIid = "{194D3E26-285D-44A6-A472-B060C05842
 inline constexpr const char* kSettingsSheet = "Massivon Settings";
 inline constexpr const char* kRangeTickerName = "Massivo_RangeTicker";
 inline constexpr const char* kRangeDataSourceName = "Massivo_RangeDataSource";
+// The ticker table's columns, counted from the anchor column (1), as `SettingsValue` takes them.
+enum TickerColumn : std::int32_t {
+  kTickerColumn = 1,
+  kStartDateColumn,
+  kEndDateColumn,
+  kPeriodicityColumn,
+  kDataDirectionColumn,
+  kDataLocationColumn,
+  kDataBeginningColumn,
+  kDataSourceColumn,
+  kDataFieldsColumn,
+  kAutorunMacroColumn
+};
 inline constexpr const char* kMessageTitle = "Massivon";
 // Per-user settings of the add-in's forms.
 inline constexpr const char* kSettingsApplication = "Massivon";

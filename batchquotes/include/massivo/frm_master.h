@@ -9,17 +9,11 @@
 // fields the Data Fields rows (each True or False); the three Data rows (captions AR5, AR6,
 // AR11: data location, data beginning, data direction) keep their values across a change.
 //
-// Each property row's row data is the index of its record; the record's Value always ends as
-// the text its value cell shows. Insert and Insert & New check the rows top to bottom (message
-// 61 for an empty Source value, 67 for a Number parameter that is no number, 11 for a data
-// beginning the host cannot resolve; the upper bad row decides) and append the record through
-// the owner's `AddNewRecord`.
-//
-// The form hides itself, never unloads itself: its `Tag` says why, "CLOSE" (done: Insert
-// passed, Cancel, the close box) or "DATABEGINNING" (the DataBeginning row's cell button asks
-// the owner's caller for a range pick; `DataBeginning` gives the row's value, and the picked
-// address comes back through the `DataBeginning` setter). Only the owner's unload ends it, which
-// releases the manager and the owner.
+// Insert and Insert & New check the rows top to bottom (message 61 for an empty Source value, 67
+// for a Number parameter that is no number, 11 for a data beginning the host cannot resolve; the
+// upper bad row decides) and append the record through the owner's `AddNewRecord`. The frame
+// (tags, range pick, buttons, closing) is the project add-ins' record editor
+// (common/record_editor_form.h).
 //
 // The owner must be set before the form is first shown: loading reads its texts through it.
 // Every procedure traces "Massivo.frmMaster.<name>" and hands run-time errors to the library's
@@ -31,14 +25,9 @@
 #include <vector>
 
 #include "common/property_grid_editor.h"
+#include "common/record_editor_form.h"
 #include "platform/automation/object.h"
-#include "platform/automation/variant.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/date_picker.h"
-#include "platform/ui/form.h"
 #include "platform/ui/image.h"
-#include "platform/ui/list_controls.h"
-#include "platform/ui/property_grid.h"
 
 namespace massivo {
 
@@ -56,12 +45,12 @@ using common::kKindRange;
 using common::kKindText;
 
 // The form's Tag when it hid itself.
-inline constexpr const char* kTagClose = "CLOSE";
-inline constexpr const char* kTagDataBeginning = "DATABEGINNING";
+using common::kTagClose;
+using common::kTagDataBeginning;
 // The help topic of the editor.
 inline constexpr const char* kMasterHelpTopic = "Master_Massivo.htm";
 
-class frmMaster : public platform::ui::Form {
+class frmMaster : public common::RecordEditorForm {
  public:
   frmMaster();
   ~frmMaster() override;
@@ -69,64 +58,25 @@ class frmMaster : public platform::ui::Form {
   // The controller; set before the first showing.
   void Owner(CMassivo* owner);
   CMassivo* Owner() const { return m_Owner.get(); }
-  // The DataBeginning row's value when its cell button was pressed.
-  std::string DataBeginning() const { return m_DataBeginning; }
-  // The picked address: the DataBeginning row's value and cell text. Without a pick under way
-  // (no cell button pressed since the form loaded) it changes nothing.
-  void DataBeginning(const std::string& address);
-  // The last address handed to the setter, applied or not.
-  const std::string& PickedDataBeginning() const { return picked_; }
-
-  // The property list; a property row's row data n is the record Props()[n - 1].
-  const std::vector<PropertyRecord>& Props() const { return m_Props; }
-
-  platform::ui::Label lblDadaSource{*this, "lblDadaSource"};
-  platform::ui::ComboBox ComDataSource{*this, "ComDataSource"};
-  platform::ui::PropertyGrid VSFlexGrid1{*this, "VSFlexGrid1"};
-  platform::ui::CommandButton cmdInsert{*this, "cmdInsert"};
-  platform::ui::CommandButton cmdInsertNew{*this, "cmdInsertNew"};
-  platform::ui::CommandButton cmdCancel{*this, "cmdCancel"};
-  platform::ui::CommandButton cmdHelp{*this, "cmdHelp"};
-  platform::ui::DTPicker DatePicker{*this, "DatePicker"};
-  platform::ui::Image imgfpChoice{*this, "imgfpChoice"};
 
   // The 16 x 16 picture of the DataBeginning row's cell button.
   static platform::ui::Picture RangeChoicePicture();
 
  protected:
-  void Form_Load() override;
-  void Form_QueryUnload(int& Cancel, int UnloadMode) override;
-  void Form_Unload(int& Cancel) override;
+  bool HasOwner() const override { return static_cast<bool>(m_Owner); }
+  void ReleaseOwner() override;
+  std::string NoSourceText() override;
+  bool Offers(std::int32_t price_data_type) const override;
+  void InitPropertyList(const std::string& source) override;
+  // The source's data fields, each True or False.
+  void AddSourceRows(const std::string& source, std::vector<PropertyRecord>& rows) override;
+  bool CheckField() override;
+  void ShowHelp() override;
+  // The data direction row lists Parameters D3.
+  std::string ListOf(const PropertyRecord& record) override;
 
  private:
-  // The property list.
-  void InitPropertyList(const std::string& source);
-  void AddPropertyList(const std::string& source);
-  std::string ReturnList(const std::string& source, const std::string& name);
-  bool CheckField();
-  // The record behind a property row (its row data).
-  PropertyRecord& RecordOf(int row) { return grid_.RecordOf(row); }
-  bool IsPropertyRow(int row) { return grid_.IsPropertyRow(row); }
-  std::int32_t RowFlexGrid() const { return m_RowFlexGrid; }
-  void RowFlexGrid(std::int32_t row) { m_RowFlexGrid = row; }
-
-  // Event handlers.
-  void ComDataSource_Click();
-  void cmdInsert_Click();
-  void cmdInsertNew_Click();
-  void cmdCancel_Click();
-  void cmdHelp_Click();
-  // The DataBeginning row's cell button: its value and row recorded for the range pick.
-  void RangeButton(int Row);
-
-  platform::automation::Ref<platform::automation::Object> m_Manager;
-  std::vector<PropertyRecord> m_Props;
   platform::automation::Ref<CMassivo> m_Owner;
-  std::string m_DataBeginning;
-  std::int32_t m_RowFlexGrid = 0;
-  std::string picked_;
-  // The grid's editing, over the controls and m_Props above.
-  common::PropertyGridEditor grid_;
 };
 
 }  // namespace massivo

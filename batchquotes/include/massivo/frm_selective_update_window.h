@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <string>
 
+#include "common/selective_list.h"
 #include "platform/automation/object.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/data_array.h"
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
 
@@ -27,8 +27,7 @@ namespace massivo {
 class CMassivo;
 
 inline constexpr const char* kSelectiveHelpTopic = "Selective_Update.htm";
-// The back colour of the defaults row (red 255, green 255, blue 153).
-inline constexpr std::int32_t kStyleDefaultBackColor = 10092543;
+using common::kStyleDefaultBackColor;
 
 class frmSelectiveUpdateWindow : public platform::ui::Form {
  public:
@@ -38,8 +37,8 @@ class frmSelectiveUpdateWindow : public platform::ui::Form {
   void Owner(CMassivo* owner);
   CMassivo* Owner() const { return m_Owner.get(); }
   // The sheet row of list row 0 (the defaults row) and the number of list rows.
-  std::int32_t FirstRow() const { return m_FirstRow; }
-  std::int32_t RowCount() const { return m_RowCount; }
+  std::int32_t FirstRow() const { return list_.FirstRow(); }
+  std::int32_t RowCount() const { return list_.RowCount(); }
 
   platform::ui::ListBox TDBList1{*this, "TDBList1"};
   platform::ui::CommandButton cmdSelectAll{*this, "cmdSelectAll"};
@@ -56,25 +55,15 @@ class frmSelectiveUpdateWindow : public platform::ui::Form {
   void Form_Unload(int& Cancel) override;
 
  private:
-  // The chosen rows other than the defaults row.
-  std::int32_t QuantSelect();
-  void ShowSelected();
   void RunAction(const char* procedure, const std::string& myAction);
 
   void cmdSelectAll_Click();
   void cmdCancel_Click();
   void cmdHelp_Click();
-  void TDBList1_FetchRowStyle(int Bookmark, platform::ui::OleColor& BackColor);
-  void TDBList1_SelChange();
 
   platform::automation::Ref<CMassivo> m_Owner;
-  platform::automation::Ref<platform::ui::DataArray> m_ListArray;
-  std::int32_t m_FirstRow = 0;
-  std::int32_t m_RowCount = 0;
-  // True when the next press of Select All selects every row.
-  bool m_SelectAll = true;
-  // The "StyleDefault" row style: its back colour, held while the window is loaded.
-  bool m_StyleDefault = false;
+  // The list's events and loading, over the controls above.
+  common::SelectiveList list_;
 };
 
 }  // namespace massivo

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "cvdl/iprogress_callback.h"
+#include "common/progress_receiver.h"
 #include "massivo/frm_master.h"
 #include "platform/automation/object.h"
 #include "platform/automation/variant.h"
@@ -34,22 +34,8 @@ class CMassivo;
 using platform::automation::Ref;
 using platform::automation::Variant;
 
-// The progress window as a session's progress receiver: the run waits by polling the session, so
-// the reports are taken and left alone.
-class ProgressBarWindowCallBack final : public cvdl::IProgressCallBack {
- public:
-  void Start(platform::automation::Object* Caller) override;
-  void Progress(platform::automation::Object* Caller, std::int32_t lPercent,
-                const std::string& sStatusText) override;
-  void DataReady(platform::automation::Object* Caller) override;
-  void Done(platform::automation::Object* Caller, std::int32_t ErrNumber) override;
-
-  // How many `DataReady` reports came in; a download's wait stops at a new one.
-  std::int64_t DataReadyReports() const noexcept { return data_ready_; }
-
- private:
-  std::int64_t data_ready_ = 0;
-};
+// The progress window as its sessions' progress receiver: its data reports counted.
+using ProgressBarWindowCallBack = common::ProgressReceiver;
 
 // One downloaded field: its name and its data (an array with one element per record, or one
 // value).
@@ -187,8 +173,7 @@ class ProgressBarWindow : public platform::ui::Form {
   // The run starts on the window's first activation of a showing only: a dialog shown during
   // the run activates the window again when it closes.
   platform::ui::RunOncePerShowing run_once_;
-  platform::automation::Ref<ProgressBarWindowCallBack> call_back_ =
-      platform::automation::MakeRef<ProgressBarWindowCallBack>();
+  platform::automation::Ref<ProgressBarWindowCallBack> call_back_;
 };
 
 }  // namespace massivo

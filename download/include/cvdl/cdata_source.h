@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cvdl/interface.h"
 #include "platform/automation/object.h"
 
 namespace platform::automation {
@@ -21,24 +22,6 @@ namespace cvdl {
 class CDataFields;
 class CParameters;
 class CSession;
-
-// Bit flags; a source's PriceDataType is the sum of those that describe it.
-enum cvdlPriceDataType : std::int32_t {
-  cvdlPriceDataTypeNone = 0,
-  cvdlPriceDataTypeStocks = 1,
-  cvdlPriceDataTypeFutures = 2,
-  cvdlPriceDataTypeOptions = 4,
-  cvdlPriceDataTypeVolatility = 8,
-  cvdlPriceDataTypeIndicies = 16,
-  cvdlPriceDataTypeDividends = 32,
-  cvdlPriceDataTypeCommodities = 64,
-  cvdlPriceDataTypeCurrency = 128,
-  cvdlPriceDataAny = 255,
-  cvdlPriceDataTypeHistorical = 256,
-  cvdlPriceDataTypeRealtime = 512,
-  cvdlPriceDataTypeOptionsByUnderlying = 65536,
-  cvdlPriceDataTypeOptionsByTicker = 131072,
-};
 
 class CDataSource : public platform::automation::Object {
  public:

@@ -10,22 +10,13 @@
 #include <cstdint>
 #include <string>
 
+#include "cvdl/interface.h"
 #include "platform/automation/object.h"
 #include "platform/automation/variant.h"
 
 namespace cvdl {
 
 class CXMLSettings;
-
-enum cvdlParameterType : std::int32_t {
-  cvdlParameterTypeNumber = 1,
-  cvdlParameterTypeString = 2,
-  cvdlParameterTypeList = 3,
-  cvdlParameterTypeDate = 4,
-  cvdlParameterTypeBool = 5,
-  cvdlParameterTypeText = 6,
-  cvdlParameterTypeDataFields = 7,
-};
 
 class CParameter : public platform::automation::Object {
  public:

@@ -38,6 +38,14 @@ inline constexpr std::int32_t kComponentFailure = static_cast<std::int32_t>(0x80
 inline constexpr const char* kSettingsSheet = "Strikivo Settings";
 inline constexpr const char* kRangeTickerName = "Options_RangeTicker";
 inline constexpr const char* kRangeTitleName = "Options_RangeTitle";
+// The project table's columns, counted from the anchor column (1), as `SettingsValue` takes them.
+enum ProjectColumn : std::int16_t {
+  kUnderlineTickerColumn = 1,
+  kTickerColumn,
+  kDataLocationColumn,
+  kDataBeginningColumn,
+  kDataSourceColumn
+};
 inline constexpr const char* kMessageTitle = "Strikivo";
 // The user's settings of the add-in.
 inline constexpr const char* kSettingsApplication = "Strikivo";

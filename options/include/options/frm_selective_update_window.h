@@ -14,9 +14,9 @@
 
 #include <cstdint>
 
+#include "common/selective_list.h"
 #include "platform/automation/object.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/data_array.h"
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
 
@@ -25,8 +25,7 @@ namespace options {
 class COptions;
 
 inline constexpr const char* kSelectiveHelpTopic = "selective_update.htm";
-// The defaults row's fill (red 255, green 255, blue 153).
-inline constexpr std::int32_t kStyleDefaultBackColor = 10092543;
+using common::kStyleDefaultBackColor;
 
 class frmSelectiveUpdateWindow : public platform::ui::Form {
  public:
@@ -36,8 +35,8 @@ class frmSelectiveUpdateWindow : public platform::ui::Form {
   void Owner(COptions* owner);
   COptions* Owner() const { return m_Owner.get(); }
   // The sheet row of list position 0 and the number of positions.
-  std::int32_t FirstRow() const { return m_FirstRow; }
-  std::int32_t RowCount() const { return m_RowCount; }
+  std::int32_t FirstRow() const { return list_.FirstRow(); }
+  std::int32_t RowCount() const { return list_.RowCount(); }
 
   platform::ui::ListBox TDBList1{*this, "TDBList1"};
   platform::ui::CommandButton cmdSelectAll{*this, "cmdSelectAll"};
@@ -51,23 +50,15 @@ class frmSelectiveUpdateWindow : public platform::ui::Form {
   void Form_Unload(int& Cancel) override;
 
  private:
-  std::int32_t QuantSelect();
-  void ShowSelected();
-
   void cmdSelectAll_Click();
   void cmdUpdate_Click();
   void cmdCancel_Click();
   void cmdHelp_Click();
-  void TDBList1_FetchRowStyle(int Bookmark, platform::ui::OleColor& BackColor);
-  void TDBList1_SelChange();
 
   platform::automation::Ref<COptions> m_Owner;
   platform::automation::Ref<platform::automation::Object> m_Manager;
-  platform::automation::Ref<platform::ui::DataArray> m_ListArray;
-  std::int32_t m_FirstRow = 0;
-  std::int32_t m_RowCount = 0;
-  bool m_AllSelected = false;
-  bool m_StyleDefault = false;
+  // The list's events and loading, over the controls above.
+  common::SelectiveList list_;
 };
 
 }  // namespace options

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "cvdl/iprogress_callback.h"
+#include "common/progress_receiver.h"
 #include "platform/automation/object.h"
 #include "platform/automation/variant.h"
 #include "platform/host/fwd.h"
@@ -49,21 +49,8 @@ struct RowDestination {
   std::string made_upper;
 };
 
-// The window as a session's progress receiver: the run waits by polling the session and stops at
-// a new data report, so these are counted.
-class ProgressBarWindowCallBack final : public cvdl::IProgressCallBack {
- public:
-  void Start(platform::automation::Object* Caller) override;
-  void Progress(platform::automation::Object* Caller, std::int32_t lPercent,
-                const std::string& sStatusText) override;
-  void DataReady(platform::automation::Object* Caller) override;
-  void Done(platform::automation::Object* Caller, std::int32_t ErrNumber) override;
-
-  std::int64_t DataReadyReports() const noexcept { return data_ready_; }
-
- private:
-  std::int64_t data_ready_ = 0;
-};
+// The window as its sessions' progress receiver: its data reports counted.
+using ProgressBarWindowCallBack = common::ProgressReceiver;
 
 class ProgressBarWindow : public platform::ui::Form {
  public:
@@ -159,8 +146,7 @@ class ProgressBarWindow : public platform::ui::Form {
   // underlyings do not change while it runs); empty outside a walk.
   std::vector<RowDestination> run_destinations_;
   std::int32_t run_first_row_ = 0;
-  platform::automation::Ref<ProgressBarWindowCallBack> call_back_ =
-      platform::automation::MakeRef<ProgressBarWindowCallBack>();
+  platform::automation::Ref<ProgressBarWindowCallBack> call_back_;
 };
 
 }  // namespace options

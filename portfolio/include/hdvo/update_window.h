@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "cvdl/iprogress_callback.h"
+#include "common/progress_receiver.h"
 #include "hdvo/request_collections.h"
 #include "platform/automation/object.h"
 #include "platform/automation/variant.h"
@@ -41,18 +41,7 @@ using platform::automation::Variant;
 
 // The window as its sessions' progress receiver: the passes follow a session by its status,
 // and a new `DataReady` ends the wait for a session that never reaches Done by itself.
-class ProgressBarWindowCallBack final : public cvdl::IProgressCallBack {
- public:
-  void Start(platform::automation::Object* Caller) override;
-  void Progress(platform::automation::Object* Caller, std::int32_t lPercent,
-                const std::string& sStatusText) override;
-  void DataReady(platform::automation::Object* Caller) override;
-  void Done(platform::automation::Object* Caller, std::int32_t ErrNumber) override;
-  std::int64_t DataReadyReports() const noexcept { return data_ready_; }
-
- private:
-  std::int64_t data_ready_ = 0;
-};
+using ProgressBarWindowCallBack = common::ProgressReceiver;
 
 class ProgressBarWindow : public platform::ui::Form {
  public:

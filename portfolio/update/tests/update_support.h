@@ -7,15 +7,12 @@
 #include <vector>
 
 #include "common/testing/fake_download.h"
+#include "cvdl/interface.h"
 #include "sheet_builders.h"
 
 namespace hdvo::testing {
 
 namespace cdt = common::testing;
-
-// cvdlPriceDataType flags.
-inline constexpr std::int32_t kStocks = 1, kFutures = 2, kOptions = 4, kDividends = 32, kHistorical = 256,
-                              kRealtime = 512;
 
 inline Ref<cdt::FakeSource> Source(const std::string& name, std::int32_t flags, const std::string& server) {
   auto source = pa::MakeRef<cdt::FakeSource>(name, flags, std::vector<cdt::FakeParameterDef>{});
@@ -26,10 +23,14 @@ inline Ref<cdt::FakeSource> Source(const std::string& name, std::int32_t flags, 
 // Two providers with a history source each, one without; a real-time source of stocks and one
 // of nothing else, an option source.
 inline std::vector<Ref<cdt::FakeSource>> StandardSources() {
-  return {Source("YAHOOREALTIME", kRealtime | kStocks, "YAHOO"), Source("RTONLY", kRealtime, "YAHOO"),
-          Source("YAHOOHIST", kHistorical | kStocks | kDividends, "YAHOO"),
-          Source("INOOPTIONS", kOptions | kRealtime, "INO"), Source("INOSNAPSHOT", kRealtime | kFutures, "INO"),
-          Source("GOOGLEHIST", kHistorical | kStocks, "GOOGLE")};
+  using namespace cvdl;
+  return {Source("YAHOOREALTIME", cvdlPriceDataTypeRealtime | cvdlPriceDataTypeStocks, "YAHOO"),
+          Source("RTONLY", cvdlPriceDataTypeRealtime, "YAHOO"),
+          Source("YAHOOHIST",
+                 cvdlPriceDataTypeHistorical | cvdlPriceDataTypeStocks | cvdlPriceDataTypeDividends, "YAHOO"),
+          Source("INOOPTIONS", cvdlPriceDataTypeOptions | cvdlPriceDataTypeRealtime, "INO"),
+          Source("INOSNAPSHOT", cvdlPriceDataTypeRealtime | cvdlPriceDataTypeFutures, "INO"),
+          Source("GOOGLEHIST", cvdlPriceDataTypeHistorical | cvdlPriceDataTypeStocks, "GOOGLE")};
 }
 
 class UpdateTest : public SheetRowsTest {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "cvdl/interface.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/collection.h"
 #include "platform/automation/convert.h"
@@ -212,29 +213,30 @@ class FakeManager : public pa::Object {
   Ref<pa::Collection> sources = pa::MakeRef<pa::Collection>();
 };
 
-inline constexpr std::int32_t kString = 2;
-inline constexpr std::int32_t kNumber = 1;
-inline constexpr std::int32_t kList = 3;
-inline constexpr std::int32_t kDate = 4;
-inline constexpr std::int32_t kBool = 5;
+// The parameter types a test lays down, short.
+inline constexpr std::int32_t kString = cvdl::cvdlParameterTypeString;
+inline constexpr std::int32_t kNumber = cvdl::cvdlParameterTypeNumber;
+inline constexpr std::int32_t kList = cvdl::cvdlParameterTypeList;
+inline constexpr std::int32_t kDate = cvdl::cvdlParameterTypeDate;
+inline constexpr std::int32_t kBool = cvdl::cvdlParameterTypeBool;
 
 // "cvdl.CManager" made in-process as a stand-in manager with these sources, until destroyed.
 class FakeManagerRegistration {
  public:
   explicit FakeManagerRegistration(std::vector<Ref<FakeSource>> sources) {
-    pa::ClassRegistry::Instance().Register("cvdl.CManager", "", [sources] {
+    pa::ClassRegistry::Instance().Register(cvdl::kCManagerProgId, "", [sources] {
       auto manager = pa::MakeRef<FakeManager>();
       for (const Ref<FakeSource>& s : sources)
         manager->sources->Add(Variant(Ref<pa::Object>(s)),
                               Variant(pa::CStr(pa::CallByName(*s, "Name", pa::MemberKind::PropertyGet))));
       return Ref<pa::Object>(manager);
     });
-    pa::ClassRegistry::Instance().Register("cvdl.CSessions", "",
+    pa::ClassRegistry::Instance().Register(cvdl::kCSessionsProgId, "",
                                            [] { return Ref<pa::Object>(pa::MakeRef<pa::Collection>()); });
   }
   ~FakeManagerRegistration() {
-    pa::ClassRegistry::Instance().Unregister("cvdl.CManager");
-    pa::ClassRegistry::Instance().Unregister("cvdl.CSessions");
+    pa::ClassRegistry::Instance().Unregister(cvdl::kCManagerProgId);
+    pa::ClassRegistry::Instance().Unregister(cvdl::kCSessionsProgId);
   }
   FakeManagerRegistration(const FakeManagerRegistration&) = delete;
   FakeManagerRegistration& operator=(const FakeManagerRegistration&) = delete;
