@@ -2,7 +2,8 @@
 // by cell and as one array; deleting and inserting a row or a column of a full sheet of rows
 // x 10 columns with 1,000 formulas and 100 names, beside the plain copy of the cells it moves;
 // the first structural edit of a fresh sheet on the large grid beside the same edit on the
-// small one (time, and the memory the edit leaves allocated).
+// small one (time, and the memory the edit leaves allocated); 1,000 rows inserted one by one
+// into a sheet of 10,000 rows of formulas near its top and near its bottom.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -127,6 +128,35 @@ void BM_DeleteColumn(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rows * kColumns);
 }
 BENCHMARK(BM_DeleteColumn)->Arg(2000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// 1,000 single rows inserted one after another at one place of a sheet whose 10,000 rows each
+// hold a number and a formula reading it (B = A * 2): at row 10 (argument 0) nearly every
+// formula's reference moves with each insert, at row 9,990 (argument 1) about ten do. The
+// insert near the bottom should cost a small part of the one near the top.
+void BM_InsertRowsAmongFormulas(benchmark::State& state) {
+  constexpr std::int32_t kRows = 10000, kInserts = 1000;
+  const std::int32_t at = state.range(0) ? kRows - 10 : 10;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Ref<Application> app = Application::Create();
+    Ref<Worksheet> ws = app->Workbooks()->Add()->ActiveSheet();
+    SafeArray data = SafeArray::Matrix(kRows, 1);
+    for (std::int32_t r = 1; r <= kRows; ++r) data.Set(r, 1, double(r));
+    ws->Cells(1, 1)->Resize(kRows, 1)->SetValue(Variant(std::move(data)));
+    ws->Cells(1, 2)->Resize(kRows, 1)->SetFormula(Variant("=A1*2"));
+    Ref<Range> line = ws->Rows()->Item(at);
+    state.ResumeTiming();
+    for (std::int32_t i = 0; i < kInserts; ++i) line->Insert();
+    state.PauseTiming();
+    if (ws->Cells(kRows + kInserts, 2)->Value2().AsDouble() != 2.0 * kRows) state.SkipWithError("wrong result");
+    line = nullptr;
+    ws = nullptr;
+    app->Quit();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kInserts);
+}
+BENCHMARK(BM_InsertRowsAmongFormulas)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The plain approach beside them: copying the numbers a row deletion moves into fresh
 // ordered columns, the least an edit of ordered columns can cost.

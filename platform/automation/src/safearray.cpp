@@ -1,5 +1,9 @@
 #include "platform/automation/safearray.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <limits>
 
 #include "platform/automation/convert.h"
@@ -48,6 +52,28 @@ void CheckBounds(std::span<const ArrayBound> bounds) {
     total *= count;
     if (total > std::numeric_limits<std::int32_t>::max()) RaiseError(errnum::OutOfMemory);
   }
+}
+
+// Arrays of this many bytes or more are made resident before they are filled.
+constexpr std::size_t kResidentAtOnce = std::size_t{1} << 20;
+
+// Makes the pages of a block resident in one call: filling a fresh block of a million
+// elements page by page would enter the system once a page, which costs more than the fill.
+void MakeResident(void* from, std::size_t bytes) noexcept {
+#ifdef MADV_POPULATE_WRITE
+  static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(from) + bytes) & ~(page - 1);
+  if (end <= start) return;
+  // Whole huge pages inside the block take one entry each (advice only, as the rest).
+  constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
+  const auto huge_start = (start + huge - 1) & ~(huge - 1), huge_end = end & ~(huge - 1);
+  if (huge_end > huge_start) ::madvise(reinterpret_cast<void*>(huge_start), huge_end - huge_start, MADV_HUGEPAGE);
+  ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+  (void)from;
+  (void)bytes;
+#endif
 }
 
 }  // namespace
@@ -131,7 +157,13 @@ std::span<Variant> SafeArray::MutableElements() {
 void SafeArray::Allocate() {
   std::size_t total = bounds_.empty() ? 0 : 1;
   for (const ArrayBound& b : bounds_) total *= static_cast<std::size_t>(std::int64_t{b.upper} - b.lower + 1);
-  elements_.assign(total, EmptyElement(elementType_));
+  const Variant empty = EmptyElement(elementType_);
+  if (total > elements_.capacity() && total * sizeof(Variant) >= kResidentAtOnce) {
+    std::vector<Variant>().swap(elements_);  // the old elements go first
+    elements_.reserve(total);
+    MakeResident(elements_.data(), total * sizeof(Variant));
+  }
+  elements_.assign(total, empty);
 }
 
 void SafeArray::ReDim(std::span<const ArrayBound> bounds) {

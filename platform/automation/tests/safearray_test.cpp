@@ -79,6 +79,26 @@ TEST(SafeArray, MultiDimensionalPreserveOfTheLastDimension) {
   EXPECT_TRUE(m.Get(0).IsEmpty());
 }
 
+// A large array (a block of a million cells' values) is built and rebuilt whole: every element
+// the empty value of its type, none left from what the array held before.
+TEST(SafeArray, LargeArraysStartEmptyEveryTime) {
+  SafeArray m = SafeArray::Matrix(50000, 20);
+  EXPECT_EQ(m.Count(), 1000000u);
+  m.Set(50000, 20, Variant("last"));
+  m.Set(1, 1, Variant(1.5));
+  m.ReDim({{1, 100000}, {1, 20}});
+  EXPECT_EQ(m.Count(), 2000000u);
+  std::size_t empty = 0;
+  for (const Variant& v : m.Elements()) empty += v.IsEmpty();
+  EXPECT_EQ(empty, 2000000u);
+  SafeArray d(VarType::Double, {{0, 199999}});
+  d.Set(7, Variant(2.0));
+  d.ReDim({{0, 299999}});
+  EXPECT_EQ(d.Get(7).Type(), VarType::Double);
+  EXPECT_EQ(d.Get(7).AsDouble(), 0.0);
+  EXPECT_EQ(d.Get(299999).AsDouble(), 0.0);
+}
+
 TEST(SafeArray, TypedElementsConvertOnStore) {
   SafeArray d = SafeArray::Vector(1, 3, VarType::Double);
   EXPECT_EQ(d.Get(1).Type(), VarType::Double);

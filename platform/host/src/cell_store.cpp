@@ -11,6 +11,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/host/detail/formula.h"
+
 namespace platform::host {
 
 // The rows of a column as positions from 0: blocks of consecutive stored rows hold their
@@ -503,15 +505,27 @@ std::size_t CellStore::Size() const noexcept {
   return n;
 }
 
-const std::vector<Formula*>& CellStore::Formulas() const {
+const std::vector<CellStore::FormulaReach>& CellStore::Formulas() const {
   if (formulas_.changes != FormulaSlot::Changes()) {
     formulas_.list.clear();
     for (const Column& col : columns_)
       for (const auto& [row, cell] : col)
-        if (Formula* f = cell.formula.get()) formulas_.list.push_back(f);
+        if (Formula* f = cell.formula.get()) {
+          formulas_.list.push_back(FormulaReach{f, 0, 0});
+          Reach(formulas_.list.back());
+        }
     formulas_.changes = FormulaSlot::Changes();
   }
   return formulas_.list;
+}
+
+void CellStore::Reach(FormulaReach& entry) {
+  entry.lastRow = entry.lastColumn = 0;
+  for (const FormulaRef& r : entry.formula->refs) {
+    if (r.invalid) continue;  // never moves again
+    entry.lastRow = std::max(entry.lastRow, r.rect.bottom);
+    entry.lastColumn = std::max(entry.lastColumn, r.rect.right);
+  }
 }
 
 std::int32_t CellStore::EndDown(std::int32_t row, std::int32_t column) const {

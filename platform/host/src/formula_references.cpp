@@ -180,21 +180,28 @@ void ForEachSheet(Application* app, F f) {
 // `f` may change a formula's references, never which formulas there are.
 template <class F>
 void ForEachFormula(Worksheet& ws, F f) {
-  for (Formula* fm : ws.Store().Formulas()) f(*fm);
+  for (const CellStore::FormulaReach& entry : ws.Store().Formulas()) f(*entry.formula);
 }
 
 }  // namespace
 
 void AdjustReferences(Application* app, Worksheet& sheet, const CellShift& s) {
+  // A formula whose references all end before the shifted lines keeps them as they are, so
+  // only those reaching the lines at or after the shift are visited: an edit near the end of
+  // a sheet costs the formulas that refer there.
   auto formulas = [&](Worksheet& ws) {
-    ForEachFormula(ws, [&](Formula& f) {
-      for (FormulaRef& r : f.refs) {
+    for (CellStore::FormulaReach& entry : ws.Store().Formulas()) {
+      if ((s.vertical ? entry.lastRow : entry.lastColumn) < s.at) continue;
+      bool moved = false;
+      for (FormulaRef& r : entry.formula->refs) {
         if (r.invalid) continue;
         Worksheet* target = r.sheet ? r.sheet : &ws;
         if (target != &sheet) continue;
         if (!AdjustRect(r.rect, s)) r.invalid = true;
+        moved = true;
       }
-    });
+      if (moved) CellStore::Reach(entry);
+    }
   };
   if (!app || !sheet.Book()) {
     formulas(sheet);

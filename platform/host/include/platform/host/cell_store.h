@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/automation/variant.h"
@@ -351,9 +352,20 @@ class CellStore {
   std::optional<Rect> Extent() const;
   std::size_t Size() const noexcept;
 
+  // A formula of the sheet with the last row and the last column its references reach, on
+  // any sheet (0 when it has none): an insert or delete of lines after them cannot move it.
+  struct FormulaReach {
+    Formula* formula;
+    std::int32_t lastRow, lastColumn;
+  };
   // The parsed formulas of the sheet's cells, in no order. Found again by a walk over the
-  // cells only when a formula was made, moved or dropped anywhere since the last call.
-  const std::vector<Formula*>& Formulas() const;
+  // cells only when a formula was made, moved or dropped anywhere since the last call; whoever
+  // changes a listed formula's references in place sets its reach again (Reach).
+  const std::vector<FormulaReach>& Formulas() const;
+  std::vector<FormulaReach>& Formulas() {
+    return const_cast<std::vector<FormulaReach>&>(std::as_const(*this).Formulas());
+  }
+  static void Reach(FormulaReach& entry);
 
   // Ctrl+arrow from a cell, with the host's rule: inside a block of filled cells, to its last
   // cell; otherwise to the next filled cell, or to the edge of the grid.
@@ -369,7 +381,7 @@ class CellStore {
 
   // A copied store finds its own formulas.
   struct FormulaIndex {
-    std::vector<Formula*> list;
+    std::vector<FormulaReach> list;
     std::uint64_t changes = 0;
     FormulaIndex() = default;
     FormulaIndex(const FormulaIndex&) {}
