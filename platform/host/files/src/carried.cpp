@@ -255,20 +255,6 @@ std::string SelfContained(const pugi::xml_node& element, const Scope& scope, Rem
   return out.text;
 }
 
-// The value of attribute `name` in a start tag's text.
-std::string_view TagAttribute(std::string_view tag, std::string_view name) {
-  for (std::size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
-    const std::size_t eq = at + name.size();
-    if (at == 0 || (tag[at - 1] != ' ' && tag[at - 1] != '\t' && tag[at - 1] != '\n' && tag[at - 1] != '\r'))
-      continue;
-    if (eq + 1 >= tag.size() || tag[eq] != '=' || (tag[eq + 1] != '"' && tag[eq + 1] != '\'')) continue;
-    const std::size_t end = tag.find(tag[eq + 1], eq + 2);
-    if (end == std::string_view::npos) return {};
-    return tag.substr(eq + 2, end - eq - 2);
-  }
-  return {};
-}
-
 // The span of the sheetData element in a sheet part ([begin, end)), or nullopt.
 std::optional<std::pair<std::size_t, std::size_t>> SheetDataSpan(std::string_view part) {
   for (std::size_t at = part.find("sheetData"); at != std::string_view::npos;
@@ -627,6 +613,20 @@ void CarrySheet(Carrier& carrier, PackageReader& pkg, Worksheet& ws, const std::
 }
 
 }  // namespace
+
+// The value of attribute `name` in a start tag's text, "" when missing.
+std::string_view TagAttribute(std::string_view tag, std::string_view name) {
+  for (std::size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
+    const std::size_t eq = at + name.size();
+    if (at == 0 || (tag[at - 1] != ' ' && tag[at - 1] != '\t' && tag[at - 1] != '\n' && tag[at - 1] != '\r'))
+      continue;
+    if (eq + 1 >= tag.size() || tag[eq] != '=' || (tag[eq + 1] != '"' && tag[eq + 1] != '\'')) continue;
+    const std::size_t end = tag.find(tag[eq + 1], eq + 2);
+    if (end == std::string_view::npos) return {};
+    return tag.substr(eq + 2, end - eq - 2);
+  }
+  return {};
+}
 
 SheetOutside SplitSheetPart(std::string_view part) {
   SheetOutside out;

@@ -163,5 +163,8 @@ bool KeepsMacros(const std::string& fileName);
 // Whether a save writes anything carried (the written package then needs completing).
 bool CarriesAnything(Workbook& wb);
 
+// The value of attribute `name` in a start tag's text, "" when missing.
+std::string_view TagAttribute(std::string_view tag, std::string_view name);
+
 }  // namespace files
 }  // namespace platform::host

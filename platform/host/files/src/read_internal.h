@@ -123,8 +123,6 @@ std::string DecodeEscapes(std::string_view s);
 constexpr std::size_t kMaxCellText = 32767;
 // The text cut after `most` characters (UTF-8 sequences); true when it was longer.
 bool CutToCharacters(std::string& s, std::size_t most);
-// The value of attribute `name` in the tag text, "" when missing.
-std::string_view TagAttribute(std::string_view tag, std::string_view name);
 bool EndsWith(std::string_view s, std::string_view tail);
 
 // What the package's parts say beyond what liborcus passes on; every XML part is checked on

@@ -130,20 +130,6 @@ bool CutToCharacters(std::string& s, std::size_t most) {
   return false;
 }
 
-// The value of attribute `name` in the tag text, "" when missing.
-std::string_view TagAttribute(std::string_view tag, std::string_view name) {
-  for (std::size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
-    const std::size_t eq = at + name.size();
-    if (at == 0 || (tag[at - 1] != ' ' && tag[at - 1] != '\t' && tag[at - 1] != '\n' && tag[at - 1] != '\r'))
-      continue;
-    if (eq + 1 >= tag.size() || tag[eq] != '=' || (tag[eq + 1] != '"' && tag[eq + 1] != '\'')) continue;
-    const std::size_t end = tag.find(tag[eq + 1], eq + 2);
-    if (end == std::string_view::npos) return {};
-    return tag.substr(eq + 2, end - eq - 2);
-  }
-  return {};
-}
-
 bool EndsWith(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
