@@ -117,8 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pf->CreatePortfolio(*book, "P2", "10", "100000", "$", "$", "$", "1", "1");
   FUZZ_CHECK(recorder.boxes.empty(), "the portfolios are made without a box");
 
-  // The kinds that need no underlying, strike or expiration.
-  static const char* const kKinds[] = {"Stocks(Securities)", "Bonds", "Cash", "Funds"};
+  // The holdings' kinds that need no underlying, strike or expiration. Cash is no holding: the
+  // deal dialog and a transfer book it as money, and no import takes it as a row.
+  static const char* const kKinds[] = {"Stocks(Securities)", "Bonds", "Funds"};
   fuzz::Input in(data, size);
   for (int deal = 0; deal < 4 && !in.Empty(); ++deal) {
     const std::uint8_t side = in.Byte();
