@@ -11,7 +11,7 @@
 #include "common/screen_guards.h"
 #include "deal_values.h"
 #include "hdvo/cportfolio.h"
-#include "hdvo/frm_message.h"
+#include "frm_message.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
 #include "platform/automation/convert.h"

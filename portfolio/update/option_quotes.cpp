@@ -10,7 +10,6 @@
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
-#include "hdvo/update_window.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
 #include "platform/automation/error.h"
@@ -21,6 +20,7 @@
 #include "sheet_names.h"
 #include "trace.h"
 #include "update_pass.h"
+#include "update_window.h"
 
 namespace hdvo {
 
