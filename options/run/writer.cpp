@@ -140,6 +140,13 @@ bool NamesAnOption(const Variant& array) {
 
 }  // namespace
 
+ProgressBarWindow::LayoutSettings ProgressBarWindow::StoredLayout() {
+  LayoutSettings layout;
+  layout.zoom = StoredZoom();
+  layout.auto_fit = Setting("chbAutoFit", "1") == "1";
+  return layout;
+}
+
 std::vector<RowDestination> ProgressBarWindow::Destinations(COptions& owner, ph::Worksheet& settings,
                                                             std::int32_t& first_row) {
   Ref<ph::Range> anchor = settings.Range(Variant(kRangeTickerName));
@@ -229,7 +236,11 @@ void ProgressBarWindow::UpdateSheet(std::string& SpreadSheetName, std::string& D
     sheet->Select();
   });
   if (!sheet || frame.Aborted()) return stopped();
-  frame.Step([&] { owner->App().ActiveWindow()->SetZoom(Variant(StoredZoom())); });
+  LayoutSettings layout;
+  frame.Step([&] {
+    layout = run_layout_ ? *run_layout_ : StoredLayout();
+    owner->App().ActiveWindow()->SetZoom(Variant(layout.zoom));
+  });
   // The old block: from DataBeginning to the sheet's last cell, short of other rows' blocks.
   frame.Step([&] {
     Ref<ph::Range> start = sheet->Range(Variant(DataBeginning));
@@ -354,7 +365,7 @@ void ProgressBarWindow::UpdateSheet(std::string& SpreadSheetName, std::string& D
   // A chain that did not fit is no success, though its part on the sheet stays.
   if (cut) fail(kMessageCut);
   frame.Step([&] {
-    if (Setting("chbAutoFit", "1") != "1" || DataBeginning.empty() || last_corner.empty()) return;
+    if (!layout.auto_fit || DataBeginning.empty() || last_corner.empty()) return;
     const std::int32_t from = sheet->Range(Variant(DataBeginning))->Column();
     const std::int32_t to = sheet->Range(Variant(last_corner))->Column();
     sheet->Range(Variant(sheet->Cells(1, from)), Variant(sheet->Cells(1, to)))->EntireColumn()->AutoFit();

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,14 @@ class ProgressBarWindow : public platform::ui::Form {
   // underlyings do not change while it runs); empty outside a walk.
   std::vector<RowDestination> run_destinations_;
   std::int32_t run_first_row_ = 0;
+  // The layout settings every block of a walk is written with, read once when it begins (no
+  // dialog of the walk changes them); none outside a walk, where each block reads them.
+  struct LayoutSettings {
+    double zoom = 0;
+    bool auto_fit = true;
+  };
+  std::optional<LayoutSettings> run_layout_;
+  static LayoutSettings StoredLayout();
   platform::automation::Ref<ProgressBarWindowCallBack> call_back_;
 };
 
