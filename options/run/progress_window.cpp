@@ -135,6 +135,7 @@ void ProgressBarWindow::QuiryOptions() {
     ~WalkDestinations() {
       window.run_destinations_.clear();
       window.run_first_row_ = 0;
+      window.run_rows_by_sheet_.clear();
       window.run_layout_.reset();
     }
   } walk_destinations{*this};
