@@ -275,8 +275,8 @@ void ProgressBarWindow::UpdateSheet(std::string& SpreadSheetName, std::string& D
       OtherBlocksBound(*owner, rows, RowsBySheet(rows), first_row, *sheet, *start, last_row, last_column);
     } else {
       if (run_rows_by_sheet_.empty()) run_rows_by_sheet_ = RowsBySheet(run_destinations_);
-      OtherBlocksBound(*owner, run_destinations_, run_rows_by_sheet_, run_first_row_, *sheet, *start, last_row,
-                       last_column);
+      OtherBlocksBound(*owner, run_destinations_, run_rows_by_sheet_, run_first_row_, *sheet, *start,
+                       last_row, last_column);
     }
     if (last_row < start->Row() || last_column < start->Column()) return;
     Ref<ph::Range> old = sheet->Range(Variant(start), Variant(sheet->Cells(last_row, last_column)));

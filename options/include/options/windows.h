@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -163,6 +164,9 @@ class ProgressBarWindow : public platform::ui::Form {
   };
   std::optional<LayoutSettings> run_layout_;
   static LayoutSettings StoredLayout();
+  // The manager's sources a walk has looked up, by the key a row names (Nothing for a key no
+  // source has); none outside a walk.
+  std::optional<std::map<std::string, platform::automation::Variant>> run_sources_;
   platform::automation::Ref<ProgressBarWindowCallBack> call_back_;
 };
 

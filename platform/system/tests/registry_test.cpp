@@ -307,8 +307,9 @@ TEST_F(RegistryTest, EveryReadSeesWhatAnotherProcessWroteAfterTheLastOne) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       HKEY own = 0;
-      const bool wrote = RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Seen", 0, KEY_ALL_ACCESS, &own) == ERROR_SUCCESS &&
-                         RegWriteDword(own, "n", round) == ERROR_SUCCESS;
+      const bool wrote =
+          RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Seen", 0, KEY_ALL_ACCESS, &own) == ERROR_SUCCESS &&
+          RegWriteDword(own, "n", round) == ERROR_SUCCESS;
       _exit(wrote ? 0 : 1);
     }
     int status = 0;
