@@ -50,7 +50,15 @@ std::int16_t ProgressBarWindow::DownloadFromOptions(const std::string& Underline
   Variant source;
   frame.Step([&] {
     if (!m_Manager) pa::RaiseError(pa::errnum::ObjectNotSet);
-    source = common::FindSourceByName(*m_Manager, key);
+    if (!run_sources_) {
+      source = common::FindSourceByName(*m_Manager, key);
+      return;
+    }
+    // The manager's sources stay as they are while a walk runs: each key is looked up once.
+    auto found = run_sources_->find(key);
+    if (found == run_sources_->end())
+      found = run_sources_->emplace(key, common::FindSourceByName(*m_Manager, key)).first;
+    source = found->second;
   });
   if (frame.Aborted()) return kSourceKindPlain;
   if (!source.IsObject() || source.IsNothing()) {

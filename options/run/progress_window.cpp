@@ -135,9 +135,14 @@ void ProgressBarWindow::QuiryOptions() {
     ~WalkDestinations() {
       window.run_destinations_.clear();
       window.run_first_row_ = 0;
+      window.run_rows_by_sheet_.clear();
+      window.run_layout_.reset();
+      window.run_sources_.reset();
     }
   } walk_destinations{*this};
   frame.Step([&] { run_destinations_ = Destinations(owner, settings, run_first_row_); });
+  frame.Step([&] { run_layout_ = StoredLayout(); });
+  run_sources_.emplace();
   if (frame.Aborted()) return;
   std::int32_t counter = 1;
   for (std::int32_t i = anchor_row + 2; i <= last; ++i) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/late_bound.h"
@@ -86,21 +87,38 @@ std::string DestinationName(COptions& owner, ph::Worksheet& settings, std::int32
   return MadeName(location, underlying, earlier);
 }
 
+}  // namespace
+
+std::unordered_map<std::string, std::vector<std::size_t>> ProgressBarWindow::RowsBySheet(
+    const std::vector<RowDestination>& rows) {
+  std::unordered_map<std::string, std::vector<std::size_t>> named;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    named[rows[i].location_upper].push_back(i);
+    if (rows[i].made_upper != rows[i].location_upper) named[rows[i].made_upper].push_back(i);
+  }
+  return named;
+}
+
+namespace {
+
 // Where the block written from `start` may reach on its sheet: above the first row below it and
 // left of the first column right of it where another table row's block of the same sheet begins.
-void OtherBlocksBound(COptions& owner, const std::vector<RowDestination>& rows, std::int32_t first_row,
-                      ph::Worksheet& sheet, ph::Range& start, std::int32_t& last_row,
+// `named` holds the rows that may write to a sheet, by its name in upper case.
+void OtherBlocksBound(COptions& owner, const std::vector<RowDestination>& rows,
+                      const std::unordered_map<std::string, std::vector<std::size_t>>& named,
+                      std::int32_t first_row, ph::Worksheet& sheet, ph::Range& start, std::int32_t& last_row,
                       std::int32_t& last_column) {
   Ref<ph::Workbook> book = owner.App().ActiveWorkbook();
   if (!book) return;
   Ref<ph::Worksheet> settings = book->FindSheet(kSettingsSheet);
   if (!settings) return;
   const std::string own = rt::UCase(sheet.Name());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
+  const auto candidates = named.find(own);
+  if (candidates == named.end()) return;
+  for (const std::size_t i : candidates->second) {
     // A sheet of the location's own name is the destination; otherwise the one the run makes.
     // Neither name being this sheet's, the row writes elsewhere.
     const RowDestination& destination = rows[i];
-    if (destination.location_upper != own && destination.made_upper != own) continue;
     std::string name = destination.location;
     if (!SpreadsheetExists(*book, name)) name = destination.made;
     if (rt::UCase(name) != own) continue;
@@ -139,6 +157,13 @@ bool NamesAnOption(const Variant& array) {
 }
 
 }  // namespace
+
+ProgressBarWindow::LayoutSettings ProgressBarWindow::StoredLayout() {
+  LayoutSettings layout;
+  layout.zoom = StoredZoom();
+  layout.auto_fit = Setting("chbAutoFit", "1") == "1";
+  return layout;
+}
 
 std::vector<RowDestination> ProgressBarWindow::Destinations(COptions& owner, ph::Worksheet& settings,
                                                             std::int32_t& first_row) {
@@ -229,7 +254,11 @@ void ProgressBarWindow::UpdateSheet(std::string& SpreadSheetName, std::string& D
     sheet->Select();
   });
   if (!sheet || frame.Aborted()) return stopped();
-  frame.Step([&] { owner->App().ActiveWindow()->SetZoom(Variant(StoredZoom())); });
+  LayoutSettings layout;
+  frame.Step([&] {
+    layout = run_layout_ ? *run_layout_ : StoredLayout();
+    owner->App().ActiveWindow()->SetZoom(Variant(layout.zoom));
+  });
   // The old block: from DataBeginning to the sheet's last cell, short of other rows' blocks.
   frame.Step([&] {
     Ref<ph::Range> start = sheet->Range(Variant(DataBeginning));
@@ -243,9 +272,11 @@ void ProgressBarWindow::UpdateSheet(std::string& SpreadSheetName, std::string& D
       std::int32_t first_row = 0;
       const std::vector<RowDestination> rows =
           settings ? Destinations(*owner, *settings, first_row) : std::vector<RowDestination>{};
-      OtherBlocksBound(*owner, rows, first_row, *sheet, *start, last_row, last_column);
+      OtherBlocksBound(*owner, rows, RowsBySheet(rows), first_row, *sheet, *start, last_row, last_column);
     } else {
-      OtherBlocksBound(*owner, run_destinations_, run_first_row_, *sheet, *start, last_row, last_column);
+      if (run_rows_by_sheet_.empty()) run_rows_by_sheet_ = RowsBySheet(run_destinations_);
+      OtherBlocksBound(*owner, run_destinations_, run_rows_by_sheet_, run_first_row_, *sheet, *start,
+                       last_row, last_column);
     }
     if (last_row < start->Row() || last_column < start->Column()) return;
     Ref<ph::Range> old = sheet->Range(Variant(start), Variant(sheet->Cells(last_row, last_column)));
@@ -354,7 +385,7 @@ void ProgressBarWindow::UpdateSheet(std::string& SpreadSheetName, std::string& D
   // A chain that did not fit is no success, though its part on the sheet stays.
   if (cut) fail(kMessageCut);
   frame.Step([&] {
-    if (Setting("chbAutoFit", "1") != "1" || DataBeginning.empty() || last_corner.empty()) return;
+    if (!layout.auto_fit || DataBeginning.empty() || last_corner.empty()) return;
     const std::int32_t from = sheet->Range(Variant(DataBeginning))->Column();
     const std::int32_t to = sheet->Range(Variant(last_corner))->Column();
     sheet->Range(Variant(sheet->Cells(1, from)), Variant(sheet->Cells(1, to)))->EntireColumn()->AutoFit();

@@ -14,7 +14,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/progress_receiver.h"
@@ -146,6 +149,24 @@ class ProgressBarWindow : public platform::ui::Form {
   // underlyings do not change while it runs); empty outside a walk.
   std::vector<RowDestination> run_destinations_;
   std::int32_t run_first_row_ = 0;
+  // The walk's rows by the names of the sheets they may write to (RowsBySheet), made when its
+  // first block is bounded.
+  std::unordered_map<std::string, std::vector<std::size_t>> run_rows_by_sheet_;
+  // The indexes of `rows` by the names, in upper case, of the sheets they may write to: its
+  // location and the name the run makes; each list in the table's order.
+  static std::unordered_map<std::string, std::vector<std::size_t>> RowsBySheet(
+      const std::vector<RowDestination>& rows);
+  // The layout settings every block of a walk is written with, read once when it begins (no
+  // dialog of the walk changes them); none outside a walk, where each block reads them.
+  struct LayoutSettings {
+    double zoom = 0;
+    bool auto_fit = true;
+  };
+  std::optional<LayoutSettings> run_layout_;
+  static LayoutSettings StoredLayout();
+  // The manager's sources a walk has looked up, by the key a row names (Nothing for a key no
+  // source has); none outside a walk.
+  std::optional<std::map<std::string, platform::automation::Variant>> run_sources_;
   platform::automation::Ref<ProgressBarWindowCallBack> call_back_;
 };
 

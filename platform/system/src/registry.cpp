@@ -52,12 +52,31 @@ std::string Lower(std::string_view text) {
   return result;
 }
 
+// A statement kept prepared for the connection, and whether a use holds it now.
+struct KeptStatement {
+  sqlite3_stmt* stmt = nullptr;
+  bool busy = false;
+};
+
+// The kept statement of the text `sql` for `db`, made on first use; none (and a statement of its
+// own in `stmt`) while the kept one is busy or `db` is not the store's connection.
+KeptStatement* Acquire(sqlite3* db, const char* sql, sqlite3_stmt*& stmt);
+
+// Each text is prepared once for the connection: parsing it again for every call cost more
+// than running it. A use ends by resetting it, so that between calls it holds no read of the
+// store and later reads see what other processes wrote.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) throw StoreFailure{};
+  Statement(sqlite3* db, const char* sql) : kept_(Acquire(db, sql, stmt_)) {}
+  ~Statement() {
+    if (!kept_) {
+      sqlite3_finalize(stmt_);
+      return;
+    }
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    kept_->busy = false;
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -100,6 +119,7 @@ class Statement {
     if (rc != SQLITE_OK) throw StoreFailure{};
   }
   sqlite3_stmt* stmt_ = nullptr;
+  KeptStatement* kept_ = nullptr;
 };
 
 struct Handle {
@@ -114,11 +134,41 @@ struct State {
   std::string path;
   std::map<HKEY, Handle> handles;
   HKEY nextHandle = 0x100;
+  // The statements prepared on `db`, by their text.
+  std::map<std::string, KeptStatement, std::less<>> statements;
 };
 
 State& Store() {
   static State* state = new State;  // never destroyed: handles may be closed at exit
   return *state;
+}
+
+// Called with the store's lock held, as every use of the store is.
+KeptStatement* Acquire(sqlite3* db, const char* sql, sqlite3_stmt*& stmt) {
+  State& s = Store();
+  const auto found = s.statements.find(std::string_view(sql));
+  if (db == s.db && found != s.statements.end() && !found->second.busy) {
+    found->second.busy = true;
+    stmt = found->second.stmt;
+    return &found->second;
+  }
+  stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    throw StoreFailure{};
+  }
+  if (db != s.db || found != s.statements.end()) return nullptr;
+  KeptStatement& kept = s.statements[sql];
+  kept = {stmt, true};
+  return &kept;
+}
+
+// The kept statements go with their connection: finalized before it closes, or, in a child
+// process after fork, only forgotten, as the inherited connection is.
+void ForgetStatements(State& s, bool finalize) {
+  if (finalize)
+    for (auto& [sql, kept] : s.statements) sqlite3_finalize(kept.stmt);
+  s.statements.clear();
 }
 
 void Exec(sqlite3* db, const char* sql) {
@@ -174,6 +224,7 @@ sqlite3* Db(State& s) {
   const std::string path = folder + "/registry.db";
   const pid_t pid = getpid();
   if (s.db && s.pid == pid && s.path == path) return s.db;
+  ForgetStatements(s, s.db && s.pid == pid);
   if (s.db && s.pid == pid) sqlite3_close_v2(s.db);
   if (s.path != path) s.handles.clear();
   s.db = nullptr;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -259,6 +260,67 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
   }
   RegCloseKey(race);
   EXPECT_EQ(seen.size(), 2u * kWrites);
+}
+
+// A read leaves nothing of itself open in the store: what another process writes after it is
+// what the next read finds, whichever call read before.
+TEST_F(RegistryTest, EveryReadSeesWhatAnotherProcessWroteAfterTheLastOne) {
+  HKEY key = Create(HKEY_CURRENT_USER, "Software\\Seen");
+  RegCloseKey(Create(key, "old"));
+  ASSERT_EQ(RegWriteDword(key, "n", 0), ERROR_SUCCESS);
+  // Each call finds a row, the point at which a statement left running would keep its view.
+  const std::pair<const char*, std::function<LONG()>> readers[] = {
+      {"RegQueryValueEx",
+       [&] {
+         DWORD size = 0;
+         return RegQueryValueEx(key, "n", nullptr, nullptr, &size);
+       }},
+      {"RegOpenKeyEx",
+       [&] {
+         HKEY sub = 0;
+         const LONG rc = RegOpenKeyEx(key, "old", 0, KEY_READ, &sub);
+         RegCloseKey(sub);
+         return rc;
+       }},
+      {"RegEnumKeyEx",
+       [&] {
+         std::string name;
+         return RegEnumKeyEx(key, 0, &name);
+       }},
+      {"RegEnumValue",
+       [&] {
+         std::string name;
+         return RegEnumValue(key, 0, &name, nullptr, nullptr, nullptr);
+       }},
+      {"RegQueryInfoKey",
+       [&] {
+         DWORD values = 0;
+         return RegQueryInfoKey(key, nullptr, nullptr, &values, nullptr, nullptr);
+       }},
+  };
+  DWORD round = 0;
+  for (const auto& [name, read] : readers) {
+    SCOPED_TRACE(name);
+    ++round;
+    ASSERT_EQ(read(), ERROR_SUCCESS);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      HKEY own = 0;
+      const bool wrote =
+          RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Seen", 0, KEY_ALL_ACCESS, &own) == ERROR_SUCCESS &&
+          RegWriteDword(own, "n", round) == ERROR_SUCCESS;
+      _exit(wrote ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    RegValue value;
+    ASSERT_EQ(RegReadValue(key, "n", &value), ERROR_SUCCESS);
+    EXPECT_EQ(value.Dword(), round);
+  }
+  RegCloseKey(key);
 }
 
 // A group of changes is stored whole at Commit or not at all: a process that ends inside its
