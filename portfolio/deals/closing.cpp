@@ -9,6 +9,7 @@
 #include "hdvo/cportfolio.h"
 #include "hdvo/deal_dialogs.h"
 #include "hdvo/library.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
@@ -35,15 +36,16 @@ struct SideWords {
 };
 
 SideWords WordsOf(CPortfolio& owner, const std::string& side) {
-  if (side == owner.TWP("T2") || side == owner.TWP("U2")) return {owner.TWP("T2"), owner.TWP("U2")};
-  if (side == owner.TWP("T3") || side == owner.TWP("U3")) return {owner.TWP("T3"), owner.TWP("U3")};
+  if (IsLongSide(owner, side)) return {owner.TWP(kLong), owner.TWP(kHeldLong)};
+  if (IsShortSide(owner, side)) return {owner.TWP(kShort), owner.TWP(kHeldShort)};
   return {};
 }
 
 bool OfBlock(const BodyRows& rows, std::int32_t i, const std::string& group, const std::string& symbol,
              const std::string& kind) {
-  return !rows.Empty(i, 1) && !rows.Empty(i, 2) && !rows.Empty(i, 3) && rows.Same(i, 1, group) &&
-         rows.Same(i, 2, symbol) && rows.Same(i, 6, kind);
+  return !rows.Empty(i, 1) && !rows.Empty(i, 2) && !rows.Empty(i, 3) &&
+         rows.Same(i, 1, group) && rows.Same(i, 2, symbol) &&
+         rows.Same(i, 6, kind);
 }
 
 // Deletes the given body rows (ascending), each across `width` columns, bottom first and a run
@@ -75,13 +77,15 @@ Variant CPortfolio::ReturnMasAddressTikker(const std::string& myWorkbookName, co
     const SideWords side = WordsOf(*this, myLongShort);
     std::vector<std::int32_t> found;
     for (std::int32_t i = 1; i <= rows.Count(); ++i)
-      if (OfBlock(rows, i, myGroup, mySymbol, myActive) && rows.IsTrancheRow(i) && side.Passes(rows.Text(i, 5)))
+      if (OfBlock(rows, i, myGroup, mySymbol, myActive) && rows.IsTrancheRow(i) &&
+          side.Passes(rows.Text(i, 5)))
         found.push_back(i);
     pa::SafeArray list(pa::VarType::Variant, {{1, 2}, {1, static_cast<std::int32_t>(found.size())}});
     for (std::size_t k = 0; k < found.size(); ++k) {
       const std::int32_t column = static_cast<std::int32_t>(k) + 1;
       list.Set(1, column, rows.At(found[k], 8));
-      list.Set(2, column, Variant(rows.Address(found[k], 1) + ":" + rows.Address(found[k], width)));
+      list.Set(2, column,
+               Variant(rows.Address(found[k], 1) + ":" + rows.Address(found[k], width)));
     }
     result = Variant(std::move(list));
   });
@@ -120,7 +124,7 @@ void CPortfolio::SellToStockTable(const std::string& myWorkbookName, const std::
     if (!(number > 0)) return;
     const bool whole = ClosesWhole(number, available);
     if (number > available && !whole) return;
-    const double multiplier = myActive == TWP("J3") || myActive == TWP("J4") ? 100.0 : 1.0;
+    const double multiplier = IsOptionKind(*this, myActive) ? 100.0 : 1.0;
 
     std::vector<std::int32_t> doomed;
     std::size_t used = tranches.size();
@@ -144,7 +148,8 @@ void CPortfolio::SellToStockTable(const std::string& myWorkbookName, const std::
         ph::Worksheet& sheet = rows.Sheet();
         const std::int32_t at = rows.Top() + row - 1;
         const double price = pa::CDbl(rows.At(row, 9));
-        const double commission = rows.Empty(row, 10) ? 0.0 : pa::CDbl(rows.At(row, 10));
+        const double commission =
+            rows.Empty(row, 10) ? 0.0 : pa::CDbl(rows.At(row, 10));
         sheet.Cells(at, 8)->SetValue(Variant(Round4(left)));
         sheet.Cells(at, 11)->SetValue(Variant(price * multiplier * left + commission));
       }

@@ -8,6 +8,7 @@
 #include "hdvo/deal_dialogs.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/host/application.h"
@@ -38,37 +39,37 @@ constexpr std::int16_t kClose = 3;
 
 void CPortfolio::Buy() {
   TracedProcedure frame(ErrHandler(), Trace("Buy"));
-  frame.Step([&] { Buy_SellShort(TWP("L2"), TWP("T2"), kOpen); });
+  frame.Step([&] { Buy_SellShort(TWP(kBuy), TWP(kLong), kOpen); });
   frame.Exit();
 }
 
 void CPortfolio::Sell() {
   TracedProcedure frame(ErrHandler(), Trace("Sell"));
-  frame.Step([&] { Buy_SellShort(TWP("L3"), TWP("T2"), kClose); });
+  frame.Step([&] { Buy_SellShort(TWP(kSell), TWP(kLong), kClose); });
   frame.Exit();
 }
 
 void CPortfolio::SellShort() {
   TracedProcedure frame(ErrHandler(), Trace("SellShort"));
-  frame.Step([&] { Buy_SellShort(TWP("L4"), TWP("T3"), kOpen); });
+  frame.Step([&] { Buy_SellShort(TWP(kSellShort), TWP(kShort), kOpen); });
   frame.Exit();
 }
 
 void CPortfolio::BuyToCover() {
   TracedProcedure frame(ErrHandler(), Trace("BuyToCover"));
-  frame.Step([&] { Buy_SellShort(TWP("L5"), TWP("T3"), kClose); });
+  frame.Step([&] { Buy_SellShort(TWP(kBuyToCover), TWP(kShort), kClose); });
   frame.Exit();
 }
 
 void CPortfolio::LongShort() {
   TracedProcedure frame(ErrHandler(), Trace("LongShort"));
-  frame.Step([&] { Buy_SellShort(TWP("L2"), TWP("T2"), kHolding); });
+  frame.Step([&] { Buy_SellShort(TWP(kBuy), TWP(kLong), kHolding); });
   frame.Exit();
 }
 
 void CPortfolio::Excercise_CloseDerivate() {
   TracedProcedure frame(ErrHandler(), Trace("Excercise_CloseDerivate"));
-  frame.Step([&] { Buy_SellShort(TWP("L2"), TWP("T2"), kDerivative); });
+  frame.Step([&] { Buy_SellShort(TWP(kBuy), TWP(kLong), kDerivative); });
   frame.Exit();
 }
 
@@ -117,7 +118,8 @@ void CPortfolio::Buy_SellShort(const std::string& operation, const std::string& 
       Add_Combobox(d.cmbLongShort, items("T2:T3"), Variant(GetProperty(book, "LongShort" + sheet)));
       Add_Combobox(d.cmbExerciseCloseDerivate, items("V2:V4"),
                    Variant(GetProperty(book, "Excercise_CloseDerivate" + sheet)));
-      if (default_kind != TWP("J3") && default_kind != TWP("J4") && default_kind != TWP("J5")) default_kind = TWP("J3");
+      if (default_kind != TWP(kCall) && default_kind != TWP(kPut) && default_kind != TWP(kFutures))
+        default_kind = TWP(kCall);
       Add_Combobox(d.cmbActive, items("J3:J5"), Variant(default_kind));
     }
   });
@@ -135,12 +137,12 @@ void CPortfolio::Buy_SellShort(const std::string& operation, const std::string& 
     if (kind == kOpen || kind == kClose) {
       d.Caption(operation);
       d.cmdBuy.Caption(operation);
-      held_pair = operation == TWP("L3") || operation == TWP("L5");
+      held_pair = operation == TWP(kSell) || operation == TWP(kBuyToCover);
     } else if (kind == kHolding) {
-      d.Caption(TWP("L6"));
+      d.Caption(TWP(kCurrentHolding));
       d.cmdBuy.Caption("OK");
     } else if (kind == kDerivative) {
-      d.Caption(TWP("N3"));
+      d.Caption(TWP(kExerciseOrClose));
       d.cmdBuy.Caption("OK");
       held_pair = true;
     }
@@ -184,8 +186,8 @@ void CPortfolio::Buy_SellShort(const std::string& operation, const std::string& 
   const bool opening = [&] {
     std::string l2, l4;
     frame.Step([&] {
-      l2 = TWP("L2");
-      l4 = TWP("L4");
+      l2 = TWP(kBuy);
+      l4 = TWP(kSellShort);
     });
     return operation == l2 || operation == l4;
   }();
@@ -193,13 +195,13 @@ void CPortfolio::Buy_SellShort(const std::string& operation, const std::string& 
     const std::int16_t booked = PrimaryPut();
     if (booked == kOpen || booked == kClose) {
       if (opening) Buy_SellShort_Primary(operation, side, booked, book, sheet, group, symbol);
-      if (operation == TWP("L3") || operation == TWP("L5"))
+      if (operation == TWP(kSell) || operation == TWP(kBuyToCover))
         Sell_BuyToCover(side, booked, book, sheet, operation, group, symbol);
     } else if (booked == kHolding) {
       if (opening) Buy_SellShort_Primary(operation, side, booked, book, sheet, group, symbol);
     } else if (booked == kDerivative) {
       // The underlying is checked before the exercise books anything.
-      const bool exercise = d.cmbExerciseCloseDerivate.Text() == TWP("V4");
+      const bool exercise = d.cmbExerciseCloseDerivate.Text() == TWP(kExercise);
       UnderlyingDeal underlying;
       if (exercise) underlying = CheckedUnderlying(*this, d, book, sheet, group, symbol);
       Excercise_CloseDerivateTable(book, sheet, group, symbol);

@@ -6,6 +6,7 @@
 #include "deal_values.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/safearray.h"
 #include "platform/host/range.h"
@@ -70,14 +71,16 @@ Variant CPortfolio::Add_cmbTikker(const std::string& myWorkbookName, const std::
   frame.Step([&] {
     if (myWorkbookName.empty() || mySheet.empty()) return;
     std::string twin = myLongShort;
-    if (myLongShort == TWP("T2"))
-      twin = TWP("U2");
-    else if (myLongShort == TWP("T3"))
-      twin = TWP("U3");
+    if (myLongShort == TWP(kLong))
+      twin = TWP(kHeldLong);
+    else if (myLongShort == TWP(kShort))
+      twin = TWP(kHeldShort);
     const BodyRows rows(*this, myWorkbookName, mySheet, 6);
     std::vector<Variant> symbols;
     for (std::int32_t i = 1; i <= rows.Count(); ++i) {
-      if (rows.Empty(i, 1) || rows.Empty(i, 2) || rows.Empty(i, 6) || rows.Empty(i, 5)) continue;
+      if (rows.Empty(i, 1) || rows.Empty(i, 2) || rows.Empty(i, 6) ||
+          rows.Empty(i, 5))
+        continue;
       if (!rows.Same(i, 1, myGroup) || !rows.Same(i, 6, myActive)) continue;
       if (!rows.Same(i, 5, myLongShort) && !rows.Same(i, 5, twin)) continue;
       AddOnce(symbols, Shown(rows, i, 2));
@@ -96,7 +99,9 @@ Variant CPortfolio::Add_cmbTikkerLongShort(const std::string& myWorkbookName, co
     const BodyRows rows(*this, myWorkbookName, mySheet, 6);
     std::vector<Variant> symbols;
     for (std::int32_t i = 1; i <= rows.Count(); ++i) {
-      if (rows.Empty(i, 1) || rows.Empty(i, 2) || rows.Empty(i, 6) || !rows.Same(i, 6, myActive)) continue;
+      if (rows.Empty(i, 1) || rows.Empty(i, 2) || rows.Empty(i, 6) ||
+          !rows.Same(i, 6, myActive))
+        continue;
       AddOnce(symbols, Shown(rows, i, 2));
     }
     result = ListOf(symbols);

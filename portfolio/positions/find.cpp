@@ -40,8 +40,8 @@ bool CPortfolio::FindTikkerSheet(const std::string& myWorkbookName, const std::s
     if (myWorkbookName.empty() || mySheet.empty() || mySymbol.empty() || myGroup.empty() || myActive.empty()) return;
     const BodyRows rows(*this, myWorkbookName, mySheet, 6);
     for (std::int32_t i = 1; i <= rows.Count() && !result; ++i)
-      result = rows.IsSymbolRow(i) && rows.Same(i, 2, mySymbol) && rows.Same(i, 1, myGroup) &&
-               rows.Same(i, 6, myActive);
+      result = rows.IsSymbolRow(i) && rows.Same(i, 2, mySymbol) &&
+               rows.Same(i, 1, myGroup) && rows.Same(i, 6, myActive);
   });
   return frame.Result(result);
 }
@@ -74,7 +74,8 @@ Variant CPortfolio::AddressGroupSymbol(const std::string& myWorkbookName, const 
     const BodyRows rows(*this, myWorkbookName, mySheet, 6);
     if (rows.Count() < 1) return;
     auto of_block = [&](std::int32_t i) {
-      return rows.Same(i, 1, group) && rows.Same(i, 2, symbol) && rows.Same(i, 6, myActive);
+      return rows.Same(i, 1, group) && rows.Same(i, 2, symbol) &&
+             rows.Same(i, 6, myActive);
     };
     bool found = false;
     for (std::int32_t i = 1; i <= rows.Count(); ++i) {

@@ -6,6 +6,7 @@
 #include "deal_values.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/host/range.h"
 #include "platform/host/worksheet.h"
@@ -24,7 +25,8 @@ std::int32_t SymbolRowOf(const BodyRows& rows, const std::string& group, const s
                          const std::string& symbol) {
   for (std::int32_t r = 1; r <= rows.Count(); ++r) {
     if (rows.Empty(r, 1) || rows.Empty(r, 2) || rows.Empty(r, 3)) continue;
-    if (rows.Same(r, 2, symbol) && rows.Same(r, 1, group) && rows.Same(r, 6, kind) && rows.Text(r, 3) == "1")
+    if (rows.Same(r, 2, symbol) && rows.Same(r, 1, group) &&
+        rows.Same(r, 6, kind) && rows.Text(r, 3) == "1")
       return r;
   }
   return 0;
@@ -50,7 +52,8 @@ Variant CPortfolio::ReturnExperationStrike_UnderlyineTicker(const std::string& m
     myPriceSource = value(17);
     // The symbol row holds no strike: the holding's first tranche row (directly below) does.
     myStrike = Variant();
-    if (rows.IsTrancheRow(r + 1) && rows.Same(r + 1, 1, myGroup) && rows.Same(r + 1, 2, mySymbol))
+    if (rows.IsTrancheRow(r + 1) && rows.Same(r + 1, 1, myGroup) &&
+        rows.Same(r + 1, 2, mySymbol))
       myStrike = rows.Sheet().Cells(rows.Top() + r, 7)->Value();
   });
   return frame.Result(Variant());
@@ -61,7 +64,7 @@ std::string CPortfolio::Return_PriceSource(const std::string& myWorkbookName, co
                                            const std::string& mySymbol) {
   TracedProcedure frame(ErrHandler(), Trace("Return_PriceSource"));
   std::string result;
-  frame.Step([&] { result = TWP("X2"); });
+  frame.Step([&] { result = TWP(kNoDataSource); });
   if (myGroup.empty() || myActive.empty() || mySymbol.empty()) return frame.Result(result);
   frame.Step([&] {
     const BodyRows rows(*this, myWorkbookName, mySheet);

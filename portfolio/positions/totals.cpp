@@ -95,7 +95,8 @@ void CPortfolio::EditTotalTikker(const std::string& myWorkbookName, const std::s
     const BodyRows rows(*this, myWorkbookName, mySheet, 6);
     ph::Worksheet& ws = rows.Sheet();
     auto same_block = [&](std::int32_t i, std::int32_t head) {
-      return rows.Same(i, 1, rows.Text(head, 1)) && rows.Same(i, 2, rows.Text(head, 2)) &&
+      return rows.Same(i, 1, rows.Text(head, 1)) &&
+             rows.Same(i, 2, rows.Text(head, 2)) &&
              rows.Same(i, 6, rows.Text(head, 6));
     };
     for (std::int32_t r = 1; r <= rows.Count(); ++r) {
@@ -110,7 +111,8 @@ void CPortfolio::EditTotalTikker(const std::string& myWorkbookName, const std::s
       Ref<ph::Range> i = ws.Range(Variant(span(9)));
       ws.Cells(at, 8)->SetValue(Variant(Round4(SumABS(*h))));
       ws.Cells(at, 9)->SetFormula(Variant(Round4(AveragePrice(*h, *i))));
-      for (std::int32_t column : {10, 11, 13}) ws.Cells(at, column)->SetFormula(Variant("=SUM(" + span(column) + ")"));
+      for (std::int32_t column : {10, 11, 13})
+        ws.Cells(at, column)->SetFormula(Variant("=SUM(" + span(column) + ")"));
       r = last;
     }
   });
@@ -146,9 +148,12 @@ void CPortfolio::EditTotalGroup(const std::string& myWorkbookName, const std::st
       ws.Cells(at, 9)->SetFormula(Variant(quantity == 0 ? 0.0 : Round4(weighted / quantity)));
       ws.Cells(at, 10)->SetFormula(Variant(commission));
       ws.Cells(at, 11)->SetFormula(Variant(cost));
-      ws.Cells(at, 12)->SetFormula(
-          Variant(prefix + "CurrentPrice(" + span(2) + "," + span(3) + "," + span(8) + "," + span(12) + ")"));
-      ws.Cells(at, 13)->SetFormula(Variant(prefix + "CurrentValue(" + span(2) + "," + span(3) + "," + span(13) + ")"));
+      ws.Cells(at, 12)
+          ->SetFormula(Variant(prefix + "CurrentPrice(" + span(2) + "," + span(3) +
+                               "," + span(8) + "," + span(12) + ")"));
+      ws.Cells(at, 13)
+          ->SetFormula(Variant(prefix + "CurrentValue(" + span(2) + "," + span(3) +
+                               "," + span(13) + ")"));
     }
   });
   frame.Exit();
@@ -202,8 +207,8 @@ void CPortfolio::EditTotalPortfolio(const std::string& myWorkbookName, const std
       return ws->Range(Variant(ws->Cells(top, left + k - 1)), Variant(ws->Cells(total->Row(), left + k - 1)))->Address();
     };
     for (std::int32_t c : {13, 14})
-      cell(c)->SetFormula(
-          Variant("=" + XLA_XLS() + "TotalCurrentValue(" + span(1) + "," + span(2) + "," + span(c) + ")"));
+      cell(c)->SetFormula(Variant("=" + XLA_XLS() + "TotalCurrentValue(" + span(1) + "," +
+                                  span(2) + "," + span(c) + ")"));
   });
   frame.Exit();
 }

@@ -8,6 +8,7 @@
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
 #include "hdvo/update_window.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/host/application.h"
@@ -99,7 +100,7 @@ void CPortfolio::UpdateAllDividends() {
     dialog.Owner(this);
     dialog.Show(pu::vbModal);
     if (!Confirmed(dialog.Tag())) return;
-    if (dialog.cmbDivedend.Text() == TWP("X2")) return;
+    if (dialog.cmbDivedend.Text() == TWP(kNoDataSource)) return;
     source = dialog.cmbDivedend.Text();
   });
   if (source.empty()) return;

@@ -11,6 +11,7 @@
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
 #include "hdvo/update_window.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
 #include "platform/automation/error.h"
@@ -125,10 +126,15 @@ void ProgressBarWindow::DownloadFromOptions() {
     for (const auto& [key, underlyings] : m_SourceNames->Entries())
       for (const auto& [u, contracts] : underlyings->Entries()) total += contracts->Count();
     CPortfolio& owner = OwnerObject();
-    notes = {owner.TWP("S3"), owner.TWP("S4"), owner.TWP("S9"), owner.TWP("S5"),
-             owner.TWP("S6"), owner.TWP("S7"), owner.TWP("S8")};
-    calls = owner.TWP("J3");
-    puts = owner.TWP("J4");
+    notes = {owner.TWP(kNoDataNote),
+             owner.TWP(kLastTradeNote),
+             owner.TWP(kLastTradeOnExchangeNote),
+             owner.TWP(kMiddleOfBidAndAskNote),
+             owner.TWP(kBidNote),
+             owner.TWP(kAskNote),
+             owner.TWP(kNoPriceNote)};
+    calls = owner.TWP(kCall);
+    puts = owner.TWP(kPut);
   });
   if (frame.Aborted()) return;
   for (const auto& [source_key, underlyings_entry] : m_SourceNames->Entries()) {
@@ -243,7 +249,7 @@ void ProgressBarWindow::Update_LastTradeOptions(const std::string& myWorkbookNam
   frame.Step([&] {
     if (!m_SourceNames) pa::RaiseError(pa::errnum::ObjectNotSet);
     CPortfolio& owner = OwnerObject();
-    const std::string calls = owner.TWP("J3"), puts = owner.TWP("J4"), no_source = owner.TWP("X2");
+    const std::string calls = owner.TWP(kCall), puts = owner.TWP(kPut), no_source = owner.TWP(kNoDataSource);
     const BodyRows rows(owner, myWorkbookName, mySheet);
     ph::Worksheet& ws = rows.Sheet();
     std::string underlying;
@@ -252,8 +258,9 @@ void ProgressBarWindow::Update_LastTradeOptions(const std::string& myWorkbookNam
       if ((kind != calls && kind != puts) || rows.Empty(r, 3)) continue;
       if (rows.Text(r, 3) == "1") underlying = rows.Text(r, 7);
       if (rows.Empty(r, 17) || rows.Text(r, 17) == no_source) continue;
-      const CName& contract =
-          m_SourceNames->Item(Variant(rows.Text(r, 17))).Item(Variant(underlying)).Item(Variant(rows.Text(r, 2)));
+      const CName& contract = m_SourceNames->Item(Variant(rows.Text(r, 17)))
+                                  .Item(Variant(underlying))
+                                  .Item(Variant(rows.Text(r, 2)));
       const std::int32_t row = rows.Top() + r - 1;
       ws.Cells(row, 16)->SetValue(Variant(contract.Execution));
       if (contract.Priced && !update::HoldsError(contract.Execution))

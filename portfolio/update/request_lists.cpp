@@ -11,6 +11,7 @@
 #include "hdvo/cl_sources.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
@@ -109,9 +110,9 @@ Variant CPortfolio::HistoricalData(Variant& varStrikivo2, Variant& varMassivon2)
       if (!sources) pa::RaiseError(pa::errnum::ObjectNotSet);
       const BodyRows rows(*this, book, sheet);
       const BodyValues values(rows);
-      const std::string shares = Lower(TWP("J2"));
-      const std::string calls = Lower(TWP("J3"));
-      const std::string puts = Lower(TWP("J4"));
+      const std::string shares = Lower(TWP(kStocks));
+      const std::string calls = Lower(TWP(kCall));
+      const std::string puts = Lower(TWP(kPut));
       std::vector<std::vector<Variant>> quotes, options;
       const Variant none("");
       for (std::int32_t r = 1; r <= rows.Count(); ++r) {
@@ -121,7 +122,8 @@ Variant CPortfolio::HistoricalData(Variant& varStrikivo2, Variant& varMassivon2)
           const Variant source(sources->ReturnPriceSourceTypeHistorical(rows.Text(r, 17)));
           quotes.push_back({values.At(r, 2), none, none, none, none, none, none, source, none});
         } else if (kind == calls || kind == puts) {
-          options.push_back({values.At(r, 7), values.At(r, 2), none, none, values.At(r, 17)});
+          options.push_back({values.At(r, 7), values.At(r, 2), none, none,
+                             values.At(r, 17)});
         }
       }
       if (!options.empty()) varStrikivo2 = Table(options);
@@ -140,9 +142,9 @@ Variant CPortfolio::Add_masOptions(const std::string& myWorkbookName, const std:
     const BodyRows rows(*this, myWorkbookName, mySheet);
     const BodyValues values(rows);
     // Kinds compared as they stand, letter case included.
-    const std::string calls = TWP("J3");
-    const std::string puts = TWP("J4");
-    const std::string no_source = TWP("X2");
+    const std::string calls = TWP(kCall);
+    const std::string puts = TWP(kPut);
+    const std::string no_source = TWP(kNoDataSource);
     std::vector<std::vector<Variant>> entries;
     Variant underlying("");
     for (std::int32_t r = 1; r <= rows.Count(); ++r) {
@@ -154,7 +156,8 @@ Variant CPortfolio::Add_masOptions(const std::string& myWorkbookName, const std:
       const std::string kind = rows.Text(r, 6);
       const std::string source = rows.Text(r, 17);
       if ((kind == calls || kind == puts) && !rows.Empty(r, 17) && source != no_source)
-        entries.push_back({values.At(r, 17), underlying, values.At(r, 2), values.At(r, 6)});
+        entries.push_back({values.At(r, 17), underlying, values.At(r, 2),
+                           values.At(r, 6)});
     }
     if (entries.empty()) return;
     // Field first: 1..4 by 1..k.
@@ -175,12 +178,15 @@ Variant CPortfolio::CreateMasDividends(const std::string& myWorkbookName, const 
   frame.Step([&] {
     const BodyRows rows(*this, myWorkbookName, mySheet);
     const BodyValues values(rows);
-    const std::string shares = Lower(TWP("J2"));
+    const std::string shares = Lower(TWP(kStocks));
     const Variant source(State().DividendSource);
     std::vector<std::vector<Variant>> deals;
     for (std::int32_t r = 1; r <= rows.Count(); ++r) {
-      if (rows.Empty(r, 3) || rows.Text(r, 3) == "1" || Lower(rows.Text(r, 6)) != shares) continue;
-      deals.push_back({values.At(r, 1), values.At(r, 2), values.At(r, 4), values.At(r, 8),
+      if (rows.Empty(r, 3) || rows.Text(r, 3) == "1" ||
+          Lower(rows.Text(r, 6)) != shares)
+        continue;
+      deals.push_back({values.At(r, 1), values.At(r, 2),
+                       values.At(r, 4), values.At(r, 8),
                        Variant(rows.Address(r, 4)), values.At(r, 6), source});
     }
     if (!deals.empty()) result = Table(deals);
