@@ -41,7 +41,7 @@ void CPortfolio::CalculateCost(const std::string& mycmdBuy, const std::string& m
     const float price = static_cast<float>(FieldNumber(myTxtPrice));
     const bool hundred = IsOptionKind(*this, mycmbActive);
     const double factor = hundred ? 100.0 : 1.0;
-    if (kind == 0 || kind == 3) {
+    if (kind == kDealOpen || kind == kDealClose) {
       double sign = 0;
       if (mycmdBuy == TWP(kBuy) || mycmdBuy == TWP(kBuyToCover))
         sign = 1;
@@ -49,10 +49,10 @@ void CPortfolio::CalculateCost(const std::string& mycmdBuy, const std::string& m
         sign = -1;
       const float commission = static_cast<float>(FieldNumber(mytxtCommission) * sign);
       ReturnTotal = SingleText(double(quantity) * factor * double(price) + double(commission));
-    } else if (kind == 1) {
+    } else if (kind == kDealCurrentHolding) {
       ReturnTotal =
           SingleText(mycmbActive == TWP(kCash) ? double(price) : double(quantity) * factor * double(price));
-    } else if (kind == 2) {
+    } else if (kind == kDealExerciseOrClose) {
       double value_sign = 0, commission_sign = 0;
       if (mycmbLongShort == TWP(kLong)) {
         value_sign = 1;

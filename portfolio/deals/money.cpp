@@ -36,7 +36,7 @@ void CPortfolio::EditMoneyPortfolio(const std::string& myWorkbookName, const std
     ws = WorkbookNamed(myWorkbookName).Worksheets()->Item(Variant(mySheet));
     for (const char* key : {"IM", "IG", "E", "OE", "I"}) ws->Range(Variant(mySheet + key));
     const std::int16_t kind = PrimaryPut();
-    if (kind < 0 || kind > 4) return;
+    if (kind < kDealOpen || kind > kDealTransfer) return;
     const bool long_side = IsLongSide(*this, myLongShort);
     const bool short_side = IsShortSide(*this, myLongShort);
     const bool call_or_put = IsOptionKind(*this, myActive);
@@ -45,14 +45,14 @@ void CPortfolio::EditMoneyPortfolio(const std::string& myWorkbookName, const std
     auto amount = [&] { return pa::CDbl(myNumber) * pa::CDbl(myPrice) * m; };
     const double commission = pa::CDbl(myCommission);
     switch (kind) {
-      case 0:
+      case kDealOpen:
         if (myBuySell == TWP(kBuy))
           changes.push_back({"E", amount()});
         else if (myBuySell == TWP(kSellShort))
           changes.push_back({"I", amount()});
         changes.push_back({"OE", commission});
         break;
-      case 1:
+      case kDealCurrentHolding:
         if (cash) {
           if (long_side) changes.push_back({"IM", pa::CDbl(myPrice)});
           else if (short_side) changes.push_back({"IM", -pa::CDbl(myPrice)});
@@ -61,7 +61,7 @@ void CPortfolio::EditMoneyPortfolio(const std::string& myWorkbookName, const std
           changes.push_back({"IG", long_side ? value : -value});
         }
         break;
-      case 2:
+      case kDealExerciseOrClose:
         if (myExerciseCloseDerivate == TWP(kSettleDifference) && (long_side || short_side)) {
           double d = 0, k = 0;
           if (myActive == TWP(kCall)) {
@@ -78,14 +78,14 @@ void CPortfolio::EditMoneyPortfolio(const std::string& myWorkbookName, const std
         }
         changes.push_back({"OE", commission});
         break;
-      case 3:
+      case kDealClose:
         if (myBuySell == TWP(kSell))
           changes.push_back({"I", amount()});
         else if (myBuySell == TWP(kBuyToCover))
           changes.push_back({"E", amount()});
         changes.push_back({"OE", commission});
         break;
-      case 4:
+      case kDealTransfer:
         if (cash) changes.push_back({"IM", pa::CDbl(myPrice)});
         else if (long_side) changes.push_back({"IG", -amount()});
         else if (short_side) changes.push_back({"IG", amount()});

@@ -32,7 +32,7 @@ void CPortfolio::Buy_SellShort_Primary(const std::string& operation, const std::
   bool cash = false;
   // A current holding books under the holding's side words and without commission.
   frame.Step([&] {
-    if (kind != 1) return;
+    if (kind != kDealCurrentHolding) return;
     const std::string shown = d.cmbLongShort.Text();
     if (shown == TWP(kLong)) {
       side_word = TWP(kHeldLong);
@@ -114,7 +114,7 @@ void CPortfolio::Buy_SellShort_Primary(const std::string& operation, const std::
     });
   }
   frame.Step([&] {
-    if (kind == 1)
+    if (kind == kDealCurrentHolding)
       SetProperty(myWorkbookName, "LongShort" + mySheet, d.cmbLongShort.Text());
   });
   frame.Exit();

@@ -218,7 +218,7 @@ void CPortfolio::RunTransfer() {
   const std::string in_active = kind_in;
   auto place_out = [&] {
     bool placed = false;
-    frame.Step([&] { PrimaryPut(1); });
+    frame.Step([&] { PrimaryPut(kDealCurrentHolding); });
     frame.Step([&] {
       placed = AddLine(out_book, out_sheet, side_out, symbol_out, date, Variant(number_out), Variant(price_out),
                        Variant(commission_out), time, group_out, kind_out, Variant(dividend), underlying,
@@ -231,7 +231,7 @@ void CPortfolio::RunTransfer() {
   const bool one_portfolio = in_book == out_book && in_sheet == out_sheet;
   const bool placed_first = arrives == Arrives::Position && !one_portfolio;
   if (placed_first && !place_out()) return frame.Exit();
-  frame.Step([&] { PrimaryPut(4); });
+  frame.Step([&] { PrimaryPut(kDealTransfer); });
   if (money) {
     frame.Step([&] {
       EditMoneyPortfolio(in_book, in_sheet, "", Variant(), Variant(-pa::CDbl(Variant(d.txtPriceIn.Text()))),
@@ -278,7 +278,7 @@ void CPortfolio::RunTransfer() {
     if (!placed_first && !place_out()) return frame.Exit();
     // Money to a new position books what it is worth as a holding brought in; a holding moved
     // books its price at the destination against what left the source.
-    frame.Step([&] { PrimaryPut(money ? 1 : 4); });
+    frame.Step([&] { PrimaryPut(money ? kDealCurrentHolding : kDealTransfer); });
     frame.Step([&] {
       const double price = money ? pa::CDbl(Variant(price_out)) : -pa::CDbl(Variant(price_out));
       EditMoneyPortfolio(out_book, out_sheet, money || bonds ? side_out : d.cmbLongShortOut.Caption(),

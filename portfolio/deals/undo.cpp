@@ -47,17 +47,17 @@ struct SideRule {
   std::string opening;  // the journal's operation word of the opening row
   double sign = 0;      // H times the sign is the quantity the journal holds
   std::string reversal;  // the operation word the cash goes back with
-  std::int16_t kind = 0;  // the deal kind of the reversal
+  DealKind kind = kDealOpen;  // the deal kind of the reversal
   double factor = 0;     // H times the factor is the quantity booked back
 };
 
 std::optional<SideRule> RuleOf(CPortfolio& pf, const std::string& side) {
-  if (side == pf.TWP(kLong)) return SideRule{pf.TWP(kBuy), 1, pf.TWP(kBuy), 0, -1};
+  if (side == pf.TWP(kLong)) return SideRule{pf.TWP(kBuy), 1, pf.TWP(kBuy), kDealOpen, -1};
   if (side == pf.TWP(kHeldLong))
-    return SideRule{pf.TWP(kLongHolding), 1, pf.TWP(kBuy), 1, -1};
-  if (side == pf.TWP(kShort)) return SideRule{pf.TWP(kSellShort), -1, pf.TWP(kSellShort), 0, 1};
+    return SideRule{pf.TWP(kLongHolding), 1, pf.TWP(kBuy), kDealCurrentHolding, -1};
+  if (side == pf.TWP(kShort)) return SideRule{pf.TWP(kSellShort), -1, pf.TWP(kSellShort), kDealOpen, 1};
   if (side == pf.TWP(kHeldShort))
-    return SideRule{pf.TWP(kShortHolding), -1, pf.TWP(kSellShort), 1, 1};
+    return SideRule{pf.TWP(kShortHolding), -1, pf.TWP(kSellShort), kDealCurrentHolding, 1};
   return std::nullopt;
 }
 

@@ -159,7 +159,7 @@ void frmBuy::Form_Activate() {
   if (!first_activation_ || !owner_) return;
   TracedProcedure frame(ErrHandler(), BuyTrace("Form_Activate"));
   frame.Step([&] {
-    if (owner_->PrimaryPut() == 1) cmbLongShort_Click();
+    if (owner_->PrimaryPut() == kDealCurrentHolding) cmbLongShort_Click();
   });
   frame.Step([&] { previous_active_ = cmbActive.Text(); });
   frame.Step([&] { FormTxtLblWidth(cmbActive.Text()); });
@@ -287,10 +287,10 @@ void frmBuy::txtNumber_Change() {
     const std::int16_t kind = owner_->PrimaryPut();
     const std::string caption = Caption();
     const bool closing = (caption == owner_->TWP(kSell) || caption == owner_->TWP(kBuyToCover)) &&
-                         (kind == 0 || kind == 3);
+                         (kind == kDealOpen || kind == kDealClose);
     const Variant number(txtNumber.Text());
     const Variant available(txtAvailable.Caption());
-    if ((closing || kind == 2) && txtAvailable.Visible() && pa::IsNumeric(number) &&
+    if ((closing || kind == kDealExerciseOrClose) && txtAvailable.Visible() && pa::IsNumeric(number) &&
         pa::IsNumeric(available) && pa::CSng(number) > pa::CSng(available)) {
       lblErrorMessage.Caption(owner_->TWP("E96"));
       cmdBuy.Enabled(false);
@@ -347,7 +347,7 @@ void frmBuy::cmdHelp_Click() {
   frame.Step([&] {
     const std::int16_t kind = owner_->PrimaryPut();
     std::string topic;
-    if (kind == 0 || kind == 3) {
+    if (kind == kDealOpen || kind == kDealClose) {
       const std::string caption = cmdBuy.Caption();
       if (caption == owner_->TWP(kBuy)) {
         topic = "Buy_L.htm";
@@ -358,9 +358,9 @@ void frmBuy::cmdHelp_Click() {
       } else if (caption == owner_->TWP(kBuyToCover)) {
         topic = "Buy_to_cover.htm";
       }
-    } else if (kind == 1) {
+    } else if (kind == kDealCurrentHolding) {
       topic = "Current_Holdings.htm";
-    } else if (kind == 2) {
+    } else if (kind == kDealExerciseOrClose) {
       topic = "Exercise_Close_derivate.htm";
     }
     // No topic is an empty one, not the help file's default page.

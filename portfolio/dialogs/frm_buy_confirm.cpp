@@ -75,7 +75,7 @@ void frmBuy::cmdBuy_Click() {
       if (too_large(txtPrice, 19)) return;
       normalise(txtPrice);
       // An exercise or close may be at no price.
-      if ((kind == 0 || kind == 1 || kind == 3) &&
+      if ((kind == kDealOpen || kind == kDealCurrentHolding || kind == kDealClose) &&
           Single(txtPrice.Text()) <= 0)
         return refuse(txtPrice, 20);
     }

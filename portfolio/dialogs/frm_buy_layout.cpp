@@ -35,9 +35,9 @@ std::string frmBuy::ParamColumn(const std::string& myActive) {
     const char* const* columns = nullptr;
     static const char* const opening[] = {"AK", "AL", "AM", "AN", "AO", "AP", "AQ"};
     static const char* const derivative[] = {"AT", "AU", "AV", "AW", "AX", "AY", "AZ"};
-    if (kind == 0 || kind == 1 || kind == 3) {
+    if (kind == kDealOpen || kind == kDealCurrentHolding || kind == kDealClose) {
       columns = opening;
-    } else if (kind == 2) {
+    } else if (kind == kDealExerciseOrClose) {
       columns = derivative;
     } else {
       return;
@@ -99,7 +99,7 @@ void frmBuy::FormTxtLblWidth(const std::string& myActive) {
   std::int32_t top = kFirstTop;
   std::int16_t kind = -1;
   frame.Step([&] { kind = owner_->PrimaryPut(); });
-  if (frame.Aborted() || kind < 0 || kind > 3) return frame.Exit();
+  if (frame.Aborted() || kind < kDealOpen || kind > kDealClose) return frame.Exit();
 
   // The tests the rows depend on.
   bool opening = false, closing_caption = false, derivative = false, multiplier = false;
@@ -125,8 +125,8 @@ void frmBuy::FormTxtLblWidth(const std::string& myActive) {
     Method_Visible(myActive, number, top, field, shown, label, shown, companion, companion_shown, enabled, second,
                    shown);
   };
-  const bool derivative_deal = kind == 2;
-  const bool holding = kind == 1;
+  const bool derivative_deal = kind == kDealExerciseOrClose;
+  const bool holding = kind == kDealCurrentHolding;
   // Rows 2 to 4: the side, the asset kind, the derivative action.
   row(2, cmbLongShort, holding || derivative_deal, lblLongShort);
   row(3, cmbActive, true, lblActive);

@@ -113,10 +113,10 @@ void frmBuy::GroupNameClick_LostFocus(pu::ComboBox& symbols) {
   std::string side;
   frame.Step([&] {
     const std::int16_t kind = o.PrimaryPut();
-    if (kind == 0 || kind == 3) {
+    if (kind == kDealOpen || kind == kDealClose) {
       side = o.Operation_LongShort();
       known = true;
-    } else if (kind == 1 || kind == 2) {
+    } else if (kind == kDealCurrentHolding || kind == kDealExerciseOrClose) {
       side = cmbLongShort.Text();
       known = true;
     }

@@ -425,7 +425,7 @@ bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
   });
   std::string operation = myBuySell;
   frame.Step([&] {
-    if (PrimaryPut() != 1) return;
+    if (PrimaryPut() != kDealCurrentHolding) return;
     operation = IsLongSide(*this, myLongShort) ? TWP(kLongHolding) : TWP(kShortHolding);
   });
   frame.Step([&] {

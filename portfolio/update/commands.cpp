@@ -106,7 +106,7 @@ void CPortfolio::UpdateAllDividends() {
   if (source.empty()) return;
   frame.Step([&] {
     State().DividendSource = source;
-    PrimaryPut(0);
+    PrimaryPut(kDealOpen);
     RunUpdateWindow("D");
   });
   frame.Exit();
