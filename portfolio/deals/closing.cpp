@@ -43,9 +43,8 @@ SideWords WordsOf(CPortfolio& owner, const std::string& side) {
 
 bool OfBlock(const BodyRows& rows, std::int32_t i, const std::string& group, const std::string& symbol,
              const std::string& kind) {
-  return !rows.Empty(i, 1) && !rows.Empty(i, 2) && !rows.Empty(i, 3) &&
-         rows.Same(i, 1, group) && rows.Same(i, 2, symbol) &&
-         rows.Same(i, 6, kind);
+  return rows.Filled(i) && rows.Same(i, kGroupColumn, group) && rows.Same(i, kSymbolColumn, symbol) &&
+         rows.Same(i, kKindColumn, kind);
 }
 
 // Deletes the given body rows (ascending), each across `width` columns, bottom first and a run
@@ -71,21 +70,21 @@ Variant CPortfolio::ReturnMasAddressTikker(const std::string& myWorkbookName, co
   Variant result;
   frame.Step([&] {
     if (myGroup.empty() || myActive.empty() || mySymbol.empty()) return;
-    const BodyRows rows(*this, myWorkbookName, mySheet, 8);
+    const BodyRows rows(*this, myWorkbookName, mySheet, kQuantityColumn);
     Ref<ph::Range> title = rows.Sheet().Range(Variant(mySheet + "LineTitle"));
     const std::int32_t width = title->Columns()->Count();
     const SideWords side = WordsOf(*this, myLongShort);
     std::vector<std::int32_t> found;
     for (std::int32_t i = 1; i <= rows.Count(); ++i)
       if (OfBlock(rows, i, myGroup, mySymbol, myActive) && rows.IsTrancheRow(i) &&
-          side.Passes(rows.Text(i, 5)))
+          side.Passes(rows.Text(i, kSideColumn)))
         found.push_back(i);
     pa::SafeArray list(pa::VarType::Variant, {{1, 2}, {1, static_cast<std::int32_t>(found.size())}});
     for (std::size_t k = 0; k < found.size(); ++k) {
       const std::int32_t column = static_cast<std::int32_t>(k) + 1;
-      list.Set(1, column, rows.At(found[k], 8));
+      list.Set(1, column, rows.At(found[k], kQuantityColumn));
       list.Set(2, column,
-               Variant(rows.Address(found[k], 1) + ":" + rows.Address(found[k], width)));
+               Variant(rows.Address(found[k], kGroupColumn) + ":" + rows.Address(found[k], width)));
     }
     result = Variant(std::move(list));
   });
@@ -111,7 +110,7 @@ void CPortfolio::SellToStockTable(const std::string& myWorkbookName, const std::
       if (!OfBlock(rows, i, myGroupName, myTikker, myActive)) continue;
       if (!rows.IsTrancheRow(i)) {
         if (symbol_row == 0) symbol_row = i;
-      } else if (side.Passes(rows.Text(i, 5))) {
+      } else if (side.Passes(rows.Text(i, kSideColumn))) {
         tranches.push_back(i);
       } else {
         ++others;
@@ -119,7 +118,7 @@ void CPortfolio::SellToStockTable(const std::string& myWorkbookName, const std::
     }
     if (tranches.empty()) return;
     double available = 0;
-    for (std::int32_t i : tranches) available += std::fabs(pa::CDbl(rows.At(i, 8)));
+    for (std::int32_t i : tranches) available += std::fabs(pa::CDbl(rows.At(i, kQuantityColumn)));
     const double number = pa::CDbl(Variant(mytxtNumber));
     if (!(number > 0)) return;
     const bool whole = ClosesWhole(number, available);
@@ -133,12 +132,12 @@ void CPortfolio::SellToStockTable(const std::string& myWorkbookName, const std::
       double taken = 0;
       std::size_t k = 0;
       for (; k < tranches.size(); ++k) {
-        taken += std::fabs(pa::CDbl(rows.At(tranches[k], 8)));
+        taken += std::fabs(pa::CDbl(rows.At(tranches[k], kQuantityColumn)));
         if (taken >= number) break;
       }
       if (k == tranches.size()) return;
       const std::int32_t row = tranches[k];
-      const double held = pa::CDbl(rows.At(row, 8));
+      const double held = pa::CDbl(rows.At(row, kQuantityColumn));
       double left = taken - number;
       if (held <= 0) left = -left;
       if (Round4(left) == 0) {
@@ -147,11 +146,11 @@ void CPortfolio::SellToStockTable(const std::string& myWorkbookName, const std::
         used = k;
         ph::Worksheet& sheet = rows.Sheet();
         const std::int32_t at = rows.Top() + row - 1;
-        const double price = pa::CDbl(rows.At(row, 9));
+        const double price = pa::CDbl(rows.At(row, kPriceColumn));
         const double commission =
-            rows.Empty(row, 10) ? 0.0 : pa::CDbl(rows.At(row, 10));
-        sheet.Cells(at, 8)->SetValue(Variant(Round4(left)));
-        sheet.Cells(at, 11)->SetValue(Variant(price * multiplier * left + commission));
+            rows.Empty(row, kCommissionColumn) ? 0.0 : pa::CDbl(rows.At(row, kCommissionColumn));
+        sheet.Cells(at, kQuantityColumn)->SetValue(Variant(Round4(left)));
+        sheet.Cells(at, kCostColumn)->SetValue(Variant(price * multiplier * left + commission));
       }
     }
     doomed.assign(tranches.begin(), tranches.begin() + static_cast<std::ptrdiff_t>(used));

@@ -40,9 +40,8 @@ SideTest SideOf(CPortfolio& owner, const std::string& asked) {
 
 bool TakesPart(const BodyRows& rows, std::int32_t i, const std::string& group, const std::string& symbol,
                const std::string& kind) {
-  return !rows.Empty(i, 1) && !rows.Empty(i, 2) && !rows.Empty(i, 3) &&
-         rows.Same(i, 1, group) && rows.Same(i, 2, symbol) &&
-         rows.Same(i, 6, kind);
+  return rows.Filled(i) && rows.Same(i, kGroupColumn, group) && rows.Same(i, kSymbolColumn, symbol) &&
+         rows.Same(i, kKindColumn, kind);
 }
 
 }  // namespace
@@ -56,14 +55,14 @@ std::string CPortfolio::QuantityTikker(const std::string& myLongShort, const std
     Ref<ph::Workbook> book = App().ActiveWorkbook();
     Ref<ph::Worksheet> sheet = App().ActiveSheet();
     if (!book || !sheet) pa::RaiseError(pa::errnum::ObjectNotSet);
-    const BodyRows rows(*this, book->Name(), sheet->Name(), 8);
+    const BodyRows rows(*this, book->Name(), sheet->Name(), kQuantityColumn);
     const SideTest side = SideOf(*this, myLongShort);
     // In double precision, so that the quantity shown is what the rows hold.
     double quantity = 0;
     for (std::int32_t i = 1; i <= rows.Count(); ++i)
       if (TakesPart(rows, i, myGroup, mySymbol, myActive) && rows.IsTrancheRow(i) &&
-          side.Passes(rows.Text(i, 5)))
-        quantity += std::fabs(pa::CDbl(rows.At(i, 8)));
+          side.Passes(rows.Text(i, kSideColumn)))
+        quantity += std::fabs(pa::CDbl(rows.At(i, kQuantityColumn)));
     result = pa::CStr(Variant(quantity));
   });
   return frame.Result(result);
@@ -89,10 +88,10 @@ Variant CPortfolio::QuantityTikkerPrice(const std::string& myWorkbookName, const
     for (std::int32_t i = 1; i <= rows.Count(); ++i) {
       if (!TakesPart(rows, i, myGroup, mySymbol, myActive)) continue;
       if (rows.IsTrancheRow(i)) {
-        if (!side.Passes(rows.Text(i, 5))) continue;
-        const double held = std::fabs(pa::CDbl(rows.At(i, 8)));
+        if (!side.Passes(rows.Text(i, kSideColumn))) continue;
+        const double held = std::fabs(pa::CDbl(rows.At(i, kQuantityColumn)));
         quantity += held;
-        weighted += held * pa::CDbl(rows.At(i, 9));
+        weighted += held * pa::CDbl(rows.At(i, kPriceColumn));
         continue;
       }
       symbol_row = true;
@@ -102,8 +101,8 @@ Variant CPortfolio::QuantityTikkerPrice(const std::string& myWorkbookName, const
         strike = rows.Sheet().Cells(at + 1, 7)->Value();
         underlying = rows.Sheet().Cells(at, 7)->Value();
       }
-      symbol_price += pa::CDbl(rows.At(i, 9));
-      source = rows.Text(i, 17);
+      symbol_price += pa::CDbl(rows.At(i, kPriceColumn));
+      source = rows.Text(i, kPriceSourceColumn);
     }
     // The price of the side asked for: the block's symbol row holds both sides' average.
     const double price = quantity != 0 ? weighted / quantity : symbol_price;

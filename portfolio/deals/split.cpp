@@ -41,22 +41,22 @@ Variant CPortfolio::tblForSplit(const std::string& myWorkbookName, const std::st
   if (myWorkbookName.empty() || mySheet.empty()) return frame.Result(result);
   frame.Step([&] {
     // A through I of the body rows in one read: H and I are the quantity and the price.
-    const BodyRows rows(*this, myWorkbookName, mySheet, 9);
+    const BodyRows rows(*this, myWorkbookName, mySheet, kPriceColumn);
     const double factor = IsOptionKind(*this, myActive) ? 100.0 : 1.0;
     const bool ratio = mySplit1 != 0 && mySplit2 != 0;
     std::vector<std::int32_t> tranches;
     for (std::int32_t r = 1; r <= rows.Count(); ++r)
-      if (rows.IsTrancheRow(r) && rows.Text(r, 6) == myActive &&
-          rows.Text(r, 2) == mySymbol)
+      if (rows.IsTrancheRow(r) && rows.Text(r, kKindColumn) == myActive &&
+          rows.Text(r, kSymbolColumn) == mySymbol)
         tranches.push_back(r);
     if (tranches.empty()) return;
     pa::SafeArray table(pa::VarType::Variant, {{1, 8}, {1, static_cast<std::int32_t>(tranches.size())}});
     for (std::size_t k = 0; k < tranches.size(); ++k) {
       const std::int32_t r = tranches[k];
       const std::int32_t t = static_cast<std::int32_t>(k) + 1;
-      const double quantity = std::abs(pa::CDbl(rows.At(r, 8)));
-      const double price = pa::CDbl(rows.At(r, 9));
-      table.At(1, t) = rows.At(r, 1);
+      const double quantity = std::abs(pa::CDbl(rows.At(r, kQuantityColumn)));
+      const double price = pa::CDbl(rows.At(r, kPriceColumn));
+      table.At(1, t) = rows.At(r, kGroupColumn);
       table.At(2, t) = Variant(quantity);
       table.At(3, t) = Variant(price);
       table.At(4, t) = Variant(Round4(quantity * price * factor));

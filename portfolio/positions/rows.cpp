@@ -109,8 +109,8 @@ static void PlaceGroupRow(CPortfolio& owner, const std::string& myWorkbookName, 
   InsertTemplateRow(owner, frame, myWorkbookName, mySheet, anchor, owner.CommonBackColor(),
                     owner.CommonForeColor(), row);
   if (frame.Aborted() || !row) return;
-  frame.Step([&] { WriteText(*row->Cells(1, 1), pa::CStr(myGroupName)); });
-  frame.Step([&] { WriteText(*row->Cells(1, 2), kTenSpaces); });
+  frame.Step([&] { WriteText(*row->Cells(1, kGroupColumn), pa::CStr(myGroupName)); });
+  frame.Step([&] { WriteText(*row->Cells(1, kSymbolColumn), kTenSpaces); });
   frame.Step([&] { owner.WorksheetNumberFormat(myWorkbookName, mySheet, row->Address(), ""); });
   frame.Exit();
 }
@@ -140,32 +140,32 @@ static void PlaceSymbolRow(CPortfolio& owner, const std::string& myWorkbookName,
   if (frame.Aborted() || !row) return;
   const Variant hidden(owner.GroupBackColor());
   frame.Step([&] {
-    WriteText(*row->Cells(1, 1), pa::CStr(myGroupName));
-    row->Cells(1, 1)->SetNumberFormat(Variant("@"));
-    row->Cells(1, 1)->Font()->SetColor(hidden);
+    WriteText(*row->Cells(1, kGroupColumn), pa::CStr(myGroupName));
+    row->Cells(1, kGroupColumn)->SetNumberFormat(Variant("@"));
+    row->Cells(1, kGroupColumn)->Font()->SetColor(hidden);
   });
   frame.Step([&] {
-    WriteText(*row->Cells(1, 2), pr::UCase(pa::CStr(myTikker)));
-    row->Cells(1, 2)->SetNumberFormat(Variant("@"));
+    WriteText(*row->Cells(1, kSymbolColumn), pr::UCase(pa::CStr(myTikker)));
+    row->Cells(1, kSymbolColumn)->SetNumberFormat(Variant("@"));
   });
   frame.Step([&] {
-    row->Cells(1, 3)->SetFormula(Variant(1.0));
-    row->Cells(1, 3)->Font()->SetColor(hidden);
+    row->Cells(1, kDateColumn)->SetFormula(Variant(1.0));
+    row->Cells(1, kDateColumn)->Font()->SetColor(hidden);
   });
   frame.Step([&] {
-    if (!myUnderlyineTicker.empty()) WriteText(*row->Cells(1, 7), myUnderlyineTicker);
+    if (!myUnderlyineTicker.empty()) WriteText(*row->Cells(1, kUnderlyingOrStrikeColumn), myUnderlyineTicker);
   });
   frame.Step([&] {
     const bool derivative = IsDerivativeKind(owner, myActive);
     if (derivative && pa::IsDate(Variant(myExperation)))
-      row->Cells(1, 4)->SetFormula(DatePart(Variant(myExperation)));
+      row->Cells(1, kDividendOrExpiryColumn)->SetFormula(DatePart(Variant(myExperation)));
   });
   frame.Step([&] {
-    WriteText(*row->Cells(1, 6), myActive);
-    row->Cells(1, 6)->Font()->SetColor(hidden);
+    WriteText(*row->Cells(1, kKindColumn), myActive);
+    row->Cells(1, kKindColumn)->Font()->SetColor(hidden);
   });
-  frame.Step([&] { row->Cells(1, 8)->Font()->SetColor(hidden); });
-  frame.Step([&] { WriteText(*row->Cells(1, 17), myPriceSource); });
+  frame.Step([&] { row->Cells(1, kQuantityColumn)->Font()->SetColor(hidden); });
+  frame.Step([&] { WriteText(*row->Cells(1, kPriceSourceColumn), myPriceSource); });
   frame.Step([&] { owner.WorksheetNumberFormat(myWorkbookName, mySheet, row->Address(), ""); });
   frame.Exit();
 }

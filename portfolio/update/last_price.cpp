@@ -36,10 +36,10 @@ namespace {
 struct QuotedRows {
   std::string shares, others, no_source;
   bool Taken(const BodyRows& rows, std::int32_t r) const {
-    const std::string kind = rows.Text(r, 6);
+    const std::string kind = rows.Text(r, kKindColumn);
     if (kind != shares && kind != others) return false;
-    if (rows.Empty(r, 2) || rows.Text(r, 2) == kTenSpaces) return false;
-    return !rows.Empty(r, 17) && rows.Text(r, 17) != no_source;
+    if (rows.Empty(r, kSymbolColumn) || rows.Text(r, kSymbolColumn) == kTenSpaces) return false;
+    return !rows.Empty(r, kPriceSourceColumn) && rows.Text(r, kPriceSourceColumn) != no_source;
   }
 };
 
@@ -57,9 +57,9 @@ void NoteUnquoted(CPortfolio& owner, const std::string& book, const std::string&
   std::int32_t count = 0;
   for (std::int32_t r = 1; r <= rows.Count(); ++r) {
     if (!rows.IsSymbolRow(r)) continue;
-    const std::string kind = rows.Text(r, 6);
+    const std::string kind = rows.Text(r, kKindColumn);
     if (std::find(std::begin(kinds), std::end(kinds), kind) == std::end(kinds)) continue;
-    if (rows.Empty(r, 17) || rows.Text(r, 17) == no_source) ++count;
+    if (rows.Empty(r, kPriceSourceColumn) || rows.Text(r, kPriceSourceColumn) == no_source) ++count;
   }
   if (count == 0) return;
   platform::system::ReportEvent(platform::system::EventType::Information, kMessageTitle,
@@ -105,10 +105,10 @@ void ProgressBarWindow::Add_masTikker(const std::string& myWorkbookName, const s
     const QuotedRows quoted = QuotedRowsOf(OwnerObject());
     for (std::int32_t r = 1; r <= rows.Count(); ++r) {
       if (!quoted.Taken(rows, r)) continue;
-      CName& entry = m_Tickers->Item(Variant(rows.Text(r, 17)))
-                         .Item(Variant(rows.Text(r, 2)));
-      entry.Name = rows.Text(r, 2);
-      entry.Activate = rows.Text(r, 6);
+      CName& entry = m_Tickers->Item(Variant(rows.Text(r, kPriceSourceColumn)))
+                         .Item(Variant(rows.Text(r, kSymbolColumn)));
+      entry.Name = rows.Text(r, kSymbolColumn);
+      entry.Activate = rows.Text(r, kKindColumn);
     }
   });
   frame.Exit();
@@ -214,12 +214,12 @@ void ProgressBarWindow::Update_LastTrade(const std::string& myWorkbookName, cons
     ph::Worksheet& ws = rows.Sheet();
     for (std::int32_t r = 1; r <= rows.Count(); ++r) {
       if (!quoted.Taken(rows, r)) continue;
-      const CName& entry = m_Tickers->Item(Variant(rows.Text(r, 17)))
-                               .Item(Variant(rows.Text(r, 2)));
+      const CName& entry = m_Tickers->Item(Variant(rows.Text(r, kPriceSourceColumn)))
+                               .Item(Variant(rows.Text(r, kSymbolColumn)));
       const std::int32_t row = rows.Top() + r - 1;
-      ws.Cells(row, 16)->SetValue(Variant(entry.Execution));
+      ws.Cells(row, kStatusColumn)->SetValue(Variant(entry.Execution));
       if (entry.Priced && !update::HoldsError(entry.Execution))
-        ws.Cells(row, 12)->SetValue(Variant(entry.Value));
+        ws.Cells(row, kLastPriceColumn)->SetValue(Variant(entry.Value));
     }
   });
   frame.Exit();

@@ -254,17 +254,17 @@ void ProgressBarWindow::Update_LastTradeOptions(const std::string& myWorkbookNam
     ph::Worksheet& ws = rows.Sheet();
     std::string underlying;
     for (std::int32_t r = 1; r <= rows.Count(); ++r) {
-      const std::string kind = rows.Text(r, 6);
-      if ((kind != calls && kind != puts) || rows.Empty(r, 3)) continue;
-      if (rows.Text(r, 3) == "1") underlying = rows.Text(r, 7);
-      if (rows.Empty(r, 17) || rows.Text(r, 17) == no_source) continue;
-      const CName& contract = m_SourceNames->Item(Variant(rows.Text(r, 17)))
+      const std::string kind = rows.Text(r, kKindColumn);
+      if ((kind != calls && kind != puts) || rows.Empty(r, kDateColumn)) continue;
+      if (rows.Text(r, kDateColumn) == "1") underlying = rows.Text(r, kUnderlyingOrStrikeColumn);
+      if (rows.Empty(r, kPriceSourceColumn) || rows.Text(r, kPriceSourceColumn) == no_source) continue;
+      const CName& contract = m_SourceNames->Item(Variant(rows.Text(r, kPriceSourceColumn)))
                                   .Item(Variant(underlying))
-                                  .Item(Variant(rows.Text(r, 2)));
+                                  .Item(Variant(rows.Text(r, kSymbolColumn)));
       const std::int32_t row = rows.Top() + r - 1;
-      ws.Cells(row, 16)->SetValue(Variant(contract.Execution));
+      ws.Cells(row, kStatusColumn)->SetValue(Variant(contract.Execution));
       if (contract.Priced && !update::HoldsError(contract.Execution))
-        ws.Cells(row, 12)->SetValue(Variant(contract.Value));
+        ws.Cells(row, kLastPriceColumn)->SetValue(Variant(contract.Value));
     }
   });
   frame.Exit();

@@ -116,14 +116,14 @@ Variant CPortfolio::HistoricalData(Variant& varStrikivo2, Variant& varMassivon2)
       std::vector<std::vector<Variant>> quotes, options;
       const Variant none("");
       for (std::int32_t r = 1; r <= rows.Count(); ++r) {
-        if (rows.Empty(r, 3) || rows.Text(r, 3) != "1") continue;
-        const std::string kind = Lower(rows.Text(r, 6));
+        if (rows.Empty(r, kDateColumn) || rows.Text(r, kDateColumn) != "1") continue;
+        const std::string kind = Lower(rows.Text(r, kKindColumn));
         if (kind == shares) {
-          const Variant source(sources->ReturnPriceSourceTypeHistorical(rows.Text(r, 17)));
-          quotes.push_back({values.At(r, 2), none, none, none, none, none, none, source, none});
+          const Variant source(sources->ReturnPriceSourceTypeHistorical(rows.Text(r, kPriceSourceColumn)));
+          quotes.push_back({values.At(r, kSymbolColumn), none, none, none, none, none, none, source, none});
         } else if (kind == calls || kind == puts) {
-          options.push_back({values.At(r, 7), values.At(r, 2), none, none,
-                             values.At(r, 17)});
+          options.push_back({values.At(r, kUnderlyingOrStrikeColumn), values.At(r, kSymbolColumn), none, none,
+                             values.At(r, kPriceSourceColumn)});
         }
       }
       if (!options.empty()) varStrikivo2 = Table(options);
@@ -148,16 +148,16 @@ Variant CPortfolio::Add_masOptions(const std::string& myWorkbookName, const std:
     std::vector<std::vector<Variant>> entries;
     Variant underlying("");
     for (std::int32_t r = 1; r <= rows.Count(); ++r) {
-      if (rows.Empty(r, 2) || rows.Empty(r, 3)) continue;
-      if (rows.Text(r, 3) == "1") {
-        underlying = Variant(rows.Text(r, 7));
+      if (rows.Empty(r, kSymbolColumn) || rows.Empty(r, kDateColumn)) continue;
+      if (rows.Text(r, kDateColumn) == "1") {
+        underlying = Variant(rows.Text(r, kUnderlyingOrStrikeColumn));
         continue;
       }
-      const std::string kind = rows.Text(r, 6);
-      const std::string source = rows.Text(r, 17);
-      if ((kind == calls || kind == puts) && !rows.Empty(r, 17) && source != no_source)
-        entries.push_back({values.At(r, 17), underlying, values.At(r, 2),
-                           values.At(r, 6)});
+      const std::string kind = rows.Text(r, kKindColumn);
+      const std::string source = rows.Text(r, kPriceSourceColumn);
+      if ((kind == calls || kind == puts) && !rows.Empty(r, kPriceSourceColumn) && source != no_source)
+        entries.push_back({values.At(r, kPriceSourceColumn), underlying, values.At(r, kSymbolColumn),
+                           values.At(r, kKindColumn)});
     }
     if (entries.empty()) return;
     // Field first: 1..4 by 1..k.
@@ -182,12 +182,12 @@ Variant CPortfolio::CreateMasDividends(const std::string& myWorkbookName, const 
     const Variant source(State().DividendSource);
     std::vector<std::vector<Variant>> deals;
     for (std::int32_t r = 1; r <= rows.Count(); ++r) {
-      if (rows.Empty(r, 3) || rows.Text(r, 3) == "1" ||
-          Lower(rows.Text(r, 6)) != shares)
+      if (rows.Empty(r, kDateColumn) || rows.Text(r, kDateColumn) == "1" ||
+          Lower(rows.Text(r, kKindColumn)) != shares)
         continue;
-      deals.push_back({values.At(r, 1), values.At(r, 2),
-                       values.At(r, 4), values.At(r, 8),
-                       Variant(rows.Address(r, 4)), values.At(r, 6), source});
+      deals.push_back({values.At(r, kGroupColumn), values.At(r, kSymbolColumn),
+                       values.At(r, kDividendOrExpiryColumn), values.At(r, kQuantityColumn),
+                       Variant(rows.Address(r, kDividendOrExpiryColumn)), values.At(r, kKindColumn), source});
     }
     if (!deals.empty()) result = Table(deals);
   });
