@@ -22,6 +22,7 @@
 #include "options/coptions.h"
 #include "options/library.h"
 #include "options/windows.h"
+#include "platform/automation/collection.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
@@ -122,11 +123,18 @@ Ref<cvdl::CData> Built(fuzz::Input& in) {
   return data;
 }
 
-// The fields of an item of the result, or null.
+// The fields of the item of the result named exactly `name`, or null. The writer lays out the
+// items by their names as the sources write them ("CALLS", not "calls"), while the collection
+// finds a key without regard to case: look the item up by its own name.
 cvdl::CDataFields* Fields(cvdl::CData& data, const char* name) {
-  Ref<cvdl::CParameter> item = data.Values()->Item(Variant(name));
-  const Variant value = item ? item->Value() : Variant();
-  return value.IsObject() ? dynamic_cast<cvdl::CDataFields*>(value.AsObject()) : nullptr;
+  Ref<pa::Collection> items = data.Values()->NewEnum();
+  for (const Variant& element : *items) {
+    auto* item = element.IsObject() ? dynamic_cast<cvdl::CParameter*>(element.AsObject()) : nullptr;
+    if (!item || item->Name() != name) continue;
+    const Variant value = item->Value();
+    return value.IsObject() ? dynamic_cast<cvdl::CDataFields*>(value.AsObject()) : nullptr;
+  }
+  return nullptr;
 }
 
 // The texts the sheet shows, from the start cell to the sheet's used corner.

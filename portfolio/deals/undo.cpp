@@ -12,7 +12,7 @@
 #include "deal_values.h"
 #include "dialog_kept.h"
 #include "hdvo/cportfolio.h"
-#include "hdvo/frm_message.h"
+#include "frm_message.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
 #include "parameters.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "common/screen_guards.h"
+#include "dialogs.h"
 #include "hdvo/cportfolio.h"
-#include "hdvo/dialogs.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
 #include "platform/automation/convert.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "common/screen_guards.h"
+#include "frm_settings.h"
 #include "hdvo/cportfolio.h"
-#include "hdvo/frm_settings.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
 #include "platform/automation/convert.h"

@@ -7,8 +7,8 @@
 
 #include "common/screen_guards.h"
 #include "common/stored_zoom.h"
+#include "dialogs.h"
 #include "hdvo/cportfolio.h"
-#include "hdvo/dialogs.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
 #include "parameters.h"

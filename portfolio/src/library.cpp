@@ -5,12 +5,12 @@
 #include "common/handler_hold.h"
 #include "common/frm_color.h"
 #include "hdvo/deal_dialogs.h"
-#include "hdvo/dialogs.h"
-#include "hdvo/frm_message.h"
+#include "dialogs.h"
+#include "deals/frm_message.h"
 #include "hdvo/frm_select_ds.h"
-#include "hdvo/frm_settings.h"
+#include "layout/frm_settings.h"
 #include "hdvo/frm_split.h"
-#include "hdvo/update_window.h"
+#include "update/update_window.h"
 #include "platform/automation/held_objects.h"
 
 namespace hdvo {

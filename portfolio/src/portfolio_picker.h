@@ -4,7 +4,7 @@
 #include <string>
 
 #include "dialog_kept.h"
-#include "hdvo/dialogs.h"
+#include "dialogs.h"
 #include "platform/automation/variant.h"
 #include "platform/ui/form.h"
 

@@ -11,8 +11,8 @@
 
 #include "addins/addins.h"
 #include "common/error_handler.h"
+#include "dialogs.h"
 #include "hdvo/cportfolio.h"
-#include "hdvo/dialogs.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
 #include "platform/automation/convert.h"

@@ -7,7 +7,6 @@
 #include "dialog_kept.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
-#include "hdvo/update_window.h"
 #include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
@@ -18,6 +17,7 @@
 #include "platform/system/settings.h"
 #include "platform/ui/form.h"
 #include "trace.h"
+#include "update_window.h"
 
 namespace hdvo {
 

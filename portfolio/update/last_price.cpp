@@ -9,7 +9,6 @@
 #include "deal_values.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
-#include "hdvo/update_window.h"
 #include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
@@ -21,6 +20,7 @@
 #include "sheet_names.h"
 #include "trace.h"
 #include "update_pass.h"
+#include "update_window.h"
 
 namespace hdvo {
 

@@ -10,7 +10,6 @@
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
-#include "hdvo/update_window.h"
 #include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
@@ -22,6 +21,7 @@
 #include "sheet_names.h"
 #include "trace.h"
 #include "update_pass.h"
+#include "update_window.h"
 
 namespace hdvo {
 

@@ -11,7 +11,6 @@
 #include "cvdl/interface.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
-#include "hdvo/update_window.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
@@ -26,6 +25,7 @@
 #include "sheet_names.h"
 #include "trace.h"
 #include "update_pass.h"
+#include "update_window.h"
 
 namespace hdvo {
 

@@ -1,5 +1,5 @@
 // The keyed request collections of the update passes.
-#include "hdvo/request_collections.h"
+#include "request_collections.h"
 
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"

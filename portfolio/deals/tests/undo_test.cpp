@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hdvo/frm_message.h"
+#include "deals/frm_message.h"
 #include "platform/host/constants.h"
 #include "platform/ui/msgbox.h"
 #include "undo_support.h"

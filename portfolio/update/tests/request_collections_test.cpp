@@ -1,11 +1,11 @@
 // The keyed request collections and the split of a data-source text.
 #include <gtest/gtest.h>
 
-#include "hdvo/request_collections.h"
-#include "hdvo/update_window.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
+#include "update/request_collections.h"
+#include "update/update_window.h"
 
 namespace hdvo::testing {
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/testing/fake_download.h"
-#include "hdvo/update_window.h"
 #include "platform/runtime/strings.h"
 #include "sheet_builders.h"
+#include "update/update_window.h"
 
 namespace hdvo::testing {
 

@@ -2,8 +2,8 @@
 // for a later portfolio the cross rate to the Total sheet's currency.
 #include <string>
 
+#include "dialogs.h"
 #include "hdvo/cportfolio.h"
-#include "hdvo/dialogs.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
 #include "name_checks.h"

@@ -2,8 +2,8 @@
 // Import, with its caption changed by the caller).
 #include <string>
 
+#include "dialogs.h"
 #include "hdvo/cportfolio.h"
-#include "hdvo/dialogs.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
 #include "platform/runtime/strings.h"

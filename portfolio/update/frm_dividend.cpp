@@ -5,10 +5,10 @@
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
-#include "hdvo/update_window.h"
 #include "parameters.h"
 #include "platform/automation/error.h"
 #include "trace.h"
+#include "update_window.h"
 
 namespace hdvo {
 

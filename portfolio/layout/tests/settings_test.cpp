@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "../../layout/tests/layout_test_support.h"
 #include "common/frm_color.h"
-#include "hdvo/frm_settings.h"
+#include "layout/frm_settings.h"
+#include "layout_test_support.h"
 #include "platform/automation/safearray.h"
 
 namespace hdvo::testing {

@@ -1,6 +1,6 @@
 // The settings dialog: the fields SettingsHoldivo fills and reads back, and the sample table of
 // the nine table colours with its colour buttons.
-#include "hdvo/frm_settings.h"
+#include "frm_settings.h"
 
 #include <algorithm>
 #include <cmath>

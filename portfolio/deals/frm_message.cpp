@@ -1,6 +1,6 @@
 // The confirmation window of the undo of tranches: a prompt, the journal rows that will go, OK
 // and Cancel.
-#include "hdvo/frm_message.h"
+#include "frm_message.h"
 
 #include <initializer_list>
 #include <string>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/portfolio_test_support.h"
+#include "portfolio_test_support.h"
 #include "platform/runtime/regional.h"
 
 namespace hdvo::testing {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "../../deals/tests/deal_commands_support.h"
+#include "deal_commands_support.h"
 #include "hdvo/frm_split.h"
 
 namespace hdvo::testing {

@@ -1,5 +1,5 @@
 // The library's one-call Open dialog.
-#include "hdvo/open_file_name.h"
+#include "open_file_name.h"
 
 #include "common/file_open_save_dialog.h"
 #include "hdvo/library.h"

@@ -2,8 +2,8 @@
 // and stored size.
 #include <string>
 
-#include "../../layout/tests/layout_test_support.h"
-#include "hdvo/frm_message.h"
+#include "deals/frm_message.h"
+#include "layout/tests/layout_test_support.h"
 
 namespace hdvo::testing {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "../../tests/portfolio_test_support.h"
+#include "convert/open_file_name.h"
 #include "hdvo/frm_converter.h"
-#include "hdvo/open_file_name.h"
 #include "platform/automation/safearray.h"
 #include "platform/host/workbook_files.h"
 #include "platform/system/paths.h"

@@ -19,7 +19,6 @@
 #include <string>
 
 #include "common/progress_receiver.h"
-#include "hdvo/request_collections.h"
 #include "platform/automation/object.h"
 #include "platform/automation/variant.h"
 #include "platform/host/fwd.h"
@@ -28,6 +27,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/once_per_showing.h"
+#include "request_collections.h"
 
 namespace common {
 class TracedProcedure;

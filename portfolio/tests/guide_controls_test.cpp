@@ -10,15 +10,14 @@
 #include <vector>
 
 #include "common/frm_color.h"
+#include "deals/frm_message.h"
+#include "dialogs.h"
 #include "hdvo/deal_dialogs.h"
-#include "hdvo/dialogs.h"
 #include "hdvo/frm_converter.h"
-#include "hdvo/frm_message.h"
 #include "hdvo/frm_select_ds.h"
-#include "hdvo/frm_settings.h"
 #include "hdvo/frm_split.h"
 #include "hdvo/library.h"
-#include "hdvo/update_window.h"
+#include "layout/frm_settings.h"
 #include "platform/automation/object.h"
 #include "platform/ui/containers.h"
 #include "platform/ui/controls.h"
@@ -26,6 +25,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/property_grid.h"
+#include "update/update_window.h"
 
 namespace hdvo::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "../../deals/tests/deal_commands_support.h"
+#include "deal_commands_support.h"
 #include "platform/host/constants.h"
 #include "platform/runtime/regional.h"
 #include "select_ds_support.h"
