@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(JournalRows(w) == before, "a refused sheet books nothing");
   } else {
     FUZZ_CHECK(w.recorder.boxes.empty(), "a passing sheet shows no message", "prompt", w.recorder.boxes[0].prompt);
-    w.pf->PrimaryPut(1);
+    w.pf->PrimaryPut(hdvo::kDealCurrentHolding);
     const bool booked = w.pf->ImportData(book_name, name, w.book->Name(), "P1");
     FUZZ_CHECK(w.recorder.boxes.empty(), "a checked row is booked without an error", "prompt",
                w.recorder.boxes.empty() ? std::string() : w.recorder.boxes[0].prompt);

@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cells.resize(5);
     const Variant quantity = pa::IsNumeric(Variant(cells[2])) ? Variant(cells[2]) : Variant(10.0);
     const Variant price = pa::IsNumeric(Variant(cells[3])) ? Variant(cells[3]) : Variant(5.0);
-    pf->PrimaryPut(side & 2 ? 1 : 0);
+    pf->PrimaryPut(side & 2 ? hdvo::kDealCurrentHolding : hdvo::kDealOpen);
     pf->AddLine(book->Name(), "P1", side & 1 ? "Short" : "Long", cells[1], Variant::Date(38000 + deal), quantity,
                 price, Variant(0.0), Variant(0.5), cells[0], kKinds[kind % std::size(kKinds)],
                 Variant::Date(38000 + deal), "", Variant(""), "", side & 1 ? "Sell Short" : "Buy", cells[4]);
@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       pf->VerifyImportSheet(exchange_book, exchange_sheet) && pf->VerifyImportSheetData(exchange_book, exchange_sheet);
   FUZZ_CHECK(passed && recorder.boxes.empty(), "an exported sheet fails the import's checks", "box",
              recorder.boxes.empty() ? std::string() : recorder.boxes.front(), "rows", Shown(first));
-  pf->PrimaryPut(1);
+  pf->PrimaryPut(hdvo::kDealCurrentHolding);
   const bool booked = pf->ImportData(exchange_book, exchange_sheet, book->Name(), "P2");
   FUZZ_CHECK(booked && recorder.boxes.empty(), "an exported sheet does not import", "box",
              recorder.boxes.empty() ? std::string() : recorder.boxes.front(), "rows", Shown(first));

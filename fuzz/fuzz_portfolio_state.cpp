@@ -78,7 +78,7 @@ void NewBook(World& w) {
   hdvo::ErrHandler().ErrorHandlerActions(common::ehaMessageBox);
   w.book = w.app->Workbooks()->Add();
   w.pf->CreatePortfolio(*w.book, "P1", "10", "10000", "$", "$", "$", "1", "1");
-  w.pf->PrimaryPut(0);
+  w.pf->PrimaryPut(hdvo::kDealOpen);
   w.pf->AddLine(w.book->Name(), "P1", "Long", "IBM", Variant::Date(38000), Variant(10.0), Variant(5.0), Variant(1.0),
                 Variant(0.5), "Tech", "Stocks(Securities)", Variant::Date(38000), "", Variant(""), "", "Buy",
                 "YAHOOREALTIME");

@@ -204,7 +204,7 @@ void CPortfolio::ReplayPurchase(const std::string& book, const std::string& name
   const Variant date = Column(row, 1), time = Column(row, 2), number = Column(row, 5), price = Column(row, 6),
                 commission = ZeroIfEmpty(Column(row, 8));
   const std::string symbol = pa::CStr(Column(row, 3));
-  PrimaryPut(0);
+  PrimaryPut(kDealOpen);
   // A row without its date is no deal the journal can keep.
   if (date.IsEmpty()) RefuseDeal("The deal has no date");
   // What the rows or the cash cells would refuse is refused before either is written.
@@ -224,7 +224,7 @@ void CPortfolio::ReplaySale(const std::string& book, const std::string& name, co
   const std::string number = pa::CStr(Column(row, 5));
   const std::string price = pa::CStr(Column(row, 6));
   const std::string commission = pa::CStr(commission_value);
-  PrimaryPut(3);
+  PrimaryPut(kDealClose);
   if (date.IsEmpty()) RefuseDeal("The deal has no date");
   // A format-1 journal may sell what the new portfolio does not hold (yet): such a sale, and
   // one whose values would not book, is refused before anything of it is written.

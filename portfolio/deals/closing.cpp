@@ -9,6 +9,7 @@
 #include "hdvo/cportfolio.h"
 #include "hdvo/deal_dialogs.h"
 #include "hdvo/library.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
@@ -35,15 +36,15 @@ struct SideWords {
 };
 
 SideWords WordsOf(CPortfolio& owner, const std::string& side) {
-  if (side == owner.TWP("T2") || side == owner.TWP("U2")) return {owner.TWP("T2"), owner.TWP("U2")};
-  if (side == owner.TWP("T3") || side == owner.TWP("U3")) return {owner.TWP("T3"), owner.TWP("U3")};
+  if (IsLongSide(owner, side)) return {owner.TWP(kLong), owner.TWP(kHeldLong)};
+  if (IsShortSide(owner, side)) return {owner.TWP(kShort), owner.TWP(kHeldShort)};
   return {};
 }
 
 bool OfBlock(const BodyRows& rows, std::int32_t i, const std::string& group, const std::string& symbol,
              const std::string& kind) {
-  return !rows.Empty(i, 1) && !rows.Empty(i, 2) && !rows.Empty(i, 3) && rows.Same(i, 1, group) &&
-         rows.Same(i, 2, symbol) && rows.Same(i, 6, kind);
+  return rows.Filled(i) && rows.Same(i, kGroupColumn, group) && rows.Same(i, kSymbolColumn, symbol) &&
+         rows.Same(i, kKindColumn, kind);
 }
 
 // Deletes the given body rows (ascending), each across `width` columns, bottom first and a run
@@ -69,19 +70,21 @@ Variant CPortfolio::ReturnMasAddressTikker(const std::string& myWorkbookName, co
   Variant result;
   frame.Step([&] {
     if (myGroup.empty() || myActive.empty() || mySymbol.empty()) return;
-    const BodyRows rows(*this, myWorkbookName, mySheet, 8);
+    const BodyRows rows(*this, myWorkbookName, mySheet, kQuantityColumn);
     Ref<ph::Range> title = rows.Sheet().Range(Variant(mySheet + "LineTitle"));
     const std::int32_t width = title->Columns()->Count();
     const SideWords side = WordsOf(*this, myLongShort);
     std::vector<std::int32_t> found;
     for (std::int32_t i = 1; i <= rows.Count(); ++i)
-      if (OfBlock(rows, i, myGroup, mySymbol, myActive) && rows.IsTrancheRow(i) && side.Passes(rows.Text(i, 5)))
+      if (OfBlock(rows, i, myGroup, mySymbol, myActive) && rows.IsTrancheRow(i) &&
+          side.Passes(rows.Text(i, kSideColumn)))
         found.push_back(i);
     pa::SafeArray list(pa::VarType::Variant, {{1, 2}, {1, static_cast<std::int32_t>(found.size())}});
     for (std::size_t k = 0; k < found.size(); ++k) {
       const std::int32_t column = static_cast<std::int32_t>(k) + 1;
-      list.Set(1, column, rows.At(found[k], 8));
-      list.Set(2, column, Variant(rows.Address(found[k], 1) + ":" + rows.Address(found[k], width)));
+      list.Set(1, column, rows.At(found[k], kQuantityColumn));
+      list.Set(2, column,
+               Variant(rows.Address(found[k], kGroupColumn) + ":" + rows.Address(found[k], width)));
     }
     result = Variant(std::move(list));
   });
@@ -107,7 +110,7 @@ void CPortfolio::SellToStockTable(const std::string& myWorkbookName, const std::
       if (!OfBlock(rows, i, myGroupName, myTikker, myActive)) continue;
       if (!rows.IsTrancheRow(i)) {
         if (symbol_row == 0) symbol_row = i;
-      } else if (side.Passes(rows.Text(i, 5))) {
+      } else if (side.Passes(rows.Text(i, kSideColumn))) {
         tranches.push_back(i);
       } else {
         ++others;
@@ -115,12 +118,12 @@ void CPortfolio::SellToStockTable(const std::string& myWorkbookName, const std::
     }
     if (tranches.empty()) return;
     double available = 0;
-    for (std::int32_t i : tranches) available += std::fabs(pa::CDbl(rows.At(i, 8)));
+    for (std::int32_t i : tranches) available += std::fabs(pa::CDbl(rows.At(i, kQuantityColumn)));
     const double number = pa::CDbl(Variant(mytxtNumber));
     if (!(number > 0)) return;
     const bool whole = ClosesWhole(number, available);
     if (number > available && !whole) return;
-    const double multiplier = myActive == TWP("J3") || myActive == TWP("J4") ? 100.0 : 1.0;
+    const double multiplier = IsOptionKind(*this, myActive) ? 100.0 : 1.0;
 
     std::vector<std::int32_t> doomed;
     std::size_t used = tranches.size();
@@ -129,12 +132,12 @@ void CPortfolio::SellToStockTable(const std::string& myWorkbookName, const std::
       double taken = 0;
       std::size_t k = 0;
       for (; k < tranches.size(); ++k) {
-        taken += std::fabs(pa::CDbl(rows.At(tranches[k], 8)));
+        taken += std::fabs(pa::CDbl(rows.At(tranches[k], kQuantityColumn)));
         if (taken >= number) break;
       }
       if (k == tranches.size()) return;
       const std::int32_t row = tranches[k];
-      const double held = pa::CDbl(rows.At(row, 8));
+      const double held = pa::CDbl(rows.At(row, kQuantityColumn));
       double left = taken - number;
       if (held <= 0) left = -left;
       if (Round4(left) == 0) {
@@ -143,10 +146,11 @@ void CPortfolio::SellToStockTable(const std::string& myWorkbookName, const std::
         used = k;
         ph::Worksheet& sheet = rows.Sheet();
         const std::int32_t at = rows.Top() + row - 1;
-        const double price = pa::CDbl(rows.At(row, 9));
-        const double commission = rows.Empty(row, 10) ? 0.0 : pa::CDbl(rows.At(row, 10));
-        sheet.Cells(at, 8)->SetValue(Variant(Round4(left)));
-        sheet.Cells(at, 11)->SetValue(Variant(price * multiplier * left + commission));
+        const double price = pa::CDbl(rows.At(row, kPriceColumn));
+        const double commission =
+            rows.Empty(row, kCommissionColumn) ? 0.0 : pa::CDbl(rows.At(row, kCommissionColumn));
+        sheet.Cells(at, kQuantityColumn)->SetValue(Variant(Round4(left)));
+        sheet.Cells(at, kCostColumn)->SetValue(Variant(price * multiplier * left + commission));
       }
     }
     doomed.assign(tranches.begin(), tranches.begin() + static_cast<std::ptrdiff_t>(used));

@@ -5,6 +5,7 @@
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "trace.h"
 
@@ -38,24 +39,25 @@ void CPortfolio::CalculateCost(const std::string& mycmdBuy, const std::string& m
     const std::int16_t kind = PrimaryPut();
     const float quantity = static_cast<float>(FieldNumber(mytxtNumber));
     const float price = static_cast<float>(FieldNumber(myTxtPrice));
-    const bool hundred = mycmbActive == TWP("J3") || mycmbActive == TWP("J4");
+    const bool hundred = IsOptionKind(*this, mycmbActive);
     const double factor = hundred ? 100.0 : 1.0;
-    if (kind == 0 || kind == 3) {
+    if (kind == kDealOpen || kind == kDealClose) {
       double sign = 0;
-      if (mycmdBuy == TWP("L2") || mycmdBuy == TWP("L5"))
+      if (mycmdBuy == TWP(kBuy) || mycmdBuy == TWP(kBuyToCover))
         sign = 1;
-      else if (mycmdBuy == TWP("L3") || mycmdBuy == TWP("L4"))
+      else if (mycmdBuy == TWP(kSell) || mycmdBuy == TWP(kSellShort))
         sign = -1;
       const float commission = static_cast<float>(FieldNumber(mytxtCommission) * sign);
       ReturnTotal = SingleText(double(quantity) * factor * double(price) + double(commission));
-    } else if (kind == 1) {
-      ReturnTotal = SingleText(mycmbActive == TWP("J7") ? double(price) : double(quantity) * factor * double(price));
-    } else if (kind == 2) {
+    } else if (kind == kDealCurrentHolding) {
+      ReturnTotal =
+          SingleText(mycmbActive == TWP(kCash) ? double(price) : double(quantity) * factor * double(price));
+    } else if (kind == kDealExerciseOrClose) {
       double value_sign = 0, commission_sign = 0;
-      if (mycmbLongShort == TWP("T2")) {
+      if (mycmbLongShort == TWP(kLong)) {
         value_sign = 1;
         commission_sign = -1;
-      } else if (mycmbLongShort == TWP("T3")) {
+      } else if (mycmbLongShort == TWP(kShort)) {
         value_sign = -1;
         commission_sign = 1;
       }
@@ -63,12 +65,12 @@ void CPortfolio::CalculateCost(const std::string& mycmdBuy, const std::string& m
       const float strike = static_cast<float>(FieldNumber(mytxtStrike));
       const double q = quantity, p = price, s = strike, c = commission;
       double total = c;
-      if (mycmbExerciseCloseDerivate == TWP("V3")) {
-        if (mycmbActive == TWP("J3"))
+      if (mycmbExerciseCloseDerivate == TWP(kSettleDifference)) {
+        if (mycmbActive == TWP(kCall))
           total = q * value_sign * (p - s) * 100 + c;
-        else if (mycmbActive == TWP("J4"))
+        else if (mycmbActive == TWP(kPut))
           total = q * value_sign * (s - p) * 100 + c;
-        else if (mycmbActive == TWP("J5"))
+        else if (mycmbActive == TWP(kFutures))
           total = q * value_sign * (p - s) + c;
         else
           total = 0;

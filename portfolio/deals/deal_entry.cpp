@@ -8,6 +8,7 @@
 #include "hdvo/deal_dialogs.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/host/application.h"
@@ -26,49 +27,39 @@ namespace ph = platform::host;
 namespace pr = platform::runtime;
 namespace pu = platform::ui;
 
-namespace {
-
-// The deal kinds the driver books.
-constexpr std::int16_t kOpen = 0;
-constexpr std::int16_t kHolding = 1;
-constexpr std::int16_t kDerivative = 2;
-constexpr std::int16_t kClose = 3;
-
-}  // namespace
-
 void CPortfolio::Buy() {
   TracedProcedure frame(ErrHandler(), Trace("Buy"));
-  frame.Step([&] { Buy_SellShort(TWP("L2"), TWP("T2"), kOpen); });
+  frame.Step([&] { Buy_SellShort(TWP(kBuy), TWP(kLong), kDealOpen); });
   frame.Exit();
 }
 
 void CPortfolio::Sell() {
   TracedProcedure frame(ErrHandler(), Trace("Sell"));
-  frame.Step([&] { Buy_SellShort(TWP("L3"), TWP("T2"), kClose); });
+  frame.Step([&] { Buy_SellShort(TWP(kSell), TWP(kLong), kDealClose); });
   frame.Exit();
 }
 
 void CPortfolio::SellShort() {
   TracedProcedure frame(ErrHandler(), Trace("SellShort"));
-  frame.Step([&] { Buy_SellShort(TWP("L4"), TWP("T3"), kOpen); });
+  frame.Step([&] { Buy_SellShort(TWP(kSellShort), TWP(kShort), kDealOpen); });
   frame.Exit();
 }
 
 void CPortfolio::BuyToCover() {
   TracedProcedure frame(ErrHandler(), Trace("BuyToCover"));
-  frame.Step([&] { Buy_SellShort(TWP("L5"), TWP("T3"), kClose); });
+  frame.Step([&] { Buy_SellShort(TWP(kBuyToCover), TWP(kShort), kDealClose); });
   frame.Exit();
 }
 
 void CPortfolio::LongShort() {
   TracedProcedure frame(ErrHandler(), Trace("LongShort"));
-  frame.Step([&] { Buy_SellShort(TWP("L2"), TWP("T2"), kHolding); });
+  frame.Step([&] { Buy_SellShort(TWP(kBuy), TWP(kLong), kDealCurrentHolding); });
   frame.Exit();
 }
 
 void CPortfolio::Excercise_CloseDerivate() {
   TracedProcedure frame(ErrHandler(), Trace("Excercise_CloseDerivate"));
-  frame.Step([&] { Buy_SellShort(TWP("L2"), TWP("T2"), kDerivative); });
+  frame.Step([&] { Buy_SellShort(TWP(kBuy), TWP(kLong), kDealExerciseOrClose); });
   frame.Exit();
 }
 
@@ -87,7 +78,7 @@ void CPortfolio::Buy_SellShort(const std::string& operation, const std::string& 
     ActiveNameSheet(sheet);
     ActiveNameWoorkbook(book);
     PrimaryPut(kind);
-    if (kind == kOpen || kind == kClose) Operation_LongShort(side);
+    if (kind == kDealOpen || kind == kDealClose) Operation_LongShort(side);
   });
   if (frame.Aborted()) return;
   bool portfolio = false;
@@ -106,18 +97,19 @@ void CPortfolio::Buy_SellShort(const std::string& operation, const std::string& 
     d.Owner(this);
     auto items = [&](const char* address) { return GetArrayMas(*Parameters().Range(Variant(address))); };
     default_kind = GetProperty(book, "Active" + sheet);
-    if (kind == kOpen || kind == kClose) {
+    if (kind == kDealOpen || kind == kDealClose) {
       Add_Combobox(d.cmbActive, items("J20:J25"), Variant(default_kind));
       source = GetProperty(book, "PriceSource" + sheet);
-    } else if (kind == kHolding) {
+    } else if (kind == kDealCurrentHolding) {
       Add_Combobox(d.cmbLongShort, items("T2:T3"), Variant(GetProperty(book, "LongShort" + sheet)));
       Add_Combobox(d.cmbActive, items("J2:J8"), Variant(default_kind));
       source = GetProperty(book, "PriceSource" + sheet);
-    } else if (kind == kDerivative) {
+    } else if (kind == kDealExerciseOrClose) {
       Add_Combobox(d.cmbLongShort, items("T2:T3"), Variant(GetProperty(book, "LongShort" + sheet)));
       Add_Combobox(d.cmbExerciseCloseDerivate, items("V2:V4"),
                    Variant(GetProperty(book, "Excercise_CloseDerivate" + sheet)));
-      if (default_kind != TWP("J3") && default_kind != TWP("J4") && default_kind != TWP("J5")) default_kind = TWP("J3");
+      if (default_kind != TWP(kCall) && default_kind != TWP(kPut) && default_kind != TWP(kFutures))
+        default_kind = TWP(kCall);
       Add_Combobox(d.cmbActive, items("J3:J5"), Variant(default_kind));
     }
   });
@@ -132,15 +124,15 @@ void CPortfolio::Buy_SellShort(const std::string& operation, const std::string& 
     Add_Combobox(d.cmbTikkerL, Add_cmbTikker(book, sheet, side, default_kind, d.cmbGroupNameL.Text()));
   });
   frame.Step([&] {
-    if (kind == kOpen || kind == kClose) {
+    if (kind == kDealOpen || kind == kDealClose) {
       d.Caption(operation);
       d.cmdBuy.Caption(operation);
-      held_pair = operation == TWP("L3") || operation == TWP("L5");
-    } else if (kind == kHolding) {
-      d.Caption(TWP("L6"));
+      held_pair = operation == TWP(kSell) || operation == TWP(kBuyToCover);
+    } else if (kind == kDealCurrentHolding) {
+      d.Caption(TWP(kCurrentHolding));
       d.cmdBuy.Caption("OK");
-    } else if (kind == kDerivative) {
-      d.Caption(TWP("N3"));
+    } else if (kind == kDealExerciseOrClose) {
+      d.Caption(TWP(kExerciseOrClose));
       d.cmdBuy.Caption("OK");
       held_pair = true;
     }
@@ -150,8 +142,8 @@ void CPortfolio::Buy_SellShort(const std::string& operation, const std::string& 
     d.cmbTikker.Visible(!held_pair);
     d.cmbGroupNameL.Visible(held_pair);
     d.cmbTikkerL.Visible(held_pair);
-    d.cmbLongShort.Visible(kind == kHolding || kind == kDerivative);
-    d.cmbExerciseCloseDerivate.Visible(kind == kDerivative);
+    d.cmbLongShort.Visible(kind == kDealCurrentHolding || kind == kDealExerciseOrClose);
+    d.cmbExerciseCloseDerivate.Visible(kind == kDealExerciseOrClose);
   });
   frame.Step([&] {
     ph::Worksheet& ws = *WorkbookNamed(book).Worksheets()->Item(Variant(sheet));
@@ -184,26 +176,26 @@ void CPortfolio::Buy_SellShort(const std::string& operation, const std::string& 
   const bool opening = [&] {
     std::string l2, l4;
     frame.Step([&] {
-      l2 = TWP("L2");
-      l4 = TWP("L4");
+      l2 = TWP(kBuy);
+      l4 = TWP(kSellShort);
     });
     return operation == l2 || operation == l4;
   }();
   frame.Step([&] {
     const std::int16_t booked = PrimaryPut();
-    if (booked == kOpen || booked == kClose) {
+    if (booked == kDealOpen || booked == kDealClose) {
       if (opening) Buy_SellShort_Primary(operation, side, booked, book, sheet, group, symbol);
-      if (operation == TWP("L3") || operation == TWP("L5"))
+      if (operation == TWP(kSell) || operation == TWP(kBuyToCover))
         Sell_BuyToCover(side, booked, book, sheet, operation, group, symbol);
-    } else if (booked == kHolding) {
+    } else if (booked == kDealCurrentHolding) {
       if (opening) Buy_SellShort_Primary(operation, side, booked, book, sheet, group, symbol);
-    } else if (booked == kDerivative) {
+    } else if (booked == kDealExerciseOrClose) {
       // The underlying is checked before the exercise books anything.
-      const bool exercise = d.cmbExerciseCloseDerivate.Text() == TWP("V4");
+      const bool exercise = d.cmbExerciseCloseDerivate.Text() == TWP(kExercise);
       UnderlyingDeal underlying;
       if (exercise) underlying = CheckedUnderlying(*this, d, book, sheet, group, symbol);
       Excercise_CloseDerivateTable(book, sheet, group, symbol);
-      if (exercise && PrimaryPut() == kDerivative) OpenUnderlying(*this, underlying, book, sheet);
+      if (exercise && PrimaryPut() == kDealExerciseOrClose) OpenUnderlying(*this, underlying, book, sheet);
     }
   });
   frame.Step([&] {

@@ -6,6 +6,7 @@
 #include "hdvo/cportfolio.h"
 #include "hdvo/deal_dialogs.h"
 #include "hdvo/library.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "trace.h"
@@ -34,9 +35,9 @@ void CPortfolio::Excercise_CloseDerivateTable(const std::string& myWorkbookName,
     caption = d.cmdBuy.Caption();
     date = d.DTPDate.Value();
     time = d.DTPTime.Value();
-    close = choice == TWP("V2");
-    settle = !close && choice == TWP("V3");
-    exercise = !close && !settle && choice == TWP("V4");
+    close = choice == TWP(kClosePosition);
+    settle = !close && choice == TWP(kSettleDifference);
+    exercise = !close && !settle && choice == TWP(kExercise);
     // Tranches are taken only from a holding that has them, and the cash and the journal row
     // only follow numbers that convert.
     if (close || settle || exercise) {
@@ -75,8 +76,8 @@ void CPortfolio::Excercise_CloseDerivateTable(const std::string& myWorkbookName,
     // A settlement's journal price is per contract with the multiplier in it already, so the
     // row's amount is the settlement once.
     AddTranzTable(myWorkbookName, mySheet, Variant(symbol), date, time, Variant(number),
-                  Variant(settle ? settlement : price), Variant(commission), Variant(group), Variant(kind), TWP("N3"),
-                  settle);
+                  Variant(settle ? settlement : price), Variant(commission), Variant(group), Variant(kind),
+                  TWP(kExerciseOrClose), settle);
   });
   frame.Exit();
 }
@@ -86,17 +87,17 @@ UnderlyingDeal CheckedUnderlying(CPortfolio& owner, frmBuy& d, const std::string
   const std::string kind = d.cmbActive.Text();
   const std::string side = d.cmbLongShort.Text();
   CheckConsumption(owner, workbook, sheet, group, kind, symbol, side, d.txtNumber.Text());
-  const float factor = kind == owner.TWP("J3") || kind == owner.TWP("J4") ? 100.0f : kind == owner.TWP("J5") ? 1.0f : 0.0f;
+  const float factor = IsOptionKind(owner, kind) ? 100.0f : kind == owner.TWP(kFutures) ? 1.0f : 0.0f;
   UnderlyingDeal deal;
   deal.quantity = pa::CStr(Variant(pa::CSng(Variant(d.txtNumber.Text())) * factor));
   // A call held long buys the underlying, a put held long sells it.
-  const bool long_side = side == owner.TWP("T2");
-  const bool put = kind == owner.TWP("J4");
-  deal.side = long_side != put ? owner.TWP("T2") : owner.TWP("T3");
+  const bool long_side = side == owner.TWP(kLong);
+  const bool put = kind == owner.TWP(kPut);
+  deal.side = long_side != put ? owner.TWP(kLong) : owner.TWP(kShort);
   deal.symbol = d.txtUnderlyineTicker.Text();
   deal.strike = d.txtStrike.Text();
   deal.group = group;
-  deal.kind = owner.TWP("J2");
+  deal.kind = owner.TWP(kStocks);
   deal.date = d.DTPDate.Value();
   deal.time = d.DTPTime.Value();
   CheckPlaceable(owner, workbook, sheet, deal.group, deal.symbol, deal.kind, Variant(deal.quantity),
@@ -107,8 +108,9 @@ UnderlyingDeal CheckedUnderlying(CPortfolio& owner, frmBuy& d, const std::string
 void OpenUnderlying(CPortfolio& owner, const UnderlyingDeal& deal, const std::string& workbook,
                     const std::string& sheet) {
   // Journalled with the exercise's word: the row is the exercise's, not a purchase to undo.
-  owner.AddLine(workbook, sheet, deal.side, deal.symbol, deal.date, Variant(deal.quantity), Variant(deal.strike),
-                Variant("0"), deal.time, deal.group, deal.kind, deal.date, "", Variant(""), "", owner.TWP("N3"), "");
+  owner.AddLine(workbook, sheet, deal.side, deal.symbol, deal.date, Variant(deal.quantity),
+                Variant(deal.strike), Variant("0"), deal.time, deal.group, deal.kind, deal.date, "",
+                Variant(""), "", owner.TWP(kExerciseOrClose), "");
 }
 
 }  // namespace hdvo

@@ -9,6 +9,7 @@
 #include "hdvo/deal_dialogs.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/runtime/dates.h"
 
@@ -158,7 +159,7 @@ void frmBuy::Form_Activate() {
   if (!first_activation_ || !owner_) return;
   TracedProcedure frame(ErrHandler(), BuyTrace("Form_Activate"));
   frame.Step([&] {
-    if (owner_->PrimaryPut() == 1) cmbLongShort_Click();
+    if (owner_->PrimaryPut() == kDealCurrentHolding) cmbLongShort_Click();
   });
   frame.Step([&] { previous_active_ = cmbActive.Text(); });
   frame.Step([&] { FormTxtLblWidth(cmbActive.Text()); });
@@ -285,11 +286,12 @@ void frmBuy::txtNumber_Change() {
     // A closing deal may not take more than is held.
     const std::int16_t kind = owner_->PrimaryPut();
     const std::string caption = Caption();
-    const bool closing = (caption == owner_->TWP("L3") || caption == owner_->TWP("L5")) && (kind == 0 || kind == 3);
+    const bool closing = (caption == owner_->TWP(kSell) || caption == owner_->TWP(kBuyToCover)) &&
+                         (kind == kDealOpen || kind == kDealClose);
     const Variant number(txtNumber.Text());
     const Variant available(txtAvailable.Caption());
-    if ((closing || kind == 2) && txtAvailable.Visible() && pa::IsNumeric(number) && pa::IsNumeric(available) &&
-        pa::CSng(number) > pa::CSng(available)) {
+    if ((closing || kind == kDealExerciseOrClose) && txtAvailable.Visible() && pa::IsNumeric(number) &&
+        pa::IsNumeric(available) && pa::CSng(number) > pa::CSng(available)) {
       lblErrorMessage.Caption(owner_->TWP("E96"));
       cmdBuy.Enabled(false);
       return;
@@ -304,8 +306,8 @@ bool ExerciseUnfavourable(CPortfolio& owner, const std::string& active, const st
   const Variant p(price);
   const Variant s(strike);
   if (!pa::IsNumeric(p) || !pa::IsNumeric(s)) return false;
-  if (active == owner.TWP("J3")) return pa::CSng(s) > pa::CSng(p);
-  if (active == owner.TWP("J4")) return pa::CSng(s) < pa::CSng(p);
+  if (active == owner.TWP(kCall)) return pa::CSng(s) > pa::CSng(p);
+  if (active == owner.TWP(kPut)) return pa::CSng(s) < pa::CSng(p);
   return false;
 }
 
@@ -314,7 +316,9 @@ void frmBuy::txtPrice_Change() {
   TracedProcedure frame(ErrHandler(), BuyTrace("txtPrice_Change"));
   frame.Step([&] { ControlDigit(Variant(txtPrice.Text())); });
   frame.Step([&] {
-    if (!cmbExerciseCloseDerivate.Visible() || cmbExerciseCloseDerivate.Text() != owner_->TWP("V3")) return;
+    if (!cmbExerciseCloseDerivate.Visible() ||
+        cmbExerciseCloseDerivate.Text() != owner_->TWP(kSettleDifference))
+      return;
     const bool due = ExerciseUnfavourable(*owner_, cmbActive.Text(), txtPrice.Text(), txtStrike.Text());
     lblErrorMessage.Caption(due ? owner_->TWP("E61") : std::string());
   });
@@ -343,20 +347,20 @@ void frmBuy::cmdHelp_Click() {
   frame.Step([&] {
     const std::int16_t kind = owner_->PrimaryPut();
     std::string topic;
-    if (kind == 0 || kind == 3) {
+    if (kind == kDealOpen || kind == kDealClose) {
       const std::string caption = cmdBuy.Caption();
-      if (caption == owner_->TWP("L2")) {
+      if (caption == owner_->TWP(kBuy)) {
         topic = "Buy_L.htm";
-      } else if (caption == owner_->TWP("L3")) {
+      } else if (caption == owner_->TWP(kSell)) {
         topic = "Sell_L.htm";
-      } else if (caption == owner_->TWP("L4")) {
+      } else if (caption == owner_->TWP(kSellShort)) {
         topic = "Sell_S.htm";
-      } else if (caption == owner_->TWP("L5")) {
+      } else if (caption == owner_->TWP(kBuyToCover)) {
         topic = "Buy_to_cover.htm";
       }
-    } else if (kind == 1) {
+    } else if (kind == kDealCurrentHolding) {
       topic = "Current_Holdings.htm";
-    } else if (kind == 2) {
+    } else if (kind == kDealExerciseOrClose) {
       topic = "Exercise_Close_derivate.htm";
     }
     // No topic is an empty one, not the help file's default page.

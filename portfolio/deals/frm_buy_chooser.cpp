@@ -7,6 +7,7 @@
 #include "hdvo/cportfolio.h"
 #include "hdvo/deal_dialogs.h"
 #include "hdvo/frm_select_ds.h"
+#include "parameters.h"
 
 namespace hdvo {
 
@@ -26,7 +27,7 @@ void frmBuy::cmdSelect_Click() {
   if (frame.Aborted() || chooser == nullptr) return;
   frame.Step([&] { chooser->Show(pu::vbModal); });
   frame.Step([&] {
-    if (chooser->DataSourse().empty()) chooser->DataSourse(owner_->TWP("X2"));
+    if (chooser->DataSourse().empty()) chooser->DataSourse(owner_->TWP(kNoDataSource));
   });
   frame.Step([&] { txtPriceSource.Caption(chooser->DataSourse()); });
   frame.Step([&] {

@@ -9,6 +9,7 @@
 #include "hdvo/cportfolio.h"
 #include "hdvo/deal_dialogs.h"
 #include "hdvo/modules.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/ui/msgbox.h"
 
@@ -74,14 +75,16 @@ void frmBuy::cmdBuy_Click() {
       if (too_large(txtPrice, 19)) return;
       normalise(txtPrice);
       // An exercise or close may be at no price.
-      if ((kind == 0 || kind == 1 || kind == 3) && Single(txtPrice.Text()) <= 0) return refuse(txtPrice, 20);
+      if ((kind == kDealOpen || kind == kDealCurrentHolding || kind == kDealClose) &&
+          Single(txtPrice.Text()) <= 0)
+        return refuse(txtPrice, 20);
     }
     if (txtCommission.Visible()) {
       if (!Numeric(txtCommission.Text())) return refuse(txtCommission, 21);
       if (too_large(txtCommission, 21)) return;
       normalise(txtCommission);
     }
-    const bool exercise = cmbExerciseCloseDerivate.Text() == o.TWP("V4");
+    const bool exercise = cmbExerciseCloseDerivate.Text() == o.TWP(kExercise);
     if (txtStrike.Visible()) {
       const std::string strike = txtStrike.Text();
       if (!strike.empty() && !Numeric(strike)) return refuse(txtStrike, 21);
@@ -94,7 +97,7 @@ void frmBuy::cmdBuy_Click() {
       return refuse(txtUnderlyineTicker, 11);
     if (cmbExerciseCloseDerivate.Visible()) {
       if (cmbExerciseCloseDerivate.ListIndex() == -1) return refuse(cmbExerciseCloseDerivate, 24);
-      if (cmbExerciseCloseDerivate.Text() == o.TWP("V3") &&
+      if (cmbExerciseCloseDerivate.Text() == o.TWP(kSettleDifference) &&
           ExerciseUnfavourable(o, cmbActive.Text(), txtPrice.Text(), txtStrike.Text())) {
         const int answer = pu::MsgBox(o.TWP("E93"), pu::vbYesNo + pu::vbDefaultButton2, "Holdivo");
         if (answer == pu::vbNo) {

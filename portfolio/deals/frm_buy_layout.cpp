@@ -6,6 +6,7 @@
 #include "frm_buy_support.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/deal_dialogs.h"
+#include "parameters.h"
 #include "platform/runtime/strings.h"
 
 namespace hdvo {
@@ -34,16 +35,16 @@ std::string frmBuy::ParamColumn(const std::string& myActive) {
     const char* const* columns = nullptr;
     static const char* const opening[] = {"AK", "AL", "AM", "AN", "AO", "AP", "AQ"};
     static const char* const derivative[] = {"AT", "AU", "AV", "AW", "AX", "AY", "AZ"};
-    if (kind == 0 || kind == 1 || kind == 3) {
+    if (kind == kDealOpen || kind == kDealCurrentHolding || kind == kDealClose) {
       columns = opening;
-    } else if (kind == 2) {
+    } else if (kind == kDealExerciseOrClose) {
       columns = derivative;
     } else {
       return;
     }
     column = columns[0];
     for (int k = 0; k < 7; ++k) {
-      if (myActive == owner_->TWP("J" + std::to_string(k + 2))) {
+      if (myActive == owner_->TWP(kAssetKinds[k])) {
         column = columns[k];
         return;
       }
@@ -98,22 +99,23 @@ void frmBuy::FormTxtLblWidth(const std::string& myActive) {
   std::int32_t top = kFirstTop;
   std::int16_t kind = -1;
   frame.Step([&] { kind = owner_->PrimaryPut(); });
-  if (frame.Aborted() || kind < 0 || kind > 3) return frame.Exit();
+  if (frame.Aborted() || kind < kDealOpen || kind > kDealClose) return frame.Exit();
 
   // The tests the rows depend on.
   bool opening = false, closing_caption = false, derivative = false, multiplier = false;
   bool v2 = false, v3 = false;
   frame.Step([&] {
     CPortfolio& o = *owner_;
-    opening = Caption() == o.TWP("L2") || Caption() == o.TWP("L4");
+    opening = Caption() == o.TWP(kBuy) || Caption() == o.TWP(kSellShort);
     const std::string button = pr::LCase(cmdBuy.Caption());
-    closing_caption = button == pr::LCase(o.TWP("L3")) || button == pr::LCase(o.TWP("L5"));
+    closing_caption = button == pr::LCase(o.TWP(kSell)) || button == pr::LCase(o.TWP(kBuyToCover));
     const std::string lower = pr::LCase(myActive);
-    derivative = lower == pr::LCase(o.TWP("J3")) || lower == pr::LCase(o.TWP("J4")) || lower == pr::LCase(o.TWP("J5"));
-    multiplier = myActive == o.TWP("J3") || myActive == o.TWP("J4");
+    derivative = lower == pr::LCase(o.TWP(kCall)) || lower == pr::LCase(o.TWP(kPut)) ||
+                 lower == pr::LCase(o.TWP(kFutures));
+    multiplier = IsOptionKind(o, myActive);
     const std::string choice = cmbExerciseCloseDerivate.Text();
-    v2 = choice == o.TWP("V2");
-    v3 = choice == o.TWP("V3");
+    v2 = choice == o.TWP(kClosePosition);
+    v3 = choice == o.TWP(kSettleDifference);
   });
   if (frame.Aborted()) return;
 
@@ -123,15 +125,15 @@ void frmBuy::FormTxtLblWidth(const std::string& myActive) {
     Method_Visible(myActive, number, top, field, shown, label, shown, companion, companion_shown, enabled, second,
                    shown);
   };
-  const bool derivative_deal = kind == 2;
-  const bool holding = kind == 1;
+  const bool derivative_deal = kind == kDealExerciseOrClose;
+  const bool holding = kind == kDealCurrentHolding;
   // Rows 2 to 4: the side, the asset kind, the derivative action.
   row(2, cmbLongShort, holding || derivative_deal, lblLongShort);
   row(3, cmbActive, true, lblActive);
   row(4, cmbExerciseCloseDerivate, derivative_deal, lblExerciseCloseDerivate);
   frame.Step([&] { cmdBuy.Top(static_cast<float>(top)); });
   bool cash = false;
-  frame.Step([&] { cash = holding && pr::LCase(myActive) == pr::LCase(owner_->TWP("J7")); });
+  frame.Step([&] { cash = holding && pr::LCase(myActive) == pr::LCase(owner_->TWP(kCash)); });
 
   // Rows 5 and 6: the typed pair or the list pair; the one hidden is laid out first, so the
   // shared label ends as the shown one leaves it.

@@ -7,6 +7,7 @@
 #include "hdvo/cportfolio.h"
 #include "hdvo/deal_dialogs.h"
 #include "hdvo/modules.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/runtime/strings.h"
 #include "platform/system/settings.h"
@@ -31,7 +32,8 @@ void frmBuy::TikkerClick_LostFocus(const std::string& myGroup, const std::string
   bool derivative = false;
   frame.Step([&] {
     const std::string lower = pr::LCase(active);
-    derivative = lower == pr::LCase(o.TWP("J3")) || lower == pr::LCase(o.TWP("J4")) || lower == pr::LCase(o.TWP("J5"));
+    derivative = lower == pr::LCase(o.TWP(kCall)) || lower == pr::LCase(o.TWP(kPut)) ||
+                 lower == pr::LCase(o.TWP(kFutures));
   });
   if (derivative) {
     Variant expiration, strike, underlying, source;
@@ -64,7 +66,8 @@ void frmBuy::TikkerClick_LostFocus(const std::string& myGroup, const std::string
   frame.Step([&] {
     const std::string kept = txtPriceSource.Caption();
     txtPriceSource.Caption(o.Return_PriceSource(book, sheet, myGroup, active, myTikker));
-    if (txtPriceSource.Caption() == o.TWP("X2") || txtPriceSource.Caption().empty()) txtPriceSource.Caption(kept);
+    if (txtPriceSource.Caption() == o.TWP(kNoDataSource) || txtPriceSource.Caption().empty())
+      txtPriceSource.Caption(kept);
   });
   // The quantity held, proposed as the deal's quantity when the user wants it so.
   frame.Step([&] {
@@ -81,7 +84,7 @@ void frmBuy::TikkerClick_LostFocus(const std::string& myGroup, const std::string
 void frmBuy::ActiveClick_LostFocus() {
   if (!owner_) return;
   TracedProcedure frame(ErrHandler(), BuyTrace("ActiveClick_LostFocus"));
-  frame.Step([&] { txtPriceSource.Caption(owner_->TWP("X2")); });
+  frame.Step([&] { txtPriceSource.Caption(owner_->TWP(kNoDataSource)); });
   frame.Step([&] { FormTxtLblWidth(cmbActive.Text()); });
   frame.Step([&] {
     if (cmbGroupName.Visible()) GroupNameClick_LostFocus(cmbTikker);
@@ -90,7 +93,7 @@ void frmBuy::ActiveClick_LostFocus() {
     if (cmbGroupNameL.Visible()) GroupNameClick_LostFocus(cmbTikkerL);
   });
   frame.Step([&] {
-    if (cmbActive.Text() != previous_active_) txtPriceSource.Caption(owner_->TWP("X2"));
+    if (cmbActive.Text() != previous_active_) txtPriceSource.Caption(owner_->TWP(kNoDataSource));
   });
   frame.Step([&] {
     if (cmbTikker.Visible()) TikkerClick_LostFocus(cmbGroupName.Text(), cmbTikker.Text());
@@ -110,10 +113,10 @@ void frmBuy::GroupNameClick_LostFocus(pu::ComboBox& symbols) {
   std::string side;
   frame.Step([&] {
     const std::int16_t kind = o.PrimaryPut();
-    if (kind == 0 || kind == 3) {
+    if (kind == kDealOpen || kind == kDealClose) {
       side = o.Operation_LongShort();
       known = true;
-    } else if (kind == 1 || kind == 2) {
+    } else if (kind == kDealCurrentHolding || kind == kDealExerciseOrClose) {
       side = cmbLongShort.Text();
       known = true;
     }

@@ -13,6 +13,7 @@
 #include "cvdl/interface.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
 #include "platform/automation/error.h"
@@ -127,7 +128,7 @@ void frmSelectDS_EX::Form_Activate() {
   if (!frame.Step([&] {
         if (!m_Owner) pa::RaiseError(pa::errnum::ObjectNotSet);
         Caption(m_Owner->TWP("E88"));
-        none = m_Owner->TWP("X2");
+        none = m_Owner->TWP(kNoDataSource);
         ComDataSource.Clear();
         ComDataSource.AddItem(none);
       }))
@@ -136,13 +137,13 @@ void frmSelectDS_EX::Form_Activate() {
         CPortfolio& owner = *m_Owner;
         // Which flags a source needs for the asset kind; none listed for any other kind.
         std::int32_t needed = 0;
-        if (m_Active == owner.TWP("J2"))
+        if (m_Active == owner.TWP(kStocks))
           needed = cvdl::cvdlPriceDataTypeStocks | cvdl::cvdlPriceDataTypeRealtime;
-        else if (m_Active == owner.TWP("J3") || m_Active == owner.TWP("J4"))
+        else if (IsOptionKind(owner, m_Active))
           needed = cvdl::cvdlPriceDataTypeOptions;
-        else if (m_Active == owner.TWP("J5"))
+        else if (m_Active == owner.TWP(kFutures))
           needed = cvdl::cvdlPriceDataTypeFutures;
-        else if (m_Active == owner.TWP("J6"))
+        else if (m_Active == owner.TWP(kBonds))
           needed = cvdl::cvdlPriceDataTypeCurrency;
         if (needed == 0) return;
         if (!m_Manager) pa::RaiseError(pa::errnum::ObjectNotSet);
@@ -195,7 +196,7 @@ void frmSelectDS_EX::AddPropertyList(const std::string& source) {
   std::vector<PropertyRecord> list;
   if (!frame.Step([&] {
         if (!m_Owner) pa::RaiseError(pa::errnum::ObjectNotSet);
-        if (source == m_Owner->TWP("X2")) {
+        if (source == m_Owner->TWP(kNoDataSource)) {
           list.push_back({kSource, "", common::kKindNone, Variant(source), false});
           return;
         }
@@ -264,7 +265,7 @@ void frmSelectDS_EX::Position() {
         return;
       }
     }
-    const std::string none = m_Owner->TWP("X2");
+    const std::string none = m_Owner->TWP(kNoDataSource);
     const Variant answer = m_Owner->myBreakYesNo(99, pieces[0], none, "");
     if (!answer.IsEmpty() && pa::CLng(answer) == pu::vbYes) {
       ComDataSource.ListIndex(0);
@@ -306,7 +307,7 @@ void frmSelectDS_EX::cmdOK_Click() {
     if (!m_Owner) pa::RaiseError(pa::errnum::ObjectNotSet);
     CPortfolio& owner = *m_Owner;
     const std::string entry = ComDataSource.Text();
-    const std::string none = owner.TWP("X2");
+    const std::string none = owner.TWP(kNoDataSource);
     if (entry == none) {
       m_DataSourse = none;
       Hide();
@@ -351,7 +352,7 @@ void frmSelectDS_EX::cmdCancel_Click() {
   frame.Step([&] { Hide(); });
   frame.Step([&] {
     if (!m_Owner) pa::RaiseError(pa::errnum::ObjectNotSet);
-    m_DataSourse = m_Owner->TWP("X2");
+    m_DataSourse = m_Owner->TWP(kNoDataSource);
   });
   frame.Exit();
 }

@@ -10,6 +10,7 @@
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/safearray.h"
 #include "platform/runtime/dates.h"
@@ -354,7 +355,7 @@ void frmSplit::AfterColEdit(int /*column*/) {
   frame.Step([&] {
     const int row = TDBGridSplit.Row();
     const std::string kind = cmbActive.Text();
-    const double m = kind == P("J3") || kind == P("J4") ? 100.0 : 1.0;
+    const double m = kind == P(kCall) || kind == P(kPut) ? 100.0 : 1.0;
     auto cell = [&](int column) { return pa::CDbl(Variant(TDBGridSplit.Columns(column).CellText(row))); };
     const double new_cost = Round4(cell(kNewQuantity) * m * cell(kNewPrice));
     grid_->Value(row, kNewCost, Variant(new_cost));

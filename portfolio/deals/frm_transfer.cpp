@@ -12,6 +12,7 @@
 #include "hdvo/frm_select_ds.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/strings.h"
@@ -244,10 +245,9 @@ void frmTransfer::Form_Activate() {
 // ---- Layout ----
 
 std::string frmTransfer::ParamColumn(const std::string& kind) const {
-  static constexpr const char* kCells[] = {"J2", "J3", "J4", "J5", "J6", "J7", "J8"};
   static constexpr const char* kColumns[] = {"AB", "AC", "AD", "AE", "AF", "AG", "AH"};
   for (int i = 0; i < 7; ++i)
-    if (kind == P(kCells[i])) return kColumns[i];
+    if (kind == P(kAssetKinds[i])) return kColumns[i];
   return "AB";
 }
 
@@ -339,9 +339,12 @@ void frmTransfer::FormTxtLblWidth(const std::string& myActiveIn, const std::stri
   });
   enum Case { A, B, C, D } which = D;
   frame.Step([&] {
-    if (in == P("J7")) which = A;
-    else if (in == P("J6")) which = B;
-    else if (in == P("J2") || in == P("J3") || in == P("J4") || in == P("J5") || in == P("J8")) which = C;
+    if (in == P(kCash))
+      which = A;
+    else if (in == P(kBonds))
+      which = B;
+    else if (in == P(kStocks) || in == P(kCall) || in == P(kPut) || in == P(kFutures) || in == P(kFunds))
+      which = C;
   });
   if (frame.Aborted()) return;
   if (which == D) {
@@ -360,8 +363,8 @@ void frmTransfer::FormTxtLblWidth(const std::string& myActiveIn, const std::stri
   frame.Step([&] {
     // The source column.
     const bool holding = which != A;
-    const bool derivative = which == C && (Lower(in) == Lower(P("J3")) || Lower(in) == Lower(P("J4")) ||
-                                           Lower(in) == Lower(P("J5")));
+    const bool derivative = which == C && (Lower(in) == Lower(P(kCall)) || Lower(in) == Lower(P(kPut)) ||
+                                           Lower(in) == Lower(P(kFutures)));
     Method_Visible(in, 3, in_top, cmbLongShortIn, holding, lblLongShortIn, holding);
     Method_Visible(in, 4, in_top, cmbGroupNameIn, holding, lblGroupNameIn, holding);
     Method_Visible(in, 5, in_top, cmbTikkerIn, holding, lblTikkerIn, holding);
@@ -381,8 +384,8 @@ void frmTransfer::FormTxtLblWidth(const std::string& myActiveIn, const std::stri
   });
   frame.Step([&] {
     // The destination column.
-    const bool out_cash = out == P("J7");
-    const bool out_bonds = out == P("J6");
+    const bool out_cash = out == P(kCash);
+    const bool out_bonds = out == P(kBonds);
     if (which != C && !out_cash && !out_bonds) {
       NullOut(out_top, out);
       return;
@@ -393,14 +396,14 @@ void frmTransfer::FormTxtLblWidth(const std::string& myActiveIn, const std::stri
     Method_Visible(out, 14, out_top, list_kind ? static_cast<pu::Control&>(cmbActiveOut) : lblcmbActiveOut, true,
                    lblActiveOut, true);
     const bool holding = which == C || out_bonds;
-    const bool derivative = which == C && (Lower(in) == Lower(P("J3")) || Lower(in) == Lower(P("J4")) ||
-                                           Lower(in) == Lower(P("J5")));
+    const bool derivative = which == C && (Lower(in) == Lower(P(kCall)) || Lower(in) == Lower(P(kPut)) ||
+                                           Lower(in) == Lower(P(kFutures)));
     // The symbol is a list where the destination offers its own symbols: money into J6, and the
     // derivative kinds.
-    const bool symbol_list = (which == A && out_bonds) || (which == C && (in == P("J3") || in == P("J4") ||
-                                                                          in == P("J5")));
+    const bool symbol_list =
+        (which == A && out_bonds) || (which == C && (in == P(kCall) || in == P(kPut) || in == P(kFutures)));
     Method_Visible(out, 15, out_top, cmbLongShortOut, holding, lblLongShortOut, holding);
-    if (holding) cmbLongShortOut.Caption(which == A && out_bonds ? P("T2") : cmbLongShortIn.Text());
+    if (holding) cmbLongShortOut.Caption(which == A && out_bonds ? P(kLong) : cmbLongShortIn.Text());
     Method_Visible(out, 16, out_top, cmbGroupNameOut, holding, lblGroupNameOut, holding);
     pu::Control& symbol_shown = symbol_list ? static_cast<pu::Control&>(cmbTikkerOut) : lblcmbTikkerOut;
     pu::Control& symbol_hidden = symbol_list ? static_cast<pu::Control&>(lblcmbTikkerOut) : cmbTikkerOut;
@@ -417,7 +420,7 @@ void frmTransfer::FormTxtLblWidth(const std::string& myActiveIn, const std::stri
   });
   frame.Step([&] {
     std::int32_t bottom = std::max(in_top, out_top);
-    if (which == A && out == P("J7")) {
+    if (which == A && out == P(kCash)) {
       cmdCancel.Top(cmdOK.Top() + kButtonPitch);
       cmdHelp.Top(cmdCancel.Top() + kButtonPitch);
       bottom += kRowPitch;
@@ -440,12 +443,12 @@ std::string frmTransfer::KindOut() const {
 
 std::string frmTransfer::LayoutKindOut() const {
   const std::string in = cmbActiveIn.Text();
-  return in == P("J7") || in == P("J6") ? cmbActiveOut.Text() : in;
+  return in == P(kCash) || in == P(kBonds) ? cmbActiveOut.Text() : in;
 }
 
 void frmTransfer::FormIN(int mode) {
   TracedProcedure frame(ErrHandler(), FormTrace("FormIN"));
-  if (!owner_ || cmbActiveIn.Text() == P("J7")) return frame.Exit();
+  if (!owner_ || cmbActiveIn.Text() == P(kCash)) return frame.Exit();
   CPortfolio& owner = *owner_;
   frame.Step([&] {
     if (mode >= 1 && mode <= 3)
@@ -477,22 +480,22 @@ void frmTransfer::FormOUT(int mode) {
   std::string kind;
   frame.Step([&] { kind = KindOut(); });
   if (frame.Aborted()) return;
-  if (kind == P("J7")) {
+  if (kind == P(kCash)) {
     // Nothing is copied into money, but a holding that becomes money leaves whole: the amount
     // proposed is its quantity's worth, and the quantity box the booking reads is hidden. The
     // amount is proposed anew whenever the target becomes money between two portfolios, so the
     // order of the user's choices does not change it.
     frame.Step([&] {
-      if (cmbActiveIn.Text() != P("J7")) txtNumberOut.Text(txtNumberIn.Caption());
+      if (cmbActiveIn.Text() != P(kCash)) txtNumberOut.Text(txtNumberIn.Caption());
     });
     frame.Step([&] {
-      if (cmbActiveIn.Text() != P("J7") && cmbPortfolioIn.Text() != cmbPortfolioOut.Text()) Check_PriceOut();
+      if (cmbActiveIn.Text() != P(kCash) && cmbPortfolioIn.Text() != cmbPortfolioOut.Text()) Check_PriceOut();
     });
     return frame.Exit();
   }
   frame.Step([&] {
     if (mode < 1 || mode > 3) return;
-    if (kind != P("J2") && kind != P("J6") && kind != P("J8"))
+    if (kind != P(kStocks) && kind != P(kBonds) && kind != P(kFunds))
       Add_Combobox(cmbTikkerOut,
                    owner.Add_cmbTikker(book_out_, sheet_out_, cmbLongShortOut.Caption(), kind, cmbGroupNameOut.Text()),
                    Variant(cmbTikkerIn.Text()));
@@ -504,7 +507,8 @@ void frmTransfer::FormOUT(int mode) {
     if (txtPriceOut.Visible()) txtPriceOut.Text(lbltxtPriceIn.Caption());
     if (txtPriceSourceOut.Visible()) {
       if (txtPriceSourceIn.Visible()) txtPriceSourceOut.Caption(txtPriceSourceIn.Caption());
-      else if (txtPriceSourceOut.Caption().empty()) txtPriceSourceOut.Caption(P("X2"));
+      else if (txtPriceSourceOut.Caption().empty())
+        txtPriceSourceOut.Caption(P(kNoDataSource));
     }
     if (DTPExperationOut.Visible()) DTPExperationOut.Caption(DTPExperationIn.Caption());
     if (txtStrikeOut.Visible()) txtStrikeOut.Caption(txtStrikeIn.Caption());
@@ -545,8 +549,10 @@ void frmTransfer::cmbActiveIn_Click() {
   frame.Step([&] { FormIN(1); });
   frame.Step([&] {
     const std::string in = cmbActiveIn.Text();
-    if (in == P("J7")) cmbActiveOut.Text(P("J7"));
-    else if (in == P("J6")) cmbActiveOut.Text(cmbPortfolioIn.Text() == cmbPortfolioOut.Text() ? P("J7") : P("J6"));
+    if (in == P(kCash))
+      cmbActiveOut.Text(P(kCash));
+    else if (in == P(kBonds))
+      cmbActiveOut.Text(cmbPortfolioIn.Text() == cmbPortfolioOut.Text() ? P(kCash) : P(kBonds));
     else lblcmbActiveOut.Caption(in);
   });
   frame.Step([&] { FormOUT(1); });
@@ -567,7 +573,7 @@ void frmTransfer::cmbActiveIn_LostFocus() {
   frame.Step([&] { FormIN(1); });
   frame.Step([&] {
     const std::string in = cmbActiveIn.Text();
-    if (in != P("J7") && in != P("J6")) lblcmbActiveOut.Caption(in);
+    if (in != P(kCash) && in != P(kBonds)) lblcmbActiveOut.Caption(in);
   });
   frame.Step([&] { FormOUT(1); });
   frame.Exit();
@@ -787,7 +793,7 @@ void frmTransfer::cmdSelect_Click() {
   });
   frame.Step([&] {
     if (!chooser) return;
-    if (chooser->DataSourse().empty()) chooser->DataSourse(P("X2"));
+    if (chooser->DataSourse().empty()) chooser->DataSourse(P(kNoDataSource));
     txtPriceSourceOut.Caption(chooser->DataSourse());
   });
   frame.Step([&] {

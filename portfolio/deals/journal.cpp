@@ -9,6 +9,7 @@
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
@@ -159,7 +160,7 @@ void CPortfolio::AddTranzTable(const std::string& myWorkbookName, const std::str
   frame.Step([&] { row->Cells(1, 7)->SetValue(Variant(Round4(pa::CDbl(myPrice)))); });
   frame.Step([&] {
     const std::string kind = pa::CStr(myActive);
-    const bool option = kind == TWP("J3") || kind == TWP("J4");
+    const bool option = IsOptionKind(*this, kind);
     const double amount = pa::CDbl(myNumber) * pa::CDbl(myPrice);
     row->Cells(1, 8)->SetValue(Variant(option && !Ignore_CallPut ? amount * 100 : amount));
   });

@@ -6,6 +6,7 @@
 #include "deal_values.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/safearray.h"
 #include "platform/host/range.h"
@@ -47,15 +48,15 @@ Variant CPortfolio::Add_cmbGroupName(const std::string& myWorkbookName, const st
   Variant result;
   frame.Step([&] {
     if (myWorkbookName.empty() || mySheet.empty()) return;
-    const BodyRows rows(*this, myWorkbookName, mySheet, 6);
+    const BodyRows rows(*this, myWorkbookName, mySheet, kKindColumn);
     if (rows.Count() <= 1) {
       result = Variant("Common");
       return;
     }
-    std::vector<Variant> groups{Shown(rows, 1, 1)};
+    std::vector<Variant> groups{Shown(rows, 1, kGroupColumn)};
     for (std::int32_t i = 1; i <= rows.Count(); ++i) {
-      if (rows.Empty(i, 1) || rows.Text(i, 1).empty()) continue;
-      AddOnce(groups, Shown(rows, i, 1));
+      if (rows.Empty(i, kGroupColumn) || rows.Text(i, kGroupColumn).empty()) continue;
+      AddOnce(groups, Shown(rows, i, kGroupColumn));
     }
     result = ListOf(groups);
   });
@@ -70,17 +71,19 @@ Variant CPortfolio::Add_cmbTikker(const std::string& myWorkbookName, const std::
   frame.Step([&] {
     if (myWorkbookName.empty() || mySheet.empty()) return;
     std::string twin = myLongShort;
-    if (myLongShort == TWP("T2"))
-      twin = TWP("U2");
-    else if (myLongShort == TWP("T3"))
-      twin = TWP("U3");
-    const BodyRows rows(*this, myWorkbookName, mySheet, 6);
+    if (myLongShort == TWP(kLong))
+      twin = TWP(kHeldLong);
+    else if (myLongShort == TWP(kShort))
+      twin = TWP(kHeldShort);
+    const BodyRows rows(*this, myWorkbookName, mySheet, kKindColumn);
     std::vector<Variant> symbols;
     for (std::int32_t i = 1; i <= rows.Count(); ++i) {
-      if (rows.Empty(i, 1) || rows.Empty(i, 2) || rows.Empty(i, 6) || rows.Empty(i, 5)) continue;
-      if (!rows.Same(i, 1, myGroup) || !rows.Same(i, 6, myActive)) continue;
-      if (!rows.Same(i, 5, myLongShort) && !rows.Same(i, 5, twin)) continue;
-      AddOnce(symbols, Shown(rows, i, 2));
+      if (rows.Empty(i, kGroupColumn) || rows.Empty(i, kSymbolColumn) || rows.Empty(i, kKindColumn) ||
+          rows.Empty(i, kSideColumn))
+        continue;
+      if (!rows.Same(i, kGroupColumn, myGroup) || !rows.Same(i, kKindColumn, myActive)) continue;
+      if (!rows.Same(i, kSideColumn, myLongShort) && !rows.Same(i, kSideColumn, twin)) continue;
+      AddOnce(symbols, Shown(rows, i, kSymbolColumn));
     }
     result = ListOf(symbols);
   });
@@ -93,11 +96,13 @@ Variant CPortfolio::Add_cmbTikkerLongShort(const std::string& myWorkbookName, co
   Variant result;
   frame.Step([&] {
     if (myWorkbookName.empty() || mySheet.empty()) return;
-    const BodyRows rows(*this, myWorkbookName, mySheet, 6);
+    const BodyRows rows(*this, myWorkbookName, mySheet, kKindColumn);
     std::vector<Variant> symbols;
     for (std::int32_t i = 1; i <= rows.Count(); ++i) {
-      if (rows.Empty(i, 1) || rows.Empty(i, 2) || rows.Empty(i, 6) || !rows.Same(i, 6, myActive)) continue;
-      AddOnce(symbols, Shown(rows, i, 2));
+      if (rows.Empty(i, kGroupColumn) || rows.Empty(i, kSymbolColumn) || rows.Empty(i, kKindColumn) ||
+          !rows.Same(i, kKindColumn, myActive))
+        continue;
+      AddOnce(symbols, Shown(rows, i, kSymbolColumn));
     }
     result = ListOf(symbols);
   });

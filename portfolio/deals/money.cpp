@@ -7,6 +7,7 @@
 #include "deal_values.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
@@ -35,21 +36,23 @@ void CPortfolio::EditMoneyPortfolio(const std::string& myWorkbookName, const std
     ws = WorkbookNamed(myWorkbookName).Worksheets()->Item(Variant(mySheet));
     for (const char* key : {"IM", "IG", "E", "OE", "I"}) ws->Range(Variant(mySheet + key));
     const std::int16_t kind = PrimaryPut();
-    if (kind < 0 || kind > 4) return;
-    const bool long_side = myLongShort == TWP("T2") || myLongShort == TWP("U2");
-    const bool short_side = myLongShort == TWP("T3") || myLongShort == TWP("U3");
-    const bool call_or_put = myActive == TWP("J3") || myActive == TWP("J4");
-    const bool cash = myActive == TWP("J7");
+    if (kind < kDealOpen || kind > kDealTransfer) return;
+    const bool long_side = IsLongSide(*this, myLongShort);
+    const bool short_side = IsShortSide(*this, myLongShort);
+    const bool call_or_put = IsOptionKind(*this, myActive);
+    const bool cash = myActive == TWP(kCash);
     const double m = call_or_put ? 100.0 : 1.0;
     auto amount = [&] { return pa::CDbl(myNumber) * pa::CDbl(myPrice) * m; };
     const double commission = pa::CDbl(myCommission);
     switch (kind) {
-      case 0:
-        if (myBuySell == TWP("L2")) changes.push_back({"E", amount()});
-        else if (myBuySell == TWP("L4")) changes.push_back({"I", amount()});
+      case kDealOpen:
+        if (myBuySell == TWP(kBuy))
+          changes.push_back({"E", amount()});
+        else if (myBuySell == TWP(kSellShort))
+          changes.push_back({"I", amount()});
         changes.push_back({"OE", commission});
         break;
-      case 1:
+      case kDealCurrentHolding:
         if (cash) {
           if (long_side) changes.push_back({"IM", pa::CDbl(myPrice)});
           else if (short_side) changes.push_back({"IM", -pa::CDbl(myPrice)});
@@ -58,16 +61,16 @@ void CPortfolio::EditMoneyPortfolio(const std::string& myWorkbookName, const std
           changes.push_back({"IG", long_side ? value : -value});
         }
         break;
-      case 2:
-        if (myExerciseCloseDerivate == TWP("V3") && (long_side || short_side)) {
+      case kDealExerciseOrClose:
+        if (myExerciseCloseDerivate == TWP(kSettleDifference) && (long_side || short_side)) {
           double d = 0, k = 0;
-          if (myActive == TWP("J3")) {
+          if (myActive == TWP(kCall)) {
             d = pa::CDbl(myPrice) - pa::CDbl(Variant(myStrike));
             k = 100;
-          } else if (myActive == TWP("J4")) {
+          } else if (myActive == TWP(kPut)) {
             d = pa::CDbl(Variant(myStrike)) - pa::CDbl(myPrice);
             k = 100;
-          } else if (myActive == TWP("J5")) {
+          } else if (myActive == TWP(kFutures)) {
             d = pa::CDbl(myPrice) - pa::CDbl(Variant(myStrike));
             k = 1;
           }
@@ -75,12 +78,14 @@ void CPortfolio::EditMoneyPortfolio(const std::string& myWorkbookName, const std
         }
         changes.push_back({"OE", commission});
         break;
-      case 3:
-        if (myBuySell == TWP("L3")) changes.push_back({"I", amount()});
-        else if (myBuySell == TWP("L5")) changes.push_back({"E", amount()});
+      case kDealClose:
+        if (myBuySell == TWP(kSell))
+          changes.push_back({"I", amount()});
+        else if (myBuySell == TWP(kBuyToCover))
+          changes.push_back({"E", amount()});
         changes.push_back({"OE", commission});
         break;
-      case 4:
+      case kDealTransfer:
         if (cash) changes.push_back({"IM", pa::CDbl(myPrice)});
         else if (long_side) changes.push_back({"IG", -amount()});
         else if (short_side) changes.push_back({"IG", amount()});

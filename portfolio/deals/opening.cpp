@@ -7,6 +7,7 @@
 #include "hdvo/cportfolio.h"
 #include "hdvo/deal_dialogs.h"
 #include "hdvo/library.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/host/range.h"
@@ -31,17 +32,17 @@ void CPortfolio::Buy_SellShort_Primary(const std::string& operation, const std::
   bool cash = false;
   // A current holding books under the holding's side words and without commission.
   frame.Step([&] {
-    if (kind != 1) return;
+    if (kind != kDealCurrentHolding) return;
     const std::string shown = d.cmbLongShort.Text();
-    if (shown == TWP("T2")) {
-      side_word = TWP("U2");
-      operation_word = TWP("L2");
-    } else if (shown == TWP("T3")) {
-      side_word = TWP("U3");
-      operation_word = TWP("L4");
+    if (shown == TWP(kLong)) {
+      side_word = TWP(kHeldLong);
+      operation_word = TWP(kBuy);
+    } else if (shown == TWP(kShort)) {
+      side_word = TWP(kHeldShort);
+      operation_word = TWP(kSellShort);
     }
     d.txtCommission.Text("0");
-    cash = pr::LCase(d.cmbActive.Text()) == pr::LCase(TWP("J7"));
+    cash = pr::LCase(d.cmbActive.Text()) == pr::LCase(TWP(kCash));
   });
   if (frame.Aborted()) return;
 
@@ -62,9 +63,11 @@ void CPortfolio::Buy_SellShort_Primary(const std::string& operation, const std::
                          "", "", "");
     });
     frame.Step([&] {
-      std::string word = pa::CDbl(Variant(amount)) < 0 ? TWP("N5") : TWP("N4");
-      if (side_word == TWP("T2") || side_word == TWP("U2")) word = TWP("N4");
-      else if (side_word == TWP("T3") || side_word == TWP("U3")) word = TWP("N5");
+      std::string word = pa::CDbl(Variant(amount)) < 0 ? TWP(kShortHolding) : TWP(kLongHolding);
+      if (IsLongSide(*this, side_word))
+        word = TWP(kLongHolding);
+      else if (IsShortSide(*this, side_word))
+        word = TWP(kShortHolding);
       // The amount keeps its sign: a holding of -500 journals -500.
       AddTranzTable(myWorkbookName, mySheet, Variant(currency), d.DTPDate.Value(), d.DTPTime.Value(), Variant("1"),
                     Variant(pa::CDbl(Variant(amount))), Variant("0"), Variant(""), Variant(d.cmbActive.Text()), word,
@@ -75,15 +78,17 @@ void CPortfolio::Buy_SellShort_Primary(const std::string& operation, const std::
       SetProperty(myWorkbookName, "Active" + mySheet, d.cmbActive.Text());
     });
     frame.Step([&] {
-      if (side_word == TWP("T2") || side_word == TWP("U2")) myBreak(60, mySheet, amount, currency);
-      else if (side_word == TWP("T3") || side_word == TWP("U3")) myBreak(98, mySheet, amount, currency);
+      if (IsLongSide(*this, side_word))
+        myBreak(60, mySheet, amount, currency);
+      else if (IsShortSide(*this, side_word))
+        myBreak(98, mySheet, amount, currency);
     });
   } else {
     bool derivative = false;
     bool checked = false;
     frame.Step([&] {
       const std::string active = d.cmbActive.Text();
-      derivative = active == TWP("J3") || active == TWP("J4") || active == TWP("J5");
+      derivative = IsDerivativeKind(*this, active);
       // What the position rows refuse is refused before the cash is booked.
       CheckPlaceable(*this, myWorkbookName, mySheet, group, symbol, active, Variant(d.txtNumber.Text()),
                      Variant(d.txtPrice.Text()), Variant(d.txtCommission.Text()),
@@ -109,7 +114,8 @@ void CPortfolio::Buy_SellShort_Primary(const std::string& operation, const std::
     });
   }
   frame.Step([&] {
-    if (kind == 1) SetProperty(myWorkbookName, "LongShort" + mySheet, d.cmbLongShort.Text());
+    if (kind == kDealCurrentHolding)
+      SetProperty(myWorkbookName, "LongShort" + mySheet, d.cmbLongShort.Text());
   });
   frame.Exit();
 }

@@ -6,6 +6,7 @@
 #include "deal_values.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/host/application.h"
@@ -32,15 +33,15 @@ struct SideTest {
 };
 
 SideTest SideOf(CPortfolio& owner, const std::string& asked) {
-  if (asked == owner.TWP("T2") || asked == owner.TWP("U2")) return {owner.TWP("T2"), owner.TWP("U2")};
-  if (asked == owner.TWP("T3") || asked == owner.TWP("U3")) return {owner.TWP("T3"), owner.TWP("U3")};
+  if (IsLongSide(owner, asked)) return {owner.TWP(kLong), owner.TWP(kHeldLong)};
+  if (IsShortSide(owner, asked)) return {owner.TWP(kShort), owner.TWP(kHeldShort)};
   return {};
 }
 
 bool TakesPart(const BodyRows& rows, std::int32_t i, const std::string& group, const std::string& symbol,
                const std::string& kind) {
-  return !rows.Empty(i, 1) && !rows.Empty(i, 2) && !rows.Empty(i, 3) && rows.Same(i, 1, group) &&
-         rows.Same(i, 2, symbol) && rows.Same(i, 6, kind);
+  return rows.Filled(i) && rows.Same(i, kGroupColumn, group) && rows.Same(i, kSymbolColumn, symbol) &&
+         rows.Same(i, kKindColumn, kind);
 }
 
 }  // namespace
@@ -54,13 +55,14 @@ std::string CPortfolio::QuantityTikker(const std::string& myLongShort, const std
     Ref<ph::Workbook> book = App().ActiveWorkbook();
     Ref<ph::Worksheet> sheet = App().ActiveSheet();
     if (!book || !sheet) pa::RaiseError(pa::errnum::ObjectNotSet);
-    const BodyRows rows(*this, book->Name(), sheet->Name(), 8);
+    const BodyRows rows(*this, book->Name(), sheet->Name(), kQuantityColumn);
     const SideTest side = SideOf(*this, myLongShort);
     // In double precision, so that the quantity shown is what the rows hold.
     double quantity = 0;
     for (std::int32_t i = 1; i <= rows.Count(); ++i)
-      if (TakesPart(rows, i, myGroup, mySymbol, myActive) && rows.IsTrancheRow(i) && side.Passes(rows.Text(i, 5)))
-        quantity += std::fabs(pa::CDbl(rows.At(i, 8)));
+      if (TakesPart(rows, i, myGroup, mySymbol, myActive) && rows.IsTrancheRow(i) &&
+          side.Passes(rows.Text(i, kSideColumn)))
+        quantity += std::fabs(pa::CDbl(rows.At(i, kQuantityColumn)));
     result = pa::CStr(Variant(quantity));
   });
   return frame.Result(result);
@@ -78,7 +80,7 @@ Variant CPortfolio::QuantityTikkerPrice(const std::string& myWorkbookName, const
       return;
     const BodyRows rows(*this, myWorkbookName, mySheet);
     const SideTest side = SideOf(*this, myLongShort);
-    const bool derivative = myActive == TWP("J3") || myActive == TWP("J4") || myActive == TWP("J5");
+    const bool derivative = IsDerivativeKind(*this, myActive);
     double quantity = 0, weighted = 0, symbol_price = 0;
     std::string source;
     Variant expiration, strike, underlying;
@@ -86,10 +88,10 @@ Variant CPortfolio::QuantityTikkerPrice(const std::string& myWorkbookName, const
     for (std::int32_t i = 1; i <= rows.Count(); ++i) {
       if (!TakesPart(rows, i, myGroup, mySymbol, myActive)) continue;
       if (rows.IsTrancheRow(i)) {
-        if (!side.Passes(rows.Text(i, 5))) continue;
-        const double held = std::fabs(pa::CDbl(rows.At(i, 8)));
+        if (!side.Passes(rows.Text(i, kSideColumn))) continue;
+        const double held = std::fabs(pa::CDbl(rows.At(i, kQuantityColumn)));
         quantity += held;
-        weighted += held * pa::CDbl(rows.At(i, 9));
+        weighted += held * pa::CDbl(rows.At(i, kPriceColumn));
         continue;
       }
       symbol_row = true;
@@ -99,8 +101,8 @@ Variant CPortfolio::QuantityTikkerPrice(const std::string& myWorkbookName, const
         strike = rows.Sheet().Cells(at + 1, 7)->Value();
         underlying = rows.Sheet().Cells(at, 7)->Value();
       }
-      symbol_price += pa::CDbl(rows.At(i, 9));
-      source = rows.Text(i, 17);
+      symbol_price += pa::CDbl(rows.At(i, kPriceColumn));
+      source = rows.Text(i, kPriceSourceColumn);
     }
     // The price of the side asked for: the block's symbol row holds both sides' average.
     const double price = quantity != 0 ? weighted / quantity : symbol_price;

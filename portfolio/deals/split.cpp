@@ -8,10 +8,12 @@
 
 #include "common/screen_guards.h"
 #include "deal_values.h"
+#include "dialog_kept.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/frm_split.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
@@ -22,7 +24,6 @@
 #include "platform/runtime/numtext.h"
 #include "platform/system/settings.h"
 #include "platform/ui/form.h"
-#include "dialog_kept.h"
 #include "trace.h"
 
 namespace hdvo {
@@ -40,20 +41,22 @@ Variant CPortfolio::tblForSplit(const std::string& myWorkbookName, const std::st
   if (myWorkbookName.empty() || mySheet.empty()) return frame.Result(result);
   frame.Step([&] {
     // A through I of the body rows in one read: H and I are the quantity and the price.
-    const BodyRows rows(*this, myWorkbookName, mySheet, 9);
-    const double factor = myActive == TWP("J3") || myActive == TWP("J4") ? 100.0 : 1.0;
+    const BodyRows rows(*this, myWorkbookName, mySheet, kPriceColumn);
+    const double factor = IsOptionKind(*this, myActive) ? 100.0 : 1.0;
     const bool ratio = mySplit1 != 0 && mySplit2 != 0;
     std::vector<std::int32_t> tranches;
     for (std::int32_t r = 1; r <= rows.Count(); ++r)
-      if (rows.IsTrancheRow(r) && rows.Text(r, 6) == myActive && rows.Text(r, 2) == mySymbol) tranches.push_back(r);
+      if (rows.IsTrancheRow(r) && rows.Text(r, kKindColumn) == myActive &&
+          rows.Text(r, kSymbolColumn) == mySymbol)
+        tranches.push_back(r);
     if (tranches.empty()) return;
     pa::SafeArray table(pa::VarType::Variant, {{1, 8}, {1, static_cast<std::int32_t>(tranches.size())}});
     for (std::size_t k = 0; k < tranches.size(); ++k) {
       const std::int32_t r = tranches[k];
       const std::int32_t t = static_cast<std::int32_t>(k) + 1;
-      const double quantity = std::abs(pa::CDbl(rows.At(r, 8)));
-      const double price = pa::CDbl(rows.At(r, 9));
-      table.At(1, t) = rows.At(r, 1);
+      const double quantity = std::abs(pa::CDbl(rows.At(r, kQuantityColumn)));
+      const double price = pa::CDbl(rows.At(r, kPriceColumn));
+      table.At(1, t) = rows.At(r, kGroupColumn);
       table.At(2, t) = Variant(quantity);
       table.At(3, t) = Variant(price);
       table.At(4, t) = Variant(Round4(quantity * price * factor));
@@ -85,9 +88,12 @@ void CPortfolio::EditMoneyPortfolioSplit(const std::string& myWorkbookName, cons
     };
     const double e = held("E"), oe = held("OE"), i = held("I");
     const double rest = pa::CDbl(Variant(mySumRest));
-    if (myRest == TWP("G2")) ws->Range(Variant(mySheet + "E"))->SetValue(Variant(Round4(e - rest)));
-    else if (myRest == TWP("G3")) ws->Range(Variant(mySheet + "OE"))->SetValue(Variant(Round4(oe - rest)));
-    else if (myRest == TWP("G4")) ws->Range(Variant(mySheet + "I"))->SetValue(Variant(Round4(i + rest)));
+    if (myRest == TWP(kMoneyPaid))
+      ws->Range(Variant(mySheet + "E"))->SetValue(Variant(Round4(e - rest)));
+    else if (myRest == TWP(kCommissionsPaid))
+      ws->Range(Variant(mySheet + "OE"))->SetValue(Variant(Round4(oe - rest)));
+    else if (myRest == TWP(kMoneyReceived))
+      ws->Range(Variant(mySheet + "I"))->SetValue(Variant(Round4(i + rest)));
   });
   frame.Exit();
 }

@@ -10,6 +10,7 @@
 #include "hdvo/deal_dialogs.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/host/application.h"
@@ -122,11 +123,11 @@ void CPortfolio::RunTransfer() {
   });
   if (frame.Aborted()) return;
 
-  const bool money = kind_in == TWP("J7");
-  const bool bonds = !money && kind_in == TWP("J6");
-  const bool general = !money && !bonds &&
-                       (kind_in == TWP("J2") || kind_in == TWP("J3") || kind_in == TWP("J4") || kind_in == TWP("J5") ||
-                        kind_in == TWP("J8"));
+  const bool money = kind_in == TWP(kCash);
+  const bool bonds = !money && kind_in == TWP(kBonds);
+  const bool general =
+      !money && !bonds &&
+      (kind_in == TWP(kStocks) || IsDerivativeKind(*this, kind_in) || kind_in == TWP(kFunds));
   if (!money && !bonds && !general) return frame.Exit();
 
   // Everything both sides need, checked before the first booking: a refused transfer books
@@ -147,28 +148,35 @@ void CPortfolio::RunTransfer() {
     number_out = d.txtNumberOut.Text();
     price_out = d.txtPriceOut.Text();
     commission_out = d.txtCommissionOut.Text();
-    if (side_in == TWP("T2") || side_in == TWP("U2")) sign = 1;
-    else if (side_in == TWP("T3") || side_in == TWP("U3")) sign = -1;
+    if (IsLongSide(*this, side_in))
+      sign = 1;
+    else if (IsShortSide(*this, side_in))
+      sign = -1;
     if (money || bonds) {
       kind_out = d.cmbActiveOut.Text();
-      if (kind_out == TWP("J7")) arrives = Arrives::Money;
-      else if (kind_out == TWP("J6")) arrives = Arrives::Position;
-      else RefuseDeal("Money and " + TWP("J6") + " arrive as " + TWP("J6") + " or " + TWP("J7") + " only");
+      if (kind_out == TWP(kCash))
+        arrives = Arrives::Money;
+      else if (kind_out == TWP(kBonds))
+        arrives = Arrives::Position;
+      else
+        RefuseDeal("Money and " + TWP(kBonds) + " arrive as " + TWP(kBonds) + " or " + TWP(kCash) + " only");
       symbol_out = money ? d.cmbTikkerOut.Text() : d.lblcmbTikkerOut.Caption();
     } else {
       kind_out = d.lblcmbActiveOut.Caption();
-      if (kind_out != TWP("J2") && kind_out != TWP("J3") && kind_out != TWP("J4") && kind_out != TWP("J5") &&
-          kind_out != TWP("J8"))
+      if (kind_out != TWP(kStocks) && kind_out != TWP(kCall) && kind_out != TWP(kPut) &&
+          kind_out != TWP(kFutures) && kind_out != TWP(kFunds))
         RefuseDeal("A holding of " + kind_in + " cannot arrive as " + kind_out);
       arrives = Arrives::Position;
-      if (side_out == TWP("T2") || side_out == TWP("U2")) side_out = TWP("U2");
-      else if (side_out == TWP("T3") || side_out == TWP("U3")) side_out = TWP("U3");
+      if (IsLongSide(*this, side_out))
+        side_out = TWP(kHeldLong);
+      else if (IsShortSide(*this, side_out))
+        side_out = TWP(kHeldShort);
       else side_out.clear();
       symbol_out.clear();
       if (d.cmbTikkerOut.Visible()) symbol_out = d.cmbTikkerOut.Text();
       if (d.lblcmbTikkerOut.Visible()) symbol_out = d.lblcmbTikkerOut.Caption();
-      if (kind_out == TWP("J2")) dividend = pa::CStr(date);
-      if (kind_out == TWP("J3") || kind_out == TWP("J4") || kind_out == TWP("J5")) {
+      if (kind_out == TWP(kStocks)) dividend = pa::CStr(date);
+      if (IsDerivativeKind(*this, kind_out)) {
         underlying = d.txtUnderlyineTickerOut.Caption();
         strike = d.txtStrikeOut.Caption();
         expiration = d.DTPExperationOut.Caption();
@@ -210,7 +218,7 @@ void CPortfolio::RunTransfer() {
   const std::string in_active = kind_in;
   auto place_out = [&] {
     bool placed = false;
-    frame.Step([&] { PrimaryPut(1); });
+    frame.Step([&] { PrimaryPut(kDealCurrentHolding); });
     frame.Step([&] {
       placed = AddLine(out_book, out_sheet, side_out, symbol_out, date, Variant(number_out), Variant(price_out),
                        Variant(commission_out), time, group_out, kind_out, Variant(dividend), underlying,
@@ -223,7 +231,7 @@ void CPortfolio::RunTransfer() {
   const bool one_portfolio = in_book == out_book && in_sheet == out_sheet;
   const bool placed_first = arrives == Arrives::Position && !one_portfolio;
   if (placed_first && !place_out()) return frame.Exit();
-  frame.Step([&] { PrimaryPut(4); });
+  frame.Step([&] { PrimaryPut(kDealTransfer); });
   if (money) {
     frame.Step([&] {
       EditMoneyPortfolio(in_book, in_sheet, "", Variant(), Variant(-pa::CDbl(Variant(d.txtPriceIn.Text()))),
@@ -231,8 +239,8 @@ void CPortfolio::RunTransfer() {
     });
     frame.Step([&] {
       AddTranzTable(in_book, in_sheet, currency_of(in_book, in_sheet), date, time, Variant("1"),
-                    Variant(d.txtPriceIn.Text()), Variant(d.txtCommissionIn.Text()), Variant(""), Variant(in_active),
-                    TWP("N5"), false);
+                    Variant(d.txtPriceIn.Text()), Variant(d.txtCommissionIn.Text()), Variant(""),
+                    Variant(in_active), TWP(kShortHolding), false);
     });
   } else {
     const std::string group_in = d.cmbGroupNameIn.Text();
@@ -245,7 +253,7 @@ void CPortfolio::RunTransfer() {
     frame.Step([&] {
       AddTranzTable(in_book, in_sheet, Variant(symbol_in), date, time, Variant(number_out), Variant(price_in),
                     Variant(d.txtCommissionIn.Text()), Variant(group_in), Variant(in_active),
-                    sign > 0 ? TWP("N5") : TWP("N4"), false);
+                    sign > 0 ? TWP(kShortHolding) : TWP(kLongHolding), false);
     });
     frame.Step([&] {
       SellToStockTable(in_book, in_sheet, group_in, in_active, symbol_in, side_in, d.txtNumberIn.Caption(), number_out,
@@ -262,14 +270,15 @@ void CPortfolio::RunTransfer() {
                          "");
     });
     frame.Step([&] {
-      AddTranzTable(out_book, out_sheet, currency_of(out_book, out_sheet), date, time, Variant("1"), Variant(price_out),
-                    Variant(commission_out), Variant(""), Variant(kind_out), TWP("N4"), false);
+      AddTranzTable(out_book, out_sheet, currency_of(out_book, out_sheet), date, time, Variant("1"),
+                    Variant(price_out), Variant(commission_out), Variant(""), Variant(kind_out),
+                    TWP(kLongHolding), false);
     });
   } else {
     if (!placed_first && !place_out()) return frame.Exit();
     // Money to a new position books what it is worth as a holding brought in; a holding moved
     // books its price at the destination against what left the source.
-    frame.Step([&] { PrimaryPut(money ? 1 : 4); });
+    frame.Step([&] { PrimaryPut(money ? kDealCurrentHolding : kDealTransfer); });
     frame.Step([&] {
       const double price = money ? pa::CDbl(Variant(price_out)) : -pa::CDbl(Variant(price_out));
       EditMoneyPortfolio(out_book, out_sheet, money || bonds ? side_out : d.cmbLongShortOut.Caption(),

@@ -10,10 +10,12 @@
 
 #include "common/screen_guards.h"
 #include "deal_values.h"
+#include "dialog_kept.h"
 #include "hdvo/cportfolio.h"
 #include "frm_message.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
@@ -26,7 +28,6 @@
 #include "platform/system/settings.h"
 #include "platform/ui/form.h"
 #include "sheet_names.h"
-#include "dialog_kept.h"
 #include "trace.h"
 
 namespace hdvo {
@@ -46,15 +47,17 @@ struct SideRule {
   std::string opening;  // the journal's operation word of the opening row
   double sign = 0;      // H times the sign is the quantity the journal holds
   std::string reversal;  // the operation word the cash goes back with
-  std::int16_t kind = 0;  // the deal kind of the reversal
+  DealKind kind = kDealOpen;  // the deal kind of the reversal
   double factor = 0;     // H times the factor is the quantity booked back
 };
 
 std::optional<SideRule> RuleOf(CPortfolio& pf, const std::string& side) {
-  if (side == pf.TWP("T2")) return SideRule{pf.TWP("L2"), 1, pf.TWP("L2"), 0, -1};
-  if (side == pf.TWP("U2")) return SideRule{pf.TWP("N4"), 1, pf.TWP("L2"), 1, -1};
-  if (side == pf.TWP("T3")) return SideRule{pf.TWP("L4"), -1, pf.TWP("L4"), 0, 1};
-  if (side == pf.TWP("U3")) return SideRule{pf.TWP("N5"), -1, pf.TWP("L4"), 1, 1};
+  if (side == pf.TWP(kLong)) return SideRule{pf.TWP(kBuy), 1, pf.TWP(kBuy), kDealOpen, -1};
+  if (side == pf.TWP(kHeldLong))
+    return SideRule{pf.TWP(kLongHolding), 1, pf.TWP(kBuy), kDealCurrentHolding, -1};
+  if (side == pf.TWP(kShort)) return SideRule{pf.TWP(kSellShort), -1, pf.TWP(kSellShort), kDealOpen, 1};
+  if (side == pf.TWP(kHeldShort))
+    return SideRule{pf.TWP(kShortHolding), -1, pf.TWP(kSellShort), kDealCurrentHolding, 1};
   return std::nullopt;
 }
 
@@ -136,7 +139,7 @@ Variant CPortfolio::CheckMasTransactions(ph::Workbook& myWorkbook, const std::st
     const pa::SafeArray& values = myValues.Array();
     const std::int32_t lower = values.LBound(1);
     const std::int32_t tranches = (values.UBound(1) - lower + 1) / myCount;
-    const std::string dividend = TWP("N2");
+    const std::string dividend = TWP(kDividend);
     std::vector<std::string> found;
     std::unordered_set<std::int32_t> taken;
     for (std::int32_t t = 0; t < tranches; ++t) {

@@ -9,6 +9,7 @@
 #include "exchange_sheet.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/operations.h"
 #include "platform/automation/safearray.h"
@@ -81,7 +82,7 @@ void CPortfolio::ExportPortfolio() {
     auto marker = [&](std::int32_t row) -> Variant {
       return markers.IsArray() ? markers.Array().Get(row, 1) : markers;
     };
-    const std::string J3 = TWP("J3"), J4 = TWP("J4"), J5 = TWP("J5");
+    const std::string J3 = TWP(kCall), J4 = TWP(kPut), J5 = TWP(kFutures);
     Variant underlying(""), strike(""), expiration("");
     for (std::int32_t i = 1; i <= count; ++i) {
       if (at(i, kA).IsEmpty() || at(i, kB).IsEmpty() || at(i, kF).IsEmpty() || at(i, kC).IsEmpty()) continue;

@@ -78,7 +78,7 @@ void CPortfolio::ImportPortfolio() {
   if (!passed || frame.Aborted()) return frame.Exit();
   passed = false;
   frame.Step([&] {
-    PrimaryPut(1);
+    PrimaryPut(kDealCurrentHolding);
     passed = ImportData(source_book, source_sheet, book_name, name);
   });
   if (!passed || frame.Aborted()) return frame.Exit();

@@ -7,6 +7,7 @@
 #include "exchange_sheet.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/automation/operations.h"
@@ -118,9 +119,9 @@ bool CPortfolio::VerifyImportSheetData(const std::string& myWorkbookName, const 
       myBreak(66, "", "", "");
       return;
     }
-    const std::string T2 = TWP("T2"), T3 = TWP("T3"), U2 = TWP("U2"), U3 = TWP("U3");
-    const std::string J2 = TWP("J2"), J3 = TWP("J3"), J4 = TWP("J4"), J5 = TWP("J5"), J6 = TWP("J6"),
-                      J8 = TWP("J8");
+    const std::string T2 = TWP(kLong), T3 = TWP(kShort), U2 = TWP(kHeldLong), U3 = TWP(kHeldShort);
+    const std::string J2 = TWP(kStocks), J3 = TWP(kCall), J4 = TWP(kPut), J5 = TWP(kFutures),
+                      J6 = TWP(kBonds), J8 = TWP(kFunds);
     for (std::int32_t i = 1; i <= rows.Count(); ++i) {
       auto cell = [&](Column column) -> const Variant& { return rows.At(i, column); };
       std::int16_t fault = 0;

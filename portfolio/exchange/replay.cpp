@@ -6,6 +6,7 @@
 #include "exchange_sheet.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
@@ -28,7 +29,8 @@ bool CPortfolio::ImportData(const std::string& mySourceWorkbook, const std::stri
   } w;
   frame.Step([&] {
     rows.emplace(*this, mySourceWorkbook, mySourceSheet);
-    w = {TWP("T2"), TWP("T3"), TWP("U2"), TWP("U3"), TWP("J3"), TWP("J4"), TWP("J5"), TWP("L2"), TWP("L4")};
+    w = {TWP(kLong), TWP(kShort),   TWP(kHeldLong), TWP(kHeldShort), TWP(kCall),
+         TWP(kPut),  TWP(kFutures), TWP(kBuy),      TWP(kSellShort)};
   });
   if (!rows || frame.Aborted()) return frame.Result(false);
 

@@ -25,9 +25,9 @@ bool CPortfolio::FindGroupSheet(const std::string& myWorkbookName, const std::st
   bool result = false;
   frame.Step([&] {
     if (myWorkbookName.empty() || mySheet.empty() || myGroup.empty()) return;
-    const BodyRows rows(*this, myWorkbookName, mySheet, 6);
+    const BodyRows rows(*this, myWorkbookName, mySheet, kKindColumn);
     for (std::int32_t i = 1; i <= rows.Count() && !result; ++i)
-      result = !rows.Empty(i, 1) && rows.Same(i, 1, myGroup);
+      result = !rows.Empty(i, kGroupColumn) && rows.Same(i, kGroupColumn, myGroup);
   });
   return frame.Result(result);
 }
@@ -38,10 +38,10 @@ bool CPortfolio::FindTikkerSheet(const std::string& myWorkbookName, const std::s
   bool result = false;
   frame.Step([&] {
     if (myWorkbookName.empty() || mySheet.empty() || mySymbol.empty() || myGroup.empty() || myActive.empty()) return;
-    const BodyRows rows(*this, myWorkbookName, mySheet, 6);
+    const BodyRows rows(*this, myWorkbookName, mySheet, kKindColumn);
     for (std::int32_t i = 1; i <= rows.Count() && !result; ++i)
-      result = rows.IsSymbolRow(i) && rows.Same(i, 2, mySymbol) && rows.Same(i, 1, myGroup) &&
-               rows.Same(i, 6, myActive);
+      result = rows.IsSymbolRow(i) && rows.Same(i, kSymbolColumn, mySymbol) &&
+               rows.Same(i, kGroupColumn, myGroup) && rows.Same(i, kKindColumn, myActive);
   });
   return frame.Result(result);
 }
@@ -53,10 +53,10 @@ std::string CPortfolio::AddressGroup(const std::string& myWorkbookName, const st
   frame.Step([&] {
     if (myWorkbookName.empty() || mySheet.empty()) return;
     const std::string group = pa::CStr(myGroup);
-    const BodyRows rows(*this, myWorkbookName, mySheet, 6);
+    const BodyRows rows(*this, myWorkbookName, mySheet, kKindColumn);
     for (std::int32_t i = 1; i <= rows.Count(); ++i)
-      if (rows.IsGroupRow(i) && rows.Same(i, 1, group)) {
-        result = rows.Address(i, 1);
+      if (rows.IsGroupRow(i) && rows.Same(i, kGroupColumn, group)) {
+        result = rows.Address(i, kGroupColumn);
         return;
       }
   });
@@ -71,20 +71,21 @@ Variant CPortfolio::AddressGroupSymbol(const std::string& myWorkbookName, const 
     if (myWorkbookName.empty() || mySheet.empty()) return;
     const std::string group = pa::CStr(myGroup);
     const std::string symbol = pa::CStr(mySymbol);
-    const BodyRows rows(*this, myWorkbookName, mySheet, 6);
+    const BodyRows rows(*this, myWorkbookName, mySheet, kKindColumn);
     if (rows.Count() < 1) return;
     auto of_block = [&](std::int32_t i) {
-      return rows.Same(i, 1, group) && rows.Same(i, 2, symbol) && rows.Same(i, 6, myActive);
+      return rows.Same(i, kGroupColumn, group) && rows.Same(i, kSymbolColumn, symbol) &&
+             rows.Same(i, kKindColumn, myActive);
     };
     bool found = false;
     for (std::int32_t i = 1; i <= rows.Count(); ++i) {
-      if (!rows.Empty(i, 6) && of_block(i) && rows.IsSymbolRow(i)) found = true;
+      if (!rows.Empty(i, kKindColumn) && of_block(i) && rows.IsSymbolRow(i)) found = true;
       if (found && !of_block(i)) {
-        result = Variant(rows.Address(i - 1, 1));
+        result = Variant(rows.Address(i - 1, kGroupColumn));
         return;
       }
     }
-    result = Variant(rows.Address(rows.Count(), 1));
+    result = Variant(rows.Address(rows.Count(), kGroupColumn));
   });
   return frame.Result(result);
 }

@@ -6,6 +6,7 @@
 #include "deal_values.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/host/range.h"
 #include "platform/host/worksheet.h"
@@ -23,8 +24,9 @@ namespace {
 std::int32_t SymbolRowOf(const BodyRows& rows, const std::string& group, const std::string& kind,
                          const std::string& symbol) {
   for (std::int32_t r = 1; r <= rows.Count(); ++r) {
-    if (rows.Empty(r, 1) || rows.Empty(r, 2) || rows.Empty(r, 3)) continue;
-    if (rows.Same(r, 2, symbol) && rows.Same(r, 1, group) && rows.Same(r, 6, kind) && rows.Text(r, 3) == "1")
+    if (!rows.Filled(r)) continue;
+    if (rows.Same(r, kSymbolColumn, symbol) && rows.Same(r, kGroupColumn, group) &&
+        rows.Same(r, kKindColumn, kind) && rows.Text(r, kDateColumn) == "1")
       return r;
   }
   return 0;
@@ -50,8 +52,9 @@ Variant CPortfolio::ReturnExperationStrike_UnderlyineTicker(const std::string& m
     myPriceSource = value(17);
     // The symbol row holds no strike: the holding's first tranche row (directly below) does.
     myStrike = Variant();
-    if (rows.IsTrancheRow(r + 1) && rows.Same(r + 1, 1, myGroup) && rows.Same(r + 1, 2, mySymbol))
-      myStrike = rows.Sheet().Cells(rows.Top() + r, 7)->Value();
+    if (rows.IsTrancheRow(r + 1) && rows.Same(r + 1, kGroupColumn, myGroup) &&
+        rows.Same(r + 1, kSymbolColumn, mySymbol))
+      myStrike = rows.Sheet().Cells(rows.Top() + r, kUnderlyingOrStrikeColumn)->Value();
   });
   return frame.Result(Variant());
 }
@@ -61,12 +64,12 @@ std::string CPortfolio::Return_PriceSource(const std::string& myWorkbookName, co
                                            const std::string& mySymbol) {
   TracedProcedure frame(ErrHandler(), Trace("Return_PriceSource"));
   std::string result;
-  frame.Step([&] { result = TWP("X2"); });
+  frame.Step([&] { result = TWP(kNoDataSource); });
   if (myGroup.empty() || myActive.empty() || mySymbol.empty()) return frame.Result(result);
   frame.Step([&] {
     const BodyRows rows(*this, myWorkbookName, mySheet);
     const std::int32_t r = SymbolRowOf(rows, myGroup, myActive, mySymbol);
-    if (r != 0) result = rows.Text(r, 17);
+    if (r != 0) result = rows.Text(r, kPriceSourceColumn);
   });
   return frame.Result(result);
 }

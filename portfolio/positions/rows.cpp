@@ -8,6 +8,7 @@
 #include "deal_values.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/host/formats.h"
@@ -108,8 +109,8 @@ static void PlaceGroupRow(CPortfolio& owner, const std::string& myWorkbookName, 
   InsertTemplateRow(owner, frame, myWorkbookName, mySheet, anchor, owner.CommonBackColor(),
                     owner.CommonForeColor(), row);
   if (frame.Aborted() || !row) return;
-  frame.Step([&] { WriteText(*row->Cells(1, 1), pa::CStr(myGroupName)); });
-  frame.Step([&] { WriteText(*row->Cells(1, 2), kTenSpaces); });
+  frame.Step([&] { WriteText(*row->Cells(1, kGroupColumn), pa::CStr(myGroupName)); });
+  frame.Step([&] { WriteText(*row->Cells(1, kSymbolColumn), kTenSpaces); });
   frame.Step([&] { owner.WorksheetNumberFormat(myWorkbookName, mySheet, row->Address(), ""); });
   frame.Exit();
 }
@@ -139,33 +140,32 @@ static void PlaceSymbolRow(CPortfolio& owner, const std::string& myWorkbookName,
   if (frame.Aborted() || !row) return;
   const Variant hidden(owner.GroupBackColor());
   frame.Step([&] {
-    WriteText(*row->Cells(1, 1), pa::CStr(myGroupName));
-    row->Cells(1, 1)->SetNumberFormat(Variant("@"));
-    row->Cells(1, 1)->Font()->SetColor(hidden);
+    WriteText(*row->Cells(1, kGroupColumn), pa::CStr(myGroupName));
+    row->Cells(1, kGroupColumn)->SetNumberFormat(Variant("@"));
+    row->Cells(1, kGroupColumn)->Font()->SetColor(hidden);
   });
   frame.Step([&] {
-    WriteText(*row->Cells(1, 2), pr::UCase(pa::CStr(myTikker)));
-    row->Cells(1, 2)->SetNumberFormat(Variant("@"));
+    WriteText(*row->Cells(1, kSymbolColumn), pr::UCase(pa::CStr(myTikker)));
+    row->Cells(1, kSymbolColumn)->SetNumberFormat(Variant("@"));
   });
   frame.Step([&] {
-    row->Cells(1, 3)->SetFormula(Variant(1.0));
-    row->Cells(1, 3)->Font()->SetColor(hidden);
+    row->Cells(1, kDateColumn)->SetFormula(Variant(1.0));
+    row->Cells(1, kDateColumn)->Font()->SetColor(hidden);
   });
   frame.Step([&] {
-    if (!myUnderlyineTicker.empty()) WriteText(*row->Cells(1, 7), myUnderlyineTicker);
+    if (!myUnderlyineTicker.empty()) WriteText(*row->Cells(1, kUnderlyingOrStrikeColumn), myUnderlyineTicker);
   });
   frame.Step([&] {
-    const bool derivative =
-        myActive == owner.TWP("J3") || myActive == owner.TWP("J4") || myActive == owner.TWP("J5");
+    const bool derivative = IsDerivativeKind(owner, myActive);
     if (derivative && pa::IsDate(Variant(myExperation)))
-      row->Cells(1, 4)->SetFormula(DatePart(Variant(myExperation)));
+      row->Cells(1, kDividendOrExpiryColumn)->SetFormula(DatePart(Variant(myExperation)));
   });
   frame.Step([&] {
-    WriteText(*row->Cells(1, 6), myActive);
-    row->Cells(1, 6)->Font()->SetColor(hidden);
+    WriteText(*row->Cells(1, kKindColumn), myActive);
+    row->Cells(1, kKindColumn)->Font()->SetColor(hidden);
   });
-  frame.Step([&] { row->Cells(1, 8)->Font()->SetColor(hidden); });
-  frame.Step([&] { WriteText(*row->Cells(1, 17), myPriceSource); });
+  frame.Step([&] { row->Cells(1, kQuantityColumn)->Font()->SetColor(hidden); });
+  frame.Step([&] { WriteText(*row->Cells(1, kPriceSourceColumn), myPriceSource); });
   frame.Step([&] { owner.WorksheetNumberFormat(myWorkbookName, mySheet, row->Address(), ""); });
   frame.Exit();
 }
@@ -212,12 +212,12 @@ static void PlaceTrancheRow(CPortfolio& owner, const std::string& myWorkbookName
   });
   frame.Step([&] { cell(3)->SetFormula(DealDateTime(myDate, myTime)); });
   frame.Step([&] {
-    const bool dividends = myActive == owner.TWP("J2") || myActive == owner.TWP("J8");
+    const bool dividends = myActive == owner.TWP(kStocks) || myActive == owner.TWP(kFunds);
     if (dividends && pa::IsDate(myDividendDate)) cell(4)->SetFormula(DatePart(myDividendDate));
   });
   frame.Step([&] { WriteText(*cell(5), myLongShort); });
   frame.Step([&] { WriteText(*cell(6), myActive); });
-  const bool option = myActive == owner.TWP("J3") || myActive == owner.TWP("J4");
+  const bool option = IsOptionKind(owner, myActive);
   frame.Step([&] {
     if (option) cell(13)->SetFormula(Variant("=L:L*H:H*100"));
   });
@@ -226,9 +226,9 @@ static void PlaceTrancheRow(CPortfolio& owner, const std::string& myWorkbookName
   });
   frame.Step([&] {
     const double quantity = Round4(pa::CDbl(myNumber));
-    if (myLongShort == owner.TWP("T2") || myLongShort == owner.TWP("U2"))
+    if (IsLongSide(owner, myLongShort))
       cell(8)->SetFormula(Variant(quantity));
-    else if (myLongShort == owner.TWP("T3") || myLongShort == owner.TWP("U3"))
+    else if (IsShortSide(owner, myLongShort))
       cell(8)->SetFormula(Variant(-quantity));
   });
   frame.Step([&] { cell(9)->SetFormula(Variant(Round4(pa::CDbl(myPrice)))); });
@@ -425,8 +425,8 @@ bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
   });
   std::string operation = myBuySell;
   frame.Step([&] {
-    if (PrimaryPut() != 1) return;
-    operation = myLongShort == TWP("T2") || myLongShort == TWP("U2") ? TWP("N4") : TWP("N5");
+    if (PrimaryPut() != kDealCurrentHolding) return;
+    operation = IsLongSide(*this, myLongShort) ? TWP(kLongHolding) : TWP(kShortHolding);
   });
   frame.Step([&] {
     AddTranzTable(myWorkbookName, mySheet, Variant(myTikker), myDate, myTime, myNumber, myPrice, myCommission,

@@ -6,6 +6,7 @@
 #include "deal_values.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
@@ -31,7 +32,7 @@ void CPortfolio::EditPortfolioTikker(const std::string& myWorkbookName, const st
     if (!myTable.IsArray()) pa::RaiseError(pa::errnum::TypeMismatch);
   });
   if (frame.Aborted()) return;
-  const std::string option_call = TWP("J3"), option_put = TWP("J4");
+  const std::string option_call = TWP(kCall), option_put = TWP(kPut);
   const pa::SafeArray& table = myTable.Array();
   for (std::int32_t k = table.LBound(1); k <= table.UBound(1); ++k) {
     const bool ok = frame.Step([&] {

@@ -92,25 +92,27 @@ void CPortfolio::EditTotalTikker(const std::string& myWorkbookName, const std::s
   TracedProcedure frame(ErrHandler(), Trace("EditTotalTikker"));
   if (myWorkbookName.empty() || mySheet.empty()) return frame.Exit();
   frame.Step([&] {
-    const BodyRows rows(*this, myWorkbookName, mySheet, 6);
+    const BodyRows rows(*this, myWorkbookName, mySheet, kKindColumn);
     ph::Worksheet& ws = rows.Sheet();
     auto same_block = [&](std::int32_t i, std::int32_t head) {
-      return rows.Same(i, 1, rows.Text(head, 1)) && rows.Same(i, 2, rows.Text(head, 2)) &&
-             rows.Same(i, 6, rows.Text(head, 6));
+      return rows.Same(i, kGroupColumn, rows.Text(head, kGroupColumn)) &&
+             rows.Same(i, kSymbolColumn, rows.Text(head, kSymbolColumn)) &&
+             rows.Same(i, kKindColumn, rows.Text(head, kKindColumn));
     };
     for (std::int32_t r = 1; r <= rows.Count(); ++r) {
-      if (rows.Empty(r, 3) || rows.Text(r, 3) != "1") continue;
+      if (rows.Empty(r, kDateColumn) || rows.Text(r, kDateColumn) != "1") continue;
       // The block's last row: the row above the first one of another group, symbol or kind.
       std::int32_t last = r;
       while (last < rows.Count() && same_block(last + 1, r)) ++last;
       const std::int32_t first = r + 1;
       auto span = [&](std::int32_t column) { return rows.Address(first, column) + ":" + rows.Address(last, column); };
       const std::int32_t at = rows.Top() + r - 1;
-      Ref<ph::Range> h = ws.Range(Variant(span(8)));
-      Ref<ph::Range> i = ws.Range(Variant(span(9)));
-      ws.Cells(at, 8)->SetValue(Variant(Round4(SumABS(*h))));
-      ws.Cells(at, 9)->SetFormula(Variant(Round4(AveragePrice(*h, *i))));
-      for (std::int32_t column : {10, 11, 13}) ws.Cells(at, column)->SetFormula(Variant("=SUM(" + span(column) + ")"));
+      Ref<ph::Range> h = ws.Range(Variant(span(kQuantityColumn)));
+      Ref<ph::Range> i = ws.Range(Variant(span(kPriceColumn)));
+      ws.Cells(at, kQuantityColumn)->SetValue(Variant(Round4(SumABS(*h))));
+      ws.Cells(at, kPriceColumn)->SetFormula(Variant(Round4(AveragePrice(*h, *i))));
+      for (std::int32_t column : {kCommissionColumn, kCostColumn, kValueColumn})
+        ws.Cells(at, column)->SetFormula(Variant("=SUM(" + span(column) + ")"));
       r = last;
     }
   });
@@ -122,33 +124,36 @@ void CPortfolio::EditTotalGroup(const std::string& myWorkbookName, const std::st
   if (myWorkbookName.empty() || mySheet.empty()) return frame.Exit();
   frame.Step([&] {
     const std::string prefix = "=" + XLA_XLS();
-    const BodyRows rows(*this, myWorkbookName, mySheet, 11);
+    const BodyRows rows(*this, myWorkbookName, mySheet, kCostColumn);
     ph::Worksheet& ws = rows.Sheet();
     for (std::int32_t g = 1; g <= rows.Count(); ++g) {
-      if (rows.Text(g, 2) != kTenSpaces) continue;
+      if (rows.Text(g, kSymbolColumn) != kTenSpaces) continue;
       double quantity = 0, weighted = 0, commission = 0, cost = 0;
-      const std::string group = rows.Text(g, 1);
+      const std::string group = rows.Text(g, kGroupColumn);
       std::int32_t end = g;
       for (std::int32_t j = g; j <= rows.Count(); ++j) {
         end = j;
-        if (!rows.Same(j, 1, group)) break;
+        if (!rows.Same(j, kGroupColumn, group)) break;
         if (rows.IsSymbolRow(j)) {
-          const double q = pa::CDbl(rows.At(j, 8));
+          const double q = pa::CDbl(rows.At(j, kQuantityColumn));
           quantity += q;
-          weighted += q * pa::CDbl(rows.At(j, 9));
-          commission += pa::CDbl(rows.At(j, 10));
-          cost += pa::CDbl(rows.At(j, 11));
+          weighted += q * pa::CDbl(rows.At(j, kPriceColumn));
+          commission += pa::CDbl(rows.At(j, kCommissionColumn));
+          cost += pa::CDbl(rows.At(j, kCostColumn));
         }
       }
       auto span = [&](std::int32_t column) { return rows.Address(g, column) + ":" + rows.Address(end, column); };
       const std::int32_t at = rows.Top() + g - 1;
-      ws.Cells(at, 8)->SetFormula(Variant(Round4(quantity)));
-      ws.Cells(at, 9)->SetFormula(Variant(quantity == 0 ? 0.0 : Round4(weighted / quantity)));
-      ws.Cells(at, 10)->SetFormula(Variant(commission));
-      ws.Cells(at, 11)->SetFormula(Variant(cost));
-      ws.Cells(at, 12)->SetFormula(
-          Variant(prefix + "CurrentPrice(" + span(2) + "," + span(3) + "," + span(8) + "," + span(12) + ")"));
-      ws.Cells(at, 13)->SetFormula(Variant(prefix + "CurrentValue(" + span(2) + "," + span(3) + "," + span(13) + ")"));
+      ws.Cells(at, kQuantityColumn)->SetFormula(Variant(Round4(quantity)));
+      ws.Cells(at, kPriceColumn)->SetFormula(Variant(quantity == 0 ? 0.0 : Round4(weighted / quantity)));
+      ws.Cells(at, kCommissionColumn)->SetFormula(Variant(commission));
+      ws.Cells(at, kCostColumn)->SetFormula(Variant(cost));
+      ws.Cells(at, kLastPriceColumn)
+          ->SetFormula(Variant(prefix + "CurrentPrice(" + span(kSymbolColumn) + "," + span(kDateColumn) +
+                               "," + span(kQuantityColumn) + "," + span(kLastPriceColumn) + ")"));
+      ws.Cells(at, kValueColumn)
+          ->SetFormula(Variant(prefix + "CurrentValue(" + span(kSymbolColumn) + "," + span(kDateColumn) +
+                               "," + span(kValueColumn) + ")"));
     }
   });
   frame.Exit();
@@ -177,15 +182,15 @@ void CPortfolio::EditTotalPortfolio(const std::string& myWorkbookName, const std
     const bool empty = top > bottom;
     double sumH = 0, sumHI = 0, sumJ = 0, sumK = 0;
     if (!empty) {
-      const BodyRows rows(*this, myWorkbookName, mySheet, 11);
+      const BodyRows rows(*this, myWorkbookName, mySheet, kCostColumn);
       for (std::int32_t r = 1; r <= bottom - top + 1; ++r) {
-        const Variant& marker = rows.At(r, 2);
+        const Variant& marker = rows.At(r, kSymbolColumn);
         if (!marker.IsString() || marker.AsString() != kTenSpaces) continue;
-        const double h = pa::CDbl(rows.At(r, 8));
+        const double h = pa::CDbl(rows.At(r, kQuantityColumn));
         sumH += h;
-        sumHI += h * pa::CDbl(rows.At(r, 9));
-        sumJ += pa::CDbl(rows.At(r, 10));
-        sumK += pa::CDbl(rows.At(r, 11));
+        sumHI += h * pa::CDbl(rows.At(r, kPriceColumn));
+        sumJ += pa::CDbl(rows.At(r, kCommissionColumn));
+        sumK += pa::CDbl(rows.At(r, kCostColumn));
       }
     }
     auto cell = [&](std::int32_t k) { return ws->Cells(total->Row(), left + k - 1); };
@@ -202,8 +207,8 @@ void CPortfolio::EditTotalPortfolio(const std::string& myWorkbookName, const std
       return ws->Range(Variant(ws->Cells(top, left + k - 1)), Variant(ws->Cells(total->Row(), left + k - 1)))->Address();
     };
     for (std::int32_t c : {13, 14})
-      cell(c)->SetFormula(
-          Variant("=" + XLA_XLS() + "TotalCurrentValue(" + span(1) + "," + span(2) + "," + span(c) + ")"));
+      cell(c)->SetFormula(Variant("=" + XLA_XLS() + "TotalCurrentValue(" + span(kGroupColumn) + "," +
+                                  span(kSymbolColumn) + "," + span(c) + ")"));
   });
   frame.Exit();
 }

@@ -11,6 +11,7 @@
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/host/application.h"
@@ -153,9 +154,9 @@ void CPortfolio::CreatePortfolio(ph::Workbook& workbook, const std::string& name
   frame.Step([&] { InsertNameDefine(workbook, name); });
   frame.Step([&] { written = SetProperty(book, "GroupName_" + name, "Common"); });
   if (!written || frame.Aborted()) return frame.Exit();
-  frame.Step([&] { written = SetProperty(book, "Active" + name, TWP("J2")); });
+  frame.Step([&] { written = SetProperty(book, "Active" + name, TWP(kStocks)); });
   if (!written || frame.Aborted()) return frame.Exit();
-  frame.Step([&] { written = SetProperty(book, "PriceSource" + name, TWP("X2")); });
+  frame.Step([&] { written = SetProperty(book, "PriceSource" + name, TWP(kNoDataSource)); });
   if (!written || frame.Aborted()) return frame.Exit();
 
   Ref<ph::Worksheet> sheet;

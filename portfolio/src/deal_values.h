@@ -42,13 +42,37 @@ void WriteText(platform::host::Range& cell, const std::string& text);
 // B of a group row.
 inline constexpr const char* kTenSpaces = "          ";
 
+// The columns of a position row, counted from 1, under the titles of the sheet's title row. A
+// group row holds its name in A, ten spaces in B and its totals in H to M; a symbol row holds
+// "1" in C, the expiration in D, the underlying in G and its totals; a tranche row holds the
+// deal's values.
+enum PositionColumn : std::int32_t {
+  kGroupColumn = 1,
+  kSymbolColumn = 2,
+  kDateColumn = 3,              // a tranche's date and time; "1" on a symbol row
+  kDividendOrExpiryColumn = 4,  // a tranche's dividend date; a symbol row's expiration
+  kSideColumn = 5,
+  kKindColumn = 6,
+  kUnderlyingOrStrikeColumn = 7,  // a symbol row's underlying; a tranche's strike
+  kQuantityColumn = 8,
+  kPriceColumn = 9,
+  kCommissionColumn = 10,
+  kCostColumn = 11,
+  kLastPriceColumn = 12,
+  kValueColumn = 13,
+  kGainColumn = 14,
+  kGainPercentColumn = 15,
+  kStatusColumn = 16,
+  kPriceSourceColumn = 17,
+};
+
 // The body rows of a portfolio sheet (the position rows and the spacer row) from column A to
 // `columns` (at most Q); rows and columns count from 1, row 1 is the sheet's row `Top()`. Each
 // column is read with one call when it is first asked for, so a look-up reads only the columns
 // it searches. Raises the host's errors (no workbook, sheet or name).
 class BodyRows {
  public:
-  static constexpr std::int32_t kColumns = 17;
+  static constexpr std::int32_t kColumns = kPriceSourceColumn;
   BodyRows(CPortfolio& owner, const std::string& workbook, const std::string& sheet, std::int32_t columns = kColumns);
 
   std::int32_t Count() const { return count_; }
@@ -61,12 +85,14 @@ class BodyRows {
   std::string Text(std::int32_t row, std::int32_t column) const;
   // Equal ignoring case, as texts.
   bool Same(std::int32_t row, std::int32_t column, const std::string& text) const;
-  bool IsGroupRow(std::int32_t row) const { return !Empty(row, 1) && Text(row, 2) == kTenSpaces; }
-  bool IsSymbolRow(std::int32_t row) const {
-    return !Empty(row, 1) && !Empty(row, 2) && !Empty(row, 3) && Text(row, 3) == "1";
+  bool IsGroupRow(std::int32_t row) const {
+    return !Empty(row, kGroupColumn) && Text(row, kSymbolColumn) == kTenSpaces;
   }
-  bool IsTrancheRow(std::int32_t row) const {
-    return !Empty(row, 1) && !Empty(row, 2) && !Empty(row, 3) && Text(row, 3) != "1";
+  bool IsSymbolRow(std::int32_t row) const { return Filled(row) && Text(row, kDateColumn) == "1"; }
+  bool IsTrancheRow(std::int32_t row) const { return Filled(row) && Text(row, kDateColumn) != "1"; }
+  // Group, symbol and date all given: a symbol row or a tranche row.
+  bool Filled(std::int32_t row) const {
+    return !Empty(row, kGroupColumn) && !Empty(row, kSymbolColumn) && !Empty(row, kDateColumn);
   }
   // The relative address of a cell of a body row ("H8").
   std::string Address(std::int32_t row, std::int32_t column) const;

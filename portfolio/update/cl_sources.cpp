@@ -8,6 +8,7 @@
 #include "common/late_bound.h"
 #include "common/session_calls.h"
 #include "cvdl/interface.h"
+#include "parameters.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
@@ -81,14 +82,14 @@ Variant ClSources::GetMasSourceDate(const std::string& myActive) {
     const struct {
       const char* cell;
       std::int32_t flags;
-    } kinds[] = {{"J2", cvdl::cvdlPriceDataTypeRealtime | cvdl::cvdlPriceDataTypeStocks},
-                 {"J3", cvdl::cvdlPriceDataTypeOptions},
-                 {"J4", cvdl::cvdlPriceDataTypeOptions},
-                 {"J5", 0},
-                 {"J6", 0},
-                 {"J7", -1},
-                 {"J8", 0},
-                 {"N2", cvdl::cvdlPriceDataTypeHistorical | cvdl::cvdlPriceDataTypeDividends}};
+    } kinds[] = {{kStocks, cvdl::cvdlPriceDataTypeRealtime | cvdl::cvdlPriceDataTypeStocks},
+                 {kCall, cvdl::cvdlPriceDataTypeOptions},
+                 {kPut, cvdl::cvdlPriceDataTypeOptions},
+                 {kFutures, 0},
+                 {kBonds, 0},
+                 {kCash, -1},
+                 {kFunds, 0},
+                 {kDividend, cvdl::cvdlPriceDataTypeHistorical | cvdl::cvdlPriceDataTypeDividends}};
     std::int32_t wanted = -1;
     for (const auto& kind : kinds)
       if (myActive == Text(kind.cell)) {
@@ -101,7 +102,7 @@ Variant ClSources::GetMasSourceDate(const std::string& myActive) {
       ForEachSource(*m_Manager, [&](pa::Object& source) {
         if ((Flags(source) & wanted) == wanted) names.push_back(pa::CStr(Get(source, "Name")));
       });
-    names.push_back(Text("X2"));
+    names.push_back(Text(kNoDataSource));
     pa::SafeArray list = pa::SafeArray::Vector(1, static_cast<std::int32_t>(names.size()));
     for (std::size_t i = 0; i < names.size(); ++i) list.At(static_cast<std::int32_t>(i) + 1) = Variant(names[i]);
     return Variant(std::move(list));

@@ -7,6 +7,7 @@
 #include "dialog_kept.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/host/application.h"
@@ -99,13 +100,13 @@ void CPortfolio::UpdateAllDividends() {
     dialog.Owner(this);
     dialog.Show(pu::vbModal);
     if (!Confirmed(dialog.Tag())) return;
-    if (dialog.cmbDivedend.Text() == TWP("X2")) return;
+    if (dialog.cmbDivedend.Text() == TWP(kNoDataSource)) return;
     source = dialog.cmbDivedend.Text();
   });
   if (source.empty()) return;
   frame.Step([&] {
     State().DividendSource = source;
-    PrimaryPut(0);
+    PrimaryPut(kDealOpen);
     RunUpdateWindow("D");
   });
   frame.Exit();

@@ -9,13 +9,14 @@
 #include "deal_values.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "parameters.h"
 #include "update_window.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
 #include "platform/host/application.h"
-#include "platform/host/workbook.h"
 #include "platform/host/range.h"
+#include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
 #include "platform/runtime/dates.h"
 #include "trace.h"
@@ -36,9 +37,9 @@ void ProgressBarWindow::QuiryTikkerDividends() {
   std::string shares, dividend_word, cash_word;
   if (!frame.Step([&] {
         CPortfolio& owner = OwnerObject();
-        shares = owner.TWP("J2");
-        dividend_word = owner.TWP("N2");
-        cash_word = owner.TWP("L4");
+        shares = owner.TWP(kStocks);
+        dividend_word = owner.TWP(kDividend);
+        cash_word = owner.TWP(kSellShort);
       }))
     return;
   const double today = rt::Today();

@@ -5,6 +5,7 @@
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
+#include "parameters.h"
 #include "platform/automation/error.h"
 #include "trace.h"
 #include "update_window.h"
@@ -59,7 +60,7 @@ void frmDividend::Form_Activate() {
     if (!owner_) pa::RaiseError(pa::errnum::ObjectNotSet);
     auto sources = pa::MakeRef<ClSources>();
     sources->Owner(Variant(Ref<pa::Object>(owner_.get())));
-    Add_Combobox(cmbDivedend, sources->GetMasSourceDate(owner_->TWP("N2")));
+    Add_Combobox(cmbDivedend, sources->GetMasSourceDate(owner_->TWP(kDividend)));
   });
   frame.Step([&] { lblDividend.Caption(owner_->TWP("E87")); });
   frame.Step([&] { cmbDivedend.SetFocus(); });

@@ -9,6 +9,7 @@
 #include "deal_values.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/host/range.h"
@@ -35,28 +36,30 @@ namespace {
 struct QuotedRows {
   std::string shares, others, no_source;
   bool Taken(const BodyRows& rows, std::int32_t r) const {
-    const std::string kind = rows.Text(r, 6);
+    const std::string kind = rows.Text(r, kKindColumn);
     if (kind != shares && kind != others) return false;
-    if (rows.Empty(r, 2) || rows.Text(r, 2) == kTenSpaces) return false;
-    return !rows.Empty(r, 17) && rows.Text(r, 17) != no_source;
+    if (rows.Empty(r, kSymbolColumn) || rows.Text(r, kSymbolColumn) == kTenSpaces) return false;
+    return !rows.Empty(r, kPriceSourceColumn) && rows.Text(r, kPriceSourceColumn) != no_source;
   }
 };
 
-QuotedRows QuotedRowsOf(CPortfolio& owner) { return {owner.TWP("J2"), owner.TWP("J6"), owner.TWP("X2")}; }
+QuotedRows QuotedRowsOf(CPortfolio& owner) {
+  return {owner.TWP(kStocks), owner.TWP(kBonds), owner.TWP(kNoDataSource)};
+}
 
 // The positions of the quoted kinds (shares, bonds and the two option kinds) that the update
 // leaves alone for want of a source: symbol rows whose source is empty or the no-source text.
 // One log line says how many, so a user who sees no price learns why.
 void NoteUnquoted(CPortfolio& owner, const std::string& book, const std::string& sheet) {
-  const std::string no_source = owner.TWP("X2");
-  const std::string kinds[] = {owner.TWP("J2"), owner.TWP("J6"), owner.TWP("J3"), owner.TWP("J4")};
+  const std::string no_source = owner.TWP(kNoDataSource);
+  const std::string kinds[] = {owner.TWP(kStocks), owner.TWP(kBonds), owner.TWP(kCall), owner.TWP(kPut)};
   const BodyRows rows(owner, book, sheet);
   std::int32_t count = 0;
   for (std::int32_t r = 1; r <= rows.Count(); ++r) {
     if (!rows.IsSymbolRow(r)) continue;
-    const std::string kind = rows.Text(r, 6);
+    const std::string kind = rows.Text(r, kKindColumn);
     if (std::find(std::begin(kinds), std::end(kinds), kind) == std::end(kinds)) continue;
-    if (rows.Empty(r, 17) || rows.Text(r, 17) == no_source) ++count;
+    if (rows.Empty(r, kPriceSourceColumn) || rows.Text(r, kPriceSourceColumn) == no_source) ++count;
   }
   if (count == 0) return;
   platform::system::ReportEvent(platform::system::EventType::Information, kMessageTitle,
@@ -77,7 +80,7 @@ std::string ClockTime(double time) {
 void ProgressBarWindow::QuiryTikker() {
   TracedProcedure frame(ErrHandler(), WindowTrace("QuiryTikker"));
   std::string caption;
-  if (!frame.Step([&] { caption = " ( " + OwnerObject().TWP("J2") + " )"; })) return;
+  if (!frame.Step([&] { caption = " ( " + OwnerObject().TWP(kStocks) + " )"; })) return;
   Walk(frame, caption, [&](const std::string& book, const std::string& sheet, ph::Worksheet& ws) {
     m_Tickers = std::make_unique<CTickers>();
     NoteUnquoted(OwnerObject(), book, sheet);
@@ -102,9 +105,10 @@ void ProgressBarWindow::Add_masTikker(const std::string& myWorkbookName, const s
     const QuotedRows quoted = QuotedRowsOf(OwnerObject());
     for (std::int32_t r = 1; r <= rows.Count(); ++r) {
       if (!quoted.Taken(rows, r)) continue;
-      CName& entry = m_Tickers->Item(Variant(rows.Text(r, 17))).Item(Variant(rows.Text(r, 2)));
-      entry.Name = rows.Text(r, 2);
-      entry.Activate = rows.Text(r, 6);
+      CName& entry = m_Tickers->Item(Variant(rows.Text(r, kPriceSourceColumn)))
+                         .Item(Variant(rows.Text(r, kSymbolColumn)));
+      entry.Name = rows.Text(r, kSymbolColumn);
+      entry.Activate = rows.Text(r, kKindColumn);
     }
   });
   frame.Exit();
@@ -119,7 +123,7 @@ void ProgressBarWindow::DownloadFromCurrent() {
   frame.Step([&] {
     if (!m_Tickers) pa::RaiseError(pa::errnum::ObjectNotSet);
     for (const auto& [key, group] : m_Tickers->Entries()) requests += group->Count();
-    no_data = OwnerObject().TWP("S3");
+    no_data = OwnerObject().TWP(kNoDataNote);
   });
   if (frame.Aborted()) return;
   for (const auto& [group_key, group_entry] : m_Tickers->Entries()) {
@@ -210,10 +214,12 @@ void ProgressBarWindow::Update_LastTrade(const std::string& myWorkbookName, cons
     ph::Worksheet& ws = rows.Sheet();
     for (std::int32_t r = 1; r <= rows.Count(); ++r) {
       if (!quoted.Taken(rows, r)) continue;
-      const CName& entry = m_Tickers->Item(Variant(rows.Text(r, 17))).Item(Variant(rows.Text(r, 2)));
+      const CName& entry = m_Tickers->Item(Variant(rows.Text(r, kPriceSourceColumn)))
+                               .Item(Variant(rows.Text(r, kSymbolColumn)));
       const std::int32_t row = rows.Top() + r - 1;
-      ws.Cells(row, 16)->SetValue(Variant(entry.Execution));
-      if (entry.Priced && !update::HoldsError(entry.Execution)) ws.Cells(row, 12)->SetValue(Variant(entry.Value));
+      ws.Cells(row, kStatusColumn)->SetValue(Variant(entry.Execution));
+      if (entry.Priced && !update::HoldsError(entry.Execution))
+        ws.Cells(row, kLastPriceColumn)->SetValue(Variant(entry.Value));
     }
   });
   frame.Exit();

@@ -10,6 +10,7 @@
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
 #include "platform/automation/error.h"
@@ -125,10 +126,15 @@ void ProgressBarWindow::DownloadFromOptions() {
     for (const auto& [key, underlyings] : m_SourceNames->Entries())
       for (const auto& [u, contracts] : underlyings->Entries()) total += contracts->Count();
     CPortfolio& owner = OwnerObject();
-    notes = {owner.TWP("S3"), owner.TWP("S4"), owner.TWP("S9"), owner.TWP("S5"),
-             owner.TWP("S6"), owner.TWP("S7"), owner.TWP("S8")};
-    calls = owner.TWP("J3");
-    puts = owner.TWP("J4");
+    notes = {owner.TWP(kNoDataNote),
+             owner.TWP(kLastTradeNote),
+             owner.TWP(kLastTradeOnExchangeNote),
+             owner.TWP(kMiddleOfBidAndAskNote),
+             owner.TWP(kBidNote),
+             owner.TWP(kAskNote),
+             owner.TWP(kNoPriceNote)};
+    calls = owner.TWP(kCall);
+    puts = owner.TWP(kPut);
   });
   if (frame.Aborted()) return;
   for (const auto& [source_key, underlyings_entry] : m_SourceNames->Entries()) {
@@ -243,21 +249,22 @@ void ProgressBarWindow::Update_LastTradeOptions(const std::string& myWorkbookNam
   frame.Step([&] {
     if (!m_SourceNames) pa::RaiseError(pa::errnum::ObjectNotSet);
     CPortfolio& owner = OwnerObject();
-    const std::string calls = owner.TWP("J3"), puts = owner.TWP("J4"), no_source = owner.TWP("X2");
+    const std::string calls = owner.TWP(kCall), puts = owner.TWP(kPut), no_source = owner.TWP(kNoDataSource);
     const BodyRows rows(owner, myWorkbookName, mySheet);
     ph::Worksheet& ws = rows.Sheet();
     std::string underlying;
     for (std::int32_t r = 1; r <= rows.Count(); ++r) {
-      const std::string kind = rows.Text(r, 6);
-      if ((kind != calls && kind != puts) || rows.Empty(r, 3)) continue;
-      if (rows.Text(r, 3) == "1") underlying = rows.Text(r, 7);
-      if (rows.Empty(r, 17) || rows.Text(r, 17) == no_source) continue;
-      const CName& contract =
-          m_SourceNames->Item(Variant(rows.Text(r, 17))).Item(Variant(underlying)).Item(Variant(rows.Text(r, 2)));
+      const std::string kind = rows.Text(r, kKindColumn);
+      if ((kind != calls && kind != puts) || rows.Empty(r, kDateColumn)) continue;
+      if (rows.Text(r, kDateColumn) == "1") underlying = rows.Text(r, kUnderlyingOrStrikeColumn);
+      if (rows.Empty(r, kPriceSourceColumn) || rows.Text(r, kPriceSourceColumn) == no_source) continue;
+      const CName& contract = m_SourceNames->Item(Variant(rows.Text(r, kPriceSourceColumn)))
+                                  .Item(Variant(underlying))
+                                  .Item(Variant(rows.Text(r, kSymbolColumn)));
       const std::int32_t row = rows.Top() + r - 1;
-      ws.Cells(row, 16)->SetValue(Variant(contract.Execution));
+      ws.Cells(row, kStatusColumn)->SetValue(Variant(contract.Execution));
       if (contract.Priced && !update::HoldsError(contract.Execution))
-        ws.Cells(row, 12)->SetValue(Variant(contract.Value));
+        ws.Cells(row, kLastPriceColumn)->SetValue(Variant(contract.Value));
     }
   });
   frame.Exit();

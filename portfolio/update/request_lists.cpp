@@ -11,6 +11,7 @@
 #include "hdvo/cl_sources.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
@@ -109,19 +110,20 @@ Variant CPortfolio::HistoricalData(Variant& varStrikivo2, Variant& varMassivon2)
       if (!sources) pa::RaiseError(pa::errnum::ObjectNotSet);
       const BodyRows rows(*this, book, sheet);
       const BodyValues values(rows);
-      const std::string shares = Lower(TWP("J2"));
-      const std::string calls = Lower(TWP("J3"));
-      const std::string puts = Lower(TWP("J4"));
+      const std::string shares = Lower(TWP(kStocks));
+      const std::string calls = Lower(TWP(kCall));
+      const std::string puts = Lower(TWP(kPut));
       std::vector<std::vector<Variant>> quotes, options;
       const Variant none("");
       for (std::int32_t r = 1; r <= rows.Count(); ++r) {
-        if (rows.Empty(r, 3) || rows.Text(r, 3) != "1") continue;
-        const std::string kind = Lower(rows.Text(r, 6));
+        if (rows.Empty(r, kDateColumn) || rows.Text(r, kDateColumn) != "1") continue;
+        const std::string kind = Lower(rows.Text(r, kKindColumn));
         if (kind == shares) {
-          const Variant source(sources->ReturnPriceSourceTypeHistorical(rows.Text(r, 17)));
-          quotes.push_back({values.At(r, 2), none, none, none, none, none, none, source, none});
+          const Variant source(sources->ReturnPriceSourceTypeHistorical(rows.Text(r, kPriceSourceColumn)));
+          quotes.push_back({values.At(r, kSymbolColumn), none, none, none, none, none, none, source, none});
         } else if (kind == calls || kind == puts) {
-          options.push_back({values.At(r, 7), values.At(r, 2), none, none, values.At(r, 17)});
+          options.push_back({values.At(r, kUnderlyingOrStrikeColumn), values.At(r, kSymbolColumn), none, none,
+                             values.At(r, kPriceSourceColumn)});
         }
       }
       if (!options.empty()) varStrikivo2 = Table(options);
@@ -140,21 +142,22 @@ Variant CPortfolio::Add_masOptions(const std::string& myWorkbookName, const std:
     const BodyRows rows(*this, myWorkbookName, mySheet);
     const BodyValues values(rows);
     // Kinds compared as they stand, letter case included.
-    const std::string calls = TWP("J3");
-    const std::string puts = TWP("J4");
-    const std::string no_source = TWP("X2");
+    const std::string calls = TWP(kCall);
+    const std::string puts = TWP(kPut);
+    const std::string no_source = TWP(kNoDataSource);
     std::vector<std::vector<Variant>> entries;
     Variant underlying("");
     for (std::int32_t r = 1; r <= rows.Count(); ++r) {
-      if (rows.Empty(r, 2) || rows.Empty(r, 3)) continue;
-      if (rows.Text(r, 3) == "1") {
-        underlying = Variant(rows.Text(r, 7));
+      if (rows.Empty(r, kSymbolColumn) || rows.Empty(r, kDateColumn)) continue;
+      if (rows.Text(r, kDateColumn) == "1") {
+        underlying = Variant(rows.Text(r, kUnderlyingOrStrikeColumn));
         continue;
       }
-      const std::string kind = rows.Text(r, 6);
-      const std::string source = rows.Text(r, 17);
-      if ((kind == calls || kind == puts) && !rows.Empty(r, 17) && source != no_source)
-        entries.push_back({values.At(r, 17), underlying, values.At(r, 2), values.At(r, 6)});
+      const std::string kind = rows.Text(r, kKindColumn);
+      const std::string source = rows.Text(r, kPriceSourceColumn);
+      if ((kind == calls || kind == puts) && !rows.Empty(r, kPriceSourceColumn) && source != no_source)
+        entries.push_back({values.At(r, kPriceSourceColumn), underlying, values.At(r, kSymbolColumn),
+                           values.At(r, kKindColumn)});
     }
     if (entries.empty()) return;
     // Field first: 1..4 by 1..k.
@@ -175,13 +178,16 @@ Variant CPortfolio::CreateMasDividends(const std::string& myWorkbookName, const 
   frame.Step([&] {
     const BodyRows rows(*this, myWorkbookName, mySheet);
     const BodyValues values(rows);
-    const std::string shares = Lower(TWP("J2"));
+    const std::string shares = Lower(TWP(kStocks));
     const Variant source(State().DividendSource);
     std::vector<std::vector<Variant>> deals;
     for (std::int32_t r = 1; r <= rows.Count(); ++r) {
-      if (rows.Empty(r, 3) || rows.Text(r, 3) == "1" || Lower(rows.Text(r, 6)) != shares) continue;
-      deals.push_back({values.At(r, 1), values.At(r, 2), values.At(r, 4), values.At(r, 8),
-                       Variant(rows.Address(r, 4)), values.At(r, 6), source});
+      if (rows.Empty(r, kDateColumn) || rows.Text(r, kDateColumn) == "1" ||
+          Lower(rows.Text(r, kKindColumn)) != shares)
+        continue;
+      deals.push_back({values.At(r, kGroupColumn), values.At(r, kSymbolColumn),
+                       values.At(r, kDividendOrExpiryColumn), values.At(r, kQuantityColumn),
+                       Variant(rows.Address(r, kDividendOrExpiryColumn)), values.At(r, kKindColumn), source});
     }
     if (!deals.empty()) result = Table(deals);
   });

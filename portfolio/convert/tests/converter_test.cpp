@@ -163,7 +163,7 @@ TEST_F(ConverterTest, PurchasesComeFirstInAnyCaseThenSalesAndRowsPastTheJournalA
   // Currency as typed, the old commission and balance; 3000 spent, 1300 taken in, 24.9 of costs.
   EXPECT_EQ(Cash(), "EUR,9.95,5000,5000,3000,24.9,1300");
   EXPECT_EQ(pf_->GetProperty(book_->Name(), "kolPortfolio"), "1");
-  EXPECT_EQ(pf_->PrimaryPut(), 3);
+  EXPECT_EQ(pf_->PrimaryPut(), kDealClose);
   // The columns were fitted: the template's width of 12 is gone from column B.
   EXPECT_NE(pa::CDbl(Sheet("Growth").Range(Variant("B1"))->ColumnWidth()), 12.0);
 }

@@ -53,7 +53,7 @@ TEST_F(DealsTest, CalculateCostInACommaLocale) {
   ResetLibraryState();
   pf_ = NewPortfolio();
   pf_->ThisWorkbookApplication(Variant(addin_));
-  pf_->PrimaryPut(0);
+  pf_->PrimaryPut(kDealOpen);
   for (const char* price : {"25.5", "25,5"}) {
     std::string total, per_unit;
     pf_->CalculateCost(Param("L2"), "4.95", "10", price, "", "", Param("J2"), "", total, per_unit);
@@ -105,7 +105,7 @@ TEST_F(DealsTest, EditMoneyPortfolioBooksByTheDealKind) {
   EXPECT_TRUE(Boxes().empty());
   // Every number is converted before a cell is written; 1004 for a sheet with no cash cells.
   Sheet("P1").Range(Variant("P1E"))->SetValue(Variant(1.23456));
-  pf_->PrimaryPut(0);
+  pf_->PrimaryPut(kDealOpen);
   script_.Answer(pu::vbAbort);
   pf_->EditMoneyPortfolio(book_->Name(), "P1", Param("T2"), Variant(1), Variant(2), Variant("abc"), Param("J2"),
                           Param("L2"), "", "");

@@ -264,7 +264,7 @@ TEST_F(BuyEventsTest, AGroupRefillsTheSymbolsOfItsOwnPair) {
   EXPECT_EQ(d.cmbTikkerL.ListCount(), 1);
   EXPECT_EQ(d.cmbTikkerL.Text(), "XYZ");
   // A transfer refills nothing.
-  pf_->PrimaryPut(4);
+  pf_->PrimaryPut(kDealTransfer);
   d.cmbTikker.Clear();
   FrmBuyAccess::Group(d, true);
   EXPECT_EQ(d.cmbTikker.ListCount(), 0);

@@ -22,7 +22,7 @@ class SplitDialogTest : public DealCommandsTest {
     d.number = Variant(number);
     d.price = Variant(price);
     d.day = 45000 + static_cast<double>(++deals_);
-    pf_->PrimaryPut(0);
+    pf_->PrimaryPut(kDealOpen);
     Deal(d);
   }
   pu::ScriptedDriver& Step(std::function<void(frmSplit&)> step) {

@@ -30,7 +30,7 @@ class SplitTest : public UndoFixture {
     return d;
   }
   void Place(const DealSpec& d) {
-    pf_->PrimaryPut(0);
+    pf_->PrimaryPut(kDealOpen);
     Book(d, d.side == "T3" ? "L4" : "L2");
   }
   // The fields of tranche t of a tranche table, "|"-joined.

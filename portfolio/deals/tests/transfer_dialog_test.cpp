@@ -30,7 +30,7 @@ class TransferDialogTest : public DealCommandsTest {
   void Hold(const std::string& sheet, const std::string& group, const std::string& symbol, const char* kind,
             double number, double price, const char* side = "T2") {
     Ref<ph::Worksheet> active = app_->ActiveSheet();
-    pf_->PrimaryPut(0);
+    pf_->PrimaryPut(kDealOpen);
     pf_->AddLine(book_->Name(), sheet, Param(side), symbol, Variant::Date(45000), Variant(number), Variant(price),
                  Variant(0.0), Variant(""), group, Param(kind), Variant::Date(45000), "", Variant(""), "",
                  Param("L2"), Param("X2"));

@@ -34,7 +34,7 @@ class UndoFixture : public PositionsTest {
   }
   // ABC bought three times (10, 20, 30 on days 45000 to 45002) and XYZ once (5 at 8).
   void BookThree() {
-    pf_->PrimaryPut(0);
+    pf_->PrimaryPut(kDealOpen);
     for (double day : {45000.0, 45001.0, 45002.0}) Book(Tranche(day), "L2");
     DealSpec xyz;
     xyz.symbol = "XYZ";

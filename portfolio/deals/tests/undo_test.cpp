@@ -126,7 +126,7 @@ TEST_F(UndoTest, RefusalsChangeNothing) {
       {"a transfer step's tranche", 49,
        [this] {
          DealSpec moved = Tranche(45010);
-         pf_->PrimaryPut(4);
+         pf_->PrimaryPut(kDealTransfer);
          Book(moved, "N4");  // a transfer journals what it moves with the holding's word
          SelectTranches("ABC", {45010});
        }},
@@ -190,24 +190,24 @@ TEST_F(UndoTest, HoldingsAndShortTranchesBookTheirOwnWayBack) {
   // A long holding (U2, journalled with N4) goes back with deal kind 1; a short sale with L4.
   DealSpec held = Tranche(45000);
   held.side = "U2";
-  pf_->PrimaryPut(1);
+  pf_->PrimaryPut(kDealCurrentHolding);
   Book(held, "L2");
   DealSpec short_sale = Tranche(45001);
   short_sale.symbol = "DEF";
   short_sale.side = "T3";
-  pf_->PrimaryPut(0);
+  pf_->PrimaryPut(kDealOpen);
   Book(short_sale, "L4");
   EXPECT_NEAR(N("G3"), 125, 1e-9);  // holdings brought in: 10 at 12.5
   EXPECT_NEAR(N("J3"), 250, 1e-9);  // money received: 20 at 12.5
   SelectTranches("ABC", {45000});
   script_.Press("cmdOK").Answer(pu::vbOK);
   pf_->DeleteSymbolTransaction();
-  EXPECT_EQ(pf_->PrimaryPut(), 1);
+  EXPECT_EQ(pf_->PrimaryPut(), kDealCurrentHolding);
   EXPECT_NEAR(N("G3"), 0, 1e-9);
   SelectTranches("DEF", {45001});
   script_.Press("cmdOK").Answer(pu::vbOK);
   pf_->DeleteSymbolTransaction();
-  EXPECT_EQ(pf_->PrimaryPut(), 0);
+  EXPECT_EQ(pf_->PrimaryPut(), kDealOpen);
   EXPECT_NEAR(N("J3"), 0, 1e-9);
   EXPECT_NEAR(N("I3"), 0, 1e-9);
   EXPECT_TRUE(JournalRows().empty());

@@ -65,7 +65,7 @@ class BookingRecordTest : public ExchangeTest {
     d.txtPrice.Text("15.25");
     d.txtCommission.Text("4.5");
     d.DTPDate.Value(Variant::Date(pa::CDate(Variant(date))));
-    pf_->PrimaryPut(3);
+    pf_->PrimaryPut(kDealClose);
     pf_->Sell_BuyToCover(Param(cover ? "T3" : "T2"), 3, book_->Name(), "P1", Param(cover ? "L5" : "L3"), group,
                          symbol);
   }

@@ -118,7 +118,7 @@ TEST_F(ImportTest, AStockRowAndAnOptionRowAreBookedAsCurrentHoldings) {
                        "Tech,ABC,45296,Long Holding,Stocks(Securities),100,12.5,1250,0|"
                        "Tech,XYZ,45294,Short Holding,Call,2,1.5,300,0");
   EXPECT_EQ(N("G3"), 2500 - 300);
-  EXPECT_EQ(pf_->PrimaryPut(), 1);
+  EXPECT_EQ(pf_->PrimaryPut(), kDealCurrentHolding);
   EXPECT_TRUE(app_->ScreenUpdating);
   EXPECT_EQ(TheDeleteDialog().Owner(), nullptr);
   EXPECT_FALSE(TheDeleteDialog().IsLoaded());
@@ -176,9 +176,9 @@ TEST_F(ImportTest, AnAbortMidReplayKeepsTheRowsBeforeAndPutsTheScreenBack) {
   // The third row's quantity passes the checks and then, when the rows are booked, is no
   // number any more: its booking fails and the user aborts at the error.
   app_->RegisterFunction("Shifting", [this](std::vector<Variant>&) {
-    return pf_->PrimaryPut() == 1 ? Variant("many") : Variant(100.0);
+    return pf_->PrimaryPut() == kDealCurrentHolding ? Variant("many") : Variant(100.0);
   });
-  pf_->PrimaryPut(0);
+  pf_->PrimaryPut(kDealOpen);
   ExchangeRow second = StockRow();
   second[2] = "1/3/2024";
   ExchangeRow third = StockRow();

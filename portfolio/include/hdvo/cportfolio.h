@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "hdvo/deal_kind.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/object.h"
 #include "platform/automation/variant.h"
@@ -57,6 +58,7 @@ class CPortfolio : public platform::automation::Object {
   void ListPortfolioTransfer(const Variant& list);
   std::string FirstPortfolio();
   void FirstPortfolio(const std::string& value);
+  // The kind of deal under way (`DealKind`).
   std::int16_t PrimaryPut();
   void PrimaryPut(std::int16_t value);
   std::string Operation_LongShort();
