@@ -6,8 +6,11 @@
 // Counters: the cell reads and writes one run makes (platform/host/cell_counters.h).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "addins/addins.h"
 #include "hdvo_bench_support.h"
@@ -47,10 +50,14 @@ struct Portfolio : hdvo_bench::HoldivoHost {
     sell = pf->TWP("L3");
     sheet->Range(Variant("A6:Q" + std::to_string(5 + 2 + kTranches)))->Insert(Variant(ph::xl::ShiftDown));
     Fill();
+    // The journal as the bookings keep it: in order of group, symbol and date.
+    std::vector<std::pair<std::string, int>> deals;
+    for (int r = 1; r <= journal_rows; ++r) deals.emplace_back("J" + std::to_string(r % 97), 44000 + r % 1000);
+    std::sort(deals.begin(), deals.end());
     pa::SafeArray rows = pa::SafeArray::Matrix(journal_rows, 9);
     for (int r = 1; r <= journal_rows; ++r) {
-      const std::string symbol = "J" + std::to_string(r % 97);
-      const Variant values[] = {Variant("G"), Variant(symbol), Variant::Date(44000 + r % 1000), Variant(pf->TWP("L2")),
+      const auto& [symbol, day] = deals[static_cast<std::size_t>(r - 1)];
+      const Variant values[] = {Variant("G"), Variant(symbol), Variant::Date(day), Variant(pf->TWP("L2")),
                                 Variant(shares), Variant(1.0), Variant(10.0), Variant(10.0), Variant(1.0)};
       for (int c = 1; c <= 9; ++c) rows.Set(r, c, values[c - 1]);
     }

@@ -2,6 +2,7 @@
 // group, symbol and date, with the commissions summed in I2; and the last used cell of a sheet.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,25 +82,23 @@ JournalPlace PlaceFrom(ph::Worksheet& sheet, ph::Range& title, std::int32_t end,
   double stamp = pa::CDate(DealDateTime(date, time));
   if (stamp >= 1 && stamp < 61) stamp -= 1;
   place.keys = {text(pa::CStr(group)), text(pr::UCase(pa::CStr(symbol))), Variant(stamp)};
-  SortPlan plan;
+  std::int32_t at = 1;
   if (end > first) {
-    // The journal's rows, group, symbol and date only, as the sort reads them.
-    const Variant stored =
-        sheet.Range(Variant(title.Cells(3, 1)), Variant(title.Cells(end - title.Row(), 3)))->Value2();
-    const pa::SafeArray& rows = stored.Array();
-    const std::int32_t count = end - first;
-    for (std::int32_t r = 1; r <= count; ++r) plan.Add({rows.Get(r, 1), rows.Get(r, 2), rows.Get(r, 3)});
-    place.last_keys = {rows.Get(count, 1), rows.Get(count, 2), rows.Get(count, 3)};
+    // The sort's guess takes a first row of texts for a header, which the keys cannot tell.
+    const std::vector<Variant> head = JournalPlace::KeysAt(sheet, title, first);
+    if (std::all_of(head.begin(), head.end(), [](const Variant& v) { return v.IsString(); })) return place;
+    place.last_keys = JournalPlace::KeysAt(sheet, title, end - 1);
     // A last row without any key cannot show that the rows moved.
     if (std::all_of(place.last_keys.begin(), place.last_keys.end(),
                     [](const Variant& v) { return v.IsEmpty(); }))
       return place;
+    // The journal's rows, group, symbol and date only, as the sort reads them.
+    const std::optional<std::int32_t> found = ph::SortedPlace(
+        *sheet.Range(Variant(title.Cells(3, 1)), Variant(title.Cells(end - title.Row(), 3))), {1, 2, 3}, place.keys);
+    if (!found) return place;
+    at = *found;
   }
-  plan.Add(place.keys, true);
-  if (!plan.Sort(0, plan.Size() - 1, {0, 1, 2})) return place;
-  const auto places = plan.NewPlaces();
-  if (!places) return place;
-  place.row = first + static_cast<std::int32_t>(places->front());
+  place.row = first + at - 1;
   place.planned = true;
   return place;
 }

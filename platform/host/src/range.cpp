@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -1039,30 +1040,64 @@ Ref<host::Range> Range::Find(const Variant& what, const FindOptions& o) const {
   const bool next = o.searchDirection != xl::Previous;
   std::optional<std::int64_t> best, wrap;
   std::int32_t bestR = 0, bestC = 0, wrapR = 0, wrapC = 0;
-  // Asterisks alone match every text: a cell's text need not be made for them.
-  const bool any_text = pattern.find_first_not_of('*') == std::string::npos;
-  for (const Rect& a : areas_)
-    ForStored(ws.Store(), a, [&](std::int32_t r, std::int32_t c, Cell& cell) {
-      if (!cell.HasContent()) return;
-      if (!any_text) {
+  auto consider = [&](std::int32_t r, std::int32_t c) {
+    const std::int64_t k = key(r, c);
+    const bool ahead = next ? k > after : k < after;
+    if (ahead && (!best || (next ? k < *best : k > *best))) {
+      best = k;
+      bestR = r;
+      bestC = c;
+    }
+    if (!wrap || (next ? k < *wrap : k > *wrap)) {
+      wrap = k;
+      wrapR = r;
+      wrapC = c;
+    }
+  };
+  // Asterisks alone match every cell with content. A column's keys grow with the row, so the
+  // column's nearest such cell past `after` and its first (or last) one are all it can give:
+  // found by their rows, without a walk over every cell of the sheet.
+  if (pattern.find_first_not_of('*') == std::string::npos) {
+    const CellStore& store = std::as_const(ws.Store());
+    for (const Rect& a : areas_)
+      for (std::int32_t c = a.left; c <= std::min(a.right, store.LastColumnHeld()); ++c) {
+        const host::Column& col = store.ColumnCells(c);
+        if (col.empty()) continue;
+        // The first row with content from `from` down, the last up to `upto`: 0 for none.
+        auto down = [&](std::int32_t from) -> std::int32_t {
+          for (auto it = col.lower_bound(std::max(from, a.top)); it != col.end() && it->first <= a.bottom; ++it)
+            if (it->second.HasContent()) return it->first;
+          return 0;
+        };
+        auto up = [&](std::int32_t upto) -> std::int32_t {
+          if (std::min(upto, a.bottom) < a.top) return 0;
+          auto it = col.upper_bound(std::min(upto, a.bottom));
+          for (--it; it != col.end() && it->first >= a.top; --it)
+            if (it->second.HasContent()) return it->first;
+          return 0;
+        };
+        // The first row of the area whose key is past `after` (next), or not before it.
+        std::int32_t low = a.top, high = a.bottom + 1;
+        while (low < high) {
+          const std::int32_t mid = low + (high - low) / 2;
+          if (next ? key(mid, c) > after : key(mid, c) >= after)
+            high = mid;
+          else
+            low = mid + 1;
+        }
+        for (const std::int32_t r : {next ? down(low) : up(low - 1), next ? down(a.top) : up(a.bottom)})
+          if (r) consider(r, c);
+      }
+  } else {
+    for (const Rect& a : areas_)
+      ForStored(ws.Store(), a, [&](std::int32_t r, std::int32_t c, Cell& cell) {
+        if (!cell.HasContent()) return;
         const std::string text = o.lookIn == xl::Values
                                      ? FormatValue(Shown(ws, r, c, cell), FormatOf(cell.style).numberFormat)
                                      : CStr(FormulaOrValueText(r, c));
-        if (!detail::WildcardMatch(pattern, text, o.lookAt == xl::Whole, o.matchCase)) return;
-      }
-      const std::int64_t k = key(r, c);
-      const bool ahead = next ? k > after : k < after;
-      if (ahead && (!best || (next ? k < *best : k > *best))) {
-        best = k;
-        bestR = r;
-        bestC = c;
-      }
-      if (!wrap || (next ? k < *wrap : k > *wrap)) {
-        wrap = k;
-        wrapR = r;
-        wrapC = c;
-      }
-    });
+        if (detail::WildcardMatch(pattern, text, o.lookAt == xl::Whole, o.matchCase)) consider(r, c);
+      });
+  }
   if (!best && !wrap) return {};
   const std::int32_t r = best ? bestR : wrapR, c = best ? bestC : wrapC;
   return MakeRef<host::Range>(sheet_, std::vector<Rect>{Rect{r, c, r, c}});
@@ -1088,9 +1123,19 @@ int CompareForSort(const Variant& a, const Variant& b, bool matchCase) {
       return x < y ? -1 : x > y ? 1 : 0;
     }
     case 1: {
-      const std::string x = matchCase ? a.AsString() : detail::Lower(a.AsString());
-      const std::string y = matchCase ? b.AsString() : detail::Lower(b.AsString());
-      return x < y ? -1 : x > y ? 1 : 0;
+      // Byte by byte as the lower-cased texts compare, without making them.
+      const std::string& x = a.AsString();
+      const std::string& y = b.AsString();
+      const std::size_t n = std::min(x.size(), y.size());
+      for (std::size_t i = 0; i < n; ++i) {
+        int cx = static_cast<unsigned char>(x[i]), cy = static_cast<unsigned char>(y[i]);
+        if (!matchCase) {
+          cx = static_cast<unsigned char>(std::tolower(cx));
+          cy = static_cast<unsigned char>(std::tolower(cy));
+        }
+        if (cx != cy) return cx < cy ? -1 : 1;
+      }
+      return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
     }
     case 2:
       return a.AsBoolean() == b.AsBoolean() ? 0 : a.AsBoolean() ? 1 : -1;
@@ -1105,6 +1150,60 @@ int CompareForSort(const Variant& a, const Variant& b, bool matchCase) {
 
 int SortCompare(const Variant& a, const Variant& b, bool matchCase) {
   return CompareForSort(a, b, matchCase);
+}
+
+std::optional<std::int32_t> SortedPlace(const Range& block, const std::vector<std::int32_t>& keys,
+                                        const std::vector<Variant>& values) {
+  detail::CountCellRead();
+  if (keys.empty() || keys.size() != values.size()) FailMember("Sort", "Range");
+  host::Worksheet& ws = *block.Worksheet();
+  CellStore& store = ws.Store();
+  const Rect a = block.First();
+  const std::size_t lines = static_cast<std::size_t>(a.RowCount()), n = keys.size();
+  // The values the sort compares, where they are stored; formulas' results are worked out
+  // after the walk over the cells, which must not change the sheet under it.
+  static const Variant kEmpty;
+  std::vector<const Variant*> at(lines * n, &kEmpty);
+  std::vector<std::pair<std::size_t, std::int32_t>> formulas;  // slot and column
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::int32_t column = a.left + keys[k] - 1;
+    if (keys[k] < 1 || column > a.right) FailMember("Sort", "Range");
+    const Column& cells = std::as_const(store).ColumnCells(column);
+    for (auto it = cells.lower_bound(a.top); it != cells.end() && it->first <= a.bottom; ++it) {
+      const std::size_t slot = static_cast<std::size_t>(it->first - a.top) * n + k;
+      if (it->second.formula.empty())
+        at[slot] = &it->second.value;
+      else
+        formulas.emplace_back(slot, column);
+    }
+  }
+  std::vector<Variant> results;
+  results.reserve(formulas.size());
+  for (const auto& [slot, column] : formulas) {
+    results.push_back(detail::CellResult(ws, a.top + static_cast<std::int32_t>(slot / n), column));
+    at[slot] = &results.back();
+  }
+  // Below 0 when line x comes before y; a line past the block is the new one.
+  auto compare = [&](std::size_t x, std::size_t y) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const Variant& vx = x < lines ? *at[x * n + k] : values[k];
+      const Variant& vy = y < lines ? *at[y * n + k] : values[k];
+      if (const int c = CompareForSort(vx, vy, false); c != 0) return c;
+    }
+    return 0;
+  };
+  for (std::size_t l = 1; l < lines; ++l)
+    if (compare(l, l - 1) < 0) return std::nullopt;
+  // After every line it does not come before: a stable sort keeps it below its equals.
+  std::size_t low = 0, high = lines;
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    if (compare(lines, mid) < 0)
+      high = mid;
+    else
+      low = mid + 1;
+  }
+  return static_cast<std::int32_t>(low) + 1;
 }
 
 void Range::Sort(const SortOptions& o) {

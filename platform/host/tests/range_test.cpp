@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "host_test_support.h"
 #include "platform/automation/safearray.h"
 #include "platform/host/constants.h"
@@ -410,6 +414,57 @@ TEST(RangeFind, BackwardStarFindsTheLastRowAndColumn) {
   EXPECT_EQ(blank.Sheet()->Cells()->Find("**", by_rows)->Address(), "$C$4");
 }
 
+// Asterisks alone find the nearest cell with content in the search's order, which the test
+// works out over every cell: from each cell of the sheet, both orders and directions, over the
+// whole sheet and over a range of two areas, among empty cells that hold only a format.
+TEST(RangeFind, StarFindsTheNearestCellWithContentInEitherOrder) {
+  Book b("[S]\nA1 = a\nC1 = 1\nB2 = b\nE2 = 2\nA4 = c\nD4 = =\"\"\nC5 = d\nB7 = e\nE7 = 3\n");
+  b.R("A3:E3")->Font()->SetBold(true);  // stored cells without content
+  b.R("D6")->Font()->SetBold(true);
+  Ref<Worksheet> ws = b.Sheet();
+  const struct {
+    const char* range;
+    std::vector<Rect> areas;
+  } ranges[] = {{"A1:E7", {Rect{1, 1, 7, 5}}}, {"B2:C5,D4:E7", {Rect{2, 2, 5, 3}, Rect{4, 4, 7, 5}}}};
+  for (const auto& range : ranges)
+    for (const std::int32_t order : {xl::ByRows, xl::ByColumns})
+      for (const std::int32_t direction : {xl::Next, xl::Previous})
+        for (std::int32_t r = 1; r <= 8; ++r)
+          for (std::int32_t c = 1; c <= 6; ++c) {
+            SCOPED_TRACE(std::string(range.range) + " order " + std::to_string(order) + " direction " +
+                         std::to_string(direction) + " after " + ws->Cells(r, c)->Address());
+            auto key = [&](std::int32_t row, std::int32_t col) {
+              return order == xl::ByRows ? std::int64_t{row} * 1024 + col : std::int64_t{col} * 131072 + row;
+            };
+            const std::int64_t after = key(r, c);
+            std::optional<std::int64_t> best, wrap;
+            std::string expected;
+            std::string wrapped;
+            for (const Rect& a : range.areas)
+              for (std::int32_t row = a.top; row <= a.bottom; ++row)
+                for (std::int32_t col = a.left; col <= a.right; ++col) {
+                  if (ws->Cells(row, col)->Formula().AsString().empty()) continue;
+                  const std::int64_t k = key(row, col);
+                  const bool next = direction == xl::Next;
+                  if ((next ? k > after : k < after) && (!best || (next ? k < *best : k > *best))) {
+                    best = k;
+                    expected = ws->Cells(row, col)->Address();
+                  }
+                  if (!wrap || (next ? k < *wrap : k > *wrap)) {
+                    wrap = k;
+                    wrapped = ws->Cells(row, col)->Address();
+                  }
+                }
+            FindOptions o;
+            o.after = ws->Cells(r, c);
+            o.searchOrder = order;
+            o.searchDirection = direction;
+            Ref<Range> found = b.R(range.range)->Find("*", o);
+            ASSERT_TRUE(found);
+            EXPECT_EQ(found->Address(), best ? expected : wrapped);
+          }
+}
+
 TEST(RangeFind, MatchesWholeOrPartAndWrapsForward) {
   Book b("[S]\nA1 = Ticker\nB2 = ticker list\nC3 = 15\n");
   Ref<Range> cells = b.Sheet()->Cells();
@@ -599,6 +654,63 @@ TEST(RangeSort, TheGuessedHeaderAndTiesInLetterCase) {
     o.matchCase = c.matchCase;
     b.R("A1:B3")->Sort(o);
     EXPECT_EQ(CStr(b.R("A1")->Value()) + " " + CStr(b.R("A2")->Value()) + " " + CStr(b.R("A3")->Value()), c.column_a);
+  }
+}
+
+// Texts compare as their lower-cased bytes do, unless case counts: "[" sorts before "A" without
+// case (as before "a") and after it with case; bytes past ASCII after every letter.
+TEST(RangeSort, TextsCompareByTheirLowerCasedBytes) {
+  const struct {
+    const char* a;
+    const char* b;
+    int without_case, with_case;
+  } cases[] = {
+      {"abc", "ABD", -1, 1}, {"a", "A", 0, 1},   {"ab", "A", 1, 1},    {"", "a", -1, -1},
+      {"[", "A", -1, 1},     {"Z", "a", 1, -1},  {"\xc3\xa9", "z", 1, 1}, {"x1", "X1", 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    EXPECT_EQ(sign(SortCompare(Variant(c.a), Variant(c.b), false)), c.without_case);
+    EXPECT_EQ(sign(SortCompare(Variant(c.b), Variant(c.a), false)), -c.without_case);
+    EXPECT_EQ(sign(SortCompare(Variant(c.a), Variant(c.b), true)), c.with_case);
+  }
+}
+
+// Where a row added below a block in order goes, against the sort itself: the block and the
+// new row sorted by A and B, the new row found by its mark in C. A block out of order has no
+// place; formulas' results are their keys.
+TEST(RangeSort, SortedPlaceIsWhereTheSortPutsARowAddedBelow) {
+  const struct {
+    const char* block;  // rows 1 to 4, keys in A and B
+    Variant a, b;       // the new row's keys
+    std::optional<std::int32_t> place;
+  } cases[] = {
+      {"A1 = 1\nA2 = 2\nA3 = x\nA4 = y\n", Variant(1.5), Variant(), 2},
+      {"A1 = 1\nA2 = b\nB2 = 2\nA3 = B\nB3 = 2\nA4 = c\n", Variant("b"), Variant(2.0), 4},  // after equals
+      {"A1 = 1\nA2 = b\nB2 = 2\nA3 = B\nB3 = 3\nA4 = c\n", Variant("B"), Variant(1.0), 2},
+      {"A1 = 1\nA2 = 2\nA3 = x\nA4 = y\n", Variant("Z"), Variant(), 5},  // after the texts
+      {"A1 = 1\nA2 = 2\nA3 = x\nA4 = y\n", Variant(), Variant(), 5},     // empties last
+      {"A1 = 1\nA2 = 2\nA3 = x\n", Variant("a"), Variant(), 3},           // before the empty row
+      {"A1 = 1\nA2 = =A1+5\nA3 = 3\nA4 = y\n", Variant(4.0), Variant(), std::nullopt},
+      {"A1 = 1\nA2 = =A1+1\nA3 = 3\nA4 = y\n", Variant(2.5), Variant(), 3},
+      {"A1 = b\nA2 = a\nA3 = c\nA4 = d\n", Variant("e"), Variant(), std::nullopt},
+      {"A1 = a\nB1 = 2\nA2 = a\nB2 = 1\n", Variant("b"), Variant(), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.block);
+    Book b(std::string("[S]\n") + c.block);
+    EXPECT_EQ(SortedPlace(*b.R("A1:C4"), {1, 2}, {c.a, c.b}), c.place);
+    if (!c.place) continue;
+    b.R("A5")->SetValue(c.a);
+    b.R("B5")->SetValue(c.b);
+    b.R("C5")->SetValue(Variant("new"));
+    SortOptions o;
+    o.key1 = b.R("A1");
+    o.key2 = b.R("B1");
+    b.R("A1:C5")->Sort(o);
+    for (std::int32_t r = 1; r <= 5; ++r)
+      if (CStr(b.Sheet()->Cells(r, 3)->Value()) == "new") EXPECT_EQ(r, *c.place);
   }
 }
 

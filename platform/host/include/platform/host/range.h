@@ -49,6 +49,14 @@ struct SortOptions {
 int SortCompare(const platform::automation::Variant& a, const platform::automation::Variant& b,
                 bool matchCase = false);
 
+// Where an ascending `Sort` of the rows of `block` by its columns `keys` (numbered from 1,
+// compared as SortCompare does without case, no header) would put one more row holding
+// `values` (one for each key) that joins the block below its last row: that row's number within
+// the block, from 1. Nothing when the block's rows are not in that order already. The key cells
+// are read where they are stored, so that a long block costs no copies of its values.
+std::optional<std::int32_t> SortedPlace(const Range& block, const std::vector<std::int32_t>& keys,
+                                        const std::vector<platform::automation::Variant>& values);
+
 class Range : public platform::automation::Object {
  public:
   Range(Ref<host::Worksheet> sheet, std::vector<Rect> areas, RangeShape shape = RangeShape::Cells);
