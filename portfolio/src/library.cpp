@@ -6,11 +6,7 @@
 #include "common/frm_color.h"
 #include "hdvo/deal_dialogs.h"
 #include "dialogs.h"
-#include "deals/frm_message.h"
-#include "hdvo/frm_select_ds.h"
 #include "layout/frm_settings.h"
-#include "hdvo/frm_split.h"
-#include "update/update_window.h"
 #include "platform/automation/held_objects.h"
 
 namespace hdvo {

@@ -60,6 +60,24 @@ common::frmColor& TheColorDialog();
 frmBuy& TheBuyDialog();
 frmTransfer& TheTransferDialog();
 
+// The dialogs and windows their topics keep themselves, each made on first use there, and let go
+// here with the rest when the last portfolio object goes.
+// Unloads and drops the message window and its array.
+void ReleaseMessageDialog();
+// Unloads and drops the split dialog.
+void ReleaseSplitDialog();
+// Unloads and drops the data-source chooser.
+void ReleaseSelectDSDialog();
+// The update window's sessions released and the window and dialog with them.
+void ReleaseUpdateWindows();
+
+// The update's state (module DownloadData): the cancel flag and the passes of the next run.
+struct DownloadData {
+  bool CancelDownload = false;
+  std::string DownloadMode;
+};
+DownloadData& Download();
+
 // Back to a freshly loaded library (handler, dialogs, values); for tests.
 void ResetLibraryState();
 
