@@ -11,6 +11,9 @@
 namespace common {
 class frmColor;
 }
+namespace platform::ui {
+class Form;
+}
 
 namespace hdvo {
 
@@ -41,7 +44,8 @@ struct LibraryState {
   std::string PortfolioNumberFormat = "0.00";  // the number format of amounts (GetNumberFormat)
   platform::automation::Ref<frmCreate> CreateDialog;  // made on first use
   platform::automation::Ref<frmDel> DeleteDialog;     // made on first use
-  platform::automation::Ref<frmSettings> SettingsDialog;  // made on first use, kept loaded
+  // The frmSettings, made on first use (by the settings, which know its class), kept loaded.
+  platform::automation::Ref<platform::ui::Form> SettingsDialog;
   platform::automation::Ref<common::frmColor> ColorDialog;  // made on first use
   std::string DividendSource;  // the source of the last dividend update, copied into its requests
   platform::automation::Ref<frmBuy> BuyDialog;            // made on first use
