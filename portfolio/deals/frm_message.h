@@ -47,7 +47,5 @@ class frmMessage : public platform::ui::Form {
 platform::ui::DataArray& GridArray();
 // The window, made on first use.
 frmMessage& TheMessageDialog();
-// Unloads and drops the window and the array (when the last portfolio object goes).
-void ReleaseMessageDialog();
 
 }  // namespace hdvo

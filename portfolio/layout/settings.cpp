@@ -176,4 +176,15 @@ void CPortfolio::ForeColor_BackColor_frmSettings(std::int32_t TitlePortfolioFore
   frame.Exit();
 }
 
+// Made here, where its class is known; the library state holds it as a form, to unload and let
+// go with the other dialogs.
+frmSettings& TheSettingsDialog() {
+  LibraryState& state = State();
+  if (!state.SettingsDialog) {
+    state.SettingsDialog = pa::MakeRef<frmSettings>();
+    state.SettingsDialog->EndDesign();
+  }
+  return static_cast<frmSettings&>(*state.SettingsDialog);
+}
+
 }  // namespace hdvo

@@ -6,11 +6,6 @@
 #include "common/frm_color.h"
 #include "hdvo/deal_dialogs.h"
 #include "dialogs.h"
-#include "deals/frm_message.h"
-#include "hdvo/frm_select_ds.h"
-#include "layout/frm_settings.h"
-#include "hdvo/frm_split.h"
-#include "update/update_window.h"
 #include "platform/automation/held_objects.h"
 
 namespace hdvo {
@@ -84,15 +79,6 @@ frmDel& TheDeleteDialog() {
     state.DeleteDialog->EndDesign();
   }
   return *state.DeleteDialog;
-}
-
-frmSettings& TheSettingsDialog() {
-  LibraryState& state = State();
-  if (!state.SettingsDialog) {
-    state.SettingsDialog = platform::automation::MakeRef<frmSettings>();
-    state.SettingsDialog->EndDesign();
-  }
-  return *state.SettingsDialog;
 }
 
 common::frmColor& TheColorDialog() {

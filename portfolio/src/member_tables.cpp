@@ -3,7 +3,6 @@
 // so members added later take the slots reserved for them here.
 #include <string>
 
-#include "hdvo/cl_sources.h"
 #include "hdvo/cportfolio.h"
 #include "platform/automation/accessors.h"
 #include "platform/automation/class_registry.h"

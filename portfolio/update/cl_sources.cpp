@@ -8,6 +8,7 @@
 #include "common/late_bound.h"
 #include "common/session_calls.h"
 #include "cvdl/interface.h"
+#include "hdvo/cportfolio.h"
 #include "parameters.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/convert.h"

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "common/progress_receiver.h"
+#include "hdvo/library.h"
 #include "platform/automation/object.h"
 #include "platform/automation/variant.h"
 #include "platform/host/fwd.h"
@@ -154,13 +155,5 @@ class frmDividend : public platform::ui::Form {
 // The library's one window and dialog, made when there is none.
 ProgressBarWindow& TheProgressWindow();
 frmDividend& TheDividendDialog();
-// The update's state (module DownloadData): the cancel flag and the passes of the next run.
-struct DownloadData {
-  bool CancelDownload = false;
-  std::string DownloadMode;
-};
-DownloadData& Download();
-// The window's sessions released and the window and dialog with them (the last CPortfolio).
-void ReleaseUpdateWindows();
 
 }  // namespace hdvo

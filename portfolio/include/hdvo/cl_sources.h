@@ -47,7 +47,4 @@ class ClSources : public platform::automation::Object {
   platform::automation::Ref<platform::automation::Object> m_Manager;
 };
 
-// Registers Hdvo4.ClSources.
-void RegisterClSources(platform::automation::ClassRegistry& registry);
-
 }  // namespace hdvo

@@ -481,7 +481,9 @@ class CPortfolio : public platform::automation::Object {
   Variant list_transfer_;
 };
 
-// Registers Hdvo4.CPortfolio.
+// Registers Hdvo4.CPortfolio, and Hdvo4.ClSources with it.
 void RegisterClasses(platform::automation::ClassRegistry& registry);
+// Registers Hdvo4.ClSources (update/cl_sources.cpp).
+void RegisterClSources(platform::automation::ClassRegistry& registry);
 
 }  // namespace hdvo

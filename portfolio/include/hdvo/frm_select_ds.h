@@ -98,7 +98,5 @@ class frmSelectDS_EX : public platform::ui::Form {
 
 // The chooser, made on first use.
 frmSelectDS_EX& TheSelectDSDialog();
-// Unloads and drops it (when the library lets its dialogs go).
-void ReleaseSelectDSDialog();
 
 }  // namespace hdvo

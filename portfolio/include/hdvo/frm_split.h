@@ -105,7 +105,5 @@ class frmSplit : public platform::ui::Form {
 
 // The dialog, made on first use.
 frmSplit& TheSplitDialog();
-// Unloads and drops it (when the last portfolio object goes).
-void ReleaseSplitDialog();
 
 }  // namespace hdvo

@@ -11,6 +11,9 @@
 namespace common {
 class frmColor;
 }
+namespace platform::ui {
+class Form;
+}
 
 namespace hdvo {
 
@@ -41,7 +44,8 @@ struct LibraryState {
   std::string PortfolioNumberFormat = "0.00";  // the number format of amounts (GetNumberFormat)
   platform::automation::Ref<frmCreate> CreateDialog;  // made on first use
   platform::automation::Ref<frmDel> DeleteDialog;     // made on first use
-  platform::automation::Ref<frmSettings> SettingsDialog;  // made on first use, kept loaded
+  // The frmSettings, made on first use (by the settings, which know its class), kept loaded.
+  platform::automation::Ref<platform::ui::Form> SettingsDialog;
   platform::automation::Ref<common::frmColor> ColorDialog;  // made on first use
   std::string DividendSource;  // the source of the last dividend update, copied into its requests
   platform::automation::Ref<frmBuy> BuyDialog;            // made on first use
@@ -59,6 +63,24 @@ common::frmColor& TheColorDialog();
 // The deal and transfer dialogs, made when there is none.
 frmBuy& TheBuyDialog();
 frmTransfer& TheTransferDialog();
+
+// The dialogs and windows their topics keep themselves, each made on first use there, and let go
+// here with the rest when the last portfolio object goes.
+// Unloads and drops the message window and its array.
+void ReleaseMessageDialog();
+// Unloads and drops the split dialog.
+void ReleaseSplitDialog();
+// Unloads and drops the data-source chooser.
+void ReleaseSelectDSDialog();
+// The update window's sessions released and the window and dialog with them.
+void ReleaseUpdateWindows();
+
+// The update's state (module DownloadData): the cancel flag and the passes of the next run.
+struct DownloadData {
+  bool CancelDownload = false;
+  std::string DownloadMode;
+};
+DownloadData& Download();
 
 // Back to a freshly loaded library (handler, dialogs, values); for tests.
 void ResetLibraryState();
