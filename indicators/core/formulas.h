@@ -135,4 +135,30 @@ inline N AtrStep(const N& range, const N& before) {
   return A::Div(A::Add(range, A::Mul(before, A::Num(13))), A::Num(14));
 }
 
+// Over a window from f to l: the change l - f, the velocity (l - f) / lag and the percentage
+// change l x 100 / f - 100.
+template <class N>
+inline N ChangeOf(const N& f, const N& l) {
+  return Arith<N>::Sub(l, f);
+}
+template <class N>
+inline N VelocityOf(const N& f, const N& l, const N& lag) {
+  using A = Arith<N>;
+  return A::Div(A::Sub(l, f), lag);
+}
+template <class N>
+inline N PercentOf(const N& f, const N& l) {
+  using A = Arith<N>;
+  return A::Sub(A::Div(A::Mul(l, A::Num(100)), f), A::Num(100));
+}
+
+// The acceleration over two windows from f through m to e: ((e - m) - (m - f)) / divisor, the
+// divisor formed after the numerator.
+template <class N, class D>
+inline N AccelerationOf(const N& f, const N& m, const N& e, D&& divisor) {
+  using A = Arith<N>;
+  const N numerator = A::Sub(A::Sub(e, m), A::Sub(m, f));
+  return A::Div(numerator, Operand(divisor));
+}
+
 }  // namespace tavex::detail
