@@ -22,6 +22,7 @@ struct Arith;
 template <>
 struct Arith<double> {
   static double Num(std::int16_t v) { return v; }
+  static double Whole(std::int32_t v) { return v; }
   static double Add(double a, double b) { return a + b; }
   static double Sub(double a, double b) { return a - b; }
   static double Mul(double a, double b) { return a * b; }
@@ -35,6 +36,7 @@ struct Arith<double> {
 template <>
 struct Arith<Variant> {
   static Variant Num(std::int16_t v) { return Variant(v); }
+  static Variant Whole(std::int32_t v) { return Variant(v); }
   static Variant Add(const Variant& a, const Variant& b) { return pa::Add(a, b); }
   static Variant Sub(const Variant& a, const Variant& b) { return pa::Sub(a, b); }
   static Variant Mul(const Variant& a, const Variant& b) { return pa::Mul(a, b); }
@@ -159,6 +161,23 @@ inline N AccelerationOf(const N& f, const N& m, const N& e, D&& divisor) {
   using A = Arith<N>;
   const N numerator = A::Sub(A::Sub(e, m), A::Sub(m, f));
   return A::Div(numerator, Operand(divisor));
+}
+
+// The weighted average of a window of lag elements, at(0) the oldest: weights 1 to lag. The
+// Variant arithmetic sums the weights beside the numerator, element by element (so an overflow
+// of that sum comes where it happens); Doubles take the same total at once.
+template <class N, class At>
+inline N WeightedAverageOf(std::int32_t lag, At&& at) {
+  using A = Arith<N>;
+  constexpr bool kDouble = std::is_same_v<N, double>;
+  N numerator = A::Num(0), denominator = A::Num(0);
+  for (std::int32_t w = 1; w <= lag; ++w) {
+    const N weight = A::Whole(w);
+    numerator = A::Add(numerator, A::Mul(weight, at(w - 1)));
+    if constexpr (!kDouble) denominator = A::Add(denominator, weight);
+  }
+  if constexpr (kDouble) denominator = static_cast<double>(std::int64_t{lag} * (std::int64_t{lag} + 1) / 2);
+  return A::Div(numerator, denominator);
 }
 
 }  // namespace tavex::detail
