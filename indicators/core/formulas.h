@@ -180,4 +180,26 @@ inline N WeightedAverageOf(std::int32_t lag, At&& at) {
   return A::Div(numerator, denominator);
 }
 
+// The median price of a bar, (high + low) / 2, and its weighted close, (close x 2 + high + low)
+// / 4, the prices read in that order.
+template <class N>
+inline N MedianPriceOf(const N& high, const N& low) {
+  using A = Arith<N>;
+  return A::Div(A::Add(high, low), A::Num(2));
+}
+template <class N, class C, class H, class L>
+inline N WeightedCloseOf(C&& close, H&& high, L&& low) {
+  using A = Arith<N>;
+  const N twice = A::Mul(Operand(close), A::Num(2));
+  const N withHigh = A::Add(twice, Operand(high));
+  return A::Div(A::Add(withHigh, Operand(low)), A::Num(4));
+}
+
+// The change from a base to a later value in percent of the base: 100 x ((later - base) / base).
+template <class N, class X>
+inline N PercentOfBase(X&& later, const N& base) {
+  using A = Arith<N>;
+  return A::Mul(A::Num(100), A::Div(A::Sub(Operand(later), base), base));
+}
+
 }  // namespace tavex::detail
