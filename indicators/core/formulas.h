@@ -30,6 +30,7 @@ struct Arith<double> {
   static double Abs(double a) { return std::fabs(a); }
   static bool Gt(double a, double b) { return a > b; }
   static bool Lt(double a, double b) { return a < b; }
+  static bool Ne(double a, double b) { return a != b; }
   static double Dbl(double a) { return a; }
 };
 
@@ -45,6 +46,7 @@ struct Arith<Variant> {
   // A comparison with Null holds neither way.
   static bool Gt(const Variant& a, const Variant& b) { return Holds(pa::Gt(a, b)); }
   static bool Lt(const Variant& a, const Variant& b) { return Holds(pa::Lt(a, b)); }
+  static bool Ne(const Variant& a, const Variant& b) { return Holds(pa::Ne(a, b)); }
   static double Dbl(const Variant& a) { return pa::CDbl(a); }
 };
 
@@ -200,6 +202,19 @@ template <class N, class X>
 inline N PercentOfBase(X&& later, const N& base) {
   using A = Arith<N>;
   return A::Mul(A::Num(100), A::Div(A::Sub(Operand(later), base), base));
+}
+
+// The ease of movement of a bar after the one before: the move of the midpoint over the box
+// ratio (volume / 10000) / (high - low), as a Double; 0 where the range or the box is 0.
+template <class N, class HB, class LB, class V>
+inline double EaseOf(const N& high, const N& low, HB&& highBefore, LB&& lowBefore, V&& volume) {
+  using A = Arith<N>;
+  const N two = A::Num(2);
+  const N move =
+      A::Sub(A::Div(A::Add(high, low), two), A::Div(A::Add(Operand(highBefore), Operand(lowBefore)), two));
+  const N range = A::Sub(high, low);
+  const N box = A::Ne(range, A::Num(0)) ? A::Div(A::Div(Operand(volume), A::Num(10000)), range) : A::Num(0);
+  return A::Ne(box, A::Num(0)) ? A::Dbl(A::Div(move, box)) : 0.0;
 }
 
 }  // namespace tavex::detail
