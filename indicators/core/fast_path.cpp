@@ -74,6 +74,43 @@ template <class V, std::size_t L, std::size_t K>
 struct Averages {
   static constexpr std::size_t kBlock = L * K;
 
+  // The sums of J vectors of windows side by side (acc[v] lane l: the window from p + v L + l),
+  // for lag >= L (J - 1). The vector at offset o feeds every accumulator whose window holds it
+  // (v with v L <= o < v L + lag), so that each is loaded once for up to J additions; every
+  // accumulator still takes its window's elements first to last.
+  template <std::size_t Lo, std::size_t Hi, std::size_t... I>
+  [[gnu::always_inline]] static void AddTo(V* acc, const V& t, std::index_sequence<I...>) {
+    ((I >= Lo && I < Hi ? void(acc[I] += t) : void()), ...);
+  }
+  template <std::size_t J, std::size_t Lo, std::size_t Hi>
+  [[gnu::always_inline]] static void Offsets(const double* p, V* acc) {
+    for (std::size_t o = 0; o < L; ++o) {
+      V t;
+      std::memcpy(&t, p + o, sizeof(V));
+      AddTo<Lo, Hi>(acc, t, std::make_index_sequence<J>{});
+    }
+  }
+  // Offsets L g .. L g + L - 1 reach accumulators 0 .. g ...
+  template <std::size_t J, std::size_t... G>
+  [[gnu::always_inline]] static void Head(const double* p, V* acc, std::index_sequence<G...>) {
+    (Offsets<J, 0, G + 1>(p + L * G, acc), ...);
+  }
+  // ... and offsets lag + L g .. lag + L g + L - 1 accumulators g + 1 .. J - 1.
+  template <std::size_t J, std::size_t... G>
+  [[gnu::always_inline]] static void Tail(const double* p, V* acc, std::index_sequence<G...>) {
+    (Offsets<J, G + 1, J>(p + L * G, acc), ...);
+  }
+  template <std::size_t J>
+  [[gnu::always_inline]] static void Shared(const double* p, std::size_t lag, V* acc) {
+    Head<J>(p, acc, std::make_index_sequence<J - 1>{});
+    for (std::size_t o = L * (J - 1); o < lag; ++o) {
+      V t;
+      std::memcpy(&t, p + o, sizeof(V));
+      AddTo<0, J>(acc, t, std::make_index_sequence<J>{});
+    }
+    Tail<J>(p + lag, acc, std::make_index_sequence<J - 1>{});
+  }
+
   [[gnu::always_inline]] static bool Run(const double* x, std::size_t windows, std::size_t lag, double* out) {
     const double divisor = static_cast<double>(lag);
     V check{};
@@ -93,12 +130,19 @@ struct Averages {
       if (pending) finish(w - kBlock);
       V acc[K];
       for (auto& a : acc) a = V{};
-      for (std::size_t k = 0; k < lag; ++k) {
-        const double* p = x + w + k;
-        for (std::size_t v = 0; v < K; ++v) {
-          V t;
-          std::memcpy(&t, p + v * L, sizeof(V));
-          acc[v] += t;
+      if (lag >= L * (K - 1)) {
+        Shared<K>(x + w, lag, acc);
+      } else if (lag >= L * (K / 2 - 1)) {
+        Shared<K / 2>(x + w, lag, acc);
+        Shared<K / 2>(x + w + kBlock / 2, lag, acc + K / 2);
+      } else {
+        for (std::size_t k = 0; k < lag; ++k) {
+          const double* p = x + w + k;
+          for (std::size_t v = 0; v < K; ++v) {
+            V t;
+            std::memcpy(&t, p + v * L, sizeof(V));
+            acc[v] += t;
+          }
         }
       }
       for (std::size_t v = 0; v < K; ++v) sums[v] = acc[v];

@@ -22,6 +22,7 @@ struct Arith;
 template <>
 struct Arith<double> {
   static double Num(std::int16_t v) { return v; }
+  static double Whole(std::int32_t v) { return v; }
   static double Add(double a, double b) { return a + b; }
   static double Sub(double a, double b) { return a - b; }
   static double Mul(double a, double b) { return a * b; }
@@ -29,12 +30,14 @@ struct Arith<double> {
   static double Abs(double a) { return std::fabs(a); }
   static bool Gt(double a, double b) { return a > b; }
   static bool Lt(double a, double b) { return a < b; }
+  static bool Ne(double a, double b) { return a != b; }
   static double Dbl(double a) { return a; }
 };
 
 template <>
 struct Arith<Variant> {
   static Variant Num(std::int16_t v) { return Variant(v); }
+  static Variant Whole(std::int32_t v) { return Variant(v); }
   static Variant Add(const Variant& a, const Variant& b) { return pa::Add(a, b); }
   static Variant Sub(const Variant& a, const Variant& b) { return pa::Sub(a, b); }
   static Variant Mul(const Variant& a, const Variant& b) { return pa::Mul(a, b); }
@@ -43,6 +46,7 @@ struct Arith<Variant> {
   // A comparison with Null holds neither way.
   static bool Gt(const Variant& a, const Variant& b) { return Holds(pa::Gt(a, b)); }
   static bool Lt(const Variant& a, const Variant& b) { return Holds(pa::Lt(a, b)); }
+  static bool Ne(const Variant& a, const Variant& b) { return Holds(pa::Ne(a, b)); }
   static double Dbl(const Variant& a) { return pa::CDbl(a); }
 };
 
@@ -133,6 +137,84 @@ template <class N>
 inline N AtrStep(const N& range, const N& before) {
   using A = Arith<N>;
   return A::Div(A::Add(range, A::Mul(before, A::Num(13))), A::Num(14));
+}
+
+// Over a window from f to l: the change l - f, the velocity (l - f) / lag and the percentage
+// change l x 100 / f - 100.
+template <class N>
+inline N ChangeOf(const N& f, const N& l) {
+  return Arith<N>::Sub(l, f);
+}
+template <class N>
+inline N VelocityOf(const N& f, const N& l, const N& lag) {
+  using A = Arith<N>;
+  return A::Div(A::Sub(l, f), lag);
+}
+template <class N>
+inline N PercentOf(const N& f, const N& l) {
+  using A = Arith<N>;
+  return A::Sub(A::Div(A::Mul(l, A::Num(100)), f), A::Num(100));
+}
+
+// The acceleration over two windows from f through m to e: ((e - m) - (m - f)) / divisor, the
+// divisor formed after the numerator.
+template <class N, class D>
+inline N AccelerationOf(const N& f, const N& m, const N& e, D&& divisor) {
+  using A = Arith<N>;
+  const N numerator = A::Sub(A::Sub(e, m), A::Sub(m, f));
+  return A::Div(numerator, Operand(divisor));
+}
+
+// The weighted average of a window of lag elements, at(0) the oldest: weights 1 to lag. The
+// Variant arithmetic sums the weights beside the numerator, element by element (so an overflow
+// of that sum comes where it happens); Doubles take the same total at once.
+template <class N, class At>
+inline N WeightedAverageOf(std::int32_t lag, At&& at) {
+  using A = Arith<N>;
+  constexpr bool kDouble = std::is_same_v<N, double>;
+  N numerator = A::Num(0), denominator = A::Num(0);
+  for (std::int32_t w = 1; w <= lag; ++w) {
+    const N weight = A::Whole(w);
+    numerator = A::Add(numerator, A::Mul(weight, at(w - 1)));
+    if constexpr (!kDouble) denominator = A::Add(denominator, weight);
+  }
+  if constexpr (kDouble) denominator = static_cast<double>(std::int64_t{lag} * (std::int64_t{lag} + 1) / 2);
+  return A::Div(numerator, denominator);
+}
+
+// The median price of a bar, (high + low) / 2, and its weighted close, (close x 2 + high + low)
+// / 4, the prices read in that order.
+template <class N>
+inline N MedianPriceOf(const N& high, const N& low) {
+  using A = Arith<N>;
+  return A::Div(A::Add(high, low), A::Num(2));
+}
+template <class N, class C, class H, class L>
+inline N WeightedCloseOf(C&& close, H&& high, L&& low) {
+  using A = Arith<N>;
+  const N twice = A::Mul(Operand(close), A::Num(2));
+  const N withHigh = A::Add(twice, Operand(high));
+  return A::Div(A::Add(withHigh, Operand(low)), A::Num(4));
+}
+
+// The change from a base to a later value in percent of the base: 100 x ((later - base) / base).
+template <class N, class X>
+inline N PercentOfBase(X&& later, const N& base) {
+  using A = Arith<N>;
+  return A::Mul(A::Num(100), A::Div(A::Sub(Operand(later), base), base));
+}
+
+// The ease of movement of a bar after the one before: the move of the midpoint over the box
+// ratio (volume / 10000) / (high - low), as a Double; 0 where the range or the box is 0.
+template <class N, class HB, class LB, class V>
+inline double EaseOf(const N& high, const N& low, HB&& highBefore, LB&& lowBefore, V&& volume) {
+  using A = Arith<N>;
+  const N two = A::Num(2);
+  const N move =
+      A::Sub(A::Div(A::Add(high, low), two), A::Div(A::Add(Operand(highBefore), Operand(lowBefore)), two));
+  const N range = A::Sub(high, low);
+  const N box = A::Ne(range, A::Num(0)) ? A::Div(A::Div(Operand(volume), A::Num(10000)), range) : A::Num(0);
+  return A::Ne(box, A::Num(0)) ? A::Dbl(A::Div(move, box)) : 0.0;
 }
 
 }  // namespace tavex::detail

@@ -88,13 +88,10 @@ inline bool EmaPrSlots(const double* x, std::size_t count, std::int32_t lag, dou
 // the points before lag are left Empty.
 inline bool LwmaSlots(const double* x, std::size_t count, std::int32_t lag, double* out) {
   const auto l = static_cast<std::size_t>(lag);
-  const double denominator = static_cast<double>(std::int64_t{lag} * (std::int64_t{lag} + 1) / 2);
   std::uint64_t bad = 0;
   for (std::size_t p = 0; p + 1 < l && p < count; ++p) out[p] = mark::Empty();
   for (std::size_t w = 0; w + l <= count; ++w) {
-    double numerator = 0;
-    for (std::size_t k = 0; k < l; ++k) numerator = numerator + static_cast<double>(k + 1) * x[w + k];
-    const double v = numerator / denominator;
+    const double v = WeightedAverageOf<double>(lag, [&](std::int32_t k) { return x[w + static_cast<std::size_t>(k)]; });
     TrackFinite(bad, v);
     out[w + l - 1] = v;
   }

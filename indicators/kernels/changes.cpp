@@ -1,6 +1,7 @@
 // Changes, percentage changes, velocity and acceleration over a period.
 #include <algorithm>
 
+#include "core/formulas.h"
 #include "core/frame.h"
 #include "core/plain.h"
 
@@ -10,15 +11,9 @@ using namespace detail;
 
 namespace {
 
-// L x 100 / F - 100.
-Variant Percent(const Variant& first, const Variant& last) {
-  return pa::Sub(pa::Div(pa::Mul(last, I2(100)), first), I2(100));
-}
-
-// ((E - M) - (M - F)) / (Lag x Lag), the product formed as a 32-bit integer.
+// The acceleration's divisor Lag x Lag, formed as a 32-bit integer.
 Variant Accel(const Variant& f, const Variant& m, const Variant& e, std::int32_t lag) {
-  const Variant numerator = pa::Sub(pa::Sub(e, m), pa::Sub(m, f));
-  return pa::Div(numerator, Variant(Narrow(std::int64_t{lag} * lag)));
+  return AccelerationOf(f, m, e, [lag] { return Variant(Narrow(std::int64_t{lag} * lag)); });
 }
 
 }  // namespace
@@ -33,13 +28,13 @@ double Class1::WindowChange(Variant& InpArray, std::int32_t& Lag, double& Out, C
     const Variant& l = El(in, std::int64_t{state_.InpLBound} + Lag - 1);
     switch (kind) {
       case ChangeKind::Change:
-        Out = pa::CDbl(pa::Sub(l, f));
+        Out = pa::CDbl(ChangeOf(f, l));
         break;
       case ChangeKind::Percent:
-        if (Holds(pa::Ne(f, I2(0)))) Out = pa::CDbl(Percent(f, l));
+        if (Holds(pa::Ne(f, I2(0)))) Out = pa::CDbl(PercentOf(f, l));
         break;
       case ChangeKind::Velocity:
-        Out = pa::CDbl(pa::Div(pa::Sub(l, f), Variant(Lag)));
+        Out = pa::CDbl(VelocityOf(f, l, Variant(Lag)));
         break;
     }
     return state_.ResultCode = 0;
@@ -74,7 +69,7 @@ double Class1::SeriesChange(Variant& InpArray, Variant& OutMas, std::int32_t& La
       switch (kind) {
         case ChangeKind::Change:
           done = run([](double f, double l, std::uint64_t& bad) {
-            const double v = l - f;
+            const double v = ChangeOf(f, l);
             TrackFinite(bad, v);
             return v;
           });
@@ -82,14 +77,14 @@ double Class1::SeriesChange(Variant& InpArray, Variant& OutMas, std::int32_t& La
         case ChangeKind::Percent:
           done = run([](double f, double l, std::uint64_t& bad) {
             if (f == 0 || l == 0) return mark::Integer(0);
-            const double v = (l * 100.0) / f - 100.0;
+            const double v = PercentOf(f, l);
             TrackFinite(bad, v);
             return v;
           });
           break;
         case ChangeKind::Velocity:
           done = run([divisor](double f, double l, std::uint64_t& bad) {
-            const double v = (l - f) / divisor;
+            const double v = VelocityOf(f, l, divisor);
             TrackFinite(bad, v);
             return v;
           });
@@ -105,20 +100,20 @@ double Class1::SeriesChange(Variant& InpArray, Variant& OutMas, std::int32_t& La
       const Variant& l = El(in, j);
       switch (kind) {
         case ChangeKind::Change:
-          Put(out, i, pa::Sub(l, f));
+          Put(out, i, ChangeOf(f, l));
           break;
         case ChangeKind::Percent: {
           // Both tests are made; Null in either is not taken.
           const Variant firstNonZero = pa::Ne(f, I2(0));
           const Variant lastNonZero = pa::Ne(l, I2(0));
           if (Holds(firstNonZero) && Holds(lastNonZero))
-            Put(out, i, Percent(f, l));
+            Put(out, i, PercentOf(f, l));
           else
             Put(out, i, I2(0));
           break;
         }
         case ChangeKind::Velocity:
-          Put(out, i, pa::Div(pa::Sub(l, f), Variant(Lag)));
+          Put(out, i, VelocityOf(f, l, Variant(Lag)));
           break;
       }
       --i;
@@ -180,7 +175,7 @@ double Class1::AccelerationSingle_(Variant& InpArray, Variant& OutMas, std::int3
       const double divisor = static_cast<double>(std::int64_t{Lag} * Lag);
       for (std::size_t i = out.size(), j = x.size(); j >= 2 * lag - 1 && i >= 1; --i, --j) {
         const double f = x[j - 2 * lag + 1], m = x[j - lag], e = x[j - 1];
-        out[i - 1] = ((e - m) - (m - f)) / divisor;
+        out[i - 1] = AccelerationOf(f, m, e, divisor);
       }
       if (path.Commit()) return state_.ResultCode = 0;
     }

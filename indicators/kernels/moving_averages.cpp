@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "core/fast_path.h"
+#include "core/formulas.h"
 #include "core/frame.h"
 #include "core/plain.h"
 
@@ -11,16 +12,9 @@ using namespace detail;
 
 namespace {
 
-// The weighted average of `lag` elements from `first` on: weights 1 (oldest) to lag (newest),
-// numerator and denominator kept as Variants.
+// The weighted average of `lag` elements from `first` on, kept as Variants.
 Variant WeightedWindow(const SafeArray& in, std::int64_t first, std::int32_t lag) {
-  Variant numerator(std::int16_t{0}), denominator(std::int16_t{0});
-  for (std::int32_t w = 1; w <= lag; ++w) {
-    const Variant weight(w);
-    numerator = pa::Add(numerator, pa::Mul(weight, El(in, first + w - 1)));
-    denominator = pa::Add(denominator, weight);
-  }
-  return pa::Div(numerator, denominator);
+  return WeightedAverageOf<Variant>(lag, [&](std::int32_t k) -> const Variant& { return El(in, first + k); });
 }
 
 }  // namespace
@@ -102,12 +96,8 @@ double Class1::LinWgtMvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32
       const double* x = path.In(0).data();
       double* out = path.Out().data();
       const auto lag = static_cast<std::size_t>(Lag);
-      const double denominator = static_cast<double>(std::int64_t{Lag} * (std::int64_t{Lag} + 1) / 2);
-      for (std::size_t w = 0; w < static_cast<std::size_t>(windows); ++w) {
-        double numerator = 0;
-        for (std::size_t k = 0; k < lag; ++k) numerator = numerator + static_cast<double>(k + 1) * x[w + k];
-        out[w + lag - 1] = numerator / denominator;
-      }
+      for (std::size_t w = 0; w < static_cast<std::size_t>(windows); ++w)
+        out[w + lag - 1] = WeightedAverageOf<double>(Lag, [&](std::int32_t k) { return x[w + static_cast<std::size_t>(k)]; });
       if (path.Commit()) return state_.ResultCode = 0;
     }
     const SafeArray& in = InpArray.Array();

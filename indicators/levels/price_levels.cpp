@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/formulas.h"
 #include "core/frame.h"
 #include "core/plain.h"
 #include "core/plain_kernels.h"
@@ -154,7 +155,7 @@ double Class1::MedianPriceSingle_(Variant& HighRange, Variant& LowRange, Variant
         double* __restrict v = o;
         std::uint64_t bad = 0;
         for (std::size_t k = 0; k < count; ++k) {
-          v[k] = (h[k] + l[k]) / 2;
+          v[k] = MedianPriceOf(h[k], l[k]);
           TrackFinite(bad, v[k]);
         }
         return bad;
@@ -166,7 +167,7 @@ double Class1::MedianPriceSingle_(Variant& HighRange, Variant& LowRange, Variant
     SafeArray& out = OutMas.Array();
     std::int64_t k = ob.lower;
     for (std::int64_t j = hb.lower; j <= hb.upper; ++j, ++k)
-      Put(out, k, pa::Div(pa::Add(El(high, j), El(low, j)), I2(2)));
+      Put(out, k, MedianPriceOf(El(high, j), El(low, j)));
     return state_.ResultCode = 0;
   });
 }
@@ -184,7 +185,7 @@ double Class1::WeightedCloseSingle_(Variant& CloseRange, Variant& HighRange, Var
       std::vector<double>& out = path.Out();
       for (std::int64_t k = 0; k < count; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        out[i] = ((c[i] * 2 + h[i]) + l[i]) / 4;
+        out[i] = WeightedCloseOf<double>(c[i], h[i], l[i]);
       }
       if (path.Commit()) return state_.ResultCode = 0;
     }
@@ -193,9 +194,10 @@ double Class1::WeightedCloseSingle_(Variant& CloseRange, Variant& HighRange, Var
     const SafeArray& low = LowRange.Array();
     SafeArray& out = OutMas.Array();
     for (std::int64_t k = 0; k < count; ++k) {
-      const Variant v = pa::Add(pa::Add(pa::Mul(El(close, cb.lower + k), I2(2)), El(high, hb.lower + k)),
-                                El(low, lb.lower + k));
-      Put(out, ob.lower + k, pa::Div(v, I2(4)));
+      const auto c = [&]() -> const Variant& { return El(close, cb.lower + k); };
+      const auto h = [&]() -> const Variant& { return El(high, hb.lower + k); };
+      const auto l = [&]() -> const Variant& { return El(low, lb.lower + k); };
+      Put(out, ob.lower + k, WeightedCloseOf<Variant>(c, h, l));
     }
     return state_.ResultCode = 0;
   });

@@ -126,7 +126,10 @@ double Class1::WilderRSISingle_(Variant& InpArray, Variant& OutMas, std::int32_t
         before = now;
       }
       out[w - 1].SetDouble(Rsi(u, d));
-      const double keep = static_cast<double>(Lag) - 1;
+      // The period in a local: the stores into the output could alias Lag and make every step
+      // read it again.
+      const std::int32_t lag = Lag;
+      const double keep = static_cast<double>(lag) - 1;
       for (std::size_t p = w; p < count; ++p) {
         const double now = LoadFinite(x[p], bad);
         const double g = Gain(before, now), l = Loss(before, now);
@@ -134,8 +137,8 @@ double Class1::WilderRSISingle_(Variant& InpArray, Variant& OutMas, std::int32_t
           u += g;
           d += l;
         } else {
-          u = WilderStep(keep, u, Lag, g);
-          d = WilderStep(keep, d, Lag, l);
+          u = WilderStep(keep, u, lag, g);
+          d = WilderStep(keep, d, lag, l);
         }
         TrackFinite(bad, u);
         TrackFinite(bad, d);

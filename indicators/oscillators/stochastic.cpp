@@ -48,12 +48,10 @@ bool AverageSlots(char letter, const std::vector<double>& x, std::int32_t lag, s
     case 'E':
       return EmaSlots(x.data(), x.size(), lag, out.data());
     case 'L': {
-      const double denominator = static_cast<double>(std::int64_t{lag} * (std::int64_t{lag} + 1) / 2);
       std::uint64_t bad = 0;
       for (std::size_t w = 0; w + l <= x.size(); ++w) {
-        double numerator = 0;
-        for (std::size_t k = 0; k < l; ++k) numerator = numerator + static_cast<double>(k + 1) * x[w + k];
-        const double v = numerator / denominator;
+        const double v =
+            WeightedAverageOf<double>(lag, [&](std::int32_t k) { return x[w + static_cast<std::size_t>(k)]; });
         TrackFinite(bad, v);
         out[w + l - 1] = v;
       }

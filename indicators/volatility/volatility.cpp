@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/fast_path.h"
+#include "core/formulas.h"
 #include "core/frame.h"
 #include "core/plain.h"
 #include "core/plain_kernels.h"
@@ -62,7 +63,7 @@ double Class1::Volatility_(Variant& InpArray, std::int32_t& Lag, double& Out) {
     const SafeArray& in = InpArray.Array();
     const Variant& base = El(in, b.lower);
     if (Holds(pa::Ne(base, I2(0))))
-      Out = pa::CDbl(pa::Mul(I2(100), pa::Div(pa::Sub(El(in, std::int64_t{b.lower} + Lag), base), base)));
+      Out = pa::CDbl(PercentOfBase([&]() -> const Variant& { return El(in, std::int64_t{b.lower} + Lag); }, base));
     return state_.ResultCode = 0;
   });
 }
@@ -79,7 +80,7 @@ double Class1::VolatilitySingle_(Variant& InpArray, Variant& OutMas, std::int32_
       const auto lag = static_cast<std::size_t>(Lag);
       for (std::size_t p = lag; p < x.size(); ++p) {
         const double b = x[p - lag];
-        out[p] = b != 0 ? 100.0 * ((x[p] - b) / b) : mark::Null();
+        out[p] = b != 0 ? PercentOfBase(x[p], b) : mark::Null();
       }
       if (path.Commit()) return state_.ResultCode = 0;
     }
@@ -88,7 +89,8 @@ double Class1::VolatilitySingle_(Variant& InpArray, Variant& OutMas, std::int32_
     for (std::int64_t p = std::int64_t{Lag} + 1; p <= n; ++p) {
       const Variant& b = El(in, ib.lower + p - Lag - 1);
       if (Holds(pa::Ne(b, I2(0))))
-        Put(out, ob.lower + p - 1, pa::Mul(I2(100), pa::Div(pa::Sub(El(in, ib.lower + p - 1), b), b)));
+        Put(out, ob.lower + p - 1,
+            PercentOfBase([&]() -> const Variant& { return El(in, ib.lower + p - 1); }, b));
       else
         Put(out, ob.lower + p - 1, Variant::Null());
     }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/fast_path.h"
+#include "core/formulas.h"
 #include "core/frame.h"
 #include "core/plain.h"
 #include "core/plain_kernels.h"
@@ -18,20 +19,14 @@ namespace {
 double EaseValue(const SafeArray& h, const SafeArray& l, const SafeArray& v, std::int64_t i) {
   const Variant& hi = El(h, i);
   const Variant& lo = El(l, i);
-  const Variant two(std::int16_t{2});
-  const Variant move =
-      pa::Sub(pa::Div(pa::Add(hi, lo), two), pa::Div(pa::Add(El(h, i - 1), El(l, i - 1)), two));
-  const Variant range = pa::Sub(hi, lo);
-  const Variant box = Differ(range, I2(0)) ? pa::Div(pa::Div(El(v, i), I2(10000)), range) : I2(0);
-  return Differ(box, I2(0)) ? pa::CDbl(pa::Div(move, box)) : 0.0;
+  return EaseOf(
+      hi, lo, [&]() -> const Variant& { return El(h, i - 1); }, [&]() -> const Variant& { return El(l, i - 1); },
+      [&]() -> const Variant& { return El(v, i); });
 }
 
 double EaseValue(const std::vector<double>& h, const std::vector<double>& l, const std::vector<double>& v,
                  std::size_t i) {
-  const double move = (h[i] + l[i]) / 2 - (h[i - 1] + l[i - 1]) / 2;
-  const double range = h[i] - l[i];
-  const double box = range != 0 ? (v[i] / 10000) / range : 0.0;
-  return box != 0 ? move / box : 0.0;
+  return EaseOf(h[i], l[i], h[i - 1], l[i - 1], v[i]);
 }
 
 // The values of bars 2 .. n as a work array of Doubles numbered from 1; element n is 0.

@@ -56,6 +56,7 @@ inline bool SameLower(std::initializer_list<Bounds> arrays, std::int64_t lower) 
 #include <cmath>
 #include <vector>
 
+#include "core/formulas.h"
 #include "core/plain.h"
 
 namespace tavex::detail {
@@ -64,12 +65,9 @@ namespace tavex::detail {
 // oldest weight 1, for every window of `count` values; false when a value is not finite.
 inline bool WeightedSlots(const double* x, std::size_t count, std::int32_t lag, double* out) {
   const auto l = static_cast<std::size_t>(lag);
-  const double denominator = static_cast<double>(std::int64_t{lag} * (std::int64_t{lag} + 1) / 2);
   std::uint64_t bad = 0;
   for (std::size_t w = 0; w + l <= count; ++w) {
-    double numerator = 0;
-    for (std::size_t k = 0; k < l; ++k) numerator = numerator + static_cast<double>(k + 1) * x[w + k];
-    out[w + l - 1] = numerator / denominator;
+    out[w + l - 1] = WeightedAverageOf<double>(lag, [&](std::int32_t k) { return x[w + static_cast<std::size_t>(k)]; });
     TrackFinite(bad, out[w + l - 1]);
   }
   return bad == 0;
