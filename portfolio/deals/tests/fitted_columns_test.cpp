@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hdvo/exchange_titles.h"
 #include "hdvo/frm_split.h"
 #include "undo_support.h"
 
@@ -102,6 +103,24 @@ TEST_F(FittedColumnsTest, EachCommandOfATradingDayLeavesTheWidthsOfAWholeFit) {
              .Press("cmdBuy");
          pf_->PortfolioSplit();
        }},
+      {"import into P2",
+       [&] {
+         Ref<ph::Workbook> exchange = app_->Workbooks()->Add();
+         ph::Worksheet& sheet = *exchange->Worksheets()->Item(Variant(1));
+         // A long symbol and a large quantity: P2's columns have to grow.
+         const std::vector<std::string> row = {"Imported", "LONGSYMBOLNAME",     "1/2/2024 10:30:00", "",
+                                               "Long",     "Stocks(Securities)", "1234567",           "12.5"};
+         for (std::size_t c = 0; c < exchange::kTitleTexts.size(); ++c)
+           sheet.Cells(1, static_cast<std::int32_t>(c + 1))->SetValue(Variant(std::string(exchange::kTitleTexts[c])));
+         for (std::size_t c = 0; c < row.size(); ++c)
+           if (!row[c].empty()) sheet.Cells(2, static_cast<std::int32_t>(c + 1))->SetValue(Variant(row[c]));
+         sheet.Activate();
+         script_.Choose("cmbPortfolio", book_->Name() + " - P2").Press("cmdDelete").Answer(pu::vbOK);
+         pf_->ImportPortfolio();
+         exchange->Close(Variant(false));
+         book_->Activate();
+         Sheet("P1").Select();
+       }},
       {"undo",
        [&] {
          const std::int32_t row = TrancheRow("IBMCORPORATION");
@@ -122,7 +141,7 @@ TEST_F(FittedColumnsTest, EachCommandOfATradingDayLeavesTheWidthsOfAWholeFit) {
     EXPECT_EQ(Differences(after, Widths()), "");
     EXPECT_EQ(app_->ActiveSheet()->Name(), "P1");
   }
-  EXPECT_TRUE(Boxes().size() <= 1u);  // the undo's report
+  EXPECT_EQ(Boxes().size(), 2u);  // the reports of the import and of the undo
 }
 
 }  // namespace
