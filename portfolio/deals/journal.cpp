@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "deal_values.h"
@@ -83,12 +84,14 @@ JournalPlace PlaceFrom(ph::Worksheet& sheet, ph::Range& title, std::int32_t end,
   SortPlan plan;
   if (end > first) {
     // The journal's rows, group, symbol and date only, as the sort reads them.
-    const Variant stored =
+    Variant stored =
         sheet.Range(Variant(title.Cells(3, 1)), Variant(title.Cells(end - title.Row(), 3)))->Value2();
-    const pa::SafeArray& rows = stored.Array();
+    pa::SafeArray& rows = stored.Array();
     const std::int32_t count = end - first;
-    for (std::int32_t r = 1; r <= count; ++r) plan.Add({rows.Get(r, 1), rows.Get(r, 2), rows.Get(r, 3)});
     place.last_keys = {rows.Get(count, 1), rows.Get(count, 2), rows.Get(count, 3)};
+    // The keys are taken over from the read, not copied once more.
+    for (std::int32_t r = 1; r <= count; ++r)
+      plan.Add({std::move(rows.At(r, 1)), std::move(rows.At(r, 2)), std::move(rows.At(r, 3))});
     // A last row without any key cannot show that the rows moved.
     if (std::all_of(place.last_keys.begin(), place.last_keys.end(),
                     [](const Variant& v) { return v.IsEmpty(); }))
