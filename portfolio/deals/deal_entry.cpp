@@ -200,7 +200,13 @@ void CPortfolio::Buy_SellShort(const std::string& operation, const std::string& 
   });
   frame.Step([&] {
     const std::string fit = platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
-    if (pa::CBool(Variant(fit))) IncludeAutoFit(*App().ActiveWorkbook());
+    if (!pa::CBool(Variant(fit))) return;
+    // The deal wrote its portfolio's rows, cash cells and journal, and through them "Total".
+    ph::Workbook& active = *App().ActiveWorkbook();
+    if (active.Name() == book)
+      IncludeAutoFit(active, {sheet});
+    else
+      IncludeAutoFit(active);
   });
   frame.Exit();
 }

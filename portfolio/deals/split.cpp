@@ -191,7 +191,12 @@ void CPortfolio::PortfolioSplit() {
   });
   frame.Step([&] {
     const std::string fit = platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
-    if (pa::CBool(Variant(fit))) IncludeAutoFit(*App().ActiveWorkbook());
+    if (!pa::CBool(Variant(fit))) return;
+    ph::Workbook& active = *App().ActiveWorkbook();
+    if (active.Name() == book_name)
+      IncludeAutoFit(active, {sheet});
+    else
+      IncludeAutoFit(active);
   });
   frame.Exit();
 }

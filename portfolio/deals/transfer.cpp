@@ -2,6 +2,7 @@
 // source (its tranches closed first in, first out) and arrives in the destination as money or
 // as a position entered as a current holding.
 #include <string>
+#include <vector>
 
 #include "deal_checks.h"
 #include "deal_values.h"
@@ -96,7 +97,15 @@ void CPortfolio::Transfer() {
   frame.Step([&] { RunTransfer(); });
   frame.Step([&] {
     const std::string fit = platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
-    if (pa::CBool(Variant(fit))) IncludeAutoFit(*book);
+    if (!pa::CBool(Variant(fit))) return;
+    // Only the two sides' portfolios were booked into, when they are in this workbook.
+    std::vector<std::string> written;
+    for (std::int32_t index : {d.cmbPortfolioIn.ListIndex(), d.cmbPortfolioOut.ListIndex()}) {
+      std::string side_book, side_sheet;
+      Get_PortfolioWorkbookName_Sheet(index, side_book, side_sheet);
+      if (side_book == book->Name() && !side_sheet.empty()) written.push_back(side_sheet);
+    }
+    IncludeAutoFit(*book, written);
   });
   frame.Step([&] {
     book->Activate();

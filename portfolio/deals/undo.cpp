@@ -384,7 +384,7 @@ void CPortfolio::DeleteSymbolTransaction() {
   frame.Step([&] { Delete_TikkerDate_Group_CountALL(book_name, sheet); });
   frame.Step([&] {
     const std::string fit = platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
-    if (pa::CBool(Variant(fit))) IncludeAutoFit(*book);
+    if (pa::CBool(Variant(fit))) IncludeAutoFit(*book, {sheet});
   });
   frame.Step([&] { myBreak(50, sheet, std::to_string(rows), ""); });
   frame.Exit();

@@ -85,7 +85,7 @@ void CPortfolio::ImportPortfolio() {
 
   frame.Step([&] {
     const std::string fit = platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
-    if (pa::CBool(Variant(fit))) IncludeAutoFit(WorkbookNamed(book_name));
+    if (pa::CBool(Variant(fit))) IncludeAutoFit(WorkbookNamed(book_name), {name});
   });
   frame.Step([&] { myBreak(84, book_name, name, ""); });
   frame.Exit();

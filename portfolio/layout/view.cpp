@@ -1,6 +1,7 @@
 // The view of every portfolio sheet, journal and "Total": fitted columns, panes frozen below
 // and right of the title range, and the window zoom.
 #include <string>
+#include <vector>
 
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
@@ -67,19 +68,36 @@ void WalkSheets(CPortfolio& portfolio, common::TracedProcedure& frame, ph::Workb
   EndWalk(frame, workbook, walk);
 }
 
-}  // namespace
-
-void CPortfolio::IncludeAutoFit(ph::Workbook& workbook) {
+// Fits the title columns of each sheet of the walk, or with `written` only those of the named
+// portfolios' sheets and journals and of "Total". The other sheets are still entered as the
+// whole walk enters them, so the active sheet and the messages stay the same either way.
+void FitColumns(CPortfolio& portfolio, ph::Workbook& workbook, const std::vector<std::string>* written) {
   TracedProcedure frame(ErrHandler(), Trace("IncludeAutoFit"));
+  auto fits = [written](const std::string& sheet) {
+    if (!written || SameText(sheet, "Total")) return true;
+    for (const std::string& name : *written)
+      if (SameText(sheet, name) || SameText(sheet, name + kJournalKey)) return true;
+    return false;
+  };
   WalkSheets(
-      *this, frame, workbook,
+      portfolio, frame, workbook,
       [&](const std::string& name) {
         if (HasWorksheet(workbook, name)) return true;
-        myBreak(113);
+        portfolio.myBreak(113);
         return false;
       },
-      [](ph::Range& title) { title.EntireColumn()->AutoFit(); });
+      [&](ph::Range& title) {
+        if (fits(title.Worksheet()->Name())) title.EntireColumn()->AutoFit();
+      });
   frame.Exit();
+}
+
+}  // namespace
+
+void CPortfolio::IncludeAutoFit(ph::Workbook& workbook) { FitColumns(*this, workbook, nullptr); }
+
+void CPortfolio::IncludeAutoFit(ph::Workbook& workbook, const std::vector<std::string>& written) {
+  FitColumns(*this, workbook, &written);
 }
 
 void CPortfolio::IncludeFreeze(const Variant& freeze, ph::Workbook& workbook) {

@@ -1,6 +1,8 @@
 // The order of the position rows foreseen from their keys.
 #include "position_order.h"
 
+#include <utility>
+
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
@@ -23,18 +25,19 @@ std::vector<std::vector<Variant>> KeysOf(ph::Worksheet& sheet, std::int32_t left
   std::vector<std::vector<Variant>> keys;
   if (last < first) return keys;
   auto read = [&](std::int32_t from, std::int32_t to) {
-    const Variant v =
+    Variant v =
         sheet.Range(Variant(sheet.Cells(first, left + from)), Variant(sheet.Cells(last, left + to)))
             ->Value2();
-    if (v.IsArray()) return v.Array();
+    if (v.IsArray()) return std::move(v.Array());
     pa::SafeArray one = pa::SafeArray::Matrix(1, 1);
     one.Set(1, 1, v);
     return one;
   };
-  const pa::SafeArray abc = read(0, 2);
-  const pa::SafeArray f = read(5, 5);
+  pa::SafeArray abc = read(0, 2);
+  pa::SafeArray f = read(5, 5);
+  // The keys are taken over from the reads, not copied once more.
   for (std::int32_t r = 1; r <= last - first + 1; ++r)
-    keys.push_back({abc.Get(r, 1), abc.Get(r, 2), abc.Get(r, 3), f.Get(r, 1)});
+    keys.push_back({std::move(abc.At(r, 1)), std::move(abc.At(r, 2)), std::move(abc.At(r, 3)), std::move(f.At(r, 1))});
   return keys;
 }
 

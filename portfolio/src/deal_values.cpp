@@ -2,6 +2,7 @@
 #include "deal_values.h"
 
 #include <cmath>
+#include <utility>
 
 #include "hdvo/cportfolio.h"
 #include "platform/automation/convert.h"
@@ -70,16 +71,17 @@ const Variant& BodyRows::At(std::int32_t row, std::int32_t column) const {
   if (row < 1 || row > count_ || column < 1 || column > columns_) return empty;
   auto& values = read_[static_cast<std::size_t>(column - 1)];
   if (!values) {
-    const Variant read =
+    Variant read =
         sheet_->Range(Variant(sheet_->Cells(top_, column)), Variant(sheet_->Cells(top_ + count_ - 1, column)))
             ->Value2();
     values.emplace();
     values->reserve(static_cast<std::size_t>(count_));
     if (!read.IsArray()) {
-      values->push_back(read);
+      values->push_back(std::move(read));
     } else {
-      const pa::SafeArray& array = read.Array();
-      for (std::int32_t r = 1; r <= count_; ++r) values->push_back(array.Get(r, 1));
+      // The values are taken over from the read, not copied once more.
+      pa::SafeArray& array = read.Array();
+      for (std::int32_t r = 1; r <= count_; ++r) values->push_back(std::move(array.At(r, 1)));
     }
   }
   return (*values)[static_cast<std::size_t>(row - 1)];

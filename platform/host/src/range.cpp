@@ -985,6 +985,9 @@ std::size_t CodePoints(const std::string& s) {
 void Range::AutoFit() {
   host::Worksheet& ws = Sheet();
   if (ColumnsKind(*this)) {
+    // One read of every cell shown: a formula that many of them depend on is computed once.
+    // Only widths change while it lasts, and no formula reads a width.
+    detail::ReadScope scope;
     for (const Rect& a : areas_)
       for (std::int32_t c = a.left; c <= a.right; ++c) {
         double widest = -1;

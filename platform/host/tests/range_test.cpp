@@ -586,6 +586,22 @@ TEST(RangeLayout, WidthsHeightsAutoFitAndPoints) {
   EXPECT_EQ(Describe(b.R("A1")->RowHeight()), "Double:30");
 }
 
+// A fit reads every formula's result once for all its columns, and what it computed is gone
+// when it ends: a later fit shows the results of the changed inputs.
+TEST(RangeLayout, AutoFitShowsTheFormulasResultsOfTheMomentItRuns) {
+  Book b("[S]\nA1 = 123456789\nB1 = =A1*100\nC1 = =B1&B1\nD1 = =LEN(C1)&C1\n");
+  b.Sheet()->Range("A:D")->AutoFit();
+  auto widths = [&] {
+    std::string out;
+    for (const char* c : {"A1", "B1", "C1", "D1"}) out += Describe(b.R(c)->ColumnWidth()) + " ";
+    return out;
+  };
+  EXPECT_EQ(widths(), "Double:9.71 Double:11.71 Double:22.71 Double:24.71 ");
+  b.R("A1")->SetValue(1);
+  b.Sheet()->Range("A:D")->AutoFit();
+  EXPECT_EQ(widths(), "Double:1.71 Double:3.71 Double:6.71 Double:7.71 ");
+}
+
 TEST(RangeSort, OrdersRowsByKeysWithHeader) {
   Book b("[S]\nA1 = Symbol\nB1 = Qty\nA2 = msft\nB2 = 3\nA3 = IBM\nB3 = 1\nA4 = aapl\nB4 = 2\nA5 = C\n");
   SortOptions o;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "hdvo/deal_kind.h"
 #include "platform/automation/class_registry.h"
@@ -198,6 +199,9 @@ class CPortfolio : public platform::automation::Object {
   // Columns of every portfolio sheet, journal and "Total" fitted; a portfolio whose sheet is
   // gone stops the walk with message 113.
   void IncludeAutoFit(platform::host::Workbook& workbook);
+  // The same walk, fitting only the sheets and journals of the portfolios named in `written`
+  // and "Total": what a command that booked into those portfolios alone can have changed.
+  void IncludeAutoFit(platform::host::Workbook& workbook, const std::vector<std::string>& written);
   // Panes frozen (or unfrozen) below and right of each sheet's title range; `freeze` converts
   // to a Boolean ("True", "False", "1", "0").
   void IncludeFreeze(const Variant& freeze, platform::host::Workbook& workbook);
