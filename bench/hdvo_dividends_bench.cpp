@@ -11,10 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "addins/addins.h"
-#include "bench_home.h"
-#include "hdvo/cportfolio.h"
-#include "hdvo/library.h"
+#include "hdvo_bench_support.h"
 #include "marketbook/built_servers.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
@@ -40,11 +37,10 @@ namespace ph = platform::host;
 namespace ps = platform::system;
 namespace pr = platform::runtime;
 namespace pu = platform::ui;
+using hdvo_bench::Symbol;
 using pa::Variant;
 using platform::net::testing::FixtureReply;
 using platform::net::testing::FixtureServer;
-
-std::string Symbol(int i) { return "S" + std::to_string(1000 + i); }
 
 // The service's address of a symbol's dividends from `start` to `end`.
 std::string Resource(const std::string& symbol, double start, double end) {
@@ -66,11 +62,10 @@ std::string Iso(double day) {
 struct Dividends {
   const double today = pr::Today();
   const double due = today - 300;
-  std::unique_ptr<BenchHome> home = std::make_unique<BenchHome>("hdvo-dividends-bench");
+  hdvo_bench::HoldivoHost host{"hdvo-dividends-bench"};
+  pa::Ref<hdvo::CPortfolio>& pf = host.pf;
   FixtureServer server;
-  pa::Ref<ph::Application> app;
-  pa::Ref<ph::Workbook> addin, book;
-  pa::Ref<hdvo::CPortfolio> pf;
+  pa::Ref<ph::Workbook> book;
   int positions = 0;
 
   explicit Dividends(int positions_) : positions(positions_) {
@@ -92,47 +87,19 @@ struct Dividends {
                    Iso(today - 200) + ",0." + std::to_string(10 + i % 40) + "\n";
       server.Serve(Resource(Symbol(i), due, today), reply);
     }
-    app = ph::Application::Create();
-    const addins::Addin* holdivo = addins::FindAddin("Holdivo.xla");
-    addin = addins::OpenAddinFromText(*app, *holdivo,
-                                      std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
-    pf = pa::MakeRef<hdvo::CPortfolio>();
-    pf->ExcelApplication(Variant(app));
-    pf->ThisWorkbookApplication(Variant(addin));
   }
   ~Dividends() {
     if (book) book->Close(Variant(false));
-    pf = nullptr;
-    app->Quit();
-    hdvo::ResetLibraryState();
   }
   // A new workbook whose portfolio holds a group row, then a symbol row and a tranche row due
   // for dividends for each position.
   void NewBook() {
     if (book) book->Close(Variant(false));
-    book = app->Workbooks()->Add();
+    book = host.app->Workbooks()->Add();
     pf->FirstPortfolio(pf->GetProperty(book->Name(), "kolPortfolio"));
     pf->CreatePortfolio(*book, "P1", "10", "100000", "$", "$", "$", "1", "1");
-    const std::string shares = pf->TWP("J2");
-    const int rows = 1 + 2 * positions;
     ph::Worksheet& ws = *book->FindSheet("P1");
-    ws.Range(Variant("A6:Q" + std::to_string(5 + rows)))->Insert(Variant(ph::xl::ShiftDown));
-    pa::SafeArray block = pa::SafeArray::Matrix(rows, 17);
-    block.At(1, 1) = Variant("Tech");
-    block.At(1, 2) = Variant(std::string(10, ' '));
-    for (int i = 0; i < positions; ++i)
-      for (int k = 0; k < 2; ++k) {
-        const int r = 2 + 2 * i + k;
-        block.At(r, 1) = Variant("Tech");
-        block.At(r, 2) = Variant(Symbol(i));
-        block.At(r, 3) = k == 0 ? Variant(1.0) : Variant::Date(due - 30);
-        if (k == 1) block.At(r, 4) = Variant::Date(due);
-        block.At(r, 6) = Variant(shares);
-        block.At(r, 8) = Variant(10.0);
-        block.At(r, 9) = Variant(20.0);
-        block.At(r, 17) = Variant("YAHOO");
-      }
-    ws.Range(Variant("A6:Q" + std::to_string(5 + rows)))->SetValue(Variant(std::move(block)));
+    hdvo_bench::InsertSharePositions(ws, positions, pf->TWP("J2"), "YAHOO", due - 30, due);
     ws.Activate();
   }
   std::int32_t Booked() {

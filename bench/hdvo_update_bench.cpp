@@ -11,10 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "addins/addins.h"
-#include "bench_home.h"
-#include "hdvo/cportfolio.h"
-#include "hdvo/library.h"
+#include "hdvo_bench_support.h"
 #include "marketbook/built_servers.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
@@ -34,18 +31,16 @@ namespace {
 namespace pa = platform::automation;
 namespace ph = platform::host;
 namespace ps = platform::system;
+using hdvo_bench::Symbol;
 using pa::Variant;
 using platform::net::testing::FixtureReply;
 using platform::net::testing::FixtureServer;
 
-std::string Symbol(int i) { return "S" + std::to_string(1000 + i); }
-
 struct Update {
-  std::unique_ptr<BenchHome> home = std::make_unique<BenchHome>("hdvo-update-bench");
+  hdvo_bench::HoldivoHost host{"hdvo-update-bench"};
+  pa::Ref<hdvo::CPortfolio>& pf = host.pf;
   FixtureServer server;
-  pa::Ref<ph::Application> app = ph::Application::Create();
-  pa::Ref<ph::Workbook> addin, book;
-  pa::Ref<hdvo::CPortfolio> pf;
+  pa::Ref<ph::Workbook> book;
 
   explicit Update(int positions) {
     std::filesystem::create_directories(ps::DriveRoot('C'));
@@ -62,39 +57,10 @@ struct Update {
                    "130.00,\"98.55 - 121.46\",\"158.2B\",\"114.50 - 116.00\",6.60,97.25,\"NAME\",\"NYSE\"\r\n";
       server.Serve("/d/quotes.csv?f=sl1d1t1c1p2ohgvb3b2rt8wj1mepnx&e=.csv&s=" + Symbol(i), reply);
     }
-    const addins::Addin* holdivo = addins::FindAddin("Holdivo.xla");
-    addin = addins::OpenAddinFromText(*app, *holdivo,
-                                      std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
-    book = app->Workbooks()->Add();
-    pf = pa::MakeRef<hdvo::CPortfolio>();
-    pf->ExcelApplication(Variant(app));
-    pf->ThisWorkbookApplication(Variant(addin));
+    book = host.app->Workbooks()->Add();
     pf->CreatePortfolio(*book, "P1", "10", "100000", "$", "$", "$", "1", "1");
-    // A group row, then a symbol row and a tranche row for each position.
-    const std::string shares = pf->TWP("J2");
-    const int rows = 1 + 2 * positions;
-    ph::Worksheet& ws = *book->FindSheet("P1");
-    ws.Range(Variant("A6:Q" + std::to_string(5 + rows)))->Insert(Variant(ph::xl::ShiftDown));
-    pa::SafeArray block = pa::SafeArray::Matrix(rows, 17);
-    block.At(1, 1) = Variant("Tech");
-    block.At(1, 2) = Variant(std::string(10, ' '));
-    for (int i = 0; i < positions; ++i)
-      for (int k = 0; k < 2; ++k) {
-        const int r = 2 + 2 * i + k;
-        block.At(r, 1) = Variant("Tech");
-        block.At(r, 2) = Variant(Symbol(i));
-        block.At(r, 3) = k == 0 ? Variant(1.0) : Variant::Date(39000);
-        block.At(r, 6) = Variant(shares);
-        block.At(r, 8) = Variant(10.0);
-        block.At(r, 9) = Variant(20.0);
-        block.At(r, 17) = Variant("YAHOOREALTIME");
-      }
-    ws.Range(Variant("A6:Q" + std::to_string(5 + rows)))->SetValue(Variant(std::move(block)));
-  }
-  ~Update() {
-    pf = nullptr;
-    app->Quit();
-    hdvo::ResetLibraryState();
+    hdvo_bench::InsertSharePositions(*book->FindSheet("P1"), positions, pf->TWP("J2"), "YAHOOREALTIME",
+                                     39000);
   }
 };
 
@@ -159,26 +125,17 @@ struct Chain : Update {
     reply.body = ChainPage(rows);
     server.Serve("/options/?s=NYMEX_CL", reply);
     const std::string calls = pf->TWP("J3");
-    const int lines = 1 + 2 * contracts;
-    ph::Worksheet& ws = *book->FindSheet("P1");
-    ws.Range(Variant("A6:Q" + std::to_string(5 + lines)))->Insert(Variant(ph::xl::ShiftDown));
-    pa::SafeArray block = pa::SafeArray::Matrix(lines, 17);
-    block.At(1, 1) = Variant("Oil");
-    block.At(1, 2) = Variant(std::string(10, ' '));
     // The contracts spread over the chain, so that each search reaches far into it.
-    for (int i = 0; i < contracts; ++i)
-      for (int k = 0; k < 2; ++k) {
-        const int r = 2 + 2 * i + k;
-        block.At(r, 1) = Variant("Oil");
-        block.At(r, 2) = Variant("C" + std::to_string(static_cast<long long>(i) * rows / contracts));
-        block.At(r, 3) = k == 0 ? Variant(1.0) : Variant::Date(39000);
-        block.At(r, 6) = Variant(calls);
-        block.At(r, 7) = k == 0 ? Variant("CL") : Variant(60.0);
-        block.At(r, 8) = Variant(1.0);
-        block.At(r, 9) = Variant(2.0);
-        block.At(r, 17) = Variant("INOOPTIONS(NYMEX)");
-      }
-    ws.Range(Variant("A6:Q" + std::to_string(5 + lines)))->SetValue(Variant(std::move(block)));
+    hdvo_bench::InsertPositions(
+        *book->FindSheet("P1"), "Oil", contracts, [&](pa::SafeArray& block, int r, int i, int k) {
+          block.At(r, 2) = Variant("C" + std::to_string(static_cast<long long>(i) * rows / contracts));
+          block.At(r, 3) = k == 0 ? Variant(1.0) : Variant::Date(39000);
+          block.At(r, 6) = Variant(calls);
+          block.At(r, 7) = k == 0 ? Variant("CL") : Variant(60.0);
+          block.At(r, 8) = Variant(1.0);
+          block.At(r, 9) = Variant(2.0);
+          block.At(r, 17) = Variant("INOOPTIONS(NYMEX)");
+        });
   }
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/controller_objects.h"
 #include "ctavex_failure.h"
 #include "massivo/cmassivo.h"
 #include "massivo/library.h"
@@ -51,15 +52,6 @@ bool HoldsNumber(const Variant& value) {
 
 namespace {
 
-template <class T>
-Ref<T> ObjectOf(const Variant& value) {
-  if (value.IsNothing()) return nullptr;
-  if (!value.IsObject()) pa::RaiseError(pa::errnum::TypeMismatch);
-  auto* object = dynamic_cast<T*>(value.AsObject());
-  if (!object) pa::RaiseError(pa::errnum::TypeMismatch);
-  return Ref<T>(object);
-}
-
 std::vector<std::string> SplitText(const std::string& text, char separator) {
   std::vector<std::string> parts;
   std::string::size_type start = 0;
@@ -83,7 +75,7 @@ Ctavex::Ctavex() = default;
 Ctavex::~Ctavex() = default;
 
 void Ctavex::Owner(const Variant& owner) {
-  Raising("Owner", [&] { owner_ = ObjectOf<CMassivo>(owner); });
+  Raising("Owner", [&] { owner_ = common::ObjectOf<CMassivo>(owner); });
 }
 
 Variant Ctavex::ExcelApplication() {
@@ -91,7 +83,7 @@ Variant Ctavex::ExcelApplication() {
 }
 
 void Ctavex::ExcelApplication(const Variant& application) {
-  Raising("ExcelApplication", [&] { app_ = ObjectOf<ph::Application>(application); });
+  Raising("ExcelApplication", [&] { app_ = common::ObjectOf<ph::Application>(application); });
 }
 
 Variant Ctavex::ThisWorkbookApplication() {
@@ -100,18 +92,12 @@ Variant Ctavex::ThisWorkbookApplication() {
 }
 
 void Ctavex::ThisWorkbookApplication(const Variant& workbook) {
-  Raising("ThisWorkbookApplication", [&] { workbook_ = ObjectOf<ph::Workbook>(workbook); });
+  Raising("ThisWorkbookApplication", [&] { workbook_ = common::ObjectOf<ph::Workbook>(workbook); });
 }
 
-CMassivo& Ctavex::TheOwner() {
-  if (!owner_) pa::RaiseError(pa::errnum::ObjectNotSet);
-  return *owner_;
-}
+CMassivo& Ctavex::TheOwner() { return common::Required(owner_); }
 
-ph::Application& Ctavex::App() {
-  if (!app_) pa::RaiseError(pa::errnum::ObjectNotSet);
-  return *app_;
-}
+ph::Application& Ctavex::App() { return common::Required(app_); }
 
 void ParseMacroItem(std::string_view split_item, MacroItem& parsed) {
   parsed.slots.fill(std::string());

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/controller_objects.h"
 #include "common/traced_procedure.h"
 #include "massivo/cmassivo.h"
 #include "massivo/library.h"
@@ -48,12 +49,18 @@ frmSelectiveUpdateWindow::frmSelectiveUpdateWindow()
   lblUseCRTL.Width(5400);
   lblUseCRTL.Caption("Use CRTL or SHIFT to do multiple selection");
 
-  cmdSelectAll.Click = [this] { cmdSelectAll_Click(); };
+  cmdSelectAll.Click = [this] {
+    list_.SelectAllClick(cmdSelectAll, [this](bool all_chosen) {
+      return common::Required(m_Owner).TWP(all_chosen ? "Z32" : "Z33");
+    });
+  };
   cmdUpdate.Click = [this] { RunAction("cmdUpdate_Click", "Update"); };
   cmdRefresh.Click = [this] { RunAction("cmdRefresh_Click", "Refresh"); };
   cmdRunOnlyMacros.Click = [this] { RunAction("cmdRunOnlyMacros_Click", "RunOnlyMacros"); };
-  cmdCancel.Click = [this] { cmdCancel_Click(); };
-  cmdHelp.Click = [this] { cmdHelp_Click(); };
+  cmdCancel.Click = [this] { list_.Run("cmdCancel_Click", [this] { Hide(); }); };
+  cmdHelp.Click = [this] {
+    list_.Run("cmdHelp_Click", [] { RunHelpMassivon(Variant(kSelectiveHelpTopic)); });
+  };
 }
 
 frmSelectiveUpdateWindow::~frmSelectiveUpdateWindow() = default;
@@ -65,34 +72,12 @@ void frmSelectiveUpdateWindow::Owner(CMassivo* owner) {
 }
 
 void frmSelectiveUpdateWindow::Form_Load() {
-  common::TracedProcedure frame(ErrHandler(), Trace("Form_Load"));
-  list_.LoadSteps(
-      frame,
-      [this]() -> ph::Application& {
-        if (!m_Owner) pa::RaiseError(pa::errnum::ObjectNotSet);
-        return m_Owner->App();
-      },
-      kSettingsSheet, kRangeTickerName);
-  frame.Exit();
+  list_.Load([this]() -> ph::Application& { return common::Required(m_Owner).App(); }, kSettingsSheet,
+             kRangeTickerName);
 }
 
 void frmSelectiveUpdateWindow::Form_Unload(int& /*Cancel*/) {
-  common::TracedProcedure frame(ErrHandler(), Trace("Form_Unload"));
-  frame.Step([&] {
-    m_Owner = nullptr;
-    list_.Release();
-  });
-  frame.Exit();
-}
-
-void frmSelectiveUpdateWindow::cmdSelectAll_Click() {
-  common::TracedProcedure frame(ErrHandler(), Trace("cmdSelectAll_Click"));
-  frame.Step([&] {
-    if (!m_Owner) pa::RaiseError(pa::errnum::ObjectNotSet);
-    list_.ToggleAll(cmdSelectAll, m_Owner->TWP(list_.AllChosen() ? "Z32" : "Z33"));
-  });
-  frame.Step([&] { list_.ShowSelected(); });
-  frame.Exit();
+  list_.Unload([this] { m_Owner = nullptr; });
 }
 
 void frmSelectiveUpdateWindow::RunAction(const char* procedure, const std::string& myAction) {
@@ -111,18 +96,6 @@ void frmSelectiveUpdateWindow::RunAction(const char* procedure, const std::strin
     if (!m_Owner) pa::RaiseError(pa::errnum::ObjectNotSet);
     m_Owner->UpdateMyData(myAction);
   });
-  frame.Exit();
-}
-
-void frmSelectiveUpdateWindow::cmdCancel_Click() {
-  common::TracedProcedure frame(ErrHandler(), Trace("cmdCancel_Click"));
-  frame.Step([&] { Hide(); });
-  frame.Exit();
-}
-
-void frmSelectiveUpdateWindow::cmdHelp_Click() {
-  common::TracedProcedure frame(ErrHandler(), Trace("cmdHelp_Click"));
-  frame.Step([&] { RunHelpMassivon(Variant(kSelectiveHelpTopic)); });
   frame.Exit();
 }
 

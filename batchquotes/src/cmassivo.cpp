@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "common/controller_objects.h"
+#include "common/last_cell.h"
 #include "common/traced_procedure.h"
 #include "massivo/library.h"
 #include "massivo/windows.h"
@@ -25,35 +27,17 @@ namespace {
 
 std::string Trace(const char* procedure) { return std::string("Massivo.CMassivo.") + procedure; }
 
-template <class T>
-Ref<T> ObjectOf(const Variant& value) {
-  if (value.IsNothing()) return nullptr;
-  if (!value.IsObject()) pa::RaiseError(pa::errnum::TypeMismatch);
-  auto* object = dynamic_cast<T*>(value.AsObject());
-  if (!object) pa::RaiseError(pa::errnum::TypeMismatch);
-  return Ref<T>(object);
-}
-
 }  // namespace
 
 CMassivo::CMassivo() { AttachController(); }
 
 CMassivo::~CMassivo() { DetachController(); }
 
-ph::Application& CMassivo::App() {
-  if (!m_ObjExcelApplication) pa::RaiseError(pa::errnum::ObjectNotSet);
-  return *m_ObjExcelApplication;
-}
+ph::Application& CMassivo::App() { return common::Required(m_ObjExcelApplication); }
 
-ph::Workbook& CMassivo::AddinWorkbook() {
-  if (!this_workbook_) pa::RaiseError(pa::errnum::ObjectNotSet);
-  return *this_workbook_;
-}
+ph::Workbook& CMassivo::AddinWorkbook() { return common::Required(this_workbook_); }
 
-ph::Worksheet& CMassivo::Parameters() {
-  Ref<ph::Worksheet> sheet = AddinWorkbook().Worksheets()->Item(Variant("Parameters"));
-  return *sheet;
-}
+ph::Worksheet& CMassivo::Parameters() { return common::ParametersSheet(AddinWorkbook()); }
 
 Variant CMassivo::ExcelApplication() {
   common::TracedProcedure frame(ErrHandler(), Trace("ExcelApplication"));
@@ -63,7 +47,7 @@ Variant CMassivo::ExcelApplication() {
 
 void CMassivo::ExcelApplication(const Variant& application) {
   common::TracedProcedure frame(ErrHandler(), Trace("ExcelApplication"));
-  frame.Step([&] { m_ObjExcelApplication = ObjectOf<ph::Application>(application); });
+  frame.Step([&] { m_ObjExcelApplication = common::ObjectOf<ph::Application>(application); });
   frame.Exit();
 }
 
@@ -75,7 +59,7 @@ Variant CMassivo::ThisWorkbookApplication() {
 
 void CMassivo::ThisWorkbookApplication(const Variant& workbook) {
   common::TracedProcedure frame(ErrHandler(), Trace("ThisWorkbookApplication"));
-  frame.Step([&] { this_workbook_ = ObjectOf<ph::Workbook>(workbook); });
+  frame.Step([&] { this_workbook_ = common::ObjectOf<ph::Workbook>(workbook); });
   frame.Exit();
 }
 
@@ -169,24 +153,7 @@ std::string CMassivo::GotoLastCell(const std::string& myWorkbookName, const std:
     book_name = app.ActiveWorkbook() ? app.ActiveWorkbook()->Name() : std::string();
     sheet_name = app.ActiveSheet() ? app.ActiveSheet()->Name() : std::string();
     Ref<ph::Workbook> book = app.Workbooks()->Item(Variant(myWorkbookName));
-    book->Activate();
-    Ref<ph::Worksheet> sheet = book->Worksheets()->Item(Variant(mySheet));
-    sheet->Select();
-    Ref<ph::Range> last = sheet->Range(Variant(myAddress))->SpecialCells(ph::xl::CellTypeLastCell);
-    const std::string value = pa::CStr(last->Value());
-    if (value.empty() || value == " ") {
-      ph::FindOptions options;
-      options.after = last;
-      options.searchDirection = ph::xl::Previous;
-      options.searchOrder = ph::xl::ByRows;
-      Ref<ph::Range> by_rows = sheet->Cells()->Find(Variant("*"), options);
-      options.searchOrder = ph::xl::ByColumns;
-      Ref<ph::Range> by_columns = sheet->Cells()->Find(Variant("*"), options);
-      if (!by_rows || !by_columns) pa::RaiseError(pa::errnum::ObjectNotSet);
-      result = sheet->Cells(by_rows->Row(), by_columns->Column())->Address(false, false);
-    } else {
-      result = last->Address(false, false);
-    }
+    result = common::LastCellAddress(*book, mySheet, myAddress);
   } catch (const pa::Error&) {
     pa::Err().Clear();
     result = myAddress;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/project_table.h"
 #include "common/traced_procedure.h"
 #include "massivo/ccvdl.h"
 #include "massivo/cmassivo.h"
@@ -111,23 +112,11 @@ bool CMassivo::FetchivoSettingsAreOk() {
     State().BreakRaised = false;
     Ref<ph::Workbook> book = App().ActiveWorkbook();
     if (!book) pa::RaiseError(pa::errnum::ObjectNotSet);
-    std::string name = kSettingsSheet;
-    if (!SpreadsheetExists(*book, name)) {
-      myBreak(2);
-      return;
-    }
-    Ref<ph::Worksheet> settings = book->FindSheet(name);
-    settings->Activate();
+    Ref<ph::Worksheet> settings =
+        common::ProjectTableSheet(*this, *book, kSettingsSheet, kRangeTickerName, &SpreadsheetExists);
+    if (!settings) return;
     Ref<ph::Range> anchor = settings->Range(Variant(kRangeTickerName));
     Ref<ph::Range> end = anchor->End(ph::xl::Down);
-    if (end->Value().IsEmpty()) {
-      myBreak(3);
-      return;
-    }
-    if (end->Row() < 3) {
-      myBreak(4);
-      return;
-    }
     const std::int32_t ra = anchor->Row();
     const std::int32_t ca = anchor->Column();
     for (std::int32_t row = ra + 2; row <= end->Row(); ++row) {

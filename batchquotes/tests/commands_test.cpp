@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/testing/run_fixture.h"
 #include "massivo/windows.h"
 #include "massivo_test_support.h"
 #include "platform/automation/interface.h"
@@ -25,16 +26,11 @@ class CommandsTest : public MassivoTest {
     UseServers();
     MassivoTest::SetUp();
     // The runs' price histories are asked of the fixture server, which knows none of them.
-    platform::system::HKEY key = 0;
-    platform::system::RegCreateKeyEx(platform::system::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo\\Wmvo",
-                                     platform::system::KEY_ALL_ACCESS, &key);
-    platform::system::RegWriteString(key, "YahooHistoryHost", history_.HostWithPort(),
-                                     platform::system::REG_SZ);
-    platform::system::RegCloseKey(key);
+    common::testing::SetDownloadHost("YahooHistoryHost", history_.HostWithPort());
   }
   void TearDown() override {
     MassivoTest::TearDown();
-    platform::system::RegDeleteTree(platform::system::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo");
+    common::testing::ClearDownloadHosts();
   }
 
   // The add-in's folder becomes a folder of the test's own, with Settivo.ini naming the fixture

@@ -11,20 +11,13 @@ namespace {
 
 namespace pr = platform::runtime;
 
-class ProjectWorkbookTest : public MassivoTest {
- protected:
-  Ref<ph::Worksheet> Settings() { return book_->FindSheet(kSettingsSheet); }
-  std::string Cell(ph::Worksheet& sheet, const char* address) {
-    return pa::CStr(sheet.Range(Variant(address))->Value());
-  }
-  std::string RefersTo(const char* name) { return book_->Names()->Item(Variant(name))->RefersToR1C1(); }
-};
+class ProjectWorkbookTest : public MassivoTest {};
 
 TEST_F(ProjectWorkbookTest, NewWorkbookGetsTheTemplateNamesZoomAndWidths) {
   Parameters().Range(Variant("I1"))->Font()->SetBold(Variant(true));
   app_->ScreenUpdating = true;
   controller_->CreateNewDownloaderProject();
-  Ref<ph::Worksheet> settings = Settings();
+  Ref<ph::Worksheet> settings = SettingsSheet();
   ASSERT_TRUE(settings);
   EXPECT_EQ(app_->ActiveSheet(), settings);
   EXPECT_EQ(book_->Worksheets()->Item(Variant(1)), settings);  // added before the active sheet
@@ -50,7 +43,7 @@ TEST_F(ProjectWorkbookTest, ZoomAndAutoFitComeFromTheUsersSettings) {
   platform::system::SaveSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "0");
   controller_->CreateNewDownloaderProject();
   EXPECT_EQ(pa::CDbl(app_->ActiveWindow()->Zoom()), 125.0);
-  EXPECT_EQ(Settings()->ColumnWidth(1), ph::StandardColumnWidth);
+  EXPECT_EQ(SettingsSheet()->ColumnWidth(1), ph::StandardColumnWidth);
 }
 
 TEST_F(ProjectWorkbookTest, AZoomSettingNoWindowTakesGivesTheDefault) {

@@ -177,4 +177,17 @@ std::string CFileOpenSaveDialog::ReadBuffer(const std::string& returned, int par
   return {};
 }
 
+bool OpenExistingFile(const std::string& appTitle, const std::string& filter, std::int16_t defaultFilter,
+                      bool onOwner, std::string& fileName) {
+  CFileOpenSaveDialog dialog(appTitle);
+  dialog.CenterDialog(true);
+  dialog.CenterOnOwner(onOwner);
+  dialog.Init(filter, defaultFilter, "", "", "", 0,
+              static_cast<std::int32_t>(pu::OFN_EXPLORER | pu::OFN_FILEMUSTEXIST | pu::OFN_HIDEREADONLY));
+  dialog.MaxFileSize(255);
+  if (!dialog.Show(0)) return false;
+  fileName = dialog.GetNextFileName(1);
+  return true;
+}
+
 }  // namespace common

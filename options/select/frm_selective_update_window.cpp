@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/controller_objects.h"
 #include "common/traced_procedure.h"
 #include "cvdl/interface.h"
 #include "options/coptions.h"
@@ -45,10 +46,16 @@ frmSelectiveUpdateWindow::frmSelectiveUpdateWindow()
                                        {&cmdCancel, {1320, "Cancel"}},
                                        {&cmdHelp, {1800, "Help"}}});
 
-  cmdSelectAll.Click = [this] { cmdSelectAll_Click(); };
+  cmdSelectAll.Click = [this] {
+    list_.SelectAllClick(cmdSelectAll, [this](bool all_chosen) {
+      return common::Required(m_Owner).TWP(all_chosen ? "B2" : "B3");
+    });
+  };
   cmdUpdate.Click = [this] { cmdUpdate_Click(); };
-  cmdCancel.Click = [this] { cmdCancel_Click(); };
-  cmdHelp.Click = [this] { cmdHelp_Click(); };
+  cmdCancel.Click = [this] { list_.Run("cmdCancel_Click", [this] { Hide(); }); };
+  cmdHelp.Click = [this] {
+    list_.Run("cmdHelp_Click", [] { RunHelpStrikivo(Variant(kSelectiveHelpTopic)); });
+  };
 }
 
 frmSelectiveUpdateWindow::~frmSelectiveUpdateWindow() = default;
@@ -60,36 +67,15 @@ void frmSelectiveUpdateWindow::Owner(COptions* owner) {
 }
 
 void frmSelectiveUpdateWindow::Form_Load() {
-  common::TracedProcedure frame(ErrHandler(), Trace("Form_Load"));
-  frame.Step([&] { m_Manager = pa::CreateObject(cvdl::kCManagerProgId); });
-  list_.LoadSteps(
-      frame,
-      [this]() -> ph::Application& {
-        if (!m_Owner) pa::RaiseError(pa::errnum::ObjectNotSet);
-        return m_Owner->App();
-      },
-      kSettingsSheet, kRangeTickerName);
-  frame.Exit();
+  list_.Load([this]() -> ph::Application& { return common::Required(m_Owner).App(); }, kSettingsSheet,
+             kRangeTickerName, [this] { m_Manager = pa::CreateObject(cvdl::kCManagerProgId); });
 }
 
 void frmSelectiveUpdateWindow::Form_Unload(int& /*Cancel*/) {
-  common::TracedProcedure frame(ErrHandler(), Trace("Form_Unload"));
-  frame.Step([&] {
+  list_.Unload([this] {
     m_Manager = nullptr;
     m_Owner = nullptr;
-    list_.Release();
   });
-  frame.Exit();
-}
-
-void frmSelectiveUpdateWindow::cmdSelectAll_Click() {
-  common::TracedProcedure frame(ErrHandler(), Trace("cmdSelectAll_Click"));
-  frame.Step([&] {
-    if (!m_Owner) pa::RaiseError(pa::errnum::ObjectNotSet);
-    list_.ToggleAll(cmdSelectAll, m_Owner->TWP(list_.AllChosen() ? "B2" : "B3"));
-  });
-  frame.Step([&] { list_.ShowSelected(); });
-  frame.Exit();
 }
 
 void frmSelectiveUpdateWindow::cmdUpdate_Click() {
@@ -111,18 +97,6 @@ void frmSelectiveUpdateWindow::cmdUpdate_Click() {
     window.Show(pu::vbModal);
     TheProgressWindow().Owner(nullptr);
   });
-  frame.Exit();
-}
-
-void frmSelectiveUpdateWindow::cmdCancel_Click() {
-  common::TracedProcedure frame(ErrHandler(), Trace("cmdCancel_Click"));
-  frame.Step([&] { Hide(); });
-  frame.Exit();
-}
-
-void frmSelectiveUpdateWindow::cmdHelp_Click() {
-  common::TracedProcedure frame(ErrHandler(), Trace("cmdHelp_Click"));
-  frame.Step([&] { RunHelpStrikivo(Variant(kSelectiveHelpTopic)); });
   frame.Exit();
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/controller_objects.h"
 #include "failure.h"
 #include "options/frm_master.h"
 #include "options/library.h"
@@ -21,12 +22,11 @@ using detail::Member;
 
 namespace {
 
+// The host objects are never set to Nothing here: that fails as any other non-object does.
 template <class T>
 Ref<T> ObjectOf(const Variant& value) {
-  if (!value.IsObject() || value.IsNothing()) pa::RaiseError(pa::errnum::TypeMismatch);
-  auto* object = dynamic_cast<T*>(value.AsObject());
-  if (!object) pa::RaiseError(pa::errnum::TypeMismatch);
-  return Ref<T>(object);
+  if (value.IsNothing()) pa::RaiseError(pa::errnum::TypeMismatch);
+  return common::ObjectOf<T>(value);
 }
 
 // A stored colour: its decimal text, or the default for a missing value or one that is no number
@@ -62,15 +62,9 @@ COptions::COptions() {
 
 COptions::~COptions() { DetachController(); }
 
-ph::Application& COptions::App() {
-  if (!app_) pa::RaiseError(pa::errnum::ObjectNotSet);
-  return *app_;
-}
+ph::Application& COptions::App() { return common::Required(app_); }
 
-ph::Workbook& COptions::AddinWorkbook() {
-  if (!this_workbook_) pa::RaiseError(pa::errnum::ObjectNotSet);
-  return *this_workbook_;
-}
+ph::Workbook& COptions::AddinWorkbook() { return common::Required(this_workbook_); }
 
 Variant COptions::ExcelApplication() {
   return Member("ExcelApplication", [&] { return app_ ? Variant(app_) : Variant::Nothing(); });

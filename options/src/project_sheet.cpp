@@ -2,6 +2,7 @@
 // row's value with the defaults row as fallback, and a row's status.
 #include <string>
 
+#include "common/last_cell.h"
 #include "common/screen_guards.h"
 #include "failure.h"
 #include "options/coptions.h"
@@ -144,21 +145,7 @@ std::string COptions::GotoLastCell(const std::string& myWorkbookName, const std:
       }
     } kept{user_book, user_sheet};
     Ref<ph::Workbook> book = app.Workbooks()->Item(Variant(myWorkbookName));
-    book->Activate();
-    Ref<ph::Worksheet> sheet = book->Worksheets()->Item(Variant(mySheet));
-    sheet->Select();
-    Ref<ph::Range> last = sheet->Range(Variant(myAddress))->SpecialCells(ph::xl::CellTypeLastCell);
-    const std::string value = pa::CStr(last->Value());
-    if (!value.empty() && value != " ") return last->Address(false, false);
-    ph::FindOptions options;
-    options.after = last;
-    options.searchDirection = ph::xl::Previous;
-    options.searchOrder = ph::xl::ByRows;
-    Ref<ph::Range> by_rows = sheet->Cells()->Find(Variant("*"), options);
-    options.searchOrder = ph::xl::ByColumns;
-    Ref<ph::Range> by_columns = sheet->Cells()->Find(Variant("*"), options);
-    if (!by_rows || !by_columns) pa::RaiseError(pa::errnum::ObjectNotSet);
-    return sheet->Cells(by_rows->Row(), by_columns->Column())->Address(false, false);
+    return common::LastCellAddress(*book, mySheet, myAddress);
   });
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "ccvdl.h"
+#include "common/project_table.h"
 #include "failure.h"
 #include "options/coptions.h"
 #include "options/library.h"
@@ -43,23 +44,11 @@ bool COptions::FetchivoSettingsAreOk() {
     [&] {
       Ref<ph::Workbook> book = App().ActiveWorkbook();
       if (!book) pa::RaiseError(pa::errnum::ObjectNotSet);
-      std::string name = kSettingsSheet;
-      if (!SpreadsheetExists(*book, name)) {
-        myBreak(2);
-        return;
-      }
-      Ref<ph::Worksheet> sheet = book->FindSheet(name);
-      sheet->Activate();
+      Ref<ph::Worksheet> sheet =
+          common::ProjectTableSheet(*this, *book, kSettingsSheet, kRangeTickerName, &SpreadsheetExists);
+      if (!sheet) return;
       Ref<ph::Range> anchor = sheet->Range(Variant(kRangeTickerName));
       Ref<ph::Range> end = anchor->End(ph::xl::Down);
-      if (end->Value().IsEmpty()) {
-        myBreak(3);
-        return;
-      }
-      if (end->Row() < 3) {
-        myBreak(4);
-        return;
-      }
       Variant exchanges;
       {
         Ccvdl lists;

@@ -72,9 +72,6 @@ class OptionsTest : public common::testing::AddinTest<COptions> {
     return pa::MakeRef<FakeSource>(std::move(name), cvdl::cvdlPriceDataTypeOptions, std::move(parameters));
   }
 
-  static std::string Cell(ph::Worksheet& sheet, const char* address) {
-    return pa::CStr(sheet.Range(Variant(address))->Value());
-  }
   // The source of the component failure a call raised.
   template <class F>
   static std::string FailureSource(F&& call) {

@@ -17,17 +17,13 @@ namespace {
 
 namespace pr = platform::runtime;
 
-class ProjectSheetTest : public OptionsTest {
- protected:
-  Ref<ph::Worksheet> Sheet() { return book_->FindSheet(kSettingsSheet); }
-  std::string RefersTo(const char* name) { return book_->Names()->Item(Variant(name))->RefersToR1C1(); }
-};
+class ProjectSheetTest : public OptionsTest {};
 
 TEST_F(ProjectSheetTest, ANewProjectIsTheTemplateWithItsNamesZoomAndWidths) {
   app_->ScreenUpdating = true;
   Parameters().Range(Variant("I1"))->Font()->SetBold(Variant(true));
   controller_->CreateNewDownloaderProject();
-  Ref<ph::Worksheet> sheet = Sheet();
+  Ref<ph::Worksheet> sheet = SettingsSheet();
   ASSERT_TRUE(sheet);
   EXPECT_EQ(app_->ActiveSheet(), sheet);
   const char* template_cells[] = {"I1", "J1", "K1", "L1", "M1", "N1", "I2", "L2", "M2"};
@@ -51,7 +47,7 @@ TEST_F(ProjectSheetTest, ZoomAndAutoFitComeFromTheUsersSettings) {
   app_->ScreenUpdating = false;
   controller_->CreateNewDownloaderProject();
   EXPECT_EQ(pa::CDbl(app_->ActiveWindow()->Zoom()), 125.0);
-  EXPECT_EQ(Sheet()->ColumnWidth(1), ph::StandardColumnWidth);
+  EXPECT_EQ(SettingsSheet()->ColumnWidth(1), ph::StandardColumnWidth);
   EXPECT_FALSE(app_->ScreenUpdating);
 }
 
@@ -222,7 +218,7 @@ TEST_F(ProjectSheetTest, TheSourceListFailsAsItsComponent) {
 
 TEST_F(ProjectSheetTest, RowsAreWrittenWithTheirUnderlyingAsText) {
   controller_->ReplaceTickerOnProject("x", "y", "S", "A1", "CBOE");  // no project: nothing
-  EXPECT_FALSE(Sheet());
+  EXPECT_FALSE(SettingsSheet());
   Ref<ph::Worksheet> sheet = MakeProject("A3 = IBM\nA7 = MSFT\nB40 = a note\n");
   controller_->ReplaceTickerOnProject("0700", "hk", "Chains", "B2", "CBOE");
   EXPECT_EQ(sheet->Range(Variant("A3"))->Value().Type(), pa::VarType::String);

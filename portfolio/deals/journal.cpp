@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/last_cell.h"
 #include "deal_values.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
@@ -198,29 +199,7 @@ std::string CPortfolio::GotoLastCell(const std::string& myWorkbookName, const st
     book_name = app.ActiveWorkbook() ? app.ActiveWorkbook()->Name() : std::string();
     sheet_name = app.ActiveSheet() ? app.ActiveSheet()->Name() : std::string();
   });
-  frame.Step([&] {
-    ph::Workbook& book = WorkbookNamed(myWorkbookName);
-    book.Activate();
-    Ref<ph::Worksheet> sheet = book.Worksheets()->Item(Variant(mySheet));
-    sheet->Select();
-    Ref<ph::Range> last = sheet->Range(Variant(myAddress))->SpecialCells(ph::xl::CellTypeLastCell);
-    const std::string value = pa::CStr(last->Value());
-    if (!value.empty() && value != " ") {
-      result = last->Address(false, false);
-      return;
-    }
-    // The host's last cell is stale (rows or contents went since): search backwards for the
-    // last row and the last column that hold anything.
-    ph::FindOptions options;
-    options.after = last;
-    options.searchDirection = ph::xl::Previous;
-    options.searchOrder = ph::xl::ByRows;
-    Ref<ph::Range> by_rows = sheet->Cells()->Find(Variant("*"), options);
-    options.searchOrder = ph::xl::ByColumns;
-    Ref<ph::Range> by_columns = sheet->Cells()->Find(Variant("*"), options);
-    if (!by_rows || !by_columns) pa::RaiseError(pa::errnum::ObjectNotSet);
-    result = sheet->Cells(by_rows->Row(), by_columns->Column())->Address(false, false);
-  });
+  frame.Step([&] { result = common::LastCellAddress(WorkbookNamed(myWorkbookName), mySheet, myAddress); });
   frame.Step([&] {
     if (book_name.empty()) return;
     ph::Workbook& book = WorkbookNamed(book_name);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "common/controller_objects.h"
 #include "common/traced_procedure.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
@@ -21,15 +22,6 @@ namespace pa = platform::automation;
 namespace ph = platform::host;
 
 namespace {
-
-template <class T>
-Ref<T> ObjectOf(const Variant& value) {
-  if (value.IsNothing()) return nullptr;
-  if (!value.IsObject()) pa::RaiseError(pa::errnum::TypeMismatch);
-  auto* object = dynamic_cast<T*>(value.AsObject());
-  if (!object) pa::RaiseError(pa::errnum::TypeMismatch);
-  return Ref<T>(object);
-}
 
 // A stored colour: decimal digits (an optional minus) within the 32-bit range, else the
 // built-in value, so that a mangled setting never keeps the user out of the settings command.
@@ -64,20 +56,11 @@ void CPortfolio::LoadColours() {
   }
 }
 
-ph::Application& CPortfolio::App() {
-  if (!app_) pa::RaiseError(pa::errnum::ObjectNotSet);
-  return *app_;
-}
+ph::Application& CPortfolio::App() { return common::Required(app_); }
 
-ph::Workbook& CPortfolio::AddinWorkbook() {
-  if (!this_workbook_) pa::RaiseError(pa::errnum::ObjectNotSet);
-  return *this_workbook_;
-}
+ph::Workbook& CPortfolio::AddinWorkbook() { return common::Required(this_workbook_); }
 
-ph::Worksheet& CPortfolio::Parameters() {
-  Ref<ph::Worksheet> sheet = AddinWorkbook().Worksheets()->Item(Variant("Parameters"));
-  return *sheet;
-}
+ph::Worksheet& CPortfolio::Parameters() { return common::ParametersSheet(AddinWorkbook()); }
 
 ph::Workbook& CPortfolio::WorkbookNamed(const std::string& name) {
   Ref<ph::Workbook> book = App().Workbooks()->Item(Variant(name));
@@ -170,7 +153,7 @@ Variant CPortfolio::ThisWorkbookApplication() {
 void CPortfolio::ThisWorkbookApplication(const Variant& workbook) {
   TracedProcedure frame(ErrHandler(), Trace("ThisWorkbookApplication"));
   frame.Step([&] {
-    Ref<ph::Workbook> given = ObjectOf<ph::Workbook>(workbook);
+    Ref<ph::Workbook> given = common::ObjectOf<ph::Workbook>(workbook);
     if (!given) pa::RaiseError(pa::errnum::TypeMismatch);
     this_workbook_ = given;
   });
@@ -185,7 +168,7 @@ Variant CPortfolio::ExcelApplication() {
 
 void CPortfolio::ExcelApplication(const Variant& application) {
   TracedProcedure frame(ErrHandler(), Trace("ExcelApplication"));
-  frame.Step([&] { app_ = ObjectOf<ph::Application>(application); });
+  frame.Step([&] { app_ = common::ObjectOf<ph::Application>(application); });
   frame.Exit();
 }
 

@@ -47,9 +47,6 @@ class EditorGridTest : public EditorTest {
     EXPECT_EQ(controller_->ShowRefEditInterface(), "CLOSE");
     EXPECT_EQ(script_.Pending(), 0u);
   }
-  void Inspect(std::function<void()> check) {
-    script_.Do("inspect", [check = std::move(check)](pu::Form&) { check(); });
-  }
   std::string Value(int row) { return Grid().TextMatrix(row, 3); }
   std::string Record(int row) { return pa::CStr(RecordAt(row).Value); }
 };

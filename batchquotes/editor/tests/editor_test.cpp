@@ -48,22 +48,7 @@ const Texts kNoSource = {
     "High Price=True",    "Low Price=True", "Close Price=True", "Volume=True",   "Open Interest=True",
     "Adjusted Close=True"};
 
-class FrmMasterTest : public EditorTest {
- protected:
-  // Types into the value cell of the row with this caption, as the user does.
-  void Type(const std::string& caption, const std::string& text) {
-    script_.Do("type into " + caption, [this, caption, text](pu::Form&) {
-      const int row = RowOf(caption);
-      ASSERT_GT(row, 0) << caption;
-      Grid().SetFocus();
-      Grid().UserClickCell(row, 3);
-      Grid().UserTypeText(text);
-    });
-  }
-  void Inspect(std::function<void()> check) {
-    script_.Do("inspect", [check = std::move(check)](pu::Form&) { check(); });
-  }
-};
+class FrmMasterTest : public EditorTest {};
 
 TEST_F(FrmMasterTest, AfterLoadingTheNoSourceChoiceWithNineFieldsOn) {
   UseFakeSources(CaseSources());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/testing/fake_download.h"
+#include "common/testing/record_editor_test.h"
 #include "massivo/frm_master.h"
 #include "massivo_test_support.h"
 #include "platform/automation/class_registry.h"
@@ -28,11 +29,11 @@ using common::testing::kList;
 using common::testing::kNumber;
 using common::testing::kString;
 
-class EditorTest : public MassivoTest {
+class EditorTest : public common::testing::RecordEditorTest<MassivoTest, frmMaster, &TheRecordEditor> {
  protected:
   void TearDown() override {
     fake_manager_.reset();
-    MassivoTest::TearDown();
+    RecordEditorTest::TearDown();
   }
 
   // The editor's manager becomes a stand-in with these sources.
@@ -41,31 +42,6 @@ class EditorTest : public MassivoTest {
     fake_manager_ = std::make_unique<common::testing::FakeManagerRegistration>(std::move(sources));
   }
 
-  frmMaster& Editor() { return TheRecordEditor(); }
-  pu::PropertyGrid& Grid() { return Editor().VSFlexGrid1; }
-
-  // The grid row whose caption (column 2) is `caption`, -1 for none.
-  int RowOf(const std::string& caption) {
-    for (int r = 1; r < Grid().Rows(); ++r)
-      if (!Grid().IsSubtotal(r) && Grid().TextMatrix(r, 2) == caption) return r;
-    return -1;
-  }
-  // The grid's captions and values of the property rows, and the headings as "[category]".
-  std::vector<std::string> GridLines() {
-    std::vector<std::string> lines;
-    for (int r = 1; r < Grid().Rows(); ++r) {
-      if (Grid().IsSubtotal(r)) {
-        lines.push_back("[" + Grid().TextMatrix(r, 1) + "]");
-      } else {
-        lines.push_back(Grid().TextMatrix(r, 2) + "=" + Grid().TextMatrix(r, 3));
-      }
-    }
-    return lines;
-  }
-  // The record behind a grid row.
-  const PropertyRecord& RecordAt(int row) {
-    return Editor().Props()[static_cast<std::size_t>(pa::CLng(Grid().RowData(row)) - 1)];
-  }
   // A ticker-table row of the project, columns 1 to 9, as the cells' values in text.
   std::vector<std::string> TableRow(ph::Worksheet& settings, int row) {
     std::vector<std::string> cells;

@@ -57,10 +57,6 @@ class frmSelectiveUpdateWindow : public platform::ui::Form {
  private:
   void RunAction(const char* procedure, const std::string& myAction);
 
-  void cmdSelectAll_Click();
-  void cmdCancel_Click();
-  void cmdHelp_Click();
-
   platform::automation::Ref<CMassivo> m_Owner;
   // The list's events and loading, over the controls above.
   common::SelectiveList list_;

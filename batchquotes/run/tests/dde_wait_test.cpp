@@ -18,17 +18,9 @@ using platform::net::testing::DdeTestServer;
 
 class DdeWaitTest : public RunTest {
  protected:
-  void SetUp() override {
-    clock_ = std::make_shared<rt::FakeClock>(rt::DateSerial(2008, 3, 14) + rt::TimeSerial(10, 30, 15));
-    rt::SetClock(clock_);
-    ps::ResetMessageLoop();
-    RunTest::SetUp();
-  }
-  void TearDown() override {
-    RunTest::TearDown();
-    ps::ResetMessageLoop();
-    rt::SetClock(nullptr);
-  }
+  // Made before the fixture's SetUp, gone after its TearDown.
+  common::testing::FakeTime clock_{rt::DateSerial(2008, 3, 14) + rt::TimeSerial(10, 30, 15)};
+
   // A project of DDE rows (the item "cl" of each source text), writing the quote's time.
   Ref<ph::Worksheet> Rows(const std::vector<std::string>& sources) {
     std::string cells;
@@ -39,8 +31,6 @@ class DdeWaitTest : public RunTest {
     }
     return MakeProject(cells);
   }
-
-  std::shared_ptr<rt::FakeClock> clock_;
 };
 
 TEST_F(DdeWaitTest, RowsFinishOnceTheServerAnswers) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../tests/massivo_test_support.h"
+#include "common/testing/run_fixture.h"
 #include "massivo/windows.h"
 #include "platform/net/testing/fixture_server.h"
 #include "platform/runtime/dates.h"
@@ -40,19 +41,11 @@ class RunTest : public MassivoTest {
   void SetUp() override {
     UseServers();
     MassivoTest::SetUp();
-    SetRegistryValue("YahooHistoryHost", server_.HostWithPort());
+    common::testing::SetDownloadHost("YahooHistoryHost", server_.HostWithPort());
   }
   void TearDown() override {
     MassivoTest::TearDown();
-    ps::RegDeleteTree(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo");
-  }
-
-  static void SetRegistryValue(const char* name, const std::string& value) {
-    ps::HKEY key = 0;
-    ASSERT_EQ(ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo\\Wmvo", ps::KEY_ALL_ACCESS, &key),
-              ps::ERROR_SUCCESS);
-    ASSERT_EQ(ps::RegWriteString(key, name, value, ps::REG_SZ), ps::ERROR_SUCCESS);
-    ps::RegCloseKey(key);
+    common::testing::ClearDownloadHosts();
   }
 
   // The request target of a daily history of the ticker from `start` to `end`.

@@ -1,5 +1,6 @@
 // The selective update list: its layout, the table read from the sheet, the defaults row's
-// colour, the count of chosen rows and the select-all toggle's two halves.
+// colour, the count of chosen rows, the select-all toggle's two halves, and the window's
+// procedures built on them.
 #include "common/selective_list.h"
 
 #include <string>
@@ -77,19 +78,45 @@ void SelectiveList::LoadSteps(TracedProcedure& frame, const std::function<ph::Ap
   frame.Step([&] { all_chosen_ = false; });
 }
 
-void SelectiveList::Release() {
-  m_StyleDefault = false;
-  m_ListArray = nullptr;
+void SelectiveList::Load(const std::function<ph::Application&()>& app, const char* settings_sheet,
+                         const char* anchor_name, const std::function<void()>& first) {
+  TracedProcedure frame(handler_(), Trace("Form_Load"));
+  if (first) frame.Step(first);
+  LoadSteps(frame, app, settings_sheet, anchor_name);
+  frame.Exit();
 }
 
-void SelectiveList::ToggleAll(pu::CommandButton& button, const std::string& caption) {
-  if (!all_chosen_) {
-    for (std::int32_t i = 0; i < row_count_; ++i) list_.SelBookmarksAdd(i);
-  } else {
-    while (list_.SelBookmarksCount() > 0) list_.SelBookmarksRemove(0);
-  }
-  button.Caption(caption);
-  all_chosen_ = !all_chosen_;
+void SelectiveList::Unload(const std::function<void()>& release) {
+  TracedProcedure frame(handler_(), Trace("Form_Unload"));
+  frame.Step([&] {
+    release();
+    m_StyleDefault = false;
+    m_ListArray = nullptr;
+  });
+  frame.Exit();
+}
+
+void SelectiveList::SelectAllClick(pu::CommandButton& button,
+                                   const std::function<std::string(bool)>& caption) {
+  TracedProcedure frame(handler_(), Trace("cmdSelectAll_Click"));
+  frame.Step([&] {
+    const std::string next = caption(all_chosen_);
+    if (!all_chosen_) {
+      for (std::int32_t i = 0; i < row_count_; ++i) list_.SelBookmarksAdd(i);
+    } else {
+      while (list_.SelBookmarksCount() > 0) list_.SelBookmarksRemove(0);
+    }
+    button.Caption(next);
+    all_chosen_ = !all_chosen_;
+  });
+  frame.Step([&] { ShowSelected(); });
+  frame.Exit();
+}
+
+void SelectiveList::Run(const char* procedure, const std::function<void()>& step) {
+  TracedProcedure frame(handler_(), Trace(procedure));
+  frame.Step(step);
+  frame.Exit();
 }
 
 void SelectiveList::TDBList1_FetchRowStyle(int Bookmark, pu::OleColor& BackColor) {

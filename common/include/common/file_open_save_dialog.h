@@ -83,4 +83,11 @@ class CFileOpenSaveDialog {
   std::vector<std::string> names_{std::string()};
 };
 
+// The libraries' one-call Open dialog for a single existing file: centred on the desktop (on
+// its owner with `onOwner`), filter `defaultFilter` of `filter` chosen, names of at most 255
+// characters. True with the chosen file's path in `fileName`; False, `fileName` untouched, when
+// none was chosen.
+bool OpenExistingFile(const std::string& appTitle, const std::string& filter, std::int16_t defaultFilter,
+                      bool onOwner, std::string& fileName);
+
 }  // namespace common

@@ -6,45 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/record_editor_test.h"
 #include "options/frm_master.h"
 #include "options_test_support.h"
 
 namespace options::testing {
 namespace {
 
-class EditorTest : public OptionsTest {
+class EditorTest : public common::testing::RecordEditorTest<OptionsTest, frmMaster, &TheRecordEditor> {
  protected:
-  frmMaster& Editor() { return TheRecordEditor(); }
-  pu::PropertyGrid& Grid() { return Editor().VSFlexGrid1; }
-  // The property rows as caption=value, headings as [category].
-  std::vector<std::string> GridLines() {
-    std::vector<std::string> lines;
-    for (int r = 1; r < Grid().Rows(); ++r)
-      lines.push_back(Grid().IsSubtotal(r) ? "[" + Grid().TextMatrix(r, 1) + "]"
-                                           : Grid().TextMatrix(r, 2) + "=" + Grid().TextMatrix(r, 3));
-    return lines;
-  }
-  int RowOf(const std::string& caption) {
-    for (int r = 1; r < Grid().Rows(); ++r)
-      if (!Grid().IsSubtotal(r) && Grid().TextMatrix(r, 2) == caption) return r;
-    return -1;
-  }
-  const PropertyRecord& RecordAt(int row) {
-    return Editor().Props()[static_cast<std::size_t>(pa::CLng(Grid().RowData(row)) - 1)];
-  }
-  // Types into the value cell of the row with this caption, as the user does.
-  void Type(const std::string& caption, const std::string& text) {
-    script_.Do("type into " + caption, [this, caption, text](pu::Form&) {
-      const int row = RowOf(caption);
-      ASSERT_GT(row, 0) << caption;
-      Grid().SetFocus();
-      Grid().UserClickCell(row, 3);
-      Grid().UserTypeText(text);
-    });
-  }
-  void Inspect(std::function<void()> check) {
-    script_.Do("inspect", [check = std::move(check)](pu::Form&) { check(); });
-  }
   // Cells A..E of a table row.
   std::vector<std::string> TableRow(int row) {
     std::vector<std::string> cells;

@@ -50,10 +50,7 @@ class frmSelectiveUpdateWindow : public platform::ui::Form {
   void Form_Unload(int& Cancel) override;
 
  private:
-  void cmdSelectAll_Click();
   void cmdUpdate_Click();
-  void cmdCancel_Click();
-  void cmdHelp_Click();
 
   platform::automation::Ref<COptions> m_Owner;
   platform::automation::Ref<platform::automation::Object> m_Manager;

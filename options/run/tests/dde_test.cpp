@@ -20,17 +20,9 @@ using platform::net::testing::DdeTestServer;
 
 class DdeRowsTest : public RunTest {
  protected:
-  void SetUp() override {
-    clock_ = std::make_shared<rt::FakeClock>(rt::DateSerial(2008, 3, 14) + rt::TimeSerial(10, 30, 15));
-    rt::SetClock(clock_);
-    ps::ResetMessageLoop();
-    RunTest::SetUp();
-  }
-  void TearDown() override {
-    RunTest::TearDown();
-    ps::ResetMessageLoop();
-    rt::SetClock(nullptr);
-  }
+  // Made before the fixture's SetUp, gone after its TearDown.
+  common::testing::FakeTime clock_{rt::DateSerial(2008, 3, 14) + rt::TimeSerial(10, 30, 15)};
+
   void Rows(const std::vector<std::string>& sources) {
     std::string cells;
     for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -39,7 +31,6 @@ class DdeRowsTest : public RunTest {
     }
     MakeProject(cells);
   }
-  std::shared_ptr<rt::FakeClock> clock_;
 };
 
 TEST_F(DdeRowsTest, ARequestAndATimerEndAtTheirValue) {

@@ -198,7 +198,7 @@ TEST_F(RunRowsTest, CancelInASlowReplyLeavesTheRowAndClosesTheWindow) {
 // at once instead of after the source's time-out of 300 seconds.
 TEST_F(RunRowsTest, CancelEndsTheWaitForASilentServer) {
   platform::net::testing::SilentServer silent;
-  SetRegistryValue("CboeHost", silent.HostWithPort());
+  common::testing::SetDownloadHost("CboeHost", silent.HostWithPort());
   MakeProject("A3 = IBM\nC3 = IBM\n");
   book_->Worksheets()->Add()->SetName("IBM");
   script_.PressAtPump("cmdCancel", 6);

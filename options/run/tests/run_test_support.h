@@ -12,6 +12,7 @@
 
 #include "common/late_bound.h"
 #include "common/session_calls.h"
+#include "common/testing/run_fixture.h"
 #include "options/windows.h"
 #include "options_test_support.h"
 #include "platform/automation/class_registry.h"
@@ -40,19 +41,12 @@ class RunTest : public OptionsTest {
   void SetUp() override {
     UseServers();
     OptionsTest::SetUp();
-    SetRegistryValue("CboeHost", server_.HostWithPort());
-    SetRegistryValue("InoQuoteHost", server_.HostWithPort());
+    common::testing::SetDownloadHost("CboeHost", server_.HostWithPort());
+    common::testing::SetDownloadHost("InoQuoteHost", server_.HostWithPort());
   }
   void TearDown() override {
     OptionsTest::TearDown();
-    ps::RegDeleteTree(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo");
-  }
-  static void SetRegistryValue(const char* name, const std::string& value) {
-    ps::HKEY key = 0;
-    ASSERT_EQ(ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo\\Wmvo", ps::KEY_ALL_ACCESS, &key),
-              ps::ERROR_SUCCESS);
-    ASSERT_EQ(ps::RegWriteString(key, name, value, ps::REG_SZ), ps::ERROR_SUCCESS);
-    ps::RegCloseKey(key);
+    common::testing::ClearDownloadHosts();
   }
   void ServeCboe(int delay_ms = 0, long close_after = -1) {
     FixtureReply reply;

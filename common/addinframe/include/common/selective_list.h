@@ -4,9 +4,10 @@
 // count of chosen positions other than 0 in `lblSelected`, and the window's buttons in a column
 // at its right.
 //
-// The window keeps its controls and its own procedures; this part handles the list's events and
-// gives the window the steps of its loading. Every procedure traces the window's prefix and its
-// name ("Massivo.frmSelectiveUpdateWindow.QuantSelect") and hands run-time errors to the
+// The window keeps its controls, its owner and its run buttons; this part handles the list's
+// events and runs the window's procedures that every add-in's window has alike (loading,
+// unloading, the select-all toggle, Cancel and Help). Every procedure traces the window's prefix
+// and its name ("Massivo.frmSelectiveUpdateWindow.QuantSelect") and hands run-time errors to the
 // library's handler.
 #pragma once
 
@@ -43,27 +44,29 @@ class SelectiveList {
   static void PlaceButtons(
       std::initializer_list<std::pair<platform::ui::CommandButton*, std::pair<float, const char*>>> buttons);
 
-  // The steps of the window's loading, in its own frame: the table read from the settings sheet
-  // of the application's active workbook (as many cells a row as the list has columns, from the
-  // anchor's column), shown, its defaults row marked, and the select-all toggle set to choose
-  // all. `app` may raise 91 for a window without its owner.
-  void LoadSteps(TracedProcedure& frame, const std::function<platform::host::Application&()>& app,
-                 const char* settings_sheet, const char* anchor_name);
-  // Unloading: the table and the mark let go.
-  void Release();
+  // Form_Load: `first` when given (what the window holds while it is loaded), then the table
+  // read from the settings sheet of the application's active workbook (as many cells a row as
+  // the list has columns, from the anchor's column), shown, its defaults row marked, and the
+  // select-all toggle set to choose all. `app` may raise 91 for a window without its owner.
+  void Load(const std::function<platform::host::Application&()>& app, const char* settings_sheet,
+            const char* anchor_name, const std::function<void()>& first = {});
+  // Form_Unload: `release` (the owner and what the window holds), then the table and the mark.
+  void Unload(const std::function<void()>& release);
+  // cmdSelectAll_Click: every position chosen when not all were by the last press (none since
+  // loading), else none; the button's new caption is what `caption` gives for whether all were
+  // chosen before the press; then the count again.
+  void SelectAllClick(platform::ui::CommandButton& button, const std::function<std::string(bool)>& caption);
+  // A window procedure of one step, such as cmdCancel_Click.
+  void Run(const char* procedure, const std::function<void()>& step);
 
   // The sheet row of list position 0 and the number of positions.
   std::int32_t FirstRow() const { return first_row_; }
   std::int32_t RowCount() const { return row_count_; }
 
-  // The select-all toggle: every position chosen when not all were by the last press (none
-  // since loading), else none, and the button's new caption.
-  bool AllChosen() const { return all_chosen_; }
-  void ToggleAll(platform::ui::CommandButton& button, const std::string& caption);
-  // The label's count again.
-  void ShowSelected();
-
  private:
+  void LoadSteps(TracedProcedure& frame, const std::function<platform::host::Application&()>& app,
+                 const char* settings_sheet, const char* anchor_name);
+  void ShowSelected();
   std::string Trace(const char* procedure) const { return prefix_ + procedure; }
   // The chosen positions other than the defaults row.
   std::int32_t QuantSelect();

@@ -76,6 +76,18 @@ class AddinTest : public ::testing::Test {
     if (!cells.empty()) platform::host::FillSheet(*settings, cells);
     return settings;
   }
+  // The project's settings sheet in the new workbook; null before it is a project.
+  platform::automation::Ref<platform::host::Worksheet> SettingsSheet() {
+    return book_->FindSheet(addin_kind_.settings_sheet);
+  }
+  // What a name of the new workbook refers to, in R1C1 notation.
+  std::string RefersTo(const char* name) {
+    return book_->Names()->Item(platform::automation::Variant(name))->RefersToR1C1();
+  }
+  // A cell's value as text.
+  static std::string Cell(platform::host::Worksheet& sheet, const char* address) {
+    return platform::automation::CStr(sheet.Range(platform::automation::Variant(address))->Value());
+  }
 
   // The message boxes shown, as (title, prompt).
   std::vector<platform::ui::Shown> Boxes() const {
