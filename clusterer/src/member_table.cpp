@@ -26,13 +26,11 @@ pa::ClassInfo MakeClassInfo() {
   b.Method("getMinValue", id++, {pa::P("column")},
            [](Classifier3& o, pa::Args& a) { return o.getMinValue(pa::CLng(a[0])); });
   b.PropertyGet("Outputs", id++, [](Classifier3& o) { return o.Outputs(); });
-  b.PropertyGet("InitialWeights", id, [](Classifier3& o) { return o.InitialWeights(); });
-  b.PropertyLet("InitialWeights", id++, [](Classifier3& o, Variant& v) { o.InitialWeights(v); });
+  pa::Property(b, MARKETBOOK_ACCESSORS(Classifier3, InitialWeights), id++);
   pa::Property(b, MARKETBOOK_ACCESSORS(Classifier3, ActivationFunction), id++);
   pa::Property(b, MARKETBOOK_ACCESSORS(Classifier3, Clusters), id++);
   pa::Property(b, MARKETBOOK_ACCESSORS(Classifier3, LearningRadius), id++);
-  b.PropertyGet("LearningRate", id, [](Classifier3& o) { return o.LearningRate(); });
-  b.PropertyLet("LearningRate", id++, [](Classifier3& o, Variant& v) { o.LearningRate(v); });
+  pa::Property(b, MARKETBOOK_ACCESSORS(Classifier3, LearningRate), id++);
   pa::Property(b, MARKETBOOK_ACCESSORS(Classifier3, EpochCount), id++);
   pa::Property(b, MARKETBOOK_ACCESSORS(Classifier3, UseConvexCombination), id++);
   pa::Property(b, MARKETBOOK_ACCESSORS(Classifier3, AutoScaleInputs), id++);

@@ -8,6 +8,7 @@
 #include "cvdl/cparameters.h"
 #include "cvdl/cxml_settings.h"
 #include "member_table.h"
+#include "platform/automation/accessors.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/safearray.h"
 
@@ -35,12 +36,10 @@ Variant NamesArray(const std::vector<std::string>& names) {
 }
 
 pa::ClassInfo MakeSettingsInfo() {
-  return pa::ClassInfo::Builder<CXMLSettings>("CXMLSettings")
-      .ProgId("cvdl.CXMLSettings")
-      .PropertyLet("FileName", kFirst, [](CXMLSettings& o, Variant& v) { o.FileName(pa::CStr(v)); })
-      .PropertyGet("FileName", kFirst, [](CXMLSettings& o) { return o.FileName(); })
-      .PropertyLet("XMLString", kFirst + 1, [](CXMLSettings& o, Variant& v) { o.XMLString(pa::CStr(v)); })
-      .PropertyGet("XMLString", kFirst + 1, [](CXMLSettings& o) { return o.XMLString(); })
+  pa::ClassInfo::Builder<CXMLSettings> builder("CXMLSettings");
+  builder.ProgId("cvdl.CXMLSettings");
+  pa::Property(builder, MARKETBOOK_ACCESSORS(CXMLSettings, FileName), kFirst);
+  return pa::Property(builder, MARKETBOOK_ACCESSORS(CXMLSettings, XMLString), kFirst + 1)
       .Method("DeleteKey", kFirst + 2, {P("Section").ByVal(), P("Key").ByVal()},
               [](CXMLSettings& o, Args& a) { o.DeleteKey(pa::CStr(a[0]), pa::CStr(a[1])); })
       .Method("DeleteSection", kFirst + 3, {P("Section")},
@@ -75,16 +74,14 @@ pa::ClassInfo MakeSettingsInfo() {
 }
 
 pa::ClassInfo MakeParameterInfo() {
-  return pa::ClassInfo::Builder<CParameter>("CParameter")
-      .ProgId("cvdl.CParameter")
+  pa::ClassInfo::Builder<CParameter> builder("CParameter");
+  builder.ProgId("cvdl.CParameter")
       .PropertyGet("Editable", kFirst, [](CParameter& o) { return o.Editable(); })
       .PropertyGet("DefaultValue", kFirst + 1, [](CParameter& o) { return o.DefaultValue(); })
-      .PropertyGet("AvailableValues", kFirst + 2, [](CParameter& o) { return o.AvailableValues(); })
-      .PropertyGet("ParameterType", pa::DispIdValue, [](CParameter& o) { return o.ParameterType(); })
-      .PropertyLet("ParameterType", pa::DispIdValue,
-                   [](CParameter& o, Variant& v) { o.ParameterType(pa::CLng(v)); })
-      .PropertyGet("Value", kFirst + 3, [](CParameter& o) { return o.Value(); })
-      .PropertyLet("Value", kFirst + 3, [](CParameter& o, Variant& v) { o.Value(v); })
+      .PropertyGet("AvailableValues", kFirst + 2, [](CParameter& o) { return o.AvailableValues(); });
+  pa::Property(builder, MARKETBOOK_ACCESSORS(CParameter, ParameterType), pa::DispIdValue);
+  // Let hands the value to Value, Set the object to SetValue.
+  return pa::Property(builder, MARKETBOOK_ACCESSORS(CParameter, Value), kFirst + 3)
       .PropertySet("Value", kFirst + 3, [](CParameter& o, Variant& v) { o.SetValue(v); })
       .PropertyGet("Name", kFirst + 4, [](CParameter& o) { return o.Name(); })
       .Method("SaveValue", kFirst + 5, {P("oSettings"), P("Section")},

@@ -10,6 +10,7 @@
 #include "cvdl/iprogress_callback.h"
 #include "cvdl/source_dde.h"
 #include "member_table.h"
+#include "platform/automation/accessors.h"
 #include "platform/automation/convert.h"
 #include "progress_callback_class.h"
 
@@ -51,15 +52,11 @@ class SessionErrorRecord : public pa::Object {
 };
 
 pa::ClassInfo MakeDataFieldInfo() {
-  return pa::ClassInfo::Builder<CDataField>("CDataField")
-      .ProgId("cvdl.CDataField")
-      .PropertyGet("Name", kFirst, [](CDataField& o) { return o.Name(); })
-      .PropertyLet("Name", kFirst, [](CDataField& o, Variant& v) { o.Name(pa::CStr(v)); })
-      .PropertyGet("DataType", kFirst + 1, [](CDataField& o) { return o.DataType(); })
-      .PropertyLet("DataType", kFirst + 1, [](CDataField& o, Variant& v) { o.DataType(pa::CLng(v)); })
-      .PropertyGet("Data", kFirst + 2, [](CDataField& o) { return o.Data(); })
-      .PropertyLet("Data", kFirst + 2, [](CDataField& o, Variant& v) { o.Data(v); })
-      .Build();
+  pa::ClassInfo::Builder<CDataField> builder("CDataField");
+  builder.ProgId("cvdl.CDataField");
+  pa::Property(builder, MARKETBOOK_ACCESSORS(CDataField, Name), kFirst);
+  pa::Property(builder, MARKETBOOK_ACCESSORS(CDataField, DataType), kFirst + 1);
+  return pa::Property(builder, MARKETBOOK_ACCESSORS(CDataField, Data), kFirst + 2).Build();
 }
 
 pa::ClassInfo MakeDataFieldsInfo() {
@@ -89,29 +86,21 @@ pa::ClassInfo MakeDataSourcesInfo() {
 }
 
 // The members of CSession, for its own table and those of the classes that implement it.
+// Progressor, DataSource and Data are set with an object of their own class, or Nothing.
 template <class C>
 pa::ClassInfo::Builder<C>& SessionMembers(pa::ClassInfo::Builder<C>& builder) {
-  return builder
+  builder
       .PropertyGet("Error", kFirst,
                    [](C& o) { return pa::Ref<pa::Object>(pa::MakeRef<SessionErrorRecord>(o.Error())); })
-      .PropertyGet("Status", kFirst + 1, [](C& o) { return o.Status(); })
-      .PropertyGet("UserData", kFirst + 2, [](C& o) { return o.UserData(); })
-      .PropertySet("UserData", kFirst + 2, [](C& o, Variant& v) { o.UserData(v); })
-      .PropertyLet("UserData", kFirst + 2, [](C& o, Variant& v) { o.UserData(v); })
-      .PropertyGet("Tag", kFirst + 3, [](C& o) { return o.Tag(); })
-      .PropertyLet("Tag", kFirst + 3, [](C& o, Variant& v) { o.Tag(v); })
-      .PropertySet("Tag", kFirst + 3, [](C& o, Variant& v) { o.Tag(v); })
-      .PropertySet("Progressor", kFirst + 4,
-                   [](C& o, Variant& v) { o.Progressor(ObjectArg<IProgressCallBack>(v)); })
-      .PropertyGet("Progressor", kFirst + 4, [](C& o) { return o.Progressor(); })
-      .PropertyGet("ID", kFirst + 5, [](C& o) { return o.ID(); })
-      .PropertyGet("DataSource", kFirst + 6, [](C& o) { return o.DataSource(); })
-      .PropertySet("DataSource", kFirst + 6,
-                   [](C& o, Variant& v) { o.DataSource(ObjectArg<CDataSource>(v)); })
-      .PropertyGet("Parameters", kFirst + 7, [](C& o) { return o.Parameters(); })
-      .Method("start", kFirst + 8, [](C& o) { o.Start(); })
-      .PropertyGet("Data", kFirst + 9, [](C& o) { return o.Data(); })
-      .PropertySet("Data", kFirst + 9, [](C& o, Variant& v) { o.Data(ObjectArg<CData>(v)); })
+      .PropertyGet("Status", kFirst + 1, [](C& o) { return o.Status(); });
+  pa::VariantProperty(builder, MARKETBOOK_ACCESSORS(C, UserData), kFirst + 2);
+  pa::VariantProperty(builder, MARKETBOOK_ACCESSORS(C, Tag), kFirst + 3);
+  pa::ObjectProperty(builder, MARKETBOOK_ACCESSORS(C, Progressor), kFirst + 4);
+  builder.PropertyGet("ID", kFirst + 5, [](C& o) { return o.ID(); });
+  pa::ObjectProperty(builder, MARKETBOOK_ACCESSORS(C, DataSource), kFirst + 6);
+  builder.PropertyGet("Parameters", kFirst + 7, [](C& o) { return o.Parameters(); })
+      .Method("start", kFirst + 8, [](C& o) { o.Start(); });
+  return pa::ObjectProperty(builder, MARKETBOOK_ACCESSORS(C, Data), kFirst + 9)
       .Method("NextTick", kFirst + 10, [](C& o) { o.NextTick(); })
       .Method("Abort", kFirst + 11, [](C& o) { o.Abort(); })
       .Method("Done", kFirst + 12, [](C& o) { o.Done(); });
@@ -127,12 +116,10 @@ pa::ClassInfo MakeSessionInfo() {
 pa::ClassInfo MakeSessionDDEInfo() {
   pa::ClassInfo::Builder<CSessionDDE> builder("CSessionDDE");
   builder.ProgId("cvdl.CSessionDDE");
-  return SessionMembers(builder)
+  SessionMembers(builder)
       .PropertyGet("HAResult", kFirst + 13, [](CSessionDDE& o) { return o.HAResult(); })
-      .PropertyGet("ConvID", kFirst + 14, [](CSessionDDE& o) { return o.ConvID(); })
-      .PropertyGet("SessionType", kFirst + 15, [](CSessionDDE& o) { return o.SessionType(); })
-      .PropertyLet("SessionType", kFirst + 15, [](CSessionDDE& o, Variant& v) { o.SessionType(pa::CLng(v)); })
-      .Build();
+      .PropertyGet("ConvID", kFirst + 14, [](CSessionDDE& o) { return o.ConvID(); });
+  return pa::Property(builder, MARKETBOOK_ACCESSORS(CSessionDDE, SessionType), kFirst + 15).Build();
 }
 
 pa::ClassInfo MakeSessionsInfo() {

@@ -37,22 +37,13 @@ pa::ClassInfo MakeCOptionsInfo() {
   pa::ClassInfo::Builder<COptions> b("COptions");
   b.ProgId(kCOptionsProgId);
   // 1-7: the colours, public variables.
-  using Colour = std::int32_t COptions::*;
-  const std::pair<const char*, Colour> colours[] = {
-      {"m_LonTickerForeColor", &COptions::m_LonTickerForeColor},
-      {"m_LonTickerBackColor", &COptions::m_LonTickerBackColor},
-      {"m_LonCallsForeColor", &COptions::m_LonCallsForeColor},
-      {"m_LonPutsForeColor", &COptions::m_LonPutsForeColor},
-      {"m_LonTitleForeColor", &COptions::m_LonTitleForeColor},
-      {"m_LonValueForeColorM", &COptions::m_LonValueForeColorM},
-      {"m_LonZibraBackColor", &COptions::m_LonZibraBackColor}};
-  pa::DispId id = 0x40030000;
-  for (const auto& colour : colours) {
-    const Colour member = colour.second;  // a copy: a lambda cannot capture a structured binding
-    b.PropertyGet(colour.first, id, [member](COptions& o) { return o.*member; });
-    b.PropertyLet(colour.first, id, [member](COptions& o, Variant& v) { o.*member = pa::CLng(v); });
-    ++id;
-  }
+  pa::Property(b, MARKETBOOK_FIELD(COptions, m_LonTickerForeColor), 0x40030000);
+  pa::Property(b, MARKETBOOK_FIELD(COptions, m_LonTickerBackColor), 0x40030001);
+  pa::Property(b, MARKETBOOK_FIELD(COptions, m_LonCallsForeColor), 0x40030002);
+  pa::Property(b, MARKETBOOK_FIELD(COptions, m_LonPutsForeColor), 0x40030003);
+  pa::Property(b, MARKETBOOK_FIELD(COptions, m_LonTitleForeColor), 0x40030004);
+  pa::Property(b, MARKETBOOK_FIELD(COptions, m_LonValueForeColorM), 0x40030005);
+  pa::Property(b, MARKETBOOK_FIELD(COptions, m_LonZibraBackColor), 0x40030006);
   // 8-11: the properties.
   pa::ObjectProperty(b, MARKETBOOK_ACCESSORS(COptions, ExcelApplication), 0x68030007);
   pa::ObjectProperty(b, MARKETBOOK_ACCESSORS(COptions, ThisWorkbookApplication), 0x68030008);

@@ -1,20 +1,13 @@
-// Formulas computed: the evaluator, the functions the host computes itself, and the read of a
-// cell's result with the calculation of saved results.
-#include <algorithm>
-#include <utility>
+// Formulas computed: values, references, names, operators and the calls of functions, each
+// level of a formula bounded by the nesting and the stack left.
+#include <pthread.h>
+
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <vector>
 
-#include <pthread.h>
-
-#include "formula_internal.h"
-#include "internal.h"
+#include "formula_evaluator.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
 #include "platform/automation/error.h"
@@ -22,8 +15,6 @@
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
-#include "platform/host/cell_format.h"
-#include "platform/runtime/dates.h"
 #include "platform/runtime/numtext.h"
 
 namespace platform::host::detail {
@@ -32,20 +23,7 @@ using namespace platform::automation;
 
 constinit thread_local EvalState* g_state = nullptr;
 
-// A value, or a reference (a sheet's rectangle) where the formula may take one.
-struct Val {
-  Variant v;
-  bool isRef = false;
-  Worksheet* sheet = nullptr;
-  Rect rect{};
-};
-
 namespace {
-
-Variant Err(CellError e) { return Variant::ErrorValue(e); }
-
-constexpr int kMaxDepth = 400;     // cells and names computed inside one another
-constexpr int kMaxNesting = 2048;  // formula levels being computed at once
 
 // What a level of computation may still need below it: a name's formula parsed at the deepest
 // level, and the calls it makes. Builds with AddressSanitizer lay out far larger frames.
@@ -82,1427 +60,305 @@ bool StackRunningOut() {
 
 }  // namespace
 
-// Computes one formula as it stands in (row, col) of `ws`.
-class Evaluator {
- public:
-  Evaluator(const Formula& f, Worksheet& ws, std::int32_t row, std::int32_t col)
-      : f_(f), ws_(ws), row_(row), col_(col) {}
-
-  Variant Run() { return Scalar(Eval(f_.root)); }
-
- private:
-  Variant Scalar(const Val& v) {
-    if (!v.isRef) return v.v;
-    const Rect& r = v.rect;
-    Variant out;
-    if (r.top == r.bottom && r.left == r.right)
-      out = CellResult(*v.sheet, r.top, r.left);
-    else if (r.left == r.right && row_ >= r.top && row_ <= r.bottom)
-      out = CellResult(*v.sheet, row_, r.left);
-    else if (r.top == r.bottom && col_ >= r.left && col_ <= r.right)
-      out = CellResult(*v.sheet, r.top, col_);
-    else
-      return Err(CellError::Value);
-    return out;
-  }
-
-  [[gnu::noinline]] Val RefVal(const FormulaRef& r) {
-    Worksheet* target = r.sheet ? r.sheet : &ws_;
-    if (r.invalid || target->Detached()) return Val{Err(CellError::Ref)};
-    Val v;
-    v.isRef = true;
-    v.sheet = target;
-    v.rect = r.rect;
-    return v;
-  }
-
-  // The cells a name refers to from this cell: its relative parts, kept counted from A1 as the
-  // file stores them, count from here (its R1C1 form read from here gives them).
-  [[gnu::noinline]] Rect FromHere(const Name& name) const {
-    const std::string r1c1 = name.RefersToR1C1();
-    if (const auto at = ParseReference(std::string_view(r1c1).substr(1), xl::R1C1, row_, col_);
-        at && at->areas.size() == 1)
-      return at->areas.front();
-    return name.TargetAreas().front();
-  }
-
-  [[gnu::noinline]] Val NameVal(const Node& n) {
-    Workbook* wb = ws_.Book();
-    if (!wb) return Val{Err(CellError::Name)};
-    Ref<Name> name;
-    if (!n.prefix.empty()) {
-      std::string sheet = n.prefix.substr(0, n.prefix.size() - 1);
-      if (sheet.size() >= 2 && sheet.front() == '\'') sheet = sheet.substr(1, sheet.size() - 2);
-      Ref<Worksheet> scope = wb->FindSheet(sheet);
-      if (scope) name = wb->FindName(n.text, scope.get());
-      if (!name) name = wb->FindName(n.text, nullptr);
-    } else {
-      name = wb->FindName(n.text, &ws_);
-      if (!name) name = wb->FindName(n.text, nullptr);
-    }
-    if (!name) return Val{Err(CellError::Name)};
-    if (const Ref<Worksheet>& t = name->TargetSheet()) {
-      if (t->Detached() || name->TargetAreas().empty()) return Val{Err(CellError::Ref)};
-      if (name->TargetAreas().size() > 1) return Val{Err(CellError::Value)};
-      Val v;
-      v.isRef = true;
-      v.sheet = t.get();
-      v.rect = FromHere(*name);
-      return v;
-    }
-    if (!g_state || g_state->depth > kMaxDepth) return Val{Err(CellError::Value)};
-    // A constant or a formula: computed as if it stood in this cell, relative parts (kept
-    // counted from A1) moved to count from here.
-    std::unique_ptr<Formula> inner;
-    try {
-      inner = ParseFormula(name->RefersTo(), ws_, row_, col_, xl::A1);
-    } catch (const Error&) {
-      return Val{Err(CellError::Name)};
-    }
-    if (row_ > 1 || col_ > 1) OffsetRelative(*inner, row_ - 1, col_ - 1);
-    ++g_state->depth;
-    Evaluator e(*inner, ws_, row_, col_);
-    Val v = e.Eval(inner->root);
-    --g_state->depth;
-    if (v.isRef) v.v = e.Scalar(v), v.isRef = false;
-    return v;
-  }
-
- public:
-  Val Eval(const Node& n) {
-    // Formulas nested through cells, names and functions share one bound, so no chain of
-    // them can exhaust the stack.
-    if (g_state->nesting >= kMaxNesting || StackRunningOut()) return Val{Err(CellError::Value)};
-    ++g_state->nesting;
-    struct Leave {
-      ~Leave() { --g_state->nesting; }
-    } leave;
-    switch (n.kind) {
-      case NK::Number:
-      case NK::Text:
-      case NK::Bool:
-      case NK::Error:
-      case NK::Missing:
-        return Constant(n);
-      case NK::Ref:
-        return RefVal(f_.refs[static_cast<std::size_t>(n.ref)]);
-      case NK::Name:
-        return NameVal(n);
-      case NK::Paren:
-        return Eval(n.args[0]);
-      case NK::Sign:
-      case NK::Percent:
-        return Val{Signed(n)};
-      case NK::Binary:
-        return Val{Operators(n)};
-      case NK::Call:
-        if (Referring(n)) return Refer(n);
-        return Val{Call(n)};
-    }
-    return Val{Err(CellError::Value)};
-  }
-
- private:
-  // The cases of Eval with locals of their own stay out of line: every level of a formula
-  // passes through Eval, so its frame is kept small.
-  [[gnu::noinline]] static Val Constant(const Node& n) {
-    switch (n.kind) {
-      case NK::Number:
-        return Val{Variant(n.number)};
-      case NK::Text:
-        return Val{Variant(n.text)};
-      case NK::Bool:
-        return Val{Variant(n.number != 0)};
-      case NK::Error:
-        return Val{Variant::ErrorValue(static_cast<std::int32_t>(n.number))};
-      default:
-        return Val{Variant()};
-    }
-  }
-  [[gnu::noinline]] Variant Signed(const Node& n) { return SignedValue(n, Scalar(Eval(n.args[0]))); }
-  static Variant SignedValue(const Node& n, const Variant& x) {
-    // Plus signs alone leave the operand as it is: a text stays a text, TRUE stays TRUE.
-    if (n.kind == NK::Sign && n.text.find('-') == std::string::npos) return x;
-    double d;
-    Variant error;
-    if (!Operand(x, d, error)) return error;
-    for (char c : n.text) {
-      if (c == '-')
-        d = -d;
-      else if (c == '%')
-        d /= 100;
-    }
-    return d;
-  }
-  [[gnu::noinline]] Variant Operators(const Node& n) {
-    Variant acc = Scalar(Eval(n.args[0]));
-    for (std::size_t i = 1; i < n.args.size(); ++i) acc = Binary(n.text[i - 1], acc, Scalar(Eval(n.args[i])));
-    return acc;
-  }
-
-  // A value as a number for arithmetic: empty is 0, logical values 0/1, numeric texts count.
-  static bool Number(const Variant& v, double& out) {
-    switch (v.Type()) {
-      case VarType::Empty:
-        out = 0;
-        return true;
-      case VarType::Boolean:
-        out = v.AsBoolean() ? 1 : 0;
-        return true;
-      case VarType::String: {
-        const auto n = platform::runtime::ParseNumber(v.AsString());
-        if (!n) return false;
-        out = *n;
-        return true;
-      }
-      case VarType::Error:
-        return false;
-      default:
-        if (!v.IsNumber() && v.Type() != VarType::Date) return false;
-        out = CDbl(v);
-        return true;
-    }
-  }
-
-  static std::string Text(const Variant& v) {
-    if (v.IsEmpty()) return "";
-    if (v.Type() == VarType::Boolean) return v.AsBoolean() ? "TRUE" : "FALSE";
-    if (v.IsString()) return v.AsString();
-    return ConstantText(v);
-  }
-
-  static Variant Checked(double x) {
-    if (std::isnan(x) || std::isinf(x)) return Err(CellError::Num);
-    return x;
-  }
-
-  // Ordering of the host: numbers < texts < logical values; texts without regard to case.
-  static int Rank(const Variant& v) {
-    if (v.IsString()) return 1;
-    if (v.Type() == VarType::Boolean) return 2;
-    return 0;
-  }
-  static int CompareValues(Variant a, Variant b) {
-    if (a.IsEmpty())
-      a = b.IsString()                   ? Variant(std::string())
-          : b.Type() == VarType::Boolean ? Variant(false)
-                                         : Variant(0.0);
-    if (b.IsEmpty())
-      b = a.IsString()                   ? Variant(std::string())
-          : a.Type() == VarType::Boolean ? Variant(false)
-                                         : Variant(0.0);
-    const int ra = Rank(a), rb = Rank(b);
-    if (ra != rb) return ra < rb ? -1 : 1;
-    if (ra == 1) {
-      const std::string x = Lower(a.AsString()), y = Lower(b.AsString());
-      return x < y ? -1 : x > y ? 1 : 0;
-    }
-    if (ra == 2) return a.AsBoolean() == b.AsBoolean() ? 0 : a.AsBoolean() ? 1 : -1;
-    const double x = CDbl(a), y = CDbl(b);
-    return x < y ? -1 : x > y ? 1 : 0;
-  }
-
-  static Variant Binary(char op, const Variant& a, const Variant& b) {
-    if (a.IsError()) return a;
-    if (b.IsError()) return b;
-    switch (op) {
-      case '&':
-        return Text(a) + Text(b);
-      case '=':
-        return CompareValues(a, b) == 0;
-      case kNotEqual:
-        return CompareValues(a, b) != 0;
-      case '<':
-        return CompareValues(a, b) < 0;
-      case '>':
-        return CompareValues(a, b) > 0;
-      case kLessEqual:
-        return CompareValues(a, b) <= 0;
-      case kGreaterEqual:
-        return CompareValues(a, b) >= 0;
-      default:
-        break;
-    }
-    double x, y;
-    if (!Number(a, x) || !Number(b, y)) return Err(CellError::Value);
-    switch (op) {
-      case '+':
-        return Checked(x + y);
-      case '-':
-        return Checked(x - y);
-      case '*':
-        return Checked(x * y);
-      case '/':
-        return y == 0 ? Err(CellError::Div0) : Checked(x / y);
-      case '^':
-        if (x == 0 && y == 0) return Err(CellError::Num);
-        if (x == 0 && y < 0) return Err(CellError::Div0);
-        return Checked(std::pow(x, y));
-      default:
-        return Err(CellError::Value);
-    }
-  }
-
-  // The numbers of the aggregate functions: in ranges only numbers count, direct logical
-  // values and numeric texts count too; an error stops with that error.
-  bool Collect(const Node& call, std::vector<double>& out, Variant& error, bool skipErrors) {
-    for (const Node& a : call.args) {
-      Val v = Eval(a);
-      if (v.isRef) {
-        Worksheet& ws = *v.sheet;
-        const Rect& r = v.rect;
-        for (std::int32_t c = r.left; c <= r.right; ++c) {
-          const auto& col = ws.Store().ColumnCells(c);
-          for (auto it = col.lower_bound(r.top); it != col.end() && it->first <= r.bottom; ++it) {
-            const Variant x = it->second.formula.empty() ? it->second.value : CellResult(ws, it->first, c);
-            double d = 0;
-            const Counted kind = CountAsNumber(x, false, d);
-            if (kind == Counted::Error) {
-              if (skipErrors) continue;
-              error = x;
-              return false;
-            }
-            if (kind == Counted::Number) out.push_back(d);
-          }
-        }
-        continue;
-      }
-      if (a.kind == NK::Missing) continue;
-      double d = 0;
-      switch (CountAsNumber(v.v, true, d)) {
-        case Counted::Number:
-          out.push_back(d);
-          break;
-        case Counted::Skip:
-          break;
-        case Counted::Error:
-          if (skipErrors) break;
-          error = v.v;
-          return false;
-        case Counted::NotNumber:
-          if (skipErrors) break;
-          error = Err(CellError::Value);
-          return false;
-      }
-    }
-    return true;
-  }
-
-  // Functions: the built-ins of kBuiltins, else those the add-ins registered. Each part with
-  // locals of its own stays out of line, as in Eval.
-  [[gnu::noinline]] Variant Call(const Node& n) {
-    const Builtin* builtin = n.prefix.empty() ? FindBuiltin(n.text) : nullptr;
-    if (!builtin) return UserCall(n);
-    if (n.args.size() < builtin->fewest || n.args.size() > builtin->most) return Err(CellError::Value);
-    return (this->*builtin->compute)(n);
-  }
-  // The built-ins that give a reference (INDEX, OFFSET, ...): the parser wrote their names in
-  // capitals. Told apart in Eval without a frame of their own, as every call passes there.
-  [[gnu::noinline]] static const Builtin* Referring(const Node& n) {
-    if (!n.prefix.empty() || n.text.empty() || (n.text[0] != 'I' && n.text[0] != 'C' && n.text[0] != 'O'))
-      return nullptr;
-    const Builtin* b = FindBuiltin(n.text);
-    return b && b->refer ? b : nullptr;
-  }
-  [[gnu::noinline]] Val Refer(const Node& n) {
-    const Builtin& b = *Referring(n);
-    if (n.args.size() < b.fewest || n.args.size() > b.most) return Val{Err(CellError::Value)};
-    return (this->*b.refer)(n);
-  }
-
-  // The numbers of an aggregate's arguments reduced to its result; an error among them is
-  // the result unless `skipErrors`.
-  template <class Reduce>
-  Variant Aggregate(const Node& n, bool skipErrors, Reduce reduce) {
-    std::vector<double> xs;
-    Variant error;
-    if (!Collect(n, xs, error, skipErrors)) return error;
-    return reduce(xs);
-  }
-
-  // A value as a number; else the error that stops the function (#VALUE! for no number).
-  static bool Operand(const Variant& x, double& d, Variant& error) {
-    if (Number(x, d)) return true;
-    error = x.IsError() ? x : Err(CellError::Value);
-    return false;
-  }
-
- public:
-  // The built-in functions (their argument counts checked by Call).
-  [[gnu::noinline]] Variant Sum(const Node& n) {
-    return Aggregate(n, false, [](const std::vector<double>& xs) {
-      return Checked(std::accumulate(xs.begin(), xs.end(), 0.0));
-    });
-  }
-  [[gnu::noinline]] Variant Min(const Node& n) {
-    return Aggregate(n, false, [](const std::vector<double>& xs) {
-      return xs.empty() ? 0.0 : *std::min_element(xs.begin(), xs.end());
-    });
-  }
-  [[gnu::noinline]] Variant Max(const Node& n) {
-    return Aggregate(n, false, [](const std::vector<double>& xs) {
-      return xs.empty() ? 0.0 : *std::max_element(xs.begin(), xs.end());
-    });
-  }
-  [[gnu::noinline]] Variant Average(const Node& n) {
-    return Aggregate(n, false, [](const std::vector<double>& xs) {
-      if (xs.empty()) return Err(CellError::Div0);
-      return Checked(std::accumulate(xs.begin(), xs.end(), 0.0) / static_cast<double>(xs.size()));
-    });
-  }
-  [[gnu::noinline]] Variant Count(const Node& n) {
-    return Aggregate(n, true,
-                     [](const std::vector<double>& xs) { return Variant(static_cast<double>(xs.size())); });
-  }
-
-  [[gnu::noinline]] Variant Abs(const Node& n) {
-    double d;
-    Variant error;
-    if (!Operand(Scalar(Eval(n.args[0])), d, error)) return error;
-    return std::fabs(d);
-  }
-
-  [[gnu::noinline]] Variant Round(const Node& n) {
-    const Variant x = Scalar(Eval(n.args[0])), k = Scalar(Eval(n.args[1]));
-    double d, digits;
-    Variant error;
-    if (!Operand(x, d, error) || !Operand(k, digits, error)) return error;
-    // Halves away from zero, as the worksheet rounds; the decimal text avoids binary drift.
-    // Beyond 308 places either way the result no longer changes (and the count must fit an int).
-    const int places = static_cast<int>(std::trunc(std::clamp(digits, -308.0, 308.0)));
-    const double scale = std::pow(10.0, places);
-    if (!std::isfinite(d * scale)) return Checked(d);  // finer than the number's own precision
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", d * scale);
-    double y = std::round(std::strtod(buf, nullptr)) / scale;
-    return Checked(y);
-  }
-
-  [[gnu::noinline]] Variant If(const Node& n) {
-    const Variant c = Scalar(Eval(n.args[0]));
-    if (c.IsError()) return c;
-    double d;
-    if (!Number(c, d)) return Err(CellError::Value);
-    if (d != 0) return n.args[1].kind == NK::Missing ? Variant(0.0) : Scalar(Eval(n.args[1]));
-    if (n.args.size() < 3) return false;
-    return n.args[2].kind == NK::Missing ? Variant(0.0) : Scalar(Eval(n.args[2]));
-  }
-
-  Variant IsError(const Node& n) { return Scalar(Eval(n.args[0])).IsError(); }
-  Variant IsNumber(const Node& n) { return IsNumberValue(Scalar(Eval(n.args[0]))); }
-  Variant NotAvailable(const Node&) { return Err(CellError::NA); }
-  Variant True(const Node&) { return true; }
-  Variant False(const Node&) { return false; }
-
-  // ---- Arguments of the functions below.
-  static bool Given(const Node& n, std::size_t i) { return i < n.args.size() && n.args[i].kind != NK::Missing; }
-  // An argument's value (a reference by implicit intersection); left out, empty.
-  Variant Arg(const Node& n, std::size_t i) { return Given(n, i) ? Scalar(Eval(n.args[i])) : Variant(); }
-  // A number argument; `fallback` where left out.
-  bool NumberArg(const Node& n, std::size_t i, double& d, Variant& error, double fallback = 0) {
-    if (!Given(n, i)) {
-      d = fallback;
-      return true;
-    }
-    return Operand(Arg(n, i), d, error);
-  }
-  bool TextArg(const Node& n, std::size_t i, std::string& t, Variant& error) {
-    const Variant v = Arg(n, i);
-    if (v.IsError()) {
-      error = v;
-      return false;
-    }
-    t = Text(v);
-    return true;
-  }
-  // A reference argument, or a Val that is none.
-  Val RefArg(const Node& n, std::size_t i) { return Given(n, i) ? Eval(n.args[i]) : Val{}; }
-  static Variant At(const Val& v, std::int32_t i, std::int32_t j) {
-    return CellResult(*v.sheet, v.rect.top + i, v.rect.left + j);
-  }
-
-  // ---- Texts, counted in characters (UTF-8 sequences), not bytes.
-  static std::size_t Characters(const std::string& s) {
-    std::size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
-  }
-  // The byte offset of character `k` (the end when there are fewer).
-  static std::size_t ByteOf(const std::string& s, std::size_t k) {
-    std::size_t i = 0;
-    for (; i < s.size() && k > 0; --k) {
-      ++i;
-      while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    }
-    return i;
-  }
-
-  // ---- Dates: serials of the workbook format, whose 1900 has a 29 February (serial 60), so
-  // that serials from 1 March 1900 on count days from 30 December 1899.
-  static std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-  }
-  static void CivilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
-  }
-  static constexpr double kLastSerial = 2958465;  // 31 December 9999
-  // The serial of the first of a month, as the workbook counts it.
-  static double MonthStart(std::int64_t y, unsigned m) {
-    const std::int64_t r = DaysFromCivil(y, m, 1) - DaysFromCivil(1899, 12, 30);
-    return static_cast<double>(r < 61 ? r - 1 : r);
-  }
-  // The year, month and day of a serial; false for no date (negative, beyond 9999).
-  static bool SerialDate(double serial, std::int64_t& y, unsigned& m, unsigned& d) {
-    if (!(serial >= 0) || serial >= kLastSerial + 1) return false;
-    const auto s = static_cast<std::int64_t>(std::floor(serial));
-    if (s == 0) return y = 1900, m = 1, d = 0, true;
-    if (s == 60) return y = 1900, m = 2, d = 29, true;
-    CivilFromDays((s < 60 ? s + 1 : s) + DaysFromCivil(1899, 12, 30), y, m, d);
-    return true;
-  }
-
-  // ---- Rounding at a number of decimal places: the decimal text of the scaled number avoids
-  // binary drift (0.285 rounds up to 0.29), as Round does.
-  enum class Rounding { Nearest, Up, Down };
-  static Variant RoundAt(double d, double digits, Rounding how) {
-    const int places = static_cast<int>(std::trunc(std::clamp(digits, -308.0, 308.0)));
-    const double scale = std::pow(10.0, places);
-    if (!std::isfinite(d * scale)) return Checked(d);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", std::fabs(d * scale));
-    const double a = std::strtod(buf, nullptr);
-    const double r = how == Rounding::Nearest ? std::round(a) : how == Rounding::Up ? std::ceil(a) : std::floor(a);
-    return Checked(std::copysign(r, d) / scale + 0.0);
-  }
-  [[gnu::noinline]] Variant Rounded(const Node& n, Rounding how, bool digitsOptional) {
-    double d, digits;
-    Variant error;
-    if (!NumberArg(n, 0, d, error) || !NumberArg(n, 1, digits, error, 0)) return error;
-    if (!digitsOptional && n.args.size() < 2) return Err(CellError::Value);
-    return RoundAt(d, digits, how);
-  }
-
-  // ---- Matching: a lookup's exact match and the criteria of the conditional functions.
-  // Wildcards: * any run, ? one character, ~ takes the next literally; without regard to case.
-  static bool Wildcard(std::string_view p, std::string_view s) {
-    std::size_t pi = 0, si = 0, starP = std::string_view::npos, starS = 0;
-    while (si < s.size()) {
-      if (pi < p.size() && p[pi] == '*') {
-        starP = pi++;
-        starS = si;
-        continue;
-      }
-      if (pi < p.size()) {
-        char pc = p[pi];
-        std::size_t step = 1;
-        if (pc == '~' && pi + 1 < p.size() && (p[pi + 1] == '*' || p[pi + 1] == '?' || p[pi + 1] == '~'))
-          pc = p[pi + 1], step = 2;
-        else if (pc == '?') {
-          ++pi;
-          ++si;
-          while (si < s.size() && (static_cast<unsigned char>(s[si]) & 0xC0) == 0x80) ++si;
-          continue;
-        }
-        if (pc == s[si]) {
-          pi += step;
-          ++si;
-          continue;
-        }
-      }
-      if (starP == std::string_view::npos) return false;
-      pi = starP + 1;
-      si = ++starS;
-    }
-    while (pi < p.size() && p[pi] == '*') ++pi;
-    return pi == p.size();
-  }
-  static bool HasWildcard(std::string_view s) { return s.find_first_of("*?~") != std::string_view::npos; }
-  // A cell's value equals the looked-up value: of the same kind, texts without regard to case.
-  static bool SameValue(const Variant& cell, const Variant& v, bool wildcards) {
-    if (v.IsString()) {
-      if (!cell.IsString()) return false;
-      const std::string a = Lower(cell.AsString()), p = Lower(v.AsString());
-      return wildcards && HasWildcard(p) ? Wildcard(p, a) : a == p;
-    }
-    if (v.Type() == VarType::Boolean) return cell.Type() == VarType::Boolean && cell.AsBoolean() == v.AsBoolean();
-    return IsNumberValue(cell) && CDbl(cell) == CDbl(v);
-  }
-  // Of the same kind for an ordered lookup: numbers, texts or logical values.
-  static bool Comparable(const Variant& cell, const Variant& v) {
-    if (v.IsString()) return cell.IsString();
-    if (v.Type() == VarType::Boolean) return cell.Type() == VarType::Boolean;
-    return IsNumberValue(cell);
-  }
-
-  struct Criterion {
-    enum Op { Eq, Ne, Lt, Le, Gt, Ge } op = Eq;
-    Variant value;        // a number, a text (lower case), a logical value or an error; empty for ""
-    bool written = false;  // given as a text: "7" also finds the text "7", "=" only blank cells
-  };
-  static Criterion MakeCriterion(const Variant& c) {
-    Criterion k;
-    if (!c.IsString()) {
-      k.value = c.IsEmpty() ? Variant(0.0) : c;
-      return k;
-    }
-    k.written = true;
-    std::string_view s = c.AsString();
-    static constexpr std::pair<const char*, Criterion::Op> kOps[] = {
-        {"<=", Criterion::Le}, {">=", Criterion::Ge}, {"<>", Criterion::Ne},
-        {"<", Criterion::Lt},  {">", Criterion::Gt},  {"=", Criterion::Eq}};
-    for (const auto& [text, op] : kOps)
-      if (s.substr(0, std::strlen(text)) == text) {
-        k.op = op;
-        s.remove_prefix(std::strlen(text));
-        break;
-      }
-    if (s.empty()) {
-      if (k.op == Criterion::Eq && c.AsString().empty()) k.written = false;  // "": blank or empty text
-      return k;
-    }
-    if (const auto d = platform::runtime::ParseNumber(s)) {
-      k.value = *d;
-    } else if (EqualNoCase(s, "TRUE") || EqualNoCase(s, "FALSE")) {
-      k.value = EqualNoCase(s, "TRUE");
-    } else if (const Variant e = ParseEntry(std::string(s), false).value; e.IsError()) {
-      k.value = e;
-    } else {
-      k.value = Lower(s);
-    }
-    return k;
-  }
-  static bool Meets(const Criterion& k, const Variant& cell) {
-    const bool ne = k.op == Criterion::Ne;
-    if (k.value.IsEmpty()) {
-      // "" finds blank cells and empty texts, "=" blank cells only, "<>" all but blank cells.
-      const bool blank = cell.IsEmpty() || (!k.written && cell.IsString() && cell.AsString().empty());
-      return ne ? !blank : k.op == Criterion::Eq && blank;
-    }
-    if (k.value.IsError()) {
-      const bool same = cell.IsError() && cell.AsErrorCode() == k.value.AsErrorCode();
-      return k.op == Criterion::Eq ? same : ne && !same;
-    }
-    if (cell.IsError()) return ne;
-    int order;
-    if (k.written && cell.IsString() && k.value.IsNumber() && (k.op == Criterion::Eq || ne)) {
-      // A criterion written as a number finds the texts that read as that number too.
-      const auto d = platform::runtime::ParseNumber(cell.AsString());
-      return (d && *d == CDbl(k.value)) != ne;
-    }
-    if (k.value.IsString()) {
-      if (!cell.IsString()) return ne;
-      const std::string a = Lower(cell.AsString());
-      const std::string& p = k.value.AsString();
-      if (k.op == Criterion::Eq || ne) return (HasWildcard(p) ? Wildcard(p, a) : a == p) != ne;
-      order = a < p ? -1 : a > p ? 1 : 0;
-    } else if (k.value.Type() == VarType::Boolean) {
-      if (cell.Type() != VarType::Boolean) return ne;
-      order = static_cast<int>(cell.AsBoolean()) - static_cast<int>(k.value.AsBoolean());
-    } else {
-      if (!IsNumberValue(cell)) return ne;
-      const double a = CDbl(cell), b = CDbl(k.value);
-      order = a < b ? -1 : a > b ? 1 : 0;
-    }
-    switch (k.op) {
-      case Criterion::Eq: return order == 0;
-      case Criterion::Ne: return order != 0;
-      case Criterion::Lt: return order < 0;
-      case Criterion::Le: return order <= 0;
-      case Criterion::Gt: return order > 0;
-      case Criterion::Ge: return order >= 0;
-    }
-    return false;
-  }
-
-  // The conditional functions: ranges paired with criteria, all of one shape, and the cells of
-  // `values` at the positions that meet every criterion. Positions past the last used cells of
-  // every sheet involved hold no cell: they are counted as blank without being visited.
-  struct Conditions {
-    std::vector<Val> ranges;
-    std::vector<Criterion> criteria;
-  };
-  // How many positions meet the conditions; `each` gets those visited.
-  template <class Each>
-  std::int64_t Select(const Conditions& c, const Val* values, Each each) {
-    const Rect& shape = c.ranges.front().rect;
-    std::int32_t rows = 0, cols = 0;
-    auto extent = [&](const Val& v) {
-      const CellStore& store = std::as_const(v.sheet->Store());
-      const std::int32_t right = std::min(v.rect.right, store.LastColumnHeld());
-      for (std::int32_t col = v.rect.left; col <= right; ++col) {
-        const auto& cells = store.ColumnCells(col);
-        if (cells.empty()) continue;
-        auto last = cells.end();
-        --last;
-        rows = std::max(rows, std::min(shape.RowCount(), last->first - v.rect.top + 1));
-        cols = std::max(cols, std::min(shape.ColumnCount(), col - v.rect.left + 1));
-      }
-    };
-    for (const Val& v : c.ranges) extent(v);
-    if (values) extent(*values);
-    std::int64_t met = 0;
-    for (std::int32_t i = 0; i < rows; ++i)
-      for (std::int32_t j = 0; j < cols; ++j) {
-        bool ok = true;
-        for (std::size_t k = 0; ok && k < c.ranges.size(); ++k) ok = Meets(c.criteria[k], At(c.ranges[k], i, j));
-        if (!ok) continue;
-        ++met;
-        each(i, j);
-      }
-    bool blanks = true;
-    for (const Criterion& k : c.criteria) blanks = blanks && Meets(k, Variant());
-    if (blanks) met += shape.CellCount() - std::int64_t{rows} * cols;
-    return met;
-  }
-  // Reads (range, criterion) pairs from argument `first` on; false with `error` set when an
-  // argument is no reference or the ranges differ in shape.
-  bool ReadConditions(const Node& n, std::size_t first, Conditions& c, Variant& error) {
-    for (std::size_t i = first; i + 1 < n.args.size(); i += 2) {
-      Val r = RefArg(n, i);
-      if (!r.isRef) {
-        error = r.v.IsError() ? r.v : Err(CellError::Value);
-        return false;
-      }
-      const Variant k = Arg(n, i + 1);
-      if (k.IsError()) {
-        error = k;
-        return false;
-      }
-      if (!c.ranges.empty() && (r.rect.RowCount() != c.ranges.front().rect.RowCount() ||
-                                r.rect.ColumnCount() != c.ranges.front().rect.ColumnCount())) {
-        error = Err(CellError::Value);
-        return false;
-      }
-      c.ranges.push_back(r);
-      c.criteria.push_back(MakeCriterion(k));
-    }
-    return true;
-  }
-  // The range of values a SUMIF or AVERAGEIF adds: its top left cell, in the criteria range's shape.
-  static Val Shaped(Val v, const Rect& shape) {
-    v.rect.bottom = std::min(MaxRows, v.rect.top + shape.RowCount() - 1);
-    v.rect.right = std::min(MaxColumns, v.rect.left + shape.ColumnCount() - 1);
-    return v;
-  }
-  [[gnu::noinline]] Variant Conditional(const Node& n, bool pairs, bool sum, bool average) {
-    Conditions c;
-    Variant error;
-    Val values;
-    const bool hasValues = sum || average;
-    if (pairs) {
-      // SUMIFS and AVERAGEIFS name the values first; COUNTIFS has none.
-      if (hasValues) {
-        values = RefArg(n, 0);
-        if (!values.isRef) return values.v.IsError() ? values.v : Err(CellError::Value);
-      }
-      if ((n.args.size() - (hasValues ? 1 : 0)) % 2 != 0) return Err(CellError::Value);
-      if (!ReadConditions(n, hasValues ? 1 : 0, c, error)) return error;
-      if (hasValues && (values.rect.RowCount() != c.ranges.front().rect.RowCount() ||
-                        values.rect.ColumnCount() != c.ranges.front().rect.ColumnCount()))
-        return Err(CellError::Value);
-    } else {
-      if (!ReadConditions(n, 0, c, error)) return error;
-      if (hasValues) {
-        values = Given(n, 2) ? RefArg(n, 2) : c.ranges.front();
-        if (!values.isRef) return values.v.IsError() ? values.v : Err(CellError::Value);
-        values = Shaped(values, c.ranges.front().rect);
-      }
-    }
-    double total = 0;
-    std::int64_t counted = 0;
-    const std::int64_t met = Select(c, hasValues ? &values : nullptr, [&](std::int32_t i, std::int32_t j) {
-      if (!hasValues || error.IsError()) return;
-      if (i >= values.rect.RowCount() || j >= values.rect.ColumnCount()) return;
-      const Variant x = At(values, i, j);
-      if (x.IsError()) {
-        error = x;
-        return;
-      }
-      if (IsNumberValue(x)) total += CDbl(x), ++counted;
-    });
-    if (error.IsError()) return error;
-    if (!hasValues) return static_cast<double>(met);
-    if (average) return counted == 0 ? Err(CellError::Div0) : Checked(total / static_cast<double>(counted));
-    return Checked(total);
-  }
-
-  // ---- Arrays: the arguments of SUMPRODUCT, computed cell by cell ((A1:A9="x")*B1:B9).
-  struct Matrix {
-    std::int32_t rows = 1, cols = 1;
-    std::vector<Variant> cells;
-    const Variant& at(std::int32_t i, std::int32_t j) const {
-      return cells[static_cast<std::size_t>((rows == 1 ? 0 : i) * cols + (cols == 1 ? 0 : j))];
-    }
-  };
-  static constexpr std::int64_t kMaxArrayCells = 1 << 22;
-  [[gnu::noinline]] Matrix ArrayOf(const Node& n) {
-    Matrix m;
-    if (n.kind == NK::Paren) return ArrayOf(n.args[0]);
-    if (n.kind == NK::Binary) {
-      Matrix acc = ArrayOf(n.args[0]);
-      for (std::size_t k = 1; k < n.args.size(); ++k) {
-        const Matrix b = ArrayOf(n.args[k]);
-        Matrix out;
-        out.rows = std::max(acc.rows, b.rows);
-        out.cols = std::max(acc.cols, b.cols);
-        out.cells.reserve(static_cast<std::size_t>(out.rows) * static_cast<std::size_t>(out.cols));
-        for (std::int32_t i = 0; i < out.rows; ++i)
-          for (std::int32_t j = 0; j < out.cols; ++j) {
-            // A position one operand lacks is #N/A, as in a spreadsheet's array arithmetic.
-            const bool inA = (acc.rows == 1 || i < acc.rows) && (acc.cols == 1 || j < acc.cols);
-            const bool inB = (b.rows == 1 || i < b.rows) && (b.cols == 1 || j < b.cols);
-            out.cells.push_back(inA && inB ? Binary(n.text[k - 1], acc.at(i, j), b.at(i, j)) : Err(CellError::NA));
-          }
-        acc = std::move(out);
-      }
-      return acc;
-    }
-    if (n.kind == NK::Sign || n.kind == NK::Percent) {
-      m = ArrayOf(n.args[0]);
-      for (Variant& x : m.cells) x = SignedValue(n, x);
-      return m;
-    }
-    const Val v = Eval(n);
-    if (!v.isRef) {
-      m.cells.push_back(v.v);
-      return m;
-    }
-    if (v.rect.CellCount() > kMaxArrayCells) {
-      m.cells.push_back(Err(CellError::Value));
-      return m;
-    }
-    m.rows = v.rect.RowCount();
-    m.cols = v.rect.ColumnCount();
-    m.cells.reserve(static_cast<std::size_t>(v.rect.CellCount()));
-    for (std::int32_t i = 0; i < m.rows; ++i)
-      for (std::int32_t j = 0; j < m.cols; ++j) m.cells.push_back(At(v, i, j));
-    return m;
-  }
-
- public:
-  // ---- Lookup and reference.
-  [[gnu::noinline]] Variant Lookup(const Node& n, bool vertical) {
-    const Variant v = Arg(n, 0);
-    if (v.IsError()) return v;
-    const Val table = RefArg(n, 1);
-    if (!table.isRef) return table.v.IsError() ? table.v : Err(CellError::NA);
-    double index, approximate;
-    Variant error;
-    if (!NumberArg(n, 2, index, error)) return error;
-    if (Given(n, 3)) {
-      if (!Operand(Arg(n, 3), approximate, error)) return error;
-    } else {
-      approximate = 1;
-    }
-    const auto k = static_cast<std::int32_t>(std::trunc(std::clamp(index, -1.0, 1e6)));
-    if (k < 1) return Err(CellError::Value);
-    const Rect& r = table.rect;
-    if (k > (vertical ? r.ColumnCount() : r.RowCount())) return Err(CellError::Ref);
-    if (v.IsEmpty()) return Err(CellError::NA);
-    const std::int32_t count = vertical ? r.RowCount() : r.ColumnCount();
-    auto key = [&](std::int32_t i) { return vertical ? At(table, i, 0) : At(table, 0, i); };
-    const std::int32_t found = Find(v, count, key, approximate != 0 ? 1 : 0);
-    if (found < 0) return Err(CellError::NA);
-    return vertical ? At(table, found, k - 1) : At(table, k - 1, found);
-  }
-  // The position of `v` among `count` keys: type 0 the first equal, 1 the last not above it in
-  // keys sorted ascending, -1 the last not below it in keys sorted descending; -1 for none.
-  template <class Key>
-  static std::int32_t Find(const Variant& v, std::int32_t count, Key key, int type) {
-    std::int32_t found = -1;
-    for (std::int32_t i = 0; i < count; ++i) {
-      const Variant x = key(i);
-      if (type == 0) {
-        if (SameValue(x, v, true)) return i;
-        continue;
-      }
-      if (!Comparable(x, v)) continue;
-      const int order = CompareValues(x, v);
-      if (order == 0 || (type > 0 ? order < 0 : order > 0))
-        found = i;
-      else
-        break;
-    }
-    return found;
-  }
-  Variant VLookup(const Node& n) { return Lookup(n, true); }
-  Variant HLookup(const Node& n) { return Lookup(n, false); }
-
-  [[gnu::noinline]] Variant Match(const Node& n) {
-    const Variant v = Arg(n, 0);
-    if (v.IsError()) return v;
-    const Val range = RefArg(n, 1);
-    if (!range.isRef) return range.v.IsError() ? range.v : Err(CellError::NA);
-    double type;
-    Variant error;
-    if (!NumberArg(n, 2, type, error, 1)) return error;
-    const Rect& r = range.rect;
-    if (r.RowCount() != 1 && r.ColumnCount() != 1) return Err(CellError::NA);
-    if (v.IsEmpty()) return Err(CellError::NA);
-    const bool column = r.ColumnCount() == 1;
-    const std::int32_t found = Find(v, column ? r.RowCount() : r.ColumnCount(),
-                                    [&](std::int32_t i) { return column ? At(range, i, 0) : At(range, 0, i); },
-                                    type > 0 ? 1 : type < 0 ? -1 : 0);
-    if (found < 0) return Err(CellError::NA);
-    return static_cast<double>(found + 1);
-  }
-
-  // INDEX(reference, row, [column]): the cell (a whole row or column for 0) of the reference.
-  [[gnu::noinline]] Val Index(const Node& n) {
-    Val a = RefArg(n, 0);
-    double row, column;
-    Variant error;
-    if (!NumberArg(n, 1, row, error) || !NumberArg(n, 2, column, error)) return Val{error};
-    if (Given(n, 3)) return Val{Err(CellError::Ref)};  // areas of a multiple reference
-    row = std::trunc(std::clamp(row, -1.0, 1e7));
-    column = std::trunc(std::clamp(column, -1.0, 1e7));
-    if (row < 0 || column < 0) return Val{Err(CellError::Value)};
-    if (!a.isRef) {
-      if ((row == 0 || row == 1) && (column == 0 || column == 1)) return a;
-      return Val{Err(CellError::Ref)};
-    }
-    Rect r = a.rect;
-    // One index into a single row or column counts along it.
-    if (!Given(n, 2) && r.RowCount() == 1 && r.ColumnCount() > 1) std::swap(row, column), row = 0;
-    if (row > r.RowCount() || column > r.ColumnCount()) return Val{Err(CellError::Ref)};
-    if (row > 0) r.top = r.bottom = r.top + static_cast<std::int32_t>(row) - 1;
-    if (column > 0) r.left = r.right = r.left + static_cast<std::int32_t>(column) - 1;
-    a.rect = r;
-    return a;
-  }
-
-  [[gnu::noinline]] Val Choose(const Node& n) {
-    double k;
-    Variant error;
-    if (!NumberArg(n, 0, k, error)) return Val{error};
-    k = std::trunc(std::clamp(k, 0.0, 1e6));
-    if (k < 1 || k >= static_cast<double>(n.args.size())) return Val{Err(CellError::Value)};
-    const Node& chosen = n.args[static_cast<std::size_t>(k)];
-    if (chosen.kind == NK::Missing) return Val{Variant(0.0)};
-    return Eval(chosen);
-  }
-
-  // INDIRECT(text, [a1]): the reference or name a text spells, read from this cell.
-  [[gnu::noinline]] Val Indirect(const Node& n) {
-    std::string text;
-    Variant error;
-    if (!TextArg(n, 0, text, error)) return Val{error};
-    double a1 = 1;
-    if (!NumberArg(n, 1, a1, error, 1)) return Val{error};
-    if (text.empty() || text.front() == '=') return Val{Err(CellError::Ref)};
-    std::unique_ptr<Formula> inner;
-    try {
-      inner = ParseFormula("=" + text, ws_, row_, col_, a1 != 0 ? xl::A1 : xl::R1C1);
-    } catch (const Error&) {
-      return Val{Err(CellError::Ref)};
-    }
-    const Node& root = inner->root;
-    if (root.kind == NK::Ref) return RefVal(inner->refs[static_cast<std::size_t>(root.ref)]);
-    if (root.kind == NK::Name) {
-      Val v = NameVal(root);
-      if (!v.isRef && !v.v.IsError()) return Val{Err(CellError::Ref)};
-      return v;
-    }
-    return Val{Err(CellError::Ref)};
-  }
-
-  // OFFSET(reference, rows, columns, [height], [width]).
-  [[gnu::noinline]] Val Offset(const Node& n) {
-    Val a = RefArg(n, 0);
-    if (!a.isRef) return Val{a.v.IsError() ? a.v : Err(CellError::Value)};
-    double rows, cols, height, width;
-    Variant error;
-    if (!NumberArg(n, 1, rows, error) || !NumberArg(n, 2, cols, error) ||
-        !NumberArg(n, 3, height, error, a.rect.RowCount()) || !NumberArg(n, 4, width, error, a.rect.ColumnCount()))
-      return Val{error};
-    auto whole = [](double x) { return static_cast<std::int64_t>(std::trunc(std::clamp(x, -1e7, 1e7))); };
-    const std::int64_t top = a.rect.top + whole(rows), left = a.rect.left + whole(cols);
-    const std::int64_t h = whole(height), w = whole(width);
-    if (h < 1 || w < 1) return Val{Err(CellError::Ref)};
-    if (top < 1 || left < 1 || top + h - 1 > MaxRows || left + w - 1 > MaxColumns) return Val{Err(CellError::Ref)};
-    a.rect = Rect{static_cast<std::int32_t>(top), static_cast<std::int32_t>(left),
-                  static_cast<std::int32_t>(top + h - 1), static_cast<std::int32_t>(left + w - 1)};
-    return a;
-  }
-
-  [[gnu::noinline]] Variant RowOf(const Node& n) {
-    if (!Given(n, 0)) return static_cast<double>(row_);
-    const Val a = RefArg(n, 0);
-    if (!a.isRef) return a.v.IsError() ? a.v : Err(CellError::Value);
-    return static_cast<double>(a.rect.top);
-  }
-
-  // ---- Conditional sums and counts.
-  Variant SumIf(const Node& n) { return Conditional(n, false, true, false); }
-  Variant CountIf(const Node& n) { return Conditional(n, false, false, false); }
-  Variant AverageIf(const Node& n) { return Conditional(n, false, false, true); }
-  Variant SumIfs(const Node& n) { return Conditional(n, true, true, false); }
-  Variant CountIfs(const Node& n) { return Conditional(n, true, false, false); }
-
-  [[gnu::noinline]] Variant SumProduct(const Node& n) {
-    std::vector<Matrix> ms;
-    for (const Node& a : n.args) {
-      if (a.kind == NK::Missing) return Err(CellError::Value);
-      ms.push_back(ArrayOf(a));
-      if (ms.back().rows != ms.front().rows || ms.back().cols != ms.front().cols) return Err(CellError::Value);
-    }
-    double total = 0;
-    for (std::size_t e = 0; e < ms.front().cells.size(); ++e) {
-      double product = 1;
-      for (const Matrix& m : ms) {
-        const Variant& x = m.cells[e];
-        if (x.IsError()) return x;
-        // Only numbers multiply: texts, logical values and blanks count as 0.
-        product *= IsNumberValue(x) ? CDbl(x) : 0.0;
-      }
-      total += product;
-    }
-    return Checked(total);
-  }
-
-  // ---- Dates and times.
-  [[gnu::noinline]] Variant DateOf(const Node& n) {
-    double y, m, d;
-    Variant error;
-    if (!NumberArg(n, 0, y, error) || !NumberArg(n, 1, m, error) || !NumberArg(n, 2, d, error)) return error;
-    y = std::trunc(y), m = std::trunc(m), d = std::trunc(d);
-    if (y < 0 || y >= 10000 || std::fabs(m) > 1e6 || std::fabs(d) > 1e8) return Err(CellError::Num);
-    if (y < 1900) y += 1900;
-    const auto months = static_cast<std::int64_t>(y) * 12 + static_cast<std::int64_t>(m) - 1;
-    const std::int64_t year = months >= 0 ? months / 12 : (months - 11) / 12;
-    const auto month = static_cast<unsigned>(months - year * 12 + 1);
-    const double serial = MonthStart(year, month) + d - 1;
-    if (serial < 0 || serial > kLastSerial) return Err(CellError::Num);
-    return serial;
-  }
-  // YEAR, MONTH and DAY: 0 the year, 1 the month, 2 the day.
-  [[gnu::noinline]] Variant DatePart(const Node& n, int part) {
-    const Variant x = Arg(n, 0);
-    double s;
-    Variant error;
-    if (!Operand(x, s, error)) {
-      // A date text counts as its date.
-      if (!x.IsString()) return error;
-      const auto d = platform::runtime::ParseDate(x.AsString());
-      if (!d) return error;
-      s = *d;
-    }
-    std::int64_t y;
-    unsigned m, d;
-    if (!SerialDate(s, y, m, d)) return Err(CellError::Num);
-    return static_cast<double>(part == 0 ? y : part == 1 ? m : d);
-  }
-  Variant Year(const Node& n) { return DatePart(n, 0); }
-  Variant Month(const Node& n) { return DatePart(n, 1); }
-  Variant Day(const Node& n) { return DatePart(n, 2); }
-  [[gnu::noinline]] Variant Weekday(const Node& n) {
-    double s, type;
-    Variant error;
-    if (!NumberArg(n, 0, s, error) || !NumberArg(n, 1, type, error, 1)) return error;
-    if (!(s >= 0) || s >= kLastSerial + 1) return Err(CellError::Num);
-    const auto d = static_cast<std::int64_t>(std::floor(s));
-    // Serial 1 (1 January 1900) is a Sunday in the workbook's count.
-    const int sunday = static_cast<int>((d + 6) % 7);  // 0 Sunday .. 6 Saturday
-    int first;                                          // the day that counts 1, 0 Sunday
-    switch (static_cast<int>(std::trunc(type))) {
-      case 1: case 17: first = 0; break;
-      case 2: case 11: first = 1; break;
-      case 3: return static_cast<double>((sunday + 6) % 7);
-      case 12: first = 2; break;
-      case 13: first = 3; break;
-      case 14: first = 4; break;
-      case 15: first = 5; break;
-      case 16: first = 6; break;
-      default: return Err(CellError::Num);
-    }
-    return static_cast<double>((sunday - first + 7) % 7 + 1);
-  }
-  [[gnu::noinline]] Variant TimeOf(const Node& n) {
-    double h, m, s;
-    Variant error;
-    if (!NumberArg(n, 0, h, error) || !NumberArg(n, 1, m, error) || !NumberArg(n, 2, s, error)) return error;
-    h = std::trunc(h), m = std::trunc(m), s = std::trunc(s);
-    if (std::fabs(h) > 32767 || std::fabs(m) > 32767 || std::fabs(s) > 32767) return Err(CellError::Num);
-    const double total = h * 3600 + m * 60 + s;
-    if (total < 0) return Err(CellError::Num);
-    return std::fmod(total, 86400.0) / 86400.0;
-  }
-  Variant NowOf(const Node&) { return platform::runtime::Now(); }
-
-  // ---- Texts.
-  [[gnu::noinline]] Variant TextOf(const Node& n) {
-    const Variant x = Arg(n, 0);
-    std::string format;
-    Variant error;
-    if (x.IsError()) return x;
-    if (!TextArg(n, 1, format, error)) return error;
-    double d;
-    if (x.Type() != VarType::Boolean && Number(x, d)) return FormatValue(Variant(d), format);
-    return Text(x);
-  }
-  [[gnu::noinline]] Variant ValueOf(const Node& n) {
-    const Variant x = Arg(n, 0);
-    if (x.IsError()) return x;
-    if (x.IsEmpty()) return 0.0;
-    if (!x.IsString()) return IsNumberValue(x) ? Variant(CDbl(x)) : Err(CellError::Value);
-    // A text as the cell would read it typed: a number, a percentage, a date or a time.
-    const Entry e = ParseEntry(x.AsString(), false);
-    if (IsNumberValue(e.value)) return CDbl(e.value);
+Variant Evaluator::Scalar(const Val& v) {
+  if (!v.isRef) return v.v;
+  const Rect& r = v.rect;
+  Variant out;
+  if (r.top == r.bottom && r.left == r.right)
+    out = CellResult(*v.sheet, r.top, r.left);
+  else if (r.left == r.right && row_ >= r.top && row_ <= r.bottom)
+    out = CellResult(*v.sheet, row_, r.left);
+  else if (r.top == r.bottom && col_ >= r.left && col_ <= r.right)
+    out = CellResult(*v.sheet, r.top, col_);
+  else
     return Err(CellError::Value);
-  }
-  [[gnu::noinline]] Variant Left(const Node& n) {
-    std::string t;
-    double k;
-    Variant error;
-    if (!TextArg(n, 0, t, error) || !NumberArg(n, 1, k, error, 1)) return error;
-    if (k < 0) return Err(CellError::Value);
-    return t.substr(0, ByteOf(t, static_cast<std::size_t>(std::min(k, 1e9))));
-  }
-  [[gnu::noinline]] Variant Mid(const Node& n) {
-    std::string t;
-    double start, k;
-    Variant error;
-    if (!TextArg(n, 0, t, error) || !NumberArg(n, 1, start, error) || !NumberArg(n, 2, k, error)) return error;
-    start = std::trunc(start);
-    if (start < 1 || k < 0) return Err(CellError::Value);
-    const std::size_t from = ByteOf(t, static_cast<std::size_t>(std::min(start - 1, 1e9)));
-    const std::size_t to = from + ByteOf(t.substr(from), static_cast<std::size_t>(std::min(k, 1e9)));
-    return t.substr(from, to - from);
-  }
-  [[gnu::noinline]] Variant Len(const Node& n) {
-    std::string t;
-    Variant error;
-    if (!TextArg(n, 0, t, error)) return error;
-    return static_cast<double>(Characters(t));
-  }
-  [[gnu::noinline]] Variant Concatenate(const Node& n) {
-    std::string out;
-    for (std::size_t i = 0; i < n.args.size(); ++i) {
-      std::string t;
-      Variant error;
-      if (!TextArg(n, i, t, error)) return error;
-      out += t;
-    }
-    return out;
-  }
-  [[gnu::noinline]] Variant Trim(const Node& n) {
-    std::string t;
-    Variant error;
-    if (!TextArg(n, 0, t, error)) return error;
-    // Spaces at either end go, runs inside become one.
-    std::string out;
-    for (char c : t) {
-      if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-      out += c;
-    }
-    if (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-  }
-  [[gnu::noinline]] Variant UpperOf(const Node& n) {
-    std::string t;
-    Variant error;
-    if (!TextArg(n, 0, t, error)) return error;
-    for (char& c : t)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return t;
-  }
-
-  // ---- Logic and information.
-  [[gnu::noinline]] Variant Logical(const Node& n, bool all) {
-    bool any = false, result = all;
-    for (const Node& a : n.args) {
-      if (a.kind == NK::Missing) continue;
-      const Val v = Eval(a);
-      auto take = [&](const Variant& x, bool direct) -> Variant {
-        if (x.IsError()) return x;
-        if (x.IsEmpty() || (x.IsString() && !direct)) return Variant();
-        double d;
-        if (!Number(x, d)) return Err(CellError::Value);
-        any = true;
-        result = all ? result && d != 0 : result || d != 0;
-        return Variant();
-      };
-      if (v.isRef) {
-        for (std::int32_t i = 0; i < v.rect.RowCount(); ++i)
-          for (std::int32_t j = 0; j < v.rect.ColumnCount(); ++j) {
-            const Variant e = take(At(v, i, j), false);
-            if (e.IsError()) return e;
-          }
-      } else {
-        // A text given directly is no logical value.
-        if (v.v.IsString()) return Err(CellError::Value);
-        const Variant e = take(v.v, true);
-        if (e.IsError()) return e;
-      }
-    }
-    if (!any) return Err(CellError::Value);
-    return result;
-  }
-  Variant And(const Node& n) { return Logical(n, true); }
-  Variant Or(const Node& n) { return Logical(n, false); }
-  [[gnu::noinline]] Variant Not(const Node& n) {
-    double d;
-    Variant error;
-    if (!NumberArg(n, 0, d, error)) return error;
-    return d == 0;
-  }
-  [[gnu::noinline]] Variant IfError(const Node& n) {
-    const Variant x = Arg(n, 0);
-    if (!x.IsError()) return x.IsEmpty() ? Variant(0.0) : x;
-    const Variant y = Arg(n, 1);
-    return y.IsEmpty() ? Variant(0.0) : y;
-  }
-  Variant IsNa(const Node& n) {
-    const Variant x = Arg(n, 0);
-    return x.IsError() && x.AsErrorCode() == static_cast<std::int32_t>(CellError::NA);
-  }
-  Variant IsText(const Node& n) { return Arg(n, 0).IsString(); }
-  [[gnu::noinline]] Variant IsBlank(const Node& n) {
-    const Val v = RefArg(n, 0);
-    if (!v.isRef) return false;
-    const Cell* c = v.sheet->Store().Get(v.rect.top, v.rect.left);
-    return !c || (c->formula.empty() && c->value.IsEmpty());
-  }
-
-  // ---- Numbers.
-  [[gnu::noinline]] Variant Int(const Node& n) {
-    double d;
-    Variant error;
-    if (!NumberArg(n, 0, d, error)) return error;
-    return std::floor(d);
-  }
-  [[gnu::noinline]] Variant Mod(const Node& n) {
-    double x, y;
-    Variant error;
-    if (!NumberArg(n, 0, x, error) || !NumberArg(n, 1, y, error)) return error;
-    if (y == 0) return Err(CellError::Div0);
-    // The quotient's floor, where a quotient a rounding short of a whole number counts as it.
-    const double q = x / y, whole = std::round(q);
-    const double times = std::fabs(q - whole) <= 1e-15 * std::max(1.0, std::fabs(q)) ? whole : std::floor(q);
-    const double r = x - y * times;
-    // What floating point leaves of an exact multiple, or a remainder of the divisor's size.
-    if (std::fabs(r) >= std::fabs(y) || std::fabs(r) < std::fabs(y) * 1e-15) return 0.0;
-    return Checked(r);
-  }
-  Variant RoundUp(const Node& n) { return Rounded(n, Rounding::Up, false); }
-  Variant RoundDown(const Node& n) { return Rounded(n, Rounding::Down, false); }
-  Variant Trunc(const Node& n) { return Rounded(n, Rounding::Down, true); }
-  [[gnu::noinline]] Variant Sign(const Node& n) {
-    double d;
-    Variant error;
-    if (!NumberArg(n, 0, d, error)) return error;
-    return d > 0 ? 1.0 : d < 0 ? -1.0 : 0.0;
-  }
-  [[gnu::noinline]] Variant Median(const Node& n) {
-    return Aggregate(n, false, [](std::vector<double> xs) {
-      if (xs.empty()) return Err(CellError::Num);
-      const std::size_t h = xs.size() / 2;
-      std::nth_element(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(h), xs.end());
-      const double upper = xs[h];
-      if (xs.size() % 2) return Variant(upper);
-      const double lower = *std::max_element(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(h));
-      return Checked(lower / 2 + upper / 2);
-    });
-  }
-  [[gnu::noinline]] Variant StDev(const Node& n) {
-    return Aggregate(n, false, [](const std::vector<double>& xs) {
-      if (xs.size() < 2) return Err(CellError::Div0);
-      const double mean = std::accumulate(xs.begin(), xs.end(), 0.0) / static_cast<double>(xs.size());
-      double squares = 0;
-      for (double x : xs) squares += (x - mean) * (x - mean);
-      return Checked(std::sqrt(squares / static_cast<double>(xs.size() - 1)));
-    });
-  }
-
-  // ---- Finance.
-  [[gnu::noinline]] Variant Pmt(const Node& n) {
-    double rate, periods, present, future, type;
-    Variant error;
-    if (!NumberArg(n, 0, rate, error) || !NumberArg(n, 1, periods, error) || !NumberArg(n, 2, present, error) ||
-        !NumberArg(n, 3, future, error) || !NumberArg(n, 4, type, error))
-      return error;
-    if (periods == 0) return Err(CellError::Num);
-    if (rate == 0) return Checked(-(present + future) / periods);
-    // Growth as exp(n log1p(rate)): exact to the last digits for small rates.
-    const double log = std::log1p(rate);
-    const double payment = type != 0
-                               ? (future + present * std::exp(periods * log)) * rate / (std::expm1((periods + 1) * log) - rate)
-                               : (future + present * std::exp(periods * log)) * rate / std::expm1(periods * log);
-    return Checked(-payment);
-  }
-  [[gnu::noinline]] Variant Npv(const Node& n) {
-    double rate;
-    Variant error;
-    if (!NumberArg(n, 0, rate, error)) return error;
-    if (rate == -1) return Err(CellError::Div0);
-    Node rest = n;
-    rest.args.erase(rest.args.begin());
-    std::vector<double> xs;
-    if (!Collect(rest, xs, error, false)) return error;
-    double total = 0, factor = 1;
-    for (double x : xs) total += x / (factor *= 1 + rate);
-    return Checked(total);
-  }
-  [[gnu::noinline]] Variant Irr(const Node& n) {
-    Node values = n;
-    values.args.resize(1);
-    std::vector<double> xs;
-    Variant error;
-    if (!Collect(values, xs, error, false)) return error;
-    double guess;
-    if (!NumberArg(n, 1, guess, error, 0.1)) return error;
-    const bool positive = std::any_of(xs.begin(), xs.end(), [](double x) { return x > 0; });
-    const bool negative = std::any_of(xs.begin(), xs.end(), [](double x) { return x < 0; });
-    if (!positive || !negative) return Err(CellError::Num);
-    // Newton's method on the net present value, from the guess.
-    double r = guess;
-    for (int iteration = 0; iteration < 100; ++iteration) {
-      double value = 0, slope = 0, factor = 1;
-      for (std::size_t i = 0; i < xs.size(); ++i) {
-        value += xs[i] / factor;
-        slope -= static_cast<double>(i) * xs[i] / (factor * (1 + r));
-        factor *= 1 + r;
-      }
-      if (slope == 0 || !std::isfinite(value) || !std::isfinite(slope)) return Err(CellError::Num);
-      double next = r - value / slope;
-      if (!std::isfinite(next)) return Err(CellError::Num);
-      // A step past -100% goes halfway there instead: the rate stays one whose factors are positive.
-      if (next <= -1) next = (r - 1) / 2;
-      if (std::fabs(next - r) <= 1e-12 * std::max(1.0, std::fabs(next))) return next;
-      r = next;
-    }
-    return Err(CellError::Num);
-  }
-
- private:
-  [[gnu::noinline]] Variant UserCall(const Node& n) {
-    const std::string& f = n.text;
-    const Application* app = ws_.Book() ? ws_.Book()->App() : nullptr;
-    const UserFunction* fn = app ? app->FindFunction(f) : nullptr;
-    if (!fn) {
-      ++g_state->uncomputedMet;  // the result is no longer one the host computed
-      return Err(CellError::Name);
-    }
-    std::vector<Variant> args;
-    for (const Node& a : n.args) {
-      if (a.kind == NK::Missing) {
-        args.push_back(Variant::Missing());
-        continue;
-      }
-      Val v = Eval(a);
-      if (v.isRef)
-        args.push_back(Variant(MakeRef<Range>(Ref<Worksheet>(v.sheet), std::vector<Rect>{v.rect})));
-      else
-        args.push_back(v.v);
-    }
-    try {
-      Variant r = (*fn)(args);
-      if (r.IsObject() && !r.IsNothing()) r = DefaultValue(r);
-      if (r.IsEmpty()) return 0.0;
-      if (r.IsNumber() && !r.IsString()) return CDbl(r);
-      return r;
-    } catch (const Error&) {
-      return Err(CellError::Value);
-    }
-  }
-
-  const Formula& f_;
-  Worksheet& ws_;
-  std::int32_t row_, col_;
-};
-
-namespace {
-
-// The functions the host computes itself.
-const Builtin kBuiltins[] = {
-    {"SUM", 1, kMaxArguments, &Evaluator::Sum},
-    {"MIN", 1, kMaxArguments, &Evaluator::Min},
-    {"MAX", 1, kMaxArguments, &Evaluator::Max},
-    {"AVERAGE", 1, kMaxArguments, &Evaluator::Average},
-    {"COUNT", 1, kMaxArguments, &Evaluator::Count},
-    {"ABS", 1, 1, &Evaluator::Abs},
-    {"ROUND", 2, 2, &Evaluator::Round},
-    {"IF", 2, 3, &Evaluator::If},
-    {"NA", 0, 0, &Evaluator::NotAvailable},
-    {"ISERROR", 1, 1, &Evaluator::IsError},
-    {"ISNUMBER", 1, 1, &Evaluator::IsNumber},
-    {"TRUE", 0, 0, &Evaluator::True},
-    {"FALSE", 0, 0, &Evaluator::False},
-    {"VLOOKUP", 3, 4, &Evaluator::VLookup},
-    {"HLOOKUP", 3, 4, &Evaluator::HLookup},
-    {"MATCH", 2, 3, &Evaluator::Match},
-    {"SUMIF", 2, 3, &Evaluator::SumIf},
-    {"COUNTIF", 2, 2, &Evaluator::CountIf},
-    {"AVERAGEIF", 2, 3, &Evaluator::AverageIf},
-    {"SUMIFS", 3, kMaxArguments, &Evaluator::SumIfs},
-    {"COUNTIFS", 2, kMaxArguments, &Evaluator::CountIfs},
-    {"SUMPRODUCT", 1, kMaxArguments, &Evaluator::SumProduct},
-    {"DATE", 3, 3, &Evaluator::DateOf},
-    {"YEAR", 1, 1, &Evaluator::Year},
-    {"MONTH", 1, 1, &Evaluator::Month},
-    {"DAY", 1, 1, &Evaluator::Day},
-    {"WEEKDAY", 1, 2, &Evaluator::Weekday},
-    {"TIME", 3, 3, &Evaluator::TimeOf},
-    {"NOW", 0, 0, &Evaluator::NowOf},
-    {"TEXT", 2, 2, &Evaluator::TextOf},
-    {"VALUE", 1, 1, &Evaluator::ValueOf},
-    {"INT", 1, 1, &Evaluator::Int},
-    {"MOD", 2, 2, &Evaluator::Mod},
-    {"ROUNDUP", 2, 2, &Evaluator::RoundUp},
-    {"ROUNDDOWN", 2, 2, &Evaluator::RoundDown},
-    {"TRUNC", 1, 2, &Evaluator::Trunc},
-    {"SIGN", 1, 1, &Evaluator::Sign},
-    {"AND", 1, kMaxArguments, &Evaluator::And},
-    {"OR", 1, kMaxArguments, &Evaluator::Or},
-    {"NOT", 1, 1, &Evaluator::Not},
-    {"IFERROR", 2, 2, &Evaluator::IfError},
-    {"ISNA", 1, 1, &Evaluator::IsNa},
-    {"ISTEXT", 1, 1, &Evaluator::IsText},
-    {"ISBLANK", 1, 1, &Evaluator::IsBlank},
-    {"LEFT", 1, 2, &Evaluator::Left},
-    {"MID", 3, 3, &Evaluator::Mid},
-    {"LEN", 1, 1, &Evaluator::Len},
-    {"CONCATENATE", 1, kMaxArguments, &Evaluator::Concatenate},
-    {"TRIM", 1, 1, &Evaluator::Trim},
-    {"UPPER", 1, 1, &Evaluator::UpperOf},
-    {"MEDIAN", 1, kMaxArguments, &Evaluator::Median},
-    {"STDEV", 1, kMaxArguments, &Evaluator::StDev},
-    {"PMT", 3, 5, &Evaluator::Pmt},
-    {"NPV", 2, kMaxArguments, &Evaluator::Npv},
-    {"IRR", 1, 2, &Evaluator::Irr},
-    {"ROW", 0, 1, &Evaluator::RowOf},
-    {"INDEX", 2, 4, nullptr, &Evaluator::Index},
-    {"CHOOSE", 2, kMaxArguments, nullptr, &Evaluator::Choose},
-    {"INDIRECT", 1, 2, nullptr, &Evaluator::Indirect},
-    {"OFFSET", 3, 5, nullptr, &Evaluator::Offset},
-};
-
-}  // namespace
-
-std::vector<std::string> BuiltinFunctionNames() {
-  std::vector<std::string> out;
-  for (const Builtin& b : kBuiltins) out.emplace_back(b.name);
-  std::sort(out.begin(), out.end());
   return out;
 }
 
-const Builtin* FindBuiltin(std::string_view name) {
-  for (const Builtin& b : kBuiltins)
-    if (EqualNoCase(name, b.name)) return &b;
-  return nullptr;
+Val Evaluator::RefVal(const FormulaRef& r) {
+  Worksheet* target = r.sheet ? r.sheet : &ws_;
+  if (r.invalid || target->Detached()) return Val{Err(CellError::Ref)};
+  Val v;
+  v.isRef = true;
+  v.sheet = target;
+  v.rect = r.rect;
+  return v;
+}
+
+Rect Evaluator::FromHere(const Name& name) const {
+  const std::string r1c1 = name.RefersToR1C1();
+  if (const auto at = ParseReference(std::string_view(r1c1).substr(1), xl::R1C1, row_, col_);
+      at && at->areas.size() == 1)
+    return at->areas.front();
+  return name.TargetAreas().front();
+}
+
+Val Evaluator::NameVal(const Node& n) {
+  Workbook* wb = ws_.Book();
+  if (!wb) return Val{Err(CellError::Name)};
+  Ref<Name> name;
+  if (!n.prefix.empty()) {
+    std::string sheet = n.prefix.substr(0, n.prefix.size() - 1);
+    if (sheet.size() >= 2 && sheet.front() == '\'') sheet = sheet.substr(1, sheet.size() - 2);
+    Ref<Worksheet> scope = wb->FindSheet(sheet);
+    if (scope) name = wb->FindName(n.text, scope.get());
+    if (!name) name = wb->FindName(n.text, nullptr);
+  } else {
+    name = wb->FindName(n.text, &ws_);
+    if (!name) name = wb->FindName(n.text, nullptr);
+  }
+  if (!name) return Val{Err(CellError::Name)};
+  if (const Ref<Worksheet>& t = name->TargetSheet()) {
+    if (t->Detached() || name->TargetAreas().empty()) return Val{Err(CellError::Ref)};
+    if (name->TargetAreas().size() > 1) return Val{Err(CellError::Value)};
+    Val v;
+    v.isRef = true;
+    v.sheet = t.get();
+    v.rect = FromHere(*name);
+    return v;
+  }
+  if (!g_state || g_state->depth > kMaxDepth) return Val{Err(CellError::Value)};
+  // A constant or a formula: computed as if it stood in this cell, relative parts (kept
+  // counted from A1) moved to count from here.
+  std::unique_ptr<Formula> inner;
+  try {
+    inner = ParseFormula(name->RefersTo(), ws_, row_, col_, xl::A1);
+  } catch (const Error&) {
+    return Val{Err(CellError::Name)};
+  }
+  if (row_ > 1 || col_ > 1) OffsetRelative(*inner, row_ - 1, col_ - 1);
+  ++g_state->depth;
+  Evaluator e(*inner, ws_, row_, col_);
+  Val v = e.Eval(inner->root);
+  --g_state->depth;
+  if (v.isRef) v.v = e.Scalar(v), v.isRef = false;
+  return v;
+}
+
+Val Evaluator::Eval(const Node& n) {
+  // Formulas nested through cells, names and functions share one bound, so no chain of
+  // them can exhaust the stack.
+  if (g_state->nesting >= kMaxNesting || StackRunningOut()) return Val{Err(CellError::Value)};
+  ++g_state->nesting;
+  struct Leave {
+    ~Leave() { --g_state->nesting; }
+  } leave;
+  switch (n.kind) {
+    case NK::Number:
+    case NK::Text:
+    case NK::Bool:
+    case NK::Error:
+    case NK::Missing:
+      return Constant(n);
+    case NK::Ref:
+      return RefVal(f_.refs[static_cast<std::size_t>(n.ref)]);
+    case NK::Name:
+      return NameVal(n);
+    case NK::Paren:
+      return Eval(n.args[0]);
+    case NK::Sign:
+    case NK::Percent:
+      return Val{Signed(n)};
+    case NK::Binary:
+      return Val{Operators(n)};
+    case NK::Call:
+      if (Referring(n)) return Refer(n);
+      return Val{Call(n)};
+  }
+  return Val{Err(CellError::Value)};
+}
+
+Val Evaluator::Constant(const Node& n) {
+  switch (n.kind) {
+    case NK::Number:
+      return Val{Variant(n.number)};
+    case NK::Text:
+      return Val{Variant(n.text)};
+    case NK::Bool:
+      return Val{Variant(n.number != 0)};
+    case NK::Error:
+      return Val{Variant::ErrorValue(static_cast<std::int32_t>(n.number))};
+    default:
+      return Val{Variant()};
+  }
+}
+
+Variant Evaluator::Signed(const Node& n) { return SignedValue(n, Scalar(Eval(n.args[0]))); }
+
+Variant Evaluator::SignedValue(const Node& n, const Variant& x) {
+  // Plus signs alone leave the operand as it is: a text stays a text, TRUE stays TRUE.
+  if (n.kind == NK::Sign && n.text.find('-') == std::string::npos) return x;
+  double d;
+  Variant error;
+  if (!Operand(x, d, error)) return error;
+  for (char c : n.text) {
+    if (c == '-')
+      d = -d;
+    else if (c == '%')
+      d /= 100;
+  }
+  return d;
+}
+
+Variant Evaluator::Operators(const Node& n) {
+  Variant acc = Scalar(Eval(n.args[0]));
+  for (std::size_t i = 1; i < n.args.size(); ++i) acc = Binary(n.text[i - 1], acc, Scalar(Eval(n.args[i])));
+  return acc;
+}
+
+bool Evaluator::Number(const Variant& v, double& out) {
+  switch (v.Type()) {
+    case VarType::Empty:
+      out = 0;
+      return true;
+    case VarType::Boolean:
+      out = v.AsBoolean() ? 1 : 0;
+      return true;
+    case VarType::String: {
+      const auto n = platform::runtime::ParseNumber(v.AsString());
+      if (!n) return false;
+      out = *n;
+      return true;
+    }
+    case VarType::Error:
+      return false;
+    default:
+      if (!v.IsNumber() && v.Type() != VarType::Date) return false;
+      out = CDbl(v);
+      return true;
+  }
+}
+
+std::string Evaluator::Text(const Variant& v) {
+  if (v.IsEmpty()) return "";
+  if (v.Type() == VarType::Boolean) return v.AsBoolean() ? "TRUE" : "FALSE";
+  if (v.IsString()) return v.AsString();
+  return ConstantText(v);
+}
+
+Variant Evaluator::Checked(double x) {
+  if (std::isnan(x) || std::isinf(x)) return Err(CellError::Num);
+  return x;
+}
+
+int Evaluator::Rank(const Variant& v) {
+  if (v.IsString()) return 1;
+  if (v.Type() == VarType::Boolean) return 2;
+  return 0;
+}
+
+int Evaluator::CompareValues(Variant a, Variant b) {
+  if (a.IsEmpty())
+    a = b.IsString() ? Variant(std::string()) : b.Type() == VarType::Boolean ? Variant(false) : Variant(0.0);
+  if (b.IsEmpty())
+    b = a.IsString() ? Variant(std::string()) : a.Type() == VarType::Boolean ? Variant(false) : Variant(0.0);
+  const int ra = Rank(a), rb = Rank(b);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  if (ra == 1) {
+    const std::string x = Lower(a.AsString()), y = Lower(b.AsString());
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  if (ra == 2) return a.AsBoolean() == b.AsBoolean() ? 0 : a.AsBoolean() ? 1 : -1;
+  const double x = CDbl(a), y = CDbl(b);
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+Variant Evaluator::Binary(char op, const Variant& a, const Variant& b) {
+  if (a.IsError()) return a;
+  if (b.IsError()) return b;
+  switch (op) {
+    case '&':
+      return Text(a) + Text(b);
+    case '=':
+      return CompareValues(a, b) == 0;
+    case kNotEqual:
+      return CompareValues(a, b) != 0;
+    case '<':
+      return CompareValues(a, b) < 0;
+    case '>':
+      return CompareValues(a, b) > 0;
+    case kLessEqual:
+      return CompareValues(a, b) <= 0;
+    case kGreaterEqual:
+      return CompareValues(a, b) >= 0;
+    default:
+      break;
+  }
+  double x, y;
+  if (!Number(a, x) || !Number(b, y)) return Err(CellError::Value);
+  switch (op) {
+    case '+':
+      return Checked(x + y);
+    case '-':
+      return Checked(x - y);
+    case '*':
+      return Checked(x * y);
+    case '/':
+      return y == 0 ? Err(CellError::Div0) : Checked(x / y);
+    case '^':
+      if (x == 0 && y == 0) return Err(CellError::Num);
+      if (x == 0 && y < 0) return Err(CellError::Div0);
+      return Checked(std::pow(x, y));
+    default:
+      return Err(CellError::Value);
+  }
+}
+
+Variant Evaluator::Call(const Node& n) {
+  const Builtin* builtin = n.prefix.empty() ? FindBuiltin(n.text) : nullptr;
+  if (!builtin) return UserCall(n);
+  if (n.args.size() < builtin->fewest || n.args.size() > builtin->most) return Err(CellError::Value);
+  return (this->*builtin->compute)(n);
+}
+
+const Builtin* Evaluator::Referring(const Node& n) {
+  if (!n.prefix.empty() || n.text.empty() || (n.text[0] != 'I' && n.text[0] != 'C' && n.text[0] != 'O'))
+    return nullptr;
+  const Builtin* b = FindBuiltin(n.text);
+  return b && b->refer ? b : nullptr;
+}
+
+Val Evaluator::Refer(const Node& n) {
+  const Builtin& b = *Referring(n);
+  if (n.args.size() < b.fewest || n.args.size() > b.most) return Val{Err(CellError::Value)};
+  return (this->*b.refer)(n);
+}
+
+bool Evaluator::Operand(const Variant& x, double& d, Variant& error) {
+  if (Number(x, d)) return true;
+  error = x.IsError() ? x : Err(CellError::Value);
+  return false;
+}
+
+Variant Evaluator::UserCall(const Node& n) {
+  const std::string& f = n.text;
+  const Application* app = ws_.Book() ? ws_.Book()->App() : nullptr;
+  const UserFunction* fn = app ? app->FindFunction(f) : nullptr;
+  if (!fn) {
+    ++g_state->uncomputedMet;  // the result is no longer one the host computed
+    return Err(CellError::Name);
+  }
+  std::vector<Variant> args;
+  for (const Node& a : n.args) {
+    if (a.kind == NK::Missing) {
+      args.push_back(Variant::Missing());
+      continue;
+    }
+    Val v = Eval(a);
+    if (v.isRef)
+      args.push_back(Variant(MakeRef<Range>(Ref<Worksheet>(v.sheet), std::vector<Rect>{v.rect})));
+    else
+      args.push_back(v.v);
+  }
+  try {
+    Variant r = (*fn)(args);
+    if (r.IsObject() && !r.IsNothing()) r = DefaultValue(r);
+    if (r.IsEmpty()) return 0.0;
+    if (r.IsNumber() && !r.IsString()) return CDbl(r);
+    return r;
+  } catch (const Error&) {
+    return Err(CellError::Value);
+  }
 }
 
 Variant Compute(Worksheet& ws, std::int32_t row, std::int32_t column, const Cell& cell, bool keep) {
@@ -1521,137 +377,6 @@ Variant Compute(Worksheet& ws, std::int32_t row, std::int32_t column, const Cell
   if (g_state->uncomputedMet != met) g_state->uncomputed.insert(key);
   if (result.IsEmpty()) result = 0.0;
   if (keep) g_state->memo[key] = result;
-  return result;
-}
-
-namespace {
-
-// The functions of a formula the host cannot compute, added to `out` once each.
-void UncomputedFunctions(const FormulaNode& n, const Application* app, std::vector<std::string>& out) {
-  if (n.kind == NK::Call && (!n.prefix.empty() || !FindBuiltin(n.text)) &&
-      !(app && app->FindFunction(n.text))) {
-    if (std::none_of(out.begin(), out.end(), [&](const std::string& x) { return EqualNoCase(x, n.text); }))
-      out.push_back(n.text);
-  }
-  for (const FormulaNode& a : n.args) UncomputedFunctions(a, app, out);
-}
-
-// Makes the calculations that cell changes made due, before a read shows a saved result.
-void CalculateDue(Worksheet& ws) {
-  Workbook* own = ws.Book();
-  if (!own) return;
-  Application* app = own->App();
-  if (!app) {
-    if (own->CalculationDue) CalculateSaved(*own);
-    return;
-  }
-  for (auto* list : {&app->WorkbookList(), &app->AddinList()})
-    for (const auto& wb : *list)
-      if (wb->CalculationDue) CalculateSaved(*wb);
-}
-
-}  // namespace
-
-SavedResults CalculateSaved(Workbook& wb, bool all) {
-  SavedResults out;
-  wb.CalculationDue = false;
-  if (!wb.HasSavedResults && !all) return out;
-  const Application* app = wb.App();
-  std::vector<std::string> missing;
-  for (const auto& ws : wb.SheetList())
-    for (std::int32_t c = 1; c <= std::min(MaxColumns, ws->Store().LastColumnHeld()); ++c) {
-      // Only the columns that hold cells: asking the store for another makes it.
-      if (std::as_const(ws->Store()).ColumnCells(c).empty()) continue;
-      for (auto&& [row, cell] : ws->Store().ColumnCells(c)) {
-        Formula* f = cell.formula.get();
-        if (!f || (!f->savedResult && !all)) continue;
-        missing.clear();
-        UncomputedFunctions(f->root, app, missing);
-        if (missing.empty()) {
-          f->savedResult = false;
-          continue;
-        }
-        ++(f->savedResult ? out.kept : out.uncomputed);
-        auto& names = f->savedResult ? out.functions : out.uncomputedFunctions;
-        for (std::string& name : missing)
-          if (std::none_of(names.begin(), names.end(), [&](const std::string& x) { return EqualNoCase(x, name); }))
-            names.push_back(std::move(name));
-      }
-    }
-  wb.HasSavedResults = out.kept > 0;
-  return out;
-}
-
-void NoteCellsChanged(Worksheet& ws) {
-  Workbook* own = ws.Book();
-  if (!own) return;
-  auto note = [](Workbook& wb) {
-    if (wb.HasSavedResults) wb.CalculationDue = true;
-  };
-  Application* app = own->App();
-  if (!app) return note(*own);
-  for (auto* list : {&app->WorkbookList(), &app->AddinList()})
-    for (const auto& wb : *list) note(*wb);
-}
-
-ReadScope::ReadScope(bool keepReads) {
-  if (!g_state) {
-    auto* own = new EvalState;
-    own->keepReads = keepReads;
-    g_state = own;
-    state_ = own;
-  }
-}
-
-ReadScope::~ReadScope() {
-  if (state_) {
-    delete static_cast<EvalState*>(state_);
-    g_state = nullptr;
-  }
-}
-
-Variant CellResult(Worksheet& ws, std::int32_t row, std::int32_t column) {
-  return CellResult(ws, row, column, nullptr);
-}
-
-Variant CellResult(Worksheet& ws, std::int32_t row, std::int32_t column, bool* computed) {
-  if (computed) *computed = true;
-  const Cell* cell = ws.Store().Get(row, column);
-  if (!cell) return Variant();
-  if (cell->formula.empty()) return cell->value;
-  // A read from outside the formulas first makes the calculation a change made due.
-  if (!g_state || g_state->depth == 0) CalculateDue(ws);
-  if (cell->formula.get()->savedResult) return cell->value;
-  EvalState local;
-  const bool top = g_state == nullptr;
-  if (top) g_state = &local;
-  struct Reset {
-    bool top;
-    ~Reset() {
-      if (top) g_state = nullptr;
-    }
-  } reset{top};
-  const CellKey key{&ws, row, column};
-  // A result read from a cell the host could not compute leaves the reader uncomputed too.
-  auto uncomputed = [&] {
-    if (!g_state->uncomputed.count(key)) return;
-    ++g_state->uncomputedMet;
-    if (computed) *computed = false;
-  };
-  if (auto it = g_state->memo.find(key); it != g_state->memo.end()) {
-    uncomputed();
-    return it->second;
-  }
-  if (g_state->active.count(key) || g_state->depth > kMaxDepth) return Err(CellError::Value);
-  // Outermost reads prepare what they depend on; reads inside a formula find it prepared
-  // (or are few: names' formulas and add-in functions reading cells themselves).
-  if (g_state->depth == 0) {
-    Prepare(key);
-    cell = ws.Store().Get(row, column);
-    if (!cell || cell->formula.empty()) return cell ? cell->value : Variant();
-  }
-  Variant result = Compute(ws, row, column, *cell, g_state->depth > 0 || g_state->keepReads);
-  if (g_state->uncomputed.count(key) && computed) *computed = false;
   return result;
 }
 

@@ -1,6 +1,7 @@
-// What the three parts of the host's formulas share: the parser and printer (formula.cpp), the
-// evaluator with its built-in functions (formula_eval.cpp), and the dependencies of a cell with
-// the adjustment of references (formula_references.cpp).
+// What the parts of the host's formulas share: the parser and printer (formula.cpp), the
+// evaluator (formula_eval.cpp) with its built-in functions (formula_functions.cpp), the read of a
+// cell's result with the calculation of saved results (formula_read.cpp), and the dependencies of
+// a cell with the adjustment of references (formula_references.cpp).
 #pragma once
 
 #include <algorithm>

@@ -1,0 +1,149 @@
+// A cell's result read: computed within a read (results kept, cycles and depth bounded), or as
+// saved where the host cannot compute its formula; and the calculation of saved results.
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "formula_evaluator.h"
+#include "platform/host/application.h"
+#include "platform/host/workbook.h"
+#include "platform/host/worksheet.h"
+
+namespace platform::host::detail {
+
+using namespace platform::automation;
+
+namespace {
+
+// The functions of a formula the host cannot compute, added to `out` once each.
+void UncomputedFunctions(const FormulaNode& n, const Application* app, std::vector<std::string>& out) {
+  if (n.kind == NK::Call && (!n.prefix.empty() || !FindBuiltin(n.text)) &&
+      !(app && app->FindFunction(n.text))) {
+    if (std::none_of(out.begin(), out.end(), [&](const std::string& x) { return EqualNoCase(x, n.text); }))
+      out.push_back(n.text);
+  }
+  for (const FormulaNode& a : n.args) UncomputedFunctions(a, app, out);
+}
+
+// Makes the calculations that cell changes made due, before a read shows a saved result.
+void CalculateDue(Worksheet& ws) {
+  Workbook* own = ws.Book();
+  if (!own) return;
+  Application* app = own->App();
+  if (!app) {
+    if (own->CalculationDue) CalculateSaved(*own);
+    return;
+  }
+  for (auto* list : {&app->WorkbookList(), &app->AddinList()})
+    for (const auto& wb : *list)
+      if (wb->CalculationDue) CalculateSaved(*wb);
+}
+
+}  // namespace
+
+SavedResults CalculateSaved(Workbook& wb, bool all) {
+  SavedResults out;
+  wb.CalculationDue = false;
+  if (!wb.HasSavedResults && !all) return out;
+  const Application* app = wb.App();
+  std::vector<std::string> missing;
+  for (const auto& ws : wb.SheetList())
+    for (std::int32_t c = 1; c <= std::min(MaxColumns, ws->Store().LastColumnHeld()); ++c) {
+      // Only the columns that hold cells: asking the store for another makes it.
+      if (std::as_const(ws->Store()).ColumnCells(c).empty()) continue;
+      for (auto&& [row, cell] : ws->Store().ColumnCells(c)) {
+        Formula* f = cell.formula.get();
+        if (!f || (!f->savedResult && !all)) continue;
+        missing.clear();
+        UncomputedFunctions(f->root, app, missing);
+        if (missing.empty()) {
+          f->savedResult = false;
+          continue;
+        }
+        ++(f->savedResult ? out.kept : out.uncomputed);
+        auto& names = f->savedResult ? out.functions : out.uncomputedFunctions;
+        for (std::string& name : missing)
+          if (std::none_of(names.begin(), names.end(),
+                           [&](const std::string& x) { return EqualNoCase(x, name); }))
+            names.push_back(std::move(name));
+      }
+    }
+  wb.HasSavedResults = out.kept > 0;
+  return out;
+}
+
+void NoteCellsChanged(Worksheet& ws) {
+  Workbook* own = ws.Book();
+  if (!own) return;
+  auto note = [](Workbook& wb) {
+    if (wb.HasSavedResults) wb.CalculationDue = true;
+  };
+  Application* app = own->App();
+  if (!app) return note(*own);
+  for (auto* list : {&app->WorkbookList(), &app->AddinList()})
+    for (const auto& wb : *list) note(*wb);
+}
+
+ReadScope::ReadScope(bool keepReads) {
+  if (!g_state) {
+    auto* own = new EvalState;
+    own->keepReads = keepReads;
+    g_state = own;
+    state_ = own;
+  }
+}
+
+ReadScope::~ReadScope() {
+  if (state_) {
+    delete static_cast<EvalState*>(state_);
+    g_state = nullptr;
+  }
+}
+
+Variant CellResult(Worksheet& ws, std::int32_t row, std::int32_t column) {
+  return CellResult(ws, row, column, nullptr);
+}
+
+Variant CellResult(Worksheet& ws, std::int32_t row, std::int32_t column, bool* computed) {
+  if (computed) *computed = true;
+  const Cell* cell = ws.Store().Get(row, column);
+  if (!cell) return Variant();
+  if (cell->formula.empty()) return cell->value;
+  // A read from outside the formulas first makes the calculation a change made due.
+  if (!g_state || g_state->depth == 0) CalculateDue(ws);
+  if (cell->formula.get()->savedResult) return cell->value;
+  EvalState local;
+  const bool top = g_state == nullptr;
+  if (top) g_state = &local;
+  struct Reset {
+    bool top;
+    ~Reset() {
+      if (top) g_state = nullptr;
+    }
+  } reset{top};
+  const CellKey key{&ws, row, column};
+  // A result read from a cell the host could not compute leaves the reader uncomputed too.
+  auto uncomputed = [&] {
+    if (!g_state->uncomputed.count(key)) return;
+    ++g_state->uncomputedMet;
+    if (computed) *computed = false;
+  };
+  if (auto it = g_state->memo.find(key); it != g_state->memo.end()) {
+    uncomputed();
+    return it->second;
+  }
+  if (g_state->active.count(key) || g_state->depth > kMaxDepth) return Err(CellError::Value);
+  // Outermost reads prepare what they depend on; reads inside a formula find it prepared
+  // (or are few: names' formulas and add-in functions reading cells themselves).
+  if (g_state->depth == 0) {
+    Prepare(key);
+    cell = ws.Store().Get(row, column);
+    if (!cell || cell->formula.empty()) return cell ? cell->value : Variant();
+  }
+  Variant result = Compute(ws, row, column, *cell, g_state->depth > 0 || g_state->keepReads);
+  if (g_state->uncomputed.count(key) && computed) *computed = false;
+  return result;
+}
+
+}  // namespace platform::host::detail
