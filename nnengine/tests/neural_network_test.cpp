@@ -608,6 +608,48 @@ TEST_F(NeuralNetworkTest, ForwardBatchEqualsThePerPatternPasses) {
         }
 }
 
+// A map pass over one to three inputs forms two neurons' distances side by side: each is still
+// the squared differences added first to last, as worked out here, for odd and even neuron
+// counts, and the winner the first nearest one.
+TEST_F(NeuralNetworkTest, MapDistancesOfFewInputsAreSummedInOrder) {
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  for (std::int32_t inputs = 1; inputs <= 3; ++inputs)
+    for (const std::int32_t neurons : {4, 5}) {
+      SCOPED_TRACE(::testing::Message() << inputs << " inputs, " << neurons << " neurons");
+      NeuralNetwork map;
+      const SafeArray sizes = Longs({neurons});
+      ASSERT_EQ(map.CreateNetworkEx(1, inputs, &sizes, 0.3, 3), S_OK);
+      std::vector<double> x;
+      for (std::int32_t i = 0; i < inputs; ++i) x.push_back(0.1 + 0.7 * std::sin(2.1 * i + 0.4));
+      const auto weight = [](std::int32_t j, std::int32_t i) { return 0.3 * std::cos(1.7 * j + 0.9 * i); };
+      bool set = false;
+      for (std::int32_t j = 0; j < neurons; ++j)
+        for (std::int32_t i = 0; i < inputs; ++i) {
+          // Neuron 3 as near as neuron 1: the lower index wins.
+          ASSERT_EQ(map.SetSynapse(j == 3 ? weight(1, i) : weight(j, i), 0, j, i, &set), S_OK);
+          ASSERT_TRUE(set);
+        }
+      const SafeArray xs = Doubles(x);
+      ASSERT_EQ(map.SetInputValues(&xs), S_OK);
+      ASSERT_EQ(map.PropagateSOFM(), S_OK);
+      const Layer& layer = map.GetNetwork()->GetLayer(0);
+      double best = std::numeric_limits<double>::max();
+      std::int32_t nearest = -1;
+      for (std::int32_t j = 0; j < neurons; ++j) {
+        double sum = 0.0;
+        for (std::int32_t i = 0; i < inputs; ++i) {
+          const double w = j == 3 ? weight(1, i) : weight(j, i);
+          sum += (w - x[static_cast<std::size_t>(i)]) * (w - x[static_cast<std::size_t>(i)]);
+        }
+        EXPECT_EQ(bits(layer.Distance(j)), bits(sum)) << "neuron " << j;
+        if (sum < best) best = sum, nearest = j;
+      }
+      std::int32_t winner = -2;
+      ASSERT_EQ(map.GetClosestNeuron(&winner), S_OK);
+      EXPECT_EQ(winner, nearest);
+    }
+}
+
 // The map's batches likewise: every weight, the winners, and what the last pass leaves to be
 // read (its outputs), also when a refused row ends the call.
 TEST_F(NeuralNetworkTest, MapBatchesEqualThePerSampleCalls) {
