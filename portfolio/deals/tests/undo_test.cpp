@@ -143,6 +143,10 @@ TEST_F(UndoTest, RefusalsChangeNothing) {
     EXPECT_EQ(script_.Pending(), 0u);
     ASSERT_EQ(Boxes().size(), boxes + 1);
     EXPECT_EQ(Boxes().back().prompt.substr(0, 20), Message(c.message).substr(0, 20));
+    // The dividend row is named as what stands in the way, not as a dividend of the tranche.
+    if (c.message == 51)
+      EXPECT_NE(Boxes().back().prompt.find("dividend row of the same group, symbol, kind and quantity stands before the opening row"),
+                std::string::npos);
     EXPECT_EQ(Rows(11), rows);
     EXPECT_EQ(JournalText(), journal);
     EXPECT_EQ(Cash(), cash);
