@@ -365,6 +365,12 @@ TEST_F(WriterTest, AChainCutAtTheSheetsEdgeIsAnError) {
     EXPECT_EQ(State().StatusMessage, "Error: " + Message(27, "IBM", c.beginning));
     EXPECT_TRUE(State().StatusIsError);
     for (const auto& [cell, text] : c.cells) EXPECT_EQ(At(sheet, cell), text) << cell;
+    // The part that fits is not formatted as a chain: no zebra rows, no format of negatives.
+    ph::Worksheet& ws = *book_->FindSheet(sheet);
+    for (const auto& [cell, text] : c.cells)
+      if (std::string(text) == "Calls" || std::string(text).rfind("IBM ", 0) == 0)
+        EXPECT_NE(Fill(ws, cell), controller_->m_LonZibraBackColor) << cell;
+    EXPECT_EQ(ws.UsedRange()->FormatConditions()->Count(), 0);
   }
 }
 
