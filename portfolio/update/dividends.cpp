@@ -54,7 +54,8 @@ std::multiset<std::string> BookedDividends(CPortfolio& owner, const std::string&
   Ref<ph::Range> first = title->Cells(1, 1)->Offset(2, 0);
   Ref<ph::Range> end = journal.Range(Variant(last));
   if (end->Row() < first->Row()) return booked;
-  const Variant values = journal.Range(Variant(first), Variant(journal.Cells(end->Row(), first->Column() + 5)))->Value2();
+  const Variant values =
+      journal.Range(Variant(first), Variant(journal.Cells(end->Row(), first->Column() + 5)))->Value2();
   if (!values.IsArray()) return booked;
   const pa::SafeArray& rows = values.Array();
   for (std::int32_t r = rows.LBound(1); r <= rows.UBound(1); ++r) {

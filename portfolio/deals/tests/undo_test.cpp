@@ -145,7 +145,8 @@ TEST_F(UndoTest, RefusalsChangeNothing) {
     EXPECT_EQ(Boxes().back().prompt.substr(0, 20), Message(c.message).substr(0, 20));
     // The dividend row is named as what stands in the way, not as a dividend of the tranche.
     if (c.message == 51)
-      EXPECT_NE(Boxes().back().prompt.find("dividend row of the same group, symbol, kind and quantity stands before the opening row"),
+      EXPECT_NE(Boxes().back().prompt.find(
+                    "dividend row of the same group, symbol, kind and quantity stands before the opening row"),
                 std::string::npos);
     EXPECT_EQ(Rows(11), rows);
     EXPECT_EQ(JournalText(), journal);
