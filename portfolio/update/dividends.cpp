@@ -48,7 +48,10 @@ std::multiset<std::string> BookedDividends(CPortfolio& owner, const std::string&
                                            const std::string& word) {
   std::multiset<std::string> booked;
   const std::string name = sheet + kJournalKey;
-  ph::Worksheet& journal = *owner.WorkbookNamed(book).Worksheets()->Item(Variant(name));
+  // A portfolio without its journal is told by the bookings, as before.
+  Ref<ph::Worksheet> found = owner.WorkbookNamed(book).FindSheet(name);
+  if (!found) return booked;
+  ph::Worksheet& journal = *found;
   Ref<ph::Range> title = journal.Range(Variant(name));
   const std::string last = owner.GotoLastCell(book, name, title->Address());
   Ref<ph::Range> first = title->Cells(1, 1)->Offset(2, 0);
