@@ -159,6 +159,9 @@ TEST_F(WorthTest, ValuesGainsAndTotalsInOneCurrency) {
   EXPECT_NEAR(pa::CDbl(V("Total", "K9")), 20571, 1e-9);
   EXPECT_NEAR(pa::CDbl(V("Total", "L9")), 5071, 1e-9);
   EXPECT_NEAR(pa::CDbl(V("Total", "H9")), 0, 1e-9);
+  // Its gain % is the gain over what the portfolios started with, 10000 + 5000 x 1.1 = 15500
+  // (K less L): 5071 / 15500.
+  EXPECT_NEAR(pa::CDbl(V("Total", "M9")), 5071.0 / 15500, 1e-9);
 }
 
 TEST_F(WorthTest, AnUnquotedPositionCountsAtItsCostUntilAQuoteComes) {
