@@ -1030,8 +1030,12 @@ void Range::AutoFit() {
         ForStored(ws.Store(), Rect{a.top, c, a.bottom, c}, [&](std::int32_t r, std::int32_t cc, Cell& cell) {
           if (!cell.HasContent()) return;
           const CellFormat& f = FormatOf(cell.style);
-          const std::string text = FormatValue(Shown(ws, r, cc, cell), f.numberFormat);
-          const double w = TextWidth(text, f.bold) * f.fontSize / 11.0;
+          const Variant shown = Shown(ws, r, cc, cell);
+          const std::string text = FormatValue(shown, f.numberFormat);
+          double w = TextWidth(text, f.bold) * f.fontSize / 11.0;
+          // A date is measured at its widest month and day (12/31 for 1/1), as other programs
+          // may show a day of 1900 a day early, and a column fitted to one date holds the next.
+          if (shown.IsNumber() && text.find('/') != std::string::npos) w += 2.0 * f.fontSize / 11.0;
           widest = std::max(widest, w);
         });
         // The padding of a column (0.71 of a digit) and one digit more, so that a renderer whose

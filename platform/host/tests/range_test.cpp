@@ -589,6 +589,17 @@ TEST(RangeLayout, WidthsHeightsAutoFitAndPoints) {
   EXPECT_EQ(Describe(b.R("A1")->RowHeight()), "Double:30");
 }
 
+// A date is measured at its widest month and day: "1/1/2024" is 6 digits and two slashes of
+// 0.762, 7.524, with 2 digits more for "12/31" and 1.71, so 11.24; a text holding slashes is not
+// a date and gets no more.
+TEST(RangeLayout, AutoFitMeasuresADateAtItsWidestMonthAndDay) {
+  Book b("[S]\nA1 {m/d/yyyy} = 1/1/2024\nB1 = 1/1/2024x\n");
+  b.Sheet()->Range("A:B")->AutoFit();
+  EXPECT_EQ(Describe(b.R("A1")->ColumnWidth()), "Double:11.24");
+  // 7.524 and the x's 0.855, 1.71 more: 10.09.
+  EXPECT_EQ(Describe(b.R("B1")->ColumnWidth()), "Double:10.09");
+}
+
 // A fit reads every formula's result once for all its columns, and what it computed is gone
 // when it ends: a later fit shows the results of the changed inputs.
 TEST(RangeLayout, AutoFitShowsTheFormulasResultsOfTheMomentItRuns) {
