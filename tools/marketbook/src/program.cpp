@@ -103,6 +103,21 @@ double ParseDay(const std::string& text) {
   throw UsageError("--today needs a day written YYYY-MM-DD (not '" + text + "')");
 }
 
+// The error a library's error dialog reports, for the line that fails its step: the library
+// (the dialog's title names it) and the error's text from the report's "Error: N, (TEXT) in
+// PROCEDURE" line.
+std::string TrappedError(const std::string& title, const std::string& report) {
+  const std::string library = title.rfind("An error occurred in ", 0) == 0 ? title.substr(21) : title;
+  const std::string message = Console::TrappedMessage(report);
+  std::string text;
+  const auto open = message.find(", (");
+  const auto close = message.rfind(") in ");
+  if (open != std::string::npos && close != std::string::npos && close > open)
+    text = message.substr(open + 3, close - open - 3);
+  return (library.empty() ? std::string("a library") : library) + " reported an error" +
+         (text.empty() ? std::string() : ": " + text);
+}
+
 }  // namespace
 
 int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
@@ -207,11 +222,16 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         });
     // The libraries' error dialogs: the answer is the tag a button left, abort when the frame
     // closed (and unloaded) it.
-    driver.OnForm([&c, &script](const platform::ui::Shown& shown, platform::ui::Form& form, bool scripted) {
+    // An error a trap reported fails its step, whatever the answer: the command did not do its
+    // work (a dialog left without a scripted answer is reported this way too).
+    std::string trapped;
+    driver.OnForm([&c, &script, &trapped](const platform::ui::Shown& shown, platform::ui::Form& form,
+                                          bool scripted) {
       if (shown.form != "frmErrorMessage" || !script.Failure().empty()) return;
       const std::string tag = form.IsLoaded() ? form.Tag() : "ABORT";
       const std::string answer = tag == "RETRY" ? "Retry" : tag == "IGNORE" ? "Ignore" : "Abort";
       c.Trapped(shown.Text("elaTitleCaption"), shown.Text("txtErrorMessage"), answer, scripted);
+      if (trapped.empty()) trapped = TrappedError(shown.Text("elaTitleCaption"), shown.Text("txtErrorMessage"));
     });
     platform::ui::ScopedModalDriver useDriver(driver);
     Hooks hooks(c);
@@ -233,6 +253,7 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
       if (words.empty()) continue;
       c.Log("step: " + session.Shown(words, line));
       c.NewStep();
+      trapped.clear();
       // A dialog action that did not fit fails its step, whatever the libraries made of the
       // error: the rest of the script no longer matches the dialogs, and nothing after it runs.
       const auto script_failed = [&] {
@@ -255,8 +276,17 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         c.Error(where + " (" + session.Shown(words, line) + "): " + e.what());
         return 1;
       }
-      session.ReportFailedDownloads();
+      const Session::StepDownloads downloads = session.ReportFailedDownloads();
       if (script_failed()) return 1;
+      if (!trapped.empty()) {
+        c.Error(where + " (" + session.Shown(words, line) + "): " + trapped);
+        return 1;
+      }
+      if (downloads.failed > 0 && downloads.answered == 0) {
+        c.Error(where + " (" + session.Shown(words, line) + "): " +
+                (downloads.failed == 1 ? "its download failed" : "every one of its downloads failed"));
+        return 1;
+      }
     }
     c.ClearStatus();
     return 0;

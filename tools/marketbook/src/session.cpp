@@ -76,31 +76,44 @@ Session::Session(const Options& options, Console& console) : options_(options), 
   });
   // The last download the libraries made: when it failed, a step that finds no object where
   // its result should be says so.
-  platform::net::SetReplyObserver([this](const std::string& url, int status, const std::string& error) {
+  platform::net::SetReplyObserver([this](const std::string& url, int status, const std::string& error,
+                                         const std::string& subject) {
     const bool failed = status == 0 || status >= 400;
-    const std::lock_guard<std::mutex> lock(downloadMutex_);
-    lastDownload_ =
+    const std::string failure =
         failed ? url + (status ? " failed with HTTP status " + std::to_string(status) : " failed: " + error)
                : std::string();
-    if (failed) console_.Log("download from " + lastDownload_);
-    if (!failed)
-      downloadsDone_.insert(url);
-    else if (std::find_if(failedDownloads_.begin(), failedDownloads_.end(),
-                          [&](const auto& f) { return f.second == lastDownload_; }) == failedDownloads_.end())
-      failedDownloads_.emplace_back(url, lastDownload_);
+    const std::lock_guard<std::mutex> lock(downloadMutex_);
+    lastDownload_ = failure;
+    if (failed) console_.Log("download " + (subject.empty() ? "" : "for " + subject + " ") + "from " + failure);
+    // A request for a ticker is that ticker's download: its last request tells how it went (a
+    // probe or a retry that failed before it answered was got over). A request for nothing
+    // named goes by its host and path, and once answered in the step it stays answered.
+    const std::string key = subject.empty() ? "url " + url : "for " + subject;
+    auto it = std::find_if(downloads_.begin(), downloads_.end(), [&](const Download& d) { return d.key == key; });
+    if (it == downloads_.end()) {
+      downloads_.push_back({key, subject, failure});
+    } else if (!subject.empty() || !it->failure.empty()) {
+      it->failure = failure;
+    }
   });
 }
 
-void Session::ReportFailedDownloads() {
-  std::vector<std::pair<std::string, std::string>> failed;
-  std::set<std::string> done;
+Session::StepDownloads Session::ReportFailedDownloads() {
+  std::vector<Download> downloads;
   {
     const std::lock_guard<std::mutex> lock(downloadMutex_);
-    failed.swap(failedDownloads_);
-    done.swap(downloadsDone_);
+    downloads.swap(downloads_);
   }
-  for (const auto& [url, download] : failed)
-    if (!done.count(url)) console_.Notice("the download from " + download);
+  StepDownloads count;
+  for (const Download& d : downloads) {
+    if (d.failure.empty()) {
+      ++count.answered;
+      continue;
+    }
+    ++count.failed;
+    console_.Notice("the download " + (d.subject.empty() ? "" : "for " + d.subject + " ") + "from " + d.failure);
+  }
+  return count;
 }
 
 Session::~Session() {

@@ -441,17 +441,19 @@ TEST_F(ProgramTest, TheSampleChartStandsBesideItsTable) {
   app->Quit();
 }
 
-// A download that gets no data says so, with where it went and what came back, rather than a
-// later step finding nothing where its result should be.
+// A download that gets no data says so, with its ticker, where it went and what came back, and
+// its step fails rather than a later step finding nothing where its result should be.
 TEST_F(ProgramTest, AFailedDownloadSaysSoWithItsSourceAndStatus) {
   platform::net::testing::FixtureServer server;  // serves nothing: every request gets 404
   const std::string steps = std::string(MARKETBOOK_SOURCE_DIR) + "/samples/ino-options.steps";
   Outcome run = Steps(
       {"-e", "regset 'HKCU\\SOFTWARE\\Wemmo\\Wmvo' InoQuoteHost " + server.HostWithPort(), "--steps", steps});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("the download from http://" + server.HostWithPort() +
-                         "/options/ failed with HTTP status 404, so calls is no object"),
+  EXPECT_NE(run.err.find("marketbook: the download for CL from http://" + server.HostWithPort() +
+                         "/options/ failed with HTTP status 404\n"),
             std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("ino-options.steps:19 (call session Start): its download failed\n"), std::string::npos)
       << run.err;
   EXPECT_EQ(run.err.find("?s="), std::string::npos) << run.err;  // no query shown
   // Nothing listening: the reason the connection failed.
@@ -459,7 +461,7 @@ TEST_F(ProgramTest, AFailedDownloadSaysSoWithItsSourceAndStatus) {
       "127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort());
   run = Steps({"-e", "regset 'HKCU\\SOFTWARE\\Wemmo\\Wmvo' InoQuoteHost " + closed, "--steps", steps});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("the download from http://" + closed + "/options/ failed: "), std::string::npos)
+  EXPECT_NE(run.err.find("the download for CL from http://" + closed + "/options/ failed: "), std::string::npos)
       << run.err;
 }
 
@@ -604,23 +606,27 @@ TEST_F(ProgramTest, MistakesNameTheirCause) {
        0,
        {"CtvnPtr.Predictor3: Training stopped after "},
        "of 3000 epochs: it was cancelled"},
-      // The rows' status keeps its text; the cause of each failed download is a line of its own.
+      // The cause of each failed download is a line of its own, naming its ticker; a step whose
+      // every download failed did not do its work, and the run ends there.
       {"downloads that fail",
        {"-e", wmvo + "CboeHost " + closed, "-e", wmvo + "InoQuoteHost " + nothing.HostWithPort(), "-e",
         "addin Strikivo.xla", "-e", "open " + Quoted(copy("strikivo-project.xlsx")), "-e", "create o Options.COptions",
         "-e", "call o UpdateAllStrikivo", "-e", "print \"'Strikivo Settings'!F3:F4\""},
-       0,
-       {"marketbook: the download from http://" + closed + "/DelayedQuote/QuoteTableDownload.aspx failed: ",
-        "marketbook: the download from http://" + nothing.HostWithPort() +
-            "/options/ failed with HTTP status 404"},
-       ""},
+       1,
+       {"marketbook: the download for IBM from http://" + closed + "/DelayedQuote/QuoteTableDownload.aspx failed: ",
+        "marketbook: the download for CL from http://" + nothing.HostWithPort() +
+            "/options/ failed with HTTP status 404",
+        "marketbook: step 6 (call o UpdateAllStrikivo): every one of its downloads failed"},
+       "?s="},
       {"a settings folder the download manager cannot write",
        {"-e", "addin Massivon.xla", "-e", "open " + Quoted(copy("batchquotes-project.xlsx")), "-e",
         "create m Massivo.CMassivo", "-e", "call m RefreshData"},
-       0,
+       1,
        {"An error occurred in cvdl: Error: -2147203818, (CXMLSettings component failure: cannot write " +
-        settings.string() + ": " + (root ? "Path/File access error" : "Permission denied") +
-        ") in cvdl.CManager.Class_Initialize at line 0 -> Abort"},
+            settings.string() + ": " + (root ? "Path/File access error" : "Permission denied") +
+            ") in cvdl.CManager.Class_Initialize at line 0 -> Abort",
+        "marketbook: step 4 (call m RefreshData): cvdl reported an error: CXMLSettings component failure: cannot "
+        "write " + settings.string()},
        "is not known",
        [&] {
          fs::remove(settings);
@@ -649,8 +655,9 @@ TEST_F(ProgramTest, MistakesNameTheirCause) {
   }
 }
 
-// A batch-quotes row whose download failed says so once in its status.
-TEST_F(ProgramTest, AFailedRowSaysItsDownloadFailedOnce) {
+// A batch run whose every download failed names the ticker of each and ends with its step:
+// nothing after it runs, the save included.
+TEST_F(ProgramTest, ABatchRunWhoseDownloadsAllFailEndsTheRun) {
   const fs::path book = folder_ / "project.xlsx";
   fs::copy_file(std::string(MARKETBOOK_BUILD_DIR) + "/samples/batchquotes-project.xlsx", book,
                 fs::copy_options::overwrite_existing);
@@ -658,10 +665,12 @@ TEST_F(ProgramTest, AFailedRowSaysItsDownloadFailedOnce) {
   const Outcome run =
       Steps({"-e", "regset 'HKCU\\SOFTWARE\\Wemmo\\Wmvo' YahooHistoryHost " + closed, "-e", "addin Massivon.xla",
              "-e", "open " + Quoted(book.string()), "-e", "create m Massivo.CMassivo", "-e", "call m RefreshData",
-             "-e", "print \"'Massivon Settings'!K5\""});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find(" Error: Download failure Macros done."), std::string::npos) << run.out;
-  EXPECT_NE(run.err.find("marketbook: the download from http://" + closed + "/"), std::string::npos) << run.err;
+             "-e", "saveas " + Quoted((folder_ / "saved.xlsx").string())});
+  ASSERT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("marketbook: the download for IBM from http://" + closed + "/"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("(call m RefreshData): every one of its downloads failed\n"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(folder_ / "saved.xlsx"));
 }
 
 TEST_F(ProgramTest, UnregisterMakesTheClassesUnknown) {
@@ -980,7 +989,12 @@ TEST_F(ProgramTest, ATrappedErrorIsOneLineWithItsCause) {
                                           "-e", "create pf Hdvo4.CPortfolio", "-e",
                                           "call pf ShowConverterFromPrt1IntoPrt2"};
   const Outcome run = Steps(steps);
-  ASSERT_EQ(run.status, 0) << run.err;
+  // The trapped error fails its step: the command did not do its work.
+  ASSERT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("marketbook: step 4 (call pf ShowConverterFromPrt1IntoPrt2): Hdvo4 reported an error: "
+                         "'C:\\Missing.xls' could not be found."),
+            std::string::npos)
+      << run.err;
   EXPECT_NE(run.err.find("An error occurred in Hdvo4: Error: 1004, ('C:\\Missing.xls' could not be found."),
             std::string::npos)
       << run.err;
@@ -990,7 +1004,7 @@ TEST_F(ProgramTest, ATrappedErrorIsOneLineWithItsCause) {
   std::vector<std::string> verbose = steps;
   verbose.insert(verbose.begin(), "--verbose");
   const Outcome detailed = Steps(verbose);
-  ASSERT_EQ(detailed.status, 0) << detailed.err;
+  ASSERT_EQ(detailed.status, 1) << detailed.err;
   EXPECT_NE(detailed.err.find("could not be found"), std::string::npos) << detailed.err;
   EXPECT_NE(detailed.err.find("The call stack is:"), std::string::npos) << detailed.err;
   EXPECT_EQ(detailed.err.find("-> Abort\n"), std::string::npos) << detailed.err;
