@@ -98,7 +98,11 @@ double ParseDay(const std::string& text) {
   if (shaped && std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &tail) == 3 && year >= 100 &&
       month >= 1 && month <= 12 && day >= 1) {
     const double date = platform::runtime::DateSerial(year, month, day);
-    if (platform::runtime::Day(date) == day) return date;  // no 31 April
+    if (platform::runtime::Day(date) == day) return date;
+    // Written right, but no such day (31 April, 29 February of a common year).
+    const int days = platform::runtime::Day(platform::runtime::DateSerial(year, month + 1, 0));
+    throw UsageError("--today " + text + " is no day: month " + std::to_string(month) + " of " +
+                     std::to_string(year) + " has " + std::to_string(days) + " days");
   }
   throw UsageError("--today needs a day written YYYY-MM-DD (not '" + text + "')");
 }

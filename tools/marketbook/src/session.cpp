@@ -135,7 +135,16 @@ void Session::Run(const std::vector<Word>& w) {
   const auto kind =
       std::find_if(steps.begin(), steps.end(), [&](const StepKind& k) { return verb == k.verb; });
   if (kind == steps.end()) throw UsageError("unknown step '" + w[0].text + "' (see --help)");
-  if (!kind->fits(w)) throw UsageError(std::string("usage: ") + kind->usage);
+  if (!kind->fits(w)) {
+    // A sheet name with a blank, unquoted, splits the reference into two words.
+    for (std::size_t i = 1; i + 1 < w.size(); ++i)
+      if (!w[i].quoted && !w[i + 1].quoted && w[i].text.find('!') == std::string::npos &&
+          w[i + 1].text.find('!') != std::string::npos)
+        throw UsageError(std::string("usage: ") + kind->usage + " (a sheet name with a blank goes in quotes: \"'" +
+                         w[i].text + " " + w[i + 1].text.substr(0, w[i + 1].text.find('!')) + "'" +
+                         w[i + 1].text.substr(w[i + 1].text.find('!')) + "\")");
+    throw UsageError(std::string("usage: ") + kind->usage);
+  }
   kind->run(*this, w);
 }
 
@@ -198,7 +207,17 @@ void Session::Wait(const std::string& text) {
 
 void Session::Open(const std::string& file, bool readOnly) {
   if (EndsWithNoCase(file, ".xla") || EndsWithNoCase(file, ".xlam")) return OpenAddinFile(file);
-  auto wb = ph::detail::OpenWorkbook(*app_, file, readOnly);
+  Ref<ph::Workbook> wb;
+  try {
+    wb = ph::detail::OpenWorkbook(*app_, file, readOnly);
+  } catch (const pa::Error& e) {
+    // A workbook's text form is no workbook file: `convert` makes one of it.
+    if (e.Number() != 1004 || !EndsWithNoCase(file, ".txt") ||
+        e.Description().find("it is no workbook file") == std::string::npos)
+      throw;
+    pa::RaiseError(1004, e.Description() + " A workbook text is made a workbook by marketbook convert " + file +
+                             " BOOK.xlsx.");
+  }
   console_.Log("opened " + wb->FullName() + (ph::detail::GetWorkbookFile(*wb).readOnly ? " read-only" : ""));
   for (std::size_t start = 0; start < wb->openNotice.size();) {
     const std::size_t end = std::min(wb->openNotice.find('\n', start), wb->openNotice.size());
