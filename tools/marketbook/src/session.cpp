@@ -19,6 +19,7 @@
 #include "platform/automation/safearray.h"
 #include "platform/host/application.h"
 #include "platform/host/detail/workbook_file.h"
+#include "platform/host/formats.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/workbook_files.h"
@@ -531,6 +532,11 @@ void Session::Print(const std::string& reference) {
         auto cell = range->Worksheet()->Cells(r, c);
         const Variant value = cell->Value();
         std::string text = value.IsError() ? ValueText(value) : pa::CStr(cell->Text());
+        // A value in the colour of its cell's fill is not seen on the sheet (a portfolio's symbol
+        // row hides its mark 1 so, under a date format): printed as the value itself, so that a
+        // mark reads as the number it is and not as a date nobody sees.
+        if (!text.empty() && !value.IsError() && pa::CLng(cell->Font()->Color()) == pa::CLng(cell->Interior()->Color()))
+          text = ValueText(cell->Value2());
         const auto k = static_cast<std::size_t>(c - area.left);
         if (value.IsString()) numeric[k] = numeric[k] && r == area.top;
         widths[k] = std::max(widths[k], text.size());

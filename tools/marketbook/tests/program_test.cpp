@@ -296,10 +296,20 @@ TEST_F(ProgramTest, TodayFixesTheClocksDateForTheRun) {
   // The next run has the system's clock again.
   const Outcome plain = Steps({"-e", "create probe MarketbookProbe.Probe", "-e", "get probe Now"});
   EXPECT_GT(day(plain.out), 46000.0) << plain.out;
-  for (const char* bad : {"2008-02-30", "14.03.2008", "2008-3-14", ""}) {
+  // A day written wrong, and a day written right that does not exist (2008 is a leap year,
+  // 2007 is not; April has 30 days), each say which.
+  const std::pair<const char*, const char*> refusals[] = {
+      {"14.03.2008", "--today needs a day written YYYY-MM-DD (not '14.03.2008')"},
+      {"2008-3-14", "--today needs a day written YYYY-MM-DD"},
+      {"", "--today needs a day written YYYY-MM-DD"},
+      {"2008-02-30", "--today 2008-02-30 is no day: month 2 of 2008 has 29 days"},
+      {"2007-02-29", "--today 2007-02-29 is no day: month 2 of 2007 has 28 days"},
+      {"2008-04-31", "--today 2008-04-31 is no day: month 4 of 2008 has 30 days"},
+  };
+  for (const auto& [bad, says] : refusals) {
     const Outcome refused = Steps({"--today", bad, "-e", "new"});
     EXPECT_EQ(refused.status, 2) << bad;
-    EXPECT_NE(refused.err.find("--today needs a day written YYYY-MM-DD"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(says), std::string::npos) << refused.err;
   }
 }
 
@@ -463,6 +473,17 @@ TEST_F(ProgramTest, AFailedDownloadSaysSoWithItsSourceAndStatus) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("the download for CL from http://" + closed + "/options/ failed: "), std::string::npos)
       << run.err;
+}
+
+// A value written in its fill's colour is not seen on the sheet: print gives the value itself
+// (a portfolio's symbol row hides its mark 1 under a date format so), not a date nobody sees;
+// a seen cell keeps its formatted text.
+TEST_F(ProgramTest, PrintGivesAHiddenValueAsItselfAndASeenOneAsFormatted) {
+  const Outcome run = Steps({"-e", "new", "-e", "set A1:B1 1", "-e", "format A1:B1 \"m/d/yyyy hh:mm:ss\"", "-e",
+                             "keep font Application Range A1", "-e", "keep font font Font", "-e",
+                             "let font Color 16777215", "-e", "print A1:B1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "1  1/1/1900 00:00:00\n");
 }
 
 TEST_F(ProgramTest, DryRunSavesNothing) {
