@@ -222,7 +222,8 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     // failure's echo: the log keeps it, the terminal gets the failure's own line.
     driver.OnMessageBox(
         [&c, &script](std::string_view title, std::string_view text, std::string_view answer, bool scripted) {
-          if (script.Failure().empty()) c.Box(title, text, answer, scripted);
+          // A box given no title shows the host's name, as the host titles it.
+          if (script.Failure().empty()) c.Box(title.empty() ? "Marketbook" : title, text, answer, scripted);
         });
     // The libraries' error dialogs: the answer is the tag a button left, abort when the frame
     // closed (and unloaded) it.

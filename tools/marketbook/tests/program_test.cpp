@@ -330,11 +330,14 @@ TEST_F(ProgramTest, EachMessageBoxIsOneLineOnStderrUnlessQuiet) {
   const fs::path script = folder_ / "dialogs.txt";
   std::ofstream(script) << "answer No\n";
   const std::vector<std::string> steps = {"--dialogs", script.string(), "-e", "create p MarketbookProbe.Probe",
-                                          "-e", "call p Ask 'Go on?\r\nReally?'", "-e", "call p Ask Again?"};
+                                          "-e", "call p Ask 'Go on?\r\nReally?'", "-e", "call p Ask Again?", "-e",
+                                          "call p Ask Untitled? ''"};
   const Outcome run = Steps(steps);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("Probe: Go on? Really? -> No (from the script)\n"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("Probe: Again? -> Yes\n"), std::string::npos) << run.err;
+  // A box without a title has the host's.
+  EXPECT_NE(run.err.find("\nMarketbook: Untitled? -> Yes\n"), std::string::npos) << run.err;
   std::vector<std::string> quiet = steps;
   quiet.insert(quiet.begin(), "--quiet");
   const Outcome silent = Steps(quiet);
