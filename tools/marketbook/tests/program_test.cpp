@@ -489,6 +489,33 @@ TEST_F(ProgramTest, PrintGivesAHiddenValueAsItselfAndASeenOneAsFormatted) {
   EXPECT_EQ(run.out, "1  1/1/1900 00:00:00\n");
 }
 
+// The option-chain library writes its error traps' reports into "Error Log.txt" of the data
+// folder (its error handler logs as well as showing its dialog), made private; the run fails its
+// step. Provoked by a settings file the download manager cannot write (a folder in its place).
+TEST_F(ProgramTest, ATrappedErrorOfTheOptionLibraryGoesToItsPrivateErrorLog) {
+  const fs::path data = platform::system::DataFolder();
+  const fs::path log = data / "Error Log.txt", settings = data / "drives/c/CVDL.Settings.xml";
+  fs::remove(log);
+  const std::string kept = fs::is_regular_file(settings) ? ReadText(settings) : std::string();
+  fs::remove(settings);
+  fs::create_directories(settings);
+  const fs::path project = folder_ / "strikivo.xlsx";
+  fs::copy_file(std::string(MARKETBOOK_BUILD_DIR) + "/samples/strikivo-project.xlsx", project,
+                fs::copy_options::overwrite_existing);
+  const Outcome run = Steps({"-e", "addin Strikivo.xla", "-e", "open " + Quoted(project.string()), "-e",
+                             "create o Options.COptions", "-e", "call o UpdateAllStrikivo"});
+  fs::remove(settings);
+  if (!kept.empty()) std::ofstream(settings) << kept;
+  EXPECT_EQ(run.status, 1) << run.err;
+  struct stat st {};
+  ASSERT_EQ(::stat(log.c_str(), &st), 0) << run.err;
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string report = ReadText(log);
+  EXPECT_NE(report.find("Options.ProgressBarWindow.QuiryOptions"), std::string::npos) << report;
+  EXPECT_NE(ReadText(log_).find("error log: "), std::string::npos);  // the program's log shows it too
+  fs::remove(log);
+}
+
 TEST_F(ProgramTest, DryRunSavesNothing) {
   const std::string target = (folder_ / "dry.xlsx").string();
   const Outcome run = Steps({"--dry-run", "-e", "new", "-e", "set A1 5", "-e", "saveas " + Quoted(target)});
