@@ -272,11 +272,14 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         c.Error(where + ": " + e.what());
         return 2;
       } catch (const pa::Error& e) {
+        // The downloads that failed on the way are told first: they may be why the step failed.
+        session.ReportFailedDownloads();
         if (script_failed()) return 1;
         c.Error(where + " (" + session.Shown(words, line) + "): error " + std::to_string(e.Number()) + ": " +
                 e.Description());
         return 1;
       } catch (const std::exception& e) {
+        session.ReportFailedDownloads();
         if (script_failed()) return 1;
         c.Error(where + " (" + session.Shown(words, line) + "): " + e.what());
         return 1;
