@@ -86,10 +86,13 @@ Session::Session(const Options& options, Console& console) : options_(options), 
     const std::lock_guard<std::mutex> lock(downloadMutex_);
     lastDownload_ = failure;
     if (failed) console_.Log("download " + (subject.empty() ? "" : "for " + subject + " ") + "from " + failure);
-    // A request for a ticker is that ticker's download: its last request tells how it went (a
-    // probe or a retry that failed before it answered was got over). A request for nothing
-    // named goes by its host and path, and once answered in the step it stays answered.
-    const std::string key = subject.empty() ? "url " + url : "for " + subject;
+    // A request for a ticker is that ticker's download from a service (its path, whichever of
+    // the service's servers answered): its last request tells how it went (a probe or a retry
+    // that failed before it answered was got over). A request for nothing named goes by its host
+    // and path, and once answered in the step it stays answered.
+    const std::size_t host_end = url.find('/', url.find("//") == std::string::npos ? 0 : url.find("//") + 2);
+    const std::string path = host_end == std::string::npos ? std::string("/") : url.substr(host_end);
+    const std::string key = subject.empty() ? "url " + url : "for " + subject + " " + path;
     auto it = std::find_if(downloads_.begin(), downloads_.end(), [&](const Download& d) { return d.key == key; });
     if (it == downloads_.end()) {
       downloads_.push_back({key, subject, failure});

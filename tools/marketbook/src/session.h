@@ -69,9 +69,9 @@ class Session {
   };
   // Tells each download of the last step that failed, one line each naming the ticker it was
   // for (a download session's TICKER) and the cause; the query is never shown. A ticker's
-  // download is judged by its last request, so a probe of the servers or a retry that the
-  // library got over is left out; a request for no ticker is left out when its host and path
-  // also answered in the step.
+  // download from a service (its path) is judged by its last request, so a probe of the
+  // servers or a retry that the library got over is left out; a request for no ticker is left
+  // out when its host and path also answered in the step.
   StepDownloads ReportFailedDownloads();
   ~Session();
   Session(const Session&) = delete;
