@@ -537,6 +537,14 @@ TEST_F(ProgramTest, FailuresGiveTheirStatusAndOneLineReason) {
       {{"-e", "call x Run"}, 1, "no object named x"},
       {{"-e", "frobnicate"}, 2, "unknown step"},
       {{"-e", "set A1"}, 2, "usage: set RANGE VALUE"},
+      // A sheet name with a blank left unquoted: the usage and the quotes it needs.
+      {{"-e", "open " + Quoted(prices_), "-e", "print Massivon Settings!A1:B2"},
+       2,
+       "usage: print RANGE (a sheet name with a blank goes in quotes: \"'Massivon Settings'!A1:B2\")"},
+      // A workbook's text form is no workbook file; convert makes one of it.
+      {{"-e", "open " + Quoted(std::string(MARKETBOOK_SOURCE_DIR) + "/samples/prices.xlsx.txt")},
+       1,
+       "it is no workbook file. A workbook text is made a workbook by marketbook convert "},
       {{"-e", "wait"}, 2, "usage: wait MILLISECONDS"},
       {{"-e", "wait 1.5"}, 2, "MILLISECONDS must be a whole number"},
       {{"-e", "wait -1"}, 2, "MILLISECONDS must be a whole number"},
