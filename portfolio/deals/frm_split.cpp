@@ -424,21 +424,21 @@ void frmSplit::chkSaveRest_Click() {
 void frmSplit::cmdBuy_Click() {
   TracedProcedure frame(ErrHandler(), FormTrace("cmdBuy_Click"));
   frame.Step([&] {
-    auto refuse = [&](pu::Control& field, std::int16_t message) {
+    auto refuse = [&](pu::Control& field, std::int16_t message, const std::string& name = {}) {
       field.SetFocus();
-      if (owner_) owner_->myBreak(message);
+      if (owner_) owner_->myBreak(message, name);
     };
     // A cell of the grid: the focus on it, then the message.
     auto refuse_cell = [&](std::int32_t row, int column, std::int16_t message) {
       TDBGridSplit.Row(row);
       TDBGridSplit.Col(column);
-      refuse(TDBGridSplit, message);
+      refuse(TDBGridSplit, message, message == 16 ? kCaptions[column] : "");
     };
     if (!DTPDate.HasValue()) return refuse(DTPDate, 12);
     if (!DTPTime.HasValue()) return refuse(DTPTime, 14);
-    if (!Number(txtSplit1.Text())) return refuse(txtSplit1, 16);
+    if (!Number(txtSplit1.Text())) return refuse(txtSplit1, 16, "Split");
     if (txtSplit1.Text() == "0") return refuse(txtSplit1, 92);
-    if (!Number(txtSplit2.Text())) return refuse(txtSplit2, 16);
+    if (!Number(txtSplit2.Text())) return refuse(txtSplit2, 16, "Split");
     if (txtSplit2.Text() == "0") return refuse(txtSplit2, 92);
     if (cmbTikker.Text().empty()) return refuse(cmbTikker, 11);
     // Nothing to split: refused like a missing symbol.

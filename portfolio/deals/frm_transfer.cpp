@@ -819,9 +819,9 @@ void frmTransfer::cmdOK_Click() {
   TracedProcedure frame(ErrHandler(), FormTrace("cmdOK_Click"));
   frame.Step([&] {
     // The first check that fails puts the focus on its field and shows its message.
-    auto refuse = [&](pu::Control& field, std::int16_t message) {
+    auto refuse = [&](pu::Control& field, std::int16_t message, const std::string& name = {}) {
       field.SetFocus();
-      if (owner_) owner_->myBreak(message);
+      if (owner_) owner_->myBreak(message, name);
     };
     auto unset = [](const pu::ComboBox& list) { return list.Visible() && list.ListIndex() < 0; };
     // A shown number box is rewritten in the user's form once it passed as a number.
@@ -842,7 +842,7 @@ void frmTransfer::cmdOK_Click() {
     if (cmbGroupNameOut.Visible() && cmbGroupNameOut.Text().empty()) return refuse(cmbGroupNameOut, 67);
     if (txtNumberOut.Visible()) {
       if (txtNumberOut.Text().empty()) return refuse(txtNumberOut, 15);
-      if (!Numeric(txtNumberOut.Text())) return refuse(txtNumberOut, 16);
+      if (!Numeric(txtNumberOut.Text())) return refuse(txtNumberOut, 16, "Quantity");
       normalise(txtNumberOut);
       if (!(SingleOf(txtNumberOut.Text()) > 0)) return refuse(txtNumberOut, 17);
       if (txtNumberIn.Visible() && SingleOf(txtNumberOut.Text()) > SingleOf(txtNumberIn.Caption()))

@@ -252,7 +252,11 @@ void CDataSourceCBOE::Fetch(CSession* Session) {
 
   bool accepted = false;
   m_sReply.clear();
-  if (inet.SuccessDone()) {
+  const std::int32_t refused = inet.SuccessDone() ? HttpStatusError(inet.StatusCode()) : 0;
+  if (refused) {
+    // An error page is no quote table, whatever its type.
+    if (CallBack()) CallBack()->Done(this, refused);
+  } else if (inet.SuccessDone()) {
     std::string type = inet.ContentType().substr(0, 21);
     for (char& c : type)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

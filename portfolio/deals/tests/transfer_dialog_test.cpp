@@ -466,7 +466,7 @@ TEST_F(TransferDialogTest, TheConfirmationChecksEachShownFieldInOrder) {
     pf_->Transfer();
     EXPECT_EQ(script_.Pending(), 0u);
     ASSERT_EQ(Boxes().size(), boxes + 1);
-    EXPECT_EQ(Boxes().back().prompt, Message(c.message));
+    EXPECT_EQ(Boxes().back().prompt, Message(c.message, c.message == 16 ? "Quantity" : ""));
     EXPECT_EQ(focus, c.focus);
   }
   EXPECT_EQ(Block("ABC"), "S|100");
