@@ -222,10 +222,11 @@ TEST_F(Runs, AnUnknownTickerAmongAnsweredOnesIsToldInItsRowAndOnStderr) {
       "-e", "create pf Hdvo4.CPortfolio"};
 
   // Hand check: quote_AAPL.csv and quote_BAC.csv give 210.62 and 39.77 on 6/28/2024 at 4:00pm;
-  // ZZZZ's price cells (column L) were empty before and stay so.
+  // ZZZZ's price cells (column L) were empty before and stay so, and each of its tranches is
+  // valued at its cost (K equals M).
   std::vector<std::string> prices = portfolio;
   prices.insert(prices.end(), {"-e", "call pf UpdateAllPortfolio", "-e", "print P1!B7:P7", "-e",
-                               "print P1!B14:P14", "-e", "print P1!L16:P18"});
+                               "print P1!B14:P14", "-e", "print P1!K16:P18"});
   const RunOutcome priced = Marketbook(prices);
   ASSERT_TRUE(priced.Exited(0)) << priced.err;
   const std::vector<std::string> out = Lines(priced.out);
@@ -235,7 +236,10 @@ TEST_F(Runs, AnUnknownTickerAmongAnsweredOnesIsToldInItsRowAndOnStderr) {
   EXPECT_NE(out[1].find("6/28/2024 16:00"), std::string::npos) << out[1];
   EXPECT_NE(out[2].find(" 210.62 "), std::string::npos) << out[2];
   for (std::size_t row = 3; row < 6; ++row) {
-    EXPECT_EQ(out[row].find_first_not_of(' '), out[row].find("0.00")) << out[row];  // no price
+    std::istringstream cells(out[row]);
+    std::string cost, value;
+    cells >> cost >> value;
+    EXPECT_EQ(cost, value) << out[row];  // no price: at cost
     EXPECT_NE(out[row].find("Error: no such symbol (HTTP 404)"), std::string::npos) << out[row];
   }
   std::vector<std::string> err = Lines(priced.err);
