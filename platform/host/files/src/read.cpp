@@ -95,7 +95,7 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
     CellStore& store = ws->Store();
     for (std::int32_t c = 1; c <= MaxColumns; ++c) {
       if (c <= store.LastColumnHeld())
-        for (auto&& [row, cell] : store.ColumnCells(c)) cell.style = f.styles.Style(cell.style);
+        for (auto&& [row, cell] : store.ColumnToFill(c)) cell.style = f.styles.Style(cell.style);
       store.SetColumnStyle(c, f.styles.Style(store.ColumnStyle(c)));
     }
     const auto rows = store.RowStyles();
@@ -114,7 +114,7 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
     if (!wb.date1904) break;
     CellStore& store = ws->Store();
     for (std::int32_t c = 1; c <= std::min(MaxColumns, store.LastColumnHeld()); ++c)
-      for (auto&& [row, cell] : store.ColumnCells(c)) {
+      for (auto&& [row, cell] : store.ColumnToFill(c)) {
         if (cell.value.Type() != VarType::Double) continue;
         auto it = dated.find(cell.style);
         if (it == dated.end())
