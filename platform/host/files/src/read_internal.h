@@ -59,6 +59,9 @@ struct SheetFacts {
   std::vector<ValueMetadata> valueMetadata;
   std::vector<std::string> conditions;  // the conditionalFormatting elements, as written
   bool holdsValues = false;             // the part holds a <v>
+  // Numbers whose text liborcus reads as another double than the text's own (it rounds some
+  // twice, and takes the smallest ones for 0): the double the text says, by 1-based cell.
+  std::map<std::pair<std::int32_t, std::int32_t>, double> numbers;
 };
 
 // What the package's parts say beyond what liborcus passes on.

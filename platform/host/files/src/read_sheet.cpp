@@ -1,7 +1,10 @@
 #include "read_sheet.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cstdlib>
+#include <orcus/parser_global.hpp>
 
 #include "platform/automation/error.h"
 #include "platform/host/range.h"
@@ -39,7 +42,9 @@ SheetImport::SheetImport(Factory& f, Ref<Worksheet> ws)
       properties_(*ws),
       formula_(*this),
       array_(*this),
-      names_(f.pending, ws.get()) {}
+      names_(f.pending, ws.get()) {
+  if (const SheetFacts* facts = f.FactsOf(ws->Name())) numbers_ = &facts->numbers;
+}
 
 void SheetImport::set_string(ss::row_t row, ss::col_t col, ss::string_id_t index) {
   const auto& s = factory_.strings.strings;
@@ -282,7 +287,35 @@ void CollectValueMetadata(std::string_view part, SheetFacts& facts) {
 
 }  // namespace
 
+// Every number of the part (<v> of a cell of no type or of type n, with a formula or without)
+// read as the text says; kept where liborcus's reading of the same text differs.
+void CollectNumbers(std::string_view part, SheetFacts& facts) {
+  for (std::size_t at = part.find("<v>"); at != std::string_view::npos; at = part.find("<v>", at + 3)) {
+    const std::size_t end = part.find('<', at + 3);
+    if (end == std::string_view::npos) return;
+    const std::string_view text = part.substr(at + 3, end - at - 3);
+    if (text.empty() || text.size() > 64) continue;
+    double exact = 0;
+    const auto [stop, ec] = std::from_chars(text.data(), text.data() + text.size(), exact);
+    if (ec != std::errc() || stop != text.data() + text.size() || !std::isfinite(exact)) continue;
+    const char* p = text.data();
+    const double orcus = orcus::parse_numeric(p, text.size());
+    if (std::bit_cast<std::uint64_t>(orcus) == std::bit_cast<std::uint64_t>(exact)) continue;
+    const std::size_t open = part.rfind("<c ", at);
+    if (open == std::string_view::npos) continue;
+    const std::size_t tag_end = part.find('>', open);
+    if (tag_end == std::string_view::npos || tag_end > at || part.find("</c>", tag_end) < at) continue;
+    const std::string_view tag = part.substr(open + 1, tag_end - open - 1);
+    const std::string_view type = TagAttribute(tag, "t");
+    if (!type.empty() && type != "n") continue;
+    const auto ref = ParseReference(TagAttribute(tag, "r"), xl::A1);
+    if (!ref || !ref->sheet.empty() || ref->areas.size() != 1 || ref->areas[0].CellCount() != 1) continue;
+    facts.numbers[{ref->areas[0].top, ref->areas[0].left}] = exact;
+  }
+}
+
 void CollectSheetFacts(std::string_view part, SheetFacts& facts) {
+  CollectNumbers(part, facts);
   CollectRowStyles(part, facts);
   CollectTypedValues(part, "e", facts);
   CollectTypedValues(part, "b", facts);

@@ -235,8 +235,13 @@ class SheetImport : public iface::import_sheet {
 
   Worksheet& Sheet() { return *ws_; }
   Factory& Owner() { return factory_; }
-  // A number read for a cell; a value that is no number (NaN, infinity) makes the file damaged.
+  // A number read for a cell, as its text says; a value that is no number (NaN, infinity)
+  // makes the file damaged.
   double Number(ss::row_t row, ss::col_t col, double value) const {
+    if (numbers_ && !numbers_->empty())
+      if (const auto it = numbers_->find({static_cast<std::int32_t>(row + 1), static_cast<std::int32_t>(col + 1)});
+          it != numbers_->end())
+        value = it->second;
     if (!std::isfinite(value)) Damaged(Where(row, col) + " holds a value that is no number");
     return value;
   }
@@ -273,6 +278,7 @@ class SheetImport : public iface::import_sheet {
   FormulaImport formula_;
   ArrayImport array_;
   NamedExpressions names_;
+  const std::map<std::pair<std::int32_t, std::int32_t>, double>* numbers_ = nullptr;  // of the sheet's part
 };
 
 class GlobalSettings : public iface::import_global_settings {
@@ -341,6 +347,13 @@ class Factory : public iface::import_factory {
   Workbook& Book() { return *wb_; }
   const std::vector<std::unique_ptr<SheetImport>>& Sheets() const { return sheets_; }
   const std::map<std::string, std::string>& Parts() const { return extras_.sheetPart; }
+  // What the pre-read found in a sheet's part, or null.
+  const SheetFacts* FactsOf(const std::string& sheetName) const {
+    const auto part = extras_.sheetPart.find(sheetName);
+    if (part == extras_.sheetPart.end()) return nullptr;
+    const auto facts = extras_.sheetFacts.find(part->second);
+    return facts == extras_.sheetFacts.end() ? nullptr : &facts->second;
+  }
   bool date1904() const { return settings_.date1904 || extras_.date1904; }
   Worksheet* active = nullptr;
   bool droppedFormats = false;  // cells beyond the grid with a format alone were left out

@@ -8,10 +8,13 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -229,6 +232,37 @@ std::string CarriageReturnsAsReferences(const std::string& part, bool resultsOnl
   return out;
 }
 
+// A number as the shortest text that reads back as the same double.
+std::string ShortestNumber(double d) {
+  char buf[32];
+  const auto end = std::to_chars(buf, buf + sizeof buf, d).ptr;
+  return std::string(buf, end);
+}
+
+// Whether the library's text of a number (16 significant digits) reads back as the number.
+// 16 digits hold every double whose shortest text has no more, but where the spacing of the
+// doubles changes (a power of two, whose lower neighbour is nearer than its upper): only those
+// and the numbers of 17 digits are printed as the library prints them, to see.
+bool LibraryTextHolds(double d) {
+  if (d == std::trunc(d) && std::fabs(d) < 1e15) return true;  // an integer the text holds exactly
+  char buf[32];
+  const auto end = std::to_chars(buf, buf + sizeof buf, d).ptr;
+  int digits = 0;
+  bool leading = true;
+  for (const char* p = buf; p != end && *p != 'e'; ++p) {
+    if (*p < '0' || *p > '9') continue;
+    if (*p != '0') leading = false;
+    if (!leading) ++digits;
+  }
+  constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
+  if (digits <= 16 && (std::bit_cast<std::uint64_t>(d) & kFraction) != 0) return true;
+  char lib[40];
+  const int n = std::snprintf(lib, sizeof lib, "%.16G", d);
+  double back = 0;
+  const auto [ptr, ec] = std::from_chars(lib, lib + n, back);
+  return ec == std::errc() && std::bit_cast<std::uint64_t>(back) == std::bit_cast<std::uint64_t>(d);
+}
+
 class Writer {
  public:
   Writer(Workbook& wb, lxw_workbook* out) : wb_(wb), out_(out) {}
@@ -264,6 +298,7 @@ class Writer {
     std::string value;
     bool emptyText = false;  // a text of no characters, which the library writes as no cell
     bool noResult = false;   // a formula saved without a result
+    bool number = false;     // a number whose <v> the library's digits do not hold: `value` instead
   };
   const std::map<std::size_t, std::vector<TypedResult>>& TypedResults() const { return typed_; }
   // The charts written, in the order of their parts.
@@ -282,6 +317,12 @@ class Writer {
   }
 
  private:
+  // A number written by the library: its text mended to the shortest one that reads back the
+  // same where the library's digits would not.
+  void NoteNumber(lxw_row_t r, lxw_col_t c, double d) {
+    if (!LibraryTextHolds(d)) typed_[sheet_].push_back({r, c, false, ShortestNumber(d), false, false, true});
+  }
+
   // A number as the sheet stores it: a date as the serial of the workbook's date system.
   double SheetNumber(StyleId style, double value) {
     auto it = dated_.find(style);
@@ -415,6 +456,7 @@ class Writer {
           return;
         }
         Check(worksheet_write_number(s, r, c, d, fmt), "cell ", at);
+        NoteNumber(r, c, d);
         return;
       }
     }
@@ -438,9 +480,10 @@ class Writer {
     } else if (result.IsNumber() && !std::isfinite(CDbl(result))) {
       e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, "#NUM!");
       typed_[sheet_].push_back({r, c, false, "#NUM!"});
-    } else if (result.IsNumber())
+    } else if (result.IsNumber()) {
       e = worksheet_write_formula_num(s, r, c, f.c_str(), fmt, CDbl(result));
-    else
+      NoteNumber(r, c, CDbl(result));
+    } else
       e = worksheet_write_formula_num(s, r, c, f.c_str(), fmt, 0);
     Check(e, "the formula of ", at);
   }
@@ -460,6 +503,7 @@ class Writer {
                 static_cast<lxw_row_t>(a.area.bottom - 1), static_cast<lxw_col_t>(a.area.right - 1),
                 formula.c_str(), Format(head ? head->style : DefaultStyle), result),
             "the array formula of " + ws.Name() + "!" + FormatArea(a.area, false, false, xl::A1));
+      NoteNumber(static_cast<lxw_row_t>(a.area.top - 1), static_cast<lxw_col_t>(a.area.left - 1), result);
       array_heads.insert({a.area.top, a.area.left});
     }
     // Cells in row order, the order the library keeps them in: it finds a cell's row at once
@@ -756,6 +800,16 @@ std::string PatchResults(const std::string& part, std::vector<Writer::TypedResul
     const std::size_t at = part.find(start, pos);
     if (at == std::string::npos) continue;
     const std::size_t close = part.find("</c>", at);
+    if (cell.number) {
+      // <c r=".."><v>16 digits</v></c> (or with its formula) takes the number's own text.
+      const std::size_t value = part.find("<v>", at);
+      const std::size_t value_end = value == std::string::npos ? value : part.find("</v>", value);
+      if (close == std::string::npos || value_end == std::string::npos || value_end > close) continue;
+      out.append(part, pos, value + 3 - pos);
+      out += cell.value;
+      pos = value_end;
+      continue;
+    }
     const std::size_t type = part.find(" t=\"str\"", at);
     const std::size_t value = part.find("<v>", at);
     if (close == std::string::npos || type == std::string::npos || value == std::string::npos ||

@@ -1,5 +1,14 @@
 // A save keeps every cell: formulas computed on the way while the writer walks the sheet, and
 // every value read back as it was written.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <random>
+
 #include "files_test_support.h"
 #include "package.h"
 #include "platform/automation/convert.h"
@@ -14,6 +23,7 @@ namespace platform::host {
 namespace {
 
 using namespace files_testing;
+using platform::automation::CDbl;
 using platform::automation::CStr;
 using platform::automation::TypeName;
 using platform::automation::Variant;
@@ -66,6 +76,155 @@ TEST_F(SaveKeeps, FormulasComputedDuringTheSaveLoseNoCell) {
     EXPECT_EQ(Shown(*app, shape.cell), shape.result);
     app->Quit();
   }
+}
+
+
+std::uint64_t Bits(double d) { return std::bit_cast<std::uint64_t>(d); }
+
+// The workbook of one sheet part, as another program wrote it.
+std::string FileOfSheet(const std::string& path, const std::string& sheet, const std::string& scratch) {
+  auto app = Application::Create();
+  InstallWorkbookFiles(*app);
+  Ref<Workbook> wb = app->Workbooks()->Add();
+  WriteWorkbookFile(*wb, scratch);
+  app->Quit();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  EXPECT_GE(fd, 0);
+  files::CopyPackage(scratch, fd, {{"xl/worksheets/sheet1.xml", sheet}});
+  ::close(fd);
+  return path;
+}
+
+std::string SheetPart(const std::string& file) {
+  const std::string bytes = ReadAll(file);
+  files::PackageReader package(bytes);
+  return package.Read("xl/worksheets/sheet1.xml").value_or("");
+}
+
+// The doubles where 16 digits or a careless reading lose: each comes back bit for bit, as a
+// constant and as a formula's result, through the host's save and its reading.
+TEST_F(SaveKeeps, EveryNumberComesBackBitForBit) {
+  const double cases[] = {0.1 + 0.2,
+                          1e300,
+                          DBL_MAX,
+                          -DBL_MAX,
+                          DBL_MIN,
+                          std::numeric_limits<double>::denorm_min(),
+                          1e-310,
+                          -0.0,
+                          1.0 / 3,
+                          123456789012345680.0,
+                          std::nextafter(1.0, 2.0),
+                          std::nextafter(1.0, 0.0),
+                          0x1p-1000};
+  const std::string file = At("numbers.xlsx");
+  {
+    auto app = Application::Create();
+    InstallWorkbookFiles(*app);
+    Ref<Workbook> wb = app->Workbooks()->Add();
+    std::int32_t row = 1;
+    for (const double d : cases) {
+      app->Range("Sheet1!A" + std::to_string(row))->SetValue(Variant(d));
+      app->Range("Sheet1!B" + std::to_string(row))->SetFormula(Variant("=A" + std::to_string(row)));
+      ++row;
+    }
+    app->Range("Sheet1!C1")->SetFormula(Variant("=A1=0.3"));
+    wb->SaveAs(Variant(file));
+    app->Quit();
+  }
+  // By hand: 0.1 + 0.2 is 0.30000000000000004 (17 digits), the largest double 1.7976931348623157e308.
+  const std::string part = SheetPart(file);
+  EXPECT_NE(part.find("<v>0.30000000000000004</v>"), std::string::npos) << part;
+  EXPECT_NE(part.find("<v>1.7976931348623157e+308</v>"), std::string::npos) << part;
+  auto app = Application::Create();
+  InstallWorkbookFiles(*app);
+  ReadWorkbookFile(*app, file);
+  std::int32_t row = 1;
+  for (const double d : cases) {
+    for (const char* column : {"A", "B"}) {
+      const Variant v = app->Range("Sheet1!" + std::string(column) + std::to_string(row))->Value();
+      EXPECT_EQ(Bits(CDbl(v)), Bits(d)) << column << row << " " << CDbl(v);
+    }
+    ++row;
+  }
+  EXPECT_EQ(Shown(*app, "C1"), "Boolean:False");
+  app->Quit();
+}
+
+// A file another program wrote, with numbers as it prints them: each is read as its text says.
+TEST_F(SaveKeeps, NumbersOfOtherWritersAreReadAsTheirTextSays) {
+  const std::pair<const char*, double> texts[] = {
+      {"1e+300", 1e300},
+      {"5e-324", std::numeric_limits<double>::denorm_min()},
+      {"2.2250738585072014e-308", DBL_MIN},
+      {"1.7976931348623157E+308", DBL_MAX},
+      {"0.30000000000000004", 0.1 + 0.2},
+      {"-0", -0.0},
+      {"9007199254740993", 9007199254740992.0},  // halfway: to the even neighbour
+      {"4.35", 4.35},
+  };
+  std::string sheet =
+      R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+      R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
+  std::int32_t row = 1;
+  for (const auto& [text, value] : texts) {
+    const std::string r = std::to_string(row++);
+    sheet += "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + text + "</v></c><c r=\"B" + r +
+             "\"><f>A" + r + "*1</f><v>" + text + "</v></c><c r=\"C" + r + "\" t=\"n\"><v>" + text +
+             "</v></c></row>";
+  }
+  sheet += "</sheetData></worksheet>";
+  const std::string file = FileOfSheet(At("written.xlsx"), sheet, At("scratch.xlsx"));
+  for (const std::string& path : {file, At("saved-again.xlsx")}) {
+    SCOPED_TRACE(path);
+    auto app = Application::Create();
+    InstallWorkbookFiles(*app);
+    Ref<Workbook> wb = ReadWorkbookFile(*app, path);
+    row = 1;
+    for (const auto& [text, value] : texts) {
+      for (const char* column : {"A", "B", "C"}) {
+        const Variant v = app->Range("Sheet1!" + std::string(column) + std::to_string(row))->Value();
+        EXPECT_EQ(Bits(CDbl(v)), Bits(value)) << text << " in " << column << row;
+      }
+      ++row;
+    }
+    if (path == file) wb->SaveAs(Variant(At("saved-again.xlsx")));
+    app->Quit();
+  }
+}
+
+// Doubles of every size, drawn from their bit patterns: written and read back, none changes.
+TEST_F(SaveKeeps, RandomDoublesComeBackBitForBit) {
+  std::mt19937_64 random(100);
+  std::vector<double> values;
+  while (values.size() < 3000) {
+    const double d = std::bit_cast<double>(random());
+    if (std::isfinite(d)) values.push_back(d);
+  }
+  const std::string file = At("random.xlsx");
+  {
+    auto app = Application::Create();
+    InstallWorkbookFiles(*app);
+    Ref<Workbook> wb = app->Workbooks()->Add();
+    Worksheet& ws = *wb->Worksheets()->Item(Variant(1));
+    for (std::size_t i = 0; i < values.size(); ++i)
+      ws.Cells()->Item(static_cast<std::int32_t>(i / 10 + 1), static_cast<std::int32_t>(i % 10 + 1))
+          ->SetValue(Variant(values[i]));
+    wb->SaveAs(Variant(file));
+    app->Quit();
+  }
+  auto app = Application::Create();
+  InstallWorkbookFiles(*app);
+  Ref<Workbook> wb = ReadWorkbookFile(*app, file);
+  Worksheet& ws = *wb->Worksheets()->Item(Variant(1));
+  int changed = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double back = CDbl(
+        ws.Cells()->Item(static_cast<std::int32_t>(i / 10 + 1), static_cast<std::int32_t>(i % 10 + 1))->Value());
+    if (Bits(back) != Bits(values[i]) && changed++ < 5) ADD_FAILURE() << values[i] << " came back " << back;
+  }
+  EXPECT_EQ(changed, 0);
+  app->Quit();
 }
 
 }  // namespace
