@@ -242,6 +242,28 @@ void ApplyTypedValue(Worksheet& ws, const SheetFacts::TypedValue& t) {
   }
   Cell* cell = ws.Store().Find(t.row, t.column);
   Formula* f = cell ? cell->formula.get() : nullptr;
+  if (cell && !f && cell->value.IsEmpty()) {
+    // A formula the model keeps as its text (one it cannot read, an array formula): the cell
+    // holds the saved result, whatever its type.
+    auto* kept = ws.carried ? &ws.carried->formulas : nullptr;
+    const auto keptAt = kept ? kept->find({t.row, t.column}) : decltype(kept->end()){};
+    const bool isKept = kept && keptAt != kept->end();
+    const bool inArray = std::any_of(ws.arrayFormulas.begin(), ws.arrayFormulas.end(), [&](const auto& a) {
+      return a.area.top == t.row && a.area.left == t.column;
+    });
+    if (!isKept && !inArray) return;
+    Variant saved;
+    if (t.type == 's')
+      saved = DecodeEscapes(XmlText(t.text));
+    else if (t.type == 'b')
+      saved = t.text == "1" || t.text == "true";
+    else
+      saved = detail::ParseEntry(t.text, false).value;
+    if (t.type == 'e' && !saved.IsError()) return;
+    cell->value = saved;
+    if (isKept) keptAt->second.value = std::move(saved);
+    return;
+  }
   if (!f || f->savedResult || !cell->value.IsEmpty()) return;
   Variant saved;
   if (t.type == 'b') {

@@ -232,6 +232,23 @@ std::string CarriageReturnsAsReferences(const std::string& part, bool resultsOnl
   return out;
 }
 
+// A text as XML character data.
+std::string XmlEscaped(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    if (ch == '&')
+      out += "&amp;";
+    else if (ch == '<')
+      out += "&lt;";
+    else if (ch == '>')
+      out += "&gt;";
+    else
+      out += ch;
+  }
+  return out;
+}
+
 // A number as the shortest text that reads back as the same double.
 std::string ShortestNumber(double d) {
   char buf[32];
@@ -298,11 +315,18 @@ class Writer {
     std::string value;
     bool emptyText = false;  // a text of no characters, which the library writes as no cell
     bool noResult = false;   // a formula saved without a result
-    bool number = false;     // a number whose <v> the library's digits do not hold: `value` instead
+    // A cell the library wrote as a number (<c r=".."><v>..</v></c>, with its formula or
+    // without): its <v> becomes `value`, and the cell takes the type `type` when one is given
+    // (a number whose library digits do not read back, an error constant, an array formula's
+    // text, logical or error result); with `noResult` the <v> goes.
+    bool replace = false;
+    const char* type = "";
   };
   const std::map<std::size_t, std::vector<TypedResult>>& TypedResults() const { return typed_; }
   // The charts written, in the order of their parts.
   const std::vector<files::WrittenChart>& Charts() const { return charts_; }
+  // The formulas written without a result: the host could not compute them and the file held none.
+  std::int64_t WithoutResult() const { return withoutResult_; }
   // The written parts holding a text with a carriage return.
   const std::set<std::string>& CarriageReturnParts() const { return returns_; }
 
@@ -320,7 +344,30 @@ class Writer {
   // A number written by the library: its text mended to the shortest one that reads back the
   // same where the library's digits would not.
   void NoteNumber(lxw_row_t r, lxw_col_t c, double d) {
-    if (!LibraryTextHolds(d)) typed_[sheet_].push_back({r, c, false, ShortestNumber(d), false, false, true});
+    if (!LibraryTextHolds(d)) Replace(r, c, "", ShortestNumber(d));
+  }
+
+  void Replace(lxw_row_t r, lxw_col_t c, const char* type, std::string value, bool noResult = false) {
+    TypedResult t{r, c, false, std::move(value), false, noResult};
+    t.replace = true;
+    t.type = type;
+    typed_[sheet_].push_back(std::move(t));
+  }
+
+  // A value the library can only write as a number (0): its typed text goes in its place.
+  void ReplaceWithValue(lxw_row_t r, lxw_col_t c, const Variant& v) {
+    if (v.IsString()) {
+      Replace(r, c, "str", XmlEscaped(EncodeEscapes(v.AsString())));
+      if (v.AsString().find('\r') != std::string::npos)
+        returns_.insert("xl/worksheets/sheet" + std::to_string(sheet_ + 1) + ".xml");
+    } else if (v.Type() == VarType::Boolean) {
+      Replace(r, c, "b", v.AsBoolean() ? "1" : "0");
+    } else if (v.IsError()) {
+      Replace(r, c, "e", files::ErrorText(v.AsErrorCode()));
+    } else if (v.IsEmpty()) {
+      Replace(r, c, "", "", true);
+      ++withoutResult_;
+    }
   }
 
   // A number as the sheet stores it: a date as the serial of the workbook's date system.
@@ -396,6 +443,15 @@ class Writer {
     if (cell.formula.empty())
       if (const std::string* kept = files::KeptFormula(ws, row, col, cell.value)) {
         const Variant& v = cell.value;
+        if (v.IsEmpty()) {
+          // A formula the host cannot read, whose file held no result: it goes without one.
+          std::string f = *kept;
+          if (!f.empty() && f.front() == '=') f.erase(0, 1);
+          Check(worksheet_write_formula_str(s, r, c, f.c_str(), fmt, ""), "the formula of ", at);
+          typed_[sheet_].push_back({r, c, false, "", false, true});
+          ++withoutResult_;
+          return;
+        }
         WriteFormula(s, r, c, *kept,
                      v.Type() == VarType::Double || v.Type() == VarType::Date
                          ? Variant(SheetNumber(cell.style, CDbl(v)))
@@ -414,6 +470,7 @@ class Writer {
         if (!f.empty() && f.front() == '=') f.erase(0, 1);
         Check(worksheet_write_formula_str(s, r, c, f.c_str(), fmt, ""), "the formula of ", at);
         typed_[sheet_].push_back({r, c, false, "", false, true});
+        ++withoutResult_;
         return;
       }
       WriteFormula(s, r, c, text,
@@ -441,13 +498,12 @@ class Writer {
       case VarType::Boolean:
         Check(worksheet_write_boolean(s, r, c, v.AsBoolean() ? 1 : 0, fmt), "cell ", at);
         return;
-      case VarType::Error: {
-        // An error constant is written as the formula of that error alone; reading turns it
-        // back into the constant.
-        const std::string e = files::ErrorText(v.AsErrorCode());
-        WriteFormula(s, r, c, e, v, fmt, at);
+      case VarType::Error:
+        // An error constant is a typed value, as other programs write it: the library's
+        // number is replaced by the error's text.
+        Check(worksheet_write_number(s, r, c, 0, fmt), "cell ", at);
+        ReplaceWithValue(r, c, v);
         return;
-      }
       default: {
         // No file holds a number that is none (NaN, infinity): such a value is the error #NUM!.
         const double d = SheetNumber(cell.style, CDbl(v));
@@ -503,7 +559,11 @@ class Writer {
                 static_cast<lxw_row_t>(a.area.bottom - 1), static_cast<lxw_col_t>(a.area.right - 1),
                 formula.c_str(), Format(head ? head->style : DefaultStyle), result),
             "the array formula of " + ws.Name() + "!" + FormatArea(a.area, false, false, xl::A1));
-      NoteNumber(static_cast<lxw_row_t>(a.area.top - 1), static_cast<lxw_col_t>(a.area.left - 1), result);
+      if (head && head->value.Type() == VarType::Double)
+        NoteNumber(static_cast<lxw_row_t>(a.area.top - 1), static_cast<lxw_col_t>(a.area.left - 1), result);
+      else
+        ReplaceWithValue(static_cast<lxw_row_t>(a.area.top - 1), static_cast<lxw_col_t>(a.area.left - 1),
+                         head ? head->value : Variant());
       array_heads.insert({a.area.top, a.area.left});
     }
     // Cells in row order, the order the library keeps them in: it finds a cell's row at once
@@ -782,6 +842,7 @@ class Writer {
   std::size_t sheet_ = 0;
   std::map<std::size_t, std::vector<TypedResult>> typed_;
   std::set<std::string> returns_;
+  std::int64_t withoutResult_ = 0;
   std::vector<files::WrittenChart> charts_;
   lxw_doc_properties properties_{};
 };
@@ -800,12 +861,18 @@ std::string PatchResults(const std::string& part, std::vector<Writer::TypedResul
     const std::size_t at = part.find(start, pos);
     if (at == std::string::npos) continue;
     const std::size_t close = part.find("</c>", at);
-    if (cell.number) {
-      // <c r=".."><v>16 digits</v></c> (or with its formula) takes the number's own text.
+    if (cell.replace) {
       const std::size_t value = part.find("<v>", at);
       const std::size_t value_end = value == std::string::npos ? value : part.find("</v>", value);
       if (close == std::string::npos || value_end == std::string::npos || value_end > close) continue;
-      out.append(part, pos, value + 3 - pos);
+      out.append(part, pos, at + start.size() - pos);
+      if (*cell.type) out.append(" t=\"").append(cell.type).append("\"");
+      if (cell.noResult) {
+        out.append(part, at + start.size(), value - (at + start.size()));
+        pos = value_end + 4;
+        continue;
+      }
+      out.append(part, at + start.size(), value + 3 - (at + start.size()));
       out += cell.value;
       pos = value_end;
       continue;
@@ -897,6 +964,9 @@ bool EndsWithNoCase(std::string_view s, std::string_view tail) {
   return true;
 }
 
+// The formulas the last save wrote without a result (the host runs on one thread).
+std::int64_t g_withoutResult = 0;
+
 mode_t CurrentUmask() {
   const mode_t mask = ::umask(077);
   ::umask(mask);
@@ -905,12 +975,15 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
+std::int64_t LastSaveWithoutResults() { return g_withoutResult; }
+
 void WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::int32_t fileFormat) {
   files::WriteWorkbookFile(wb, fileName, fileFormat, nullptr, nullptr);
 }
 
 void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::int32_t fileFormat,
                               const FileState* expected, FileState* written) {
+  g_withoutResult = 0;
   // A save through a symbolic link writes the file it leads to, and the link stays.
   const std::string mapped = platform::system::MapPath(fileName);
   std::string target;
@@ -984,6 +1057,7 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
       writer.Run();
       patch = writer.NeedsWorkbookPatch();
       typed = writer.TypedResults();
+      g_withoutResult = writer.WithoutResult();
       returns = writer.CarriageReturnParts();
       charts = writer.Charts();
     } catch (...) {

@@ -227,5 +227,66 @@ TEST_F(SaveKeeps, RandomDoublesComeBackBitForBit) {
   app->Quit();
 }
 
+// The cell element of `cell` in a sheet part, as written.
+std::string CellElement(const std::string& part, const std::string& cell) {
+  const std::size_t at = part.find("<c r=\"" + cell + "\"");
+  if (at == std::string::npos) return "";
+  const std::size_t self = part.find("/>", at), close = part.find("</c>", at), next = part.find("<c ", at + 1);
+  if (self != std::string::npos && self < std::min(close, next)) return part.substr(at, self + 2 - at);
+  return part.substr(at, close + 4 - at);
+}
+
+// Results the host cannot compute, as another program saved them: each shows what the file held
+// and is written as it was; the one without a result is written without one, never as 0.
+TEST_F(SaveKeeps, ResultsTheHostCannotComputeKeepWhatTheFileHeld) {
+  const std::string sheet =
+      R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+      R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+      R"(<row r="1"><c r="A1" t="e"><f>ABS()</f><v>#VALUE!</v></c><c r="B1" t="b"><f>ISERROR(A1)</f><v>1</v></c></row>)"
+      R"(<row r="2"><c r="A2" t="e"><f>MATCH("z",{"a","b"},0)</f><v>#N/A</v></c></row>)"
+      R"(<row r="3"><c r="A3"><f>SUBTOTAL(109,[Column8])</f></c><c r="B3"><f>SUBTOTAL(109,[Column8])</f><v>12.5</v></c></row>)"
+      R"(<row r="4"><c r="A4" t="e"><v>#N/A</v></c>)"
+      R"(<c r="B4" t="str"><f t="array" ref="B4">IF(SUM(C1:C2)&gt;0,"yes","no")</f><v>yes &amp; no</v></c>)"
+      R"(<c r="C4" t="b"><f t="array" ref="C4">C1&lt;1</f><v>1</v></c>)"
+      R"(<c r="D4" t="e"><f t="array" ref="D4">1/C1</f><v>#DIV/0!</v></c></row>)"
+      R"(</sheetData></worksheet>)";
+  const std::string file = FileOfSheet(At("others.xlsx"), sheet, At("scratch.xlsx"));
+  struct Expected {
+    const char* cell;
+    const char* shown;
+    const char* element;  // as the host writes the cell
+  };
+  const Expected cells[] = {
+      {"A1", "Error:2015", R"(<c r="A1" t="e"><f>ABS()</f><v>#VALUE!</v></c>)"},
+      {"B1", "Boolean:True", R"(<c r="B1" t="b"><f>ISERROR(A1)</f><v>1</v></c>)"},
+      {"A2", "Error:2042", R"(<c r="A2" t="e"><f>MATCH("z",{"a","b"},0)</f><v>#N/A</v></c>)"},
+      {"A3", "Empty:", R"(<c r="A3"><f>SUBTOTAL(109,[Column8])</f></c>)"},
+      {"B3", "Double:12.5", R"(<c r="B3"><f>SUBTOTAL(109,[Column8])</f><v>12.5</v></c>)"},
+      {"A4", "Error:2042", R"(<c r="A4" t="e"><v>#N/A</v></c>)"},
+      {"B4", "String:yes & no",
+       R"(<c r="B4" t="str"><f t="array" ref="B4">IF(SUM(C1:C2)&gt;0,"yes","no")</f><v>yes &amp; no</v></c>)"},
+      {"C4", "Boolean:True", R"(<c r="C4" t="b"><f t="array" ref="C4">C1&lt;1</f><v>1</v></c>)"},
+      {"D4", "Error:2007", R"(<c r="D4" t="e"><f t="array" ref="D4">1/C1</f><v>#DIV/0!</v></c>)"},
+  };
+  const std::string saved = At("saved.xlsx");
+  for (const std::string& path : {file, saved}) {
+    SCOPED_TRACE(path);
+    auto app = Application::Create();
+    InstallWorkbookFiles(*app);
+    Ref<Workbook> wb = ReadWorkbookFile(*app, path);
+    for (const Expected& e : cells) EXPECT_EQ(Shown(*app, e.cell), e.shown) << e.cell;
+    app->Calculate();
+    // ISERROR over the saved error of a formula the host cannot read stays TRUE.
+    EXPECT_EQ(Shown(*app, "B1"), "Boolean:True");
+    if (path == file) {
+      wb->SaveAs(Variant(saved));
+      EXPECT_EQ(LastSaveWithoutResults(), 1);  // A3
+    }
+    app->Quit();
+  }
+  const std::string part = SheetPart(saved);
+  for (const Expected& e : cells) EXPECT_EQ(CellElement(part, e.cell), e.element);
+}
+
 }  // namespace
 }  // namespace platform::host
