@@ -40,7 +40,7 @@ struct SheetFacts {
     std::string text;
   };
   // A cell of a type whose value liborcus passes on as nothing: 'e' (error), 'b' (logical),
-  // 's' (t="str"); `text` is its <v> as written.
+  // 's' (t="str"), 'd' (a date in ISO 8601); `text` is its <v> as written.
   struct TypedValue {
     char type = 0;
     bool formula = false;

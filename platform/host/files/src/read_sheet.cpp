@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <orcus/parser_global.hpp>
 
 #include "platform/automation/error.h"
@@ -223,12 +225,42 @@ void CollectTypedValues(std::string_view part, std::string_view type, SheetFacts
   }
 }
 
+// A date, a time or both in ISO 8601 (2021-01-01, 2021-01-01T10:10:10.5, 10:10:10), as the
+// sheet's serial; none for another text.
+std::optional<double> IsoDate(std::string_view text) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+  double sec = 0;
+  std::string s(text.substr(0, 40));
+  if (!s.empty() && s.back() == 'Z') s.pop_back();
+  int used = 0;
+  double serial = 0;
+  const char* rest = s.c_str();
+  if (std::sscanf(rest, "%4d-%2d-%2d%n", &y, &mo, &d, &used) == 3) {
+    if (y < 1900 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31) return std::nullopt;
+    serial = platform::runtime::DateSerial(y, mo, d);
+    rest += used;
+    if (*rest == '\0') return detail::DateToSerial(serial, false);
+    if (*rest != 'T') return std::nullopt;
+    ++rest;
+  }
+  used = 0;
+  if (std::sscanf(rest, "%2d:%2d:%lf%n", &h, &mi, &sec, &used) < 3 || rest[used] != '\0' || h < 0 || h > 23 ||
+      mi < 0 || mi > 59 || !(sec >= 0 && sec < 61))
+    return std::nullopt;
+  return detail::DateToSerial(serial + (h * 3600.0 + mi * 60.0 + sec) / 86400.0, false);
+}
+
 void ApplyTypedValue(Worksheet& ws, const SheetFacts::TypedValue& t) {
   if (!t.formula) {
-    // A constant: a text, or an error value (as a cell holding a picture shows #VALUE!).
+    // A constant: a text, a date (t="d", which liborcus passes on as nothing), or an error
+    // value (as a cell holding a picture shows #VALUE!).
     Variant constant;
     if (t.type == 's') {
       constant = DecodeEscapes(XmlText(t.text));
+    } else if (t.type == 'd') {
+      const auto serial = IsoDate(XmlText(t.text));
+      if (!serial) return;
+      constant = *serial;
     } else {
       constant = detail::ParseEntry(t.text, false).value;
       if (!constant.IsError()) return;
@@ -253,9 +285,13 @@ void ApplyTypedValue(Worksheet& ws, const SheetFacts::TypedValue& t) {
     });
     if (!isKept && !inArray) return;
     Variant saved;
-    if (t.type == 's')
+    if (t.type == 's') {
       saved = DecodeEscapes(XmlText(t.text));
-    else if (t.type == 'b')
+    } else if (t.type == 'd') {
+      const auto serial = IsoDate(XmlText(t.text));
+      if (!serial) return;
+      saved = *serial;
+    } else if (t.type == 'b')
       saved = t.text == "1" || t.text == "true";
     else
       saved = detail::ParseEntry(t.text, false).value;
@@ -266,7 +302,11 @@ void ApplyTypedValue(Worksheet& ws, const SheetFacts::TypedValue& t) {
   }
   if (!f || f->savedResult || !cell->value.IsEmpty()) return;
   Variant saved;
-  if (t.type == 'b') {
+  if (t.type == 'd') {
+    const auto serial = IsoDate(XmlText(t.text));
+    if (!serial) return;
+    saved = *serial;
+  } else if (t.type == 'b') {
     if (t.text != "0" && t.text != "1" && t.text != "true" && t.text != "false") return;
     saved = t.text == "1" || t.text == "true";
   } else {
@@ -342,6 +382,7 @@ void CollectSheetFacts(std::string_view part, SheetFacts& facts) {
   CollectTypedValues(part, "e", facts);
   CollectTypedValues(part, "b", facts);
   if (part.find(" t=\"str\"") != std::string_view::npos) CollectTypedValues(part, "str", facts);
+  if (part.find(" t=\"d\"") != std::string_view::npos) CollectTypedValues(part, "d", facts);
   CollectValueMetadata(part, facts);
   facts.holdsValues = part.find("<v>") != std::string_view::npos || part.find(":v>") != std::string_view::npos;
   if (part.find("conditionalFormatting") != std::string_view::npos) facts.conditions = ConditionElements(part);

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <random>
 
 #include "files_test_support.h"
@@ -81,16 +82,20 @@ TEST_F(SaveKeeps, FormulasComputedDuringTheSaveLoseNoCell) {
 
 std::uint64_t Bits(double d) { return std::bit_cast<std::uint64_t>(d); }
 
-// The workbook of one sheet part, as another program wrote it.
-std::string FileOfSheet(const std::string& path, const std::string& sheet, const std::string& scratch) {
+// The workbook of one sheet part (and its shared texts, when given), as another program wrote it.
+std::string FileOfSheet(const std::string& path, const std::string& sheet, const std::string& scratch,
+                        const std::string& sharedStrings = "") {
   auto app = Application::Create();
   InstallWorkbookFiles(*app);
   Ref<Workbook> wb = app->Workbooks()->Add();
+  if (!sharedStrings.empty()) app->Range("Sheet1!A1")->SetValue(Variant("x"));
   WriteWorkbookFile(*wb, scratch);
   app->Quit();
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   EXPECT_GE(fd, 0);
-  files::CopyPackage(scratch, fd, {{"xl/worksheets/sheet1.xml", sheet}});
+  std::map<std::string, std::string> parts{{"xl/worksheets/sheet1.xml", sheet}};
+  if (!sharedStrings.empty()) parts["xl/sharedStrings.xml"] = sharedStrings;
+  files::CopyPackage(scratch, fd, parts);
   ::close(fd);
   return path;
 }
@@ -286,6 +291,55 @@ TEST_F(SaveKeeps, ResultsTheHostCannotComputeKeepWhatTheFileHeld) {
   }
   const std::string part = SheetPart(saved);
   for (const Expected& e : cells) EXPECT_EQ(CellElement(part, e.cell), e.element);
+}
+
+// Texts and dates as other programs write them. A line end written as CR LF (or CR) is LF, as
+// XML readers and spreadsheets read it; a carriage return written as &#13; or _x000D_ is one,
+// and is written &#13;. A date in ISO 8601 (t="d") is the date's serial.
+TEST_F(SaveKeeps, LineEndsAndIsoDatesAsOtherProgramsWriteThem) {
+  const std::string shared =
+      R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+      R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="3" uniqueCount="3">)"
+      "<si><t>one\r\ntwo\rthree</t></si><si><t>ref&#13;\nerence</t></si><si><t>esc_x000D_ape</t></si></sst>";
+  const std::string sheet =
+      R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+      R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+      R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>2</v></c>)"
+      "<c r=\"D1\" t=\"inlineStr\"><is><t>in\r\nline</t></is></c></row>"
+      R"(<row r="2"><c r="A2" t="d"><v>2021-01-01</v></c><c r="B2" t="d"><v>2021-01-01T10:10:10</v></c>)"
+      R"(<c r="C2" t="d"><v>10:10:10</v></c><c r="D2" t="d"><v>no date</v></c></row>)"
+      R"(</sheetData></worksheet>)";
+  const std::string file = FileOfSheet(At("texts.xlsx"), sheet, At("scratch.xlsx"), shared);
+  // By hand: 2021-01-01 is serial 44197; 10:10:10 is 36610 of 86400 seconds.
+  const std::pair<const char*, Variant> cells[] = {
+      {"A1", Variant("one\ntwo\nthree")}, {"B1", Variant("ref\r\nerence")},   {"C1", Variant("esc\rape")},
+      {"D1", Variant("in\nline")},        {"A2", Variant(44197.0)},           {"B2", Variant(44197 + 36610.0 / 86400)},
+      {"C2", Variant(36610.0 / 86400)},
+  };
+  const std::string saved = At("texts-saved.xlsx");
+  for (const std::string& path : {file, saved}) {
+    SCOPED_TRACE(path);
+    auto app = Application::Create();
+    InstallWorkbookFiles(*app);
+    Ref<Workbook> wb = ReadWorkbookFile(*app, path);
+    Worksheet& ws = *wb->Worksheets()->Item(Variant(1));
+    for (const auto& [cell, value] : cells) {
+      const Variant v = ws.Range(Variant(cell))->Value2();
+      if (value.IsString())
+        EXPECT_EQ(CStr(v), value.AsString()) << cell;
+      else
+        EXPECT_NEAR(CDbl(v), CDbl(value), 1e-9) << cell;
+    }
+    EXPECT_TRUE(ws.Range(Variant("D2"))->Value().IsEmpty());  // no date: nothing is made up
+    if (path == file) wb->SaveAs(Variant(saved));
+    app->Quit();
+  }
+  const std::string bytes = ReadAll(saved);
+  files::PackageReader package(bytes);
+  const std::string texts = package.Read("xl/sharedStrings.xml").value_or("");
+  EXPECT_NE(texts.find("ref&#13;\nerence"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("esc&#13;ape"), std::string::npos) << texts;
+  EXPECT_EQ(texts.find('\r'), std::string::npos) << texts;
 }
 
 }  // namespace
