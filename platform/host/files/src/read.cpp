@@ -33,6 +33,7 @@
 #include "platform/host/formats.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
+#include "platform/system/event_log.h"
 #include "platform/host/workbook_files.h"
 #include "platform/host/worksheet.h"
 #include "platform/runtime/dates.h"
@@ -246,7 +247,11 @@ Ref<Workbook> ReadPackage(Application& app, const std::string& given, const std:
   } catch (const platform::automation::Error& e) {
     Damaged(e.Description());
   } catch (const std::exception& e) {
-    Damaged(std::string("the file is damaged (") + e.what() + ")");
+    // The part reader's own words (a parser's error and offset) go to the log; the user is
+    // told what it means.
+    platform::system::ReportEvent(platform::system::EventType::Warning, "Workbook files",
+                                  "'" + name + "' cannot be read: " + e.what());
+    Damaged("the file is damaged (a part of it cannot be read as a workbook part)");
   }
   try {
     Complete(factory, extras, bytes);

@@ -328,6 +328,8 @@ class Factory : public iface::import_factory {
   iface::import_sheet* append_sheet(ss::sheet_t, std::string_view name) override {
     if (wb_->SheetList().size() >= 4096) Damaged("it has too many sheets");
     Ref<Worksheet> ws = MakeRef<Worksheet>(wb_.get(), std::string(name));
+    // Two sheets of one name: said as the file's fault, not as a rename the user tried.
+    if (wb_->FindSheet(std::string(name))) Damaged("it lists two sheets named '" + std::string(name) + "'");
     wb_->CheckSheetName(name, nullptr);
     wb_->InsertSheet(ws, wb_->SheetList().size());
     sheets_.push_back(std::make_unique<SheetImport>(*this, ws));

@@ -19,6 +19,7 @@
 #include "platform/host/workbook_files.h"
 #include "platform/host/workbook_text.h"
 #include "platform/host/worksheet.h"
+#include "platform/system/event_log.h"
 
 namespace platform::host {
 namespace {
@@ -340,6 +341,36 @@ TEST_F(SaveKeeps, LineEndsAndIsoDatesAsOtherProgramsWriteThem) {
   EXPECT_NE(texts.find("ref&#13;\nerence"), std::string::npos) << texts;
   EXPECT_NE(texts.find("esc&#13;ape"), std::string::npos) << texts;
   EXPECT_EQ(texts.find('\r'), std::string::npos) << texts;
+}
+
+// Refusals say what is wrong with the file in the user's words; a parser's own words go to the
+// log. The fixtures are a blank workbook of the host with two sheets of one name listed, and
+// with its sheet part moved to a name the pre-read does not check, holding an unquoted value.
+TEST_F(SaveKeeps, RefusalsSayWhatIsWrongAndTheLogKeepsTheDetail) {
+  struct Sink : platform::system::EventLogSink {
+    std::string seen;
+    void Write(platform::system::EventType, std::string_view, std::string_view text) override {
+      seen.append(text).append("\n");
+    }
+  };
+  auto sink = std::make_shared<Sink>();
+  platform::system::SetEventLogSink(sink);
+  const std::pair<const char*, const char*> files[] = {
+      {"two_sheets.xlsx", "cannot be opened: it lists two sheets named 'sheet1'."},
+      {"bad_part.xlsx", "cannot be opened: the file is damaged (a part of it cannot be read as a workbook part)."},
+  };
+  for (const auto& [name, words] : files) {
+    auto app = Application::Create();
+    InstallWorkbookFiles(*app);
+    const std::string path = std::string(HOST_FILES_FIXTURES) + "/" + name;
+    const Raised e = ErrorOf([&] { ReadWorkbookFile(*app, path); });
+    EXPECT_EQ(e.number, 1004) << name;
+    EXPECT_NE(e.description.find(words), std::string::npos) << e.description;
+    for (const char* parser : {"malformed", "offset", "rename"}) EXPECT_EQ(e.description.find(parser), std::string::npos) << e.description;
+    app->Quit();
+  }
+  platform::system::SetEventLogSink(nullptr);
+  EXPECT_NE(sink->seen.find("malformed_xml_error"), std::string::npos) << sink->seen;
 }
 
 }  // namespace
