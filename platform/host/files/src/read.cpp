@@ -138,6 +138,12 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
       ws->splitRow = static_cast<std::int32_t>(it->second.first);
       ws->splitColumn = static_cast<std::int32_t>(it->second.second);
       ws->freezePanes = true;
+      if (!ws->carried) ws->carried = std::make_shared<CarriedSheet>();
+      ws->carried->frozenSplit = true;
+    }
+    if (auto it = x.splitPane.find(ws->Name()); it != x.splitPane.end() && !ws->freezePanes) {
+      if (!ws->carried) ws->carried = std::make_shared<CarriedSheet>();
+      ws->carried->splitPane = it->second;
     }
   }
   // Hidden sheets, as long as one stays visible.

@@ -76,6 +76,7 @@ struct Extras {
   // Panes frozen with state="frozenSplit", which liborcus takes for a split: sheet name ->
   // (rows, columns) frozen.
   std::map<std::string, std::pair<long, long>> frozenSplit;
+  std::map<std::string, std::string> splitPane;  // sheet name -> its split (not frozen) <pane>, as written
   struct Alignment {
     bool wrap = false;
     std::string horizontal;

@@ -325,6 +325,8 @@ class Writer {
   const std::map<std::size_t, std::vector<TypedResult>>& TypedResults() const { return typed_; }
   // The charts written, in the order of their parts.
   const std::vector<files::WrittenChart>& Charts() const { return charts_; }
+  // The split (not frozen) panes of sheets (0-based), as the sheet view's <pane> element.
+  const std::map<std::size_t, std::string>& SplitPanes() const { return panes_; }
   // The formulas written without a result: the host could not compute them and the file held none.
   std::int64_t WithoutResult() const { return withoutResult_; }
   // The written parts holding a text with a carriage return.
@@ -684,8 +686,14 @@ class Writer {
     // View: zoom, frozen panes, visibility, the active sheet.
     const int zoom = static_cast<int>(std::lround(ws.zoom));
     if (zoom != 100) worksheet_set_zoom(s, static_cast<std::uint16_t>(std::clamp(zoom, 10, 400)));
-    if (ws.freezePanes && (ws.splitRow > 0 || ws.splitColumn > 0))
-      worksheet_freeze_panes(s, static_cast<lxw_row_t>(ws.splitRow), static_cast<lxw_col_t>(ws.splitColumn));
+    if (ws.freezePanes && (ws.splitRow > 0 || ws.splitColumn > 0)) {
+      const auto row = static_cast<lxw_row_t>(ws.splitRow);
+      const auto col = static_cast<lxw_col_t>(ws.splitColumn);
+      // Frozen with the split lines shown, as read, or frozen plainly.
+      worksheet_freeze_panes_opt(s, row, col, row, col, ws.carried && ws.carried->frozenSplit ? 1 : 0);
+    } else if (ws.carried && !ws.carried->splitPane.empty()) {
+      panes_[sheet_] = ws.carried->splitPane;  // a split as read, which the library cannot place
+    }
     if (!ws.displayGridlines) worksheet_gridlines(s, LXW_HIDE_ALL_GRIDLINES);
     if (ws.displayRightToLeft) worksheet_right_to_left(s);
     if (&ws == wb_.ActiveSheetPtr())
@@ -843,6 +851,7 @@ class Writer {
   std::map<std::size_t, std::vector<TypedResult>> typed_;
   std::set<std::string> returns_;
   std::int64_t withoutResult_ = 0;
+  std::map<std::size_t, std::string> panes_;
   std::vector<files::WrittenChart> charts_;
   lxw_doc_properties properties_{};
 };
@@ -905,6 +914,19 @@ std::string PatchResults(const std::string& part, std::vector<Writer::TypedResul
   }
   out.append(part, pos, std::string::npos);
   return out;
+}
+
+// A sheet part with `pane` as the first child of its sheet view.
+std::string WithPane(const std::string& part, const std::string& pane) {
+  const std::size_t at = part.find("<sheetView ");
+  const std::size_t end = at == std::string::npos ? at : part.find('>', at);
+  if (end == std::string::npos) return part;
+  std::string out = part.substr(0, end);
+  if (part[end - 1] == '/') {
+    out.pop_back();
+    return out + ">" + pane + "</sheetView>" + part.substr(end + 1);
+  }
+  return out + ">" + pane + part.substr(end + 1);
 }
 
 // The workbook part with what the library cannot write: very hidden sheets, hidden names, the
@@ -1050,6 +1072,7 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
     if (!book) Refuse("out of memory");
     bool patch = false;
     std::map<std::size_t, std::vector<Writer::TypedResult>> typed;
+    std::map<std::size_t, std::string> panes;
     std::set<std::string> returns;
     std::vector<files::WrittenChart> charts;
     try {
@@ -1057,6 +1080,7 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
       writer.Run();
       patch = writer.NeedsWorkbookPatch();
       typed = writer.TypedResults();
+      panes = writer.SplitPanes();
       g_withoutResult = writer.WithoutResult();
       returns = writer.CarriageReturnParts();
       charts = writer.Charts();
@@ -1072,7 +1096,7 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
     const bool stock = files::WritesStockChart(wb);
     const bool secondary = files::HasSecondarySeries(charts);
     // A package the library wrote whole is the file as it stands.
-    if (!patch && typed.empty() && returns.empty() && !carried && !stock && !secondary) {
+    if (!patch && typed.empty() && panes.empty() && returns.empty() && !carried && !stock && !secondary) {
       files::CopyPackageBytes(staging.fd, out.fd);
     } else {
       std::string bytes;
@@ -1095,6 +1119,13 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
         const auto part = reader.Read(name);
         if (!part) Refuse("the written package has no part " + name);
         replace[name] = PatchResults(*part, std::move(cells));
+      }
+      for (const auto& [sheet, pane] : panes) {
+        const std::string name = "xl/worksheets/sheet" + std::to_string(sheet + 1) + ".xml";
+        auto it = replace.find(name);
+        const auto part = it != replace.end() ? std::optional<std::string>(it->second) : reader.Read(name);
+        if (!part) Refuse("the written package has no part " + name);
+        replace[name] = WithPane(*part, pane);
       }
       for (const auto& name : returns) {
         auto it = replace.find(name);

@@ -373,5 +373,38 @@ TEST_F(SaveKeeps, RefusalsSayWhatIsWrongAndTheLogKeepsTheDetail) {
   EXPECT_NE(sink->seen.find("malformed_xml_error"), std::string::npos) << sink->seen;
 }
 
+// Panes are written as read: frozen with the split lines shown, and split without freezing
+// (a place in twips the model does not hold), each kept through a save.
+TEST_F(SaveKeeps, PanesAsRead) {
+  const std::pair<const char*, const char*> panes[] = {
+      {R"(<pane xSplit="1" ySplit="2" topLeftCell="B3" activePane="bottomRight" state="frozenSplit"/>)",
+       R"(<pane xSplit="1" ySplit="2" topLeftCell="B3" activePane="bottomRight" state="frozenSplit"/>)"},
+      {R"(<pane xSplit="2000" ySplit="1500.5" topLeftCell="C5" activePane="bottomRight" state="split"/>)",
+       R"(<pane xSplit="2000" ySplit="1500.5" topLeftCell="C5" activePane="bottomRight" state="split"/>)"},
+      {R"(<pane ySplit="900" topLeftCell="A4" activePane="bottomLeft"/>)",
+       R"(<pane ySplit="900" topLeftCell="A4" activePane="bottomLeft" state="split"/>)"},
+  };
+  for (const auto& [read, written] : panes) {
+    SCOPED_TRACE(read);
+    const std::string sheet =
+        std::string(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                    R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                    R"(<sheetViews><sheetView workbookViewId="0">)") +
+        read + R"(</sheetView></sheetViews><sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData></worksheet>)";
+    const std::string file = FileOfSheet(At("panes.xlsx"), sheet, At("scratch.xlsx"));
+    std::string saved = file;
+    for (int round = 0; round < 2; ++round) {
+      auto app = Application::Create();
+      InstallWorkbookFiles(*app);
+      Ref<Workbook> wb = ReadWorkbookFile(*app, saved);
+      saved = At("panes-" + std::to_string(round) + ".xlsx");
+      wb->SaveAs(Variant(saved));
+      app->Quit();
+      const std::string part = SheetPart(saved);
+      EXPECT_NE(part.find(written), std::string::npos) << part;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform::host
