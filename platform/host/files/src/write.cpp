@@ -325,6 +325,8 @@ class Writer {
   const std::map<std::size_t, std::vector<TypedResult>>& TypedResults() const { return typed_; }
   // The charts written, in the order of their parts.
   const std::vector<files::WrittenChart>& Charts() const { return charts_; }
+  // The number properties whose library text would not read back the same: name, exact text.
+  const std::vector<std::pair<std::string, std::string>>& NumberProperties() const { return numberProperties_; }
   // The split (not frozen) panes of sheets (0-based), as the sheet view's <pane> element.
   const std::map<std::size_t, std::string>& SplitPanes() const { return panes_; }
   // The formulas written without a result: the host could not compute them and the file held none.
@@ -824,6 +826,7 @@ class Writer {
           break;
         case xl::PropertyTypeFloat:
           e = workbook_set_custom_property_number(out_, name.c_str(), CDbl(v));
+          if (!LibraryTextHolds(CDbl(v))) numberProperties_.emplace_back(name, ShortestNumber(CDbl(v)));
           break;
         case xl::PropertyTypeDate: {
           const auto d = platform::runtime::SplitDate(CDbl(v));
@@ -852,6 +855,7 @@ class Writer {
   std::set<std::string> returns_;
   std::int64_t withoutResult_ = 0;
   std::map<std::size_t, std::string> panes_;
+  std::vector<std::pair<std::string, std::string>> numberProperties_;
   std::vector<files::WrittenChart> charts_;
   lxw_doc_properties properties_{};
 };
@@ -913,6 +917,22 @@ std::string PatchResults(const std::string& part, std::vector<Writer::TypedResul
     if (pos == std::string::npos || pos > close) pos = value + 3;
   }
   out.append(part, pos, std::string::npos);
+  return out;
+}
+
+// The custom properties part with the given number properties' values as the exact texts.
+std::string WithNumberProperties(const std::string& part,
+                                 const std::vector<std::pair<std::string, std::string>>& numbers) {
+  std::string out = part;
+  for (const auto& [name, text] : numbers) {
+    std::string quoted;
+    for (const char ch : XmlEscaped(name)) quoted += ch == '"' ? std::string("&quot;") : std::string(1, ch);
+    const std::size_t at = out.find(" name=\"" + quoted + "\"");
+    const std::size_t value = at == std::string::npos ? at : out.find("<vt:r8>", at);
+    const std::size_t end = value == std::string::npos ? value : out.find("</vt:r8>", value);
+    if (end == std::string::npos || out.find("</property>", at) < end) continue;
+    out.replace(value + 7, end - value - 7, text);
+  }
   return out;
 }
 
@@ -1073,6 +1093,7 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
     bool patch = false;
     std::map<std::size_t, std::vector<Writer::TypedResult>> typed;
     std::map<std::size_t, std::string> panes;
+    std::vector<std::pair<std::string, std::string>> numberProperties;
     std::set<std::string> returns;
     std::vector<files::WrittenChart> charts;
     try {
@@ -1081,6 +1102,7 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
       patch = writer.NeedsWorkbookPatch();
       typed = writer.TypedResults();
       panes = writer.SplitPanes();
+      numberProperties = writer.NumberProperties();
       g_withoutResult = writer.WithoutResult();
       returns = writer.CarriageReturnParts();
       charts = writer.Charts();
@@ -1096,7 +1118,8 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
     const bool stock = files::WritesStockChart(wb);
     const bool secondary = files::HasSecondarySeries(charts);
     // A package the library wrote whole is the file as it stands.
-    if (!patch && typed.empty() && panes.empty() && returns.empty() && !carried && !stock && !secondary) {
+    if (!patch && typed.empty() && panes.empty() && numberProperties.empty() && returns.empty() && !carried &&
+        !stock && !secondary) {
       files::CopyPackageBytes(staging.fd, out.fd);
     } else {
       std::string bytes;
@@ -1120,6 +1143,9 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
         if (!part) Refuse("the written package has no part " + name);
         replace[name] = PatchResults(*part, std::move(cells));
       }
+      if (!numberProperties.empty())
+        if (const auto part = reader.Read("docProps/custom.xml"))
+          replace["docProps/custom.xml"] = WithNumberProperties(*part, numberProperties);
       for (const auto& [sheet, pane] : panes) {
         const std::string name = "xl/worksheets/sheet" + std::to_string(sheet + 1) + ".xml";
         auto it = replace.find(name);

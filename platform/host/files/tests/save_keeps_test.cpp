@@ -14,6 +14,7 @@
 #include "package.h"
 #include "platform/automation/convert.h"
 #include "platform/host/application.h"
+#include "platform/host/constants.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/workbook_files.h"
@@ -404,6 +405,37 @@ TEST_F(SaveKeeps, PanesAsRead) {
       EXPECT_NE(part.find(written), std::string::npos) << part;
     }
   }
+}
+
+// A number property comes back as the same double, and its text is the shortest that does.
+TEST_F(SaveKeeps, NumberPropertiesComeBackBitForBit) {
+  const double values[] = {0.1 + 0.2, 1e300, DBL_MAX, std::numeric_limits<double>::denorm_min(), -0.0, 2.5};
+  const std::string file = At("properties.xlsx");
+  {
+    auto app = Application::Create();
+    InstallWorkbookFiles(*app);
+    Ref<Workbook> wb = app->Workbooks()->Add();
+    int i = 0;
+    for (const double d : values)
+      wb->CustomDocumentProperties()->Add(Variant("p" + std::to_string(i++)), Variant(false),
+                                          Variant(xl::PropertyTypeFloat), Variant(d));
+    wb->SaveAs(Variant(file));
+    app->Quit();
+  }
+  const std::string bytes = ReadAll(file);
+  files::PackageReader package(bytes);
+  const std::string custom = package.Read("docProps/custom.xml").value_or("");
+  EXPECT_NE(custom.find(">0.30000000000000004<"), std::string::npos) << custom;
+  EXPECT_NE(custom.find(">2.5<"), std::string::npos) << custom;
+  auto app = Application::Create();
+  InstallWorkbookFiles(*app);
+  Ref<Workbook> wb = ReadWorkbookFile(*app, file);
+  int i = 0;
+  for (const double d : values) {
+    const Variant v = wb->CustomDocumentProperties()->Item(Variant("p" + std::to_string(i++)))->Value();
+    EXPECT_EQ(Bits(CDbl(v)), Bits(d)) << d << " came back " << CDbl(v);
+  }
+  app->Quit();
 }
 
 }  // namespace
