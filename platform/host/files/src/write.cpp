@@ -554,8 +554,8 @@ class Writer {
     std::set<std::pair<std::int32_t, std::int32_t>> array_heads;
     for (const auto& a : ws.arrayFormulas) {
       const Cell* head = ws.Store().Get(a.area.top, a.area.left);
-      const double number =
-          head && head->value.Type() == VarType::Double ? SheetNumber(head->style, CDbl(head->value)) : 0;
+      const bool numeric = head && (head->value.Type() == VarType::Double || head->value.Type() == VarType::Date);
+      const double number = numeric ? SheetNumber(head->style, CDbl(head->value)) : 0;
       const double result = std::isfinite(number) ? number : 0;
       const std::string formula = "{=" + a.formula + "}";
       Check(worksheet_write_array_formula_num(
@@ -563,7 +563,10 @@ class Writer {
                 static_cast<lxw_row_t>(a.area.bottom - 1), static_cast<lxw_col_t>(a.area.right - 1),
                 formula.c_str(), Format(head ? head->style : DefaultStyle), result),
             "the array formula of " + ws.Name() + "!" + FormatArea(a.area, false, false, xl::A1));
-      if (head && head->value.Type() == VarType::Double)
+      if (numeric && !std::isfinite(number))
+        ReplaceWithValue(static_cast<lxw_row_t>(a.area.top - 1), static_cast<lxw_col_t>(a.area.left - 1),
+                         Variant::ErrorValue(2036));  // no number that is none: #NUM!
+      else if (numeric)
         NoteNumber(static_cast<lxw_row_t>(a.area.top - 1), static_cast<lxw_col_t>(a.area.left - 1), result);
       else
         ReplaceWithValue(static_cast<lxw_row_t>(a.area.top - 1), static_cast<lxw_col_t>(a.area.left - 1),
