@@ -257,9 +257,9 @@ std::string ShortestNumber(double d) {
 }
 
 // Whether the library's text of a number (16 significant digits) reads back as the number.
-// 16 digits hold every double whose shortest text has no more, but where the spacing of the
-// doubles changes (a power of two, whose lower neighbour is nearer than its upper): only those
-// and the numbers of 17 digits are printed as the library prints them, to see.
+// A shortest text of 17 digits says no 16 do; 16 digits hold every other double, but where the
+// spacing of the doubles changes (a power of two, whose lower neighbour is nearer than its
+// upper): those are printed as the library prints them, to see.
 bool LibraryTextHolds(double d) {
   if (d == std::trunc(d) && std::fabs(d) < 1e15) return true;  // an integer the text holds exactly
   char buf[32];
@@ -271,8 +271,9 @@ bool LibraryTextHolds(double d) {
     if (*p != '0') leading = false;
     if (!leading) ++digits;
   }
+  if (digits > 16) return false;
   constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
-  if (digits <= 16 && (std::bit_cast<std::uint64_t>(d) & kFraction) != 0) return true;
+  if ((std::bit_cast<std::uint64_t>(d) & kFraction) != 0) return true;
   char lib[40];
   const int n = std::snprintf(lib, sizeof lib, "%.16G", d);
   double back = 0;
