@@ -66,6 +66,9 @@ struct SheetFacts {
 
 // What the package's parts say beyond what liborcus passes on.
 struct Extras {
+  // The positions of the shared texts that hold no character: liborcus hands on the text
+  // before such a one in its place.
+  std::vector<std::size_t> emptySharedStrings;
   std::map<std::string, std::string> sheetState;                // sheet name -> "hidden" / "veryHidden"
   std::map<std::string, std::string> sheetPart;                 // sheet name -> its part in the package
   std::vector<std::pair<std::string, std::string>> sheetOrder;  // (sheet name, part) in the workbook's order
@@ -142,6 +145,8 @@ bool IsEncryptedWorkbook(const std::string& bytes);
 // What a sheet part's text holds beyond its cells' values: typed values, row formats, value
 // metadata, conditional formats (the facts the check of the part has not gathered).
 void CollectSheetFacts(std::string_view part, SheetFacts& facts);
+// The positions (0-based) of the texts of a shared-strings part that hold no character.
+std::vector<std::size_t> EmptySharedStrings(std::string_view part);
 
 // The conditionalFormatting elements of a sheet part's text.
 std::vector<std::string> ConditionElements(std::string_view part);

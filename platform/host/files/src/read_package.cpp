@@ -338,6 +338,7 @@ Extras ReadExtras(const std::string& bytes) {
     if (!text) continue;
     limits.CountPart(name, *text);
     const bool sheet = name.compare(0, 14, "xl/worksheets/") == 0;
+    if (EndsWith(name, "sharedStrings.xml")) x.emptySharedStrings = EmptySharedStrings(*text);
     SheetFacts* facts = sheetParts.count(name) ? &x.sheetFacts[name] : nullptr;
     if (!WellFormed(*text, name, sheet ? &limits : nullptr, facts))
       throw files::PackageError("its part " + name + " is no well-formed XML");

@@ -54,10 +54,7 @@ void SheetImport::set_string(ss::row_t row, ss::col_t col, ss::string_id_t index
   Variant& v = Put(row, col);
   if (factory_.strings.cut.count(index) && factory_.cutCells++ == 0)
     factory_.firstCutCell = "'" + ws_->Name() + "'!" + ColumnLetters(col + 1) + std::to_string(row + 1);
-  if (s[index].empty())
-    v = Variant();
-  else
-    v = s[index];
+  v = s[index];  // an empty text too: the cell holds it, as the file does
 }
 
 // liborcus reads the styles after the sheets: until then cells, rows and columns hold the
@@ -374,6 +371,40 @@ void CollectNumbers(std::string_view part, SheetFacts& facts) {
     if (!ref || !ref->sheet.empty() || ref->areas.size() != 1 || ref->areas[0].CellCount() != 1) continue;
     facts.numbers[{ref->areas[0].top, ref->areas[0].left}] = exact;
   }
+}
+
+std::vector<std::size_t> EmptySharedStrings(std::string_view part) {
+  std::vector<std::size_t> out;
+  std::size_t index = 0;
+  // Whether `at` starts the tag `name` (not a longer name).
+  auto opens = [&](std::string_view text, std::size_t at, std::size_t length) {
+    const char next = at + length < text.size() ? text[at + length] : '\0';
+    return next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\r' || next == '\n';
+  };
+  for (std::size_t at = part.find("<si"); at != std::string_view::npos; at = part.find("<si", at + 3)) {
+    if (!opens(part, at, 3)) continue;
+    const std::size_t gt = part.find('>', at);
+    if (gt == std::string_view::npos) break;
+    if (part[gt - 1] == '/') {
+      out.push_back(index++);
+      continue;
+    }
+    const std::size_t close = part.find("</si>", gt);
+    if (close == std::string_view::npos) break;
+    const std::string_view body = part.substr(gt + 1, close - gt - 1);
+    bool characters = false;
+    for (std::size_t t = body.find("<t"); t != std::string_view::npos && !characters; t = body.find("<t", t + 2)) {
+      if (!opens(body, t, 2)) continue;
+      const std::size_t end = body.find('>', t);
+      if (end == std::string_view::npos || body[end - 1] == '/') continue;
+      const std::size_t text_end = body.find("</t>", end);
+      characters = text_end != std::string_view::npos && text_end > end + 1;
+    }
+    if (!characters) out.push_back(index);
+    ++index;
+    at = close;
+  }
+  return out;
 }
 
 void CollectSheetFacts(std::string_view part, SheetFacts& facts) {

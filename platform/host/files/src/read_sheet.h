@@ -3,6 +3,7 @@
 // liborcus does not pass on of a sheet's cells, read from the part's text afterwards.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +38,9 @@ using namespace platform::automation;
 class SharedStrings : public iface::import_shared_strings {
  public:
   std::size_t append(std::string_view raw) override {
-    std::string s = DecodeEscapes(raw);
+    std::string s = empties && std::binary_search(empties->begin(), empties->end(), strings.size())
+                        ? std::string()
+                        : DecodeEscapes(raw);
     if (CutToCharacters(s, kMaxCellText)) cut.insert(strings.size());
     strings.emplace_back(s);
     if (indexed_) index_.emplace(strings.back(), strings.size() - 1);
@@ -67,6 +70,7 @@ class SharedStrings : public iface::import_shared_strings {
 
   std::vector<std::string> strings;
   std::unordered_set<std::size_t> cut;  // the texts cut to kMaxCellText
+  const std::vector<std::size_t>* empties = nullptr;  // the positions of the empty texts, sorted
 
  private:
   std::string segments_;
@@ -315,7 +319,9 @@ class ReferenceResolver : public iface::import_reference_resolver {
 class Factory : public iface::import_factory {
  public:
   Factory(Ref<Workbook> wb, const Extras& extras)
-      : styles(extras), wb_(std::move(wb)), extras_(extras), names_(pending, nullptr) {}
+      : styles(extras), wb_(std::move(wb)), extras_(extras), names_(pending, nullptr) {
+    strings.empties = &extras.emptySharedStrings;
+  }
 
   iface::import_global_settings* get_global_settings() override { return &settings_; }
   iface::import_shared_strings* get_shared_strings() override { return &strings; }

@@ -31,6 +31,10 @@ using platform::automation::CStr;
 using platform::automation::TypeName;
 using platform::automation::Variant;
 
+std::string Describe(const Variant& v) {
+  return std::string(TypeName(v)) + ":" + (v.IsError() ? std::to_string(v.AsErrorCode()) : CStr(v));
+}
+
 class SaveKeeps : public FilesTest {
  protected:
   static std::string Shown(Application& app, const std::string& cell) {
@@ -297,17 +301,20 @@ TEST_F(SaveKeeps, ResultsTheHostCannotComputeKeepWhatTheFileHeld) {
 
 // Texts and dates as other programs write them. A line end written as CR LF (or CR) is LF, as
 // XML readers and spreadsheets read it; a carriage return written as &#13; or _x000D_ is one,
-// and is written &#13;. A date in ISO 8601 (t="d") is the date's serial.
+// and is written &#13;. A date in ISO 8601 (t="d") is the date's serial; an empty shared text
+// stays an empty text (liborcus hands on the text before it in its place).
 TEST_F(SaveKeeps, LineEndsAndIsoDatesAsOtherProgramsWriteThem) {
   const std::string shared =
       R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
       R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="3" uniqueCount="3">)"
-      "<si><t>one\r\ntwo\rthree</t></si><si><t>ref&#13;\nerence</t></si><si><t>esc_x000D_ape</t></si></sst>";
+      "<si><t>one\r\ntwo\rthree</t></si><si><t>ref&#13;\nerence</t></si><si><t>esc_x000D_ape</t></si>"
+      "<si><t></t></si><si/><si><r><t/></r></si><si><t>after</t></si></sst>";
   const std::string sheet =
       R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
       R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
       R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>2</v></c>)"
-      "<c r=\"D1\" t=\"inlineStr\"><is><t>in\r\nline</t></is></c></row>"
+      "<c r=\"D1\" t=\"inlineStr\"><is><t>in\r\nline</t></is></c><c r=\"E1\" t=\"s\"><v>3</v></c>"
+      "<c r=\"F1\" t=\"s\"><v>4</v></c><c r=\"G1\" t=\"s\"><v>5</v></c><c r=\"H1\" t=\"s\"><v>6</v></c></row>"
       R"(<row r="2"><c r="A2" t="d"><v>2021-01-01</v></c><c r="B2" t="d"><v>2021-01-01T10:10:10</v></c>)"
       R"(<c r="C2" t="d"><v>10:10:10</v></c><c r="D2" t="d"><v>no date</v></c></row>)"
       R"(</sheetData></worksheet>)";
@@ -333,6 +340,9 @@ TEST_F(SaveKeeps, LineEndsAndIsoDatesAsOtherProgramsWriteThem) {
         EXPECT_NEAR(CDbl(v), CDbl(value), 1e-9) << cell;
     }
     EXPECT_TRUE(ws.Range(Variant("D2"))->Value().IsEmpty());  // no date: nothing is made up
+    // An empty text is a cell holding a text, not a blank one, nor the text before it.
+    for (const char* cell : {"E1", "F1", "G1"}) EXPECT_EQ(Describe(ws.Range(Variant(cell))->Value()), "String:") << cell;
+    EXPECT_EQ(Describe(ws.Range(Variant("H1"))->Value()), "String:after");
     if (path == file) wb->SaveAs(Variant(saved));
     app->Quit();
   }
