@@ -170,7 +170,9 @@ class FormulaImport : public iface::import_formula {
   }
   void set_formula(ss::formula_grammar_t, std::string_view formula) override { text_ = std::string(formula); }
   void set_shared_formula_index(std::size_t index) override { shared_ = index; }
-  void set_result_string(std::string_view value) override { result_ = DecodeEscapes(value); }
+  void set_result_string(std::string_view value) override {
+    result_ = value == kEmptyResultMark ? std::string() : DecodeEscapes(value);
+  }
   void set_result_value(double value) override;
   void set_result_bool(bool value) override { result_ = value; }
   void set_result_empty() override { result_ = Variant(); }

@@ -316,6 +316,7 @@ class Writer {
     std::string value;
     bool emptyText = false;  // a text of no characters, which the library writes as no cell
     bool noResult = false;   // a formula saved without a result
+    bool emptyResult = false;  // a formula whose result is the empty text (see kEmptyResultMark)
     // A cell the library wrote as a number (<c r=".."><v>..</v></c>, with its formula or
     // without): its <v> becomes `value`, and the cell takes the type `type` when one is given
     // (a number whose library digits do not read back, an error constant, an array formula's
@@ -528,7 +529,12 @@ class Writer {
     std::string f = text;
     if (!f.empty() && f.front() == '=') f.erase(0, 1);
     lxw_error e;
-    if (result.IsString()) {
+    if (result.IsString() && result.AsString().empty()) {
+      // Other programs take an empty saved result for none and compute the formula themselves
+      // (an add-in function they lack shows #NAME?): the empty text is saved as its mark.
+      e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, files::kEmptyResultMark);
+      typed_[sheet_].push_back({r, c, false, "", false, false, true});
+    } else if (result.IsString()) {
       e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, EncodeEscapes(result.AsString()).c_str());
       if (result.AsString().find('\r') != std::string::npos)
         returns_.insert("xl/worksheets/sheet" + std::to_string(sheet_ + 1) + ".xml");
@@ -905,6 +911,13 @@ std::string PatchResults(const std::string& part, std::vector<Writer::TypedResul
       out.append(part, type + 8, value - (type + 8));
       pos = part.find("</v>", value);
       pos = pos == std::string::npos || pos > close ? value : pos + 4;
+      continue;
+    }
+    if (cell.emptyResult) {
+      // The mark is kept only as written: <v xml:space="preserve">.
+      out.append(part, pos, value - pos);
+      out += "<v xml:space=\"preserve\">";
+      pos = value + 3;
       continue;
     }
     if (cell.emptyText) {

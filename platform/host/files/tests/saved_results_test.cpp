@@ -283,5 +283,50 @@ TEST_F(SavedResults, NoResultSavedThatTheHostDidNotCompute) {
   EXPECT_EQ(sheet2.find("#NAME?"), std::string::npos) << sheet2;
 }
 
+// A formula whose result is the empty text is saved with a mark another program keeps as the
+// saved result (a zero-width space kept by xml:space="preserve": an empty <v></v> makes such a
+// program compute the cell itself, and an add-in function it lacks then shows #NAME?). Read back,
+// the mark is the empty text again; a text result of one space stays one space.
+TEST_F(SavedResults, AnEmptyTextResultIsSavedAsAResultOtherProgramsKeep) {
+  auto app = Application::Create();
+  InstallWorkbookFiles(*app);
+  app->RegisterFunction("NOTHING", [](std::vector<Variant>&) -> Variant { return Variant(""); });
+  Ref<Workbook> wb = BuildWorkbook(*app, "[Data]\nA1 = 3\n");
+  app->Range("Data!B1")->SetFormula(Variant("=NOTHING(A1)"));
+  app->Range("Data!B2")->SetFormula(Variant("=IF(A1=3,\"\",\"x\")"));
+  app->Range("Data!B3")->SetFormula(Variant("=IF(A1=3,\" \",\"x\")"));
+  app->Range("Data!B4")->SetFormula(Variant("=LEN(B1)"));
+  app->Calculate();
+  const std::string file = At("empty-results.xlsx");
+  wb->SaveAs(Variant(file));
+  app->Quit();
+
+  const std::string sheet = files::PackageReader(ReadAll(file)).Read("xl/worksheets/sheet1.xml").value_or("");
+  for (const char* cell : {"B1", "B2"}) {
+    const std::size_t at = sheet.find(std::string("<c r=\"") + cell + "\"");
+    ASSERT_NE(at, std::string::npos) << cell;
+    const std::string element = sheet.substr(at, sheet.find("</c>", at) - at);
+    EXPECT_NE(element.find(" t=\"str\""), std::string::npos) << element;
+    EXPECT_NE(element.find("<v xml:space=\"preserve\">\xE2\x80\x8B</v>"), std::string::npos) << element;
+  }
+
+  auto back = Application::Create();
+  InstallWorkbookFiles(*back);
+  Ref<Workbook> again = ReadWorkbookFile(*back, file);
+  EXPECT_EQ(Shown(*back, "B1"), "String:");
+  EXPECT_EQ(Shown(*back, "B2"), "String:");
+  EXPECT_EQ(Shown(*back, "B3"), "String: ");
+  EXPECT_EQ(Shown(*back, "B4"), "Double:0");
+  EXPECT_EQ(CStr(back->Range("Data!B1")->Formula()), "=NOTHING(A1)");
+  // Saved again without the function, B1 keeps its result and its mark.
+  again->SaveAs(Variant(At("empty-results-again.xlsx")));
+  back->Quit();
+  const std::string sheet2 =
+      files::PackageReader(ReadAll(At("empty-results-again.xlsx"))).Read("xl/worksheets/sheet1.xml").value_or("");
+  const std::size_t b1 = sheet2.find("<c r=\"B1\"");
+  ASSERT_NE(b1, std::string::npos);
+  EXPECT_NE(sheet2.substr(b1, sheet2.find("</c>", b1) - b1).find("\xE2\x80\x8B</v>"), std::string::npos) << sheet2;
+}
+
 }  // namespace
 }  // namespace platform::host
