@@ -164,6 +164,11 @@ Val Evaluator::Eval(const Node& n) {
     case NK::Call:
       if (Referring(n)) return Refer(n);
       return Val{Call(n)};
+    case NK::Array:
+      // Only the functions that take a list of numbers read an array of constants (Collect);
+      // elsewhere the host does not compute it.
+      ++g_state->uncomputedMet;
+      return Val{Err(CellError::Value)};
   }
   return Val{Err(CellError::Value)};
 }

@@ -27,6 +27,17 @@ using namespace platform::automation;
 
 bool Evaluator::Collect(const Node& call, std::vector<double>& out, Variant& error, bool skipErrors) {
   for (const Node& a : call.args) {
+    if (a.kind == NK::Array) {
+      // An array of constants counts as cells do: its numbers, not its texts or logical values.
+      for (const Node& e : a.args) {
+        if (e.kind == NK::Number) out.push_back(e.number);
+        if (e.kind == NK::Error && !skipErrors) {
+          error = Variant::ErrorValue(static_cast<std::int32_t>(e.number));
+          return false;
+        }
+      }
+      continue;
+    }
     Val v = Eval(a);
     if (v.isRef) {
       Worksheet& ws = *v.sheet;

@@ -53,11 +53,11 @@ bool SameValue(const Variant& a, const Variant& b) {
   }
 }
 
-// Calls f(row, cell) for every stored cell of a block.
+// Calls f(row, cell) for every stored cell of a block; a read, which makes no column.
 template <class F>
-void ForStored(CellStore& store, const Rect& r, F f) {
+void ForStored(const CellStore& store, const Rect& r, F f) {
   for (std::int32_t c = r.left; c <= r.right; ++c) {
-    auto& col = store.ColumnCells(c);
+    const auto& col = store.ColumnCells(c);
     for (auto it = col.lower_bound(r.top); it != col.end() && it->first <= r.bottom; ++it)
       f(it->first, c, it->second);
   }
@@ -247,7 +247,7 @@ Variant Range::HasFormula() const {
   for (const Rect& a : areas_) {
     total += a.CellCount();
     ForStored(ws.Store(), a,
-              [&](std::int32_t, std::int32_t, Cell& cell) { with_formula += !cell.formula.empty(); });
+              [&](std::int32_t, std::int32_t, const Cell& cell) { with_formula += !cell.formula.empty(); });
   }
   if (with_formula == 0) return false;
   if (with_formula == total) return true;
@@ -434,10 +434,10 @@ void Range::SetValue(const Variant& input) {
       CellVisit visit(write);
       try {
         store.TouchBlock(a.top, a.bottom, column, &visit);
-        auto it = store.ColumnCells(column).find(a.top + r);
+        auto it = store.ColumnToFill(column).find(a.top + r);
         for (; r < a.RowCount(); ++r) {
           const Variant& e = element(r);
-          auto& col = store.ColumnCells(column);
+          auto& col = store.ColumnToFill(column);
           if (IsPlain(e) && it != col.end() && it->first == a.top + r) {
             WritePlain(ws, a.top + r, column, it->second, e);
             ++it;
@@ -445,7 +445,7 @@ void Range::SetValue(const Variant& input) {
             // Reading a text may parse a formula, which may make columns: the column is
             // found again after it.
             WriteCell(ws, a.top + r, column, e);
-            it = store.ColumnCells(column).lower_bound(a.top + r + 1);
+            it = store.ColumnToFill(column).lower_bound(a.top + r + 1);
           }
         }
       } catch (...) {
@@ -472,7 +472,7 @@ Variant Range::Text() const {
     else if (*common != t)
       mixed = true;
   };
-  ForStored(ws.Store(), a, [&](std::int32_t r, std::int32_t c, Cell& cell) {
+  ForStored(ws.Store(), a, [&](std::int32_t r, std::int32_t c, const Cell& cell) {
     ++stored;
     take(FormatValue(Shown(ws, r, c, cell), FormatOf(cell.style).numberFormat));
   });
@@ -491,7 +491,7 @@ Variant Range::ReadFormat(const std::function<Variant(const CellFormat&)>& get) 
         for (std::int32_t c = a.left; c <= a.right; ++c) ids.push_back(store.StyleAt(r, c));
       continue;
     }
-    ForStored(ws.Store(), a, [&](std::int32_t, std::int32_t, Cell& cell) { ids.push_back(cell.style); });
+    ForStored(ws.Store(), a, [&](std::int32_t, std::int32_t, const Cell& cell) { ids.push_back(cell.style); });
     for (std::int32_t c = a.left; c <= a.right; ++c) ids.push_back(store.ColumnStyle(c));
     for (auto it = store.RowStyles().lower_bound(a.top);
          it != store.RowStyles().end() && it->first <= a.bottom; ++it)
@@ -528,7 +528,7 @@ void Range::WriteFormat(const std::function<void(CellFormat&)>& set) {
     if (a.WholeColumns() && a.WholeRows()) {
       for (std::int32_t c = 1; c <= MaxColumns; ++c) {
         if (!std::as_const(store).ColumnCells(c).empty())
-          for (auto&& [row, cell] : store.ColumnCells(c)) cell.style = apply(cell.style);
+          for (auto&& [row, cell] : store.ColumnToFill(c)) cell.style = apply(cell.style);
         store.SetColumnStyle(c, apply(store.ColumnStyle(c)));
       }
       std::vector<std::pair<std::int32_t, StyleId>> rows(store.RowStyles().begin(), store.RowStyles().end());
@@ -538,7 +538,7 @@ void Range::WriteFormat(const std::function<void(CellFormat&)>& set) {
       for (const auto& [row, id] : store.RowStyles()) styled_rows.push_back(row);
       for (std::int32_t c = a.left; c <= a.right; ++c) {
         for (std::int32_t row : styled_rows) store.Touch(row, c);
-        for (auto&& [row, cell] : store.ColumnCells(c)) cell.style = apply(cell.style);
+        for (auto&& [row, cell] : store.ColumnToFill(c)) cell.style = apply(cell.style);
         store.SetColumnStyle(c, apply(store.ColumnStyle(c)));
       }
     } else if (a.WholeRows()) {
@@ -555,7 +555,7 @@ void Range::WriteFormat(const std::function<void(CellFormat&)>& set) {
         // The column's part of the block is stored at once; cells left with nothing of their
         // own go again.
         store.TouchBlock(a.top, a.bottom, c);
-        CellStore::Column& col = store.ColumnCells(c);
+        CellStore::Column& col = store.ColumnToFill(c);
         try {
           for (auto it = col.lower_bound(a.top); it != col.end() && it->first <= a.bottom;) {
             const std::int32_t r = it->first;
@@ -829,7 +829,7 @@ void Range::ClearContents() {
   CellStore& store = ws.Store();
   for (const Rect& a : areas_)
     for (std::int32_t c = a.left; c <= a.right; ++c) {
-      auto& col = store.ColumnCells(c);
+      auto& col = store.ColumnToFill(c);
       for (auto it = col.lower_bound(a.top); it != col.end() && it->first <= a.bottom;) {
         it->second.value.Clear();
         it->second.formula.clear();
@@ -1027,7 +1027,7 @@ void Range::AutoFit() {
     for (const Rect& a : areas_)
       for (std::int32_t c = a.left; c <= a.right; ++c) {
         double widest = -1;
-        ForStored(ws.Store(), Rect{a.top, c, a.bottom, c}, [&](std::int32_t r, std::int32_t cc, Cell& cell) {
+        ForStored(ws.Store(), Rect{a.top, c, a.bottom, c}, [&](std::int32_t r, std::int32_t cc, const Cell& cell) {
           if (!cell.HasContent()) return;
           const CellFormat& f = FormatOf(cell.style);
           const Variant shown = Shown(ws, r, cc, cell);
@@ -1135,7 +1135,7 @@ Ref<host::Range> Range::Find(const Variant& what, const FindOptions& o) const {
       }
   } else {
     for (const Rect& a : areas_)
-      ForStored(ws.Store(), a, [&](std::int32_t r, std::int32_t c, Cell& cell) {
+      ForStored(ws.Store(), a, [&](std::int32_t r, std::int32_t c, const Cell& cell) {
         if (!cell.HasContent()) return;
         const std::string text = o.lookIn == xl::Values
                                      ? FormatValue(Shown(ws, r, c, cell), FormatOf(cell.style).numberFormat)

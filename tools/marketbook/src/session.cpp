@@ -482,6 +482,9 @@ void Session::Save(const Ref<ph::Workbook>& wb, const std::string& file, bool lo
     wb->Save();
   }
   console_.Result("saved " + wb->FullName());
+  if (const std::int64_t unsaved = ph::LastSaveWithoutResults(); unsaved > 0)
+    console_.Result(std::to_string(unsaved) + (unsaved == 1 ? " formula the host cannot compute is" : " formulas the host cannot compute are") +
+                    " saved without a result");
 }
 
 void Session::Calculate() {
