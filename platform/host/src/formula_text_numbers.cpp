@@ -39,13 +39,42 @@ bool StripCurrency(std::string_view& s) {
   return false;
 }
 
+// Thousands separators only between groups of three digits of the integer part ("1,000" but
+// not "24.07.2016" where the point separates thousands).
+bool Grouped(std::string_view s) {
+  const auto& r = platform::runtime::Regional();
+  const std::size_t point = s.find(r.decimalSeparator);
+  const std::string_view whole = s.substr(0, point);
+  if (whole.find(r.thousandsSeparator) == std::string_view::npos) return true;
+  if (point != std::string_view::npos &&
+      s.substr(point).find(r.thousandsSeparator) != std::string_view::npos)
+    return false;
+  std::size_t digits = 0;
+  bool first = true;
+  for (char c : whole) {
+    if (c == r.thousandsSeparator) {
+      if (digits == 0 || (!first && digits != 3)) return false;
+      first = false;
+      digits = 0;
+    } else if (c >= '0' && c <= '9') {
+      ++digits;
+    }
+  }
+  return digits == 3;
+}
+
+std::optional<double> Plain(std::string_view s) {
+  if (!Grouped(s)) return std::nullopt;
+  return platform::runtime::ParseNumber(s);
+}
+
 // A plain number, with the currency sign before or after it and a sign before either.
 std::optional<double> Amount(std::string_view s) {
   s = Trimmed(s);
   if (s.empty()) return std::nullopt;
   // "&H1F" and "&O17" are the runtime's forms, not the worksheet's.
   if (s.find('&') != std::string_view::npos) return std::nullopt;
-  if (const auto d = platform::runtime::ParseNumber(s)) return d;
+  if (const auto d = Plain(s)) return d;
   bool negative = false;
   std::string_view body = s;
   if (body.front() == '-' || body.front() == '+') {
@@ -62,7 +91,7 @@ std::optional<double> Amount(std::string_view s) {
   if (body.empty() || body.front() < '0' || body.front() > '9') {
     if (body.empty() || body.front() != platform::runtime::Regional().decimalSeparator) return std::nullopt;
   }
-  const auto d = platform::runtime::ParseNumber(body);
+  const auto d = Plain(body);
   if (!d) return std::nullopt;
   return negative ? -*d : *d;
 }
