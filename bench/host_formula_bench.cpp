@@ -83,7 +83,8 @@ void Lookups(benchmark::State& state, const char* how) {
     ws->Cells(r, 2)->SetValue(static_cast<double>(r));
   }
   // Keys spread over the table, each one present, so both searches find the same row.
-  for (int i = 1; i <= kLookups; ++i) ws->Cells(i, 4)->SetValue(static_cast<double>((i * 7919 % kRows + 1) * 2));
+  for (int i = 1; i <= kLookups; ++i)
+    ws->Cells(i, 4)->SetValue(static_cast<double>((i * 7919 % kRows + 1) * 2));
   ws->Range(Variant("E1:E" + std::to_string(kLookups)))
       ->SetFormula(std::string("=VLOOKUP(D1,$A$1:$B$") + std::to_string(kRows) + ",2," + how + ")");
   auto block = ws->Range(Variant("E1:E" + std::to_string(kLookups)));

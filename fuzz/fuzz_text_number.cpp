@@ -51,14 +51,17 @@ std::string Quoted(const std::string& text) {
   return q + "\"";
 }
 
-bool Same(double a, double b) { return a == b || std::fabs(a - b) <= 1e-15 * std::max(std::fabs(a), std::fabs(b)); }
+bool Same(double a, double b) {
+  return a == b || std::fabs(a - b) <= 1e-15 * std::max(std::fabs(a), std::fabs(b));
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
   const std::uint8_t mode = in.Byte();
-  rt::ScopedRegional regional((mode & 1) ? rt::RegionalSettings::German() : rt::RegionalSettings::EnglishUS());
+  rt::ScopedRegional regional((mode & 1) ? rt::RegionalSettings::German()
+                                         : rt::RegionalSettings::EnglishUS());
   std::string text(in.Rest());
   if (text.size() > 200 || text.find('\0') != std::string::npos) return 0;
   host::Worksheet& ws = *TheBook().wb->ActiveSheet();
@@ -70,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool m = NumberOf(ws, "B3", "=-" + q, byMinus);
   FUZZ_CHECK(v == s && s == m, "VALUE, arithmetic and negation disagree on being a number", "text", text);
   if (v) {
-    FUZZ_CHECK(Same(byValue, bySum) && Same(byValue, -byMinus), "VALUE and arithmetic give other numbers", "text",
-               text);
+    FUZZ_CHECK(Same(byValue, bySum) && Same(byValue, -byMinus), "VALUE and arithmetic give other numbers",
+               "text", text);
   }
 
   // A number the runtime writes reads back as it, and with a percent sign as its hundredth.
@@ -85,8 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(NumberOf(ws, "C1", "=VALUE(" + Quoted(written) + ")", back) && Same(back, shown),
                "a written number does not read back", "written", written);
     if (std::fabs(shown) < 1e300 && std::fabs(shown) > 1e-300)
-      FUZZ_CHECK(NumberOf(ws, "C2", "=VALUE(" + Quoted(written + "%") + ")", percent) && Same(percent, shown / 100),
-                 "a percentage does not read as the hundredth", "written", written);
+      FUZZ_CHECK(
+          NumberOf(ws, "C2", "=VALUE(" + Quoted(written + "%") + ")", percent) && Same(percent, shown / 100),
+          "a percentage does not read as the hundredth", "written", written);
   }
   return 0;
 }

@@ -184,7 +184,9 @@ std::vector<Token> Tokenize(std::string_view s) {
       if (!inner.empty() && (inner.front() == '<' || inner.front() == '>' || inner.front() == '=')) {
         const std::size_t digits = inner.find_first_not_of("<>=");
         Token k{Tok::Condition, std::string(inner.substr(0, digits))};
-        k.limit = digits == std::string_view::npos ? 0 : std::strtod(std::string(inner.substr(digits)).c_str(), nullptr);
+        k.limit = digits == std::string_view::npos
+                      ? 0
+                      : std::strtod(std::string(inner.substr(digits)).c_str(), nullptr);
         t.push_back(std::move(k));
       } else if (!inner.empty() && inner.front() == '$') {
         const std::size_t dash = inner.find('-');
@@ -396,7 +398,9 @@ bool IsDigitToken(const Token& k) {
 }
 
 // A digit placeholder with no digit left for it: 0 shows a zero, ? a space, # nothing.
-std::string Unfilled(const Token& k) { return k.kind == Tok::Digit0 ? "0" : k.kind == Tok::DigitQ ? " " : ""; }
+std::string Unfilled(const Token& k) {
+  return k.kind == Tok::Digit0 ? "0" : k.kind == Tok::DigitQ ? " " : "";
+}
 
 // A number's digits written into placeholders: `digits` aligned at `align` of the run of digit
 // tokens (false: from the right, as an integer part fills; true: from the left, as decimals).

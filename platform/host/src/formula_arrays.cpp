@@ -14,12 +14,13 @@ namespace {
 
 // The built-ins every argument of which is one value.
 constexpr std::string_view kSingleValued[] = {
-    "ABS",      "ROUND",     "IF",      "ISERROR", "ISNUMBER", "DATE",      "YEAR",     "MONTH",   "DAY",
-    "WEEKDAY",  "TIME",      "TEXT",    "VALUE",   "INT",      "MOD",       "ROUNDUP",  "ROUNDDOWN",
-    "TRUNC",    "SIGN",      "NOT",     "IFERROR", "ISNA",     "ISTEXT",    "LEFT",     "MID",     "LEN",
-    "TRIM",     "UPPER",     "CONCATENATE", "RIGHT", "SUBSTITUTE", "FIND",   "SEARCH",   "LOWER",   "PROPER",
-    "REPT",     "EXACT",     "FIXED",   "DATEVALUE", "TIMEVALUE", "DATEDIF", "EDATE",   "EOMONTH", "HOUR",
-    "MINUTE",   "SECOND",    "CEILING", "FLOOR",   "SQRT",     "FV",        "PV",       "ISERR",   "ERROR.TYPE",
+    "ABS",       "ROUND",   "IF",      "ISERROR", "ISNUMBER",    "DATE",   "YEAR",       "MONTH",
+    "DAY",       "WEEKDAY", "TIME",    "TEXT",    "VALUE",       "INT",    "MOD",        "ROUNDUP",
+    "ROUNDDOWN", "TRUNC",   "SIGN",    "NOT",     "IFERROR",     "ISNA",   "ISTEXT",     "LEFT",
+    "MID",       "LEN",     "TRIM",    "UPPER",   "CONCATENATE", "RIGHT",  "SUBSTITUTE", "FIND",
+    "SEARCH",    "LOWER",   "PROPER",  "REPT",    "EXACT",       "FIXED",  "DATEVALUE",  "TIMEVALUE",
+    "DATEDIF",   "EDATE",   "EOMONTH", "HOUR",    "MINUTE",      "SECOND", "CEILING",    "FLOOR",
+    "SQRT",      "FV",      "PV",      "ISERR",   "ERROR.TYPE",
 };
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formula_internal.h"
@@ -203,7 +203,8 @@ class Evaluator {
   // An argument of an aggregate inside an array context (SUM(C1:C3*2) in SUMPRODUCT): its
   // array, counted as a range's cells are.
   static bool ArrayExpression(const Node& a);
-  [[gnu::noinline]] bool CollectArray(const Node& a, std::vector<double>& out, Variant& error, bool skipErrors);
+  [[gnu::noinline]] bool CollectArray(const Node& a, std::vector<double>& out, Variant& error,
+                                      bool skipErrors);
 
  public:
   // ---- Lookup and reference.

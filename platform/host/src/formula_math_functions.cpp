@@ -78,8 +78,9 @@ Variant Evaluator::Pv(const Node& n) {
 Variant Evaluator::Rate(const Node& n) {
   double periods, payment, present, future, type, guess;
   Variant error;
-  if (!NumberArg(n, 0, periods, error) || !NumberArg(n, 1, payment, error) || !NumberArg(n, 2, present, error) ||
-      !NumberArg(n, 3, future, error) || !NumberArg(n, 4, type, error) || !NumberArg(n, 5, guess, error, 0.1))
+  if (!NumberArg(n, 0, periods, error) || !NumberArg(n, 1, payment, error) ||
+      !NumberArg(n, 2, present, error) || !NumberArg(n, 3, future, error) || !NumberArg(n, 4, type, error) ||
+      !NumberArg(n, 5, guess, error, 0.1))
     return error;
   if (periods <= 0) return Err(CellError::Num);
   const bool due = type != 0;

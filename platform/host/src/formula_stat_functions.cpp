@@ -74,7 +74,8 @@ Variant Evaluator::RankOf(const Node& n) {
   std::vector<double> xs;
   if (!Collect(values, xs, error, false)) return error;
   if (std::find(xs.begin(), xs.end(), x) == xs.end()) return Err(CellError::NA);
-  const auto before = std::count_if(xs.begin(), xs.end(), [&](double y) { return order != 0 ? y < x : y > x; });
+  const auto before =
+      std::count_if(xs.begin(), xs.end(), [&](double y) { return order != 0 ? y < x : y > x; });
   return static_cast<double>(before + 1);
 }
 
@@ -93,7 +94,8 @@ Variant Evaluator::Mode(const Node& n) {
   double best = 0;
   std::size_t most = 1;
   for (std::size_t i = 0; i < xs.size(); ++i) {
-    const auto k = static_cast<std::size_t>(std::count(xs.begin() + static_cast<std::ptrdiff_t>(i), xs.end(), xs[i]));
+    const auto k =
+        static_cast<std::size_t>(std::count(xs.begin() + static_cast<std::ptrdiff_t>(i), xs.end(), xs[i]));
     if (k > most) most = k, best = xs[i];
   }
   return most > 1 ? Variant(best) : Err(CellError::NA);
@@ -172,7 +174,8 @@ Variant Evaluator::Subtotal(const Node& n) {
     case 5:
       return xs.empty() ? 0.0 : *std::min_element(xs.begin(), xs.end());
     case 6:
-      return xs.empty() ? 0.0 : Checked(std::accumulate(xs.begin(), xs.end(), 1.0, std::multiplies<double>()));
+      return xs.empty() ? 0.0
+                        : Checked(std::accumulate(xs.begin(), xs.end(), 1.0, std::multiplies<double>()));
     case 7:
     case 8: {
       const Variant v = Variance(xs, fn == 7);

@@ -82,14 +82,16 @@ Variant Evaluator::Position(const Node& n, bool search) {
     return error;
   start = std::trunc(start);
   const double count = static_cast<double>(Characters(within));
-  if (start < 1 || start > count + (what.empty() ? 0 : 1) || (count == 0 && start > 1)) return Err(CellError::Value);
+  if (start < 1 || start > count + (what.empty() ? 0 : 1) || (count == 0 && start > 1))
+    return Err(CellError::Value);
   if (what.empty()) return start;
   const std::string pattern = search ? Lower(what) + "*" : what;
   const std::string text = search ? Lower(within) : within;
   for (std::size_t k = static_cast<std::size_t>(start) - 1, at = ByteOf(text, k); at < text.size();
        ++k, at = ByteOf(text, k)) {
     const std::string_view rest = std::string_view(text).substr(at);
-    if (search ? Wildcard(pattern, rest) : rest.substr(0, what.size()) == what) return static_cast<double>(k + 1);
+    if (search ? Wildcard(pattern, rest) : rest.substr(0, what.size()) == what)
+      return static_cast<double>(k + 1);
   }
   return Err(CellError::Value);
 }

@@ -46,8 +46,7 @@ bool Grouped(std::string_view s) {
   const std::size_t point = s.find(r.decimalSeparator);
   const std::string_view whole = s.substr(0, point);
   if (whole.find(r.thousandsSeparator) == std::string_view::npos) return true;
-  if (point != std::string_view::npos &&
-      s.substr(point).find(r.thousandsSeparator) != std::string_view::npos)
+  if (point != std::string_view::npos && s.substr(point).find(r.thousandsSeparator) != std::string_view::npos)
     return false;
   std::size_t digits = 0;
   bool first = true;

@@ -25,13 +25,13 @@ void Check(const Case* begin, const Case* end) {
 
 TEST(TextNumbers, AsTheEnglishSettingsWriteThem) {
   const Case cases[] = {
-      {"=\"1/1/2016\"+1", 42371.0},        // 1 January 2016 is serial 42370
+      {"=\"1/1/2016\"+1", 42371.0},  // 1 January 2016 is serial 42370
       {"=\"10%\"*2", 0.2},
       {"=\"$1,000\"/4", 250.0},
-      {"=\"12:30\"*24", 12.5},              // half past noon: 12.5 hours
+      {"=\"12:30\"*24", 12.5},  // half past noon: 12.5 hours
       {"=VALUE(\"-$3.50\")", -3.5},
       {"=VALUE(\"7/24/2016 18:00\")", 42575.75},
-      {"=WEEKDAY(\"2016-07-24\")", 1.0},    // a Sunday
+      {"=WEEKDAY(\"2016-07-24\")", 1.0},  // a Sunday
       {"=COUNTIF(A5:A7,\"<5/3/2011\")", 1.0},
       {"=COUNTIF(A5:A7,\">=6/6/2011\")", 2.0},
       {"=\"1.000,5\"+0", Variant::ErrorValue(CellError::Value)},  // the German form is no number here

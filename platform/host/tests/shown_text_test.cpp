@@ -12,10 +12,10 @@ TEST(ShownText, FractionsConditionsAndDigitsAmongLiterals) {
     const char* format;
     const char* shown;  // worked out by hand
   } cases[] = {
-      {4.34, "# ?/?", "4 1/3"},      // 0.34 is nearest 1/3 among ninths and below
+      {4.34, "# ?/?", "4 1/3"},        // 0.34 is nearest 1/3 among ninths and below
       {4.34, "# ?\?/?\?", "4 17/50"},  // 0.34 = 17/50 exactly
-      {0.5, "# ?/?", " 1/2"},        // no whole part: # shows nothing, the space stays
-      {4, "# ?/?", "4    "},         // no fraction: spaces where it would stand
+      {0.5, "# ?/?", " 1/2"},          // no whole part: # shows nothing, the space stays
+      {4, "# ?/?", "4    "},           // no fraction: spaces where it would stand
       {-4.34, "# ?/?", "-4 1/3"},
       {4.34, "?/?", "13/3"},  // no whole part in the format: improper
       {0.75, "?/8", "6/8"},   // the denominator written

@@ -114,7 +114,8 @@ class Functions : public FilesTest {
 
 // Every case of a cases file: as recorded, or as its host= value with the rule that differs;
 // and as computed by hand where the case says.
-void CheckCases(Application& app, const std::string& folder, const std::string& cases, const std::string& book) {
+void CheckCases(Application& app, const std::string& folder, const std::string& cases,
+                const std::string& book) {
   ReadWorkbookFile(app, folder + book + ".xlsx");
   std::map<std::string, Result> calc;
   for (Result& r : Recorded(folder + book + ".calc.txt")) calc[r.cell] = r;
@@ -148,8 +149,8 @@ void CheckCases(Application& app, const std::string& folder, const std::string& 
   }
   const auto recorded = std::count_if(calc.begin(), calc.end(), [](const auto& r) { return r.first[0] == 'J'; });
   EXPECT_EQ(row, recorded) << "a case for every recorded result of column J";
-  std::printf("%s: %d cases, %d checked by hand, %d differing by a rule of the workbook format\n", cases.c_str(),
-              count, byHand, differing);
+  std::printf("%s: %d cases, %d checked by hand, %d differing by a rule of the workbook format\n",
+              cases.c_str(), count, byHand, differing);
 }
 
 TEST_F(Functions, CasesAsTheReferenceProgramComputesThem) {
