@@ -454,7 +454,9 @@ std::string FormatFraction(double x, const std::vector<Token>& t, std::size_t sl
     den = std::max(1.0, std::strtod(fixed.c_str(), nullptr));
     num = std::round(part * den);
   } else {
-    const double most = std::pow(10.0, static_cast<double>(std::max<std::size_t>(1, denEnd - slash - 1))) - 1;
+    // Up to five digits of denominator are sought; more placeholders only pad.
+    const std::size_t places = std::clamp<std::size_t>(denEnd - slash - 1, 1, 5);
+    const double most = std::pow(10.0, static_cast<double>(places)) - 1;
     double best = 2;
     for (double d = 1; d <= most; ++d) {
       const double n = std::round(part * d), err = std::fabs(part - n / d);
@@ -469,7 +471,7 @@ std::string FormatFraction(double x, const std::vector<Token>& t, std::size_t sl
     if (!run.empty()) out += Fill(digits, run, fromLeft);
     run.clear();
   };
-  char buf[64];
+  char buf[400];  // the 309 digits of the largest whole part
   std::snprintf(buf, sizeof buf, "%.0f", whole);
   const std::string wholeDigits = whole > 0 || blankFraction ? buf : "";
   std::snprintf(buf, sizeof buf, "%.0f", num);

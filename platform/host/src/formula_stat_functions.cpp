@@ -127,6 +127,7 @@ Variant Evaluator::Subtotal(const Node& n) {
   Variant error;
   if (!NumberArg(n, 0, code, error)) return error;
   code = std::trunc(code);
+  if (!(code >= 1 && code <= 111)) return Err(CellError::Value);
   const bool visibleOnly = code > 100;
   const int fn = static_cast<int>(visibleOnly ? code - 100 : code);
   if (fn < 1 || fn > 11 || (code > 11 && code < 101)) return Err(CellError::Value);

@@ -159,7 +159,7 @@ Variant Evaluator::Fixed(const Node& n) {
   const Variant rounded = RoundAt(d, decimals, Rounding::Nearest);
   if (rounded.IsError()) return rounded;
   const int places = decimals > 0 ? static_cast<int>(decimals) : 0;
-  char buf[400];
+  char buf[512];  // 309 digits of the largest number, the point and 127 decimals
   std::snprintf(buf, sizeof buf, "%.*f", places, std::fabs(CDbl(rounded)));
   const std::string digits = buf;
   const auto& r = platform::runtime::Regional();
