@@ -83,16 +83,29 @@ Evaluator::Matrix Evaluator::ElementWise(const Node& n) {
   if (std::int64_t{out.rows} * out.cols > kMaxArrayCells) return Matrix{1, 1, {Err(CellError::Value)}};
   out.cells.reserve(static_cast<std::size_t>(out.rows) * static_cast<std::size_t>(out.cols));
   const std::size_t base = bound_.size();
+  // Whole columns are mostly blank cells: the result for blanks alone is computed once.
+  bool blanksKnown = false;
+  Variant blanks;
   for (std::int32_t i = 0; i < out.rows; ++i)
     for (std::int32_t j = 0; j < out.cols; ++j) {
-      bool outside = false;
+      bool outside = false, allBlank = true;
       for (std::size_t k = 0; k < args.size(); ++k) {
         const Matrix& m = args[k];
         // A position one argument lacks is #N/A, as in array arithmetic.
         if ((m.rows != 1 && i >= m.rows) || (m.cols != 1 && j >= m.cols)) outside = true;
-        if (n.args[k].kind != NK::Missing) bound_.emplace_back(&n.args[k], m.at(i, j));
+        if (n.args[k].kind != NK::Missing) {
+          bound_.emplace_back(&n.args[k], m.at(i, j));
+          allBlank = allBlank && bound_.back().second.IsEmpty();
+        }
       }
-      out.cells.push_back(outside ? Err(CellError::NA) : (this->*builtin->compute)(n));
+      if (outside) {
+        out.cells.push_back(Err(CellError::NA));
+      } else if (allBlank && blanksKnown) {
+        out.cells.push_back(blanks);
+      } else {
+        out.cells.push_back((this->*builtin->compute)(n));
+        if (allBlank) blanks = out.cells.back(), blanksKnown = true;
+      }
       bound_.resize(base);
     }
   return out;
