@@ -33,20 +33,17 @@ Variant Evaluator::DateValue(const Node& n) {
   const Variant x = Arg(n, 0);
   if (x.IsError()) return x;
   if (!x.IsString()) return Err(CellError::Value);
-  const auto d = TextNumber(x.AsString());
   // A time alone is no date; a number is no date text.
-  if (!d || platform::runtime::ParseNumber(x.AsString()) || x.AsString().find('%') != std::string::npos)
-    return Err(CellError::Value);
-  return std::floor(*d);
+  if (!DateText(x.AsString())) return Err(CellError::Value);
+  return std::floor(*TextNumber(x.AsString()));
 }
 
 Variant Evaluator::TimeValue(const Node& n) {
   const Variant x = Arg(n, 0);
   if (x.IsError()) return x;
   if (!x.IsString()) return Err(CellError::Value);
-  const auto d = platform::runtime::ParseDate(x.AsString());
-  if (!d) return Err(CellError::Value);
-  const double serial = DateToSerial(*d);
+  if (!TimeText(x.AsString())) return Err(CellError::Value);
+  const double serial = *TextNumber(x.AsString());
   return serial - std::floor(serial);
 }
 

@@ -42,6 +42,9 @@ class Evaluator {
   // settings: a number with thousands separators, a percentage, a currency amount, a date, a
   // time, or a date with a time (formula_text_numbers.cpp).
   static std::optional<double> TextNumber(std::string_view text);
+  // Texts that are a date (perhaps with a time), and a time (perhaps with a date), so read.
+  static bool DateText(std::string_view text);
+  static bool TimeText(std::string_view text);
 
  private:
   Variant Scalar(const Val& v);
