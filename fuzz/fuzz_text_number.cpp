@@ -83,7 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&x, data + 1, sizeof x);
     if (!std::isfinite(x)) return 0;
     const std::string written = rt::FormatDouble(x);
-    const double shown = *rt::ParseNumber(written);
+    // Fifteen digits of the largest numbers may round past the Double range: no number then.
+    const auto parsed = rt::ParseNumber(written);
+    if (!parsed) return 0;
+    const double shown = *parsed;
     double back = 0, percent = 0;
     FUZZ_CHECK(NumberOf(ws, "C1", "=VALUE(" + Quoted(written) + ")", back) && Same(back, shown),
                "a written number does not read back", "written", written);

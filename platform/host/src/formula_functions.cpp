@@ -541,9 +541,16 @@ Evaluator::Matrix Evaluator::ArrayOf(const Node& n) {
   }
   m.rows = v.rect.RowCount();
   m.cols = v.rect.ColumnCount();
-  m.cells.reserve(static_cast<std::size_t>(v.rect.CellCount()));
-  for (std::int32_t i = 0; i < m.rows; ++i)
-    for (std::int32_t j = 0; j < m.cols; ++j) m.cells.push_back(At(v, i, j));
+  // Blank, then the cells each column holds: a whole column is read without visiting its blanks.
+  m.cells.resize(static_cast<std::size_t>(v.rect.CellCount()));
+  Worksheet& ws = *v.sheet;
+  for (std::int32_t j = 0; j < m.cols; ++j) {
+    const std::int32_t c = v.rect.left + j;
+    const auto& col = std::as_const(ws.Store()).ColumnCells(c);
+    for (auto it = col.lower_bound(v.rect.top); it != col.end() && it->first <= v.rect.bottom; ++it)
+      m.cells[static_cast<std::size_t>(it->first - v.rect.top) * static_cast<std::size_t>(m.cols) +
+              static_cast<std::size_t>(j)] = CellResult(ws, it->first, c);
+  }
   return m;
 }
 
