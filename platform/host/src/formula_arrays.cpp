@@ -2,9 +2,11 @@
 // single values given a range gives an array of its results (LEN(B1:B3) the three lengths),
 // and an aggregate takes the array of an expression (SUM(C1:C3*2)).
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "formula_evaluator.h"
+#include "platform/automation/convert.h"
 
 namespace platform::host::detail {
 
@@ -50,17 +52,48 @@ bool Evaluator::ArrayExpression(const Node& a) {
 bool Evaluator::CollectArray(const Node& a, std::vector<double>& out, Variant& error, bool skipErrors) {
   // An expression's array counts as a range's cells do; a single value as one given directly.
   const Matrix m = ArrayOf(a);
-  for (const Variant& x : m.cells) {
-    double d = 0;
-    const Counted kind = CountAsNumber(x, m.cells.size() == 1, d);
-    if (kind == Counted::Number) out.push_back(d);
-    if (kind == Counted::Error || (kind == Counted::NotNumber && m.cells.size() == 1)) {
-      if (skipErrors) continue;
-      error = kind == Counted::Error ? x : Err(CellError::Value);
-      return false;
+  const bool single = m.rows == 1 && m.cols == 1;
+  for (std::int32_t i = 0; i < m.Held(); ++i)
+    for (std::int32_t j = 0; j < m.cols; ++j) {
+      const Variant& x = m.at(i, j);
+      double d = 0;
+      const Counted kind = CountAsNumber(x, single, d);
+      if (kind == Counted::Number) out.insert(out.end(), static_cast<std::size_t>(m.Weight(i)), d);
+      if (kind == Counted::Error || (kind == Counted::NotNumber && single)) {
+        if (skipErrors) continue;
+        error = kind == Counted::Error ? x : Err(CellError::Value);
+        return false;
+      }
     }
-  }
   return true;
+}
+
+std::int32_t Evaluator::SharedTail(const std::vector<const Matrix*>& ms, std::int32_t rows) {
+  std::int32_t from = 0;
+  for (const Matrix* m : ms) {
+    if (m->rows == 1) continue;
+    if (m->rows < rows) {  // the rows past its own are #N/A alike
+      from = std::max(from, m->rows);
+      continue;
+    }
+    if (m->tail < 0) return -1;
+    from = std::max(from, m->tail);
+  }
+  return from < rows - 1 ? from : -1;
+}
+
+bool Evaluator::SameScalar(const Variant& a, const Variant& b) {
+  if (a.Type() != b.Type()) return false;
+  switch (a.Type()) {
+    case VarType::Empty:
+      return true;
+    case VarType::Boolean:
+      return a.AsBoolean() == b.AsBoolean();
+    case VarType::Double:
+      return a.AsDouble() == b.AsDouble() && std::signbit(a.AsDouble()) == std::signbit(b.AsDouble());
+    default:
+      return false;
+  }
 }
 
 const Variant* Evaluator::Bound(const Node& n) const {
@@ -81,30 +114,40 @@ Evaluator::Matrix Evaluator::ElementWise(const Node& n) {
     out.cols = std::max(out.cols, args.back().cols);
   }
   if (std::int64_t{out.rows} * out.cols > kMaxArrayCells) return Matrix{1, 1, {Err(CellError::Value)}};
-  out.cells.reserve(static_cast<std::size_t>(out.rows) * static_cast<std::size_t>(out.cols));
+  std::vector<const Matrix*> held;
+  for (const Matrix& m : args) held.push_back(&m);
+  out.tail = SharedTail(held, out.rows);
+  const std::int32_t visit = out.tail >= 0 ? out.tail + 1 : out.rows;
+  out.cells.reserve(static_cast<std::size_t>(visit) * static_cast<std::size_t>(out.cols));
   const std::size_t base = bound_.size();
-  // Whole columns are mostly blank cells: the result for blanks alone is computed once.
-  bool blanksKnown = false;
-  Variant blanks;
-  for (std::int32_t i = 0; i < out.rows; ++i)
+  // Runs of equal arguments (the blank tail of a whole column) give the result once.
+  std::vector<Variant> last;
+  bool lastKnown = false;
+  for (std::int32_t i = 0; i < visit; ++i)
     for (std::int32_t j = 0; j < out.cols; ++j) {
-      bool outside = false, allBlank = true;
-      for (std::size_t k = 0; k < args.size(); ++k) {
-        const Matrix& m = args[k];
-        // A position one argument lacks is #N/A, as in array arithmetic.
-        if ((m.rows != 1 && i >= m.rows) || (m.cols != 1 && j >= m.cols)) outside = true;
-        if (n.args[k].kind != NK::Missing) {
-          bound_.emplace_back(&n.args[k], m.at(i, j));
-          allBlank = allBlank && bound_.back().second.IsEmpty();
-        }
-      }
+      // A position one argument lacks is #N/A, as in array arithmetic.
+      bool outside = false;
+      for (const Matrix& m : args)
+        outside = outside || (m.rows != 1 && i >= m.rows) || (m.cols != 1 && j >= m.cols);
       if (outside) {
         out.cells.push_back(Err(CellError::NA));
-      } else if (allBlank && blanksKnown) {
-        out.cells.push_back(blanks);
+        lastKnown = false;
+        continue;
+      }
+      bool same = lastKnown;
+      for (std::size_t k = 0; k < args.size(); ++k)
+        if (n.args[k].kind != NK::Missing) {
+          bound_.emplace_back(&n.args[k], args[k].at(i, j));
+          same = same && SameScalar(last[k], bound_.back().second);
+        }
+      if (same) {
+        out.cells.push_back(out.cells.back());
       } else {
         out.cells.push_back((this->*builtin->compute)(n));
-        if (allBlank) blanks = out.cells.back(), blanksKnown = true;
+        last.assign(args.size(), Variant());
+        for (std::size_t k = 0, b = base; k < args.size(); ++k)
+          if (n.args[k].kind != NK::Missing) last[k] = bound_[b++].second;
+        lastKnown = true;
       }
       bound_.resize(base);
     }

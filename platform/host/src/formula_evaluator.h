@@ -188,19 +188,31 @@ class Evaluator {
   [[gnu::noinline]] Variant Conditional(const Node& n, bool pairs, bool sum, bool average);
 
   // ---- Arrays: the arguments of SUMPRODUCT, computed cell by cell ((A1:A9="x")*B1:B9).
+  // The rows from `tail` on are all alike (the blank rows below a whole column's cells): the
+  // cells hold them once, as row `tail`.
   struct Matrix {
     std::int32_t rows = 1, cols = 1;
     std::vector<Variant> cells;
+    std::int32_t tail = -1;
     const Variant& at(std::int32_t i, std::int32_t j) const {
-      return cells[static_cast<std::size_t>((rows == 1 ? 0 : i) * cols + (cols == 1 ? 0 : j))];
+      const std::int32_t r = rows == 1 ? 0 : tail >= 0 && i > tail ? tail : i;
+      return cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) +
+                   static_cast<std::size_t>(cols == 1 ? 0 : j)];
     }
+    // The rows the cells hold, and how many rows of the array row i stands for.
+    std::int32_t Held() const { return rows == 1 ? 1 : tail >= 0 ? tail + 1 : rows; }
+    double Weight(std::int32_t i) const { return tail >= 0 && i == tail ? rows - tail : 1; }
   };
+  // The row from which the arrays (of `rows` rows, or of one) are all alike, or -1.
+  static std::int32_t SharedTail(const std::vector<const Matrix*>& ms, std::int32_t rows);
   static constexpr std::int64_t kMaxArrayCells = 1 << 22;
   [[gnu::noinline]] Matrix ArrayOf(const Node& n);
   // A function of single values called over arrays (LEN(B1:B3)): computed once for each
   // position, its arguments bound to their values there (formula_arrays.cpp).
   [[gnu::noinline]] Matrix ElementWise(const Node& n);
   static bool TakesSingleValues(const Node& n);
+  // Equal blanks, logical values or numbers: values a computation gives the same result for.
+  static bool SameScalar(const Variant& a, const Variant& b);
   // The value bound to `n` while an element-wise call is computed, or null.
   [[gnu::noinline]] const Variant* Bound(const Node& n) const;
   // An argument of an aggregate inside an array context (SUM(C1:C3*2) in SUMPRODUCT): its

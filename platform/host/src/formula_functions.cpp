@@ -512,14 +512,28 @@ Evaluator::Matrix Evaluator::ArrayOf(const Node& n) {
       Matrix out;
       out.rows = std::max(acc.rows, b.rows);
       out.cols = std::max(acc.cols, b.cols);
-      out.cells.reserve(static_cast<std::size_t>(out.rows) * static_cast<std::size_t>(out.cols));
-      for (std::int32_t i = 0; i < out.rows; ++i)
+      out.tail = SharedTail({&acc, &b}, out.rows);
+      const std::int32_t visit = out.tail >= 0 ? out.tail + 1 : out.rows;
+      out.cells.reserve(static_cast<std::size_t>(visit) * static_cast<std::size_t>(out.cols));
+      const Variant *lastA = nullptr, *lastB = nullptr;  // the operands of the last result
+      for (std::int32_t i = 0; i < visit; ++i)
         for (std::int32_t j = 0; j < out.cols; ++j) {
           // A position one operand lacks is #N/A, as in a spreadsheet's array arithmetic.
           const bool inA = (acc.rows == 1 || i < acc.rows) && (acc.cols == 1 || j < acc.cols);
           const bool inB = (b.rows == 1 || i < b.rows) && (b.cols == 1 || j < b.cols);
-          out.cells.push_back(inA && inB ? Binary(n.text[k - 1], acc.at(i, j), b.at(i, j))
-                                         : Err(CellError::NA));
+          if (!inA || !inB) {
+            out.cells.push_back(Err(CellError::NA));
+            lastA = lastB = nullptr;
+            continue;
+          }
+          const Variant &x = acc.at(i, j), &y = b.at(i, j);
+          // Runs of equal operands (the blank tail of a whole column) give the result once.
+          if (lastA && SameScalar(*lastA, x) && SameScalar(*lastB, y)) {
+            out.cells.push_back(out.cells.back());
+            continue;
+          }
+          out.cells.push_back(Binary(n.text[k - 1], x, y));
+          lastA = &x, lastB = &y;
         }
       acc = std::move(out);
     }
@@ -541,9 +555,17 @@ Evaluator::Matrix Evaluator::ArrayOf(const Node& n) {
   }
   m.rows = v.rect.RowCount();
   m.cols = v.rect.ColumnCount();
-  // Blank, then the cells each column holds: a whole column is read without visiting its blanks.
-  m.cells.resize(static_cast<std::size_t>(v.rect.CellCount()));
+  // Blank, then the cells each column holds: a whole column is read without visiting its blanks,
+  // and the blank rows below its last cell are held once.
   Worksheet& ws = *v.sheet;
+  std::int32_t below = 0;  // the rows down to the last cell held
+  for (std::int32_t c = v.rect.left; c <= v.rect.right; ++c) {
+    const auto& col = std::as_const(ws.Store()).ColumnCells(c);
+    auto it = col.upper_bound(v.rect.bottom);
+    if (it != col.begin() && (--it)->first >= v.rect.top) below = std::max(below, it->first - v.rect.top + 1);
+  }
+  if (m.rows > 1 && below < m.rows - 1) m.tail = below;
+  m.cells.resize(static_cast<std::size_t>(m.Held()) * static_cast<std::size_t>(m.cols));
   for (std::int32_t j = 0; j < m.cols; ++j) {
     const std::int32_t c = v.rect.left + j;
     const auto& col = std::as_const(ws.Store()).ColumnCells(c);
@@ -760,17 +782,22 @@ Variant Evaluator::SumProduct(const Node& n) {
     ms.push_back(ArrayOf(a));
     if (ms.back().rows != ms.front().rows || ms.back().cols != ms.front().cols) return Err(CellError::Value);
   }
+  std::vector<const Matrix*> held;
+  for (const Matrix& m : ms) held.push_back(&m);
+  const std::int32_t rows = ms.front().rows, cols = ms.front().cols, tail = SharedTail(held, rows);
   double total = 0;
-  for (std::size_t e = 0; e < ms.front().cells.size(); ++e) {
-    double product = 1;
-    for (const Matrix& m : ms) {
-      const Variant& x = m.cells[e];
-      if (x.IsError()) return x;
-      // Only numbers multiply: texts, logical values and blanks count as 0.
-      product *= IsNumberValue(x) ? CDbl(x) : 0.0;
+  for (std::int32_t i = 0; i < (tail >= 0 ? tail + 1 : rows); ++i)
+    for (std::int32_t j = 0; j < cols; ++j) {
+      double product = 1;
+      for (const Matrix& m : ms) {
+        const Variant& x = m.at(i, j);
+        if (x.IsError()) return x;
+        // Only numbers multiply: texts, logical values and blanks count as 0.
+        product *= IsNumberValue(x) ? CDbl(x) : 0.0;
+      }
+      // The alike rows at the foot count as many times as there are.
+      total += product * (i == tail ? rows - tail : 1);
     }
-    total += product;
-  }
   return Checked(total);
 }
 
