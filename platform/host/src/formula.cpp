@@ -441,6 +441,8 @@ class Parser {
       n.kind = NK::Call;
       const Builtin* builtin = prefix.empty() ? FindBuiltin(word) : nullptr;
       n.text = builtin ? Upper(word) : word;
+      // The prefix of a newer function stays as the format writes it.
+      if (builtin && word.size() > 6 && word[0] == '_') n.text = "_xlfn." + Upper(word.substr(6));
       n.prefix = std::move(prefix);
       Skip();
       if (Peek() != ')') {
