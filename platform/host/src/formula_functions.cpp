@@ -25,17 +25,23 @@ namespace platform::host::detail {
 
 using namespace platform::automation;
 
+// An array of constants counts as cells do: its numbers, not its texts or logical values. Kept
+// out of Collect, whose frame every level of nested calls pays.
+bool Evaluator::CollectConstants(const Node& a, std::vector<double>& out, Variant& error, bool skipErrors) {
+  for (const Node& e : a.args) {
+    if (e.kind == NK::Number) out.push_back(e.number);
+    if (e.kind == NK::Error && !skipErrors) {
+      error = Variant::ErrorValue(static_cast<std::int32_t>(e.number));
+      return false;
+    }
+  }
+  return true;
+}
+
 bool Evaluator::Collect(const Node& call, std::vector<double>& out, Variant& error, bool skipErrors) {
   for (const Node& a : call.args) {
     if (a.kind == NK::Array) {
-      // An array of constants counts as cells do: its numbers, not its texts or logical values.
-      for (const Node& e : a.args) {
-        if (e.kind == NK::Number) out.push_back(e.number);
-        if (e.kind == NK::Error && !skipErrors) {
-          error = Variant::ErrorValue(static_cast<std::int32_t>(e.number));
-          return false;
-        }
-      }
+      if (!CollectConstants(a, out, error, skipErrors)) return false;
       continue;
     }
     if (arrays_ && ArrayExpression(a)) {
