@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <string>
+#include <utility>
 
 namespace platform::net {
 
@@ -243,6 +245,8 @@ std::string ShownUrl(CURLU* url) {
   return out;
 }
 
+thread_local std::string current_subject;
+
 void TellReply(CURLU* url, int status, const std::string& error) {
   Observers& o = TheObservers();
   ReplyObserver observer;
@@ -250,10 +254,16 @@ void TellReply(CURLU* url, int status, const std::string& error) {
     const std::lock_guard<std::mutex> lock(o.mutex);
     observer = o.reply;
   }
-  if (observer) observer(ShownUrl(url), status, error);
+  if (observer) observer(ShownUrl(url), status, error, current_subject);
 }
 
 }  // namespace
+
+ScopedRequestSubject::ScopedRequestSubject(std::string subject) : outer_(std::move(current_subject)) {
+  current_subject = std::move(subject);
+}
+
+ScopedRequestSubject::~ScopedRequestSubject() { current_subject = std::move(outer_); }
 
 void SetReplyObserver(ReplyObserver observer) {
   Observers& o = TheObservers();
