@@ -4,7 +4,11 @@
 // Input: a byte of settings (the source kind, which, the start cell, one option asked for), then
 // the reply. Either the row's status is an error with its text, or the chain is laid out whole:
 // every field name of the quote stands in its title row and every option symbol of the calls and
-// the puts (every one, or the one asked for) stands on the sheet.
+// the puts (every one, or the one asked for) stands on the sheet, as the text it is. The symbols
+// of a CBOE table are read from the reply's own lines, not from what the source made of them:
+// a side holds an option when its description is more than spaces, and the symbol is what
+// stands between the first "(" and the first ")" after the description's 7th character. An item
+// whose first option row holds no value at all is passed over, as the writer does.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -151,6 +155,62 @@ std::set<std::string> SheetTexts(ph::Worksheet& sheet) {
   return texts;
 }
 
+// The option symbols of a CBOE quote table's data lines (from the fourth line on, up to the
+// first line of fewer than 14 fields; a side's description in field 0 or 7).
+std::vector<std::string> TableSymbols(std::string_view reply) {
+  const std::size_t last = reply.rfind("\r\n");
+  if (last != std::string_view::npos) reply = reply.substr(0, last);
+  std::vector<std::string_view> lines;
+  for (std::size_t from = 0;;) {
+    const std::size_t at = reply.find("\r\n", from);
+    lines.push_back(reply.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+    if (at == std::string_view::npos) break;
+    from = at + 2;
+  }
+  std::vector<std::string> symbols;
+  for (std::size_t i = 3; i < lines.size(); ++i) {
+    std::vector<std::string_view> fields;
+    if (!lines[i].empty())
+      for (std::size_t from = 0;;) {
+        const std::size_t at = lines[i].find(',', from);
+        fields.push_back(lines[i].substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        if (at == std::string_view::npos) break;
+        from = at + 1;
+      }
+    if (fields.size() < 14) break;
+    for (const std::size_t side : {0, 7}) {
+      const std::string_view description = fields[side];
+      if (description.find_first_not_of(' ') == std::string_view::npos) continue;
+      const std::string_view rest = description.size() > 7 ? description.substr(7) : std::string_view();
+      const std::size_t open = rest.find('('), close = rest.find(')');
+      if (open == std::string_view::npos || close == std::string_view::npos || close < open) continue;
+      const std::string symbol(rest.substr(open + 1, close - open - 1));
+      if (!rt::Trim(symbol).empty()) symbols.push_back(symbol);
+    }
+  }
+  return symbols;
+}
+
+// Whether the first option row of a whole chain holds no value at all, which the writer passes
+// over as an empty item: no array field has an element at index 0 (the first row's), or each
+// such element is Empty.
+bool FirstRowEmpty(cvdl::CDataFields& fields) {
+  for (std::int32_t i = 1; i <= fields.Count(); ++i) {
+    const Variant data = fields.Item(Variant(i))->Data();
+    if (!data.IsArray()) continue;
+    const pa::SafeArray& values = data.Array();
+    if (values.LBound(1) <= 0 && values.UBound(1) >= 0 && !values.Get(0).IsEmpty()) return false;
+  }
+  return true;
+}
+
+// The sheet's texts, one a line, for a report.
+std::string Joined(const std::set<std::string>& texts) {
+  std::string out;
+  for (const std::string& text : texts) out += text + "\n";
+  return out;
+}
+
 // A downloaded text as the sheet shows it.
 std::string Shown(const Variant& element) {
   const Variant written = options::ProgressBarWindow::OutMasValue(element);
@@ -171,10 +231,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool one_option = (settings & 0x40) != 0 && kind != options::kSourceKindPeriod;
 
   Ref<cvdl::CData> reply;
+  std::vector<std::string> table_symbols;
   if (cboe) {
     auto source = pa::MakeRef<cvdl::CDataSourceCBOE>();
+    const std::string text(in.Rest());
+    table_symbols = TableSymbols(text);
     try {
-      reply = source->ParseReply(std::string(in.Rest()));
+      reply = source->ParseReply(text);
     } catch (const pa::Error&) {
       pa::Err().Clear();
     }
@@ -184,12 +247,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reply = Built(in);
   }
 
-  // The symbols the sheet must show: each item's TICKER field, else its SYMBOL field.
+  // The symbols the sheet must show: those of the table's lines, or of a built result each
+  // item's TICKER field, else its SYMBOL field.
   std::vector<std::string> symbols;
   std::string asked;
+  if (cboe) {
+    for (const std::string& symbol : table_symbols) symbols.push_back(Shown(Variant(symbol)));
+    if (!table_symbols.empty()) asked = table_symbols.front();
+  }
   for (const char* side : {"CALLS", "PUTS"}) {
+    if (cboe) break;
     cvdl::CDataFields* fields = Fields(*reply, side);
     if (!fields) continue;
+    if (!one_option && FirstRowEmpty(*fields)) continue;
     const char* symbol = fields->Exists(Variant("TICKER")) ? "TICKER" : "SYMBOL";
     if (!fields->Exists(Variant(symbol))) continue;
     const Variant values = fields->Item(Variant(symbol))->Data();
@@ -242,7 +312,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(texts.count(title) == 1, "a quote field's name is missing from the sheet", "name", title);
     for (const std::string& symbol : symbols)
       if (ticker.empty() || rt::UCase(symbol) == rt::UCase(Shown(Variant(ticker))))
-        FUZZ_CHECK(texts.count(symbol) == 1, "an option of the chain is missing from the sheet", "symbol", symbol);
+        FUZZ_CHECK(texts.count(symbol) == 1, "an option of the chain is missing from the sheet", "symbol", symbol,
+                   "sheet", Joined(texts));
   }
   window.Owner(nullptr);
   book->Close(Variant(false));

@@ -220,9 +220,9 @@ void AgainstClient(fuzz::Input& input) {
   if (conversation) {
     const dde::HSZ item = dde::DdeCreateStringHandle(client_instance, "BID", dde::CP_WINANSI);
     const dde::HDDEDATA data = dde::DdeClientTransaction(nullptr, 0, conversation, item, dde::CF_TEXT,
-                                                         dde::XTYP_REQUEST, 200, nullptr);
+                                                         dde::XTYP_REQUEST, 50, nullptr);
     if (data) dde::DdeFreeDataHandle(data);
-    dde::DdeClientTransaction(nullptr, 0, conversation, item, dde::CF_TEXT, dde::XTYP_ADVSTART, 200, nullptr);
+    dde::DdeClientTransaction(nullptr, 0, conversation, item, dde::CF_TEXT, dde::XTYP_ADVSTART, 50, nullptr);
     platform::system::DoEvents();
     dde::WaitForDdeActivity(5);
     platform::system::DoEvents();

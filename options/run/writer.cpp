@@ -156,6 +156,16 @@ bool NamesAnOption(const Variant& array) {
   return false;
 }
 
+// The block as the sheet receives it: every text typed after an apostrophe, so that a reply's
+// text stands as the text it is and is never taken for a formula, a number, a date or a
+// logical value ("=1+1" stays "=1+1", "'A" stays "'A").
+Variant AsTypedTexts(const Variant& array) {
+  pa::SafeArray block = array.Array();
+  for (Variant& element : block.MutableElements())
+    if (element.IsString() && !element.AsString().empty()) element = Variant("'" + element.AsString());
+  return Variant(std::move(block));
+}
+
 }  // namespace
 
 ProgressBarWindow::LayoutSettings ProgressBarWindow::StoredLayout() {
@@ -326,7 +336,7 @@ void ProgressBarWindow::UpdateSheet(std::string& SpreadSheetName, std::string& D
         return;
       }
       Ref<ph::Range> block = sheet->Range(Variant(target));
-      block->SetValue(array);
+      block->SetValue(AsTypedTexts(array));
       const std::int32_t rows = block->Rows()->Count();
       const std::int32_t columns = block->Columns()->Count();
       Ref<ph::Range> first = block->Cells(1, 1);

@@ -220,8 +220,11 @@ Ref<CData> CDataSourceCBOE::ParseReply(const std::string& reply) {
     web::SplitFields(lines[i], ',', fields);
     if (fields.size() < kLineFields) break;  // a short line ends the table
     const auto k = static_cast<std::int32_t>(i - 3);
-    if (!fields[0].empty()) fill(calls, k, &fields[0]);
-    if (!fields[7].empty()) fill(puts, k, &fields[7]);
+    // A side holds an option only when its description holds anything but spaces: a blank
+    // one is no option, as an empty one, not an expiry that cannot be read.
+    auto holds = [](std::string_view description) { return description.find_first_not_of(' ') != description.npos; };
+    if (holds(fields[0])) fill(calls, k, &fields[0]);
+    if (holds(fields[7])) fill(puts, k, &fields[7]);
   }
   auto item = [&](const char* key, Side& side) {
     auto columns = MakeRef<CDataFields>();

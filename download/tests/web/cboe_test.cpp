@@ -316,6 +316,22 @@ TEST_F(CboeTest, ADescriptionGivesExpiryStrikeAndSymbol) {
   EXPECT_TRUE(Reports().empty());
 }
 
+// A side whose description is blank holds no option, as an empty one: its entries keep the
+// defaults, and no expiry is read from the spaces (which would report a conversion error).
+TEST_F(CboeTest, ABlankSideIsNoOption) {
+  const Ref<CData> data = source_->ParseReply(Table("   ,1,2,3,4,5,6," + kPut + "\r\n" + kCall + ", ,1,2,3,4,5,6\r\n"));
+  ASSERT_TRUE(data);
+  auto* calls = dynamic_cast<CDataFields*>(data->Values()->Item(Variant("CALLS"))->Value().AsObject());
+  auto* puts = dynamic_cast<CDataFields*>(data->Values()->Item(Variant("PUTS"))->Value().AsObject());
+  ASSERT_TRUE(calls && puts);
+  EXPECT_EQ(Texts(calls, "TICKER"), (Strings{"", "ABC AL-E"}));
+  EXPECT_EQ(Doubles(calls, "EXPIRATION"), (Numbers{0, rt::DateSerial(2008, 1, 18)}));
+  EXPECT_EQ(Doubles(calls, "LAST"), (Numbers{0, 1.25}));
+  EXPECT_EQ(Texts(puts, "TICKER"), (Strings{"ABC NM-E", ""}));
+  EXPECT_EQ(Doubles(puts, "OPENINT"), (Numbers{1500, 0}));
+  EXPECT_TRUE(Reports().empty());
+}
+
 // Conversions that fail go to the error handler; on abort the parse goes on with the
 // conversion's empty value.
 TEST_F(CboeTest, FailingConversionsAreReportedAndTheParseGoesOn) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/host/application.h"
+#include "platform/host/workbook_files.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/regional.h"
 #include "platform/system/settings.h"
@@ -115,6 +116,49 @@ TEST_F(WriterTest, ASymbolColumnAndEmptyChains) {
   EXPECT_TRUE(ProgressBarWindow::masEmpty(titles));
   EXPECT_TRUE(ProgressBarWindow::masEmpty(w.masDFS(1, *MakeFields({{"STATUS", Variant("x")}}), 1, "")));
   EXPECT_TRUE(ProgressBarWindow::masEmpty(Variant("no array")));
+}
+
+// A reply's texts are data: a symbol that reads as a formula, or that begins with an apostrophe,
+// stands on the sheet as the text the reply gave, and is saved and read back as that text.
+TEST_F(WriterTest, ASymbolIsWrittenAsTextWhatEverItReadsLike) {
+  MakeProject();
+  const std::string lines =
+      "IBM (INTL BUSINESS MACHINES),107.11,+0.86\r\n"
+      "Jan 31 2008 @ 16:00 ET,Bid,107.05,Ask,107.15,Size,3x5,Vol,9120400\r\n"
+      "Calls,Last Sale,Net,Bid,Ask,Vol,Open Int,Puts,Last Sale,Net,Bid,Ask,Vol,Open Int\r\n"
+      "08 Feb 100.00 (=1+1),7.40,0.90,7.30,7.50,220,8431,"
+      "08 Feb 100.00 ('Strikivo Settings'!A1&A2),0.35,-0.20,0.30,0.40,1805,21044\r\n";
+  const Variant cboe = CboeDataOf(lines);
+  ASSERT_TRUE(cboe.IsObject() && !cboe.IsNothing());
+  Write(cboe, "Cboe", "A1");
+  // An INO chain names its calls by SYMBOL.
+  Ref<pa::Object> ino = MakeFields({{"SYMBOL", Column({Variant("=2*3"), Variant("TRUE")})},
+                                    {"LAST", Column({Variant(2.5), Variant(1.0)})}});
+  Write(Variant(MakeData({{"CALLS", ino}})), "Ino", "A1", kSourceKindExchange);
+  // The cells as the reply wrote them (by hand: the calls block starts in A3 under the two
+  // quote rows, its symbols in A4; the puts block follows the nine call columns, from J3).
+  const struct {
+    const char* sheet;
+    const char* cell;
+    const char* text;
+  } cells[] = {{"Cboe", "A4", "=1+1"}, {"Cboe", "J4", "'Strikivo Settings'!A1&A2"},
+               {"Ino", "A2", "=2*3"},  {"Ino", "A3", "TRUE"}};
+  auto check = [&](ph::Workbook& book, const char* round) {
+    SCOPED_TRACE(round);
+    for (const auto& c : cells) {
+      SCOPED_TRACE(std::string(c.sheet) + "!" + c.cell);
+      Ref<ph::Range> cell = book.FindSheet(c.sheet)->Range(Variant(c.cell));
+      EXPECT_FALSE(pa::CBool(cell->HasFormula()));
+      ASSERT_TRUE(cell->Value().IsString());
+      EXPECT_EQ(cell->Value().AsString(), c.text);
+    }
+  };
+  check(*book_, "laid out");
+  EXPECT_EQ(State().StatusMessage.rfind("Error", 0), std::string::npos) << State().StatusMessage;
+  const std::string path = std::string(std::getenv("MARKETBOOK_HOME")) + "/chain.xlsx";
+  ph::WriteWorkbookFile(*book_, path);
+  Ref<ph::Workbook> back = ph::ReadWorkbookFile(*app_, path);
+  check(*back, "saved and read back");
 }
 
 TEST_F(WriterTest, NumberTextsBecomeNumbersInEveryLocale) {

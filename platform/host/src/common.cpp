@@ -112,7 +112,10 @@ Entry ParseEntry(const std::string& text, bool textFormat) {
     return e;
   }
   if (text.front() == '\'') {
-    if (text.size() > 1) e.value = text.substr(1);
+    if (text.size() > 1) {
+      e.value = text.substr(1);
+      e.quotePrefix = true;
+    }
     return e;
   }
   if (text.front() == '=' && text.size() > 1) {

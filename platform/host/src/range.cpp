@@ -130,6 +130,12 @@ void WriteCell(Worksheet& ws, std::int32_t row, std::int32_t col, const Variant&
     cell.formula = std::move(parsed);
     if (!e.numberFormat.empty() && KindOfStyle(cell.style) == FormatKind::General)
       SetCellNumberFormat(cell, e.numberFormat);
+    // A text typed after an apostrophe marks its cell; any other typed entry takes the mark off.
+    if (e.quotePrefix != FormatOf(cell.style).quotePrefix) {
+      CellFormat f = FormatOf(cell.style);
+      f.quotePrefix = e.quotePrefix;
+      cell.style = InternFormat(f);
+    }
     ws.NoteUsed(row, col);
     return;
   }

@@ -86,6 +86,7 @@ struct Extras {
     std::int32_t rotation = 0;  // textRotation
     bool unlocked = false;      // <protection locked="0">
     bool hidden = false;        // <protection hidden="1">
+    bool quotePrefix = false;   // <xf quotePrefix="1">
   };
   std::optional<long> activeTab;  // the workbook view's active sheet, by position
   std::vector<Alignment> alignments;     // by cell format (xf) index

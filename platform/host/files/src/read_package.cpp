@@ -397,6 +397,8 @@ Extras ReadExtras(const std::string& bytes) {
   if (Load(styles, pkg.Read("xl/styles.xml")))
     for (const auto& xf : Children(Child(styles.DocumentElement(), "cellXfs"), "xf")) {
       Extras::Alignment a;
+      const std::string quoted = Attr(xf, "quotePrefix");
+      a.quotePrefix = quoted == "1" || quoted == "true";
       if (const auto al = Child(xf, "alignment")) {
         const std::string wrap = Attr(al, "wrapText");
         a.wrap = wrap == "1" || wrap == "true";

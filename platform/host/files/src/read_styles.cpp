@@ -224,6 +224,7 @@ StyleId Styles::Style(std::size_t xf) {
     f.textRotation = a.rotation;
     f.locked = !a.unlocked;
     f.formulaHidden = a.hidden;
+    f.quotePrefix = a.quotePrefix;
     if (a.horizontal == "fill")
       f.horizontalAlignment = 5;
     else if (a.horizontal == "centerContinuous")

@@ -335,6 +335,8 @@ class Writer {
   std::int64_t WithoutResult() const { return withoutResult_; }
   // The written parts holding a text with a carriage return.
   const std::set<std::string>& CarriageReturnParts() const { return returns_; }
+  // The cell formats (by their place in the styles part) of texts typed after an apostrophe.
+  const std::set<std::int32_t>& QuotedFormats() const { return quoted_; }
 
   // The workbook part needs completing (very hidden sheets, hidden names, the date system).
   bool NeedsWorkbookPatch() const {
@@ -432,6 +434,13 @@ class Writer {
       format_set_bottom(x, BorderType(b)), format_set_bottom_color(x, Color(b.color));
     if (r.lineStyle != xl::None)
       format_set_right(x, BorderType(r)), format_set_right_color(x, Color(r.color));
+    if (f.quotePrefix) {
+      // The library has no call for the apostrophe's mark: the styles part gets it afterwards.
+      // Set only to keep this format apart from its twin without the mark, the flag of the
+      // justified last line is written with a distributed alignment alone, and taken out again.
+      x->just_distrib = 1;
+      quoted_.insert(lxw_format_get_xf_index(x));
+    }
     return formats_[id] = x;
   }
 
@@ -863,6 +872,7 @@ class Writer {
   std::size_t sheet_ = 0;
   std::map<std::size_t, std::vector<TypedResult>> typed_;
   std::set<std::string> returns_;
+  std::set<std::int32_t> quoted_;
   std::int64_t withoutResult_ = 0;
   std::map<std::size_t, std::string> panes_;
   std::vector<std::pair<std::string, std::string>> numberProperties_;
@@ -932,6 +942,36 @@ std::string PatchResults(const std::string& part, std::vector<Writer::TypedResul
     out += cell.value;
     pos = part.find("</v>", value);
     if (pos == std::string::npos || pos > close) pos = value + 3;
+  }
+  out.append(part, pos, std::string::npos);
+  return out;
+}
+
+// The styles part with the apostrophe's mark on the cell formats `quoted` (by their place among
+// the cell formats), which also lose the flag that kept them apart.
+std::string PatchQuotePrefixes(const std::string& part, const std::set<std::int32_t>& quoted) {
+  const std::size_t list = part.find("<cellXfs");
+  const std::size_t list_end = part.find("</cellXfs>", list);
+  if (list == std::string::npos || list_end == std::string::npos) return part;
+  std::string out;
+  out.reserve(part.size() + quoted.size() * 16);
+  std::size_t pos = 0;
+  std::int32_t index = 0;
+  for (std::size_t at = part.find("<xf ", list); at != std::string::npos && at < list_end;
+       at = part.find("<xf ", at + 4), ++index) {
+    if (!quoted.count(index)) continue;
+    // The element runs to its empty tag's end or to its end tag.
+    const std::size_t tag_end = part.find('>', at);
+    const bool empty = tag_end != std::string::npos && part[tag_end - 1] == '/';
+    const std::size_t end = empty ? tag_end : part.find("</xf>", at);
+    if (end == std::string::npos || end > list_end) break;
+    out.append(part, pos, at + 3 - pos);
+    out += " quotePrefix=\"1\"";
+    std::string element = part.substr(at + 3, end - (at + 3));
+    static constexpr std::string_view kLastLine = " justifyLastLine=\"1\"";
+    if (const std::size_t flag = element.find(kLastLine); flag != std::string::npos) element.erase(flag, kLastLine.size());
+    out += element;
+    pos = end;
   }
   out.append(part, pos, std::string::npos);
   return out;
@@ -1112,6 +1152,7 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
     std::map<std::size_t, std::string> panes;
     std::vector<std::pair<std::string, std::string>> numberProperties;
     std::set<std::string> returns;
+    std::set<std::int32_t> quoted;
     std::vector<files::WrittenChart> charts;
     try {
       Writer writer(wb, book);
@@ -1122,6 +1163,7 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
       numberProperties = writer.NumberProperties();
       g_withoutResult = writer.WithoutResult();
       returns = writer.CarriageReturnParts();
+      quoted = writer.QuotedFormats();
       charts = writer.Charts();
     } catch (...) {
       // Closing writes the package; it goes with the staging file.
@@ -1135,8 +1177,8 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
     const bool stock = files::WritesStockChart(wb);
     const bool secondary = files::HasSecondarySeries(charts);
     // A package the library wrote whole is the file as it stands.
-    if (!patch && typed.empty() && panes.empty() && numberProperties.empty() && returns.empty() && !carried &&
-        !stock && !secondary) {
+    if (!patch && typed.empty() && panes.empty() && numberProperties.empty() && returns.empty() && quoted.empty() &&
+        !carried && !stock && !secondary) {
       files::CopyPackageBytes(staging.fd, out.fd);
     } else {
       std::string bytes;
@@ -1174,6 +1216,11 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
         auto it = replace.find(name);
         const auto part = it != replace.end() ? std::optional<std::string>(it->second) : reader.Read(name);
         if (part) replace[name] = CarriageReturnsAsReferences(*part, name != "xl/sharedStrings.xml");
+      }
+      if (!quoted.empty()) {
+        const auto part = reader.Read("xl/styles.xml");
+        if (!part) Refuse("the written package has no styles part");
+        replace["xl/styles.xml"] = PatchQuotePrefixes(*part, quoted);
       }
       if (stock) files::WriteStockChartGroups(reader, replace);
       if (secondary) files::WriteSecondaryAxes(reader, charts, replace);

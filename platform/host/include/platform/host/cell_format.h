@@ -48,6 +48,8 @@ struct CellFormat {
   std::int32_t textRotation = 0;
   bool locked = true;
   bool formulaHidden = false;
+  // The text was typed after an apostrophe: it stands as text, whatever it reads like.
+  bool quotePrefix = false;
   auto operator<=>(const CellFormat&) const = default;
 };
 

@@ -55,11 +55,13 @@ std::string StringOr(const Variant& v, const std::string& fallback);
 
 // A text typed into a cell: what the cell then stores. `numberFormat` receives a format the
 // entry implies (dates, times, percentages) and stays empty otherwise; `formula` receives a
-// formula text.
+// formula text; `quotePrefix` tells a text typed after an apostrophe, which the cell keeps
+// as text without the apostrophe.
 struct Entry {
   Variant value;
   std::string formula;
   std::string numberFormat;
+  bool quotePrefix = false;
 };
 Entry ParseEntry(const std::string& text, bool textFormat);
 
