@@ -117,6 +117,11 @@ TEST_F(Hostile, EverySpellingOfAWholeGridArrayFormulaIsRefused) {
       "<f t=\"array\" ref=\"A1&#58;IV65536\">1+1</f>", "<f t=\"&#97;rray\" ref=\"A1:IV65536\">1+1</f>",
       "<f t=\"array\" ref=\" A1:IV65536\">1+1</f>",   "<f t='array' ref='A1:IV65536'>1+1</f>",
       "<x:f xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" t=\"array\" ref=\"A1:IV65536\">1+1</x:f>",
+      // The attributes themselves prefixed, bound to the cell's namespace.
+      "<f xmlns:q=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" q:t=\"array\" ref=\"A1:IV65536\">1+1</f>",
+      "<f xmlns:q=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" t=\"array\" q:ref=\"A1:IV65536\">1+1</f>",
+      // A small block named first and the whole grid after it.
+      "<f xmlns:q=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" t=\"array\" ref=\"A1\" q:ref=\"A1:IV65536\">1+1</f>",
   };
   for (const char* f : spellings) {
     SCOPED_TRACE(f);
@@ -128,6 +133,35 @@ TEST_F(Hostile, EverySpellingOfAWholeGridArrayFormulaIsRefused) {
     EXPECT_NE(e.description.find("array formulas span more than 262144 cells"), std::string::npos)
         << e.description;
   }
+}
+
+// A package of more than 65,535 entries (its count in the directory's end record saturated)
+// goes through every check of a small one: the whole-grid array formula and a damaged part are
+// refused as without the padding, and such a package that holds a real workbook opens.
+TEST_F(Hostile, APackageOfMoreThan65535EntriesIsCheckedInFull) {
+  std::map<std::string, std::string> padding;
+  for (int i = 0; i < 65536; ++i) padding["pad/" + std::to_string(i)] = "";
+  auto padded = [&](const std::map<std::string, std::string>& parts) {
+    std::map<std::string, std::string> all = padding;
+    all.insert(parts.begin(), parts.end());
+    return With(all);
+  };
+  std::string array = sheet;
+  const auto at = array.find("<c r=\"A1\"");
+  array.replace(at, array.find("</c>", at) + 4 - at, "<c r=\"A1\"><f t=\"array\" ref=\"A1:IV65536\">1+1</f><v>2</v></c>");
+  Raised e = Open(padded({{"xl/worksheets/sheet1.xml", array}}), "padded-array.xlsx");
+  EXPECT_EQ(e.number, 1004);
+  EXPECT_NE(e.description.find("array formulas span more than 262144 cells"), std::string::npos) << e.description;
+
+  // A part that is no XML is found among the padding too.
+  e = Open(padded({{"xl/worksheets/sheet1.xml", "<worksheet><sheetData>"}}), "padded-damaged.xlsx");
+  EXPECT_NE(e.description.find("its part xl/worksheets/sheet1.xml is no well-formed XML"), std::string::npos)
+      << e.description;
+
+  WriteAll(At("padded.xlsx"), padded({}));
+  Ref<Workbook> wb = app->Workbooks()->Open(At("padded.xlsx"));
+  EXPECT_EQ(platform::automation::CDbl(wb->ActiveSheet()->Range(Variant("A1"))->Value()), 1);
+  EXPECT_EQ(wb->ActiveSheet()->Range(Variant("A2"))->Value().AsString(), "two");
 }
 
 // The array formulas of a workbook share one budget of cells, counted before any is read: one
