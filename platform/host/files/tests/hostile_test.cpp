@@ -365,5 +365,41 @@ TEST_F(Hostile, ATextLongerThanACellHoldsIsCutAtOpenAndSaves) {
   }
 }
 
+// Opens grow with the parts, names and properties a workbook holds, not with their square: a
+// workbook of 1,000 sheets, 20,000 defined names and 20,000 custom
+// properties opens with all of them, the names in the host's order (by hand: "nm_00000" first,
+// "NM_19999" last, case not counted).
+TEST_F(Hostile, ManySheetsNamesAndPropertiesOpenWhole) {
+  Ref<Workbook> big = app->Workbooks()->Add();
+  while (big->Worksheets()->Count() < 1000) big->Worksheets()->Add();
+  big->Worksheets()->Item(Variant(1000))->Range(Variant("A1"))->SetValue(Variant(1000.0));
+  char text[24];
+  for (int i = 0; i < 20000; ++i) {
+    std::snprintf(text, sizeof text, i % 2 ? "NM_%05d" : "nm_%05d", i);
+    big->Names()->Add(Variant(std::string(text)), Variant("=1"));
+  }
+  for (int i = 0; i < 20000; ++i)
+    big->CustomDocumentProperties()->Add(Variant("p" + std::to_string(i)), Variant(false),
+                                         Variant(xl::PropertyTypeNumber), Variant(static_cast<double>(i)));
+  big->SaveAs(At("many.xlsx"));
+  big->Close(false);
+
+  Ref<Workbook> wb = app->Workbooks()->Open(At("many.xlsx"));
+  EXPECT_EQ(wb->Worksheets()->Count(), 1000);
+  EXPECT_EQ(platform::automation::CDbl(wb->Worksheets()->Item(Variant(1000))->Range(Variant("A1"))->Value()), 1000);
+  ASSERT_EQ(wb->Names()->Count(), 20000);
+  EXPECT_EQ(wb->Names()->Item(Variant(1))->BareName(), "nm_00000");
+  EXPECT_EQ(wb->Names()->Item(Variant(20000))->BareName(), "NM_19999");
+  EXPECT_EQ(wb->Names()->Item(Variant("nm_12345"))->BareName(), "NM_12345");
+  ASSERT_EQ(wb->CustomDocumentProperties()->Count(), 20000);
+  EXPECT_EQ(platform::automation::CDbl(wb->CustomDocumentProperties()->Item(Variant("P19999"))->Value()), 19999);
+  // A name already there is still refused.
+  EXPECT_NE(ErrorOf([&] {
+              wb->CustomDocumentProperties()->Add(Variant("P5"), Variant(false), Variant(xl::PropertyTypeNumber),
+                                                  Variant(1.0));
+            }).number,
+            0);
+}
+
 }  // namespace
 }  // namespace platform::host
