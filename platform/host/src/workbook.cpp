@@ -172,6 +172,24 @@ void CheckSheetNameRules(std::string_view name) {
     Fail(
         "You typed an invalid name for a sheet: it must have 1 to 31 characters, none of : \\ / ? * [ ], "
         "and not begin or end with an apostrophe.");
+  // A package holds a sheet's name as it is, and XML holds no control character, U+FFFE or
+  // U+FFFF, nor bytes that are no UTF-8.
+  for (std::size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    std::uint32_t code = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+    for (std::size_t k = 1; n && k < n; ++k) {
+      if (i + k >= name.size() || (static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) {
+        n = 0;
+        break;
+      }
+      code = code << 6 | (static_cast<unsigned char>(name[i + k]) & 0x3F);
+    }
+    if (n == 0 || code < 0x20 || (n == 3 && code < 0x800) || (code >= 0xD800 && code < 0xE000) || code == 0xFFFE ||
+        code == 0xFFFF || (n == 4 && (code < 0x10000 || code > 0x10FFFF)))
+      Fail("You typed an invalid name for a sheet: it must hold no control characters and only characters of text.");
+    i += n;
+  }
 }
 
 void Workbook::CheckSheetName(std::string_view name, const host::Worksheet* self) const {

@@ -86,7 +86,7 @@ class NamedExpressions : public iface::import_named_expression {
   void set_base_position(const ss::src_address_t&) override {}
   void set_named_expression(std::string_view name, std::string_view expression) override {
     name_ = std::string(name);
-    expression_ = std::string(expression);
+    expression_ = DecodeEscapes(expression);
   }
   void set_named_range(std::string_view name, std::string_view range) override {
     set_named_expression(name, range);
@@ -164,7 +164,8 @@ class FormulaImport : public iface::import_formula {
     row_ = row;
     col_ = col;
   }
-  void set_formula(ss::formula_grammar_t, std::string_view formula) override { text_ = std::string(formula); }
+  // A formula's text holds the package's escapes (_xHHHH_) as a cell's text does.
+  void set_formula(ss::formula_grammar_t, std::string_view formula) override { text_ = DecodeEscapes(formula); }
   void set_shared_formula_index(std::size_t index) override { shared_ = index; }
   void set_result_string(std::string_view value) override { result_ = DecodeEscapes(value); }
   void set_result_value(double value) override;
@@ -187,7 +188,8 @@ class ArrayImport : public iface::import_array_formula {
  public:
   explicit ArrayImport(SheetImport& sheet) : sheet_(sheet) {}
   void set_range(const ss::range_t& range) override { range_ = range; }
-  void set_formula(ss::formula_grammar_t, std::string_view formula) override { text_ = std::string(formula); }
+  // A formula's text holds the package's escapes (_xHHHH_) as a cell's text does.
+  void set_formula(ss::formula_grammar_t, std::string_view formula) override { text_ = DecodeEscapes(formula); }
   void set_result_string(ss::row_t row, ss::col_t col, std::string_view value) override {
     Result(row, col) = DecodeEscapes(value);
   }
