@@ -27,6 +27,7 @@
 #include "files_internal.h"
 #include "lock.h"
 #include "package.h"
+#include "write_texts.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/host/application.h"
@@ -270,6 +271,15 @@ class Writer {
   const std::vector<files::WrittenChart>& Charts() const { return charts_; }
   // The written parts holding a text with a carriage return.
   const std::set<std::string>& CarriageReturnParts() const { return returns_; }
+  // The parts whose formula texts need the package's escapes, and the custom properties'
+  // texts the library did not take.
+  std::set<std::string> EscapedParts() const {
+    std::set<std::string> parts;
+    for (const std::size_t sheet : escaped_) parts.insert("xl/worksheets/sheet" + std::to_string(sheet + 1) + ".xml");
+    if (namesEscaped_) parts.insert("xl/workbook.xml");
+    return parts;
+  }
+  const std::map<std::string, std::string>& LongProperties() const { return longProperties_; }
 
   // The workbook part needs completing (very hidden sheets, hidden names, the date system).
   bool NeedsWorkbookPatch() const {
@@ -371,6 +381,7 @@ class Writer {
         // the formula goes without one, as a file written without results holds it.
         std::string f = text;
         if (!f.empty() && f.front() == '=') f.erase(0, 1);
+        NoteEscapes(f);
         Check(worksheet_write_formula_str(s, r, c, f.c_str(), fmt, ""), "the formula of ", at);
         typed_[sheet_].push_back({r, c, false, "", false, true});
         return;
@@ -420,10 +431,15 @@ class Writer {
     }
   }
 
+  void NoteEscapes(const std::string& formula) {
+    if (files::NeedsXmlEscapes(formula)) escaped_.insert(sheet_);
+  }
+
   void WriteFormula(lxw_worksheet* s, lxw_row_t r, lxw_col_t c, const std::string& text,
                     const Variant& result, lxw_format* fmt, const CellPlace& at) {
     std::string f = text;
     if (!f.empty() && f.front() == '=') f.erase(0, 1);
+    NoteEscapes(f);
     lxw_error e;
     if (result.IsString()) {
       e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, EncodeEscapes(result.AsString()).c_str());
@@ -455,6 +471,7 @@ class Writer {
           head && head->value.Type() == VarType::Double ? SheetNumber(head->style, CDbl(head->value)) : 0;
       const double result = std::isfinite(number) ? number : 0;
       const std::string formula = "{=" + a.formula + "}";
+      NoteEscapes(formula);
       Check(worksheet_write_array_formula_num(
                 s, static_cast<lxw_row_t>(a.area.top - 1), static_cast<lxw_col_t>(a.area.left - 1),
                 static_cast<lxw_row_t>(a.area.bottom - 1), static_cast<lxw_col_t>(a.area.right - 1),
@@ -683,6 +700,7 @@ class Writer {
             refers = "=" + kept.text;
             break;
           }
+      if (files::NeedsXmlEscapes(refers)) namesEscaped_ = true;
       Check(workbook_define_name(out_, name.c_str(), refers.c_str()), "the name " + name);
     }
   }
@@ -720,9 +738,14 @@ class Writer {
           break;
         }
         default: {
-          const std::string text = CStr(v);
+          std::string text = CStr(v);
           // The library refuses an empty text; a single space would change it, so the
-          // property is written as text with what it holds.
+          // property is written as text with what it holds. A text longer than the library
+          // takes is written whole past it, over a stand-in.
+          if (text.size() > files::kLibraryPropertyText) {
+            longProperties_[name] = text;
+            text = "-";
+          }
           e = workbook_set_custom_property_string(out_, name.c_str(), text.c_str());
           break;
         }
@@ -738,6 +761,9 @@ class Writer {
   std::size_t sheet_ = 0;
   std::map<std::size_t, std::vector<TypedResult>> typed_;
   std::set<std::string> returns_;
+  std::set<std::size_t> escaped_;
+  bool namesEscaped_ = false;
+  std::map<std::string, std::string> longProperties_;
   std::vector<files::WrittenChart> charts_;
   lxw_doc_properties properties_{};
 };
@@ -925,6 +951,8 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
     std::map<std::size_t, std::vector<Writer::TypedResult>> typed;
     std::set<std::string> returns;
     std::vector<files::WrittenChart> charts;
+    std::set<std::string> escaped;
+    std::map<std::string, std::string> longProperties;
     try {
       Writer writer(wb, book);
       writer.Run();
@@ -932,6 +960,8 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
       typed = writer.TypedResults();
       returns = writer.CarriageReturnParts();
       charts = writer.Charts();
+      escaped = writer.EscapedParts();
+      longProperties = writer.LongProperties();
     } catch (...) {
       // Closing writes the package; it goes with the staging file.
       workbook_close(book);
@@ -944,7 +974,8 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
     const bool stock = files::WritesStockChart(wb);
     const bool secondary = files::HasSecondarySeries(charts);
     // A package the library wrote whole is the file as it stands.
-    if (!patch && typed.empty() && returns.empty() && !carried && !stock && !secondary) {
+    if (!patch && typed.empty() && returns.empty() && !carried && !stock && !secondary && escaped.empty() &&
+        longProperties.empty()) {
       files::CopyPackageBytes(staging.fd, out.fd);
     } else {
       std::string bytes;
@@ -973,6 +1004,7 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
         const auto part = it != replace.end() ? std::optional<std::string>(it->second) : reader.Read(name);
         if (part) replace[name] = CarriageReturnsAsReferences(*part, name != "xl/sharedStrings.xml");
       }
+      files::SetTextsRight(reader, escaped, longProperties, replace);
       if (stock) files::WriteStockChartGroups(reader, replace);
       if (secondary) files::WriteSecondaryAxes(reader, charts, replace);
       if (carried) files::CarryInto(reader, wb, files::KeepsMacros(base), replace);
