@@ -1018,6 +1018,9 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
 
   if (::fsync(out.fd) != 0) fail(std::strerror(errno));
   const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+  // The file keeps its group as well (a shared folder's); set before the mode, which a change
+  // of group may narrow. Where this user may not give that group, the file takes the new one's.
+  if (exists) (void)::fchown(out.fd, static_cast<uid_t>(-1), old.st_gid);
   (void)::fchmod(out.fd, mode);  // file systems without modes keep theirs
   const FileState made = StateOfDescriptor(out.fd);
   if (changed()) fail(kChanged);
