@@ -221,6 +221,7 @@ namespace {
 struct Observers {
   std::mutex mutex;
   ReplyObserver reply;
+  RedirectObserver redirect;
 };
 Observers& TheObservers() {
   static Observers observers;
@@ -243,6 +244,25 @@ std::string ShownUrl(CURLU* url) {
   return out;
 }
 
+void TellRedirect(const std::string& from, const std::string& to) {
+  Observers& o = TheObservers();
+  RedirectObserver observer;
+  {
+    const std::lock_guard<std::mutex> lock(o.mutex);
+    observer = o.redirect;
+  }
+  if (observer) observer(from, to);
+}
+
+// A URL's text as ShownUrl gives it.
+std::string ShownText(const std::string& text) {
+  CURLU* u = curl_url();
+  if (!u) return {};
+  std::string out = curl_url_set(u, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK ? ShownUrl(u) : text;
+  curl_url_cleanup(u);
+  return out;
+}
+
 void TellReply(CURLU* url, int status, const std::string& error) {
   Observers& o = TheObservers();
   ReplyObserver observer;
@@ -254,6 +274,44 @@ void TellReply(CURLU* url, int status, const std::string& error) {
 }
 
 }  // namespace
+
+void SetRedirectObserver(RedirectObserver observer) {
+  Observers& o = TheObservers();
+  const std::lock_guard<std::mutex> lock(o.mutex);
+  o.redirect = std::move(observer);
+}
+
+std::string RedirectRefusal(const std::string& from, const std::string& location, std::string* target) {
+  CURLU* u = curl_url();
+  if (!u) return "out of memory";
+  struct Free {
+    CURLU* u;
+    ~Free() { curl_url_cleanup(u); }
+  } free_url{u};
+  auto scheme = [&]() {
+    char* text = nullptr;
+    std::string out;
+    if (curl_url_get(u, CURLUPART_SCHEME, &text, 0) == CURLUE_OK && text) out = text;
+    curl_free(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  };
+  if (curl_url_set(u, CURLUPART_URL, from.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    return "the address it left does not parse";
+  const std::string left = scheme();
+  // Set over the URL it left, a relative location is resolved against it.
+  if (curl_url_set(u, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    return "its address (" + location + ") does not parse";
+  const std::string to = scheme();
+  if (target) {
+    char* text = nullptr;
+    if (curl_url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK && text) *target = text;
+    curl_free(text);
+  }
+  if (to != "http" && to != "https") return "it leads to a " + to + " address, which is no web address";
+  if (left == "https" && to == "http") return "it leads from https to http, which would send the request in the clear";
+  return {};
+}
 
 void SetReplyObserver(ReplyObserver observer) {
   Observers& o = TheObservers();
@@ -321,6 +379,7 @@ struct HttpRequest::Transfer {
   bool block_has_challenge = false;
   curl_off_t last_moved = -1;
   bool connected = false;
+  std::string refusal;  // why the transfer was stopped (a redirect not followed)
   std::chrono::steady_clock::time_point last_activity;
   char error_buffer[CURL_ERROR_SIZE] = {};
 
@@ -333,12 +392,28 @@ struct HttpRequest::Transfer {
     if (connect_to) curl_slist_free_all(connect_to);
   }
 
-  void FinishBlock() {
+  // False when the transfer is to stop: a redirect it must not follow.
+  bool FinishBlock() {
     const bool interim = block_status >= 100 && block_status < 200;
     const bool redirected = block_status >= 300 && block_status < 400 && block_has_location;
     const bool challenged =
         (block_status == 401 || block_status == 407) && block_has_challenge && has_credentials;
+    if (redirected) {
+      char* current = nullptr;
+      curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
+      const std::string from = current ? current : "";
+      std::string location, target;
+      for (const auto& [name, value] : block)
+        if (EqualsNoCase(name, "Location")) location = value;
+      const std::string why = RedirectRefusal(from, location, &target);
+      if (!why.empty()) {
+        refusal = "The redirect from " + ShownText(from) + " was refused: " + why;
+        return false;
+      }
+      TellRedirect(ShownText(from), ShownText(target));
+    }
     if (!interim && !redirected && !challenged) TakeBlock();
+    return true;
   }
   void TakeBlock() {
     if (headers_done) return;
@@ -359,7 +434,7 @@ struct HttpRequest::Transfer {
       t.block_status =
           space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
     } else if (trimmed.empty()) {
-      t.FinishBlock();
+      if (!t.FinishBlock()) return 0;  // ends the transfer; the refusal is its error
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
       const std::string_view name = TrimSpace(line.substr(0, colon));
       const std::string_view value = TrimSpace(line.substr(colon + 1));
@@ -571,7 +646,7 @@ bool HttpRequest::Drive(const std::function<bool()>& ready) {
           t.TakeBlock();
         } else {
           timed_out_ = t.result == CURLE_OPERATION_TIMEDOUT;
-          Fail(t.error_buffer[0] ? t.error_buffer : curl_easy_strerror(t.result));
+          Fail(!t.refusal.empty() ? t.refusal : t.error_buffer[0] ? t.error_buffer : curl_easy_strerror(t.result));
         }
       }
     }

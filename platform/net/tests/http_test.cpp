@@ -228,6 +228,60 @@ TEST_F(HttpTest, CredentialsAreNotSentUnasked) {
   EXPECT_FALSE(server.Requests().at(0).HasHeader("Authorization"));
 }
 
+// Redirects are followed and told, to another host or port too; one from https to http or to a
+// scheme other than HTTP's is refused with the reason, and nothing is fetched from there.
+TEST_F(HttpTest, RedirectsAreToldAndDowngradesOrOtherSchemesRefused) {
+  std::vector<std::pair<std::string, std::string>> told;
+  SetRedirectObserver([&](const std::string& from, const std::string& to) { told.emplace_back(from, to); });
+  FixtureReply hop;
+  hop.status = 302;
+  hop.headers = {{"Location", "/final?account=1"}};
+  server.Serve("/hop", hop);
+  server.Serve("/final", Reply("arrived"));
+  FixtureReply ftp = hop;
+  ftp.headers = {{"Location", "ftp://127.0.0.1/file"}};
+  server.Serve("/ftp", ftp);
+
+  const Fetched f = Fetch("GET", "/hop");
+  ASSERT_TRUE(f.sent);
+  EXPECT_EQ(f.status, 200);
+  EXPECT_EQ(f.body, "arrived");
+  const std::string base = "http://" + server.HostWithPort();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].first, base + "/hop");
+  EXPECT_EQ(told[0].second, base + "/final");  // without the query
+
+  const Fetched refused = Fetch("GET", "/ftp");
+  EXPECT_FALSE(refused.sent);
+  EXPECT_NE(refused.request->LastError().find("The redirect from " + base + "/ftp was refused: it leads to a ftp address"),
+            std::string::npos)
+      << refused.request->LastError();
+  SetRedirectObserver({});
+
+  const struct {
+    const char* from;
+    const char* location;
+    const char* refusal;  // "" when followed
+  } cases[] = {
+      {"http://a.example/x", "https://a.example/y", ""},
+      {"http://a.example/x", "http://b.example:81/y", ""},
+      {"https://a.example/x", "/relative", ""},
+      {"https://a.example/x", "https://b.example/y", ""},
+      {"https://a.example/x", "http://a.example/y", "from https to http"},
+      {"https://a.example/x", "HTTP://a.example/y", "from https to http"},
+      {"http://a.example/x", "file:///etc/passwd", "a file address"},
+      {"http://a.example/x", "javascript:alert(1)", "does not parse"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.location);
+    const std::string why = RedirectRefusal(c.from, c.location);
+    if (*c.refusal)
+      EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
+    else
+      EXPECT_EQ(why, "");
+  }
+}
+
 TEST(Canonicalize, EncodesOnlyBeforeTheQuery) {
   struct Case {
     std::string in, out;

@@ -89,6 +89,8 @@ Session::Session(const Options& options, Console& console) : options_(options), 
                           [&](const auto& f) { return f.second == lastDownload_; }) == failedDownloads_.end())
       failedDownloads_.emplace_back(url, lastDownload_);
   });
+  platform::net::SetRedirectObserver(
+      [this](const std::string& from, const std::string& to) { console_.Log("download from " + from + " redirected to " + to); });
 }
 
 void Session::ReportFailedDownloads() {
@@ -105,6 +107,7 @@ void Session::ReportFailedDownloads() {
 
 Session::~Session() {
   platform::net::SetReplyObserver({});
+  platform::net::SetRedirectObserver({});
   app_->StatusBar.Watch({});
   names_.clear();
   app_->Quit();

@@ -73,6 +73,17 @@ void ClearHostMap();
 using ReplyObserver = std::function<void(const std::string& url, int status, const std::string& error)>;
 void SetReplyObserver(ReplyObserver observer);
 
+// Every redirect a request follows, from the URL it left to the one it goes to (both without
+// their queries); for the log. Called on the request's thread; an empty function removes it.
+using RedirectObserver = std::function<void(const std::string& from, const std::string& to)>;
+void SetRedirectObserver(RedirectObserver observer);
+
+// Why a redirect from the URL `from` to a Location header's `location` (resolved against it) is
+// not followed, or "" when it is: a redirect from https to http would send the request in the
+// clear, and one to a scheme other than HTTP's leaves the protocol. `target` gets the resolved
+// URL when it parses.
+std::string RedirectRefusal(const std::string& from, const std::string& location, std::string* target = nullptr);
+
 class HttpConnection;
 class HttpRequest;
 
