@@ -258,8 +258,15 @@ class SheetImport : public iface::import_sheet {
   struct Shared {
     Formula formula;
     std::int32_t row, col;
+    std::uint64_t bytes = 0;  // what a copy of the formula takes in memory
   };
   std::map<std::size_t, Shared> shared;
+  // The most the copies of shared formulas that their followers hold may take, all sheets
+  // together: a million followers of a short formula (=Q1+1, about 500 bytes each) take half
+  // of it; a file whose followers take more is refused instead of filling memory.
+  static constexpr std::uint64_t kMaxFollowerBytes = 1ull << 30;
+  // Counts a follower of the shared formula `master`; refuses the file past kMaxFollowerBytes.
+  void CountFollower(const Shared& master);
 
  private:
   Variant& Put(ss::row_t row, ss::col_t col) {
@@ -310,6 +317,8 @@ class ReferenceResolver : public iface::import_reference_resolver {
 
 class Factory : public iface::import_factory {
  public:
+  // What followers of shared formulas take, all sheets together (see SheetImport::CountFollower).
+  std::uint64_t followerBytes = 0, followers = 0;
   Factory(Ref<Workbook> wb, const Extras& extras)
       : styles(extras), wb_(std::move(wb)), extras_(extras), names_(pending, nullptr) {}
 

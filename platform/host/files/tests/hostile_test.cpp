@@ -164,6 +164,36 @@ TEST_F(Hostile, APackageOfMoreThan65535EntriesIsCheckedInFull) {
   EXPECT_EQ(wb->ActiveSheet()->Range(Variant("A2"))->Value().AsString(), "two");
 }
 
+// Followers of a shared formula each hold a copy of its formula, so their copies share one
+// bound of memory (1 GB): 5,000 followers of a formula of 2,000 references (some 300 KB a copy,
+// 1.5 GB in all) are refused; 60,000 followers of =Q1+1 (about 500 bytes a copy, 30 MB) open
+// with their values, as a million of them would (500 MB).
+TEST_F(Hostile, FollowersOfSharedFormulasShareABoundOfMemory) {
+  auto sheetOf = [&](const std::string& formula, int followers) {
+    std::string rows = "<row r=\"1\"><c r=\"A1\"><f t=\"shared\" ref=\"A1:A" + std::to_string(followers + 1) +
+                       "\" si=\"0\">" + formula + "</f><v>1</v></c></row>";
+    for (int r = 2; r <= followers + 1; ++r)
+      rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
+              "\"><f t=\"shared\" si=\"0\"/><v>" + std::to_string(r) + "</v></c></row>";
+    std::string part = sheet;
+    const auto open = part.find("<sheetData>") + 11;
+    part.replace(open, part.find("</sheetData>") - open, rows);
+    return part;
+  };
+  std::string chain = "Q1";
+  for (int i = 1; i < 2000; ++i) chain += "+Q1";
+  const Raised e = Open(With({{"xl/worksheets/sheet1.xml", sheetOf(chain, 5000)}}), "followers.xlsx");
+  EXPECT_EQ(e.number, 1004);
+  EXPECT_NE(e.description.find("cells that follow its shared formulas would take more than 1024 MB of memory"),
+            std::string::npos)
+      << e.description;
+
+  WriteAll(At("short.xlsx"), With({{"xl/worksheets/sheet1.xml", sheetOf("Q1+1", 60000)}}));
+  Ref<Workbook> wb = app->Workbooks()->Open(At("short.xlsx"));
+  EXPECT_EQ(platform::automation::CStr(wb->ActiveSheet()->Range(Variant("A60001"))->Formula()), "=Q60001+1");
+  EXPECT_EQ(platform::automation::CDbl(wb->ActiveSheet()->Range(Variant("A60001"))->Value()), 60001);
+}
+
 // The array formulas of a workbook share one budget of cells, counted before any is read: one
 // block of 2^20 cells, eight sheets of 2^17 each and 16 blocks tiling the grid are refused;
 // 100,000 one-cell array formulas open (their overlaps looked for in n log n), and two that
