@@ -381,6 +381,7 @@ struct HttpRequest::Transfer {
   bool connected = false;
   std::string refusal;  // why the transfer was stopped (a redirect not followed)
   std::chrono::steady_clock::time_point last_activity;
+  std::chrono::steady_clock::time_point started;  // when the request was sent
   char error_buffer[CURL_ERROR_SIZE] = {};
 
   ~Transfer() {
@@ -614,7 +615,7 @@ bool HttpRequest::Send(const HeaderList& headers, std::string_view body) {
     return false;
   }
   t.attached = true;
-  t.last_activity = std::chrono::steady_clock::now();
+  t.last_activity = t.started = std::chrono::steady_clock::now();
   // A transfer that breaks off after the headers still has a reply; its reads tell the rest.
   const bool replied = Drive([&t] { return t.headers_done; }) || t.headers_done;
   if (cancelled_) return false;
@@ -655,10 +656,11 @@ bool HttpRequest::Drive(const std::function<bool()>& ready) {
     const Timeouts& timeouts = session_.timeouts_;
     const std::int64_t idle_limit = std::max(timeouts.receive, timeouts.send);
     if (idle_limit > 0) {
-      const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now() - t.last_activity)
-                            .count();
-      if (t.connected && idle >= idle_limit) {
+      const auto now = std::chrono::steady_clock::now();
+      const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - t.last_activity).count();
+      // A reply trickled a byte at a time is held to the same time-out in all as a silence.
+      const auto all = std::chrono::duration_cast<std::chrono::milliseconds>(now - t.started).count();
+      if (t.connected && (idle >= idle_limit || all >= idle_limit)) {
         timed_out_ = true;
         Fail("Operation timed out");
         return false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/net/testing/fixture_server.h"
+#include "platform/net/testing/raw_server.h"
 
 namespace platform::net {
 namespace {
@@ -184,6 +185,30 @@ TEST_F(HttpTest, SlowServerHitsTheReceiveTimeout) {
   EXPECT_FALSE(f.sent);
   EXPECT_TRUE(f.request->Failed());
   EXPECT_EQ(f.request->LastError(), "Operation timed out");
+}
+
+// A reply trickled a byte at a time, each within the time-out, is held to the time-out in all,
+// as a silence is.
+TEST_F(HttpTest, ATrickledReplyHitsTheTimeoutInAll) {
+  platform::net::testing::RawReply trickle;
+  trickle.pieces.push_back("HTTP/1.0 200 OK\r\nContent-Length: 40\r\n\r\n");
+  for (int i = 0; i < 40; ++i) trickle.pieces.push_back("z");
+  trickle.pause_ms = 100;
+  platform::net::testing::RawServer raw(trickle);
+  Timeouts timeouts;
+  timeouts.connect = 1000;
+  timeouts.receive = timeouts.send = 700;
+  session.SetTimeouts(timeouts);
+  auto connection = session.Connect(raw.HostWithPort(), 0, "", "");
+  ASSERT_NE(connection, nullptr);
+  auto request = connection->OpenRequest("GET", "/", "HTTP/1.0", "", true);
+  ASSERT_NE(request, nullptr);
+  std::string body;
+  if (request->Send({}, "")) while (request->Read(body) > 0) {}
+  EXPECT_TRUE(request->Failed());
+  EXPECT_TRUE(request->TimedOut());
+  EXPECT_EQ(request->LastError(), "Operation timed out");
+  EXPECT_LT(body.size(), 40u);
 }
 
 TEST_F(HttpTest, StepHookRunsAfterEveryStepAndMayCancel) {
