@@ -222,6 +222,7 @@ struct Observers {
   std::mutex mutex;
   ReplyObserver reply;
   RedirectObserver redirect;
+  RequestObserver request;
 };
 Observers& TheObservers() {
   static Observers observers;
@@ -274,6 +275,12 @@ void TellReply(CURLU* url, int status, const std::string& error) {
 }
 
 }  // namespace
+
+void SetRequestObserver(RequestObserver observer) {
+  Observers& o = TheObservers();
+  const std::lock_guard<std::mutex> lock(o.mutex);
+  o.request = std::move(observer);
+}
 
 void SetRedirectObserver(RedirectObserver observer) {
   Observers& o = TheObservers();
@@ -615,6 +622,15 @@ bool HttpRequest::Send(const HeaderList& headers, std::string_view body) {
     return false;
   }
   t.attached = true;
+  {
+    Observers& o = TheObservers();
+    RequestObserver observer;
+    {
+      const std::lock_guard<std::mutex> lock(o.mutex);
+      observer = o.request;
+    }
+    if (observer) observer(ShownUrl(t.url));
+  }
   t.last_activity = t.started = std::chrono::steady_clock::now();
   // A transfer that breaks off after the headers still has a reply; its reads tell the rest.
   const bool replied = Drive([&t] { return t.headers_done; }) || t.headers_done;

@@ -181,10 +181,15 @@ TEST_F(HttpTest, SlowServerHitsTheReceiveTimeout) {
   timeouts.receive = 150;
   timeouts.send = 150;
   session.SetTimeouts(timeouts);
+  // The request that waits is told before the wait.
+  std::vector<std::string> told;
+  SetRequestObserver([&](const std::string& url) { told.push_back(url); });
   const Fetched f = Fetch("GET", "/slow");
+  SetRequestObserver({});
   EXPECT_FALSE(f.sent);
   EXPECT_TRUE(f.request->Failed());
   EXPECT_EQ(f.request->LastError(), "Operation timed out");
+  EXPECT_EQ(told, std::vector<std::string>{"http://" + server.HostWithPort() + "/slow"});
 }
 
 // A reply trickled a byte at a time, each within the time-out, is held to the time-out in all,

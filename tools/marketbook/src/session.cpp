@@ -91,6 +91,8 @@ Session::Session(const Options& options, Console& console) : options_(options), 
   });
   platform::net::SetRedirectObserver(
       [this](const std::string& from, const std::string& to) { console_.Log("download from " + from + " redirected to " + to); });
+  platform::net::SetRequestObserver(
+      [this](const std::string& url) { console_.Log("download from " + url + ": request sent, waiting for the reply"); });
 }
 
 void Session::ReportFailedDownloads() {
@@ -108,6 +110,7 @@ void Session::ReportFailedDownloads() {
 Session::~Session() {
   platform::net::SetReplyObserver({});
   platform::net::SetRedirectObserver({});
+  platform::net::SetRequestObserver({});
   app_->StatusBar.Watch({});
   names_.clear();
   app_->Quit();

@@ -78,6 +78,12 @@ void SetReplyObserver(ReplyObserver observer);
 using RedirectObserver = std::function<void(const std::string& from, const std::string& to)>;
 void SetRedirectObserver(RedirectObserver observer);
 
+// Every request as it is sent, by its URL without the query, before its reply is waited for: a
+// run held by a silent server has the request it waits for named last. Called on the request's
+// thread; an empty function removes it.
+using RequestObserver = std::function<void(const std::string& url)>;
+void SetRequestObserver(RequestObserver observer);
+
 // Why a redirect from the URL `from` to a Location header's `location` (resolved against it) is
 // not followed, or "" when it is: a redirect from https to http would send the request in the
 // clear, and one to a scheme other than HTTP's leaves the protocol. `target` gets the resolved
