@@ -1,5 +1,5 @@
 // Workbook files users wait for: writing and reading rows x 10 columns (a text, eight numbers
-// and a formula per row; sheets of at most 50,000 rows, since a sheet holds 65,536), and, on
+// and a formula per row, the numbers short or of full precision; sheets of at most 50,000 rows, since a sheet holds 65,536), and, on
 // the same file, liborcus loading it into its own document model for comparison; and saving a
 // workbook with charts over its columns beside the same workbook without them, and saving a
 // workbook opened from a file beside one built in memory; reading on the large grid as well. Each run
@@ -45,7 +45,9 @@ std::string Folder() {
   return folder;
 }
 
-Ref<Workbook> Build(Application& app, std::int32_t rows) {
+// Numbers of a quarter (short texts), or of full precision (a third: 17 digits each, as
+// computed series hold), which the writer writes as their shortest exact texts.
+Ref<Workbook> Build(Application& app, std::int32_t rows, bool fullDigits = false) {
   Ref<Workbook> wb = app.Workbooks()->Add();
   const std::int32_t sheets = (rows + kRowsPerSheet - 1) / kRowsPerSheet;
   while (static_cast<std::int32_t>(wb->SheetList().size()) < sheets)
@@ -56,7 +58,8 @@ Ref<Workbook> Build(Application& app, std::int32_t rows) {
     const std::int32_t n = std::min(kRowsPerSheet, rows - s * kRowsPerSheet);
     for (std::int32_t r = 1; r <= n; ++r) {
       ws.Store().Touch(r, 1).value = std::string(tickers[r % 5]);
-      for (std::int32_t c = 2; c < kColumns; ++c) ws.Store().Touch(r, c).value = r * 0.25 + c;
+      for (std::int32_t c = 2; c < kColumns; ++c)
+        ws.Store().Touch(r, c).value = fullDigits ? r / 3.0 + c : r * 0.25 + c;
     }
     ws.NoteUsed(n, kColumns - 1);
     ws.Range(Variant("J1:J" + std::to_string(n)))->SetFormula(Variant("=B1*C1"));
@@ -65,22 +68,22 @@ Ref<Workbook> Build(Application& app, std::int32_t rows) {
 }
 
 // The file of a size, written once.
-const std::string& FileOf(std::int32_t rows) {
-  static std::map<std::int32_t, std::string> files;
-  auto& path = files[rows];
+const std::string& FileOf(std::int32_t rows, bool fullDigits = false) {
+  static std::map<std::pair<std::int32_t, bool>, std::string> files;
+  auto& path = files[{rows, fullDigits}];
   if (path.empty()) {
     Ref<Application> app = Application::Create();
-    Ref<Workbook> wb = Build(*app, rows);
-    path = Folder() + "/rows" + std::to_string(rows) + ".xlsx";
+    Ref<Workbook> wb = Build(*app, rows, fullDigits);
+    path = Folder() + "/rows" + std::to_string(rows) + (fullDigits ? "full" : "") + ".xlsx";
     WriteWorkbookFile(*wb, path);
   }
   return path;
 }
 
-void BM_Write(benchmark::State& state) {
+void WriteNumbers(benchmark::State& state, bool fullDigits) {
   const auto rows = static_cast<std::int32_t>(state.range(0));
   Ref<Application> app = Application::Create();
-  Ref<Workbook> wb = Build(*app, rows);
+  Ref<Workbook> wb = Build(*app, rows, fullDigits);
   const std::string path = Folder() + "/write.xlsx";
   PeakMemory peak;
   for (auto _ : state) WriteWorkbookFile(*wb, path);
@@ -89,9 +92,12 @@ void BM_Write(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rows * kColumns);
 }
 
-void BM_Read(benchmark::State& state) {
+void BM_Write(benchmark::State& state) { WriteNumbers(state, false); }
+void BM_WriteFullDigits(benchmark::State& state) { WriteNumbers(state, true); }
+
+void ReadNumbers(benchmark::State& state, bool fullDigits) {
   const auto rows = static_cast<std::int32_t>(state.range(0));
-  const std::string& path = FileOf(rows);
+  const std::string& path = FileOf(rows, fullDigits);
   PeakMemory peak;
   for (auto _ : state) {
     Ref<Application> app = Application::Create();
@@ -101,6 +107,9 @@ void BM_Read(benchmark::State& state) {
   state.counters["peak_MB"] = peak.AddedMb();
   state.SetItemsProcessed(state.iterations() * rows * kColumns);
 }
+
+void BM_Read(benchmark::State& state) { ReadNumbers(state, false); }
+void BM_ReadFullDigits(benchmark::State& state) { ReadNumbers(state, true); }
 
 // The same on the grid of version 12.0 (1,048,576 x 16,384), as a current host opens files.
 void BM_ReadLargeGrid(benchmark::State& state) {
@@ -191,7 +200,9 @@ BENCHMARK(BM_WriteOpened)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::
 BENCHMARK(BM_WriteWithoutCharts)->Arg(5000)->Arg(25000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteWithCharts)->Arg(5000)->Arg(25000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFullDigits)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFullDigits)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLargeGrid)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiborcusDocument)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,8 @@
 // deletion grows with the number of formulas (the argument) and never reparses a text.
 // Recalculating 10,000 formulas: a column of built-in functions over the data and a running
 // total that chains them, read as one block.
+// Looking up 1,000 values in a sorted table of 20,000 rows: the approximate VLOOKUP halves the
+// keys, beside the exact one, which reads them in order (the plain approach).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -70,5 +72,32 @@ void BM_Recalculate10000(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows * 2);
 }
 BENCHMARK(BM_Recalculate10000)->Unit(benchmark::kMillisecond);
+
+void Lookups(benchmark::State& state, const char* how) {
+  constexpr int kRows = 20000, kLookups = 1000;
+  auto app = Application::Create();
+  auto wb = app->Workbooks()->Add();
+  auto ws = wb->ActiveSheet();
+  for (int r = 1; r <= kRows; ++r) {
+    ws->Cells(r, 1)->SetValue(static_cast<double>(r * 2));
+    ws->Cells(r, 2)->SetValue(static_cast<double>(r));
+  }
+  // Keys spread over the table, each one present, so both searches find the same row.
+  for (int i = 1; i <= kLookups; ++i)
+    ws->Cells(i, 4)->SetValue(static_cast<double>((i * 7919 % kRows + 1) * 2));
+  ws->Range(Variant("E1:E" + std::to_string(kLookups)))
+      ->SetFormula(std::string("=VLOOKUP(D1,$A$1:$B$") + std::to_string(kRows) + ",2," + how + ")");
+  auto block = ws->Range(Variant("E1:E" + std::to_string(kLookups)));
+  for (auto _ : state) {
+    ws->Cells(1, 2)->SetValue(1.0);  // a change in the table: every lookup is computed again
+    Variant values = block->Value2();
+    benchmark::DoNotOptimize(values);
+  }
+  state.SetItemsProcessed(state.iterations() * kLookups);
+}
+void BM_LookupByHalving(benchmark::State& state) { Lookups(state, "TRUE"); }
+void BM_LookupInOrder(benchmark::State& state) { Lookups(state, "FALSE"); }
+BENCHMARK(BM_LookupByHalving)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupInOrder)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "cvdl/sources_ino.h"
 #include "fuzz_support.h"
 #include "platform/automation/error.h"
+#include "platform/runtime/dates.h"
 
 namespace {
 
@@ -48,6 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string kept = cvdl::ino::DeleteSTRText(page, "<A", ">");
     FUZZ_CHECK(kept.size() <= page.size(), "removing link tags made the text longer", "page", page, "kept",
                kept);
+    // A month's text is the 1st of a month from 1930 to 2029, and written again as "Mon YY" it
+    // reads as the same day.
+    const double month = cvdl::ino::MonthYearOf(page);
+    if (month != 0) {
+      const int year = platform::runtime::Year(month);
+      FUZZ_CHECK(platform::runtime::Day(month) == 1 && year >= 1930 && year <= 2029, "a month's text gave no 1st",
+                 "page", page);
+      static const char* const kNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+      const std::string again = std::string(kNames[platform::runtime::Month(month) - 1]) + " " +
+                                static_cast<char>('0' + year % 100 / 10) + static_cast<char>('0' + year % 10);
+      FUZZ_CHECK(cvdl::ino::MonthYearOf(again) == month, "a month's text does not read back", "page", page);
+    }
     return 0;
   }
   auto parse = [&] {

@@ -13,6 +13,8 @@
 //   `CurrentPrice(B, C, H, L)` of a group row is the empty text: a group of several symbols has
 //     no one price (symbol and tranche rows hold their own last price in L);
 //   `CurrentValue(B, C, M)` of a group row adds M of the symbol rows among its rows (C holding 1);
+//     a symbol row whose M holds no number counts at its cost K (two columns left of M), as an
+//     unpriced tranche does: an unknown value is never a 0;
 //   `TotalCurrentValue(A, B, X)` of the totals row adds X of the group rows (B of ten spaces),
 //     the empty text when no group row holds a number there (the gains, which group rows leave
 //     empty);
@@ -65,7 +67,7 @@ bool IsNumber(const Variant& value) { return value.IsNumber() && value.Type() !=
 // The numbers of `values` on the rows where `marks` passes `take`; ranges of one column each.
 // The empty text when no such row holds a number and one holds text (formulas showing nothing).
 template <class Take>
-Variant SumWhere(const Variant& marks, const Variant& values, Take take) {
+Variant SumWhere(const Variant& marks, const Variant& values, Take take, std::int32_t at_cost = 0) {
   ph::Range* mark_range = RangeOf(marks);
   ph::Range* value_range = RangeOf(values);
   if (!mark_range || !value_range) return Variant(0.0);
@@ -74,8 +76,15 @@ Variant SumWhere(const Variant& marks, const Variant& values, Take take) {
   const std::int32_t n = std::min(mark_range->Count(), value_range->Count());
   for (std::int32_t i = 1; i <= n; ++i) {
     if (!take(mark_range->Item(i)->Value2())) continue;
-    const Variant value = value_range->Item(i)->Value2();
+    pa::Ref<ph::Range> cell = value_range->Item(i);
+    Variant value = cell->Value2();
     if (value.IsError()) return value;
+    if (at_cost != 0 && !IsNumber(value) && cell->Column() + at_cost >= 1) {
+      // The cost `at_cost` columns away stands in for a value that is not known.
+      const Variant cost = cell->Offset(0, at_cost)->Value2();
+      if (cost.IsError()) return cost;
+      if (IsNumber(cost)) value = cost;
+    }
     if (IsNumber(value)) {
       sum += pa::CDbl(value);
       numbers = true;
@@ -151,7 +160,7 @@ void AttachHoldivo(ph::Application& app, ph::Workbook& workbook) {
   }
   app.RegisterFunction("CurrentPrice", [](std::vector<Variant>&) { return Variant(""); });
   app.RegisterFunction("CurrentValue", [](std::vector<Variant>& args) {
-    return args.size() < 3 ? Variant(0.0) : SumWhere(args[1], args[2], SymbolMark);
+    return args.size() < 3 ? Variant(0.0) : SumWhere(args[1], args[2], SymbolMark, -2);
   });
   // The library writes (A, B, X); a two-range call (B, X) is read the same way.
   app.RegisterFunction("TotalCurrentValue", [](std::vector<Variant>& args) {

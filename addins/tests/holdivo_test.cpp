@@ -1,5 +1,6 @@
 // Holdivo.xla: its workbook from the shipped text, its commands run through Hdvo4.CPortfolio
-// created by ProgID from the registered server, and its worksheet function SumTotalTotal.
+// created by ProgID from the registered server, and its worksheet functions SumTotalTotal and
+// CurrentValue.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -124,6 +125,23 @@ TEST_F(HoldivoTest, SumTotalTotalAddsEachBlockInTheTotalCurrency) {
   EXPECT_EQ(pa::CDbl(sheet.Range(Variant("D10"))->Value()), 115);  // 100 + 10 x 3 / 2
   EXPECT_EQ(pa::CStr(sheet.Range(Variant("E10"))->Text()), "#DIV/0!");
   EXPECT_EQ(pa::CStr(sheet.Range(Variant("F10"))->Text()), "#DIV/0!");  // a rate of 0 units
+}
+
+// CurrentValue adds the values of the symbol rows (C holding 1) among its rows; a symbol row
+// whose value is no number (empty, a text) counts at its cost two columns left, as an unpriced
+// tranche does; group and tranche rows add nothing.
+TEST_F(HoldivoTest, CurrentValueCountsASymbolRowWithoutAValueAtItsCost) {
+  ph::FillSheet(*book_->Worksheets()->Item(Variant(1)),
+                "B6 = \"          \"\nC7 = 1\nK7 = 500\nM7 = 480\nC8 = 45000\nK8 = 500\nM8 = 480\n"
+                "C9 = 1\nK9 = 300\nC10 = 1\nK10 = -248\nM10 = \"\"\nC11 = 1\nK11 = 70\nM11 = =1/0\n"
+                "M20 = =Holdivo.xla!CurrentValue(B6:B10,C6:C10,M6:M10)\n"
+                "M21 = =Holdivo.xla!CurrentValue(B6:B11,C6:C11,M6:M11)");
+  app_->Calculate();
+  ph::Worksheet& sheet = *book_->Worksheets()->Item(Variant(1));
+  // 480 (priced) + 300 (row 9 at cost) - 248 (row 10 at cost); the tranche row 8 adds nothing.
+  EXPECT_EQ(pa::CDbl(sheet.Range(Variant("M20"))->Value()), 532);
+  // An error value among the values is the result.
+  EXPECT_EQ(pa::CStr(sheet.Range(Variant("M21"))->Text()), "#DIV/0!");
 }
 
 }  // namespace

@@ -270,4 +270,18 @@ void WidenByMargin(double& low, double& high) {
   }
 }
 
+void RoundOutward(double& low, double& high) {
+  const double span = high - low;
+  if (!(span > 0) || !std::isfinite(span)) return;
+  const double exponent = std::floor(std::log10(span)) - 1;
+  // Multiples of a step below 1 are counted in its inverse, so that 147 steps of 0.1 are 14.7.
+  const double per_unit = std::pow(10.0, -exponent);
+  auto multiples = [&](double k) { return exponent < 0 ? k / per_unit : k * std::pow(10.0, exponent); };
+  const double step = multiples(1);
+  // A bound a hair past a multiple (a float's error) is that multiple.
+  const double slack = step * 1e-6;
+  low = multiples(std::floor((low + slack) / step));
+  high = multiples(std::ceil((high - slack) / step));
+}
+
 }  // namespace massivo::detail

@@ -112,5 +112,8 @@ class ChartHost {
 
 // Widens a value axis's bounds by 5 % of their span.
 void WidenByMargin(double& low, double& high);
+// Moves the bounds out to round numbers, multiples of a tenth of the span's power of ten (a
+// span of 108 gives multiples of 10, 25.75 of 1), so that the axis labels read round.
+void RoundOutward(double& low, double& high);
 
 }  // namespace massivo::detail

@@ -250,7 +250,7 @@ class StockChartRun {
   }
 
   // The title and legend, then the axes: the secondary one spans the first further series, the
-  // primary one the kind's low and high series, each widened by the margin.
+  // primary one the kind's low and high series, each widened by the margin and rounded out.
   void ScalePriceAxes() const {
     host_.TitleAndLegend(title_);
     double low = 0;
@@ -259,6 +259,7 @@ class StockChartRun {
       const std::int32_t first_further = static_cast<std::int32_t>(kind_.fields.size()) + 1;
       host_.SeriesExtremes(first_further, low, high);
       detail::WidenByMargin(low, high);
+      detail::RoundOutward(low, high);
       const Variant axis = host_.Axis(2, 2);
       host_.Scale(axis, low, high);
       host_.ValueAxisSettings(axis);
@@ -267,6 +268,7 @@ class StockChartRun {
     Step([&] { low = host_.SeriesMin(kind_.lowSeries); });
     Step([&] { high = host_.SeriesMax(kind_.highSeries); });
     detail::WidenByMargin(low, high);
+    detail::RoundOutward(low, high);
     const Variant axis = host_.Axis(2, 1);
     host_.Scale(axis, low, high);
     host_.ValueAxisSettings(axis);

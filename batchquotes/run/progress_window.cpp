@@ -103,7 +103,8 @@ void ProgressBarWindow::RefreshMyData(std::string& myAction) {
     owner.SetCorrectDateFormat();
     Ref<ph::Worksheet> settings =
         common::ProjectTableSheet(owner, *project, kSettingsSheet, kRangeTickerName, &SpreadsheetExists);
-    if (!settings || !owner.FetchivoSettingsAreOk()) return;
+    if (!settings) return;
+    if (!owner.FetchivoSettingsAreOk()) return owner.WriteRefusedTableStatus(*settings);
     RunRows(myAction, owner, *project, *settings);
   });
   frame.Exit();

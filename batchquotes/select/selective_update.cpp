@@ -62,6 +62,7 @@ bool CMassivo::SelectiveUpdateMassivon() {
       return;
     }
     go_on = FetchivoSettingsAreOk();
+    if (!go_on) WriteRefusedTableStatus(*sheet);
   });
   if (!go_on || frame.Aborted()) return frame.Result(false);
   frame.Step([&] {

@@ -158,4 +158,17 @@ bool CMassivo::FetchivoSettingsAreOk() {
   return frame.Result(result);
 }
 
+void CMassivo::WriteRefusedTableStatus(ph::Worksheet& mySettings) {
+  common::TracedProcedure frame(ErrHandler(), "Massivo.CMassivo.WriteRefusedTableStatus");
+  frame.Step([&] {
+    Ref<ph::Range> anchor = mySettings.Range(Variant(kRangeTickerName));
+    const std::int32_t last = anchor->End(ph::xl::Down)->Row();
+    for (std::int32_t row = anchor->Row() + 2; row <= last; ++row) {
+      WriteLastStatusMsg(54, row, &mySettings, Variant::Missing(), true);
+      WriteLastStatusMsg(0, row, &mySettings, Variant("WriteDownTheStatus"));
+    }
+  });
+  frame.Exit();
+}
+
 }  // namespace massivo

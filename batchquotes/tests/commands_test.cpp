@@ -181,9 +181,10 @@ TEST_F(CommandsTest, RefreshAndUpdateCheckForANewVersionFromSettivoIni) {
 
 TEST_F(CommandsTest, OnlyRefreshEmptiesTheStatusBar) {
   MakeProject(ReadText(Fixture("good_table.txt")));
-  // The downloads leave their last text in the status bar; only Refresh empties it afterwards.
+  // The downloads leave their last text in the status bar (this server knows no ticker, so the
+  // last download ends without its "done."); only Refresh empties it afterwards.
   controller_->UpdateData();
-  EXPECT_EQ(pa::CStr(app_->StatusBar.Get()), "Downloading INTC done.");
+  EXPECT_EQ(pa::CStr(app_->StatusBar.Get()), "Downloading INTC...");
   app_->StatusBar = Variant("left by the run");
   controller_->RunOnlyMacros();
   EXPECT_EQ(pa::CStr(app_->StatusBar.Get()), "left by the run");

@@ -30,7 +30,9 @@ TEST_F(ProjectWorkbookTest, NewWorkbookGetsTheTemplateNamesZoomAndWidths) {
   EXPECT_EQ(RefersTo(kRangeTickerName), "='Massivon Settings'!R1C1");
   EXPECT_EQ(RefersTo(kRangeDataSourceName), "='Massivon Settings'!R2C8");
   EXPECT_EQ(pa::CDbl(app_->ActiveWindow()->Zoom()), 80.0);
-  EXPECT_GT(settings->ColumnWidth(1), ph::StandardColumnWidth);  // "Ticker" / "Defaults" auto-fitted
+  // "Ticker" / "Defaults" auto-fitted: "Defaults" is the wider, 6.666 digit widths (D 1.214, e
+  // 0.982, f 0.602, a 0.945, u 1.037, l 0.453, t 0.661, s 0.772), and 1.71 more.
+  EXPECT_DOUBLE_EQ(settings->ColumnWidth(1), 8.38);
   EXPECT_EQ(app_->CutCopyMode, 0);
   EXPECT_FALSE(app_->CopiedRange());
   EXPECT_TRUE(app_->ScreenUpdating);

@@ -162,7 +162,7 @@ ctvnet::INeuralNetworkBatch& Classifier3::BatchEngine() const {
   return *engine_batch_;
 }
 
-void Classifier3::Inputs(const Variant& value) {
+void Classifier3::Inputs(Variant value) {
   if (!value.IsArray()) RaiseInvalidArgument();
   const SafeArray& matrix = value.Array();
   if (matrix.Dimensions() != 2 || matrix.UBound(1) < matrix.LBound(1) || matrix.UBound(2) < matrix.LBound(2))
@@ -172,10 +172,11 @@ void Classifier3::Inputs(const Variant& value) {
     if (!element.IsNumber() && !element.IsEmpty() && !(element.IsString() && pa::IsNumeric(element)))
       RaiseInvalidArgument();
   }
-  inputs_ = value;
+  inputs_ = std::move(value);
   ++inputs_version_;
   FindMinMaxValues();
-  SafeArray outputs(pa::VarType::Long, {{matrix.LBound(1), matrix.UBound(1)}});
+  const SafeArray& kept = inputs_.Array();
+  SafeArray outputs(pa::VarType::Long, {{kept.LBound(1), kept.UBound(1)}});
   outputs_ = Variant(std::move(outputs));
 }
 

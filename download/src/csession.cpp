@@ -1,15 +1,18 @@
 #include "cvdl/csession.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "common/traced_procedure.h"
 #include "cvdl/cdata.h"
 #include "cvdl/cdata_source.h"
 #include "cvdl/cparameters.h"
+#include "cvdl/data_source_base.h"
 #include "cvdl/library.h"
 #include "keyed_collection.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
+#include "platform/net/http.h"
 #include "platform/runtime/random.h"
 #include "platform/system/message_loop.h"
 #include "traced_property.h"
@@ -25,6 +28,15 @@ using platform::automation::Variant;
 namespace errnum = platform::automation::errnum;
 
 std::string TranslateErrorMessage(std::int32_t number) {
+  // A reply the server refused: what its status means for a request of one symbol, and the status.
+  const auto refusal = static_cast<std::uint32_t>(number) - static_cast<std::uint32_t>(kHttpStatusErrorBase);
+  if (refusal >= 100 && refusal <= 999) {
+    const std::string status = " (HTTP " + std::to_string(refusal) + ")";
+    if (refusal == 404 || refusal == 410) return "no such symbol" + status;
+    if (refusal == 401 || refusal == 403 || refusal == 407) return "access refused" + status;
+    if (refusal >= 500) return "server error" + status;
+    return "request refused" + status;
+  }
   switch (static_cast<std::uint32_t>(number)) {
     case 0x800C0002u:
       return "Invalid URL";
@@ -83,6 +95,17 @@ namespace {
 std::int32_t NewSessionId() {
   const std::string guid = platform::runtime::CreateGuidString();  // "{XXXXXXXX-..."
   return static_cast<std::int32_t>(std::strtoul(guid.substr(1, 8).c_str(), nullptr, 16));
+}
+
+// The session's TICKER as text, "" when it has none (a DDE session) or it is no text.
+std::string RequestSubject(CParameters& parameters) {
+  try {
+    if (!parameters.Exists(Variant("TICKER"))) return {};
+    const Variant value = parameters.Item(Variant("TICKER"))->Value();
+    return value.IsString() ? value.AsString() : std::string();
+  } catch (...) {
+    return {};
+  }
 }
 
 // Keeps a heap session alive while it calls out: a call-back may release it.
@@ -192,6 +215,8 @@ void CSession::NextTick() {
   frame.Step([&] {
     const Ref<CDataSource> source = working_source_;  // `Done` may release it meanwhile
     if (!source) RaiseError(errnum::ObjectNotSet);
+    // The requests are for the session's ticker: a program that tells failed requests names it.
+    const platform::net::ScopedRequestSubject subject(RequestSubject(*parameters_));
     source->Download(this);
   });
   frame.Step([&] {

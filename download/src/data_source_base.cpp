@@ -1,5 +1,7 @@
 #include "cvdl/data_source_base.h"
 
+#include <algorithm>
+
 #include <map>
 #include <mutex>
 
@@ -211,6 +213,11 @@ Ref<CDataSource> CDataSourceBase::Clone() {
   return Member("CDataSource_Clone", Ref<CDataSource>(), [&] { return NewInstance(); });
 }
 
+std::int32_t HttpStatusError(std::int32_t status) {
+  if (status == 0 || (status >= 200 && status <= 299)) return 0;
+  return kHttpStatusErrorBase + std::clamp<std::int32_t>(status, 0, 0xFFFF);
+}
+
 WinInet& CDataSourceBase::Request() {
   if (!m_Qzr) platform::automation::RaiseError(errnum::ObjectNotSet);
   return *m_Qzr;
@@ -224,6 +231,7 @@ std::string CDataSourceBase::DownloadURL(const std::string& host, const std::str
                                          const std::string& user_name, const std::string& password) {
   std::string result;
   bool success = false, timed_out = false;
+  std::int32_t refused = 0;
   auto request = [&] {
     WinInet& inet = Request();
     inet.HostName(host);
@@ -238,10 +246,12 @@ std::string CDataSourceBase::DownloadURL(const std::string& host, const std::str
     inet.Execute();
     success = inet.SuccessDone();
     timed_out = inet.TimedOut();
-    if (success) result = inet.Response();
+    refused = success ? HttpStatusError(inet.StatusCode()) : 0;
+    if (success && !refused) result = inet.Response();
   };
   auto report = [&] {
-    if (call_back_) call_back_->Done(this, success ? 0 : timed_out ? kConnectionTimeout : kDownloadFailure);
+    if (call_back_)
+      call_back_->Done(this, refused ? refused : success ? 0 : timed_out ? kConnectionTimeout : kDownloadFailure);
   };
   if (traits_.RaisesComponentFailure) {
     try {

@@ -225,6 +225,35 @@ TEST(PlainPath, WorksheetColumnsFailAsOnTheElementPath) {
 // The one-pass methods at the edges of their runs: a period as long as the series (the total
 // of the first lag changes reaches past its end), one point more, the shortest periods, and a
 // series whose last element or first element is what hands the run to the element path.
+// MACD reads its long series once and writes only when every element has proved a plain
+// Double: an element far into the series that no average can take (a text that reads as no
+// number, a NaN) ends the call with the element path's code
+// and leaves every output element as it was, here texts that no path writes.
+TEST(PlainPath, MacdLeavesItsOutputAloneWhenALateElementFails) {
+  for (const int at : {300, 1000}) {
+    for (const Variant& odd : {Variant("abc"), Variant(std::numeric_limits<double>::quiet_NaN())}) {
+      const auto run = [&](bool on) {
+        PathSwitch path(on);
+        Variant in = Doubles(Prices(1000, 0), 1), out = Blank(1000);
+        in.Array().At(at) = odd;
+        for (std::int32_t i = 1; i <= 1000; ++i) out.Array().At(i) = Variant("kept");
+        Class1 c;
+        std::int32_t fast = 12, slow = 26;
+        const double code = c.MACDSingle_(in, out, fast, slow);
+        return std::pair{code, out};
+      };
+      const auto [codeFast, fast] = run(true);
+      const auto [codeSlow, slow] = run(false);
+      EXPECT_NE(codeFast, 0) << at;
+      EXPECT_EQ(codeFast, codeSlow) << at;
+      for (std::int32_t i = 1; i <= 1000; ++i) {
+        EXPECT_EQ(Show(fast.Array().Get(i)), "String:kept") << at << " at " << i;
+        EXPECT_EQ(Show(slow.Array().Get(i)), "String:kept") << at << " at " << i;
+      }
+    }
+  }
+}
+
 TEST(PlainPath, OnePassMethodsAtTheEndsOfTheirRuns) {
   using V = std::vector<Variant>;
   for (const int n : {2, 3, 14, 15, 26, 27}) {

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "core/fast_path.h"
 #include "core/formulas.h"
 #include "core/frame.h"
 #include "core/plain.h"
@@ -56,17 +57,6 @@ struct MacdLine {
   bool fixed;
   double alpha, keep;
 };
-
-// Whether every element is a Double below 2^1000 in magnitude.
-bool ModerateDoubles(std::span<const Variant> x) {
-  std::uint64_t bad = 0;
-  bool large = false;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    large |= std::fabs(LoadFinite(x[i], bad)) >= 0x1p1000;
-    if (i % kGiveUpCheck == 0 && (bad != 0 || large)) return false;
-  }
-  return bad == 0 && !large;
-}
 
 // Stages 1 to `stages` of period lag over x: stage k + 1 averages stage k from its point lag on,
 // so it holds lag - 1 values fewer.
@@ -137,46 +127,55 @@ double Class1::MACDSingle_(Variant& InpArray, Variant& OutMas, std::int32_t& Lag
     const Bounds ob = BoundsOf(OutMas);
     if (ob.Count() != n) return state_.ResultCode = Pack(codes::CountsDiffer, 0, 0);
 
-    // Both averages and their difference in one pass, straight from the Variants. The element
-    // path leaves the output alone when an average fails, so the pass runs only when none can:
-    // every element a Double of moderate size (an average then stays within the elements'
-    // range, and a difference within twice that, all finite).
+    // Both averages and their difference in one pass over the Variants, which checks each
+    // element as it reads it. The element path leaves the output alone when an average fails,
+    // so the differences are kept aside and written only once every element has proved a Double
+    // of moderate size (an average then stays within the elements' range, and a difference
+    // within twice that, all finite).
     const MacdLine fast(LagExp2, 12, 0.15), slow(LagExp3, 26, 0.075);
-    if (DirectPath path{OutMas, {&InpArray}};
-        path && fast.Plain() && slow.Plain() && ModerateDoubles(path.In(0))) {
+    if (DirectPath path{OutMas, {&InpArray}}; path && fast.Plain() && slow.Plain()) {
       const std::span<const Variant> x = path.In(0);
-      const std::span<Variant> out = path.Out();
+      std::vector<double>& values = Buffer(1);
+      values.resize(x.size());
       std::uint64_t bad = 0;
-      double a = LoadFinite(x[0], bad), b = a;
+      // Below 2^1000 in magnitude exactly when x * 2^24 is finite.
+      const auto load = [&](std::size_t p) __attribute__((always_inline)) {
+        const double v = LoadDouble(x[p], bad);
+        TrackFinite(bad, v * 0x1p24);
+        return v;
+      };
+      double a = load(0), b = a;
       const std::size_t first = static_cast<std::size_t>(M - 1);  // M >= 2 here
       const auto step = [&](std::size_t p) __attribute__((always_inline)) {
-        const double xp = LoadFinite(x[p], bad);
+        const double xp = load(p);
         a = fast.Step(a, xp);
         b = slow.Step(b, xp);
       };
-      out[0] = Variant::Null();
-      for (std::size_t p = 1; p < first; ++p) {
-        step(p);
-        out[p] = Variant::Null();
-      }
+      for (std::size_t p = 1; p < first; ++p) step(p);
       if (fast.fixed && slow.fixed) {
         // Both fractions fixed: every value from point 2 on is a Double.
         for (std::size_t p = first; p < x.size(); ++p) {
           step(p);
-          out[p].SetDouble(a - b);
+          values[p] = a - b;
+          if (p % kGiveUpCheck == 0 && bad != 0) break;
         }
       } else {
         for (std::size_t p = first; p < x.size(); ++p) {
           step(p);
           bool zeroA = false, zeroB = false;
           const double va = fast.Value(p, a, zeroA), vb = slow.Value(p, b, zeroB);
-          if (zeroA && zeroB)
-            out[p] = I2(0);
-          else
-            out[p].SetDouble(va - vb);
+          values[p] = zeroA && zeroB ? mark::Integer(0) : va - vb;
+          if (p % kGiveUpCheck == 0 && bad != 0) break;
         }
       }
       if (bad == 0) {
+        const std::span<Variant> out = path.Out();
+        for (std::size_t p = 0; p < first; ++p) out[p] = Variant::Null();
+        const std::span<const double> written(values.data() + first, x.size() - first);
+        if (fast.fixed && slow.fixed)
+          pa::WriteDoubles(out.subspan(first), written.data());
+        else
+          WriteSlots(out.subspan(first), written);
         if (LagExp2 != 12 || LagExp3 != 26) NoteCheck(ib.lower, ib.upper, 1, n);
         return state_.ResultCode = 0;
       }

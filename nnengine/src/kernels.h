@@ -77,6 +77,20 @@ inline double SquaredDistance(const double* w, const double* x, std::int32_t n) 
   return (s0 + s01[1]) + (s23[0] + s23[1]);
 }
 
+// SquaredDistance(a, x, n) and SquaredDistance(b, x, n) for n < 4, two neurons side by side:
+// lane 0 holds a's running sum 0, lane 1 b's, each formed in the scalar order.
+inline void ShortSquaredDistances(const double* a, const double* b, const double* x, std::int32_t n,
+                                  double* out) noexcept {
+  Pair s0 = {0.0, 0.0};
+  for (std::int32_t i = 0; i < n; ++i) {
+    const Pair d = Pair{a[i], b[i]} - Pair{x[i], x[i]};
+    s0 += d * d;
+  }
+  const Pair zero = {0.0, 0.0};
+  const Pair sum = (s0 + zero) + (zero + zero);
+  __builtin_memcpy(out, &sum, sizeof sum);
+}
+
 // Dot(x, w, n) and SquaredDistance(w, x, n) in one sweep over the weights; each sum is formed
 // in exactly the order of its own function.
 inline void DotAndSquaredDistance(const double* x, const double* w, std::int32_t n, double& dot,

@@ -112,6 +112,59 @@ bool Layer::MapSharedLogistic() const noexcept {
   return true;
 }
 
+bool Layer::BuiltInActivations() const noexcept {
+  for (std::int32_t j = 0; j < neuronCount_; ++j)
+    if (activations_[j]->kind_ == Activation::Kind::Other) return false;
+  return true;
+}
+
+void Layer::PropagateBPPair(const double* x, double* y) const noexcept {
+  using detail::LoadPair;
+  using detail::Pair;
+  const std::int32_t n = inputCount_;
+  const auto at = [&](std::int32_t i) { return LoadPair(x + 2 * static_cast<std::size_t>(i)); };
+  for (std::int32_t j = 0; j < neuronCount_; ++j) {
+    const double* w = W(j);
+    const auto weight = [&](std::int32_t i) { return Pair{w[i], w[i]}; };
+    // detail::Dot's four running sums, lane k for vector k.
+    Pair s0 = {0.0, 0.0}, s1 = s0, s2 = s0, s3 = s0;
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      s0 += at(i) * weight(i);
+      s1 += at(i + 1) * weight(i + 1);
+      s2 += at(i + 2) * weight(i + 2);
+      s3 += at(i + 3) * weight(i + 3);
+    }
+    for (; i < n; ++i) s0 += at(i) * weight(i);
+    const Pair net = ((s0 + s1) + (s2 + s3)) + weight(n) * 1.0;
+    __builtin_memcpy(y + 2 * static_cast<std::size_t>(j), &net, sizeof net);
+  }
+  // Then the activations of the net inputs in place: a layer of one logistic function as
+  // MapSharedLogistic forms it (its exponentials first, then the rest in vector lanes), any
+  // other value by value; either way each value takes the operations of ValueOf.
+  const std::size_t values = 2 * static_cast<std::size_t>(neuronCount_);
+  const Activation& first = *activations_[0];
+  const Activation::Kind kind = first.kind_;
+  bool shared = kind == Activation::Kind::ShiftedLogistic || kind == Activation::Kind::Logistic ||
+                kind == Activation::Kind::BipolarLogistic;
+  for (std::int32_t j = 1; j < neuronCount_ && shared; ++j)
+    shared = activations_[j]->kind_ == kind && activations_[j]->alpha == first.alpha;
+  if (!shared) {
+    for (std::size_t k = 0; k < values; ++k) y[k] = ValueOf(*activations_[k / 2], y[k]);
+    return;
+  }
+  const double alpha = first.alpha;
+  for (std::size_t k = 0; k < values; ++k) y[k] = std::exp(-alpha * y[k]);
+  const double top = kind == Activation::Kind::BipolarLogistic ? 2.0 : 1.0;
+  const double shift = kind == Activation::Kind::ShiftedLogistic ? 0.5 : 1.0;
+  const Pair one = {1.0, 1.0}, numerator = {top, top}, offset = {shift, shift};
+  for (std::size_t k = 0; k < values; k += 2) {
+    Pair v = numerator / (one + LoadPair(y + k));
+    if (kind != Activation::Kind::Logistic) v = v - offset;
+    __builtin_memcpy(y + k, &v, sizeof v);
+  }
+}
+
 void Layer::InitRandomWeights(double bound, RandomSource& random) noexcept {
   SettleNets();
   const std::size_t count = Size(neuronCount_) * Size(Stride());
@@ -222,6 +275,41 @@ void Network::PropagateBP() {
   detail::CopyValues(layers_.back().outputs_, outputCount_, outputs_.data());
   outputsPending_ = false;
   error_ = errcode::None;
+}
+
+void Network::PropagateBPRows(std::size_t rows, const double* x, double* y) {
+  const auto n_in = static_cast<std::size_t>(inputCount_), n_out = static_cast<std::size_t>(outputCount_);
+  // The last row, and one left over from the pairs, go the single way, which leaves the state.
+  std::size_t paired = 0;
+  if (rows > 2 && std::all_of(layers_.begin(), layers_.end(), [](const Layer& l) { return l.BuiltInActivations(); })) {
+    paired = (rows - 1) & ~std::size_t{1};
+    std::size_t widest = n_in;
+    for (const Layer& layer : layers_) widest = std::max(widest, static_cast<std::size_t>(layer.neuronCount_));
+    pairValues_.resize(4 * widest);
+    double* from = pairValues_.data();
+    double* to = from + 2 * widest;
+    for (std::size_t r = 0; r < paired; r += 2) {
+      const double* a = x + r * n_in;
+      const double* b = a + n_in;
+      for (std::size_t i = 0; i < n_in; ++i) {
+        from[2 * i] = a[i];
+        from[2 * i + 1] = b[i];
+      }
+      for (const Layer& layer : layers_) {
+        layer.PropagateBPPair(from, to);
+        std::swap(from, to);
+      }
+      for (std::size_t k = 0; k < n_out; ++k) {
+        y[r * n_out + k] = from[2 * k];
+        y[(r + 1) * n_out + k] = from[2 * k + 1];
+      }
+    }
+  }
+  for (std::size_t r = paired; r < rows; ++r) {
+    SetInputs(std::span<const double>(x + r * n_in, n_in));
+    PropagateBP();
+    detail::CopyValues(outputs_.data(), outputCount_, y + r * n_out);
+  }
 }
 
 void Network::SetSigmoidFuncs(std::int32_t t) {

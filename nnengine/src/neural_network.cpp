@@ -552,7 +552,15 @@ HRESULT NeuralNetwork::PropagateBPBatch(std::int32_t rows, std::span<const doubl
       return ReportEngineError(errcode::BadInputs);
     const auto n_in = static_cast<std::size_t>(net.InputCount()),
                n_out = static_cast<std::size_t>(net.OutputCount());
-    for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r) {
+    // The rows before the first that SetInputs refuses go through in one call; from that row
+    // on one at a time, so that it fails as a single call would.
+    std::size_t plain = 0;
+    while (plain < static_cast<std::size_t>(rows) && detail::AllFinite(inputs.subspan(plain * n_in, n_in))) ++plain;
+    if (plain > 0)
+      if (HRESULT hr = Guarded(net, kNetworkCode, [&] { net.PropagateBPRows(plain, inputs.data(), outputs.data()); });
+          hr != S_OK)
+        return hr;
+    for (std::size_t r = plain; r < static_cast<std::size_t>(rows); ++r) {
       if (HRESULT hr =
               Guarded(net, errcode::BadInputs, [&] { net.SetInputs(inputs.subspan(r * n_in, n_in)); });
           hr != S_OK)

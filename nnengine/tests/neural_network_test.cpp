@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -552,6 +554,100 @@ TEST_F(NeuralNetworkTest, BatchCallsEqualThePerPatternCalls) {
   EXPECT_EQ(Reported(), "Network does not exists");
   EXPECT_EQ(none.PropagateBPBatch(0, {}, {}), DISP_E_EXCEPTION);
   EXPECT_EQ(Reported(), "Network does not exists");
+}
+
+// The forward batch goes through the layers two rows at a time: for every activation type, one
+// per network or another in the last layer, layers wider and narrower than the four running
+// sums of a dot product, and odd and even counts of rows, each row's outputs are the single
+// pass's bit for bit, and the network is left as the last row's single pass leaves it.
+TEST_F(NeuralNetworkTest, ForwardBatchEqualsThePerPatternPasses) {
+  struct Shape {
+    std::int32_t inputs;
+    std::vector<std::int32_t> sizes;
+  };
+  const Shape shapes[] = {{5, {12, 1}}, {3, {4, 2}}, {9, {6, 5, 1}}};
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  for (const Shape& shape : shapes)
+    for (std::int32_t type = 0; type <= 5; ++type)
+      for (const std::int32_t last_type : {type, (type + 2) % 6})
+        for (const std::int32_t rows : {1, 2, 6, 7}) {
+          SCOPED_TRACE(::testing::Message() << shape.inputs << " inputs, types " << type << "/" << last_type
+                                            << ", " << rows << " rows");
+          const auto layers = static_cast<std::int32_t>(shape.sizes.size());
+          const SafeArray sizes = Longs(shape.sizes);
+          RandomSource draws_a{7}, draws_b{7};
+          NeuralNetwork batch, single;
+          batch.SetRandomSource(&draws_a);
+          single.SetRandomSource(&draws_b);
+          for (NeuralNetwork* o : {&batch, &single}) {
+            ASSERT_EQ(o->CreateNetworkEx(layers, shape.inputs, &sizes, 3.0, type), S_OK);
+            ASSERT_EQ(o->SetSigmoidFuncsEx(last_type, layers - 1), S_OK);
+          }
+          std::vector<double> x;
+          for (std::int32_t k = 0; k < rows * shape.inputs; ++k) x.push_back(std::sin(1.3 * k) * 2.0);
+          const auto n_out = static_cast<std::size_t>(shape.sizes.back());
+          std::vector<double> out(static_cast<std::size_t>(rows) * n_out);
+          ASSERT_EQ(batch.PropagateBPBatch(rows, x, out), S_OK);
+          for (std::int32_t r = 0; r < rows; ++r) {
+            const SafeArray xr =
+                Doubles(std::vector<double>(x.begin() + r * shape.inputs, x.begin() + (r + 1) * shape.inputs));
+            ASSERT_EQ(single.SetInputValues(&xr), S_OK);
+            ASSERT_EQ(single.PropagateBP(), S_OK);
+            for (std::size_t k = 0; k < n_out; ++k)
+              EXPECT_EQ(bits(out[static_cast<std::size_t>(r) * n_out + k]), bits(single.GetNetwork()->Outputs()[k]))
+                  << "row " << r;
+          }
+          for (std::int32_t k = 0; k < layers; ++k) {
+            const Layer& a = batch.GetNetwork()->GetLayer(k);
+            const Layer& b = single.GetNetwork()->GetLayer(k);
+            for (std::int32_t j = 0; j < a.NeuronCount(); ++j) {
+              EXPECT_EQ(bits(a.Net(j)), bits(b.Net(j))) << "layer " << k << " neuron " << j;
+              EXPECT_EQ(bits(a.Outputs()[static_cast<std::size_t>(j)]), bits(b.Outputs()[static_cast<std::size_t>(j)]));
+            }
+          }
+        }
+}
+
+// A map pass over one to three inputs forms two neurons' distances side by side: each is still
+// the squared differences added first to last, as worked out here, for odd and even neuron
+// counts, and the winner the first nearest one.
+TEST_F(NeuralNetworkTest, MapDistancesOfFewInputsAreSummedInOrder) {
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  for (std::int32_t inputs = 1; inputs <= 3; ++inputs)
+    for (const std::int32_t neurons : {4, 5}) {
+      SCOPED_TRACE(::testing::Message() << inputs << " inputs, " << neurons << " neurons");
+      NeuralNetwork map;
+      const SafeArray sizes = Longs({neurons});
+      ASSERT_EQ(map.CreateNetworkEx(1, inputs, &sizes, 0.3, 3), S_OK);
+      std::vector<double> x;
+      for (std::int32_t i = 0; i < inputs; ++i) x.push_back(0.1 + 0.7 * std::sin(2.1 * i + 0.4));
+      const auto weight = [](std::int32_t j, std::int32_t i) { return 0.3 * std::cos(1.7 * j + 0.9 * i); };
+      bool set = false;
+      for (std::int32_t j = 0; j < neurons; ++j)
+        for (std::int32_t i = 0; i < inputs; ++i) {
+          // Neuron 3 as near as neuron 1: the lower index wins.
+          ASSERT_EQ(map.SetSynapse(j == 3 ? weight(1, i) : weight(j, i), 0, j, i, &set), S_OK);
+          ASSERT_TRUE(set);
+        }
+      const SafeArray xs = Doubles(x);
+      ASSERT_EQ(map.SetInputValues(&xs), S_OK);
+      ASSERT_EQ(map.PropagateSOFM(), S_OK);
+      const Layer& layer = map.GetNetwork()->GetLayer(0);
+      double best = std::numeric_limits<double>::max();
+      std::int32_t nearest = -1;
+      for (std::int32_t j = 0; j < neurons; ++j) {
+        double sum = 0.0;
+        for (std::int32_t i = 0; i < inputs; ++i) {
+          const double w = j == 3 ? weight(1, i) : weight(j, i);
+          sum += (w - x[static_cast<std::size_t>(i)]) * (w - x[static_cast<std::size_t>(i)]);
+        }
+        EXPECT_EQ(bits(layer.Distance(j)), bits(sum)) << "neuron " << j;
+        if (sum < best) best = sum, nearest = j;
+      }
+      std::int32_t winner = -2;
+      ASSERT_EQ(map.GetClosestNeuron(&winner), S_OK);
+      EXPECT_EQ(winner, nearest);
+    }
 }
 
 // The map's batches likewise: every weight, the winners, and what the last pass leaves to be

@@ -361,6 +361,8 @@ void ProgressBarWindow::UpdateSheet(std::string& SpreadSheetName, std::string& D
     if (stop || frame.Aborted()) return stopped();
   }
   frame.Step([&] {
+    // A chain cut at the sheet's edge is not formatted: the status tells what became of it.
+    if (cut) return;
     if (table_end != table_start) {
       Ref<ph::Range> table = sheet->Range(Variant(table_start), Variant(table_end));
       table->FormatConditions()->Delete();
@@ -375,7 +377,7 @@ void ProgressBarWindow::UpdateSheet(std::string& SpreadSheetName, std::string& D
             ->Resize(Variant(static_cast<std::int32_t>(1)), Variant(columns))
             ->Interior()
             ->SetColor(Variant(owner->m_LonZibraBackColor));
-    } else if (mySourceKind != kSourceKindPeriod && !cut) {
+    } else if (mySourceKind != kSourceKindPeriod) {
       LibraryState& state = options::State();
       state.StatusMessage = "Error: " + owner->myReturnTxtError(24, UnderlineTicker, "", "");
       state.StatusIsError = true;

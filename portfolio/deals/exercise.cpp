@@ -108,9 +108,18 @@ UnderlyingDeal CheckedUnderlying(CPortfolio& owner, frmBuy& d, const std::string
 void OpenUnderlying(CPortfolio& owner, const UnderlyingDeal& deal, const std::string& workbook,
                     const std::string& sheet) {
   // Journalled with the exercise's word: the row is the exercise's, not a purchase to undo.
-  owner.AddLine(workbook, sheet, deal.side, deal.symbol, deal.date, Variant(deal.quantity),
-                Variant(deal.strike), Variant("0"), deal.time, deal.group, deal.kind, deal.date, "",
-                Variant(""), "", owner.TWP(kExerciseOrClose), "");
+  const bool placed =
+      owner.AddLine(workbook, sheet, deal.side, deal.symbol, deal.date, Variant(deal.quantity), Variant(deal.strike),
+                    Variant("0"), deal.time, deal.group, deal.kind, deal.date, "", Variant(""), "",
+                    owner.TWP(kExerciseOrClose), "");
+  if (!placed) return;
+  // The strike changes hands as in an opening deal: a purchase of the underlying pays it, a sale
+  // receives it. The commission was booked once by the exercise.
+  const std::int16_t kind = owner.PrimaryPut();
+  owner.PrimaryPut(kDealOpen);
+  owner.EditMoneyPortfolio(workbook, sheet, deal.side, Variant(deal.quantity), Variant(deal.strike), Variant("0"),
+                           deal.kind, IsLongSide(owner, deal.side) ? owner.TWP(kBuy) : owner.TWP(kSellShort), "", "");
+  owner.PrimaryPut(kind);
 }
 
 }  // namespace hdvo

@@ -32,16 +32,16 @@ void frmBuy::cmdBuy_Click() {
   bool passed = false;
   frame.Step([&] {
     // The focus first, then the message; a field the user cannot reach keeps the focus where it is.
-    auto refuse = [&](pu::Control& field, std::int16_t message) {
+    auto refuse = [&](pu::Control& field, std::int16_t message, const std::string& name = {}) {
       if (field.UserCanReach()) field.SetFocus();
-      o.myBreak(message);
+      o.myBreak(message, name);
     };
     // A number every amount of the deal could not be made from: the field's number message, and
     // that the number is too large.
-    auto too_large = [&](pu::TextBox& field, std::int16_t message) {
+    auto too_large = [&](pu::TextBox& field, std::int16_t message, const std::string& name = {}) {
       if (!TooLargeForDeal(Variant(field.Text()))) return false;
       if (field.UserCanReach()) field.SetFocus();
-      o.myBreakTooLarge(message);
+      o.myBreakTooLarge(message, name);
       return true;
     };
     auto normalise = [](pu::TextBox& box) { box.Text(ToNumberStr(box.Text())); };
@@ -58,8 +58,9 @@ void frmBuy::cmdBuy_Click() {
 
     if (txtNumber.Visible()) {
       if (txtNumber.Text().empty()) return refuse(txtNumber, 15);
-      if (!Numeric(txtNumber.Text())) return refuse(txtNumber, 16);
-      if (too_large(txtNumber, 16)) return;
+      // Message 16 names the field it refuses.
+      if (!Numeric(txtNumber.Text())) return refuse(txtNumber, 16, "Quantity");
+      if (too_large(txtNumber, 16, "Quantity")) return;
       normalise(txtNumber);
       if (Single(txtNumber.Text()) <= 0) return refuse(txtNumber, 17);
       if (txtAvailable.Visible()) {

@@ -373,12 +373,20 @@ void frmSplit::AfterColEdit(int /*column*/) {
 void frmSplit::ViewtxtSumRest() {
   TracedProcedure frame(ErrHandler(), FormTrace("ViewtxtSumRest"));
   frame.Step([&] {
-    // Added up in double precision, so that a rest of large amounts keeps its cents.
+    // Added up in double precision, so that a rest of large amounts keeps its cents. A row whose
+    // new quantity and price are the ratio's, to four places, leaves no rest: its difference
+    // comes only from rounding the new price.
+    const std::string t1 = txtSplit1.Text(), t2 = txtSplit2.Text();
+    const bool ratio = pa::IsNumeric(Variant(t1)) && pa::IsNumeric(Variant(t2)) &&
+                       pa::CDbl(Variant(t1)) != 0 && pa::CDbl(Variant(t2)) != 0;
+    const double s1 = ratio ? pa::CDbl(Variant(t1)) : 1, s2 = ratio ? pa::CDbl(Variant(t2)) : 1;
+    auto cell = [&](int column, std::int32_t r) { return pa::CDbl(Variant(TDBGridSplit.Columns(column).CellText(r))); };
     double rest = 0;
     for (std::int32_t r = 0; r <= last_row_; ++r) {
-      const double cost = pa::CDbl(Variant(TDBGridSplit.Columns(kCost).CellText(r)));
-      const double new_cost = pa::CDbl(Variant(TDBGridSplit.Columns(kNewCost).CellText(r)));
-      rest += cost - new_cost;
+      if (ratio && Round4(cell(kQuantity, r) * s2 / s1) == Round4(cell(kNewQuantity, r)) &&
+          Round4(cell(kPrice, r) * s1 / s2) == Round4(cell(kNewPrice, r)))
+        continue;
+      rest += cell(kCost, r) - cell(kNewCost, r);
     }
     rest = Round4(rest);
     lbltxtSumRest.Caption(pa::CStr(Variant(rest)));
@@ -416,21 +424,21 @@ void frmSplit::chkSaveRest_Click() {
 void frmSplit::cmdBuy_Click() {
   TracedProcedure frame(ErrHandler(), FormTrace("cmdBuy_Click"));
   frame.Step([&] {
-    auto refuse = [&](pu::Control& field, std::int16_t message) {
+    auto refuse = [&](pu::Control& field, std::int16_t message, const std::string& name = {}) {
       field.SetFocus();
-      if (owner_) owner_->myBreak(message);
+      if (owner_) owner_->myBreak(message, name);
     };
     // A cell of the grid: the focus on it, then the message.
     auto refuse_cell = [&](std::int32_t row, int column, std::int16_t message) {
       TDBGridSplit.Row(row);
       TDBGridSplit.Col(column);
-      refuse(TDBGridSplit, message);
+      refuse(TDBGridSplit, message, message == 16 ? kCaptions[column] : "");
     };
     if (!DTPDate.HasValue()) return refuse(DTPDate, 12);
     if (!DTPTime.HasValue()) return refuse(DTPTime, 14);
-    if (!Number(txtSplit1.Text())) return refuse(txtSplit1, 16);
+    if (!Number(txtSplit1.Text())) return refuse(txtSplit1, 16, "Split");
     if (txtSplit1.Text() == "0") return refuse(txtSplit1, 92);
-    if (!Number(txtSplit2.Text())) return refuse(txtSplit2, 16);
+    if (!Number(txtSplit2.Text())) return refuse(txtSplit2, 16, "Split");
     if (txtSplit2.Text() == "0") return refuse(txtSplit2, 92);
     if (cmbTikker.Text().empty()) return refuse(cmbTikker, 11);
     // Nothing to split: refused like a missing symbol.

@@ -483,13 +483,13 @@ void frmTransfer::FormOUT(int mode) {
   if (kind == P(kCash)) {
     // Nothing is copied into money, but a holding that becomes money leaves whole: the amount
     // proposed is its quantity's worth, and the quantity box the booking reads is hidden. The
-    // amount is proposed anew whenever the target becomes money between two portfolios, so the
-    // order of the user's choices does not change it.
+    // amount is proposed anew whenever the target becomes money, so the order of the user's
+    // choices does not change it.
     frame.Step([&] {
       if (cmbActiveIn.Text() != P(kCash)) txtNumberOut.Text(txtNumberIn.Caption());
     });
     frame.Step([&] {
-      if (cmbActiveIn.Text() != P(kCash) && cmbPortfolioIn.Text() != cmbPortfolioOut.Text()) Check_PriceOut();
+      if (cmbActiveIn.Text() != P(kCash)) Check_PriceOut();
     });
     return frame.Exit();
   }
@@ -521,8 +521,19 @@ void frmTransfer::FormOUT(int mode) {
 void frmTransfer::Check_PriceOut() {
   TracedProcedure frame(ErrHandler(), FormTrace("Check_PriceOut"));
   frame.Step([&] {
-    if (cmbPortfolioIn.Text() == cmbPortfolioOut.Text()) {
+    // Within one portfolio a quantity arriving keeps the price as it stands; money arriving is
+    // what the whole holding is worth there too, in the portfolio's own currency.
+    const bool one_portfolio = cmbPortfolioIn.Text() == cmbPortfolioOut.Text();
+    if (one_portfolio && (txtNumberOut.Visible() || cmbActiveIn.Text() == P(kCash))) {
       txtPriceOut.Text(lbltxtPriceIn.Caption());
+      return;
+    }
+    if (one_portfolio) {
+      const Variant price(lbltxtPriceIn.Caption());
+      const Variant quantity(txtNumberIn.Visible() ? txtNumberIn.Caption() : std::string("1"));
+      txtPriceOut.Text(pa::IsNumeric(price) && pa::IsNumeric(quantity)
+                           ? pa::CStr(Variant(Round4(pa::CDbl(price) * pa::CDbl(quantity))))
+                           : std::string());
       return;
     }
     const float price = SingleOf(lbltxtPriceIn.Caption());
@@ -808,9 +819,9 @@ void frmTransfer::cmdOK_Click() {
   TracedProcedure frame(ErrHandler(), FormTrace("cmdOK_Click"));
   frame.Step([&] {
     // The first check that fails puts the focus on its field and shows its message.
-    auto refuse = [&](pu::Control& field, std::int16_t message) {
+    auto refuse = [&](pu::Control& field, std::int16_t message, const std::string& name = {}) {
       field.SetFocus();
-      if (owner_) owner_->myBreak(message);
+      if (owner_) owner_->myBreak(message, name);
     };
     auto unset = [](const pu::ComboBox& list) { return list.Visible() && list.ListIndex() < 0; };
     // A shown number box is rewritten in the user's form once it passed as a number.
@@ -831,7 +842,7 @@ void frmTransfer::cmdOK_Click() {
     if (cmbGroupNameOut.Visible() && cmbGroupNameOut.Text().empty()) return refuse(cmbGroupNameOut, 67);
     if (txtNumberOut.Visible()) {
       if (txtNumberOut.Text().empty()) return refuse(txtNumberOut, 15);
-      if (!Numeric(txtNumberOut.Text())) return refuse(txtNumberOut, 16);
+      if (!Numeric(txtNumberOut.Text())) return refuse(txtNumberOut, 16, "Quantity");
       normalise(txtNumberOut);
       if (!(SingleOf(txtNumberOut.Text()) > 0)) return refuse(txtNumberOut, 17);
       if (txtNumberIn.Visible() && SingleOf(txtNumberOut.Text()) > SingleOf(txtNumberIn.Caption()))

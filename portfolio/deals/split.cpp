@@ -166,7 +166,10 @@ void CPortfolio::PortfolioSplit() {
     symbol = dialog.cmbTikker.Text();
     rest = dialog.lbltxtSumRest.Caption();
     destination = dialog.cmbRest.Text();
-    keep_rest = dialog.chkSaveRest.Value() == 1 && rest != "0";
+    // Only a shortfall of the new costs is kept as cash: new costs above the old ones bring in
+    // no money, and are never booked as an income.
+    keep_rest = dialog.chkSaveRest.Value() == 1 && rest != "0" && pa::IsNumeric(Variant(rest)) &&
+                pa::CDbl(Variant(rest)) > 0;
     date = dialog.DTPDate.Value();
     time = dialog.DTPTime.Value();
   });

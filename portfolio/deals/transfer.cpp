@@ -163,11 +163,19 @@ void CPortfolio::RunTransfer() {
       sign = -1;
     if (money || bonds) {
       kind_out = d.cmbActiveOut.Text();
-      if (kind_out == TWP(kCash))
+      if (kind_out == TWP(kCash)) {
         arrives = Arrives::Money;
-      else if (kind_out == TWP(kBonds))
+      } else if (kind_out == TWP(kBonds)) {
         arrives = Arrives::Position;
-      else
+        // Money becomes a holding entered as it stands, under the holding's words, so that the
+        // tranche matches its journal row.
+        if (money) {
+          if (IsLongSide(*this, side_out))
+            side_out = TWP(kHeldLong);
+          else if (IsShortSide(*this, side_out))
+            side_out = TWP(kHeldShort);
+        }
+      } else
         RefuseDeal("Money and " + TWP(kBonds) + " arrive as " + TWP(kBonds) + " or " + TWP(kCash) + " only");
       symbol_out = money ? d.cmbTikkerOut.Text() : d.lblcmbTikkerOut.Caption();
     } else {
@@ -285,13 +293,13 @@ void CPortfolio::RunTransfer() {
     });
   } else {
     if (!placed_first && !place_out()) return frame.Exit();
-    // Money to a new position books what it is worth as a holding brought in; a holding moved
-    // books its price at the destination against what left the source.
-    frame.Step([&] { PrimaryPut(money ? kDealCurrentHolding : kDealTransfer); });
+    // What arrives books its price at the destination as a holding brought in, and its
+    // commission as an expense.
+    frame.Step([&] { PrimaryPut(kDealTransfer); });
     frame.Step([&] {
-      const double price = money ? pa::CDbl(Variant(price_out)) : -pa::CDbl(Variant(price_out));
       EditMoneyPortfolio(out_book, out_sheet, money || bonds ? side_out : d.cmbLongShortOut.Caption(),
-                         Variant(number_out), Variant(price), Variant(commission_out), kind_out, "", "", "");
+                         Variant(number_out), Variant(-pa::CDbl(Variant(price_out))), Variant(commission_out),
+                         kind_out, "", "", "");
     });
   }
   frame.Exit();

@@ -78,9 +78,10 @@ bool SameValue(const Variant& a, const Variant& b) {
   return pa::CStr(a) == pa::CStr(b);
 }
 
-bool SameNumber(const Variant& cell, double number) {
+// A journal quantity against a tranche's: the tranche holds it rounded to four places.
+bool SameQuantity(const Variant& cell, double number) {
   if (Blank(cell) || !pa::IsNumeric(cell)) return false;
-  return pa::CDbl(cell) == number;
+  return Round4(pa::CDbl(cell)) == number;
 }
 
 bool SameWord(const Variant& cell, const std::string& text) { return SameText(pa::CStr(cell), text); }
@@ -155,10 +156,10 @@ Variant CPortfolio::CheckMasTransactions(ph::Workbook& myWorkbook, const std::st
       for (std::int32_t r = 1; r <= n && rule && h_number; ++r) {
         const double quantity = pa::CDbl(h) * rule->sign;
         if (!SameWord(cell(r, 1), group) || !SameWord(cell(r, 2), symbol)) continue;
-        if (SameWord(cell(r, 4), dividend) && SameWord(cell(r, 5), kind) && SameNumber(cell(r, 6), quantity))
+        if (SameWord(cell(r, 4), dividend) && SameWord(cell(r, 5), kind) && SameQuantity(cell(r, 6), quantity))
           dividend_flag = true;
         if (dividend_flag || !SameValue(cell(r, 3), v(3)) || !SameWord(cell(r, 4), rule->opening) ||
-            !SameWord(cell(r, 5), kind) || !SameNumber(cell(r, 6), quantity) || !SameValue(cell(r, 7), v(9)))
+            !SameWord(cell(r, 5), kind) || !SameQuantity(cell(r, 6), quantity) || !SameValue(cell(r, 7), v(9)))
           continue;
         // Two equal tranches take two different journal rows.
         if (!taken.insert(r).second) continue;
@@ -300,11 +301,16 @@ void CPortfolio::DeleteSymbolTransaction() {
   const std::string journal_name = sheet + kJournalKey;
   Ref<ph::Worksheet> journal;
   std::vector<Ref<ph::Range>> journal_rows;
+  // Per tranche, the amount its opening booked (the journal's H, quantity times the price as
+  // typed); empty where the row holds none.
+  std::vector<Variant> opened;
   frame.Step([&] {
     journal = book->Worksheets()->Item(Variant(journal_name));
     const pa::SafeArray& list = found.Array();
-    for (std::int32_t k = list.LBound(1); k <= list.UBound(1); ++k)
+    for (std::int32_t k = list.LBound(1); k <= list.UBound(1); ++k) {
       journal_rows.push_back(journal->Range(Variant(pa::CStr(list.Get(k)))));
+      opened.push_back(journal_rows.back()->Cells(1, 8)->Value2());
+    }
     pu::DataArray& grid = GridArray();
     grid.Clear();
     const std::int32_t width = journal_rows.front()->Columns()->Count();
@@ -348,7 +354,8 @@ void CPortfolio::DeleteSymbolTransaction() {
   });
 
   // The cash effect of each tranche goes back: its opening booking with the quantity and the
-  // commission negated.
+  // commission negated. The amount is the one the opening booked, not the tranche's quantity
+  // times its price, which are rounded to four places.
   const pa::SafeArray& flat = values.Array();
   for (std::int32_t r = 0; r < rows; ++r) {
     const bool ok = frame.Step([&] {
@@ -358,9 +365,24 @@ void CPortfolio::DeleteSymbolTransaction() {
       if (!rule) return;
       PrimaryPut(rule->kind);
       const Variant commission = v(10);
-      EditMoneyPortfolio(book_name, sheet, side, Variant(pa::CDbl(v(8)) * rule->factor), Variant(pa::CDbl(v(9))),
-                         Variant(-(Blank(commission) ? 0.0 : pa::CDbl(commission))), pa::CStr(v(6)),
-                         rule->reversal, "", "");
+      const std::string kind = pa::CStr(v(6));
+      Variant number(pa::CDbl(v(8)) * rule->factor);
+      Variant price(pa::CDbl(v(9)));
+      const Variant& amount = opened[static_cast<std::size_t>(r)];
+      if (!Blank(amount) && !amount.IsString() && pa::IsNumeric(amount)) {
+        // The booking multiplies by the contract's 100 again.
+        number = Variant(-1.0);
+        price = Variant(pa::CDbl(amount) / (IsOptionKind(*this, kind) ? 100.0 : 1.0));
+      }
+      const double paid = Blank(commission) ? 0.0 : pa::CDbl(commission);
+      EditMoneyPortfolio(book_name, sheet, side, number, price, Variant(-paid), kind, rule->reversal, "", "");
+      // A holding booked with a commission (one that arrived by a transfer) has it back too,
+      // which the holding's own booking leaves aside.
+      if (rule->kind == kDealCurrentHolding && paid != 0) {
+        PrimaryPut(kDealOpen);
+        EditMoneyPortfolio(book_name, sheet, side, Variant(0.0), Variant(0.0), Variant(-paid), kind, "", "", "");
+        PrimaryPut(rule->kind);
+      }
     });
     if (!ok) return;
   }

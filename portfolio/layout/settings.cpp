@@ -16,6 +16,7 @@
 #include "platform/runtime/numtext.h"
 #include "platform/system/settings.h"
 #include "trace.h"
+#include "walk.h"
 
 namespace hdvo {
 
@@ -126,7 +127,8 @@ void CPortfolio::SettingsHoldivo() {
   });
   frame.Step([&] { Store("chbFreeze", std::to_string(d.chbFreeze.Value())); });
 
-  // Laid again over the active workbook, the screen still meanwhile.
+  // Laid again over the active workbook, the screen still meanwhile; a missing sheet is told once.
+  MissingSheetNotice notice;
   Ref<ph::Workbook> book;
   frame.Step([&] { book = App().ActiveWorkbook(); });
   auto workbook = [&]() -> ph::Workbook& {

@@ -43,24 +43,22 @@ Ref<ph::Window> ActiveWindow(CPortfolio& portfolio) {
   return window;
 }
 
-// Whether the workbook has a worksheet of that name, ignoring case.
-bool HasWorksheet(ph::Workbook& workbook, const std::string& name) {
-  Ref<ph::Sheets> sheets = workbook.Worksheets();
-  for (std::int32_t i = 1; i <= sheets->Count(); ++i)
-    if (SameText(Ref<ph::Worksheet>(sheets->Item(Variant(i)))->Name(), name)) return true;
-  return false;
-}
-
-// Each portfolio's sheet and journal, then "Total": `own` on each, a step of `frame` each;
-// `check` before a portfolio's two sheets may end the walk (false). The sheet active at the
-// start is selected again after a full walk.
-template <class Check, class Own>
-void WalkSheets(CPortfolio& portfolio, common::TracedProcedure& frame, ph::Workbook& workbook, Check check, Own own) {
+// Each portfolio's sheet and journal, then "Total": `own` on each, a step of `frame` each. A
+// portfolio whose sheet or journal is missing (renamed or deleted) is told (message 113) and
+// passed over, so the others, a portfolio just created among them, are still laid out. The
+// sheet active at the start is selected again after a full walk.
+template <class Own>
+void WalkSheets(CPortfolio& portfolio, common::TracedProcedure& frame, ph::Workbook& workbook, Own own) {
   PortfolioWalk walk;
   if (!BeginWalk(portfolio, frame, workbook, walk)) return;
   for (const std::string& name : walk.sheets) {
-    bool go_on = true;
-    if (!frame.Step([&] { go_on = check(name); }) || !go_on) return;
+    bool present = true;
+    if (!frame.Step([&] {
+          present = HasWorksheet(workbook, name) && HasWorksheet(workbook, name + kJournalKey);
+          if (!present) TellMissingSheet(portfolio, name);
+        }))
+      return;
+    if (!present) continue;
     for (const TitledSheet& at : {TitledSheet{name, name + "LineTitle"}, {name + kJournalKey, name + kJournalKey}})
       if (!frame.Step([&] { own(*Enter(workbook, at)); })) return;
   }
@@ -79,16 +77,9 @@ void FitColumns(CPortfolio& portfolio, ph::Workbook& workbook, const std::vector
       if (SameText(sheet, name) || SameText(sheet, name + kJournalKey)) return true;
     return false;
   };
-  WalkSheets(
-      portfolio, frame, workbook,
-      [&](const std::string& name) {
-        if (HasWorksheet(workbook, name)) return true;
-        portfolio.myBreak(113);
-        return false;
-      },
-      [&](ph::Range& title) {
-        if (fits(title.Worksheet()->Name())) title.EntireColumn()->AutoFit();
-      });
+  WalkSheets(portfolio, frame, workbook, [&](ph::Range& title) {
+    if (fits(title.Worksheet()->Name())) title.EntireColumn()->AutoFit();
+  });
   frame.Exit();
 }
 
@@ -102,21 +93,17 @@ void CPortfolio::IncludeAutoFit(ph::Workbook& workbook, const std::vector<std::s
 
 void CPortfolio::IncludeFreeze(const Variant& freeze, ph::Workbook& workbook) {
   TracedProcedure frame(ErrHandler(), Trace("IncludeFreeze"));
-  WalkSheets(
-      *this, frame, workbook, [](const std::string&) { return true; },
-      [&](ph::Range& title) {
-        title.Cells(title.Rows()->Count() + 1, title.Columns()->Count() + 1)->Select();
-        ActiveWindow(*this)->SetFreezePanes(pa::CBool(freeze));
-        title.Cells(1, 1)->Select();
-      });
+  WalkSheets(*this, frame, workbook, [&](ph::Range& title) {
+    title.Cells(title.Rows()->Count() + 1, title.Columns()->Count() + 1)->Select();
+    ActiveWindow(*this)->SetFreezePanes(pa::CBool(freeze));
+    title.Cells(1, 1)->Select();
+  });
   frame.Exit();
 }
 
 void CPortfolio::IncludeAllZoom(const Variant& zoom, ph::Workbook& workbook) {
   TracedProcedure frame(ErrHandler(), Trace("IncludeAllZoom"));
-  WalkSheets(
-      *this, frame, workbook, [](const std::string&) { return true; },
-      [&](ph::Range&) { ActiveWindow(*this)->SetZoom(zoom); });
+  WalkSheets(*this, frame, workbook, [&](ph::Range&) { ActiveWindow(*this)->SetZoom(zoom); });
   frame.Exit();
 }
 

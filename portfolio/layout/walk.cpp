@@ -21,6 +21,33 @@ bool BeginWalk(CPortfolio& portfolio, common::TracedProcedure& frame, ph::Workbo
   return any && !frame.Aborted();
 }
 
+namespace {
+
+// The commands run on the host's one thread, one at a time.
+int notice_scopes = 0;
+bool notice_told = false;
+
+}  // namespace
+
+MissingSheetNotice::MissingSheetNotice() {
+  if (notice_scopes++ == 0) notice_told = false;
+}
+
+MissingSheetNotice::~MissingSheetNotice() { --notice_scopes; }
+
+void TellMissingSheet(CPortfolio& portfolio, const std::string& sheet) {
+  if (notice_scopes > 0 && notice_told) return;
+  notice_told = true;
+  portfolio.myBreak(113, sheet);
+}
+
+bool HasWorksheet(ph::Workbook& workbook, const std::string& name) {
+  Ref<ph::Sheets> sheets = workbook.Worksheets();
+  for (std::int32_t i = 1; i <= sheets->Count(); ++i)
+    if (SameText(Ref<ph::Worksheet>(sheets->Item(Variant(i)))->Name(), name)) return true;
+  return false;
+}
+
 void EndWalk(common::TracedProcedure& frame, ph::Workbook& workbook, const PortfolioWalk& walk) {
   frame.Step([&] { workbook.Worksheets()->Item(Variant(walk.active))->Select(); });
 }

@@ -25,4 +25,19 @@ bool BeginWalk(CPortfolio& portfolio, common::TracedProcedure& frame, platform::
 // Selects the sheet that was active at the start again, among the workbook's worksheets.
 void EndWalk(common::TracedProcedure& frame, platform::host::Workbook& workbook, const PortfolioWalk& walk);
 
+// Whether the workbook has a worksheet of that name, ignoring case.
+bool HasWorksheet(platform::host::Workbook& workbook, const std::string& name);
+
+// Message 113 for a portfolio whose sheet or journal is missing (renamed or deleted), naming
+// it. While a command holds a MissingSheetNotice the message is shown once, however many walks
+// of that command meet the same or another missing sheet.
+void TellMissingSheet(CPortfolio& portfolio, const std::string& sheet);
+class MissingSheetNotice {
+ public:
+  MissingSheetNotice();
+  ~MissingSheetNotice();
+  MissingSheetNotice(const MissingSheetNotice&) = delete;
+  MissingSheetNotice& operator=(const MissingSheetNotice&) = delete;
+};
+
 }  // namespace hdvo

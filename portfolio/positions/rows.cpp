@@ -219,7 +219,7 @@ static void PlaceTrancheRow(CPortfolio& owner, const std::string& myWorkbookName
   frame.Step([&] { WriteText(*cell(6), myActive); });
   const bool option = IsOptionKind(owner, myActive);
   frame.Step([&] {
-    if (option) cell(13)->SetFormula(Variant("=L:L*H:H*100"));
+    if (option) cell(13)->SetFormula(Variant(kOptionValueFormula));
   });
   frame.Step([&] {
     if (!NoText(myStrike)) cell(7)->SetFormula(Variant(Round4(pa::CDbl(myStrike))));

@@ -107,6 +107,14 @@ void CPortfolio::EditTotalTikker(const std::string& myWorkbookName, const std::s
       const std::int32_t first = r + 1;
       auto span = [&](std::int32_t column) { return rows.Address(first, column) + ":" + rows.Address(last, column); };
       const std::int32_t at = rows.Top() + r - 1;
+      // A tranche stored with a value formula of before counts at 0 while it has no price:
+      // it gets the formula that counts it at its cost.
+      for (std::int32_t t = first; t <= last; ++t) {
+        Ref<ph::Range> value = ws.Cells(at + t - r, kValueColumn);
+        bool option = false;
+        if (OldValueFormula(pa::CStr(value->Formula()), at + t - r, &option))
+          value->SetFormula(Variant(option ? std::string(kOptionValueFormula) : ValueFormula(at + t - r)));
+      }
       Ref<ph::Range> h = ws.Range(Variant(span(kQuantityColumn)));
       Ref<ph::Range> i = ws.Range(Variant(span(kPriceColumn)));
       ws.Cells(at, kQuantityColumn)->SetValue(Variant(Round4(SumABS(*h))));

@@ -11,6 +11,7 @@
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
+#include "layout/walk.h"
 #include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
@@ -105,6 +106,8 @@ void CPortfolio::CreatePortfolio(ph::Workbook& workbook, const std::string& name
                                  const std::string& totalCurrency, const std::string& portfolioCurrency,
                                  const std::string& totalAmount, const std::string& portfolioAmount) {
   TracedProcedure frame(ErrHandler(), Trace("CreatePortfolio"));
+  // The freeze and the zoom of every portfolio meet a missing sheet: one message says so.
+  MissingSheetNotice notice;
   // Refusals first, so that a refused name writes nothing: the converter hands names that no
   // dialog has checked.
   bool refused = true;

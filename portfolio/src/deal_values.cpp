@@ -34,6 +34,17 @@ bool TooLargeForDeal(const Variant& value) {
 
 double Round4(double value) { return std::nearbyint(value * 10000.0) / 10000.0; }
 
+bool OldValueFormula(const std::string& formula, std::int32_t row, bool* option) {
+  const std::string r = std::to_string(row);
+  *option = formula == "=L:L*H:H*100";
+  return *option || formula == "=L" + r + "*H" + r;
+}
+
+std::string ValueFormula(std::int32_t row) {
+  const std::string r = std::to_string(row);
+  return "=IF(L" + r + "=\"\",K" + r + ",L" + r + "*H" + r + ")";
+}
+
 bool DealDayOnTheSheet(const Variant& date) { return pa::CDate(date) >= 2.0; }
 
 Variant DealDateTime(const Variant& date, const Variant& time) {

@@ -66,6 +66,16 @@ enum PositionColumn : std::int32_t {
   kPriceSourceColumn = 17,
 };
 
+// The value of an option tranche (100 units a contract) at its last price; while the row has no
+// last price it counts at its cost, so that an unknown price is never a value of 0.
+inline constexpr const char* kOptionValueFormula = "=IF(L:L=\"\",K:K,L:L*H:H*100)";
+// Whether a tranche row's value formula is one of the forms written before unpriced rows counted
+// at their cost (=L9*H9 of the template row at row 9, =L:L*H:H*100 of an option tranche), which
+// the recount rewrites into the current forms.
+bool OldValueFormula(const std::string& formula, std::int32_t row, bool* option);
+// The template row's value formula at the sheet row `row`.
+std::string ValueFormula(std::int32_t row);
+
 // The body rows of a portfolio sheet (the position rows and the spacer row) from column A to
 // `columns` (at most Q); rows and columns count from 1, row 1 is the sheet's row `Top()`. Each
 // column is read with one call when it is first asked for, so a look-up reads only the columns

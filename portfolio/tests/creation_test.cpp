@@ -94,6 +94,28 @@ TEST_F(CreationTest, CancelAndTheFrameCloseCreateNothing) {
   }
 }
 
+TEST_F(CreationTest, ARenamedPortfolioSheetIsToldOnceAndTheNewPortfolioIsWhole) {
+  Create("P1");
+  Sheet("P1").SetName("Mine");
+  script_.SetText("txtPortfolioName", "P2").SetText("txtOpenBalance", "500").SetText("txtCurrency", "EUR");
+  script_.SetText("txtCurrency1", "2").SetText("txtCurrency2", "3").Press("cmdCreate").Answer(pu::vbOK);
+  pf_->ShowCreatePortfolio();
+  EXPECT_EQ(script_.Pending(), 0u);
+  // One message naming the portfolio whose sheet is gone, no error report.
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].prompt, Message(113, "P1"));
+  EXPECT_NE(Boxes()[0].prompt.find("renamed or deleted"), std::string::npos);
+  EXPECT_EQ(pf_->GetProperty(book_->Name(), "kolPortfolio"), "2");
+  EXPECT_EQ(pa::CStr(Cell("Total", "A6")), "P2");
+  EXPECT_EQ(app_->ActiveSheet()->Name(), "P2");
+  // The new portfolio's sheets are laid out like any other's: panes frozen below the titles.
+  for (const char* sheet : {"P2", "P2_Transactions", "Total"}) {
+    Sheet(sheet).Select();
+    EXPECT_TRUE(app_->ActiveWindow()->FreezePanes()) << sheet;
+  }
+  EXPECT_EQ(pa::CStr(Cell("Mine", "A7")), "Total");  // the renamed sheet left as it was
+}
+
 TEST_F(CreationTest, SheetsOfTheUserStay) {
   // An empty sheet added by the user goes; one with a value, a shape or beyond A1 stays.
   book_->Worksheets()->Add()->SetName("Empty");

@@ -50,7 +50,9 @@ TEST_F(DeletionTest, TheLastLeavesZerosAndCountsZero) {
   EXPECT_EQ(pf_->GetProperty(book_->Name(), "kolPortfolio"), "0");
   EXPECT_EQ(RefersTo("TotalTotal"), "=Total!$A$3:$M$3");
   for (const char* cell : {"D3", "H3", "L3"}) EXPECT_EQ(pa::CDbl(Cell("Total", cell)), 0) << cell;
-  EXPECT_EQ(Formula("Total", "M3"), "");
+  // The gain % of the template's summary row: no gain over nothing reads 0.
+  EXPECT_EQ(Formula("Total", "M3"), "=IF(K3-L3=0,0,L3/(K3-L3))");
+  EXPECT_EQ(pa::CDbl(Cell("Total", "M3")), 0);
   // The next one counts as the first again.
   Create("P9", "7", "EUR");
   EXPECT_EQ(pf_->GetProperty(book_->Name(), "kolPortfolio"), "1");

@@ -46,7 +46,7 @@ const std::vector<NamedCell> kSplitRests = {
 };
 const std::vector<NamedCell> kNotes = {
     NAMED(kNoDataSource, "No data source"),
-    NAMED(kNoDataNote, "No data"),
+    NAMED(kNoDataNote, "Error: no data for the symbol"),
     NAMED(kLastTradeNote, "Last trade"),
     NAMED(kMiddleOfBidAndAskNote, "Middle of bid and ask"),
     NAMED(kBidNote, "Bid"),

@@ -7,6 +7,7 @@
 #include "dialog_kept.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "layout/walk.h"
 #include "parameters.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
@@ -41,6 +42,8 @@ bool HoldsPortfolios(CPortfolio& self, std::string& book) {
 
 void CPortfolio::RunUpdateWindow(const std::string& mode) {
   TracedProcedure frame(ErrHandler(), Trace("RunUpdateWindow"));
+  // Each pass and the fit after them meet a missing sheet: one message says so.
+  MissingSheetNotice notice;
   Ref<ph::Workbook> wb;
   std::string sheet;
   std::optional<common::ScreenUpdatingKept> screen;

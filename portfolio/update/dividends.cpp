@@ -2,6 +2,7 @@
 // due date and before today booked into the journal, the due date moved to today, and the
 // portfolio's sum of them booked into its cash; message 56 sums the run up.
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "common/late_bound.h"
@@ -9,6 +10,7 @@
 #include "deal_values.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "hdvo/modules.h"
 #include "parameters.h"
 #include "update_window.h"
 #include "platform/automation/convert.h"
@@ -19,6 +21,7 @@
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
 #include "platform/runtime/dates.h"
+#include "platform/runtime/strings.h"
 #include "trace.h"
 #include "update_pass.h"
 
@@ -28,6 +31,49 @@ namespace pa = platform::automation;
 namespace ph = platform::host;
 namespace rt = platform::runtime;
 using update::WindowTrace;
+
+namespace {
+
+// A dividend row's key: group, symbol, day, asset kind and quantity, as the journal holds them.
+std::string DividendKey(const Variant& group, const Variant& symbol, double day, const Variant& kind,
+                        double quantity) {
+  return rt::LCase(pa::CStr(group)) + "\t" + rt::UCase(pa::CStr(symbol)) + "\t" + pa::CStr(Variant(std::floor(day))) +
+         "\t" + pa::CStr(kind) + "\t" + pa::CStr(Variant(quantity));
+}
+
+// The dividend rows a portfolio's journal already holds, so that a run books none of them again
+// (one whose due date was moved onto the day of a dividend booked before). Two tranches alike
+// in every key have a row each: the set counts them.
+std::multiset<std::string> BookedDividends(CPortfolio& owner, const std::string& book, const std::string& sheet,
+                                           const std::string& word) {
+  std::multiset<std::string> booked;
+  const std::string name = sheet + kJournalKey;
+  // A portfolio without its journal is told by the bookings, as before.
+  Ref<ph::Worksheet> found = owner.WorkbookNamed(book).FindSheet(name);
+  if (!found) return booked;
+  ph::Worksheet& journal = *found;
+  Ref<ph::Range> title = journal.Range(Variant(name));
+  const std::string last = owner.GotoLastCell(book, name, title->Address());
+  Ref<ph::Range> first = title->Cells(1, 1)->Offset(2, 0);
+  Ref<ph::Range> end = journal.Range(Variant(last));
+  if (end->Row() < first->Row()) return booked;
+  const Variant values =
+      journal.Range(Variant(first), Variant(journal.Cells(end->Row(), first->Column() + 5)))->Value2();
+  if (!values.IsArray()) return booked;
+  const pa::SafeArray& rows = values.Array();
+  for (std::int32_t r = rows.LBound(1); r <= rows.UBound(1); ++r) {
+    auto cell = [&](std::int32_t c) -> const Variant& { return rows.Get(r, rows.LBound(2) + c - 1); };
+    if (pa::CStr(cell(4)) != word) continue;
+    const Variant& day = cell(3);
+    const Variant& quantity = cell(6);
+    if (day.IsEmpty() || day.IsString() || !pa::IsNumeric(day) || quantity.IsEmpty() || !pa::IsNumeric(quantity))
+      continue;
+    booked.insert(DividendKey(cell(1), cell(2), pa::CDbl(day), cell(5), pa::CDbl(quantity)));
+  }
+  return booked;
+}
+
+}  // namespace
 
 void ProgressBarWindow::QuiryTikkerDividends() {
   TracedProcedure frame(ErrHandler(), WindowTrace("QuiryTikkerDividends"));
@@ -53,6 +99,7 @@ void ProgressBarWindow::QuiryTikkerDividends() {
     auto book_cash = [&] {
       owner.EditMoneyPortfolio(book, sheet, "", Variant("1"), Variant(sum), Variant("0"), shares, cash_word, "", "");
     };
+    std::multiset<std::string> already = BookedDividends(owner, book, sheet, dividend_word);
     const pa::SafeArray& a = rows.Array();
     const std::int32_t first = a.LBound(1), last = a.UBound(1);
     for (std::int32_t i = first; i <= last; ++i) {
@@ -91,6 +138,11 @@ void ProgressBarWindow::QuiryTikkerDividends() {
               // Today's dividends wait for the next run, which starts from today.
               if (std::floor(paid) >= today) continue;
               const double per_share = pa::CDbl(amounts.Array().Get(j));
+              const auto seen = already.find(DividendKey(a.Get(i, 1), symbol, paid, a.Get(i, 6), quantity * sign));
+              if (seen != already.end()) {
+                already.erase(seen);
+                continue;
+              }
               owner.AddTranzTable(book, sheet, symbol, d.Get(j), Variant(""), Variant(quantity * sign),
                                   Variant(per_share * sign), Variant(0.0), a.Get(i, 1), a.Get(i, 6), dividend_word,
                                   false);

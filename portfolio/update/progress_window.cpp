@@ -11,6 +11,7 @@
 #include "cvdl/interface.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "layout/walk.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
@@ -189,7 +190,7 @@ Ref<ph::Worksheet> ProgressBarWindow::PortfolioSheet(ph::Workbook& book, const s
       ws->Activate();
       return ws;
     }
-  OwnerObject().myBreak(113);
+  TellMissingSheet(OwnerObject(), sheet);
   return nullptr;
 }
 

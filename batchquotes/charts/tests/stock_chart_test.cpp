@@ -41,21 +41,21 @@ TEST_F(StockChartTest, Kinds) {
     Log bounds;  // of the primary value axis
   };
   const Case cases[] = {
-      {"stockchart(HLC)", 88, {"High", "Low", "Close"}, {"False", "True", "False", "0"}, {"9", "31.05"}},
+      {"stockchart(HLC)", 88, {"High", "Low", "Close"}, {"False", "True", "False", "0"}, {"9", "32"}},
       {"stockchart(OHLC)",
        89,
        {"Open", "High", "Low", "Close"},
        {"False", "True", "True", "0"},
-       {"9", "31.05"}},
+       {"9", "32"}},
       {"StockChart(ohlc)",
        89,
        {"Open", "High", "Low", "Close"},
        {"False", "True", "True", "0"},
-       {"9", "31.05"}},
-      {"stockchart(LineOpen)", 4, {"Open"}, {}, {"14.7", "21.315"}},
-      {"stockchart(LINEHIGH)", 4, {"High"}, {}, {"19.5", "30.525"}},
-      {"stockchart(LINELOW)", 4, {"Low"}, {}, {"9.7", "16.315"}},
-      {"stockchart(LINECLOSE)", 4, {"Close"}, {}, {"15.7", "22.315"}},
+       {"9", "32"}},
+      {"stockchart(LineOpen)", 4, {"Open"}, {}, {"14.7", "21.4"}},
+      {"stockchart(LINEHIGH)", 4, {"High"}, {}, {"19", "31"}},
+      {"stockchart(LINELOW)", 4, {"Low"}, {}, {"9.7", "16.4"}},
+      {"stockchart(LINECLOSE)", 4, {"Close"}, {}, {"15.7", "22.4"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list);
@@ -171,9 +171,9 @@ TEST_F(StockChartTest, FurtherSeriesOnTheSecondaryAxis) {
       for (const std::string& v : Values(price, s + ".Border.ColorIndex")) colours.push_back(v);
     }
     EXPECT_EQ(colours, c.colours);
-    // 100 to 200 widened.
-    EXPECT_EQ(Values(price, "Axes(2,2).MinimumScale"), Log{"95"});
-    EXPECT_EQ(Values(price, "Axes(2,2).MaximumScale"), Log{"205.25"});
+    // 100 to 200 widened (95 to 205.25), then out to multiples of 10.
+    EXPECT_EQ(Values(price, "Axes(2,2).MinimumScale"), Log{"90"});
+    EXPECT_EQ(Values(price, "Axes(2,2).MaximumScale"), Log{"210"});
     EXPECT_EQ(Values(price, "Axes(2,2).DisplayUnit"), Log{"-4142"});
     // The price chart stands right of the last further column.
     EXPECT_EQ(charts[0]->HolderShape()->left, data_->Cells(1, c.further.size() == 2 ? 10 : 9)->Left());

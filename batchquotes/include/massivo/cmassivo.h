@@ -109,6 +109,9 @@ class CMassivo : public platform::automation::Object {
   // The ticker table.
   // Every ticker row checked; the first fault shows its message and gives False.
   bool FetchivoSettingsAreOk();
+  // After the check refused the table: every ticker row's status says this run did not run it
+  // (message 54, as an error), so no row keeps the status of an earlier run.
+  void WriteRefusedTableStatus(platform::host::Worksheet& mySettings);
   // The cell of a row and table column (1 = anchor column), else the defaults row's, else Empty.
   Variant SettingsValue(platform::host::Worksheet& mySettings, std::int32_t myRow, std::int32_t myColumn);
   // Whether the value is in the list "Direction of Data", "Source of Data" or "Data to Download".

@@ -111,6 +111,27 @@ TEST_F(BatchRunTest, RefreshThenUpdateFillEachRowsSheet) {
   EXPECT_EQ(Cell("MSFT", "E5"), "");  // one record, the repeated newest: nothing changes
 }
 
+// A run the table check refuses downloads nothing, and no row keeps the status of the run
+// before: each says, in red, that this run did not run it.
+TEST_F(BatchRunTest, ARefusedTableSaysSoInEveryRowsStatus) {
+  ServeHistory("IBM", start_, end_, Days(start_, 2));
+  ServeHistory("MSFT", start_, end_, Days(start_, 2));
+  Ref<ph::Worksheet> settings = Project({"IBM", "MSFT"});
+  controller_->RefreshData();
+  ASSERT_EQ(Status(*settings, 3), "Ok");
+  settings->Range(Variant("F4"))->ClearContents();  // MSFT loses its destination sheet
+  const std::size_t requests = server_.Requests().size();
+  const std::size_t boxes = Boxes().size();
+  script_.Answer(pu::vbOK);  // message 6
+  controller_->RefreshData();
+  ASSERT_EQ(Boxes().size(), boxes + 1);
+  EXPECT_EQ(server_.Requests().size(), requests);
+  for (int row : {3, 4}) {
+    EXPECT_EQ(Status(*settings, row), " " + Param("E54")) << row;
+    EXPECT_EQ(StatusColour(*settings, row), 3) << row;
+  }
+}
+
 TEST_F(BatchRunTest, EachActionVisitsTheRowsItShould) {
   ServeHistory("IBM", start_, end_, Days(start_, 2));
   Ref<ph::Worksheet> settings = Project({"IBM", "NONE"}, "J2 = MvAvg\n");
@@ -126,8 +147,9 @@ TEST_F(BatchRunTest, EachActionVisitsTheRowsItShould) {
   EXPECT_EQ(HistoryRequests("IBM"), 1u);
   EXPECT_EQ(HistoryRequests("NONE"), 1u);
   EXPECT_EQ(Status(*settings, 3), "Ok " + Param("E18"));
-  // The server knows no NONE: its page holds no price table, so nothing is written.
-  EXPECT_EQ(Status(*settings, 4), " " + Param("E77") + " " + Param("E18"));
+  // The server knows no NONE: its 404 is the row's error, and nothing is written.
+  EXPECT_EQ(Status(*settings, 4), "Error: no such symbol (HTTP 404) " + Param("E18"));
+  EXPECT_EQ(Cell("NONE", "A1"), "");
 
   // "Update" of a sheet that holds no data yet is a refresh.
   lists_.clear();
@@ -166,6 +188,7 @@ TEST_F(BatchRunTest, AnUpdateWithoutDatesOnTheSheetIsARefresh) {
 }
 
 TEST_F(BatchRunTest, TheBarShowsEachRowsRank) {
+  for (const char* ticker : {"A", "B", "C"}) ServeHistory(ticker, start_, end_, Days(start_, 2));
   Project({"A", "B", "C"}, "J2 = MvAvg\n");
   NoteMacros();
   controller_->RunOnlyMacros();

@@ -84,9 +84,10 @@ class Classifier3 final : public platform::automation::Object {
   void ExcelApplication(Variant application) { excel_application_ = std::move(application); }
 
   // A two-dimensional array: samples in dimension 1, input columns in dimension 2. Anything
-  // else raises eErr_InvalidArgument and keeps the stored value.
+  // else raises eErr_InvalidArgument and keeps the stored value. A matrix handed over (a range's
+  // values just read) is kept without a copy.
   Variant Inputs() const { return inputs_; }
-  void Inputs(const Variant& value);
+  void Inputs(Variant value);
   // The column's smallest and largest value (column 0 is the first); eErr_InvalidArgument
   // outside the columns.
   double getMaxValue(std::int32_t column) const;

@@ -53,7 +53,8 @@ struct cvdlSessionError {
 };
 
 // The text of a download error number (URL-moniker codes from 0x800C0002, the library's own
-// 500 to 504); "Unknown error" for any other number.
+// 500 to 504, a refused reply's `HttpStatusError` as "no such symbol (HTTP 404)"); "Unknown
+// error" for any other number.
 std::string TranslateErrorMessage(std::int32_t number);
 
 class CSession : public IProgressCallBack, private iTimer {

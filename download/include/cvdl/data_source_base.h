@@ -17,8 +17,9 @@
 // which loads the saved values afresh. `Download` sets the call-back to the session, runs
 // `Fetch`, reports `DataReady` and clears the call-back. While a download runs, the request
 // object's state named by the traits (connected, unless a source says otherwise) is reported
-// as `Start`, its reads as `Progress`, and `DownloadURL` reports `Done` with 0 or 0x800C0008
-// as soon as the request ends.
+// as `Start`, its reads as `Progress`, and `DownloadURL` reports `Done` as soon as the request
+// ends: 0, 0x800C0008 for a request that did not complete, or `HttpStatusError` for a reply
+// whose HTTP status is not 2xx (an error page is no data).
 //
 // Members are traced as `cvdl.<class>.CDataSource_<member>`, the helpers as
 // `cvdl.<class>.<helper>`.
@@ -43,6 +44,11 @@ class WinInet;
 inline constexpr std::int32_t kDownloadFailure = static_cast<std::int32_t>(0x800C0008u);
 // The failure when the server kept silent past the request's time-out ("Connection timeout").
 inline constexpr std::int32_t kConnectionTimeout = static_cast<std::int32_t>(0x800C000Bu);
+// The failure when the server answered with an HTTP status outside 200 to 299: this base plus
+// the status (0x80190194 for 404), so the session's error text can name it.
+inline constexpr std::int32_t kHttpStatusErrorBase = static_cast<std::int32_t>(0x80190000u);
+// `kHttpStatusErrorBase` plus the status for a refusal; 0 for a 2xx status and for none (0).
+std::int32_t HttpStatusError(std::int32_t status);
 
 // One parameter as a source describes it: name, type, default (also its first value), the
 // allowed values of a list (an array with lower bound 0), whether callers may change it, and
@@ -132,7 +138,8 @@ class CDataSourceBase : public CDataSource {
   // The request object (web sources only).
   WinInet& Request();
   // One GET of `resource` from `host`: the reply text and `Done` 0, or "" and `Done`
-  // 0x800C0008 when the request did not complete.
+  // 0x800C0008 when the request did not complete, or "" and `HttpStatusError` when the server
+  // refused it (a status outside 200 to 299).
   std::string DownloadURL(const std::string& host, const std::string& resource);
   // The same with the account's credentials for the connection, which answer the server's
   // challenge (401). They are set on the request object for this request only.

@@ -75,6 +75,9 @@ class CDataSourceCBOE : public DataSourceClass<CDataSourceCBOE> {
   double GetStrike(std::string_view text);
   std::string GetTicker(std::string_view text);
   double ToNumber(std::string_view text);
+  // A price cell: as ToNumber, but empty for the texts "NaN" and "Inf" (the table's words for
+  // no price), which a 0 would show as a price.
+  platform::automation::Variant PriceOf(std::string_view text);
 
  protected:
   std::vector<ParameterDef> RequestParameters() override;

@@ -170,6 +170,33 @@ double GetExpiration(const std::string& owner, std::string_view text) {
   return frame.Result(result);
 }
 
+double MonthYearOf(std::string_view text) {
+  static constexpr const char* kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                            "jul", "aug", "sep", "oct", "nov", "dec"};
+  const std::string_view t = TrimBlanks(text);
+  if (t.size() != 6 || t[3] != ' ') return 0;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (!digit(t[4]) || !digit(t[5])) return 0;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (int m = 0; m < 12; ++m) {
+    const char* name = kMonths[m];
+    if (lower(t[0]) != name[0] || lower(t[1]) != name[1] || lower(t[2]) != name[2]) continue;
+    const int yy = (t[4] - '0') * 10 + (t[5] - '0');
+    return platform::runtime::DateSerial(yy < 30 ? 2000 + yy : 1900 + yy, m + 1, 1);
+  }
+  return 0;
+}
+
+double OptionExpiration(const std::string& owner, std::string_view text) {
+  common::TracedProcedure frame(ErrHandler(), TraceName(owner, "GetExpiration"));
+  double result = 0;
+  frame.Step([&] {
+    result = MonthYearOf(text);
+    if (result == 0) result = DateOf(text);
+  });
+  return frame.Result(result);
+}
+
 void KeepTableRow(const std::string& owner, std::string row, std::size_t columns,
                   std::vector<std::vector<std::string>>& kept) {
   row = RemoveAll(row, {"<FONT COLOR=\"#339933\">", "<FONT COLOR=\"#CC3333\">", "<FONT COLOR=\"#000000\">",

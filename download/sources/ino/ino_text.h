@@ -64,6 +64,13 @@ double NumberOf(std::string_view text);  // untraced
 // Date text by the regional settings; the zero date (0) when it is no date.
 double GetExpiration(const std::string& owner, std::string_view text);
 double DateOf(std::string_view text);  // untraced
+// An option chain's expiration. The chain dates a contract by its month, "Dec 06": the 1st of
+// that month, years 00 to 29 as 2000 to 2029 and 30 to 99 as 1930 to 1999 (a date reading
+// would put it into the current year). Any other text is read as GetExpiration reads it.
+double OptionExpiration(const std::string& owner, std::string_view text);
+// "Mon YY" (an English month's three letters in any case, one blank, two digits, blanks around
+// allowed) as that date; 0 for any other text. Untraced.
+double MonthYearOf(std::string_view text);
 
 // Request values (exchange and ticker) are encoded with cvdl::EncodeRequestValue.
 using cvdl::EncodeRequestValue;

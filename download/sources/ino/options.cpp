@@ -289,7 +289,7 @@ void CDataSourceINOOptions::TBL10(CData* data, const OptionTable& table, std::in
               SafeArray& values = arrays[static_cast<std::size_t>(column.Slot)];
               switch (column.DataType) {
                 case cvdlDataTypeDate:
-                  values.Set(r, Variant::Date(ino::GetExpiration(kOwner, cell)));
+                  values.Set(r, Variant::Date(ino::OptionExpiration(kOwner, cell)));
                   break;
                 case cvdlDataTypeDecimal:
                   values.Set(r, Variant(ino::ToNumber(kOwner, cell)));

@@ -63,16 +63,29 @@ void AddPostParam(std::string& body, std::string_view name, std::string_view val
 }
 
 // The columns of one side of the table.
+// The four price columns hold Variants, so that a price the table writes as "NaN" or "Inf" can
+// stay empty.
+constexpr std::size_t kPriceColumns = 4;
+
 struct Side {
   explicit Side(std::int32_t n)
       : ticker(SafeArray::Vector(0, n - 1, VarType::String)),
         expiration(SafeArray::Vector(0, n - 1, VarType::Date)),
         strike(SafeArray::Vector(0, n - 1, VarType::Double)) {
-    for (SafeArray& column : numbers) column = SafeArray::Vector(0, n - 1, VarType::Double);
+    for (std::size_t c = 0; c < numbers.size(); ++c)
+      numbers[c] = SafeArray::Vector(0, n - 1, c < kPriceColumns ? VarType::Variant : VarType::Double);
   }
   SafeArray ticker, expiration, strike;
   std::array<SafeArray, 6> numbers;  // LAST, NET, BID, ASK, VOLUME, OPENINT
 };
+
+// The table's texts for a price it does not have: read as 0 they would show a price of 0.
+bool NoPriceText(std::string_view text) {
+  std::string t(TrimBlanks(text));
+  for (char& c : t)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return t == "nan" || t == "inf" || t == "+inf" || t == "-inf";
+}
 
 }  // namespace
 
@@ -128,6 +141,10 @@ double CDataSourceCBOE::ToNumber(std::string_view text) {
   });
 }
 
+Variant CDataSourceCBOE::PriceOf(std::string_view text) {
+  return NoPriceText(text) ? Variant() : Variant(ToNumber(text));
+}
+
 double CDataSourceCBOE::ConvertCBOEDate(const std::string& text) {
   return web::Trapped(TraceName("ConvertCBOEDate"), 0.0, [&] {
     const int month = MonthOf(Mid(text, 1, 3));
@@ -177,13 +194,13 @@ Ref<CData> CDataSourceCBOE::ParseReply(const std::string& reply) {
   if (fields.size() < 3) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
   auto quote = MakeRef<CDataFields>();
   AddDataField(quote.get(), "TICKER", Variant(fields[0]));
-  AddDataField(quote.get(), "PRICE", Variant(ToNumber(fields[1])));
-  AddDataField(quote.get(), "NET", Variant(ToNumber(fields[2])));
+  AddDataField(quote.get(), "PRICE", PriceOf(fields[1]));
+  AddDataField(quote.get(), "NET", PriceOf(fields[2]));
   web::SplitFields(lines[1], ',', fields);
   if (fields.empty()) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
   AddDataField(quote.get(), "DATE", Variant::Date(ConvertCBOEDate(std::string(fields[0]))));
-  if (fields.size() >= 3) AddDataField(quote.get(), "BID", Variant(ToNumber(fields[2])));
-  if (fields.size() >= 5) AddDataField(quote.get(), "ASK", Variant(ToNumber(fields[4])));
+  if (fields.size() >= 3) AddDataField(quote.get(), "BID", PriceOf(fields[2]));
+  if (fields.size() >= 5) AddDataField(quote.get(), "ASK", PriceOf(fields[4]));
   if (fields.size() >= 7) AddDataField(quote.get(), "SIZE", Variant(fields[6]));
   if (fields.size() >= 9) AddDataField(quote.get(), "VOLUME", Variant(ToNumber(fields[8])));
   data->Values()->Item(Variant("TICKER"))->SetValue(Variant(quote));
@@ -196,7 +213,8 @@ Ref<CData> CDataSourceCBOE::ParseReply(const std::string& reply) {
     side.expiration.Set(k,
                         Variant::Date(ThirdFriday(ExpireDateToDate(std::string(description.substr(0, 6))))));
     side.strike.Set(k, Variant(GetStrike(rest)));
-    for (std::size_t c = 0; c < 6; ++c) side.numbers[c].Set(k, Variant(ToNumber(f[c + 1])));
+    for (std::size_t c = 0; c < 6; ++c)
+      side.numbers[c].Set(k, c < kPriceColumns ? PriceOf(f[c + 1]) : Variant(ToNumber(f[c + 1])));
   };
   for (std::size_t i = 3; i < lines.size(); ++i) {
     web::SplitFields(lines[i], ',', fields);
@@ -234,7 +252,11 @@ void CDataSourceCBOE::Fetch(CSession* Session) {
 
   bool accepted = false;
   m_sReply.clear();
-  if (inet.SuccessDone()) {
+  const std::int32_t refused = inet.SuccessDone() ? HttpStatusError(inet.StatusCode()) : 0;
+  if (refused) {
+    // An error page is no quote table, whatever its type.
+    if (CallBack()) CallBack()->Done(this, refused);
+  } else if (inet.SuccessDone()) {
     std::string type = inet.ContentType().substr(0, 21);
     for (char& c : type)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -88,6 +88,10 @@ std::string CDataSourceGoogleHitorical::GoogleDownloadURL(const std::string& hos
     inet.Resource(resource);
     inet.Execute();
     if (!inet.SuccessDone()) return;
+    if (const std::int32_t refused = HttpStatusError(inet.StatusCode())) {
+      number = refused;
+      return;
+    }
     const std::string& reply = inet.Response();
     if (FindNoCase(reply, "error") != std::string::npos) {
       number = kErrorReply;

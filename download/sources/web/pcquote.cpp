@@ -179,7 +179,8 @@ void CDataSourcePCQuote::Fetch(CSession* Session) {
   const std::string user = pa::CStr(settings->Item(Variant("USER"))->Value());
   const std::string password = pa::CStr(settings->Item(Variant("PASSWORD"))->Value());
   const std::string reply = DownloadURL(HostName(), resource, user, password);
-  const bool completed = Request().SuccessDone();
+  // A refusal (a wrong account's 401) has told the session already, as a failed transfer has.
+  const bool completed = Request().SuccessDone() && !HttpStatusError(Request().StatusCode());
 
   const std::vector<std::string_view> values = SplitValues(reply);
   auto fields = MakeRef<CDataFields>();

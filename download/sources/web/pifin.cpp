@@ -116,10 +116,10 @@ void CDataSourcePifin::Fetch(CSession* Session) {
   const std::string resource = "/cgi-bin/pifin/q.php?t=ts&tid=" + EncodeRequestValue(ticker) +
                                "&sd=" + QueryDate(start) + "&ed=" + QueryDate(end);
   const std::string reply = DownloadURL(HostOf(SourceHost::Pifin), resource);
-  const bool transferred = Request().SuccessDone();
+  const bool transferred = Request().SuccessDone() && !HttpStatusError(Request().StatusCode());
   Ref<CData> data = ParseReply(reply, ticker);
   if (!data) {
-    // A failed transfer is recorded by the session already.
+    // A failed transfer or a refusal is recorded by the session already.
     if (transferred) web::RecordInvalidData(Session);
     data = MakeRef<CData>();
   }

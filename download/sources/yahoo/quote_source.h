@@ -23,10 +23,12 @@ std::string RequestTicker(CSession* session);
 struct PageReply {
   std::string Page;
   bool Success = false;
+  std::int32_t Status = 0;  // the reply's HTTP status
 };
 // One GET of `resource` from the quote host; `timeout_seconds` 0 keeps the request object's.
 PageReply GetPage(WinInet& request, const std::string& resource, std::int32_t timeout_seconds);
-// The number the request's `Done` reports: 0, or 0x800C0008 when it failed, or `number` when
+// The number the request's `Done` reports: 0, or 0x800C0008 when it failed, or
+// `HttpStatusError` when the server refused it (a status outside 200 to 299), or `number` when
 // the page holds `refusal` (any case); a refused page is emptied.
 std::int32_t RefusePage(PageReply& reply, std::string_view refusal, std::int32_t number);
 

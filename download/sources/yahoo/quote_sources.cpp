@@ -35,12 +35,17 @@ PageReply GetPage(WinInet& request, const std::string& resource, std::int32_t ti
   request.Execute();
   PageReply reply;
   reply.Success = request.SuccessDone();
+  reply.Status = request.StatusCode();
   if (reply.Success) reply.Page = request.Response();
   return reply;
 }
 
 std::int32_t RefusePage(PageReply& reply, std::string_view refusal, std::int32_t number) {
   if (!reply.Success) return kDownloadFailure;
+  if (const std::int32_t refused = HttpStatusError(reply.Status)) {
+    reply.Page.clear();
+    return refused;
+  }
   if (FindNoCase(reply.Page, refusal) == npos) return 0;
   reply.Page.clear();
   return number;

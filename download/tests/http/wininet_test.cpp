@@ -188,6 +188,7 @@ TEST_F(WinInetTest, NotFoundPageIsACompletedReply) {
   EXPECT_EQ(states, kCompleted);
   EXPECT_NE(inet.Response().find("404 Not Found"), std::string::npos);
   EXPECT_EQ(inet.ContentType(), "text/html");
+  EXPECT_EQ(inet.StatusCode(), 404);  // told for the callers that judge it
 }
 
 TEST_F(WinInetTest, FailedStepsEndWithTheirState) {

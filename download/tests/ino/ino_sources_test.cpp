@@ -423,7 +423,9 @@ TEST_F(InoSourceTest, OptionChainTitleValuesCallsAndPuts) {
   // the zero date.
   EXPECT_EQ(Texts(calls, "SYMBOL"), (Strings{"CLZ6C6000", "", " CLF7C6250 "}));
   EXPECT_EQ(Texts(puts, "SYMBOL"), (Strings{"CLZ6P6000", "", "CLF7P6250"}));
-  const Numbers expiry = {rt::ParseDate("Dec 06").value(), 0, rt::ParseDate("Jan 07").value()};
+  // The contracts' months: December 2006 (CLZ6) and January 2007 (CLF7), each from its 1st,
+  // not the current year's days.
+  const Numbers expiry = {rt::DateSerial(2006, 12, 1), 0, rt::DateSerial(2007, 1, 1)};
   EXPECT_EQ(Values(calls, "EXPIRATION"), expiry);
   EXPECT_EQ(Values(puts, "EXPIRATION"), expiry);
   EXPECT_EQ(calls->Item(Variant("EXPIRATION"))->Data().Array().ElementType(), pa::VarType::Date);

@@ -185,6 +185,33 @@ TEST_F(ManagerTest, DataSourcesHoldsTheFifteenSourcesInOrder) {
   }
 }
 
+// Every web source, asked for a ticker its service does not know (a 404 page for every
+// request), ends its session with that status as its error, so a caller writes "Error: " and the
+// cause rather than reading the page as an empty result.
+TEST_F(ManagerTest, EverySourceEndsARefusedRequestWithItsStatus) {
+  platform::net::testing::FixtureServer server;  // every request gets a 404 page
+  ps::HKEY wmvo = 0;
+  ASSERT_EQ(ps::RegCreateKeyEx(ps::HKEY_CURRENT_USER, "SOFTWARE\\Wemmo\\Wmvo", ps::KEY_ALL_ACCESS, &wmvo),
+            ps::ERROR_SUCCESS);
+  for (const SourceHostSetting& h : SourceHostSettings())
+    if (h.registry_value) ps::RegWriteString(wmvo, h.registry_value, server.HostWithPort(), ps::REG_SZ);
+  ps::RegCloseKey(wmvo);
+  auto manager = MakeRef<CManager>();
+  for (const char* key : {"INOEXCHANGES", "INOOPTIONS", "INOSNAPSHOT", "INOFUTURESLIST", "YAHOOHIST", "YAHOOOPTIONS",
+                          "YAHOODIVIDENDS", "YAHOOREALTIME", "YAHOOECN", "YAHOOSNAPSHOT", "GOOGLEHIST", "CBOE",
+                          "Pifin", "IVOLATILITY"}) {
+    SCOPED_TRACE(key);
+    const Ref<CDataSource> source = manager->DataSources()->Item(Variant(key));
+    ASSERT_TRUE(source);
+    const Ref<CSession> session = source->CreateSession();
+    if (session->Parameters()->Exists(Variant("TICKER")))
+      session->Parameters()->Item(Variant("TICKER"))->Value(Variant("ZZZZ"));
+    session->Start();
+    EXPECT_EQ(session->Error().ErrorType, cvdlSessionErrorDownload);
+    EXPECT_EQ(session->Error().ErrorDescription, "no such symbol (HTTP 404)");
+  }
+}
+
 // What each class answers and where it keeps its settings. PCQuote is created directly: the
 // manager does not register it.
 TEST_F(ManagerTest, EachSourceClassHasItsConstantsAndSection) {

@@ -16,6 +16,7 @@
 #include "platform/automation/class_registry.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
+#include "platform/net/http.h"
 #include "platform/net/testing/fixture_server.h"
 #include "platform/system/message_loop.h"
 #include "platform/ui/msgbox.h"
@@ -143,6 +144,50 @@ TEST_F(DataSourcePatternTest, AFailedRequestReportsDownloadFailureAndParsesNothi
   EXPECT_EQ(session->Error().ErrorType, cvdlSessionErrorDownload);
   EXPECT_EQ(session->Error().ErrorDescription, "Download failure");
   EXPECT_EQ(TextOf(*session), "");
+}
+
+// A reply whose HTTP status is not 2xx is no data: the session ends with an error that names the
+// status, and the page is not parsed. The requests go out named by the session's ticker.
+TEST_F(DataSourcePatternTest, ARefusedReplyEndsTheSessionWithItsStatus) {
+  platform::net::testing::FixtureServer server;
+  Settings()->SaveSetting("PROBE/PARAMETERS", "HOST", server.HostWithPort());
+  std::vector<std::string> told;
+  platform::net::SetReplyObserver([&](const std::string&, int status, const std::string&, const std::string& subject) {
+    told.push_back(subject + " " + std::to_string(status));
+  });
+  const struct {
+    int status;
+    const char* description;
+  } cases[] = {{404, "no such symbol (HTTP 404)"},
+               {410, "no such symbol (HTTP 410)"},
+               {403, "access refused (HTTP 403)"},
+               {503, "server error (HTTP 503)"},
+               {302, "request refused (HTTP 302)"},
+               {429, "request refused (HTTP 429)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    platform::net::testing::FixtureReply page;
+    page.status = c.status;
+    page.body = "<html>refused</html>";
+    server.Serve("/quote?s=ZZZZ", page);
+    auto source = MakeRef<CDataSourceProbe>();
+    auto session = source->CreateSession();
+    session->Parameters()->Item(Variant("TICKER"))->Value(Variant("ZZZZ"));
+    auto recorder = MakeRef<RecordingProgress>();
+    session->Progressor(recorder.get());
+    told.clear();
+    session->Start();
+    EXPECT_EQ(recorder->events.back(), "Done " + std::to_string(HttpStatusError(c.status)));
+    EXPECT_EQ(session->Error().ErrorType, cvdlSessionErrorDownload);
+    EXPECT_EQ(session->Error().ErrorNumber, static_cast<std::int32_t>(0x80190000u) + c.status);
+    EXPECT_EQ(session->Error().ErrorDescription, c.description);
+    EXPECT_EQ(TextOf(*session), "");
+    EXPECT_EQ(told, std::vector<std::string>{"ZZZZ " + std::to_string(c.status)});
+  }
+  platform::net::SetReplyObserver({});
+  EXPECT_EQ(HttpStatusError(200), 0);
+  EXPECT_EQ(HttpStatusError(204), 0);
+  EXPECT_EQ(HttpStatusError(0), 0);
 }
 
 // Ignoring a missing session goes on without running the request or its parser on nothing.

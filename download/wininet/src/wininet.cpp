@@ -110,6 +110,7 @@ void WinInet::Run() {
   bytes_read_ = 0;
   cancel_ = false;
   timed_out_ = false;
+  status_code_ = 0;
 
   // A line break in any of these would split the request line or a header: refused before
   // any traffic.
@@ -176,6 +177,7 @@ void WinInet::Run() {
     CloseHandles();
     return;
   }
+  status_code_ = request_->StatusCode();
   ChangeStatus(wisRequestSent);
   if (CancelledHere()) return;
 

@@ -145,6 +145,12 @@ class Layer {
   // outputs = the activation of each net input, where every neuron has the same logistic
   // function and steepness; false, changing nothing, for any other layer.
   bool MapSharedLogistic() const noexcept;
+  // The forward pass of two input vectors side by side, leaving the layer as it is: x holds
+  // input i of both at x[2i] and x[2i + 1], y gets neuron j's outputs at y[2j] and y[2j + 1],
+  // each what SetInputs and PropagateBP give it, bit for bit.
+  void PropagateBPPair(const double* x, double* y) const noexcept;
+  // Whether every neuron has a built-in activation (whose value depends on its net input only).
+  bool BuiltInActivations() const noexcept;
   // The map pass; the outputs are mapped now, or left pending until they are read. Without
   // keep_nets the pending net inputs are not kept at all: for a pass that only its learning
   // step reads before the next pass.
@@ -240,6 +246,11 @@ class Network {
   // Forward pass. SetInputs raises 3 unless x has InputCount() values, all finite.
   bool SetInputs(std::span<const double> x);
   void PropagateBP();
+  // The forward passes of `rows` input vectors, row r at x + r·InputCount() (every value
+  // finite), the outputs of row r to y + r·OutputCount(): what SetInputs and PropagateBP give
+  // each row in turn, bit for bit, and the network left as the last row's pass leaves it. Rows
+  // go through the layers two at a time where every activation is built in.
+  void PropagateBPRows(std::size_t rows, const double* x, double* y);
 
   void SetSigmoidFuncs(std::int32_t t);
   void SetSigmoidFuncsEx(std::int32_t t, std::int32_t layer);
@@ -318,6 +329,8 @@ class Network {
   // The last layer's outputs; pending after a map pass until read (see Outputs).
   mutable std::vector<double> outputs_;
   mutable bool outputsPending_ = false;
+  // Two rows' values between the layers of PropagateBPRows.
+  std::vector<double> pairValues_;
   std::int32_t inputCount_ = 0;
   double convexPoint_ = 0.0;  // 1/√I, each coordinate of the common point of convex blends
   std::int32_t outputCount_ = 0;

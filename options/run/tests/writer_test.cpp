@@ -307,6 +307,38 @@ TEST_F(WriterTest, OptionRowsThatNameNoOptionAreNoChain) {
   }
 }
 
+TEST_F(WriterTest, APriceWrittenNaNOrInfIsLeftEmpty) {
+  MakeProject();
+  // The quote's price, a call's last sale and bid, a put's ask are "NaN" or "Inf": their cells
+  // stay empty (a 0 would read as a price); the other numbers are written.
+  const Variant data = CboeDataOf(
+      "IBM (INTL BUSINESS MACHINES),NaN,+0.86\r\n"
+      "Jan 31 2008 @ 16:00 ET,Bid,107.05,Ask,Inf,Size,3x5,Vol,9120400\r\n"
+      "Calls,Last Sale,Net,Bid,Ask,Vol,Open Int,Puts,Last Sale,Net,Bid,Ask,Vol,Open Int\r\n"
+      "08 Feb 100.00 (IBM BT-E),NaN,0.90,inf,7.50,10,20,"
+      "08 Feb 100.00 (IBM NT-E),0.25,-0.05,0.20,-Inf,30,40\r\n\r\n");
+  ASSERT_TRUE(data.IsObject() && !data.IsNothing());
+  State().StatusMessage = "Ok";
+  State().StatusIsError = false;
+  Write(data, "NaN", "A1");
+  EXPECT_FALSE(State().StatusIsError);
+  ph::Worksheet& sheet = *book_->FindSheet("NaN");
+  // Row 2 the quote: TICKER, PRICE, NET, DATE, BID, ASK, SIZE, VOLUME.
+  EXPECT_TRUE(sheet.Range(Variant("B2"))->Value().IsEmpty());
+  EXPECT_EQ(At("NaN", "C2"), "0.86");
+  EXPECT_EQ(At("NaN", "E2"), "107.05");
+  EXPECT_TRUE(sheet.Range(Variant("F2"))->Value().IsEmpty());
+  // Row 4 the option: Calls, EXPIRATION, STRIKE, LAST, NET, BID, ASK, VOLUME, OPENINT.
+  EXPECT_EQ(At("NaN", "A4"), "IBM BT-E");
+  EXPECT_TRUE(sheet.Range(Variant("D4"))->Value().IsEmpty());
+  EXPECT_EQ(At("NaN", "E4"), "0.9");
+  EXPECT_TRUE(sheet.Range(Variant("F4"))->Value().IsEmpty());
+  EXPECT_EQ(At("NaN", "G4") + " " + At("NaN", "H4") + " " + At("NaN", "I4"), "7.5 10 20");
+  // The puts, beside the calls.
+  EXPECT_EQ(At("NaN", "J4") + " " + At("NaN", "M4") + " " + At("NaN", "N4"), "IBM NT-E 0.25 -0.05");
+  EXPECT_TRUE(sheet.Range(Variant("P4"))->Value().IsEmpty());
+}
+
 TEST_F(WriterTest, AChainCutAtTheSheetsEdgeIsAnError) {
   MakeProject();
   const Variant data = CboeData();
@@ -333,6 +365,12 @@ TEST_F(WriterTest, AChainCutAtTheSheetsEdgeIsAnError) {
     EXPECT_EQ(State().StatusMessage, "Error: " + Message(27, "IBM", c.beginning));
     EXPECT_TRUE(State().StatusIsError);
     for (const auto& [cell, text] : c.cells) EXPECT_EQ(At(sheet, cell), text) << cell;
+    // The part that fits is not formatted as a chain: no zebra rows, no format of negatives.
+    ph::Worksheet& ws = *book_->FindSheet(sheet);
+    for (const auto& [cell, text] : c.cells)
+      if (std::string(text) == "Calls" || std::string(text).rfind("IBM ", 0) == 0)
+        EXPECT_NE(Fill(ws, cell), controller_->m_LonZibraBackColor) << cell;
+    EXPECT_EQ(ws.UsedRange()->FormatConditions()->Count(), 0);
   }
 }
 

@@ -144,12 +144,14 @@ enum class Tok {
   Percent,
   Exponent,
   Text,
-  General
+  General,
+  Condition  // [<=9999999]: the comparison in `text`, the number in `limit`
 };
 struct Token {
   Tok kind;
   std::string text;  // literal text; AM/PM form; exponent sign
   int count = 1;     // letters in a date code
+  double limit = 0;  // a condition's number
 };
 
 std::vector<Token> Tokenize(std::string_view s) {
@@ -179,7 +181,14 @@ std::vector<Token> Tokenize(std::string_view s) {
       const std::size_t end = s.find(']', i);
       const std::string_view inner =
           s.substr(i + 1, (end == std::string_view::npos ? s.size() : end) - i - 1);
-      if (!inner.empty() && inner.front() == '$') {
+      if (!inner.empty() && (inner.front() == '<' || inner.front() == '>' || inner.front() == '=')) {
+        const std::size_t digits = inner.find_first_not_of("<>=");
+        Token k{Tok::Condition, std::string(inner.substr(0, digits))};
+        k.limit = digits == std::string_view::npos
+                      ? 0
+                      : std::strtod(std::string(inner.substr(digits)).c_str(), nullptr);
+        t.push_back(std::move(k));
+      } else if (!inner.empty() && inner.front() == '$') {
         const std::size_t dash = inner.find('-');
         lit(std::string(inner.substr(1, dash == std::string_view::npos ? std::string_view::npos : dash - 1)));
       }
@@ -378,7 +387,137 @@ std::string Group(const std::string& digits) {
   return out;
 }
 
+std::size_t Characters(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+bool IsDigitToken(const Token& k) {
+  return k.kind == Tok::Digit0 || k.kind == Tok::DigitHash || k.kind == Tok::DigitQ;
+}
+
+// A digit placeholder with no digit left for it: 0 shows a zero, ? a space, # nothing.
+std::string Unfilled(const Token& k) {
+  return k.kind == Tok::Digit0 ? "0" : k.kind == Tok::DigitQ ? " " : "";
+}
+
+// A number's digits written into placeholders: `digits` aligned at `align` of the run of digit
+// tokens (false: from the right, as an integer part fills; true: from the left, as decimals).
+// Literals among the placeholders stay where they stand; digits beyond the placeholders go
+// into the first (an integer part) one.
+std::string Fill(const std::string& digits, const std::vector<const Token*>& run, bool fromLeft) {
+  std::vector<std::string> parts(run.size());
+  std::size_t used = 0;
+  const std::size_t n = run.size();
+  for (std::size_t step = 0; step < n; ++step) {
+    const std::size_t i = fromLeft ? step : n - 1 - step;
+    const Token& k = *run[i];
+    if (!IsDigitToken(k)) {
+      parts[i] = k.text;
+      continue;
+    }
+    if (used < digits.size()) {
+      parts[i] = fromLeft ? std::string(1, digits[used]) : std::string(1, digits[digits.size() - 1 - used]);
+      ++used;
+    } else {
+      parts[i] = Unfilled(k);
+    }
+  }
+  if (!fromLeft && used < digits.size())
+    for (std::size_t i = 0; i < n; ++i)
+      if (IsDigitToken(*run[i])) {
+        parts[i] = digits.substr(0, digits.size() - used) + parts[i];
+        break;
+      }
+  std::string out;
+  for (const std::string& p : parts) out += p;
+  return out;
+}
+
+// A fraction ("# ?/?", "# ??/??", "?/8"): the whole part in the placeholders before the
+// numerator's, the rest as the nearest fraction whose denominator has as many digits as its
+// placeholders (or the denominator written).
+std::string FormatFraction(double x, const std::vector<Token>& t, std::size_t slash, bool signAllowed) {
+  const bool negative = x < 0;
+  x = std::fabs(x);
+  std::size_t numStart = slash;
+  while (numStart > 0 && IsDigitToken(t[numStart - 1])) --numStart;
+  bool hasWhole = false;
+  for (std::size_t i = 0; i < numStart; ++i) hasWhole = hasWhole || IsDigitToken(t[i]);
+  const std::string& slashText = t[slash].text;
+  const std::string fixed = slashText.substr(slashText.find('/') + 1);
+  std::size_t denEnd = slash + 1;
+  while (denEnd < t.size() && IsDigitToken(t[denEnd])) ++denEnd;
+  double whole = hasWhole ? std::floor(x) : 0, part = x - whole, num = 0, den = 1;
+  if (!fixed.empty() && fixed.find_first_not_of("0123456789") == std::string::npos) {
+    den = std::max(1.0, std::strtod(fixed.c_str(), nullptr));
+    num = std::round(part * den);
+  } else {
+    // Up to five digits of denominator are sought; more placeholders only pad.
+    const std::size_t places = std::clamp<std::size_t>(denEnd - slash - 1, 1, 5);
+    const double most = std::pow(10.0, static_cast<double>(places)) - 1;
+    double best = 2;
+    for (double d = 1; d <= most; ++d) {
+      const double n = std::round(part * d), err = std::fabs(part - n / d);
+      if (err < best - 1e-12) best = err, num = n, den = d;
+    }
+  }
+  if (hasWhole && num == den && fixed.empty()) whole += 1, num = 0;
+  std::string out = negative && signAllowed && (whole > 0 || num > 0) ? "-" : "";
+  const bool blankFraction = hasWhole && num == 0;
+  std::vector<const Token*> run;
+  auto flush = [&](const std::string& digits, bool fromLeft) {
+    if (!run.empty()) out += Fill(digits, run, fromLeft);
+    run.clear();
+  };
+  char buf[400];  // the 309 digits of the largest whole part
+  std::snprintf(buf, sizeof buf, "%.0f", whole);
+  const std::string wholeDigits = whole > 0 || blankFraction ? buf : "";
+  std::snprintf(buf, sizeof buf, "%.0f", num);
+  const std::string numDigits = buf;
+  std::snprintf(buf, sizeof buf, "%.0f", den);
+  const std::string denDigits = buf;
+  std::size_t firstWhole = t.size(), lastWhole = 0;
+  for (std::size_t i = 0; i < numStart; ++i)
+    if (IsDigitToken(t[i])) firstWhole = std::min(firstWhole, i), lastWhole = i;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const Token& k = t[i];
+    if (i >= firstWhole && i <= lastWhole) {
+      run.push_back(&k);
+      if (i == lastWhole) flush(wholeDigits, false);
+      continue;
+    }
+    const bool inFraction = i >= numStart && i < std::max(denEnd, slash + 1);
+    if (inFraction && blankFraction) {
+      const std::string shown = IsDigitToken(k) ? std::string(" ") : k.kind == Tok::Literal ? k.text : "";
+      out += std::string(Characters(shown), ' ');
+      continue;
+    }
+    if (i >= numStart && i < slash) {
+      run.push_back(&k);
+      if (i + 1 == slash) flush(numDigits, false);
+      continue;
+    }
+    if (i == slash && !fixed.empty()) {
+      out += slashText.substr(0, slashText.find('/') + 1) + denDigits;
+      continue;
+    }
+    if (i > slash && i < denEnd) {
+      run.push_back(&k);
+      if (i + 1 == denEnd) flush(denDigits, true);
+      continue;
+    }
+    if (k.kind == Tok::Literal) out += k.text;
+  }
+  return out;
+}
+
 std::string FormatNumberSection(double x, const std::vector<Token>& t, bool signAllowed) {
+  // A literal "/" after digit placeholders makes a fraction.
+  for (std::size_t i = 1; i < t.size(); ++i)
+    if (t[i].kind == Tok::Literal && t[i].text.find('/') != std::string::npos && IsDigitToken(t[i - 1]))
+      return FormatFraction(x, t, i, signAllowed);
   const char point = platform::runtime::Regional().decimalSeparator;
   int int_zeros = 0, dec_zeros = 0, dec_all = 0, exp_digits = 0, percents = 0;
   bool seen_point = false, grouping = false, seen_digit = false, exponent = false, general = false;
@@ -416,6 +555,10 @@ std::string FormatNumberSection(double x, const std::vector<Token>& t, bool sign
       }
     }
   }
+  // Literals between the first and the last digit placeholder spread the digits around them.
+  bool spread = false;
+  for (std::size_t i = first_ph; !exponent && !grouping && i < last_ph; ++i)
+    spread = spread || t[i].kind == Tok::Literal;
   for (int i = 0; i < percents; ++i) x *= 100;
   const bool negative = x < 0;
   x = std::fabs(x);
@@ -457,10 +600,25 @@ std::string FormatNumberSection(double x, const std::vector<Token>& t, bool sign
     }
     while (static_cast<int>(dp.size()) > dec_zeros && !dp.empty() && dp.back() == '0') dp.pop_back();
     if (ip == "0" && int_zeros == 0) ip.clear();
-    while (static_cast<int>(ip.size()) < int_zeros) ip.insert(ip.begin(), '0');
-    if (grouping) ip = Group(ip);
-    body = ip;
-    if (seen_point) body += point + dp;
+    if (spread) {
+      // Literals among the placeholders ("###-####"): the digits fill the placeholders around them.
+      std::vector<const Token*> whole, decimals;
+      bool after = false;
+      for (std::size_t i = first_ph; i <= last_ph && i < t.size(); ++i) {
+        if (t[i].kind == Tok::Point) {
+          after = true;
+          continue;
+        }
+        if (t[i].kind == Tok::Literal || IsDigitToken(t[i])) (after ? decimals : whole).push_back(&t[i]);
+      }
+      body = Fill(ip, whole, false);
+      if (seen_point) body += point + Fill(dp, decimals, true);
+    } else {
+      while (static_cast<int>(ip.size()) < int_zeros) ip.insert(ip.begin(), '0');
+      if (grouping) ip = Group(ip);
+      body = ip;
+      if (seen_point) body += point + dp;
+    }
   }
   std::string prefix, suffix;
   for (std::size_t i = 0; i < t.size(); ++i) {
@@ -474,6 +632,7 @@ std::string FormatNumberSection(double x, const std::vector<Token>& t, bool sign
       piece = "";
     else
       continue;
+    if (spread && i > first_ph && i < last_ph) continue;  // written among the digits
     (i < first_ph ? prefix : suffix) += piece;
   }
   bool all_zero = true;
@@ -556,6 +715,26 @@ std::string GeneralNumber(double x) {
   return s;
 }
 
+namespace {
+
+const Token* ConditionOf(const std::vector<Token>& t) {
+  for (const Token& k : t)
+    if (k.kind == Tok::Condition) return &k;
+  return nullptr;
+}
+
+bool Holds(const Token& c, double x) {
+  const std::string& op = c.text;
+  if (op == "<") return x < c.limit;
+  if (op == "<=" || op == "=<") return x <= c.limit;
+  if (op == ">") return x > c.limit;
+  if (op == ">=" || op == "=>") return x >= c.limit;
+  if (op == "<>") return x != c.limit;
+  return x == c.limit;
+}
+
+}  // namespace
+
 std::string FormatValue(const Variant& value, std::string_view numberFormat) {
   using platform::automation::CStr;
   if (value.IsEmpty()) return "";
@@ -601,7 +780,20 @@ std::string FormatValue(const Variant& value, std::string_view numberFormat) {
   const double x = platform::automation::CDbl(value);
   std::size_t pick = 0;
   bool sign_allowed = true;
-  if (x < 0 && sections.size() >= 2) {
+  if (const Token* first = ConditionOf(sections[0])) {
+    // [<=9999999]: the first section whose condition holds; a second section without one, or
+    // the third, takes the rest.
+    const Token* second = sections.size() >= 2 ? ConditionOf(sections[1]) : nullptr;
+    if (Holds(*first, x))
+      pick = 0;
+    else if (sections.size() >= 2 && (!second || Holds(*second, x)))
+      pick = 1;
+    else if (sections.size() >= 3)
+      pick = 2;
+    else
+      return std::string(GeneralNumber(x).size(), '#');
+    sign_allowed = pick != 1 || second;
+  } else if (x < 0 && sections.size() >= 2) {
     pick = 1;
     sign_allowed = false;
   } else if (x == 0 && sections.size() >= 3) {
@@ -611,12 +803,13 @@ std::string FormatValue(const Variant& value, std::string_view numberFormat) {
   if (IsDateSection(t)) return FormatDateSection(x, t);
   bool any_number = false;
   for (const Token& k : t)
-    if (k.kind != Tok::Literal && k.kind != Tok::Text) any_number = true;
+    if (k.kind != Tok::Literal && k.kind != Tok::Text && k.kind != Tok::Condition) any_number = true;
   if (t.empty() || (t.size() == 1 && t[0].kind == Tok::General)) return GeneralNumber(x);
   if (!any_number) {
     // "@" or literals alone: the value as General text inside them.
     std::string out;
-    for (const Token& k : t) out += k.kind == Tok::Text ? GeneralNumber(x) : k.text;
+    for (const Token& k : t)
+      out += k.kind == Tok::Text ? GeneralNumber(x) : k.kind == Tok::Literal ? k.text : std::string();
     return out;
   }
   return FormatNumberSection(x, t, sign_allowed);

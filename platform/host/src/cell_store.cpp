@@ -427,11 +427,11 @@ StyleId CellStore::StyleAt(std::int32_t row, std::int32_t column) const {
 Cell& CellStore::Touch(std::int32_t row, std::int32_t column) {
   Cell cell;  // kept only when the row holds no cell yet
   cell.style = InheritedStyle(row, column);
-  return ColumnCells(column).emplace_hint({}, row, std::move(cell))->second;
+  return ColumnToFill(column).emplace_hint({}, row, std::move(cell))->second;
 }
 
 void CellStore::TouchBlock(std::int32_t top, std::int32_t bottom, std::int32_t column, CellVisit* visit) {
-  Column& col = ColumnCells(column);
+  Column& col = ColumnToFill(column);
   const StyleId column_style = ColumnStyle(column);
   // Rows with a style of their own split the block.
   auto styled = rowStyles_.lower_bound(top);

@@ -32,7 +32,7 @@ const CellStore::Column& Cells(const CellStore& store, std::int32_t c) { return 
 // The column to change when it holds cells, else null: an edit that asks the store for a
 // column it lacks would make it, and a whole-row edit of the large grid would make 16,384.
 CellStore::Column* Held(CellStore& store, std::int32_t c) {
-  return Cells(store, c).empty() ? nullptr : &store.ColumnCells(c);
+  return Cells(store, c).empty() ? nullptr : &store.ColumnToFill(c);
 }
 
 [[noreturn]] void WouldLoseData() {
@@ -70,9 +70,7 @@ void ShiftCells(CellStore& store, const CellShift& s) {
     CellStore::Column* src = Held(store, from);
     if (!src) return;
     const bool inside = to >= 1 && to <= MaxColumns;
-    // Making the destination column may move the store's columns: find the source again.
-    CellStore::Column* dest = inside ? &store.ColumnCells(to) : nullptr;
-    src = &store.ColumnCells(from);
+    CellStore::Column* dest = inside ? &store.ColumnToFill(to) : nullptr;
     if (whole_columns) {
       if (dest) *dest = std::move(*src);
       src->clear();
@@ -247,7 +245,7 @@ void Paste(const Snapshot& snap, Worksheet& ws, std::int32_t top, std::int32_t l
   const Rect dest{top, left, top + a.RowCount() - 1, left + a.ColumnCount() - 1};
   CellStore& store = ws.Store();
   for (std::int32_t c = dest.left; c <= dest.right; ++c) {
-    auto& col = store.ColumnCells(c);
+    auto& col = store.ColumnToFill(c);
     col.erase(col.lower_bound(dest.top), col.upper_bound(dest.bottom));
   }
   for (const auto& [dr, dc, cell] : snap.cells) {
@@ -258,7 +256,7 @@ void Paste(const Snapshot& snap, Worksheet& ws, std::int32_t top, std::int32_t l
       // References to the source's own sheet without a prefix stay unprefixed: they now
       // mean the destination sheet, as the host copies them.
     }
-    store.ColumnCells(left + dc)[top + dr] = std::move(copy);
+    store.ColumnToFill(left + dc)[top + dr] = std::move(copy);
     ws.NoteUsed(top + dr, left + dc);
   }
   PasteConditions(snap, ws, dest);
@@ -291,7 +289,7 @@ void PasteValues(const Snapshot& snap, const CopiedValues& values, Worksheet& ws
   CellStore& store = ws.Store();
   const Rect dest{top, left, top + a.RowCount() - 1, left + a.ColumnCount() - 1};
   for (std::int32_t c = dest.left; c <= dest.right; ++c) {
-    auto& col = store.ColumnCells(c);
+    auto& col = store.ColumnToFill(c);
     for (auto it = col.lower_bound(dest.top); it != col.end() && it->first <= dest.bottom;) {
       it->second.value.Clear();
       it->second.formula.clear();

@@ -301,26 +301,9 @@ class Parser {
       Close();
       return n;
     }
-    if (c == '"') {
-      ++i_;
-      Node n;
-      n.kind = NK::Text;
-      for (;;) {
-        if (i_ >= s_.size()) Bad();
-        if (s_[i_] == '"') {
-          if (PeekAt(1) == '"') {
-            n.text += '"';
-            i_ += 2;
-            continue;
-          }
-          ++i_;
-          break;
-        }
-        n.text += s_[i_++];
-      }
-      return n;
-    }
+    if (c == '"') return TextLiteral();
     if (c == '#') return ErrorLiteral();
+    if (c == '{') return ArrayLiteral();
     if (c == '\'' || c == '[') return Qualified();
     if (IsDigitC(c) || c == '$' || IsAlphaC(c)) {
       if (auto r = TryRef()) return RefNode(*r);
@@ -337,6 +320,78 @@ class Parser {
       return Word(std::move(word), "");
     }
     Bad();
+  }
+
+  // An array of constants: {1,2;3,4}, columns split by the list separator (a point where that
+  // is a semicolon), rows by semicolons; each row as long as the first.
+  Node ArrayLiteral() {
+    ++i_;
+    Node n;
+    n.kind = NK::Array;
+    const char column = list_ == ';' ? '.' : list_;
+    std::size_t columns = 0, in_row = 0;
+    for (;;) {
+      Skip();
+      n.args.push_back(ArrayElement());
+      ++in_row;
+      Skip();
+      const char c = Peek();
+      ++i_;
+      if (c == column && c != ';') continue;
+      if (c != ';' && c != '}') Bad();
+      if (columns == 0) columns = in_row;
+      if (in_row != columns) Bad();
+      in_row = 0;
+      if (c == '}') break;
+    }
+    n.number = static_cast<double>(columns);
+    return n;
+  }
+
+  // A constant of an array: a number (with its sign), a text, a logical value or an error.
+  Node ArrayElement() {
+    const char c = Peek();
+    if (c == '"') return TextLiteral();
+    if (c == '#') return ErrorLiteral();
+    if (c == '-' || c == '+') {
+      ++i_;
+      Node n = NumberLiteral();
+      if (c == '-') n.number = -n.number;
+      return n;
+    }
+    if (IsDigitC(c) || c == dec_) return NumberLiteral();
+    for (const bool truth : {true, false}) {
+      const std::string_view word = truth ? "TRUE" : "FALSE";
+      if (s_.size() - i_ >= word.size() && EqualNoCase(s_.substr(i_, word.size()), word) &&
+          !IsAlphaC(PeekAt(word.size())) && !IsDigitC(PeekAt(word.size()))) {
+        i_ += word.size();
+        Node n;
+        n.kind = NK::Bool;
+        n.number = truth ? 1 : 0;
+        return n;
+      }
+    }
+    Bad();
+  }
+
+  Node TextLiteral() {
+    ++i_;
+    Node n;
+    n.kind = NK::Text;
+    for (;;) {
+      if (i_ >= s_.size()) Bad();
+      if (s_[i_] == '"') {
+        if (PeekAt(1) == '"') {
+          n.text += '"';
+          i_ += 2;
+          continue;
+        }
+        ++i_;
+        break;
+      }
+      n.text += s_[i_++];
+    }
+    return n;
   }
 
   Node ErrorLiteral() {
@@ -386,6 +441,8 @@ class Parser {
       n.kind = NK::Call;
       const Builtin* builtin = prefix.empty() ? FindBuiltin(word) : nullptr;
       n.text = builtin ? Upper(word) : word;
+      // The prefix of a newer function stays as the format writes it.
+      if (builtin && word.size() > 6 && word[0] == '_') n.text = "_xlfn." + Upper(word.substr(6));
       n.prefix = std::move(prefix);
       Skip();
       if (Peek() != ')') {
@@ -792,6 +849,16 @@ class Printer {
         return;
       case NK::Missing:
         return;
+      case NK::Array: {
+        const auto columns = static_cast<std::size_t>(n.number);
+        out += '{';
+        for (std::size_t i = 0; i < n.args.size(); ++i) {
+          if (i) out += i % columns == 0 ? ';' : (list_ == ';' ? '.' : list_);
+          Print(n.args[i], out);
+        }
+        out += '}';
+        return;
+      }
       case NK::Call:
         out += n.prefix + n.text + "(";
         for (std::size_t i = 0; i < n.args.size(); ++i) {

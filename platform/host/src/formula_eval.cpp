@@ -143,6 +143,8 @@ Val Evaluator::Eval(const Node& n) {
   struct Leave {
     ~Leave() { --g_state->nesting; }
   } leave;
+  if (!bound_.empty())
+    if (const Variant* b = Bound(n)) return Val{*b};
   switch (n.kind) {
     case NK::Number:
     case NK::Text:
@@ -157,6 +159,9 @@ Val Evaluator::Eval(const Node& n) {
     case NK::Paren:
       return Eval(n.args[0]);
     case NK::Sign:
+      // Plus signs alone leave the operand as it is, a reference too (SUM(+C1:C3)).
+      if (n.text.find('-') == std::string::npos) return Eval(n.args[0]);
+      return Val{Signed(n)};
     case NK::Percent:
       return Val{Signed(n)};
     case NK::Binary:
@@ -164,6 +169,11 @@ Val Evaluator::Eval(const Node& n) {
     case NK::Call:
       if (Referring(n)) return Refer(n);
       return Val{Call(n)};
+    case NK::Array:
+      // Only the functions that take a list of numbers read an array of constants (Collect);
+      // elsewhere the host does not compute it.
+      ++g_state->uncomputedMet;
+      return Val{Err(CellError::Value)};
   }
   return Val{Err(CellError::Value)};
 }
@@ -215,7 +225,7 @@ bool Evaluator::Number(const Variant& v, double& out) {
       out = v.AsBoolean() ? 1 : 0;
       return true;
     case VarType::String: {
-      const auto n = platform::runtime::ParseNumber(v.AsString());
+      const auto n = TextNumber(v.AsString());
       if (!n) return false;
       out = *n;
       return true;

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formula_internal.h"
@@ -35,6 +37,14 @@ class Evaluator {
       : f_(f), ws_(ws), row_(row), col_(col) {}
 
   Variant Run() { return Scalar(Eval(f_.root)); }
+
+  // A text as a number the way arithmetic, criteria and VALUE read it under the regional
+  // settings: a number with thousands separators, a percentage, a currency amount, a date, a
+  // time, or a date with a time (formula_text_numbers.cpp).
+  static std::optional<double> TextNumber(std::string_view text);
+  // Texts that are a date (perhaps with a time), and a time (perhaps with a date), so read.
+  static bool DateText(std::string_view text);
+  static bool TimeText(std::string_view text);
 
  private:
   Variant Scalar(const Val& v);
@@ -178,15 +188,39 @@ class Evaluator {
   [[gnu::noinline]] Variant Conditional(const Node& n, bool pairs, bool sum, bool average);
 
   // ---- Arrays: the arguments of SUMPRODUCT, computed cell by cell ((A1:A9="x")*B1:B9).
+  // The rows from `tail` on are all alike (the blank rows below a whole column's cells): the
+  // cells hold them once, as row `tail`.
   struct Matrix {
     std::int32_t rows = 1, cols = 1;
     std::vector<Variant> cells;
+    std::int32_t tail = -1;
     const Variant& at(std::int32_t i, std::int32_t j) const {
-      return cells[static_cast<std::size_t>((rows == 1 ? 0 : i) * cols + (cols == 1 ? 0 : j))];
+      const std::int32_t r = rows == 1 ? 0 : tail >= 0 && i > tail ? tail : i;
+      return cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) +
+                   static_cast<std::size_t>(cols == 1 ? 0 : j)];
     }
+    // The rows the cells hold, and how many rows of the array row i stands for.
+    std::int32_t Held() const { return rows == 1 ? 1 : tail >= 0 ? tail + 1 : rows; }
+    double Weight(std::int32_t i) const { return tail >= 0 && i == tail ? rows - tail : 1; }
   };
+  // The row from which the arrays (of `rows` rows, or of one) are all alike, or -1.
+  static std::int32_t SharedTail(const std::vector<const Matrix*>& ms, std::int32_t rows);
   static constexpr std::int64_t kMaxArrayCells = 1 << 22;
   [[gnu::noinline]] Matrix ArrayOf(const Node& n);
+  // A function of single values called over arrays (LEN(B1:B3)): computed once for each
+  // position, its arguments bound to their values there (formula_arrays.cpp).
+  [[gnu::noinline]] Matrix ElementWise(const Node& n);
+  static bool TakesSingleValues(const Node& n);
+  // Equal blanks, logical values or numbers: values a computation gives the same result for.
+  static bool SameScalar(const Variant& a, const Variant& b);
+  // The value bound to `n` while an element-wise call is computed, or null.
+  [[gnu::noinline]] const Variant* Bound(const Node& n) const;
+  // An argument of an aggregate inside an array context (SUM(C1:C3*2) in SUMPRODUCT): its
+  // array, counted as a range's cells are.
+  static bool ArrayExpression(const Node& a);
+  [[gnu::noinline]] bool CollectConstants(const Node& a, std::vector<double>& out, Variant& error, bool skipErrors);
+  [[gnu::noinline]] bool CollectArray(const Node& a, std::vector<double>& out, Variant& error,
+                                      bool skipErrors);
 
  public:
   // ---- Lookup and reference.
@@ -271,9 +305,76 @@ class Evaluator {
  private:
   [[gnu::noinline]] Variant UserCall(const Node& n);
 
+ public:
+  // ---- Texts (formula_text_functions.cpp).
+  Variant Right(const Node& n);
+  Variant Substitute(const Node& n);
+  [[gnu::noinline]] Variant Position(const Node& n, bool search);
+  Variant FindText(const Node& n);
+  Variant SearchText(const Node& n);
+  Variant LowerOf(const Node& n);
+  Variant Proper(const Node& n);
+  Variant Rept(const Node& n);
+  Variant Exact(const Node& n);
+  Variant Fixed(const Node& n);
+
+  // ---- Dates and times (formula_date_functions.cpp).
+  Variant DateValue(const Node& n);
+  Variant TimeValue(const Node& n);
+  Variant DateDif(const Node& n);
+  [[gnu::noinline]] Variant Months(const Node& n, bool monthEnd);
+  Variant EDate(const Node& n);
+  Variant EOMonth(const Node& n);
+  [[gnu::noinline]] Variant TimePart(const Node& n, int part);
+  Variant Hour(const Node& n);
+  Variant Minute(const Node& n);
+  Variant Second(const Node& n);
+  // A date argument: a serial, or a text that reads as a date.
+  bool DateArg(const Node& n, std::size_t i, double& serial, Variant& error);
+
+  // ---- Numbers and finance (formula_math_functions.cpp).
+  [[gnu::noinline]] Variant Multiple(const Node& n, bool up);
+  Variant Ceiling(const Node& n);
+  Variant Floor(const Node& n);
+  Variant Sqrt(const Node& n);
+  Variant Pi(const Node&);
+  Variant Fv(const Node& n);
+  Variant Pv(const Node& n);
+  Variant Rate(const Node& n);
+
+  // ---- Statistics (formula_stat_functions.cpp).
+  // The numbers of argument 0 alone (LARGE's array, PERCENTILE's values).
+  bool FirstNumbers(const Node& n, std::vector<double>& xs, Variant& error);
+  [[gnu::noinline]] Variant Kth(const Node& n, bool largest);
+  Variant Large(const Node& n);
+  Variant Small(const Node& n);
+  Variant RankOf(const Node& n);
+  Variant Var(const Node& n);
+  Variant Mode(const Node& n);
+  [[gnu::noinline]] Variant Quantile(const Node& n, double scale);
+  Variant Percentile(const Node& n);
+  Variant Quartile(const Node& n);
+  // SUBTOTAL(function, ref, ...): the other SUBTOTAL cells of the references are left out.
+  [[gnu::noinline]] Variant Subtotal(const Node& n);
+
+  // ---- Counting and information (formula_info_functions.cpp).
+  Variant CountA(const Node& n);
+  Variant CountBlank(const Node& n);
+  [[gnu::noinline]] Variant Extent(const Node& n, bool rows);
+  Variant Rows(const Node& n);
+  Variant Columns(const Node& n);
+  Variant ErrorType(const Node& n);
+  Variant IsErr(const Node& n);
+  Variant Xor(const Node& n);
+
+ private:
   const Formula& f_;
   Worksheet& ws_;
   std::int32_t row_, col_;
+  // Inside SUMPRODUCT's arguments: aggregates take their arguments' arrays.
+  int arrays_ = 0;
+  // The argument values of the element-wise calls under way.
+  std::vector<std::pair<const Node*, Variant>> bound_;
 };
 
 }  // namespace platform::host::detail

@@ -25,8 +25,29 @@ namespace platform::host::detail {
 
 using namespace platform::automation;
 
+// An array of constants counts as cells do: its numbers, not its texts or logical values. Kept
+// out of Collect, whose frame every level of nested calls pays.
+bool Evaluator::CollectConstants(const Node& a, std::vector<double>& out, Variant& error, bool skipErrors) {
+  for (const Node& e : a.args) {
+    if (e.kind == NK::Number) out.push_back(e.number);
+    if (e.kind == NK::Error && !skipErrors) {
+      error = Variant::ErrorValue(static_cast<std::int32_t>(e.number));
+      return false;
+    }
+  }
+  return true;
+}
+
 bool Evaluator::Collect(const Node& call, std::vector<double>& out, Variant& error, bool skipErrors) {
   for (const Node& a : call.args) {
+    if (a.kind == NK::Array) {
+      if (!CollectConstants(a, out, error, skipErrors)) return false;
+      continue;
+    }
+    if (arrays_ && ArrayExpression(a)) {
+      if (!CollectArray(a, out, error, skipErrors)) return false;
+      continue;
+    }
     Val v = Eval(a);
     if (v.isRef) {
       Worksheet& ws = *v.sheet;
@@ -159,8 +180,9 @@ Variant Evaluator::Arg(const Node& n, std::size_t i) {
 }
 
 bool Evaluator::NumberArg(const Node& n, std::size_t i, double& d, Variant& error, double fallback) {
+  // An argument left empty (LEFT("Calc",)) is the number 0, not the one left out.
   if (!Given(n, i)) {
-    d = fallback;
+    d = i < n.args.size() ? 0 : fallback;
     return true;
   }
   return Operand(Arg(n, i), d, error);
@@ -329,7 +351,7 @@ Evaluator::Criterion Evaluator::MakeCriterion(const Variant& c) {
     if (k.op == Criterion::Eq && c.AsString().empty()) k.written = false;  // "": blank or empty text
     return k;
   }
-  if (const auto d = platform::runtime::ParseNumber(s)) {
+  if (const auto d = TextNumber(s)) {
     k.value = *d;
   } else if (EqualNoCase(s, "TRUE") || EqualNoCase(s, "FALSE")) {
     k.value = EqualNoCase(s, "TRUE");
@@ -498,6 +520,8 @@ Variant Evaluator::Conditional(const Node& n, bool pairs, bool sum, bool average
 Evaluator::Matrix Evaluator::ArrayOf(const Node& n) {
   Matrix m;
   if (n.kind == NK::Paren) return ArrayOf(n.args[0]);
+  if (const Variant* b = bound_.empty() ? nullptr : Bound(n)) return Matrix{1, 1, {*b}};
+  if (TakesSingleValues(n)) return ElementWise(n);
   if (n.kind == NK::Binary) {
     Matrix acc = ArrayOf(n.args[0]);
     for (std::size_t k = 1; k < n.args.size(); ++k) {
@@ -505,14 +529,28 @@ Evaluator::Matrix Evaluator::ArrayOf(const Node& n) {
       Matrix out;
       out.rows = std::max(acc.rows, b.rows);
       out.cols = std::max(acc.cols, b.cols);
-      out.cells.reserve(static_cast<std::size_t>(out.rows) * static_cast<std::size_t>(out.cols));
-      for (std::int32_t i = 0; i < out.rows; ++i)
+      out.tail = SharedTail({&acc, &b}, out.rows);
+      const std::int32_t visit = out.tail >= 0 ? out.tail + 1 : out.rows;
+      out.cells.reserve(static_cast<std::size_t>(visit) * static_cast<std::size_t>(out.cols));
+      const Variant *lastA = nullptr, *lastB = nullptr;  // the operands of the last result
+      for (std::int32_t i = 0; i < visit; ++i)
         for (std::int32_t j = 0; j < out.cols; ++j) {
           // A position one operand lacks is #N/A, as in a spreadsheet's array arithmetic.
           const bool inA = (acc.rows == 1 || i < acc.rows) && (acc.cols == 1 || j < acc.cols);
           const bool inB = (b.rows == 1 || i < b.rows) && (b.cols == 1 || j < b.cols);
-          out.cells.push_back(inA && inB ? Binary(n.text[k - 1], acc.at(i, j), b.at(i, j))
-                                         : Err(CellError::NA));
+          if (!inA || !inB) {
+            out.cells.push_back(Err(CellError::NA));
+            lastA = lastB = nullptr;
+            continue;
+          }
+          const Variant &x = acc.at(i, j), &y = b.at(i, j);
+          // Runs of equal operands (the blank tail of a whole column) give the result once.
+          if (lastA && SameScalar(*lastA, x) && SameScalar(*lastB, y)) {
+            out.cells.push_back(out.cells.back());
+            continue;
+          }
+          out.cells.push_back(Binary(n.text[k - 1], x, y));
+          lastA = &x, lastB = &y;
         }
       acc = std::move(out);
     }
@@ -534,9 +572,24 @@ Evaluator::Matrix Evaluator::ArrayOf(const Node& n) {
   }
   m.rows = v.rect.RowCount();
   m.cols = v.rect.ColumnCount();
-  m.cells.reserve(static_cast<std::size_t>(v.rect.CellCount()));
-  for (std::int32_t i = 0; i < m.rows; ++i)
-    for (std::int32_t j = 0; j < m.cols; ++j) m.cells.push_back(At(v, i, j));
+  // Blank, then the cells each column holds: a whole column is read without visiting its blanks,
+  // and the blank rows below its last cell are held once.
+  Worksheet& ws = *v.sheet;
+  std::int32_t below = 0;  // the rows down to the last cell held
+  for (std::int32_t c = v.rect.left; c <= v.rect.right; ++c) {
+    const auto& col = std::as_const(ws.Store()).ColumnCells(c);
+    auto it = col.upper_bound(v.rect.bottom);
+    if (it != col.begin() && (--it)->first >= v.rect.top) below = std::max(below, it->first - v.rect.top + 1);
+  }
+  if (m.rows > 1 && below < m.rows - 1) m.tail = below;
+  m.cells.resize(static_cast<std::size_t>(m.Held()) * static_cast<std::size_t>(m.cols));
+  for (std::int32_t j = 0; j < m.cols; ++j) {
+    const std::int32_t c = v.rect.left + j;
+    const auto& col = std::as_const(ws.Store()).ColumnCells(c);
+    for (auto it = col.lower_bound(v.rect.top); it != col.end() && it->first <= v.rect.bottom; ++it)
+      m.cells[static_cast<std::size_t>(it->first - v.rect.top) * static_cast<std::size_t>(m.cols) +
+              static_cast<std::size_t>(j)] = CellResult(ws, it->first, c);
+  }
   return m;
 }
 
@@ -549,7 +602,7 @@ Variant Evaluator::Lookup(const Node& n, bool vertical) {
   double index, approximate;
   Variant error;
   if (!NumberArg(n, 2, index, error)) return error;
-  if (Given(n, 3)) {
+  if (n.args.size() > 3) {
     if (!Operand(Arg(n, 3), approximate, error)) return error;
   } else {
     approximate = 1;
@@ -568,19 +621,42 @@ Variant Evaluator::Lookup(const Node& n, bool vertical) {
 
 template <class Key>
 std::int32_t Evaluator::Find(const Variant& v, std::int32_t count, Key key, int type) {
-  std::int32_t found = -1;
-  for (std::int32_t i = 0; i < count; ++i) {
-    const Variant x = key(i);
-    if (type == 0) {
-      if (SameValue(x, v, true)) return i;
+  if (type == 0) {
+    for (std::int32_t i = 0; i < count; ++i)
+      if (SameValue(key(i), v, true)) return i;
+    return -1;
+  }
+  if (type < 0) {
+    // Descending keys are read in order up to the first one below the value.
+    std::int32_t found = -1;
+    for (std::int32_t i = 0; i < count; ++i) {
+      const Variant x = key(i);
+      if (!Comparable(x, v)) continue;
+      if (CompareValues(x, v) < 0) break;
+      found = i;
+    }
+    return found;
+  }
+  // Ascending keys are taken as sorted and searched by halving, as a spreadsheet does: unsorted keys
+  // give what the halving meets. A key of another kind at the middle stands for the nearest
+  // one of the value's kind before it; with none there, the search goes on after it.
+  std::int32_t found = -1, lo = 0, hi = count - 1;
+  while (lo <= hi) {
+    const std::int32_t mid = lo + (hi - lo) / 2;
+    std::int32_t at = mid;
+    Variant x = key(at);
+    while (!Comparable(x, v) && at > lo) x = key(--at);
+    if (!Comparable(x, v)) {
+      lo = mid + 1;
       continue;
     }
-    if (!Comparable(x, v)) continue;
     const int order = CompareValues(x, v);
-    if (order == 0 || (type > 0 ? order < 0 : order > 0))
-      found = i;
-    else
-      break;
+    if (order <= 0) {
+      found = at;
+      lo = mid + 1;
+    } else {
+      hi = at - 1;
+    }
   }
   return found;
 }
@@ -661,8 +737,10 @@ Val Evaluator::Indirect(const Node& n) {
   const Node& root = inner->root;
   if (root.kind == NK::Ref) return RefVal(inner->refs[static_cast<std::size_t>(root.ref)]);
   if (root.kind == NK::Name) {
+    // A text that names no range is no reference.
     Val v = NameVal(root);
-    if (!v.isRef && !v.v.IsError()) return Val{Err(CellError::Ref)};
+    if (!v.isRef && !(v.v.IsError() && v.v.AsErrorCode() != static_cast<std::int32_t>(CellError::Name)))
+      return Val{Err(CellError::Ref)};
     return v;
   }
   return Val{Err(CellError::Ref)};
@@ -677,6 +755,9 @@ Val Evaluator::Offset(const Node& n) {
       !NumberArg(n, 3, height, error, a.rect.RowCount()) ||
       !NumberArg(n, 4, width, error, a.rect.ColumnCount()))
     return Val{error};
+  // An empty height or width keeps the reference's own.
+  if (!Given(n, 3)) height = a.rect.RowCount();
+  if (!Given(n, 4)) width = a.rect.ColumnCount();
   auto whole = [](double x) { return static_cast<std::int64_t>(std::trunc(std::clamp(x, -1e7, 1e7))); };
   const std::int64_t top = a.rect.top + whole(rows), left = a.rect.left + whole(cols);
   const std::int64_t h = whole(height), w = whole(width);
@@ -707,23 +788,33 @@ Variant Evaluator::SumIfs(const Node& n) { return Conditional(n, true, true, fal
 Variant Evaluator::CountIfs(const Node& n) { return Conditional(n, true, false, false); }
 
 Variant Evaluator::SumProduct(const Node& n) {
+  ++arrays_;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{arrays_};
   std::vector<Matrix> ms;
   for (const Node& a : n.args) {
     if (a.kind == NK::Missing) return Err(CellError::Value);
     ms.push_back(ArrayOf(a));
     if (ms.back().rows != ms.front().rows || ms.back().cols != ms.front().cols) return Err(CellError::Value);
   }
+  std::vector<const Matrix*> held;
+  for (const Matrix& m : ms) held.push_back(&m);
+  const std::int32_t rows = ms.front().rows, cols = ms.front().cols, tail = SharedTail(held, rows);
   double total = 0;
-  for (std::size_t e = 0; e < ms.front().cells.size(); ++e) {
-    double product = 1;
-    for (const Matrix& m : ms) {
-      const Variant& x = m.cells[e];
-      if (x.IsError()) return x;
-      // Only numbers multiply: texts, logical values and blanks count as 0.
-      product *= IsNumberValue(x) ? CDbl(x) : 0.0;
+  for (std::int32_t i = 0; i < (tail >= 0 ? tail + 1 : rows); ++i)
+    for (std::int32_t j = 0; j < cols; ++j) {
+      double product = 1;
+      for (const Matrix& m : ms) {
+        const Variant& x = m.at(i, j);
+        if (x.IsError()) return x;
+        // Only numbers multiply: texts, logical values and blanks count as 0.
+        product *= IsNumberValue(x) ? CDbl(x) : 0.0;
+      }
+      // The alike rows at the foot count as many times as there are.
+      total += product * (i == tail ? rows - tail : 1);
     }
-    total += product;
-  }
   return Checked(total);
 }
 
@@ -837,9 +928,8 @@ Variant Evaluator::ValueOf(const Node& n) {
   if (x.IsError()) return x;
   if (x.IsEmpty()) return 0.0;
   if (!x.IsString()) return IsNumberValue(x) ? Variant(CDbl(x)) : Err(CellError::Value);
-  // A text as the cell would read it typed: a number, a percentage, a date or a time.
-  const Entry e = ParseEntry(x.AsString(), false);
-  if (IsNumberValue(e.value)) return CDbl(e.value);
+  // A text as the cell would read it typed: a number, a percentage, an amount, a date or a time.
+  if (const auto d = TextNumber(x.AsString())) return *d;
   return Err(CellError::Value);
 }
 
@@ -942,9 +1032,13 @@ Variant Evaluator::And(const Node& n) { return Logical(n, true); }
 Variant Evaluator::Or(const Node& n) { return Logical(n, false); }
 
 Variant Evaluator::Not(const Node& n) {
+  // A text reads as a logical value ("TRUE", "false") or as a number.
+  const Variant x = Arg(n, 0);
+  if (x.IsString() && (EqualNoCase(x.AsString(), "TRUE") || EqualNoCase(x.AsString(), "FALSE")))
+    return !EqualNoCase(x.AsString(), "TRUE");
   double d;
   Variant error;
-  if (!NumberArg(n, 0, d, error)) return error;
+  if (!Operand(x, d, error)) return error;
   return d == 0;
 }
 
@@ -1049,10 +1143,25 @@ Variant Evaluator::Npv(const Node& n) {
   Variant error;
   if (!NumberArg(n, 0, rate, error)) return error;
   if (rate == -1) return Err(CellError::Div0);
-  Node rest = n;
-  rest.args.erase(rest.args.begin());
+  // The values in order: argument by argument, a range row by row.
   std::vector<double> xs;
-  if (!Collect(rest, xs, error, false)) return error;
+  for (std::size_t i = 1; i < n.args.size(); ++i) {
+    const Val v = RefArg(n, i);
+    if (!v.isRef || v.rect.RowCount() == 1) {
+      Node one = n;
+      one.args = {n.args[i]};
+      if (!Collect(one, xs, error, false)) return error;
+      continue;
+    }
+    for (std::int32_t r = 0; r < v.rect.RowCount(); ++r)
+      for (std::int32_t c = 0; c < v.rect.ColumnCount(); ++c) {
+        const Variant x = At(v, r, c);
+        double d = 0;
+        const Counted kind = CountAsNumber(x, false, d);
+        if (kind == Counted::Error) return x;
+        if (kind == Counted::Number) xs.push_back(d);
+      }
+  }
   double total = 0, factor = 1;
   for (double x : xs) total += x / (factor *= 1 + rate);
   return Checked(total);
@@ -1160,14 +1269,17 @@ const Builtin kBuiltins[] = {
 std::vector<std::string> BuiltinFunctionNames() {
   std::vector<std::string> out;
   for (const Builtin& b : kBuiltins) out.emplace_back(b.name);
+  AddMoreBuiltinNames(out);
   std::sort(out.begin(), out.end());
   return out;
 }
 
 const Builtin* FindBuiltin(std::string_view name) {
+  // Functions newer than the format's first version are written "_xlfn.XOR" in its files.
+  if (name.size() > 6 && EqualNoCase(name.substr(0, 6), "_xlfn.")) name.remove_prefix(6);
   for (const Builtin& b : kBuiltins)
     if (EqualNoCase(name, b.name)) return &b;
-  return nullptr;
+  return FindMoreBuiltin(name);
 }
 
 }  // namespace platform::host::detail

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -39,8 +40,12 @@ struct Builtin {
 };
 constexpr std::size_t kMaxArguments = 255;
 
-// The built-in function of that name (in any case), or null.
+// The built-in function of that name (in any case, "_xlfn." before it or not), or null.
 const Builtin* FindBuiltin(std::string_view name);
+// The built-ins of the second table (formula_builtins_more.cpp): texts, dates, numbers,
+// statistics and information beyond the first.
+const Builtin* FindMoreBuiltin(std::string_view name);
+void AddMoreBuiltinNames(std::vector<std::string>& names);
 
 // One formula cell of one sheet.
 struct CellKey {

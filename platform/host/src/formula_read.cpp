@@ -16,14 +16,35 @@ using namespace platform::automation;
 
 namespace {
 
-// The functions of a formula the host cannot compute, added to `out` once each.
+// The functions that read an array of constants among their arguments (as a list of numbers).
+bool ReadsArrays(const std::string& function) {
+  static const char* const kFunctions[] = {"SUM", "MIN", "MAX", "AVERAGE", "COUNT", "MEDIAN", "STDEV"};
+  return std::any_of(std::begin(kFunctions), std::end(kFunctions),
+                     [&](const char* f) { return function == f; });
+}
+
+// The functions of a formula the host cannot compute, added to `out` once each: those it
+// lacks, and those given an array of constants they do not read (named as "{...}" alone when
+// it stands outside any call).
 void UncomputedFunctions(const FormulaNode& n, const Application* app, std::vector<std::string>& out) {
-  if (n.kind == NK::Call && (!n.prefix.empty() || !FindBuiltin(n.text)) &&
-      !(app && app->FindFunction(n.text))) {
-    if (std::none_of(out.begin(), out.end(), [&](const std::string& x) { return EqualNoCase(x, n.text); }))
-      out.push_back(n.text);
+  auto add = [&](const std::string& name) {
+    if (std::none_of(out.begin(), out.end(), [&](const std::string& x) { return EqualNoCase(x, name); }))
+      out.push_back(name);
+  };
+  if (n.kind == NK::Call && (!n.prefix.empty() || !FindBuiltin(n.text)) && !(app && app->FindFunction(n.text)))
+    add(n.text);
+  if (n.kind == NK::Array) {
+    add("{...}");
+    return;
   }
-  for (const FormulaNode& a : n.args) UncomputedFunctions(a, app, out);
+  for (const FormulaNode& a : n.args) {
+    if (a.kind == NK::Array && n.kind == NK::Call && n.prefix.empty() && ReadsArrays(n.text)) continue;
+    if (a.kind == NK::Array && n.kind == NK::Call) {
+      add(n.text);
+      continue;
+    }
+    UncomputedFunctions(a, app, out);
+  }
 }
 
 // Makes the calculations that cell changes made due, before a read shows a saved result.

@@ -53,11 +53,11 @@ bool SameValue(const Variant& a, const Variant& b) {
   }
 }
 
-// Calls f(row, cell) for every stored cell of a block.
+// Calls f(row, cell) for every stored cell of a block; a read, which makes no column.
 template <class F>
-void ForStored(CellStore& store, const Rect& r, F f) {
+void ForStored(const CellStore& store, const Rect& r, F f) {
   for (std::int32_t c = r.left; c <= r.right; ++c) {
-    auto& col = store.ColumnCells(c);
+    const auto& col = store.ColumnCells(c);
     for (auto it = col.lower_bound(r.top); it != col.end() && it->first <= r.bottom; ++it)
       f(it->first, c, it->second);
   }
@@ -247,7 +247,7 @@ Variant Range::HasFormula() const {
   for (const Rect& a : areas_) {
     total += a.CellCount();
     ForStored(ws.Store(), a,
-              [&](std::int32_t, std::int32_t, Cell& cell) { with_formula += !cell.formula.empty(); });
+              [&](std::int32_t, std::int32_t, const Cell& cell) { with_formula += !cell.formula.empty(); });
   }
   if (with_formula == 0) return false;
   if (with_formula == total) return true;
@@ -434,10 +434,10 @@ void Range::SetValue(const Variant& input) {
       CellVisit visit(write);
       try {
         store.TouchBlock(a.top, a.bottom, column, &visit);
-        auto it = store.ColumnCells(column).find(a.top + r);
+        auto it = store.ColumnToFill(column).find(a.top + r);
         for (; r < a.RowCount(); ++r) {
           const Variant& e = element(r);
-          auto& col = store.ColumnCells(column);
+          auto& col = store.ColumnToFill(column);
           if (IsPlain(e) && it != col.end() && it->first == a.top + r) {
             WritePlain(ws, a.top + r, column, it->second, e);
             ++it;
@@ -445,7 +445,7 @@ void Range::SetValue(const Variant& input) {
             // Reading a text may parse a formula, which may make columns: the column is
             // found again after it.
             WriteCell(ws, a.top + r, column, e);
-            it = store.ColumnCells(column).lower_bound(a.top + r + 1);
+            it = store.ColumnToFill(column).lower_bound(a.top + r + 1);
           }
         }
       } catch (...) {
@@ -472,7 +472,7 @@ Variant Range::Text() const {
     else if (*common != t)
       mixed = true;
   };
-  ForStored(ws.Store(), a, [&](std::int32_t r, std::int32_t c, Cell& cell) {
+  ForStored(ws.Store(), a, [&](std::int32_t r, std::int32_t c, const Cell& cell) {
     ++stored;
     take(FormatValue(Shown(ws, r, c, cell), FormatOf(cell.style).numberFormat));
   });
@@ -491,7 +491,7 @@ Variant Range::ReadFormat(const std::function<Variant(const CellFormat&)>& get) 
         for (std::int32_t c = a.left; c <= a.right; ++c) ids.push_back(store.StyleAt(r, c));
       continue;
     }
-    ForStored(ws.Store(), a, [&](std::int32_t, std::int32_t, Cell& cell) { ids.push_back(cell.style); });
+    ForStored(ws.Store(), a, [&](std::int32_t, std::int32_t, const Cell& cell) { ids.push_back(cell.style); });
     for (std::int32_t c = a.left; c <= a.right; ++c) ids.push_back(store.ColumnStyle(c));
     for (auto it = store.RowStyles().lower_bound(a.top);
          it != store.RowStyles().end() && it->first <= a.bottom; ++it)
@@ -528,7 +528,7 @@ void Range::WriteFormat(const std::function<void(CellFormat&)>& set) {
     if (a.WholeColumns() && a.WholeRows()) {
       for (std::int32_t c = 1; c <= MaxColumns; ++c) {
         if (!std::as_const(store).ColumnCells(c).empty())
-          for (auto&& [row, cell] : store.ColumnCells(c)) cell.style = apply(cell.style);
+          for (auto&& [row, cell] : store.ColumnToFill(c)) cell.style = apply(cell.style);
         store.SetColumnStyle(c, apply(store.ColumnStyle(c)));
       }
       std::vector<std::pair<std::int32_t, StyleId>> rows(store.RowStyles().begin(), store.RowStyles().end());
@@ -538,7 +538,7 @@ void Range::WriteFormat(const std::function<void(CellFormat&)>& set) {
       for (const auto& [row, id] : store.RowStyles()) styled_rows.push_back(row);
       for (std::int32_t c = a.left; c <= a.right; ++c) {
         for (std::int32_t row : styled_rows) store.Touch(row, c);
-        for (auto&& [row, cell] : store.ColumnCells(c)) cell.style = apply(cell.style);
+        for (auto&& [row, cell] : store.ColumnToFill(c)) cell.style = apply(cell.style);
         store.SetColumnStyle(c, apply(store.ColumnStyle(c)));
       }
     } else if (a.WholeRows()) {
@@ -555,7 +555,7 @@ void Range::WriteFormat(const std::function<void(CellFormat&)>& set) {
         // The column's part of the block is stored at once; cells left with nothing of their
         // own go again.
         store.TouchBlock(a.top, a.bottom, c);
-        CellStore::Column& col = store.ColumnCells(c);
+        CellStore::Column& col = store.ColumnToFill(c);
         try {
           for (auto it = col.lower_bound(a.top); it != col.end() && it->first <= a.bottom;) {
             const std::int32_t r = it->first;
@@ -829,7 +829,7 @@ void Range::ClearContents() {
   CellStore& store = ws.Store();
   for (const Rect& a : areas_)
     for (std::int32_t c = a.left; c <= a.right; ++c) {
-      auto& col = store.ColumnCells(c);
+      auto& col = store.ColumnToFill(c);
       for (auto it = col.lower_bound(a.top); it != col.end() && it->first <= a.bottom;) {
         it->second.value.Clear();
         it->second.formula.clear();
@@ -975,10 +975,46 @@ void Range::SetHidden(const Variant& hidden) {
 }
 
 namespace {
-std::size_t CodePoints(const std::string& s) {
-  std::size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
+// Advance widths of the printable ASCII characters (blank to tilde) in the workbooks' default
+// font at 11 points, in thousandths of the digit zero's, which is the unit of a column width.
+// They are the widths of the metric twin other spreadsheet programs on Linux render it with, so a
+// fitted column holds its text there too.
+constexpr std::int16_t kRegularWidths[95] = {
+    446, 643, 791, 983, 1000, 1410, 1346, 435, 598, 598, 983, 983, 492, 604, 498, 762,
+    1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 528, 528, 983, 983, 983, 914,
+    1764, 1142, 1073, 1052, 1214, 963, 907, 1245, 1229, 497, 629, 1025, 829, 1687, 1274, 1306,
+    1019, 1328, 1071, 907, 961, 1266, 1119, 1755, 1024, 961, 924, 605, 762, 605, 983, 983,
+    574, 945, 1037, 834, 1037, 982, 602, 929, 1037, 453, 472, 897, 453, 1576, 1037, 1040,
+    1037, 1037, 688, 772, 661, 1037, 891, 1410, 855, 893, 779, 620, 908, 620, 983,
+};
+constexpr std::int16_t kBoldWidths[95] = {
+    446, 643, 865, 983, 1000, 1438, 1390, 461, 615, 615, 983, 983, 509, 604, 527, 848,
+    1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 544, 544, 983, 983, 983, 914,
+    1773, 1196, 1106, 1044, 1244, 962, 906, 1257, 1245, 526, 653, 1079, 834, 1724, 1300, 1334,
+    1050, 1354, 1111, 933, 977, 1288, 1167, 1788, 1087, 1025, 943, 641, 848, 641, 983, 983,
+    592, 974, 1059, 826, 1059, 993, 624, 935, 1059, 485, 504, 947, 485, 1605, 1059, 1061,
+    1059, 1059, 701, 787, 684, 1059, 934, 1470, 907, 934, 784, 678, 937, 678, 983,
+};
+
+// The text's width in digit widths at 11 points: ASCII by the tables, any other character as a
+// digit (two for the wide scripts).
+double TextWidth(const std::string& s, bool bold) {
+  const std::int16_t* widths = bold ? kBoldWidths : kRegularWidths;
+  double thousandths = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      thousandths += c >= 32 && c < 127 ? widths[c - 32] : 1000;
+      ++i;
+      continue;
+    }
+    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    // The CJK and Hangul blocks (U+3000 to U+D7FF) and characters past U+FFFF take two places.
+    const bool wide = length == 4 || (length == 3 && c >= 0xE3 && c <= 0xED);
+    thousandths += wide ? 2000 : 1000;
+    i += length;
+  }
+  return thousandths / 1000;
 }
 }  // namespace
 
@@ -991,15 +1027,21 @@ void Range::AutoFit() {
     for (const Rect& a : areas_)
       for (std::int32_t c = a.left; c <= a.right; ++c) {
         double widest = -1;
-        ForStored(ws.Store(), Rect{a.top, c, a.bottom, c}, [&](std::int32_t r, std::int32_t cc, Cell& cell) {
+        ForStored(ws.Store(), Rect{a.top, c, a.bottom, c}, [&](std::int32_t r, std::int32_t cc, const Cell& cell) {
           if (!cell.HasContent()) return;
           const CellFormat& f = FormatOf(cell.style);
-          const std::string text = FormatValue(Shown(ws, r, cc, cell), f.numberFormat);
-          const double w = static_cast<double>(CodePoints(text)) * f.fontSize / 11.0 * (f.bold ? 1.1 : 1.0);
+          const Variant shown = Shown(ws, r, cc, cell);
+          const std::string text = FormatValue(shown, f.numberFormat);
+          double w = TextWidth(text, f.bold) * f.fontSize / 11.0;
+          // A date is measured at its widest month and day (12/31 for 1/1), as other programs
+          // may show a day of 1900 a day early, and a column fitted to one date holds the next.
+          if (shown.IsNumber() && text.find('/') != std::string::npos) w += 2.0 * f.fontSize / 11.0;
           widest = std::max(widest, w);
         });
+        // The padding of a column (0.71 of a digit) and one digit more, so that a renderer whose
+        // pixels round otherwise still shows the whole text.
         const double width =
-            widest < 0 ? StandardColumnWidth : std::min(255.0, std::ceil((widest + 0.71) * 100 - 1e-9) / 100);
+            widest < 0 ? StandardColumnWidth : std::min(255.0, std::ceil((widest + 1.71) * 100 - 1e-9) / 100);
         ws.SetColumnWidth(c, width);
       }
     return;
@@ -1093,7 +1135,7 @@ Ref<host::Range> Range::Find(const Variant& what, const FindOptions& o) const {
       }
   } else {
     for (const Rect& a : areas_)
-      ForStored(ws.Store(), a, [&](std::int32_t r, std::int32_t c, Cell& cell) {
+      ForStored(ws.Store(), a, [&](std::int32_t r, std::int32_t c, const Cell& cell) {
         if (!cell.HasContent()) return;
         const std::string text = o.lookIn == xl::Values
                                      ? FormatValue(Shown(ws, r, c, cell), FormatOf(cell.style).numberFormat)

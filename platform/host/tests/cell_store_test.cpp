@@ -164,6 +164,26 @@ TEST(Column, FillMakesOnlyTheMissingCells) {
 }
 
 // The formulas of a sheet are listed again after any formula is made, moved or dropped.
+// Reading a column the store lacks makes none; a walk over a column goes on to its end while
+// the store makes more columns (as a formula computed on the way may make a cell elsewhere).
+TEST(CellStore, LookUpsMakeNoColumnAndWalksOutliveNewColumns) {
+  CellStore store;
+  for (std::int32_t row = 1; row <= 40; ++row) store.Touch(row, 1).value = Variant(double(row));
+  const CellStore& reading = store;
+  EXPECT_TRUE(reading.ColumnCells(500).empty());
+  EXPECT_EQ(store.LastColumnHeld(), 1);
+  std::vector<std::int32_t> rows;
+  std::int32_t grown = 2;
+  for (auto it = reading.ColumnCells(1).begin(); it != reading.ColumnCells(1).end(); ++it) {
+    rows.push_back(it->first);
+    store.Touch(1, grown).value = Variant(1.0);  // a new column each step, moving none
+    grown += 7;
+  }
+  ASSERT_EQ(rows.size(), 40u);
+  EXPECT_EQ(rows.back(), 40);
+  EXPECT_EQ(store.LastColumnHeld(), grown - 7);
+}
+
 TEST(CellStore, FormulasFollowEveryChange) {
   testing::Book b("[Data]\nA1 = 1\n");
   CellStore& store = b.Sheet("Data")->Store();

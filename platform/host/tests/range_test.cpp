@@ -569,12 +569,15 @@ TEST(RangeLayout, WidthsHeightsAutoFitAndPoints) {
   EXPECT_DOUBLE_EQ(b.R("A1")->Width(), 48);
   EXPECT_DOUBLE_EQ(b.R("B3")->Top(), 30);
   EXPECT_DOUBLE_EQ(b.R("C1")->Left(), 96);
+  // Widths by the default font's letters, in digit widths, with the padding 0.71 and a digit of
+  // margin: "A much longer text" 15.252 (A 1.142, m 1.576, blanks 0.446, l 0.453 ...), so 16.97;
+  // "1" 2.71; "Ticker" 4.815, so 6.53.
   ws->Range("A:B")->AutoFit();
-  EXPECT_EQ(Describe(b.R("A1")->ColumnWidth()), "Double:18.71");
-  EXPECT_EQ(Describe(b.R("B1")->ColumnWidth()), "Double:1.71");
+  EXPECT_EQ(Describe(b.R("A1")->ColumnWidth()), "Double:16.97");
+  EXPECT_EQ(Describe(b.R("B1")->ColumnWidth()), "Double:2.71");
   // Only the rows of the range count.
   b.R("A1")->Columns()->AutoFit();
-  EXPECT_EQ(Describe(b.R("A1")->ColumnWidth()), "Double:6.71");
+  EXPECT_EQ(Describe(b.R("A1")->ColumnWidth()), "Double:6.53");
   b.R("A1:B1")->SetColumnWidth(12);
   EXPECT_EQ(Describe(b.R("A1:B1")->ColumnWidth()), "Double:12");
   EXPECT_TRUE(b.R("A1:C1")->ColumnWidth().IsNull());
@@ -584,6 +587,17 @@ TEST(RangeLayout, WidthsHeightsAutoFitAndPoints) {
   b.R("A1")->Font()->SetSize(22);
   b.R("A1")->EntireRow()->AutoFit();
   EXPECT_EQ(Describe(b.R("A1")->RowHeight()), "Double:30");
+}
+
+// A date is measured at its widest month and day: "1/1/2024" is 6 digits and two slashes of
+// 0.762, 7.524, with 2 digits more for "12/31" and 1.71, so 11.24; a text holding slashes is not
+// a date and gets no more.
+TEST(RangeLayout, AutoFitMeasuresADateAtItsWidestMonthAndDay) {
+  Book b("[S]\nA1 {m/d/yyyy} = 1/1/2024\nB1 = 1/1/2024x\n");
+  b.Sheet()->Range("A:B")->AutoFit();
+  EXPECT_EQ(Describe(b.R("A1")->ColumnWidth()), "Double:11.24");
+  // 7.524 and the x's 0.855, 1.71 more: 10.09.
+  EXPECT_EQ(Describe(b.R("B1")->ColumnWidth()), "Double:10.09");
 }
 
 // A fit reads every formula's result once for all its columns, and what it computed is gone
@@ -596,10 +610,11 @@ TEST(RangeLayout, AutoFitShowsTheFormulasResultsOfTheMomentItRuns) {
     for (const char* c : {"A1", "B1", "C1", "D1"}) out += Describe(b.R(c)->ColumnWidth()) + " ";
     return out;
   };
-  EXPECT_EQ(widths(), "Double:9.71 Double:11.71 Double:22.71 Double:24.71 ");
+  // Digits are one digit width each, and 1.71 more.
+  EXPECT_EQ(widths(), "Double:10.71 Double:12.71 Double:23.71 Double:25.71 ");
   b.R("A1")->SetValue(1);
   b.Sheet()->Range("A:D")->AutoFit();
-  EXPECT_EQ(widths(), "Double:1.71 Double:3.71 Double:6.71 Double:7.71 ");
+  EXPECT_EQ(widths(), "Double:2.71 Double:4.71 Double:7.71 Double:8.71 ");
 }
 
 TEST(RangeSort, OrdersRowsByKeysWithHeader) {

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <string>
+#include <utility>
 
 namespace platform::net {
 
@@ -264,6 +266,8 @@ std::string ShownText(const std::string& text) {
   return out;
 }
 
+thread_local std::string current_subject;
+
 void TellReply(CURLU* url, int status, const std::string& error) {
   Observers& o = TheObservers();
   ReplyObserver observer;
@@ -271,7 +275,7 @@ void TellReply(CURLU* url, int status, const std::string& error) {
     const std::lock_guard<std::mutex> lock(o.mutex);
     observer = o.reply;
   }
-  if (observer) observer(ShownUrl(url), status, error);
+  if (observer) observer(ShownUrl(url), status, error, current_subject);
 }
 
 }  // namespace
@@ -319,6 +323,12 @@ std::string RedirectRefusal(const std::string& from, const std::string& location
   if (left == "https" && to == "http") return "it leads from https to http, which would send the request in the clear";
   return {};
 }
+
+ScopedRequestSubject::ScopedRequestSubject(std::string subject) : outer_(std::move(current_subject)) {
+  current_subject = std::move(subject);
+}
+
+ScopedRequestSubject::~ScopedRequestSubject() { current_subject = std::move(outer_); }
 
 void SetReplyObserver(ReplyObserver observer) {
   Observers& o = TheObservers();

@@ -152,7 +152,7 @@ TEST_F(ClosingTest, ASaleAboveTheHoldingOrWithoutOneBooksNothing) {
   EXPECT_EQ(Cash(), cash);
   ASSERT_EQ(Boxes().size(), 2u);
   EXPECT_EQ(Boxes()[0].prompt, Message(17));
-  EXPECT_EQ(Boxes()[1].prompt, Message(16));
+  EXPECT_EQ(Boxes()[1].prompt, "The value of Quantity must be a number.");
   EXPECT_EQ(script_.Pending(), 0u);
 }
 

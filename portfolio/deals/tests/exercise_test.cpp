@@ -47,11 +47,14 @@ TEST_F(ExerciseTest, CloseSettleOrExercise) {
   } cases[] = {
       {"J3", "V2", "T2", "S|3", "ABC,N3,2,0,0,10", ",,10,", ""},
       {"J3", "V3", "T2", "S|3", "ABC,N3,2,495,990,10", ",,10,1000", ""},
-      {"J3", "V4", "T2", "S|3", "ABC,N3,2,0,0,10", ",,10,", "S|200"},
-      {"J4", "V4", "T2", "S|3", "ABC,N3,2,0,0,10", ",,10,", "S|-200"},
+      // An exercise pays or receives the strike for the underlying, without a second commission:
+      // 2 calls x 100 x 50 = 10,000 paid; 2 puts sell 200 at 50, 10,000 received; a put held
+      // short buys them; 2 futures x 1 x 50 = 100 paid.
+      {"J3", "V4", "T2", "S|3", "ABC,N3,2,0,0,10", ",10000,10,", "S|200"},
+      {"J4", "V4", "T2", "S|3", "ABC,N3,2,0,0,10", ",,10,10000", "S|-200"},
       // A put held short: the symbol lists show what is held long, so the block holds both.
-      {"J4", "V4", "T3", "S|2|3|-3", "ABC,N3,2,0,0,10", ",,10,", "S|200"},
-      {"J5", "V4", "T2", "S|3", "ABC,N3,2,0,0,10", ",,10,", "S|2"},
+      {"J4", "V4", "T3", "S|2|3|-3", "ABC,N3,2,0,0,10", ",10000,10,", "S|200"},
+      {"J5", "V4", "T2", "S|3", "ABC,N3,2,0,0,10", ",100,10,", "S|2"},
   };
   for (const Case& c : cases) {
     SetUp();

@@ -133,7 +133,7 @@ TEST_F(BuyConfirmTest, EachCheckPutsTheFocusOnItsFieldThenShowsItsMessage) {
     Confirm(c.pressed);
     (pf_.get()->*c.command)();
     ASSERT_EQ(Boxes().size(), boxes + 1) << c.what;
-    EXPECT_EQ(Boxes().back().prompt, Message(c.message)) << c.what;
+    EXPECT_EQ(Boxes().back().prompt, Message(c.message, c.message == 16 ? "Quantity" : "")) << c.what;
     EXPECT_EQ(focus_, c.focus) << c.what;
     EXPECT_EQ(script_.Pending(), 0u) << c.what;
   }
@@ -169,7 +169,8 @@ TEST_F(BuyConfirmTest, ANumberTooLargeForTheDealsAmountsIsRefusedWithItsFieldsMe
     Confirm();
     pf_->Buy();
     ASSERT_EQ(Boxes().size(), boxes + 1);
-    EXPECT_EQ(Boxes().back().prompt, Message(c.message) + " " + Param("E114"));
+    // Message 16 names the quantity field it refuses.
+    EXPECT_EQ(Boxes().back().prompt, Message(c.message, c.message == 16 ? "Quantity" : "") + " " + Param("E114"));
     EXPECT_EQ(focus_, c.field);
     EXPECT_EQ(script_.Pending(), 0u);
   }

@@ -190,7 +190,9 @@ TEST_F(SplitDialogTest, RunChecksInOrder) {
     pf_->PortfolioSplit();
     EXPECT_EQ(script_.Pending(), 0u);
     ASSERT_EQ(Boxes().size(), boxes + 1);
-    EXPECT_EQ(Boxes().back().prompt, Message(c.message));
+    // Message 16 names the field it refuses: a ratio box, or the grid column of the cell.
+    const std::string field = c.message != 16 ? "" : c.column == 5 ? "New Quantity" : c.column == 6 ? "New Price" : "Split";
+    EXPECT_EQ(Boxes().back().prompt, Message(c.message, field));
     EXPECT_EQ(focus, c.focus);
     if (c.row >= 0) {
       EXPECT_EQ(row * 10 + column, c.row * 10 + c.column);

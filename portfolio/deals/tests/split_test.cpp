@@ -175,6 +175,37 @@ TEST_F(SplitTest, AKeptRestGoesIntoItsCashCellWithAJournalRow) {
   }
 }
 
+TEST_F(SplitTest, NoRestIsKeptFromRoundingOrFromNewCostsAboveTheOld) {
+  struct Case {
+    const char* name;
+    const char* new_price;  // typed over the ratio's, or none
+    const char* rest;       // as the dialog shows it
+  };
+  // 3:2 on 100 at 10: 66.6667 at 15 cost 1,000.0005, half a hundredth of a cent over 1,000 only
+  // because the new quantity is rounded: no rest. Typed up to 16: 1,066.6672, 66.6672 over.
+  for (const Case& c : {Case{"the ratio's rounding", nullptr, "0"}, Case{"a new price above", "16", "-66.6672"}}) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Place(Holding("Tech", "ABC", "J2", 100, 10, 10));
+    const std::string cash = Cash();
+    const std::size_t journal = JournalRows().size();
+    std::string rest;
+    script_.Choose("cmbActive", Param("J2")).SetText("txtSplit1", "3").SetText("txtSplit2", "2");
+    if (c.new_price) script_.EditCell("TDBGridSplit", 0, 6, c.new_price);
+    script_.Tick("chkSaveRest")
+        .Choose("cmbRest", Param("G4"))
+        .Do("rest", [&](pu::Form& form) { rest = static_cast<frmSplit&>(form).lbltxtSumRest.Caption(); })
+        .Press("cmdBuy");
+    pf_->PortfolioSplit();
+    EXPECT_EQ(script_.Pending(), 0u);
+    EXPECT_EQ(rest, c.rest);
+    EXPECT_EQ(Cash(), cash);
+    // One journal row for the split tranche, none for a rest.
+    EXPECT_EQ(JournalRows().size(), journal + 1);
+    TearDown();
+  }
+}
+
 TEST_F(SplitTest, CancelTheFrameAndNoPortfolioChangeNothing) {
   for (int way = 0; way < 3; ++way) {
     SCOPED_TRACE(way);

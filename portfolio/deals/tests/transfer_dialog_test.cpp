@@ -313,8 +313,11 @@ TEST_F(TransferDialogTest, TheDestinationPriceThroughTheCrossRates) {
          });
        },
        "4.1667"},
-      // The same portfolio: the source's price text itself.
+      // The same portfolio: a quantity arriving takes the source's price text itself; money
+      // arriving the whole holding's worth, 100 x 12.5 (no rates within one portfolio).
       {"within P2", [&] { script_.Choose("cmbActiveIn", Param("J6")).Choose("cmbActiveOut", Param("J6")); }, "12.5"},
+      {"J6 to money within P2", [&] { script_.Choose("cmbActiveIn", Param("J6")).Choose("cmbActiveOut", Param("J7")); },
+       "1250"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -377,6 +380,22 @@ TEST_F(TransferDialogTest, MoneyArrivingIsWorthTheWholeHoldingInEveryOrderOfChoi
     EXPECT_NEAR(pa::CDbl(Sheet("P1").Range(Variant("F3"))->Value2()) - before, 416.6667, 1e-6);
     EXPECT_EQ(Block("BND", "P2"), "");
   }
+}
+
+TEST_F(TransferDialogTest, BondsBecomeMoneyOfTheirOwnPortfolioAtTheirWorth) {
+  // 100 bonds at 12.5 in P1 made money of P1 as the dialog proposes: 1,250 of cash, as they cost.
+  Hold("P1", "Bonds", "BND", "J6", 100, 12.5);
+  Sheet("P1").Select();
+  const double before = pa::CDbl(Sheet("P1").Range(Variant("F3"))->Value2());
+  std::string proposed;
+  script_.Choose("cmbActiveIn", Param("J6"));
+  Step([&](frmTransfer& t) { proposed = t.txtPriceOut.Text() + "|" + t.cmbActiveOut.Text(); }).Press("cmdOK");
+  pf_->Transfer();
+  EXPECT_EQ(script_.Pending(), 0u);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(proposed, "1250|" + Param("J7"));
+  EXPECT_NEAR(pa::CDbl(Sheet("P1").Range(Variant("F3"))->Value2()) - before, 1250, 1e-9);
+  EXPECT_EQ(Block("BND", "P1"), "");
 }
 
 TEST_F(TransferDialogTest, TheConfirmationChecksEachShownFieldInOrder) {
@@ -447,7 +466,7 @@ TEST_F(TransferDialogTest, TheConfirmationChecksEachShownFieldInOrder) {
     pf_->Transfer();
     EXPECT_EQ(script_.Pending(), 0u);
     ASSERT_EQ(Boxes().size(), boxes + 1);
-    EXPECT_EQ(Boxes().back().prompt, Message(c.message));
+    EXPECT_EQ(Boxes().back().prompt, Message(c.message, c.message == 16 ? "Quantity" : ""));
     EXPECT_EQ(focus, c.focus);
   }
   EXPECT_EQ(Block("ABC"), "S|100");

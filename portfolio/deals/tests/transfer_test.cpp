@@ -104,22 +104,36 @@ TEST_F(TransferTest, MoneyToMoneyAndToAPosition) {
   EXPECT_EQ(Journal("P1"), "$," + Param("N5") + ",1,1000,1000,2");
   EXPECT_EQ(Cash("P2"), "5800,,,0,");
   EXPECT_EQ(Journal("P2"), "EUR," + Param("N4") + ",1,800,800,0");
-  // Money that arrives as a holding of J6 is entered as a current holding.
+  // Money that arrives as a holding of J6 is entered as a current holding: 10 at 64 brought in
+  // as 640 of holdings, its commission of 3 an expense, the tranche under the holding's side.
   MoveMoney(Entry("P2"), "J6")
       .SetText("cmbGroupNameOut", "Bonds")
       .SetText("cmbTikkerOut", "BND")
       .SetText("txtPriceIn", "800")
       .SetText("txtNumberOut", "10")
       .SetText("txtPriceOut", "64")
+      .SetText("txtCommissionOut", "3")
       .Press("cmdOK");
   pf_->Transfer();
   EXPECT_EQ(Cash("P1"), "8200,,,2,");
   EXPECT_EQ(Block("BND", "P2"), "S|10");
-  EXPECT_EQ(Cash("P2"), "5800,640,,0,");
-  EXPECT_NE(Journal("P2").find("BND," + Param("N4") + ",10,64,640,0"), std::string::npos);
+  EXPECT_EQ(Cash("P2"), "5800,640,,3,");
+  EXPECT_EQ(TrancheCell(1, 5, "BND", "P2"), Param("U2"));
+  EXPECT_NE(Journal("P2").find("BND," + Param("N4") + ",10,64,640,3"), std::string::npos);
   // The sheet the command started on is the active one again.
   EXPECT_EQ(app_->ActiveSheet()->Name(), "P1");
   EXPECT_TRUE(Boxes().empty());
+  // The undo takes that tranche and books both back.
+  Sheet("P2").Select();
+  for (std::int32_t row = 6; row < 100; ++row)
+    if (pa::CStr(Sheet("P2").Cells(row, 2)->Value2()) == "BND" && pa::CStr(Sheet("P2").Cells(row, 3)->Value2()) != "1")
+      Sheet("P2").Cells(row, 3)->Select();
+  script_.Press("cmdOK").Answer(pu::vbOK);
+  pf_->DeleteSymbolTransaction();
+  EXPECT_EQ(Block("BND", "P2"), "");
+  EXPECT_EQ(Cash("P2"), "5800,0,,0,");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].prompt, Message(50, "P2", "1"));
 }
 
 TEST_F(TransferTest, AmountsKeepTheirDigits) {

@@ -143,11 +143,49 @@ TEST_F(UndoTest, RefusalsChangeNothing) {
     EXPECT_EQ(script_.Pending(), 0u);
     ASSERT_EQ(Boxes().size(), boxes + 1);
     EXPECT_EQ(Boxes().back().prompt.substr(0, 20), Message(c.message).substr(0, 20));
+    // The dividend row is named as what stands in the way, not as a dividend of the tranche.
+    if (c.message == 51)
+      EXPECT_NE(Boxes().back().prompt.find(
+                    "dividend row of the same group, symbol, kind and quantity stands before the opening row"),
+                std::string::npos);
     EXPECT_EQ(Rows(11), rows);
     EXPECT_EQ(JournalText(), journal);
     EXPECT_EQ(Cash(), cash);
     EXPECT_EQ(app_->ActiveSheet()->Name(), "P1");
     EXPECT_TRUE(app_->ScreenUpdating);
+    TearDown();
+  }
+}
+
+TEST_F(UndoTest, AnUndoTakesBackExactlyWhatTheDealBooked) {
+  // Bought through the deal dialog with commission 5, then taken back: the cash cells H3 and I3
+  // return to 0. By hand: 1,000 x 12.34567 = 12,345.67 paid (the tranche's price reads 12.3457,
+  // which would take back 12,345.70); 10.123456 x 10 = 101.23456 paid, 101.2346 in H3 (the
+  // tranche's quantity reads 10.1235, the journal's 10.123456).
+  struct Case {
+    const char *number, *price, *paid;
+  } cases[] = {{"1000", "12.34567", "12345.67"}, {"10.123456", "10", "101.2346"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    SetUp();
+    script_.SetText("cmbGroupName", "Tech").SetText("cmbTikker", "ABC");
+    script_.SetText("DTPDate", "1/15/2023")
+        .SetText("txtNumber", c.number)
+        .SetText("txtPrice", c.price)
+        .SetText("txtCommission", "5")
+        .Press("cmdBuy");
+    pf_->Buy();
+    EXPECT_EQ(T("H3") + " " + T("I3"), std::string(c.paid) + " 5");
+    const std::size_t boxes = Boxes().size();
+    const std::int32_t tranche = RowOfSymbol("ABC") + 1;
+    Select("C" + std::to_string(tranche));
+    script_.Press("cmdOK").Answer(pu::vbOK);
+    pf_->DeleteSymbolTransaction();
+    ASSERT_EQ(Boxes().size(), boxes + 1);
+    EXPECT_EQ(Boxes().back().prompt, Message(50, "P1", "1"));
+    EXPECT_EQ(T("H3") + " " + T("I3"), "0 0");
+    EXPECT_EQ(RowOfSymbol("ABC"), 0);
+    EXPECT_TRUE(JournalRows().empty());
     TearDown();
   }
 }
@@ -190,6 +228,7 @@ TEST_F(UndoTest, HoldingsAndShortTranchesBookTheirOwnWayBack) {
   // A long holding (U2, journalled with N4) goes back with deal kind 1; a short sale with L4.
   DealSpec held = Tranche(45000);
   held.side = "U2";
+  held.commission = Variant(0.0);  // a current holding is entered without commission
   pf_->PrimaryPut(kDealCurrentHolding);
   Book(held, "L2");
   DealSpec short_sale = Tranche(45001);

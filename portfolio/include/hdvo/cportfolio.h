@@ -255,7 +255,9 @@ class CPortfolio : public platform::automation::Object {
   // Groups by name; within a group (runs split where the name changes, case ignored) symbol,
   // asset kind, then marker and date; the spacer and total rows stay.
   void SortGroupSymbolTikker(const std::string& myWorkbookName, const std::string& mySheet);
-  // The recount: symbol rows, group rows, the totals row, in this order.
+  // The recount: symbol rows, group rows, the totals row, in this order. The symbol pass also
+  // gives tranche rows stored with an old value formula (which counted 0 without a price) the
+  // formula that counts them at their cost.
   void CountAll(const std::string& myWorkbookName, const std::string& mySheet);
   void EditTotalTikker(const std::string& myWorkbookName, const std::string& mySheet);
   void EditTotalGroup(const std::string& myWorkbookName, const std::string& mySheet);

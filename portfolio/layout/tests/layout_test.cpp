@@ -193,17 +193,17 @@ TEST_F(LayoutTables, TheTotalLinesAreRecolouredForOneAndTwoPortfolios) {
   }
 }
 
-TEST_F(LayoutTables, AutoFitStopsWithMessage113AtAPortfolioWhoseSheetIsGone) {
+TEST_F(LayoutTables, AutoFitPassesOverAPortfolioWhoseSheetIsGoneWithMessage113) {
   Create("P1");
   ASSERT_TRUE(pf_->AddProperty(book_->Name(), "NAMEPORTFOLIO_Gone", "Gone"));
   Sheet("Total").Select();
   script_.Answer(pu::vbOK);
   pf_->IncludeAutoFit(*book_);
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].prompt, Message(113));
+  EXPECT_EQ(Boxes()[0].prompt, Message(113, "Gone"));
   EXPECT_NE(pa::CDbl(Sheet("P1").Range(Variant("B:B"))->ColumnWidth()), 12);  // fitted
-  EXPECT_EQ(pa::CDbl(Sheet("Total").Range(Variant("B:B"))->ColumnWidth()), 10);  // not reached
-  EXPECT_EQ(ActiveSheet(), "P1_Transactions");
+  EXPECT_NE(pa::CDbl(Sheet("Total").Range(Variant("B:B"))->ColumnWidth()), 10);  // reached too
+  EXPECT_EQ(ActiveSheet(), "Total");
 }
 
 TEST_F(LayoutTables, AWorkbookWithoutPortfoliosIsLeftAsItIs) {

@@ -183,6 +183,26 @@ TEST_F(DividendUpdateTest, ACancelBetweenRowsBooksTheCashOfWhatWasBooked) {
   EXPECT_EQ(Prompts(), "");  // the run did not reach its end
 }
 
+TEST_F(DividendUpdateTest, ADividendTheJournalHoldsIsNotBookedAgain) {
+  // Booked once: TWO's two deals of 10 and 20 get 1.00 a share, 30 in all.
+  (*dividends_.replies)["SHRT"] = Paid({});
+  (*dividends_.replies)["TWO"] = Paid({{start_ + 60, 1.0}});
+  const double cash_before = Cash();
+  ChooseAndPress("cmdOK", 1);
+  const std::string journal = Journal();
+  EXPECT_EQ(journal, "TWO," + Param("N2") + ",10,1,10,0|TWO," + Param("N2") + ",20,1,20,0");
+  EXPECT_DOUBLE_EQ(Cash() - cash_before, 30);
+  // Due dates on the dividend's day, as a run of that day left them in a workbook saved before:
+  // the same dividend comes again and is not booked a second time, journal nor cash.
+  for (const char* due : {"D10", "D11"}) Sheet("Growth").Range(Variant(due))->SetValue(Variant::Date(start_ + 60));
+  const std::size_t prompts = Boxes().size();
+  ChooseAndPress("cmdOK");
+  EXPECT_EQ(Journal(), journal);
+  EXPECT_DOUBLE_EQ(Cash() - cash_before, 30);
+  EXPECT_EQ(Boxes().size(), prompts);  // nothing booked, nothing to sum up
+  EXPECT_EQ(Due("D10"), pa::CStr(Variant(today_)));
+}
+
 TEST_F(DividendUpdateTest, SumsAreKeptInDoublePrecision) {
   LayRows(Sheet("Income"), {GroupRow("Big"), TickerRow("Big", "BIG", Kind("J2")),
                             DealRow("Big", "BIG", Kind("J2"), start_, 1000000, 1)});

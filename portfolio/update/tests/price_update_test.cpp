@@ -161,13 +161,13 @@ TEST_F(PriceUpdateTest, CancelInTheSecondPortfolioLeavesItAsItWas) {
   EXPECT_GT(quotes_.source->made.back()->done_calls, 0);
 }
 
-TEST_F(PriceUpdateTest, AMissingSheetEndsEachPassWithMessage113) {
+TEST_F(PriceUpdateTest, AMissingSheetEndsEachPassWithOneMessage113) {
   app_->DisplayAlerts = false;
   Sheet("Income").Delete();
-  script_.Answer(pu::vbOK).Answer(pu::vbOK).Answer(pu::vbOK);
+  script_.Answer(pu::vbOK);
   pf_->UpdateAllPortfolio();
-  // One for each pass, and one of the auto-fit of every portfolio.
-  EXPECT_EQ(Prompts(), Message(113) + "|" + Message(113) + "|" + Message(113));
+  // Each pass and the auto-fit meet it: one message for the command.
+  EXPECT_EQ(Prompts(), Message(113, "Income"));
   EXPECT_EQ(Row(7).substr(0, 2), "11");
   EXPECT_EQ(Row(18), "1.1 | " + Param("S5"));
 }

@@ -187,9 +187,7 @@ void Console::Box(std::string_view title, std::string_view text, std::string_vie
   std::fflush(err_);
 }
 
-void Console::Trapped(std::string_view title, std::string_view report, std::string_view answer,
-                      bool scripted) {
-  if (quiet_ || verbose_) return;
+std::string Console::TrappedMessage(std::string_view report) {
   std::string message;
   std::size_t start = 0;
   for (int n = 0; start <= report.size(); ++n) {
@@ -203,6 +201,13 @@ void Console::Trapped(std::string_view title, std::string_view report, std::stri
     if (line.empty()) break;
     message += (message.empty() ? "" : " ") + std::string(line);
   }
+  return message;
+}
+
+void Console::Trapped(std::string_view title, std::string_view report, std::string_view answer,
+                      bool scripted) {
+  if (quiet_ || verbose_) return;
+  const std::string message = TrappedMessage(report);
   // The same report again in one step (each new object of a library that cannot start
   // reports the same failure) adds nothing on the terminal.
   std::string line = std::string(title) + ": " + message + " -> " + std::string(answer) +

@@ -49,6 +49,8 @@ class Console {
   // error and where it happened; the call stack stays in the log, and verbose shows it) and the
   // answer, one line on the terminal.
   void Trapped(std::string_view title, std::string_view report, std::string_view answer, bool scripted);
+  // The message lines of such a report joined into one (without its date line and call stack).
+  static std::string TrappedMessage(std::string_view report);
   void NewStep();
   // An entry a library wrote to the event log for its user, one line on the terminal (the log
   // has it already, and shows it itself when verbose).

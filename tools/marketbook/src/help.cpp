@@ -117,7 +117,9 @@ the entry of its drop-down list); text also sets a date picker ("" for no date)
 
 Per-user state (the registry with the servers' registration) lives under $MARKETBOOK_HOME, else
 $XDG_DATA_HOME/marketbook. Exit status: 0 on success, 1 when a step fails (one line on stderr
-tells why), 2 for a bad command line.
+tells why: an error, an error a library's trap reported, a dialog left without a scripted
+answer, or a step whose every download failed; later steps do not run), 2 for a bad command
+line.
 )" + R"help(
 Examples (from the top of the tree):
   marketbook register

@@ -98,9 +98,28 @@ double ParseDay(const std::string& text) {
   if (shaped && std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &tail) == 3 && year >= 100 &&
       month >= 1 && month <= 12 && day >= 1) {
     const double date = platform::runtime::DateSerial(year, month, day);
-    if (platform::runtime::Day(date) == day) return date;  // no 31 April
+    if (platform::runtime::Day(date) == day) return date;
+    // Written right, but no such day (31 April, 29 February of a common year).
+    const int days = platform::runtime::Day(platform::runtime::DateSerial(year, month + 1, 0));
+    throw UsageError("--today " + text + " is no day: month " + std::to_string(month) + " of " +
+                     std::to_string(year) + " has " + std::to_string(days) + " days");
   }
   throw UsageError("--today needs a day written YYYY-MM-DD (not '" + text + "')");
+}
+
+// The error a library's error dialog reports, for the line that fails its step: the library
+// (the dialog's title names it) and the error's text from the report's "Error: N, (TEXT) in
+// PROCEDURE" line.
+std::string TrappedError(const std::string& title, const std::string& report) {
+  const std::string library = title.rfind("An error occurred in ", 0) == 0 ? title.substr(21) : title;
+  const std::string message = Console::TrappedMessage(report);
+  std::string text;
+  const auto open = message.find(", (");
+  const auto close = message.rfind(") in ");
+  if (open != std::string::npos && close != std::string::npos && close > open)
+    text = message.substr(open + 3, close - open - 3);
+  return (library.empty() ? std::string("a library") : library) + " reported an error" +
+         (text.empty() ? std::string() : ": " + text);
 }
 
 }  // namespace
@@ -202,15 +221,21 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     // failure's echo: the log keeps it, the terminal gets the failure's own line.
     driver.OnMessageBox(
         [&c, &script](std::string_view title, std::string_view text, std::string_view answer, bool scripted) {
-          if (script.Failure().empty()) c.Box(title, text, answer, scripted);
+          // A box given no title shows the host's name, as the host titles it.
+          if (script.Failure().empty()) c.Box(title.empty() ? "Marketbook" : title, text, answer, scripted);
         });
     // The libraries' error dialogs: the answer is the tag a button left, abort when the frame
     // closed (and unloaded) it.
-    driver.OnForm([&c, &script](const platform::ui::Shown& shown, platform::ui::Form& form, bool scripted) {
+    // An error a trap reported fails its step, whatever the answer: the command did not do its
+    // work (a dialog left without a scripted answer is reported this way too).
+    std::string trapped;
+    driver.OnForm([&c, &script, &trapped](const platform::ui::Shown& shown, platform::ui::Form& form,
+                                          bool scripted) {
       if (shown.form != "frmErrorMessage" || !script.Failure().empty()) return;
       const std::string tag = form.IsLoaded() ? form.Tag() : "ABORT";
       const std::string answer = tag == "RETRY" ? "Retry" : tag == "IGNORE" ? "Ignore" : "Abort";
       c.Trapped(shown.Text("elaTitleCaption"), shown.Text("txtErrorMessage"), answer, scripted);
+      if (trapped.empty()) trapped = TrappedError(shown.Text("elaTitleCaption"), shown.Text("txtErrorMessage"));
     });
     platform::ui::ScopedModalDriver useDriver(driver);
     Hooks hooks(c);
@@ -232,6 +257,7 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
       if (words.empty()) continue;
       c.Log("step: " + session.Shown(words, line));
       c.NewStep();
+      trapped.clear();
       // A dialog action that did not fit fails its step, whatever the libraries made of the
       // error: the rest of the script no longer matches the dialogs, and nothing after it runs.
       const auto script_failed = [&] {
@@ -245,17 +271,29 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         c.Error(where + ": " + e.what());
         return 2;
       } catch (const pa::Error& e) {
+        // The downloads that failed on the way are told first: they may be why the step failed.
+        session.ReportFailedDownloads();
         if (script_failed()) return 1;
         c.Error(where + " (" + session.Shown(words, line) + "): error " + std::to_string(e.Number()) + ": " +
                 e.Description());
         return 1;
       } catch (const std::exception& e) {
+        session.ReportFailedDownloads();
         if (script_failed()) return 1;
         c.Error(where + " (" + session.Shown(words, line) + "): " + e.what());
         return 1;
       }
-      session.ReportFailedDownloads();
+      const Session::StepDownloads downloads = session.ReportFailedDownloads();
       if (script_failed()) return 1;
+      if (!trapped.empty()) {
+        c.Error(where + " (" + session.Shown(words, line) + "): " + trapped);
+        return 1;
+      }
+      if (downloads.failed > 0 && downloads.answered == 0) {
+        c.Error(where + " (" + session.Shown(words, line) + "): " +
+                (downloads.failed == 1 ? "its download failed" : "every one of its downloads failed"));
+        return 1;
+      }
     }
     c.ClearStatus();
     return 0;

@@ -19,6 +19,7 @@
 #include "platform/automation/safearray.h"
 #include "platform/host/application.h"
 #include "platform/host/detail/workbook_file.h"
+#include "platform/host/formats.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/workbook_files.h"
@@ -76,18 +77,28 @@ Session::Session(const Options& options, Console& console) : options_(options), 
   });
   // The last download the libraries made: when it failed, a step that finds no object where
   // its result should be says so.
-  platform::net::SetReplyObserver([this](const std::string& url, int status, const std::string& error) {
+  platform::net::SetReplyObserver([this](const std::string& url, int status, const std::string& error,
+                                         const std::string& subject) {
     const bool failed = status == 0 || status >= 400;
-    const std::lock_guard<std::mutex> lock(downloadMutex_);
-    lastDownload_ =
+    const std::string failure =
         failed ? url + (status ? " failed with HTTP status " + std::to_string(status) : " failed: " + error)
                : std::string();
-    if (failed) console_.Log("download from " + lastDownload_);
-    if (!failed)
-      downloadsDone_.insert(url);
-    else if (std::find_if(failedDownloads_.begin(), failedDownloads_.end(),
-                          [&](const auto& f) { return f.second == lastDownload_; }) == failedDownloads_.end())
-      failedDownloads_.emplace_back(url, lastDownload_);
+    const std::lock_guard<std::mutex> lock(downloadMutex_);
+    lastDownload_ = failure;
+    if (failed) console_.Log("download " + (subject.empty() ? "" : "for " + subject + " ") + "from " + failure);
+    // A request for a ticker is that ticker's download from a service (its path, whichever of
+    // the service's servers answered): its last request tells how it went (a probe or a retry
+    // that failed before it answered was got over). A request for nothing named goes by its host
+    // and path, and once answered in the step it stays answered.
+    const std::size_t host_end = url.find('/', url.find("//") == std::string::npos ? 0 : url.find("//") + 2);
+    const std::string path = host_end == std::string::npos ? std::string("/") : url.substr(host_end);
+    const std::string key = subject.empty() ? "url " + url : "for " + subject + " " + path;
+    auto it = std::find_if(downloads_.begin(), downloads_.end(), [&](const Download& d) { return d.key == key; });
+    if (it == downloads_.end()) {
+      downloads_.push_back({key, subject, failure});
+    } else if (!subject.empty() || !it->failure.empty()) {
+      it->failure = failure;
+    }
   });
   platform::net::SetRedirectObserver(
       [this](const std::string& from, const std::string& to) { console_.Log("download from " + from + " redirected to " + to); });
@@ -95,16 +106,22 @@ Session::Session(const Options& options, Console& console) : options_(options), 
       [this](const std::string& url) { console_.Log("download from " + url + ": request sent, waiting for the reply"); });
 }
 
-void Session::ReportFailedDownloads() {
-  std::vector<std::pair<std::string, std::string>> failed;
-  std::set<std::string> done;
+Session::StepDownloads Session::ReportFailedDownloads() {
+  std::vector<Download> downloads;
   {
     const std::lock_guard<std::mutex> lock(downloadMutex_);
-    failed.swap(failedDownloads_);
-    done.swap(downloadsDone_);
+    downloads.swap(downloads_);
   }
-  for (const auto& [url, download] : failed)
-    if (!done.count(url)) console_.Notice("the download from " + download);
+  StepDownloads count;
+  for (const Download& d : downloads) {
+    if (d.failure.empty()) {
+      ++count.answered;
+      continue;
+    }
+    ++count.failed;
+    console_.Notice("the download " + (d.subject.empty() ? "" : "for " + d.subject + " ") + "from " + d.failure);
+  }
+  return count;
 }
 
 Session::~Session() {
@@ -128,7 +145,16 @@ void Session::Run(const std::vector<Word>& w) {
   const auto kind =
       std::find_if(steps.begin(), steps.end(), [&](const StepKind& k) { return verb == k.verb; });
   if (kind == steps.end()) throw UsageError("unknown step '" + w[0].text + "' (see --help)");
-  if (!kind->fits(w)) throw UsageError(std::string("usage: ") + kind->usage);
+  if (!kind->fits(w)) {
+    // A sheet name with a blank, unquoted, splits the reference into two words.
+    for (std::size_t i = 1; i + 1 < w.size(); ++i)
+      if (!w[i].quoted && !w[i + 1].quoted && w[i].text.find('!') == std::string::npos &&
+          w[i + 1].text.find('!') != std::string::npos)
+        throw UsageError(std::string("usage: ") + kind->usage + " (a sheet name with a blank goes in quotes: \"'" +
+                         w[i].text + " " + w[i + 1].text.substr(0, w[i + 1].text.find('!')) + "'" +
+                         w[i + 1].text.substr(w[i + 1].text.find('!')) + "\")");
+    throw UsageError(std::string("usage: ") + kind->usage);
+  }
   kind->run(*this, w);
 }
 
@@ -191,7 +217,17 @@ void Session::Wait(const std::string& text) {
 
 void Session::Open(const std::string& file, bool readOnly) {
   if (EndsWithNoCase(file, ".xla") || EndsWithNoCase(file, ".xlam")) return OpenAddinFile(file);
-  auto wb = ph::detail::OpenWorkbook(*app_, file, readOnly);
+  Ref<ph::Workbook> wb;
+  try {
+    wb = ph::detail::OpenWorkbook(*app_, file, readOnly);
+  } catch (const pa::Error& e) {
+    // A workbook's text form is no workbook file: `convert` makes one of it.
+    if (e.Number() != 1004 || !EndsWithNoCase(file, ".txt") ||
+        e.Description().find("it is no workbook file") == std::string::npos)
+      throw;
+    pa::RaiseError(1004, e.Description() + " A workbook text is made a workbook by marketbook convert " + file +
+                             " BOOK.xlsx.");
+  }
   console_.Log("opened " + wb->FullName() + (ph::detail::GetWorkbookFile(*wb).readOnly ? " read-only" : ""));
   for (std::size_t start = 0; start < wb->openNotice.size();) {
     const std::size_t end = std::min(wb->openNotice.find('\n', start), wb->openNotice.size());
@@ -452,6 +488,9 @@ void Session::Save(const Ref<ph::Workbook>& wb, const std::string& file, bool lo
     wb->Save();
   }
   console_.Result("saved " + wb->FullName());
+  if (const std::int64_t unsaved = ph::LastSaveWithoutResults(); unsaved > 0)
+    console_.Result(std::to_string(unsaved) + (unsaved == 1 ? " formula the host cannot compute is" : " formulas the host cannot compute are") +
+                    " saved without a result");
 }
 
 void Session::Calculate() {
@@ -505,6 +544,11 @@ void Session::Print(const std::string& reference) {
         auto cell = range->Worksheet()->Cells(r, c);
         const Variant value = cell->Value();
         std::string text = value.IsError() ? ValueText(value) : pa::CStr(cell->Text());
+        // A value in the colour of its cell's fill is not seen on the sheet (a portfolio's symbol
+        // row hides its mark 1 so, under a date format): printed as the value itself, so that a
+        // mark reads as the number it is and not as a date nobody sees.
+        if (!text.empty() && !value.IsError() && pa::CLng(cell->Font()->Color()) == pa::CLng(cell->Interior()->Color()))
+          text = ValueText(cell->Value2());
         const auto k = static_cast<std::size_t>(c - area.left);
         if (value.IsString()) numeric[k] = numeric[k] && r == area.top;
         widths[k] = std::max(widths[k], text.size());

@@ -62,10 +62,17 @@ bool KeepsCells(const std::vector<Word>& w);
 class Session {
  public:
   Session(const Options& options, Console& console);
-  // The downloads of the last step that failed, each once: a row's status says only that its
-  // download failed, the cause is here. A host and path that also answered in the step is left
-  // out: that failure was one the library got over (a probe of its servers, a retry).
-  void ReportFailedDownloads();
+  // The downloads of the step: what answered and what failed.
+  struct StepDownloads {
+    int answered = 0;
+    int failed = 0;
+  };
+  // Tells each download of the last step that failed, one line each naming the ticker it was
+  // for (a download session's TICKER) and the cause; the query is never shown. A ticker's
+  // download from a service (its path) is judged by its last request, so a probe of the
+  // servers or a retry that the library got over is left out; a request for no ticker is left
+  // out when its host and path also answered in the step.
+  StepDownloads ReportFailedDownloads();
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -183,9 +190,14 @@ class Session {
   std::map<std::string, Variant> names_;
   std::mutex downloadMutex_;
   std::string lastDownload_;  // the URL and the failure of the last download, when it failed
-  // The step's failed downloads (URL, what failed) not yet reported, and the URLs that answered.
-  std::vector<std::pair<std::string, std::string>> failedDownloads_;
-  std::set<std::string> downloadsDone_;
+  // The step's downloads in the order first made: by ticker, or by URL for a request for no
+  // ticker, with the failure ("" when it answered).
+  struct Download {
+    std::string key;
+    std::string subject;
+    std::string failure;
+  };
+  std::vector<Download> downloads_;
   std::set<std::string> secrets_;  // names kept as a password parameter
 };
 

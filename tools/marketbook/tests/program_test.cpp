@@ -296,10 +296,20 @@ TEST_F(ProgramTest, TodayFixesTheClocksDateForTheRun) {
   // The next run has the system's clock again.
   const Outcome plain = Steps({"-e", "create probe MarketbookProbe.Probe", "-e", "get probe Now"});
   EXPECT_GT(day(plain.out), 46000.0) << plain.out;
-  for (const char* bad : {"2008-02-30", "14.03.2008", "2008-3-14", ""}) {
+  // A day written wrong, and a day written right that does not exist (2008 is a leap year,
+  // 2007 is not; April has 30 days), each say which.
+  const std::pair<const char*, const char*> refusals[] = {
+      {"14.03.2008", "--today needs a day written YYYY-MM-DD (not '14.03.2008')"},
+      {"2008-3-14", "--today needs a day written YYYY-MM-DD"},
+      {"", "--today needs a day written YYYY-MM-DD"},
+      {"2008-02-30", "--today 2008-02-30 is no day: month 2 of 2008 has 29 days"},
+      {"2007-02-29", "--today 2007-02-29 is no day: month 2 of 2007 has 28 days"},
+      {"2008-04-31", "--today 2008-04-31 is no day: month 4 of 2008 has 30 days"},
+  };
+  for (const auto& [bad, says] : refusals) {
     const Outcome refused = Steps({"--today", bad, "-e", "new"});
     EXPECT_EQ(refused.status, 2) << bad;
-    EXPECT_NE(refused.err.find("--today needs a day written YYYY-MM-DD"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(says), std::string::npos) << refused.err;
   }
 }
 
@@ -320,11 +330,14 @@ TEST_F(ProgramTest, EachMessageBoxIsOneLineOnStderrUnlessQuiet) {
   const fs::path script = folder_ / "dialogs.txt";
   std::ofstream(script) << "answer No\n";
   const std::vector<std::string> steps = {"--dialogs", script.string(), "-e", "create p MarketbookProbe.Probe",
-                                          "-e", "call p Ask 'Go on?\r\nReally?'", "-e", "call p Ask Again?"};
+                                          "-e", "call p Ask 'Go on?\r\nReally?'", "-e", "call p Ask Again?", "-e",
+                                          "call p Ask Untitled? ''"};
   const Outcome run = Steps(steps);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("Probe: Go on? Really? -> No (from the script)\n"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("Probe: Again? -> Yes\n"), std::string::npos) << run.err;
+  // A box without a title has the host's.
+  EXPECT_NE(run.err.find("\nMarketbook: Untitled? -> Yes\n"), std::string::npos) << run.err;
   std::vector<std::string> quiet = steps;
   quiet.insert(quiet.begin(), "--quiet");
   const Outcome silent = Steps(quiet);
@@ -441,17 +454,19 @@ TEST_F(ProgramTest, TheSampleChartStandsBesideItsTable) {
   app->Quit();
 }
 
-// A download that gets no data says so, with where it went and what came back, rather than a
-// later step finding nothing where its result should be.
+// A download that gets no data says so, with its ticker, where it went and what came back, and
+// its step fails rather than a later step finding nothing where its result should be.
 TEST_F(ProgramTest, AFailedDownloadSaysSoWithItsSourceAndStatus) {
   platform::net::testing::FixtureServer server;  // serves nothing: every request gets 404
   const std::string steps = std::string(MARKETBOOK_SOURCE_DIR) + "/samples/ino-options.steps";
   Outcome run = Steps(
       {"-e", "regset 'HKCU\\SOFTWARE\\Wemmo\\Wmvo' InoQuoteHost " + server.HostWithPort(), "--steps", steps});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("the download from http://" + server.HostWithPort() +
-                         "/options/ failed with HTTP status 404, so calls is no object"),
+  EXPECT_NE(run.err.find("marketbook: the download for CL from http://" + server.HostWithPort() +
+                         "/options/ failed with HTTP status 404\n"),
             std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("ino-options.steps:19 (call session Start): its download failed\n"), std::string::npos)
       << run.err;
   EXPECT_EQ(run.err.find("?s="), std::string::npos) << run.err;  // no query shown
   // Nothing listening: the reason the connection failed.
@@ -459,8 +474,46 @@ TEST_F(ProgramTest, AFailedDownloadSaysSoWithItsSourceAndStatus) {
       "127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort());
   run = Steps({"-e", "regset 'HKCU\\SOFTWARE\\Wemmo\\Wmvo' InoQuoteHost " + closed, "--steps", steps});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("the download from http://" + closed + "/options/ failed: "), std::string::npos)
+  EXPECT_NE(run.err.find("the download for CL from http://" + closed + "/options/ failed: "), std::string::npos)
       << run.err;
+}
+
+// A value written in its fill's colour is not seen on the sheet: print gives the value itself
+// (a portfolio's symbol row hides its mark 1 under a date format so), not a date nobody sees;
+// a seen cell keeps its formatted text.
+TEST_F(ProgramTest, PrintGivesAHiddenValueAsItselfAndASeenOneAsFormatted) {
+  const Outcome run = Steps({"-e", "new", "-e", "set A1:B1 1", "-e", "format A1:B1 \"m/d/yyyy hh:mm:ss\"", "-e",
+                             "keep font Application Range A1", "-e", "keep font font Font", "-e",
+                             "let font Color 16777215", "-e", "print A1:B1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "1  1/1/1900 00:00:00\n");
+}
+
+// The option-chain library writes its error traps' reports into "Error Log.txt" of the data
+// folder (its error handler logs as well as showing its dialog), made private; the run fails its
+// step. Provoked by a settings file the download manager cannot write (a folder in its place).
+TEST_F(ProgramTest, ATrappedErrorOfTheOptionLibraryGoesToItsPrivateErrorLog) {
+  const fs::path data = platform::system::DataFolder();
+  const fs::path log = data / "Error Log.txt", settings = data / "drives/c/CVDL.Settings.xml";
+  fs::remove(log);
+  const std::string kept = fs::is_regular_file(settings) ? ReadText(settings) : std::string();
+  fs::remove(settings);
+  fs::create_directories(settings);
+  const fs::path project = folder_ / "strikivo.xlsx";
+  fs::copy_file(std::string(MARKETBOOK_BUILD_DIR) + "/samples/strikivo-project.xlsx", project,
+                fs::copy_options::overwrite_existing);
+  const Outcome run = Steps({"-e", "addin Strikivo.xla", "-e", "open " + Quoted(project.string()), "-e",
+                             "create o Options.COptions", "-e", "call o UpdateAllStrikivo"});
+  fs::remove(settings);
+  if (!kept.empty()) std::ofstream(settings) << kept;
+  EXPECT_EQ(run.status, 1) << run.err;
+  struct stat st {};
+  ASSERT_EQ(::stat(log.c_str(), &st), 0) << run.err;
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string report = ReadText(log);
+  EXPECT_NE(report.find("Options.ProgressBarWindow.QuiryOptions"), std::string::npos) << report;
+  EXPECT_NE(ReadText(log_).find("error log: "), std::string::npos);  // the program's log shows it too
+  fs::remove(log);
 }
 
 TEST_F(ProgramTest, DryRunSavesNothing) {
@@ -484,6 +537,14 @@ TEST_F(ProgramTest, FailuresGiveTheirStatusAndOneLineReason) {
       {{"-e", "call x Run"}, 1, "no object named x"},
       {{"-e", "frobnicate"}, 2, "unknown step"},
       {{"-e", "set A1"}, 2, "usage: set RANGE VALUE"},
+      // A sheet name with a blank left unquoted: the usage and the quotes it needs.
+      {{"-e", "open " + Quoted(prices_), "-e", "print Massivon Settings!A1:B2"},
+       2,
+       "usage: print RANGE (a sheet name with a blank goes in quotes: \"'Massivon Settings'!A1:B2\")"},
+      // A workbook's text form is no workbook file; convert makes one of it.
+      {{"-e", "open " + Quoted(std::string(MARKETBOOK_SOURCE_DIR) + "/samples/prices.xlsx.txt")},
+       1,
+       "it is no workbook file. A workbook text is made a workbook by marketbook convert "},
       {{"-e", "wait"}, 2, "usage: wait MILLISECONDS"},
       {{"-e", "wait 1.5"}, 2, "MILLISECONDS must be a whole number"},
       {{"-e", "wait -1"}, 2, "MILLISECONDS must be a whole number"},
@@ -604,23 +665,27 @@ TEST_F(ProgramTest, MistakesNameTheirCause) {
        0,
        {"CtvnPtr.Predictor3: Training stopped after "},
        "of 3000 epochs: it was cancelled"},
-      // The rows' status keeps its text; the cause of each failed download is a line of its own.
+      // The cause of each failed download is a line of its own, naming its ticker; a step whose
+      // every download failed did not do its work, and the run ends there.
       {"downloads that fail",
        {"-e", wmvo + "CboeHost " + closed, "-e", wmvo + "InoQuoteHost " + nothing.HostWithPort(), "-e",
         "addin Strikivo.xla", "-e", "open " + Quoted(copy("strikivo-project.xlsx")), "-e", "create o Options.COptions",
         "-e", "call o UpdateAllStrikivo", "-e", "print \"'Strikivo Settings'!F3:F4\""},
-       0,
-       {"marketbook: the download from http://" + closed + "/DelayedQuote/QuoteTableDownload.aspx failed: ",
-        "marketbook: the download from http://" + nothing.HostWithPort() +
-            "/options/ failed with HTTP status 404"},
-       ""},
+       1,
+       {"marketbook: the download for IBM from http://" + closed + "/DelayedQuote/QuoteTableDownload.aspx failed: ",
+        "marketbook: the download for CL from http://" + nothing.HostWithPort() +
+            "/options/ failed with HTTP status 404",
+        "marketbook: step 6 (call o UpdateAllStrikivo): every one of its downloads failed"},
+       "?s="},
       {"a settings folder the download manager cannot write",
        {"-e", "addin Massivon.xla", "-e", "open " + Quoted(copy("batchquotes-project.xlsx")), "-e",
         "create m Massivo.CMassivo", "-e", "call m RefreshData"},
-       0,
+       1,
        {"An error occurred in cvdl: Error: -2147203818, (CXMLSettings component failure: cannot write " +
-        settings.string() + ": " + (root ? "Path/File access error" : "Permission denied") +
-        ") in cvdl.CManager.Class_Initialize at line 0 -> Abort"},
+            settings.string() + ": " + (root ? "Path/File access error" : "Permission denied") +
+            ") in cvdl.CManager.Class_Initialize at line 0 -> Abort",
+        "marketbook: step 4 (call m RefreshData): cvdl reported an error: CXMLSettings component failure: cannot "
+        "write " + settings.string()},
        "is not known",
        [&] {
          fs::remove(settings);
@@ -649,8 +714,9 @@ TEST_F(ProgramTest, MistakesNameTheirCause) {
   }
 }
 
-// A batch-quotes row whose download failed says so once in its status.
-TEST_F(ProgramTest, AFailedRowSaysItsDownloadFailedOnce) {
+// A batch run whose every download failed names the ticker of each and ends with its step:
+// nothing after it runs, the save included.
+TEST_F(ProgramTest, ABatchRunWhoseDownloadsAllFailEndsTheRun) {
   const fs::path book = folder_ / "project.xlsx";
   fs::copy_file(std::string(MARKETBOOK_BUILD_DIR) + "/samples/batchquotes-project.xlsx", book,
                 fs::copy_options::overwrite_existing);
@@ -658,10 +724,12 @@ TEST_F(ProgramTest, AFailedRowSaysItsDownloadFailedOnce) {
   const Outcome run =
       Steps({"-e", "regset 'HKCU\\SOFTWARE\\Wemmo\\Wmvo' YahooHistoryHost " + closed, "-e", "addin Massivon.xla",
              "-e", "open " + Quoted(book.string()), "-e", "create m Massivo.CMassivo", "-e", "call m RefreshData",
-             "-e", "print \"'Massivon Settings'!K5\""});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find(" Error: Download failure Macros done."), std::string::npos) << run.out;
-  EXPECT_NE(run.err.find("marketbook: the download from http://" + closed + "/"), std::string::npos) << run.err;
+             "-e", "saveas " + Quoted((folder_ / "saved.xlsx").string())});
+  ASSERT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("marketbook: the download for IBM from http://" + closed + "/"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("(call m RefreshData): every one of its downloads failed\n"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(folder_ / "saved.xlsx"));
 }
 
 TEST_F(ProgramTest, UnregisterMakesTheClassesUnknown) {
@@ -1022,7 +1090,12 @@ TEST_F(ProgramTest, ATrappedErrorIsOneLineWithItsCause) {
                                           "-e", "create pf Hdvo4.CPortfolio", "-e",
                                           "call pf ShowConverterFromPrt1IntoPrt2"};
   const Outcome run = Steps(steps);
-  ASSERT_EQ(run.status, 0) << run.err;
+  // The trapped error fails its step: the command did not do its work.
+  ASSERT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("marketbook: step 4 (call pf ShowConverterFromPrt1IntoPrt2): Hdvo4 reported an error: "
+                         "'C:\\Missing.xls' could not be found."),
+            std::string::npos)
+      << run.err;
   EXPECT_NE(run.err.find("An error occurred in Hdvo4: Error: 1004, ('C:\\Missing.xls' could not be found."),
             std::string::npos)
       << run.err;
@@ -1032,7 +1105,7 @@ TEST_F(ProgramTest, ATrappedErrorIsOneLineWithItsCause) {
   std::vector<std::string> verbose = steps;
   verbose.insert(verbose.begin(), "--verbose");
   const Outcome detailed = Steps(verbose);
-  ASSERT_EQ(detailed.status, 0) << detailed.err;
+  ASSERT_EQ(detailed.status, 1) << detailed.err;
   EXPECT_NE(detailed.err.find("could not be found"), std::string::npos) << detailed.err;
   EXPECT_NE(detailed.err.find("The call stack is:"), std::string::npos) << detailed.err;
   EXPECT_EQ(detailed.err.find("-> Abort\n"), std::string::npos) << detailed.err;

@@ -14,8 +14,8 @@
 // Cancel button (or a timer) can act; `Cancel` is checked after every state and every read.
 //
 // A failed step ends `Execute` normally with `SuccessDone` False and the state telling where it
-// stopped; a cancel ends it with state 12. The HTTP status is not examined: an error page is a
-// reply like any other. A body that breaks off (time-out, connection lost, shorter than its
+// stopped; a cancel ends it with state 12. `SuccessDone` does not examine the HTTP status: an
+// error page is a reply like any other, and `StatusCode` tells what the server answered. A body that breaks off (time-out, connection lost, shorter than its
 // Content-Length) is a failure: `SuccessDone` stays False and the state stays 9.
 //
 // Errors: a control character in `Resource`, `Referer` or `AgentName` is refused before
@@ -100,6 +100,8 @@ class WinInet : public platform::automation::Object {
   bool SuccessDone() const { return success_; }
   // True when the last `Execute` failed because the server kept silent past the time-out.
   bool TimedOut() const { return timed_out_; }
+  // The HTTP status of the last reply (after redirects); 0 when no reply came.
+  std::int32_t StatusCode() const { return status_code_; }
   void SuccessDone(bool value) { success_ = value; }
   // The body of the last reply while `SuccessDone` is True, otherwise "".
   const std::string& Response() const;
@@ -171,6 +173,7 @@ class WinInet : public platform::automation::Object {
   std::int32_t bytes_read_ = 0;
   bool cancel_ = false;
   bool timed_out_ = false;
+  std::int32_t status_code_ = 0;
   bool running_ = false;
   std::int32_t timeout_ms_ = 0;
   std::int32_t timeout_sek_ = 0;

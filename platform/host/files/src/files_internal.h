@@ -16,6 +16,11 @@ inline std::int32_t FromRgb(unsigned red, unsigned green, unsigned blue) {
   return static_cast<std::int32_t>((red & 0xff) | ((green & 0xff) << 8) | ((blue & 0xff) << 16));
 }
 
+// How a formula's result of the empty text is saved: a zero-width space (U+200B), kept with
+// xml:space="preserve". Other programs show the cell empty and keep the saved result instead of
+// computing it again; reading gives the empty text back.
+inline constexpr const char kEmptyResultMark[] = "\xE2\x80\x8B";
+
 // The text of a cell error value ("#N/A" for CVErr(2042)).
 inline const char* ErrorText(std::int32_t code) {
   switch (code) {

@@ -33,6 +33,7 @@
 #include "platform/host/formats.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
+#include "platform/system/event_log.h"
 #include "platform/host/workbook_files.h"
 #include "platform/host/worksheet.h"
 #include "platform/runtime/dates.h"
@@ -95,7 +96,7 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
     CellStore& store = ws->Store();
     for (std::int32_t c = 1; c <= MaxColumns; ++c) {
       if (c <= store.LastColumnHeld())
-        for (auto&& [row, cell] : store.ColumnCells(c)) cell.style = f.styles.Style(cell.style);
+        for (auto&& [row, cell] : store.ColumnToFill(c)) cell.style = f.styles.Style(cell.style);
       store.SetColumnStyle(c, f.styles.Style(store.ColumnStyle(c)));
     }
     const auto rows = store.RowStyles();
@@ -114,7 +115,7 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
     if (!wb.date1904) break;
     CellStore& store = ws->Store();
     for (std::int32_t c = 1; c <= std::min(MaxColumns, store.LastColumnHeld()); ++c)
-      for (auto&& [row, cell] : store.ColumnCells(c)) {
+      for (auto&& [row, cell] : store.ColumnToFill(c)) {
         if (cell.value.Type() != VarType::Double) continue;
         auto it = dated.find(cell.style);
         if (it == dated.end())
@@ -137,6 +138,12 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
       ws->splitRow = static_cast<std::int32_t>(it->second.first);
       ws->splitColumn = static_cast<std::int32_t>(it->second.second);
       ws->freezePanes = true;
+      if (!ws->carried) ws->carried = std::make_shared<CarriedSheet>();
+      ws->carried->frozenSplit = true;
+    }
+    if (auto it = x.splitPane.find(ws->Name()); it != x.splitPane.end() && !ws->freezePanes) {
+      if (!ws->carried) ws->carried = std::make_shared<CarriedSheet>();
+      ws->carried->splitPane = it->second;
     }
   }
   // Hidden sheets, as long as one stays visible.
@@ -246,7 +253,11 @@ Ref<Workbook> ReadPackage(Application& app, const std::string& given, const std:
   } catch (const platform::automation::Error& e) {
     Damaged(e.Description());
   } catch (const std::exception& e) {
-    Damaged(std::string("the file is damaged (") + e.what() + ")");
+    // The part reader's own words (a parser's error and offset) go to the log; the user is
+    // told what it means.
+    platform::system::ReportEvent(platform::system::EventType::Warning, "Workbook files",
+                                  "'" + name + "' cannot be read: " + e.what());
+    Damaged("the file is damaged (a part of it cannot be read as a workbook part)");
   }
   try {
     Complete(factory, extras, bytes);

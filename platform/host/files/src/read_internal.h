@@ -40,7 +40,7 @@ struct SheetFacts {
     std::string text;
   };
   // A cell of a type whose value liborcus passes on as nothing: 'e' (error), 'b' (logical),
-  // 's' (t="str"); `text` is its <v> as written.
+  // 's' (t="str"), 'd' (a date in ISO 8601); `text` is its <v> as written.
   struct TypedValue {
     char type = 0;
     bool formula = false;
@@ -59,10 +59,16 @@ struct SheetFacts {
   std::vector<ValueMetadata> valueMetadata;
   std::vector<std::string> conditions;  // the conditionalFormatting elements, as written
   bool holdsValues = false;             // the part holds a <v>
+  // Numbers whose text liborcus reads as another double than the text's own (it rounds some
+  // twice, and takes the smallest ones for 0): the double the text says, by 1-based cell.
+  std::map<std::pair<std::int32_t, std::int32_t>, double> numbers;
 };
 
 // What the package's parts say beyond what liborcus passes on.
 struct Extras {
+  // The positions of the shared texts that hold no character: liborcus hands on the text
+  // before such a one in its place.
+  std::vector<std::size_t> emptySharedStrings;
   std::map<std::string, std::string> sheetState;                // sheet name -> "hidden" / "veryHidden"
   std::map<std::string, std::string> sheetPart;                 // sheet name -> its part in the package
   std::vector<std::pair<std::string, std::string>> sheetOrder;  // (sheet name, part) in the workbook's order
@@ -73,6 +79,7 @@ struct Extras {
   // Panes frozen with state="frozenSplit", which liborcus takes for a split: sheet name ->
   // (rows, columns) frozen.
   std::map<std::string, std::pair<long, long>> frozenSplit;
+  std::map<std::string, std::string> splitPane;  // sheet name -> its split (not frozen) <pane>, as written
   struct Alignment {
     bool wrap = false;
     std::string horizontal;
@@ -138,6 +145,8 @@ bool IsEncryptedWorkbook(const std::string& bytes);
 // What a sheet part's text holds beyond its cells' values: typed values, row formats, value
 // metadata, conditional formats (the facts the check of the part has not gathered).
 void CollectSheetFacts(std::string_view part, SheetFacts& facts);
+// The positions (0-based) of the texts of a shared-strings part that hold no character.
+std::vector<std::size_t> EmptySharedStrings(std::string_view part);
 
 // The conditionalFormatting elements of a sheet part's text.
 std::vector<std::string> ConditionElements(std::string_view part);

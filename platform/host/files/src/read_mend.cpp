@@ -57,6 +57,22 @@ std::string CarriageReturnsAsEscapes(const std::string& text) {
   return out;
 }
 
+// The text with its line ends as XML reads them: CR LF and CR alone as LF (liborcus keeps
+// them as written). A carriage return written as a reference is no line end and stays.
+std::string LineEndsAsRead(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out += text[i];
+      continue;
+    }
+    out += '\n';
+    if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  return out;
+}
+
 std::string WithoutPhoneticRuns(std::string text) {
   for (std::size_t pos = 0;;) {
     const std::size_t hit = text.find("rPh", pos);
@@ -175,6 +191,10 @@ std::string Mended(const std::string& bytes) {
       auto text = pkg.Read(name);
       if (!text) continue;
       bool changed = false;
+      if (text->find('\r') != std::string::npos) {
+        text = LineEndsAsRead(*text);
+        changed = true;
+      }
       if (text->find("rPh") != std::string::npos) {
         text = WithoutPhoneticRuns(*text);
         changed = true;

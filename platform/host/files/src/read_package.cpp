@@ -55,6 +55,20 @@ void ReadSheetHead(const std::optional<std::string>& head, const std::string& sh
     const long columns = std::strtol(Attr(pane, "xSplit").c_str(), nullptr, 10);
     if (rows >= 0 && columns >= 0 && rows < MaxRows && columns < MaxColumns && rows + columns > 0)
       x.frozenSplit[sheet] = {rows, columns};
+  } else if (pane && (Attr(pane, "state").empty() || Attr(pane, "state") == "split")) {
+    // A split at a place in twips, which the model does not hold: kept as its attributes.
+    std::string element = "<pane";
+    for (const char* name : {"xSplit", "ySplit", "topLeftCell", "activePane"}) {
+      const std::string value = Attr(pane, name);
+      const bool number = name[1] == 'S';
+      if (value.empty() || value.size() > 16 ||
+          value.find_first_not_of(number ? "0123456789." : "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") !=
+              std::string::npos)
+        continue;
+      element += std::string(" ") + name + "=\"" + value + "\"";
+    }
+    element += " state=\"split\"/>";
+    if (element.find("Split=") != std::string::npos) x.splitPane[sheet] = element;
   }
 }
 
@@ -338,6 +352,7 @@ Extras ReadExtras(const std::string& bytes) {
     if (!text) continue;
     limits.CountPart(name, *text);
     const bool sheet = name.compare(0, 14, "xl/worksheets/") == 0;
+    if (EndsWith(name, "sharedStrings.xml")) x.emptySharedStrings = EmptySharedStrings(*text);
     SheetFacts* facts = sheetParts.count(name) ? &x.sheetFacts[name] : nullptr;
     if (!WellFormed(*text, name, sheet ? &limits : nullptr, facts))
       throw files::PackageError("its part " + name + " is no well-formed XML");

@@ -3,7 +3,12 @@
 #include "read_limits.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <orcus/parser_global.hpp>
 
 #include "platform/automation/error.h"
 #include "platform/host/range.h"
@@ -41,7 +46,9 @@ SheetImport::SheetImport(Factory& f, Ref<Worksheet> ws)
       properties_(*ws),
       formula_(*this),
       array_(*this),
-      names_(f.pending, ws.get()) {}
+      names_(f.pending, ws.get()) {
+  if (const SheetFacts* facts = f.FactsOf(ws->Name())) numbers_ = &facts->numbers;
+}
 
 void SheetImport::set_string(ss::row_t row, ss::col_t col, ss::string_id_t index) {
   const auto& s = factory_.strings.strings;
@@ -49,10 +56,7 @@ void SheetImport::set_string(ss::row_t row, ss::col_t col, ss::string_id_t index
   Variant& v = Put(row, col);
   if (factory_.strings.cut.count(index) && factory_.cutCells++ == 0)
     factory_.firstCutCell = "'" + ws_->Name() + "'!" + ColumnLetters(col + 1) + std::to_string(row + 1);
-  if (s[index].empty())
-    v = Variant();
-  else
-    v = s[index];
+  v = s[index];  // an empty text too: the cell holds it, as the file does
 }
 
 // liborcus reads the styles after the sheets: until then cells, rows and columns hold the
@@ -245,12 +249,42 @@ void CollectTypedValues(std::string_view part, std::string_view type, SheetFacts
   }
 }
 
+// A date, a time or both in ISO 8601 (2021-01-01, 2021-01-01T10:10:10.5, 10:10:10), as the
+// sheet's serial; none for another text.
+std::optional<double> IsoDate(std::string_view text) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+  double sec = 0;
+  std::string s(text.substr(0, 40));
+  if (!s.empty() && s.back() == 'Z') s.pop_back();
+  int used = 0;
+  double serial = 0;
+  const char* rest = s.c_str();
+  if (std::sscanf(rest, "%4d-%2d-%2d%n", &y, &mo, &d, &used) == 3) {
+    if (y < 1900 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31) return std::nullopt;
+    serial = platform::runtime::DateSerial(y, mo, d);
+    rest += used;
+    if (*rest == '\0') return detail::DateToSerial(serial, false);
+    if (*rest != 'T') return std::nullopt;
+    ++rest;
+  }
+  used = 0;
+  if (std::sscanf(rest, "%2d:%2d:%lf%n", &h, &mi, &sec, &used) < 3 || rest[used] != '\0' || h < 0 || h > 23 ||
+      mi < 0 || mi > 59 || !(sec >= 0 && sec < 61))
+    return std::nullopt;
+  return detail::DateToSerial(serial + (h * 3600.0 + mi * 60.0 + sec) / 86400.0, false);
+}
+
 void ApplyTypedValue(Worksheet& ws, const SheetFacts::TypedValue& t) {
   if (!t.formula) {
-    // A constant: a text, or an error value (as a cell holding a picture shows #VALUE!).
+    // A constant: a text, a date (t="d", which liborcus passes on as nothing), or an error
+    // value (as a cell holding a picture shows #VALUE!).
     Variant constant;
     if (t.type == 's') {
       constant = DecodeEscapes(XmlText(t.text));
+    } else if (t.type == 'd') {
+      const auto serial = IsoDate(XmlText(t.text));
+      if (!serial) return;
+      constant = *serial;
     } else {
       constant = detail::ParseEntry(t.text, false).value;
       if (!constant.IsError()) return;
@@ -264,9 +298,39 @@ void ApplyTypedValue(Worksheet& ws, const SheetFacts::TypedValue& t) {
   }
   Cell* cell = ws.Store().Find(t.row, t.column);
   Formula* f = cell ? cell->formula.get() : nullptr;
+  if (cell && !f && cell->value.IsEmpty()) {
+    // A formula the model keeps as its text (one it cannot read, an array formula): the cell
+    // holds the saved result, whatever its type.
+    auto* kept = ws.carried ? &ws.carried->formulas : nullptr;
+    const auto keptAt = kept ? kept->find({t.row, t.column}) : decltype(kept->end()){};
+    const bool isKept = kept && keptAt != kept->end();
+    const bool inArray = std::any_of(ws.arrayFormulas.begin(), ws.arrayFormulas.end(), [&](const auto& a) {
+      return a.area.top == t.row && a.area.left == t.column;
+    });
+    if (!isKept && !inArray) return;
+    Variant saved;
+    if (t.type == 's') {
+      saved = DecodeEscapes(XmlText(t.text));
+    } else if (t.type == 'd') {
+      const auto serial = IsoDate(XmlText(t.text));
+      if (!serial) return;
+      saved = *serial;
+    } else if (t.type == 'b')
+      saved = t.text == "1" || t.text == "true";
+    else
+      saved = detail::ParseEntry(t.text, false).value;
+    if (t.type == 'e' && !saved.IsError()) return;
+    cell->value = saved;
+    if (isKept) keptAt->second.value = std::move(saved);
+    return;
+  }
   if (!f || f->savedResult || !cell->value.IsEmpty()) return;
   Variant saved;
-  if (t.type == 'b') {
+  if (t.type == 'd') {
+    const auto serial = IsoDate(XmlText(t.text));
+    if (!serial) return;
+    saved = *serial;
+  } else if (t.type == 'b') {
     if (t.text != "0" && t.text != "1" && t.text != "true" && t.text != "false") return;
     saved = t.text == "1" || t.text == "true";
   } else {
@@ -309,11 +373,74 @@ void CollectValueMetadata(std::string_view part, SheetFacts& facts) {
 
 }  // namespace
 
+// Every number of the part (<v> of a cell of no type or of type n, with a formula or without)
+// read as the text says; kept where liborcus's reading of the same text differs.
+void CollectNumbers(std::string_view part, SheetFacts& facts) {
+  for (std::size_t at = part.find("<v>"); at != std::string_view::npos; at = part.find("<v>", at + 3)) {
+    const std::size_t end = part.find('<', at + 3);
+    if (end == std::string_view::npos) return;
+    const std::string_view text = part.substr(at + 3, end - at - 3);
+    if (text.empty() || text.size() > 64) continue;
+    double exact = 0;
+    const auto [stop, ec] = std::from_chars(text.data(), text.data() + text.size(), exact);
+    if (ec != std::errc() || stop != text.data() + text.size() || !std::isfinite(exact)) continue;
+    const char* p = text.data();
+    const double orcus = orcus::parse_numeric(p, text.size());
+    if (std::bit_cast<std::uint64_t>(orcus) == std::bit_cast<std::uint64_t>(exact)) continue;
+    const std::size_t open = part.rfind("<c ", at);
+    if (open == std::string_view::npos) continue;
+    const std::size_t tag_end = part.find('>', open);
+    if (tag_end == std::string_view::npos || tag_end > at || part.find("</c>", tag_end) < at) continue;
+    const std::string_view tag = part.substr(open + 1, tag_end - open - 1);
+    const std::string_view type = TagAttribute(tag, "t");
+    if (!type.empty() && type != "n") continue;
+    const auto ref = ParseReference(TagAttribute(tag, "r"), xl::A1);
+    if (!ref || !ref->sheet.empty() || ref->areas.size() != 1 || ref->areas[0].CellCount() != 1) continue;
+    facts.numbers[{ref->areas[0].top, ref->areas[0].left}] = exact;
+  }
+}
+
+std::vector<std::size_t> EmptySharedStrings(std::string_view part) {
+  std::vector<std::size_t> out;
+  std::size_t index = 0;
+  // Whether `at` starts the tag `name` (not a longer name).
+  auto opens = [&](std::string_view text, std::size_t at, std::size_t length) {
+    const char next = at + length < text.size() ? text[at + length] : '\0';
+    return next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\r' || next == '\n';
+  };
+  for (std::size_t at = part.find("<si"); at != std::string_view::npos; at = part.find("<si", at + 3)) {
+    if (!opens(part, at, 3)) continue;
+    const std::size_t gt = part.find('>', at);
+    if (gt == std::string_view::npos) break;
+    if (part[gt - 1] == '/') {
+      out.push_back(index++);
+      continue;
+    }
+    const std::size_t close = part.find("</si>", gt);
+    if (close == std::string_view::npos) break;
+    const std::string_view body = part.substr(gt + 1, close - gt - 1);
+    bool characters = false;
+    for (std::size_t t = body.find("<t"); t != std::string_view::npos && !characters; t = body.find("<t", t + 2)) {
+      if (!opens(body, t, 2)) continue;
+      const std::size_t end = body.find('>', t);
+      if (end == std::string_view::npos || body[end - 1] == '/') continue;
+      const std::size_t text_end = body.find("</t>", end);
+      characters = text_end != std::string_view::npos && text_end > end + 1;
+    }
+    if (!characters) out.push_back(index);
+    ++index;
+    at = close;
+  }
+  return out;
+}
+
 void CollectSheetFacts(std::string_view part, SheetFacts& facts) {
+  CollectNumbers(part, facts);
   CollectRowStyles(part, facts);
   CollectTypedValues(part, "e", facts);
   CollectTypedValues(part, "b", facts);
   if (part.find(" t=\"str\"") != std::string_view::npos) CollectTypedValues(part, "str", facts);
+  if (part.find(" t=\"d\"") != std::string_view::npos) CollectTypedValues(part, "d", facts);
   CollectValueMetadata(part, facts);
   facts.holdsValues = part.find("<v>") != std::string_view::npos || part.find(":v>") != std::string_view::npos;
   if (part.find("conditionalFormatting") != std::string_view::npos) facts.conditions = ConditionElements(part);

@@ -3,6 +3,7 @@
 // liborcus does not pass on of a sheet's cells, read from the part's text afterwards.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +38,9 @@ using namespace platform::automation;
 class SharedStrings : public iface::import_shared_strings {
  public:
   std::size_t append(std::string_view raw) override {
-    std::string s = DecodeEscapes(raw);
+    std::string s = empties && std::binary_search(empties->begin(), empties->end(), strings.size())
+                        ? std::string()
+                        : DecodeEscapes(raw);
     if (CutToCharacters(s, kMaxCellText)) cut.insert(strings.size());
     strings.emplace_back(s);
     if (indexed_) index_.emplace(strings.back(), strings.size() - 1);
@@ -67,6 +70,7 @@ class SharedStrings : public iface::import_shared_strings {
 
   std::vector<std::string> strings;
   std::unordered_set<std::size_t> cut;  // the texts cut to kMaxCellText
+  const std::vector<std::size_t>* empties = nullptr;  // the positions of the empty texts, sorted
 
  private:
   std::string segments_;
@@ -167,7 +171,9 @@ class FormulaImport : public iface::import_formula {
   // A formula's text holds the package's escapes (_xHHHH_) as a cell's text does.
   void set_formula(ss::formula_grammar_t, std::string_view formula) override { text_ = DecodeEscapes(formula); }
   void set_shared_formula_index(std::size_t index) override { shared_ = index; }
-  void set_result_string(std::string_view value) override { result_ = DecodeEscapes(value); }
+  void set_result_string(std::string_view value) override {
+    result_ = value == kEmptyResultMark ? std::string() : DecodeEscapes(value);
+  }
   void set_result_value(double value) override;
   void set_result_bool(bool value) override { result_ = value; }
   void set_result_empty() override { result_ = Variant(); }
@@ -237,8 +243,13 @@ class SheetImport : public iface::import_sheet {
 
   Worksheet& Sheet() { return *ws_; }
   Factory& Owner() { return factory_; }
-  // A number read for a cell; a value that is no number (NaN, infinity) makes the file damaged.
+  // A number read for a cell, as its text says; a value that is no number (NaN, infinity)
+  // makes the file damaged.
   double Number(ss::row_t row, ss::col_t col, double value) const {
+    if (numbers_ && !numbers_->empty())
+      if (const auto it = numbers_->find({static_cast<std::int32_t>(row + 1), static_cast<std::int32_t>(col + 1)});
+          it != numbers_->end())
+        value = it->second;
     if (!std::isfinite(value)) Damaged(Where(row, col) + " holds a value that is no number");
     return value;
   }
@@ -282,6 +293,7 @@ class SheetImport : public iface::import_sheet {
   FormulaImport formula_;
   ArrayImport array_;
   NamedExpressions names_;
+  const std::map<std::pair<std::int32_t, std::int32_t>, double>* numbers_ = nullptr;  // of the sheet's part
 };
 
 class GlobalSettings : public iface::import_global_settings {
@@ -320,7 +332,9 @@ class Factory : public iface::import_factory {
   // What followers of shared formulas take, all sheets together (see SheetImport::CountFollower).
   std::uint64_t followerBytes = 0, followers = 0;
   Factory(Ref<Workbook> wb, const Extras& extras)
-      : styles(extras), wb_(std::move(wb)), extras_(extras), names_(pending, nullptr) {}
+      : styles(extras), wb_(std::move(wb)), extras_(extras), names_(pending, nullptr) {
+    strings.empties = &extras.emptySharedStrings;
+  }
 
   iface::import_global_settings* get_global_settings() override { return &settings_; }
   iface::import_shared_strings* get_shared_strings() override { return &strings; }
@@ -333,6 +347,8 @@ class Factory : public iface::import_factory {
   iface::import_sheet* append_sheet(ss::sheet_t, std::string_view name) override {
     if (wb_->SheetList().size() >= 4096) Damaged("it has too many sheets");
     Ref<Worksheet> ws = MakeRef<Worksheet>(wb_.get(), std::string(name));
+    // Two sheets of one name: said as the file's fault, not as a rename the user tried.
+    if (wb_->FindSheet(std::string(name))) Damaged("it lists two sheets named '" + std::string(name) + "'");
     wb_->CheckSheetName(name, nullptr);
     wb_->InsertSheet(ws, wb_->SheetList().size());
     sheets_.push_back(std::make_unique<SheetImport>(*this, ws));
@@ -352,6 +368,13 @@ class Factory : public iface::import_factory {
   Workbook& Book() { return *wb_; }
   const std::vector<std::unique_ptr<SheetImport>>& Sheets() const { return sheets_; }
   const std::map<std::string, std::string>& Parts() const { return extras_.sheetPart; }
+  // What the pre-read found in a sheet's part, or null.
+  const SheetFacts* FactsOf(const std::string& sheetName) const {
+    const auto part = extras_.sheetPart.find(sheetName);
+    if (part == extras_.sheetPart.end()) return nullptr;
+    const auto facts = extras_.sheetFacts.find(part->second);
+    return facts == extras_.sheetFacts.end() ? nullptr : &facts->second;
+  }
   bool date1904() const { return settings_.date1904 || extras_.date1904; }
   Worksheet* active = nullptr;
   bool droppedFormats = false;  // cells beyond the grid with a format alone were left out

@@ -40,10 +40,17 @@ bool Load(platform::xml::Document& doc, const std::optional<std::string>& text) 
 
 // Character data as it stands in the XML text, its entity and character references replaced.
 std::string XmlText(std::string_view s) {
-  if (s.find('&') == std::string_view::npos) return std::string(s);
+  if (s.find_first_of("&\r") == std::string_view::npos) return std::string(s);
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
+    if (s[i] == '\r') {
+      // A line end written as CR LF or CR alone is read as LF, as every XML reader reads it;
+      // a carriage return stands in the text as a reference (&#13;) or an escape.
+      out += '\n';
+      i += i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1;
+      continue;
+    }
     const std::size_t semi = s[i] == '&' ? s.find(';', i) : std::string_view::npos;
     if (semi == std::string_view::npos || semi - i > 10) {
       out += s[i++];

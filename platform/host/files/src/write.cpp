@@ -8,10 +8,13 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -230,6 +233,55 @@ std::string CarriageReturnsAsReferences(const std::string& part, bool resultsOnl
   return out;
 }
 
+// A text as XML character data.
+std::string XmlEscaped(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    if (ch == '&')
+      out += "&amp;";
+    else if (ch == '<')
+      out += "&lt;";
+    else if (ch == '>')
+      out += "&gt;";
+    else
+      out += ch;
+  }
+  return out;
+}
+
+// A number as the shortest text that reads back as the same double.
+std::string ShortestNumber(double d) {
+  char buf[32];
+  const auto end = std::to_chars(buf, buf + sizeof buf, d).ptr;
+  return std::string(buf, end);
+}
+
+// Whether the library's text of a number (16 significant digits) reads back as the number.
+// A shortest text of 17 digits says no 16 do; 16 digits hold every other double, but where the
+// spacing of the doubles changes (a power of two, whose lower neighbour is nearer than its
+// upper): those are printed as the library prints them, to see.
+bool LibraryTextHolds(double d) {
+  if (d == std::trunc(d) && std::fabs(d) < 1e15) return true;  // an integer the text holds exactly
+  char buf[32];
+  const auto end = std::to_chars(buf, buf + sizeof buf, d).ptr;
+  int digits = 0;
+  bool leading = true;
+  for (const char* p = buf; p != end && *p != 'e'; ++p) {
+    if (*p < '0' || *p > '9') continue;
+    if (*p != '0') leading = false;
+    if (!leading) ++digits;
+  }
+  if (digits > 16) return false;
+  constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
+  if ((std::bit_cast<std::uint64_t>(d) & kFraction) != 0) return true;
+  char lib[40];
+  const int n = std::snprintf(lib, sizeof lib, "%.16G", d);
+  double back = 0;
+  const auto [ptr, ec] = std::from_chars(lib, lib + n, back);
+  return ec == std::errc() && std::bit_cast<std::uint64_t>(back) == std::bit_cast<std::uint64_t>(d);
+}
+
 class Writer {
  public:
   Writer(Workbook& wb, lxw_workbook* out) : wb_(wb), out_(out) {}
@@ -265,10 +317,23 @@ class Writer {
     std::string value;
     bool emptyText = false;  // a text of no characters, which the library writes as no cell
     bool noResult = false;   // a formula saved without a result
+    bool emptyResult = false;  // a formula whose result is the empty text (see kEmptyResultMark)
+    // A cell the library wrote as a number (<c r=".."><v>..</v></c>, with its formula or
+    // without): its <v> becomes `value`, and the cell takes the type `type` when one is given
+    // (a number whose library digits do not read back, an error constant, an array formula's
+    // text, logical or error result); with `noResult` the <v> goes.
+    bool replace = false;
+    const char* type = "";
   };
   const std::map<std::size_t, std::vector<TypedResult>>& TypedResults() const { return typed_; }
   // The charts written, in the order of their parts.
   const std::vector<files::WrittenChart>& Charts() const { return charts_; }
+  // The number properties whose library text would not read back the same: name, exact text.
+  const std::vector<std::pair<std::string, std::string>>& NumberProperties() const { return numberProperties_; }
+  // The split (not frozen) panes of sheets (0-based), as the sheet view's <pane> element.
+  const std::map<std::size_t, std::string>& SplitPanes() const { return panes_; }
+  // The formulas written without a result: the host could not compute them and the file held none.
+  std::int64_t WithoutResult() const { return withoutResult_; }
   // The written parts holding a text with a carriage return.
   const std::set<std::string>& CarriageReturnParts() const { return returns_; }
   // The parts whose formula texts need the package's escapes, and the custom properties'
@@ -292,6 +357,35 @@ class Writer {
   }
 
  private:
+  // A number written by the library: its text mended to the shortest one that reads back the
+  // same where the library's digits would not.
+  void NoteNumber(lxw_row_t r, lxw_col_t c, double d) {
+    if (!LibraryTextHolds(d)) Replace(r, c, "", ShortestNumber(d));
+  }
+
+  void Replace(lxw_row_t r, lxw_col_t c, const char* type, std::string value, bool noResult = false) {
+    TypedResult t{r, c, false, std::move(value), false, noResult};
+    t.replace = true;
+    t.type = type;
+    typed_[sheet_].push_back(std::move(t));
+  }
+
+  // A value the library can only write as a number (0): its typed text goes in its place.
+  void ReplaceWithValue(lxw_row_t r, lxw_col_t c, const Variant& v) {
+    if (v.IsString()) {
+      Replace(r, c, "str", XmlEscaped(EncodeEscapes(v.AsString())));
+      if (v.AsString().find('\r') != std::string::npos)
+        returns_.insert("xl/worksheets/sheet" + std::to_string(sheet_ + 1) + ".xml");
+    } else if (v.Type() == VarType::Boolean) {
+      Replace(r, c, "b", v.AsBoolean() ? "1" : "0");
+    } else if (v.IsError()) {
+      Replace(r, c, "e", files::ErrorText(v.AsErrorCode()));
+    } else if (v.IsEmpty()) {
+      Replace(r, c, "", "", true);
+      ++withoutResult_;
+    }
+  }
+
   // A number as the sheet stores it: a date as the serial of the workbook's date system.
   double SheetNumber(StyleId style, double value) {
     auto it = dated_.find(style);
@@ -365,6 +459,15 @@ class Writer {
     if (cell.formula.empty())
       if (const std::string* kept = files::KeptFormula(ws, row, col, cell.value)) {
         const Variant& v = cell.value;
+        if (v.IsEmpty()) {
+          // A formula the host cannot read, whose file held no result: it goes without one.
+          std::string f = *kept;
+          if (!f.empty() && f.front() == '=') f.erase(0, 1);
+          Check(worksheet_write_formula_str(s, r, c, f.c_str(), fmt, ""), "the formula of ", at);
+          typed_[sheet_].push_back({r, c, false, "", false, true});
+          ++withoutResult_;
+          return;
+        }
         WriteFormula(s, r, c, *kept,
                      v.Type() == VarType::Double || v.Type() == VarType::Date
                          ? Variant(SheetNumber(cell.style, CDbl(v)))
@@ -384,6 +487,7 @@ class Writer {
         NoteEscapes(f);
         Check(worksheet_write_formula_str(s, r, c, f.c_str(), fmt, ""), "the formula of ", at);
         typed_[sheet_].push_back({r, c, false, "", false, true});
+        ++withoutResult_;
         return;
       }
       WriteFormula(s, r, c, text,
@@ -411,13 +515,12 @@ class Writer {
       case VarType::Boolean:
         Check(worksheet_write_boolean(s, r, c, v.AsBoolean() ? 1 : 0, fmt), "cell ", at);
         return;
-      case VarType::Error: {
-        // An error constant is written as the formula of that error alone; reading turns it
-        // back into the constant.
-        const std::string e = files::ErrorText(v.AsErrorCode());
-        WriteFormula(s, r, c, e, v, fmt, at);
+      case VarType::Error:
+        // An error constant is a typed value, as other programs write it: the library's
+        // number is replaced by the error's text.
+        Check(worksheet_write_number(s, r, c, 0, fmt), "cell ", at);
+        ReplaceWithValue(r, c, v);
         return;
-      }
       default: {
         // No file holds a number that is none (NaN, infinity): such a value is the error #NUM!.
         const double d = SheetNumber(cell.style, CDbl(v));
@@ -426,6 +529,7 @@ class Writer {
           return;
         }
         Check(worksheet_write_number(s, r, c, d, fmt), "cell ", at);
+        NoteNumber(r, c, d);
         return;
       }
     }
@@ -441,7 +545,12 @@ class Writer {
     if (!f.empty() && f.front() == '=') f.erase(0, 1);
     NoteEscapes(f);
     lxw_error e;
-    if (result.IsString()) {
+    if (result.IsString() && result.AsString().empty()) {
+      // Other programs take an empty saved result for none and compute the formula themselves
+      // (an add-in function they lack shows #NAME?): the empty text is saved as its mark.
+      e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, files::kEmptyResultMark);
+      typed_[sheet_].push_back({r, c, false, "", false, false, true});
+    } else if (result.IsString()) {
       e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, EncodeEscapes(result.AsString()).c_str());
       if (result.AsString().find('\r') != std::string::npos)
         returns_.insert("xl/worksheets/sheet" + std::to_string(sheet_ + 1) + ".xml");
@@ -454,9 +563,10 @@ class Writer {
     } else if (result.IsNumber() && !std::isfinite(CDbl(result))) {
       e = worksheet_write_formula_str(s, r, c, f.c_str(), fmt, "#NUM!");
       typed_[sheet_].push_back({r, c, false, "#NUM!"});
-    } else if (result.IsNumber())
+    } else if (result.IsNumber()) {
       e = worksheet_write_formula_num(s, r, c, f.c_str(), fmt, CDbl(result));
-    else
+      NoteNumber(r, c, CDbl(result));
+    } else
       e = worksheet_write_formula_num(s, r, c, f.c_str(), fmt, 0);
     Check(e, "the formula of ", at);
   }
@@ -467,8 +577,8 @@ class Writer {
     std::set<std::pair<std::int32_t, std::int32_t>> array_heads;
     for (const auto& a : ws.arrayFormulas) {
       const Cell* head = ws.Store().Get(a.area.top, a.area.left);
-      const double number =
-          head && head->value.Type() == VarType::Double ? SheetNumber(head->style, CDbl(head->value)) : 0;
+      const bool numeric = head && (head->value.Type() == VarType::Double || head->value.Type() == VarType::Date);
+      const double number = numeric ? SheetNumber(head->style, CDbl(head->value)) : 0;
       const double result = std::isfinite(number) ? number : 0;
       const std::string formula = "{=" + a.formula + "}";
       NoteEscapes(formula);
@@ -477,6 +587,14 @@ class Writer {
                 static_cast<lxw_row_t>(a.area.bottom - 1), static_cast<lxw_col_t>(a.area.right - 1),
                 formula.c_str(), Format(head ? head->style : DefaultStyle), result),
             "the array formula of " + ws.Name() + "!" + FormatArea(a.area, false, false, xl::A1));
+      if (numeric && !std::isfinite(number))
+        ReplaceWithValue(static_cast<lxw_row_t>(a.area.top - 1), static_cast<lxw_col_t>(a.area.left - 1),
+                         Variant::ErrorValue(2036));  // no number that is none: #NUM!
+      else if (numeric)
+        NoteNumber(static_cast<lxw_row_t>(a.area.top - 1), static_cast<lxw_col_t>(a.area.left - 1), result);
+      else
+        ReplaceWithValue(static_cast<lxw_row_t>(a.area.top - 1), static_cast<lxw_col_t>(a.area.left - 1),
+                         head ? head->value : Variant());
       array_heads.insert({a.area.top, a.area.left});
     }
     // Cells in row order, the order the library keeps them in: it finds a cell's row at once
@@ -597,8 +715,14 @@ class Writer {
     // View: zoom, frozen panes, visibility, the active sheet.
     const int zoom = static_cast<int>(std::lround(ws.zoom));
     if (zoom != 100) worksheet_set_zoom(s, static_cast<std::uint16_t>(std::clamp(zoom, 10, 400)));
-    if (ws.freezePanes && (ws.splitRow > 0 || ws.splitColumn > 0))
-      worksheet_freeze_panes(s, static_cast<lxw_row_t>(ws.splitRow), static_cast<lxw_col_t>(ws.splitColumn));
+    if (ws.freezePanes && (ws.splitRow > 0 || ws.splitColumn > 0)) {
+      const auto row = static_cast<lxw_row_t>(ws.splitRow);
+      const auto col = static_cast<lxw_col_t>(ws.splitColumn);
+      // Frozen with the split lines shown, as read, or frozen plainly.
+      worksheet_freeze_panes_opt(s, row, col, row, col, ws.carried && ws.carried->frozenSplit ? 1 : 0);
+    } else if (ws.carried && !ws.carried->splitPane.empty()) {
+      panes_[sheet_] = ws.carried->splitPane;  // a split as read, which the library cannot place
+    }
     if (!ws.displayGridlines) worksheet_gridlines(s, LXW_HIDE_ALL_GRIDLINES);
     if (ws.displayRightToLeft) worksheet_right_to_left(s);
     if (&ws == wb_.ActiveSheetPtr())
@@ -730,6 +854,7 @@ class Writer {
           break;
         case xl::PropertyTypeFloat:
           e = workbook_set_custom_property_number(out_, name.c_str(), CDbl(v));
+          if (!LibraryTextHolds(CDbl(v))) numberProperties_.emplace_back(name, ShortestNumber(CDbl(v)));
           break;
         case xl::PropertyTypeDate: {
           const auto d = platform::runtime::SplitDate(CDbl(v));
@@ -764,6 +889,9 @@ class Writer {
   std::set<std::size_t> escaped_;
   bool namesEscaped_ = false;
   std::map<std::string, std::string> longProperties_;
+  std::int64_t withoutResult_ = 0;
+  std::map<std::size_t, std::string> panes_;
+  std::vector<std::pair<std::string, std::string>> numberProperties_;
   std::vector<files::WrittenChart> charts_;
   lxw_doc_properties properties_{};
 };
@@ -782,6 +910,22 @@ std::string PatchResults(const std::string& part, std::vector<Writer::TypedResul
     const std::size_t at = part.find(start, pos);
     if (at == std::string::npos) continue;
     const std::size_t close = part.find("</c>", at);
+    if (cell.replace) {
+      const std::size_t value = part.find("<v>", at);
+      const std::size_t value_end = value == std::string::npos ? value : part.find("</v>", value);
+      if (close == std::string::npos || value_end == std::string::npos || value_end > close) continue;
+      out.append(part, pos, at + start.size() - pos);
+      if (*cell.type) out.append(" t=\"").append(cell.type).append("\"");
+      if (cell.noResult) {
+        out.append(part, at + start.size(), value - (at + start.size()));
+        pos = value_end + 4;
+        continue;
+      }
+      out.append(part, at + start.size(), value + 3 - (at + start.size()));
+      out += cell.value;
+      pos = value_end;
+      continue;
+    }
     const std::size_t type = part.find(" t=\"str\"", at);
     const std::size_t value = part.find("<v>", at);
     if (close == std::string::npos || type == std::string::npos || value == std::string::npos ||
@@ -793,6 +937,13 @@ std::string PatchResults(const std::string& part, std::vector<Writer::TypedResul
       out.append(part, type + 8, value - (type + 8));
       pos = part.find("</v>", value);
       pos = pos == std::string::npos || pos > close ? value : pos + 4;
+      continue;
+    }
+    if (cell.emptyResult) {
+      // The mark is kept only as written: <v xml:space="preserve">.
+      out.append(part, pos, value - pos);
+      out += "<v xml:space=\"preserve\">";
+      pos = value + 3;
       continue;
     }
     if (cell.emptyText) {
@@ -810,6 +961,35 @@ std::string PatchResults(const std::string& part, std::vector<Writer::TypedResul
   }
   out.append(part, pos, std::string::npos);
   return out;
+}
+
+// The custom properties part with the given number properties' values as the exact texts.
+std::string WithNumberProperties(const std::string& part,
+                                 const std::vector<std::pair<std::string, std::string>>& numbers) {
+  std::string out = part;
+  for (const auto& [name, text] : numbers) {
+    std::string quoted;
+    for (const char ch : XmlEscaped(name)) quoted += ch == '"' ? std::string("&quot;") : std::string(1, ch);
+    const std::size_t at = out.find(" name=\"" + quoted + "\"");
+    const std::size_t value = at == std::string::npos ? at : out.find("<vt:r8>", at);
+    const std::size_t end = value == std::string::npos ? value : out.find("</vt:r8>", value);
+    if (end == std::string::npos || out.find("</property>", at) < end) continue;
+    out.replace(value + 7, end - value - 7, text);
+  }
+  return out;
+}
+
+// A sheet part with `pane` as the first child of its sheet view.
+std::string WithPane(const std::string& part, const std::string& pane) {
+  const std::size_t at = part.find("<sheetView ");
+  const std::size_t end = at == std::string::npos ? at : part.find('>', at);
+  if (end == std::string::npos) return part;
+  std::string out = part.substr(0, end);
+  if (part[end - 1] == '/') {
+    out.pop_back();
+    return out + ">" + pane + "</sheetView>" + part.substr(end + 1);
+  }
+  return out + ">" + pane + part.substr(end + 1);
 }
 
 // The workbook part with what the library cannot write: very hidden sheets, hidden names, the
@@ -869,6 +1049,9 @@ bool EndsWithNoCase(std::string_view s, std::string_view tail) {
   return true;
 }
 
+// The formulas the last save wrote without a result (the host runs on one thread).
+std::int64_t g_withoutResult = 0;
+
 mode_t CurrentUmask() {
   const mode_t mask = ::umask(077);
   ::umask(mask);
@@ -877,12 +1060,15 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
+std::int64_t LastSaveWithoutResults() { return g_withoutResult; }
+
 void WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::int32_t fileFormat) {
   files::WriteWorkbookFile(wb, fileName, fileFormat, nullptr, nullptr);
 }
 
 void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::int32_t fileFormat,
                               const FileState* expected, FileState* written) {
+  g_withoutResult = 0;
   // A save through a symbolic link writes the file it leads to, and the link stays.
   const std::string mapped = platform::system::MapPath(fileName);
   std::string target;
@@ -949,6 +1135,8 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
     if (!book) Refuse("out of memory");
     bool patch = false;
     std::map<std::size_t, std::vector<Writer::TypedResult>> typed;
+    std::map<std::size_t, std::string> panes;
+    std::vector<std::pair<std::string, std::string>> numberProperties;
     std::set<std::string> returns;
     std::vector<files::WrittenChart> charts;
     std::set<std::string> escaped;
@@ -958,6 +1146,9 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
       writer.Run();
       patch = writer.NeedsWorkbookPatch();
       typed = writer.TypedResults();
+      panes = writer.SplitPanes();
+      numberProperties = writer.NumberProperties();
+      g_withoutResult = writer.WithoutResult();
       returns = writer.CarriageReturnParts();
       charts = writer.Charts();
       escaped = writer.EscapedParts();
@@ -974,8 +1165,8 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
     const bool stock = files::WritesStockChart(wb);
     const bool secondary = files::HasSecondarySeries(charts);
     // A package the library wrote whole is the file as it stands.
-    if (!patch && typed.empty() && returns.empty() && !carried && !stock && !secondary && escaped.empty() &&
-        longProperties.empty()) {
+    if (!patch && typed.empty() && panes.empty() && numberProperties.empty() && returns.empty() && !carried &&
+        !stock && !secondary && escaped.empty() && longProperties.empty()) {
       files::CopyPackageBytes(staging.fd, out.fd);
     } else {
       std::string bytes;
@@ -998,6 +1189,16 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
         const auto part = reader.Read(name);
         if (!part) Refuse("the written package has no part " + name);
         replace[name] = PatchResults(*part, std::move(cells));
+      }
+      if (!numberProperties.empty())
+        if (const auto part = reader.Read("docProps/custom.xml"))
+          replace["docProps/custom.xml"] = WithNumberProperties(*part, numberProperties);
+      for (const auto& [sheet, pane] : panes) {
+        const std::string name = "xl/worksheets/sheet" + std::to_string(sheet + 1) + ".xml";
+        auto it = replace.find(name);
+        const auto part = it != replace.end() ? std::optional<std::string>(it->second) : reader.Read(name);
+        if (!part) Refuse("the written package has no part " + name);
+        replace[name] = WithPane(*part, pane);
       }
       for (const auto& name : returns) {
         auto it = replace.find(name);

@@ -112,26 +112,27 @@ class Functions : public FilesTest {
   Ref<Application> app_;
 };
 
-// Every case of cases.txt: as recorded, or as its host= value with the rule that differs; and
-// as computed by hand where the case says.
-TEST_F(Functions, CasesAsTheReferenceProgramComputesThem) {
-  ReadWorkbookFile(*app_, kFolder + "functions.xlsx");
+// Every case of a cases file: as recorded, or as its host= value with the rule that differs;
+// and as computed by hand where the case says.
+void CheckCases(Application& app, const std::string& folder, const std::string& cases,
+                const std::string& book) {
+  ReadWorkbookFile(app, folder + book + ".xlsx");
   std::map<std::string, Result> calc;
-  for (Result& r : Recorded(kFolder + "functions.calc.txt")) calc[r.cell] = r;
-  std::ifstream in(kFolder + "cases.txt");
-  int row = 0, cases = 0, byHand = 0, differing = 0;
+  for (Result& r : Recorded(folder + book + ".calc.txt")) calc[r.cell] = r;
+  std::ifstream in(folder + cases);
+  int row = 0, count = 0, byHand = 0, differing = 0;
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] != '=') continue;
     const auto f = Fields(line);
     const std::string cell = "J" + std::to_string(++row);
-    const Variant got = ValueAt("Cases", cell);
+    const Variant got = app.Range("'Cases'!" + cell)->Value();
     std::string hand, host, why;
     for (std::size_t i = 1; i < f.size(); ++i) {
       if (f[i].rfind("hand=", 0) == 0) hand = f[i].substr(5);
       if (f[i].rfind("host=", 0) == 0) host = f[i].substr(5);
       if (f[i].rfind("# ", 0) == 0) why = f[i].substr(2);
     }
-    ++cases;
+    ++count;
     SCOPED_TRACE(cell + " " + f[0] + " gives " + Shown(got));
     if (!hand.empty()) {
       ++byHand;
@@ -148,8 +149,18 @@ TEST_F(Functions, CasesAsTheReferenceProgramComputesThem) {
   }
   const auto recorded = std::count_if(calc.begin(), calc.end(), [](const auto& r) { return r.first[0] == 'J'; });
   EXPECT_EQ(row, recorded) << "a case for every recorded result of column J";
-  std::printf("%d cases: %d checked by hand, %d differing by a rule of the workbook format\n", cases, byHand,
-              differing);
+  std::printf("%s: %d cases, %d checked by hand, %d differing by a rule of the workbook format\n",
+              cases.c_str(), count, byHand, differing);
+}
+
+TEST_F(Functions, CasesAsTheReferenceProgramComputesThem) {
+  CheckCases(*app_, kFolder, "cases.txt", "functions");
+}
+
+// The second table of cases: arrays inside functions, texts that are numbers, approximate
+// look-ups by halving, empty arguments and the functions of the second table.
+TEST_F(Functions, MoreCasesAsTheReferenceProgramComputesThem) {
+  CheckCases(*app_, std::string(HOST_FILES_FIXTURES) + "/calc-cases/", "cases.txt", "cases");
 }
 
 // The twenty workbooks: every formula as recorded.

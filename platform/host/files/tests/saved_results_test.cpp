@@ -31,7 +31,7 @@ const char* const kSheet = R"(<?xml version="1.0" encoding="UTF-8" standalone="y
 <row r="1"><c r="A1"><v>7</v></c><c r="B1"><f>LOOKUP(A1,A1:A3)</f><v>7</v></c></row>
 <row r="2"><c r="A2"><v>8</v></c><c r="B2"><f>STDEVP(A1:A3)</f><v>1</v></c></row>
 <row r="3"><c r="A3"><v>9</v></c><c r="B3" t="b"><f>TRUE()</f><v>1</v></c></row>
-<row r="4"><c r="B4" t="str"><f>FIXED(A1,2)</f><v>7.00</v></c></row>
+<row r="4"><c r="B4" t="str"><f>DOLLAR(A1,2)</f><v>7.00</v></c></row>
 <row r="5"><c r="B5"><f>B2*10</f><v>10</v></c></row>
 <row r="6"><c r="B6"><f>SUM(A1:A3)</f><v>99</v></c></row>
 <row r="7"><c r="B7" t="b"><f>FALSE()</f><v>0</v></c></row>
@@ -79,7 +79,7 @@ TEST_F(SavedResults, KeptUntilACalculationAndThroughSaves) {
   EXPECT_EQ(Shown(*app, "B6"), "Double:99");  // as saved, until a calculation
   const Application::KeptResults kept = app->Calculate();
   EXPECT_EQ(kept.formulas, 4);
-  EXPECT_EQ(kept.functions, (std::vector<std::string>{"LOOKUP", "STDEVP", "FIXED", "XMATCH"}));
+  EXPECT_EQ(kept.functions, (std::vector<std::string>{"LOOKUP", "STDEVP", "DOLLAR", "XMATCH"}));
   ExpectSaved(*app);
   EXPECT_EQ(Shown(*app, "B6"), "Double:24");
   EXPECT_EQ(CStr(app->Range("Data!B1")->Formula()), "=LOOKUP(A1,A1:A3)");
@@ -123,7 +123,7 @@ TEST_F(SavedResults, ACopiedSheetKeepsThemUntilACalculation) {
   ASSERT_NE(copy.get(), wb.get());
   Ref<Range> sum = copy->Worksheets()->Item(Variant("Data"))->Range(Variant("B6"));
   EXPECT_EQ(CDbl(sum->Value()), 99.0);
-  EXPECT_EQ(app->Calculate().formulas, 8);  // both workbooks' LOOKUP, STDEVP, FIXED and XMATCH
+  EXPECT_EQ(app->Calculate().formulas, 8);  // both workbooks' LOOKUP, STDEVP, DOLLAR and XMATCH
   EXPECT_EQ(CDbl(sum->Value()), 24.0);
   app->Quit();
 }
@@ -182,10 +182,10 @@ TEST_F(SavedResults, FunctionsOfAnAddinNotLoaded) {
 
 // A saved result of every type is the cell's value until a calculation, whatever the function:
 // those the host computes (ISNUMBER, ISERROR, with results it would not give) and those it
-// does not (XOR, ISODD, ISEVEN, ISNONTEXT). A formula over such a cell computes from its saved value.
+// does not (ISLOGICAL, ISODD, ISEVEN, ISNONTEXT). A formula over such a cell computes from its saved value.
 const char* const kLogical = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>
-<row r="1"><c r="A1" t="b"><f>XOR(1,1)</f><v>0</v></c><c r="B1"><f>XOR(1,1)</f><v>4</v></c><c r="C1" t="str"><f>XOR(1,1)</f><v>x</v></c><c r="D1" t="e"><f>XOR(1,1)</f><v>#DIV/0!</v></c></row>
+<row r="1"><c r="A1" t="b"><f>ISLOGICAL(1)</f><v>0</v></c><c r="B1"><f>ISLOGICAL(1)</f><v>4</v></c><c r="C1" t="str"><f>ISLOGICAL(1)</f><v>x</v></c><c r="D1" t="e"><f>ISLOGICAL(1)</f><v>#DIV/0!</v></c></row>
 <row r="2"><c r="A2" t="b"><f>ISODD(0)</f><v>1</v></c><c r="B2"><f>ISODD(0)</f><v>5</v></c><c r="C2" t="str"><f>ISODD(0)</f><v>y</v></c><c r="D2" t="e"><f>ISODD(0)</f><v>#N/A</v></c></row>
 <row r="3"><c r="A3" t="b"><f>ISEVEN(0)</f><v>1</v></c><c r="B3"><f>ISEVEN(0)</f><v>6</v></c><c r="C3" t="str"><f>ISEVEN(0)</f><v>z</v></c><c r="D3" t="e"><f>ISEVEN(0)</f><v>#REF!</v></c></row>
 <row r="4"><c r="A4" t="b"><f>ISNONTEXT(1)</f><v>1</v></c><c r="B4"><f>ISNONTEXT(1)</f><v>7</v></c><c r="C4" t="str"><f>ISNONTEXT(1)</f><v>w</v></c><c r="D4" t="e"><f>ISNONTEXT(1)</f><v>#VALUE!</v></c></row>
@@ -197,7 +197,7 @@ const char* const kLogical = R"(<?xml version="1.0" encoding="UTF-8" standalone=
 TEST_F(SavedResults, EveryTypeOfSavedResultWhateverTheFunction) {
   using platform::automation::CellError;
   auto err = [](CellError e) { return "Error:" + std::to_string(static_cast<int>(e)); };
-  const char* const rows[] = {"XOR", "ISODD", "ISEVEN", "ISNONTEXT", "ISNUMBER", "ISERROR"};
+  const char* const rows[] = {"ISLOGICAL", "ISODD", "ISEVEN", "ISNONTEXT", "ISNUMBER", "ISERROR"};
   const std::string expected[][4] = {
       {"Boolean:False", "Double:4", "String:x", err(CellError::Div0)},
       {"Boolean:True", "Double:5", "String:y", err(CellError::NA)},
@@ -227,7 +227,7 @@ TEST_F(SavedResults, EveryTypeOfSavedResultWhateverTheFunction) {
   check(*app);
   EXPECT_EQ(Shown(*app, "A7"), "String:no");
   const Application::KeptResults kept = app->Calculate();
-  for (const char* name : {"XOR", "ISODD", "ISEVEN", "ISNONTEXT"})
+  for (const char* name : {"ISLOGICAL", "ISODD", "ISEVEN", "ISNONTEXT"})
     EXPECT_NE(std::find(kept.functions.begin(), kept.functions.end(), name), kept.functions.end()) << name;
   EXPECT_EQ(Shown(*app, "A1"), "Boolean:False");
   EXPECT_EQ(Shown(*app, "A7"), "String:no");  // IF over the saved FALSE
@@ -281,6 +281,51 @@ TEST_F(SavedResults, NoResultSavedThatTheHostDidNotCompute) {
   files::PackageReader second(bytes2);
   const std::string sheet2 = second.Read("xl/worksheets/sheet1.xml").value_or("");
   EXPECT_EQ(sheet2.find("#NAME?"), std::string::npos) << sheet2;
+}
+
+// A formula whose result is the empty text is saved with a mark another program keeps as the
+// saved result (a zero-width space kept by xml:space="preserve": an empty <v></v> makes such a
+// program compute the cell itself, and an add-in function it lacks then shows #NAME?). Read back,
+// the mark is the empty text again; a text result of one space stays one space.
+TEST_F(SavedResults, AnEmptyTextResultIsSavedAsAResultOtherProgramsKeep) {
+  auto app = Application::Create();
+  InstallWorkbookFiles(*app);
+  app->RegisterFunction("NOTHING", [](std::vector<Variant>&) -> Variant { return Variant(""); });
+  Ref<Workbook> wb = BuildWorkbook(*app, "[Data]\nA1 = 3\n");
+  app->Range("Data!B1")->SetFormula(Variant("=NOTHING(A1)"));
+  app->Range("Data!B2")->SetFormula(Variant("=IF(A1=3,\"\",\"x\")"));
+  app->Range("Data!B3")->SetFormula(Variant("=IF(A1=3,\" \",\"x\")"));
+  app->Range("Data!B4")->SetFormula(Variant("=LEN(B1)"));
+  app->Calculate();
+  const std::string file = At("empty-results.xlsx");
+  wb->SaveAs(Variant(file));
+  app->Quit();
+
+  const std::string sheet = files::PackageReader(ReadAll(file)).Read("xl/worksheets/sheet1.xml").value_or("");
+  for (const char* cell : {"B1", "B2"}) {
+    const std::size_t at = sheet.find(std::string("<c r=\"") + cell + "\"");
+    ASSERT_NE(at, std::string::npos) << cell;
+    const std::string element = sheet.substr(at, sheet.find("</c>", at) - at);
+    EXPECT_NE(element.find(" t=\"str\""), std::string::npos) << element;
+    EXPECT_NE(element.find("<v xml:space=\"preserve\">\xE2\x80\x8B</v>"), std::string::npos) << element;
+  }
+
+  auto back = Application::Create();
+  InstallWorkbookFiles(*back);
+  Ref<Workbook> again = ReadWorkbookFile(*back, file);
+  EXPECT_EQ(Shown(*back, "B1"), "String:");
+  EXPECT_EQ(Shown(*back, "B2"), "String:");
+  EXPECT_EQ(Shown(*back, "B3"), "String: ");
+  EXPECT_EQ(Shown(*back, "B4"), "Double:0");
+  EXPECT_EQ(CStr(back->Range("Data!B1")->Formula()), "=NOTHING(A1)");
+  // Saved again without the function, B1 keeps its result and its mark.
+  again->SaveAs(Variant(At("empty-results-again.xlsx")));
+  back->Quit();
+  const std::string sheet2 =
+      files::PackageReader(ReadAll(At("empty-results-again.xlsx"))).Read("xl/worksheets/sheet1.xml").value_or("");
+  const std::size_t b1 = sheet2.find("<c r=\"B1\"");
+  ASSERT_NE(b1, std::string::npos);
+  EXPECT_NE(sheet2.substr(b1, sheet2.find("</c>", b1) - b1).find("\xE2\x80\x8B</v>"), std::string::npos) << sheet2;
 }
 
 }  // namespace

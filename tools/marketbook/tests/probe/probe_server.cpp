@@ -111,10 +111,11 @@ class Probe : public pa::Object {
             .ProgId("MarketbookProbe.Probe")
             .PropertyGet("Locale", 1, [](Probe&) { return platform::runtime::Regional().name; })
             .PropertyGet("Now", 2, [](Probe&) { return platform::runtime::CurrentClock().Now(); })
-            .Method("Ask", 3, {pa::P("prompt").ByVal()},
+            .Method("Ask", 3, {pa::P("prompt").ByVal(), pa::P("title").ByVal().Opt(pa::Variant("Probe"))},
                     [](Probe&, pa::Args& a) {
+                      const std::string title = pa::CStr(a[1]);
                       return static_cast<std::int32_t>(
-                          platform::ui::MsgBox(a[0].AsString(), platform::ui::vbYesNo, "Probe"));
+                          platform::ui::MsgBox(a[0].AsString(), platform::ui::vbYesNo, title));
                     })
             .Method("Fail", 4,
                     [](Probe&) {

@@ -7,6 +7,7 @@
 #include <bit>
 #include <climits>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -193,8 +194,7 @@ class ColumnIterator {
 // A column's cells by row, read as an ordered map; cells are added and removed through it.
 // Which rows hold a cell is kept as blocks of consecutive rows, so shifting the rows below a
 // line costs a step per block, not per cell; the cells themselves keep their addresses while
-// they are stored. An iterator stays valid while its cell is stored, its row unchanged and its
-// column where it was (a store moves its columns when it makes a new one).
+// they are stored. An iterator stays valid while its cell is stored and its row unchanged.
 class Column {
  public:
   using iterator = ColumnIterator<false>;
@@ -334,12 +334,15 @@ class CellStore {
                                                                     : DefaultStyle;
   }
 
-  // A column's cells; columns are made as they are first asked for.
+  // A column's cells, to read: a column the store lacks reads as empty and is not made, so
+  // that a look-up never changes the store under a walk over it.
   const Column& ColumnCells(std::int32_t column) const {
     static const Column kEmpty;
     return static_cast<std::size_t>(column) <= columns_.size() ? columns_[column - 1] : kEmpty;
   }
-  Column& ColumnCells(std::int32_t column) {
+  // A column's cells, to change: made when the store lacks it. Columns keep their place when
+  // the store makes more, so an iterator over a column stays valid through it.
+  Column& ColumnToFill(std::int32_t column) {
     if (static_cast<std::size_t>(column) > columns_.size()) columns_.resize(static_cast<std::size_t>(column));
     return columns_[column - 1];
   }
@@ -375,7 +378,7 @@ class CellStore {
   std::int32_t EndLeft(std::int32_t row, std::int32_t column) const;
 
  private:
-  std::vector<Column> columns_;
+  std::deque<Column> columns_;  // a deque: growing it moves no column
   std::vector<StyleId> columnStyles_;
   std::map<std::int32_t, StyleId> rowStyles_;
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/automation/object.h"
@@ -49,6 +50,9 @@ platform::automation::Ref<Workbook> ReadWorkbookBytes(Application& app, const st
 // What saving the workbook as `fileName` drops of what its file held, on one line ("drops 2
 // pivot tables of Sheet1 and the VBA project ..."); "" when the save keeps everything.
 std::string SaveLosses(Workbook& workbook, const std::string& fileName);
+// How many formulas the last save wrote without a result: formulas the host cannot compute
+// (or read) whose file held no result, which a save names.
+std::int64_t LastSaveWithoutResults();
 // Whether `fileName` names the file the workbook was read from.
 bool IsSourceFile(const Workbook& workbook, const std::string& fileName);
 

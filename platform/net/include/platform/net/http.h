@@ -69,8 +69,10 @@ void ClearHostMap();
 
 // What a program tells of its downloads: every request sent, by its URL without the query (a
 // query may hold an account), with the reply's status code, or 0 and the reason when no reply
-// came. Called on the request's thread; none by default, an empty function removes it.
-using ReplyObserver = std::function<void(const std::string& url, int status, const std::string& error)>;
+// came, and what the request was for (the innermost `ScopedRequestSubject` of its thread, ""
+// outside one). Called on the request's thread; none by default, an empty function removes it.
+using ReplyObserver = std::function<void(const std::string& url, int status, const std::string& error,
+                                         const std::string& subject)>;
 void SetReplyObserver(ReplyObserver observer);
 
 // Every redirect a request follows, from the URL it left to the one it goes to (both without
@@ -89,6 +91,19 @@ void SetRequestObserver(RequestObserver observer);
 // clear, and one to a scheme other than HTTP's leaves the protocol. `target` gets the resolved
 // URL when it parses.
 std::string RedirectRefusal(const std::string& from, const std::string& location, std::string* target = nullptr);
+
+// Names what the requests of this thread are for while it lives (a download's ticker), so that
+// a failure can be told by what it was for rather than by its query. Scopes nest.
+class ScopedRequestSubject {
+ public:
+  explicit ScopedRequestSubject(std::string subject);
+  ~ScopedRequestSubject();
+  ScopedRequestSubject(const ScopedRequestSubject&) = delete;
+  ScopedRequestSubject& operator=(const ScopedRequestSubject&) = delete;
+
+ private:
+  std::string outer_;
+};
 
 class HttpConnection;
 class HttpRequest;

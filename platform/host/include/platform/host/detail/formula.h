@@ -44,7 +44,8 @@ struct FormulaNode {
     Binary,
     Call,
     Paren,
-    Missing
+    Missing,
+    Array  // an array of constants ({1,2;3,4}): its elements row by row in args, `number` columns
   };
   Kind kind = Kind::Missing;
   double number = 0;
