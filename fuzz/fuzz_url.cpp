@@ -1,7 +1,9 @@
 // The URL helpers: an encoded text holds only letters, digits, "+" and "%XX" and decodes back
 // to the text; a canonical resource is canonical already and keeps its query byte for byte; a
 // host name split into host and port splits the same way when written back; a page loses its
-// comment blocks and nothing else.
+// comment blocks and nothing else; a redirect followed leads to an http or https address, and
+// from https never to http.
+#include <cctype>
 #include <cstdint>
 #include <string>
 
@@ -89,6 +91,21 @@ void Comments(const std::string& page, const std::string& comment, const std::st
              "a comment block is not removed exactly", "page", built, "kept", cvdl::DelCommentHtml(built));
 }
 
+void Redirect(const std::string& from, const std::string& location) {
+  std::string target;
+  if (!net::RedirectRefusal(from, location, &target).empty()) return;
+  auto scheme = [](const std::string& url) {
+    std::string s = url.substr(0, url.find(':'));
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  const std::string to = scheme(target);
+  FUZZ_CHECK(to == "http" || to == "https", "a redirect followed to another scheme", "from", from, "location",
+             location, "target", target);
+  FUZZ_CHECK(!(from.rfind("https://", 0) == 0 && to == "http"), "a redirect followed from https to http", "from", from,
+             "location", location, "target", target);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -102,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Canonical(first);
   Endpoint(first, port);
   Comments(first, second, third);
+  Redirect(second, third);
   const std::int32_t month = cvdl::GetMonthNumber(first);
   FUZZ_CHECK(month >= 0 && month <= 12, "a month number out of range", "text", first);
   return 0;

@@ -180,6 +180,7 @@ std::int32_t CErrorHandler::HandleError(std::string procedure) {
   error_line_ = err.Erl();
 
   std::int32_t result = kAbort;
+  std::string log_failure;
   try {
     if (procedure.empty()) {
       procedure = call_stack_enabled_ && !procedures_.empty() ? procedures_.back() : "Unknown";
@@ -195,21 +196,33 @@ std::int32_t CErrorHandler::HandleError(std::string procedure) {
     report += kCrLf;
     report += CallStackText(20, true);
 
+    // A full disk under the log hides nothing: the error is still shown, with what kept it out
+    // of the log (a log that cannot be made at all is a failure of the handler).
     if (actions_ & ehaErrorLog) {
-      platform::system::AppendText(LogPath(error_log_file_), report + std::string(kCrLf), true);
+      try {
+        platform::system::AppendText(LogPath(error_log_file_), report + std::string(kCrLf), true);
+      } catch (const platform::automation::Error& e) {
+        if (e.Number() != platform::automation::errnum::DiskFull) throw;
+        log_failure = "The error log " + LogPath(error_log_file_) + " could not be written: " + e.Description() + ".";
+      }
     }
+    const std::string shown =
+        log_failure.empty() ? report : report + std::string(kCrLf) + std::string(kCrLf) + log_failure;
     if ((actions_ & ehaEventLog) && has_event_log_) {
-      platform::system::ReportErrorEvent(profile_.ApplicationTitle, report);
+      platform::system::ReportErrorEvent(profile_.ApplicationTitle, shown);
     }
     if (actions_ & ehaMessageBox) {
       const int answer =
-          platform::ui::MsgBox(report, platform::ui::vbAbortRetryIgnore, profile_.ApplicationTitle);
+          platform::ui::MsgBox(shown, platform::ui::vbAbortRetryIgnore, profile_.ApplicationTitle);
       result = answer == platform::ui::vbAbort ? kAbort : answer == platform::ui::vbRetry ? kRetry : kIgnore;
     }
-    if (actions_ & ehaErrorDialog) result = ShowErrorDialog(report);
+    if (actions_ & ehaErrorDialog) result = ShowErrorDialog(shown);
   } catch (...) {
     RaiseFailure();
   }
+  if (!log_failure.empty() && !(actions_ & (ehaMessageBox | ehaErrorDialog)))
+    Raise(errnum::ErrorHandlerFailure, "CErrorHandler component failure: " + log_failure + " The error was " +
+                                           std::to_string(error_number_) + " (" + error_description_ + ").");
   return result;
 }
 

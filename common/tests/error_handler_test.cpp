@@ -367,6 +367,30 @@ TEST_F(ErrorHandlerTest, FailureInsideHandleErrorIsAComponentFailure) {
   EXPECT_EQ(handler_.ErrorLine(), 7);
 }
 
+// A full disk under the error log (/dev/full) hides nothing: the dialog shows the error and
+// why it is not in the log; with no dialog or message box to show it, the raised failure names
+// both.
+TEST_F(ErrorHandlerTest, AFullDiskUnderTheLogStillShowsTheError) {
+  handler_.ErrorLogFile("/dev/full");
+  handler_.ErrorHandlerActions(ehaErrorLog | ehaMessageBox);
+  script_.Answer(platform::ui::vbIgnore);
+  Err().Set(Error(11, "Division by zero"), 3);
+  EXPECT_EQ(handler_.HandleError("cvdl.CSession.Start"), kIgnore);
+  ASSERT_FALSE(script_.History().empty());
+  const std::string shown = script_.History().back().prompt;
+  EXPECT_NE(shown.find("\tError: 11, (Division by zero)"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("The error log /dev/full could not be written: Disk full."), std::string::npos) << shown;
+
+  handler_.ErrorHandlerActions(ehaErrorLog);
+  Err().Set(Error(11, "Division by zero"), 3);
+  const auto e = testing::ErrorRaised([&] { handler_.HandleError(""); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->Number(), errnum::ErrorHandlerFailure);
+  EXPECT_EQ(e->Description(),
+            "CErrorHandler component failure: The error log /dev/full could not be written: Disk full. The error "
+            "was 11 (Division by zero).");
+}
+
 TEST_F(ErrorHandlerTest, PushPopFailurePolicyPerLibrary) {
   const struct {
     LibraryProfile profile;

@@ -337,13 +337,19 @@ void CXMLSettings::LoadFile() {
 
 void CXMLSettings::SaveFile(const std::string& FileName) {
   Guarded([&] {
+    // The settings file is the suite's own state, private to the user; a copy saved elsewhere
+    // is a document as any other.
+    using Access = platform::xml::Document::Access;
     if (!platform::runtime::Trim(FileName).empty()) {
-      if (!document_.Save(platform::system::MapPath(FileName))) Raise(eErrXMLSettings_UnableToSaveFile);
+      const std::string path = platform::system::MapPath(FileName);
+      const bool own = !platform::runtime::Trim(file_name_).empty() && path == platform::system::MapPath(file_name_);
+      if (!document_.Save(path, own ? Access::Private : Access::Shared)) Raise(eErrXMLSettings_UnableToSaveFile);
       return;
     }
     if (!changed_ || !loaded_) return;
     if (platform::runtime::Trim(file_name_).empty()) Raise(eErrXMLSettings_InvalidFileName);
-    if (!document_.Save(platform::system::MapPath(file_name_))) Raise(eErrXMLSettings_UnableToSaveFile);
+    if (!document_.Save(platform::system::MapPath(file_name_), Access::Private))
+      Raise(eErrXMLSettings_UnableToSaveFile);
     changed_ = false;
   });
 }

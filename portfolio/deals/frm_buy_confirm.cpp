@@ -84,12 +84,14 @@ void frmBuy::cmdBuy_Click() {
       if (!Numeric(txtCommission.Text())) return refuse(txtCommission, 21);
       if (too_large(txtCommission, 21)) return;
       normalise(txtCommission);
+      if (Single(txtCommission.Text()) < 0) return refuse(txtCommission, 22);
     }
     const bool exercise = cmbExerciseCloseDerivate.Text() == o.TWP(kExercise);
     if (txtStrike.Visible()) {
       const std::string strike = txtStrike.Text();
       if (!strike.empty() && !Numeric(strike)) return refuse(txtStrike, 21);
       if (too_large(txtStrike, 21)) return;
+      if (!strike.empty() && Single(strike) < 0) return refuse(txtStrike, 86);
       if (exercise && !strike.empty() && Single(strike) <= 0) return refuse(txtStrike, 20);
       if (exercise && strike.empty()) return refuse(txtStrike, 110);
       normalise(txtStrike);

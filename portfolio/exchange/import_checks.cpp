@@ -127,6 +127,9 @@ bool CPortfolio::VerifyImportSheetData(const std::string& myWorkbookName, const 
       std::int16_t fault = 0;
       bool too_large = false;
       if (EmptyText(cell(kGroup))) fault = 68;
+      // An error value is no group, symbol, side or kind (its text would be taken for one).
+      else if (cell(kGroup).IsError() || cell(kSymbol).IsError() || cell(kSide).IsError() || cell(kKind).IsError())
+        fault = 117;
       else if (EmptyText(cell(kSymbol))) fault = 69;
       else if (EmptyText(cell(kDateTime))) fault = 70;
       else if (!IsDateCell(cell(kDateTime)) || BeforeTheFirstDay(cell(kDateTime))) fault = 71;
@@ -143,8 +146,11 @@ bool CPortfolio::VerifyImportSheetData(const std::string& myWorkbookName, const 
       else if (EmptyText(cell(kPrice))) fault = 79;
       else if (!IsNumericCell(cell(kPrice))) fault = 80;
       else if ((too_large = TooLargeForDeal(cell(kPrice)))) fault = 80;
+      // No kind an import takes (cash is none of them) has a price below 0.
+      else if (pa::CDbl(cell(kPrice)) < 0) fault = 118;
       else if (!Blank(cell(kStrike)) && !IsNumericCell(cell(kStrike))) fault = 81;
       else if ((too_large = TooLargeForDeal(cell(kStrike)))) fault = 81;
+      else if (!Blank(cell(kStrike)) && pa::CDbl(cell(kStrike)) < 0) fault = 119;
       else if (!Blank(cell(kExpiration)) && !IsDateCell(cell(kExpiration))) fault = 82;
       if (fault != 0) {
         if (too_large) myBreakTooLarge(fault, std::to_string(i + 1));

@@ -498,10 +498,13 @@ TEST_F(WinInetTest, ReplyBeyond64MiBIsRefused) {
   server.Serve("/endless", endless);
   platform::net::testing::RawServer announced(
       platform::net::testing::RawReply{{"HTTP/1.0 200 OK\r\nContent-Length: 67108865\r\n\r\nabc"}});
+  // 2 GiB: beyond a Long as well.
+  platform::net::testing::RawServer beyond(
+      platform::net::testing::RawReply{{"HTTP/1.0 200 OK\r\nContent-Length: 2147483648\r\n\r\nabc"}});
   const struct {
     std::string host;
     std::string resource;
-  } cases[] = {{server.HostWithPort(), "/endless"}, {announced.HostWithPort(), "/"}};
+  } cases[] = {{server.HostWithPort(), "/endless"}, {announced.HostWithPort(), "/"}, {beyond.HostWithPort(), "/"}};
   for (const auto& c : cases) {
     WinInet client;
     client.HostName(c.host);

@@ -184,7 +184,7 @@ void WinInet::Run() {
   if (auto type = request_->ContentType()) content_type_ = std::move(*type);
   if (CancelledHere()) return;
   if (auto length = request_->ContentLength()) {
-    if (*length > kLongMax) Fail("Execute");  // beyond a Long
+    // Beyond a Long is beyond the bound too, and said as that.
     if (*length > kMaxReply) Fail("Execute", kReplyTooLarge);
     content_length_ = static_cast<std::int32_t>(*length);
   }

@@ -1,6 +1,7 @@
 #include "platform/host/workbook.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "chart_internal.h"
 #include "formula.h"
@@ -171,6 +172,24 @@ void CheckSheetNameRules(std::string_view name) {
     Fail(
         "You typed an invalid name for a sheet: it must have 1 to 31 characters, none of : \\ / ? * [ ], "
         "and not begin or end with an apostrophe.");
+  // A package holds a sheet's name as it is, and XML holds no control character, U+FFFE or
+  // U+FFFF, nor bytes that are no UTF-8.
+  for (std::size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    std::uint32_t code = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+    for (std::size_t k = 1; n && k < n; ++k) {
+      if (i + k >= name.size() || (static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) {
+        n = 0;
+        break;
+      }
+      code = code << 6 | (static_cast<unsigned char>(name[i + k]) & 0x3F);
+    }
+    if (n == 0 || code < 0x20 || (n == 3 && code < 0x800) || (code >= 0xD800 && code < 0xE000) || code == 0xFFFE ||
+        code == 0xFFFF || (n == 4 && (code < 0x10000 || code > 0x10FFFF)))
+      Fail("You typed an invalid name for a sheet: it must hold no control characters and only characters of text.");
+    i += n;
+  }
 }
 
 void Workbook::CheckSheetName(std::string_view name, const host::Worksheet* self) const {
@@ -182,21 +201,49 @@ void Workbook::CheckSheetName(std::string_view name, const host::Worksheet* self
     if (EqualNoCase(c.chart->Name(), name)) Fail("Cannot rename a sheet to the same name as another sheet.");
 }
 
+namespace {
+
+// a before b in the case-blind order of texts that sorting on their lower-case forms gives,
+// without making those forms (names are compared many times while a large list is sorted).
+int CompareNoCase(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(a[i])));
+    const auto y = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(b[i])));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+// The names' order: by name, a workbook's name before the sheets' names of that name, those by
+// their sheet.
+bool NameBefore(const Ref<host::Name>& a, const Ref<host::Name>& b) {
+  if (const int c = CompareNoCase(a->BareName(), b->BareName()); c != 0) return c < 0;
+  const bool ga = !a->Scope(), gb = !b->Scope();
+  if (ga != gb) return ga;
+  if (!ga) return CompareNoCase(a->Scope()->Name(), b->Scope()->Name()) < 0;
+  return false;
+}
+
+}  // namespace
+
 Ref<host::Name> Workbook::FindName(std::string_view name, const host::Worksheet* scope) const {
-  for (const auto& n : names_)
-    if (n->Scope().get() == scope && EqualNoCase(n->BareName(), name)) return n;
+  // The list is kept in NameBefore's order, so the names of that text are one run of it; the
+  // sheets' names of a run are in the order of their sheets' names, which may tie (a sheet
+  // being renamed), so the run is walked for the scope.
+  auto first = std::lower_bound(names_.begin(), names_.end(), name, [](const Ref<host::Name>& n, std::string_view text) {
+    return CompareNoCase(n->BareName(), text) < 0;
+  });
+  for (auto it = first; it != names_.end() && CompareNoCase((*it)->BareName(), name) == 0; ++it)
+    if ((*it)->Scope().get() == scope) return *it;
   return {};
 }
 
-void Workbook::SortNames() {
-  std::stable_sort(names_.begin(), names_.end(), [](const Ref<host::Name>& a, const Ref<host::Name>& b) {
-    const std::string la = detail::Lower(a->BareName()), lb = detail::Lower(b->BareName());
-    if (la != lb) return la < lb;
-    const bool ga = !a->Scope(), gb = !b->Scope();
-    if (ga != gb) return ga;
-    if (!ga) return detail::Lower(a->Scope()->Name()) < detail::Lower(b->Scope()->Name());
-    return false;
-  });
+void Workbook::SortNames() { std::stable_sort(names_.begin(), names_.end(), NameBefore); }
+
+void Workbook::InsertName(Ref<host::Name> name) {
+  // After the names it ties with, where a stable sort of the list with it appended puts it.
+  names_.insert(std::upper_bound(names_.begin(), names_.end(), name, NameBefore), std::move(name));
 }
 
 void Workbook::RemoveSheet(host::Worksheet& sheet) {
@@ -517,8 +564,7 @@ Ref<host::Name> Names::Define(const Variant& name, const Variant& refersTo, std:
   n->Visible = detail::BoolOr(visible, true);
   // An existing name of that name and scope is replaced.
   if (Ref<host::Name> old = wb.FindName(text, scope.get())) old->Delete();
-  wb.NameList().push_back(n);
-  wb.SortNames();
+  wb.InsertName(n);
   wb.Saved = false;
   return n;
 }
@@ -599,14 +645,21 @@ Ref<host::DocumentProperty> DocumentProperties::Add(const Variant& name, const V
   const std::string n = CStr(name);
   if (n.empty() || n.size() > 255) RaiseError(errnum::InvalidProcedureCall);
   if (detail::BoolOr(linkToContent, false)) RaiseError(errnum::InvalidProcedureCall);  // links need a file
-  for (const auto& p : wb.PropertyList())
-    if (EqualNoCase(p->Name(), n)) RaiseError(errnum::InvalidProcedureCall);
+  // One look-up per name, so that a workbook of many properties opens in linear time; the
+  // keys are made again should the list have been changed past this call.
+  auto& keys = wb.PropertyKeys();
+  if (keys.size() != wb.PropertyList().size()) {
+    keys.clear();
+    for (const auto& p : wb.PropertyList()) keys.insert(detail::Lower(p->Name()));
+  }
+  if (keys.count(detail::Lower(n))) RaiseError(errnum::InvalidProcedureCall);
   if (!detail::IsGiven(type)) RaiseError(errnum::ArgumentNotOptional);
   const std::int32_t t = CLng(type);
   if (t < xl::PropertyTypeNumber || t > xl::PropertyTypeFloat) RaiseError(errnum::InvalidProcedureCall);
   Ref<host::DocumentProperty> p = MakeRef<host::DocumentProperty>(
       &wb, n, t, DocumentProperty::Coerce(value.IsMissing() ? Variant() : value, t));
   wb.PropertyList().push_back(p);
+  keys.insert(detail::Lower(n));
   wb.Saved = false;
   return p;
 }

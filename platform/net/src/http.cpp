@@ -223,6 +223,8 @@ namespace {
 struct Observers {
   std::mutex mutex;
   ReplyObserver reply;
+  RedirectObserver redirect;
+  RequestObserver request;
 };
 Observers& TheObservers() {
   static Observers observers;
@@ -245,6 +247,25 @@ std::string ShownUrl(CURLU* url) {
   return out;
 }
 
+void TellRedirect(const std::string& from, const std::string& to) {
+  Observers& o = TheObservers();
+  RedirectObserver observer;
+  {
+    const std::lock_guard<std::mutex> lock(o.mutex);
+    observer = o.redirect;
+  }
+  if (observer) observer(from, to);
+}
+
+// A URL's text as ShownUrl gives it.
+std::string ShownText(const std::string& text) {
+  CURLU* u = curl_url();
+  if (!u) return {};
+  std::string out = curl_url_set(u, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK ? ShownUrl(u) : text;
+  curl_url_cleanup(u);
+  return out;
+}
+
 thread_local std::string current_subject;
 
 void TellReply(CURLU* url, int status, const std::string& error) {
@@ -258,6 +279,50 @@ void TellReply(CURLU* url, int status, const std::string& error) {
 }
 
 }  // namespace
+
+void SetRequestObserver(RequestObserver observer) {
+  Observers& o = TheObservers();
+  const std::lock_guard<std::mutex> lock(o.mutex);
+  o.request = std::move(observer);
+}
+
+void SetRedirectObserver(RedirectObserver observer) {
+  Observers& o = TheObservers();
+  const std::lock_guard<std::mutex> lock(o.mutex);
+  o.redirect = std::move(observer);
+}
+
+std::string RedirectRefusal(const std::string& from, const std::string& location, std::string* target) {
+  CURLU* u = curl_url();
+  if (!u) return "out of memory";
+  struct Free {
+    CURLU* u;
+    ~Free() { curl_url_cleanup(u); }
+  } free_url{u};
+  auto scheme = [&]() {
+    char* text = nullptr;
+    std::string out;
+    if (curl_url_get(u, CURLUPART_SCHEME, &text, 0) == CURLUE_OK && text) out = text;
+    curl_free(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  };
+  if (curl_url_set(u, CURLUPART_URL, from.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    return "the address it left does not parse";
+  const std::string left = scheme();
+  // Set over the URL it left, a relative location is resolved against it.
+  if (curl_url_set(u, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    return "its address (" + location + ") does not parse";
+  const std::string to = scheme();
+  if (target) {
+    char* text = nullptr;
+    if (curl_url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK && text) *target = text;
+    curl_free(text);
+  }
+  if (to != "http" && to != "https") return "it leads to a " + to + " address, which is no web address";
+  if (left == "https" && to == "http") return "it leads from https to http, which would send the request in the clear";
+  return {};
+}
 
 ScopedRequestSubject::ScopedRequestSubject(std::string subject) : outer_(std::move(current_subject)) {
   current_subject = std::move(subject);
@@ -331,7 +396,9 @@ struct HttpRequest::Transfer {
   bool block_has_challenge = false;
   curl_off_t last_moved = -1;
   bool connected = false;
+  std::string refusal;  // why the transfer was stopped (a redirect not followed)
   std::chrono::steady_clock::time_point last_activity;
+  std::chrono::steady_clock::time_point started;  // when the request was sent
   char error_buffer[CURL_ERROR_SIZE] = {};
 
   ~Transfer() {
@@ -343,12 +410,28 @@ struct HttpRequest::Transfer {
     if (connect_to) curl_slist_free_all(connect_to);
   }
 
-  void FinishBlock() {
+  // False when the transfer is to stop: a redirect it must not follow.
+  bool FinishBlock() {
     const bool interim = block_status >= 100 && block_status < 200;
     const bool redirected = block_status >= 300 && block_status < 400 && block_has_location;
     const bool challenged =
         (block_status == 401 || block_status == 407) && block_has_challenge && has_credentials;
+    if (redirected) {
+      char* current = nullptr;
+      curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
+      const std::string from = current ? current : "";
+      std::string location, target;
+      for (const auto& [name, value] : block)
+        if (EqualsNoCase(name, "Location")) location = value;
+      const std::string why = RedirectRefusal(from, location, &target);
+      if (!why.empty()) {
+        refusal = "The redirect from " + ShownText(from) + " was refused: " + why;
+        return false;
+      }
+      TellRedirect(ShownText(from), ShownText(target));
+    }
     if (!interim && !redirected && !challenged) TakeBlock();
+    return true;
   }
   void TakeBlock() {
     if (headers_done) return;
@@ -369,7 +452,7 @@ struct HttpRequest::Transfer {
       t.block_status =
           space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
     } else if (trimmed.empty()) {
-      t.FinishBlock();
+      if (!t.FinishBlock()) return 0;  // ends the transfer; the refusal is its error
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
       const std::string_view name = TrimSpace(line.substr(0, colon));
       const std::string_view value = TrimSpace(line.substr(colon + 1));
@@ -549,7 +632,16 @@ bool HttpRequest::Send(const HeaderList& headers, std::string_view body) {
     return false;
   }
   t.attached = true;
-  t.last_activity = std::chrono::steady_clock::now();
+  {
+    Observers& o = TheObservers();
+    RequestObserver observer;
+    {
+      const std::lock_guard<std::mutex> lock(o.mutex);
+      observer = o.request;
+    }
+    if (observer) observer(ShownUrl(t.url));
+  }
+  t.last_activity = t.started = std::chrono::steady_clock::now();
   // A transfer that breaks off after the headers still has a reply; its reads tell the rest.
   const bool replied = Drive([&t] { return t.headers_done; }) || t.headers_done;
   if (cancelled_) return false;
@@ -581,7 +673,7 @@ bool HttpRequest::Drive(const std::function<bool()>& ready) {
           t.TakeBlock();
         } else {
           timed_out_ = t.result == CURLE_OPERATION_TIMEDOUT;
-          Fail(t.error_buffer[0] ? t.error_buffer : curl_easy_strerror(t.result));
+          Fail(!t.refusal.empty() ? t.refusal : t.error_buffer[0] ? t.error_buffer : curl_easy_strerror(t.result));
         }
       }
     }
@@ -590,10 +682,11 @@ bool HttpRequest::Drive(const std::function<bool()>& ready) {
     const Timeouts& timeouts = session_.timeouts_;
     const std::int64_t idle_limit = std::max(timeouts.receive, timeouts.send);
     if (idle_limit > 0) {
-      const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now() - t.last_activity)
-                            .count();
-      if (t.connected && idle >= idle_limit) {
+      const auto now = std::chrono::steady_clock::now();
+      const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - t.last_activity).count();
+      // A reply trickled a byte at a time is held to the same time-out in all as a silence.
+      const auto all = std::chrono::duration_cast<std::chrono::milliseconds>(now - t.started).count();
+      if (t.connected && (idle >= idle_limit || all >= idle_limit)) {
         timed_out_ = true;
         Fail("Operation timed out");
         return false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/net/testing/fixture_server.h"
+#include "platform/net/testing/raw_server.h"
 
 namespace platform::net {
 namespace {
@@ -180,10 +181,39 @@ TEST_F(HttpTest, SlowServerHitsTheReceiveTimeout) {
   timeouts.receive = 150;
   timeouts.send = 150;
   session.SetTimeouts(timeouts);
+  // The request that waits is told before the wait.
+  std::vector<std::string> told;
+  SetRequestObserver([&](const std::string& url) { told.push_back(url); });
   const Fetched f = Fetch("GET", "/slow");
+  SetRequestObserver({});
   EXPECT_FALSE(f.sent);
   EXPECT_TRUE(f.request->Failed());
   EXPECT_EQ(f.request->LastError(), "Operation timed out");
+  EXPECT_EQ(told, std::vector<std::string>{"http://" + server.HostWithPort() + "/slow"});
+}
+
+// A reply trickled a byte at a time, each within the time-out, is held to the time-out in all,
+// as a silence is.
+TEST_F(HttpTest, ATrickledReplyHitsTheTimeoutInAll) {
+  platform::net::testing::RawReply trickle;
+  trickle.pieces.push_back("HTTP/1.0 200 OK\r\nContent-Length: 40\r\n\r\n");
+  for (int i = 0; i < 40; ++i) trickle.pieces.push_back("z");
+  trickle.pause_ms = 100;
+  platform::net::testing::RawServer raw(trickle);
+  Timeouts timeouts;
+  timeouts.connect = 1000;
+  timeouts.receive = timeouts.send = 700;
+  session.SetTimeouts(timeouts);
+  auto connection = session.Connect(raw.HostWithPort(), 0, "", "");
+  ASSERT_NE(connection, nullptr);
+  auto request = connection->OpenRequest("GET", "/", "HTTP/1.0", "", true);
+  ASSERT_NE(request, nullptr);
+  std::string body;
+  if (request->Send({}, "")) while (request->Read(body) > 0) {}
+  EXPECT_TRUE(request->Failed());
+  EXPECT_TRUE(request->TimedOut());
+  EXPECT_EQ(request->LastError(), "Operation timed out");
+  EXPECT_LT(body.size(), 40u);
 }
 
 TEST_F(HttpTest, StepHookRunsAfterEveryStepAndMayCancel) {
@@ -226,6 +256,60 @@ TEST_F(HttpTest, CredentialsAreNotSentUnasked) {
   auto request = connection->OpenRequest("GET", "/", "HTTP/1.0", "", true);
   ASSERT_TRUE(request->Send({}, ""));
   EXPECT_FALSE(server.Requests().at(0).HasHeader("Authorization"));
+}
+
+// Redirects are followed and told, to another host or port too; one from https to http or to a
+// scheme other than HTTP's is refused with the reason, and nothing is fetched from there.
+TEST_F(HttpTest, RedirectsAreToldAndDowngradesOrOtherSchemesRefused) {
+  std::vector<std::pair<std::string, std::string>> told;
+  SetRedirectObserver([&](const std::string& from, const std::string& to) { told.emplace_back(from, to); });
+  FixtureReply hop;
+  hop.status = 302;
+  hop.headers = {{"Location", "/final?account=1"}};
+  server.Serve("/hop", hop);
+  server.Serve("/final", Reply("arrived"));
+  FixtureReply ftp = hop;
+  ftp.headers = {{"Location", "ftp://127.0.0.1/file"}};
+  server.Serve("/ftp", ftp);
+
+  const Fetched f = Fetch("GET", "/hop");
+  ASSERT_TRUE(f.sent);
+  EXPECT_EQ(f.status, 200);
+  EXPECT_EQ(f.body, "arrived");
+  const std::string base = "http://" + server.HostWithPort();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].first, base + "/hop");
+  EXPECT_EQ(told[0].second, base + "/final");  // without the query
+
+  const Fetched refused = Fetch("GET", "/ftp");
+  EXPECT_FALSE(refused.sent);
+  EXPECT_NE(refused.request->LastError().find("The redirect from " + base + "/ftp was refused: it leads to a ftp address"),
+            std::string::npos)
+      << refused.request->LastError();
+  SetRedirectObserver({});
+
+  const struct {
+    const char* from;
+    const char* location;
+    const char* refusal;  // "" when followed
+  } cases[] = {
+      {"http://a.example/x", "https://a.example/y", ""},
+      {"http://a.example/x", "http://b.example:81/y", ""},
+      {"https://a.example/x", "/relative", ""},
+      {"https://a.example/x", "https://b.example/y", ""},
+      {"https://a.example/x", "http://a.example/y", "from https to http"},
+      {"https://a.example/x", "HTTP://a.example/y", "from https to http"},
+      {"http://a.example/x", "file:///etc/passwd", "a file address"},
+      {"http://a.example/x", "javascript:alert(1)", "does not parse"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.location);
+    const std::string why = RedirectRefusal(c.from, c.location);
+    if (*c.refusal)
+      EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
+    else
+      EXPECT_EQ(why, "");
+  }
 }
 
 TEST(Canonicalize, EncodesOnlyBeforeTheQuery) {

@@ -93,7 +93,14 @@ AppendWatcher& AppendWatcherSlot() {
 
 void AppendText(std::string_view path, std::string_view text, bool privateFile) {
   const std::string mapped = MapPath(path);
-  const int fd = ::open(mapped.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, privateFile ? 0600 : 0666);
+  // Made here or not: a file this call made and could not write to is not left behind empty.
+  bool created = false;
+  int fd = ::open(mapped.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(mapped.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, privateFile ? 0600 : 0666);
+    created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = ::open(mapped.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  }
   if (fd < 0) {
     switch (errno) {
       case ENOENT:
@@ -114,6 +121,7 @@ void AppendText(std::string_view path, std::string_view text, bool privateFile) 
       if (errno == EINTR) continue;
       const int error = errno;
       ::close(fd);
+      if (created) ::unlink(mapped.c_str());
       automation::RaiseError(error == ENOSPC ? errnum::DiskFull : errnum::DeviceIOError);
     }
     written += static_cast<std::size_t>(n);

@@ -103,12 +103,28 @@ std::string DataFolder() {
 std::string MakeDataFolder() {
   const std::string folder = DataFolder();
   struct stat info {};
-  if (folder.empty() || ::stat(folder.c_str(), &info) == 0) return folder;
+  if (folder.empty()) return folder;
+  if (::stat(folder.c_str(), &info) == 0) {
+    // A folder made by an earlier version, or by hand, open to other users.
+    if (S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0)
+      (void)::chmod(folder.c_str(), info.st_mode & 0700);
+    return folder;
+  }
   std::error_code ignored;
   const std::filesystem::path above = std::filesystem::path(folder).parent_path();
   if (!above.empty()) std::filesystem::create_directories(above, ignored);
-  ::mkdir(folder.c_str(), 0700);
+  if (::mkdir(folder.c_str(), 0700) == 0) (void)::chmod(folder.c_str(), 0700);
   return folder;
+}
+
+bool MakePrivateFolders(const std::string& folder) {
+  if (folder.empty()) return false;
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  const std::string above = std::filesystem::path(folder).parent_path().string();
+  if (!above.empty() && above != folder && !MakePrivateFolders(above)) return false;
+  if (::mkdir(folder.c_str(), 0700) != 0) return errno == EEXIST;
+  return ::chmod(folder.c_str(), 0700) == 0;
 }
 
 std::string UserRuntimeFolder() {

@@ -116,6 +116,29 @@ TEST_F(PathsTest, UserRuntimeFolderIsPrivateOrRefused) {
 
 // A user with neither HOME nor a passwd entry keeps its state in its own private folder, not
 // in a folder of /tmp that whoever comes first owns; a planted one is refused.
+// The data folder and the folders of its drives are this user's alone whatever the umask: made
+// 0700 under umask 000, and a data folder left 0755 by an earlier run narrowed to 0700.
+TEST_F(PathsTest, TheDataFolderAndItsDrivesArePrivateWhateverTheUmask) {
+  const std::string data = home_ + "/data";
+  ScopedEnv env("MARKETBOOK_HOME", data.c_str());
+  const mode_t mask = ::umask(0);
+  auto mode = [](const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 07777u;
+  };
+  EXPECT_EQ(MakeDataFolder(), data);
+  EXPECT_EQ(mode(data), 0700u);
+  ASSERT_TRUE(MakePrivateFolders(data + "/drives/c"));
+  EXPECT_EQ(mode(data + "/drives"), 0700u);
+  EXPECT_EQ(mode(data + "/drives/c"), 0700u);
+  ASSERT_EQ(::chmod(data.c_str(), 0755), 0);
+  MakeDataFolder();
+  EXPECT_EQ(mode(data), 0700u);
+  // A folder that exists is no folder to make.
+  EXPECT_FALSE(MakePrivateFolders(""));
+  ::umask(mask);
+}
+
 TEST_F(PathsTest, NoHomeFolderUsesThePrivateRuntimeFolder) {
   constexpr uid_t kUnlisted = 54321;  // a user number with no passwd entry
   const std::string own = "/tmp/marketbook-" + std::to_string(kUnlisted);

@@ -489,7 +489,7 @@ std::string Document::ToString() const {
   return out;
 }
 
-bool Document::Save(const std::string& path) const {
+bool Document::Save(const std::string& path, Access access) const {
   if (path.empty()) return false;
   const std::string text = ToString();
   const std::string prefix = path + ".";
@@ -497,7 +497,8 @@ bool Document::Save(const std::string& path) const {
   const int fd = platform::system::CreateSaveTemporary(prefix, temp);
   if (fd < 0) return false;
   // Renamed while still open, so that the temporary stays locked until it is the file.
-  const bool ok = ::fchmod(fd, NewFileMode(path)) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0 &&
+  const mode_t mode = access == Access::Private ? 0600 : NewFileMode(path);
+  const bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0 &&
                   platform::system::CommitSaveTemporary(temp, path);
   if (!ok) platform::system::DiscardSaveTemporary(temp);
   ::close(fd);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -246,6 +247,26 @@ TEST_F(XmlFiles, SaveRemovesTheTemporariesOfInterruptedSaves) {
   for (const fs::path& p : others) EXPECT_EQ(ReadAll(p), "keep") << p;
   EXPECT_EQ(ReadAll(file), "<?xml version=\"1.0\"?>\n<r />\n");
   ::close(held);
+}
+
+// A program's own state saved private is 0600 whatever the umask and the mode of the file it
+// replaces; a document saved shared follows them.
+TEST_F(XmlFiles, PrivateSavesAreTheUsersAloneSharedOnesFollowTheUmask) {
+  Document doc;
+  doc.Root().AppendElement("r");
+  auto mode = [](const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 07777u;
+  };
+  const mode_t mask = ::umask(0);
+  ASSERT_TRUE(doc.Save((dir_ / "state.xml").string(), Document::Access::Private));
+  EXPECT_EQ(mode(dir_ / "state.xml"), 0600u);
+  ASSERT_EQ(::chmod((dir_ / "state.xml").c_str(), 0644), 0);
+  ASSERT_TRUE(doc.Save((dir_ / "state.xml").string(), Document::Access::Private));
+  EXPECT_EQ(mode(dir_ / "state.xml"), 0600u);
+  ASSERT_TRUE(doc.Save((dir_ / "document.xml").string()));
+  EXPECT_EQ(mode(dir_ / "document.xml"), 0666u);
+  ::umask(mask);
 }
 
 TEST_F(XmlFiles, FailedSaveKeepsTheOldFile) {

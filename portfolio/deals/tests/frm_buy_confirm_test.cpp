@@ -108,6 +108,11 @@ TEST_F(BuyConfirmTest, EachCheckPutsTheFocusOnItsFieldThenShowsItsMessage) {
       {"price text", &CPortfolio::Buy, [&] { Bought().SetText("txtPrice", "x"); }, 19, "txtPrice"},
       {"price 0", &CPortfolio::Buy, [&] { Bought().SetText("txtPrice", "0"); }, 20, "txtPrice"},
       {"commission", &CPortfolio::Buy, [&] { Bought().SetText("txtCommission", ""); }, 21, "txtCommission"},
+      // Sign slips: a commission or a strike below 0.
+      {"commission -9.95", &CPortfolio::Buy, [&] { Bought().SetText("txtCommission", "-9.95"); }, 22,
+       "txtCommission"},
+      {"call strike -50", &CPortfolio::Buy,
+       [&] { script_.Choose("cmbActive", Param("J3")); Bought().SetText("txtStrike", "-50"); }, 86, "txtStrike"},
       {"strike text", &CPortfolio::Buy,
        [&] { script_.Choose("cmbActive", Param("J3")); Bought().SetText("txtStrike", "abc"); }, 21, "txtStrike"},
       {"strike 0", &CPortfolio::Excercise_CloseDerivate, [&] { Derivative("V4").SetText("txtStrike", "0"); }, 20,

@@ -36,6 +36,9 @@ TEST_F(ImportTest, EachRowCheckRefusesWithItsRowNumberAndBooksNothing) {
       {2, "12/31/1899", 71}, {2, "12/30/1899 10:00", 71},            {2, "1/1/1900", 0},
       {6, "1e308", 78, true}, {6, "-1e16", 78, true}, {7, "1e308", 80, true}, {9, "1e308", 81, true},
       {6, "1e15", 0},
+      // Sign slips and error values: no imported kind has a price or strike below 0.
+      {7, "-6760", 118},     {9, "-50", 119},      {9, "0", 0},        {0, "=1/0", 117},
+      {1, "=NA()", 117},     {5, "=1/0", 117},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("column ") + char('A' + c.column) + " typed " + c.typed);

@@ -19,7 +19,11 @@ struct UsageError : std::runtime_error {
 // ASCII lower case, as the program compares verbs, names and file endings.
 std::string Lower(std::string s);
 bool EndsWithNoCase(const std::string& text, const std::string& tail);
-// The whole file; a failure names `what` and the path.
+// The largest file of text the program reads (steps, dialog answers, a workbook's text).
+inline constexpr unsigned long long kMaxTextFile = 64ull << 20;
+// The whole file of text, without a UTF-8 byte-order mark; a failure names `what` and the path:
+// no such file, no regular file (a FIFO, a device), larger than kMaxTextFile, or no text
+// (a NUL byte).
 std::string ReadFile(const std::string& path, const char* what);
 // One line of text for a value, as the program prints results.
 std::string ValueText(const platform::automation::Variant& v);

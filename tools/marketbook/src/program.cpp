@@ -198,9 +198,8 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     if (command == "convert") return Convert(rest[0], rest[1], options, *console);
 
     // A machine has a drive C; the libraries keep files there.
-    std::error_code ignored;
     ps::MakeDataFolder();
-    fs::create_directories(ps::DriveRoot('C'), ignored);
+    ps::MakePrivateFolders(ps::DriveRoot('C'));
     console->OpenLog(options.logFile.empty() ? ps::DataFolder() + "/marketbook.log" : options.logFile,
                      options.logFile.empty());
     if (command == "register" || command == "unregister")

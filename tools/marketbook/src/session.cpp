@@ -100,6 +100,10 @@ Session::Session(const Options& options, Console& console) : options_(options), 
       it->failure = failure;
     }
   });
+  platform::net::SetRedirectObserver(
+      [this](const std::string& from, const std::string& to) { console_.Log("download from " + from + " redirected to " + to); });
+  platform::net::SetRequestObserver(
+      [this](const std::string& url) { console_.Log("download from " + url + ": request sent, waiting for the reply"); });
 }
 
 Session::StepDownloads Session::ReportFailedDownloads() {
@@ -122,6 +126,8 @@ Session::StepDownloads Session::ReportFailedDownloads() {
 
 Session::~Session() {
   platform::net::SetReplyObserver({});
+  platform::net::SetRedirectObserver({});
+  platform::net::SetRequestObserver({});
   app_->StatusBar.Watch({});
   names_.clear();
   app_->Quit();

@@ -976,6 +976,48 @@ TEST(ProgramText, DialogScripts) {
   }
 }
 
+// Step and dialog files are read as files of text: a device or a FIFO is refused at once
+// instead of read without end or waited on, so is a file larger than the bound or one holding
+// a NUL byte; a UTF-8 byte-order mark before line 1 is no part of its step.
+TEST_F(ProgramTest, StepAndDialogFilesAreReadAsFilesOfText) {
+  const std::string fifo = (folder_ / "steps.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string large = (folder_ / "large.steps").string();
+  {
+    std::ofstream f(large);
+  }
+  fs::resize_file(large, (64ull << 20) + 1);  // sparse: costs the disk nothing
+  const std::string nul = (folder_ / "nul.steps").string();
+  {
+    std::ofstream f(nul, std::ios::binary);
+    f << "new" << '\0' << "\n";
+  }
+  const struct {
+    std::vector<std::string> args;
+    const char* reason;
+  } refused[] = {
+      {{"--dialogs", "/dev/zero", "-e", "new"}, "cannot read dialog script /dev/zero: it is no file"},
+      {{"--steps", fifo}, "it is no file"},
+      {{"--steps", large}, "it is larger than 64 MB"},
+      {{"--steps", nul}, "it is no text (a NUL byte at byte 4)"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.reason);
+    const Outcome run = Steps(c.args);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+  }
+
+  const std::string marked = (folder_ / "marked.steps").string();
+  {
+    std::ofstream f(marked, std::ios::binary);
+    f << "\xEF\xBB\xBFnew\nset A1 7\nprint A1\n";
+  }
+  const Outcome run = Steps({"--steps", marked});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "7\n");
+}
+
 }  // namespace
 
 TEST_F(ProgramTest, MakesABatchQuotesProjectThroughTheAddin) {

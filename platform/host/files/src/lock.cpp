@@ -104,6 +104,16 @@ bool OurProfile(const std::string& profile) {
   return std::filesystem::is_regular_file(std::filesystem::path(folder) / "registry.db", ignored);
 }
 
+// Whether a profile names a folder that no longer exists: whatever program wrote such a lock,
+// no run of it can still be working from there.
+bool ProfileGone(const std::string& profile) {
+  const std::string folder = UrlPath(profile);
+  if (folder.empty()) return false;
+  std::error_code error;
+  const bool exists = std::filesystem::exists(folder, error);
+  return !exists && !error;
+}
+
 std::string ReadText(int fd) {
   std::string text;
   char buf[1024];
@@ -287,7 +297,8 @@ LockResult LockWorkbookFile(const std::string& file) {
       ::close(other);
       continue;
     }
-    if (unheld && parsed && SameHost(owner.host, me.host) && OurProfile(owner.profile)) {
+    if (unheld && parsed && SameHost(owner.host, me.host) &&
+        (OurProfile(owner.profile) || ProfileGone(owner.profile))) {
       fd = PlaceLock(lock_path, text, true);
       ::close(other);
       if (fd < 0) return result;

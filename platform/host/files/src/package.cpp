@@ -122,36 +122,63 @@ std::uint32_t Le32(std::string_view b, std::size_t at) {
 }
 std::uint32_t Le16(std::string_view b, std::size_t at) { return Le32(b, at) & 0xFFFFu; }
 
-// Readers size their buffers by the sizes an archive declares, in its directory or in an entry's
-// own header: an entry claiming more than any workbook part needs is refused before anything is
-// unpacked. The directory is the one minizip found (the last end record).
-void CheckDeclaredSizes(std::string_view b) {
-  const std::size_t end = b.rfind(std::string_view("PK\x05\x06", 4));
-  if (end == std::string_view::npos) return;  // minizip already refuses such bytes
-  const std::uint32_t entries = Le16(b, end + 10);
-  std::size_t at = Le32(b, end + 16);
-  std::uint64_t total = 0;
-  for (std::uint32_t k = 0; k < entries; ++k) {
-    if (Le32(b, at) != 0x02014b50u) return;  // damaged directories are minizip's to report
-    const std::uint64_t packed = Le32(b, at + 20), size = Le32(b, at + 24);
-    const std::size_t local = Le32(b, at + 42);
-    if (packed > PackageReader::kMaxEntrySize || size > PackageReader::kMaxEntrySize)
-      throw PackageError("an entry is larger than 512 MB");
-    // Entries are read no further than their declared sizes, so these bound what unpacking
-    // can cost.
-    total += size;
-    if (total > PackageReader::kMaxTotalSize) throw PackageError("its entries unpack to more than 1 GB");
-    if (size > PackageReader::kRatioFrom && size / PackageReader::kMaxRatio > packed)
-      throw PackageError("an entry unpacks to more than 100 times its packed size");
-    if (local + 30 <= b.size() && Le32(b, local) == 0x04034b50u &&
-        (Le32(b, local + 18) > PackageReader::kMaxEntrySize ||
-         Le32(b, local + 22) > PackageReader::kMaxEntrySize))
-      throw PackageError("an entry is larger than 512 MB");
-    at += 46 + Le16(b, at + 28) + Le16(b, at + 30) + Le16(b, at + 32);
+// The local header's offset of the entry whose directory record starts at `at`: the 32-bit
+// field, or the zip64 extra field's value where that field reads 0xffffffff. Npos when the
+// record is not where the directory says (bytes before the archive) or is cut short.
+std::size_t LocalHeaderAt(std::string_view b, std::size_t at) {
+  if (at + 46 > b.size() || Le32(b, at) != 0x02014b50u) return std::string_view::npos;
+  std::uint64_t local = Le32(b, at + 42);
+  if (local != 0xffffffffu) return static_cast<std::size_t>(local);
+  const std::size_t extra = at + 46 + Le16(b, at + 28), extra_end = extra + Le16(b, at + 30);
+  for (std::size_t e = extra; e + 4 <= extra_end && e + 4 <= b.size();) {
+    const std::uint32_t id = Le16(b, e), length = Le16(b, e + 2);
+    if (id == 0x0001) {
+      // Only the fields whose 32-bit forms are saturated are there, in this order.
+      std::size_t field = e + 4;
+      if (Le32(b, at + 24) == 0xffffffffu) field += 8;
+      if (Le32(b, at + 20) == 0xffffffffu) field += 8;
+      if (field + 8 > e + 4 + length || field + 8 > b.size()) return std::string_view::npos;
+      local = Le32(b, field) | static_cast<std::uint64_t>(Le32(b, field + 4)) << 32;
+      return local > b.size() ? std::string_view::npos : static_cast<std::size_t>(local);
+    }
+    e += 4 + length;
   }
+  return std::string_view::npos;
 }
 
 }  // namespace
+
+// Readers size their buffers by the sizes an archive declares, in its directory or in an entry's
+// own header: an entry claiming more than any workbook part needs is refused before anything is
+// unpacked. The entries checked are those minizip's walk of the directory finds, the same that
+// every read and copy of the package sees (zip64 records and more than 65,535 entries included).
+void PackageReader::Index() {
+  std::uint64_t total = 0;
+  for (int r = unzGoToFirstFile(zip_); r == UNZ_OK; r = unzGoToNextFile(zip_)) {
+    char name[1024];
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip_, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+      throw PackageError("its directory is damaged");
+    const std::uint64_t packed = info.compressed_size, size = info.uncompressed_size;
+    if (packed > kMaxEntrySize || size > kMaxEntrySize) throw PackageError("an entry is larger than 512 MB");
+    // Entries are read no further than their declared sizes, so these bound what unpacking
+    // can cost.
+    total += size;
+    if (total > kMaxTotalSize) throw PackageError("its entries unpack to more than 1 GB");
+    if (size > kRatioFrom && size / kMaxRatio > packed)
+      throw PackageError("an entry unpacks to more than 100 times its packed size");
+    unz64_file_pos pos{};
+    if (unzGetFilePos64(zip_, &pos) != UNZ_OK) throw PackageError("its directory is damaged");
+    const std::size_t local = LocalHeaderAt(memory_->bytes, static_cast<std::size_t>(pos.pos_in_zip_directory));
+    const std::string_view b = memory_->bytes;
+    if (local != std::string_view::npos && local + 30 <= b.size() && Le32(b, local) == 0x04034b50u &&
+        (Le32(b, local + 18) > kMaxEntrySize || Le32(b, local + 22) > kMaxEntrySize))
+      throw PackageError("an entry is larger than 512 MB");
+    names_.emplace_back(name, std::min<std::size_t>(info.size_filename, sizeof name));
+    // The first of two entries of one name is the one a look-up finds.
+    index_.emplace(names_.back(), Position{pos.pos_in_zip_directory, pos.num_of_file});
+  }
+}
 
 PackageReader::PackageReader(std::string_view bytes) : memory_(new Memory{bytes, 0}), zip_(nullptr) {
   zlib_filefunc64_def def{};
@@ -169,7 +196,7 @@ PackageReader::PackageReader(std::string_view bytes) : memory_(new Memory{bytes,
     throw PackageError("it is no zip package");
   }
   try {
-    CheckDeclaredSizes(bytes);
+    Index();
   } catch (...) {
     unzClose(zip_);
     delete memory_;
@@ -182,21 +209,14 @@ PackageReader::~PackageReader() {
   delete memory_;
 }
 
-std::vector<std::string> PackageReader::Names() {
-  std::vector<std::string> names;
-  for (int r = unzGoToFirstFile(zip_); r == UNZ_OK; r = unzGoToNextFile(zip_)) {
-    char name[1024];
-    unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(zip_, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
-      throw PackageError("its directory is damaged");
-    names.emplace_back(name);
-  }
-  return names;
-}
+std::vector<std::string> PackageReader::Names() { return names_; }
 
 std::optional<std::string> PackageReader::Read(std::string_view name, std::size_t limit) {
   const std::string n(name);
-  if (unzLocateFile(zip_, n.c_str(), 0) != UNZ_OK) return std::nullopt;
+  const auto at = index_.find(n);
+  if (at == index_.end()) return std::nullopt;
+  unz64_file_pos pos{at->second.directory, at->second.number};
+  if (unzGoToFilePos64(zip_, &pos) != UNZ_OK) throw PackageError("its entry " + n + " is damaged");
   unz_file_info64 info{};
   if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
     throw PackageError("its entry " + n + " is damaged");

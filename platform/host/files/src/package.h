@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::host::files {
@@ -40,7 +41,8 @@ class PackageReader {
   // Throws PackageError when the entry is damaged (a short prefix is not checked in full).
   std::optional<std::string> Read(std::string_view name, std::size_t limit = static_cast<std::size_t>(-1));
 
-  // The names of the package's entries, in directory order.
+  // The names of the package's entries, in directory order (each as often as the directory
+  // holds it).
   std::vector<std::string> Names();
 
   // The bytes of a package with the same entries, those named in `replace` holding the given
@@ -50,8 +52,16 @@ class PackageReader {
   struct Memory;  // the bytes and the read position
 
  private:
+  // Walks the directory once: checks the declared sizes and builds the look-up of entries.
+  void Index();
+  struct Position {
+    unsigned long long directory, number;  // where minizip finds the entry's record
+  };
+
   Memory* memory_;
   void* zip_;
+  std::vector<std::string> names_;
+  std::unordered_map<std::string, Position> index_;
 };
 
 // Copies the package in file `from` into the open file descriptor `fd` (written from its

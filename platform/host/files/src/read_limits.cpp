@@ -27,6 +27,22 @@ constexpr auto kNameEnds = [] {
   return ends;
 }();
 
+// The blank bytes that start each stretch of text between elements.
+std::uint64_t CountBlanks(std::string_view text) {
+  std::uint64_t blanks = 0;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    p = static_cast<const char*>(std::memchr(p, '>', static_cast<std::size_t>(end - p)));
+    if (!p) break;
+    const char* q = ++p;
+    while (q < end && (*q == ' ' || *q == '\n' || *q == '\r' || *q == '\t')) ++q;
+    blanks += static_cast<std::uint64_t>(q - p);
+    p = q;
+  }
+  return blanks;
+}
+
 template <class Stop>
 std::uint64_t CountCells(std::string_view text, std::uint64_t before, Stop&& stop) {
   // Plain pointer work: this runs over every byte of every part, in unoptimised builds too.
@@ -89,6 +105,12 @@ void ReadLimits::CountPart(const std::string& part, std::string_view text) {
                        std::to_string(cells_) + " cells and strings, more than such cells take (" +
                        Megabytes(kFreeBytes) + " and " + std::to_string(kBytesPerCell) +
                        " bytes a cell at most; the part " + part + " reaches past them)");
+  blanks_ += CountBlanks(text);
+  if (blanks_ > kFreeBytes + kBlanksPerCell * cells_)
+    throw PackageError("its parts hold more than " + Megabytes(blanks_ - 1) + " of blanks between their elements for " +
+                       std::to_string(cells_) + " cells and strings (" + Megabytes(kFreeBytes) + " and " +
+                       std::to_string(kBlanksPerCell) + " bytes a cell at most; the part " + part +
+                       " reaches past them)");
 }
 
 void ReadLimits::CountArray(const std::string& part, std::string_view ref) {

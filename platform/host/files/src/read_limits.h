@@ -23,6 +23,10 @@ class ReadLimits {
   // that hold no cell cost the reader time and give it nothing.
   static constexpr std::uint64_t kFreeBytes = 64ull << 20;
   static constexpr std::uint64_t kBytesPerCell = 256;
+  // Of those bytes, the blanks that start the text between elements (indentation and line
+  // ends, which the reader walks over byte by byte): this many free, and this many more per
+  // cell or string. An indented part has a line and its indentation per element.
+  static constexpr std::uint64_t kBlanksPerCell = 32;
   // The cells of all array formulas of a workbook together. The part reader makes room for a
   // result in every cell of a block, so blocks are counted before any part is read.
   static constexpr std::uint64_t kMaxArrayCells = 1ull << 18;
@@ -38,9 +42,10 @@ class ReadLimits {
   std::uint64_t Cells() const { return cells_; }
   std::uint64_t Bytes() const { return bytes_; }
   std::uint64_t ArrayCells() const { return arrayCells_; }
+  std::uint64_t Blanks() const { return blanks_; }
 
  private:
-  std::uint64_t cells_ = 0, bytes_ = 0, arrayCells_ = 0;
+  std::uint64_t cells_ = 0, bytes_ = 0, arrayCells_ = 0, blanks_ = 0;
 };
 
 // The block an A1 reference of the package spans ("A1", "$A$1:$IV$65536"), read as the part

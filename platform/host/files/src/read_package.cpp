@@ -144,12 +144,26 @@ class PartScan : public files::XmlHandler {
     ++depth_;
     const std::string_view local = Local(name);
     if (limits_ && local == "f") {
-      std::string_view t, ref;
-      for (const auto& a : attributes) {
-        if (a.name == "t" && t.empty()) t = a.value;
-        if (a.name == "ref" && ref.empty()) ref = a.value;
+      // Attributes by their local names, whatever prefix binds them to the cell's namespace:
+      // the part reader takes `x:t` for `t`. Of several blocks named, the largest counts.
+      bool array = false;
+      for (const auto& a : attributes)
+        if (Local(a.name) == "t" && XmlText(a.value) == "array") array = true;
+      if (array) {
+        std::uint64_t largest = 0;
+        std::string widest;
+        for (const auto& a : attributes) {
+          if (Local(a.name) != "ref") continue;
+          std::string ref = XmlText(a.value);
+          Rect area;
+          if (!files::PackageRange(ref, area)) continue;
+          if (const auto cells = static_cast<std::uint64_t>(area.CellCount()); cells >= largest) {
+            largest = cells;
+            widest = std::move(ref);
+          }
+        }
+        if (!widest.empty()) limits_->CountArray(part_, widest);
       }
-      if (!t.empty() && XmlText(t) == "array") limits_->CountArray(part_, XmlText(ref));
     }
     if (!facts_) return;
     if (collect_) {

@@ -1,5 +1,7 @@
 #include "read_sheet.h"
 
+#include "read_limits.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -87,8 +89,32 @@ void SheetImport::set_format(ss::row_t rs, ss::col_t cs, ss::row_t re, ss::col_t
     for (ss::col_t c = cs; c <= ce; ++c) set_format(r, c, xf);
 }
 
+namespace {
+
+// What a copy of a parsed formula takes in memory, about: its nodes, their texts and its
+// references, with the allocation of the formula itself.
+std::uint64_t NodeBytes(const FormulaNode& n) {
+  std::uint64_t bytes = sizeof(FormulaNode) + n.text.capacity() + n.prefix.capacity();
+  for (const FormulaNode& a : n.args) bytes += NodeBytes(a);
+  return bytes;
+}
+std::uint64_t FormulaBytes(const Formula& f) {
+  return sizeof(Formula) + NodeBytes(f.root) + f.refs.size() * sizeof(FormulaRef);
+}
+
+}  // namespace
+
 // A formula that is an error value alone stands for that error as a constant.
 bool ErrorAlone(const Formula& f) { return f.root.kind == FormulaNode::Kind::Error && f.refs.empty(); }
+
+void SheetImport::CountFollower(const Shared& master) {
+  factory_.followerBytes += master.bytes;
+  ++factory_.followers;
+  if (factory_.followerBytes > kMaxFollowerBytes)
+    Damaged("the " + std::to_string(factory_.followers) + " cells that follow its shared formulas would take more than " +
+            std::to_string(kMaxFollowerBytes >> 20) + " MB of memory (the sheet '" + ws_->Name() +
+            "' reaches past them)");
+}
 
 void FormulaImport::commit() {
   const ss::row_t row = row_;
@@ -114,9 +140,10 @@ void FormulaImport::commit() {
       files::KeepFormula(ws, static_cast<std::int32_t>(row + 1), static_cast<std::int32_t>(col + 1), text,
                          Variant());
     }
-    if (f && shared) sheet_.shared[*shared] = {*f, row + 1, col + 1};
+    if (f && shared) sheet_.shared[*shared] = {*f, row + 1, col + 1, FormulaBytes(*f)};
   } else if (shared) {
     if (auto it = sheet_.shared.find(*shared); it != sheet_.shared.end()) {
+      sheet_.CountFollower(it->second);
       f = std::make_unique<Formula>(it->second.formula);
       detail::OffsetRelative(*f, row + 1 - it->second.row, col + 1 - it->second.col);
     } else {

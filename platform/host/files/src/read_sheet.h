@@ -90,7 +90,7 @@ class NamedExpressions : public iface::import_named_expression {
   void set_base_position(const ss::src_address_t&) override {}
   void set_named_expression(std::string_view name, std::string_view expression) override {
     name_ = std::string(name);
-    expression_ = std::string(expression);
+    expression_ = DecodeEscapes(expression);
   }
   void set_named_range(std::string_view name, std::string_view range) override {
     set_named_expression(name, range);
@@ -168,7 +168,8 @@ class FormulaImport : public iface::import_formula {
     row_ = row;
     col_ = col;
   }
-  void set_formula(ss::formula_grammar_t, std::string_view formula) override { text_ = std::string(formula); }
+  // A formula's text holds the package's escapes (_xHHHH_) as a cell's text does.
+  void set_formula(ss::formula_grammar_t, std::string_view formula) override { text_ = DecodeEscapes(formula); }
   void set_shared_formula_index(std::size_t index) override { shared_ = index; }
   void set_result_string(std::string_view value) override {
     result_ = value == kEmptyResultMark ? std::string() : DecodeEscapes(value);
@@ -193,7 +194,8 @@ class ArrayImport : public iface::import_array_formula {
  public:
   explicit ArrayImport(SheetImport& sheet) : sheet_(sheet) {}
   void set_range(const ss::range_t& range) override { range_ = range; }
-  void set_formula(ss::formula_grammar_t, std::string_view formula) override { text_ = std::string(formula); }
+  // A formula's text holds the package's escapes (_xHHHH_) as a cell's text does.
+  void set_formula(ss::formula_grammar_t, std::string_view formula) override { text_ = DecodeEscapes(formula); }
   void set_result_string(ss::row_t row, ss::col_t col, std::string_view value) override {
     Result(row, col) = DecodeEscapes(value);
   }
@@ -267,8 +269,15 @@ class SheetImport : public iface::import_sheet {
   struct Shared {
     Formula formula;
     std::int32_t row, col;
+    std::uint64_t bytes = 0;  // what a copy of the formula takes in memory
   };
   std::map<std::size_t, Shared> shared;
+  // The most the copies of shared formulas that their followers hold may take, all sheets
+  // together: a million followers of a short formula (=Q1+1, about 500 bytes each) take half
+  // of it; a file whose followers take more is refused instead of filling memory.
+  static constexpr std::uint64_t kMaxFollowerBytes = 1ull << 30;
+  // Counts a follower of the shared formula `master`; refuses the file past kMaxFollowerBytes.
+  void CountFollower(const Shared& master);
 
  private:
   Variant& Put(ss::row_t row, ss::col_t col) {
@@ -320,6 +329,8 @@ class ReferenceResolver : public iface::import_reference_resolver {
 
 class Factory : public iface::import_factory {
  public:
+  // What followers of shared formulas take, all sheets together (see SheetImport::CountFollower).
+  std::uint64_t followerBytes = 0, followers = 0;
   Factory(Ref<Workbook> wb, const Extras& extras)
       : styles(extras), wb_(std::move(wb)), extras_(extras), names_(pending, nullptr) {
     strings.empties = &extras.emptySharedStrings;

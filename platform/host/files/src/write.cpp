@@ -30,6 +30,7 @@
 #include "files_internal.h"
 #include "lock.h"
 #include "package.h"
+#include "write_texts.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/host/application.h"
@@ -337,6 +338,15 @@ class Writer {
   const std::set<std::string>& CarriageReturnParts() const { return returns_; }
   // The cell formats (by their place in the styles part) of texts typed after an apostrophe.
   const std::set<std::int32_t>& QuotedFormats() const { return quoted_; }
+  // The parts whose formula texts need the package's escapes, and the custom properties'
+  // texts the library did not take.
+  std::set<std::string> EscapedParts() const {
+    std::set<std::string> parts;
+    for (const std::size_t sheet : escaped_) parts.insert("xl/worksheets/sheet" + std::to_string(sheet + 1) + ".xml");
+    if (namesEscaped_) parts.insert("xl/workbook.xml");
+    return parts;
+  }
+  const std::map<std::string, std::string>& LongProperties() const { return longProperties_; }
 
   // The workbook part needs completing (very hidden sheets, hidden names, the date system).
   bool NeedsWorkbookPatch() const {
@@ -483,6 +493,7 @@ class Writer {
         // the formula goes without one, as a file written without results holds it.
         std::string f = text;
         if (!f.empty() && f.front() == '=') f.erase(0, 1);
+        NoteEscapes(f);
         Check(worksheet_write_formula_str(s, r, c, f.c_str(), fmt, ""), "the formula of ", at);
         typed_[sheet_].push_back({r, c, false, "", false, true});
         ++withoutResult_;
@@ -533,10 +544,15 @@ class Writer {
     }
   }
 
+  void NoteEscapes(const std::string& formula) {
+    if (files::NeedsXmlEscapes(formula)) escaped_.insert(sheet_);
+  }
+
   void WriteFormula(lxw_worksheet* s, lxw_row_t r, lxw_col_t c, const std::string& text,
                     const Variant& result, lxw_format* fmt, const CellPlace& at) {
     std::string f = text;
     if (!f.empty() && f.front() == '=') f.erase(0, 1);
+    NoteEscapes(f);
     lxw_error e;
     if (result.IsString() && result.AsString().empty()) {
       // Other programs take an empty saved result for none and compute the formula themselves
@@ -574,6 +590,7 @@ class Writer {
       const double number = numeric ? SheetNumber(head->style, CDbl(head->value)) : 0;
       const double result = std::isfinite(number) ? number : 0;
       const std::string formula = "{=" + a.formula + "}";
+      NoteEscapes(formula);
       Check(worksheet_write_array_formula_num(
                 s, static_cast<lxw_row_t>(a.area.top - 1), static_cast<lxw_col_t>(a.area.left - 1),
                 static_cast<lxw_row_t>(a.area.bottom - 1), static_cast<lxw_col_t>(a.area.right - 1),
@@ -816,6 +833,7 @@ class Writer {
             refers = "=" + kept.text;
             break;
           }
+      if (files::NeedsXmlEscapes(refers)) namesEscaped_ = true;
       Check(workbook_define_name(out_, name.c_str(), refers.c_str()), "the name " + name);
     }
   }
@@ -854,9 +872,14 @@ class Writer {
           break;
         }
         default: {
-          const std::string text = CStr(v);
+          std::string text = CStr(v);
           // The library refuses an empty text; a single space would change it, so the
-          // property is written as text with what it holds.
+          // property is written as text with what it holds. A text longer than the library
+          // takes is written whole past it, over a stand-in.
+          if (text.size() > files::kLibraryPropertyText) {
+            longProperties_[name] = text;
+            text = "-";
+          }
           e = workbook_set_custom_property_string(out_, name.c_str(), text.c_str());
           break;
         }
@@ -873,6 +896,9 @@ class Writer {
   std::map<std::size_t, std::vector<TypedResult>> typed_;
   std::set<std::string> returns_;
   std::set<std::int32_t> quoted_;
+  std::set<std::size_t> escaped_;
+  bool namesEscaped_ = false;
+  std::map<std::string, std::string> longProperties_;
   std::int64_t withoutResult_ = 0;
   std::map<std::size_t, std::string> panes_;
   std::vector<std::pair<std::string, std::string>> numberProperties_;
@@ -1154,6 +1180,8 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
     std::set<std::string> returns;
     std::set<std::int32_t> quoted;
     std::vector<files::WrittenChart> charts;
+    std::set<std::string> escaped;
+    std::map<std::string, std::string> longProperties;
     try {
       Writer writer(wb, book);
       writer.Run();
@@ -1165,6 +1193,8 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
       returns = writer.CarriageReturnParts();
       quoted = writer.QuotedFormats();
       charts = writer.Charts();
+      escaped = writer.EscapedParts();
+      longProperties = writer.LongProperties();
     } catch (...) {
       // Closing writes the package; it goes with the staging file.
       workbook_close(book);
@@ -1178,7 +1208,7 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
     const bool secondary = files::HasSecondarySeries(charts);
     // A package the library wrote whole is the file as it stands.
     if (!patch && typed.empty() && panes.empty() && numberProperties.empty() && returns.empty() && quoted.empty() &&
-        !carried && !stock && !secondary) {
+        !carried && !stock && !secondary && escaped.empty() && longProperties.empty()) {
       files::CopyPackageBytes(staging.fd, out.fd);
     } else {
       std::string bytes;
@@ -1222,6 +1252,7 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
         if (!part) Refuse("the written package has no styles part");
         replace["xl/styles.xml"] = PatchQuotePrefixes(*part, quoted);
       }
+      files::SetTextsRight(reader, escaped, longProperties, replace);
       if (stock) files::WriteStockChartGroups(reader, replace);
       if (secondary) files::WriteSecondaryAxes(reader, charts, replace);
       if (carried) files::CarryInto(reader, wb, files::KeepsMacros(base), replace);
@@ -1235,6 +1266,9 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
 
   if (::fsync(out.fd) != 0) fail(std::strerror(errno));
   const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+  // The file keeps its group as well (a shared folder's); set before the mode, which a change
+  // of group may narrow. Where this user may not give that group, the file takes the new one's.
+  if (exists) (void)::fchown(out.fd, static_cast<uid_t>(-1), old.st_gid);
   (void)::fchmod(out.fd, mode);  // file systems without modes keep theirs
   const FileState made = StateOfDescriptor(out.fd);
   if (changed()) fail(kChanged);

@@ -318,6 +318,31 @@ TEST_F(Fidelity, SavesArePrivateAndClearTheirLeftovers) {
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+// A save over a file keeps its group as well as its mode (0640 of a group the folder's users
+// share), as a program's documents do.
+TEST_F(Fidelity, ASaveKeepsTheFilesGroupAndMode) {
+  gid_t other = static_cast<gid_t>(-1);
+  if (::geteuid() == 0) {
+    other = ::getegid() + 4242;  // root may give any group
+  } else {
+    gid_t groups[64];
+    const int n = ::getgroups(64, groups);
+    for (int i = 0; i < n; ++i)
+      if (groups[i] != ::getegid()) other = groups[i];
+  }
+  if (other == static_cast<gid_t>(-1)) GTEST_SKIP() << "this user belongs to no second group";
+  Ref<Workbook> wb = app->Workbooks()->Add();
+  wb->SaveAs(At("shared.xlsx"));
+  ASSERT_EQ(::chown(At("shared.xlsx").c_str(), static_cast<uid_t>(-1), other), 0);
+  ASSERT_EQ(::chmod(At("shared.xlsx").c_str(), 0640), 0);
+  wb->ActiveSheet()->Range(Variant("A1"))->SetValue(1.0);
+  wb->Save();
+  struct stat st {};
+  ASSERT_EQ(::stat(At("shared.xlsx").c_str(), &st), 0);
+  EXPECT_EQ(st.st_gid, other);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
 TEST_F(Fidelity, SavesToWhatTheHostDoesNotWriteAreRefused) {
   std::filesystem::create_directory(At("folder.xlsx"));
   Ref<Workbook> wb = app->Workbooks()->Add();

@@ -117,6 +117,11 @@ TEST_F(Hostile, EverySpellingOfAWholeGridArrayFormulaIsRefused) {
       "<f t=\"array\" ref=\"A1&#58;IV65536\">1+1</f>", "<f t=\"&#97;rray\" ref=\"A1:IV65536\">1+1</f>",
       "<f t=\"array\" ref=\" A1:IV65536\">1+1</f>",   "<f t='array' ref='A1:IV65536'>1+1</f>",
       "<x:f xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" t=\"array\" ref=\"A1:IV65536\">1+1</x:f>",
+      // The attributes themselves prefixed, bound to the cell's namespace.
+      "<f xmlns:q=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" q:t=\"array\" ref=\"A1:IV65536\">1+1</f>",
+      "<f xmlns:q=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" t=\"array\" q:ref=\"A1:IV65536\">1+1</f>",
+      // A small block named first and the whole grid after it.
+      "<f xmlns:q=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" t=\"array\" ref=\"A1\" q:ref=\"A1:IV65536\">1+1</f>",
   };
   for (const char* f : spellings) {
     SCOPED_TRACE(f);
@@ -128,6 +133,65 @@ TEST_F(Hostile, EverySpellingOfAWholeGridArrayFormulaIsRefused) {
     EXPECT_NE(e.description.find("array formulas span more than 262144 cells"), std::string::npos)
         << e.description;
   }
+}
+
+// A package of more than 65,535 entries (its count in the directory's end record saturated)
+// goes through every check of a small one: the whole-grid array formula and a damaged part are
+// refused as without the padding, and such a package that holds a real workbook opens.
+TEST_F(Hostile, APackageOfMoreThan65535EntriesIsCheckedInFull) {
+  std::map<std::string, std::string> padding;
+  for (int i = 0; i < 65536; ++i) padding["pad/" + std::to_string(i)] = "";
+  auto padded = [&](const std::map<std::string, std::string>& parts) {
+    std::map<std::string, std::string> all = padding;
+    all.insert(parts.begin(), parts.end());
+    return With(all);
+  };
+  std::string array = sheet;
+  const auto at = array.find("<c r=\"A1\"");
+  array.replace(at, array.find("</c>", at) + 4 - at, "<c r=\"A1\"><f t=\"array\" ref=\"A1:IV65536\">1+1</f><v>2</v></c>");
+  Raised e = Open(padded({{"xl/worksheets/sheet1.xml", array}}), "padded-array.xlsx");
+  EXPECT_EQ(e.number, 1004);
+  EXPECT_NE(e.description.find("array formulas span more than 262144 cells"), std::string::npos) << e.description;
+
+  // A part that is no XML is found among the padding too.
+  e = Open(padded({{"xl/worksheets/sheet1.xml", "<worksheet><sheetData>"}}), "padded-damaged.xlsx");
+  EXPECT_NE(e.description.find("its part xl/worksheets/sheet1.xml is no well-formed XML"), std::string::npos)
+      << e.description;
+
+  WriteAll(At("padded.xlsx"), padded({}));
+  Ref<Workbook> wb = app->Workbooks()->Open(At("padded.xlsx"));
+  EXPECT_EQ(platform::automation::CDbl(wb->ActiveSheet()->Range(Variant("A1"))->Value()), 1);
+  EXPECT_EQ(wb->ActiveSheet()->Range(Variant("A2"))->Value().AsString(), "two");
+}
+
+// Followers of a shared formula each hold a copy of its formula, so their copies share one
+// bound of memory (1 GB): 5,000 followers of a formula of 2,000 references (some 300 KB a copy,
+// 1.5 GB in all) are refused; 60,000 followers of =Q1+1 (about 500 bytes a copy, 30 MB) open
+// with their values, as a million of them would (500 MB).
+TEST_F(Hostile, FollowersOfSharedFormulasShareABoundOfMemory) {
+  auto sheetOf = [&](const std::string& formula, int followers) {
+    std::string rows = "<row r=\"1\"><c r=\"A1\"><f t=\"shared\" ref=\"A1:A" + std::to_string(followers + 1) +
+                       "\" si=\"0\">" + formula + "</f><v>1</v></c></row>";
+    for (int r = 2; r <= followers + 1; ++r)
+      rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
+              "\"><f t=\"shared\" si=\"0\"/><v>" + std::to_string(r) + "</v></c></row>";
+    std::string part = sheet;
+    const auto open = part.find("<sheetData>") + 11;
+    part.replace(open, part.find("</sheetData>") - open, rows);
+    return part;
+  };
+  std::string chain = "Q1";
+  for (int i = 1; i < 2000; ++i) chain += "+Q1";
+  const Raised e = Open(With({{"xl/worksheets/sheet1.xml", sheetOf(chain, 5000)}}), "followers.xlsx");
+  EXPECT_EQ(e.number, 1004);
+  EXPECT_NE(e.description.find("cells that follow its shared formulas would take more than 1024 MB of memory"),
+            std::string::npos)
+      << e.description;
+
+  WriteAll(At("short.xlsx"), With({{"xl/worksheets/sheet1.xml", sheetOf("Q1+1", 60000)}}));
+  Ref<Workbook> wb = app->Workbooks()->Open(At("short.xlsx"));
+  EXPECT_EQ(platform::automation::CStr(wb->ActiveSheet()->Range(Variant("A60001"))->Formula()), "=Q60001+1");
+  EXPECT_EQ(platform::automation::CDbl(wb->ActiveSheet()->Range(Variant("A60001"))->Value()), 60001);
 }
 
 // The array formulas of a workbook share one budget of cells, counted before any is read: one
@@ -329,6 +393,42 @@ TEST_F(Hostile, ATextLongerThanACellHoldsIsCutAtOpenAndSaves) {
     EXPECT_EQ(again->openNotice, "");
     again->Close(false);
   }
+}
+
+// Opens grow with the parts, names and properties a workbook holds, not with their square: a
+// workbook of 1,000 sheets, 20,000 defined names and 20,000 custom
+// properties opens with all of them, the names in the host's order (by hand: "nm_00000" first,
+// "NM_19999" last, case not counted).
+TEST_F(Hostile, ManySheetsNamesAndPropertiesOpenWhole) {
+  Ref<Workbook> big = app->Workbooks()->Add();
+  while (big->Worksheets()->Count() < 1000) big->Worksheets()->Add();
+  big->Worksheets()->Item(Variant(1000))->Range(Variant("A1"))->SetValue(Variant(1000.0));
+  char text[24];
+  for (int i = 0; i < 20000; ++i) {
+    std::snprintf(text, sizeof text, i % 2 ? "NM_%05d" : "nm_%05d", i);
+    big->Names()->Add(Variant(std::string(text)), Variant("=1"));
+  }
+  for (int i = 0; i < 20000; ++i)
+    big->CustomDocumentProperties()->Add(Variant("p" + std::to_string(i)), Variant(false),
+                                         Variant(xl::PropertyTypeNumber), Variant(static_cast<double>(i)));
+  big->SaveAs(At("many.xlsx"));
+  big->Close(false);
+
+  Ref<Workbook> wb = app->Workbooks()->Open(At("many.xlsx"));
+  EXPECT_EQ(wb->Worksheets()->Count(), 1000);
+  EXPECT_EQ(platform::automation::CDbl(wb->Worksheets()->Item(Variant(1000))->Range(Variant("A1"))->Value()), 1000);
+  ASSERT_EQ(wb->Names()->Count(), 20000);
+  EXPECT_EQ(wb->Names()->Item(Variant(1))->BareName(), "nm_00000");
+  EXPECT_EQ(wb->Names()->Item(Variant(20000))->BareName(), "NM_19999");
+  EXPECT_EQ(wb->Names()->Item(Variant("nm_12345"))->BareName(), "NM_12345");
+  ASSERT_EQ(wb->CustomDocumentProperties()->Count(), 20000);
+  EXPECT_EQ(platform::automation::CDbl(wb->CustomDocumentProperties()->Item(Variant("P19999"))->Value()), 19999);
+  // A name already there is still refused.
+  EXPECT_NE(ErrorOf([&] {
+              wb->CustomDocumentProperties()->Add(Variant("P5"), Variant(false), Variant(xl::PropertyTypeNumber),
+                                                  Variant(1.0));
+            }).number,
+            0);
 }
 
 }  // namespace

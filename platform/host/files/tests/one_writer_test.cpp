@@ -204,7 +204,8 @@ TEST_F(OneWriter, AWorkbookAnotherRunHoldsOpensReadOnlyAndIsNotSavedInto) {
 }
 
 // A lock LibreOffice wrote (recorded from its headless build: a user name with "," ";" and "\"
-// in it) is honoured, even when its host is this one: it keeps no advisory lock to tell.
+// in it) is honoured, even when its host is this one while its profile folder is there: it
+// keeps no advisory lock to tell.
 TEST_F(OneWriter, ALibreOfficeLockIsHonoured) {
   SetWorkbookFileLocks(true);
   const std::string recorded = ReadAll(std::string(HOST_FILES_FIXTURES) + "/libreoffice-lock");
@@ -216,9 +217,13 @@ TEST_F(OneWriter, ALibreOfficeLockIsHonoured) {
   EXPECT_EQ(owner.profile, "file:///tmp/lo88/profile");
   EXPECT_EQ(files::FormatLock(owner), recorded);  // the form this program writes is that one
 
-  files::LockOwner here = owner;
+  // The recorded host may be this one (the recording was made on a machine named "vm").
+  files::LockOwner elsewhere = owner, here = owner;
+  elsewhere.host = "lo-host.example";
   here.host = HostName();
-  for (const std::string& text : {recorded, files::FormatLock(here)}) {
+  std::filesystem::create_directories(At("lo-profile"));
+  here.profile = "file://" + At("lo-profile");
+  for (const std::string& text : {files::FormatLock(elsewhere), files::FormatLock(here)}) {
     WriteAll(Lock(), text);
     Ref<Workbook> wb = Open();
     EXPECT_TRUE(ReadOnly(*wb)) << text;
@@ -234,7 +239,8 @@ TEST_F(OneWriter, ALibreOfficeLockIsHonoured) {
 }
 
 // A lock this program left on this host when its run ended without closing the workbook (no one
-// keeps its advisory lock) is taken over with a line; one of another host never is.
+// keeps its advisory lock), or one whose holder's data folder is gone, is taken over with a
+// line; one of another host never is.
 TEST_F(OneWriter, AStaleLockOfThisHostIsTakenOverAndOneOfAnotherHostIsNot) {
   SetWorkbookFileLocks(true);
   files::LockOwner stale = files::ThisOwner();
@@ -250,6 +256,18 @@ TEST_F(OneWriter, AStaleLockOfThisHostIsTakenOverAndOneOfAnotherHostIsNot) {
   ASSERT_TRUE(files::ParseLock(ReadAll(Lock()), now));
   EXPECT_NE(now.since, stale.since);
   wb->Save();
+  wb->Close();
+  EXPECT_FALSE(std::filesystem::exists(Lock()));
+
+  // A holder whose data folder is gone (another program's profile, or a run of this one whose
+  // folder was removed) holds no run on this host.
+  files::LockOwner vanished = stale;
+  vanished.profile = "file://" + At("removed-data-folder");
+  WriteAll(Lock(), files::FormatLock(vanished));
+  wb = Open();
+  EXPECT_FALSE(ReadOnly(*wb));
+  EXPECT_NE(wb->openNotice.find("whose run has ended; the lock is taken over."), std::string::npos)
+      << wb->openNotice;
   wb->Close();
   EXPECT_FALSE(std::filesystem::exists(Lock()));
 

@@ -2,8 +2,11 @@
 // path and the general parser, and the overlap check of array formulas' blocks.
 #include "read_limits.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
+#include "package.h"
 #include "platform/host/constants.h"
 
 namespace platform::host::files {
@@ -25,6 +28,37 @@ TEST(ReadLimits, PackageReferencesReadAsTheGeneralParserReadsThem) {
     }
     ASSERT_EQ(read, ref && ref->areas.size() == 1);
     if (read) EXPECT_EQ(quick, ref->areas.front());
+  }
+}
+
+// Blanks between elements are budgeted apart from the bytes: 400,000 empty cells each followed
+// by 200 blanks (85 MB, under the 166 MB the bytes allow them) pass the 76.8 MB of blanks such
+// cells may have, and are refused; the same cells indented as a pretty-printer does (a line end
+// and 8 blanks each) pass.
+TEST(ReadLimits, BlanksBetweenElementsHaveABudgetOfTheirOwn) {
+  const std::size_t cells = 400000;
+  auto part = [&](std::size_t blanks) {
+    std::string text;
+    const std::string gap = "\n" + std::string(blanks - 1, ' ');
+    text.reserve(cells * (12 + blanks) + 100);
+    text += "<worksheet><sheetData><row r=\"1\">";
+    for (std::size_t i = 0; i < cells; ++i) text += "<c r=\"A1\"/>" + gap;
+    text += "</row></sheetData></worksheet>";
+    return text;
+  };
+  ReadLimits indented;
+  indented.CountPart("xl/worksheets/sheet1.xml", part(9));
+  EXPECT_EQ(indented.Cells(), cells);
+  EXPECT_EQ(indented.Blanks(), cells * 9);
+
+  ReadLimits padded;
+  try {
+    padded.CountPart("xl/worksheets/sheet1.xml", part(200));
+    ADD_FAILURE() << "not refused";
+  } catch (const PackageError& e) {
+    EXPECT_NE(std::string(e.what()).find("of blanks between their elements for 400000 cells and strings"),
+              std::string::npos)
+        << e.what();
   }
 }
 

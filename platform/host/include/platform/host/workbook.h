@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/automation/object.h"
@@ -84,6 +85,8 @@ class Workbook : public platform::automation::Object {
   std::vector<Ref<host::Worksheet>>& SheetList() { return sheets_; }
   std::vector<Ref<host::Name>>& NameList() { return names_; }
   std::vector<Ref<host::DocumentProperty>>& PropertyList() { return properties_; }
+  // The custom properties' names in lower case, for the look-up of a name being added.
+  std::unordered_set<std::string>& PropertyKeys() { return propertyKeys_; }
   host::Worksheet* ActiveSheetPtr() const { return activeSheet_; }
   void SetActiveSheet(host::Worksheet* sheet) { activeSheet_ = sheet; }
   // "SheetN" with the next free N.
@@ -96,6 +99,8 @@ class Workbook : public platform::automation::Object {
   Ref<host::Name> FindName(std::string_view name, const host::Worksheet* scope) const;
   // Puts names in the host's order: by name without regard to case, workbook level first.
   void SortNames();
+  // Adds a name to the sorted list at its place (one search, no sort of the whole list).
+  void InsertName(Ref<host::Name> name);
   void RemoveSheet(host::Worksheet& sheet);
   // Chart sheets, each placed before a worksheet (or after all when `before` is null).
   struct ChartSheetSlot {
@@ -113,6 +118,7 @@ class Workbook : public platform::automation::Object {
   std::vector<Ref<host::Worksheet>> sheets_;
   std::vector<Ref<host::Name>> names_;
   std::vector<Ref<host::DocumentProperty>> properties_;
+  std::unordered_set<std::string> propertyKeys_;
   std::vector<ChartSheetSlot> chartSheets_;
   host::Worksheet* activeSheet_ = nullptr;
   std::int32_t sheetCounter_ = 0;

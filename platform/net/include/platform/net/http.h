@@ -75,6 +75,23 @@ using ReplyObserver = std::function<void(const std::string& url, int status, con
                                          const std::string& subject)>;
 void SetReplyObserver(ReplyObserver observer);
 
+// Every redirect a request follows, from the URL it left to the one it goes to (both without
+// their queries); for the log. Called on the request's thread; an empty function removes it.
+using RedirectObserver = std::function<void(const std::string& from, const std::string& to)>;
+void SetRedirectObserver(RedirectObserver observer);
+
+// Every request as it is sent, by its URL without the query, before its reply is waited for: a
+// run held by a silent server has the request it waits for named last. Called on the request's
+// thread; an empty function removes it.
+using RequestObserver = std::function<void(const std::string& url)>;
+void SetRequestObserver(RequestObserver observer);
+
+// Why a redirect from the URL `from` to a Location header's `location` (resolved against it) is
+// not followed, or "" when it is: a redirect from https to http would send the request in the
+// clear, and one to a scheme other than HTTP's leaves the protocol. `target` gets the resolved
+// URL when it parses.
+std::string RedirectRefusal(const std::string& from, const std::string& location, std::string* target = nullptr);
+
 // Names what the requests of this thread are for while it lives (a download's ticker), so that
 // a failure can be told by what it was for rather than by its query. Scopes nest.
 class ScopedRequestSubject {

@@ -13,8 +13,13 @@ namespace platform::system {
 std::string DataFolder();
 
 // Makes the data folder when it is missing (with any missing folders above it), mode 0700 so
-// that nothing in it is open to other users; an existing folder is left as it is. Returns it.
+// that nothing in it is open to other users, whatever the umask; an existing folder of this
+// user's that is open to others is narrowed to 0700. Returns it.
 std::string MakeDataFolder();
+
+// Makes `folder` and any missing folders above it, each made 0700 whatever the umask (folders
+// that exist are left as they are). False when one cannot be made.
+bool MakePrivateFolders(const std::string& folder);
 
 // A short folder of this user's own, for local sockets: $XDG_RUNTIME_DIR/marketbook when that
 // variable names an existing folder by an absolute path, else /tmp/marketbook-<uid>. Made with

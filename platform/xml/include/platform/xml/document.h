@@ -137,8 +137,11 @@ class Document {
   // Writes the document (declaration, elements, UTF-8, no byte-order mark, LF line ends) to a
   // temporary file "<path>.XXXXXX" and renames it over `path`, so a failed save leaves the old
   // file untouched; a successful save also removes the temporaries that interrupted saves of
-  // `path` left behind. False when the file cannot be written.
-  bool Save(const std::string& path) const;
+  // `path` left behind. False when the file cannot be written. A shared file takes the mode of
+  // the file it replaces (0666 less the umask for a new one); a private one, a program's own
+  // state, is this user's alone (0600) whatever the umask or the old file's mode.
+  enum class Access { Shared, Private };
+  bool Save(const std::string& path, Access access = Access::Shared) const;
   // The same text as Save writes. Layout goes only between elements of element-only content
   // (one per line, indented by a tab per level up to kMaxIndent levels); an element holding
   // text is written on one line exactly as it is, so every text reads back unchanged.
