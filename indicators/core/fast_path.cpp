@@ -433,6 +433,7 @@ template <class V, std::size_t L, std::size_t K>
     };
     static_assert(kShortLag - 2 <= 30);
     switch (lag - L) {
+      // NOLINTNEXTLINE(bugprone-branch-clone): the same step, entered at its count
       case 30:
         both();
         [[fallthrough]];
