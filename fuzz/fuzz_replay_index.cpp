@@ -23,7 +23,7 @@ const fs::path& Folder() {
     std::ofstream(root / "outside.txt") << "outside";
     std::ofstream(root / "folder" / "a.html") << "<html>a</html>";
     std::ofstream(root / "folder" / "sub" / "b.csv", std::ios::binary) << "1,2\r\n3,4\r\n";
-    std::ofstream(root / "folder" / "empty.txt");
+    std::ofstream empty(root / "folder" / "empty.txt");
     return root / "folder";
   }();
   return folder;

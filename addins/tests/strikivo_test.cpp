@@ -5,18 +5,13 @@
 #include <filesystem>
 #include <string>
 
-#include "addins/addins.h"
-#include "marketbook/built_servers.h"
 #include "platform/automation/convert.h"
 #include "platform/host/application.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
-#include "platform/system/paths.h"
-#include "platform/system/servers.h"
-#include "platform/ui/modal_driver.h"
 #include "platform/ui/msgbox.h"
-#include "platform/ui/scripted_driver.h"
+#include "shipped_addin_test.h"
 
 namespace {
 
@@ -24,27 +19,9 @@ namespace pa = platform::automation;
 namespace ph = platform::host;
 using pa::Variant;
 
-class StrikivoTest : public ::testing::Test {
+class StrikivoTest : public ShippedAddinTest {
  protected:
-  void SetUp() override {
-    for (const char* server : marketbook::kBuiltServers) platform::system::RegisterServer(server);
-    std::filesystem::create_directories(platform::system::DriveRoot('C'));
-    app_ = ph::Application::Create();
-    const addins::Addin* strikivo = addins::FindAddin("strikivo.xla");
-    ASSERT_NE(strikivo, nullptr);
-    addin_ = addins::OpenAddinFromText(*app_, *strikivo,
-                                       std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + strikivo->textFile);
-    book_ = app_->Workbooks()->Add();
-  }
-  void TearDown() override {
-    if (app_) app_->Quit();
-  }
-
-  platform::ui::ScriptedDriver script_;
-  platform::ui::ScopedModalDriver use_{script_};
-  pa::Ref<ph::Application> app_;
-  pa::Ref<ph::Workbook> addin_;
-  pa::Ref<ph::Workbook> book_;
+  StrikivoTest() : ShippedAddinTest("strikivo.xla") {}
 };
 
 TEST_F(StrikivoTest, ParametersSheetHoldsTheTextsAndTheTemplate) {

@@ -98,6 +98,106 @@ std::string TimeFormat(CMassivo& owner, const Variant& first) {
   return ParameterText(owner, "B3");
 }
 
+// The downloaded block as the paste reads it: records lb .. lb + n - 1, columns from c_lb.
+struct DownloadedBlock {
+  const pa::SafeArray& cells;
+  std::int32_t lb = 0;
+  std::int32_t n = 0;
+  std::int32_t c_lb = 1;
+
+  std::int32_t ColumnOf(const FieldCode& code) const { return c_lb + code.tested - 1; }
+
+  // A field takes a column when its column holds a value in some record.
+  bool HasValues(const FieldCode& code) const {
+    const std::int32_t column = ColumnOf(code);
+    if (column > cells.UBound(2)) return false;
+    for (std::int32_t i = lb; i < lb + n; ++i)
+      if (!NoValue(cells.Get(i, column))) return true;
+    return false;
+  }
+
+  // The first `count` records of `source_column` as a column of dates or numbers; no value is 0.
+  Variant Values(const FieldCode& code, std::int32_t source_column, std::int32_t count) const {
+    pa::SafeArray out(code.is_date ? pa::VarType::Date : pa::VarType::Double,
+                      std::initializer_list<pa::ArrayBound>{{1, count}, {1, 1}});
+    for (std::int32_t i = 0; i < count; ++i) {
+      const Variant& v = source_column <= cells.UBound(2) ? cells.Get(lb + i, source_column) : Variant();
+      const double x = NoValue(v) ? 0.0 : code.is_date ? pa::CDate(v) : pa::CDbl(v);
+      out.Set(i + 1, 1, code.is_date ? Variant::Date(x) : Variant(x));
+    }
+    return Variant(std::move(out));
+  }
+};
+
+// The fields to write, in the add-in's field order: those the row asks for, that the add-in
+// knows and that came with values.
+std::vector<const FieldCode*> FieldsToWrite(const DownloadedBlock& downloaded, const std::vector<std::string>& codes,
+                                            const std::string& fields) {
+  std::vector<const FieldCode*> to_write;
+  for (const std::string& code : codes) {
+    const bool wanted = run::AsksFor(fields, code);
+    const FieldCode* known = FindCode(rt::LCase(code));
+    if (wanted && known && downloaded.HasValues(*known)) to_write.push_back(known);
+  }
+  return to_write;
+}
+
+// The block's column of a field: the one its Parameters cell gives, else its fixed one.
+std::int32_t SourceColumn(CMassivo& owner, const FieldCode& code, const DownloadedBlock& downloaded) {
+  const std::string cell = ParameterText(owner, code.array_column);
+  const std::int32_t k = pa::IsNumeric(Variant(cell)) ? pa::CLng(Variant(cell)) : code.tested;
+  return downloaded.c_lb + k - 1;
+}
+
+// A field's number format: a time column's by its first value, else the fixed one or its cell's.
+std::string FieldFormat(CMassivo& owner, const FieldCode& code, const DownloadedBlock& downloaded) {
+  if (std::string(code.code) == "t") {
+    Variant first;
+    for (std::int32_t i = downloaded.lb; i < downloaded.lb + downloaded.n && NoValue(first); ++i)
+      first = downloaded.cells.Get(i, downloaded.ColumnOf(code));
+    return TimeFormat(owner, first);
+  }
+  if (code.format_in_cell) return ParameterText(owner, code.format);
+  return code.format;
+}
+
+// One field's column written in place of the old block below its caption; false when a cell
+// it would write lies beyond the sheet.
+bool RefreshColumn(ProgressBarWindow& window, ph::Worksheet& sheet, const std::string& sheet_name,
+                   std::int32_t r_begin, std::int32_t column, const FieldCode& code, std::int32_t source_column,
+                   const DownloadedBlock& downloaded, const std::string& format, const std::string& caption) {
+  const std::int32_t n = downloaded.n;
+  if (window.ErrorCellsAddress(sheet_name, r_begin, column, 0) ||
+      window.ErrorCellsAddress(sheet_name, r_begin, column, 1) ||
+      window.ErrorCellsAddress(sheet_name, r_begin, column, n))
+    return false;
+  Ref<ph::Range> target = sheet.Cells(r_begin + 1, column)->Resize(Variant(n), Variant(1));
+  target->SetNumberFormat(Variant(format));
+  sheet.Cells(r_begin, column)->SetValue(Variant(caption));
+  target->SetValue(downloaded.Values(code, source_column, n));
+  return true;
+}
+
+// One field's new records inserted at the sheet's newest record (row `f`); false when a cell it
+// would write lies beyond the sheet.
+bool UpdateColumn(ProgressBarWindow& window, ph::Worksheet& sheet, const std::string& sheet_name, std::int32_t f,
+                  std::int32_t column, const FieldCode& code, std::int32_t source_column,
+                  const DownloadedBlock& downloaded, const std::string& format) {
+  const std::int32_t n = downloaded.n;
+  if (window.ErrorCellsAddress(sheet_name, f, column, 1) || window.ErrorCellsAddress(sheet_name, f, column, n - 1))
+    return false;
+  // The repeated newest record and the new ones: the newest on the sheet is replaced and the
+  // others inserted beside it. A single record (the repeated one) changes nothing.
+  if (n >= 2) {
+    sheet.Cells(f, column)->ClearContents();
+    sheet.Cells(f, column)->Resize(Variant(n - 1), Variant(1))->Insert(Variant(ph::xl::ShiftDown));
+    Ref<ph::Range> target = sheet.Cells(f, column)->Resize(Variant(n), Variant(1));
+    target->SetNumberFormat(Variant(format));
+    target->SetValue(downloaded.Values(code, source_column, n));
+  }
+  return true;
+}
+
 }  // namespace
 
 Variant SheetArrayOf(std::vector<DownloadedField> fields, const FieldPlacement& placement,
@@ -285,21 +385,8 @@ Variant ProgressBarWindow::PasteMyData(const std::string& myAction, const Varian
     c_lb = block.LBound(2);
   });
   if (frame.Aborted()) return Variant();
-  // A field takes a column when its column holds a value in some record.
-  auto column_of = [&](const FieldCode& code) { return c_lb + code.tested - 1; };
-  auto has_values = [&](const FieldCode& code) {
-    const std::int32_t column = column_of(code);
-    if (column > block.UBound(2)) return false;
-    for (std::int32_t i = lb; i < lb + n; ++i)
-      if (!NoValue(block.Get(i, column))) return true;
-    return false;
-  };
-  std::vector<const FieldCode*> to_write;
-  for (const std::string& code : codes) {
-    const bool wanted = run::AsksFor(fields, code);
-    const FieldCode* known = FindCode(rt::LCase(code));
-    if (wanted && known && has_values(*known)) to_write.push_back(known);
-  }
+  const DownloadedBlock downloaded{block, lb, n, c_lb};
+  const std::vector<const FieldCode*> to_write = FieldsToWrite(downloaded, codes, fields);
   std::int32_t r_begin = 0, c_begin = 0;
   frame.Step([&] {
     Ref<ph::Range> start = sheet->Range(Variant(beginning));
@@ -319,58 +406,16 @@ Variant ProgressBarWindow::PasteMyData(const std::string& myAction, const Varian
   bool address_failure = false;
   for (const FieldCode* code : to_write) {
     const std::int32_t column = c_begin + written;
-    const std::int32_t source_column = [&] {
-      const std::string cell = ParameterText(*owner, code->array_column);
-      const std::int32_t k = pa::IsNumeric(Variant(cell)) ? pa::CLng(Variant(cell)) : code->tested;
-      return c_lb + k - 1;
-    }();
-    std::string format = code->format;
-    if (std::string(code->code) == "t") {
-      Variant first;
-      for (std::int32_t i = lb; i < lb + n && NoValue(first); ++i) first = block.Get(i, column_of(*code));
-      format = TimeFormat(*owner, first);
-    } else if (code->format_in_cell) {
-      format = ParameterText(*owner, code->format);
-    }
+    const std::int32_t source_column = SourceColumn(*owner, *code, downloaded);
+    const std::string format = FieldFormat(*owner, *code, downloaded);
     const std::string caption = ParameterText(*owner, code->caption);
-    auto values = [&](std::int32_t count) {
-      pa::SafeArray out(code->is_date ? pa::VarType::Date : pa::VarType::Double,
-                        std::initializer_list<pa::ArrayBound>{{1, count}, {1, 1}});
-      for (std::int32_t i = 0; i < count; ++i) {
-        const Variant& v = source_column <= block.UBound(2) ? block.Get(lb + i, source_column) : Variant();
-        const double x = NoValue(v) ? 0.0 : code->is_date ? pa::CDate(v) : pa::CDbl(v);
-        out.Set(i + 1, 1, code->is_date ? Variant::Date(x) : Variant(x));
-      }
-      return Variant(std::move(out));
-    };
     bool ok = true;
     frame.Step([&] {
       if (!update) {
-        if (ErrorCellsAddress(mySheet, r_begin, column, 0) ||
-            ErrorCellsAddress(mySheet, r_begin, column, 1) ||
-            ErrorCellsAddress(mySheet, r_begin, column, n)) {
-          ok = false;
-          return;
-        }
-        Ref<ph::Range> target = sheet->Cells(r_begin + 1, column)->Resize(Variant(n), Variant(1));
-        target->SetNumberFormat(Variant(format));
-        sheet->Cells(r_begin, column)->SetValue(Variant(caption));
-        target->SetValue(values(n));
+        ok = RefreshColumn(*this, *sheet, mySheet, r_begin, column, *code, source_column, downloaded, format, caption);
       } else {
         const std::int32_t f = rt::UCase(myDirection) == "FBT" ? r_begin + 1 : myNextRow - 1;
-        if (ErrorCellsAddress(mySheet, f, column, 1) || ErrorCellsAddress(mySheet, f, column, n - 1)) {
-          ok = false;
-          return;
-        }
-        // The repeated newest record and the new ones: the newest on the sheet is replaced and
-        // the others inserted beside it. A single record (the repeated one) changes nothing.
-        if (n >= 2) {
-          sheet->Cells(f, column)->ClearContents();
-          sheet->Cells(f, column)->Resize(Variant(n - 1), Variant(1))->Insert(Variant(ph::xl::ShiftDown));
-          Ref<ph::Range> target = sheet->Cells(f, column)->Resize(Variant(n), Variant(1));
-          target->SetNumberFormat(Variant(format));
-          target->SetValue(values(n));
-        }
+        ok = UpdateColumn(*this, *sheet, mySheet, f, column, *code, source_column, downloaded, format);
       }
     });
     if (frame.Aborted()) return Variant();

@@ -277,7 +277,7 @@ void frmMain::BrowseOutputs() {
 }
 
 void frmMain::suiOptions_Click(pu::OptionItem& item) {
-  const std::string key = item.Key();
+  const std::string& key = item.Key();
   if (key == "SPLITMULTIPLE") {
     Quietly([&] { suiOptions.Item("SPLITONE").Ticked = false; });
     Quietly([&] { suiOptions.Item("SPLITMULTIPLE").Ticked = true; });

@@ -1,7 +1,5 @@
 #include "ctvncls/m_tools.h"
 
-#include <algorithm>
-#include <cctype>
 #include <exception>
 #include <string_view>
 
@@ -13,7 +11,6 @@
 #include "platform/automation/safearray.h"
 #include "platform/host/application.h"
 #include "platform/host/range.h"
-#include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
 
 namespace ctvncls::mTools {
@@ -38,12 +35,6 @@ auto Trapped(const char* function, F&& body) -> decltype(body()) {
     pa::RaiseError(static_cast<std::int32_t>(0x80040000u) + 100, "mTools component failure",
                    std::string("CtvnClass3.mTools.") + function);
   }
-}
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
 }
 
 bool ValidRow(const std::string& digits) {
@@ -73,26 +64,7 @@ bool SplitRangeReference(ph::Application& application, const std::string& refere
     if (!parts) return false;
     if (!ValidRow(parts->first_row)) return false;
     if (!parts->last_part.empty() && !ValidRow(parts->last_row)) return false;
-    sheet = parts->sheet;
-    first_cell = parts->first_column + parts->first_row;
-    last_cell = parts->last_column + parts->last_row;
-    if (sheet.empty()) {
-      Ref<ph::Worksheet> active = application.ActiveSheet();
-      if (!active) pa::RaiseError(pa::errnum::ObjectNotSet);
-      sheet = active->Name();
-      return true;
-    }
-    sheet = nnaddin::UnquoteSheetName(sheet);
-    Ref<ph::Workbook> book = application.ActiveWorkbook();
-    if (!book) pa::RaiseError(pa::errnum::ObjectNotSet);
-    const std::string wanted = Lower(sheet);
-    for (const auto& ws : book->SheetList()) {
-      if (Lower(ws->Name()) == wanted) return true;
-    }
-    sheet.clear();
-    first_cell.clear();
-    last_cell.clear();
-    return false;
+    return nnaddin::PlaceRangeReference(application, *parts, sheet, first_cell, last_cell);
   });
 }
 

@@ -133,9 +133,9 @@ void CErrorHandler::WriteTraceLine(std::string_view what, const std::string& pro
 
 void CErrorHandler::CallStackPush(std::string procedure, std::string parameters) {
   try {
-    procedures_.push_back(procedure);
+    procedures_.push_back(std::move(procedure));
     parameters_.push_back(std::move(parameters));
-    WriteTraceLine(" --- Entered routine: ", procedure);
+    WriteTraceLine(" --- Entered routine: ", procedures_.back());
   } catch (...) {
     if (profile_.RaiseTraceFailures) RaiseFailure();
   }

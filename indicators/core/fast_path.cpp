@@ -406,6 +406,138 @@ struct VariantMoves {
   }
 };
 
+// The sums of K vectors of L windows each from the numbers at p (window i's elements are
+// p[i] .. p[i + lag - 1]) into acc, one load at a time, the same additions in the same order
+// for every width.
+template <class V, std::size_t L, std::size_t K>
+[[gnu::always_inline]] inline void SumWindows(const double* p, std::size_t lag, V (&acc)[K]) {
+  for (auto& a : acc) a = V{};
+  if (K == 2 && lag >= L) {
+    // The second vector's windows start L places after the first's: a load at offset o
+    // serves the first vector's element o and the second's element o - L. The first L
+    // and the last L offsets are fixed counts, which the compiler unrolls.
+    auto add = [&](V & a, std::size_t o) __attribute__((always_inline)) {
+      V t;
+      std::memcpy(&t, p + o, sizeof(V));
+      a += t;
+    };
+    for (std::size_t o = 0; o < L; ++o) add(acc[0], o);
+    // Offsets L .. lag - 1 serve both, in straight code entered at the right place: a
+    // loop of a few steps would cost a mispredicted exit nearly every time.
+    const double* q = p + L;
+    auto both = [&]() __attribute__((always_inline)) {
+      V t;
+      std::memcpy(&t, q++, sizeof(V));
+      acc[0] += t;
+      acc[K - 1] += t;
+    };
+    static_assert(kShortLag - 2 <= 30);
+    switch (lag - L) {
+      // NOLINTNEXTLINE(bugprone-branch-clone): the same step, entered at its count
+      case 30:
+        both();
+        [[fallthrough]];
+      case 29:
+        both();
+        [[fallthrough]];
+      case 28:
+        both();
+        [[fallthrough]];
+      case 27:
+        both();
+        [[fallthrough]];
+      case 26:
+        both();
+        [[fallthrough]];
+      case 25:
+        both();
+        [[fallthrough]];
+      case 24:
+        both();
+        [[fallthrough]];
+      case 23:
+        both();
+        [[fallthrough]];
+      case 22:
+        both();
+        [[fallthrough]];
+      case 21:
+        both();
+        [[fallthrough]];
+      case 20:
+        both();
+        [[fallthrough]];
+      case 19:
+        both();
+        [[fallthrough]];
+      case 18:
+        both();
+        [[fallthrough]];
+      case 17:
+        both();
+        [[fallthrough]];
+      case 16:
+        both();
+        [[fallthrough]];
+      case 15:
+        both();
+        [[fallthrough]];
+      case 14:
+        both();
+        [[fallthrough]];
+      case 13:
+        both();
+        [[fallthrough]];
+      case 12:
+        both();
+        [[fallthrough]];
+      case 11:
+        both();
+        [[fallthrough]];
+      case 10:
+        both();
+        [[fallthrough]];
+      case 9:
+        both();
+        [[fallthrough]];
+      case 8:
+        both();
+        [[fallthrough]];
+      case 7:
+        both();
+        [[fallthrough]];
+      case 6:
+        both();
+        [[fallthrough]];
+      case 5:
+        both();
+        [[fallthrough]];
+      case 4:
+        both();
+        [[fallthrough]];
+      case 3:
+        both();
+        [[fallthrough]];
+      case 2:
+        both();
+        [[fallthrough]];
+      case 1:
+        both();
+        [[fallthrough]];
+      default:
+        break;
+    }
+    for (std::size_t o = lag; o < lag + L; ++o) add(acc[K - 1], o);
+  } else {
+    for (std::size_t k = 0; k < lag; ++k)
+      for (std::size_t j = 0; j < K; ++j) {
+        V t;
+        std::memcpy(&t, p + j * L + k, sizeof(V));
+        acc[j] += t;
+      }
+  }
+}
+
 // Averages of short periods straight from Variants to Variants, in rounds of kRound windows.
 // While a round sums K vectors of windows at a time, divides them and stores the results into
 // the output, it reads the numbers of the next round and looks whether the next round's
@@ -502,131 +634,7 @@ template <class V, class I, std::size_t L, std::size_t K>
         look_at += S;
       }
       V acc[K];
-      for (auto& a : acc) a = V{};
-      if (K == 2 && lag >= L) {
-        // The second vector's windows start L places after the first's: a load at offset o
-        // serves the first vector's element o and the second's element o - L. The first L
-        // and the last L offsets are fixed counts, which the compiler unrolls.
-        const double* p = x + v;
-        auto add = [&](V & a, std::size_t o) __attribute__((always_inline)) {
-          V t;
-          std::memcpy(&t, p + o, sizeof(V));
-          a += t;
-        };
-        for (std::size_t o = 0; o < L; ++o) add(acc[0], o);
-        // Offsets L .. lag - 1 serve both, in straight code entered at the right place: a
-        // loop of a few steps would cost a mispredicted exit nearly every time.
-        const double* q = p + L;
-        auto both = [&]() __attribute__((always_inline)) {
-          V t;
-          std::memcpy(&t, q++, sizeof(V));
-          acc[0] += t;
-          acc[K - 1] += t;
-        };
-        static_assert(kShortLag - 2 <= 30);
-        switch (lag - L) {
-          case 30:
-            both();
-            [[fallthrough]];
-          case 29:
-            both();
-            [[fallthrough]];
-          case 28:
-            both();
-            [[fallthrough]];
-          case 27:
-            both();
-            [[fallthrough]];
-          case 26:
-            both();
-            [[fallthrough]];
-          case 25:
-            both();
-            [[fallthrough]];
-          case 24:
-            both();
-            [[fallthrough]];
-          case 23:
-            both();
-            [[fallthrough]];
-          case 22:
-            both();
-            [[fallthrough]];
-          case 21:
-            both();
-            [[fallthrough]];
-          case 20:
-            both();
-            [[fallthrough]];
-          case 19:
-            both();
-            [[fallthrough]];
-          case 18:
-            both();
-            [[fallthrough]];
-          case 17:
-            both();
-            [[fallthrough]];
-          case 16:
-            both();
-            [[fallthrough]];
-          case 15:
-            both();
-            [[fallthrough]];
-          case 14:
-            both();
-            [[fallthrough]];
-          case 13:
-            both();
-            [[fallthrough]];
-          case 12:
-            both();
-            [[fallthrough]];
-          case 11:
-            both();
-            [[fallthrough]];
-          case 10:
-            both();
-            [[fallthrough]];
-          case 9:
-            both();
-            [[fallthrough]];
-          case 8:
-            both();
-            [[fallthrough]];
-          case 7:
-            both();
-            [[fallthrough]];
-          case 6:
-            both();
-            [[fallthrough]];
-          case 5:
-            both();
-            [[fallthrough]];
-          case 4:
-            both();
-            [[fallthrough]];
-          case 3:
-            both();
-            [[fallthrough]];
-          case 2:
-            both();
-            [[fallthrough]];
-          case 1:
-            both();
-            [[fallthrough]];
-          default:
-            break;
-        }
-        for (std::size_t o = lag; o < lag + L; ++o) add(acc[K - 1], o);
-      } else {
-        for (std::size_t k = 0; k < lag; ++k)
-          for (std::size_t j = 0; j < K; ++j) {
-            V t;
-            std::memcpy(&t, x + v + j * L + k, sizeof(V));
-            acc[j] += t;
-          }
-      }
+      SumWindows<V, L, K>(x + v, lag, acc);
       for (std::size_t j = 0; j < K; ++j) put(v + j * L, acc[j]);
     }
     for (; v + L <= count; v += L) {

@@ -178,7 +178,9 @@ inline N WeightedAverageOf(std::int32_t lag, At&& at) {
     numerator = A::Add(numerator, A::Mul(weight, at(w - 1)));
     if constexpr (!kDouble) denominator = A::Add(denominator, weight);
   }
-  if constexpr (kDouble) denominator = static_cast<double>(std::int64_t{lag} * (std::int64_t{lag} + 1) / 2);
+  // lag (lag + 1) is even: the division is exact.
+  if constexpr (kDouble)
+    denominator = static_cast<double>(std::int64_t{lag} * (std::int64_t{lag} + 1) / 2);  // NOLINT(bugprone-integer-division)
   return A::Div(numerator, denominator);
 }
 

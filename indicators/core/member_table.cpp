@@ -121,6 +121,7 @@ class TableBuilder {
 
 #define TAVEX_MEMBER(Name, ...) Add<&Class1::Name>(#Name, {__VA_ARGS__})
 
+// NOLINTNEXTLINE(readability-function-size): the member table, one row a member
 pa::ClassInfo MakeClassInfo() {
   TableBuilder t;
   // Frame and checks.

@@ -386,7 +386,7 @@ double Class1::ALERT_D8020_And_RSISingle_(Variant& HighRange, Variant& LowRange,
         continue;
       }
       const Variant &s = El(stoch.Array(), i), &r = El(rsi.Array(), i);
-      if (r.IsEmpty()) {
+      if (r.IsEmpty()) {  // NOLINT(bugprone-branch-clone): no RSI yet holds, as a neutral reading does
         Put(out, i, Variant("Hold"));
       } else if (Both(pa::Le(s, I2(20)), pa::Le(r, I2(30)))) {
         Put(out, i, Variant("Buy"));

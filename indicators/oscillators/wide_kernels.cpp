@@ -59,7 +59,7 @@ constexpr int kWidth = 2;
 #endif
 namespace avx2 {
 constexpr int kWidth = 4;
-#include "oscillators/wide_lanes.inc"
+#include "oscillators/wide_lanes.inc"  // NOLINT(readability-duplicate-include): once a vector width
 }  // namespace avx2
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -77,7 +77,7 @@ constexpr int kWidth = 4;
 #endif
 namespace avx512 {
 constexpr int kWidth = 8;
-#include "oscillators/wide_lanes.inc"
+#include "oscillators/wide_lanes.inc"  // NOLINT(readability-duplicate-include): once a vector width
 }  // namespace avx512
 #if defined(__clang__)
 #pragma clang attribute pop

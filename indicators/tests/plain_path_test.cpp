@@ -15,6 +15,7 @@ namespace {
 
 using namespace plain_compare;
 
+// NOLINTNEXTLINE(readability-function-size): the table of methods, one row each
 std::vector<Method> Methods() {
   auto series = [](double (Class1::*m)(Variant&, Variant&, std::int32_t&), std::int32_t lag) {
     return [=](Class1& c, std::vector<Variant>& in, Variant& out) {
@@ -82,7 +83,7 @@ std::vector<Method> Methods() {
        [](Class1& c, std::vector<Variant>& in, Variant& out) { return c.Tema26_MACD_(in[0], out); }},
   };
   m.push_back({"ExpMvAvgPrSingle_ 14", 1, series(&Class1::ExpMvAvgPrSingle_, 14)});
-  for (Variant fraction : {Variant(0.15), Variant(std::int16_t{1}), Variant("0.5")}) {
+  for (const Variant& fraction : {Variant(0.15), Variant(std::int16_t{1}), Variant("0.5")}) {
     m.push_back({"ExpMvAvgDrob_", 1, [=](Class1& c, std::vector<Variant>& in, Variant& out) {
                    Variant f = fraction;
                    return c.ExpMvAvgDrob_(in[0], out, f);
@@ -151,7 +152,7 @@ std::vector<Method> Methods() {
                    return c.ClHiLoAll2Single_(in[0], in[1], in[2], out, l, p);
                  }});
   }
-  for (Variant dev : {Variant(2.0), Variant(std::int16_t{2}), Variant(2.5), Variant("2")}) {
+  for (const Variant& dev : {Variant(2.0), Variant(std::int16_t{2}), Variant(2.5), Variant("2")}) {
     m.push_back({"BollingerBandSingle_", 1, [=](Class1& c, V& in, Variant& out) {
                    Variant d = dev;
                    std::int32_t l = 20;
@@ -169,7 +170,7 @@ std::vector<Method> Methods() {
                  }});
   }
   for (const char* letter : {"M", "e", "L", "x"})
-    for (Variant percent : {Variant(std::int16_t{5}), Variant(-2.5), Variant()}) {
+    for (const Variant& percent : {Variant(std::int16_t{5}), Variant(-2.5), Variant()}) {
       m.push_back({"EnvelopeSingle_", 1, [=](Class1& c, V& in, Variant& out) {
                      Variant method(letter), p = percent;
                      std::int32_t l = 10;

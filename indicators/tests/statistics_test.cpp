@@ -48,7 +48,7 @@ TEST(Changes, WindowMethods) {
 }
 
 TEST(Changes, AccelerationOverflowOfLagSquared) {
-  std::vector<double> v(2 * 46341, 1.0);
+  std::vector<double> v(std::size_t{2} * 46341, 1.0);
   Variant in = Doubles(v);
   Class1 c;
   std::int32_t lag = 46341;

@@ -215,7 +215,7 @@ struct Sar {
   double code;
 };
 
-Sar RunSar(std::vector<double> h, std::vector<double> l, bool expert = false) {
+Sar RunSar(const std::vector<double>& h, const std::vector<double>& l, bool expert = false) {
   Class1 c;
   Sar s{Doubles(h), Doubles(l), Blank(static_cast<std::int32_t>(h.size())), 0};
   s.code = c.ParabolicSARIndicatorSingle_(s.high, s.low, s.out, Variant(0.02), Variant(0.2), expert);

@@ -163,6 +163,151 @@ double Class1::VolumeAll3Single_(Variant& CloseRange, Variant& HighRange, Varian
   });
 }
 
+namespace {
+
+// The seven volume accumulations on the plain-number path: true when every value came out
+// finite and the results in `path` may be committed. 5 and 6 go on from the output's first
+// value, which must be Empty or a finite Double.
+bool VolumeAll5Plain(PlainPath& path, int pr, const SafeArray& out_array, std::int64_t out_lower) {
+  const auto& c = path.In(0);
+  const auto& h = path.In(1);
+  const auto& l = path.In(2);
+  const auto& v = path.In(3);
+  std::vector<double>& out = path.Out();
+  std::uint64_t bad = 0;
+  bool ok = true;
+  // The running value is the Integer 0 until its first change.
+  bool integer = true;
+  double r = 0;
+  double line = 0;
+  bool empty = false;
+  if (pr == 5 || pr == 6) {
+    const Variant& first = out_array.Get(out_lower);
+    empty = first.IsEmpty();
+    ok = empty || (first.Type() == VarType::Double && std::isfinite(first.AsDouble()));
+    line = empty ? 0.0 : first.AsDouble();
+  }
+  for (std::size_t p = 0; ok && p < c.size(); ++p) {
+    const double C = c[p], H = h[p], L = l[p], V = v[p];
+    switch (pr) {
+      case 1:
+        if (C > Mid(H, L))
+          r = r + V, integer = false;
+        else if (C < Mid(H, L))
+          r = r - V, integer = false;
+        out[p] = integer ? mark::Integer(0) : r;
+        break;
+      case 2:
+        if (H != L) {
+          const double divisor = (H - L) * V;
+          ok &= divisor != 0;
+          r = r + ((C - L) - (H - C)) / divisor;
+          integer = false;
+        }
+        out[p] = integer ? mark::Integer(0) : r;
+        break;
+      case 3:
+        r = r + V * (C - Mid(H, L));
+        out[p] = r;
+        break;
+      case 4:
+        out[p] = C != 0 ? V * ((C - L) / C - (H - C) / C) : mark::Integer(0);
+        break;
+      case 5:
+        if (p > 0) {
+          int s = 0;
+          s += h[p] > h[p - 1] ? 1 : h[p] < h[p - 1] ? -1 : 0;
+          s += c[p] > c[p - 1] ? 1 : c[p] < c[p - 1] ? -1 : 0;
+          s += l[p] > l[p - 1] ? 1 : l[p] < l[p - 1] ? -1 : 0;
+          line = line + V * s;
+          out[p] = line;
+        }
+        break;
+      case 6:
+        if (p > 0) {
+          if (Mid(H, L) > Mid(h[p - 1], l[p - 1]))
+            line = line + V, empty = false;
+          else if (Mid(H, L) < c[p - 1])
+            line = line - V, empty = false;
+          else
+            ok &= !empty;  // an Empty start copied on
+          out[p] = line;
+        }
+        break;
+      default:
+        out[p] = (((((V - H) + V) - L) + V) - C) / 2;
+        break;
+    }
+    TrackFinite(bad, r);
+    TrackFinite(bad, line);
+    if (out[p] == out[p]) TrackFinite(bad, out[p]);
+  }
+  return ok && bad == 0;
+}
+
+// The same element by element, over `walk` (the volume's bounds for 1 to 3, the close's for the
+// others).
+void VolumeAll5Variants(const SafeArray& c, const SafeArray& h, const SafeArray& l, const SafeArray& v,
+                        SafeArray& out, const Bounds& walk, int pr) {
+  Variant r(std::int16_t{0});
+  const Variant two(std::int16_t{2});
+  const auto sign = [](const Variant& now, const Variant& before) {
+    return Greater(now, before) ? 1 : Less(now, before) ? -1 : 0;
+  };
+  for (std::int64_t i = walk.lower; i <= walk.upper; ++i) {
+    if ((pr == 5 || pr == 6) && i == walk.lower) continue;
+    const Variant& C = El(c, i);
+    const Variant& H = El(h, i);
+    const Variant& L = El(l, i);
+    const Variant& V = El(v, i);
+    switch (pr) {
+      case 1: {
+        const Variant mid = Mid(H, L);
+        if (Greater(C, mid))
+          r = pa::Add(r, V);
+        else if (Less(C, mid))
+          r = pa::Sub(r, V);
+        Put(out, i, r);
+        break;
+      }
+      case 2:
+        if (Differ(H, L))
+          r = pa::Add(r, pa::Div(pa::Sub(pa::Sub(C, L), pa::Sub(H, C)), pa::Mul(pa::Sub(H, L), V)));
+        Put(out, i, r);
+        break;
+      case 3:
+        Put(out, i, pa::Add(r, pa::Mul(V, pa::Sub(C, Mid(H, L)))));
+        r = El(out, i);
+        break;
+      case 4:
+        Put(out, i,
+            Differ(C, I2(0)) ? pa::Mul(V, pa::Sub(pa::Div(pa::Sub(C, L), C), pa::Div(pa::Sub(H, C), C)))
+                             : I2(0));
+        break;
+      case 5: {
+        const int s = sign(H, El(h, i - 1)) + sign(C, El(c, i - 1)) + sign(L, El(l, i - 1));
+        Put(out, i, pa::Add(El(out, i - 1), pa::Mul(V, I2(static_cast<std::int16_t>(s)))));
+        break;
+      }
+      case 6: {
+        const Variant mid = Mid(H, L);
+        if (Greater(mid, Mid(El(h, i - 1), El(l, i - 1))))
+          Put(out, i, pa::Add(El(out, i - 1), V));
+        else if (Less(mid, El(c, i - 1)))
+          Put(out, i, pa::Sub(El(out, i - 1), V));
+        else
+          Put(out, i, Variant(El(out, i - 1)));
+        break;
+      }
+      default:
+        Put(out, i, pa::Div(pa::Sub(pa::Add(pa::Sub(pa::Add(pa::Sub(V, H), V), L), V), C), two));
+        break;
+    }
+  }
+}
+
+}  // namespace
+
 double Class1::VolumeAll5Single_(Variant& CloseRange, Variant& HighRange, Variant& LowRange,
                                  Variant& VolumeRange, Variant& OutMas, Variant& Pr) {
   return SeriesFrame(OutMas, [&] {
@@ -174,146 +319,14 @@ double Class1::VolumeAll5Single_(Variant& CloseRange, Variant& HighRange, Varian
 
     if (PlainPath path{OutMas, {&CloseRange, &HighRange, &LowRange, &VolumeRange}};
         path && SameLower({cb, hb, lb, ob}, vb.lower)) {
-      const auto& c = path.In(0);
-      const auto& h = path.In(1);
-      const auto& l = path.In(2);
-      const auto& v = path.In(3);
-      std::vector<double>& out = path.Out();
-      std::uint64_t bad = 0;
-      bool ok = true;
-      // The running value is the Integer 0 until its first change.
-      bool integer = true;
-      double r = 0;
-      double line = 0;
-      bool empty = false;
-      if (pr == 5 || pr == 6) {
-        const Variant& first = OutMas.Array().Get(ob.lower);
-        empty = first.IsEmpty();
-        ok = empty || (first.Type() == VarType::Double && std::isfinite(first.AsDouble()));
-        line = empty ? 0.0 : first.AsDouble();
-      }
-      for (std::size_t p = 0; ok && p < c.size(); ++p) {
-        const double C = c[p], H = h[p], L = l[p], V = v[p];
-        switch (pr) {
-          case 1:
-            if (C > Mid(H, L))
-              r = r + V, integer = false;
-            else if (C < Mid(H, L))
-              r = r - V, integer = false;
-            out[p] = integer ? mark::Integer(0) : r;
-            break;
-          case 2:
-            if (H != L) {
-              const double divisor = (H - L) * V;
-              ok &= divisor != 0;
-              r = r + ((C - L) - (H - C)) / divisor;
-              integer = false;
-            }
-            out[p] = integer ? mark::Integer(0) : r;
-            break;
-          case 3:
-            r = r + V * (C - Mid(H, L));
-            out[p] = r;
-            break;
-          case 4:
-            out[p] = C != 0 ? V * ((C - L) / C - (H - C) / C) : mark::Integer(0);
-            break;
-          case 5:
-            if (p > 0) {
-              int s = 0;
-              s += h[p] > h[p - 1] ? 1 : h[p] < h[p - 1] ? -1 : 0;
-              s += c[p] > c[p - 1] ? 1 : c[p] < c[p - 1] ? -1 : 0;
-              s += l[p] > l[p - 1] ? 1 : l[p] < l[p - 1] ? -1 : 0;
-              line = line + V * s;
-              out[p] = line;
-            }
-            break;
-          case 6:
-            if (p > 0) {
-              if (Mid(H, L) > Mid(h[p - 1], l[p - 1]))
-                line = line + V, empty = false;
-              else if (Mid(H, L) < c[p - 1])
-                line = line - V, empty = false;
-              else
-                ok &= !empty;  // an Empty start copied on
-              out[p] = line;
-            }
-            break;
-          default:
-            out[p] = (((((V - H) + V) - L) + V) - C) / 2;
-            break;
-        }
-        TrackFinite(bad, r);
-        TrackFinite(bad, line);
-        if (out[p] == out[p]) TrackFinite(bad, out[p]);
-      }
-      if (ok && bad == 0) {
+      if (VolumeAll5Plain(path, pr, OutMas.Array(), ob.lower)) {
         path.CommitChecked();
         return state_.ResultCode = 0;
       }
     }
 
-    const SafeArray& c = CloseRange.Array();
-    const SafeArray& h = HighRange.Array();
-    const SafeArray& l = LowRange.Array();
-    const SafeArray& v = VolumeRange.Array();
-    SafeArray& out = OutMas.Array();
-    const Bounds& walk = pr <= 3 ? vb : cb;
-    Variant r(std::int16_t{0});
-    const Variant two(std::int16_t{2});
-    const auto sign = [](const Variant& now, const Variant& before) {
-      return Greater(now, before) ? 1 : Less(now, before) ? -1 : 0;
-    };
-    for (std::int64_t i = walk.lower; i <= walk.upper; ++i) {
-      if ((pr == 5 || pr == 6) && i == walk.lower) continue;
-      const Variant& C = El(c, i);
-      const Variant& H = El(h, i);
-      const Variant& L = El(l, i);
-      const Variant& V = El(v, i);
-      switch (pr) {
-        case 1: {
-          const Variant mid = Mid(H, L);
-          if (Greater(C, mid))
-            r = pa::Add(r, V);
-          else if (Less(C, mid))
-            r = pa::Sub(r, V);
-          Put(out, i, r);
-          break;
-        }
-        case 2:
-          if (Differ(H, L))
-            r = pa::Add(r, pa::Div(pa::Sub(pa::Sub(C, L), pa::Sub(H, C)), pa::Mul(pa::Sub(H, L), V)));
-          Put(out, i, r);
-          break;
-        case 3:
-          Put(out, i, pa::Add(r, pa::Mul(V, pa::Sub(C, Mid(H, L)))));
-          r = El(out, i);
-          break;
-        case 4:
-          Put(out, i,
-              Differ(C, I2(0)) ? pa::Mul(V, pa::Sub(pa::Div(pa::Sub(C, L), C), pa::Div(pa::Sub(H, C), C)))
-                               : I2(0));
-          break;
-        case 5: {
-          const int s = sign(H, El(h, i - 1)) + sign(C, El(c, i - 1)) + sign(L, El(l, i - 1));
-          Put(out, i, pa::Add(El(out, i - 1), pa::Mul(V, I2(static_cast<std::int16_t>(s)))));
-          break;
-        }
-        case 6: {
-          const Variant mid = Mid(H, L);
-          if (Greater(mid, Mid(El(h, i - 1), El(l, i - 1))))
-            Put(out, i, pa::Add(El(out, i - 1), V));
-          else if (Less(mid, El(c, i - 1)))
-            Put(out, i, pa::Sub(El(out, i - 1), V));
-          else
-            Put(out, i, Variant(El(out, i - 1)));
-          break;
-        }
-        default:
-          Put(out, i, pa::Div(pa::Sub(pa::Add(pa::Sub(pa::Add(pa::Sub(V, H), V), L), V), C), two));
-          break;
-      }
-    }
+    VolumeAll5Variants(CloseRange.Array(), HighRange.Array(), LowRange.Array(), VolumeRange.Array(), OutMas.Array(),
+                       pr <= 3 ? vb : cb, pr);
     return state_.ResultCode = 0;
   });
 }

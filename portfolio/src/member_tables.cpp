@@ -83,6 +83,7 @@ constexpr std::int32_t Method(Slot slot) { return 0x60030000 + slot; }
 std::string Text(Args& a, std::size_t i) { return a.IsMissing(i) ? std::string() : pa::CStr(a[i]); }
 Variant Value(Args& a, std::size_t i) { return a.IsMissing(i) ? Variant() : a[i]; }
 
+// NOLINTNEXTLINE(readability-function-size): the member table, one row a member
 pa::ClassInfo MakeInfo() {
   pa::ClassInfo::Builder<CPortfolio> b("CPortfolio");
   b.ProgId(kCPortfolioProgId).Clsid(kCPortfolioClsid).Iid(kCPortfolioIid);

@@ -1,7 +1,5 @@
 #include "ctvnptr/m_tools.h"
 
-#include <algorithm>
-#include <cctype>
 
 #include "nnaddin/range_reference.h"
 #include "platform/automation/convert.h"
@@ -10,7 +8,6 @@
 #include "platform/host/application.h"
 #include "platform/host/constants.h"
 #include "platform/host/range.h"
-#include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
 
 namespace ctvnptr::mTools {
@@ -25,12 +22,6 @@ namespace {
 
 std::string& LastError() {
   static std::string text;
-  return text;
-}
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
 }
 
@@ -77,24 +68,7 @@ bool SplitRangeReference(ph::Application& application, const std::string& refere
   if (!parts) return false;
   if (!ValidRow(parts->first_row, limit)) return false;
   if (!parts->last_part.empty() && !ValidRow(parts->last_row, limit)) return false;
-  sheet = parts->sheet;
-  first_cell = parts->first_column + parts->first_row;
-  last_cell = parts->last_column + parts->last_row;
-  if (sheet.empty()) {
-    sheet = ActiveSheetOf(application)->Name();
-    return true;
-  }
-  sheet = nnaddin::UnquoteSheetName(sheet);
-  Ref<ph::Workbook> book = application.ActiveWorkbook();
-  if (!book) pa::RaiseError(pa::errnum::ObjectNotSet);
-  const std::string wanted = Lower(sheet);
-  for (const auto& ws : book->SheetList()) {
-    if (Lower(ws->Name()) == wanted) return true;
-  }
-  sheet.clear();
-  first_cell.clear();
-  last_cell.clear();
-  return false;
+  return nnaddin::PlaceRangeReference(application, *parts, sheet, first_cell, last_cell);
 }
 
 Variant Range2ArraySingle(const ph::Range& range) {

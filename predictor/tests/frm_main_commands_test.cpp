@@ -59,7 +59,7 @@ class CommandsTest : public testing::PredictorTest {
       if (shown.kind == pu::Shown::Kind::MessageBox) texts.push_back(shown.caption + ": " + shown.prompt);
     return texts;
   }
-  void Check(const char* what, std::function<void()> check) {
+  void Check(const char* what, const std::function<void()>& check) {
     script_.Do(what, [check](pu::Form&) { check(); });
   }
   double Cell(const char* address) {

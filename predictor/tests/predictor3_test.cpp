@@ -65,7 +65,7 @@ TEST_F(PredictorTest, ColumnRangesFollowTheInputs) {
   EXPECT_EQ(p.InputsCount(), 2);
   EXPECT_EQ(p.PatternsCount(), 3);
   // Outside the column bounds, and for outputs never assigned.
-  for (auto f : {std::function<void()>([&] { p.getMaxInputValue(0); }),
+  for (const auto& f : {std::function<void()>([&] { p.getMaxInputValue(0); }),
                  std::function<void()>([&] { p.getMinInputValue(3); }),
                  std::function<void()>([&] { p.getMaxOutputValue(1); }),
                  std::function<void()>([&] { p.getMinOutputValue(1); })})

@@ -124,7 +124,7 @@ class Classifier3 final : public platform::automation::Object {
 
   // Value scaled from a..b into c..d; a value outside a..b comes back unchanged, an empty
   // range gives c.
-  static double ScaleValue(double value, double min_src, double max_src, double min_dest, double max_dest);
+  static double ScaleValue(double value, double a, double b, double c, double d);
 
   // The rate and the radius of an epoch.
   double GetEpochLearningRate(std::int32_t epoch) const;

@@ -85,7 +85,7 @@ std::string ParameterList(pa::Object& manager, const std::string& source, const 
 }
 
 std::string DateTextBeforeTime(const Variant& value) {
-  const std::string text = pa::CStr(value);
+  std::string text = pa::CStr(value);
   const std::size_t blank = text.find(' ');
   if (blank != std::string::npos && blank + 1 >= 7) return text.substr(0, blank);
   return text;

@@ -67,7 +67,7 @@ class CFileOpenSaveDialog {
   bool Show(std::int32_t kind);
 
  private:
-  std::string ReadBuffer(const std::string& text, int part);
+  std::string ReadBuffer(const std::string& returned, int part);
   [[noreturn]] void Raise(std::int32_t number, const char* description) const;
   void CheckOwner(std::int32_t window) const;
 

@@ -7,6 +7,6 @@ namespace common {
 
 // Rows become columns: element (j, i) of the copy is element (i, j) of `table`, each dimension
 // keeping its bounds. A table of other than two dimensions is out of range (9).
-platform::automation::SafeArray Transposed(const platform::automation::SafeArray& table);
+platform::automation::SafeArray Transposed(const platform::automation::SafeArray& a);
 
 }  // namespace common

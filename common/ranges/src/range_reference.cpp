@@ -1,11 +1,16 @@
 #include "nnaddin/range_reference.h"
 
+#include <algorithm>
+#include <cctype>
 #include <exception>
 
 #include "platform/automation/convert.h"
+#include "platform/automation/error.h"
 #include "platform/automation/error_info.h"
 #include "platform/automation/variant.h"
 #include "platform/host/application.h"
+#include "platform/host/workbook.h"
+#include "platform/host/worksheet.h"
 #include "platform/regex/regexp.h"
 
 namespace nnaddin {
@@ -70,6 +75,35 @@ std::string mReplace(std::string_view text, const std::string& pattern, std::str
   re.IgnoreCase(true);
   re.Global(true);
   return re.Replace(text, replacement);
+}
+
+bool PlaceRangeReference(platform::host::Application& application, const RangeReferenceParts& parts,
+                         std::string& sheet, std::string& first_cell, std::string& last_cell) {
+  sheet = parts.sheet;
+  first_cell = parts.first_column + parts.first_row;
+  last_cell = parts.last_column + parts.last_row;
+  if (sheet.empty()) {
+    pa::Ref<platform::host::Worksheet> active = application.ActiveSheet();
+    if (!active) pa::RaiseError(pa::errnum::ObjectNotSet);
+    sheet = active->Name();
+    return true;
+  }
+  sheet = UnquoteSheetName(sheet);
+  pa::Ref<platform::host::Workbook> book = application.ActiveWorkbook();
+  if (!book) pa::RaiseError(pa::errnum::ObjectNotSet);
+  const auto lower = [](std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+  };
+  const std::string wanted = lower(sheet);
+  for (const auto& ws : book->SheetList()) {
+    if (lower(ws->Name()) == wanted) return true;
+  }
+  sheet.clear();
+  first_cell.clear();
+  last_cell.clear();
+  return false;
 }
 
 }  // namespace nnaddin

@@ -125,7 +125,7 @@ void frmErrorMessage::ButtonClick(pu::OptionItem& item) {
     Quietly([&] { common::CShell(file_name_).OpenUrl(url); });
     return;
   }
-  const std::string key = item.Key();
+  const std::string& key = item.Key();
   Quietly([&] { Tag(key); });
   Quietly([&] { Hide(); });
 }

@@ -149,7 +149,7 @@ TEST_F(DdeSessionsTest, SourceDescribesItselfAndPreparesSessions) {
 
 TEST_F(DdeSessionsTest, TypeAndPeriodChooseTheMode) {
   DdeTestServer server("FEED", "QUOTES");
-  server.Set("BID", std::string("1", 2));
+  server.Set("BID", std::string("1\0", 2));
   struct Case {
     const char* type;
     const char* period;

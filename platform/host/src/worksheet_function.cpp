@@ -227,17 +227,17 @@ Variant WorksheetFunction::Index(const Variant& array, const Variant& row, const
     }
   }
   if (r < 0 || c < 0 || r > t.rows || c > t.columns) Unable("Index");
-  if (r > 0 && c > 0) return t.values[static_cast<std::size_t>((r - 1) * t.columns + (c - 1))];
+  if (r > 0 && c > 0) return t.values[static_cast<std::size_t>(r - 1) * t.columns + (c - 1)];
   // A whole row or column as a 1-based array.
   if (r > 0) {
     SafeArray out = SafeArray::Vector(1, t.columns);
     for (std::int32_t j = 1; j <= t.columns; ++j)
-      out.Set(j, t.values[static_cast<std::size_t>((r - 1) * t.columns + j - 1)]);
+      out.Set(j, t.values[static_cast<std::size_t>(r - 1) * t.columns + j - 1]);
     return Variant(std::move(out));
   }
   SafeArray out = SafeArray::Matrix(t.rows, 1);
   for (std::int32_t i = 1; i <= t.rows; ++i)
-    out.Set(i, 1, t.values[static_cast<std::size_t>((i - 1) * t.columns + (c > 0 ? c - 1 : 0))]);
+    out.Set(i, 1, t.values[static_cast<std::size_t>(i - 1) * t.columns + (c > 0 ? c - 1 : 0)]);
   return Variant(std::move(out));
 }
 

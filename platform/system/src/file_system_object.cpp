@@ -19,7 +19,7 @@ namespace pa = platform::automation;
 
 namespace {
 
-constexpr std::size_t kBufferLimit = 64 * 1024;
+constexpr std::size_t kBufferLimit = std::size_t{64} * 1024;
 
 // The mapped path of a name the file system can take; 52 for an empty one or one with a NUL.
 std::string MappedName(std::string_view path) {

@@ -282,7 +282,7 @@ std::string FollowLinks(std::string path) {
     target.resize(static_cast<std::size_t>(n));
     if (target.front() != '/') {
       const std::size_t slash = path.rfind('/');
-      target = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/" + target;
+      target.insert(0, (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/");
     }
     path = std::move(target);
   }

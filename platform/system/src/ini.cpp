@@ -290,7 +290,8 @@ std::string IniFilePath(std::string_view fileName) {
   if (!IsBareName(fileName)) return MapPath(fileName);
   // The Windows folder is ours alone: names in it compare without case, as on Windows.
   const std::string folder = WindowsFolder();
-  const std::string exact = folder + "/" + std::string(fileName);
+  std::string exact = folder + "/";
+  exact += fileName;
   std::error_code error;
   if (std::filesystem::exists(exact, error)) return exact;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error))

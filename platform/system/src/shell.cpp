@@ -12,7 +12,7 @@
 
 #include "platform/system/paths.h"
 
-extern char** environ;
+extern char** environ;  // NOLINT(readability-redundant-declaration): not every C library declares it
 
 namespace platform::system {
 namespace {
@@ -82,7 +82,8 @@ std::string SearchPath(const std::string& name) {
     const std::size_t colon = rest.find(':');
     std::string folder(rest.substr(0, colon));
     if (folder.empty()) folder = ".";
-    const std::string candidate = folder + "/" + name;
+    std::string candidate = folder + "/";
+    candidate += name;
     if (IsRegularFile(candidate) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
     if (colon == std::string_view::npos) return {};
     rest.remove_prefix(colon + 1);

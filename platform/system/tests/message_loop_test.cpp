@@ -10,7 +10,7 @@ namespace {
 
 using MessageLoopTest = testing::SystemTest;
 
-TimerProc Record(std::vector<std::string>& log, std::string name) {
+TimerProc Record(std::vector<std::string>& log, const std::string& name) {
   return [&log, name](HWND, UINT message, UINT_PTR, DWORD tick) {
     EXPECT_EQ(message, WM_TIMER);
     log.push_back(name + "@" + std::to_string(tick));

@@ -157,7 +157,7 @@ class Predictor3 final : public platform::automation::Object {
   std::int32_t OutputsCount() const;
 
   // v from a..b into c..d, not clipped; c when c = d or a = b. Overflow raises 6.
-  static double ScaleValue(double value, double min_src, double max_src, double min_dest, double max_dest);
+  static double ScaleValue(double v, double a, double b, double c, double d);
 
   // The data ranges by column index within the columns' bounds; 9 outside them.
   double getMaxInputValue(std::int32_t column) const { return max_inputs_.At(column); }

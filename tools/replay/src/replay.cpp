@@ -116,7 +116,7 @@ struct Server::Impl {
       return;
     }
     res.status = 200;
-    res.set_content(it->second.body, it->second.contentType.c_str());
+    res.set_content(it->second.body, it->second.contentType);
   }
 };
 

@@ -96,7 +96,8 @@ TEST_F(ReplayTest, MissesGoToTheLogFile) {
     if (!(in >> port)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (!port) {
-    pthread_kill(run.native_handle(), SIGTERM);
+    // The server stops on SIGTERM as it does when run on its own.
+    pthread_kill(run.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
     run.join();
     std::rewind(err);
     char text[512] = {};
@@ -107,7 +108,7 @@ TEST_F(ReplayTest, MissesGoToTheLogFile) {
   auto missing = client.Get("/elsewhere");
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);
-  pthread_kill(run.native_handle(), SIGTERM);
+  pthread_kill(run.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
   run.join();
   EXPECT_EQ(status, 0);
   std::fseek(err, 0, SEEK_END);

@@ -41,6 +41,14 @@ std::int32_t RowNumberOf(const std::string& digits);
 // "'"; any other name comes back as it is.
 std::string UnquoteSheetName(const std::string& name);
 
+// The sheet and corner cells of a reference whose rows the add-in has checked: `first_cell` and
+// `last_cell` its columns and rows joined ("B" "5" -> "B5"; empty for no second cell). Without a
+// sheet name, the active sheet's name (no active sheet: object not set, 91). With one, the name
+// unquoted and as written, when the active workbook has a sheet of that name without regard to
+// case; else false, with the three texts cleared.
+bool PlaceRangeReference(platform::host::Application& application, const RangeReferenceParts& parts,
+                         std::string& sheet, std::string& first_cell, std::string& last_cell);
+
 // With the host in R1C1 style (ReferenceStyle -4150): the host's conversion of the reference,
 // as a formula, to A1 notation, absolute and relative parts as written, with a leading
 // "[Book]" part dropped. In A1 style the text unchanged. Never fails: on a failure the text

@@ -110,6 +110,7 @@ std::string Png() {
   return std::string(reinterpret_cast<const char*>(png), sizeof png);
 }
 
+// NOLINTNEXTLINE(readability-function-size): the table of cases
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"merged cells",
