@@ -13,7 +13,9 @@
 
 namespace {
 
-void Step(marketbook::Session& session, const std::string& line) { session.Run(marketbook::SplitWords(line)); }
+void Step(marketbook::Session& session, const std::string& line) {
+  session.Run(marketbook::SplitWords(line));
+}
 
 void BM_CalculateRunningBalance(benchmark::State& state) {
   BenchHome home("marketbook-calculate-bench");
