@@ -117,7 +117,11 @@ Val Evaluator::NameVal(const Node& n) {
     v.rect = FromHere(*name);
     return v;
   }
-  if (!g_state || g_state->depth > kMaxDepth) return Val{Err(CellError::Value)};
+  if (!g_state) return Val{Err(CellError::Value)};
+  if (g_state->depth > kMaxDepth) {
+    ++g_state->boundedMet;
+    return Val{Err(CellError::Value)};
+  }
   // A constant or a formula: computed as if it stood in this cell, relative parts (kept
   // counted from A1) moved to count from here.
   std::unique_ptr<Formula> inner;
@@ -138,7 +142,10 @@ Val Evaluator::NameVal(const Node& n) {
 Val Evaluator::Eval(const Node& n) {
   // Formulas nested through cells, names and functions share one bound, so no chain of
   // them can exhaust the stack.
-  if (g_state->nesting >= kMaxNesting || StackRunningOut()) return Val{Err(CellError::Value)};
+  if (g_state->nesting >= kMaxNesting || StackRunningOut()) {
+    ++g_state->boundedMet;
+    return Val{Err(CellError::Value)};
+  }
   ++g_state->nesting;
   struct Leave {
     ~Leave() { --g_state->nesting; }
@@ -376,7 +383,7 @@ Variant Compute(Worksheet& ws, std::int32_t row, std::int32_t column, const Cell
   g_state->active.insert(key);
   ++g_state->depth;
   Variant result;
-  const std::int64_t met = g_state->uncomputedMet;
+  const std::int64_t met = g_state->uncomputedMet, bounded = g_state->boundedMet;
   {
     // The cell's formula may be replaced by a user function; keep a copy for the read.
     const Formula f = *cell.formula.get();
@@ -385,6 +392,7 @@ Variant Compute(Worksheet& ws, std::int32_t row, std::int32_t column, const Cell
   --g_state->depth;
   g_state->active.erase(key);
   if (g_state->uncomputedMet != met) g_state->uncomputed.insert(key);
+  if (g_state->boundedMet != bounded) g_state->bounded.insert(key);
   if (result.IsEmpty()) result = 0.0;
   if (keep) g_state->memo[key] = result;
   return result;

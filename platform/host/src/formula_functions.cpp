@@ -909,7 +909,11 @@ Variant Evaluator::TimeOf(const Node& n) {
   return std::fmod(total, 86400.0) / 86400.0;
 }
 
-Variant Evaluator::NowOf(const Node&) { return platform::runtime::Now(); }
+Variant Evaluator::NowOf(const Node&) {
+  // The clock moves between reads: a result that reads it holds for this read alone.
+  if (g_state) ++g_state->boundedMet;
+  return platform::runtime::Now();
+}
 
 // ---- Texts.
 Variant Evaluator::TextOf(const Node& n) {

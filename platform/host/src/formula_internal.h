@@ -90,6 +90,15 @@ struct EvalState {
   // the cells and names they read), and the count of such functions and cells met so far.
   std::unordered_set<CellKey, CellKeyHash> uncomputed;
   std::int64_t uncomputedMet = 0;
+  // Cells whose result depends on how they were reached or when (they met a cycle, the depth
+  // or nesting bound, or NOW, directly or through what they read), and the count of such
+  // meetings so far: a calculation's next read computes them again.
+  std::unordered_set<CellKey, CellKeyHash> bounded;
+  std::int64_t boundedMet = 0;
+  // A calculation's reads (CalculationScope): each outermost read leaves the next only the
+  // results any read would compute alike, and none once a cell changed (`changes` then).
+  bool eachReadAlone = false;
+  std::uint64_t changes = 0;
   int depth = 0;
   int nesting = 0;
 };

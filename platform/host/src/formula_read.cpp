@@ -61,6 +61,10 @@ void CalculateDue(Worksheet& ws) {
       if (wb->CalculationDue) CalculateSaved(*wb);
 }
 
+// Cells written and formulas changed so far: a calculation keeps no result across a change.
+std::uint64_t cell_changes = 0;
+std::uint64_t Changes() { return cell_changes + FormulaSlot::Changes(); }
+
 }  // namespace
 
 SavedResults CalculateSaved(Workbook& wb, bool all) {
@@ -95,6 +99,7 @@ SavedResults CalculateSaved(Workbook& wb, bool all) {
 }
 
 void NoteCellsChanged(Worksheet& ws) {
+  ++cell_changes;
   Workbook* own = ws.Book();
   if (!own) return;
   auto note = [](Workbook& wb) {
@@ -116,6 +121,23 @@ ReadScope::ReadScope(bool keepReads) {
 }
 
 ReadScope::~ReadScope() {
+  if (state_) {
+    delete static_cast<EvalState*>(state_);
+    g_state = nullptr;
+  }
+}
+
+CalculationScope::CalculationScope() {
+  if (!g_state) {
+    auto* own = new EvalState;
+    own->eachReadAlone = true;
+    own->changes = Changes();
+    g_state = own;
+    state_ = own;
+  }
+}
+
+CalculationScope::~CalculationScope() {
   if (state_) {
     delete static_cast<EvalState*>(state_);
     g_state = nullptr;
@@ -150,11 +172,34 @@ Variant CellResult(Worksheet& ws, std::int32_t row, std::int32_t column, bool* c
     ++g_state->uncomputedMet;
     if (computed) *computed = false;
   };
+  // A calculation's outermost read starts from what earlier reads computed alike, unless a cell
+  // changed since; it leaves the results that depend on how it reached them to itself.
+  const bool alone = g_state->eachReadAlone && g_state->depth == 0;
+  if (alone && g_state->changes != Changes()) {
+    g_state->memo.clear();
+    g_state->uncomputed.clear();
+    g_state->changes = Changes();
+  }
+  struct Forget {
+    bool alone;
+    ~Forget() {
+      if (!alone) return;
+      for (const CellKey& k : g_state->bounded) {
+        g_state->memo.erase(k);
+        g_state->uncomputed.erase(k);
+      }
+      g_state->bounded.clear();
+    }
+  } forget{alone};
   if (auto it = g_state->memo.find(key); it != g_state->memo.end()) {
     uncomputed();
+    if (g_state->bounded.count(key)) ++g_state->boundedMet;
     return it->second;
   }
-  if (g_state->active.count(key) || g_state->depth > kMaxDepth) return Err(CellError::Value);
+  if (g_state->active.count(key) || g_state->depth > kMaxDepth) {
+    ++g_state->boundedMet;
+    return Err(CellError::Value);
+  }
   // Outermost reads prepare what they depend on; reads inside a formula find it prepared
   // (or are few: names' formulas and add-in functions reading cells themselves).
   if (g_state->depth == 0) {

@@ -18,6 +18,7 @@
 #include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
 #include "platform/host/application.h"
+#include "platform/host/detail/formula.h"
 #include "platform/host/detail/workbook_file.h"
 #include "platform/host/formats.h"
 #include "platform/host/range.h"
@@ -510,6 +511,9 @@ void Session::Calculate() {
                     (kept.uncomputed == 1 ? "; it shows #NAME? and is saved without a result"
                                           : "; they show #NAME? and are saved without a result"));
   std::int64_t formulas = 0, errors = 0;
+  // One calculation: each formula computed once, what it reads first, not again for every cell
+  // that reads it.
+  ph::detail::CalculationScope calculation;
   for (const auto& wb : app_->WorkbookList()) {
     for (const auto& ws : wb->SheetList()) {
       auto used = ws->UsedRange();

@@ -226,6 +226,18 @@ TEST_F(ProgramTest, SetsASeriesDownAColumn) {
   EXPECT_EQ(run.out, "1  1  1  2  3\n2  2\n3  3\n");
 }
 
+// calculate over a running balance Bi = B(i-1) + Ai of Ai = i, a text in A1500: by hand, rows
+// 1 to 1499 read i(i+1)/2 (1499 * 1500 / 2 = 1124250), rows 1500 to 2000 (501 of them) #VALUE!.
+// Beside it a cycle that reads as numbers from either end (D1 5, E1 6), as each cell alone does.
+TEST_F(ProgramTest, CalculateCountsARunningBalancesErrorsAsEachCellReads) {
+  const Outcome run = Steps({"-e", "new", "-e", "formula A1:A2000 =ROW()", "-e", "set A1500 'x'", "-e",
+                             "formula B1 =A1", "-e", "formula B2:B2000 =B1+A2", "-e", "formula D1 =IFERROR(E1,5)",
+                             "-e", "formula E1 =D1+1", "-e", "calculate", "-e", "print B1499:B1500", "-e",
+                             "print D1:E1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "calculated 4001 formulas, 501 with an error value\n1124250\n#VALUE!\n5  6\n");
+}
+
 TEST_F(ProgramTest, RegsetWritesAStringValue) {
   namespace ps = platform::system;
   const Outcome run = Steps({"-e", "regset 'HKCU\\SOFTWARE\\Maker\\Tool' Host 127.0.0.1:8080"});

@@ -127,6 +127,21 @@ class ReadScope {
   void* state_ = nullptr;  // the scope's own state when it is the outermost read
 };
 
+// The reads of a full calculation, one formula cell after another: each formula is computed
+// once, what it reads first, as long as no cell changes. A read leaves the next none of the
+// results that may differ with the way they were reached or the moment (those that met a
+// cycle, the depth bound or NOW), so every read gives what it gives on its own.
+class CalculationScope {
+ public:
+  CalculationScope();
+  ~CalculationScope();
+  CalculationScope(const CalculationScope&) = delete;
+  CalculationScope& operator=(const CalculationScope&) = delete;
+
+ private:
+  void* state_ = nullptr;  // the scope's own state when it is the outermost read
+};
+
 // Writes one formula into every cell of a block, relative references following each cell.
 void WriteFormulaBlock(Worksheet& ws, const Rect& a, const std::string& text, std::int32_t style, bool local);
 
