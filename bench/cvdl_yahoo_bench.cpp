@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "peak_memory.h"
 #include "cvdl/cdata.h"
 #include "cvdl/cparameters.h"
 #include "cvdl/csession.h"
@@ -23,6 +22,7 @@
 #include "cvdl/source_hosts.h"
 #include "cvdl/sources_yahoo.h"
 #include "history_service.h"
+#include "peak_memory.h"
 #include "platform/automation/variant.h"
 #include "platform/net/testing/fixture_server.h"
 #include "platform/runtime/dates.h"

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "addins/addins.h"
-#include "hdvo_bench_support.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "hdvo_bench_support.h"
 #include "platform/host/application.h"
 #include "platform/host/cell_counters.h"
 #include "platform/host/constants.h"
@@ -72,8 +72,11 @@ void BM_PlainTemplateBlocks(benchmark::State& state) {
     state.PauseTiming();
     pa::Ref<ph::Workbook> book = host.app->Workbooks()->Add();
     state.ResumeTiming();
-    for (const auto& [from, to] : {std::pair{"A11:I12", "A1:I2"}, {"A1:Q5", "A1:Q5"}, {"A7:Q8", "A6:Q7"},
-                                   {"A30:M32", "A1:M3"}, {"A33:M35", "A3:M5"}}) {
+    for (const auto& [from, to] : {std::pair{"A11:I12", "A1:I2"},
+                                   {"A1:Q5", "A1:Q5"},
+                                   {"A7:Q8", "A6:Q7"},
+                                   {"A30:M32", "A1:M3"},
+                                   {"A33:M35", "A3:M5"}}) {
       templates.Range(Variant(from))->Copy();
       book->Worksheets()->Item(Variant(1))->Range(Variant(to))->Insert(Variant(ph::xl::ShiftDown));
     }
@@ -117,9 +120,9 @@ void BM_JournalAppend(benchmark::State& state) {
   ph::CellCounts total;
   for (auto _ : state) {
     ph::ResetCellCallCounts();
-    journal.host.pf->AddTranzTable(journal.book->Name(), "P1", Variant("S50"), Variant::Date(45400), Variant(""),
-                                   Variant(10), Variant(2.5), Variant(1), Variant("G3"), Variant("Stocks(Securities)"),
-                                   "Buy");
+    journal.host.pf->AddTranzTable(journal.book->Name(), "P1", Variant("S50"), Variant::Date(45400),
+                                   Variant(""), Variant(10), Variant(2.5), Variant(1), Variant("G3"),
+                                   Variant("Stocks(Securities)"), "Buy");
     state.PauseTiming();
     const ph::CellCounts counts = ph::CellCallCounts();
     total.reads += counts.reads;

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "addins/addins.h"
-#include "hdvo_bench_support.h"
 #include "common/late_bound.h"
 #include "common/testing/fake_download.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/frm_select_ds.h"
 #include "hdvo/library.h"
+#include "hdvo_bench_support.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
 #include "platform/host/application.h"
@@ -101,9 +101,9 @@ void BM_SameCallsWithoutTheWindow(benchmark::State& state) {
     const Variant found = pa::CallByName(common::ObjectIn(sources), "Item", pa::MemberKind::Method, "DDE");
     const Variant session = pa::CallByName(common::ObjectIn(found), "CreateSession", pa::MemberKind::Method);
     std::vector<std::string> names;
-    common::ForEach(common::ObjectIn(common::Get(common::ObjectIn(session), "Parameters")), [&](const Variant& item) {
-      names.push_back(pa::CStr(common::Get(common::ObjectIn(item), "Name")));
-    });
+    common::ForEach(
+        common::ObjectIn(common::Get(common::ObjectIn(session), "Parameters")),
+        [&](const Variant& item) { names.push_back(pa::CStr(common::Get(common::ObjectIn(item), "Name"))); });
     std::string text = kText;
     text.erase(text.find(')'));
     const std::string fields = text.substr(text.find('(') + 1);

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "addins/addins.h"
-#include "hdvo_bench_support.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/frm_converter.h"
 #include "hdvo/library.h"
+#include "hdvo_bench_support.h"
 #include "platform/automation/convert.h"
 #include "platform/host/application.h"
 #include "platform/host/range.h"
@@ -80,16 +80,19 @@ struct Host : hdvo_bench::HoldivoHost {
   explicit Host(int rows) : HoldivoHost("hdvo-convert-bench") {
     ph::InstallProcessWorkbookFiles();
     std::filesystem::create_directories(platform::system::DriveRoot('C'));
-    std::string text = "[G]\nB1 = 100000\nB2 = 1\nB3 = " + std::to_string(rows) + "\n[G_Transactions]\nA1 = Date\n";
+    std::string text =
+        "[G]\nB1 = 100000\nB2 = 1\nB3 = " + std::to_string(rows) + "\n[G_Transactions]\nA1 = Date\n";
     const std::vector<Deal> deals = Deals(rows);
     for (int i = 0; i < rows; ++i) {
       const std::string r = std::to_string(i + 2);
       text += "A" + r + " = " + std::to_string(38000 + i) + "\nC" + r + " = " + deals[i].symbol + "\nD" + r +
-              " = " + (deals[i].buy ? "Buy" : "Sell") + "\nE" + r + " = " + pa::CStr(Variant(deals[i].number)) +
-              "\nF" + r + " = " + pa::CStr(Variant(deals[i].price)) + "\nH" + r + " = 1\n";
+              " = " + (deals[i].buy ? "Buy" : "Sell") + "\nE" + r + " = " +
+              pa::CStr(Variant(deals[i].number)) + "\nF" + r + " = " + pa::CStr(Variant(deals[i].price)) +
+              "\nH" + r + " = 1\n";
     }
-    text += "name GBalance = =G!$B$1\nname GCommission = =G!$B$2\nname GKolStrokTr = =G!$B$3\n"
-            "name G_Transactions = =G_Transactions!$A$1:$H$1\n";
+    text +=
+        "name GBalance = =G!$B$1\nname GCommission = =G!$B$2\nname GKolStrokTr = =G!$B$3\n"
+        "name G_Transactions = =G_Transactions!$A$1:$H$1\n";
     pa::Ref<ph::Application> maker = ph::Application::Create(false);
     ph::WriteWorkbookFile(*ph::BuildWorkbook(*maker, text), "C:\\Bench.xls", -4143);
     maker->Quit();
@@ -115,9 +118,8 @@ void Done(benchmark::State& state, ph::Workbook& book, int rows) {
   if (pa::CStr(book.FindSheet("G_Transactions")->Cells(2 + rows, 4)->Value2()).empty())
     state.SkipWithError("not every deal was booked");
   state.counters["rows"] = rows;
-  state.counters["per_row_us"] =
-      benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+  state.counters["per_row_us"] = benchmark::Counter(
+      static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_Convert(benchmark::State& state) {
@@ -150,15 +152,16 @@ void BM_BookDirectly(benchmark::State& state) {
         pf->AddLine(name, "G", "Long", deals[i].symbol, Variant::Date(38000 + i), Variant(deals[i].number),
                     Variant(deals[i].price), Variant(1.0), Variant(), "Common", "Stocks(Securities)",
                     Variant::Date(38000 + i), "", Variant(""), "", "Buy", "YAHOOREALTIME");
-        pf->EditMoneyPortfolio(name, "G", "Long", Variant(deals[i].number), Variant(deals[i].price), Variant(1.0),
-                               "Stocks(Securities)", "Buy", "", "");
+        pf->EditMoneyPortfolio(name, "G", "Long", Variant(deals[i].number), Variant(deals[i].price),
+                               Variant(1.0), "Stocks(Securities)", "Buy", "", "");
       }
     pf->PrimaryPut(3);
     for (int i = 0; i < rows; ++i)
       if (!deals[i].buy) {
-        const std::string number = pa::CStr(Variant(deals[i].number)), price = pa::CStr(Variant(deals[i].price));
-        pf->SellToStockTable(name, "G", "Common", "Stocks(Securities)", deals[i].symbol, "Long", "", number, price,
-                             "1");
+        const std::string number = pa::CStr(Variant(deals[i].number)),
+                          price = pa::CStr(Variant(deals[i].price));
+        pf->SellToStockTable(name, "G", "Common", "Stocks(Securities)", deals[i].symbol, "Long", "", number,
+                             price, "1");
         pf->EditMoneyPortfolio(name, "G", "Long", Variant(number), Variant(price), Variant("1"),
                                "Stocks(Securities)", "Sell", "", "");
         pf->Delete_TikkerDate_Group_CountALL(name, "G");

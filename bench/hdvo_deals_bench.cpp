@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "addins/addins.h"
-#include "hdvo_bench_support.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/deal_dialogs.h"
 #include "hdvo/library.h"
+#include "hdvo_bench_support.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/safearray.h"
 #include "platform/host/application.h"
@@ -52,13 +52,15 @@ struct Portfolio : hdvo_bench::HoldivoHost {
     Fill();
     // The journal as the bookings keep it: in order of group, symbol and date.
     std::vector<std::pair<std::string, int>> deals;
-    for (int r = 1; r <= journal_rows; ++r) deals.emplace_back("J" + std::to_string(r % 97), 44000 + r % 1000);
+    for (int r = 1; r <= journal_rows; ++r)
+      deals.emplace_back("J" + std::to_string(r % 97), 44000 + r % 1000);
     std::sort(deals.begin(), deals.end());
     pa::SafeArray rows = pa::SafeArray::Matrix(journal_rows, 9);
     for (int r = 1; r <= journal_rows; ++r) {
       const auto& [symbol, day] = deals[static_cast<std::size_t>(r - 1)];
-      const Variant values[] = {Variant("G"), Variant(symbol), Variant::Date(day), Variant(pf->TWP("L2")),
-                                Variant(shares), Variant(1.0), Variant(10.0), Variant(10.0), Variant(1.0)};
+      const Variant values[] = {Variant("G"),           Variant(symbol), Variant::Date(day),
+                                Variant(pf->TWP("L2")), Variant(shares), Variant(1.0),
+                                Variant(10.0),          Variant(10.0),   Variant(1.0)};
       for (int c = 1; c <= 9; ++c) rows.Set(r, c, values[c - 1]);
     }
     journal->Range(Variant("A3:I" + std::to_string(2 + journal_rows)))->SetValue(Variant(std::move(rows)));
@@ -94,7 +96,8 @@ struct Portfolio : hdvo_bench::HoldivoHost {
     Fill();
     for (std::int32_t r = 3; r <= 3 + journal_rows; ++r)
       if (pa::CStr(journal->Cells(r, 4)->Value2()) == sell) {
-        journal->Range(Variant("A" + std::to_string(r) + ":I" + std::to_string(r)))->Delete(Variant(ph::xl::ShiftUp));
+        journal->Range(Variant("A" + std::to_string(r) + ":I" + std::to_string(r)))
+            ->Delete(Variant(ph::xl::ShiftUp));
         break;
       }
   }
@@ -127,7 +130,8 @@ void BM_FifoSale(benchmark::State& state) {
     const ph::CellCounts counts = ph::CellCallCounts();
     total.reads += counts.reads;
     total.writes += counts.writes;
-    if (pa::CStr(p.sheet->Range(Variant("H8"))->Value2()) != "0.5") state.SkipWithError("the sale did not book");
+    if (pa::CStr(p.sheet->Range(Variant("H8"))->Value2()) != "0.5")
+      state.SkipWithError("the sale did not book");
     d.cmbActive.Clear();
     p.Restore();
     state.ResumeTiming();
@@ -159,7 +163,8 @@ void Consumption(benchmark::State& state, Take take) {
 // The consumption alone: the used-up rows go in one deletion.
 void BM_TakeTranches(benchmark::State& state) {
   Consumption(state, [](Portfolio& p) {
-    p.pf->SellToStockTable(p.book->Name(), "P1", "Tech", p.shares, "ABC", p.long_side, "500", "499.5", "0", "0");
+    p.pf->SellToStockTable(p.book->Name(), "P1", "Tech", p.shares, "ABC", p.long_side, "500", "499.5", "0",
+                           "0");
   });
 }
 BENCHMARK(BM_TakeTranches)->Unit(benchmark::kMillisecond);

@@ -11,12 +11,12 @@
 #include <string>
 
 #include "addins/addins.h"
-#include "hdvo_bench_support.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/deal_dialogs.h"
 #include "hdvo/frm_split.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
+#include "hdvo_bench_support.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/safearray.h"
 #include "platform/host/application.h"
@@ -109,9 +109,12 @@ void BM_TransferSourceSymbol(benchmark::State& state) {
   const Variant entries = p.pf->ReturnMasNamePortfolio(" - ");
   hdvo::Add_Combobox(dialog.cmbPortfolioIn, entries);
   hdvo::Add_Combobox(dialog.cmbPortfolioOut, entries);
-  hdvo::Add_Combobox(dialog.cmbActiveIn, p.pf->GetArrayMas(*p.addin->FindSheet("Parameters")->Range(Variant("J2:J8"))));
-  hdvo::Add_Combobox(dialog.cmbActiveOut, p.pf->GetArrayMas(*p.addin->FindSheet("Parameters")->Range(Variant("J6:J7"))));
-  hdvo::Add_Combobox(dialog.cmbLongShortIn, p.pf->GetArrayMas(*p.addin->FindSheet("Parameters")->Range(Variant("T2:T3"))));
+  hdvo::Add_Combobox(dialog.cmbActiveIn,
+                     p.pf->GetArrayMas(*p.addin->FindSheet("Parameters")->Range(Variant("J2:J8"))));
+  hdvo::Add_Combobox(dialog.cmbActiveOut,
+                     p.pf->GetArrayMas(*p.addin->FindSheet("Parameters")->Range(Variant("J6:J7"))));
+  hdvo::Add_Combobox(dialog.cmbLongShortIn,
+                     p.pf->GetArrayMas(*p.addin->FindSheet("Parameters")->Range(Variant("T2:T3"))));
   ph::ResetCellCallCounts();
   int turn = 0;
   for (auto _ : state) dialog.cmbTikkerIn.ListIndex(++turn % 2);

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "addins/addins.h"
-#include "hdvo_bench_support.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "hdvo_bench_support.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/safearray.h"
 #include "platform/host/application.h"
@@ -50,7 +50,8 @@ struct Exchange : hdvo_bench::HoldivoHost {
     }
     sheet_book = app->Workbooks()->Add();
     ph::Worksheet& sheet = *sheet_book->Worksheets()->Item(Variant(1));
-    sheet.Range(Variant("A1:L1"))->SetValue(addin->FindSheet("Portfolio")->Range(Variant("A19:L19"))->Value());
+    sheet.Range(Variant("A1:L1"))
+        ->SetValue(addin->FindSheet("Portfolio")->Range(Variant("A19:L19"))->Value());
     pa::SafeArray block = pa::SafeArray::Matrix(rows, 12);
     for (int r = 0; r < rows; ++r) {
       const Holding& h = holdings[static_cast<std::size_t>(r)];
@@ -87,8 +88,9 @@ struct Exchange : hdvo_bench::HoldivoHost {
 void Finish(benchmark::State& state, Exchange& x, int rows) {
   if (x.Booked() != rows) state.SkipWithError("not every row was booked");
   state.counters["rows"] = rows;
-  state.counters["per_row"] = benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()),
-                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_row"] =
+      benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_ImportSheet(benchmark::State& state) {
@@ -103,7 +105,8 @@ void BM_ImportSheet(benchmark::State& state) {
     state.ResumeTiming();
     const bool passed = x.pf->VerifyImportSheet(book, sheet) && x.pf->VerifyImportSheetData(book, sheet);
     x.pf->PrimaryPut(1);
-    if (!passed || !x.pf->ImportData(book, sheet, x.book->Name(), "P1")) state.SkipWithError("the import failed");
+    if (!passed || !x.pf->ImportData(book, sheet, x.book->Name(), "P1"))
+      state.SkipWithError("the import failed");
   }
   Finish(state, x, rows);
 }
@@ -133,11 +136,12 @@ void BM_AddLineDirect(benchmark::State& state) {
     const std::string target = x.book->Name();
     for (const Holding& h : x.holdings) {
       const bool option = h.kind == x.call;
-      x.pf->AddLine(target, "P1", x.long_held, h.symbol, Variant::Date(h.day), Variant(h.quantity), Variant(h.price),
-                    Variant("0"), Variant::Date(0), h.group, h.kind, Variant(""), h.underlying,
-                    option ? Variant(h.strike) : Variant(""), option ? "12/8/2025" : "", x.buy, "YAHOO");
-      x.pf->EditMoneyPortfolio(target, "P1", x.long_held, Variant(h.quantity), Variant(h.price), Variant("0"), h.kind,
-                               x.buy, "", "");
+      x.pf->AddLine(target, "P1", x.long_held, h.symbol, Variant::Date(h.day), Variant(h.quantity),
+                    Variant(h.price), Variant("0"), Variant::Date(0), h.group, h.kind, Variant(""),
+                    h.underlying, option ? Variant(h.strike) : Variant(""), option ? "12/8/2025" : "", x.buy,
+                    "YAHOO");
+      x.pf->EditMoneyPortfolio(target, "P1", x.long_held, Variant(h.quantity), Variant(h.price), Variant("0"),
+                               h.kind, x.buy, "", "");
     }
   }
   Finish(state, x, rows);

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "addins/addins.h"
-#include "hdvo_bench_support.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "hdvo_bench_support.h"
 #include "platform/automation/safearray.h"
 #include "platform/host/application.h"
 #include "platform/host/cell_counters.h"
@@ -35,7 +35,8 @@ struct Portfolios : hdvo_bench::HoldivoHost {
   pa::Ref<ph::Workbook> book;
   int portfolios, rows;
 
-  Portfolios(int portfolios_, int rows_) : HoldivoHost("hdvo-layout-bench"), portfolios(portfolios_), rows(rows_) {
+  Portfolios(int portfolios_, int rows_)
+      : HoldivoHost("hdvo-layout-bench"), portfolios(portfolios_), rows(rows_) {
     book = app->Workbooks()->Add();
     for (int p = 1; p <= portfolios; ++p) {
       const std::string name = "P" + std::to_string(p);
@@ -122,6 +123,10 @@ void BM_PlainRangeWideLayout(benchmark::State& state) {
   }
   Report(state, total, portfolios, rows);
 }
-BENCHMARK(BM_PlainRangeWideLayout)->Args({10, 250})->Args({10, 1000})->Args({30, 1000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRangeWideLayout)
+    ->Args({10, 250})
+    ->Args({10, 1000})
+    ->Args({30, 1000})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

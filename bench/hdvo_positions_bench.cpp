@@ -10,9 +10,9 @@
 #include <string>
 
 #include "addins/addins.h"
-#include "hdvo_bench_support.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "hdvo_bench_support.h"
 #include "platform/automation/convert.h"
 #include "platform/host/application.h"
 #include "platform/host/cell_counters.h"
@@ -88,9 +88,9 @@ void BM_AddLine(benchmark::State& state) {
   for (auto _ : state) {
     ph::ResetCellCallCounts();
     // A later tranche of a symbol in the middle of the sheet.
-    p.pf->AddLine(p.book->Name(), "P1", p.long_side, "S101", Variant::Date(45100), Variant(5.0), Variant(12.5),
-                  Variant(1.0), Variant(""), "G5", p.shares, Variant::Date(45100), "", Variant(""), "", p.buy,
-                  "YAHOO");
+    p.pf->AddLine(p.book->Name(), "P1", p.long_side, "S101", Variant::Date(45100), Variant(5.0),
+                  Variant(12.5), Variant(1.0), Variant(""), "G5", p.shares, Variant::Date(45100), "",
+                  Variant(""), "", p.buy, "YAHOO");
     state.PauseTiming();
     const ph::CellCounts counts = ph::CellCallCounts();
     total.reads += counts.reads;
@@ -131,7 +131,8 @@ void BM_PlainInsertAndSort(benchmark::State& state) {
     // The sorted row sits at the end of its block: the row below G5's S101 tranches.
     for (int r = 6; r <= 6 + rows; ++r)
       if (pa::CStr(p.sheet->Cells(r, 3)->Value2()) == "45100") {
-        p.sheet->Range(Variant("A" + std::to_string(r) + ":Q" + std::to_string(r)))->Delete(Variant(ph::xl::ShiftUp));
+        p.sheet->Range(Variant("A" + std::to_string(r) + ":Q" + std::to_string(r)))
+            ->Delete(Variant(ph::xl::ShiftUp));
         break;
       }
     state.ResumeTiming();

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "addins/addins.h"
-#include "hdvo_bench_support.h"
 #include "common/testing/fake_download.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "hdvo_bench_support.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/safearray.h"
 #include "platform/host/application.h"
@@ -156,8 +156,8 @@ void Removal(benchmark::State& state) {
     }
   }
   state.counters["rows"] = p.Body();
-  state.counters["per_removed"] =
-      benchmark::Counter(static_cast<double>(removed), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_removed"] = benchmark::Counter(
+      static_cast<double>(removed), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 void BM_TidyUp(benchmark::State& state) { Removal<false>(state); }
 void BM_PlainRowByRowRemoval(benchmark::State& state) { Removal<true>(state); }
@@ -175,8 +175,8 @@ struct Sources {
       return s;
     };
     return std::vector<pa::Ref<cdt::FakeSource>>{source("YAHOOREALTIME", 512 | 1, "YAHOO"),
-                                                  source("YAHOOHIST", 256 | 1 | 32, "YAHOO"),
-                                                  source("INOOPTIONS", 4 | 512, "INO")};
+                                                 source("YAHOOHIST", 256 | 1 | 32, "YAHOO"),
+                                                 source("INOOPTIONS", 4 | 512, "INO")};
   }()};
 };
 

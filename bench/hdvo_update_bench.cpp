@@ -52,9 +52,10 @@ struct Update {
     for (int i = 0; i < positions; ++i) {
       FixtureReply reply;
       reply.content_type = "text/csv";
-      reply.body = "\"" + Symbol(i) + "\"," + std::to_string(20 + i % 50) +
-                   ".25,\"3/14/2008\",\"4:01pm\",+0.57,\"+0.59%\",97.25,97.25,97.25,4123456,97.25,97.25,17.5,"
-                   "130.00,\"98.55 - 121.46\",\"158.2B\",\"114.50 - 116.00\",6.60,97.25,\"NAME\",\"NYSE\"\r\n";
+      reply.body =
+          "\"" + Symbol(i) + "\"," + std::to_string(20 + i % 50) +
+          ".25,\"3/14/2008\",\"4:01pm\",+0.57,\"+0.59%\",97.25,97.25,97.25,4123456,97.25,97.25,17.5,"
+          "130.00,\"98.55 - 121.46\",\"158.2B\",\"114.50 - 116.00\",6.60,97.25,\"NAME\",\"NYSE\"\r\n";
       server.Serve("/d/quotes.csv?f=sl1d1t1c1p2ohgvb3b2rt8wj1mepnx&e=.csv&s=" + Symbol(i), reply);
     }
     book = host.app->Workbooks()->Add();
@@ -71,17 +72,17 @@ void BM_UpdateAllPortfolio(benchmark::State& state) {
   const std::string price = pa::CStr(update.book->FindSheet("P1")->Range(Variant("L7"))->Value2());
   if (price != "20.25") state.SkipWithError(("no price written: " + price).c_str());
   state.counters["per_position"] =
-      benchmark::Counter(static_cast<double>(positions), benchmark::Counter::kIsIterationInvariantRate |
-                                                             benchmark::Counter::kInvert);
+      benchmark::Counter(static_cast<double>(positions),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_BareDownloads(benchmark::State& state) {
   const int positions = static_cast<int>(state.range(0));
   Update update(positions);
   pa::Ref<pa::Object> manager = pa::CreateObject("cvdl.CManager");
-  const Variant source = pa::CallByName(
-      *pa::CallByName(*manager, "DataSources", pa::MemberKind::PropertyGet).AsObject(), "Item",
-      pa::MemberKind::Method, Variant("YAHOOREALTIME"));
+  const Variant source =
+      pa::CallByName(*pa::CallByName(*manager, "DataSources", pa::MemberKind::PropertyGet).AsObject(), "Item",
+                     pa::MemberKind::Method, Variant("YAHOOREALTIME"));
   for (auto _ : state)
     for (int i = 0; i < positions; ++i) {
       const Variant session = pa::CallByName(*source.AsObject(), "CreateSession", pa::MemberKind::Method);
@@ -94,8 +95,8 @@ void BM_BareDownloads(benchmark::State& state) {
       benchmark::DoNotOptimize(pa::CallByName(s, "Data", pa::MemberKind::PropertyGet));
     }
   state.counters["per_position"] =
-      benchmark::Counter(static_cast<double>(positions), benchmark::Counter::kIsIterationInvariantRate |
-                                                             benchmark::Counter::kInvert);
+      benchmark::Counter(static_cast<double>(positions),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // An INO options page of `rows` chain rows: the 37 tables before the chain, then its header and
@@ -105,12 +106,16 @@ std::string ChainPage(int rows) {
   for (int i = 1; i <= 31; ++i) page += "<TABLE><TR><TD>filler " + std::to_string(i) + "</TD></TR></TABLE>\n";
   for (const char* label : {"High", "Low", "Change", "Open Int.", "Last", "Volume"})
     page += std::string("<TABLE><TR><TD>") + label + "</TD><TD>1.00</TD></TR></TABLE>\n";
-  page += "<TABLE><TR><TD COLSPAN=12>Options</TD></TR>\n<TR><TD>Last</TD><TD>Change</TD><TD>Symbol</TD>"
-          "<TD>Vol</TD><TD>OpenInt</TD><TD>OpenInt</TD><TD>Vol</TD><TD>Change</TD><TD>Symbol</TD><TD>Last</TD></TR>\n";
+  page +=
+      "<TABLE><TR><TD COLSPAN=12>Options</TD></TR>\n<TR><TD>Last</TD><TD>Change</TD><TD>Symbol</TD>"
+      "<TD>Vol</TD><TD>OpenInt</TD><TD>OpenInt</TD><TD>Vol</TD><TD>Change</TD><TD>Symbol</TD><TD>Last</TD></"
+      "TR>\n";
   for (int r = 0; r < rows; ++r)
-    page += "<TR><TD>Jan 07</TD><TD>" + std::to_string(50 + r % 40) + ".00</TD><TD>" + std::to_string(1 + r % 9) +
-            ".25</TD><TD>+0.10</TD><TD>C" + std::to_string(r) + "</TD><TD>12</TD><TD>100</TD><TD>200</TD><TD>13</TD>"
-            "<TD>-0.05</TD><TD>P" + std::to_string(r) + "</TD><TD>0.20</TD></TR>\n";
+    page += "<TR><TD>Jan 07</TD><TD>" + std::to_string(50 + r % 40) + ".00</TD><TD>" +
+            std::to_string(1 + r % 9) + ".25</TD><TD>+0.10</TD><TD>C" + std::to_string(r) +
+            "</TD><TD>12</TD><TD>100</TD><TD>200</TD><TD>13</TD>"
+            "<TD>-0.05</TD><TD>P" +
+            std::to_string(r) + "</TD><TD>0.20</TD></TR>\n";
   return page + "</TABLE></BODY></HTML>\n";
 }
 
@@ -151,16 +156,17 @@ void BM_BareChainDownload(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(1));
   Chain chain(0, rows);
   pa::Ref<pa::Object> manager = pa::CreateObject("cvdl.CManager");
-  const Variant source = pa::CallByName(
-      *pa::CallByName(*manager, "DataSources", pa::MemberKind::PropertyGet).AsObject(), "Item",
-      pa::MemberKind::Method, Variant("INOOPTIONS"));
+  const Variant source =
+      pa::CallByName(*pa::CallByName(*manager, "DataSources", pa::MemberKind::PropertyGet).AsObject(), "Item",
+                     pa::MemberKind::Method, Variant("INOOPTIONS"));
   for (auto _ : state) {
     const Variant session = pa::CallByName(*source.AsObject(), "CreateSession", pa::MemberKind::Method);
     pa::Object& s = *session.AsObject();
     const Variant parameters = pa::CallByName(s, "Parameters", pa::MemberKind::PropertyGet);
     for (const char* name : {"TICKER", "EXCHANGE"}) {
       const Variant p = pa::CallByName(*parameters.AsObject(), "Item", pa::MemberKind::Method, Variant(name));
-      pa::CallByName(*p.AsObject(), "Value", pa::MemberKind::PropertyLet, Variant(name[0] == 'T' ? "CL" : "NYMEX"));
+      pa::CallByName(*p.AsObject(), "Value", pa::MemberKind::PropertyLet,
+                     Variant(name[0] == 'T' ? "CL" : "NYMEX"));
     }
     pa::CallByName(s, "Start", pa::MemberKind::Method);
     benchmark::DoNotOptimize(pa::CallByName(s, "Data", pa::MemberKind::PropertyGet));
@@ -171,5 +177,9 @@ void BM_BareChainDownload(benchmark::State& state) {
 
 BENCHMARK(BM_UpdateAllPortfolio)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareDownloads)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OptionChainUpdate)->Args({100, 2500})->Args({200, 2500})->Args({200, 5000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OptionChainUpdate)
+    ->Args({100, 2500})
+    ->Args({200, 2500})
+    ->Args({200, 5000})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareChainDownload)->Args({0, 2500})->Args({0, 5000})->Unit(benchmark::kMillisecond);

@@ -148,7 +148,8 @@ void BM_InsertRowsAmongFormulas(benchmark::State& state) {
     state.ResumeTiming();
     for (std::int32_t i = 0; i < kInserts; ++i) line->Insert();
     state.PauseTiming();
-    if (ws->Cells(kRows + kInserts, 2)->Value2().AsDouble() != 2.0 * kRows) state.SkipWithError("wrong result");
+    if (ws->Cells(kRows + kInserts, 2)->Value2().AsDouble() != 2.0 * kRows)
+      state.SkipWithError("wrong result");
     line = nullptr;
     ws = nullptr;
     app->Quit();
@@ -196,10 +197,18 @@ void BM_FirstEdit(benchmark::State& state) {
     const auto before = mallinfo2().uordblks;
     state.ResumeTiming();
     switch (kind) {
-      case 0: ws->Rows()->Item(2)->Delete(); break;
-      case 1: ws->Rows()->Item(2)->Insert(); break;
-      case 2: ws->Columns()->Item(2)->Insert(); break;
-      default: ws->Columns()->Item(2)->Delete(); break;
+      case 0:
+        ws->Rows()->Item(2)->Delete();
+        break;
+      case 1:
+        ws->Rows()->Item(2)->Insert();
+        break;
+      case 2:
+        ws->Columns()->Item(2)->Insert();
+        break;
+      default:
+        ws->Columns()->Item(2)->Delete();
+        break;
     }
     state.PauseTiming();
     bytes += double(mallinfo2().uordblks) - double(before);

@@ -1,9 +1,9 @@
 // Workbook files users wait for: writing and reading rows x 10 columns (a text, eight numbers
-// and a formula per row, the numbers short or of full precision; sheets of at most 50,000 rows, since a sheet holds 65,536), and, on
-// the same file, liborcus loading it into its own document model for comparison; and saving a
-// workbook with charts over its columns beside the same workbook without them, and saving a
-// workbook opened from a file beside one built in memory; reading on the large grid as well. Each run
-// reports the peak memory it added (resident set, from the kernel's high-water mark).
+// and a formula per row, the numbers short or of full precision; sheets of at most 50,000 rows, since a sheet
+// holds 65,536), and, on the same file, liborcus loading it into its own document model for comparison; and
+// saving a workbook with charts over its columns beside the same workbook without them, and saving a workbook
+// opened from a file beside one built in memory; reading on the large grid as well. Each run reports the peak
+// memory it added (resident set, from the kernel's high-water mark).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>

@@ -64,7 +64,8 @@ void LibraryAlone(benchmark::State& state) {
       for (std::int32_t c = 2; c < kColumns; ++c)
         worksheet_write_number(sheet, row, static_cast<lxw_col_t>(c - 1), Number(r, c), nullptr);
       const std::string formula = "B" + std::to_string(r) + "*C" + std::to_string(r);
-      worksheet_write_formula_num(sheet, row, kColumns - 1, formula.c_str(), nullptr, Number(r, 2) * Number(r, 3));
+      worksheet_write_formula_num(sheet, row, kColumns - 1, formula.c_str(), nullptr,
+                                  Number(r, 2) * Number(r, 3));
     }
     if (workbook_close(book) != LXW_NO_ERROR) state.SkipWithError("the library's save failed");
   }

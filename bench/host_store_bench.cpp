@@ -51,7 +51,8 @@ void BM_RangeValueNumbers(benchmark::State& state) {
     target->SetValue(block);
     state.PauseTiming();
     added = peak.AddedBytes();
-    if (ws->Cells(rows, kColumns)->Value2().AsDouble() != Number(rows, kColumns)) state.SkipWithError("wrong cell");
+    if (ws->Cells(rows, kColumns)->Value2().AsDouble() != Number(rows, kColumns))
+      state.SkipWithError("wrong cell");
     target = nullptr;
     ws = nullptr;
     app->Quit();

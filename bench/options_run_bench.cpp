@@ -10,11 +10,11 @@
 
 #include <chrono>
 #include <ctime>
-#include <fstream>
-#include <sstream>
-#include <functional>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "addins/addins.h"
@@ -101,7 +101,8 @@ pa::Ref<pa::Object> Side(std::int32_t n, const char* letter) {
     pa::CallByName(*field, "Data", pa::MemberKind::PropertyLet, data);
     pa::CallByName(*fields, "Add", pa::MemberKind::Method, Variant(field), Variant(name));
   };
-  add("TICKER", Column(n, [&](std::int32_t k) { return Variant("IBM " + std::string(letter) + std::to_string(k)); }));
+  add("TICKER",
+      Column(n, [&](std::int32_t k) { return Variant("IBM " + std::string(letter) + std::to_string(k)); }));
   add("EXPIRATION", Column(n, [&](std::int32_t k) { return Variant::Date(expiry + 28 * (k % 6)); }));
   add("STRIKE", Column(n, [](std::int32_t k) { return Variant(50.0 + 2.5 * k); }));
   for (const char* name : {"LAST", "NET", "BID", "ASK"})
@@ -118,10 +119,12 @@ pa::Ref<pa::Object> Chain(std::int32_t n) {
   for (const char* name : {"TICKER", "PRICE"}) {
     pa::Ref<pa::Object> field = pa::CreateObject("cvdl.CDataField");
     pa::CallByName(*field, "Name", pa::MemberKind::PropertyLet, Variant(name));
-    pa::CallByName(*field, "Data", pa::MemberKind::PropertyLet, Variant(name[0] == 'T' ? Variant("IBM") : Variant(107.11)));
+    pa::CallByName(*field, "Data", pa::MemberKind::PropertyLet,
+                   Variant(name[0] == 'T' ? Variant("IBM") : Variant(107.11)));
     pa::CallByName(*quote, "Add", pa::MemberKind::Method, Variant(field), Variant(name));
   }
-  for (auto [key, fields] : {std::pair{"TICKER", quote}, std::pair{"CALLS", Side(n, "C")}, std::pair{"PUTS", Side(n, "P")}}) {
+  for (auto [key, fields] :
+       {std::pair{"TICKER", quote}, std::pair{"CALLS", Side(n, "C")}, std::pair{"PUTS", Side(n, "P")}}) {
     const Variant item = pa::CallByName(values, "Item", pa::MemberKind::Method, Variant(key));
     pa::CallByName(*item.AsObject(), "Value", pa::MemberKind::PropertySet, Variant(fields));
   }
@@ -163,7 +166,8 @@ void BM_PlainValueWrite(benchmark::State& state) {
     if (auto old = session.book->FindSheet("IBM")) old->Delete();
     pa::Ref<ph::Worksheet> sheet = session.book->Worksheets()->Add();
     sheet->SetName("IBM");
-    pa::Ref<ph::Range> target = sheet->Range(Variant("A3"))->Resize(Variant(n + 1), Variant(static_cast<std::int32_t>(18)));
+    pa::Ref<ph::Range> target =
+        sheet->Range(Variant("A3"))->Resize(Variant(n + 1), Variant(static_cast<std::int32_t>(18)));
     state.ResumeTiming();
     target->SetValue(values);
   }
@@ -174,7 +178,8 @@ void BM_HotLinkNeverFed(benchmark::State& state) {
   Session session;
   platform::net::testing::DdeTestServer server("MBFEED", "QUOTES");
   server.Set("CL", "101.5\r\n");
-  ph::FillSheet(*session.book->FindSheet(options::kSettingsSheet), "A3 = CL\nC3 = CL\nE3 = DDE(MBFEED;QUOTES;CL;0;HOTADVISE)\n");
+  ph::FillSheet(*session.book->FindSheet(options::kSettingsSheet),
+                "A3 = CL\nC3 = CL\nE3 = DDE(MBFEED;QUOTES;CL;0;HOTADVISE)\n");
   double cpu_percent = 0;
   for (auto _ : state) {
     // Cancel after two seconds.
@@ -233,7 +238,8 @@ void BM_RunOfUnderlyings(benchmark::State& state) {
     session.controller->UpdateAllStrikivo();
   }
   const std::string last = "IBM(" + std::to_string(n - 1) + ")";
-  if (n > 1 && (!session.book->FindSheet(last) || pa::CStr(session.book->FindSheet(last)->Range(Variant("A3"))->Value()) != "Calls"))
+  if (n > 1 && (!session.book->FindSheet(last) ||
+                pa::CStr(session.book->FindSheet(last)->Range(Variant("A3"))->Value()) != "Calls"))
     state.SkipWithError("the last underlying's chain was not written");
   state.SetItemsProcessed(state.iterations() * n);
 }
@@ -247,7 +253,8 @@ void BM_BareDownloads(benchmark::State& state) {
   for (auto _ : state) {
     for (std::int32_t k = 0; k < n; ++k) {
       const Variant run = pa::CallByName(*source.AsObject(), "CreateSession", pa::MemberKind::Method);
-      common::SetParameter(common::ObjectIn(common::Get(*run.AsObject(), "Parameters")), "TICKER", Variant("IBM"));
+      common::SetParameter(common::ObjectIn(common::Get(*run.AsObject(), "Parameters")), "TICKER",
+                           Variant("IBM"));
       pa::CallByName(*run.AsObject(), "Start", pa::MemberKind::Method);
       benchmark::DoNotOptimize(common::Get(*run.AsObject(), "Data"));
     }
@@ -257,8 +264,20 @@ void BM_BareDownloads(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RunOfUnderlyings)->Arg(10)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_BareDownloads)->Arg(10)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_RunOfUnderlyings)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(200)
+    ->Arg(400)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_BareDownloads)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(200)
+    ->Arg(400)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_ChainOntoSheet)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainValueWrite)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HotLinkNeverFed)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -1311,7 +1311,9 @@ std::vector<Row> Rows() {
   const auto in = [](const V& v) -> V& { return const_cast<V&>(v); };
   return {
       {"MvAvgSingle_",
-       [=](Class1& c, const Series& s, V& out, std::int32_t lag) { return c.MvAvgSingle_(in(s.vclose), out, lag); },
+       [=](Class1& c, const Series& s, V& out, std::int32_t lag) {
+         return c.MvAvgSingle_(in(s.vclose), out, lag);
+       },
        [](int size, const Series& s, double* const* o, std::int32_t lag) {
          const double* inputs[] = {s.close.data()};
          const double options[] = {static_cast<double>(lag)};
@@ -1375,28 +1377,31 @@ const bool registered = [] {
                                              V out(pa::SafeArray::Vector(1, static_cast<std::int32_t>(n)));
                                              tavex::Class1 c;
                                              for (auto _ : state) {
-                                               if (ours(c, s, out, lag) != 0) state.SkipWithError("method failed");
+                                               if (ours(c, s, out, lag) != 0)
+                                                 state.SkipWithError("method failed");
                                                benchmark::DoNotOptimize(out);
                                              }
                                              PerElement(state, n);
                                            });
-    auto* b = benchmark::RegisterBenchmark(
-        (std::string("Peer/") + r.name + ":tulip").c_str(),
-        [tulip = r.tulip, outputs = r.outputs](benchmark::State& state) {
-          const std::int64_t n = state.range(0);
-          const auto lag = static_cast<std::int32_t>(state.range(1));
-          const Series& s = SeriesOf(n);
-          std::vector<std::vector<double>> o(static_cast<std::size_t>(outputs),
-                                             std::vector<double>(static_cast<std::size_t>(n)));
-          double* heads[3] = {};
-          for (std::size_t k = 0; k < o.size(); ++k) heads[k] = o[k].data();
-          for (auto _ : state) {
-            if (tulip(static_cast<int>(n), s, heads, lag) != TI_OKAY) state.SkipWithError("kernel failed");
-            benchmark::DoNotOptimize(heads[0]);
-            benchmark::ClobberMemory();
-          }
-          PerElement(state, n);
-        });
+    auto* b = benchmark::RegisterBenchmark((std::string("Peer/") + r.name + ":tulip").c_str(),
+                                           [tulip = r.tulip, outputs = r.outputs](benchmark::State& state) {
+                                             const std::int64_t n = state.range(0);
+                                             const auto lag = static_cast<std::int32_t>(state.range(1));
+                                             const Series& s = SeriesOf(n);
+                                             std::vector<std::vector<double>> o(
+                                                 static_cast<std::size_t>(outputs),
+                                                 std::vector<double>(static_cast<std::size_t>(n)));
+                                             double* heads[3] = {};
+                                             for (std::size_t k = 0; k < o.size(); ++k)
+                                               heads[k] = o[k].data();
+                                             for (auto _ : state) {
+                                               if (tulip(static_cast<int>(n), s, heads, lag) != TI_OKAY)
+                                                 state.SkipWithError("kernel failed");
+                                               benchmark::DoNotOptimize(heads[0]);
+                                               benchmark::ClobberMemory();
+                                             }
+                                             PerElement(state, n);
+                                           });
     for (auto* x : {a, b}) {
       for (const auto& arg : r.args) x->Args(arg);
       x->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();

@@ -18,7 +18,8 @@ namespace pa = platform::automation;
 bool NumberCharacters(const std::string& text) {
   bool digit = false;
   for (char c : text) {
-    if (c >= '0' && c <= '9') digit = true;
+    if (c >= '0' && c <= '9')
+      digit = true;
     else if (c != '+' && c != '-' && c != '.' && c != ',' && c != 'e' && c != 'E' && c != ' ' && c != '\t' &&
              c != '\n' && c != '\r' && c != '\v' && c != '\f')
       return false;
@@ -35,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(out.AsString() == input, "a text that is no number stays itself", "input", input);
     return 0;
   }
-  FUZZ_CHECK(out.Type() == pa::VarType::Double || out.Type() == pa::VarType::Long, "a number is a Double or a Long",
-             "input", input);
+  FUZZ_CHECK(out.Type() == pa::VarType::Double || out.Type() == pa::VarType::Long,
+             "a number is a Double or a Long", "input", input);
   FUZZ_CHECK(NumberCharacters(input), "only a text of number characters becomes a number", "input", input);
   const double value = out.Type() == pa::VarType::Long ? out.AsLong() : out.AsDouble();
   FUZZ_CHECK(std::isfinite(value), "the number is finite", "input", input);

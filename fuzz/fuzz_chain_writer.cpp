@@ -79,20 +79,27 @@ struct Host {
 };
 
 const char* const kItemNames[] = {"TICKER", "CALLS", "PUTS", "DATA", "calls"};
-const char* const kFieldNames[] = {"TICKER", "SYMBOL", "STATUS", "EXPIRATION", "DATE", "STRIKE",
+const char* const kFieldNames[] = {"TICKER", "SYMBOL", "STATUS", "EXPIRATION", "DATE",  "STRIKE",
                                    "LAST",   "BID",    "",       "date",       "TICKER"};
 const char* const kTexts[] = {"IBM AA-E", " ", "", "1.5", "1,5", "-0", "1e308", "1e999", "=1+1", "ZZ", "0"};
 
 Variant Element(fuzz::Input& in) {
   const std::uint8_t b = in.Byte();
   switch (b % 8) {
-    case 0: return Variant();
-    case 1: return Variant(static_cast<double>(static_cast<std::int8_t>(in.Byte())) / 4);
-    case 2: return Variant(static_cast<std::int32_t>(static_cast<std::int8_t>(in.Byte())));
-    case 3: return Variant::Date(b & 8 ? 0.0 : 38000.0 + in.Byte());
-    case 4: return Variant(0.0);
-    case 5: return Variant(std::string(in.Until('\x01')));
-    default: return Variant(kTexts[in.Byte() % std::size(kTexts)]);
+    case 0:
+      return Variant();
+    case 1:
+      return Variant(static_cast<double>(static_cast<std::int8_t>(in.Byte())) / 4);
+    case 2:
+      return Variant(static_cast<std::int32_t>(static_cast<std::int8_t>(in.Byte())));
+    case 3:
+      return Variant::Date(b & 8 ? 0.0 : 38000.0 + in.Byte());
+    case 4:
+      return Variant(0.0);
+    case 5:
+      return Variant(std::string(in.Until('\x01')));
+    default:
+      return Variant(kTexts[in.Byte() % std::size(kTexts)]);
   }
 }
 
@@ -173,7 +180,8 @@ std::vector<std::string> TableSymbols(std::string_view reply) {
     if (!lines[i].empty())
       for (std::size_t from = 0;;) {
         const std::size_t at = lines[i].find(',', from);
-        fields.push_back(lines[i].substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        fields.push_back(
+            lines[i].substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
         if (at == std::string_view::npos) break;
         from = at + 1;
       }
@@ -302,8 +310,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   window.ReleaseSessions();
 
   if (state.StatusIsError) {
-    FUZZ_CHECK(state.StatusMessage.size() > std::string("Error: ").size(), "a failed layout's status says why",
-               "status", state.StatusMessage);
+    FUZZ_CHECK(state.StatusMessage.size() > std::string("Error: ").size(),
+               "a failed layout's status says why", "status", state.StatusMessage);
   } else {
     FUZZ_CHECK(state.StatusMessage == "OK", "a laid-out chain leaves the status alone", "status",
                state.StatusMessage);
@@ -312,8 +320,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(texts.count(title) == 1, "a quote field's name is missing from the sheet", "name", title);
     for (const std::string& symbol : symbols)
       if (ticker.empty() || rt::UCase(symbol) == rt::UCase(Shown(Variant(ticker))))
-        FUZZ_CHECK(texts.count(symbol) == 1, "an option of the chain is missing from the sheet", "symbol", symbol,
-                   "sheet", Joined(texts));
+        FUZZ_CHECK(texts.count(symbol) == 1, "an option of the chain is missing from the sheet", "symbol",
+                   symbol, "sheet", Joined(texts));
   }
   window.Owner(nullptr);
   book->Close(Variant(false));

@@ -86,8 +86,8 @@ World& TheWorld() {
     World world;
     world.app = ph::Application::Create();
     const addins::Addin* holdivo = addins::FindAddin("Holdivo.xla");
-    world.addin = addins::OpenAddinFromText(*world.app, *holdivo,
-                                            std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
+    world.addin = addins::OpenAddinFromText(
+        *world.app, *holdivo, std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
     world.pf = pa::MakeRef<hdvo::CPortfolio>();
     world.pf->ExcelApplication(Variant(world.app));
     world.pf->ThisWorkbookApplication(Variant(world.addin));
@@ -136,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& start : w.messages) known = known || prompt.rfind(start, 0) == 0;
     FUZZ_CHECK(known, "only the chooser's messages", "text", text, "prompt", prompt);
   }
-  FUZZ_CHECK(again == back, "the text handed back is handed back again", "text", text, "back", back, "again", again);
+  FUZZ_CHECK(again == back, "the text handed back is handed back again", "text", text, "back", back, "again",
+             again);
   return 0;
 }

@@ -73,8 +73,8 @@ World& TheWorld() {
     World world;
     world.app = ph::Application::Create();
     const addins::Addin* holdivo = addins::FindAddin("Holdivo.xla");
-    world.addin = addins::OpenAddinFromText(*world.app, *holdivo,
-                                            std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
+    world.addin = addins::OpenAddinFromText(
+        *world.app, *holdivo, std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
     world.pf = pa::MakeRef<hdvo::CPortfolio>();
     world.pf->ExcelApplication(Variant(world.app));
     world.pf->ThisWorkbookApplication(Variant(world.addin));
@@ -126,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Ref<ph::Workbook> sheet_book = w.app->Workbooks()->Add();
   Ref<ph::Worksheet> sheet = sheet_book->Worksheets()->Item(Variant(1));
   for (std::size_t c = 0; c < hdvo::exchange::kTitleTexts.size(); ++c)
-    sheet->Cells(1, static_cast<std::int32_t>(c + 1))->SetValue(Variant(std::string(hdvo::exchange::kTitleTexts[c])));
+    sheet->Cells(1, static_cast<std::int32_t>(c + 1))
+        ->SetValue(Variant(std::string(hdvo::exchange::kTitleTexts[c])));
   if (!titles_right) sheet->Range(Variant("D1"))->SetValue(Variant("'Changed"));
   // Cells as typed; a formula other than an empty text goes in as the text it is, so that no
   // cell's value can change between the checks and the booking.
@@ -144,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t before = JournalRows(w);
   const std::int32_t last = sheet->Range(Variant(w.pf->GotoLastCell(book_name, name, "A1")))->Row();
 
-  const bool passed = w.pf->VerifyImportSheet(book_name, name) && w.pf->VerifyImportSheetData(book_name, name);
+  const bool passed =
+      w.pf->VerifyImportSheet(book_name, name) && w.pf->VerifyImportSheetData(book_name, name);
   if (!passed) {
     FUZZ_CHECK(w.recorder.boxes.size() == 1, "a refused sheet shows one message");
     const std::string& prompt = w.recorder.boxes[0].prompt;
@@ -159,7 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(known, "a refused sheet shows a check's message", "prompt", prompt);
     FUZZ_CHECK(JournalRows(w) == before, "a refused sheet books nothing");
   } else {
-    FUZZ_CHECK(w.recorder.boxes.empty(), "a passing sheet shows no message", "prompt", w.recorder.boxes[0].prompt);
+    FUZZ_CHECK(w.recorder.boxes.empty(), "a passing sheet shows no message", "prompt",
+               w.recorder.boxes[0].prompt);
     w.pf->PrimaryPut(hdvo::kDealCurrentHolding);
     const bool booked = w.pf->ImportData(book_name, name, w.book->Name(), "P1");
     FUZZ_CHECK(w.recorder.boxes.empty(), "a checked row is booked without an error", "prompt",
@@ -168,8 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(JournalRows(w) == before + (last - 1), "every row of a checked sheet is booked once");
     for (const char* cell : {"F3", "G3", "H3", "I3", "J3"}) {
       const Variant cash = w.book->FindSheet("P1")->Range(Variant(cell))->Value2();
-      FUZZ_CHECK(cash.IsEmpty() || (!cash.IsError() && std::isfinite(pa::CDbl(cash))), "the cash cells stay finite",
-                 "cell", std::string(cell));
+      FUZZ_CHECK(cash.IsEmpty() || (!cash.IsError() && std::isfinite(pa::CDbl(cash))),
+                 "the cash cells stay finite", "cell", std::string(cell));
     }
   }
   sheet_book->Close(false);

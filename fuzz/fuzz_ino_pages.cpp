@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double month = cvdl::ino::MonthYearOf(page);
     if (month != 0) {
       const int year = platform::runtime::Year(month);
-      FUZZ_CHECK(platform::runtime::Day(month) == 1 && year >= 1930 && year <= 2029, "a month's text gave no 1st",
-                 "page", page);
+      FUZZ_CHECK(platform::runtime::Day(month) == 1 && year >= 1930 && year <= 2029,
+                 "a month's text gave no 1st", "page", page);
       static const char* const kNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
       const std::string again = std::string(kNames[platform::runtime::Month(month) - 1]) + " " +

@@ -52,8 +52,8 @@ World& TheWorld() {
     World world;
     world.app = ph::Application::Create();
     const addins::Addin* holdivo = addins::FindAddin("Holdivo.xla");
-    world.addin = addins::OpenAddinFromText(*world.app, *holdivo,
-                                            std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
+    world.addin = addins::OpenAddinFromText(
+        *world.app, *holdivo, std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
     return world;
   }();
   return w;
@@ -63,7 +63,8 @@ using Rows = std::vector<std::vector<std::string>>;
 
 // The exchange rows of the export of `sheet` (the new workbook closed afterwards); every cell a
 // value.
-Rows Export(World& w, hdvo::CPortfolio& pf, ph::Workbook& book, const std::string& sheet, Recorder& recorder) {
+Rows Export(World& w, hdvo::CPortfolio& pf, ph::Workbook& book, const std::string& sheet,
+            Recorder& recorder) {
   const std::int32_t before = w.app->Workbooks()->Count();
   book.Activate();
   book.FindSheet(sheet)->Activate();
@@ -86,8 +87,8 @@ Rows Export(World& w, hdvo::CPortfolio& pf, ph::Workbook& book, const std::strin
   }
   FUZZ_CHECK(!rows.empty(), "an export has no title row");
   for (std::size_t c = 0; c < 12; ++c)
-    FUZZ_CHECK(rows[0][c] == hdvo::exchange::kTitleTexts[c], "an export's title is not the template's", "title",
-               rows[0][c]);
+    FUZZ_CHECK(rows[0][c] == hdvo::exchange::kTitleTexts[c], "an export's title is not the template's",
+               "title", rows[0][c]);
   return rows;
 }
 
@@ -137,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Variant quantity = pa::IsNumeric(Variant(cells[2])) ? Variant(cells[2]) : Variant(10.0);
     const Variant price = pa::IsNumeric(Variant(cells[3])) ? Variant(cells[3]) : Variant(5.0);
     pf->PrimaryPut(side & 2 ? hdvo::kDealCurrentHolding : hdvo::kDealOpen);
-    pf->AddLine(book->Name(), "P1", side & 1 ? "Short" : "Long", cells[1], Variant::Date(38000 + deal), quantity,
-                price, Variant(0.0), Variant(0.5), cells[0], kKinds[kind % std::size(kKinds)],
+    pf->AddLine(book->Name(), "P1", side & 1 ? "Short" : "Long", cells[1], Variant::Date(38000 + deal),
+                quantity, price, Variant(0.0), Variant(0.5), cells[0], kKinds[kind % std::size(kKinds)],
                 Variant::Date(38000 + deal), "", Variant(""), "", side & 1 ? "Sell Short" : "Buy", cells[4]);
   }
   // A deal the checks refused left its report: what was booked is what is exported.
@@ -156,8 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hdvo::ResetLibraryState();
     return 0;
   }
-  const bool passed =
-      pf->VerifyImportSheet(exchange_book, exchange_sheet) && pf->VerifyImportSheetData(exchange_book, exchange_sheet);
+  const bool passed = pf->VerifyImportSheet(exchange_book, exchange_sheet) &&
+                      pf->VerifyImportSheetData(exchange_book, exchange_sheet);
   FUZZ_CHECK(passed && recorder.boxes.empty(), "an exported sheet fails the import's checks", "box",
              recorder.boxes.empty() ? std::string() : recorder.boxes.front(), "rows", Shown(first));
   pf->PrimaryPut(hdvo::kDealCurrentHolding);

@@ -60,8 +60,8 @@ World& TheWorld() {
     World world;
     world.app = ph::Application::Create();
     const addins::Addin* holdivo = addins::FindAddin("Holdivo.xla");
-    world.addin = addins::OpenAddinFromText(*world.app, *holdivo,
-                                            std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
+    world.addin = addins::OpenAddinFromText(
+        *world.app, *holdivo, std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
     return world;
   }();
   return w;
@@ -79,9 +79,9 @@ void NewBook(World& w) {
   w.book = w.app->Workbooks()->Add();
   w.pf->CreatePortfolio(*w.book, "P1", "10", "10000", "$", "$", "$", "1", "1");
   w.pf->PrimaryPut(hdvo::kDealOpen);
-  w.pf->AddLine(w.book->Name(), "P1", "Long", "IBM", Variant::Date(38000), Variant(10.0), Variant(5.0), Variant(1.0),
-                Variant(0.5), "Tech", "Stocks(Securities)", Variant::Date(38000), "", Variant(""), "", "Buy",
-                "YAHOOREALTIME");
+  w.pf->AddLine(w.book->Name(), "P1", "Long", "IBM", Variant::Date(38000), Variant(10.0), Variant(5.0),
+                Variant(1.0), Variant(0.5), "Tech", "Stocks(Securities)", Variant::Date(38000), "",
+                Variant(""), "", "Buy", "YAHOOREALTIME");
 }
 
 // Sets a property by name (replacing one of any type) to a value of the chosen type.
@@ -125,22 +125,54 @@ void Put(ph::Workbook& book, const std::string& name, std::uint8_t type, std::st
 void Run(World& w, std::uint8_t command) {
   hdvo::CPortfolio& pf = *w.pf;
   switch (command % 16) {
-    case 0: pf.Buy(); break;
-    case 1: pf.Sell(); break;
-    case 2: pf.SellShort(); break;
-    case 3: pf.BuyToCover(); break;
-    case 4: pf.LongShort(); break;
-    case 5: pf.Excercise_CloseDerivate(); break;
-    case 6: pf.Transfer(); break;
-    case 7: pf.DeletePortfolio(); break;
-    case 8: pf.ShowCreatePortfolio(); break;
-    case 9: pf.ExportPortfolio(); break;
-    case 10: pf.ShowConverterFromPrt1IntoPrt2(); break;
-    case 11: pf.SettingsHoldivo(); break;
-    case 12: pf.PortfolioSplit(); break;
-    case 13: pf.ImportPortfolio(); break;
-    case 14: (void)pf.ReturnMasNamePortfolio(" - "); break;
-    default: (void)pf.thatSheetPortfolio(w.book->Name(), "P1"); break;
+    case 0:
+      pf.Buy();
+      break;
+    case 1:
+      pf.Sell();
+      break;
+    case 2:
+      pf.SellShort();
+      break;
+    case 3:
+      pf.BuyToCover();
+      break;
+    case 4:
+      pf.LongShort();
+      break;
+    case 5:
+      pf.Excercise_CloseDerivate();
+      break;
+    case 6:
+      pf.Transfer();
+      break;
+    case 7:
+      pf.DeletePortfolio();
+      break;
+    case 8:
+      pf.ShowCreatePortfolio();
+      break;
+    case 9:
+      pf.ExportPortfolio();
+      break;
+    case 10:
+      pf.ShowConverterFromPrt1IntoPrt2();
+      break;
+    case 11:
+      pf.SettingsHoldivo();
+      break;
+    case 12:
+      pf.PortfolioSplit();
+      break;
+    case 13:
+      pf.ImportPortfolio();
+      break;
+    case 14:
+      (void)pf.ReturnMasNamePortfolio(" - ");
+      break;
+    default:
+      (void)pf.thatSheetPortfolio(w.book->Name(), "P1");
+      break;
   }
 }
 

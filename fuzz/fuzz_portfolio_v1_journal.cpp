@@ -36,7 +36,9 @@ using pa::Variant;
 std::vector<std::vector<Variant>> g_rows;
 Variant g_count;
 
-Variant Pick(std::uint8_t byte, const std::vector<Variant>& choices) { return choices[byte % choices.size()]; }
+Variant Pick(std::uint8_t byte, const std::vector<Variant>& choices) {
+  return choices[byte % choices.size()];
+}
 
 // The converter dialog answered with the fuzzed portfolio; trap reports ignored and counted.
 class Driver : public pu::ModalDriver {
@@ -82,7 +84,8 @@ struct Host {
     fuzz::PrivateHome();
     app = ph::Application::Create();
     const addins::Addin* holdivo = addins::FindAddin("Holdivo.xla");
-    addin = addins::OpenAddinFromText(*app, *holdivo, std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
+    addin = addins::OpenAddinFromText(*app, *holdivo,
+                                      std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
     ph::Application::SetProcessFileHandlers(OpenOld, {}, {});
   }
 };
@@ -99,23 +102,27 @@ bool Near(double a, double b) { return std::fabs(a - b) <= 1e-6 * (1 + std::fabs
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Host host;
   if (size < 1 || size > 1 + 7 * 12) return 0;
-  const std::vector<Variant> dates = {Variant::Date(38000), Variant::Date(38001.5), Variant(38002.0), Variant(),
-                                      Variant("soon"), Variant("1/5/2004")};
+  const std::vector<Variant> dates = {Variant::Date(38000), Variant::Date(38001.5),
+                                      Variant(38002.0),     Variant(),
+                                      Variant("soon"),      Variant("1/5/2004")};
   const std::vector<Variant> times = {Variant(), Variant(0.25), Variant("10:30"), Variant("late")};
   const std::vector<Variant> symbols = {Variant("A"), Variant("b"), Variant("B"), Variant(), Variant(7.0)};
-  const std::vector<Variant> operations = {Variant("Buy"), Variant("SELL"), Variant("buy"), Variant("Sell"),
-                                           Variant("Dividend"), Variant(), Variant(1.0)};
-  const std::vector<Variant> numbers = {Variant(10.0), Variant(5.0), Variant(2.5), Variant(0.0), Variant(-3.0),
-                                        Variant("7"), Variant("x"), Variant(), Variant(1e6)};
-  const std::vector<Variant> prices = {Variant(12.5), Variant(0.0), Variant("3.25"), Variant("abc"), Variant(),
-                                       Variant(-1.0)};
+  const std::vector<Variant> operations = {Variant("Buy"),  Variant("SELL"),     Variant("buy"),
+                                           Variant("Sell"), Variant("Dividend"), Variant(),
+                                           Variant(1.0)};
+  const std::vector<Variant> numbers = {Variant(10.0), Variant(5.0),  Variant(2.5),
+                                        Variant(0.0),  Variant(-3.0), Variant("7"),
+                                        Variant("x"),  Variant(),     Variant(1e6)};
+  const std::vector<Variant> prices = {Variant(12.5),  Variant(0.0), Variant("3.25"),
+                                       Variant("abc"), Variant(),    Variant(-1.0)};
   const std::vector<Variant> commissions = {Variant(1.0), Variant(), Variant("z"), Variant(0.5)};
   g_rows.clear();
   for (std::size_t at = 1; at + 7 <= size; at += 7)
     g_rows.push_back({Pick(data[at], dates), Pick(data[at + 1], times), Pick(data[at + 2], symbols),
                       Pick(data[at + 3], operations), Pick(data[at + 4], numbers), Pick(data[at + 5], prices),
                       Pick(data[at + 6], commissions)});
-  const std::int32_t count = static_cast<std::int32_t>(g_rows.size()) + static_cast<std::int32_t>(data[0] % 4) - 1;
+  const std::int32_t count =
+      static_cast<std::int32_t>(g_rows.size()) + static_cast<std::int32_t>(data[0] % 4) - 1;
   g_count = data[0] >= 0xF0 ? Variant() : Variant(static_cast<double>(count));
 
   hdvo::ResetLibraryState();
@@ -132,10 +139,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   hdvo::ResetLibraryState();
 
   std::int32_t candidates = 0;
-  const std::int32_t replayed = g_count.IsEmpty() ? 0 : std::min<std::int32_t>(count, static_cast<std::int32_t>(g_rows.size()));
+  const std::int32_t replayed =
+      g_count.IsEmpty() ? 0 : std::min<std::int32_t>(count, static_cast<std::int32_t>(g_rows.size()));
   for (std::int32_t i = 0; i < replayed; ++i) {
     const Variant& op = g_rows[i][3];
-    if (op.IsString() && (platform::runtime::LCase(op.AsString()) == "buy" || platform::runtime::LCase(op.AsString()) == "sell"))
+    if (op.IsString() && (platform::runtime::LCase(op.AsString()) == "buy" ||
+                          platform::runtime::LCase(op.AsString()) == "sell"))
       ++candidates;
   }
   ph::Worksheet& sheet = *target->Worksheets()->Item(Variant("G"));
@@ -151,8 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (buy ? bought : sold) += number * price;
     costs += Number(journal, row, 9);
   }
-  const std::string shown = std::to_string(booked) + " booked, " + std::to_string(driver.refusals) + " refused, " +
-                            std::to_string(candidates) + " rows";
+  const std::string shown = std::to_string(booked) + " booked, " + std::to_string(driver.refusals) +
+                            " refused, " + std::to_string(candidates) + " rows";
   FUZZ_CHECK(booked + driver.refusals == candidates, "each row is booked or refused", "counts", shown);
   std::map<std::string, double> rows;
   for (std::int32_t row = 6; pa::CStr(sheet.Cells(row, 1)->Value2()) != "Total" && row < 200; ++row)
@@ -160,13 +169,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pa::CStr(sheet.Cells(row, 2)->Value2()) != "          ")
       rows[platform::runtime::LCase(pa::CStr(sheet.Cells(row, 2)->Value2()))] += Number(sheet, row, 8);
   for (const auto& [symbol, quantity] : held) {
-    FUZZ_CHECK(quantity > -1e-9 || Near(quantity, 0), "nothing is sold beyond what is held", "symbol", symbol);
-    FUZZ_CHECK(Near(rows[symbol], quantity), "the rows hold what the journal bought less what it sold", "symbol",
-               symbol, "counts", shown);
+    FUZZ_CHECK(quantity > -1e-9 || Near(quantity, 0), "nothing is sold beyond what is held", "symbol",
+               symbol);
+    FUZZ_CHECK(Near(rows[symbol], quantity), "the rows hold what the journal bought less what it sold",
+               "symbol", symbol, "counts", shown);
   }
   FUZZ_CHECK(Near(Number(sheet, 3, 8), bought), "expenses are the journal's purchases", "counts", shown);
   FUZZ_CHECK(Near(Number(sheet, 3, 10), sold), "income is the journal's sales", "counts", shown);
-  FUZZ_CHECK(Near(Number(sheet, 3, 9), costs), "other expenses are the journal's commissions", "counts", shown);
+  FUZZ_CHECK(Near(Number(sheet, 3, 9), costs), "other expenses are the journal's commissions", "counts",
+             shown);
   target->Close(Variant(false));
   return 0;
 }

@@ -39,11 +39,13 @@ struct Choice {
   Variant cell;        // what B<n> (and C<n>) holds
 };
 const Choice kChoices[] = {
-    {nullptr, Variant()},          {"=#REF!", Variant()},       {"=G!$B$~", Variant()},
-    {"=G!$B$~", Variant(1500.0)},  {"=G!$B$~", Variant("abc")}, {"=G!$B$~", Variant("250")},
-    {"=G!$B$~", Variant(1e12)},    {"=G!$B$~", Variant::ErrorValue(pa::CellError::NA)},
-    {"=G!$B$~", Variant(2.5)},     {"=G!$B$~:$C$~", Variant(7.0)}, {"=G!$B$~", Variant(-5.0)},
-    {"=G!$B$~", Variant(2147483648.0)}, {"=G!$B$~", Variant(true)}, {"=G!$B$~", Variant(3.0)},
+    {nullptr, Variant()},        {"=#REF!", Variant()},
+    {"=G!$B$~", Variant()},      {"=G!$B$~", Variant(1500.0)},
+    {"=G!$B$~", Variant("abc")}, {"=G!$B$~", Variant("250")},
+    {"=G!$B$~", Variant(1e12)},  {"=G!$B$~", Variant::ErrorValue(pa::CellError::NA)},
+    {"=G!$B$~", Variant(2.5)},   {"=G!$B$~:$C$~", Variant(7.0)},
+    {"=G!$B$~", Variant(-5.0)},  {"=G!$B$~", Variant(2147483648.0)},
+    {"=G!$B$~", Variant(true)},  {"=G!$B$~", Variant(3.0)},
 };
 const char* const kKeys[] = {"Balance", "Commission", "KolStrokTr"};
 
@@ -91,8 +93,7 @@ pa::Ref<ph::Workbook> OpenOld(ph::Application& app, const std::string&) {
   }
   static const char* const kJournals[] = {"=G_Transactions!$A$1:$H$1", "=G_Transactions!$A$1:$H$1", nullptr,
                                           "=Gone!$A$1:$H$1", "=G_Transactions!$A$1:$D$1"};
-  if (const char* journal = kJournals[g_choice[3] % std::size(kJournals)])
-    try {
+  if (const char* journal = kJournals[g_choice[3] % std::size(kJournals)]) try {
       book->Names()->Add(Variant("G_Transactions"), Variant(std::string(journal)));
     } catch (const pa::Error& e) {
       pa::Err().Clear();
@@ -104,8 +105,14 @@ pa::Ref<ph::Workbook> OpenOld(ph::Application& app, const std::string&) {
   app.DisplayAlerts = alerts;
   ph::Worksheet& rows = *book->Worksheets()->Item(Variant("G_Transactions"));
   for (int r = 0; r < g_rows; ++r) {
-    const Variant cells[] = {Variant::Date(38000 + r), Variant(), Variant("A"), Variant("Buy"),
-                             Variant(10.0),            Variant(5.0), Variant(), Variant(1.0)};
+    const Variant cells[] = {Variant::Date(38000 + r),
+                             Variant(),
+                             Variant("A"),
+                             Variant("Buy"),
+                             Variant(10.0),
+                             Variant(5.0),
+                             Variant(),
+                             Variant(1.0)};
     for (int c = 0; c < 8; ++c) rows.Cells(r + 2, c + 1)->SetValue(cells[c]);
   }
   return book;
@@ -139,14 +146,18 @@ struct Host {
     fuzz::PrivateHome();
     app = ph::Application::Create();
     const addins::Addin* holdivo = addins::FindAddin("Holdivo.xla");
-    addin = addins::OpenAddinFromText(*app, *holdivo, std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
+    addin = addins::OpenAddinFromText(*app, *holdivo,
+                                      std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
     ph::Application::SetProcessFileHandlers(OpenOld, {}, {});
   }
   // Message `id` as shown, its markers empty.
   std::string Message(int id) {
-    std::string text = pa::CStr(addin->FindSheet("Parameters")->Range(Variant("E" + std::to_string(id)))->Value());
-    for (const std::string marker : {"AdditionalInformation1", "AdditionalInformation2", "AdditionalInformation3"})
-      for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker)) text.erase(at, marker.size());
+    std::string text =
+        pa::CStr(addin->FindSheet("Parameters")->Range(Variant("E" + std::to_string(id)))->Value());
+    for (const std::string marker :
+         {"AdditionalInformation1", "AdditionalInformation2", "AdditionalInformation3"})
+      for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker))
+        text.erase(at, marker.size());
     return text;
   }
 };
@@ -167,7 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     pa::Ref<ph::Application> reader = ph::Application::Create(false);
     OpenOld(*reader, "");
-    for (int k = 0; k < 3; ++k) readable = Read(*reader, std::string("G") + kKeys[k], k == 2, expected[k]) && readable;
+    for (int k = 0; k < 3; ++k)
+      readable = Read(*reader, std::string("G") + kKeys[k], k == 2, expected[k]) && readable;
     reader->Quit();
   }
 
@@ -209,7 +221,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ph::Worksheet& journal = *target->Worksheets()->Item(Variant("G_Transactions"));
     int booked = 0;
     while (!journal.Cells(3 + booked, 4)->Value2().IsEmpty()) ++booked;
-    FUZZ_CHECK(booked == std::min(count, g_rows), "the purchases the count reaches are booked", "last", shown);
+    FUZZ_CHECK(booked == std::min(count, g_rows), "the purchases the count reaches are booked", "last",
+               shown);
   }
   target->Close(Variant(false));
   return 0;

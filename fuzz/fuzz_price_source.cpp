@@ -41,8 +41,8 @@ hdvo::ClSources& Lists() {
       return s;
     };
     return std::vector<pa::Ref<cdt::FakeSource>>{source("YAHOOREALTIME", 512 | 1, "YAHOO"),
-                                                  source("YAHOOHIST", 256 | 1, "YAHOO"),
-                                                  source("INOSNAPSHOT", 512 | 2, "INO")};
+                                                 source("YAHOOHIST", 256 | 1, "YAHOO"),
+                                                 source("INOSNAPSHOT", 512 | 2, "INO")};
   }());
   static pa::Ref<hdvo::ClSources> lists = [] {
     auto made = pa::MakeRef<hdvo::ClSources>();
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t open = kept.find('(');
   const bool one_parameter = open != std::string::npos && kept.find('(', open + 1) == std::string::npos;
   const std::string expected = one_parameter ? "YAHOOHIST(" + kept.substr(open + 1) + ")" : "YAHOOHIST";
-  FUZZ_CHECK(result == expected, "the history source with the parameter carried over", "input", input, "result",
-             result);
+  FUZZ_CHECK(result == expected, "the history source with the parameter carried over", "input", input,
+             "result", result);
   return 0;
 }

@@ -95,8 +95,8 @@ void PortfolioColour(std::size_t index, const std::string& text) {
   auto pf = pa::MakeRef<hdvo::CPortfolio>();
   std::int64_t value = 0;
   const std::int32_t expected = Whole32(text, value) ? static_cast<std::int32_t>(value) : key.builtin;
-  FUZZ_CHECK(pf->Colour(index % std::size(hdvo::kColourKeys)) == expected, "a portfolio colour is read another way",
-             "text", text);
+  FUZZ_CHECK(pf->Colour(index % std::size(hdvo::kColourKeys)) == expected,
+             "a portfolio colour is read another way", "text", text);
   ps::DeleteSetting(hdvo::kSettingsApplication, hdvo::kSettingsSection, key.key);
 }
 
@@ -113,12 +113,12 @@ void DecimalPlaces(const std::string& text, Counter& counter) {
   if (n >= 0 && n <= hdvo::kMostDecimalPlaces) {
     FUZZ_CHECK(format == (n == 0 ? std::string("0") : "0." + std::string(static_cast<std::size_t>(n), '0')),
                "the decimal places make another format", "text", text, "format", format);
-    FUZZ_CHECK(counter.boxes == 0, "good decimal places are read without an error report", "text", text, "box",
-               counter.last);
+    FUZZ_CHECK(counter.boxes == 0, "good decimal places are read without an error report", "text", text,
+               "box", counter.last);
   } else {
     // The documented refusal: the format stays, through the error trap (one report at most).
-    FUZZ_CHECK(format == "kept", "a setting that is no number of places changes the format", "text", text, "format",
-               format);
+    FUZZ_CHECK(format == "kept", "a setting that is no number of places changes the format", "text", text,
+               "format", format);
     FUZZ_CHECK(counter.boxes <= 1, "bad decimal places are reported once at most", "text", text);
   }
   ps::DeleteSetting(hdvo::kSettingsApplication, hdvo::kSettingsSection, "txtDecimalPlaces");
@@ -138,7 +138,8 @@ void OptionsColour(std::size_t index, const std::string& text) {
   if (Number(text, value) && value > INT32_MIN - 0.5 && value < INT32_MAX + 0.5) {
     FUZZ_CHECK(std::fabs(colour - value) <= 0.5, "an option colour is not the stored number", "text", text);
   } else {
-    FUZZ_CHECK(colour == setting.fallback, "an option colour that is no number is not the default", "text", text);
+    FUZZ_CHECK(colour == setting.fallback, "an option colour that is no number is not the default", "text",
+               text);
   }
   ps::DeleteSetting(options::kSettingsApplication, options::kSettingsSection, setting.key);
 }
@@ -162,8 +163,8 @@ void Zoom(const std::string& text, Counter& counter) {
       failed = true;
       counter.last = e.Description();
     }
-    FUZZ_CHECK(!failed && counter.boxes == 0, "a new project is made without an error report", "text", text, "box",
-               counter.last);
+    FUZZ_CHECK(!failed && counter.boxes == 0, "a new project is made without an error report", "text", text,
+               "box", counter.last);
   }
   double value = 0;
   const double expected = Number(text, value) && value >= 10 && value <= 400 ? value : 80;

@@ -102,8 +102,8 @@ void Redirect(const std::string& from, const std::string& location) {
   const std::string to = scheme(target);
   FUZZ_CHECK(to == "http" || to == "https", "a redirect followed to another scheme", "from", from, "location",
              location, "target", target);
-  FUZZ_CHECK(!(from.rfind("https://", 0) == 0 && to == "http"), "a redirect followed from https to http", "from", from,
-             "location", location, "target", target);
+  FUZZ_CHECK(!(from.rfind("https://", 0) == 0 && to == "http"), "a redirect followed from https to http",
+             "from", from, "location", location, "target", target);
 }
 
 }  // namespace

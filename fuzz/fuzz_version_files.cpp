@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool expected = shaped && std::make_tuple(*parts[0], *parts[1], *parts[2]) >
                                       std::make_tuple(std::int64_t{own.Major}, std::int64_t{own.Minor},
                                                       std::int64_t{own.Revision});
-  FUZZ_CHECK(cvdl::IsNewerVersion(text, own) == expected, "the version file is read another way", "text", text);
+  FUZZ_CHECK(cvdl::IsNewerVersion(text, own) == expected, "the version file is read another way", "text",
+             text);
 
   const qvorau::Version v = qvorau::ParseVersion(text);
   FUZZ_CHECK(v.Major >= 0 && v.Minor >= 0 && v.Build >= 0, "a version part is negative", "text", text);

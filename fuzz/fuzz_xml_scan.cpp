@@ -1,9 +1,8 @@
 // The one-pass check of a part's XML: whatever it lets through, a tree parser reads too, with
 // the same elements in the same order, so the pass is never more lenient than the tree the
 // reader once built for the check.
-#include <pugixml.hpp>
-
 #include <cstdint>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 

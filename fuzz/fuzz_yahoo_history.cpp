@@ -108,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           if (cut != std::string::npos) day = cvdl::yahoo::ParseYahooDate(values[0].substr(0, cut));
         } catch (const platform::automation::Error&) {
         }
-        FUZZ_CHECK(day && page.Rows.front()[0] == *day, "a page reads a date with a time as another day", "date",
-                   values[0]);
+        FUZZ_CHECK(day && page.Rows.front()[0] == *day, "a page reads a date with a time as another day",
+                   "date", values[0]);
       } else {
         FUZZ_CHECK(page.Rows.size() == (date ? 1u : 0u) && (!date || page.Rows.front()[0] == *date),
                    "a page reads a date other than the date reader", "date", values[0]);

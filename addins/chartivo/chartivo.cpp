@@ -104,14 +104,18 @@ Variant SeriesEnd(ChartivoState& state, const char* method, std::vector<Variant>
 
 // Where one argument of a library call comes from.
 enum class From {
-  S1, S2, S3, S4,  // the series, in the macro's order
-  Out,             // the result array, as long as the first series
-  P1, P2,          // the parameters as whole numbers (periods)
-  D2,              // the second parameter as a number (deviations, percent)
-  NegD2,           // the same, negated (the lower band)
-  Method,          // the method text
-  Fixed,           // the entry's fixed number
-  Name,            // the function's name (a selector's label)
+  S1,
+  S2,
+  S3,
+  S4,   // the series, in the macro's order
+  Out,  // the result array, as long as the first series
+  P1,
+  P2,      // the parameters as whole numbers (periods)
+  D2,      // the second parameter as a number (deviations, percent)
+  NegD2,   // the same, negated (the lower band)
+  Method,  // the method text
+  Fixed,   // the entry's fixed number
+  Name,    // the function's name (a selector's label)
 };
 
 enum class Own { None, Chande, Dpo, Mfi, Dvi, R1, S1, R2, S2, R3, S3 };
@@ -120,9 +124,9 @@ struct Function {
   const char* name;
   const char* member;  // the Class1 method; nullptr for the add-in's own formula
   std::vector<From> args;
-  double fixed = 0;       // the number of From::Fixed
-  double default1 = 0;    // the first parameter when none is given
-  double default2 = 0;    // the second
+  double fixed = 0;         // the number of From::Fixed
+  double default1 = 0;      // the first parameter when none is given
+  double default2 = 0;      // the second
   std::int32_t levels = 0;  // price levels: the number of values (a table, not a series)
   Own own = Own::None;
 };
@@ -145,7 +149,12 @@ const std::vector<Function>& Functions() {
       // The bands: the average plus (minus) the deviations times the standard deviation.
       {"BollingerBandSingleUp", "BollingerBandSingle_", {F::S1, F::Out, F::P1, F::D2}, 0, 20, 2},
       {"BollingerBandSingleDown", "BollingerBandSingle_", {F::S1, F::Out, F::P1, F::NegD2}, 0, 20, 2},
-      {"VolatilityChaikinSingle", "VolatilityChaikinSingle_", {F::S1, F::S2, F::Out, F::P1, F::P2}, 0, 10, 10},
+      {"VolatilityChaikinSingle",
+       "VolatilityChaikinSingle_",
+       {F::S1, F::S2, F::Out, F::P1, F::P2},
+       0,
+       10,
+       10},
       {"ChandeMomentumOscillatorSingle", nullptr, {}, 0, 14, 0, 0, Own::Chande},
       {"ChangeSingle", "ChangeSingle_", {F::S1, F::Out, F::P1}, 0, 1},
       // Coles' days: a higher high and a higher low (rally), a lower high and a lower low (reaction).
@@ -163,7 +172,11 @@ const std::vector<Function>& Functions() {
       {"HighValSingle", "HighValSingle_", {F::S1, F::Out, F::P1}, 0, 14},
       {"HistoricalVolatilitySingle10", "HistoricalVolatilitySingle_", {F::S1, F::Out, F::Fixed}, 10},
       {"HistoricalVolatilitySingle100", "HistoricalVolatilitySingle_", {F::S1, F::Out, F::Fixed}, 100},
-      {"HistoricalVolatilityIndicatorSingle", "HistoricalVolatilityIndicatorSingle_", {F::S1, F::Out, F::P1}, 0, 10},
+      {"HistoricalVolatilityIndicatorSingle",
+       "HistoricalVolatilityIndicatorSingle_",
+       {F::S1, F::Out, F::P1},
+       0,
+       10},
       {"LagValueSingle", "LagValueSingle_", {F::S1, F::Out, F::P1}, 0, 1},
       {"LowValSingle", "LowValSingle_", {F::S1, F::Out, F::P1}, 0, 14},
       {"MACDSingle", "MACDSingle_", {F::S1, F::Out, F::P1, F::P2}, 0, 12, 26},
@@ -193,12 +206,24 @@ const std::vector<Function>& Functions() {
       {"SquatBarVariablesSingle", "SquatBarVariablesSingle_", {F::S1, F::S2, F::S3, F::Out}},
       {"BreadthAdvanceDeclineSingle", "BreadthAdvanceDeclineSingle_", {F::S1, F::S2, F::Out, F::P1}, 0, 10},
       {"CCISingle", "CCISingle_", {F::S1, F::S2, F::S3, F::Out, F::P1}, 0, 20},
-      {"ChaikinADOscillatorSingle", "ChaikinADOscillatorSingle_", {F::S1, F::S2, F::S3, F::S4, F::Out, F::P1, F::P2},
-       0, 3, 10},
-      {"ChaikinMoneyFlowSingle", "ChaikinMoneyFlowSingle_", {F::S1, F::S2, F::S3, F::S4, F::Out, F::P1}, 0, 21},
+      {"ChaikinADOscillatorSingle",
+       "ChaikinADOscillatorSingle_",
+       {F::S1, F::S2, F::S3, F::S4, F::Out, F::P1, F::P2},
+       0,
+       3,
+       10},
+      {"ChaikinMoneyFlowSingle",
+       "ChaikinMoneyFlowSingle_",
+       {F::S1, F::S2, F::S3, F::S4, F::Out, F::P1},
+       0,
+       21},
       {"DailyVolumeIndexSingle", nullptr, {}, 0, 0, 0, 0, Own::Dvi},
       {"DXSingle", "DXSingle_", {F::S1, F::S2, F::S3, F::Out, F::P1}, 0, 14},
-      {"EaseOfMovementSingle", "EaseOfMovementSingle_", {F::Method, F::S1, F::S2, F::S3, F::Out, F::P1}, 0, 14},
+      {"EaseOfMovementSingle",
+       "EaseOfMovementSingle_",
+       {F::Method, F::S1, F::S2, F::S3, F::Out, F::P1},
+       0,
+       14},
       {"FosbackUnchangedIssuesSingle", "FosbackUnchangedIssuesSingle_", {F::S1, F::S2, F::S3, F::Out}},
       {"HughesBreadthIndexSingle", "HughesBreadthIndexSingle_", {F::S1, F::S2, F::S3, F::Out}},
       {"MarketFacilitationIndexSingle", nullptr, {}, 0, 0, 0, 0, Own::Mfi},
@@ -210,16 +235,49 @@ const std::vector<Function>& Functions() {
       {"SupportLevel1Single", nullptr, {}, 0, 0, 0, 0, Own::S1},
       {"SupportLevel2Single", nullptr, {}, 0, 0, 0, 0, Own::S2},
       {"SupportLevel3Single", nullptr, {}, 0, 0, 0, 0, Own::S3},
-      {"StochasticOscillatorSingle", "StochasticOscillatorSingle_", {F::S1, F::S2, F::S3, F::Out, F::P1, F::P2}, 0,
-       14, 3},
+      {"StochasticOscillatorSingle",
+       "StochasticOscillatorSingle_",
+       {F::S1, F::S2, F::S3, F::Out, F::P1, F::P2},
+       0,
+       14,
+       3},
       {"WilliamsRSingle", "WilliamsRSingle_", {F::S1, F::S2, F::S3, F::Out, F::P1}, 0, 14},
       // Price levels of the whole series (MyFormula4), in the order of the runner's labels: the
       // pivot sets from the highest high, the lowest low and the last close.
-      {"FibonacciRetracementSingle", "FibonacciRetracementSingle_", {F::S1, F::S2, F::S3, F::Out}, 0, 0, 0, 6},
-      {"DeMarksPivotPointsSingle", "DeMarksPivotPointsSingle_", {F::S1, F::S2, F::S3, F::S4, F::Out}, 0, 0, 0, 3},
-      {"FloorPivotPointsSingle", "HiLoClAll1Single_", {F::S1, F::S2, F::S3, F::Out, F::Fixed, F::Name}, 14, 0, 0, 7},
-      {"WoodiesPivotPointsSingle", "HiLoClAll1Single_", {F::S1, F::S2, F::S3, F::Out, F::Fixed, F::Name}, 15, 0, 0, 5},
-      {"CamarillasPivotPointsSingle", "HiLoClAll1Single_", {F::S1, F::S2, F::S3, F::Out, F::Fixed, F::Name}, 16, 0, 0,
+      {"FibonacciRetracementSingle",
+       "FibonacciRetracementSingle_",
+       {F::S1, F::S2, F::S3, F::Out},
+       0,
+       0,
+       0,
+       6},
+      {"DeMarksPivotPointsSingle",
+       "DeMarksPivotPointsSingle_",
+       {F::S1, F::S2, F::S3, F::S4, F::Out},
+       0,
+       0,
+       0,
+       3},
+      {"FloorPivotPointsSingle",
+       "HiLoClAll1Single_",
+       {F::S1, F::S2, F::S3, F::Out, F::Fixed, F::Name},
+       14,
+       0,
+       0,
+       7},
+      {"WoodiesPivotPointsSingle",
+       "HiLoClAll1Single_",
+       {F::S1, F::S2, F::S3, F::Out, F::Fixed, F::Name},
+       15,
+       0,
+       0,
+       5},
+      {"CamarillasPivotPointsSingle",
+       "HiLoClAll1Single_",
+       {F::S1, F::S2, F::S3, F::Out, F::Fixed, F::Name},
+       16,
+       0,
+       0,
        8},
   };
   return table;
@@ -293,7 +351,9 @@ std::optional<double> NumberAt(const pa::SafeArray& a, std::int32_t i) {
 // formed (too few points, a missing price, a division by 0).
 pa::SafeArray OwnFormula(const Function& f, const Call& call) {
   const pa::SafeArray none = pa::SafeArray::Vector(1, 0);
-  auto s = [&](std::size_t k) -> const pa::SafeArray& { return k < call.series.size() ? call.series[k] : none; };
+  auto s = [&](std::size_t k) -> const pa::SafeArray& {
+    return k < call.series.size() ? call.series[k] : none;
+  };
   const std::int32_t n = static_cast<std::int32_t>(s(0).Count());
   pa::SafeArray out = pa::SafeArray::Vector(1, std::max<std::int32_t>(n, 1));
   const auto lag = static_cast<std::int32_t>(Parameter(call.p1, f.default1));
@@ -347,12 +407,24 @@ pa::SafeArray OwnFormula(const Function& f, const Call& call) {
         if (!h || !l || !c) continue;
         const double p = (*h + *l + *c) / 3;
         switch (f.own) {
-          case Own::R1: put(i, 2 * p - *l); break;
-          case Own::S1: put(i, 2 * p - *h); break;
-          case Own::R2: put(i, p + (*h - *l)); break;
-          case Own::S2: put(i, p - (*h - *l)); break;
-          case Own::R3: put(i, *h + 2 * (p - *l)); break;
-          default: put(i, *l - 2 * (*h - p)); break;
+          case Own::R1:
+            put(i, 2 * p - *l);
+            break;
+          case Own::S1:
+            put(i, 2 * p - *h);
+            break;
+          case Own::R2:
+            put(i, p + (*h - *l));
+            break;
+          case Own::S2:
+            put(i, p - (*h - *l));
+            break;
+          case Own::R3:
+            put(i, *h + 2 * (p - *l));
+            break;
+          default:
+            put(i, *l - 2 * (*h - p));
+            break;
         }
       }
   }
@@ -381,7 +453,10 @@ Variant Compute(ChartivoState& state, const char* macro, const Call& call) {
     std::size_t out_at = 0;
     for (From from : f->args) {
       switch (from) {
-        case From::S1: case From::S2: case From::S3: case From::S4: {
+        case From::S1:
+        case From::S2:
+        case From::S3:
+        case From::S4: {
           const auto k = static_cast<std::size_t>(from) - static_cast<std::size_t>(From::S1);
           args.push_back(Variant(k < series.size() ? series[k] : pa::SafeArray::Vector(1, 0)));
           break;
@@ -390,13 +465,27 @@ Variant Compute(ChartivoState& state, const char* macro, const Call& call) {
           out_at = args.size();
           args.push_back(Variant(pa::SafeArray::Vector(1, count)));
           break;
-        case From::P1: args.push_back(Variant(static_cast<std::int32_t>(Parameter(call.p1, f->default1)))); break;
-        case From::P2: args.push_back(Variant(static_cast<std::int32_t>(Parameter(call.p2, f->default2)))); break;
-        case From::D2: args.push_back(Variant(Parameter(call.p2, f->default2))); break;
-        case From::NegD2: args.push_back(Variant(-Parameter(call.p2, f->default2))); break;
-        case From::Method: args.push_back(Variant(pa::CStr(call.method.IsMissing() ? Variant("") : call.method))); break;
-        case From::Fixed: args.push_back(Variant(f->fixed)); break;
-        case From::Name: args.push_back(Variant(std::string(f->name))); break;
+        case From::P1:
+          args.push_back(Variant(static_cast<std::int32_t>(Parameter(call.p1, f->default1))));
+          break;
+        case From::P2:
+          args.push_back(Variant(static_cast<std::int32_t>(Parameter(call.p2, f->default2))));
+          break;
+        case From::D2:
+          args.push_back(Variant(Parameter(call.p2, f->default2)));
+          break;
+        case From::NegD2:
+          args.push_back(Variant(-Parameter(call.p2, f->default2)));
+          break;
+        case From::Method:
+          args.push_back(Variant(pa::CStr(call.method.IsMissing() ? Variant("") : call.method)));
+          break;
+        case From::Fixed:
+          args.push_back(Variant(f->fixed));
+          break;
+        case From::Name:
+          args.push_back(Variant(std::string(f->name)));
+          break;
       }
     }
     pa::Invoke(state.Indicators(), std::string(f->member), pa::MemberKind::Method, args);

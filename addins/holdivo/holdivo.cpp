@@ -59,7 +59,8 @@ struct HoldivoState {
 };
 
 ph::Range* RangeOf(const Variant& argument) {
-  return argument.IsObject() && !argument.IsNothing() ? dynamic_cast<ph::Range*>(argument.AsObject()) : nullptr;
+  return argument.IsObject() && !argument.IsNothing() ? dynamic_cast<ph::Range*>(argument.AsObject())
+                                                      : nullptr;
 }
 
 bool IsNumber(const Variant& value) { return value.IsNumber() && value.Type() != pa::VarType::Boolean; }
@@ -110,8 +111,8 @@ Variant SumInTotalCurrency(const Variant& keys, const Variant& values) {
     const Variant value = value_range->Item(i)->Value2();
     if (value.IsError()) return value;
     if (!IsNumber(value)) continue;
-    const Variant own = key->Offset(0, 2)->Value2();     // C(r): units of the block's currency
-    const Variant total = key->Offset(1, 2)->Value2();   // C(r+1): as many units of the Total currency
+    const Variant own = key->Offset(0, 2)->Value2();    // C(r): units of the block's currency
+    const Variant total = key->Offset(1, 2)->Value2();  // C(r+1): as many units of the Total currency
     if (own.IsError()) return own;
     if (total.IsError()) return total;
     if (!IsNumber(own) || !IsNumber(total)) return Variant::ErrorValue(pa::CellError::Value);
@@ -130,7 +131,9 @@ bool GroupMark(const Variant& b) { return b.IsString() && b.AsString() == "     
 void AddConditionalFormats(ph::Workbook& workbook) {
   ph::Worksheet& templates = *workbook.FindSheet("Portfolio");
   auto add = [&](const char* address, std::int32_t op, const char* formula) {
-    templates.Range(Variant(address))->FormatConditions()->Add(ph::xl::CellValue, Variant(op), Variant(formula));
+    templates.Range(Variant(address))
+        ->FormatConditions()
+        ->Add(ph::xl::CellValue, Variant(op), Variant(formula));
   };
   add("H6", ph::xl::Less, "0");
   add("N6", ph::xl::Less, "0");
@@ -150,10 +153,10 @@ void AttachHoldivo(ph::Application& app, ph::Workbook& workbook) {
   AddConditionalFormats(workbook);
   const std::string book = workbook.Name();
   // The portfolio commands, the deal and transfer commands.
-  for (const char* command : {"ShowCreatePortfolio", "DeletePortfolio", "SettingsHoldivo", "ExportPortfolio",
-                              "ImportPortfolio", "Buy", "Sell", "SellShort", "BuyToCover", "LongShort",
-                              "Excercise_CloseDerivate", "Transfer", "PortfolioSplit", "UpdateAllPortfolio",
-                              "UpdateAllDividends"}) {
+  for (const char* command :
+       {"ShowCreatePortfolio", "DeletePortfolio", "SettingsHoldivo", "ExportPortfolio", "ImportPortfolio",
+        "Buy", "Sell", "SellShort", "BuyToCover", "LongShort", "Excercise_CloseDerivate", "Transfer",
+        "PortfolioSplit", "UpdateAllPortfolio", "UpdateAllDividends"}) {
     app.RegisterMacro(book + "!" + command, [state, command](std::vector<Variant>&) {
       return pa::CallByName(*state->NewPortfolio(), command, pa::MemberKind::Method);
     });

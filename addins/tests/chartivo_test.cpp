@@ -206,15 +206,17 @@ TEST_F(ChartivoTest, AMacroListComputesEveryFamily) {
   };
   pa::Ref<pa::Object> library = pa::CreateObject("Tavex6.Class1");
   {
-    std::vector<Variant> call{Variant(close), Variant(pa::SafeArray::Vector(1, 60)), Variant(12), Variant(26)};
+    std::vector<Variant> call{Variant(close), Variant(pa::SafeArray::Vector(1, 60)), Variant(12),
+                              Variant(26)};
     EXPECT_EQ(pa::CDbl(pa::Invoke(*library, "MACDSingle_", pa::MemberKind::Method, call)), 0);
     EXPECT_EQ(pa::CStr(cell("H1")), "MACD");
     expect_series("H", call[1].Array());
     EXPECT_FALSE(cell("H61").IsEmpty());
   }
   {
-    std::vector<Variant> call{Variant(high), Variant(low), Variant(close), Variant(pa::SafeArray::Vector(1, 60)),
-                              Variant(14), Variant(3)};
+    std::vector<Variant> call{Variant(high),  Variant(low),
+                              Variant(close), Variant(pa::SafeArray::Vector(1, 60)),
+                              Variant(14),    Variant(3)};
     EXPECT_EQ(pa::CDbl(pa::Invoke(*library, "StochasticOscillatorSingle_", pa::MemberKind::Method, call)), 0);
     EXPECT_EQ(pa::CStr(cell("I1")), "StochasticOscillator(14,3)");
     expect_series("I", call[3].Array());
@@ -233,7 +235,8 @@ TEST_F(ChartivoTest, AMacroListComputesEveryFamily) {
     l = std::min(l, pa::CDbl(low.Get(i)));
   }
   const double c = pa::CDbl(close.Get(60)), p = (h + l + c) / 3;
-  const double floor[] = {h + 2 * (p - l), p + (h - l), 2 * p - l, p, 2 * p - h, p - (h - l), l - 2 * (h - p)};
+  const double floor[] = {h + 2 * (p - l), p + (h - l), 2 * p - l,      p,
+                          2 * p - h,       p - (h - l), l - 2 * (h - p)};
   const char* labels[] = {"R3=", "R2=", "R1=", "P=", "S1=", "S2=", "S3="};
   EXPECT_EQ(pa::CStr(cell("M1")), "Pivot Points Floor");
   for (int k = 0; k < 7; ++k) {

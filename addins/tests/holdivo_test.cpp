@@ -52,8 +52,8 @@ class HoldivoTest : public ::testing::Test {
 
 TEST_F(HoldivoTest, TheVocabularyIsDistinctAndTheMessagesAreThere) {
   std::vector<std::string> words;
-  for (const char* cell : {"J2", "J3", "J4", "J5", "J6", "J7", "J8", "L2", "L3", "L4", "L5", "L6", "N3", "N4", "N5",
-                           "N2", "T2", "T3", "U2", "U3", "V2", "V3", "V4", "X2"}) {
+  for (const char* cell : {"J2", "J3", "J4", "J5", "J6", "J7", "J8", "L2", "L3", "L4", "L5", "L6",
+                           "N3", "N4", "N5", "N2", "T2", "T3", "U2", "U3", "V2", "V3", "V4", "X2"}) {
     const std::string word = Param(cell);
     EXPECT_FALSE(word.empty()) << cell;
     EXPECT_EQ(std::count(words.begin(), words.end(), word), 0) << cell << " " << word;
@@ -80,13 +80,13 @@ TEST_F(HoldivoTest, TheDialogsCaptionsAndMessageLinesAreThere) {
     const char* first_column;
     int rows_from, rows_to;
   };
-  std::vector<std::string> cells = {"E61", "E87", "E89", "E91", "E92", "E93", "E96", "J83",
-                                    "AB26", "AB27", "AB28", "AB29"};
+  std::vector<std::string> cells = {"E61", "E87", "E89",  "E91",  "E92",  "E93",
+                                    "E96", "J83", "AB26", "AB27", "AB28", "AB29"};
   for (const Table& table : {Table{"AK", 2, 15}, Table{"AT", 2, 15}, Table{"AB", 2, 12}, Table{"AB", 14, 24}})
     for (char kind = 0; kind < 7; ++kind)
       for (int row = table.rows_from; row <= table.rows_to; ++row)
-        cells.push_back(std::string(1, table.first_column[0]) + static_cast<char>(table.first_column[1] + kind) +
-                        std::to_string(row));
+        cells.push_back(std::string(1, table.first_column[0]) +
+                        static_cast<char>(table.first_column[1] + kind) + std::to_string(row));
   for (const std::string& cell : cells) {
     const std::string text = Param(cell.c_str());
     EXPECT_FALSE(text.empty()) << cell;
@@ -115,11 +115,12 @@ TEST_F(HoldivoTest, TheCreateCommandMakesAPortfolio) {
 // block P2 where 2 units of its currency are 3 of the Total currency; rows without a name (the
 // block's other rows) are not added. An error among the cells is the result.
 TEST_F(HoldivoTest, SumTotalTotalAddsEachBlockInTheTotalCurrency) {
-  ph::FillSheet(*book_->Worksheets()->Item(Variant(1)),
-                "A1 = P1\nC1 = 1\nC2 = 1\nD1 = 100\nD2 = 999\nA4 = P2\nC4 = 2\nC5 = 3\nD4 = 10\n"
-                "E1 = =1/0\nE4 = 1\nA7 = P3\nC7 = 0\nC8 = 1\nF7 = 5\n"
-                "D10 = =Holdivo.xla!SumTotalTotal($A$1:$A$5,$D$1:$D$5)\nE10 = =SumTotalTotal($A$1:$A$5,$E$1:$E$5)\n"
-                "F10 = =SumTotalTotal($A$1:$A$8,$F$1:$F$8)");
+  ph::FillSheet(
+      *book_->Worksheets()->Item(Variant(1)),
+      "A1 = P1\nC1 = 1\nC2 = 1\nD1 = 100\nD2 = 999\nA4 = P2\nC4 = 2\nC5 = 3\nD4 = 10\n"
+      "E1 = =1/0\nE4 = 1\nA7 = P3\nC7 = 0\nC8 = 1\nF7 = 5\n"
+      "D10 = =Holdivo.xla!SumTotalTotal($A$1:$A$5,$D$1:$D$5)\nE10 = =SumTotalTotal($A$1:$A$5,$E$1:$E$5)\n"
+      "F10 = =SumTotalTotal($A$1:$A$8,$F$1:$F$8)");
   app_->Calculate();
   ph::Worksheet& sheet = *book_->Worksheets()->Item(Variant(1));
   EXPECT_EQ(pa::CDbl(sheet.Range(Variant("D10"))->Value()), 115);  // 100 + 10 x 3 / 2

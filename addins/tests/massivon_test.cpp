@@ -34,8 +34,8 @@ TEST_F(MassivonTest, ParametersSheetHoldsTheTemplateAndLists) {
   EXPECT_EQ(cell("D3"), "FTB|FBT");
   EXPECT_EQ(cell("D5"), "d|t|o|h|l|c|v|oi|a|ls|pc|ch|chp|bid|ask|di");
   // Every message, question and status text the library shows.
-  for (int n : {2, 3, 4, 5, 6, 8, 10, 11, 13, 14, 16, 18, 19, 20, 21, 22, 27, 28, 29, 30, 32, 47, 48, 50, 51, 53,
-                61, 67, 70, 71, 72, 77, 87})
+  for (int n : {2,  3,  4,  5,  6,  8,  10, 11, 13, 14, 16, 18, 19, 20, 21, 22, 27,
+                28, 29, 30, 32, 47, 48, 50, 51, 53, 61, 67, 70, 71, 72, 77, 87})
     EXPECT_FALSE(cell(("E" + std::to_string(n)).c_str()).empty()) << n;
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(addin_->Path()) / "Settivo.ini"));
 }

@@ -27,7 +27,8 @@ class ShippedAddinTest : public ::testing::Test {
     app_ = platform::host::Application::Create();
     const addins::Addin* addin = addins::FindAddin(file_);
     ASSERT_NE(addin, nullptr);
-    addin_ = addins::OpenAddinFromText(*app_, *addin, std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + addin->textFile);
+    addin_ = addins::OpenAddinFromText(*app_, *addin,
+                                       std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + addin->textFile);
     book_ = app_->Workbooks()->Add();
   }
   void TearDown() override {

@@ -30,8 +30,8 @@ TEST_F(StrikivoTest, ParametersSheetHoldsTheTextsAndTheTemplate) {
   };
   EXPECT_EQ(cell("I1"), "Underline Ticker");
   EXPECT_EQ(cell("N1"), "Status");
-  for (const char* text : {"E2", "E3", "E4", "E5", "E6", "E11", "E12", "E13", "E16", "E17", "E21", "E22", "E24",
-                           "E25", "E26", "E27", "E28", "C2", "T5", "T6", "B2", "B3"})
+  for (const char* text : {"E2",  "E3",  "E4",  "E5",  "E6",  "E11", "E12", "E13", "E16", "E17", "E21",
+                           "E22", "E24", "E25", "E26", "E27", "E28", "C2",  "T5",  "T6",  "B2",  "B3"})
     EXPECT_FALSE(cell(text).empty()) << text;
   EXPECT_EQ(cell("E16").find("AdditionalInformation"), std::string::npos);  // quoted as it stands
 }

@@ -27,12 +27,26 @@ namespace ph = platform::host;
 const std::map<std::string, std::map<int, int>>& MarkersUsed() {
   static const std::map<std::string, std::map<int, int>> used = {
       {"Massivon.xla",
-       {{5, 1}, {6, 1}, {8, 3}, {10, 2}, {11, 2}, {13, 2}, {14, 1}, {27, 1}, {28, 1}, {29, 1}, {31, 2},
-        {32, 1}, {61, 1}, {67, 1}, {71, 1}, {72, 2}}},
-      {"Holdivo.xla",
-       {{9, 1},  {16, 1}, {49, 2}, {50, 2}, {51, 2}, {56, 3}, {58, 1}, {60, 3}, {65, 1}, {68, 1}, {69, 1}, {70, 1}, {71, 1},
-        {72, 1}, {73, 1}, {74, 1}, {75, 1}, {76, 1}, {77, 1}, {78, 1}, {79, 1}, {80, 1}, {81, 1}, {82, 1},
-        {84, 2}, {85, 2}, {95, 1}, {98, 3}, {99, 2}, {113, 1}, {115, 1}, {116, 2}, {117, 1}, {118, 1}, {119, 1}}},
+       {{5, 1},
+        {6, 1},
+        {8, 3},
+        {10, 2},
+        {11, 2},
+        {13, 2},
+        {14, 1},
+        {27, 1},
+        {28, 1},
+        {29, 1},
+        {31, 2},
+        {32, 1},
+        {61, 1},
+        {67, 1},
+        {71, 1},
+        {72, 2}}},
+      {"Holdivo.xla", {{9, 1},  {16, 1}, {49, 2},  {50, 2},  {51, 2},  {56, 3},  {58, 1},  {60, 3}, {65, 1},
+                       {68, 1}, {69, 1}, {70, 1},  {71, 1},  {72, 1},  {73, 1},  {74, 1},  {75, 1}, {76, 1},
+                       {77, 1}, {78, 1}, {79, 1},  {80, 1},  {81, 1},  {82, 1},  {84, 2},  {85, 2}, {95, 1},
+                       {98, 3}, {99, 2}, {113, 1}, {115, 1}, {116, 2}, {117, 1}, {118, 1}, {119, 1}}},
   };
   return used;
 }
@@ -43,8 +57,8 @@ TEST(AddinTexts, EveryMessageIsASentenceWithTheMarkersItsCallersFill) {
   for (const addins::Addin& addin : addins::KnownAddins()) {
     SCOPED_TRACE(addin.workbookName);
     pa::Ref<ph::Application> app = ph::Application::Create();
-    pa::Ref<ph::Workbook> book =
-        addins::OpenAddinFromText(*app, addin, std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + addin.textFile);
+    pa::Ref<ph::Workbook> book = addins::OpenAddinFromText(
+        *app, addin, std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + addin.textFile);
     pa::Ref<ph::Worksheet> parameters = book->FindSheet("Parameters");
     if (!parameters) continue;
     const auto table = MarkersUsed().find(addin.workbookName);
@@ -56,7 +70,8 @@ TEST(AddinTexts, EveryMessageIsASentenceWithTheMarkersItsCallersFill) {
       if (table == MarkersUsed().end()) continue;
       const auto passed = table->second.find(row);
       const int allowed = passed == table->second.end() ? 0 : passed->second;
-      for (auto it = std::sregex_iterator(text.begin(), text.end(), marker); it != std::sregex_iterator(); ++it)
+      for (auto it = std::sregex_iterator(text.begin(), text.end(), marker); it != std::sregex_iterator();
+           ++it)
         EXPECT_LE(std::stoi((*it)[1].str()), allowed) << "a marker no caller fills";
     }
     app->Quit();
@@ -77,7 +92,8 @@ TEST(AddinTexts, NoCellIsWrittenTwice) {
       if (!line.empty() && line.front() == '[') sheet = line;
       std::smatch cell;
       if (std::regex_search(line, cell, cell_line)) {
-        EXPECT_TRUE(seen.insert(sheet + cell[1].str()).second) << "line " << n << ": " << sheet << " " << cell[1];
+        EXPECT_TRUE(seen.insert(sheet + cell[1].str()).second)
+            << "line " << n << ": " << sheet << " " << cell[1];
       }
     }
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/screen_guards.h"
 #include "common/traced_procedure.h"
 #include "massivo/cmassivo.h"
 #include "massivo/frm_converter.h"
@@ -22,7 +23,6 @@
 #include "platform/runtime/strings.h"
 #include "platform/ui/form.h"
 #include "project_names.h"
-#include "common/screen_guards.h"
 
 namespace massivo {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/screen_guards.h"
 #include "common/traced_procedure.h"
 #include "massivo/cmassivo.h"
 #include "massivo/library.h"
@@ -20,7 +21,6 @@
 #include "platform/host/worksheet.h"
 #include "platform/runtime/strings.h"
 #include "platform/system/message_loop.h"
-#include "common/screen_guards.h"
 
 namespace massivo {
 

@@ -2,6 +2,7 @@
 // appending one below the sheet's last used cell, and opening and ending the record editor.
 #include <string>
 
+#include "common/screen_guards.h"
 #include "common/traced_procedure.h"
 #include "massivo/cmassivo.h"
 #include "massivo/frm_master.h"
@@ -15,7 +16,6 @@
 #include "platform/host/worksheet.h"
 #include "platform/runtime/strings.h"
 #include "platform/ui/form.h"
-#include "common/screen_guards.h"
 
 namespace massivo {
 

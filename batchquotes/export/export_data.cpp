@@ -263,8 +263,8 @@ void ExportData(Ctavex& runner, std::string& myFormat, std::string& myFolder) {
         owner.myBreak(31, refused, pr::LCase(myFormat));
         return;
       }
-      ps::WriteTextFileInside(ps::DriveRoot(drive), ps::MapPath(context.folder), ExportFileBase(format, context),
-                              *text);
+      ps::WriteTextFileInside(ps::DriveRoot(drive), ps::MapPath(context.folder),
+                              ExportFileBase(format, context), *text);
     });
 
     // Back where the user was.

@@ -94,9 +94,11 @@ const Format kFormats[12] = {
     {".csv", ',', Header::None, "", DateForm::YYYYMMDD, Quoting::AsNeeded, true, true, true, "", kCsv},
     {".asc", '\t', Header::None, "", DateForm::MM_DD_YYYY, Quoting::None, false, true, false, "", kAscii},
     {".sc4", ',', Header::Present, "", DateForm::MM_DD_YYYY, Quoting::AsNeeded, true, true, false, "", kCsv},
-    {".csv", ',', Header::None, "", DateForm::DD_MM_YY, Quoting::Every, false, true, true, "quicken", kQuicken},
+    {".csv", ',', Header::None, "", DateForm::DD_MM_YY, Quoting::Every, false, true, true, "quicken",
+     kQuicken},
     {".xls", ' ', Header::None, "", DateForm::DD_MM_YY, Quoting::Every, false, true, true, "", kExcel},
-    {".txt", ';', Header::None, "", DateForm::DD_MM_YY, Quoting::None, false, true, false, "walmaster", kExcel},
+    {".txt", ';', Header::None, "", DateForm::DD_MM_YY, Quoting::None, false, true, false, "walmaster",
+     kExcel},
     {".prn", ',', Header::Fixed, "TICKER,PER,DATE,TIME,OPEN,HIGH,LOW,CLOSE,VOL,OPENINT", DateForm::YYYYMMDD,
      Quoting::None, true, true, false, "metastockdb", kMetastock},
 };
@@ -221,11 +223,13 @@ void Quote(std::string& line, std::string_view text) {
 bool AddField(std::string& line, std::string_view text, bool isText, const Format& f) {
   if (text.find_first_of("\r\n") != std::string_view::npos) return false;
   std::string guarded;
-  if (isText && f.textGuard && !text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos) {
+  if (isText && f.textGuard && !text.empty() &&
+      std::string_view("=+-@").find(text.front()) != std::string_view::npos) {
     guarded = "'" + std::string(text);
     text = guarded;
   }
-  const bool special = text.find(f.separator) != std::string_view::npos || text.find('"') != std::string_view::npos;
+  const bool special =
+      text.find(f.separator) != std::string_view::npos || text.find('"') != std::string_view::npos;
   switch (f.quoting) {
     case Quoting::Every:
       Quote(line, text);
@@ -274,7 +278,8 @@ std::string ExportFileBase(int format, const ExportContext& context) {
 
 bool TickerReadsAsFormula(int format, std::string_view ticker) {
   const Format& f = kFormats[format];
-  if (f.textGuard || ticker.empty() || std::string_view("=+-@").find(ticker.front()) == std::string_view::npos)
+  if (f.textGuard || ticker.empty() ||
+      std::string_view("=+-@").find(ticker.front()) == std::string_view::npos)
     return false;
   for (Piece piece : f.pieces)
     if (piece == P::Ticker) return true;

@@ -27,9 +27,7 @@ using common::SetParameter;
 Variant ProgressBarWindow::SplitDataSources(const Variant& myDataSource) {
   common::TracedProcedure frame(ErrHandler(), Trace("SplitDataSources"));
   Variant result;
-  frame.Step([&] {
-    result = common::SplitDataSourceText(myDataSource);
-  });
+  frame.Step([&] { result = common::SplitDataSourceText(myDataSource); });
   return frame.Result(result);
 }
 
@@ -65,7 +63,8 @@ Variant ProgressBarWindow::DownloadData(const std::string& Ticker, double StartD
   });
   frame.Step([&] {
     if (!m_Sessions) pa::RaiseError(pa::errnum::ObjectNotSet);
-    pa::CallByName(*m_Sessions, "Add", pa::MemberKind::Method, session, common::SessionKey(ObjectIn(session)));
+    pa::CallByName(*m_Sessions, "Add", pa::MemberKind::Method, session,
+                   common::SessionKey(ObjectIn(session)));
   });
   frame.Step([&] {
     pa::Object& parameters = ObjectIn(Get(ObjectIn(session), "Parameters"));

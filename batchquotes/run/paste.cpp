@@ -131,7 +131,8 @@ struct DownloadedBlock {
 
 // The fields to write, in the add-in's field order: those the row asks for, that the add-in
 // knows and that came with values.
-std::vector<const FieldCode*> FieldsToWrite(const DownloadedBlock& downloaded, const std::vector<std::string>& codes,
+std::vector<const FieldCode*> FieldsToWrite(const DownloadedBlock& downloaded,
+                                            const std::vector<std::string>& codes,
                                             const std::string& fields) {
   std::vector<const FieldCode*> to_write;
   for (const std::string& code : codes) {
@@ -164,8 +165,9 @@ std::string FieldFormat(CMassivo& owner, const FieldCode& code, const Downloaded
 // One field's column written in place of the old block below its caption; false when a cell
 // it would write lies beyond the sheet.
 bool RefreshColumn(ProgressBarWindow& window, ph::Worksheet& sheet, const std::string& sheet_name,
-                   std::int32_t r_begin, std::int32_t column, const FieldCode& code, std::int32_t source_column,
-                   const DownloadedBlock& downloaded, const std::string& format, const std::string& caption) {
+                   std::int32_t r_begin, std::int32_t column, const FieldCode& code,
+                   std::int32_t source_column, const DownloadedBlock& downloaded, const std::string& format,
+                   const std::string& caption) {
   const std::int32_t n = downloaded.n;
   if (window.ErrorCellsAddress(sheet_name, r_begin, column, 0) ||
       window.ErrorCellsAddress(sheet_name, r_begin, column, 1) ||
@@ -180,11 +182,12 @@ bool RefreshColumn(ProgressBarWindow& window, ph::Worksheet& sheet, const std::s
 
 // One field's new records inserted at the sheet's newest record (row `f`); false when a cell it
 // would write lies beyond the sheet.
-bool UpdateColumn(ProgressBarWindow& window, ph::Worksheet& sheet, const std::string& sheet_name, std::int32_t f,
-                  std::int32_t column, const FieldCode& code, std::int32_t source_column,
+bool UpdateColumn(ProgressBarWindow& window, ph::Worksheet& sheet, const std::string& sheet_name,
+                  std::int32_t f, std::int32_t column, const FieldCode& code, std::int32_t source_column,
                   const DownloadedBlock& downloaded, const std::string& format) {
   const std::int32_t n = downloaded.n;
-  if (window.ErrorCellsAddress(sheet_name, f, column, 1) || window.ErrorCellsAddress(sheet_name, f, column, n - 1))
+  if (window.ErrorCellsAddress(sheet_name, f, column, 1) ||
+      window.ErrorCellsAddress(sheet_name, f, column, n - 1))
     return false;
   // The repeated newest record and the new ones: the newest on the sheet is replaced and the
   // others inserted beside it. A single record (the repeated one) changes nothing.
@@ -412,7 +415,8 @@ Variant ProgressBarWindow::PasteMyData(const std::string& myAction, const Varian
     bool ok = true;
     frame.Step([&] {
       if (!update) {
-        ok = RefreshColumn(*this, *sheet, mySheet, r_begin, column, *code, source_column, downloaded, format, caption);
+        ok = RefreshColumn(*this, *sheet, mySheet, r_begin, column, *code, source_column, downloaded, format,
+                           caption);
       } else {
         const std::int32_t f = rt::UCase(myDirection) == "FBT" ? r_begin + 1 : myNextRow - 1;
         ok = UpdateColumn(*this, *sheet, mySheet, f, column, *code, source_column, downloaded, format);

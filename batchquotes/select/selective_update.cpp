@@ -1,4 +1,5 @@
 // The controller's command that opens the selective update window.
+#include "common/screen_guards.h"
 #include "common/traced_procedure.h"
 #include "massivo/cmassivo.h"
 #include "massivo/frm_selective_update_window.h"
@@ -10,7 +11,6 @@
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
 #include "platform/ui/form.h"
-#include "common/screen_guards.h"
 
 namespace massivo {
 
@@ -24,9 +24,7 @@ frmSelectiveUpdateWindow& TheSelectiveUpdateWindow() {
     state.SelectiveWindow = pa::MakeRef<frmSelectiveUpdateWindow>();
     state.SelectiveWindow->EndDesign();
     // Its sessions and sources go before the libraries do, not with this library at exit.
-    pa::HoldUntilRelease([] {
-      pa::Ref<frmSelectiveUpdateWindow> gone = std::move(State().SelectiveWindow);
-    });
+    pa::HoldUntilRelease([] { pa::Ref<frmSelectiveUpdateWindow> gone = std::move(State().SelectiveWindow); });
   }
   return *state.SelectiveWindow;
 }

@@ -74,10 +74,10 @@ bool BatchRunInProgress() {
 
 void RefuseWhileRunning(const char* command) {
   if (!BatchRunInProgress()) return;
-  platform::automation::RaiseError(static_cast<std::int32_t>(0x80040064u),
-                                   std::string("A batch run is in progress: ") + command +
-                                       " cannot start another one until it has ended",
-                                   std::string("Massivo.CMassivo.") + command);
+  platform::automation::RaiseError(
+      static_cast<std::int32_t>(0x80040064u),
+      std::string("A batch run is in progress: ") + command + " cannot start another one until it has ended",
+      std::string("Massivo.CMassivo.") + command);
 }
 
 frmMaster& TheRecordEditor() {

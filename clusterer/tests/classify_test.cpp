@@ -182,7 +182,8 @@ TEST_F(ClassifyTest, RangeWordsPassThroughAndAnUnloadedObjectFails) {
     ADD_FAILURE() << "ShowMainForm ran without its dialog";
   } catch (const pa::Error& e) {
     EXPECT_EQ(e.Number(), -2147221404);
-    EXPECT_EQ(e.Description(), "Classifier3 component failure: Object variable or With block variable not set");
+    EXPECT_EQ(e.Description(),
+              "Classifier3 component failure: Object variable or With block variable not set");
     EXPECT_EQ(e.Source(), "CtvnClass3.Classifier3.ShowMainForm");
   }
 }

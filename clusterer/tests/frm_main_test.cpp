@@ -481,7 +481,8 @@ TEST_F(FrmMainTest, UnloadfrmMainLetsTheDialogGo) {
     ADD_FAILURE() << "ShowMainForm after UnloadfrmMain";
   } catch (const pa::Error& e) {
     EXPECT_EQ(e.Number(), static_cast<std::int32_t>(0x80040000u) + 100);
-    EXPECT_EQ(e.Description(), "Classifier3 component failure: Object variable or With block variable not set");
+    EXPECT_EQ(e.Description(),
+              "Classifier3 component failure: Object variable or With block variable not set");
     EXPECT_EQ(e.Source(), "CtvnClass3.Classifier3.ShowMainForm");
   }
 }

@@ -42,8 +42,9 @@ LibraryProfile Make(std::string project, std::string file, bool raise, bool to_f
 // "Tracing Log.txt") is a per-user file of the data folder, never one of whatever folder the
 // program was started from; a name with a folder or a drive maps as every path does.
 std::string LogPath(const std::string& name) {
-  const bool bare = name.find_first_of("/\\") == std::string::npos &&
-                    !(name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])));
+  const bool bare =
+      name.find_first_of("/\\") == std::string::npos &&
+      !(name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])));
   if (!bare) return name;
   return platform::system::MakeDataFolder() + "/" + name;
 }
@@ -203,7 +204,8 @@ std::int32_t CErrorHandler::HandleError(std::string procedure) {
         platform::system::AppendText(LogPath(error_log_file_), report + std::string(kCrLf), true);
       } catch (const platform::automation::Error& e) {
         if (e.Number() != platform::automation::errnum::DiskFull) throw;
-        log_failure = "The error log " + LogPath(error_log_file_) + " could not be written: " + e.Description() + ".";
+        log_failure =
+            "The error log " + LogPath(error_log_file_) + " could not be written: " + e.Description() + ".";
       }
     }
     const std::string shown =

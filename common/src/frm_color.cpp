@@ -37,7 +37,10 @@ std::int32_t Checked(std::int64_t value) {
 }  // namespace
 
 frmColor::frmColor(std::string application, std::string project, CErrorHandler& (*handler)())
-    : Form("frmColor"), application_(std::move(application)), project_(std::move(project)), handler_(handler) {
+    : Form("frmColor"),
+      application_(std::move(application)),
+      project_(std::move(project)),
+      handler_(handler) {
   Caption("");
   Width(3765);
   Height(3060);
@@ -79,8 +82,8 @@ void frmColor::Form_Activate() {
     for (int index = 1; index <= 40; ++index) {
       pu::Label& cell = L1[index];
       if (static_cast<double>(cell.BackColor()) != wanted) continue;
-      NewPozitions(pa::CLng(Variant(cell.Height())), pa::CLng(Variant(cell.Left())), pa::CLng(Variant(cell.Top())),
-                   pa::CLng(Variant(cell.Width())));
+      NewPozitions(pa::CLng(Variant(cell.Height())), pa::CLng(Variant(cell.Left())),
+                   pa::CLng(Variant(cell.Top())), pa::CLng(Variant(cell.Width())));
       break;
     }
   });
@@ -115,16 +118,20 @@ void frmColor::LoadParameters() {
     Width(pa::CSng(Variant(platform::system::GetSetting(application_, kSection, "frmColor_Width", "3765"))));
   });
   frame.Step([&] {
-    Height(pa::CSng(Variant(platform::system::GetSetting(application_, kSection, "frmColor_Height", "3060"))));
+    Height(
+        pa::CSng(Variant(platform::system::GetSetting(application_, kSection, "frmColor_Height", "3060"))));
   });
   frame.Exit();
 }
 
 void frmColor::SaveParameters() {
   TracedProcedure frame(handler_(), TraceName("SaveParameters"));
-  frame.Step([&] { platform::system::SaveSetting(application_, kSection, "frmColor_Width", pa::CStr(Variant(Width()))); });
-  frame.Step(
-      [&] { platform::system::SaveSetting(application_, kSection, "frmColor_Height", pa::CStr(Variant(Height()))); });
+  frame.Step([&] {
+    platform::system::SaveSetting(application_, kSection, "frmColor_Width", pa::CStr(Variant(Width())));
+  });
+  frame.Step([&] {
+    platform::system::SaveSetting(application_, kSection, "frmColor_Height", pa::CStr(Variant(Height())));
+  });
   frame.Exit();
 }
 

@@ -183,9 +183,8 @@ void PropertyGridEditor::BeforeEdit(int Row, int Col, bool& Cancel) {
         break;
       case kKindDate: {
         grid_.ComboList("...");
-        picker_.Move(grid_.Left() + grid_.CellLeft(),
-                        grid_.Top() + grid_.CellTop(), grid_.CellWidth(),
-                        grid_.CellHeight());
+        picker_.Move(grid_.Left() + grid_.CellLeft(), grid_.Top() + grid_.CellTop(), grid_.CellWidth(),
+                     grid_.CellHeight());
         const std::string text = grid_.TextMatrix(Row, Col);
         picker_kept_ = text;
         // A cell that holds no date leaves the picker at its last date.
@@ -245,9 +244,8 @@ void PropertyGridEditor::DblClick() {
     const int row = grid_.MouseRow();
     if (row < grid_.FixedRows() || row >= grid_.Rows()) return;
     if (grid_.IsSubtotal(row)) {
-      grid_.IsCollapsed(row, grid_.IsCollapsed(row) == pu::flexOutlineCollapsed
-                                       ? pu::flexOutlineExpanded
-                                       : pu::flexOutlineCollapsed);
+      grid_.IsCollapsed(row, grid_.IsCollapsed(row) == pu::flexOutlineCollapsed ? pu::flexOutlineExpanded
+                                                                                : pu::flexOutlineCollapsed);
       grid_.Tag("");
     } else {
       grid_.Tag("*");
@@ -292,7 +290,7 @@ void PropertyGridEditor::KeyDown(int& KeyCode, int Shift) {
 }
 
 void PropertyGridEditor::BeforeRowColChange(int /*OldRow*/, int /*OldCol*/, int NewRow, int NewCol,
-                                               bool& Cancel) {
+                                            bool& Cancel) {
   common::TracedProcedure frame(handler_(), GridTrace("_BeforeRowColChange"));
   frame.Step([&] {
     // While the grid is rebuilt (drawing off) moves pass; otherwise the cursor stays in the

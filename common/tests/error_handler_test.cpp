@@ -379,16 +379,18 @@ TEST_F(ErrorHandlerTest, AFullDiskUnderTheLogStillShowsTheError) {
   ASSERT_FALSE(script_.History().empty());
   const std::string shown = script_.History().back().prompt;
   EXPECT_NE(shown.find("\tError: 11, (Division by zero)"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("The error log /dev/full could not be written: Disk full."), std::string::npos) << shown;
+  EXPECT_NE(shown.find("The error log /dev/full could not be written: Disk full."), std::string::npos)
+      << shown;
 
   handler_.ErrorHandlerActions(ehaErrorLog);
   Err().Set(Error(11, "Division by zero"), 3);
   const auto e = testing::ErrorRaised([&] { handler_.HandleError(""); });
   ASSERT_TRUE(e);
   EXPECT_EQ(e->Number(), errnum::ErrorHandlerFailure);
-  EXPECT_EQ(e->Description(),
-            "CErrorHandler component failure: The error log /dev/full could not be written: Disk full. The error "
-            "was 11 (Division by zero).");
+  EXPECT_EQ(
+      e->Description(),
+      "CErrorHandler component failure: The error log /dev/full could not be written: Disk full. The error "
+      "was 11 (Division by zero).");
 }
 
 TEST_F(ErrorHandlerTest, PushPopFailurePolicyPerLibrary) {

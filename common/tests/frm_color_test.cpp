@@ -48,7 +48,8 @@ class ColourPicker : public CommonTest {
   }
   std::array<float, 4> AroundCell(int index) const {
     pu::Label& cell = picker_->L1[index];
-    return {cell.Left() - 30, cell.Top() - 30, cell.Left() + cell.Width() + 30, cell.Top() + cell.Height() + 30};
+    return {cell.Left() - 30, cell.Top() - 30, cell.Left() + cell.Width() + 30,
+            cell.Top() + cell.Height() + 30};
   }
   // Shows the picker with `tag` and takes the script's answer.
   std::string Pick(const std::string& tag) {
@@ -67,8 +68,8 @@ TEST_F(ColourPicker, FramesTheCellOfTheColourItIsGiven) {
     const char* tag;
     int framed;
   };
-  const Case cases[] = {{"12345", 11}, {"16777215", 40}, {"12345", 40}, {"0", 1}, {"13408767", 5},
-                        {"abc", 1},    {"", 1},           {"8388736", 33}};
+  const Case cases[] = {{"12345", 11},   {"16777215", 40}, {"12345", 40}, {"0", 1},
+                        {"13408767", 5}, {"abc", 1},       {"", 1},       {"8388736", 33}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
     script_.Press("L1(2)");

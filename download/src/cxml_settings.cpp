@@ -320,8 +320,8 @@ void CXMLSettings::LoadFile() {
         // Still the class's failure, with the file and the system's reason, so that whoever
         // reads the report can mend the folder.
         throw Error(eErrXMLSettings_ComponentFailure,
-                    std::string(Description(eErrXMLSettings_ComponentFailure)) + ": cannot write " + path + ": " +
-                        e.Description(),
+                    std::string(Description(eErrXMLSettings_ComponentFailure)) + ": cannot write " + path +
+                        ": " + e.Description(),
                     kSource);
       }
     }
@@ -342,8 +342,10 @@ void CXMLSettings::SaveFile(const std::string& FileName) {
     using Access = platform::xml::Document::Access;
     if (!platform::runtime::Trim(FileName).empty()) {
       const std::string path = platform::system::MapPath(FileName);
-      const bool own = !platform::runtime::Trim(file_name_).empty() && path == platform::system::MapPath(file_name_);
-      if (!document_.Save(path, own ? Access::Private : Access::Shared)) Raise(eErrXMLSettings_UnableToSaveFile);
+      const bool own =
+          !platform::runtime::Trim(file_name_).empty() && path == platform::system::MapPath(file_name_);
+      if (!document_.Save(path, own ? Access::Private : Access::Shared))
+        Raise(eErrXMLSettings_UnableToSaveFile);
       return;
     }
     if (!changed_ || !loaded_) return;

@@ -1,7 +1,6 @@
 #include "cvdl/data_source_base.h"
 
 #include <algorithm>
-
 #include <map>
 #include <mutex>
 
@@ -251,7 +250,10 @@ std::string CDataSourceBase::DownloadURL(const std::string& host, const std::str
   };
   auto report = [&] {
     if (call_back_)
-      call_back_->Done(this, refused ? refused : success ? 0 : timed_out ? kConnectionTimeout : kDownloadFailure);
+      call_back_->Done(this, refused     ? refused
+                             : success   ? 0
+                             : timed_out ? kConnectionTimeout
+                                         : kDownloadFailure);
   };
   if (traits_.RaisesComponentFailure) {
     try {

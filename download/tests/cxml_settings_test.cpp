@@ -162,8 +162,8 @@ TEST_F(SettingsTest, LoadFileFailures) {
   s.FileName((dir_ / "folder.xml").string());
   const auto folder = RaisedBy([&] { s.LoadFile(); });
   EXPECT_EQ(folder.number, eErrXMLSettings_ComponentFailure);
-  EXPECT_EQ(folder.description, "CXMLSettings component failure: cannot write " + (dir_ / "folder.xml").string() +
-                                    ": Path/File access error");
+  EXPECT_EQ(folder.description, "CXMLSettings component failure: cannot write " +
+                                    (dir_ / "folder.xml").string() + ": Path/File access error");
   EXPECT_FALSE(s.Loaded());
 
   Write("<sections name='XML settings file'><section>");

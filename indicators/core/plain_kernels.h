@@ -91,7 +91,8 @@ inline bool LwmaSlots(const double* x, std::size_t count, std::int32_t lag, doub
   std::uint64_t bad = 0;
   for (std::size_t p = 0; p + 1 < l && p < count; ++p) out[p] = mark::Empty();
   for (std::size_t w = 0; w + l <= count; ++w) {
-    const double v = WeightedAverageOf<double>(lag, [&](std::int32_t k) { return x[w + static_cast<std::size_t>(k)]; });
+    const double v =
+        WeightedAverageOf<double>(lag, [&](std::int32_t k) { return x[w + static_cast<std::size_t>(k)]; });
     TrackFinite(bad, v);
     out[w + l - 1] = v;
   }

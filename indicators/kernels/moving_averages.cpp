@@ -97,7 +97,8 @@ double Class1::LinWgtMvAvgSingle_(Variant& InpArray, Variant& OutMas, std::int32
       double* out = path.Out().data();
       const auto lag = static_cast<std::size_t>(Lag);
       for (std::size_t w = 0; w < static_cast<std::size_t>(windows); ++w)
-        out[w + lag - 1] = WeightedAverageOf<double>(Lag, [&](std::int32_t k) { return x[w + static_cast<std::size_t>(k)]; });
+        out[w + lag - 1] = WeightedAverageOf<double>(
+            Lag, [&](std::int32_t k) { return x[w + static_cast<std::size_t>(k)]; });
       if (path.Commit()) return state_.ResultCode = 0;
     }
     const SafeArray& in = InpArray.Array();

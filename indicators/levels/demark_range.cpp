@@ -93,7 +93,8 @@ double Class1::ClHiLoAll2Single_(Variant& CloseRange, Variant& HighRange, Varian
         if (bad == 0) {
           out[lag - 1].SetDouble(prev);
           for (std::size_t i = lag; i < count; ++i) {
-            prev = AtrStep(TrueRange<double>(LoadFinite(h[i], bad), LoadFinite(l[i], bad), closeBefore), prev);
+            prev =
+                AtrStep(TrueRange<double>(LoadFinite(h[i], bad), LoadFinite(l[i], bad), closeBefore), prev);
             closeBefore = LoadFinite(c[i], bad);
             TrackFinite(bad, prev);
             out[i].SetDouble(prev);
@@ -121,7 +122,8 @@ double Class1::ClHiLoAll2Single_(Variant& CloseRange, Variant& HighRange, Varian
         std::vector<double>& out = path.Out();
         double prev = sum / Lag;
         out[static_cast<std::size_t>(Lag) - 1] = prev;
-        for (std::size_t i = static_cast<std::size_t>(Lag); i < h.size(); ++i) out[i] = prev = AtrStep(w[i], prev);
+        for (std::size_t i = static_cast<std::size_t>(Lag); i < h.size(); ++i)
+          out[i] = prev = AtrStep(w[i], prev);
         if (path.Commit()) {
           state_.InpUBound = Narrow(n);
           state_.InpLBound = 1;

@@ -50,8 +50,8 @@ bool AverageSlots(char letter, const std::vector<double>& x, std::int32_t lag, s
     case 'L': {
       std::uint64_t bad = 0;
       for (std::size_t w = 0; w + l <= x.size(); ++w) {
-        const double v =
-            WeightedAverageOf<double>(lag, [&](std::int32_t k) { return x[w + static_cast<std::size_t>(k)]; });
+        const double v = WeightedAverageOf<double>(
+            lag, [&](std::int32_t k) { return x[w + static_cast<std::size_t>(k)]; });
         TrackFinite(bad, v);
         out[w + l - 1] = v;
       }

@@ -114,7 +114,8 @@ TEST(FastPath, EveryVectorWidthMatchesTheVariantPath) {
     IsaSwitch limit(isa);
     for (std::int32_t lower : {-3, 0, 1})
       for (bool mixed : {false, true})
-        for (std::int32_t lag : {2, 5, 8, 9, 13, 14, 15, 17, 23, 24, 25, 27, 28, 29, 55, 56, 57, 63, 64, 65, 100, 140, n})
+        for (std::int32_t lag :
+             {2, 5, 8, 9, 13, 14, 15, 17, 23, 24, 25, 27, 28, 29, 55, 56, 57, 63, 64, 65, 100, 140, n})
           for (const auto& [name, method] : methods)
             ExpectSameAsVariantPath(method, name, Series(n, mixed, lower), n, lower, lag,
                                     std::string(width) + " lower " + std::to_string(lower) + " lag " +

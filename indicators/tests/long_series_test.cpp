@@ -117,8 +117,9 @@ std::vector<Method> LongMethods() {
        {std::pair<const char*, Levels>{"FibonacciRetracementSingle_", &Class1::FibonacciRetracementSingle_},
         {"FibonacciExtensionsSingle_", &Class1::FibonacciExtensionsSingle_},
         {"FiftyPercentPrincipleSingle_", &Class1::FiftyPercentPrincipleSingle_}})
-    m.push_back(
-        {name, 3, [method = method](Class1& c, V& in, Variant& out) { return (c.*method)(in[1], in[0], in[2], out); }});
+    m.push_back({name, 3, [method = method](Class1& c, V& in, Variant& out) {
+                   return (c.*method)(in[1], in[0], in[2], out);
+                 }});
   m.push_back({"DeMarksPivotPointsSingle_", 4, [](Class1& c, V& in, Variant& out) {
                  return c.DeMarksPivotPointsSingle_(in[3], in[1], in[0], in[2], out);
                }});

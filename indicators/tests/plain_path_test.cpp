@@ -102,17 +102,21 @@ std::vector<Method> Methods() {
       {"LagExpMvAvgDiffSingle_", &Class1::LagExpMvAvgDiffSingle_}};
   for (const auto& [name, method] : twoPeriods)
     for (auto [first, second] : {std::pair{3, 14}, std::pair{14, 5}, std::pair{1, 6}, std::pair{5, 1}}) {
-      m.push_back({name, 1, [method = method, first = first, second = second](Class1& c, std::vector<Variant>& in, Variant& out) {
+      m.push_back({name, 1,
+                   [method = method, first = first, second = second](Class1& c, std::vector<Variant>& in,
+                                                                     Variant& out) {
                      std::int32_t a = first, b = second;
                      return (c.*method)(in[0], out, a, b);
                    }});
     }
   for (auto [fast, slow] : {std::pair{12, 26}, std::pair{13, 26}, std::pair{12, 20}, std::pair{9, 9}}) {
-    m.push_back({"MACDSingle_", 1, [fast = fast, slow = slow](Class1& c, std::vector<Variant>& in, Variant& out) {
-                   std::int32_t a = fast, b = slow;
-                   return c.MACDSingle_(in[0], out, a, b);
-                 }});
-    m.push_back({"MACDDemaSmoothedSingle_", 1, [fast = fast, slow = slow](Class1& c, std::vector<Variant>& in, Variant& out) {
+    m.push_back(
+        {"MACDSingle_", 1, [fast = fast, slow = slow](Class1& c, std::vector<Variant>& in, Variant& out) {
+           std::int32_t a = fast, b = slow;
+           return c.MACDSingle_(in[0], out, a, b);
+         }});
+    m.push_back({"MACDDemaSmoothedSingle_", 1,
+                 [fast = fast, slow = slow](Class1& c, std::vector<Variant>& in, Variant& out) {
                    std::int32_t l = 9, a = fast, b = slow;
                    return c.MACDDemaSmoothedSingle_(in[0], out, l, a, b);
                  }});
@@ -285,7 +289,8 @@ TEST(PlainPath, OnePassMethodsAtTheEndsOfTheirRuns) {
         const Outcome slow = RunBoth(method, shape, OutShape::Variant1D, n, false);
         EXPECT_EQ(fast.result, slow.result) << method.name;
         const auto a = fast.out.Array().Elements(), b = slow.out.Array().Elements();
-        for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(Bits(a[i]), Bits(b[i])) << method.name << " at " << i;
+        for (std::size_t i = 0; i < a.size(); ++i)
+          EXPECT_EQ(Bits(a[i]), Bits(b[i])) << method.name << " at " << i;
         EXPECT_EQ(std::memcmp(&fast.state, &slow.state, sizeof fast.state), 0) << method.name;
       }
   }
@@ -304,25 +309,30 @@ TEST(PlainPath, OnePassMethodsAtTheEndsOfTheirRuns) {
       const double code = call(c, hi, lo, out);
       return std::pair{code, out};
     };
-    const std::vector<std::pair<std::string, std::function<double(Class1&, Variant&, Variant&, Variant&)>>> calls = {
-        {"ExpMvAvgSingle_", [](Class1& c, Variant& hi, Variant&, Variant& out) {
-           std::int32_t lag = 3;
-           return c.ExpMvAvgSingle_(hi, out, lag);
-         }},
-        {"WilderRSISingle_", [](Class1& c, Variant& hi, Variant&, Variant& out) {
-           std::int32_t lag = 3;
-           return c.WilderRSISingle_(hi, out, lag);
-         }},
-        {"ClHiLoAll2Single_", [](Class1& c, Variant& hi, Variant& lo, Variant& out) {
-           Variant p(std::int16_t{2});
-           std::int32_t lag = 3;
-           return c.ClHiLoAll2Single_(hi, hi, lo, out, lag, p);
-         }},
-        {"MACDSingle_", [](Class1& c, Variant& hi, Variant&, Variant& out) {
-           std::int32_t fast = 2, slow = 3;
-           return c.MACDSingle_(hi, out, fast, slow);
-         }},
-    };
+    const std::vector<std::pair<std::string, std::function<double(Class1&, Variant&, Variant&, Variant&)>>>
+        calls = {
+            {"ExpMvAvgSingle_",
+             [](Class1& c, Variant& hi, Variant&, Variant& out) {
+               std::int32_t lag = 3;
+               return c.ExpMvAvgSingle_(hi, out, lag);
+             }},
+            {"WilderRSISingle_",
+             [](Class1& c, Variant& hi, Variant&, Variant& out) {
+               std::int32_t lag = 3;
+               return c.WilderRSISingle_(hi, out, lag);
+             }},
+            {"ClHiLoAll2Single_",
+             [](Class1& c, Variant& hi, Variant& lo, Variant& out) {
+               Variant p(std::int16_t{2});
+               std::int32_t lag = 3;
+               return c.ClHiLoAll2Single_(hi, hi, lo, out, lag, p);
+             }},
+            {"MACDSingle_",
+             [](Class1& c, Variant& hi, Variant&, Variant& out) {
+               std::int32_t fast = 2, slow = 3;
+               return c.MACDSingle_(hi, out, fast, slow);
+             }},
+        };
     for (const auto& [name, call] : calls) {
       const auto [codeFast, fast] = run(true, call);
       const auto [codeSlow, slow] = run(false, call);
@@ -347,7 +357,8 @@ TEST(PlainPath, OnePassMethodsAtTheEndsOfTheirRuns) {
       codeSlow = c.WilderRSISingle_(in, slow, lag);
     }
     EXPECT_EQ(codeFast, codeSlow) << at;
-    for (int i = 1; i <= 30; ++i) EXPECT_EQ(Bits(fast.Array().At(i)), Bits(slow.Array().At(i))) << at << ", " << i;
+    for (int i = 1; i <= 30; ++i)
+      EXPECT_EQ(Bits(fast.Array().At(i)), Bits(slow.Array().At(i))) << at << ", " << i;
   }
 }
 

@@ -42,7 +42,9 @@ bool MacdAverageSlots(const std::vector<double>& x, std::int32_t lag, std::int32
 // (the Integer 0 before point lag and wherever it is 0).
 struct MacdLine {
   MacdLine(std::int32_t lag, std::int32_t customary, double fraction)
-      : lag(lag), fixed(lag == customary), alpha(fixed ? fraction : 2.0 / (static_cast<double>(lag) + 1.0)),
+      : lag(lag),
+        fixed(lag == customary),
+        alpha(fixed ? fraction : 2.0 / (static_cast<double>(lag) + 1.0)),
         keep(1.0 - alpha) {}
   // Whether the average takes the plain path (the element path decides a rejected period).
   bool Plain() const { return fixed || lag >= 2; }

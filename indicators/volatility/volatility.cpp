@@ -63,7 +63,8 @@ double Class1::Volatility_(Variant& InpArray, std::int32_t& Lag, double& Out) {
     const SafeArray& in = InpArray.Array();
     const Variant& base = El(in, b.lower);
     if (Holds(pa::Ne(base, I2(0))))
-      Out = pa::CDbl(PercentOfBase([&]() -> const Variant& { return El(in, std::int64_t{b.lower} + Lag); }, base));
+      Out = pa::CDbl(
+          PercentOfBase([&]() -> const Variant& { return El(in, std::int64_t{b.lower} + Lag); }, base));
     return state_.ResultCode = 0;
   });
 }

@@ -20,8 +20,8 @@ double EaseValue(const SafeArray& h, const SafeArray& l, const SafeArray& v, std
   const Variant& hi = El(h, i);
   const Variant& lo = El(l, i);
   return EaseOf(
-      hi, lo, [&]() -> const Variant& { return El(h, i - 1); }, [&]() -> const Variant& { return El(l, i - 1); },
-      [&]() -> const Variant& { return El(v, i); });
+      hi, lo, [&]() -> const Variant& { return El(h, i - 1); },
+      [&]() -> const Variant& { return El(l, i - 1); }, [&]() -> const Variant& { return El(v, i); });
 }
 
 double EaseValue(const std::vector<double>& h, const std::vector<double>& l, const std::vector<double>& v,

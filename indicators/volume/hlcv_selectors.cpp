@@ -325,8 +325,8 @@ double Class1::VolumeAll5Single_(Variant& CloseRange, Variant& HighRange, Varian
       }
     }
 
-    VolumeAll5Variants(CloseRange.Array(), HighRange.Array(), LowRange.Array(), VolumeRange.Array(), OutMas.Array(),
-                       pr <= 3 ? vb : cb, pr);
+    VolumeAll5Variants(CloseRange.Array(), HighRange.Array(), LowRange.Array(), VolumeRange.Array(),
+                       OutMas.Array(), pr <= 3 ? vb : cb, pr);
     return state_.ResultCode = 0;
   });
 }

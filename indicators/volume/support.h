@@ -67,7 +67,8 @@ inline bool WeightedSlots(const double* x, std::size_t count, std::int32_t lag, 
   const auto l = static_cast<std::size_t>(lag);
   std::uint64_t bad = 0;
   for (std::size_t w = 0; w + l <= count; ++w) {
-    out[w + l - 1] = WeightedAverageOf<double>(lag, [&](std::int32_t k) { return x[w + static_cast<std::size_t>(k)]; });
+    out[w + l - 1] =
+        WeightedAverageOf<double>(lag, [&](std::int32_t k) { return x[w + static_cast<std::size_t>(k)]; });
     TrackFinite(bad, out[w + l - 1]);
   }
   return bad == 0;

@@ -76,7 +76,8 @@ struct OpenValues {
     if (firstRemoved == SIZE_MAX) return;
     for (std::size_t k = firstRemoved; k < values.size(); ++k)
       if (WriteValue(options, OpenName(static_cast<ps::DWORD>(k)), values[k]) != ps::ERROR_SUCCESS) return;
-    for (std::size_t k = values.size(); k < read; ++k) ps::RegDeleteValue(options, OpenName(static_cast<ps::DWORD>(k)));
+    for (std::size_t k = values.size(); k < read; ++k)
+      ps::RegDeleteValue(options, OpenName(static_cast<ps::DWORD>(k)));
   }
 };
 
@@ -107,7 +108,8 @@ void RegisterAddins(ps::HKEY product, bool install, Warnings& warnings) {
     if (ps::RegReadValue(product, name, &value) != ps::ERROR_SUCCESS) continue;
     const std::string path = value.Text();
     if (install && !IsInstallablePath(path)) {
-      warnings.push_back("The value " + name + " of the product key holds no module path that can be installed " +
+      warnings.push_back("The value " + name +
+                         " of the product key holds no module path that can be installed " +
                          "(it is empty or holds a line break), so it was not installed.");
       continue;
     }

@@ -59,7 +59,8 @@ const std::string kLong200 = "C:\\" + std::string(192, 'P') + "\\y.xla";  // 200
 
 std::string NoCopy(const std::string& copy) {
   return "The value " + copy +
-         " of the product key holds no security value of the host, so that version's security values were left "
+         " of the product key holds no security value of the host, so that version's security values were "
+         "left "
          "as they are.";
 }
 
@@ -285,20 +286,26 @@ std::vector<Scenario> Scenarios() {
       {"PathsThatCannotBeOpenValues",
        {Key(Opt("12.0")), Sz(kProduct, "Empty", ""), Sz(kProduct, "Split", kB + "\nOPEN1"),
         Sz(kProduct, "Chartivo", kA)},
-       {Install({{Opt("12.0"), {"OPEN=sz:" + kA}}},
-                {"The value Empty of the product key holds no module path that can be installed (it is empty or "
-                 "holds a line break), so it was not installed.",
-                 "The value Split of the product key holds no module path that can be installed (it is empty or "
-                 "holds a line break), so it was not installed."})}},
+       {Install(
+           {{Opt("12.0"), {"OPEN=sz:" + kA}}},
+           {"The value Empty of the product key holds no module path that can be installed (it is empty or "
+            "holds a line break), so it was not installed.",
+            "The value Split of the product key holds no module path that can be installed (it is empty or "
+            "holds a line break), so it was not installed."})}},
       // A value named like a copy that holds no security value is neither taken for the copy on
       // install nor written into the host's security values on removal.
       {"AValueNamedLikeACopyIsNoCopy",
        {Key(Opt("12.0")), Sz(kProduct, "Chartivo", kA), Sz(kProduct, "AccessVBOM.12.0", kB),
         Dword(Sec("12.0"), "AccessVBOM", 0)},
-       {Install({{Sec("12.0"), {"AccessVBOM=dword:0"}}, {Sec("14.0"), kVbomOn}, {Opt("12.0"), {"OPEN=sz:" + kA}}},
-                {NoCopy("AccessVBOM.12.0")}),
-        {{"0", kArg}, 0, {NoCopy("AccessVBOM.12.0")},
-         {{Sec("12.0"), {"AccessVBOM=dword:0"}}, {Sec("14.0"), {}}, {kProduct, {"AccessVBOM.12.0=sz:" + kB, "Chartivo=sz:" + kA}}}}}},
+       {Install(
+            {{Sec("12.0"), {"AccessVBOM=dword:0"}}, {Sec("14.0"), kVbomOn}, {Opt("12.0"), {"OPEN=sz:" + kA}}},
+            {NoCopy("AccessVBOM.12.0")}),
+        {{"0", kArg},
+         0,
+         {NoCopy("AccessVBOM.12.0")},
+         {{Sec("12.0"), {"AccessVBOM=dword:0"}},
+          {Sec("14.0"), {}},
+          {kProduct, {"AccessVBOM.12.0=sz:" + kB, "Chartivo=sz:" + kA}}}}}},
       // A security value stored as a string is copied as one, and its copy is no add-in.
       {"StringSecurityValue",
        {Key(Opt("12.0")), Sz(kProduct, "Chartivo", kA), Sz(Sec("12.0"), "AccessVBOM", "1")},
@@ -406,7 +413,9 @@ TEST(AddinSetup, ExplainsItselfAndSaysWhatIsWrong) {
       {{"1"}, 2, "", "addinsetup: no product KEY given after the flag 1 (see --help)\n"},
       {{"--instal", kArg}, 2, "", "addinsetup: unknown option --instal (see --help)\n"},
       {{"1", "-x"}, 2, "", "addinsetup: unknown option -x (see --help)\n"},
-      {{"1", "Corvane\\Missing"}, 2, "",
+      {{"1", "Corvane\\Missing"},
+       2,
+       "",
        "addinsetup: the product key HKEY_CURRENT_USER\\Software\\Corvane\\Missing does not exist\n"},
       {{"-1", kArg}, 0, "", ""},  // a negative flag installs
   };

@@ -281,10 +281,12 @@ void Network::PropagateBPRows(std::size_t rows, const double* x, double* y) {
   const auto n_in = static_cast<std::size_t>(inputCount_), n_out = static_cast<std::size_t>(outputCount_);
   // The last row, and one left over from the pairs, go the single way, which leaves the state.
   std::size_t paired = 0;
-  if (rows > 2 && std::all_of(layers_.begin(), layers_.end(), [](const Layer& l) { return l.BuiltInActivations(); })) {
+  if (rows > 2 &&
+      std::all_of(layers_.begin(), layers_.end(), [](const Layer& l) { return l.BuiltInActivations(); })) {
     paired = (rows - 1) & ~std::size_t{1};
     std::size_t widest = n_in;
-    for (const Layer& layer : layers_) widest = std::max(widest, static_cast<std::size_t>(layer.neuronCount_));
+    for (const Layer& layer : layers_)
+      widest = std::max(widest, static_cast<std::size_t>(layer.neuronCount_));
     pairValues_.resize(4 * widest);
     double* from = pairValues_.data();
     double* to = from + 2 * widest;

@@ -555,9 +555,11 @@ HRESULT NeuralNetwork::PropagateBPBatch(std::int32_t rows, std::span<const doubl
     // The rows before the first that SetInputs refuses go through in one call; from that row
     // on one at a time, so that it fails as a single call would.
     std::size_t plain = 0;
-    while (plain < static_cast<std::size_t>(rows) && detail::AllFinite(inputs.subspan(plain * n_in, n_in))) ++plain;
+    while (plain < static_cast<std::size_t>(rows) && detail::AllFinite(inputs.subspan(plain * n_in, n_in)))
+      ++plain;
     if (plain > 0)
-      if (HRESULT hr = Guarded(net, kNetworkCode, [&] { net.PropagateBPRows(plain, inputs.data(), outputs.data()); });
+      if (HRESULT hr =
+              Guarded(net, kNetworkCode, [&] { net.PropagateBPRows(plain, inputs.data(), outputs.data()); });
           hr != S_OK)
         return hr;
     for (std::size_t r = plain; r < static_cast<std::size_t>(rows); ++r) {

@@ -48,7 +48,8 @@ void Layer::PropagateSOFM(bool map_outputs, bool keep_nets) noexcept {
       std::int32_t j = 0;
       // Few inputs leave SquaredDistance's vector sums empty: two neurons go side by side.
       if (n < 4)
-        for (; j + 2 <= neuronCount_; j += 2) detail::ShortSquaredDistances(W(j), W(j + 1), x, n, distance_ + j);
+        for (; j + 2 <= neuronCount_; j += 2)
+          detail::ShortSquaredDistances(W(j), W(j + 1), x, n, distance_ + j);
       for (; j < neuronCount_; ++j) distance_[j] = detail::SquaredDistance(W(j), x, n);
     }
     winner = detail::FirstSmallest(distance_, neuronCount_);

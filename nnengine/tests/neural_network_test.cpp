@@ -589,12 +589,13 @@ TEST_F(NeuralNetworkTest, ForwardBatchEqualsThePerPatternPasses) {
           std::vector<double> out(static_cast<std::size_t>(rows) * n_out);
           ASSERT_EQ(batch.PropagateBPBatch(rows, x, out), S_OK);
           for (std::int32_t r = 0; r < rows; ++r) {
-            const SafeArray xr =
-                Doubles(std::vector<double>(x.begin() + r * shape.inputs, x.begin() + (r + 1) * shape.inputs));
+            const SafeArray xr = Doubles(
+                std::vector<double>(x.begin() + r * shape.inputs, x.begin() + (r + 1) * shape.inputs));
             ASSERT_EQ(single.SetInputValues(&xr), S_OK);
             ASSERT_EQ(single.PropagateBP(), S_OK);
             for (std::size_t k = 0; k < n_out; ++k)
-              EXPECT_EQ(bits(out[static_cast<std::size_t>(r) * n_out + k]), bits(single.GetNetwork()->Outputs()[k]))
+              EXPECT_EQ(bits(out[static_cast<std::size_t>(r) * n_out + k]),
+                        bits(single.GetNetwork()->Outputs()[k]))
                   << "row " << r;
           }
           for (std::int32_t k = 0; k < layers; ++k) {
@@ -602,7 +603,8 @@ TEST_F(NeuralNetworkTest, ForwardBatchEqualsThePerPatternPasses) {
             const Layer& b = single.GetNetwork()->GetLayer(k);
             for (std::int32_t j = 0; j < a.NeuronCount(); ++j) {
               EXPECT_EQ(bits(a.Net(j)), bits(b.Net(j))) << "layer " << k << " neuron " << j;
-              EXPECT_EQ(bits(a.Outputs()[static_cast<std::size_t>(j)]), bits(b.Outputs()[static_cast<std::size_t>(j)]));
+              EXPECT_EQ(bits(a.Outputs()[static_cast<std::size_t>(j)]),
+                        bits(b.Outputs()[static_cast<std::size_t>(j)]));
             }
           }
         }

@@ -35,15 +35,23 @@ TEST(SofmTest, Winners) {
       {"bias takes no part", false, {{0.5, 100}, {0.6, -100}}, {0.6, 0}, 1},
       {"no distance below the largest double", false, {{big, big}, {-big, big}}, {0, 0}, -1},
       // Among many neurons the first closest wins wherever the equals stand.
-      {"equals four apart", false, {{3, 0}, {2, 0}, {1, 0}, {2, 0}, {3, 0}, {-1, 0}, {1, 0}, {4, 0}, {1, 0}},
-       {0, 0}, 2},
-      {"equals, the later first in a group", false,
+      {"equals four apart",
+       false,
+       {{3, 0}, {2, 0}, {1, 0}, {2, 0}, {3, 0}, {-1, 0}, {1, 0}, {4, 0}, {1, 0}},
+       {0, 0},
+       2},
+      {"equals, the later first in a group",
+       false,
        {{4, 0}, {4, 0}, {4, 0}, {1, 0}, {4, 0}, {4, 0}, {-1, 0}, {4, 0}},
-       {0, 0}, 3},
+       {0, 0},
+       3},
       {"closest among the last ones", false, {{3, 0}, {3, 0}, {3, 0}, {3, 0}, {2, 0}, {1, 0}}, {0, 0}, 5},
       {"an equal among the last ones loses", false, {{3, 0}, {1, 0}, {3, 0}, {3, 0}, {-1, 0}}, {0, 0}, 1},
-      {"only the last below the largest", false, {{big, big}, {big, big}, {big, big}, {big, big}, {0, 1}},
-       {0, 0}, 4},
+      {"only the last below the largest",
+       false,
+       {{big, big}, {big, big}, {big, big}, {big, big}, {0, 1}},
+       {0, 0},
+       4},
       {"largest similarity", true, {{0, 1}, {1, 1}, {1, -1}, {2, 0}}, {1, 0}, 3},
       {"similarity tie", true, {{0, 1}, {3, 3}, {1, 1}}, {1, 0}, 1},
       {"no similarity above 0", true, {{-1, 0}, {0, 1}}, {1, 0}, -1},
@@ -132,12 +140,14 @@ TEST(SofmTest, NetInputsAreThoseOfTheirPass) {
   };
   const Case cases[] = {
       {"nothing", [](Network&) {}},
-      {"map learning", [](Network& n) {
+      {"map learning",
+       [](Network& n) {
          n.SetLearnRate(1.0);
          n.SetLearnRadius(1);
          n.LearnSOFM();
        }},
-      {"cosine map learning", [](Network& n) {
+      {"cosine map learning",
+       [](Network& n) {
          n.SetUseVectorScalar(true);
          n.SetLearnRate(0.5);
          n.SetLearnRadius(1);
@@ -148,7 +158,8 @@ TEST(SofmTest, NetInputsAreThoseOfTheirPass) {
       {"layer's convex weights", [](Network& n) { n.InitSynapsesConvex(0); }},
       {"random weights", [](Network& n) { n.InitSynapses(1.0, 0); }},
       {"normalised weights", [](Network& n) { n.NormalizeSynapses(); }},
-      {"imported weights", [](Network& n) {
+      {"imported weights",
+       [](Network& n) {
          auto other = Map(2, 2);
          SetWeights(*other, 0, {5, 6, 0});
          SetWeights(*other, 1, {7, 8, 0});

@@ -73,8 +73,10 @@ bool ReadsAsNumber(const std::string& text, double& out, bool& whole) {
   if (t.empty()) return false;
   bool digit = false;
   for (char c : t) {
-    if (c >= '0' && c <= '9') digit = true;
-    else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E') return false;
+    if (c >= '0' && c <= '9')
+      digit = true;
+    else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E')
+      return false;
   }
   if (!digit) return false;
   if (t[0] == '+' && t.size() > 1 && (t[1] == '-' || t[1] == '+')) return false;
@@ -169,7 +171,8 @@ Variant ProgressBarWindow::masDFS(std::int16_t kind, pa::Object& fields, std::in
       const std::int32_t high = values.UBound(1);
       const pa::VarType type = high >= low ? values.Get(low).Type() : pa::VarType::Empty;
       const bool date = type == pa::VarType::Date;
-      const bool number = type == pa::VarType::Double || type == pa::VarType::Long || type == pa::VarType::Integer;
+      const bool number =
+          type == pa::VarType::Double || type == pa::VarType::Long || type == pa::VarType::Integer;
       for (std::int32_t k = low; k <= high; ++k) {
         const Variant& value = values.Get(k);
         const std::int32_t row = k + 2;

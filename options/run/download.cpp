@@ -27,13 +27,12 @@ using run::Trace;
 Variant ProgressBarWindow::SplitDataSources(const Variant& DataSource) {
   common::TracedProcedure frame(ErrHandler(), Trace("SplitDataSources"));
   Variant result;
-  frame.Step([&] {
-    result = common::SplitDataSourceText(DataSource);
-  });
+  frame.Step([&] { result = common::SplitDataSourceText(DataSource); });
   return frame.Result(result);
 }
 
-std::int16_t ProgressBarWindow::DownloadFromOptions(const std::string& UnderlineTicker, const std::string& /*Ticker*/,
+std::int16_t ProgressBarWindow::DownloadFromOptions(const std::string& UnderlineTicker,
+                                                    const std::string& /*Ticker*/,
                                                     const std::string& DataSource) {
   common::TracedProcedure frame(ErrHandler(), Trace("DownloadFromOptions"));
   LibraryState& state = options::State();
@@ -71,8 +70,9 @@ std::int16_t ProgressBarWindow::DownloadFromOptions(const std::string& Underline
   frame.Step([&] {
     pa::Object& parameters = ObjectIn(Get(ObjectIn(session), "Parameters"));
     std::vector<std::string> names;
-    common::ForEach(parameters,
-                    [&](const Variant& parameter) { names.push_back(pa::CStr(Get(ObjectIn(parameter), "Name"))); });
+    common::ForEach(parameters, [&](const Variant& parameter) {
+      names.push_back(pa::CStr(Get(ObjectIn(parameter), "Name")));
+    });
     // A source whose one parameter is its exchange downloads by the exchange.
     if (names.size() == 1) {
       kind = rt::UCase(names[0]) == "EXCHANGE" ? kSourceKindExchange : kSourceKindTicker;
@@ -87,7 +87,8 @@ std::int16_t ProgressBarWindow::DownloadFromOptions(const std::string& Underline
     pa::CallByName(ObjectIn(session), "Progressor", pa::MemberKind::PropertySet,
                    Variant(Ref<cvdl::IProgressCallBack>(call_back_.get())));
     if (!m_Sessions) pa::RaiseError(pa::errnum::ObjectNotSet);
-    pa::CallByName(*m_Sessions, "Add", pa::MemberKind::Method, session, common::SessionKey(ObjectIn(session)));
+    pa::CallByName(*m_Sessions, "Add", pa::MemberKind::Method, session,
+                   common::SessionKey(ObjectIn(session)));
   });
   frame.Step([&] {
     pa::Object& parameters = ObjectIn(Get(ObjectIn(session), "Parameters"));
@@ -100,7 +101,8 @@ std::int16_t ProgressBarWindow::DownloadFromOptions(const std::string& Underline
       return;
     }
     common::SetParameter(parameters, "TICKER", Variant(UnderlineTicker));
-    if (kind == kSourceKindPeriod) common::SetParameter(parameters, "PERIOD", Variant(static_cast<std::int32_t>(0)));
+    if (kind == kSourceKindPeriod)
+      common::SetParameter(parameters, "PERIOD", Variant(static_cast<std::int32_t>(0)));
     if (kind == kSourceKindExchange) common::SetParameter(parameters, "EXCHANGE", Variant(parameter_text));
   });
   const std::int64_t reports_before = call_back_->DataReadyReports();

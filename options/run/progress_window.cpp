@@ -1,7 +1,5 @@
 // The progress window: its load, its activation that starts the walk, the walk over the ticker
 // rows, Cancel, its close, and the call-back its sessions report to.
-#include "options/windows.h"
-
 #include <cmath>
 
 #include "common/project_table.h"
@@ -11,6 +9,7 @@
 #include "options/coptions.h"
 #include "options/library.h"
 #include "options/modules.h"
+#include "options/windows.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
@@ -206,8 +205,8 @@ void ProgressBarWindow::QuiryOptions() {
     });
     frame.Step([&] {
       if (!state.IsCancelled)
-        owner.WriteLastStatusMsg(16, static_cast<std::int16_t>(i), &settings, Variant("WriteDownTheStatus"), false,
-                                 false);
+        owner.WriteLastStatusMsg(16, static_cast<std::int16_t>(i), &settings, Variant("WriteDownTheStatus"),
+                                 false, false);
     });
     app.ScreenUpdating = true;
     app.ScreenUpdating = saved;

@@ -5,6 +5,8 @@
 
 namespace options::run {
 
-inline std::string Trace(const char* procedure) { return std::string("Options.ProgressBarWindow.") + procedure; }
+inline std::string Trace(const char* procedure) {
+  return std::string("Options.ProgressBarWindow.") + procedure;
+}
 
 }  // namespace options::run

@@ -361,8 +361,9 @@ void ProgressBarWindow::UpdateSheet(std::string& SpreadSheetName, std::string& D
       table_end = last_corner = end;
       for (std::int32_t c = 1; c <= columns; ++c)
         if (IsDateField(array.Array().Get(1, c)))
-          block->Cells(1, c)->Resize(Variant(rows), Variant(static_cast<std::int32_t>(1)))->SetNumberFormat(
-              Variant(kDateFormat));
+          block->Cells(1, c)
+              ->Resize(Variant(rows), Variant(static_cast<std::int32_t>(1)))
+              ->SetNumberFormat(Variant(kDateFormat));
       if (kind == 2) {
         calls_written = true;
         start_cell = first->Offset(0, columns);

@@ -29,7 +29,9 @@ using pa::Variant;
 
 namespace {
 
-std::string Trace(const char* procedure) { return std::string("Options.frmSelectiveUpdateWindow.") + procedure; }
+std::string Trace(const char* procedure) {
+  return std::string("Options.frmSelectiveUpdateWindow.") + procedure;
+}
 
 }  // namespace
 

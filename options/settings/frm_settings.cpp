@@ -79,7 +79,8 @@ const std::vector<Group>& Groups() {
 }
 
 const Group& GroupOf(int colour) {
-  if (colour < 0 || colour >= static_cast<int>(Groups().size())) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
+  if (colour < 0 || colour >= static_cast<int>(Groups().size()))
+    pa::RaiseError(pa::errnum::SubscriptOutOfRange);
   return Groups()[static_cast<std::size_t>(colour)];
 }
 

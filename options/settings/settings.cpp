@@ -1,5 +1,7 @@
 // COptions: the settings command, which fills the settings dialog from the user's settings and
 // the controller's colours and keeps what the user saves, and the preview's painting.
+#include "platform/system/settings.h"
+
 #include <string>
 
 #include "failure.h"
@@ -8,7 +10,6 @@
 #include "options/library.h"
 #include "platform/automation/convert.h"
 #include "platform/runtime/numtext.h"
-#include "platform/system/settings.h"
 #include "platform/ui/form.h"
 
 namespace options {
@@ -40,8 +41,8 @@ void COptions::SettingsStrikivo() {
       dialog.Owner(this);
       dialog.txtZoom.Text(Setting("txtZoom", "80"));
       dialog.chbAutoFit.Value(pa::CInt(Variant(Setting("chbAutoFit", "1"))));
-      ForeColor_BackColor_frmSettings(*colours[0], *colours[1], *colours[2], *colours[3], *colours[4], *colours[5],
-                                      *colours[6]);
+      ForeColor_BackColor_frmSettings(*colours[0], *colours[1], *colours[2], *colours[3], *colours[4],
+                                      *colours[5], *colours[6]);
       dialog.Tag("2");
       dialog.Show(pu::vbModal);
       // Closed by its frame the dialog was unloaded: its tag reads empty, and nothing is kept.

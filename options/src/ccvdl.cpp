@@ -43,20 +43,23 @@ Variant Ccvdl::varDataSource_Exchange() {
       const Variant parameters = Get(ObjectIn(session), "Parameters");
       Variant exchange;
       ForEach(ObjectIn(parameters), [&](const Variant& parameter) {
-        if (exchange.IsEmpty() && pa::CStr(Get(ObjectIn(parameter), "Name")) == "EXCHANGE") exchange = parameter;
+        if (exchange.IsEmpty() && pa::CStr(Get(ObjectIn(parameter), "Name")) == "EXCHANGE")
+          exchange = parameter;
       });
       if (exchange.IsEmpty()) {
         texts.push_back(name);
       } else {
         const Variant values = Get(ObjectIn(exchange), "AvailableValues");
         if (values.IsArray())
-          for (const Variant& value : values.Array().Elements()) texts.push_back(name + "(" + pa::CStr(value) + ")");
+          for (const Variant& value : values.Array().Elements())
+            texts.push_back(name + "(" + pa::CStr(value) + ")");
       }
       session = Variant();
     });
     if (texts.empty()) return Variant();
     pa::SafeArray list = pa::SafeArray::Vector(1, static_cast<std::int32_t>(texts.size()));
-    for (std::size_t i = 0; i < texts.size(); ++i) list.Set(static_cast<std::int32_t>(i + 1), Variant(texts[i]));
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      list.Set(static_cast<std::int32_t>(i + 1), Variant(texts[i]));
     return Variant(std::move(list));
   });
 }

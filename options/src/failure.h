@@ -18,7 +18,9 @@ namespace options::detail {
   // A failure of another member already says so, with its own cause.
   const bool nested = cause.compare(0, text.size(), text) == 0;
   platform::automation::RaiseError(kComponentFailure,
-                                   nested ? cause : cause.empty() ? text : text + ": " + cause,
+                                   nested          ? cause
+                                   : cause.empty() ? text
+                                                   : text + ": " + cause,
                                    std::string("Options.") + class_name + "." + member);
 }
 

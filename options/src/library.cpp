@@ -63,7 +63,8 @@ frmSettings& TheSettingsDialog() { return TheForm(State().SettingsDialog); }
 common::frmColor& TheColorDialog() {
   LibraryState& state = State();
   if (!state.ColorDialog) {
-    state.ColorDialog = platform::automation::MakeRef<common::frmColor>(kSettingsApplication, "Options", &ErrHandler);
+    state.ColorDialog =
+        platform::automation::MakeRef<common::frmColor>(kSettingsApplication, "Options", &ErrHandler);
     state.ColorDialog->EndDesign();
   }
   return *state.ColorDialog;

@@ -74,13 +74,15 @@ pa::ClassInfo MakeCOptionsInfo() {
   });
   b.Method("AddNewRecord", 0x60030013,
            {P("UnderlineTicker"), P("Ticker"), P("DataLocation"), P("DataBeginning"), P("PriceSource")},
-           [](COptions& o, Args& a) { o.AddNewRecord(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), Text(a, 4)); });
+           [](COptions& o, Args& a) {
+             o.AddNewRecord(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), Text(a, 4));
+           });
   b.Method("WriteLastStatusMsg", 0x60030014,
            {P("myMsgN"), P("myRow"), P("mySettings"), P("MyMessage").Opt(), P("IsError").Opt(Variant(false)),
             P("IsMacroMessage").Opt(Variant(false))},
            [](COptions& o, Args& a) {
-             return o.WriteLastStatusMsg(pa::CInt(a[0]), pa::CInt(a[1]), SheetArg(a[2]), a[3], pa::CBool(a[4]),
-                                         pa::CBool(a[5]));
+             return o.WriteLastStatusMsg(pa::CInt(a[0]), pa::CInt(a[1]), SheetArg(a[2]), a[3],
+                                         pa::CBool(a[4]), pa::CBool(a[5]));
            });
   b.Method("SettingsStrikivo", 0x60030015, [](COptions& o) { o.SettingsStrikivo(); });
   b.Method("ForeColor_BackColor_frmSettings", 0x60030016,
@@ -94,9 +96,10 @@ pa::ClassInfo MakeCOptionsInfo() {
   b.Method("UnloadfrmMaster", 0x60030018, [](COptions& o) { o.UnloadfrmMaster(); });
   b.Method("SelectiveUpdateStrikivo", 0x60030019, [](COptions& o) { return o.SelectiveUpdateStrikivo(); });
   b.Method("FetchivoSettingsAreOk", 0x6003001a, [](COptions& o) { return o.FetchivoSettingsAreOk(); });
-  b.Method("SettingsValue", 0x6003001b, {P("mySettings"), P("myRow"), P("myColumn")}, [](COptions& o, Args& a) {
-    return o.SettingsValue(RequiredSheet(a[0]), pa::CInt(a[1]), pa::CInt(a[2]));
-  });
+  b.Method("SettingsValue", 0x6003001b, {P("mySettings"), P("myRow"), P("myColumn")},
+           [](COptions& o, Args& a) {
+             return o.SettingsValue(RequiredSheet(a[0]), pa::CInt(a[1]), pa::CInt(a[2]));
+           });
   b.Method("ErrorAddress", 0x6003001c, {P("myAddress")},
            [](COptions& o, Args& a) { return o.ErrorAddress(Text(a, 0)); });
   return b.Build();

@@ -118,7 +118,8 @@ void COptions::AddNewRecord(const std::string& UnderlineTicker, const std::strin
     Ref<ph::Workbook> book = App().Workbooks()->Item(Variant(ActivateWorkBookName()));
     Ref<ph::Worksheet> sheet = book->Worksheets()->Item(Variant(kSettingsSheet));
     Ref<ph::Range> anchor = sheet->Range(Variant(kRangeTickerName));
-    const std::string last = GotoLastCell(ActivateWorkBookName(), kSettingsSheet, anchor->Address(false, false));
+    const std::string last =
+        GotoLastCell(ActivateWorkBookName(), kSettingsSheet, anchor->Address(false, false));
     const std::int32_t row = sheet->Range(Variant(last))->Row() + 1;
     Ref<ph::Range> first = sheet->Cells(row, anchor->Column());
     WriteRow(*first, UnderlineTicker, Ticker, DataLocation, DataBeginning, PriceSource);

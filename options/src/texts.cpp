@@ -20,7 +20,8 @@ using detail::Member;
 
 namespace {
 
-std::string WithAdditions(std::string text, const std::string& a1, const std::string& a2, const std::string& a3) {
+std::string WithAdditions(std::string text, const std::string& a1, const std::string& a2,
+                          const std::string& a3) {
   text = pr::Replace(text, "AdditionalInformation1", a1);
   text = pr::Replace(text, "AdditionalInformation2", a2);
   return pr::Replace(text, "AdditionalInformation3", a3);

@@ -15,14 +15,35 @@ namespace {
 class ControllerTest : public OptionsTest {};
 
 TEST_F(ControllerTest, TheMembersAnswerByNameInTheirSlotOrder) {
-  const char* names[] = {"m_LonTickerForeColor", "m_LonTickerBackColor", "m_LonCallsForeColor",
-                         "m_LonPutsForeColor", "m_LonTitleForeColor", "m_LonValueForeColorM",
-                         "m_LonZibraBackColor", "ExcelApplication", "ThisWorkbookApplication", "Path",
-                         "RefEditInputs", "UpdateAllStrikivo", "MasterOptions", "ReplaceTickerOnProject",
-                         "CreateNewDownloaderProject", "ContinueExecution", "TWP", "myBreak", "myReturnTxtError",
-                         "AddNewRecord", "WriteLastStatusMsg", "SettingsStrikivo", "ForeColor_BackColor_frmSettings",
-                         "ShowRefEditInterface", "UnloadfrmMaster", "SelectiveUpdateStrikivo",
-                         "FetchivoSettingsAreOk", "SettingsValue", "ErrorAddress"};
+  const char* names[] = {"m_LonTickerForeColor",
+                         "m_LonTickerBackColor",
+                         "m_LonCallsForeColor",
+                         "m_LonPutsForeColor",
+                         "m_LonTitleForeColor",
+                         "m_LonValueForeColorM",
+                         "m_LonZibraBackColor",
+                         "ExcelApplication",
+                         "ThisWorkbookApplication",
+                         "Path",
+                         "RefEditInputs",
+                         "UpdateAllStrikivo",
+                         "MasterOptions",
+                         "ReplaceTickerOnProject",
+                         "CreateNewDownloaderProject",
+                         "ContinueExecution",
+                         "TWP",
+                         "myBreak",
+                         "myReturnTxtError",
+                         "AddNewRecord",
+                         "WriteLastStatusMsg",
+                         "SettingsStrikivo",
+                         "ForeColor_BackColor_frmSettings",
+                         "ShowRefEditInterface",
+                         "UnloadfrmMaster",
+                         "SelectiveUpdateStrikivo",
+                         "FetchivoSettingsAreOk",
+                         "SettingsValue",
+                         "ErrorAddress"};
   const pa::ClassInfo* info = controller_->GetClassInfo();
   EXPECT_EQ(info->ProgId(), "Options.COptions");
   std::set<pa::DispId> ids;
@@ -34,7 +55,8 @@ TEST_F(ControllerTest, TheMembersAnswerByNameInTheirSlotOrder) {
   EXPECT_EQ(pa::CStr(pa::CallByName(*controller_, "TWP", pa::MemberKind::Method, "T6")), "Data Beginning");
   pa::CallByName(*controller_, "m_LonZibraBackColor", pa::MemberKind::PropertyLet, 77);
   EXPECT_EQ(pa::CLng(pa::CallByName(*controller_, "m_LonZibraBackColor", pa::MemberKind::PropertyGet)), 77);
-  EXPECT_EQ(pa::CallByName(*controller_, "ExcelApplication", pa::MemberKind::PropertyGet).AsObject(), app_.get());
+  EXPECT_EQ(pa::CallByName(*controller_, "ExcelApplication", pa::MemberKind::PropertyGet).AsObject(),
+            app_.get());
 }
 
 TEST_F(ControllerTest, TheColoursComeFromTheUsersSettings) {
@@ -48,8 +70,8 @@ TEST_F(ControllerTest, TheColoursComeFromTheUsersSettings) {
   EXPECT_EQ(controller_->m_LonTitleForeColor, 8421376);
   EXPECT_EQ(controller_->m_LonValueForeColorM, 255);
   EXPECT_EQ(controller_->m_LonZibraBackColor, 12632256);
-  save("TickerForeColor", "0");     // black, not the default
-  save("CallsForeColor", "abc");    // no number: the default, and the controller is made
+  save("TickerForeColor", "0");   // black, not the default
+  save("CallsForeColor", "abc");  // no number: the default, and the controller is made
   save("ZibraBackColor", "65535");
   auto other = NewController();
   EXPECT_EQ(other->m_LonTickerForeColor, 0);

@@ -94,7 +94,7 @@ TEST_F(ProjectSheetTest, AHiddenProjectIsShownNotRebuilt) {
 
 struct CheckCase {
   const char* name;
-  const char* cells;  // on the project sheet; nullptr: no project at all
+  const char* cells;   // on the project sheet; nullptr: no project at all
   bool option_source;  // a stand-in CBOE with the options flag
   int message;         // 0: passes
   std::vector<std::string> additions;
@@ -127,23 +127,27 @@ TEST_P(TableCheckTest, TheFirstFaultShowsItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TableCheckTest,
-    ::testing::Values(CheckCase{"NoProjectSheet", nullptr, true, 2, {}},
-                      CheckCase{"TitleOnly", "", true, 3, {}},
-                      CheckCase{"TitleAndDefaults", "A2 = Defaults\n", true, 4, {}},
-                      CheckCase{"UnderlyingFormulaGivingNothing", "A2 = Defaults\nA3 = =\"\"\nC3 = IBM\n", true, 11,
-                                {"Underline Ticker"}},
-                      CheckCase{"NoLocation", "A2 = Defaults\nA3 = IBM\n", true, 6, {"IBM"}},
-                      CheckCase{"LocationOfTheDefaultsRow", "A2 = Defaults\nC2 = Chains\nA3 = IBM\n", true, 0, {}},
-                      CheckCase{"BadSource", "A2 = Defaults\nA3 = IBM\nC3 = IBM\nE3 = XYZ\n", true, 12,
-                                {"XYZ", "IBM"}},
-                      CheckCase{"DdeInLowerCase", "A2 = Defaults\nA3 = IBM\nC3 = IBM\nE3 = dde(S;T;I;0;REQUEST)\n",
-                                true, 0, {}},
-                      CheckCase{"SourceInAnotherCase", "A2 = Defaults\nA3 = IBM\nC3 = IBM\nE3 = cboe\n", true, 0, {}},
-                      CheckCase{"NoOptionSourceSkipsTheSourceCheck", "A2 = Defaults\nA3 = IBM\nC3 = IBM\nE3 = XYZ\n",
-                                false, 0, {}},
-                      CheckCase{"BadAddress", "A2 = Defaults\nA3 = IBM\nC3 = IBM\nD3 = junk\n", true, 13,
-                                {"junk", "IBM"}},
-                      CheckCase{"Valid", "A2 = Defaults\nD2 = A1\nE2 = CBOE\nA3 = IBM\nC3 = IBM\n", true, 0, {}}),
+    ::testing::Values(
+        CheckCase{"NoProjectSheet", nullptr, true, 2, {}}, CheckCase{"TitleOnly", "", true, 3, {}},
+        CheckCase{"TitleAndDefaults", "A2 = Defaults\n", true, 4, {}},
+        CheckCase{"UnderlyingFormulaGivingNothing",
+                  "A2 = Defaults\nA3 = =\"\"\nC3 = IBM\n",
+                  true,
+                  11,
+                  {"Underline Ticker"}},
+        CheckCase{"NoLocation", "A2 = Defaults\nA3 = IBM\n", true, 6, {"IBM"}},
+        CheckCase{"LocationOfTheDefaultsRow", "A2 = Defaults\nC2 = Chains\nA3 = IBM\n", true, 0, {}},
+        CheckCase{"BadSource", "A2 = Defaults\nA3 = IBM\nC3 = IBM\nE3 = XYZ\n", true, 12, {"XYZ", "IBM"}},
+        CheckCase{
+            "DdeInLowerCase", "A2 = Defaults\nA3 = IBM\nC3 = IBM\nE3 = dde(S;T;I;0;REQUEST)\n", true, 0, {}},
+        CheckCase{"SourceInAnotherCase", "A2 = Defaults\nA3 = IBM\nC3 = IBM\nE3 = cboe\n", true, 0, {}},
+        CheckCase{"NoOptionSourceSkipsTheSourceCheck",
+                  "A2 = Defaults\nA3 = IBM\nC3 = IBM\nE3 = XYZ\n",
+                  false,
+                  0,
+                  {}},
+        CheckCase{"BadAddress", "A2 = Defaults\nA3 = IBM\nC3 = IBM\nD3 = junk\n", true, 13, {"junk", "IBM"}},
+        CheckCase{"Valid", "A2 = Defaults\nD2 = A1\nE2 = CBOE\nA3 = IBM\nC3 = IBM\n", true, 0, {}}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 class FixedClock : public pr::Clock {
@@ -159,7 +163,8 @@ class FixedClock : public pr::Clock {
 
 TEST_F(ProjectSheetTest, TheStatusIsWrittenWithItsTimeAndColour) {
   Ref<ph::Worksheet> sheet = MakeProject("A3 = IBM\nA4 = MSFT\n");
-  pr::SetClock(std::make_shared<FixedClock>(pr::DateSerial(2026, 12, 16) + (9 * 3600 + 5 * 60 + 3) / 86400.0));
+  pr::SetClock(
+      std::make_shared<FixedClock>(pr::DateSerial(2026, 12, 16) + (9 * 3600 + 5 * 60 + 3) / 86400.0));
   auto status = [&](int row) { return Cell(*sheet, ("F" + std::to_string(row)).c_str()); };
   auto colour = [&](int row) {
     const int index = pa::CInt(sheet->Cells(row, 6)->Font()->ColorIndex());
@@ -253,7 +258,8 @@ TEST_F(ProjectSheetTest, SettingsValueFallsBackOnTheDefaultsRow) {
   EXPECT_EQ(pa::CStr(controller_->SettingsValue(*sheet, 4, 3)), "Chains");
   EXPECT_TRUE(controller_->SettingsValue(*sheet, 4, 2).IsEmpty());
   auto bare = book_->Worksheets()->Item(Variant(2));
-  EXPECT_EQ(FailureSource([&] { controller_->SettingsValue(*bare, 3, 1); }), "Options.COptions.SettingsValue");
+  EXPECT_EQ(FailureSource([&] { controller_->SettingsValue(*bare, 3, 1); }),
+            "Options.COptions.SettingsValue");
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "common/screen_guards.h"
 #include "../deals/deal_checks.h"
+#include "common/screen_guards.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/frm_converter.h"
 #include "hdvo/library.h"
@@ -120,7 +120,8 @@ Variant CPortfolio::ShowConverterFromPrt1IntoPrt2() {
   return frame.Result(Variant());
 }
 
-void CPortfolio::RunConverter(ph::Workbook& target, std::string path, std::string name, std::string currency) {
+void CPortfolio::RunConverter(ph::Workbook& target, std::string path, std::string name,
+                              std::string currency) {
   TracedProcedure frame(ErrHandler(), Trace("RunConverter"));
   InstanceReleased old;
   std::optional<common::ScreenUpdatingKept> screen;
@@ -145,8 +146,8 @@ void CPortfolio::RunConverter(ph::Workbook& target, std::string path, std::strin
   const std::string book = target.Name();
   bool created = false;
   frame.Step([&] {
-    CreatePortfolio(target, name, pa::CStr(Variant(commission)), pa::CStr(Variant(balance)), currency, "", "", "",
-                    "");
+    CreatePortfolio(target, name, pa::CStr(Variant(commission)), pa::CStr(Variant(balance)), currency, "", "",
+                    "", "");
     // A name the creation refused (its message said why) leaves nothing to replay into.
     created = SameText(GetProperty(book, "NamePortfolio_" + name), name) && target.FindSheet(name) != nullptr;
   });
@@ -189,7 +190,8 @@ void CPortfolio::RunConverter(ph::Workbook& target, std::string path, std::strin
   }
 
   frame.Step([&] {
-    const std::string fit = platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
+    const std::string fit =
+        platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
     if (pa::CBool(Variant(fit))) IncludeAutoFit(target);
   });
   if (frame.Aborted()) return;
@@ -208,11 +210,12 @@ void CPortfolio::ReplayPurchase(const std::string& book, const std::string& name
   // A row without its date is no deal the journal can keep.
   if (date.IsEmpty()) RefuseDeal("The deal has no date");
   // What the rows or the cash cells would refuse is refused before either is written.
-  CheckPlaceable(*this, book, name, kGroup, symbol, kKind, number, price, commission, Variant(""), date, time);
+  CheckPlaceable(*this, book, name, kGroup, symbol, kKind, number, price, commission, Variant(""), date,
+                 time);
   // A purchase of no shares or of fewer than none is no purchase: a row holds what it bought.
   if (!(pa::CDbl(number) > 0)) RefuseDeal("The number of shares bought must be above 0");
-  if (!AddLine(book, name, kSide, symbol, date, number, price, commission, time, kGroup, kKind, date, "", Variant(""),
-               "", kBuy, kPriceSource))
+  if (!AddLine(book, name, kSide, symbol, date, number, price, commission, time, kGroup, kKind, date, "",
+               Variant(""), "", kBuy, kPriceSource))
     return;
   EditMoneyPortfolio(book, name, kSide, number, price, commission, kKind, kBuy, "", "");
 }
@@ -229,11 +232,12 @@ void CPortfolio::ReplaySale(const std::string& book, const std::string& name, co
   // A format-1 journal may sell what the new portfolio does not hold (yet): such a sale, and
   // one whose values would not book, is refused before anything of it is written.
   const Holding held = CheckConsumption(*this, book, name, kGroup, kKind, symbol, kSide, number);
-  CheckPlaceable(*this, book, name, kGroup, symbol, kKind, Variant(number), Variant(price), Variant(commission),
-                 Variant(""), date, time);
+  CheckPlaceable(*this, book, name, kGroup, symbol, kKind, Variant(number), Variant(price),
+                 Variant(commission), Variant(""), date, time);
   SellToStockTable(book, name, kGroup, kKind, symbol, kSide, pa::CStr(Variant(held.available)), number, price,
                    commission);
-  EditMoneyPortfolio(book, name, kSide, Variant(number), Variant(price), Variant(commission), kKind, kSell, "", "");
+  EditMoneyPortfolio(book, name, kSide, Variant(number), Variant(price), Variant(commission), kKind, kSell,
+                     "", "");
   Delete_TikkerDate_Group_CountALL(book, name);
   AddTranzTable(book, name, Variant(symbol), date, time, Column(row, 5), Column(row, 6), commission_value,
                 Variant(kGroup), Variant(kKind), kSell, false);
@@ -253,7 +257,8 @@ Variant CPortfolio::ValueAddres(ph::Application& instance, std::string reference
   return frame.Result(result);
 }
 
-Variant CPortfolio::ValueAddresTransaction(ph::Application& instance, std::string reference, std::int32_t rows) {
+Variant CPortfolio::ValueAddresTransaction(ph::Application& instance, std::string reference,
+                                           std::int32_t rows) {
   TracedProcedure frame(ErrHandler(), Trace("ValueAddresTransaction"));
   Variant result;
   frame.Step([&] {

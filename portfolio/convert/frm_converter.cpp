@@ -169,7 +169,8 @@ Variant frmConverter::ReturnNamesPortfolio(const std::string& path) {
       for (std::int32_t i = 1; i <= sheets->Count(); ++i) {
         const std::string sheet = sheets->Item(Variant(i))->Name();
         const std::int64_t at = pr::InStrRev(sheet, kJournalSheetKey, -1, pr::CompareMethod::Text);
-        if (at > 0 && CheckAddres(*book, sheet)) found.push_back(sheet.substr(0, static_cast<std::size_t>(at - 1)));
+        if (at > 0 && CheckAddres(*book, sheet))
+          found.push_back(sheet.substr(0, static_cast<std::size_t>(at - 1)));
       }
       instance->Workbooks()->Close();
     } catch (const pa::Error&) {
@@ -185,7 +186,8 @@ Variant frmConverter::ReturnNamesPortfolio(const std::string& path) {
   Variant result;
   if (!found.empty()) {
     pa::SafeArray names = pa::SafeArray::Vector(1, static_cast<std::int32_t>(found.size()));
-    for (std::size_t i = 0; i < found.size(); ++i) names.Set(static_cast<std::int32_t>(i + 1), Variant(found[i]));
+    for (std::size_t i = 0; i < found.size(); ++i)
+      names.Set(static_cast<std::int32_t>(i + 1), Variant(found[i]));
     result = Variant(std::move(names));
   }
   return frame.Result(std::move(result));

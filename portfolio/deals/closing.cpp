@@ -56,7 +56,8 @@ void DeleteRows(const BodyRows& rows, const std::vector<std::int32_t>& doomed, s
     while (begin > 0 && doomed[begin - 1] + 1 == doomed[begin]) --begin;
     const std::int32_t first = rows.Top() + doomed[begin] - 1;
     const std::int32_t last = rows.Top() + doomed[end - 1] - 1;
-    sheet.Range(Variant(sheet.Cells(first, 1)), Variant(sheet.Cells(last, width)))->Delete(Variant(ph::xl::ShiftUp));
+    sheet.Range(Variant(sheet.Cells(first, 1)), Variant(sheet.Cells(last, width)))
+        ->Delete(Variant(ph::xl::ShiftUp));
     end = begin;
   }
 }
@@ -162,8 +163,8 @@ void CPortfolio::SellToStockTable(const std::string& myWorkbookName, const std::
 }
 
 void CPortfolio::Sell_BuyToCover(std::string side, std::int16_t /*kind*/, const std::string& myWorkbookName,
-                                 const std::string& mySheet, const std::string& operation, const std::string& group,
-                                 const std::string& symbol) {
+                                 const std::string& mySheet, const std::string& operation,
+                                 const std::string& group, const std::string& symbol) {
   TracedProcedure frame(ErrHandler(), Trace("Sell_BuyToCover"));
   frmBuy& d = TheBuyDialog();
   std::string kind, available, number, price, commission;
@@ -184,11 +185,12 @@ void CPortfolio::Sell_BuyToCover(std::string side, std::int16_t /*kind*/, const 
   });
   if (!checked) return frame.Exit();
   frame.Step([&] {
-    SellToStockTable(myWorkbookName, mySheet, group, kind, symbol, side, available, number, price, commission);
+    SellToStockTable(myWorkbookName, mySheet, group, kind, symbol, side, available, number, price,
+                     commission);
   });
   frame.Step([&] {
-    EditMoneyPortfolio(myWorkbookName, mySheet, side, Variant(number), Variant(price), Variant(commission), kind,
-                       operation, "", "");
+    EditMoneyPortfolio(myWorkbookName, mySheet, side, Variant(number), Variant(price), Variant(commission),
+                       kind, operation, "", "");
   });
   frame.Step([&] { Delete_TikkerDate_Group_CountALL(myWorkbookName, mySheet); });
   frame.Step([&] {

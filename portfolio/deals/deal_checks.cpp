@@ -39,7 +39,8 @@ Holding CheckConsumption(CPortfolio& owner, const std::string& workbook, const s
       ++holding.tranches;
     }
   }
-  if (holding.tranches == 0) RefuseDeal("The portfolio holds no " + side + " " + symbol + " of this kind and group");
+  if (holding.tranches == 0)
+    RefuseDeal("The portfolio holds no " + side + " " + symbol + " of this kind and group");
   const Variant typed(number);
   if (!pa::IsNumeric(typed)) RefuseDeal("The quantity " + number + " is no number");
   holding.number = pa::CDbl(typed);
@@ -51,8 +52,8 @@ Holding CheckConsumption(CPortfolio& owner, const std::string& workbook, const s
 
 void CheckPlaceable(CPortfolio& owner, const std::string& workbook, const std::string& sheet,
                     const std::string& group, const std::string& symbol, const std::string& kind,
-                    const Variant& number, const Variant& price, const Variant& commission, const Variant& strike,
-                    const Variant& date, const Variant& time) {
+                    const Variant& number, const Variant& price, const Variant& commission,
+                    const Variant& strike, const Variant& date, const Variant& time) {
   if (workbook.empty() || sheet.empty()) RefuseDeal("The deal has no portfolio");
   if (group.empty()) RefuseDeal("The deal has no group");
   if (symbol.empty()) RefuseDeal("The deal has no symbol");

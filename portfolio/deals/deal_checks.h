@@ -32,8 +32,9 @@ Holding CheckConsumption(CPortfolio& owner, const std::string& workbook, const s
 void CheckPlaceable(CPortfolio& owner, const std::string& workbook, const std::string& sheet,
                     const std::string& group, const std::string& symbol, const std::string& kind,
                     const platform::automation::Variant& number, const platform::automation::Variant& price,
-                    const platform::automation::Variant& commission, const platform::automation::Variant& strike,
-                    const platform::automation::Variant& date, const platform::automation::Variant& time);
+                    const platform::automation::Variant& commission,
+                    const platform::automation::Variant& strike, const platform::automation::Variant& date,
+                    const platform::automation::Variant& time);
 
 // The position in the underlying that an exercise opens, from the confirmed deal dialog: the
 // kind "J2", the quantity times the contract's multiplier, at the strike, without commission
@@ -45,7 +46,8 @@ struct UnderlyingDeal {
   platform::automation::Variant date, time;
 };
 UnderlyingDeal CheckedUnderlying(CPortfolio& owner, frmBuy& dialog, const std::string& workbook,
-                                 const std::string& sheet, const std::string& group, const std::string& symbol);
+                                 const std::string& sheet, const std::string& group,
+                                 const std::string& symbol);
 void OpenUnderlying(CPortfolio& owner, const UnderlyingDeal& deal, const std::string& workbook,
                     const std::string& sheet);
 

@@ -157,9 +157,7 @@ void CPortfolio::Buy_SellShort(const std::string& operation, const std::string& 
   if (frame.Aborted()) return;
   frame.Step([&] { d.Show(pu::vbModal); });
   bool confirmed = false;
-  frame.Step([&] {
-    confirmed = Confirmed(d.Tag());
-  });
+  frame.Step([&] { confirmed = Confirmed(d.Tag()); });
   if (!confirmed || frame.Aborted()) return frame.Exit();
 
   frame.Step([&] {
@@ -199,7 +197,8 @@ void CPortfolio::Buy_SellShort(const std::string& operation, const std::string& 
     }
   });
   frame.Step([&] {
-    const std::string fit = platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
+    const std::string fit =
+        platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
     if (!pa::CBool(Variant(fit))) return;
     // The deal wrote its portfolio's rows, cash cells and journal, and through them "Total".
     ph::Workbook& active = *App().ActiveWorkbook();

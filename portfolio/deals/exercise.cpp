@@ -16,7 +16,7 @@ namespace hdvo {
 namespace pa = platform::automation;
 
 void CPortfolio::Excercise_CloseDerivateTable(const std::string& myWorkbookName, const std::string& mySheet,
-                                               const std::string& group, const std::string& symbol) {
+                                              const std::string& group, const std::string& symbol) {
   TracedProcedure frame(ErrHandler(), Trace("Excercise_CloseDerivateTable"));
   frmBuy& d = TheBuyDialog();
   std::string choice, kind, side, available, number, price, strike, commission, caption;
@@ -59,12 +59,12 @@ void CPortfolio::Excercise_CloseDerivateTable(const std::string& myWorkbookName,
   });
   frame.Step([&] {
     if (close || settle || exercise)
-      SellToStockTable(myWorkbookName, mySheet, group, kind, symbol, side, available, number, settle ? price : "0",
-                       commission);
+      SellToStockTable(myWorkbookName, mySheet, group, kind, symbol, side, available, number,
+                       settle ? price : "0", commission);
   });
   frame.Step([&] {
-    EditMoneyPortfolio(myWorkbookName, mySheet, side, Variant(number), Variant(price), Variant(commission), kind, "",
-                       choice, strike);
+    EditMoneyPortfolio(myWorkbookName, mySheet, side, Variant(number), Variant(price), Variant(commission),
+                       kind, "", choice, strike);
   });
   frame.Step([&] { Delete_TikkerDate_Group_CountALL(myWorkbookName, mySheet); });
   frame.Step([&] {
@@ -82,8 +82,9 @@ void CPortfolio::Excercise_CloseDerivateTable(const std::string& myWorkbookName,
   frame.Exit();
 }
 
-UnderlyingDeal CheckedUnderlying(CPortfolio& owner, frmBuy& d, const std::string& workbook, const std::string& sheet,
-                                 const std::string& group, const std::string& symbol) {
+UnderlyingDeal CheckedUnderlying(CPortfolio& owner, frmBuy& d, const std::string& workbook,
+                                 const std::string& sheet, const std::string& group,
+                                 const std::string& symbol) {
   const std::string kind = d.cmbActive.Text();
   const std::string side = d.cmbLongShort.Text();
   CheckConsumption(owner, workbook, sheet, group, kind, symbol, side, d.txtNumber.Text());
@@ -109,16 +110,17 @@ void OpenUnderlying(CPortfolio& owner, const UnderlyingDeal& deal, const std::st
                     const std::string& sheet) {
   // Journalled with the exercise's word: the row is the exercise's, not a purchase to undo.
   const bool placed =
-      owner.AddLine(workbook, sheet, deal.side, deal.symbol, deal.date, Variant(deal.quantity), Variant(deal.strike),
-                    Variant("0"), deal.time, deal.group, deal.kind, deal.date, "", Variant(""), "",
-                    owner.TWP(kExerciseOrClose), "");
+      owner.AddLine(workbook, sheet, deal.side, deal.symbol, deal.date, Variant(deal.quantity),
+                    Variant(deal.strike), Variant("0"), deal.time, deal.group, deal.kind, deal.date, "",
+                    Variant(""), "", owner.TWP(kExerciseOrClose), "");
   if (!placed) return;
   // The strike changes hands as in an opening deal: a purchase of the underlying pays it, a sale
   // receives it. The commission was booked once by the exercise.
   const std::int16_t kind = owner.PrimaryPut();
   owner.PrimaryPut(kDealOpen);
-  owner.EditMoneyPortfolio(workbook, sheet, deal.side, Variant(deal.quantity), Variant(deal.strike), Variant("0"),
-                           deal.kind, IsLongSide(owner, deal.side) ? owner.TWP(kBuy) : owner.TWP(kSellShort), "", "");
+  owner.EditMoneyPortfolio(workbook, sheet, deal.side, Variant(deal.quantity), Variant(deal.strike),
+                           Variant("0"), deal.kind,
+                           IsLongSide(owner, deal.side) ? owner.TWP(kBuy) : owner.TWP(kSellShort), "", "");
   owner.PrimaryPut(kind);
 }
 

@@ -107,7 +107,8 @@ frmBuy::frmBuy() : Form("frmBuy") {
   txtAvailable.Caption("0");
   lblErrorMessage.Caption("Test1");
   lblErrorMessage.ForeColor(pu::vbRed);
-  for (pu::ComboBox* list : {&cmbActive, &cmbLongShort, &cmbExerciseCloseDerivate, &cmbGroupNameL, &cmbTikkerL})
+  for (pu::ComboBox* list :
+       {&cmbActive, &cmbLongShort, &cmbExerciseCloseDerivate, &cmbGroupNameL, &cmbTikkerL})
     list->Style(pu::vbComboDropdownList);
   cmbGroupName.Text("Combo1");
   cmbTikker.Text("Combo1");
@@ -267,11 +268,11 @@ void frmBuy::CalculateCost() {
   frame.Step([&] {
     auto shown = [](const pu::TextBox& box) { return box.Visible() ? box.Text() : std::string(); };
     std::string total, new_price;
-    owner_->CalculateCost(cmdBuy.Caption(), shown(txtCommission), shown(txtNumber), shown(txtPrice),
-                          shown(txtStrike), cmbLongShort.Visible() ? cmbLongShort.Text() : std::string(),
-                          cmbActive.Text(),
-                          cmbExerciseCloseDerivate.Visible() ? cmbExerciseCloseDerivate.Text() : std::string(), total,
-                          new_price);
+    owner_->CalculateCost(
+        cmdBuy.Caption(), shown(txtCommission), shown(txtNumber), shown(txtPrice), shown(txtStrike),
+        cmbLongShort.Visible() ? cmbLongShort.Text() : std::string(), cmbActive.Text(),
+        cmbExerciseCloseDerivate.Visible() ? cmbExerciseCloseDerivate.Text() : std::string(), total,
+        new_price);
     txtTotal.Caption(total);
   });
   frame.Exit();

@@ -53,9 +53,10 @@ std::string frmBuy::ParamColumn(const std::string& myActive) {
   return frame.Result(column);
 }
 
-void frmBuy::Method_Visible(const std::string& myActive, std::int32_t row, std::int32_t& top, pu::Control& field,
-                            bool field_visible, pu::Label& label, bool label_visible, pu::Control* companion,
-                            bool companion_visible, const bool* enabled, pu::Control* second, bool second_visible) {
+void frmBuy::Method_Visible(const std::string& myActive, std::int32_t row, std::int32_t& top,
+                            pu::Control& field, bool field_visible, pu::Label& label, bool label_visible,
+                            pu::Control* companion, bool companion_visible, const bool* enabled,
+                            pu::Control* second, bool second_visible) {
   TracedProcedure frame(ErrHandler(), BuyTrace("Method_Visible"));
   frame.Step([&] {
     field.Top(static_cast<float>(top));
@@ -120,10 +121,10 @@ void frmBuy::FormTxtLblWidth(const std::string& myActive) {
   if (frame.Aborted()) return;
 
   auto row = [&](std::int32_t number, pu::Control& field, bool shown, pu::Label& label,
-                 pu::Control* companion = nullptr, bool companion_shown = false, const bool* enabled = nullptr,
-                 pu::Control* second = nullptr) {
-    Method_Visible(myActive, number, top, field, shown, label, shown, companion, companion_shown, enabled, second,
-                   shown);
+                 pu::Control* companion = nullptr, bool companion_shown = false,
+                 const bool* enabled = nullptr, pu::Control* second = nullptr) {
+    Method_Visible(myActive, number, top, field, shown, label, shown, companion, companion_shown, enabled,
+                   second, shown);
   };
   const bool derivative_deal = kind == kDealExerciseOrClose;
   const bool holding = kind == kDealCurrentHolding;

@@ -38,8 +38,8 @@ void frmBuy::TikkerClick_LostFocus(const std::string& myGroup, const std::string
   if (derivative) {
     Variant expiration, strike, underlying, source;
     frame.Step([&] {
-      o.ReturnExperationStrike_UnderlyineTicker(book, sheet, myGroup, active, myTikker, expiration, strike, underlying,
-                                                 source);
+      o.ReturnExperationStrike_UnderlyineTicker(book, sheet, myGroup, active, myTikker, expiration, strike,
+                                                underlying, source);
     });
     frame.Step([&] {
       const bool none = expiration.IsEmpty() || (expiration.IsString() && expiration.AsString().empty());
@@ -126,7 +126,8 @@ void frmBuy::GroupNameClick_LostFocus(pu::ComboBox& symbols) {
     // The group of the same pair: the typed group for the typed symbol, the listed one for the
     // listed symbol.
     const std::string group = &symbols == &cmbTikker ? cmbGroupName.Text() : cmbGroupNameL.Text();
-    const Variant list = o.Add_cmbTikker(o.ActiveNameWoorkbook(), o.ActiveNameSheet(), side, cmbActive.Text(), group);
+    const Variant list =
+        o.Add_cmbTikker(o.ActiveNameWoorkbook(), o.ActiveNameSheet(), side, cmbActive.Text(), group);
     Add_Combobox(symbols, list);
   });
   frame.Exit();

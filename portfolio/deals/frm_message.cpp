@@ -60,7 +60,8 @@ frmMessage::frmMessage() : Form("frmMessage") {
   Height(3600);
   elaAll.Move(0, 0, 6390, 3135);
   elaAll.FillsForm(true);
-  for (pu::Control* control : std::initializer_list<pu::Control*>{&lblMessage, &TDBGridMessage, &cmdOK, &cmdCancel})
+  for (pu::Control* control :
+       std::initializer_list<pu::Control*>{&lblMessage, &TDBGridMessage, &cmdOK, &cmdCancel})
     control->Container(&elaAll);
   lblMessage.Left(90);
   lblMessage.Top(90);
@@ -94,10 +95,10 @@ void frmMessage::Owner(CPortfolio* owner) { owner_ = pa::Ref<CPortfolio>(owner);
 void frmMessage::Form_Load() {
   TracedProcedure frame(ErrHandler(), FormTrace("Form_Load"));
   frame.Step([&] {
-    Width(pa::CSng(pa::Variant(platform::system::GetSetting(kSettingsApplication, kSettingsSection,
-                                                             "frmMessage_Width", "10110"))));
-    Height(pa::CSng(pa::Variant(platform::system::GetSetting(kSettingsApplication, kSettingsSection,
-                                                              "frmMessage_Height", "3600"))));
+    Width(pa::CSng(pa::Variant(
+        platform::system::GetSetting(kSettingsApplication, kSettingsSection, "frmMessage_Width", "10110"))));
+    Height(pa::CSng(pa::Variant(
+        platform::system::GetSetting(kSettingsApplication, kSettingsSection, "frmMessage_Height", "3600"))));
   });
   frame.Step([&] { Tag("2"); });
   frame.Step([&] { TDBGridMessage.Array(pa::Ref<pu::DataArray>(&GridArray())); });

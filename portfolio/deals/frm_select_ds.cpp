@@ -94,9 +94,10 @@ void ReleaseSelectDSDialog() {
 
 frmSelectDS_EX::frmSelectDS_EX()
     : Form("frmSelectDS_EX"),
-      grid_([]() -> common::CErrorHandler& { return ErrHandler(); }, "Hdvo4.frmSelectDS_EX.", VSFlexGrid1, DatePicker,
-            imgfpChoice, m_PropertyList,
-            {[this](const PropertyRecord& record) { return ReturnList(ComDataSource.Text(), record.Name); }, {}}) {
+      grid_([]() -> common::CErrorHandler& { return ErrHandler(); }, "Hdvo4.frmSelectDS_EX.", VSFlexGrid1,
+            DatePicker, imgfpChoice, m_PropertyList,
+            {[this](const PropertyRecord& record) { return ReturnList(ComDataSource.Text(), record.Name); },
+             {}}) {
   Caption("Data Source");
   Width(5595);
   Height(4620);
@@ -320,7 +321,8 @@ void frmSelectDS_EX::cmdOK_Click() {
       if (!grid_.IsPropertyRow(row)) continue;
       const PropertyRecord& item = grid_.RecordOf(row);
       if (item.Category != kSource) continue;
-      const std::string value = item.Value.IsEmpty() || item.Value.IsNull() ? std::string() : pa::CStr(item.Value);
+      const std::string value =
+          item.Value.IsEmpty() || item.Value.IsNull() ? std::string() : pa::CStr(item.Value);
       const bool failed = item.Kind == common::kKindNumber ? !pa::IsNumeric(Variant(value)) : value.empty();
       if (failed) {
         VSFlexGrid1.SetFocus();

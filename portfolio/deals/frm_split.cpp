@@ -118,11 +118,11 @@ frmSplit::frmSplit() : Form("frmSplit"), grid_(pa::MakeRef<pu::DataArray>()) {
   place(cmdCancel, 7320, 675, 1335, 375);
   // The focus order of the design.
   int tab = 0;
-  for (pu::Control* control :
-       std::initializer_list<pu::Control*>{&cmbActive, &cmbTikker, &txtSplit1, &txtSplit2, &chkSaveRest, &cmbRest,
-                                           &TDBGridSplit, &cmdBuy, &cmdCancel, &DTPDate, &DTPTime, &lblSymbol,
-                                           &lblInstrumentAsset, &lblTime, &lblDate, &lblSplit, &lblSlej,
-                                           &lblErrorMessage, &lblSumRest, &lbltxtSumRest, &lblGoIn})
+  for (pu::Control* control : std::initializer_list<pu::Control*>{
+           &cmbActive,          &cmbTikker,     &txtSplit1, &txtSplit2, &chkSaveRest, &cmbRest,
+           &TDBGridSplit,       &cmdBuy,        &cmdCancel, &DTPDate,   &DTPTime,     &lblSymbol,
+           &lblInstrumentAsset, &lblTime,       &lblDate,   &lblSplit,  &lblSlej,     &lblErrorMessage,
+           &lblSumRest,         &lbltxtSumRest, &lblGoIn})
     control->TabIndex(tab++);
   lblDate.Caption("Date:");
   lblTime.Caption("Time:");
@@ -251,15 +251,16 @@ void frmSplit::FormView(int mode) {
   CPortfolio& owner = *owner_;
   frame.Step([&] {
     if (mode >= 1 && mode < 4)
-      Add_Combobox(cmbTikker,
-                   owner.Add_cmbTikkerLongShort(owner.ActiveNameWoorkbook(), owner.ActiveNameSheet(), cmbActive.Text()));
+      Add_Combobox(cmbTikker, owner.Add_cmbTikkerLongShort(owner.ActiveNameWoorkbook(),
+                                                           owner.ActiveNameSheet(), cmbActive.Text()));
   });
   bool whole = true;
   frame.Step([&] {
     const std::string s1 = txtSplit1.Text(), s2 = txtSplit2.Text();
     const bool both = !s1.empty() && !s2.empty();
-    deals_ = TransMatrix(owner.tblForSplit(owner.ActiveNameWoorkbook(), owner.ActiveNameSheet(), cmbActive.Text(),
-                                           cmbTikker.Text(), both ? RatioOf(s1) : 0, both ? RatioOf(s2) : 0));
+    deals_ =
+        TransMatrix(owner.tblForSplit(owner.ActiveNameWoorkbook(), owner.ActiveNameSheet(), cmbActive.Text(),
+                                      cmbTikker.Text(), both ? RatioOf(s1) : 0, both ? RatioOf(s2) : 0));
     grid_->Clear();
     last_row_ = -1;
     if (deals_.IsArray()) {
@@ -320,7 +321,9 @@ void frmSplit::ControlSplitTbl() {
       return;
     }
     const double s1 = pa::CDbl(Variant(t1)), s2 = pa::CDbl(Variant(t2));
-    auto cell = [&](int column, std::int32_t r) { return pa::CDbl(Variant(TDBGridSplit.Columns(column).CellText(r))); };
+    auto cell = [&](int column, std::int32_t r) {
+      return pa::CDbl(Variant(TDBGridSplit.Columns(column).CellText(r)));
+    };
     for (std::int32_t r = 0; r <= last_row_; ++r) {
       const bool quantity_follows = Round4(cell(kQuantity, r) * s2 / s1) == Round4(cell(kNewQuantity, r));
       const bool price_follows = Round4(cell(kPrice, r) * s1 / s2) == Round4(cell(kNewPrice, r));
@@ -380,7 +383,9 @@ void frmSplit::ViewtxtSumRest() {
     const bool ratio = pa::IsNumeric(Variant(t1)) && pa::IsNumeric(Variant(t2)) &&
                        pa::CDbl(Variant(t1)) != 0 && pa::CDbl(Variant(t2)) != 0;
     const double s1 = ratio ? pa::CDbl(Variant(t1)) : 1, s2 = ratio ? pa::CDbl(Variant(t2)) : 1;
-    auto cell = [&](int column, std::int32_t r) { return pa::CDbl(Variant(TDBGridSplit.Columns(column).CellText(r))); };
+    auto cell = [&](int column, std::int32_t r) {
+      return pa::CDbl(Variant(TDBGridSplit.Columns(column).CellText(r)));
+    };
     double rest = 0;
     for (std::int32_t r = 0; r <= last_row_; ++r) {
       if (ratio && Round4(cell(kQuantity, r) * s2 / s1) == Round4(cell(kNewQuantity, r)) &&

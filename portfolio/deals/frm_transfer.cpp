@@ -55,8 +55,8 @@ frmTransfer::frmTransfer() : Form("frmTransfer") {
   Caption("Transfer");
   Width(9315);
   Height(6675);
-  for (pu::ComboBox* list :
-       {&cmbPortfolioIn, &cmbPortfolioOut, &cmbActiveIn, &cmbActiveOut, &cmbLongShortIn, &cmbGroupNameIn, &cmbTikkerIn})
+  for (pu::ComboBox* list : {&cmbPortfolioIn, &cmbPortfolioOut, &cmbActiveIn, &cmbActiveOut, &cmbLongShortIn,
+                             &cmbGroupNameIn, &cmbTikkerIn})
     list->Style(pu::vbComboDropdownList);
   DTPDate.CheckBox(true);
   DTPTime.CheckBox(true);
@@ -143,10 +143,10 @@ frmTransfer::frmTransfer() : Form("frmTransfer") {
   lbltxtPriceIn.Caption("0");
   txtPriceSourceIn.Caption("Do not download");
   txtPriceSourceOut.Caption("Do not download");
-  for (pu::Label* display : {&txtCrossCursIn, &txtCrossCursOut, &txtPriceSourceIn, &DTPExperationIn, &txtStrikeIn,
-                             &txtUnderlyineTickerIn, &txtNumberIn, &lbltxtPriceIn, &lblcmbActiveOut, &cmbLongShortOut,
-                             &lblcmbTikkerOut, &txtPriceSourceOut, &DTPExperationOut, &txtStrikeOut,
-                             &txtUnderlyineTickerOut})
+  for (pu::Label* display :
+       {&txtCrossCursIn, &txtCrossCursOut, &txtPriceSourceIn, &DTPExperationIn, &txtStrikeIn,
+        &txtUnderlyineTickerIn, &txtNumberIn, &lbltxtPriceIn, &lblcmbActiveOut, &cmbLongShortOut,
+        &lblcmbTikkerOut, &txtPriceSourceOut, &DTPExperationOut, &txtStrikeOut, &txtUnderlyineTickerOut})
     display->BackColor(kDisplayGrey);
   txtCommissionIn.Text("0");
   txtCommissionOut.Text("0");
@@ -252,8 +252,9 @@ std::string frmTransfer::ParamColumn(const std::string& kind) const {
 }
 
 void frmTransfer::Method_Visible(const std::string& kind, int row, std::int32_t& top, pu::Control& field,
-                                 bool field_shown, pu::Label& label, bool label_shown, pu::Control* beside_label,
-                                 bool beside_label_shown, pu::Control* beside_field, bool beside_field_shown) {
+                                 bool field_shown, pu::Label& label, bool label_shown,
+                                 pu::Control* beside_label, bool beside_label_shown,
+                                 pu::Control* beside_field, bool beside_field_shown) {
   TracedProcedure frame(ErrHandler(), FormTrace("Method_Visible"));
   frame.Step([&] {
     field.Top(static_cast<float>(top));
@@ -305,8 +306,8 @@ void frmTransfer::NullOut(std::int32_t& top, const std::string& kind) {
     Method_Visible(kind, 16, top, cmbGroupNameOut, false, lblGroupNameOut, false);
     Method_Visible(kind, 17, top, lblcmbTikkerOut, false, lblTikkerOut, false);
     Method_Visible(kind, 17, top, cmbTikkerOut, false, lblTikkerOut, false);
-    Method_Visible(kind, 18, top, txtPriceSourceOut, false, lblPriceSourceOut, false, nullptr, false, &cmdSelect,
-                   false);
+    Method_Visible(kind, 18, top, txtPriceSourceOut, false, lblPriceSourceOut, false, nullptr, false,
+                   &cmdSelect, false);
     Method_Visible(kind, 19, top, DTPExperationOut, false, lblExperationOut, false);
     Method_Visible(kind, 20, top, txtStrikeOut, false, lblStrikeOut, false);
     Method_Visible(kind, 21, top, txtUnderlyineTickerOut, false, lblUnderlyineTickerOut, false);
@@ -391,10 +392,10 @@ void frmTransfer::FormTxtLblWidth(const std::string& myActiveIn, const std::stri
       return;
     }
     const bool list_kind = which != C;
-    Method_Visible(out, 14, out_top, list_kind ? static_cast<pu::Control&>(lblcmbActiveOut) : cmbActiveOut, false,
-                   lblActiveOut, false);
-    Method_Visible(out, 14, out_top, list_kind ? static_cast<pu::Control&>(cmbActiveOut) : lblcmbActiveOut, true,
-                   lblActiveOut, true);
+    Method_Visible(out, 14, out_top, list_kind ? static_cast<pu::Control&>(lblcmbActiveOut) : cmbActiveOut,
+                   false, lblActiveOut, false);
+    Method_Visible(out, 14, out_top, list_kind ? static_cast<pu::Control&>(cmbActiveOut) : lblcmbActiveOut,
+                   true, lblActiveOut, true);
     const bool holding = which == C || out_bonds;
     const bool derivative = which == C && (Lower(in) == Lower(P(kCall)) || Lower(in) == Lower(P(kPut)) ||
                                            Lower(in) == Lower(P(kFutures)));
@@ -452,15 +453,16 @@ void frmTransfer::FormIN(int mode) {
   CPortfolio& owner = *owner_;
   frame.Step([&] {
     if (mode >= 1 && mode <= 3)
-      Add_Combobox(cmbTikkerIn, owner.Add_cmbTikker(book_in_, sheet_in_, cmbLongShortIn.Text(), cmbActiveIn.Text(),
-                                                    cmbGroupNameIn.Text()));
+      Add_Combobox(cmbTikkerIn, owner.Add_cmbTikker(book_in_, sheet_in_, cmbLongShortIn.Text(),
+                                                    cmbActiveIn.Text(), cmbGroupNameIn.Text()));
   });
   float quantity = 0, price = 0;
   std::string source;
   Variant expiration, strike, underlying;
   frame.Step([&] {
-    owner.QuantityTikkerPrice(book_in_, sheet_in_, cmbLongShortIn.Text(), cmbGroupNameIn.Text(), cmbTikkerIn.Text(),
-                              cmbActiveIn.Text(), quantity, price, source, expiration, strike, underlying);
+    owner.QuantityTikkerPrice(book_in_, sheet_in_, cmbLongShortIn.Text(), cmbGroupNameIn.Text(),
+                              cmbTikkerIn.Text(), cmbActiveIn.Text(), quantity, price, source, expiration,
+                              strike, underlying);
   });
   frame.Step([&] {
     if (txtNumberIn.Visible()) txtNumberIn.Caption(pa::CStr(Variant(quantity)));
@@ -496,9 +498,10 @@ void frmTransfer::FormOUT(int mode) {
   frame.Step([&] {
     if (mode < 1 || mode > 3) return;
     if (kind != P(kStocks) && kind != P(kBonds) && kind != P(kFunds))
-      Add_Combobox(cmbTikkerOut,
-                   owner.Add_cmbTikker(book_out_, sheet_out_, cmbLongShortOut.Caption(), kind, cmbGroupNameOut.Text()),
-                   Variant(cmbTikkerIn.Text()));
+      Add_Combobox(
+          cmbTikkerOut,
+          owner.Add_cmbTikker(book_out_, sheet_out_, cmbLongShortOut.Caption(), kind, cmbGroupNameOut.Text()),
+          Variant(cmbTikkerIn.Text()));
     else
       lblcmbTikkerOut.Caption(cmbTikkerIn.Text());
   });
@@ -506,7 +509,8 @@ void frmTransfer::FormOUT(int mode) {
     if (txtNumberOut.Visible()) txtNumberOut.Text(txtNumberIn.Caption());
     if (txtPriceOut.Visible()) txtPriceOut.Text(lbltxtPriceIn.Caption());
     if (txtPriceSourceOut.Visible()) {
-      if (txtPriceSourceIn.Visible()) txtPriceSourceOut.Caption(txtPriceSourceIn.Caption());
+      if (txtPriceSourceIn.Visible())
+        txtPriceSourceOut.Caption(txtPriceSourceIn.Caption());
       else if (txtPriceSourceOut.Caption().empty())
         txtPriceSourceOut.Caption(P(kNoDataSource));
     }
@@ -564,7 +568,8 @@ void frmTransfer::cmbActiveIn_Click() {
       cmbActiveOut.Text(P(kCash));
     else if (in == P(kBonds))
       cmbActiveOut.Text(cmbPortfolioIn.Text() == cmbPortfolioOut.Text() ? P(kCash) : P(kBonds));
-    else lblcmbActiveOut.Caption(in);
+    else
+      lblcmbActiveOut.Caption(in);
   });
   frame.Step([&] { FormOUT(1); });
   frame.Exit();
@@ -778,8 +783,10 @@ void frmTransfer::cmbPortfolioOut_Click_LostFocus() {
 void frmTransfer::NumberChange(pu::TextBox& box, const pu::Label& caption) {
   TracedProcedure frame(ErrHandler(), FormTrace((box.Name() + "_Change").c_str()));
   frame.Step([&] {
-    if (Numeric(box.Text())) lblErrorMessage.Caption("");
-    else Message(caption, "J83");
+    if (Numeric(box.Text()))
+      lblErrorMessage.Caption("");
+    else
+      Message(caption, "J83");
   });
   frame.Exit();
 }

@@ -94,8 +94,9 @@ JournalPlace PlaceFrom(ph::Worksheet& sheet, ph::Range& title, std::int32_t end,
                     [](const Variant& v) { return v.IsEmpty(); }))
       return place;
     // The journal's rows, group, symbol and date only, as the sort reads them.
-    const std::optional<std::int32_t> found = ph::SortedPlace(
-        *sheet.Range(Variant(title.Cells(3, 1)), Variant(title.Cells(end - title.Row(), 3))), {1, 2, 3}, place.keys);
+    const std::optional<std::int32_t> found =
+        ph::SortedPlace(*sheet.Range(Variant(title.Cells(3, 1)), Variant(title.Cells(end - title.Row(), 3))),
+                        {1, 2, 3}, place.keys);
     if (!found) return place;
     at = *found;
   }
@@ -121,8 +122,8 @@ JournalPlace PlaceInJournal(ph::Worksheet& sheet, ph::Range& title, std::int32_t
 void CPortfolio::AddTranzTable(const std::string& myWorkbookName, const std::string& mySheet,
                                const Variant& myTikker, const Variant& myDate, const Variant& myTime,
                                const Variant& myNumber, const Variant& myPrice, const Variant& myCommission,
-                               const Variant& myGroupName, const Variant& myActive, const std::string& myBuySell,
-                               bool Ignore_CallPut) {
+                               const Variant& myGroupName, const Variant& myActive,
+                               const std::string& myBuySell, bool Ignore_CallPut) {
   TracedProcedure frame(ErrHandler(), Trace("AddTranzTable"));
   const std::string journal_name = mySheet + kJournalKey;
   Ref<ph::Worksheet> journal;
@@ -137,7 +138,8 @@ void CPortfolio::AddTranzTable(const std::string& myWorkbookName, const std::str
   // by group, symbol and date would put it.
   std::int32_t end = 0;
   frame.Step([&] {
-    const std::string last = GotoLastCell(myWorkbookName, journal_name, title->Cells(1, 1)->Address(false, false));
+    const std::string last =
+        GotoLastCell(myWorkbookName, journal_name, title->Cells(1, 1)->Address(false, false));
     row = title->Offset(journal->Range(Variant(last))->Row(), 0);
     end = row->Row();
   });

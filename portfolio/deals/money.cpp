@@ -20,10 +20,10 @@ namespace pa = platform::automation;
 namespace ph = platform::host;
 
 void CPortfolio::EditMoneyPortfolio(const std::string& myWorkbookName, const std::string& mySheet,
-                                    const std::string& myLongShort, const Variant& myNumber, const Variant& myPrice,
-                                    const Variant& myCommission, const std::string& myActive,
-                                    const std::string& myBuySell, const std::string& myExerciseCloseDerivate,
-                                    const std::string& myStrike) {
+                                    const std::string& myLongShort, const Variant& myNumber,
+                                    const Variant& myPrice, const Variant& myCommission,
+                                    const std::string& myActive, const std::string& myBuySell,
+                                    const std::string& myExerciseCloseDerivate, const std::string& myStrike) {
   TracedProcedure frame(ErrHandler(), Trace("EditMoneyPortfolio"));
   struct Change {
     const char* key;
@@ -54,8 +54,10 @@ void CPortfolio::EditMoneyPortfolio(const std::string& myWorkbookName, const std
         break;
       case kDealCurrentHolding:
         if (cash) {
-          if (long_side) changes.push_back({"IM", pa::CDbl(myPrice)});
-          else if (short_side) changes.push_back({"IM", -pa::CDbl(myPrice)});
+          if (long_side)
+            changes.push_back({"IM", pa::CDbl(myPrice)});
+          else if (short_side)
+            changes.push_back({"IM", -pa::CDbl(myPrice)});
         } else if (long_side || short_side) {
           const double value = pa::CDbl(myNumber) * pa::CDbl(myPrice) * m;
           changes.push_back({"IG", long_side ? value : -value});
@@ -86,9 +88,12 @@ void CPortfolio::EditMoneyPortfolio(const std::string& myWorkbookName, const std
         changes.push_back({"OE", commission});
         break;
       case kDealTransfer:
-        if (cash) changes.push_back({"IM", pa::CDbl(myPrice)});
-        else if (long_side) changes.push_back({"IG", -amount()});
-        else if (short_side) changes.push_back({"IG", amount()});
+        if (cash)
+          changes.push_back({"IM", pa::CDbl(myPrice)});
+        else if (long_side)
+          changes.push_back({"IG", -amount()});
+        else if (short_side)
+          changes.push_back({"IG", amount()});
         changes.push_back({"OE", commission});
         break;
     }
@@ -100,7 +105,8 @@ void CPortfolio::EditMoneyPortfolio(const std::string& myWorkbookName, const std
   });
   if (frame.Aborted()) return;
   for (const Change& change : changes)
-    if (!frame.Step([&] { ws->Range(Variant(mySheet + change.key))->SetValue(Variant(change.amount)); })) return;
+    if (!frame.Step([&] { ws->Range(Variant(mySheet + change.key))->SetValue(Variant(change.amount)); }))
+      return;
   frame.Exit();
 }
 

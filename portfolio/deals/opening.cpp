@@ -22,9 +22,10 @@ namespace pa = platform::automation;
 namespace ph = platform::host;
 namespace pr = platform::runtime;
 
-void CPortfolio::Buy_SellShort_Primary(const std::string& operation, const std::string& side, std::int16_t kind,
-                                       const std::string& myWorkbookName, const std::string& mySheet,
-                                       const std::string& group, const std::string& symbol) {
+void CPortfolio::Buy_SellShort_Primary(const std::string& operation, const std::string& side,
+                                       std::int16_t kind, const std::string& myWorkbookName,
+                                       const std::string& mySheet, const std::string& group,
+                                       const std::string& symbol) {
   TracedProcedure frame(ErrHandler(), Trace("Buy_SellShort_Primary"));
   frmBuy& d = TheBuyDialog();
   std::string side_word = side;
@@ -59,8 +60,8 @@ void CPortfolio::Buy_SellShort_Primary(const std::string& operation, const std::
     });
     if (!checked) return frame.Exit();
     frame.Step([&] {
-      EditMoneyPortfolio(myWorkbookName, mySheet, side_word, Variant(), Variant(amount), Variant(), d.cmbActive.Text(),
-                         "", "", "");
+      EditMoneyPortfolio(myWorkbookName, mySheet, side_word, Variant(), Variant(amount), Variant(),
+                         d.cmbActive.Text(), "", "", "");
     });
     frame.Step([&] {
       std::string word = pa::CDbl(Variant(amount)) < 0 ? TWP(kShortHolding) : TWP(kLongHolding);
@@ -69,9 +70,9 @@ void CPortfolio::Buy_SellShort_Primary(const std::string& operation, const std::
       else if (IsShortSide(*this, side_word))
         word = TWP(kShortHolding);
       // The amount keeps its sign: a holding of -500 journals -500.
-      AddTranzTable(myWorkbookName, mySheet, Variant(currency), d.DTPDate.Value(), d.DTPTime.Value(), Variant("1"),
-                    Variant(pa::CDbl(Variant(amount))), Variant("0"), Variant(""), Variant(d.cmbActive.Text()), word,
-                    false);
+      AddTranzTable(myWorkbookName, mySheet, Variant(currency), d.DTPDate.Value(), d.DTPTime.Value(),
+                    Variant("1"), Variant(pa::CDbl(Variant(amount))), Variant("0"), Variant(""),
+                    Variant(d.cmbActive.Text()), word, false);
     });
     frame.Step([&] {
       SetProperty(myWorkbookName, "GroupName_" + mySheet, group);
@@ -92,25 +93,27 @@ void CPortfolio::Buy_SellShort_Primary(const std::string& operation, const std::
       // What the position rows refuse is refused before the cash is booked.
       CheckPlaceable(*this, myWorkbookName, mySheet, group, symbol, active, Variant(d.txtNumber.Text()),
                      Variant(d.txtPrice.Text()), Variant(d.txtCommission.Text()),
-                     Variant(derivative ? d.txtStrike.Text() : std::string()), d.DTPDate.Value(), d.DTPTime.Value());
+                     Variant(derivative ? d.txtStrike.Text() : std::string()), d.DTPDate.Value(),
+                     d.DTPTime.Value());
       checked = true;
     });
     if (!checked) return frame.Exit();
     bool placed = false;
     frame.Step([&] {
-      placed = AddLine(myWorkbookName, mySheet, side_word, symbol, d.DTPDate.Value(), Variant(d.txtNumber.Text()),
-              Variant(d.txtPrice.Text()), Variant(d.txtCommission.Text()), d.DTPTime.Value(), group,
-              d.cmbActive.Text(), d.DTPDate.Value(), derivative ? d.txtUnderlyineTicker.Text() : std::string(),
-              Variant(derivative ? d.txtStrike.Text() : std::string()),
-              derivative ? pa::CStr(d.DTPExperation.Value()) : std::string(), operation_word,
-              d.txtPriceSource.Caption());
+      placed = AddLine(myWorkbookName, mySheet, side_word, symbol, d.DTPDate.Value(),
+                       Variant(d.txtNumber.Text()), Variant(d.txtPrice.Text()),
+                       Variant(d.txtCommission.Text()), d.DTPTime.Value(), group, d.cmbActive.Text(),
+                       d.DTPDate.Value(), derivative ? d.txtUnderlyineTicker.Text() : std::string(),
+                       Variant(derivative ? d.txtStrike.Text() : std::string()),
+                       derivative ? pa::CStr(d.DTPExperation.Value()) : std::string(), operation_word,
+                       d.txtPriceSource.Caption());
     });
     // A deal whose rows could not be made books no cash either.
     if (!placed) return frame.Exit();
     frame.Step([&] {
-      EditMoneyPortfolio(myWorkbookName, mySheet, side_word, Variant(d.txtNumber.Text()), Variant(d.txtPrice.Text()),
-                         Variant(d.txtCommission.Text()), d.cmbActive.Text(), operation_word,
-                         d.cmbExerciseCloseDerivate.Text(), d.txtStrike.Text());
+      EditMoneyPortfolio(myWorkbookName, mySheet, side_word, Variant(d.txtNumber.Text()),
+                         Variant(d.txtPrice.Text()), Variant(d.txtCommission.Text()), d.cmbActive.Text(),
+                         operation_word, d.cmbExerciseCloseDerivate.Text(), d.txtStrike.Text());
     });
   }
   frame.Step([&] {

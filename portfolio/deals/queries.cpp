@@ -70,13 +70,14 @@ std::string CPortfolio::QuantityTikker(const std::string& myLongShort, const std
 
 Variant CPortfolio::QuantityTikkerPrice(const std::string& myWorkbookName, const std::string& mySheet,
                                         const std::string& myLongShort, const std::string& myGroup,
-                                        const std::string& mySymbol, const std::string& myActive, float& myQuantity,
-                                        float& myPrice, std::string& myPriceSourceIn, Variant& myDTPExperationIn,
-                                        Variant& myStrikeIn, Variant& myUnderlyineTickerIn) {
+                                        const std::string& mySymbol, const std::string& myActive,
+                                        float& myQuantity, float& myPrice, std::string& myPriceSourceIn,
+                                        Variant& myDTPExperationIn, Variant& myStrikeIn,
+                                        Variant& myUnderlyineTickerIn) {
   TracedProcedure frame(ErrHandler(), Trace("QuantityTikkerPrice"));
   frame.Step([&] {
-    if (myWorkbookName.empty() || mySheet.empty() || myLongShort.empty() || myGroup.empty() || mySymbol.empty() ||
-        myActive.empty())
+    if (myWorkbookName.empty() || mySheet.empty() || myLongShort.empty() || myGroup.empty() ||
+        mySymbol.empty() || myActive.empty())
       return;
     const BodyRows rows(*this, myWorkbookName, mySheet);
     const SideTest side = SideOf(*this, myLongShort);

@@ -34,8 +34,8 @@ namespace pr = platform::runtime;
 namespace pu = platform::ui;
 
 Variant CPortfolio::tblForSplit(const std::string& myWorkbookName, const std::string& mySheet,
-                                const std::string& myActive, const std::string& mySymbol, std::int32_t mySplit1,
-                                std::int32_t mySplit2) {
+                                const std::string& myActive, const std::string& mySymbol,
+                                std::int32_t mySplit1, std::int32_t mySplit2) {
   TracedProcedure frame(ErrHandler(), Trace("tblForSplit"));
   Variant result;
   if (myWorkbookName.empty() || mySheet.empty()) return frame.Result(result);
@@ -148,9 +148,7 @@ void CPortfolio::PortfolioSplit() {
   frame.Step([&] { TheSplitDialog().Show(pu::vbModal); });
   if (frame.Aborted()) return;
   bool run = false;
-  frame.Step([&] {
-    run = Confirmed(TheSplitDialog().Tag());
-  });
+  frame.Step([&] { run = Confirmed(TheSplitDialog().Tag()); });
   if (!run || frame.Aborted()) return frame.Exit();
 
   Variant table;
@@ -184,8 +182,8 @@ void CPortfolio::PortfolioSplit() {
     if (!table.IsArray()) return;
     const pa::SafeArray& rows = table.Array();
     for (std::int32_t k = rows.LBound(1); k <= rows.UBound(1); ++k)
-      AddTranzTable(book_name, sheet, rows.Get(k, 2), date, time, rows.Get(k, 3), rows.Get(k, 4), Variant("0"),
-                    rows.Get(k, 1), rows.Get(k, 6), "Split " + pa::CStr(rows.Get(k, 7)), false);
+      AddTranzTable(book_name, sheet, rows.Get(k, 2), date, time, rows.Get(k, 3), rows.Get(k, 4),
+                    Variant("0"), rows.Get(k, 1), rows.Get(k, 6), "Split " + pa::CStr(rows.Get(k, 7)), false);
   });
   frame.Step([&] {
     if (keep_rest)
@@ -193,7 +191,8 @@ void CPortfolio::PortfolioSplit() {
                     Variant(""), Variant(kind), "Sum Rest go in " + destination, true);
   });
   frame.Step([&] {
-    const std::string fit = platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
+    const std::string fit =
+        platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
     if (!pa::CBool(Variant(fit))) return;
     ph::Workbook& active = *App().ActiveWorkbook();
     if (active.Name() == book_name)

@@ -78,17 +78,15 @@ void CPortfolio::Transfer() {
     Add_Combobox(d.cmbGroupNameOut, groups);
   });
   frame.Step([&] {
-    Add_Combobox(d.cmbTikkerIn,
-                 Add_cmbTikker(name, sheet, d.cmbLongShortIn.Text(), d.cmbActiveIn.Text(), d.cmbGroupNameIn.Text()));
-    Add_Combobox(d.cmbTikkerOut,
-                 Add_cmbTikker(name, sheet, d.cmbLongShortIn.Text(), d.cmbActiveIn.Text(), d.cmbGroupNameOut.Text()));
+    Add_Combobox(d.cmbTikkerIn, Add_cmbTikker(name, sheet, d.cmbLongShortIn.Text(), d.cmbActiveIn.Text(),
+                                              d.cmbGroupNameIn.Text()));
+    Add_Combobox(d.cmbTikkerOut, Add_cmbTikker(name, sheet, d.cmbLongShortIn.Text(), d.cmbActiveIn.Text(),
+                                               d.cmbGroupNameOut.Text()));
   });
   if (frame.Aborted()) return;
   frame.Step([&] { d.Show(pu::vbModal); });
   bool confirmed = false;
-  frame.Step([&] {
-    confirmed = Confirmed(d.Tag());
-  });
+  frame.Step([&] { confirmed = Confirmed(d.Tag()); });
   if (!confirmed || frame.Aborted()) return frame.Exit();
   frame.Step([&] {
     kept.screen.emplace(App());
@@ -96,7 +94,8 @@ void CPortfolio::Transfer() {
   });
   frame.Step([&] { RunTransfer(); });
   frame.Step([&] {
-    const std::string fit = platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
+    const std::string fit =
+        platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
     if (!pa::CBool(Variant(fit))) return;
     // Only the two sides' portfolios were booked into, when they are in this workbook.
     std::vector<std::string> written;
@@ -188,7 +187,8 @@ void CPortfolio::RunTransfer() {
         side_out = TWP(kHeldLong);
       else if (IsShortSide(*this, side_out))
         side_out = TWP(kHeldShort);
-      else side_out.clear();
+      else
+        side_out.clear();
       symbol_out.clear();
       if (d.cmbTikkerOut.Visible()) symbol_out = d.cmbTikkerOut.Text();
       if (d.lblcmbTikkerOut.Visible()) symbol_out = d.lblcmbTikkerOut.Caption();
@@ -206,11 +206,13 @@ void CPortfolio::RunTransfer() {
       if (TooLargeForDeal(Variant(d.txtPriceIn.Text())) || TooLargeForDeal(Variant(d.txtCommissionIn.Text())))
         RefuseDeal("The amount and the commission are too large");
     } else {
-      CheckConsumption(*this, in_book, in_sheet, d.cmbGroupNameIn.Text(), kind_in, d.cmbTikkerIn.Text(), side_in,
-                       number_out);
-      if (!pa::IsNumeric(Variant(d.lbltxtPriceIn.Caption())) || !pa::IsNumeric(Variant(d.txtCommissionIn.Text())))
+      CheckConsumption(*this, in_book, in_sheet, d.cmbGroupNameIn.Text(), kind_in, d.cmbTikkerIn.Text(),
+                       side_in, number_out);
+      if (!pa::IsNumeric(Variant(d.lbltxtPriceIn.Caption())) ||
+          !pa::IsNumeric(Variant(d.txtCommissionIn.Text())))
         RefuseDeal("The source's price and commission must be numbers");
-      if (TooLargeForDeal(Variant(d.lbltxtPriceIn.Caption())) || TooLargeForDeal(Variant(d.txtCommissionIn.Text())))
+      if (TooLargeForDeal(Variant(d.lbltxtPriceIn.Caption())) ||
+          TooLargeForDeal(Variant(d.txtCommissionIn.Text())))
         RefuseDeal("The source's price and commission are too large");
     }
     // The destination side.
@@ -237,9 +239,10 @@ void CPortfolio::RunTransfer() {
     bool placed = false;
     frame.Step([&] { PrimaryPut(kDealCurrentHolding); });
     frame.Step([&] {
-      placed = AddLine(out_book, out_sheet, side_out, symbol_out, date, Variant(number_out), Variant(price_out),
-                       Variant(commission_out), time, group_out, kind_out, Variant(dividend), underlying,
-                       Variant(strike), expiration, "", d.txtPriceSourceOut.Caption());
+      placed =
+          AddLine(out_book, out_sheet, side_out, symbol_out, date, Variant(number_out), Variant(price_out),
+                  Variant(commission_out), time, group_out, kind_out, Variant(dividend), underlying,
+                  Variant(strike), expiration, "", d.txtPriceSourceOut.Caption());
     });
     return placed && !frame.Aborted();
   };
@@ -264,8 +267,9 @@ void CPortfolio::RunTransfer() {
     const std::string symbol_in = d.cmbTikkerIn.Text();
     const std::string price_in = d.lbltxtPriceIn.Caption();
     frame.Step([&] {
-      EditMoneyPortfolio(in_book, in_sheet, side_in, Variant(number_out), Variant(pa::CDbl(Variant(price_in))),
-                         Variant(d.txtCommissionIn.Text()), in_active, "", "", "");
+      EditMoneyPortfolio(in_book, in_sheet, side_in, Variant(number_out),
+                         Variant(pa::CDbl(Variant(price_in))), Variant(d.txtCommissionIn.Text()), in_active,
+                         "", "", "");
     });
     frame.Step([&] {
       AddTranzTable(in_book, in_sheet, Variant(symbol_in), date, time, Variant(number_out), Variant(price_in),
@@ -273,8 +277,8 @@ void CPortfolio::RunTransfer() {
                     sign > 0 ? TWP(kShortHolding) : TWP(kLongHolding), false);
     });
     frame.Step([&] {
-      SellToStockTable(in_book, in_sheet, group_in, in_active, symbol_in, side_in, d.txtNumberIn.Caption(), number_out,
-                       "0", "0");
+      SellToStockTable(in_book, in_sheet, group_in, in_active, symbol_in, side_in, d.txtNumberIn.Caption(),
+                       number_out, "0", "0");
     });
     frame.Step([&] { Delete_TikkerDate_Group_CountALL(in_book, in_sheet); });
   }
@@ -283,8 +287,8 @@ void CPortfolio::RunTransfer() {
     // Money arrives: a holding sold short arrives as a debt.
     const double amount = pa::CDbl(Variant(price_out)) * (money ? 1.0 : sign);
     frame.Step([&] {
-      EditMoneyPortfolio(out_book, out_sheet, "", Variant(), Variant(amount), Variant(commission_out), kind_out, "", "",
-                         "");
+      EditMoneyPortfolio(out_book, out_sheet, "", Variant(), Variant(amount), Variant(commission_out),
+                         kind_out, "", "", "");
     });
     frame.Step([&] {
       AddTranzTable(out_book, out_sheet, currency_of(out_book, out_sheet), date, time, Variant("1"),

@@ -70,7 +70,8 @@ void CPortfolio::Change_Combobox_GroupName(std::int32_t Id, platform::ui::ComboB
   frame.Exit();
 }
 
-void CPortfolio::Get_CrossCurs(const std::string& myWorkbookName, const std::string& mySheet, float& myCrossCurs) {
+void CPortfolio::Get_CrossCurs(const std::string& myWorkbookName, const std::string& mySheet,
+                               float& myCrossCurs) {
   TracedProcedure frame(ErrHandler(), Trace("Get_CrossCurs"));
   myCrossCurs = 0;
   frame.Step([&] {

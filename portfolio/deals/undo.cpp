@@ -11,8 +11,8 @@
 #include "common/screen_guards.h"
 #include "deal_values.h"
 #include "dialog_kept.h"
-#include "hdvo/cportfolio.h"
 #include "frm_message.h"
+#include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
 #include "hdvo/modules.h"
 #include "parameters.h"
@@ -44,11 +44,11 @@ constexpr std::int32_t kTrancheValues = 10;
 
 // What a tranche's side word says about its opening and its cash reversal.
 struct SideRule {
-  std::string opening;  // the journal's operation word of the opening row
-  double sign = 0;      // H times the sign is the quantity the journal holds
-  std::string reversal;  // the operation word the cash goes back with
+  std::string opening;        // the journal's operation word of the opening row
+  double sign = 0;            // H times the sign is the quantity the journal holds
+  std::string reversal;       // the operation word the cash goes back with
   DealKind kind = kDealOpen;  // the deal kind of the reversal
-  double factor = 0;     // H times the factor is the quantity booked back
+  double factor = 0;          // H times the factor is the quantity booked back
 };
 
 std::optional<SideRule> RuleOf(CPortfolio& pf, const std::string& side) {
@@ -123,7 +123,8 @@ Variant CPortfolio::CheckMasTransactions(ph::Workbook& myWorkbook, const std::st
   frame.Step([&] {
     Ref<ph::Range> title = journal->Range(Variant(journal_name));
     const std::string last = GotoLastCell(myWorkbook.Name(), journal_name, title->Address());
-    searched = journal->Range(Variant(title->Cells(1, 1)->Offset(2, 0)), Variant(journal->Range(Variant(last))));
+    searched =
+        journal->Range(Variant(title->Cells(1, 1)->Offset(2, 0)), Variant(journal->Range(Variant(last))));
   });
   if (frame.Aborted() || !searched) return result;
 
@@ -144,7 +145,9 @@ Variant CPortfolio::CheckMasTransactions(ph::Workbook& myWorkbook, const std::st
     std::vector<std::string> found;
     std::unordered_set<std::int32_t> taken;
     for (std::int32_t t = 0; t < tranches; ++t) {
-      auto v = [&](std::int32_t column) -> const Variant& { return values.Get(lower + t * myCount + column - 1); };
+      auto v = [&](std::int32_t column) -> const Variant& {
+        return values.Get(lower + t * myCount + column - 1);
+      };
       const std::string group = pa::CStr(v(1));
       const std::string symbol = pa::CStr(v(2));
       const std::string kind = pa::CStr(v(6));
@@ -156,10 +159,12 @@ Variant CPortfolio::CheckMasTransactions(ph::Workbook& myWorkbook, const std::st
       for (std::int32_t r = 1; r <= n && rule && h_number; ++r) {
         const double quantity = pa::CDbl(h) * rule->sign;
         if (!SameWord(cell(r, 1), group) || !SameWord(cell(r, 2), symbol)) continue;
-        if (SameWord(cell(r, 4), dividend) && SameWord(cell(r, 5), kind) && SameQuantity(cell(r, 6), quantity))
+        if (SameWord(cell(r, 4), dividend) && SameWord(cell(r, 5), kind) &&
+            SameQuantity(cell(r, 6), quantity))
           dividend_flag = true;
         if (dividend_flag || !SameValue(cell(r, 3), v(3)) || !SameWord(cell(r, 4), rule->opening) ||
-            !SameWord(cell(r, 5), kind) || !SameQuantity(cell(r, 6), quantity) || !SameValue(cell(r, 7), v(9)))
+            !SameWord(cell(r, 5), kind) || !SameQuantity(cell(r, 6), quantity) ||
+            !SameValue(cell(r, 7), v(9)))
           continue;
         // Two equal tranches take two different journal rows.
         if (!taken.insert(r).second) continue;
@@ -171,15 +176,16 @@ Variant CPortfolio::CheckMasTransactions(ph::Workbook& myWorkbook, const std::st
       }
       if (!matched) {
         const Variant& stamp = v(3);
-        const std::string when =
-            !Blank(stamp) && !stamp.IsString() && pa::IsNumeric(stamp) ? pa::CStr(Variant::Date(pa::CDbl(stamp)))
-                                                                        : pa::CStr(stamp);
+        const std::string when = !Blank(stamp) && !stamp.IsString() && pa::IsNumeric(stamp)
+                                     ? pa::CStr(Variant::Date(pa::CDbl(stamp)))
+                                     : pa::CStr(stamp);
         myBreak(dividend_flag ? 51 : 49, journal_name, "Symbol: " + symbol + "  Date and Time:" + when, "");
         return;
       }
     }
     pa::SafeArray list = pa::SafeArray::Vector(1, static_cast<std::int32_t>(found.size()));
-    for (std::size_t i = 0; i < found.size(); ++i) list.At(static_cast<std::int32_t>(i) + 1) = Variant(found[i]);
+    for (std::size_t i = 0; i < found.size(); ++i)
+      list.At(static_cast<std::int32_t>(i) + 1) = Variant(found[i]);
     result = Variant(std::move(list));
   });
   return frame.Result(result);
@@ -263,12 +269,13 @@ void CPortfolio::DeleteSymbolTransaction() {
     top = whole->Row();
     rows = whole->Rows()->Count();
     const std::int32_t left = title->Column();
-    Ref<ph::Range> block =
-        ws->Range(Variant(ws->Cells(top, left)), Variant(ws->Cells(top + rows - 1, left + kTrancheValues - 1)));
+    Ref<ph::Range> block = ws->Range(Variant(ws->Cells(top, left)),
+                                     Variant(ws->Cells(top + rows - 1, left + kTrancheValues - 1)));
     const pa::SafeArray cells = BlockValues(*block, true);
     pa::SafeArray flat = pa::SafeArray::Vector(1, rows * kTrancheValues);
     for (std::int32_t r = 1; r <= rows; ++r)
-      for (std::int32_t c = 1; c <= kTrancheValues; ++c) flat.At((r - 1) * kTrancheValues + c) = cells.Get(r, c);
+      for (std::int32_t c = 1; c <= kTrancheValues; ++c)
+        flat.At((r - 1) * kTrancheValues + c) = cells.Get(r, c);
     values = Variant(std::move(flat));
     deletion = ws->Range(Variant(ws->Cells(top, left)),
                          Variant(ws->Cells(top + rows - 1, left + title->Columns()->Count() - 1)));
@@ -317,7 +324,8 @@ void CPortfolio::DeleteSymbolTransaction() {
     grid.ReDim(0, static_cast<std::int32_t>(journal_rows.size()) - 1, 0, width - 1);
     for (std::size_t k = 0; k < journal_rows.size(); ++k) {
       const pa::SafeArray cells = BlockValues(*journal_rows[k]);
-      for (std::int32_t c = 1; c <= width; ++c) grid.Value(static_cast<std::int32_t>(k), c - 1, cells.Get(1, c));
+      for (std::int32_t c = 1; c <= width; ++c)
+        grid.Value(static_cast<std::int32_t>(k), c - 1, cells.Get(1, c));
     }
     frmMessage& window = TheMessageDialog();
     kept.window = &window;
@@ -332,9 +340,7 @@ void CPortfolio::DeleteSymbolTransaction() {
   frame.Step([&] { TheMessageDialog().Show(pu::vbModal); });
   if (frame.Aborted()) return;
   bool confirmed = false;
-  frame.Step([&] {
-    confirmed = Confirmed(TheMessageDialog().Tag());
-  });
+  frame.Step([&] { confirmed = Confirmed(TheMessageDialog().Tag()); });
   if (!confirmed || frame.Aborted()) return frame.Exit();
 
   // The journal rows go from the lowest on the sheet upwards, so each address still names its
@@ -380,7 +386,8 @@ void CPortfolio::DeleteSymbolTransaction() {
       // which the holding's own booking leaves aside.
       if (rule->kind == kDealCurrentHolding && paid != 0) {
         PrimaryPut(kDealOpen);
-        EditMoneyPortfolio(book_name, sheet, side, Variant(0.0), Variant(0.0), Variant(-paid), kind, "", "", "");
+        EditMoneyPortfolio(book_name, sheet, side, Variant(0.0), Variant(0.0), Variant(-paid), kind, "", "",
+                           "");
         PrimaryPut(rule->kind);
       }
     });
@@ -399,13 +406,15 @@ void CPortfolio::DeleteSymbolTransaction() {
       const bool tranche_follows =
           !Blank(below) && pa::CStr(below) != "1" && (pa::IsNumeric(below) || pa::IsDate(below));
       if (!tranche_follows)
-        deletion = ws->Range(Variant(deletion->Cells(0, 1)), Variant(deletion->Cells(rows, deletion->Columns()->Count())));
+        deletion = ws->Range(Variant(deletion->Cells(0, 1)),
+                             Variant(deletion->Cells(rows, deletion->Columns()->Count())));
     }
     deletion->Delete(Variant(ph::xl::ShiftUp));
   });
   frame.Step([&] { Delete_TikkerDate_Group_CountALL(book_name, sheet); });
   frame.Step([&] {
-    const std::string fit = platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
+    const std::string fit =
+        platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
     if (pa::CBool(Variant(fit))) IncludeAutoFit(*book, {sheet});
   });
   frame.Step([&] { myBreak(50, sheet, std::to_string(rows), ""); });

@@ -127,7 +127,8 @@ void CPortfolio::ExportPortfolio() {
     pa::SafeArray block = pa::SafeArray::Matrix(rows, kColumns);
     for (std::int32_t r = 1; r <= rows; ++r)
       for (std::int32_t c = 1; c <= kColumns; ++c) block.At(r, c) = AsValue(out[r - 1][c - 1]);
-    sheet->Range(Variant(sheet->Cells(2, 1)), Variant(sheet->Cells(rows + 1, kColumns)))->SetValue(Variant(std::move(block)));
+    sheet->Range(Variant(sheet->Cells(2, 1)), Variant(sheet->Cells(rows + 1, kColumns)))
+        ->SetValue(Variant(std::move(block)));
   });
   frame.Exit();
 }

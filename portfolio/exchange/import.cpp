@@ -52,9 +52,7 @@ void CPortfolio::ImportPortfolio() {
   });
   frame.Step([&] { TheDeleteDialog().Show(pu::vbModal); });
   bool chosen = false;
-  frame.Step([&] {
-    chosen = Confirmed(TheDeleteDialog().Tag());
-  });
+  frame.Step([&] { chosen = Confirmed(TheDeleteDialog().Tag()); });
   if (!chosen || frame.Aborted()) return frame.Exit();
 
   frame.Step([&] {
@@ -84,7 +82,8 @@ void CPortfolio::ImportPortfolio() {
   if (!passed || frame.Aborted()) return frame.Exit();
 
   frame.Step([&] {
-    const std::string fit = platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
+    const std::string fit =
+        platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
     if (pa::CBool(Variant(fit))) IncludeAutoFit(WorkbookNamed(book_name), {name});
   });
   frame.Step([&] { myBreak(84, book_name, name, ""); });

@@ -53,7 +53,8 @@ DataRows::DataRows(CPortfolio& owner, const std::string& workbook, const std::st
   const std::string last = owner.GotoLastCell(workbook, sheet, "A1");
   last_row_ = ws->Range(Variant(last))->Row();
   if (last_row_ < 2) return;
-  const Variant values = ws->Range(Variant(ws->Cells(2, 1)), Variant(ws->Cells(last_row_, kColumns)))->Value();
+  const Variant values =
+      ws->Range(Variant(ws->Cells(2, 1)), Variant(ws->Cells(last_row_, kColumns)))->Value();
   values_ = values.Array();
 }
 
@@ -128,33 +129,56 @@ bool CPortfolio::VerifyImportSheetData(const std::string& myWorkbookName, const 
       bool too_large = false;
       if (EmptyText(cell(kGroup))) fault = 68;
       // An error value is no group, symbol, side or kind (its text would be taken for one).
-      else if (cell(kGroup).IsError() || cell(kSymbol).IsError() || cell(kSide).IsError() || cell(kKind).IsError())
+      else if (cell(kGroup).IsError() || cell(kSymbol).IsError() || cell(kSide).IsError() ||
+               cell(kKind).IsError())
         fault = 117;
-      else if (EmptyText(cell(kSymbol))) fault = 69;
-      else if (EmptyText(cell(kDateTime))) fault = 70;
-      else if (!IsDateCell(cell(kDateTime)) || BeforeTheFirstDay(cell(kDateTime))) fault = 71;
-      else if (!Blank(cell(kHoldingDate)) && !IsDateCell(cell(kHoldingDate))) fault = 72;
-      else if (EmptyText(cell(kSide))) fault = 73;
-      else if (!IsWord(cell(kSide), {&T2, &T3, &U2, &U3})) fault = 74;
-      else if (EmptyText(cell(kKind))) fault = 75;
-      else if (!IsWord(cell(kKind), {&J2, &J3, &J4, &J5, &J6, &J8})) fault = 76;
-      else if (EmptyText(cell(kQuantity))) fault = 77;
-      else if (!IsNumericCell(cell(kQuantity))) fault = 78;
-      else if ((too_large = TooLargeForDeal(cell(kQuantity)))) fault = 78;
+      else if (EmptyText(cell(kSymbol)))
+        fault = 69;
+      else if (EmptyText(cell(kDateTime)))
+        fault = 70;
+      else if (!IsDateCell(cell(kDateTime)) || BeforeTheFirstDay(cell(kDateTime)))
+        fault = 71;
+      else if (!Blank(cell(kHoldingDate)) && !IsDateCell(cell(kHoldingDate)))
+        fault = 72;
+      else if (EmptyText(cell(kSide)))
+        fault = 73;
+      else if (!IsWord(cell(kSide), {&T2, &T3, &U2, &U3}))
+        fault = 74;
+      else if (EmptyText(cell(kKind)))
+        fault = 75;
+      else if (!IsWord(cell(kKind), {&J2, &J3, &J4, &J5, &J6, &J8}))
+        fault = 76;
+      else if (EmptyText(cell(kQuantity)))
+        fault = 77;
+      else if (!IsNumericCell(cell(kQuantity)))
+        fault = 78;
+      else if ((too_large = TooLargeForDeal(cell(kQuantity))))
+        fault = 78;
       // The side says long or short; the quantity is the number of units.
-      else if (pa::CDbl(cell(kQuantity)) < 0) fault = 115;
-      else if (EmptyText(cell(kPrice))) fault = 79;
-      else if (!IsNumericCell(cell(kPrice))) fault = 80;
-      else if ((too_large = TooLargeForDeal(cell(kPrice)))) fault = 80;
+      else if (pa::CDbl(cell(kQuantity)) < 0)
+        fault = 115;
+      else if (EmptyText(cell(kPrice)))
+        fault = 79;
+      else if (!IsNumericCell(cell(kPrice)))
+        fault = 80;
+      else if ((too_large = TooLargeForDeal(cell(kPrice))))
+        fault = 80;
       // No kind an import takes (cash is none of them) has a price below 0.
-      else if (pa::CDbl(cell(kPrice)) < 0) fault = 118;
-      else if (!Blank(cell(kStrike)) && !IsNumericCell(cell(kStrike))) fault = 81;
-      else if ((too_large = TooLargeForDeal(cell(kStrike)))) fault = 81;
-      else if (!Blank(cell(kStrike)) && pa::CDbl(cell(kStrike)) < 0) fault = 119;
-      else if (!Blank(cell(kExpiration)) && !IsDateCell(cell(kExpiration))) fault = 82;
+      else if (pa::CDbl(cell(kPrice)) < 0)
+        fault = 118;
+      else if (!Blank(cell(kStrike)) && !IsNumericCell(cell(kStrike)))
+        fault = 81;
+      else if ((too_large = TooLargeForDeal(cell(kStrike))))
+        fault = 81;
+      else if (!Blank(cell(kStrike)) && pa::CDbl(cell(kStrike)) < 0)
+        fault = 119;
+      else if (!Blank(cell(kExpiration)) && !IsDateCell(cell(kExpiration)))
+        fault = 82;
       if (fault != 0) {
-        if (too_large) myBreakTooLarge(fault, std::to_string(i + 1));
-        else myBreak(fault, std::to_string(i + 1), "", "");
+        if (too_large)
+          myBreakTooLarge(fault, std::to_string(i + 1));
+        else
+          myBreak(fault, std::to_string(i + 1), "", "");
         return;
       }
     }

@@ -37,7 +37,9 @@ bool CPortfolio::ImportData(const std::string& mySourceWorkbook, const std::stri
   // A procedure called below traps its own errors; when the user aborts there, it clears the
   // call stack and returns. That ends the replay too: the rows booked before stay, the rest of
   // the sheet is not booked.
-  auto aborted_below = [&](const std::string& stack) { return ErrHandler().CallStackText(0, false) != stack; };
+  auto aborted_below = [&](const std::string& stack) {
+    return ErrHandler().CallStackText(0, false) != stack;
+  };
   bool complete = true;
   const Variant commission("0");
   for (std::int32_t i = 1; i <= rows->Count(); ++i) {
@@ -77,11 +79,12 @@ bool CPortfolio::ImportData(const std::string& mySourceWorkbook, const std::stri
     bool placed = false;
     frame.Step([&] {
       if (option)
-        placed = AddLine(myWorkbookName, myPortfolio, side, symbol, date, quantity, price, commission, time, group, kind,
-                Variant(""), underlying, strike.IsEmpty() ? Variant("") : strike, expiration, operation, source);
+        placed = AddLine(myWorkbookName, myPortfolio, side, symbol, date, quantity, price, commission, time,
+                         group, kind, Variant(""), underlying, strike.IsEmpty() ? Variant("") : strike,
+                         expiration, operation, source);
       else
-        placed = AddLine(myWorkbookName, myPortfolio, side, symbol, date, quantity, price, commission, time, group, kind,
-                holding_date, "", Variant(""), "", operation, source);
+        placed = AddLine(myWorkbookName, myPortfolio, side, symbol, date, quantity, price, commission, time,
+                         group, kind, holding_date, "", Variant(""), "", operation, source);
     });
     // A row the sheet took no line for (protected, full) ends the replay as an abort does.
     if (!placed || aborted_below(stack) || frame.Aborted()) {
@@ -89,7 +92,8 @@ bool CPortfolio::ImportData(const std::string& mySourceWorkbook, const std::stri
       break;
     }
     frame.Step([&] {
-      EditMoneyPortfolio(myWorkbookName, myPortfolio, side, quantity, price, commission, kind, operation, "", "");
+      EditMoneyPortfolio(myWorkbookName, myPortfolio, side, quantity, price, commission, kind, operation, "",
+                         "");
     });
     if (aborted_below(stack) || frame.Aborted()) {
       complete = false;

@@ -108,8 +108,8 @@ void CPortfolio::Portfolio_color_Table(ph::Workbook& workbook, const std::string
       PortfolioFontColor(*row, symbol_row ? GroupForeColor() : TickerForeColorP());
       static constexpr std::int32_t kSymbolHidden[] = {1, 3, 6, 8};
       static constexpr std::int32_t kHoldingHidden[] = {1, 2};
-      const std::span<const std::int32_t> hidden =
-          symbol_row ? std::span<const std::int32_t>(kSymbolHidden) : std::span<const std::int32_t>(kHoldingHidden);
+      const std::span<const std::int32_t> hidden = symbol_row ? std::span<const std::int32_t>(kSymbolHidden)
+                                                              : std::span<const std::int32_t>(kHoldingHidden);
       for (std::int32_t column : hidden) PortfolioFontColor(*table->Cells(i, column), GroupBackColor());
     });
     if (!going) return;
@@ -150,8 +150,9 @@ void CPortfolio::Portfolio_color_Table_Total(ph::Workbook& workbook) {
   });
   if (frame.Aborted()) return;
   frame.Step([&] {
-    Ref<ph::Range> lines = sheet->Range(Variant(titles->Cells(1, 1)->Offset(2, 0)),
-                                        Variant(summary->Cells(1, summary->Columns()->Count())->Offset(-1, 0)));
+    Ref<ph::Range> lines =
+        sheet->Range(Variant(titles->Cells(1, 1)->Offset(2, 0)),
+                     Variant(summary->Cells(1, summary->Columns()->Count())->Offset(-1, 0)));
     PortfolioInteriorColor(*lines, GroupBackColor());
     PortfolioFontColor(*lines, TickerForeColorP());
   });
@@ -198,8 +199,9 @@ void CPortfolio::AllPortfolio_NumberFormat(ph::Workbook& workbook) {
     Ref<ph::Range> titles = total->Range(Variant("LineTitleTotal"));
     Ref<ph::Range> summary = total->Range(Variant("TotalTotal"));
     const std::string from = titles->Cells(1, 1)->Offset(2, 1)->Address(false, false);
-    const std::string to =
-        summary->Cells(summary->Rows()->Count(), summary->Columns()->Count())->Offset(1, 0)->Address(false, false);
+    const std::string to = summary->Cells(summary->Rows()->Count(), summary->Columns()->Count())
+                               ->Offset(1, 0)
+                               ->Address(false, false);
     WorksheetNumberFormat(book, "Total", from + ":" + to, "M");
   });
   EndWalk(frame, workbook, walk);

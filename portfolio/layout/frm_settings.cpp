@@ -30,15 +30,14 @@ std::string FormTrace(const char* procedure) { return std::string("Hdvo4.frmSett
 constexpr float kSampleLefts[5] = {120, 1245, 2130, 3720, 4605};
 constexpr float kSampleWidths[5] = {1140, 900, 1605, 900, 900};
 // The design texts of the sample table, a miniature portfolio sheet.
-const char* const kSampleTexts[8][5] = {
-    {"Group", "Symbol", "Date and Time", "Position", "Quantity"},
-    {"", "Cash", "", "", ""},
-    {"Common", "", "", "", ""},
-    {"", "MSFT", "", "", "10"},
-    {"", "", "20.08.2004 16:51:04", "Long", "5"},
-    {"", "", "20.08.2004 16:52:04", "Short", "-5"},
-    {"", "", "", "", ""},
-    {"Total", "USA", "", "", ""}};
+const char* const kSampleTexts[8][5] = {{"Group", "Symbol", "Date and Time", "Position", "Quantity"},
+                                        {"", "Cash", "", "", ""},
+                                        {"Common", "", "", "", ""},
+                                        {"", "MSFT", "", "", "10"},
+                                        {"", "", "20.08.2004 16:51:04", "Long", "5"},
+                                        {"", "", "20.08.2004 16:52:04", "Short", "-5"},
+                                        {"", "", "", "", ""},
+                                        {"Total", "USA", "", "", ""}};
 
 struct Cell {
   int row, column;
@@ -119,8 +118,8 @@ frmSettings::frmSettings() : Form("frmSettings") {
   chbAutoSum.Caption("Sell insert Number of Shares");
   place(chbAutoSum, 5040, 2325, 2535, 255);
   for (pu::Control* control : std::initializer_list<pu::Control*>{
-           &Label2, &txtCommission, &lblDecimalPlaces, &txtDecimalPlaces, &lblSample, &lblResult, &lblCurrency,
-           &txtCurrency, &lblZoom, &txtZoom, &Line1, &chbFreeze, &chbAutoFit, &chbAutoSum})
+           &Label2, &txtCommission, &lblDecimalPlaces, &txtDecimalPlaces, &lblSample, &lblResult,
+           &lblCurrency, &txtCurrency, &lblZoom, &txtZoom, &Line1, &chbFreeze, &chbAutoFit, &chbAutoSum})
     control->Container(&C1ElasticParameter);
   for (int row = 1; row <= 8; ++row)
     for (int column = 1; column <= 5; ++column) {
@@ -132,8 +131,8 @@ frmSettings::frmSettings() : Form("frmSettings") {
       label->Container(&C1ElasticColor);
       samples_[static_cast<std::size_t>((row - 1) * 5 + column - 1)] = std::move(label);
     }
-  const char* const text_captions[6] = {"Font Color", "Font Color", "Font Color", "Font Color +", "Font Color -",
-                                        "Font Color"};
+  const char* const text_captions[6] = {"Font Color",   "Font Color",   "Font Color",
+                                        "Font Color +", "Font Color -", "Font Color"};
   for (int i = 0; i < 6; ++i) {
     pu::CommandButton& button = cmdFillColor.Add(i);
     button.Caption(text_captions[i]);
@@ -248,7 +247,8 @@ void frmSettings::PickColour(int Index, bool fill) {
   TracedProcedure frame(ErrHandler(), FormTrace(fill ? "cmdFontColor_Click" : "cmdFillColor_Click"));
   frame.Step([&] {
     const std::vector<ButtonSet>& sets = fill ? FillButtons() : TextButtons();
-    if (Index < 0 || static_cast<std::size_t>(Index) >= sets.size()) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
+    if (Index < 0 || static_cast<std::size_t>(Index) >= sets.size())
+      pa::RaiseError(pa::errnum::SubscriptOutOfRange);
     const ButtonSet& set = sets[static_cast<std::size_t>(Index)];
     pu::Label& representative = Sample(set.representative.row, set.representative.column);
     common::frmColor& picker = TheColorDialog();

@@ -18,17 +18,13 @@ namespace ph = platform::host;
 
 void CPortfolio::PortfolioFontColor(ph::Range& range, std::int32_t colour) {
   TracedProcedure frame(ErrHandler(), Trace("PortfolioFontColor"));
-  frame.Step([&] {
-    range.Font()->SetColor(Variant(colour));
-  });
+  frame.Step([&] { range.Font()->SetColor(Variant(colour)); });
   frame.Exit();
 }
 
 void CPortfolio::PortfolioInteriorColor(ph::Range& range, std::int32_t colour) {
   TracedProcedure frame(ErrHandler(), Trace("PortfolioInteriorColor"));
-  frame.Step([&] {
-    range.Interior()->SetColor(Variant(colour));
-  });
+  frame.Step([&] { range.Interior()->SetColor(Variant(colour)); });
   frame.Exit();
 }
 
@@ -44,7 +40,8 @@ void CPortfolio::WorksheetNumberFormat(const std::string& workbook, const std::s
     if (rows < 1) return;
     // Columns `first` to `last` of every row, counted from the range's top-left cell.
     auto columns_of_rows = [&](std::int32_t first, std::int32_t last, const std::string& text) {
-      ws->Range(Variant(range->Cells(1, first)), Variant(range->Cells(rows, last)))->SetNumberFormat(Variant(text));
+      ws->Range(Variant(range->Cells(1, first)), Variant(range->Cells(rows, last)))
+          ->SetNumberFormat(Variant(text));
     };
     if (kind == "M") {
       if (columns > 1) columns_of_rows(1, columns - 1, format);

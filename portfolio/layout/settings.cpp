@@ -1,5 +1,7 @@
 // The settings command: the dialog filled from the per-user settings and the colours, the values
 // stored when the user saves, and the layout laid again over the active workbook's portfolios.
+#include "platform/system/settings.h"
+
 #include <cmath>
 #include <optional>
 #include <string>
@@ -14,7 +16,6 @@
 #include "platform/host/application.h"
 #include "platform/host/workbook.h"
 #include "platform/runtime/numtext.h"
-#include "platform/system/settings.h"
 #include "trace.h"
 #include "walk.h"
 
@@ -153,10 +154,11 @@ void CPortfolio::SettingsHoldivo() {
 }
 
 void CPortfolio::ForeColor_BackColor_frmSettings(std::int32_t TitlePortfolioForeColor,
-                                                 std::int32_t TitlePortfolioBackColor, std::int32_t CommonForeColor,
-                                                 std::int32_t CommonBackColor, std::int32_t GroupForeColor,
-                                                 std::int32_t GroupBackColor, std::int32_t TickerForeColorP,
-                                                 std::int32_t TickerForeColorM, std::int32_t TotalForeColor) {
+                                                 std::int32_t TitlePortfolioBackColor,
+                                                 std::int32_t CommonForeColor, std::int32_t CommonBackColor,
+                                                 std::int32_t GroupForeColor, std::int32_t GroupBackColor,
+                                                 std::int32_t TickerForeColorP, std::int32_t TickerForeColorM,
+                                                 std::int32_t TotalForeColor) {
   TracedProcedure frame(ErrHandler(), Trace("ForeColor_BackColor_frmSettings"));
   frame.Step([&] {
     frmSettings& d = TheSettingsDialog();

@@ -59,7 +59,8 @@ void WalkSheets(CPortfolio& portfolio, common::TracedProcedure& frame, ph::Workb
         }))
       return;
     if (!present) continue;
-    for (const TitledSheet& at : {TitledSheet{name, name + "LineTitle"}, {name + kJournalKey, name + kJournalKey}})
+    for (const TitledSheet& at :
+         {TitledSheet{name, name + "LineTitle"}, {name + kJournalKey, name + kJournalKey}})
       if (!frame.Step([&] { own(*Enter(workbook, at)); })) return;
   }
   if (!frame.Step([&] { own(*Enter(workbook, {"Total", "LineTitleTotal"})); })) return;

@@ -9,7 +9,8 @@ namespace hdvo {
 
 namespace ph = platform::host;
 
-bool BeginWalk(CPortfolio& portfolio, common::TracedProcedure& frame, ph::Workbook& workbook, PortfolioWalk& walk) {
+bool BeginWalk(CPortfolio& portfolio, common::TracedProcedure& frame, ph::Workbook& workbook,
+               PortfolioWalk& walk) {
   bool any = false;
   frame.Step([&] {
     Ref<ph::Worksheet> active = workbook.ActiveSheet();

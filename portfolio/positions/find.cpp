@@ -33,11 +33,13 @@ bool CPortfolio::FindGroupSheet(const std::string& myWorkbookName, const std::st
 }
 
 bool CPortfolio::FindTikkerSheet(const std::string& myWorkbookName, const std::string& mySheet,
-                                 const std::string& mySymbol, const std::string& myGroup, const std::string& myActive) {
+                                 const std::string& mySymbol, const std::string& myGroup,
+                                 const std::string& myActive) {
   TracedProcedure frame(ErrHandler(), Trace("FindTikkerSheet"));
   bool result = false;
   frame.Step([&] {
-    if (myWorkbookName.empty() || mySheet.empty() || mySymbol.empty() || myGroup.empty() || myActive.empty()) return;
+    if (myWorkbookName.empty() || mySheet.empty() || mySymbol.empty() || myGroup.empty() || myActive.empty())
+      return;
     const BodyRows rows(*this, myWorkbookName, mySheet, kKindColumn);
     for (std::int32_t i = 1; i <= rows.Count() && !result; ++i)
       result = rows.IsSymbolRow(i) && rows.Same(i, kSymbolColumn, mySymbol) &&
@@ -64,7 +66,8 @@ std::string CPortfolio::AddressGroup(const std::string& myWorkbookName, const st
 }
 
 Variant CPortfolio::AddressGroupSymbol(const std::string& myWorkbookName, const std::string& mySheet,
-                                       const Variant& myGroup, const Variant& mySymbol, const std::string& myActive) {
+                                       const Variant& myGroup, const Variant& mySymbol,
+                                       const std::string& myActive) {
   TracedProcedure frame(ErrHandler(), Trace("AddressGroupSymbol"));
   Variant result;
   frame.Step([&] {
@@ -115,7 +118,8 @@ void CPortfolio::SortGroupSymbolTikker(const std::string& myWorkbookName, const 
     in_group.key3 = key(3);
     in_group.header = ph::xl::Guess;
     // The group names after the first sort, read once: the sorts within a run keep its names.
-    const Variant names = ws->Range(Variant(ws->Cells(top, left)), Variant(ws->Cells(bottom, left)))->Value2();
+    const Variant names =
+        ws->Range(Variant(ws->Cells(top, left)), Variant(ws->Cells(bottom, left)))->Value2();
     const std::int32_t r = bottom - top + 1;
     auto name = [&](std::int32_t j) {
       if (!names.IsArray()) return pa::CStr(names);

@@ -34,11 +34,10 @@ std::int32_t SymbolRowOf(const BodyRows& rows, const std::string& group, const s
 
 }  // namespace
 
-Variant CPortfolio::ReturnExperationStrike_UnderlyineTicker(const std::string& myWorkbookName,
-                                                            const std::string& mySheet, const std::string& myGroup,
-                                                            const std::string& myActive, const std::string& mySymbol,
-                                                            Variant& myExperation, Variant& myStrike,
-                                                            Variant& myUnderlyineTicker, Variant& myPriceSource) {
+Variant CPortfolio::ReturnExperationStrike_UnderlyineTicker(
+    const std::string& myWorkbookName, const std::string& mySheet, const std::string& myGroup,
+    const std::string& myActive, const std::string& mySymbol, Variant& myExperation, Variant& myStrike,
+    Variant& myUnderlyineTicker, Variant& myPriceSource) {
   TracedProcedure frame(ErrHandler(), Trace("ReturnExperationStrike_UnderlyineTicker"));
   if (myGroup.empty() || myActive.empty() || mySymbol.empty()) return frame.Result(Variant());
   frame.Step([&] {

@@ -25,9 +25,8 @@ std::vector<std::vector<Variant>> KeysOf(ph::Worksheet& sheet, std::int32_t left
   std::vector<std::vector<Variant>> keys;
   if (last < first) return keys;
   auto read = [&](std::int32_t from, std::int32_t to) {
-    Variant v =
-        sheet.Range(Variant(sheet.Cells(first, left + from)), Variant(sheet.Cells(last, left + to)))
-            ->Value2();
+    Variant v = sheet.Range(Variant(sheet.Cells(first, left + from)), Variant(sheet.Cells(last, left + to)))
+                    ->Value2();
     if (v.IsArray()) return std::move(v.Array());
     pa::SafeArray one = pa::SafeArray::Matrix(1, 1);
     one.Set(1, 1, v);
@@ -37,7 +36,8 @@ std::vector<std::vector<Variant>> KeysOf(ph::Worksheet& sheet, std::int32_t left
   pa::SafeArray f = read(5, 5);
   // The keys are taken over from the reads, not copied once more.
   for (std::int32_t r = 1; r <= last - first + 1; ++r)
-    keys.push_back({std::move(abc.At(r, 1)), std::move(abc.At(r, 2)), std::move(abc.At(r, 3)), std::move(f.At(r, 1))});
+    keys.push_back(
+        {std::move(abc.At(r, 1)), std::move(abc.At(r, 2)), std::move(abc.At(r, 3)), std::move(f.At(r, 1))});
   return keys;
 }
 

@@ -29,7 +29,9 @@ namespace pr = platform::runtime;
 
 namespace {
 
-bool NoText(const Variant& value) { return value.IsEmpty() || (value.IsString() && value.AsString().empty()); }
+bool NoText(const Variant& value) {
+  return value.IsEmpty() || (value.IsString() && value.AsString().empty());
+}
 
 // The date part of a value that reads as a date.
 Variant DatePart(const Variant& value) {
@@ -82,8 +84,9 @@ static std::int32_t InsertTemplateRow(CPortfolio& owner, TracedProcedure& frame,
   if (frame.Aborted()) return 0;
   frame.Step([&] {
     Ref<ph::Worksheet> ws = owner.WorkbookNamed(workbook).Worksheets()->Item(Variant(sheet));
-    const std::string target = ws->Range(Variant(ws->Cells(anchor_row, 1)), Variant(ws->Cells(anchor_row, columns)))
-                                   ->Address(false, false);
+    const std::string target =
+        ws->Range(Variant(ws->Cells(anchor_row, 1)), Variant(ws->Cells(anchor_row, columns)))
+            ->Address(false, false);
     owner.myCopyRange(workbook, sheet, "A6:Q6", target);
     if (TotalRow(owner, workbook, sheet) != total + 1) return;
     row = ws->Range(Variant(ws->Cells(anchor_row, 1)), Variant(ws->Cells(anchor_row, columns)));
@@ -259,8 +262,8 @@ bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
                          const Variant& myNumber, const Variant& myPrice, const Variant& myCommission,
                          const Variant& myTime, const std::string& myGroupName, const std::string& myActive,
                          const Variant& myDividendDate, const std::string& myUnderlyineTicker,
-                         const Variant& myStrike, const std::string& myExperation, const std::string& myBuySell,
-                         const std::string& myPriceSource) {
+                         const Variant& myStrike, const std::string& myExperation,
+                         const std::string& myBuySell, const std::string& myPriceSource) {
   TracedProcedure frame(ErrHandler(), Trace("AddLine"));
   // Everything the rows need is checked and converted before the first row goes in, so that a
   // refused deal leaves the sheet as it was.
@@ -276,7 +279,8 @@ bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
     pa::CDbl(myCommission);
     if (!NoText(myStrike)) pa::CDbl(myStrike);
     for (const Variant* value : {&myNumber, &myPrice, &myCommission, &myStrike})
-      if (TooLargeForDeal(*value)) Refuse("quantity, price, commission or strike small enough to make its amounts");
+      if (TooLargeForDeal(*value))
+        Refuse("quantity, price, commission or strike small enough to make its amounts");
     DealDateTime(myDate, myTime);
     if (!DealDayOnTheSheet(myDate)) Refuse("day from 1/1/1900 on");
     WorkbookNamed(myWorkbookName).Worksheets()->Item(Variant(mySheet))->Range(Variant(mySheet + "LineTitle"));
@@ -304,10 +308,12 @@ bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
       const std::int32_t columns = ws->Range(Variant(mySheet + "LineTitle"))->Columns()->Count();
       auto remove = [&](const std::string& address) {
         const std::int32_t at = ws->Range(Variant(address))->Row();
-        ws->Range(Variant(ws->Cells(at, 1)), Variant(ws->Cells(at, columns)))->Delete(Variant(ph::xl::ShiftUp));
+        ws->Range(Variant(ws->Cells(at, 1)), Variant(ws->Cells(at, columns)))
+            ->Delete(Variant(ph::xl::ShiftUp));
       };
       if (symbol_made)
-        remove(pa::CStr(AddressGroupSymbol(myWorkbookName, mySheet, Variant(group_name), Variant(myTikker), myActive)));
+        remove(pa::CStr(
+            AddressGroupSymbol(myWorkbookName, mySheet, Variant(group_name), Variant(myTikker), myActive)));
       if (group_made) remove(AddressGroup(myWorkbookName, mySheet, Variant(group_name)));
     });
     frame.Step([&] { myBreak(116, myTikker, mySheet); });

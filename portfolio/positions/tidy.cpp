@@ -41,12 +41,14 @@ std::vector<Variant> ColumnValues(ph::Range& range, std::int32_t column, std::in
 // Deletes the marked rows of the range (1-based, ascending), columns 1 to `columns`, shifting
 // the cells below up: each run of neighbouring rows in one call, the lowest run first.
 // Deletes the rows first to last of the range (1-based), columns 1 to `columns`, shifting up.
-void DeleteRun(ph::Worksheet& ws, std::int32_t top, std::int32_t columns, std::int32_t first, std::int32_t last) {
+void DeleteRun(ph::Worksheet& ws, std::int32_t top, std::int32_t columns, std::int32_t first,
+               std::int32_t last) {
   ws.Range(Variant(ws.Cells(top + first - 1, 1)), Variant(ws.Cells(top + last - 1, columns)))
       ->Delete(Variant(ph::xl::ShiftUp));
 }
 
-void DeleteRows(ph::Worksheet& ws, std::int32_t top, std::int32_t columns, const std::vector<std::int32_t>& rows) {
+void DeleteRows(ph::Worksheet& ws, std::int32_t top, std::int32_t columns,
+                const std::vector<std::int32_t>& rows) {
   std::size_t end = rows.size();
   while (end > 0) {
     std::size_t begin = end - 1;

@@ -105,7 +105,9 @@ void CPortfolio::EditTotalTikker(const std::string& myWorkbookName, const std::s
       std::int32_t last = r;
       while (last < rows.Count() && same_block(last + 1, r)) ++last;
       const std::int32_t first = r + 1;
-      auto span = [&](std::int32_t column) { return rows.Address(first, column) + ":" + rows.Address(last, column); };
+      auto span = [&](std::int32_t column) {
+        return rows.Address(first, column) + ":" + rows.Address(last, column);
+      };
       const std::int32_t at = rows.Top() + r - 1;
       // A tranche stored with a value formula of before counts at 0 while it has no price:
       // it gets the formula that counts it at its cost.
@@ -150,7 +152,9 @@ void CPortfolio::EditTotalGroup(const std::string& myWorkbookName, const std::st
           cost += pa::CDbl(rows.At(j, kCostColumn));
         }
       }
-      auto span = [&](std::int32_t column) { return rows.Address(g, column) + ":" + rows.Address(end, column); };
+      auto span = [&](std::int32_t column) {
+        return rows.Address(g, column) + ":" + rows.Address(end, column);
+      };
       const std::int32_t at = rows.Top() + g - 1;
       ws.Cells(at, kQuantityColumn)->SetFormula(Variant(Round4(quantity)));
       ws.Cells(at, kPriceColumn)->SetFormula(Variant(quantity == 0 ? 0.0 : Round4(weighted / quantity)));
@@ -212,7 +216,8 @@ void CPortfolio::EditTotalPortfolio(const std::string& myWorkbookName, const std
       return;
     }
     auto span = [&](std::int32_t k) {
-      return ws->Range(Variant(ws->Cells(top, left + k - 1)), Variant(ws->Cells(total->Row(), left + k - 1)))->Address();
+      return ws->Range(Variant(ws->Cells(top, left + k - 1)), Variant(ws->Cells(total->Row(), left + k - 1)))
+          ->Address();
     };
     for (std::int32_t c : {13, 14})
       cell(c)->SetFormula(Variant("=" + XLA_XLS() + "TotalCurrentValue(" + span(kGroupColumn) + "," +

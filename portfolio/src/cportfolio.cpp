@@ -50,8 +50,8 @@ CPortfolio::~CPortfolio() { DetachPortfolio(); }
 
 void CPortfolio::LoadColours() {
   for (std::size_t i = 0; i < std::size(kColourKeys); ++i) {
-    const std::string stored = platform::system::GetSetting(kSettingsApplication, kSettingsSection,
-                                                            kColourKeys[i].key, std::to_string(kColourKeys[i].builtin));
+    const std::string stored = platform::system::GetSetting(
+        kSettingsApplication, kSettingsSection, kColourKeys[i].key, std::to_string(kColourKeys[i].builtin));
     colours_[i] = StoredColour(stored, kColourKeys[i].builtin);
   }
 }

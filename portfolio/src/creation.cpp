@@ -49,7 +49,6 @@ bool NameOn(ph::Workbook& workbook, const char* name, const std::string& sheet) 
   return defined->TargetSheet()->Name() == sheet;
 }
 
-
 }  // namespace
 
 Variant CPortfolio::ShowCreatePortfolio() {
@@ -95,16 +94,17 @@ Variant CPortfolio::ShowCreatePortfolio() {
     const std::string portfolio_currency = dialog.lblCurrency1.Caption();
     const std::string total_amount = dialog.txtCurrency2.Text();
     const std::string portfolio_amount = dialog.txtCurrency1.Text();
-    CreatePortfolio(*book, name, commission, balance, currency, total_currency, portfolio_currency, total_amount,
-                    portfolio_amount);
+    CreatePortfolio(*book, name, commission, balance, currency, total_currency, portfolio_currency,
+                    total_amount, portfolio_amount);
   });
   return frame.Result(Variant());
 }
 
-void CPortfolio::CreatePortfolio(ph::Workbook& workbook, const std::string& name, const std::string& commission,
-                                 const std::string& balance, const std::string& currency,
-                                 const std::string& totalCurrency, const std::string& portfolioCurrency,
-                                 const std::string& totalAmount, const std::string& portfolioAmount) {
+void CPortfolio::CreatePortfolio(ph::Workbook& workbook, const std::string& name,
+                                 const std::string& commission, const std::string& balance,
+                                 const std::string& currency, const std::string& totalCurrency,
+                                 const std::string& portfolioCurrency, const std::string& totalAmount,
+                                 const std::string& portfolioAmount) {
   TracedProcedure frame(ErrHandler(), Trace("CreatePortfolio"));
   // The freeze and the zoom of every portfolio meet a missing sheet: one message says so.
   MissingSheetNotice notice;
@@ -122,7 +122,8 @@ void CPortfolio::CreatePortfolio(ph::Workbook& workbook, const std::string& name
       return;
     }
     const std::string total = SheetNamed(workbook, "Total");
-    if (!total.empty() && (!NameOn(workbook, "LineTitleTotal", total) || !NameOn(workbook, "TotalTotal", total))) {
+    if (!total.empty() &&
+        (!NameOn(workbook, "LineTitleTotal", total) || !NameOn(workbook, "TotalTotal", total))) {
       myBreak(9, total);
       return;
     }
@@ -199,15 +200,15 @@ void CPortfolio::CreatePortfolio(ph::Workbook& workbook, const std::string& name
     Ref<ph::Range> titles = total->Range(Variant("LineTitleTotal"));
     Ref<ph::Range> summary = total->Range(Variant("TotalTotal"));
     const std::string from = titles->Cells(1, 1)->Offset(2, 1)->Address(false, false);
-    const std::string to = summary->Cells(1, 1)->Offset(1, summary->Columns()->Count() - 1)->Address(false, false);
+    const std::string to =
+        summary->Cells(1, 1)->Offset(1, summary->Columns()->Count() - 1)->Address(false, false);
     WorksheetNumberFormat(book, "Total", from + ":" + to, "M");
   });
   frame.Step([&] { DeleteSheetsWorkbook(workbook); });
   frame.Step([&] { ChangeTitle_Total(workbook, name); });
   frame.Step([&] { IncludeFreeze(Setting("chbFreeze", "True"), workbook); });
-  frame.Step([&] {
-    IncludeAllZoom(Variant(common::StoredZoom(kSettingsApplication, kSettingsSection)), workbook);
-  });
+  frame.Step(
+      [&] { IncludeAllZoom(Variant(common::StoredZoom(kSettingsApplication, kSettingsSection)), workbook); });
   frame.Step([&] { workbook.Worksheets()->Item(Variant(name))->Select(); });
   frame.Exit();
 }

@@ -66,7 +66,8 @@ void WriteText(ph::Range& cell, const std::string& text) {
   cell.SetFormula(text_format ? Variant(text) : Literal(text));
 }
 
-BodyRows::BodyRows(CPortfolio& owner, const std::string& workbook, const std::string& sheet, std::int32_t columns)
+BodyRows::BodyRows(CPortfolio& owner, const std::string& workbook, const std::string& sheet,
+                   std::int32_t columns)
     : columns_(columns < 1 || columns > kColumns ? kColumns : columns) {
   sheet_ = owner.WorkbookNamed(workbook).Worksheets()->Item(Variant(sheet));
   Ref<ph::Range> title = sheet_->Range(Variant(sheet + "LineTitle"));

@@ -83,7 +83,8 @@ std::string ValueFormula(std::int32_t row);
 class BodyRows {
  public:
   static constexpr std::int32_t kColumns = kPriceSourceColumn;
-  BodyRows(CPortfolio& owner, const std::string& workbook, const std::string& sheet, std::int32_t columns = kColumns);
+  BodyRows(CPortfolio& owner, const std::string& workbook, const std::string& sheet,
+           std::int32_t columns = kColumns);
 
   std::int32_t Count() const { return count_; }
   std::int32_t Top() const { return top_; }

@@ -149,7 +149,8 @@ void CPortfolio::DeletePortfolio() {
     Ref<ph::Worksheet> total = workbook().Worksheets()->Item(Variant("Total"));
     Ref<ph::Range> summary = total->Range(Variant("TotalTotal"));
     if (!pa::IsNumeric(summary->Cells(1, 4)->Value()) || summary->Cells(1, 4)->Value().IsError())
-      for (std::int32_t j = 4; j < summary->Columns()->Count(); ++j) summary->Cells(1, j)->SetValue(Variant(0));
+      for (std::int32_t j = 4; j < summary->Columns()->Count(); ++j)
+        summary->Cells(1, j)->SetValue(Variant(0));
   });
   frame.Step([&] {
     const std::int32_t count = static_cast<std::int32_t>(pr::Val(GetProperty(book_name, "kolPortfolio")));

@@ -23,7 +23,6 @@ namespace {
 
 std::string FormTrace(const char* procedure) { return std::string("Hdvo4.frmCreate.") + procedure; }
 
-
 }  // namespace
 
 frmCreate::frmCreate() : Form("frmCreate") {
@@ -133,7 +132,8 @@ void frmCreate::cmdCreate_Click() {
       field.SetFocus();
       owner_->myBreak(message, extra);
     };
-    if (const std::int16_t refused = RefusedNewPortfolioName(*owner_, typed)) return refuse(txtPortfolioName, refused);
+    if (const std::int16_t refused = RefusedNewPortfolioName(*owner_, typed))
+      return refuse(txtPortfolioName, refused);
     if (!pa::IsNumeric(Variant(txtDefaultCommission.Text()))) return refuse(txtDefaultCommission, 5);
     txtDefaultCommission.Text(ToNumberStr(txtDefaultCommission.Text()));
     if (!pa::IsNumeric(Variant(txtOpenBalance.Text()))) return refuse(txtOpenBalance, 7);

@@ -67,7 +67,8 @@ double DTPThirdFriday(platform::ui::DTPicker& DTPExperation, const Variant& myEx
     if (pa::IsDate(myExperation) && pa::CDate(myExperation) != 0) {
       const Variant shown = DTPExperation.Value();
       const Variant deal = DTPDate.Value();
-      const bool stale = pa::IsDate(shown) && pa::IsDate(deal) && std::floor(pa::CDate(shown)) < pa::CDate(deal);
+      const bool stale =
+          pa::IsDate(shown) && pa::IsDate(deal) && std::floor(pa::CDate(shown)) < pa::CDate(deal);
       if (!stale) {
         result = pa::CDate(myExperation);
         return;

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "common/handler_hold.h"
 #include "common/frm_color.h"
-#include "hdvo/deal_dialogs.h"
+#include "common/handler_hold.h"
 #include "dialogs.h"
+#include "hdvo/deal_dialogs.h"
 #include "platform/automation/held_objects.h"
 
 namespace hdvo {
@@ -84,7 +84,8 @@ frmDel& TheDeleteDialog() {
 common::frmColor& TheColorDialog() {
   LibraryState& state = State();
   if (!state.ColorDialog) {
-    state.ColorDialog = platform::automation::MakeRef<common::frmColor>(kSettingsApplication, "Hdvo4", &ErrHandler);
+    state.ColorDialog =
+        platform::automation::MakeRef<common::frmColor>(kSettingsApplication, "Hdvo4", &ErrHandler);
     state.ColorDialog->EndDesign();
   }
   return *state.ColorDialog;

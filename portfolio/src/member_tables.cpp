@@ -98,19 +98,22 @@ pa::ClassInfo MakeInfo() {
                      Prop(kThisWorkbookApplication));
   pa::ObjectProperty(b, MARKETBOOK_ACCESSORS(CPortfolio, ExcelApplication), Prop(kExcelApplication));
   b.Method("RangePortfolioGroup", Method(kRangePortfolioGroup),
-           {P("myWorkbookName"), P("mySheet"), P("StGroup").Opt(), P("EndGroup").Opt()}, [](CPortfolio& o, Args& a) {
-             Ref<ph::Range> range = o.RangePortfolioGroup(Text(a, 0), Text(a, 1), a.IsMissing(2) ? 0 : pa::CLng(a[2]),
-                                                          a.IsMissing(3) ? 0 : pa::CLng(a[3]));
+           {P("myWorkbookName"), P("mySheet"), P("StGroup").Opt(), P("EndGroup").Opt()},
+           [](CPortfolio& o, Args& a) {
+             Ref<ph::Range> range =
+                 o.RangePortfolioGroup(Text(a, 0), Text(a, 1), a.IsMissing(2) ? 0 : pa::CLng(a[2]),
+                                       a.IsMissing(3) ? 0 : pa::CLng(a[3]));
              return range ? Variant(range) : Variant::Nothing();
            });
-  b.Method("ShowCreatePortfolio", Method(kShowCreatePortfolio), [](CPortfolio& o) { return o.ShowCreatePortfolio(); });
+  b.Method("ShowCreatePortfolio", Method(kShowCreatePortfolio),
+           [](CPortfolio& o) { return o.ShowCreatePortfolio(); });
   b.Method("FindSheet", Method(kFindSheet), {P("PortfolioName")},
            [](CPortfolio& o, Args& a) { return o.FindSheet(Text(a, 0)); });
   b.Method("GetProperty", Method(kGetProperty), {P("myWorkbookName"), P("myName")},
            [](CPortfolio& o, Args& a) { return o.GetProperty(Text(a, 0), Text(a, 1)); });
-  const std::initializer_list<pa::ParamInfo> message_params = {
-      P("Id"), P("AdditionalInformation1").Opt(), P("AdditionalInformation2").Opt(),
-      P("AdditionalInformation3").Opt()};
+  const std::initializer_list<pa::ParamInfo> message_params = {P("Id"), P("AdditionalInformation1").Opt(),
+                                                               P("AdditionalInformation2").Opt(),
+                                                               P("AdditionalInformation3").Opt()};
   b.Method("myBreak", Method(kmyBreak), message_params, [](CPortfolio& o, Args& a) {
     return o.myBreak(pa::CInt(a[0]), Text(a, 1), Text(a, 2), Text(a, 3));
   });
@@ -120,11 +123,12 @@ pa::ClassInfo MakeInfo() {
   b.Method("TWP", Method(kTWP), {P("Id")}, [](CPortfolio& o, Args& a) { return o.TWP(Text(a, 0)); });
   b.Method("SettingsHoldivo", Method(kSettingsHoldivo), [](CPortfolio& o) { o.SettingsHoldivo(); });
   b.Method("AddTranzTable", Method(kAddTranzTable),
-           {P("myWorkbookName"), P("mySheet"), P("myTikker"), P("myDate"), P("myTime"), P("myNumber"), P("myPrice"),
-            P("myCommission"), P("myGroupName"), P("myActive"), P("myBuySell"), P("Ignore_CallPut").Opt()},
+           {P("myWorkbookName"), P("mySheet"), P("myTikker"), P("myDate"), P("myTime"), P("myNumber"),
+            P("myPrice"), P("myCommission"), P("myGroupName"), P("myActive"), P("myBuySell"),
+            P("Ignore_CallPut").Opt()},
            [](CPortfolio& o, Args& a) {
-             o.AddTranzTable(Text(a, 0), Text(a, 1), Value(a, 2), Value(a, 3), Value(a, 4), Value(a, 5), Value(a, 6),
-                             Value(a, 7), Value(a, 8), Value(a, 9), Text(a, 10),
+             o.AddTranzTable(Text(a, 0), Text(a, 1), Value(a, 2), Value(a, 3), Value(a, 4), Value(a, 5),
+                             Value(a, 6), Value(a, 7), Value(a, 8), Value(a, 9), Text(a, 10),
                              a.IsMissing(11) ? false : pa::CBool(a[11]));
            });
   b.Method("Add_cmbTikker", Method(kAdd_cmbTikker),
@@ -133,11 +137,13 @@ pa::ClassInfo MakeInfo() {
              return o.Add_cmbTikker(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), Text(a, 4));
            });
   b.Method("Add_cmbTikkerLongShort", Method(kAdd_cmbTikkerLongShort),
-           {P("myWorkbookName"), P("mySheet"), P("myActive")},
-           [](CPortfolio& o, Args& a) { return o.Add_cmbTikkerLongShort(Text(a, 0), Text(a, 1), Text(a, 2)); });
+           {P("myWorkbookName"), P("mySheet"), P("myActive")}, [](CPortfolio& o, Args& a) {
+             return o.Add_cmbTikkerLongShort(Text(a, 0), Text(a, 1), Text(a, 2));
+           });
   b.Method("QuantityTikker", Method(kQuantityTikker),
-           {P("myLongShort"), P("myGroup"), P("mySymbol"), P("myActive")},
-           [](CPortfolio& o, Args& a) { return o.QuantityTikker(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3)); });
+           {P("myLongShort"), P("myGroup"), P("mySymbol"), P("myActive")}, [](CPortfolio& o, Args& a) {
+             return o.QuantityTikker(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3));
+           });
   b.Method("QuantityTikkerPrice", Method(kQuantityTikkerPrice),
            {P("myWorkbookName"), P("mySheet"), P("myLongShort"), P("myGroup"), P("mySymbol"), P("myActive"),
             P("myQuantity"), P("myPrice"), P("myPriceSourceIn"), P("myDTPExperationIn"), P("myStrikeIn"),
@@ -147,8 +153,9 @@ pa::ClassInfo MakeInfo() {
              float price = a.IsMissing(7) || a[7].IsEmpty() ? 0.0f : pa::CSng(a[7]);
              std::string source = Text(a, 8);
              Variant expiration = Value(a, 9), strike = Value(a, 10), underlying = Value(a, 11);
-             Variant result = o.QuantityTikkerPrice(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), Text(a, 4),
-                                                    Text(a, 5), quantity, price, source, expiration, strike, underlying);
+             Variant result =
+                 o.QuantityTikkerPrice(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), Text(a, 4), Text(a, 5),
+                                       quantity, price, source, expiration, strike, underlying);
              a[6] = Variant(quantity);
              a[7] = Variant(price);
              a[8] = Variant(source);
@@ -165,20 +172,21 @@ pa::ClassInfo MakeInfo() {
             P("ReturnNewPrice")},
            [](CPortfolio& o, Args& a) {
              std::string total = Text(a, 8), per_unit = Text(a, 9);
-             o.CalculateCost(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), Text(a, 4), Text(a, 5), Text(a, 6),
-                             Text(a, 7), total, per_unit);
+             o.CalculateCost(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), Text(a, 4), Text(a, 5),
+                             Text(a, 6), Text(a, 7), total, per_unit);
              a[8] = Variant(total);
              a[9] = Variant(per_unit);
            });
   b.Method("EditMoneyPortfolio", Method(kEditMoneyPortfolio),
-           {P("myWorkbookName"), P("mySheet"), P("myLongShort"), P("myNumber"), P("myPrice"), P("myCommission"),
-            P("myActive"), P("myBuySell"), P("myExerciseCloseDerivate"), P("myStrike")},
+           {P("myWorkbookName"), P("mySheet"), P("myLongShort"), P("myNumber"), P("myPrice"),
+            P("myCommission"), P("myActive"), P("myBuySell"), P("myExerciseCloseDerivate"), P("myStrike")},
            [](CPortfolio& o, Args& a) {
              o.EditMoneyPortfolio(Text(a, 0), Text(a, 1), Text(a, 2), Value(a, 3), Value(a, 4), Value(a, 5),
                                   Text(a, 6), Text(a, 7), Text(a, 8), Text(a, 9));
            });
   b.Method("GetCurrencyPortfolio", Method(kGetCurrencyPortfolio),
-           {P("Id"), P("myCurrencyPortfolio"), P("myCrossCurs"), P("myCommission")}, [](CPortfolio& o, Args& a) {
+           {P("Id"), P("myCurrencyPortfolio"), P("myCrossCurs"), P("myCommission")},
+           [](CPortfolio& o, Args& a) {
              std::string currency = Text(a, 1);
              float cross = a.IsMissing(2) || a[2].IsEmpty() ? 0.0f : pa::CSng(a[2]);
              float commission = a.IsMissing(3) || a[3].IsEmpty() ? 0.0f : pa::CSng(a[3]);
@@ -203,16 +211,17 @@ pa::ClassInfo MakeInfo() {
            [](CPortfolio& o) { o.Excercise_CloseDerivate(); });
   b.Method("Transfer", Method(kTransfer), [](CPortfolio& o) { o.Transfer(); });
   b.Method("SellToStockTable", Method(kSellToStockTable),
-           {P("myWorkbookName"), P("mySheet"), P("myGroupName"), P("myActive"), P("myTikker"), P("myLongShort"),
-            P("mytxtAvailable"), P("mytxtNumber"), P("myTxtPrice"), P("mytxtCommission")},
+           {P("myWorkbookName"), P("mySheet"), P("myGroupName"), P("myActive"), P("myTikker"),
+            P("myLongShort"), P("mytxtAvailable"), P("mytxtNumber"), P("myTxtPrice"), P("mytxtCommission")},
            [](CPortfolio& o, Args& a) {
-             o.SellToStockTable(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), Text(a, 4), Text(a, 5), Text(a, 6),
-                                Text(a, 7), Text(a, 8), Text(a, 9));
+             o.SellToStockTable(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), Text(a, 4), Text(a, 5),
+                                Text(a, 6), Text(a, 7), Text(a, 8), Text(a, 9));
            });
   b.Method("ReturnMasAddressTikker", Method(kReturnMasAddressTikker),
            {P("myWorkbookName"), P("mySheet"), P("myGroup"), P("myActive"), P("mySymbol"), P("myLongShort")},
            [](CPortfolio& o, Args& a) {
-             return o.ReturnMasAddressTikker(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), Text(a, 4), Text(a, 5));
+             return o.ReturnMasAddressTikker(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), Text(a, 4),
+                                             Text(a, 5));
            });
   b.Method("DeletePortfolio", Method(kDeletePortfolio), [](CPortfolio& o) { o.DeletePortfolio(); });
   b.Method("ExportPortfolio", Method(kExportPortfolio), [](CPortfolio& o) { o.ExportPortfolio(); });
@@ -223,12 +232,13 @@ pa::ClassInfo MakeInfo() {
   b.Method("tblForSplit", Method(ktblForSplit),
            {P("myWorkbookName"), P("mySheet"), P("myActive"), P("mySymbol"), P("mySplit1"), P("mySplit2")},
            [](CPortfolio& o, Args& a) {
-             return o.tblForSplit(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), pa::CLng(a[4]), pa::CLng(a[5]));
+             return o.tblForSplit(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3), pa::CLng(a[4]),
+                                  pa::CLng(a[5]));
            });
   b.Method("ForeColor_BackColor_frmSettings", Method(kForeColor_BackColor_frmSettings),
-           {P("TitlePortfolioForeColor"), P("TitlePortfolioBackColor"), P("CommonForeColor"), P("CommonBackColor"),
-            P("GroupForeColor"), P("GroupBackColor"), P("TickerForeColorP"), P("TickerForeColorM"),
-            P("TotalForeColor")},
+           {P("TitlePortfolioForeColor"), P("TitlePortfolioBackColor"), P("CommonForeColor"),
+            P("CommonBackColor"), P("GroupForeColor"), P("GroupBackColor"), P("TickerForeColorP"),
+            P("TickerForeColorM"), P("TotalForeColor")},
            [](CPortfolio& o, Args& a) {
              o.ForeColor_BackColor_frmSettings(pa::CLng(a[0]), pa::CLng(a[1]), pa::CLng(a[2]), pa::CLng(a[3]),
                                                pa::CLng(a[4]), pa::CLng(a[5]), pa::CLng(a[6]), pa::CLng(a[7]),
@@ -253,10 +263,11 @@ pa::ClassInfo MakeInfo() {
            {P("myWorkbookName"), P("mySheet"), P("myGroup"), P("myActive"), P("mySymbol"), P("myExperation"),
             P("myStrike"), P("myUnderlyineTicker"), P("myPriceSource")},
            [](CPortfolio& o, Args& a) {
-             Variant expiration = Value(a, 5), strike = Value(a, 6), underlying = Value(a, 7), source = Value(a, 8);
-             Variant result = o.ReturnExperationStrike_UnderlyineTicker(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3),
-                                                                        Text(a, 4), expiration, strike, underlying,
-                                                                        source);
+             Variant expiration = Value(a, 5), strike = Value(a, 6), underlying = Value(a, 7),
+                     source = Value(a, 8);
+             Variant result = o.ReturnExperationStrike_UnderlyineTicker(Text(a, 0), Text(a, 1), Text(a, 2),
+                                                                        Text(a, 3), Text(a, 4), expiration,
+                                                                        strike, underlying, source);
              const Variant* outputs[] = {&expiration, &strike, &underlying, &source};
              for (std::size_t i = 0; i < 4; ++i)
                if (!a.IsMissing(5 + i)) a[5 + i] = *outputs[i];

@@ -69,7 +69,8 @@ void GetNumberFormat() {
         platform::system::GetSetting(kSettingsApplication, kSettingsSection, "txtDecimalPlaces", "2");
     const std::int32_t places = pa::CLng(Variant(stored));
     if (places < 0 || places > kMostDecimalPlaces) pa::RaiseError(pa::errnum::InvalidProcedureCall);
-    State().PortfolioNumberFormat = places == 0 ? "0" : "0." + std::string(static_cast<std::size_t>(places), '0');
+    State().PortfolioNumberFormat =
+        places == 0 ? "0" : "0." + std::string(static_cast<std::size_t>(places), '0');
   });
   frame.Exit();
 }

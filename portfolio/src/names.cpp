@@ -21,14 +21,30 @@ namespace {
 
 // The R1C1 references of the names on the portfolio sheet, in the order of `kSheetNameKeys`.
 constexpr const char* kSheetNameReferences[] = {
-    "R5C1:R5C17", "R7C1:R7C17", "R3C3",  "R3C2",  "R3C4",  "R3C6",      "R3C7",      "R3C8",  "R3C9",
+    "R5C1:R5C17", "R7C1:R7C17", "R3C3",  "R3C2",  "R3C4",  "R3C6",  "R3C7",       "R3C8",      "R3C9",
     "R3C10",      "R3C11",      "R3C12", "R3C13", "R3C14", "R3C15", "R1C6:R2C15", "R1C2:R2C4", "R7C13"};
 static_assert(std::size(kSheetNameReferences) == std::size(kSheetNameKeys));
 
 // The order in which a portfolio's names are deleted.
-constexpr const char* kDeleteOrder[] = {"LineTitle", "Total", "_Transactions", "Currency", "Commission",
-                                        "OpeningBalance", "IM", "IG", "E", "OE", "I", "MR", "PMV", "CV", "G",
-                                        "PG", "LineMoney", "LineParam", "Total_CurrentValue"};
+constexpr const char* kDeleteOrder[] = {"LineTitle",
+                                        "Total",
+                                        "_Transactions",
+                                        "Currency",
+                                        "Commission",
+                                        "OpeningBalance",
+                                        "IM",
+                                        "IG",
+                                        "E",
+                                        "OE",
+                                        "I",
+                                        "MR",
+                                        "PMV",
+                                        "CV",
+                                        "G",
+                                        "PG",
+                                        "LineMoney",
+                                        "LineParam",
+                                        "Total_CurrentValue"};
 
 bool Refused(void (*check)(std::string_view), const std::string& text) {
   try {
@@ -48,7 +64,8 @@ bool DopuskNameList(const std::string& name) {
 }
 
 bool PortfolioNameUsable(ph::Workbook& workbook, const std::string& name) {
-  if (Refused(ph::CheckSheetNameRules, name) || Refused(ph::CheckSheetNameRules, name + kJournalKey)) return false;
+  if (Refused(ph::CheckSheetNameRules, name) || Refused(ph::CheckSheetNameRules, name + kJournalKey))
+    return false;
   if (SameText(name, "Total")) return false;
   std::vector<std::string> made;
   for (const char* key : kSheetNameKeys) made.push_back(name + key);
@@ -67,7 +84,8 @@ void CPortfolio::InsertNameDefine(ph::Workbook& workbook, const std::string& she
   frame.Step([&] { names = workbook.Names(); });
   for (std::size_t i = 0; i < std::size(kSheetNameKeys); ++i)
     if (!frame.Step([&] {
-          names->AddR1C1(Variant(sheet + kSheetNameKeys[i]), Variant("=" + sheet + "!" + kSheetNameReferences[i]));
+          names->AddR1C1(Variant(sheet + kSheetNameKeys[i]),
+                         Variant("=" + sheet + "!" + kSheetNameReferences[i]));
         }))
       return;
   const std::string first = FirstPortfolio();

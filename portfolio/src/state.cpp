@@ -6,9 +6,9 @@
 
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
-#include "platform/automation/safearray.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
+#include "platform/automation/safearray.h"
 #include "platform/host/application.h"
 #include "platform/host/chart.h"
 #include "platform/host/workbook.h"
@@ -161,13 +161,15 @@ Variant CPortfolio::ReturnMasNamePortfolio(const std::string& separator) {
     Ref<ph::Workbooks> books = App().Workbooks();
     for (std::int32_t i = 1; i <= books->Count(); ++i) {
       Ref<ph::Workbook> book = books->Item(Variant(i));
-      for (const std::string& sheet : PortfolioSheets(*book)) entries.push_back(book->Name() + separator + sheet);
+      for (const std::string& sheet : PortfolioSheets(*book))
+        entries.push_back(book->Name() + separator + sheet);
     }
   });
   Variant result;
   if (!entries.empty()) {
     pa::SafeArray array = pa::SafeArray::Vector(1, static_cast<std::int32_t>(entries.size()));
-    for (std::size_t i = 0; i < entries.size(); ++i) array.At(static_cast<std::int32_t>(i + 1)) = Variant(entries[i]);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      array.At(static_cast<std::int32_t>(i + 1)) = Variant(entries[i]);
     result = Variant(std::move(array));
   }
   return frame.Result(result);

@@ -21,7 +21,8 @@ namespace {
 constexpr int kMessageStyle = 48;    // OK, exclamation icon
 constexpr int kQuestionStyle = 276;  // Yes and No, stop icon, No the default
 
-std::string WithMarkers(std::string text, const std::string& a1, const std::string& a2, const std::string& a3) {
+std::string WithMarkers(std::string text, const std::string& a1, const std::string& a2,
+                        const std::string& a3) {
   text = pr::Replace(text, "AdditionalInformation1", a1);
   text = pr::Replace(text, "AdditionalInformation2", a2);
   return pr::Replace(text, "AdditionalInformation3", a3);
@@ -37,11 +38,14 @@ std::string CPortfolio::TWP(const std::string& Id) {
 }
 
 bool CPortfolio::myBreak(std::int16_t Id, const std::string& AdditionalInformation1,
-                         const std::string& AdditionalInformation2, const std::string& AdditionalInformation3) {
+                         const std::string& AdditionalInformation2,
+                         const std::string& AdditionalInformation3) {
   TracedProcedure frame(ErrHandler(), Trace("myBreak"));
   std::string text;
   frame.Step([&] { text = pa::CStr(Parameters().Range(Variant("E" + std::to_string(Id)))->Value()); });
-  frame.Step([&] { text = WithMarkers(text, AdditionalInformation1, AdditionalInformation2, AdditionalInformation3); });
+  frame.Step([&] {
+    text = WithMarkers(text, AdditionalInformation1, AdditionalInformation2, AdditionalInformation3);
+  });
   frame.Step([&] { platform::ui::MsgBox(text, kMessageStyle, kMessageTitle); });
   return frame.Result(false);
 }
@@ -65,8 +69,12 @@ Variant CPortfolio::myBreakYesNo(std::int16_t Id, const std::string& AdditionalI
   std::string text;
   Variant result;
   frame.Step([&] { text = pa::CStr(Parameters().Range(Variant("E" + std::to_string(Id)))->Value()); });
-  frame.Step([&] { text = WithMarkers(text, AdditionalInformation1, AdditionalInformation2, AdditionalInformation3); });
-  frame.Step([&] { result = Variant(static_cast<std::int32_t>(platform::ui::MsgBox(text, kQuestionStyle, kMessageTitle))); });
+  frame.Step([&] {
+    text = WithMarkers(text, AdditionalInformation1, AdditionalInformation2, AdditionalInformation3);
+  });
+  frame.Step([&] {
+    result = Variant(static_cast<std::int32_t>(platform::ui::MsgBox(text, kQuestionStyle, kMessageTitle)));
+  });
   return frame.Result(result);
 }
 

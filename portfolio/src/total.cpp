@@ -40,15 +40,18 @@ void CPortfolio::CreateSheetTotal(const std::string& workbook) {
   frame.Step([&] { myCopyRange(workbook, "Total", "A30:M32", "A1:M3"); });
   frame.Step([&] {
     Ref<ph::Worksheet> sheet = WorkbookNamed(workbook).Worksheets()->Item(Variant("Total"));
-    for (const auto& [column, width] : {std::pair{"B:B", 10}, {"D:D", 10}, {"E:E", 10}, {"F:F", 11}, {"G:G", 11}})
+    for (const auto& [column, width] :
+         {std::pair{"B:B", 10}, {"D:D", 10}, {"E:E", 10}, {"F:F", 11}, {"G:G", 11}})
       sheet->Range(Variant(column))->SetColumnWidth(Variant(width));
   });
   frame.Exit();
 }
 
 void CPortfolio::AddInTotalPortfolioTotal(const std::string& workbook, const std::string& name,
-                                          const std::string& totalCurrency, const std::string& portfolioCurrency,
-                                          const std::string& totalAmount, const std::string& portfolioAmount) {
+                                          const std::string& totalCurrency,
+                                          const std::string& portfolioCurrency,
+                                          const std::string& totalAmount,
+                                          const std::string& portfolioAmount) {
   TracedProcedure frame(ErrHandler(), Trace("AddInTotalPortfolioTotal"));
   Ref<ph::Worksheet> sheet;
   std::string at;
@@ -131,10 +134,12 @@ void CPortfolio::EditTotalTotal(ph::Workbook& workbook) {
     // No portfolio line: the range would run back into the title rows.
     if (last < first) return;
     const std::string prefix = XLA_XLS();
-    Ref<ph::Range> keys = sheet->Range(Variant(sheet->Cells(first, summary->Column())), Variant(sheet->Cells(last, summary->Column())));
+    Ref<ph::Range> keys = sheet->Range(Variant(sheet->Cells(first, summary->Column())),
+                                       Variant(sheet->Cells(last, summary->Column())));
     for (std::int32_t j = 4; j <= 12; ++j) {
       const std::int32_t column = summary->Column() + j - 1;
-      Ref<ph::Range> values = sheet->Range(Variant(sheet->Cells(first, column)), Variant(sheet->Cells(last, column)));
+      Ref<ph::Range> values =
+          sheet->Range(Variant(sheet->Cells(first, column)), Variant(sheet->Cells(last, column)));
       summary->Cells(1, j)->SetFormula(
           Variant("=" + prefix + "SumTotalTotal(" + keys->Address() + "," + values->Address() + ")"));
     }

@@ -10,6 +10,8 @@ namespace hdvo {
 using common::TracedProcedure;
 
 inline std::string Trace(const char* procedure) { return std::string("Hdvo4.CPortfolio.") + procedure; }
-inline std::string ModuleTrace(const char* procedure) { return std::string("Hdvo4.ModulePortfolio.") + procedure; }
+inline std::string ModuleTrace(const char* procedure) {
+  return std::string("Hdvo4.ModulePortfolio.") + procedure;
+}
 
 }  // namespace hdvo

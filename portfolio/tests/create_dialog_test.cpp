@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "portfolio_test_support.h"
 #include "platform/runtime/regional.h"
+#include "portfolio_test_support.h"
 
 namespace hdvo::testing {
 namespace {
@@ -21,8 +21,9 @@ class CreateDialog : public PortfolioTest {
     std::string focus;
     std::vector<std::string> fields;  // commission, balance, first and second cross-rate amount
   };
-  Refusal Refused(const std::string& name, const std::string& commission = "10", const std::string& balance = "0",
-                  const std::string& rate1 = "1", const std::string& rate2 = "1") {
+  Refusal Refused(const std::string& name, const std::string& commission = "10",
+                  const std::string& balance = "0", const std::string& rate1 = "1",
+                  const std::string& rate2 = "1") {
     Refusal out;
     const std::size_t boxes = Boxes().size();
     script_.SetText("txtPortfolioName", name).SetText("txtDefaultCommission", commission);
@@ -51,8 +52,9 @@ TEST_F(CreateDialog, NamesRefusedWithTheirMessagesAndNothingMade) {
     const char* name;
     int message;
   };
-  const Case cases[] = {{"", 2},         {"2010", 3},  {"My Folio", 29}, {"A-B", 29}, {"X.Y", 29},
-                        {"C3X", 4},      {"c3x", 4},   {"Total", 29},    {"ABCDEFGHIJKLMNOPQRS", 29}};
+  const Case cases[] = {{"", 2},     {"2010", 3},   {"My Folio", 29},
+                        {"A-B", 29}, {"X.Y", 29},   {"C3X", 4},
+                        {"c3x", 4},  {"Total", 29}, {"ABCDEFGHIJKLMNOPQRS", 29}};
   const std::vector<std::string> sheets = SheetOrder(*book_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -63,7 +63,8 @@ TEST_F(CreationTest, TheFirstPortfolioOfANewWorkbook) {
 TEST_F(CreationTest, ASecondPortfolioComesFirstAndCountsTwo) {
   Create("P1");
   Create("P2", "500", "EUR", "2", "3");
-  EXPECT_EQ(SheetOrder(*book_), (std::vector<std::string>{"P2", "P2_Transactions", "P1", "P1_Transactions", "Total"}));
+  EXPECT_EQ(SheetOrder(*book_),
+            (std::vector<std::string>{"P2", "P2_Transactions", "P1", "P1_Transactions", "Total"}));
   EXPECT_EQ(pf_->GetProperty(book_->Name(), "kolPortfolio"), "2");
   EXPECT_EQ(book_->Names()->Count(), 40);  // 21 and 19
   EXPECT_EQ(RefersTo("TotalTotal"), "=Total!$A$9:$M$9");
@@ -167,8 +168,9 @@ TEST_F(CreationTest, ATakenOrRefusedNameWritesNothing) {
   const std::size_t properties = Properties();
   const std::int32_t names = book_->Names()->Count();
   const std::vector<std::string> sheets = SheetOrder(*book_);
-  for (const Case& c : {Case{"p1", 9, "P1"}, Case{"P1_transactions", 9, "P1_TRANSACTIONS"}, Case{"Total", 9, "TOTAL"},
-                        Case{"A,B", 29, ""}, Case{"ABCDEFGHIJKLMNOPQRS", 29, ""}}) {
+  for (const Case& c :
+       {Case{"p1", 9, "P1"}, Case{"P1_transactions", 9, "P1_TRANSACTIONS"}, Case{"Total", 9, "TOTAL"},
+        Case{"A,B", 29, ""}, Case{"ABCDEFGHIJKLMNOPQRS", 29, ""}}) {
     const std::size_t before = Boxes().size();
     pf_->FirstPortfolio("1");
     script_.Answer(pu::vbOK);
@@ -187,9 +189,10 @@ TEST_F(CreationTest, NameChecks) {
     const char* name;
     bool usable;
   };
-  for (const Case& c : {Case{"ABCDEFGHIJKLMNOPQR", true}, Case{"ABCDEFGHIJKLMNOPQRS", false}, Case{"A[1", false},
-                        Case{"A]1", false}, Case{"A,1", false}, Case{"total", false}, Case{"TOTAL", false},
-                        Case{"XI", false}, Case{"LineTitle", false}, Case{"Y", true}, Case{"Totals", true}}) {
+  for (const Case& c :
+       {Case{"ABCDEFGHIJKLMNOPQR", true}, Case{"ABCDEFGHIJKLMNOPQRS", false}, Case{"A[1", false},
+        Case{"A]1", false}, Case{"A,1", false}, Case{"total", false}, Case{"TOTAL", false}, Case{"XI", false},
+        Case{"LineTitle", false}, Case{"Y", true}, Case{"Totals", true}}) {
     EXPECT_EQ(PortfolioNameUsable(*book_, c.name), c.usable) << c.name;
   }
 }

@@ -23,7 +23,8 @@ TEST_F(DeletionTest, TheMiddleOfThreeGoesAndTheSummaryKeepsAdding) {
   ThreePortfolios();
   const std::int32_t names = book_->Names()->Count();
   Delete("P2");
-  EXPECT_EQ(SheetOrder(*book_), (std::vector<std::string>{"P3", "P3_Transactions", "P1", "P1_Transactions", "Total"}));
+  EXPECT_EQ(SheetOrder(*book_),
+            (std::vector<std::string>{"P3", "P3_Transactions", "P1", "P1_Transactions", "Total"}));
   EXPECT_EQ(pf_->GetProperty(book_->Name(), "kolPortfolio"), "2");
   EXPECT_EQ(pf_->GetProperty(book_->Name(), "NamePortfolio_P2"), "");
   EXPECT_EQ(pf_->GetProperty(book_->Name(), "GroupName_P2"), "");

@@ -15,9 +15,10 @@ TEST_F(FrameTest, ColoursFromTheRegistry) {
     const char* stored;  // TotalForeColor's stored text; nullptr: no key
     std::int32_t expected;
   };
-  for (const Case& c : {Case{nullptr, 255}, Case{"65280", 65280}, Case{"abc", 255}, Case{"0", 0}, Case{"", 255},
-                        Case{"99999999999", 255}}) {
-    if (c.stored) platform::system::SaveSetting(kSettingsApplication, kSettingsSection, "TotalForeColor", c.stored);
+  for (const Case& c : {Case{nullptr, 255}, Case{"65280", 65280}, Case{"abc", 255}, Case{"0", 0},
+                        Case{"", 255}, Case{"99999999999", 255}}) {
+    if (c.stored)
+      platform::system::SaveSetting(kSettingsApplication, kSettingsSection, "TotalForeColor", c.stored);
     Ref<CPortfolio> pf = NewPortfolio();
     EXPECT_EQ(pf->TotalForeColor(), c.expected) << (c.stored ? c.stored : "none");
     // The other eight keep their built-in values.
@@ -70,7 +71,8 @@ TEST_F(FrameTest, TheTrapAbortsRetriesOrIgnores) {
   script_.Answer(pu::vbIgnore);
   EXPECT_EQ(bare->XLA_XLS(), "");
   EXPECT_EQ(Boxes().size(), 4u);
-  EXPECT_NE(Boxes().back().prompt.find("Hdvo4.CPortfolio.XLA_XLS"), std::string::npos) << Boxes().back().prompt;
+  EXPECT_NE(Boxes().back().prompt.find("Hdvo4.CPortfolio.XLA_XLS"), std::string::npos)
+      << Boxes().back().prompt;
   EXPECT_EQ(ErrHandler().CallStackText(0, false).find("XLA_XLS"), std::string::npos);
 }
 

@@ -112,7 +112,8 @@ TEST(GuideControls, EachDialogPageListsTheControlsOfItsForm) {
   forms.push_back(platform::automation::MakeRef<frmDel>());
   forms.push_back(platform::automation::MakeRef<frmMessage>());
   forms.push_back(platform::automation::MakeRef<frmSettings>());
-  forms.push_back(platform::automation::MakeRef<common::frmColor>(kSettingsApplication, "Hdvo4", &ErrHandler));
+  forms.push_back(
+      platform::automation::MakeRef<common::frmColor>(kSettingsApplication, "Hdvo4", &ErrHandler));
   forms.push_back(platform::automation::MakeRef<frmConverter>());
   forms.push_back(platform::automation::MakeRef<frmDividend>());
   forms.push_back(platform::automation::MakeRef<ProgressBarWindow>());
@@ -124,8 +125,9 @@ TEST(GuideControls, EachDialogPageListsTheControlsOfItsForm) {
     bool found = false;
     const std::vector<std::string> page = PageControls(form->Name(), found);
     EXPECT_TRUE(found) << "no page has the table \"| `" << form->Name() << "` control | kind |\"";
-    EXPECT_EQ(page, FormControls(*form)) << form->Name() << " creates, in this order:" << Joined(FormControls(*form))
-                                         << "\nits table lists:" << Joined(page);
+    EXPECT_EQ(page, FormControls(*form))
+        << form->Name() << " creates, in this order:" << Joined(FormControls(*form))
+        << "\nits table lists:" << Joined(page);
   }
 }
 

@@ -1,13 +1,14 @@
 // The named cells of the add-in workbook's sheet "Parameters": each name stands where the
 // shipped add-in keeps the word it claims, the words the code tells apart differ, and the
 // helpers over them sort the add-in's own words.
+#include "parameters.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
-#include "parameters.h"
 #include "portfolio_test_support.h"
 
 namespace hdvo::testing {
@@ -19,29 +20,45 @@ struct NamedCell {
   const char* text;
 };
 
-#define NAMED(cell, text) NamedCell{#cell, cell, text}
+#define NAMED(cell, text) \
+  NamedCell { #cell, cell, text }
 
 const std::vector<NamedCell> kKinds = {
-    NAMED(kStocks, "Stocks(Securities)"), NAMED(kCall, "Call"),   NAMED(kPut, "Put"),   NAMED(kFutures, "Futures"),
-    NAMED(kBonds, "Bonds"),               NAMED(kCash, "Cash"),   NAMED(kFunds, "Funds"),
+    NAMED(kStocks, "Stocks(Securities)"),
+    NAMED(kCall, "Call"),
+    NAMED(kPut, "Put"),
+    NAMED(kFutures, "Futures"),
+    NAMED(kBonds, "Bonds"),
+    NAMED(kCash, "Cash"),
+    NAMED(kFunds, "Funds"),
 };
 const std::vector<NamedCell> kOperations = {
-    NAMED(kBuy, "Buy"), NAMED(kSell, "Sell"), NAMED(kSellShort, "Sell Short"), NAMED(kBuyToCover, "Buy to Cover"),
+    NAMED(kBuy, "Buy"),
+    NAMED(kSell, "Sell"),
+    NAMED(kSellShort, "Sell Short"),
+    NAMED(kBuyToCover, "Buy to Cover"),
     NAMED(kCurrentHolding, "Current Holding"),
 };
 const std::vector<NamedCell> kSides = {
-    NAMED(kLong, "Long"), NAMED(kShort, "Short"), NAMED(kHeldLong, "Held Long"), NAMED(kHeldShort, "Held Short"),
+    NAMED(kLong, "Long"),
+    NAMED(kShort, "Short"),
+    NAMED(kHeldLong, "Held Long"),
+    NAMED(kHeldShort, "Held Short"),
 };
 const std::vector<NamedCell> kActions = {
-    NAMED(kClosePosition, "Close Position"), NAMED(kSettleDifference, "Settle Difference"),
+    NAMED(kClosePosition, "Close Position"),
+    NAMED(kSettleDifference, "Settle Difference"),
     NAMED(kExercise, "Exercise"),
 };
 const std::vector<NamedCell> kJournalWords = {
-    NAMED(kDividend, "Dividend"), NAMED(kExerciseOrClose, "Exercise or Close"),
-    NAMED(kLongHolding, "Long Holding"), NAMED(kShortHolding, "Short Holding"),
+    NAMED(kDividend, "Dividend"),
+    NAMED(kExerciseOrClose, "Exercise or Close"),
+    NAMED(kLongHolding, "Long Holding"),
+    NAMED(kShortHolding, "Short Holding"),
 };
 const std::vector<NamedCell> kSplitRests = {
-    NAMED(kMoneyPaid, "Money Paid"), NAMED(kCommissionsPaid, "Commissions Paid"),
+    NAMED(kMoneyPaid, "Money Paid"),
+    NAMED(kCommissionsPaid, "Commissions Paid"),
     NAMED(kMoneyReceived, "Money Received"),
 };
 const std::vector<NamedCell> kNotes = {

@@ -59,9 +59,12 @@ class PortfolioTest : public ::testing::Test {
   }
 
   // Creates a portfolio through the create dialog; `rate` fills the cross-rate boxes.
-  void Create(const std::string& name, const std::string& balance = "10000", const std::string& currency = "$",
-              const std::string& rate1 = "1", const std::string& rate2 = "1") {
-    script_.SetText("txtPortfolioName", name).SetText("txtOpenBalance", balance).SetText("txtCurrency", currency);
+  void Create(const std::string& name, const std::string& balance = "10000",
+              const std::string& currency = "$", const std::string& rate1 = "1",
+              const std::string& rate2 = "1") {
+    script_.SetText("txtPortfolioName", name)
+        .SetText("txtOpenBalance", balance)
+        .SetText("txtCurrency", currency);
     if (!pf_->GetProperty(book_->Name(), "kolPortfolio").empty() &&
         pf_->GetProperty(book_->Name(), "kolPortfolio") != "0")
       script_.SetText("txtCurrency1", rate1).SetText("txtCurrency2", rate2);

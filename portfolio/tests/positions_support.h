@@ -38,9 +38,9 @@ class PositionsTest : public PortfolioTest {
     PortfolioTest::TearDown();
   }
   void Deal(const DealSpec& d) {
-    pf_->AddLine(book_->Name(), "P1", Param(d.side.c_str()), d.symbol, Variant::Date(d.day), d.number, d.price,
-                 d.commission, Variant(""), d.group, Param(d.kind.c_str()), Variant::Date(d.day), d.underlying,
-                 d.strike, d.expiration, Param("L2"), d.source);
+    pf_->AddLine(book_->Name(), "P1", Param(d.side.c_str()), d.symbol, Variant::Date(d.day), d.number,
+                 d.price, d.commission, Variant(""), d.group, Param(d.kind.c_str()), Variant::Date(d.day),
+                 d.underlying, d.strike, d.expiration, Param("L2"), d.source);
   }
   // Text of a P1 cell as the value's text, dates as serial numbers.
   std::string T(const std::string& address) {
@@ -63,8 +63,7 @@ class PositionsTest : public PortfolioTest {
     for (std::int32_t row = 6;; ++row) {
       const std::string a = T("A" + std::to_string(row));
       std::string line = a;
-      for (std::int32_t c = 2; c <= columns; ++c)
-        line += "," + pa::CStr(Sheet("P1").Cells(row, c)->Value2());
+      for (std::int32_t c = 2; c <= columns; ++c) line += "," + pa::CStr(Sheet("P1").Cells(row, c)->Value2());
       out += (out.empty() ? "" : "|") + line;
       if (a == "Total") break;
       if (row > 200) break;

@@ -52,7 +52,7 @@ TEST_F(StateTest, AValueTooLongForTheFileIsCutOnceAndLogged) {
   // A group name of 300 characters, then a price source whose 255th byte is inside "é".
   const std::string group(300, 'G');
   const std::string source = std::string(254, 'S') + "\xC3\xA9" + "TAIL";
-  EXPECT_TRUE(pf_->SetProperty(book(), "GroupName_P1", group));          // added
+  EXPECT_TRUE(pf_->SetProperty(book(), "GroupName_P1", group));           // added
   EXPECT_TRUE(pf_->SetProperty(book(), "GroupName_P1", group + "More"));  // updated
   EXPECT_TRUE(pf_->SetProperty(book(), "PriceSourceP1", source));
   EXPECT_TRUE(pf_->SetProperty(book(), "ActiveP1", std::string(255, 'A')));  // fits: kept whole
@@ -73,7 +73,8 @@ TEST_F(StateTest, TheRegistryOfAllOpenWorkbooks) {
   pf_->SetProperty(book(), "NamePortfolio_A", "A");
   pf_->SetProperty(book(), "kolPortfolio", "2");
   // A property the user added counts too.
-  book_->CustomDocumentProperties()->Add(Variant("NAMEPORTFOLIO_mine"), Variant(false), Variant(4), Variant("B"));
+  book_->CustomDocumentProperties()->Add(Variant("NAMEPORTFOLIO_mine"), Variant(false), Variant(4),
+                                         Variant("B"));
   Ref<ph::Workbook> other = app_->Workbooks()->Add();
   pf_->SetProperty(other->Name(), "nameportfolio_c", "C");
   const Variant list = pf_->ReturnMasNamePortfolio("\t");

@@ -82,11 +82,11 @@ TEST_F(RangesTest, ValuesAsAOneBasedList) {
 
 TEST_F(RangesTest, ModuleProcedures) {
   frmDel& dialog = TheDeleteDialog();
-  Add_Combobox(dialog.cmbPortfolio, Variant(pa::SafeArray::FromValues({Variant("Long"), Variant("Short")}, 1)),
-               Variant("short"));
+  Add_Combobox(dialog.cmbPortfolio,
+               Variant(pa::SafeArray::FromValues({Variant("Long"), Variant("Short")}, 1)), Variant("short"));
   EXPECT_EQ(dialog.cmbPortfolio.Text(), "Short");
-  Add_Combobox(dialog.cmbPortfolio, Variant(pa::SafeArray::FromValues({Variant("Long"), Variant("Short")}, 1)),
-               Variant("Cash"));
+  Add_Combobox(dialog.cmbPortfolio,
+               Variant(pa::SafeArray::FromValues({Variant("Long"), Variant("Short")}, 1)), Variant("Cash"));
   EXPECT_EQ(dialog.cmbPortfolio.Text(), "Long");
   Add_Combobox(dialog.cmbPortfolio, Variant("Only"));
   EXPECT_EQ(dialog.cmbPortfolio.ListCount(), 1);

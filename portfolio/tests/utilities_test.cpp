@@ -32,9 +32,9 @@ TEST_F(UtilitiesTest, ThirdFridayIsTheSaturdayAfterIt) {
     double any_day;
     double expected;
   } cases[] = {
-      {D(2024, 3, 1), D(2024, 3, 16)},  {D(2024, 3, 31, 23), D(2024, 3, 16)},  // the 15th a Friday
-      {D(2024, 6, 15), D(2024, 6, 22)},                                         // a Saturday
-      {D(2024, 9, 30), D(2024, 9, 21)},                                         // a Sunday
+      {D(2024, 3, 1), D(2024, 3, 16)},    {D(2024, 3, 31, 23), D(2024, 3, 16)},  // the 15th a Friday
+      {D(2024, 6, 15), D(2024, 6, 22)},                                          // a Saturday
+      {D(2024, 9, 30), D(2024, 9, 21)},                                          // a Sunday
       {D(2025, 1, 2, 9), D(2025, 1, 18)},
   };
   for (const auto& c : cases) EXPECT_EQ(ThirdFriday(c.any_day), c.expected) << c.any_day;
@@ -52,10 +52,12 @@ TEST_F(UtilitiesTest, ProposedExpiryOfADeal) {
       {"on the expiry day at midnight", true, none, D(2024, 3, 16), D(2024, 3, 16), D(2024, 3, 16)},
       {"later that day: the next month's", true, none, D(2024, 3, 16), D(2024, 3, 16, 10), D(2024, 4, 20)},
       {"past December's: January's", true, none, D(2024, 12, 25), D(2024, 12, 25), D(2025, 1, 18)},
-      {"a usable expiry stands", true, Variant::Date(D(2024, 4, 19)), D(2024, 4, 19), D(2024, 3, 1), D(2024, 4, 19)},
-      {"the expiry shown is before the deal", true, Variant::Date(D(2024, 4, 19)), D(2024, 2, 1), D(2024, 3, 1),
-       D(2024, 3, 16)},
-      {"the zero date proposes nothing", true, Variant::Date(0), D(2024, 4, 19), D(2024, 5, 1), D(2024, 5, 18)},
+      {"a usable expiry stands", true, Variant::Date(D(2024, 4, 19)), D(2024, 4, 19), D(2024, 3, 1),
+       D(2024, 4, 19)},
+      {"the expiry shown is before the deal", true, Variant::Date(D(2024, 4, 19)), D(2024, 2, 1),
+       D(2024, 3, 1), D(2024, 3, 16)},
+      {"the zero date proposes nothing", true, Variant::Date(0), D(2024, 4, 19), D(2024, 5, 1),
+       D(2024, 5, 18)},
       {"hidden", false, Variant::Date(D(2024, 4, 19)), D(2024, 4, 19), D(2024, 3, 1), 0},
   };
   for (const auto& c : cases) {
@@ -141,11 +143,12 @@ TEST_F(UtilitiesTest, NumberFormatOfAmountsFromTheDecimalPlaces) {
     const char* stored;  // nullptr: no setting
     const char* format;
     bool fails;
-  } cases[] = {{nullptr, "0.00", false}, {"0", "0", false},     {"4", "0.0000", false},
-               {"2.5", "0.00", false},   {"-1", "0.0", true},   {"abc", "0.0", true}};
+  } cases[] = {{nullptr, "0.00", false}, {"0", "0", false},   {"4", "0.0000", false},
+               {"2.5", "0.00", false},   {"-1", "0.0", true}, {"abc", "0.0", true}};
   for (const auto& c : cases) {
     State().PortfolioNumberFormat = "0.0";
-    if (c.stored) platform::system::SaveSetting(kSettingsApplication, kSettingsSection, "txtDecimalPlaces", c.stored);
+    if (c.stored)
+      platform::system::SaveSetting(kSettingsApplication, kSettingsSection, "txtDecimalPlaces", c.stored);
     if (c.fails) script_.Answer(pu::vbAbort);
     GetNumberFormat();
     EXPECT_EQ(State().PortfolioNumberFormat, c.format) << (c.stored ? c.stored : "none");

@@ -37,8 +37,8 @@ void ForEachSource(pa::Object& manager, const std::function<void(pa::Object&)>& 
 std::int32_t Flags(pa::Object& source) { return pa::CLng(Get(source, "PriceDataType")); }
 
 std::string DataServer(pa::Object& source) {
-  const Variant parameter =
-      pa::CallByName(ObjectIn(Get(source, "Parameters")), "Item", pa::MemberKind::Method, Variant("DATASERVER"));
+  const Variant parameter = pa::CallByName(ObjectIn(Get(source, "Parameters")), "Item",
+                                           pa::MemberKind::Method, Variant("DATASERVER"));
   return pa::CStr(Get(ObjectIn(parameter), "Value"));
 }
 
@@ -105,7 +105,8 @@ Variant ClSources::GetMasSourceDate(const std::string& myActive) {
       });
     names.push_back(Text(kNoDataSource));
     pa::SafeArray list = pa::SafeArray::Vector(1, static_cast<std::int32_t>(names.size()));
-    for (std::size_t i = 0; i < names.size(); ++i) list.At(static_cast<std::int32_t>(i) + 1) = Variant(names[i]);
+    for (std::size_t i = 0; i < names.size(); ++i)
+      list.At(static_cast<std::int32_t>(i) + 1) = Variant(names[i]);
     return Variant(std::move(list));
   } catch (const pa::Error&) {
     Fail("GetMasSourceDate");

@@ -64,7 +64,8 @@ void CPortfolio::RunUpdateWindow(const std::string& mode) {
     TheProgressWindow().Owner(nullptr);
   });
   frame.Step([&] {
-    const std::string fit = platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
+    const std::string fit =
+        platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
     if (pa::CBool(Variant(fit))) IncludeAutoFit(*wb);
   });
   frame.Step([&] {

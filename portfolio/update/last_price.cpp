@@ -182,7 +182,9 @@ void ProgressBarWindow::DownloadFromCurrent() {
         // The quote's date and time: "DATE" and "TIME", or where a source names them so, as
         // the real-time quotes do, "TRADE DATE" and "TRADE TIME".
         auto either = [&](const char* name, const char* other) -> const char* {
-          return update::FieldExists(*fields, name) ? name : update::FieldExists(*fields, other) ? other : nullptr;
+          return update::FieldExists(*fields, name)    ? name
+                 : update::FieldExists(*fields, other) ? other
+                                                       : nullptr;
         };
         std::string note;
         if (const char* name = either("DATE", "TRADE DATE")) {

@@ -93,24 +93,25 @@ std::unordered_map<std::string, std::int32_t> SymbolIndex(const Variant& symbols
 
 void ProgressBarWindow::QuiryOptions() {
   TracedProcedure frame(ErrHandler(), WindowTrace("QuiryOptions"));
-  Walk(frame, " ( Options Call/Put )", [&](const std::string& book, const std::string& sheet, ph::Worksheet& ws) {
-    const Variant rows = TransMatrix(OwnerObject().Add_masOptions(book, sheet));
-    if (!rows.IsArray()) return WalkStep::Next;
-    m_SourceNames = std::make_unique<CSourceNames>();
-    const pa::SafeArray& a = rows.Array();
-    for (std::int32_t i = a.LBound(1); i <= a.UBound(1); ++i) {
-      CName& contract = m_SourceNames->Item(a.Get(i, 1)).Item(a.Get(i, 2)).Item(a.Get(i, 3));
-      contract.Name = pa::CStr(a.Get(i, 3));
-      contract.Activate = pa::CStr(a.Get(i, 4));
-    }
-    DownloadFromOptions();
-    if (Download().CancelDownload) return WalkStep::Stop;
-    Update_LastTradeOptions(book, sheet);
-    m_SourceNames.reset();
-    OwnerObject().EditTotalGroup(book, sheet);
-    AutoFit(ws, sheet);
-    return WalkStep::Counted;
-  });
+  Walk(frame, " ( Options Call/Put )",
+       [&](const std::string& book, const std::string& sheet, ph::Worksheet& ws) {
+         const Variant rows = TransMatrix(OwnerObject().Add_masOptions(book, sheet));
+         if (!rows.IsArray()) return WalkStep::Next;
+         m_SourceNames = std::make_unique<CSourceNames>();
+         const pa::SafeArray& a = rows.Array();
+         for (std::int32_t i = a.LBound(1); i <= a.UBound(1); ++i) {
+           CName& contract = m_SourceNames->Item(a.Get(i, 1)).Item(a.Get(i, 2)).Item(a.Get(i, 3));
+           contract.Name = pa::CStr(a.Get(i, 3));
+           contract.Activate = pa::CStr(a.Get(i, 4));
+         }
+         DownloadFromOptions();
+         if (Download().CancelDownload) return WalkStep::Stop;
+         Update_LastTradeOptions(book, sheet);
+         m_SourceNames.reset();
+         OwnerObject().EditTotalGroup(book, sheet);
+         AutoFit(ws, sheet);
+         return WalkStep::Counted;
+       });
   frame.Exit();
 }
 
@@ -152,7 +153,8 @@ void ProgressBarWindow::DownloadFromOptions() {
     if (frame.Aborted()) return;
     if (!source.IsObject() || source.IsNothing()) {
       for (const auto& [u, contracts] : underlyings->Entries())
-        for (const auto& [c, contract] : contracts->Entries()) contract->Execution = "Error: 404 not found " + key;
+        for (const auto& [c, contract] : contracts->Entries())
+          contract->Execution = "Error: 404 not found " + key;
       continue;
     }
     for (const auto& [underlying_key, contracts_entry] : underlyings->Entries()) {
@@ -199,7 +201,8 @@ void ProgressBarWindow::DownloadFromOptions() {
             if (!indexed[side]) {
               indexed[side] = true;
               const char* name = update::FieldExists(fields, "TICKER") ? "TICKER" : "SYMBOL";
-              const Variant symbols = update::FieldExists(fields, name) ? update::FieldData(fields, name) : Variant();
+              const Variant symbols =
+                  update::FieldExists(fields, name) ? update::FieldData(fields, name) : Variant();
               if (symbols.IsArray()) index[side] = SymbolIndex(symbols);
             }
             const auto found = index[side].find(SymbolKey(contract.Name));
@@ -211,7 +214,8 @@ void ProgressBarWindow::DownloadFromOptions() {
             double values[3] = {0, 0, 0};
             const char* names[3] = {"ASK", "BID", "LAST"};
             for (int f = 0; f < 3; ++f)
-              if (update::FieldExists(fields, names[f])) values[f] = Element(update::FieldData(fields, names[f]), j);
+              if (update::FieldExists(fields, names[f]))
+                values[f] = Element(update::FieldData(fields, names[f]), j);
             PriceRule(contract, values[2], values[0], values[1], last_note, notes);
           }
         } else if (shape == Shape::Period) {
@@ -223,9 +227,10 @@ void ProgressBarWindow::DownloadFromOptions() {
             double values[3] = {0, 0, 0};
             const char* names[3] = {"ASK", "BID", "LAST"};
             for (int f = 0; f < 3; ++f)
-              if (update::FieldExists(*fields, names[f])) values[f] = pa::CDbl(update::FieldData(*fields, names[f]));
-            PriceRule(contracts->Item(Variant(contracts->OptionName)), values[2], values[0], values[1], notes.last,
-                      notes);
+              if (update::FieldExists(*fields, names[f]))
+                values[f] = pa::CDbl(update::FieldData(*fields, names[f]));
+            PriceRule(contracts->Item(Variant(contracts->OptionName)), values[2], values[0], values[1],
+                      notes.last, notes);
           }
         }
         // A contract no result reached keeps its price.
@@ -243,7 +248,8 @@ void ProgressBarWindow::DownloadFromOptions() {
   frame.Exit();
 }
 
-void ProgressBarWindow::Update_LastTradeOptions(const std::string& myWorkbookName, const std::string& mySheet) {
+void ProgressBarWindow::Update_LastTradeOptions(const std::string& myWorkbookName,
+                                                const std::string& mySheet) {
   TracedProcedure frame(ErrHandler(), WindowTrace("Update_LastTradeOptions"));
   if (myWorkbookName.empty() || mySheet.empty()) return;
   frame.Step([&] {

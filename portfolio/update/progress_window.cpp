@@ -195,7 +195,8 @@ Ref<ph::Worksheet> ProgressBarWindow::PortfolioSheet(ph::Workbook& book, const s
 }
 
 void ProgressBarWindow::AutoFit(ph::Worksheet& sheet, const std::string& name) {
-  const std::string fit = platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
+  const std::string fit =
+      platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
   if (!pa::CBool(Variant(fit))) return;
   sheet.Range(Variant(name + "LineTitle"))->EntireColumn()->AutoFit();
 }

@@ -46,8 +46,8 @@ class KeyedRequests {
   explicit KeyedRequests(const char* trapped) : trapped_(trapped) {}
 
   // Adds under the key (none: no key, found by position only).
-  void Add(std::shared_ptr<Element> element, const platform::automation::Variant& key =
-                                                   platform::automation::Variant::Missing());
+  void Add(std::shared_ptr<Element> element,
+           const platform::automation::Variant& key = platform::automation::Variant::Missing());
   // By key, or by position from 1 for a number.
   void Remove(const platform::automation::Variant& index);
   // The element of the key, made when missing; `name` sets its name property.

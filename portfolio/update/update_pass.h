@@ -11,7 +11,9 @@
 
 namespace hdvo::update {
 
-inline std::string WindowTrace(const char* procedure) { return std::string("Hdvo4.ProgressBarWindow.") + procedure; }
+inline std::string WindowTrace(const char* procedure) {
+  return std::string("Hdvo4.ProgressBarWindow.") + procedure;
+}
 
 // The description of the session's error; none when its error record holds none.
 std::optional<std::string> SessionError(platform::automation::Object& session);

@@ -1,6 +1,5 @@
 #include "ctvnptr/m_tools.h"
 
-
 #include "nnaddin/range_reference.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"

@@ -84,7 +84,8 @@ bool ActivationOf(std::string_view network_text, std::int32_t& type) {
 // The number of weight lines ("syn ...") of a network text.
 std::size_t WeightLines(std::string_view text) {
   std::size_t count = 0;
-  for (std::size_t at = text.find("\nsyn "); at != std::string_view::npos; at = text.find("\nsyn ", at + 1)) ++count;
+  for (std::size_t at = text.find("\nsyn "); at != std::string_view::npos; at = text.find("\nsyn ", at + 1))
+    ++count;
   return count;
 }
 

@@ -118,11 +118,13 @@ void Predictor3::ReportEarlyStop(Stop stop, std::int32_t epochs, std::int32_t li
   // Training that ends before the epochs asked for says which rule ended it and the error it
   // reached (the largest weight change of the last step), for the log and whoever runs it.
   if (stop == Stop::Limit) return;
-  std::string text = "Training stopped after " + std::to_string(epochs) + " of " + std::to_string(limit) + " epochs: ";
+  std::string text =
+      "Training stopped after " + std::to_string(epochs) + " of " + std::to_string(limit) + " epochs: ";
   if (stop == Stop::Reached)
     text += "the error " + Number(error) + " fell below the minimum weight delta " + Number(minimum) + ".";
   else
-    text += "it was cancelled; the error was " + Number(error) + " (minimum weight delta " + Number(minimum) + ").";
+    text += "it was cancelled; the error was " + Number(error) + " (minimum weight delta " + Number(minimum) +
+            ").";
   platform::system::ReportEvent(platform::system::EventType::Information, "CtvnPtr.Predictor3", text);
 }
 

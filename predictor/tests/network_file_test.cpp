@@ -177,8 +177,10 @@ TEST_F(PredictorTest, LoadRefusals) {
       // A file cut short, at a line or inside the last weight, is damaged: the weights it lost
       // would be random.
       {"cut in half", Slurp(good).substr(0, Slurp(good).size() / 2), pa::errnum::InputPastEndOfFile},
-      {"cut at its last weight line", Slurp(good).substr(0, Slurp(good).rfind("syn ")), pa::errnum::InputPastEndOfFile},
-      {"cut inside its last weight", Slurp(good).substr(0, Slurp(good).size() - 4), pa::errnum::InputPastEndOfFile},
+      {"cut at its last weight line", Slurp(good).substr(0, Slurp(good).rfind("syn ")),
+       pa::errnum::InputPastEndOfFile},
+      {"cut inside its last weight", Slurp(good).substr(0, Slurp(good).size() - 4),
+       pa::errnum::InputPastEndOfFile},
   };
   for (const Case& c : cases) {
     Predictor3 q;

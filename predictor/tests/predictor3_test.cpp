@@ -66,9 +66,9 @@ TEST_F(PredictorTest, ColumnRangesFollowTheInputs) {
   EXPECT_EQ(p.PatternsCount(), 3);
   // Outside the column bounds, and for outputs never assigned.
   for (const auto& f : {std::function<void()>([&] { p.getMaxInputValue(0); }),
-                 std::function<void()>([&] { p.getMinInputValue(3); }),
-                 std::function<void()>([&] { p.getMaxOutputValue(1); }),
-                 std::function<void()>([&] { p.getMinOutputValue(1); })})
+                        std::function<void()>([&] { p.getMinInputValue(3); }),
+                        std::function<void()>([&] { p.getMaxOutputValue(1); }),
+                        std::function<void()>([&] { p.getMinOutputValue(1); })})
     EXPECT_EQ(ErrorOf(f), pa::errnum::SubscriptOutOfRange);
   // A scalar changes nothing.
   p.inputs(Variant(7.0));

@@ -106,7 +106,8 @@ TEST_F(PredictorTest, AnEarlyStopSaysWhichRuleEndedIt) {
       {"the epoch limit", 0, false, ""},
       {"the weight-change limit", 1e9, false,
        "CtvnPtr.Predictor3: Training stopped after 1 of 5 epochs: the error "},
-      {"Cancel", 0, true, "CtvnPtr.Predictor3: Training stopped after 2 of 5 epochs: it was cancelled; the error was "},
+      {"Cancel", 0, true,
+       "CtvnPtr.Predictor3: Training stopped after 2 of 5 epochs: it was cancelled; the error was "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -128,7 +129,8 @@ TEST_F(PredictorTest, AnEarlyStopSaysWhichRuleEndedIt) {
     }
     ASSERT_EQ(sink->entries.size(), 1u);
     EXPECT_EQ(sink->entries[0].rfind(c.said, 0), 0u) << sink->entries[0];
-    if (!c.cancel) EXPECT_NE(sink->entries[0].find("fell below the minimum weight delta 1e+09."), std::string::npos);
+    if (!c.cancel)
+      EXPECT_NE(sink->entries[0].find("fell below the minimum weight delta 1e+09."), std::string::npos);
   }
 }
 

@@ -42,16 +42,8 @@ TEST_F(StockChartTest, Kinds) {
   };
   const Case cases[] = {
       {"stockchart(HLC)", 88, {"High", "Low", "Close"}, {"False", "True", "False", "0"}, {"9", "32"}},
-      {"stockchart(OHLC)",
-       89,
-       {"Open", "High", "Low", "Close"},
-       {"False", "True", "True", "0"},
-       {"9", "32"}},
-      {"StockChart(ohlc)",
-       89,
-       {"Open", "High", "Low", "Close"},
-       {"False", "True", "True", "0"},
-       {"9", "32"}},
+      {"stockchart(OHLC)", 89, {"Open", "High", "Low", "Close"}, {"False", "True", "True", "0"}, {"9", "32"}},
+      {"StockChart(ohlc)", 89, {"Open", "High", "Low", "Close"}, {"False", "True", "True", "0"}, {"9", "32"}},
       {"stockchart(LineOpen)", 4, {"Open"}, {}, {"14.7", "21.4"}},
       {"stockchart(LINEHIGH)", 4, {"High"}, {}, {"19", "31"}},
       {"stockchart(LINELOW)", 4, {"Low"}, {}, {"9.7", "16.4"}},

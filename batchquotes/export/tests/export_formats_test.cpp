@@ -18,8 +18,8 @@ std::string FileOf(const std::string& key) {
   if (key == "metastock_r") return "IBM.prn";
   const char* extensions[] = {".prn", ".txt", ".txt", ".prn", ".txt", ".csv",
                               ".asc", ".sc4", ".csv", ".xls", ".txt", ".prn"};
-  const bool tagged = key == "metastock_d" || key == "tsv" || key == "quicken" || key == "walmaster" ||
-                      key == "metastockdb";
+  const bool tagged =
+      key == "metastock_d" || key == "tsv" || key == "quicken" || key == "walmaster" || key == "metastockdb";
   return "IBM_D" + (tagged ? "-" + key : std::string()) + extensions[ExportFormatIndex(key)];
 }
 

@@ -196,10 +196,12 @@ TEST_F(ExportTest, TheTickerAndPeriodicityAreCleanedForFiles) {
 // Each of the twelve formats writes a file of its own; one exported again replaces its file.
 TEST_F(ExportTest, EveryFormatWritesAFileOfItsOwn) {
   std::string list;
-  for (std::string_view key : kExportKeys) list += (list.empty() ? "" : ";") + ("exportdata(" + std::string(key) + ", C:\\Export)");
+  for (std::string_view key : kExportKeys)
+    list += (list.empty() ? "" : ";") + ("exportdata(" + std::string(key) + ", C:\\Export)");
   Run(list);
   EXPECT_EQ(CountEntries(Drive() + "/Export"), kExportKeys.size());
-  EXPECT_EQ(Lines(Exported("Export/IBM_D.prn")).front(), "<TICKER>,<PER>,<DTYYYYMMDD>,<TIME>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>,<OPENINT>");
+  EXPECT_EQ(Lines(Exported("Export/IBM_D.prn")).front(),
+            "<TICKER>,<PER>,<DTYYYYMMDD>,<TIME>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>,<OPENINT>");
   EXPECT_EQ(Lines(Exported("Export/IBM_D-metastockdb.prn")).front(),
             "TICKER,PER,DATE,TIME,OPEN,HIGH,LOW,CLOSE,VOL,OPENINT");
   EXPECT_EQ(Exported("Export/IBM_D.csv").substr(0, 36), kCsvLine1);
@@ -222,14 +224,15 @@ TEST_F(ExportTest, ValuesNeverAddFieldsLinesOrFormulas) {
     const char* ticker;  // in A3 of the settings
     const char* high;    // the first High cell, a text
     const char* file;
-    const char* line;    // the first data line; empty when refused with message 31 for `refused`
+    const char* line;  // the first data line; empty when refused with message 31 for `refused`
     const char* refused;
   } cases[] = {
       {"csv", "IBM", "=2+5", "IBM_D.csv", "20040102,12.5,'=2+5,12,13.1,1000,0", ""},
       {"csv", "IBM", "a,\"b\"", "IBM_D.csv", "20040102,12.5,\"a,\"\"b\"\"\",12,13.1,1000,0", ""},
       {"csv", "IBM", "x\r\ny", "", "", "x\r\ny"},
       {"csv", "A\nB", "13.25", "A_B_D.csv", "20040102,12.5,13.25,12,13.1,1000,0", ""},
-      {"tsv", "IBM", "+cmd|' /C calc'!A0", "IBM_D-tsv.txt", "010204\t12.5\t'+cmd|' /C calc'!A0\t12\t13.1\t1000", ""},
+      {"tsv", "IBM", "+cmd|' /C calc'!A0", "IBM_D-tsv.txt",
+       "010204\t12.5\t'+cmd|' /C calc'!A0\t12\t13.1\t1000", ""},
       {"tsv", "IBM", "a\tb", "IBM_D-tsv.txt", "010204\t12.5\t\"a\tb\"\t12\t13.1\t1000", ""},
       {"excel", "@SUM(1+1)", "\"q\"", "@SUM(1+1)_D.xls",
        "\"'@SUM(1+1)\" \"02/01/04\" \"12.5\" \"\"\"q\"\"\" \"12\" \"13.1\" \"1000\" \"0\"", ""},
@@ -288,7 +291,8 @@ TEST_F(ExportTest, TickersReadAsFormulasOrErrorsAreRefusedWithTheRowsStatus) {
     SCOPED_TRACE(std::string(c.key) + " " + pa::CStr(c.ticker));
     fs::remove_all(Drive() + "/Export");
     settings_->Range(Variant("K3"))->ClearContents();
-    settings_->Range(Variant("A3"))->SetValue(c.ticker.IsString() ? Variant("'" + pa::CStr(c.ticker)) : c.ticker);
+    settings_->Range(Variant("A3"))
+        ->SetValue(c.ticker.IsString() ? Variant("'" + pa::CStr(c.ticker)) : c.ticker);
     Run("exportdata(" + std::string(c.key) + ", C:\\Export)");
     EXPECT_TRUE(Boxes().empty());
     controller_->WriteLastStatusMsg(18, 3, settings_.get(), Variant("WriteDownTheStatus"));

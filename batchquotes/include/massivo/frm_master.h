@@ -34,7 +34,6 @@ namespace massivo {
 class CMassivo;
 
 // One property of the record, and the kinds of value cell (the shared grid editing).
-using common::PropertyRecord;
 using common::kKindBool;
 using common::kKindDate;
 using common::kKindDirection;  // Parameters D3
@@ -43,6 +42,7 @@ using common::kKindNone;
 using common::kKindNumber;
 using common::kKindRange;
 using common::kKindText;
+using common::PropertyRecord;
 
 // The form's Tag when it hid itself.
 using common::kTagClose;

@@ -318,7 +318,7 @@ TEST_F(BatchRunTest, TheOldBlockIsAsWideAsTheCodesTheRowAsksFor) {
     const char* first_caption;
   };
   const Case cases[] = {
-      {"d;d", 1, 1, "B14"}, {"d; c", 2, 2, "B14"}, {"c;oi", 1, 2, "B19"},
+      {"d;d", 1, 1, "B14"},     {"d; c", 2, 2, "B14"}, {"c;oi", 1, 2, "B19"},
       {"D;c;C;v", 3, 3, "B14"}, {"d;;c", 2, 2, "B14"},
   };
   Ref<ph::Worksheet> settings = Project({"IBM"}, "H3 = YAHOOHIST(NO ADJUST VALUES)\n");
@@ -386,7 +386,8 @@ TEST_F(BatchRunTest, AnErrorDialogDuringTheRunStartsNoSecondRun) {
 TEST_F(BatchRunTest, ACommandOfTheAddinInAMacroListIsRefusedWhileTheRunGoes) {
   // The list names the add-in's own commands: each is refused, said in the row's status, and
   // nothing runs inside the run.
-  Ref<ph::Worksheet> settings = Project({"IBM", "MSFT"}, "J3 = RunOnlyMacros\nJ4 = Massivon.xla!RefreshData\n");
+  Ref<ph::Worksheet> settings =
+      Project({"IBM", "MSFT"}, "J3 = RunOnlyMacros\nJ4 = Massivon.xla!RefreshData\n");
   // The add-in's macros make their controller by ProgID, as the host would.
   pa::ClassRegistry& registry = pa::ClassRegistry::Instance();
   RegisterClasses(registry);
@@ -414,8 +415,9 @@ TEST_F(BatchRunTest, ACommandOfTheAddinInAMacroListIsRefusedWhileTheRunGoes) {
 TEST_F(BatchRunTest, AnUnknownOrFailedMacroIsNamedInTheRowsStatus) {
   // Row 3: a name no macro has; row 4: exports to a drive that does not exist, each of which
   // tells the user so and goes on.
-  Ref<ph::Worksheet> settings = Project(
-      {"IBM", "MSFT"}, "J3 = mvavgsimpel;mvavgtoo\nJ4 = exportdata(csv, Q:\\Export);exportdata(sc-4, Q:\\Export)\n");
+  Ref<ph::Worksheet> settings =
+      Project({"IBM", "MSFT"},
+              "J3 = mvavgsimpel;mvavgtoo\nJ4 = exportdata(csv, Q:\\Export);exportdata(sc-4, Q:\\Export)\n");
   ASSERT_FALSE(std::filesystem::exists(platform::system::DriveRoot('Q')));
   script_.Answer(pu::vbOK).Answer(pu::vbYes);  // the unknown macro, then go on
   script_.Answer(pu::vbOK).Answer(pu::vbOK);   // the two exports' messages

@@ -309,9 +309,8 @@ TEST_F(WinInetTest, CancelEndsTheWaitForASilentServer) {
   inet.Resource("/never");
   inet.TimeoutSek(30);
   on_state = [](WinInet& client, std::int32_t state) {
-    if (state == wisRequestOpened) ps::SetTimer(0, 0, 30, [&client](ps::HWND, ps::UINT, ps::UINT_PTR, ps::DWORD) {
-      client.Cancel();
-    });
+    if (state == wisRequestOpened)
+      ps::SetTimer(0, 0, 30, [&client](ps::HWND, ps::UINT, ps::UINT_PTR, ps::DWORD) { client.Cancel(); });
   };
   inet.Execute();
   EXPECT_EQ(states, (States{1, 3, 6, 12}));
@@ -504,7 +503,8 @@ TEST_F(WinInetTest, ReplyBeyond64MiBIsRefused) {
   const struct {
     std::string host;
     std::string resource;
-  } cases[] = {{server.HostWithPort(), "/endless"}, {announced.HostWithPort(), "/"}, {beyond.HostWithPort(), "/"}};
+  } cases[] = {
+      {server.HostWithPort(), "/endless"}, {announced.HostWithPort(), "/"}, {beyond.HostWithPort(), "/"}};
   for (const auto& c : cases) {
     WinInet client;
     client.HostName(c.host);

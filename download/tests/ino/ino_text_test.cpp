@@ -103,14 +103,20 @@ TEST(InoText, AnOptionExpirationByMonthIsThatMonthsFirstDay) {
     const char* text;
     double date;
   } cases[] = {
-      {"Dec 06", rt::DateSerial(2006, 12, 1)}, {"jan 07", rt::DateSerial(2007, 1, 1)},
-      {" Sep 29 ", rt::DateSerial(2029, 9, 1)}, {"Mar 30", rt::DateSerial(1930, 3, 1)},
-      {"Feb 99", rt::DateSerial(1999, 2, 1)},   {"Jun 00", rt::DateSerial(2000, 6, 1)},
+      {"Dec 06", rt::DateSerial(2006, 12, 1)},
+      {"jan 07", rt::DateSerial(2007, 1, 1)},
+      {" Sep 29 ", rt::DateSerial(2029, 9, 1)},
+      {"Mar 30", rt::DateSerial(1930, 3, 1)},
+      {"Feb 99", rt::DateSerial(1999, 2, 1)},
+      {"Jun 00", rt::DateSerial(2000, 6, 1)},
       // Other texts are dates as the regional settings read them.
-      {"12/15/2006", rt::DateSerial(2006, 12, 15)}, {"n/a", 0}, {"Dex 06", 0},
+      {"12/15/2006", rt::DateSerial(2006, 12, 15)},
+      {"n/a", 0},
+      {"Dex 06", 0},
   };
   rt::ScopedRegional english(rt::RegionalSettings::EnglishUS());
-  for (const Case& c : cases) EXPECT_EQ(ino::OptionExpiration("CDataSourceINOOptions", c.text), c.date) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(ino::OptionExpiration("CDataSourceINOOptions", c.text), c.date) << c.text;
   // Neither a day nor a longer year is a month's text.
   for (const char* text : {"Dec 6", "Dec 2006", "Dec  06", "December 06"})
     EXPECT_EQ(ino::MonthYearOf(text), 0) << text;

@@ -197,9 +197,9 @@ TEST_F(ManagerTest, EverySourceEndsARefusedRequestWithItsStatus) {
     if (h.registry_value) ps::RegWriteString(wmvo, h.registry_value, server.HostWithPort(), ps::REG_SZ);
   ps::RegCloseKey(wmvo);
   auto manager = MakeRef<CManager>();
-  for (const char* key : {"INOEXCHANGES", "INOOPTIONS", "INOSNAPSHOT", "INOFUTURESLIST", "YAHOOHIST", "YAHOOOPTIONS",
-                          "YAHOODIVIDENDS", "YAHOOREALTIME", "YAHOOECN", "YAHOOSNAPSHOT", "GOOGLEHIST", "CBOE",
-                          "Pifin", "IVOLATILITY"}) {
+  for (const char* key : {"INOEXCHANGES", "INOOPTIONS", "INOSNAPSHOT", "INOFUTURESLIST", "YAHOOHIST",
+                          "YAHOOOPTIONS", "YAHOODIVIDENDS", "YAHOOREALTIME", "YAHOOECN", "YAHOOSNAPSHOT",
+                          "GOOGLEHIST", "CBOE", "Pifin", "IVOLATILITY"}) {
     SCOPED_TRACE(key);
     const Ref<CDataSource> source = manager->DataSources()->Item(Variant(key));
     ASSERT_TRUE(source);

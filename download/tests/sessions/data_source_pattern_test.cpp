@@ -152,18 +152,16 @@ TEST_F(DataSourcePatternTest, ARefusedReplyEndsTheSessionWithItsStatus) {
   platform::net::testing::FixtureServer server;
   Settings()->SaveSetting("PROBE/PARAMETERS", "HOST", server.HostWithPort());
   std::vector<std::string> told;
-  platform::net::SetReplyObserver([&](const std::string&, int status, const std::string&, const std::string& subject) {
-    told.push_back(subject + " " + std::to_string(status));
-  });
+  platform::net::SetReplyObserver(
+      [&](const std::string&, int status, const std::string&, const std::string& subject) {
+        told.push_back(subject + " " + std::to_string(status));
+      });
   const struct {
     int status;
     const char* description;
-  } cases[] = {{404, "no such symbol (HTTP 404)"},
-               {410, "no such symbol (HTTP 410)"},
-               {403, "access refused (HTTP 403)"},
-               {503, "server error (HTTP 503)"},
-               {302, "request refused (HTTP 302)"},
-               {429, "request refused (HTTP 429)"}};
+  } cases[] = {{404, "no such symbol (HTTP 404)"},  {410, "no such symbol (HTTP 410)"},
+               {403, "access refused (HTTP 403)"},  {503, "server error (HTTP 503)"},
+               {302, "request refused (HTTP 302)"}, {429, "request refused (HTTP 429)"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     platform::net::testing::FixtureReply page;

@@ -319,7 +319,8 @@ TEST_F(CboeTest, ADescriptionGivesExpiryStrikeAndSymbol) {
 // A side whose description is blank holds no option, as an empty one: its entries keep the
 // defaults, and no expiry is read from the spaces (which would report a conversion error).
 TEST_F(CboeTest, ABlankSideIsNoOption) {
-  const Ref<CData> data = source_->ParseReply(Table("   ,1,2,3,4,5,6," + kPut + "\r\n" + kCall + ", ,1,2,3,4,5,6\r\n"));
+  const Ref<CData> data =
+      source_->ParseReply(Table("   ,1,2,3,4,5,6," + kPut + "\r\n" + kCall + ", ,1,2,3,4,5,6\r\n"));
   ASSERT_TRUE(data);
   auto* calls = dynamic_cast<CDataFields*>(data->Values()->Item(Variant("CALLS"))->Value().AsObject());
   auto* puts = dynamic_cast<CDataFields*>(data->Values()->Item(Variant("PUTS"))->Value().AsObject());

@@ -577,8 +577,8 @@ HandReading ReadByHand(const std::string& file, const Strings& names, bool drop_
     char sign;
     bool read = std::sscanf(date.c_str(), "%4d-%2d-%2d%n", &y, &m, &d, &used) == 3 &&
                 (used == static_cast<int>(date.size()) ||
-                 (std::sscanf(date.c_str() + used, " %2d:%2d:%2d%c%2d:%2d%n", &hh, &mm, &ss, &sign, &zh, &zm, &timed) ==
-                      6 &&
+                 (std::sscanf(date.c_str() + used, " %2d:%2d:%2d%c%2d:%2d%n", &hh, &mm, &ss, &sign, &zh, &zm,
+                              &timed) == 6 &&
                   (sign == '-' || sign == '+') && used + timed == static_cast<int>(date.size())));
     if (read) row.push_back(rt::DateSerial(y, m, d));
     if (read && drop_zero_date && row[0] == 0) read = false;
@@ -738,8 +738,8 @@ TEST_F(YahooSourceTest, RealShapedDividendRepliesGiveWhatAHandReadingGives) {
       {"the zero date and a null dividend",
        Lines({"Date,Dividends", "2016-11-07,0.57", "1899-12-30,0.5", "2016-08-08,null", "2016-05-06,0.57"}),
        2},
-      {"nothing readable",
-       Lines({"Date,Dividends", "1987-05-11 00:00:00 EDT,0.0625", "1987/08/10,0.0625"}), 0},
+      {"nothing readable", Lines({"Date,Dividends", "1987-05-11 00:00:00 EDT,0.0625", "1987/08/10,0.0625"}),
+       0},
   };
   const double start = rt::DateSerial(2008, 1, 1);
   const double end = rt::DateSerial(2008, 12, 31);

@@ -29,7 +29,8 @@ class EditorTest : public common::testing::RecordEditorTest<OptionsTest, frmMast
          OptionSource("INOOPTIONS", {{"EXCHANGE", kList, Variant("NYMEX"), {"NYMEX", "CBOT"}},
                                      {"TICKER", kString, Variant(""), {}}}),
          OptionSource("CBOE", {{"TICKER", kString, Variant(""), {}}}),
-         pa::MakeRef<FakeSource>("YAHOOHIST", 1, std::vector<FakeParameterDef>{{"TICKER", kString, Variant(""), {}}}),
+         pa::MakeRef<FakeSource>("YAHOOHIST", 1,
+                                 std::vector<FakeParameterDef>{{"TICKER", kString, Variant(""), {}}}),
          OptionSource("DDE", {{"SERVICE", kString, Variant(""), {}},
                               {"TOPIC", kString, Variant(""), {}},
                               {"ITEM", kString, Variant(""), {}},
@@ -43,33 +44,33 @@ TEST_F(EditorTest, TheListOffersTheOptionChainSourcesOfTheRealManager) {
   MakeProject();
   std::vector<std::string> entries;
   Inspect([&] {
-    for (int i = 0; i < Editor().ComDataSource.ListCount(); ++i) entries.push_back(Editor().ComDataSource.List(i));
+    for (int i = 0; i < Editor().ComDataSource.ListCount(); ++i)
+      entries.push_back(Editor().ComDataSource.List(i));
   });
   script_.Press("cmdCancel");
   controller_->MasterOptions();
-  EXPECT_EQ(entries,
-            (std::vector<std::string>{Param("C2"), "INOEXCHANGES", "INOOPTIONS", "YAHOOOPTIONS", "CBOE", "DDE"}));
+  EXPECT_EQ(entries, (std::vector<std::string>{Param("C2"), "INOEXCHANGES", "INOOPTIONS", "YAHOOOPTIONS",
+                                               "CBOE", "DDE"}));
   EXPECT_FALSE(Editor().IsLoaded());  // unloaded after its showing
 }
 
 TEST_F(EditorTest, EachParameterTypeGetsItsKind) {
-  UseFakeSources({OptionSource(
-      "S", {{"COUNT", kNumber, Variant("3"), {}},
-            {"NAME", kString, Variant("n"), {}},
-            {"KIND", kList, Variant("B"), {"A", "B"}},
-            {"START", kDate, Variant("01/05/2008 10:00:00"), {}},
-            {"SHORT", kDate, Variant("1/5/8 10:00"), {}},
-            {"FLAG", kBool, Variant(true), {}},
-            {"NOTE", 6, Variant("x"), {}},
-            {"FIELDS", 7, Variant("y"), {}}})});
+  UseFakeSources({OptionSource("S", {{"COUNT", kNumber, Variant("3"), {}},
+                                     {"NAME", kString, Variant("n"), {}},
+                                     {"KIND", kList, Variant("B"), {"A", "B"}},
+                                     {"START", kDate, Variant("01/05/2008 10:00:00"), {}},
+                                     {"SHORT", kDate, Variant("1/5/8 10:00"), {}},
+                                     {"FLAG", kBool, Variant(true), {}},
+                                     {"NOTE", 6, Variant("x"), {}},
+                                     {"FIELDS", 7, Variant("y"), {}}})});
   MakeProject();
   script_.Choose("ComDataSource", "S");
   std::vector<std::string> lines;
   std::vector<std::int16_t> kinds;
   Inspect([&] {
     lines = GridLines();
-    for (const char* name : {"COUNT", "NAME", "KIND", "START", "FLAG", "NOTE", "FIELDS", "Data Location",
-                             "Data Beginning"})
+    for (const char* name :
+         {"COUNT", "NAME", "KIND", "START", "FLAG", "NOTE", "FIELDS", "Data Location", "Data Beginning"})
       kinds.push_back(RecordAt(RowOf(name)).Kind);
   });
   script_.Press("cmdCancel");

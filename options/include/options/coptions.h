@@ -57,8 +57,8 @@ struct ColourSetting {
   std::int32_t fallback;
 };
 inline constexpr ColourSetting kColourSettings[7] = {
-    {"TickerForeColor", 32768}, {"TickerBackColor", 10092543}, {"CallsForeColor", 16711680},
-    {"PutsForeColor", 128},     {"TitleForeColor", 8421376},   {"ValueForeColorM", 255},
+    {"TickerForeColor", 32768},  {"TickerBackColor", 10092543}, {"CallsForeColor", 16711680},
+    {"PutsForeColor", 128},      {"TitleForeColor", 8421376},   {"ValueForeColorM", 255},
     {"ZibraBackColor", 12632256}};
 
 class COptions : public platform::automation::Object {
@@ -141,7 +141,8 @@ class COptions : public platform::automation::Object {
   std::string TWP(const std::string& Id);
   // Message n, its markers replaced, shown titled "Strikivo"; always False.
   bool myBreak(std::int16_t Id, const std::string& AdditionalInformation1 = {},
-               const std::string& AdditionalInformation2 = {}, const std::string& AdditionalInformation3 = {});
+               const std::string& AdditionalInformation2 = {},
+               const std::string& AdditionalInformation3 = {});
   // The same text, not shown.
   std::string myReturnTxtError(std::int16_t Id, const std::string& AdditionalInformation1 = {},
                                const std::string& AdditionalInformation2 = {},

@@ -18,7 +18,8 @@ void RunHelpStrikivo(const platform::automation::Variant& topic = platform::auto
 // of the bad symbols first, and the cleaned name is written back.
 bool SpreadsheetExists(platform::host::Workbook& workbook, std::string& name);
 // Every occurrence of each of `symbols` replaced by "_" (exact comparison); written back too.
-platform::automation::Variant RemoveBadSymbols(platform::automation::Variant& text, const std::string& symbols);
+platform::automation::Variant RemoveBadSymbols(platform::automation::Variant& text,
+                                               const std::string& symbols);
 // The zoom of the sheets the library lays out: the setting "txtZoom" when it is a number a
 // window takes (10 to 400), else the default 80, so that a value stored by hand (or a number the
 // settings dialog let through) never stops a project or a run. Silent.

@@ -74,8 +74,9 @@ class ProgressBarWindow : public platform::ui::Form {
   // row's underlying, cut so that it and "(k)" fit the host's 31 characters (28 while k has one
   // digit), "(k)" for the k-th earlier row of the same underlying and destination. A sheet whose
   // name the host refuses is taken out again. Returns the name.
-  Variant CreateSpreadsheetForTicker(platform::host::Workbook& myWorkbook, platform::host::Worksheet& mySettings,
-                                     std::string& SpreadSheetName, std::int32_t myTestRow);
+  Variant CreateSpreadsheetForTicker(platform::host::Workbook& myWorkbook,
+                                     platform::host::Worksheet& mySettings, std::string& SpreadSheetName,
+                                     std::int32_t myTestRow);
 
   // The walk over the ticker rows.
   void QuiryOptions();
@@ -109,7 +110,8 @@ class ProgressBarWindow : public platform::ui::Form {
   // row and column), its texts that read as numbers made numbers; the range it fills in
   // `target`. A block with no room left at all gives Empty and StartAddress as its target;
   // `cut`, when given, says whether the block lost rows or columns (or all of it) at the edge.
-  Variant OutMasRange(const std::string& StartAddress, Variant& array, std::string& target, bool* cut = nullptr);
+  Variant OutMasRange(const std::string& StartAddress, Variant& array, std::string& target,
+                      bool* cut = nullptr);
   // The value a downloaded element is written as: a text that is a plain number ("." or "," its
   // decimal point, whatever the regional settings) that number, a Long when it is whole and fits
   // one, else a Double; anything else unchanged.

@@ -27,7 +27,8 @@ class DdeRowsTest : public RunTest {
     std::string cells;
     for (std::size_t i = 0; i < sources.size(); ++i) {
       const std::string row = std::to_string(3 + i);
-      cells += "A" + row + " = CL" + row + "\nC" + row + " = CL" + row + "\nE" + row + " = " + sources[i] + "\n";
+      cells +=
+          "A" + row + " = CL" + row + "\nC" + row + " = CL" + row + "\nE" + row + " = " + sources[i] + "\n";
     }
     MakeProject(cells);
   }

@@ -67,7 +67,8 @@ class RunTest : public OptionsTest {
     Ref<pa::Object> manager = pa::CreateObject("cvdl.CManager");
     const Variant source = common::FindSourceByName(*manager, "CBOE");
     const Variant session = pa::CallByName(*source.AsObject(), "CreateSession", pa::MemberKind::Method);
-    common::SetParameter(common::ObjectIn(common::Get(*session.AsObject(), "Parameters")), "TICKER", Variant("IBM"));
+    common::SetParameter(common::ObjectIn(common::Get(*session.AsObject(), "Parameters")), "TICKER",
+                         Variant("IBM"));
     pa::CallByName(*session.AsObject(), "Start", pa::MemberKind::Method);
     return common::Get(*session.AsObject(), "Data");
   }
@@ -113,7 +114,8 @@ class RunTest : public OptionsTest {
     return text.size() >= 9 ? text.substr(9) : text;
   }
   int StatusColour(int row) {
-    return pa::CLng(book_->FindSheet(kSettingsSheet)->Range(Variant("F" + std::to_string(row)))->Font()->ColorIndex());
+    return pa::CLng(
+        book_->FindSheet(kSettingsSheet)->Range(Variant("F" + std::to_string(row)))->Font()->ColorIndex());
   }
   std::string At(const std::string& sheet, const std::string& address) {
     return pa::CStr(book_->FindSheet(sheet)->Range(Variant(address))->Value());

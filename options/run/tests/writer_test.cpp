@@ -33,8 +33,8 @@ class WriterTest : public RunTest {
     return texts;
   }
   // Writes the chain onto the sheet as the run does after a download.
-  void Write(const Variant& data, std::string sheet, std::string beginning, std::int16_t kind = kSourceKindTicker,
-             const std::string& ticker = "") {
+  void Write(const Variant& data, std::string sheet, std::string beginning,
+             std::int16_t kind = kSourceKindTicker, const std::string& ticker = "") {
     if (!book_->FindSheet(sheet)) book_->Worksheets()->Add()->SetName(sheet);
     Writer().Data(Ref<pa::Object>(data.AsObject()));
     Writer().UpdateSheet(sheet, beginning, kind, "IBM", ticker);
@@ -63,13 +63,14 @@ TEST_F(WriterTest, TheCboeItemsBecomeTheirArrays) {
   ASSERT_TRUE(quote.IsArray());
   EXPECT_EQ(quote.Array().UBound(1), 2);
   EXPECT_EQ(quote.Array().UBound(2), 8);
-  EXPECT_EQ(Row(quote, 1), (std::vector<std::string>{"TICKER", "PRICE", "NET", "DATE", "BID", "ASK", "SIZE", "VOLUME"}));
+  EXPECT_EQ(Row(quote, 1),
+            (std::vector<std::string>{"TICKER", "PRICE", "NET", "DATE", "BID", "ASK", "SIZE", "VOLUME"}));
   const Variant calls = w.masDFS(2, *Item(data, "CALLS"), kSourceKindTicker, "");
   ASSERT_TRUE(calls.IsArray());
   EXPECT_EQ(calls.Array().UBound(1), 5);  // four options and the titles
   EXPECT_EQ(calls.Array().UBound(2), 9);
-  EXPECT_EQ(Row(calls, 1), (std::vector<std::string>{"Calls", "EXPIRATION", "STRIKE", "LAST", "NET", "BID", "ASK",
-                                                     "VOLUME", "OPENINT"}));
+  EXPECT_EQ(Row(calls, 1), (std::vector<std::string>{"Calls", "EXPIRATION", "STRIKE", "LAST", "NET", "BID",
+                                                     "ASK", "VOLUME", "OPENINT"}));
   // The empty call side: every cell blank, its zero date and zeros too.
   EXPECT_EQ(Row(calls, 4), std::vector<std::string>(9, ""));
   // A zero in a row that names an option stays.
@@ -81,7 +82,8 @@ TEST_F(WriterTest, TheCboeItemsBecomeTheirArrays) {
     std::int16_t kind;
     const char* ticker;
     bool found;
-  } cases[] = {{kSourceKindTicker, "IBM NA-E", true}, {kSourceKindExchange, "ibm na-e", true},
+  } cases[] = {{kSourceKindTicker, "IBM NA-E", true},
+               {kSourceKindExchange, "ibm na-e", true},
                {kSourceKindTicker, "IBM ZZ-E", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ticker);
@@ -141,8 +143,10 @@ TEST_F(WriterTest, ASymbolIsWrittenAsTextWhatEverItReadsLike) {
     const char* sheet;
     const char* cell;
     const char* text;
-  } cells[] = {{"Cboe", "A4", "=1+1"}, {"Cboe", "J4", "'Strikivo Settings'!A1&A2"},
-               {"Ino", "A2", "=2*3"},  {"Ino", "A3", "TRUE"}};
+  } cells[] = {{"Cboe", "A4", "=1+1"},
+               {"Cboe", "J4", "'Strikivo Settings'!A1&A2"},
+               {"Ino", "A2", "=2*3"},
+               {"Ino", "A3", "TRUE"}};
   auto check = [&](ph::Workbook& book, const char* round) {
     SCOPED_TRACE(round);
     for (const auto& c : cells) {
@@ -163,13 +167,14 @@ TEST_F(WriterTest, ASymbolIsWrittenAsTextWhatEverItReadsLike) {
 
 TEST_F(WriterTest, NumberTextsBecomeNumbersInEveryLocale) {
   book_->Worksheets()->Item(Variant(1))->Activate();
-  for (const rt::RegionalSettings& locale : {rt::RegionalSettings::EnglishUS(), rt::RegionalSettings::German()}) {
+  for (const rt::RegionalSettings& locale :
+       {rt::RegionalSettings::EnglishUS(), rt::RegionalSettings::German()}) {
     SCOPED_TRACE(locale.name);
     rt::ScopedRegional use(locale);
     auto block = pa::SafeArray::Matrix(1, 6);
     const double date = rt::DateSerial(2008, 1, 18);
-    const Variant in[] = {Variant("1,5"), Variant("1500"), Variant("3000000000"), Variant("N/A"), Variant::Date(date),
-                          Variant("18.01.2008")};
+    const Variant in[] = {Variant("1,5"), Variant("1500"),     Variant("3000000000"),
+                          Variant("N/A"), Variant::Date(date), Variant("18.01.2008")};
     for (int c = 0; c < 6; ++c) block.Set(1, c + 1, in[c]);
     Variant array(std::move(block));
     std::string target;
@@ -227,8 +232,10 @@ TEST_F(WriterTest, AChainIsLaidOutInTheUsersColours) {
   EXPECT_EQ(FontColour(sheet, "B6"), controller_->m_LonCallsForeColor);
   EXPECT_EQ(FontColour(sheet, "K6"), controller_->m_LonPutsForeColor);
   // Zebra rows 1, 3, 5 of the table across all eighteen columns.
-  for (const char* cell : {"B4", "S4", "B6", "S6", "B8", "S8"}) EXPECT_EQ(Fill(sheet, cell), controller_->m_LonZibraBackColor) << cell;
-  for (const char* cell : {"B5", "S5", "B7"}) EXPECT_NE(Fill(sheet, cell), controller_->m_LonZibraBackColor) << cell;
+  for (const char* cell : {"B4", "S4", "B6", "S6", "B8", "S8"})
+    EXPECT_EQ(Fill(sheet, cell), controller_->m_LonZibraBackColor) << cell;
+  for (const char* cell : {"B5", "S5", "B7"})
+    EXPECT_NE(Fill(sheet, cell), controller_->m_LonZibraBackColor) << cell;
   // Negative values in the user's colour: one condition over the table.
   Ref<ph::FormatConditions> conditions = sheet.Range(Variant("B4:S8"))->FormatConditions();
   ASSERT_EQ(conditions->Count(), 1);
@@ -236,7 +243,8 @@ TEST_F(WriterTest, AChainIsLaidOutInTheUsersColours) {
   EXPECT_EQ(sheet.Range(Variant("A1"))->FormatConditions()->Count(), 0);
   EXPECT_EQ(State().StatusMessage, "");
   // Auto-fit on by default: the symbol column is wider than standard.
-  EXPECT_GT(pa::CDbl(sheet.Range(Variant("B1"))->ColumnWidth()), pa::CDbl(sheet.Range(Variant("A1"))->ColumnWidth()));
+  EXPECT_GT(pa::CDbl(sheet.Range(Variant("B1"))->ColumnWidth()),
+            pa::CDbl(sheet.Range(Variant("A1"))->ColumnWidth()));
 }
 
 TEST_F(WriterTest, NoOptionWrittenIsMessage24UnlessTheSourceHasAPeriod) {
@@ -260,7 +268,9 @@ TEST_F(WriterTest, NoOptionWrittenIsMessage24UnlessTheSourceHasAPeriod) {
       EXPECT_EQ(State().StatusMessage, "Error: " + Message(24, "IBM"));
       EXPECT_TRUE(State().StatusIsError);
     }
-    EXPECT_EQ(book_->FindSheet("T" + std::to_string(kind))->Range(Variant("A1:Z9"))->FormatConditions()->Count(), 0);
+    EXPECT_EQ(
+        book_->FindSheet("T" + std::to_string(kind))->Range(Variant("A1:Z9"))->FormatConditions()->Count(),
+        0);
   }
 }
 
@@ -291,7 +301,9 @@ TEST_F(WriterTest, OnlyTheDateFieldsAreShownAsDates) {
       {"CBOE", CboeData(), {"D2", "B4", "K4"}, {"B2", "C2", "C4", "D4", "L4"}},
       // INO (no quote item: the calls begin at A1): calls LAST, CHANGE, Calls, EXPIRATION,
       // STRIKE; puts VOLUME, Puts, EXPIRATION, STRIKE.
-      {"INO", Variant(MakeData({{"CALLS", ino_side(true)}, {"PUTS", ino_side(false)}})), {"D2", "H2"},
+      {"INO",
+       Variant(MakeData({{"CALLS", ino_side(true)}, {"PUTS", ino_side(false)}})),
+       {"D2", "H2"},
        {"A2", "B2", "E2", "F2", "G2", "I2"}},
       // Yahoo: no date among the fields written.
       {"YAHOO", Variant(MakeData({{"CALLS", yahoo}})), {}, {"B2", "C2"}},
@@ -300,8 +312,10 @@ TEST_F(WriterTest, OnlyTheDateFieldsAreShownAsDates) {
     SCOPED_TRACE(c.sheet);
     Write(c.data, c.sheet, "A1");
     ph::Worksheet& sheet = *book_->FindSheet(c.sheet);
-    for (const char* cell : c.dates) EXPECT_EQ(pa::CStr(sheet.Range(Variant(cell))->NumberFormat()), "mm/dd/yyyy") << cell;
-    for (const char* cell : c.numbers) EXPECT_EQ(pa::CStr(sheet.Range(Variant(cell))->NumberFormat()), "General") << cell;
+    for (const char* cell : c.dates)
+      EXPECT_EQ(pa::CStr(sheet.Range(Variant(cell))->NumberFormat()), "mm/dd/yyyy") << cell;
+    for (const char* cell : c.numbers)
+      EXPECT_EQ(pa::CStr(sheet.Range(Variant(cell))->NumberFormat()), "General") << cell;
   }
   // INO's CHANGE of 0 shows as a number, its expiry as a date.
   ph::Worksheet& ino = *book_->FindSheet("INO");
@@ -332,8 +346,8 @@ TEST_F(WriterTest, OptionRowsThatNameNoOptionAreNoChain) {
     Variant data;
   } cases[] = {
       {"too few fields", short_lines},
-      {"empty symbols", Variant(MakeData({{"TICKER", Item(quote, "TICKER")}, {"CALLS", unread("")},
-                                          {"PUTS", unread("")}}))},
+      {"empty symbols",
+       Variant(MakeData({{"TICKER", Item(quote, "TICKER")}, {"CALLS", unread("")}, {"PUTS", unread("")}}))},
       {"blank symbols", Variant(MakeData({{"TICKER", Item(quote, "TICKER")}, {"CALLS", unread("   ")}}))},
   };
   for (const Case& c : cases) {
@@ -391,13 +405,18 @@ TEST_F(WriterTest, AChainCutAtTheSheetsEdgeIsAnError) {
     std::vector<std::pair<const char*, const char*>> cells;  // what stands where afterwards
   } cases[] = {
       // The quote and the calls lose columns, the puts have no room at all.
-      {"IP1", {{"IP1", "TICKER"}, {"IU1", "ASK"}, {"IV1", ""}, {"IP3", "Calls"}, {"IU3", "BID"}, {"IV3", ""}}},
+      {"IP1",
+       {{"IP1", "TICKER"}, {"IU1", "ASK"}, {"IV1", ""}, {"IP3", "Calls"}, {"IU3", "BID"}, {"IV3", ""}}},
       {"IV1", {{"IV1", ""}, {"IV3", ""}}},
       {"IV65536", {{"IV65536", ""}}},
       {"A65535", {{"A65535", ""}}},
       // The calls lose rows: the title and two options fit above the last row.
-      {"A65530", {{"A65530", "TICKER"}, {"A65532", "Calls"}, {"A65534", "IBM BA-E"}, {"A65535", ""},
-                  {"J65534", "IBM NA-E"}}},
+      {"A65530",
+       {{"A65530", "TICKER"},
+        {"A65532", "Calls"},
+        {"A65534", "IBM BA-E"},
+        {"A65535", ""},
+        {"J65534", "IBM NA-E"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.beginning);
@@ -423,8 +442,8 @@ TEST_F(WriterTest, AnAbortedWriteFormatsNothingMoreAndIsAnError) {
   const Variant data = CboeData();
   // Puts whose first field is no column: the arrays fail, and the user answers Abort.
   Ref<pa::Object> bad_puts = MakeFields({{"TICKER", Variant("IBM NT-E")}, {"LAST", Column({Variant(1.0)})}});
-  Ref<pa::Object> result = MakeData({{"TICKER", Item(data, "TICKER")}, {"CALLS", Item(data, "CALLS")},
-                                     {"PUTS", bad_puts}});
+  Ref<pa::Object> result =
+      MakeData({{"TICKER", Item(data, "TICKER")}, {"CALLS", Item(data, "CALLS")}, {"PUTS", bad_puts}});
   State().StatusMessage = "Ok";
   script_.Answer(pu::vbAbort);
   Write(Variant(result), "IBM", "A1");
@@ -443,7 +462,8 @@ TEST_F(WriterTest, AutoFitOffKeepsTheWidths) {
   const Variant data = CboeData();
   Write(data, "IBM", "A1");
   ph::Worksheet& sheet = *book_->FindSheet("IBM");
-  EXPECT_EQ(pa::CDbl(sheet.Range(Variant("A1"))->ColumnWidth()), pa::CDbl(sheet.Range(Variant("Z1"))->ColumnWidth()));
+  EXPECT_EQ(pa::CDbl(sheet.Range(Variant("A1"))->ColumnWidth()),
+            pa::CDbl(sheet.Range(Variant("Z1"))->ColumnWidth()));
   platform::system::SaveSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "1");
 }
 
@@ -462,7 +482,8 @@ TEST_F(WriterTest, ANewChainLeavesNoneOfTheOldRows) {
   EXPECT_EQ(At("IBM", "A7"), "IBM CA-E");
   for (const char* cell : {"A6", "A8", "A21", "R42", "S7"}) EXPECT_EQ(At("IBM", cell), "") << cell;
   EXPECT_EQ(pa::CStr(sheet.Range(Variant("A30"))->Font()->FontStyle()), "Regular");
-  EXPECT_EQ(pa::CLng(sheet.Range(Variant("A42"))->Borders()->Item(ph::xl::EdgeBottom)->LineStyle()), ph::xl::None);
+  EXPECT_EQ(pa::CLng(sheet.Range(Variant("A42"))->Borders()->Item(ph::xl::EdgeBottom)->LineStyle()),
+            ph::xl::None);
   EXPECT_EQ(pa::CLng(sheet.Range(Variant("C30"))->Interior()->ColorIndex()), ph::xl::None);
 }
 
@@ -473,7 +494,8 @@ TEST_F(WriterTest, TwoRowsBlocksOnOneSheetBothStay) {
     book_ = app_->Workbooks()->Add();
     MakeProject("A3 = IBM\nC3 = IBM\nD3 = A1\nA4 = IBM\nC4 = IBM\nD4 = A30\n");
     const Variant data = CboeData();
-    for (const char* beginning : upper_first ? std::vector<const char*>{"A1", "A30"} : std::vector<const char*>{"A30", "A1"})
+    for (const char* beginning :
+         upper_first ? std::vector<const char*>{"A1", "A30"} : std::vector<const char*>{"A30", "A1"})
       Write(data, "IBM", beginning);
     for (const char* cell : {"A1", "A30"}) EXPECT_EQ(At("IBM", cell), "TICKER") << cell;
     for (const char* cell : {"A7", "A36"}) EXPECT_EQ(At("IBM", cell), "IBM CA-E") << cell;
@@ -482,7 +504,8 @@ TEST_F(WriterTest, TwoRowsBlocksOnOneSheetBothStay) {
 
 TEST_F(WriterTest, DestinationNames) {
   const std::string long_name(30, 'L');
-  std::string cells = "A3 = MSFT\nC3 = AUTO\nA4 = MSFT\nC4 = AUTO\nA5 = MSFT\nC5 = AUTO\nA6 = KO\nC6 = auto\n";
+  std::string cells =
+      "A3 = MSFT\nC3 = AUTO\nA4 = MSFT\nC4 = AUTO\nA5 = MSFT\nC5 = AUTO\nA6 = KO\nC6 = auto\n";
   for (int row = 7; row <= 17; ++row)
     cells += "A" + std::to_string(row) + " = IBM\nC" + std::to_string(row) + " = " + long_name + "\n";
   Ref<ph::Worksheet> settings = MakeProject(cells);

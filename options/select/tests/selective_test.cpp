@@ -74,7 +74,8 @@ TEST_F(SelectiveTest, UpdateMarksTheChosenPositionsAndRuns) {
   // Only the chosen rows (MSFT and KO) were run: their sources are no registered ones.
   Ref<ph::Worksheet> sheet = book_->FindSheet(kSettingsSheet);
   for (const char* cell : {"F3", "F5"}) EXPECT_EQ(Cell(*sheet, cell), "") << cell;
-  for (const char* cell : {"F4", "F6"}) EXPECT_NE(Cell(*sheet, cell).find("Error: 404 not found"), std::string::npos) << cell;
+  for (const char* cell : {"F4", "F6"})
+    EXPECT_NE(Cell(*sheet, cell).find("Error: 404 not found"), std::string::npos) << cell;
   EXPECT_EQ(TheProgressWindow().Owner(), nullptr);
 }
 

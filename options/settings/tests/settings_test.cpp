@@ -1,6 +1,8 @@
 // The settings command driven through its dialog and the colour picker: what the dialog shows,
 // what each colour button paints, what is stored and in which order, and what is kept when the
 // user cancels or closes the dialog.
+#include "platform/system/settings.h"
+
 #include <array>
 #include <set>
 #include <string>
@@ -11,7 +13,6 @@
 #include "options/frm_settings.h"
 #include "options_test_support.h"
 #include "platform/automation/safearray.h"
-#include "platform/system/settings.h"
 
 namespace options::testing {
 namespace {
@@ -194,7 +195,8 @@ TEST_F(SettingsCommand, ThePickerStartsFromTheCurrentColourAndKeepsItsSizeUnderS
   controller_->SettingsStrikivo();
   EXPECT_EQ(width, 4200);
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_NE(Boxes()[0].prompt.find("Options.frmColor.LoadParameters"), std::string::npos) << Boxes()[0].prompt;
+  EXPECT_NE(Boxes()[0].prompt.find("Options.frmColor.LoadParameters"), std::string::npos)
+      << Boxes()[0].prompt;
   EXPECT_EQ(Stored("ZibraBackColor"), "16777215");
   EXPECT_EQ(Stored("frmColor_Height"), "3060");
   EXPECT_FALSE(TheColorDialog().IsLoaded());

@@ -68,7 +68,8 @@ void MakeResident(void* from, std::size_t bytes) noexcept {
   // Whole huge pages inside the block take one entry each (advice only, as the rest).
   constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
   const auto huge_start = (start + huge - 1) & ~(huge - 1), huge_end = end & ~(huge - 1);
-  if (huge_end > huge_start) ::madvise(reinterpret_cast<void*>(huge_start), huge_end - huge_start, MADV_HUGEPAGE);
+  if (huge_end > huge_start)
+    ::madvise(reinterpret_cast<void*>(huge_start), huge_end - huge_start, MADV_HUGEPAGE);
   ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 #else
   (void)from;

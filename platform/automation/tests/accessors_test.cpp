@@ -134,7 +134,9 @@ TEST(Accessors, ObjectsAsTheirClassAndValuesOrObjects) {
   auto set = [&](const char* member, Variant value) {
     return testing::ErrorOf([&] { CallByName(*settings, member, MemberKind::PropertySet, value); });
   };
-  auto object = [&](const char* member) { return CallByName(*settings, member, MemberKind::PropertyGet).AsObject(); };
+  auto object = [&](const char* member) {
+    return CallByName(*settings, member, MemberKind::PropertyGet).AsObject();
+  };
   EXPECT_EQ(set("Parent", Variant(Ref<Object>(parent))), 0);
   EXPECT_EQ(object("Parent"), parent.get());
   EXPECT_EQ(set("Parent", Variant(Ref<Object>(MakeRef<Other>()))), errnum::TypeMismatch);
@@ -146,7 +148,8 @@ TEST(Accessors, ObjectsAsTheirClassAndValuesOrObjects) {
   EXPECT_EQ(set("Data", Variant(Ref<Object>(parent))), 0);
   EXPECT_EQ(object("Data"), parent.get());
   CallByName(*settings, "Data", MemberKind::PropertyLet, 7);
-  EXPECT_EQ(testing::Describe([&] { return CallByName(*settings, "Data", MemberKind::PropertyGet); }), "Long:7");
+  EXPECT_EQ(testing::Describe([&] { return CallByName(*settings, "Data", MemberKind::PropertyGet); }),
+            "Long:7");
 }
 
 }  // namespace

@@ -100,8 +100,8 @@ bool InGrid(std::int64_t row, std::int64_t col) {
 }
 
 // The edges of an area spanned by two corners: each edge keeps the "$" of the corner it came from.
-AbsoluteEdges EdgesOf(std::int64_t row_a, bool row_a_abs, std::int64_t row_b, bool row_b_abs, std::int64_t col_a,
-                      bool col_a_abs, std::int64_t col_b, bool col_b_abs) {
+AbsoluteEdges EdgesOf(std::int64_t row_a, bool row_a_abs, std::int64_t row_b, bool row_b_abs,
+                      std::int64_t col_a, bool col_a_abs, std::int64_t col_b, bool col_b_abs) {
   AbsoluteEdges e;
   e.top = row_a <= row_b ? row_a_abs : row_b_abs;
   e.bottom = row_a <= row_b ? row_b_abs : row_a_abs;
@@ -361,7 +361,8 @@ std::string FormatAreaAs(const Rect& a, const AbsoluteEdges& e, std::int32_t sty
       return s;
     }
     std::string s = R1C1Coord('R', a.top, e.top, baseRow) + R1C1Coord('C', a.left, e.left, baseCol);
-    if (!one_cell) s += ":" + R1C1Coord('R', a.bottom, e.bottom, baseRow) + R1C1Coord('C', a.right, e.right, baseCol);
+    if (!one_cell)
+      s += ":" + R1C1Coord('R', a.bottom, e.bottom, baseRow) + R1C1Coord('C', a.right, e.right, baseCol);
     return s;
   }
   if (whole_cols) return A1Col(a.left, e.left) + ":" + A1Col(a.right, e.right);

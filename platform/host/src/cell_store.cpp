@@ -63,7 +63,7 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::uint32_t kWindow = 1024;
 
 void* AllocateChunk(std::size_t bytes) {
-  if (bytes < kHugePage) return ::operator new(bytes, std::align_val_t{alignof(Cell)});
+  if (bytes < kHugePage) return ::operator new (bytes, std::align_val_t{alignof(Cell)});
   void* p = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage);
   if (!p) throw std::bad_alloc();
   ::madvise(p, bytes, MADV_HUGEPAGE);  // advice only: without it the chunk works the same
@@ -77,7 +77,8 @@ void Prefault(void* from, std::size_t bytes) noexcept {
   static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   const auto start = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
   const auto end = (reinterpret_cast<std::uintptr_t>(from) + bytes) & ~(page - 1);
-  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);  // advice only
+  if (end > start)
+    ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);  // advice only
 #else
   (void)from;
   (void)bytes;
@@ -86,7 +87,7 @@ void Prefault(void* from, std::size_t bytes) noexcept {
 
 void FreeChunk(void* p, std::size_t bytes) noexcept {
   if (bytes < kHugePage)
-    ::operator delete(p, std::align_val_t{alignof(Cell)});
+    ::operator delete (p, std::align_val_t{alignof(Cell)});
   else
     std::free(p);
 }
@@ -224,9 +225,7 @@ bool Column::Locate(std::int32_t row, int dir, Found& out) const {
   return true;
 }
 
-Cell* Column::At(std::int32_t row) noexcept {
-  return const_cast<Cell*>(std::as_const(*this).At(row));
-}
+Cell* Column::At(std::int32_t row) noexcept { return const_cast<Cell*>(std::as_const(*this).At(row)); }
 
 const Cell* Column::At(std::int32_t row) const noexcept {
   if (!index_ || row < 1 || static_cast<std::size_t>(row) > index_->rows.size()) return nullptr;

@@ -90,7 +90,8 @@ void ShiftCells(CellStore& store, const CellShift& s) {
     for (std::int32_t c = last; c >= s.at; --c) move(c, c + s.count);
   } else {
     for (std::int32_t c = s.at; c < s.at + s.count && c <= last; ++c)
-      if (CellStore::Column* col = Held(store, c)) col->erase(col->lower_bound(s.bandLo), col->upper_bound(s.bandHi));
+      if (CellStore::Column* col = Held(store, c))
+        col->erase(col->lower_bound(s.bandLo), col->upper_bound(s.bandHi));
     for (std::int32_t c = s.at + s.count; c <= last; ++c) move(c, c - s.count);
   }
 }

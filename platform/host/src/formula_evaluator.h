@@ -218,7 +218,8 @@ class Evaluator {
   // An argument of an aggregate inside an array context (SUM(C1:C3*2) in SUMPRODUCT): its
   // array, counted as a range's cells are.
   static bool ArrayExpression(const Node& a);
-  [[gnu::noinline]] bool CollectConstants(const Node& a, std::vector<double>& out, Variant& error, bool skipErrors);
+  [[gnu::noinline]] bool CollectConstants(const Node& a, std::vector<double>& out, Variant& error,
+                                          bool skipErrors);
   [[gnu::noinline]] bool CollectArray(const Node& a, std::vector<double>& out, Variant& error,
                                       bool skipErrors);
 

@@ -31,7 +31,8 @@ void UncomputedFunctions(const FormulaNode& n, const Application* app, std::vect
     if (std::none_of(out.begin(), out.end(), [&](const std::string& x) { return EqualNoCase(x, name); }))
       out.push_back(name);
   };
-  if (n.kind == NK::Call && (!n.prefix.empty() || !FindBuiltin(n.text)) && !(app && app->FindFunction(n.text)))
+  if (n.kind == NK::Call && (!n.prefix.empty() || !FindBuiltin(n.text)) &&
+      !(app && app->FindFunction(n.text)))
     add(n.text);
   if (n.kind == NK::Array) {
     add("{...}");

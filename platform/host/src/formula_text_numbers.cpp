@@ -186,7 +186,8 @@ bool DateShaped(std::string_view s) {
 // "1 1/2": a whole number and a fraction.
 std::optional<double> MixedFraction(std::string_view s) {
   const std::size_t blank = s.find(' '), slash = s.find('/');
-  if (blank == std::string_view::npos || slash == std::string_view::npos || slash < blank) return std::nullopt;
+  if (blank == std::string_view::npos || slash == std::string_view::npos || slash < blank)
+    return std::nullopt;
   const std::string_view whole = s.substr(0, blank), num = Trimmed(s.substr(blank, slash - blank)),
                          den = s.substr(slash + 1);
   for (std::string_view part : {whole, num, den})
@@ -212,7 +213,8 @@ bool Evaluator::DateText(std::string_view text) {
 }
 
 bool Evaluator::TimeText(std::string_view text) {
-  return TimeOnly(Trimmed(text)).has_value() || (DateText(text) && text.find(platform::runtime::Regional().timeSeparator) != std::string_view::npos);
+  return TimeOnly(Trimmed(text)).has_value() ||
+         (DateText(text) && text.find(platform::runtime::Regional().timeSeparator) != std::string_view::npos);
 }
 
 std::optional<double> Evaluator::TextNumber(std::string_view text) {

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "internal.h"
-#include "platform/host/detail/workbook_file.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
 #include "platform/host/application.h"
 #include "platform/host/chart.h"
+#include "platform/host/detail/workbook_file.h"
 #include "platform/host/formats.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"

@@ -1,12 +1,12 @@
 #include "platform/host/range.h"
 
 #include <algorithm>
-#include <utility>
 #include <cctype>
 #include <cmath>
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "formula.h"
 #include "internal.h"
@@ -366,7 +366,8 @@ Variant Range::FormulaOrValueText(std::int32_t row, std::int32_t column) const {
   const Variant typed = CellValue(row, column, true);
   const bool leap_day = typed.Type() == VarType::Double && KindOfStyle(cell->style) == FormatKind::Date &&
                         typed.AsDouble() >= 60 && typed.AsDouble() < 61;
-  if (typed.Type() == VarType::Date || leap_day) return FormatValue(cell->value, DateFormatFor(CDbl(cell->value)));
+  if (typed.Type() == VarType::Date || leap_day)
+    return FormatValue(cell->value, DateFormatFor(CDbl(cell->value)));
   return detail::ConstantText(cell->value);
 }
 
@@ -497,7 +498,8 @@ Variant Range::ReadFormat(const std::function<Variant(const CellFormat&)>& get) 
         for (std::int32_t c = a.left; c <= a.right; ++c) ids.push_back(store.StyleAt(r, c));
       continue;
     }
-    ForStored(ws.Store(), a, [&](std::int32_t, std::int32_t, const Cell& cell) { ids.push_back(cell.style); });
+    ForStored(ws.Store(), a,
+              [&](std::int32_t, std::int32_t, const Cell& cell) { ids.push_back(cell.style); });
     for (std::int32_t c = a.left; c <= a.right; ++c) ids.push_back(store.ColumnStyle(c));
     for (auto it = store.RowStyles().lower_bound(a.top);
          it != store.RowStyles().end() && it->first <= a.bottom; ++it)
@@ -986,20 +988,20 @@ namespace {
 // They are the widths of the metric twin other spreadsheet programs on Linux render it with, so a
 // fitted column holds its text there too.
 constexpr std::int16_t kRegularWidths[95] = {
-    446, 643, 791, 983, 1000, 1410, 1346, 435, 598, 598, 983, 983, 492, 604, 498, 762,
-    1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 528, 528, 983, 983, 983, 914,
-    1764, 1142, 1073, 1052, 1214, 963, 907, 1245, 1229, 497, 629, 1025, 829, 1687, 1274, 1306,
-    1019, 1328, 1071, 907, 961, 1266, 1119, 1755, 1024, 961, 924, 605, 762, 605, 983, 983,
-    574, 945, 1037, 834, 1037, 982, 602, 929, 1037, 453, 472, 897, 453, 1576, 1037, 1040,
-    1037, 1037, 688, 772, 661, 1037, 891, 1410, 855, 893, 779, 620, 908, 620, 983,
+    446,  643,  791,  983,  1000, 1410, 1346, 435,  598,  598,  983, 983,  492, 604,  498,  762,
+    1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 528, 528,  983, 983,  983,  914,
+    1764, 1142, 1073, 1052, 1214, 963,  907,  1245, 1229, 497,  629, 1025, 829, 1687, 1274, 1306,
+    1019, 1328, 1071, 907,  961,  1266, 1119, 1755, 1024, 961,  924, 605,  762, 605,  983,  983,
+    574,  945,  1037, 834,  1037, 982,  602,  929,  1037, 453,  472, 897,  453, 1576, 1037, 1040,
+    1037, 1037, 688,  772,  661,  1037, 891,  1410, 855,  893,  779, 620,  908, 620,  983,
 };
 constexpr std::int16_t kBoldWidths[95] = {
-    446, 643, 865, 983, 1000, 1438, 1390, 461, 615, 615, 983, 983, 509, 604, 527, 848,
-    1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 544, 544, 983, 983, 983, 914,
-    1773, 1196, 1106, 1044, 1244, 962, 906, 1257, 1245, 526, 653, 1079, 834, 1724, 1300, 1334,
-    1050, 1354, 1111, 933, 977, 1288, 1167, 1788, 1087, 1025, 943, 641, 848, 641, 983, 983,
-    592, 974, 1059, 826, 1059, 993, 624, 935, 1059, 485, 504, 947, 485, 1605, 1059, 1061,
-    1059, 1059, 701, 787, 684, 1059, 934, 1470, 907, 934, 784, 678, 937, 678, 983,
+    446,  643,  865,  983,  1000, 1438, 1390, 461,  615,  615,  983, 983,  509, 604,  527,  848,
+    1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 544, 544,  983, 983,  983,  914,
+    1773, 1196, 1106, 1044, 1244, 962,  906,  1257, 1245, 526,  653, 1079, 834, 1724, 1300, 1334,
+    1050, 1354, 1111, 933,  977,  1288, 1167, 1788, 1087, 1025, 943, 641,  848, 641,  983,  983,
+    592,  974,  1059, 826,  1059, 993,  624,  935,  1059, 485,  504, 947,  485, 1605, 1059, 1061,
+    1059, 1059, 701,  787,  684,  1059, 934,  1470, 907,  934,  784, 678,  937, 678,  983,
 };
 
 // The text's width in digit widths at 11 points: ASCII by the tables, any other character as a
@@ -1033,17 +1035,18 @@ void Range::AutoFit() {
     for (const Rect& a : areas_)
       for (std::int32_t c = a.left; c <= a.right; ++c) {
         double widest = -1;
-        ForStored(ws.Store(), Rect{a.top, c, a.bottom, c}, [&](std::int32_t r, std::int32_t cc, const Cell& cell) {
-          if (!cell.HasContent()) return;
-          const CellFormat& f = FormatOf(cell.style);
-          const Variant shown = Shown(ws, r, cc, cell);
-          const std::string text = FormatValue(shown, f.numberFormat);
-          double w = TextWidth(text, f.bold) * f.fontSize / 11.0;
-          // A date is measured at its widest month and day (12/31 for 1/1), as other programs
-          // may show a day of 1900 a day early, and a column fitted to one date holds the next.
-          if (shown.IsNumber() && text.find('/') != std::string::npos) w += 2.0 * f.fontSize / 11.0;
-          widest = std::max(widest, w);
-        });
+        ForStored(ws.Store(), Rect{a.top, c, a.bottom, c},
+                  [&](std::int32_t r, std::int32_t cc, const Cell& cell) {
+                    if (!cell.HasContent()) return;
+                    const CellFormat& f = FormatOf(cell.style);
+                    const Variant shown = Shown(ws, r, cc, cell);
+                    const std::string text = FormatValue(shown, f.numberFormat);
+                    double w = TextWidth(text, f.bold) * f.fontSize / 11.0;
+                    // A date is measured at its widest month and day (12/31 for 1/1), as other programs
+                    // may show a day of 1900 a day early, and a column fitted to one date holds the next.
+                    if (shown.IsNumber() && text.find('/') != std::string::npos) w += 2.0 * f.fontSize / 11.0;
+                    widest = std::max(widest, w);
+                  });
         // The padding of a column (0.71 of a digit) and one digit more, so that a renderer whose
         // pixels round otherwise still shows the whole text.
         const double width =
@@ -1116,7 +1119,8 @@ Ref<host::Range> Range::Find(const Variant& what, const FindOptions& o) const {
         if (col.empty()) continue;
         // The first row with content from `from` down, the last up to `upto`: 0 for none.
         auto down = [&](std::int32_t from) -> std::int32_t {
-          for (auto it = col.lower_bound(std::max(from, a.top)); it != col.end() && it->first <= a.bottom; ++it)
+          for (auto it = col.lower_bound(std::max(from, a.top)); it != col.end() && it->first <= a.bottom;
+               ++it)
             if (it->second.HasContent()) return it->first;
           return 0;
         };
@@ -1331,7 +1335,8 @@ void Range::Sort(const SortOptions& o) {
     return false;
   };
   // Lines already in order stay as they are (a stable sort would leave them so).
-  if (!std::is_sorted(order.begin(), order.end(), before)) std::stable_sort(order.begin(), order.end(), before);
+  if (!std::is_sorted(order.begin(), order.end(), before))
+    std::stable_sort(order.begin(), order.end(), before);
   // Lift every line that moves out, then put them back in order; a line that keeps its place
   // is left as it stands.
   struct Moved {

@@ -6,11 +6,11 @@
 #include "chart_internal.h"
 #include "formula.h"
 #include "internal.h"
-#include "platform/host/detail/workbook_file.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/dispatch.h"
 #include "platform/host/application.h"
 #include "platform/host/constants.h"
+#include "platform/host/detail/workbook_file.h"
 #include "platform/host/range.h"
 #include "platform/host/worksheet.h"
 
@@ -176,7 +176,11 @@ void CheckSheetNameRules(std::string_view name) {
   // U+FFFF, nor bytes that are no UTF-8.
   for (std::size_t i = 0; i < name.size();) {
     const auto c = static_cast<unsigned char>(name[i]);
-    std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    std::size_t n = c < 0x80                 ? 1
+                    : c >= 0xC2 && c <= 0xDF ? 2
+                    : c >= 0xE0 && c <= 0xEF ? 3
+                    : c >= 0xF0 && c <= 0xF4 ? 4
+                                             : 0;
     std::uint32_t code = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
     for (std::size_t k = 1; n && k < n; ++k) {
       if (i + k >= name.size() || (static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) {
@@ -185,9 +189,11 @@ void CheckSheetNameRules(std::string_view name) {
       }
       code = code << 6 | (static_cast<unsigned char>(name[i + k]) & 0x3F);
     }
-    if (n == 0 || code < 0x20 || (n == 3 && code < 0x800) || (code >= 0xD800 && code < 0xE000) || code == 0xFFFE ||
-        code == 0xFFFF || (n == 4 && (code < 0x10000 || code > 0x10FFFF)))
-      Fail("You typed an invalid name for a sheet: it must hold no control characters and only characters of text.");
+    if (n == 0 || code < 0x20 || (n == 3 && code < 0x800) || (code >= 0xD800 && code < 0xE000) ||
+        code == 0xFFFE || code == 0xFFFF || (n == 4 && (code < 0x10000 || code > 0x10FFFF)))
+      Fail(
+          "You typed an invalid name for a sheet: it must hold no control characters and only characters of "
+          "text.");
     i += n;
   }
 }
@@ -231,9 +237,9 @@ Ref<host::Name> Workbook::FindName(std::string_view name, const host::Worksheet*
   // The list is kept in NameBefore's order, so the names of that text are one run of it; the
   // sheets' names of a run are in the order of their sheets' names, which may tie (a sheet
   // being renamed), so the run is walked for the scope.
-  auto first = std::lower_bound(names_.begin(), names_.end(), name, [](const Ref<host::Name>& n, std::string_view text) {
-    return CompareNoCase(n->BareName(), text) < 0;
-  });
+  auto first = std::lower_bound(
+      names_.begin(), names_.end(), name,
+      [](const Ref<host::Name>& n, std::string_view text) { return CompareNoCase(n->BareName(), text) < 0; });
   for (auto it = first; it != names_.end() && CompareNoCase((*it)->BareName(), name) == 0; ++it)
     if ((*it)->Scope().get() == scope) return *it;
   return {};
@@ -480,7 +486,8 @@ void Name::Assign(const Variant& value, std::int32_t style, bool stored) {
     if (!ws) Fail("The formula you typed contains an error.");
     target_ = ws;
     areas_ = ref->areas;
-    if (stored && !std::all_of(ref->absolute.begin(), ref->absolute.end(), [](const auto& e) { return e.All(); }))
+    if (stored &&
+        !std::all_of(ref->absolute.begin(), ref->absolute.end(), [](const auto& e) { return e.All(); }))
       absolute_ = ref->absolute;
     constant_.clear();
     return;

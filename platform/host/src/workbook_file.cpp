@@ -41,7 +41,8 @@ void ForgetWorkbookFile(const Workbook& workbook) {
   entries.erase(it);
 }
 
-platform::automation::Ref<Workbook> OpenWorkbook(Application& app, const std::string& fileName, bool readOnly) {
+platform::automation::Ref<Workbook> OpenWorkbook(Application& app, const std::string& fileName,
+                                                 bool readOnly) {
   struct Restore {
     bool was;
     ~Restore() { g_opening_read_only = was; }

@@ -1,8 +1,8 @@
 #include "platform/host/workbook_text.h"
 
 #include <algorithm>
-#include <utility>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "formula.h"

@@ -403,10 +403,11 @@ TEST(StructuralEdits, ColumnsAndOtherSheetsAndDeletedSheets) {
 // lines, absolute and relative, whole rows and columns, on the edited sheet and on another,
 // and on a name: a reference an edit moved must move again with the next edit.
 TEST(StructuralEdits, EveryReferenceAtOrAfterTheEditMovesAndNoOtherDoes) {
-  Book b("[Data]\nA1 = 1\nJ20 = =A1+A9\nD1 = =SUM(A5:B6)\n"
-         "[Calc]\nA1 = =Data!A2\nA2 = =Data!A5\nA3 = =Data!$A$7\nA4 = =SUM(Data!A3:A8)\n"
-         "A5 = =SUM(Data!A1:A4)\nA6 = =SUM(Data!A:A)\nA7 = =SUM(Data!4:6)\nA8 = =A1+Data!C9\n"
-         "A10 = =Data!Z100\nA11 = =Data!C7\nA12 = =SUM(Data!B:C)\n");
+  Book b(
+      "[Data]\nA1 = 1\nJ20 = =A1+A9\nD1 = =SUM(A5:B6)\n"
+      "[Calc]\nA1 = =Data!A2\nA2 = =Data!A5\nA3 = =Data!$A$7\nA4 = =SUM(Data!A3:A8)\n"
+      "A5 = =SUM(Data!A1:A4)\nA6 = =SUM(Data!A:A)\nA7 = =SUM(Data!4:6)\nA8 = =A1+Data!C9\n"
+      "A10 = =Data!Z100\nA11 = =Data!C7\nA12 = =SUM(Data!B:C)\n");
   Ref<Worksheet> data = b.Sheet("Data"), calc = b.Sheet("Calc");
   b.wb->Names()->Add("Alpha", "=Data!$A$6:$B$6");
   struct Step {
@@ -421,36 +422,71 @@ TEST(StructuralEdits, EveryReferenceAtOrAfterTheEditMovesAndNoOtherDoes) {
     const char* alpha;
   };
   const Step steps[] = {
-      {"insert row 5", [&] { data->Range(Variant("5:5"))->Insert(); },
+      {"insert row 5",
+       [&] { data->Range(Variant("5:5"))->Insert(); },
        {"=Data!A2", "=Data!A6", "=Data!$A$8", "=SUM(Data!A3:A9)", "=SUM(Data!A1:A4)", "=SUM(Data!A:A)",
         "=SUM(Data!4:7)", "=A1+Data!C10", "=Data!Z101", "=Data!C8", "=SUM(Data!B:C)"},
-       "J21", "=A1+A10", "D1", "=SUM(A6:B7)", "=Data!$A$7:$B$7"},
+       "J21",
+       "=A1+A10",
+       "D1",
+       "=SUM(A6:B7)",
+       "=Data!$A$7:$B$7"},
       // What the last insert moved onto row 6 moves again.
-      {"insert row 6", [&] { data->Range(Variant("6:6"))->Insert(); },
+      {"insert row 6",
+       [&] { data->Range(Variant("6:6"))->Insert(); },
        {"=Data!A2", "=Data!A7", "=Data!$A$9", "=SUM(Data!A3:A10)", "=SUM(Data!A1:A4)", "=SUM(Data!A:A)",
         "=SUM(Data!4:8)", "=A1+Data!C11", "=Data!Z102", "=Data!C9", "=SUM(Data!B:C)"},
-       "J22", "=A1+A11", "D1", "=SUM(A7:B8)", "=Data!$A$8:$B$8"},
-      {"delete rows 2:3", [&] { data->Range(Variant("2:3"))->Delete(); },
+       "J22",
+       "=A1+A11",
+       "D1",
+       "=SUM(A7:B8)",
+       "=Data!$A$8:$B$8"},
+      {"delete rows 2:3",
+       [&] { data->Range(Variant("2:3"))->Delete(); },
        {"=Data!#REF!", "=Data!A5", "=Data!$A$7", "=SUM(Data!A2:A8)", "=SUM(Data!A1:A2)", "=SUM(Data!A:A)",
         "=SUM(Data!2:6)", "=A1+Data!C9", "=Data!Z100", "=Data!C7", "=SUM(Data!B:C)"},
-       "J20", "=A1+A9", "D1", "=SUM(A5:B6)", "=Data!$A$6:$B$6"},
-      {"insert column B", [&] { data->Range(Variant("B:B"))->Insert(); },
+       "J20",
+       "=A1+A9",
+       "D1",
+       "=SUM(A5:B6)",
+       "=Data!$A$6:$B$6"},
+      {"insert column B",
+       [&] { data->Range(Variant("B:B"))->Insert(); },
        {"=Data!#REF!", "=Data!A5", "=Data!$A$7", "=SUM(Data!A2:A8)", "=SUM(Data!A1:A2)", "=SUM(Data!A:A)",
         "=SUM(Data!2:6)", "=A1+Data!D9", "=Data!AA100", "=Data!D7", "=SUM(Data!C:D)"},
-       "K20", "=A1+A9", "E1", "=SUM(A5:C6)", "=Data!$A$6:$C$6"},
+       "K20",
+       "=A1+A9",
+       "E1",
+       "=SUM(A5:C6)",
+       "=Data!$A$6:$C$6"},
       // Only blocks inside the band of columns C:D move.
-      {"insert C5:D5 down", [&] { data->Range(Variant("C5:D5"))->Insert(xl::ShiftDown); },
+      {"insert C5:D5 down",
+       [&] { data->Range(Variant("C5:D5"))->Insert(xl::ShiftDown); },
        {"=Data!#REF!", "=Data!A5", "=Data!$A$7", "=SUM(Data!A2:A8)", "=SUM(Data!A1:A2)", "=SUM(Data!A:A)",
         "=SUM(Data!2:6)", "=A1+Data!D10", "=Data!AA100", "=Data!D8", "=SUM(Data!C:D)"},
-       "K20", "=A1+A9", "E1", "=SUM(A5:C6)", "=Data!$A$6:$C$6"},
-      {"delete A6:A7 left", [&] { data->Range(Variant("A6:A7"))->Delete(xl::ShiftToLeft); },
+       "K20",
+       "=A1+A9",
+       "E1",
+       "=SUM(A5:C6)",
+       "=Data!$A$6:$C$6"},
+      {"delete A6:A7 left",
+       [&] { data->Range(Variant("A6:A7"))->Delete(xl::ShiftToLeft); },
        {"=Data!#REF!", "=Data!A5", "=Data!#REF!", "=SUM(Data!A2:A8)", "=SUM(Data!A1:A2)", "=SUM(Data!A:A)",
         "=SUM(Data!2:6)", "=A1+Data!D10", "=Data!AA100", "=Data!D8", "=SUM(Data!C:D)"},
-       "K20", "=A1+A9", "E1", "=SUM(A5:C6)", "=Data!$A$6:$B$6"},
-      {"delete column A", [&] { data->Range(Variant("A:A"))->Delete(); },
+       "K20",
+       "=A1+A9",
+       "E1",
+       "=SUM(A5:C6)",
+       "=Data!$A$6:$B$6"},
+      {"delete column A",
+       [&] { data->Range(Variant("A:A"))->Delete(); },
        {"=Data!#REF!", "=Data!#REF!", "=Data!#REF!", "=SUM(Data!#REF!)", "=SUM(Data!#REF!)",
         "=SUM(Data!#REF!)", "=SUM(Data!2:6)", "=A1+Data!C10", "=Data!Z100", "=Data!C8", "=SUM(Data!B:C)"},
-       "J20", "=#REF!+#REF!", "D1", "=SUM(A5:B6)", "=Data!$A$6"},
+       "J20",
+       "=#REF!+#REF!",
+       "D1",
+       "=SUM(A5:B6)",
+       "=Data!$A$6"},
   };
   const char* calc_cells[] = {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8", "A10", "A11", "A12"};
   for (const Step& step : steps) {

@@ -520,8 +520,10 @@ TEST(RangeFormats, FontStyleMergesAndDiagonals) {
     const char* set;
     bool bold, italic;
     const char* reads;
-  } styles[] = {{"Bold", true, false, "Bold"}, {"italic", false, true, "Italic"},
-                {"Bold Italic", true, true, "Bold Italic"}, {"Regular", false, false, "Regular"}};
+  } styles[] = {{"Bold", true, false, "Bold"},
+                {"italic", false, true, "Italic"},
+                {"Bold Italic", true, true, "Bold Italic"},
+                {"Regular", false, false, "Regular"}};
   for (const auto& s : styles) {
     SCOPED_TRACE(s.set);
     r->Font()->SetFontStyle(s.set);
@@ -673,7 +675,7 @@ TEST(RangeSort, TheGuessedHeaderAndTiesInLetterCase) {
       {"A1 = k\nB1 = t\nA2 = b\nA3 = a\n", false, "a b k"},                  // texts and empties below
       {"A1 = k\nB1 = 7\nA2 = b\nB2 = 1\nA3 = a\n", false, "a b k"},          // a number in the first
       {"A1 = 1\nB1 = t\nA2 = b\nB2 = 1\nA3 = a\n", false, "1 a b"},
-      {"A1 = 1\nA2 = b\nB2 = x\nA3 = B\nB3 = y\n", false, "1 b B"},          // equal keys stay in order
+      {"A1 = 1\nA2 = b\nB2 = x\nA3 = B\nB3 = y\n", false, "1 b B"},  // equal keys stay in order
       {"A1 = 1\nA2 = b\nB2 = x\nA3 = B\nB3 = y\n", true, "1 B b"},
   };
   for (const auto& c : cases) {
@@ -684,7 +686,8 @@ TEST(RangeSort, TheGuessedHeaderAndTiesInLetterCase) {
     o.header = xl::Guess;
     o.matchCase = c.matchCase;
     b.R("A1:B3")->Sort(o);
-    EXPECT_EQ(CStr(b.R("A1")->Value()) + " " + CStr(b.R("A2")->Value()) + " " + CStr(b.R("A3")->Value()), c.column_a);
+    EXPECT_EQ(CStr(b.R("A1")->Value()) + " " + CStr(b.R("A2")->Value()) + " " + CStr(b.R("A3")->Value()),
+              c.column_a);
   }
 }
 
@@ -696,8 +699,8 @@ TEST(RangeSort, TextsCompareByTheirLowerCasedBytes) {
     const char* b;
     int without_case, with_case;
   } cases[] = {
-      {"abc", "ABD", -1, 1}, {"a", "A", 0, 1},   {"ab", "A", 1, 1},    {"", "a", -1, -1},
-      {"[", "A", -1, 1},     {"Z", "a", 1, -1},  {"\xc3\xa9", "z", 1, 1}, {"x1", "X1", 0, 1},
+      {"abc", "ABD", -1, 1}, {"a", "A", 0, 1},  {"ab", "A", 1, 1},       {"", "a", -1, -1},
+      {"[", "A", -1, 1},     {"Z", "a", 1, -1}, {"\xc3\xa9", "z", 1, 1}, {"x1", "X1", 0, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " / " + c.b);
@@ -722,7 +725,7 @@ TEST(RangeSort, SortedPlaceIsWhereTheSortPutsARowAddedBelow) {
       {"A1 = 1\nA2 = b\nB2 = 2\nA3 = B\nB3 = 3\nA4 = c\n", Variant("B"), Variant(1.0), 2},
       {"A1 = 1\nA2 = 2\nA3 = x\nA4 = y\n", Variant("Z"), Variant(), 5},  // after the texts
       {"A1 = 1\nA2 = 2\nA3 = x\nA4 = y\n", Variant(), Variant(), 5},     // empties last
-      {"A1 = 1\nA2 = 2\nA3 = x\n", Variant("a"), Variant(), 3},           // before the empty row
+      {"A1 = 1\nA2 = 2\nA3 = x\n", Variant("a"), Variant(), 3},          // before the empty row
       {"A1 = 1\nA2 = =A1+5\nA3 = 3\nA4 = y\n", Variant(4.0), Variant(), std::nullopt},
       {"A1 = 1\nA2 = =A1+1\nA3 = 3\nA4 = y\n", Variant(2.5), Variant(), 3},
       {"A1 = b\nA2 = a\nA3 = c\nA4 = d\n", Variant("e"), Variant(), std::nullopt},

@@ -124,9 +124,11 @@ TEST(Names, NoNameReadsAsAReferenceInEitherNotation) {
 
 // The public check says what Names.Add would: the text alone, not whether the name exists.
 TEST(Names, TheRulesCheckedWithoutAName) {
-  const std::vector<std::string> bad = {"", "1abc", "A1", "R1C1", "a,b", "a b", "a-b", "a[1", std::string(256, 'x')};
+  const std::vector<std::string> bad = {
+      "", "1abc", "A1", "R1C1", "a,b", "a b", "a-b", "a[1", std::string(256, 'x')};
   for (const std::string& text : bad) EXPECT_EQ(ErrorOf([&] { CheckDefinedNameRules(text); }), 1004) << text;
-  const std::vector<std::string> good = {"P1LineTitle", "_x", "\\x", "a.b", "Total_CurrentValue", std::string(255, 'x')};
+  const std::vector<std::string> good = {"P1LineTitle",        "_x", "\\x", "a.b", "Total_CurrentValue",
+                                         std::string(255, 'x')};
   for (const std::string& text : good) EXPECT_EQ(ErrorOf([&] { CheckDefinedNameRules(text); }), 0) << text;
 }
 

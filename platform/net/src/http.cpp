@@ -261,7 +261,9 @@ void TellRedirect(const std::string& from, const std::string& to) {
 std::string ShownText(const std::string& text) {
   CURLU* u = curl_url();
   if (!u) return {};
-  std::string out = curl_url_set(u, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK ? ShownUrl(u) : text;
+  std::string out = curl_url_set(u, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK
+                        ? ShownUrl(u)
+                        : text;
   curl_url_cleanup(u);
   return out;
 }
@@ -320,7 +322,8 @@ std::string RedirectRefusal(const std::string& from, const std::string& location
     curl_free(text);
   }
   if (to != "http" && to != "https") return "it leads to a " + to + " address, which is no web address";
-  if (left == "https" && to == "http") return "it leads from https to http, which would send the request in the clear";
+  if (left == "https" && to == "http")
+    return "it leads from https to http, which would send the request in the clear";
   return {};
 }
 
@@ -673,7 +676,9 @@ bool HttpRequest::Drive(const std::function<bool()>& ready) {
           t.TakeBlock();
         } else {
           timed_out_ = t.result == CURLE_OPERATION_TIMEDOUT;
-          Fail(!t.refusal.empty() ? t.refusal : t.error_buffer[0] ? t.error_buffer : curl_easy_strerror(t.result));
+          Fail(!t.refusal.empty()  ? t.refusal
+               : t.error_buffer[0] ? t.error_buffer
+                                   : curl_easy_strerror(t.result));
         }
       }
     }

@@ -209,7 +209,9 @@ TEST_F(HttpTest, ATrickledReplyHitsTheTimeoutInAll) {
   auto request = connection->OpenRequest("GET", "/", "HTTP/1.0", "", true);
   ASSERT_NE(request, nullptr);
   std::string body;
-  if (request->Send({}, "")) while (request->Read(body) > 0) {}
+  if (request->Send({}, ""))
+    while (request->Read(body) > 0) {
+    }
   EXPECT_TRUE(request->Failed());
   EXPECT_TRUE(request->TimedOut());
   EXPECT_EQ(request->LastError(), "Operation timed out");
@@ -283,7 +285,8 @@ TEST_F(HttpTest, RedirectsAreToldAndDowngradesOrOtherSchemesRefused) {
 
   const Fetched refused = Fetch("GET", "/ftp");
   EXPECT_FALSE(refused.sent);
-  EXPECT_NE(refused.request->LastError().find("The redirect from " + base + "/ftp was refused: it leads to a ftp address"),
+  EXPECT_NE(refused.request->LastError().find("The redirect from " + base +
+                                              "/ftp was refused: it leads to a ftp address"),
             std::string::npos)
       << refused.request->LastError();
   SetRedirectObserver({});

@@ -97,7 +97,8 @@ void AppendText(std::string_view path, std::string_view text, bool privateFile) 
   bool created = false;
   int fd = ::open(mapped.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) {
-    fd = ::open(mapped.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, privateFile ? 0600 : 0666);
+    fd =
+        ::open(mapped.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, privateFile ? 0600 : 0666);
     created = fd >= 0;
     if (fd < 0 && errno == EEXIST) fd = ::open(mapped.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   }
@@ -198,9 +199,10 @@ long long g_failTextWriteAfter = -1;
 std::string TemporaryName(std::string_view name) {
   static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   static std::uint64_t counter = 0;
-  std::uint64_t seed = static_cast<std::uint64_t>(::getpid()) * 1000003u ^
-                       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                       (++counter * 0x9E3779B97F4A7C15ull);
+  std::uint64_t seed =
+      static_cast<std::uint64_t>(::getpid()) * 1000003u ^
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      (++counter * 0x9E3779B97F4A7C15ull);
   std::string out(name);
   out.push_back('.');
   for (int k = 0; k < 6; ++k) {
@@ -333,7 +335,8 @@ void WriteTextFileInside(const std::string& root, const std::string& folder, std
   const std::filesystem::path top = std::filesystem::weakly_canonical(root, error);
   if (error || real.empty()) automation::RaiseError(errnum::PathFileAccessError);
   const std::string r = real.lexically_normal().string(), t = top.lexically_normal().string();
-  if (!(r == t || (r.size() > t.size() && r.compare(0, t.size(), t) == 0 && (t.back() == '/' || r[t.size()] == '/'))))
+  if (!(r == t ||
+        (r.size() > t.size() && r.compare(0, t.size(), t) == 0 && (t.back() == '/' || r[t.size()] == '/'))))
     automation::RaiseError(errnum::PathFileAccessError);
   ReplaceIn(dir, std::string(name), text);
 }

@@ -300,8 +300,11 @@ TEST_F(PathsTest, WholeTextFilesAreReplacedOnlyWhenWrittenInFull) {
   EXPECT_EQ(ErrorOf([] { WriteTextFile("C:\\net.Ctvn", std::string(20000, 'n')); }), 61);
   EXPECT_EQ(testing::ReadAll(home_ + "/net.Ctvn"), old_text);
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(home_)) names.push_back(e.path().filename().string());
-  EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.rfind("net.Ctvn", 0) == 0; }), 1);
+  for (const auto& e : std::filesystem::directory_iterator(home_))
+    names.push_back(e.path().filename().string());
+  EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                          [](const std::string& n) { return n.rfind("net.Ctvn", 0) == 0; }),
+            1);
   WriteTextFile("C:\\net.Ctvn", "new");
   EXPECT_EQ(testing::ReadAll(home_ + "/net.Ctvn"), "new");
   struct stat info {};

@@ -334,9 +334,10 @@ TEST_F(RegistryTest, AGroupOfChangesIsStoredWholeOrNotAtAll) {
   if (child == 0) {
     RegTransaction group;
     HKEY own = 0;
-    const bool wrote = group.Started() &&
-                       RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Group", 0, KEY_ALL_ACCESS, &own) == ERROR_SUCCESS &&
-                       RegWriteDword(own, "half", 2) == ERROR_SUCCESS && RegDeleteValue(own, "kept") == ERROR_SUCCESS;
+    const bool wrote =
+        group.Started() &&
+        RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Group", 0, KEY_ALL_ACCESS, &own) == ERROR_SUCCESS &&
+        RegWriteDword(own, "half", 2) == ERROR_SUCCESS && RegDeleteValue(own, "kept") == ERROR_SUCCESS;
     _exit(wrote ? 0 : 1);  // ends before Commit
   }
   int status = 0;

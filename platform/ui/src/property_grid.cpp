@@ -563,9 +563,9 @@ void PropertyGrid::UserTypeText(const std::string& text) {
       // Entries compare exactly: the text says which cell, what was typed and what it offers.
       std::string entries;
       for (const std::string& item : items) entries += (entries.empty() ? "\"" : ", \"") + item + "\"";
-      RaiseUi(errnum::ScriptMismatch, "The list of the current cell (row " + std::to_string(s_.row) + ", column " +
-                                          std::to_string(s_.col) + ") of " + DisplayName() + " has no \"" + text +
-                                          "\"; its entries are " + entries);
+      RaiseUi(errnum::ScriptMismatch, "The list of the current cell (row " + std::to_string(s_.row) +
+                                          ", column " + std::to_string(s_.col) + ") of " + DisplayName() +
+                                          " has no \"" + text + "\"; its entries are " + entries);
     }
   }
   s_.edit_text = text;

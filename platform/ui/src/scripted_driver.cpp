@@ -48,7 +48,8 @@ std::string RedMessages(const Form& form) {
   std::string said;
   for (const Control* c : form.Controls()) {
     const auto* label = dynamic_cast<const Label*>(c);
-    if (label == nullptr || label->ForeColor() != vbRed || label->Caption().empty() || !OnScreen(*label)) continue;
+    if (label == nullptr || label->ForeColor() != vbRed || label->Caption().empty() || !OnScreen(*label))
+      continue;
     said += (said.empty() ? "" : " ") + label->Caption();
   }
   return said;
@@ -66,8 +67,8 @@ std::map<const Form*, std::string>& LastSaid() {
 // A control out of reach says which way, and for a disabled one why, as the form tells the user.
 void Unreachable(const Form& form, const Control& control) {
   const bool hidden = !form.IsShown() || !OnScreen(control);
-  std::string text =
-      "The control " + control.DisplayName() + " of " + form.Name() + " is " + (hidden ? "hidden" : "disabled");
+  std::string text = "The control " + control.DisplayName() + " of " + form.Name() + " is " +
+                     (hidden ? "hidden" : "disabled");
   if (!hidden) {
     const std::string now = RedMessages(form);
     const auto earlier = LastSaid().find(&form);
@@ -163,7 +164,8 @@ void ScriptedDriver::Note(const Action& action, const std::exception_ptr& raised
   } catch (const automation::Error& e) {
     if (e.Number() != errnum::ScriptMismatch) return;
     std::string where;
-    if (action.line > 0) where = "dialog script line " + std::to_string(action.line) + " (" + action.source + "): ";
+    if (action.line > 0)
+      where = "dialog script line " + std::to_string(action.line) + " (" + action.source + "): ";
     failure_ = where + e.Description();
   } catch (...) {
   }

@@ -1,5 +1,4 @@
 #include "platform/ui/form.h"
-#include "platform/ui/once_per_showing.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,7 @@
 
 #include "platform/ui/errors.h"
 #include "platform/ui/msgbox.h"
+#include "platform/ui/once_per_showing.h"
 #include "platform/ui/screen.h"
 #include "ui_test_support.h"
 

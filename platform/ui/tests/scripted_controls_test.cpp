@@ -193,16 +193,21 @@ TEST_F(ScriptedControlsTest, TheFirstMismatchIsKeptWithItsLine) {
   } cases[] = {
       {"a control the form lacks",
        {{"txtNumbr", "5"}},
-       "dialog script line 1 (act 1): The form frmDeal has no control txtNumbr; the controls a script can answer "
+       "dialog script line 1 (act 1): The form frmDeal has no control txtNumbr; the controls a script can "
+       "answer "
        "there: txtNumber, txtPrice, cmdBuy, cmdCancel"},
-      {"a hidden control", {{"chkHidden", ""}}, "dialog script line 1 (act 1): The control chkHidden of frmDeal is hidden"},
+      {"a hidden control",
+       {{"chkHidden", ""}},
+       "dialog script line 1 (act 1): The control chkHidden of frmDeal is hidden"},
       {"a button turned off",
        {{"txtNumber", "500"}, {"cmdBuy", ""}},
-       "dialog script line 2 (act 2): The control cmdBuy of frmDeal is disabled; the form says \"The quantity is "
+       "dialog script line 2 (act 2): The control cmdBuy of frmDeal is disabled; the form says \"The "
+       "quantity is "
        "more than is held.\""},
       {"a button turned off, its message cleared since",
        {{"txtNumber", "500"}, {"txtPrice", "56"}, {"cmdBuy", ""}, {"cmdCancel", ""}},
-       "dialog script line 3 (act 3): The control cmdBuy of frmDeal is disabled; the form said \"The quantity is "
+       "dialog script line 3 (act 3): The control cmdBuy of frmDeal is disabled; the form said \"The "
+       "quantity is "
        "more than is held.\""},
       {"everything fits", {{"txtNumber", "5"}, {"cmdBuy", ""}}, ""},
   };

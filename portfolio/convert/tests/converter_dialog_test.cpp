@@ -31,7 +31,8 @@ class ConverterDialog : public PortfolioTest {
   }
   // Saves a workbook of the sheets `sheets` under C:\<file>; the sheets of `named` carry a
   // range named like themselves.
-  void SaveOld(const std::string& file, const std::vector<std::string>& sheets, const std::vector<std::string>& named) {
+  void SaveOld(const std::string& file, const std::vector<std::string>& sheets,
+               const std::vector<std::string>& named) {
     std::string text;
     for (const std::string& sheet : sheets) text += "[" + sheet + "]\nA1 = x\n";
     for (const std::string& sheet : named) text += "name " + sheet + " = ='" + sheet + "'!$A$1:$H$1\n";
@@ -49,7 +50,8 @@ class ConverterDialog : public PortfolioTest {
   static Listed Read(pu::Form& form) {
     auto& d = static_cast<frmConverter&>(form);
     Listed out;
-    for (int i = 0; i < d.cmbPortfolioName.ListCount(); ++i) out.entries.push_back(d.cmbPortfolioName.List(i));
+    for (int i = 0; i < d.cmbPortfolioName.ListCount(); ++i)
+      out.entries.push_back(d.cmbPortfolioName.List(i));
     out.index = d.cmbPortfolioName.ListIndex();
     out.text = d.cmbPortfolioName.Text();
     out.path = d.txtFileName.Text();
@@ -139,7 +141,9 @@ TEST_F(ConverterDialog, EveryTypedPathIsReadInAnInstanceThatClosesWhatItOpened) 
 TEST_F(ConverterDialog, TheOpenDialogAsksForOneXlsFileAndCancelKeepsThePath) {
   SaveOld("Growth.xls", {"Growth_Transactions"}, {"Growth_Transactions"});
   std::vector<Listed> seen;
-  script_.Press("cmdLoadFile").CancelFileDialog().Do("after Cancel", [&](pu::Form& f) { seen.push_back(Read(f)); });
+  script_.Press("cmdLoadFile").CancelFileDialog().Do("after Cancel", [&](pu::Form& f) {
+    seen.push_back(Read(f));
+  });
   script_.Press("cmdLoadFile").ChooseFile("C:\\Growth.xls").Press("cmdCancel");
   pf_->ShowConverterFromPrt1IntoPrt2();
   ASSERT_EQ(seen.size(), 1u);
@@ -152,7 +156,8 @@ TEST_F(ConverterDialog, TheOpenDialogAsksForOneXlsFileAndCancelKeepsThePath) {
   ASSERT_EQ(request.filters.size(), 1u);
   EXPECT_EQ(request.filters[0].description, "XLS File (*.xls)");
   EXPECT_EQ(request.filters[0].pattern, "*.xls");
-  EXPECT_EQ(request.flags, pu::OFN_EXPLORER | pu::OFN_FILEMUSTEXIST | pu::OFN_HIDEREADONLY | pu::OFN_ENABLEHOOK);
+  EXPECT_EQ(request.flags,
+            pu::OFN_EXPLORER | pu::OFN_FILEMUSTEXIST | pu::OFN_HIDEREADONLY | pu::OFN_ENABLEHOOK);
 
   // The procedure itself: the chosen path, or the path as it was.
   std::string path = "unchanged";
@@ -170,7 +175,7 @@ TEST_F(ConverterDialog, RunRefusesTheNamesACreationWouldAndHandsTheThreeTexts) {
     const char* name;
     int message;
   };
-  const Case cases[] = {{"", 2},   {"1Fund", 3}, {"MY FUND", 29}, {"A-B", 29}, {"X.Y", 29},
+  const Case cases[] = {{"", 2},   {"1Fund", 3}, {"MY FUND", 29}, {"A-B", 29},  {"X.Y", 29},
                         {"C1", 4}, {"c2x", 4},   {"CASH", 9},     {"Total", 29}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,7 +197,9 @@ TEST_F(ConverterDialog, RunRefusesTheNamesACreationWouldAndHandsTheThreeTexts) {
     SetUp();
     SaveOld("Growth.xls", {"Growth_Transactions"}, {"Growth_Transactions"});
     const std::size_t boxes = Boxes().size();
-    script_.SetText("txtFileName", "C:\\Growth.xls").SetText("cmbPortfolioName", name).SetText("txtCurrency", "CHF");
+    script_.SetText("txtFileName", "C:\\Growth.xls")
+        .SetText("cmbPortfolioName", name)
+        .SetText("txtCurrency", "CHF");
     script_.Press("cmdCreate").Answer(pu::vbOK);
     pf_->ShowConverterFromPrt1IntoPrt2();
     EXPECT_EQ(script_.Pending(), 0u);

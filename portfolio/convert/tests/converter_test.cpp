@@ -12,9 +12,9 @@
 #include "hdvo/frm_converter.h"
 #include "platform/host/workbook_files.h"
 #include "platform/runtime/strings.h"
-#include "sheet_names.h"
 #include "platform/system/paths.h"
 #include "platform/system/settings.h"
+#include "sheet_names.h"
 
 namespace hdvo::testing {
 namespace {
@@ -53,7 +53,8 @@ class ConverterTest : public PortfolioTest {
     if (!balance.empty()) text += "B1 = " + balance + "\n";
     if (!commission.empty()) text += "B2 = " + commission + "\n";
     if (!count.empty()) text += "B3 = " + count + "\n";
-    text += "[" + name + "_Transactions]\nA1 = Date\nB1 = Time\nC1 = Symbol\nD1 = Operation\nE1 = Shares\n"
+    text += "[" + name +
+            "_Transactions]\nA1 = Date\nB1 = Time\nC1 = Symbol\nD1 = Operation\nE1 = Shares\n"
             "F1 = Price\nG1 = Amount\nH1 = Commission\n";
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const std::string r = std::to_string(i + 2);
@@ -99,7 +100,8 @@ class ConverterTest : public PortfolioTest {
       if (a == "Total") break;
       if (!SameText(pa::CStr(Sheet(sheet).Cells(row, 2)->Value2()), symbol)) continue;
       const std::string c = pa::CStr(Sheet(sheet).Cells(row, 3)->Value2());
-      out += (out.empty() ? "" : "|") + (c == "1" ? std::string("S") : pa::CStr(Sheet(sheet).Cells(row, 8)->Value2()));
+      out += (out.empty() ? "" : "|") +
+             (c == "1" ? std::string("S") : pa::CStr(Sheet(sheet).Cells(row, 8)->Value2()));
     }
     return out;
   }
@@ -227,7 +229,10 @@ TEST_F(ConverterTest, AFileThatDoesNotOpenGoesToTheTrapAndConvertsNothing) {
   for (const char* path : {"C:\\Missing.xls", "C:\\Binary.xls"}) {
     SCOPED_TRACE(path);
     for (int answer : {pu::vbAbort, pu::vbIgnore}) {
-      script_.SetText("txtFileName", path).SetText("cmbPortfolioName", "Growth").Press("cmdCreate").Answer(answer);
+      script_.SetText("txtFileName", path)
+          .SetText("cmbPortfolioName", "Growth")
+          .Press("cmdCreate")
+          .Answer(answer);
       pf_->ShowConverterFromPrt1IntoPrt2();
       EXPECT_EQ(script_.Pending(), 0u);
     }
@@ -250,13 +255,14 @@ TEST_F(ConverterTest, ANameTheCreationRefusesWritesNothing) {
     std::string sheet;  // a sheet of the target named so beforehand
     int message;
   };
-  for (const Case& c : {Case{"Growth", "growth", 9}, Case{"Growth", "Growth_Transactions", 9},
-                        Case{"Total", "", 29}}) {
+  for (const Case& c :
+       {Case{"Growth", "growth", 9}, Case{"Growth", "Growth_Transactions", 9}, Case{"Total", "", 29}}) {
     SCOPED_TRACE(c.name + " " + c.sheet);
     TearDown();
     SetUp();
     if (!c.sheet.empty()) book_->Worksheets()->Item(Variant(1))->SetName(c.sheet);
-    SaveOld("C:\\Growth.xls", {{"1/6/2004", "", "MSFT", "Buy", "10", "25", "1"}}, "1", "5000", "9.95", c.name);
+    SaveOld("C:\\Growth.xls", {{"1/6/2004", "", "MSFT", "Buy", "10", "25", "1"}}, "1", "5000", "9.95",
+            c.name);
     const std::vector<std::string> sheets = SheetOrder(*book_);
     const std::size_t properties = Properties();
     // The dialog refuses it before the creation would: Run stays open, and Cancel ends it.

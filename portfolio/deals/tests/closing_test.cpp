@@ -28,25 +28,28 @@ class ClosingTest : public DealCommandsTest {
   }
   void Close(const std::string& side, const std::string& number, const std::string& kind = "J2",
              const std::string& caption = "", const std::string& symbol = "ABC") {
-    pf_->SellToStockTable(book_->Name(), "P1", "Tech", Param(kind.c_str()), symbol, Param(side.c_str()), caption,
-                          number, "0", "0");
+    pf_->SellToStockTable(book_->Name(), "P1", "Tech", Param(kind.c_str()), symbol, Param(side.c_str()),
+                          caption, number, "0", "0");
   }
 };
 
 TEST_F(ClosingTest, TheTrancheListOfASide) {
   Tranches({100, -30, 50});
-  const Variant list = pf_->ReturnMasAddressTikker(book_->Name(), "P1", "tech", Param("J2"), "abc", Param("T2"));
+  const Variant list =
+      pf_->ReturnMasAddressTikker(book_->Name(), "P1", "tech", Param("J2"), "abc", Param("T2"));
   ASSERT_TRUE(list.IsArray());
   const auto& a = list.Array();
   ASSERT_EQ(a.UBound(2), 2);
   EXPECT_EQ(pa::CStr(a.Get(1, 1)) + " " + pa::CStr(a.Get(2, 1)), "100 A8:Q8");
   EXPECT_EQ(pa::CStr(a.Get(1, 2)) + " " + pa::CStr(a.Get(2, 2)), "50 A10:Q10");
-  const Variant short_side = pf_->ReturnMasAddressTikker(book_->Name(), "P1", "Tech", Param("J2"), "ABC", Param("U3"));
+  const Variant short_side =
+      pf_->ReturnMasAddressTikker(book_->Name(), "P1", "Tech", Param("J2"), "ABC", Param("U3"));
   EXPECT_EQ(short_side.Array().UBound(2), 1);
   // A side word in another letter case selects nothing; an empty symbol gives Empty.
   const Variant none = pf_->ReturnMasAddressTikker(book_->Name(), "P1", "Tech", Param("J2"), "ABC", "long");
   EXPECT_EQ(none.Array().UBound(2), 0);
-  EXPECT_TRUE(pf_->ReturnMasAddressTikker(book_->Name(), "P1", "Tech", Param("J2"), "", Param("T2")).IsEmpty());
+  EXPECT_TRUE(
+      pf_->ReturnMasAddressTikker(book_->Name(), "P1", "Tech", Param("J2"), "", Param("T2")).IsEmpty());
 }
 
 TEST_F(ClosingTest, FirstInFirstOut) {

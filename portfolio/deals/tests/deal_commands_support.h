@@ -19,7 +19,8 @@ class DealCommandsTest : public PositionsTest {
       if (a == "Total") break;
       if (pa::CStr(Sheet(sheet).Cells(row, 2)->Value2()) != symbol) continue;
       const std::string c = pa::CStr(Sheet(sheet).Cells(row, 3)->Value2());
-      out += (out.empty() ? "" : "|") + (c == "1" ? std::string("S") : pa::CStr(Sheet(sheet).Cells(row, 8)->Value2()));
+      out += (out.empty() ? "" : "|") +
+             (c == "1" ? std::string("S") : pa::CStr(Sheet(sheet).Cells(row, 8)->Value2()));
     }
     return out;
   }

@@ -95,8 +95,13 @@ TEST_F(DealEntryTest, ACurrentHoldingBooksTheHoldingsSideWords) {
   } cases[] = {{"T2", "U2", "N4", "100", "2000"}, {"T3", "U3", "N5", "-100", "0"}};
   for (const Case& c : cases) {
     // A current holding has no commission to type.
-    script_.Choose("cmbLongShort", Param(c.shown)).SetText("cmbGroupName", "Tech").SetText("cmbTikker", c.shown);
-    script_.SetText("DTPDate", "1/15/2023").SetText("txtNumber", "100").SetText("txtPrice", "20").Press("cmdBuy");
+    script_.Choose("cmbLongShort", Param(c.shown))
+        .SetText("cmbGroupName", "Tech")
+        .SetText("cmbTikker", c.shown);
+    script_.SetText("DTPDate", "1/15/2023")
+        .SetText("txtNumber", "100")
+        .SetText("txtPrice", "20")
+        .Press("cmdBuy");
     pf_->LongShort();
     EXPECT_EQ(Block(c.shown), std::string("S|") + c.quantity);
     EXPECT_EQ(TrancheCell(1, 5, c.shown), Param(c.word));
@@ -118,7 +123,8 @@ TEST_F(DealEntryTest, ACashHoldingKeepsItsSignAndSaysSo) {
   EXPECT_EQ(Rows(), ",|Total,");
   ASSERT_EQ(Boxes().size(), 1u);
   std::string expected = Param("E98");
-  for (auto [marker, with] : {std::pair{"AdditionalInformation1", "P1"}, {"AdditionalInformation2", "500"},
+  for (auto [marker, with] : {std::pair{"AdditionalInformation1", "P1"},
+                              {"AdditionalInformation2", "500"},
                               {"AdditionalInformation3", "$"}})
     expected.replace(expected.find(marker), std::string(marker).size(), with);
   EXPECT_EQ(Boxes()[0].prompt, expected);

@@ -41,8 +41,8 @@ TEST_F(DealsTest, CalculateCost) {
   for (const Case& c : cases) {
     pf_->PrimaryPut(c.kind);
     std::string total = "x", per_unit = "y";
-    pf_->CalculateCost(W(c.button), c.commission, c.number, c.price, c.strike, W(c.side), W(c.active), W(c.action),
-                       total, per_unit);
+    pf_->CalculateCost(W(c.button), c.commission, c.number, c.price, c.strike, W(c.side), W(c.active),
+                       W(c.action), total, per_unit);
     EXPECT_EQ(total, c.total) << c.kind << " " << c.button << " " << c.number;
     EXPECT_EQ(per_unit, c.per_unit) << c.kind << " " << c.button << " " << c.number;
   }
@@ -99,7 +99,8 @@ TEST_F(DealsTest, EditMoneyPortfolioBooksByTheDealKind) {
                             Variant(c.commission), W(c.active), W(c.buy_sell), W(c.action), c.strike);
     const double expected[] = {c.im, c.ig, c.e, c.oe, c.i};
     for (int k = 0; k < 5; ++k)
-      EXPECT_DOUBLE_EQ(pa::CDbl(Sheet("P1").Range(Variant(std::string("P1") + keys[k]))->Value2()), expected[k])
+      EXPECT_DOUBLE_EQ(pa::CDbl(Sheet("P1").Range(Variant(std::string("P1") + keys[k]))->Value2()),
+                       expected[k])
           << c.kind << " " << c.side << " " << c.active << " " << keys[k];
   }
   EXPECT_TRUE(Boxes().empty());
@@ -107,8 +108,8 @@ TEST_F(DealsTest, EditMoneyPortfolioBooksByTheDealKind) {
   Sheet("P1").Range(Variant("P1E"))->SetValue(Variant(1.23456));
   pf_->PrimaryPut(kDealOpen);
   script_.Answer(pu::vbAbort);
-  pf_->EditMoneyPortfolio(book_->Name(), "P1", Param("T2"), Variant(1), Variant(2), Variant("abc"), Param("J2"),
-                          Param("L2"), "", "");
+  pf_->EditMoneyPortfolio(book_->Name(), "P1", Param("T2"), Variant(1), Variant(2), Variant("abc"),
+                          Param("J2"), Param("L2"), "", "");
   EXPECT_EQ(T("H3"), "1.23456");
   EXPECT_EQ(T("I3"), "0");
   EXPECT_EQ(Boxes().size(), 1u);
@@ -118,10 +119,10 @@ TEST_F(DealsTest, QuantitiesAndPricesHeld) {
   const struct {
     const char *group, *symbol, *side, *kind;
     double number, price;
-  } deals[] = {{"Tech", "ABC", "T2", "J2", 100, 10},  {"Tech", "ABC", "U2", "J2", 50, 13},
-               {"Tech", "ABC", "T3", "J2", 30, 20},   {"Banks", "ABC", "T2", "J2", 7, 1},
-               {"Tech", "ABC", "T2", "J8", 9, 1},     {"Tech", "DEF", "T2", "J2", 0.1, 1},
-               {"Tech", "DEF", "T2", "J2", 0.2, 1},   {"Tech", "DEF", "T2", "J2", 0.3, 1}};
+  } deals[] = {{"Tech", "ABC", "T2", "J2", 100, 10}, {"Tech", "ABC", "U2", "J2", 50, 13},
+               {"Tech", "ABC", "T3", "J2", 30, 20},  {"Banks", "ABC", "T2", "J2", 7, 1},
+               {"Tech", "ABC", "T2", "J8", 9, 1},    {"Tech", "DEF", "T2", "J2", 0.1, 1},
+               {"Tech", "DEF", "T2", "J2", 0.2, 1},  {"Tech", "DEF", "T2", "J2", 0.3, 1}};
   for (const auto& d : deals) {
     DealSpec deal;
     deal.group = d.group;
@@ -147,8 +148,8 @@ TEST_F(DealsTest, QuantitiesAndPricesHeld) {
   float quantity = -1, price = -1;
   std::string source = "kept";
   Variant expiration("e"), strike("s"), underlying("u");
-  EXPECT_EQ(pa::CStr(pf_->QuantityTikkerPrice(book_->Name(), "P1", Param("T2"), "Tech", "ABC", shares, quantity,
-                                               price, source, expiration, strike, underlying)),
+  EXPECT_EQ(pa::CStr(pf_->QuantityTikkerPrice(book_->Name(), "P1", Param("T2"), "Tech", "ABC", shares,
+                                              quantity, price, source, expiration, strike, underlying)),
             "");
   EXPECT_EQ(quantity, 150.0f);
   EXPECT_EQ(price, 11.0f);  // the long side's price, not the block's 12.1739
@@ -172,8 +173,8 @@ TEST_F(DealsTest, QuantitiesAndPricesHeld) {
   call.strike = Variant(55.0);
   call.number = Variant(2.0);
   Deal(call);
-  pf_->QuantityTikkerPrice(book_->Name(), "P1", Param("T2"), "Tech", "XYZ", Param("J3"), quantity, price, source,
-                           expiration, strike, underlying);
+  pf_->QuantityTikkerPrice(book_->Name(), "P1", Param("T2"), "Tech", "XYZ", Param("J3"), quantity, price,
+                           source, expiration, strike, underlying);
   EXPECT_EQ(quantity, 2.0f);
   EXPECT_EQ(pa::CDbl(expiration), pr::DateSerial(2009, 3, 20));
   EXPECT_EQ(expiration.Type(), pa::VarType::Date);
@@ -186,7 +187,8 @@ std::string Listed(const Variant& list) {
   std::string out;
   const pa::SafeArray& array = list.Array();
   EXPECT_EQ(array.LBound(), 1);
-  for (std::int32_t i = array.LBound(); i <= array.UBound(); ++i) out += (i == array.LBound() ? "" : ",") + pa::CStr(array.Get(i));
+  for (std::int32_t i = array.LBound(); i <= array.UBound(); ++i)
+    out += (i == array.LBound() ? "" : ",") + pa::CStr(array.Get(i));
   return out;
 }
 
@@ -199,7 +201,10 @@ TEST_F(DealsTest, GroupAndSymbolLists) {
   EXPECT_EQ(Listed(pf_->Add_cmbGroupName("", "P1")), "(empty)");
   const struct {
     const char *group, *symbol, *side;
-  } deals[] = {{"Tech", "MSFT", "T2"}, {"Banks", "JPM", "U2"}, {"TECH", "AAPL", "T3"}, {"Tech", "AAPL", "T2"},
+  } deals[] = {{"Tech", "MSFT", "T2"},
+               {"Banks", "JPM", "U2"},
+               {"TECH", "AAPL", "T3"},
+               {"Tech", "AAPL", "T2"},
                {"Banks", "MSFT", "T2"}};
   for (const auto& d : deals) {
     DealSpec deal;
@@ -245,8 +250,10 @@ TEST_F(DealsTest, TransferTargetsAcrossTwoWorkbooks) {
     std::int32_t id;
     std::string workbook, sheet, currency;
     float cross;
-  } cases[] = {{0, first->Name(), "P1", "$", 1}, {1, first->Name(), "P2", "EUR", 30},
-               {2, first->Name(), "P3", "GBP", 0.5f}, {3, second, "Q1", "CHF", 0}};
+  } cases[] = {{0, first->Name(), "P1", "$", 1},
+               {1, first->Name(), "P2", "EUR", 30},
+               {2, first->Name(), "P3", "GBP", 0.5f},
+               {3, second, "Q1", "CHF", 0}};
   for (const Case& c : cases) {
     std::string workbook, sheet, currency;
     float cross = -1, commission = -1;

@@ -31,7 +31,8 @@ class ExerciseTest : public DealCommandsTest {
     if (action == "V3") script_.SetText("txtPrice", price);
     return script_.SetText("txtCommission", commission);
   }
-  pu::ScriptedDriver& Derivative(const std::string& kind, const std::string& action, const std::string& side = "T2") {
+  pu::ScriptedDriver& Derivative(const std::string& kind, const std::string& action,
+                                 const std::string& side = "T2") {
     return script_.Choose("cmbLongShort", Param(side.c_str()))
         .Choose("cmbExerciseCloseDerivate", Param(action.c_str()))
         .Choose("cmbActive", Param(kind.c_str()))
@@ -80,7 +81,8 @@ TEST_F(ExerciseTest, CloseSettleOrExercise) {
       EXPECT_NE(Journal().find("XYZ," + Param("N3")), std::string::npos) << context;
     }
     // The underlying's position stores its own kind last.
-    EXPECT_EQ(pf_->GetProperty(book_->Name(), "ActiveP1"), Param(c.underlying.empty() ? c.kind : "J2")) << context;
+    EXPECT_EQ(pf_->GetProperty(book_->Name(), "ActiveP1"), Param(c.underlying.empty() ? c.kind : "J2"))
+        << context;
     EXPECT_TRUE(Boxes().empty()) << context;
     TearDown();
   }
@@ -107,10 +109,18 @@ TEST_F(ExerciseTest, NothingIsBookedWhenTheHoldingOrTheUnderlyingCannotBe) {
   pf_->Excercise_CloseDerivate();
   EXPECT_EQ(short_symbols, 0);
   Derivative("J3", "V4");
-  Amounts("V4", "2", "55", "10").SetText("txtUnderlyineTicker", "").Press("cmdBuy").Answer(pu::vbOK).CloseByFrame();
+  Amounts("V4", "2", "55", "10")
+      .SetText("txtUnderlyineTicker", "")
+      .Press("cmdBuy")
+      .Answer(pu::vbOK)
+      .CloseByFrame();
   pf_->Excercise_CloseDerivate();
   Derivative("J3", "V4");
-  Amounts("V4", "2", "55", "10").SetText("txtStrike", "fifty").Press("cmdBuy").Answer(pu::vbOK).CloseByFrame();
+  Amounts("V4", "2", "55", "10")
+      .SetText("txtStrike", "fifty")
+      .Press("cmdBuy")
+      .Answer(pu::vbOK)
+      .CloseByFrame();
   pf_->Excercise_CloseDerivate();
   EXPECT_EQ(Block(), "S|2|3");
   EXPECT_EQ(Block("XYZ"), "");

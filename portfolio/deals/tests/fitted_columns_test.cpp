@@ -39,8 +39,8 @@ class FittedColumnsTest : public UndoFixture {
       for (const auto& [column, width] : widths) {
         const auto at = left.find(column);
         if (at == left.end() || at->second != width)
-          out << sheet << " column " << column << ": " << (at == left.end() ? -1 : at->second) << " not " << width
-              << "\n";
+          out << sheet << " column " << column << ": " << (at == left.end() ? -1 : at->second) << " not "
+              << width << "\n";
       }
       for (const auto& [column, width] : left)
         if (!widths.count(column)) out << sheet << " column " << column << ": " << width << " not unset\n";
@@ -56,7 +56,10 @@ class FittedColumnsTest : public UndoFixture {
       script_.Choose("cmbGroupNameL", group).Choose("cmbTikkerL", symbol);
     else
       script_.SetText("cmbGroupName", group).SetText("cmbTikker", symbol);
-    script_.SetText("txtNumber", number).SetText("txtPrice", price).SetText("txtCommission", "9.95").Press("cmdBuy");
+    script_.SetText("txtNumber", number)
+        .SetText("txtPrice", price)
+        .SetText("txtCommission", "9.95")
+        .Press("cmdBuy");
   }
   std::int32_t TrancheRow(const std::string& symbol) {
     for (std::int32_t row = 6; row < 400; ++row) {
@@ -74,13 +77,26 @@ TEST_F(FittedColumnsTest, EachCommandOfATradingDayLeavesTheWidthsOfAWholeFit) {
     std::function<void()> run;
   };
   const std::vector<Command> day = {
-      {"buy", [&] { Dialog("10:00:00 AM", false, "Tech", "MSFT", "100", "25"); pf_->Buy(); }},
-      {"sell", [&] { Dialog("11:00:00 AM", true, "Tech", "MSFT", "40", "27.5"); pf_->Sell(); }},
-      {"sell short", [&] { Dialog("11:30:00 AM", false, "Tech", "IBMCORPORATION", "20", "130"); pf_->SellShort(); }},
+      {"buy",
+       [&] {
+         Dialog("10:00:00 AM", false, "Tech", "MSFT", "100", "25");
+         pf_->Buy();
+       }},
+      {"sell",
+       [&] {
+         Dialog("11:00:00 AM", true, "Tech", "MSFT", "40", "27.5");
+         pf_->Sell();
+       }},
+      {"sell short",
+       [&] {
+         Dialog("11:30:00 AM", false, "Tech", "IBMCORPORATION", "20", "130");
+         pf_->SellShort();
+       }},
       {"buy in P2",
        [&] {
          Sheet("P2").Select();
-         Dialog("12:00:00 PM", false, "Funds", "QQQ", "3", "350.125"); pf_->Buy();
+         Dialog("12:00:00 PM", false, "Funds", "QQQ", "3", "350.125");
+         pf_->Buy();
          Sheet("P1").Select();
        }},
       {"transfer",
@@ -111,7 +127,8 @@ TEST_F(FittedColumnsTest, EachCommandOfATradingDayLeavesTheWidthsOfAWholeFit) {
          const std::vector<std::string> row = {"Imported", "LONGSYMBOLNAME",     "1/2/2024 10:30:00", "",
                                                "Long",     "Stocks(Securities)", "1234567",           "12.5"};
          for (std::size_t c = 0; c < exchange::kTitleTexts.size(); ++c)
-           sheet.Cells(1, static_cast<std::int32_t>(c + 1))->SetValue(Variant(std::string(exchange::kTitleTexts[c])));
+           sheet.Cells(1, static_cast<std::int32_t>(c + 1))
+               ->SetValue(Variant(std::string(exchange::kTitleTexts[c])));
          for (std::size_t c = 0; c < row.size(); ++c)
            if (!row[c].empty()) sheet.Cells(2, static_cast<std::int32_t>(c + 1))->SetValue(Variant(row[c]));
          sheet.Activate();

@@ -45,7 +45,10 @@ class BuyConfirmTest : public BuyDialogTest {
   }
   // A buy with every field filled (a current holding has no commission).
   pu::ScriptedDriver& Bought(bool commission = true) {
-    script_.SetText("cmbGroupName", "Tech").SetText("cmbTikker", "NEW").SetText("txtNumber", "1").SetText("txtPrice", "2");
+    script_.SetText("cmbGroupName", "Tech")
+        .SetText("cmbTikker", "NEW")
+        .SetText("txtNumber", "1")
+        .SetText("txtPrice", "2");
     return commission ? script_.SetText("txtCommission", "3") : script_;
   }
   // The call chosen for an exercise or close under the action.
@@ -64,7 +67,8 @@ class BuyConfirmTest : public BuyDialogTest {
       Do([](frmBuy& d) { FrmBuyAccess::Confirm(d); });
     }
     script_.Answer(pu::vbOK)
-        .Do("focus", [this](pu::Form& form) { focus_ = form.ActiveControl() ? form.ActiveControl()->Name() : ""; })
+        .Do("focus",
+            [this](pu::Form& form) { focus_ = form.ActiveControl() ? form.ActiveControl()->Name() : ""; })
         .CloseByFrame();
   }
 };
@@ -80,14 +84,25 @@ TEST_F(BuyConfirmTest, EachCheckPutsTheFocusOnItsFieldThenShowsItsMessage) {
     bool pressed = true;
   } cases[] = {
       {"side", &CPortfolio::LongShort,
-       [&] { Bought(false); Do([](frmBuy& d) { d.cmbLongShort.ListIndex(-1); }); }, 24, "cmbLongShort"},
+       [&] {
+         Bought(false);
+         Do([](frmBuy& d) { d.cmbLongShort.ListIndex(-1); });
+       },
+       24, "cmbLongShort"},
       {"symbol", &CPortfolio::Buy, [&] { Bought().SetText("cmbTikker", ""); }, 11, "cmbTikker"},
-      {"held symbol", &CPortfolio::Sell, [&] { Do([](frmBuy& d) { d.cmbTikkerL.Clear(); }); }, 11, "cmbTikkerL"},
-      {"kind", &CPortfolio::Buy, [&] { Bought(); Do([](frmBuy& d) { d.cmbActive.ListIndex(-1); }); }, 24,
-       "cmbActive"},
+      {"held symbol", &CPortfolio::Sell, [&] { Do([](frmBuy& d) { d.cmbTikkerL.Clear(); }); }, 11,
+       "cmbTikkerL"},
+      {"kind", &CPortfolio::Buy,
+       [&] {
+         Bought();
+         Do([](frmBuy& d) { d.cmbActive.ListIndex(-1); });
+       },
+       24, "cmbActive"},
       {"group", &CPortfolio::Buy,
        [&] {
-         script_.SetText("cmbGroupName", "").SetText("cmbTikker", "NEW").SetText("txtNumber", "1")
+         script_.SetText("cmbGroupName", "")
+             .SetText("cmbTikker", "NEW")
+             .SetText("txtNumber", "1")
              .SetText("txtPrice", "2");
        },
        53, "cmbGroupName"},
@@ -103,7 +118,11 @@ TEST_F(BuyConfirmTest, EachCheckPutsTheFocusOnItsFieldThenShowsItsMessage) {
       {"above held", &CPortfolio::Sell, [&] { script_.SetText("txtNumber", "12"); }, 25, "txtNumber", false},
       // A quantity held that is no number (the holding is gone) holds nothing to take.
       {"none held", &CPortfolio::Sell,
-       [&] { script_.SetText("txtNumber", "1"); Do([](frmBuy& d) { d.txtAvailable.Caption(""); }); }, 25, "txtNumber"},
+       [&] {
+         script_.SetText("txtNumber", "1");
+         Do([](frmBuy& d) { d.txtAvailable.Caption(""); });
+       },
+       25, "txtNumber"},
       {"no price", &CPortfolio::Buy, [&] { Bought().SetText("txtPrice", ""); }, 18, "txtPrice"},
       {"price text", &CPortfolio::Buy, [&] { Bought().SetText("txtPrice", "x"); }, 19, "txtPrice"},
       {"price 0", &CPortfolio::Buy, [&] { Bought().SetText("txtPrice", "0"); }, 20, "txtPrice"},
@@ -112,18 +131,29 @@ TEST_F(BuyConfirmTest, EachCheckPutsTheFocusOnItsFieldThenShowsItsMessage) {
       {"commission -9.95", &CPortfolio::Buy, [&] { Bought().SetText("txtCommission", "-9.95"); }, 22,
        "txtCommission"},
       {"call strike -50", &CPortfolio::Buy,
-       [&] { script_.Choose("cmbActive", Param("J3")); Bought().SetText("txtStrike", "-50"); }, 86, "txtStrike"},
+       [&] {
+         script_.Choose("cmbActive", Param("J3"));
+         Bought().SetText("txtStrike", "-50");
+       },
+       86, "txtStrike"},
       {"strike text", &CPortfolio::Buy,
-       [&] { script_.Choose("cmbActive", Param("J3")); Bought().SetText("txtStrike", "abc"); }, 21, "txtStrike"},
-      {"strike 0", &CPortfolio::Excercise_CloseDerivate, [&] { Derivative("V4").SetText("txtStrike", "0"); }, 20,
-       "txtStrike"},
-      {"no strike", &CPortfolio::Excercise_CloseDerivate, [&] { Derivative("V4").SetText("txtStrike", ""); }, 110,
-       "txtStrike"},
+       [&] {
+         script_.Choose("cmbActive", Param("J3"));
+         Bought().SetText("txtStrike", "abc");
+       },
+       21, "txtStrike"},
+      {"strike 0", &CPortfolio::Excercise_CloseDerivate, [&] { Derivative("V4").SetText("txtStrike", "0"); },
+       20, "txtStrike"},
+      {"no strike", &CPortfolio::Excercise_CloseDerivate, [&] { Derivative("V4").SetText("txtStrike", ""); },
+       110, "txtStrike"},
       {"no underlying", &CPortfolio::Excercise_CloseDerivate,
        [&] { Derivative("V4").SetText("txtUnderlyineTicker", ""); }, 11, "txtUnderlyineTicker"},
       {"no action", &CPortfolio::Excercise_CloseDerivate,
-       [&] { Derivative("V4"); Do([](frmBuy& d) { d.cmbExerciseCloseDerivate.ListIndex(-1); }); }, 24,
-       "cmbExerciseCloseDerivate"},
+       [&] {
+         Derivative("V4");
+         Do([](frmBuy& d) { d.cmbExerciseCloseDerivate.ListIndex(-1); });
+       },
+       24, "cmbExerciseCloseDerivate"},
   };
   const std::string journal_before = Journal();
   for (const Case& c : cases) {
@@ -141,7 +171,8 @@ TEST_F(BuyConfirmTest, EachCheckPutsTheFocusOnItsFieldThenShowsItsMessage) {
   EXPECT_EQ(Journal(), journal_before);
   // The commission and the strike share message 21: its text names both.
   EXPECT_EQ(Message(21),
-            "The commission and the strike must be numbers (in the settings also the zoom and the decimal places).");
+            "The commission and the strike must be numbers (in the settings also the zoom and the decimal "
+            "places).");
 }
 
 TEST_F(BuyConfirmTest, ANumberTooLargeForTheDealsAmountsIsRefusedWithItsFieldsMessage) {
@@ -170,7 +201,8 @@ TEST_F(BuyConfirmTest, ANumberTooLargeForTheDealsAmountsIsRefusedWithItsFieldsMe
     pf_->Buy();
     ASSERT_EQ(Boxes().size(), boxes + 1);
     // Message 16 names the quantity field it refuses.
-    EXPECT_EQ(Boxes().back().prompt, Message(c.message, c.message == 16 ? "Quantity" : "") + " " + Param("E114"));
+    EXPECT_EQ(Boxes().back().prompt,
+              Message(c.message, c.message == 16 ? "Quantity" : "") + " " + Param("E114"));
     EXPECT_EQ(focus_, c.field);
     EXPECT_EQ(script_.Pending(), 0u);
   }
@@ -179,7 +211,11 @@ TEST_F(BuyConfirmTest, ANumberTooLargeForTheDealsAmountsIsRefusedWithItsFieldsMe
   // The largest numbers taken book finite amounts: a call of 1E+15 contracts at 1E+15.
   const std::size_t boxes = Boxes().size();
   script_.Choose("cmbActive", Param("J3"));
-  Bought().SetText("txtNumber", "1E+15").SetText("txtPrice", "1E+15").SetText("txtStrike", "10").Press("cmdBuy");
+  Bought()
+      .SetText("txtNumber", "1E+15")
+      .SetText("txtPrice", "1E+15")
+      .SetText("txtStrike", "10")
+      .Press("cmdBuy");
   pf_->Buy();
   EXPECT_EQ(Boxes().size(), boxes);
   EXPECT_NE(Journal(), journal_before);
@@ -214,7 +250,11 @@ TEST_F(BuyConfirmTest, ASettlementThatLosesIsAskedAboutAndNoKeepsTheDialog) {
   // Yes settles; at the strike no question comes.
   for (const char* price : {"40", "45"}) {
     const std::size_t boxes = Boxes().size();
-    Derivative("V3").SetText("txtStrike", "45").SetText("txtNumber", "1").SetText("txtPrice", price).Press("cmdBuy");
+    Derivative("V3")
+        .SetText("txtStrike", "45")
+        .SetText("txtNumber", "1")
+        .SetText("txtPrice", price)
+        .Press("cmdBuy");
     if (std::string(price) == "40") script_.Answer(pu::vbYes);
     pf_->Excercise_CloseDerivate();
     EXPECT_EQ(Boxes().size(), boxes + (std::string(price) == "40" ? 1u : 0u)) << price;

@@ -24,7 +24,8 @@ class BuyEventsTest : public BuyDialogTest {
          DealRow("Tech", "ABC", j2, 44900, 5, 10, "SRC1", Variant(), side), TickerRow("Tech", "NOS", j2),
          DealRow("Tech", "NOS", j2, 44900, 2, 10, "", Variant(), side),
          TickerRow("Tech", "OPT", j3, "UND", "SRC2", Variant::Date(44997)),
-         DealRow("Tech", "OPT", j3, 44900, 3, 2, "SRC2", Variant(55.0), side), TickerRow("Tech", "NEXP", j3, "UND"),
+         DealRow("Tech", "OPT", j3, 44900, 3, 2, "SRC2", Variant(55.0), side),
+         TickerRow("Tech", "NEXP", j3, "UND"),
          DealRow("Tech", "NEXP", j3, 44900, 1, 2, "", Variant(40.0), side), GroupRow("Other"),
          TickerRow("Other", "XYZ", j2), DealRow("Other", "XYZ", j2, 44900, 7, 1, "", Variant(), side)});
   }
@@ -67,9 +68,10 @@ TEST_F(BuyEventsTest, TheMoneynessLineWarnsOfASettlementThatLoses) {
     const char *active, *strike, *price;
     std::string line;
   } cases[] = {
-      {"J3", "55", "50", Param("E61")}, {"J3", "50", "50", ""},  {"J3", "45", "50", ""},
-      {"J4", "45", "50", Param("E61")}, {"J4", "50", "50", ""},  {"J4", "55", "50", ""},
-      {"J5", "55", "50", ""},           {"J3", "55", "5x", ""},  // the warning's check clears the number check's
+      {"J3", "55", "50", Param("E61")}, {"J3", "50", "50", ""}, {"J3", "45", "50", ""},
+      {"J4", "45", "50", Param("E61")}, {"J4", "50", "50", ""}, {"J4", "55", "50", ""},
+      {"J5", "55", "50", ""},           {"J3", "55", "5x", ""},  // the warning's check clears the number
+                                                                 // check's
   };
   for (const Case& c : cases) {
     frmBuy& d = Settlement(Param(c.active));
@@ -91,9 +93,9 @@ TEST_F(BuyEventsTest, ControlDigitReportsWhatIsNoNumber) {
   struct Case {
     Variant value;
     std::string before, after;
-  } cases[] = {{Variant("12.5"), "old", ""},        {Variant("12a"), "", Param("E83")},
-               {Variant(""), "old", "old"},         {Variant(), "old", "old"},
-               {Variant(" -1e3 "), "old", ""},      {Variant("1,234.5"), "old", ""}};
+  } cases[] = {{Variant("12.5"), "old", ""},   {Variant("12a"), "", Param("E83")},
+               {Variant(""), "old", "old"},    {Variant(), "old", "old"},
+               {Variant(" -1e3 "), "old", ""}, {Variant("1,234.5"), "old", ""}};
   for (const Case& c : cases) {
     d.lblErrorMessage.Caption(c.before);
     FrmBuyAccess::Digit(d, c.value);
@@ -111,10 +113,14 @@ TEST_F(BuyEventsTest, HelpOpensTheDealKindsTopic) {
     std::int16_t kind;
     std::string button;
     const char* topic;
-  } cases[] = {{0, Param("L2"), "Buy_L.htm"},        {3, Param("L3"), "Sell_L.htm"},
-               {0, Param("L4"), "Sell_S.htm"},       {3, Param("L5"), "Buy_to_cover.htm"},
-               {1, "OK", "Current_Holdings.htm"},    {2, "OK", "Exercise_Close_derivate.htm"},
-               {0, "buy", ""},                       {4, Param("L2"), ""}};
+  } cases[] = {{0, Param("L2"), "Buy_L.htm"},
+               {3, Param("L3"), "Sell_L.htm"},
+               {0, Param("L4"), "Sell_S.htm"},
+               {3, Param("L5"), "Buy_to_cover.htm"},
+               {1, "OK", "Current_Holdings.htm"},
+               {2, "OK", "Exercise_Close_derivate.htm"},
+               {0, "buy", ""},
+               {4, Param("L2"), ""}};
   for (const Case& c : cases) {
     frmBuy& d = Loaded(c.kind, "Deal", c.button, {Param("J2")});
     FrmBuyAccess::Help(d);
@@ -158,7 +164,8 @@ TEST_F(BuyEventsTest, TheFirstActivationLaysOutDatesTheDealAndLooksTheHoldingUp)
   EXPECT_EQ(number, "5");
   EXPECT_EQ(focus, "cmbTikkerL");
   EXPECT_TRUE(sell_enabled);
-  EXPECT_EQ(layout, "3@720 5L@1080 6L@1440 11@1800 12@2160 13@2520 14@2880 15@3240 m@3600 b1080 c2520 h3210 H4560");
+  EXPECT_EQ(layout,
+            "3@720 5L@1080 6L@1440 11@1800 12@2160 13@2520 14@2880 15@3240 m@3600 b1080 c2520 h3210 H4560");
   EXPECT_EQ(FrmBuyAccess::PreviousActive(TheBuyDialog()), Param("J2"));
   EXPECT_TRUE(Boxes().empty());
 }
@@ -198,7 +205,8 @@ TEST_F(BuyEventsTest, ADerivativesHoldingFillsExpiryStrikeUnderlyingAndSource) {
   for (const char* symbol : {"NEXP", "NEW"}) {
     d.DTPExperation.Enabled(false);
     FrmBuyAccess::Holding(d, "Tech", symbol);
-    EXPECT_EQ(pa::CDate(d.DTPExperation.Value()), DTPThirdFriday(d.DTPExperation, Variant(), d.DTPDate)) << symbol;
+    EXPECT_EQ(pa::CDate(d.DTPExperation.Value()), DTPThirdFriday(d.DTPExperation, Variant(), d.DTPDate))
+        << symbol;
     EXPECT_TRUE(d.DTPExperation.Enabled()) << symbol;
   }
   EXPECT_EQ(d.txtStrike.Text(), "");
@@ -228,7 +236,8 @@ TEST_F(BuyEventsTest, TheQuantityHeldIsProposedAsTheSettingSays) {
     const char* stored;  // nullptr: absent
     const char* number;
     bool error;
-  } cases[] = {{nullptr, "5", false}, {"1", "5", false}, {"0", "", false}, {"True", "5", false}, {"x", "was", true}};
+  } cases[] = {
+      {nullptr, "5", false}, {"1", "5", false}, {"0", "", false}, {"True", "5", false}, {"x", "was", true}};
   for (const Case& c : cases) {
     if (c.stored) {
       platform::system::SaveSetting(kSettingsApplication, kSettingsSection, "chbAutoSum", c.stored);

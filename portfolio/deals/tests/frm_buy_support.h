@@ -61,13 +61,24 @@ class BuyDialogTest : public SheetRowsTest {
   // The shown rows by number ("5L" the list of a pair, "x" the contract note, "m" the message
   // line) at their tops, "d" after a disabled row 8 to 10; then the buttons' tops and the height.
   static std::string Summary(frmBuy& d) {
-    const std::pair<const char*, pu::Control*> rows[] = {
-        {"2", &d.cmbLongShort},   {"3", &d.cmbActive},          {"4", &d.cmbExerciseCloseDerivate},
-        {"5", &d.cmbGroupName},   {"5L", &d.cmbGroupNameL},     {"6", &d.cmbTikker},
-        {"6L", &d.cmbTikkerL},    {"7", &d.txtPriceSource},     {"8", &d.DTPExperation},
-        {"9", &d.txtStrike},      {"10", &d.txtUnderlyineTicker}, {"11", &d.txtAvailable},
-        {"12", &d.txtNumber},     {"x", &d.lblx100},            {"13", &d.txtPrice},
-        {"14", &d.txtCommission}, {"15", &d.txtTotal},          {"m", &d.lblErrorMessage}};
+    const std::pair<const char*, pu::Control*> rows[] = {{"2", &d.cmbLongShort},
+                                                         {"3", &d.cmbActive},
+                                                         {"4", &d.cmbExerciseCloseDerivate},
+                                                         {"5", &d.cmbGroupName},
+                                                         {"5L", &d.cmbGroupNameL},
+                                                         {"6", &d.cmbTikker},
+                                                         {"6L", &d.cmbTikkerL},
+                                                         {"7", &d.txtPriceSource},
+                                                         {"8", &d.DTPExperation},
+                                                         {"9", &d.txtStrike},
+                                                         {"10", &d.txtUnderlyineTicker},
+                                                         {"11", &d.txtAvailable},
+                                                         {"12", &d.txtNumber},
+                                                         {"x", &d.lblx100},
+                                                         {"13", &d.txtPrice},
+                                                         {"14", &d.txtCommission},
+                                                         {"15", &d.txtTotal},
+                                                         {"m", &d.lblErrorMessage}};
     auto twips = [](float value) { return std::to_string(static_cast<int>(value)); };
     std::string out;
     for (auto [name, control] : rows) {
@@ -77,8 +88,8 @@ class BuyDialogTest : public SheetRowsTest {
       if ((row == "8" || row == "9" || row == "10") && !control->Enabled()) out += "d";
       out += " ";
     }
-    return out + "b" + twips(d.cmdBuy.Top()) + " c" + twips(d.cmdCancel.Top()) + " h" + twips(d.cmdHelp.Top()) +
-           " H" + twips(d.Height());
+    return out + "b" + twips(d.cmdBuy.Top()) + " c" + twips(d.cmdCancel.Top()) + " h" +
+           twips(d.cmdHelp.Top()) + " H" + twips(d.Height());
   }
   std::string LastPrompt() const {
     const std::vector<pu::Shown> boxes = Boxes();

@@ -16,8 +16,8 @@ class JournalTest : public PortfolioTest {
     PortfolioTest::SetUp();
     Create("P1");
   }
-  void Add(const char* group, const char* symbol, double date, const Variant& time, double number, double price,
-           const std::string& kind, bool ignore = false) {
+  void Add(const char* group, const char* symbol, double date, const Variant& time, double number,
+           double price, const std::string& kind, bool ignore = false) {
     pf_->AddTranzTable(book_->Name(), "P1", Variant(symbol), Variant::Date(date), time, Variant(number),
                        Variant(price), Variant(1.5), Variant(group), Variant(kind), Param("L2"), ignore);
   }

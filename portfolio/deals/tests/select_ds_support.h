@@ -39,12 +39,13 @@ inline std::vector<Ref<cdt::FakeSource>> ChooserSources() {
       pa::MakeRef<cdt::FakeSource>("DATED", 2, Defs{{"EXCHANGE", cdt::kDate, Variant("1/5/2005"), {}}}),
       // A currency source whose date has no value yet.
       pa::MakeRef<cdt::FakeSource>("UNDATED", 128, Defs{{"EXCHANGE", cdt::kDate, Variant(), {}}}),
-      pa::MakeRef<cdt::FakeSource>("DDE", 1023,
-                                   Defs{{"SERVICE", cdt::kString, Variant(""), {}},
-                                        {"TOPIC", cdt::kString, Variant(""), {}},
-                                        {"ITEM", cdt::kString, Variant(""), {}},
-                                        {"PERIOD", cdt::kNumber, Variant("0"), {}},
-                                        {"TYPE", cdt::kList, Variant("HOTADVISE"), {"REQUEST", "TIMER", "HOTADVISE"}}}),
+      pa::MakeRef<cdt::FakeSource>(
+          "DDE", 1023,
+          Defs{{"SERVICE", cdt::kString, Variant(""), {}},
+               {"TOPIC", cdt::kString, Variant(""), {}},
+               {"ITEM", cdt::kString, Variant(""), {}},
+               {"PERIOD", cdt::kNumber, Variant("0"), {}},
+               {"TYPE", cdt::kList, Variant("HOTADVISE"), {"REQUEST", "TIMER", "HOTADVISE"}}}),
   };
 }
 
@@ -93,7 +94,8 @@ class ChooserTest : public PortfolioTest {
   }
   std::vector<std::string> Entries() {
     std::vector<std::string> entries;
-    for (int i = 0; i < Dialog().ComDataSource.ListCount(); ++i) entries.push_back(Dialog().ComDataSource.List(i));
+    for (int i = 0; i < Dialog().ComDataSource.ListCount(); ++i)
+      entries.push_back(Dialog().ComDataSource.List(i));
     return entries;
   }
   // The texts of the message boxes shown, from the `from`-th thing shown on.

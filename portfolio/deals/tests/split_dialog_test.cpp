@@ -14,7 +14,8 @@ namespace {
 
 class SplitDialogTest : public DealCommandsTest {
  protected:
-  void Hold(const std::string& group, const std::string& symbol, const char* kind, double number, double price) {
+  void Hold(const std::string& group, const std::string& symbol, const char* kind, double number,
+            double price) {
     DealSpec d;
     d.group = group;
     d.symbol = symbol;
@@ -31,7 +32,8 @@ class SplitDialogTest : public DealCommandsTest {
   // A grid row's columns 1 to 3 and 5 to 8, "|"-joined.
   static std::string GridRow(frmSplit& s, int row) {
     std::string out;
-    for (int c : {1, 2, 3, 5, 6, 7, 8}) out += (out.empty() ? "" : "|") + s.TDBGridSplit.Columns(c).CellText(row);
+    for (int c : {1, 2, 3, 5, 6, 7, 8})
+      out += (out.empty() ? "" : "|") + s.TDBGridSplit.Columns(c).CellText(row);
     return out;
   }
   int deals_ = 0;
@@ -59,15 +61,13 @@ TEST_F(SplitDialogTest, TheGridFollowsTheRatioAndTheCorrections) {
   Step([&](frmSplit& s) {
     fraction = GridRow(s, 0) + "#" + s.lblErrorMessage.Caption();
     EXPECT_EQ(s.TDBGridSplit.Columns(5).ForeColor(), pu::vbRed);
-  })
-      .EditCell("TDBGridSplit", 0, 5, "66");
+  }).EditCell("TDBGridSplit", 0, 5, "66");
   Step([&](frmSplit& s) {
     after_edit = GridRow(s, 0) + "#" + s.lbltxtSumRest.Caption() + "#" + s.lblErrorMessage.Caption();
     EXPECT_EQ(s.TDBGridSplit.Columns(5).ForeColor(), pu::vbBlack);
     EXPECT_EQ(s.lbltxtSumRest.ForeColor(), pu::vbRed);
     EXPECT_EQ(s.txtSplit1.ForeColor(), pu::vbRed);
-  })
-      .Press("cmdCancel");
+  }).Press("cmdCancel");
   pf_->PortfolioSplit();
   EXPECT_EQ(script_.Pending(), 0u);
   EXPECT_EQ(one_to_ten, "15|40|600|150|4|600|0");
@@ -102,8 +102,7 @@ TEST_F(SplitDialogTest, RatiosThatAreEmptyFractionalOrNoNumber) {
       // Leaving a box that holds no number puts the focus back.
       s.cmbRest.SetFocus();
       focus = s.ActiveControl()->Name();
-    })
-        .Press("cmdCancel");
+    }).Press("cmdCancel");
     pf_->PortfolioSplit();
     EXPECT_EQ(script_.Pending(), 0u);
     EXPECT_EQ(row, c.row);
@@ -138,12 +137,16 @@ TEST_F(SplitDialogTest, RunChecksInOrder) {
     const char* focus;
     int row = -1, column = -1;  // the grid's current cell for a refused cell
   };
-  auto in = [this](std::function<void(frmSplit&)> step) { return [this, step](pu::ScriptedDriver&) { Step(step); }; };
+  auto in = [this](std::function<void(frmSplit&)> step) {
+    return [this, step](pu::ScriptedDriver&) { Step(step); };
+  };
   auto text = [](const char* box, const char* value) {
     return [box, value](pu::ScriptedDriver& script) { script.SetText(box, value); };
   };
   auto cell = [](int row, int column, const char* value) {
-    return [row, column, value](pu::ScriptedDriver& script) { script.EditCell("TDBGridSplit", row, column, value); };
+    return [row, column, value](pu::ScriptedDriver& script) {
+      script.EditCell("TDBGridSplit", row, column, value);
+    };
   };
   const Case cases[] = {
       {"no date", in([](frmSplit& s) { s.DTPDate.Value(Variant::Null()); }), 12, "DTPDate"},
@@ -153,14 +156,12 @@ TEST_F(SplitDialogTest, RunChecksInOrder) {
       {"new units no number", text("txtSplit2", "ten"), 16, "txtSplit2"},
       {"new units 0", text("txtSplit2", "0"), 92, "txtSplit2"},
       // Away from the kind list first: leaving it refills the symbols.
-      {"no symbol",
-       in([](frmSplit& s) {
+      {"no symbol", in([](frmSplit& s) {
          s.cmbRest.SetFocus();
          s.cmbTikker.ListIndex(-1);
        }),
        11, "cmbTikker"},
-      {"a symbol without tranches",
-       in([](frmSplit& s) {
+      {"a symbol without tranches", in([](frmSplit& s) {
          s.cmbRest.SetFocus();
          s.cmbTikker.AddItem("NONE");
          s.cmbTikker.ListIndex(s.cmbTikker.ListCount() - 1);
@@ -191,7 +192,10 @@ TEST_F(SplitDialogTest, RunChecksInOrder) {
     EXPECT_EQ(script_.Pending(), 0u);
     ASSERT_EQ(Boxes().size(), boxes + 1);
     // Message 16 names the field it refuses: a ratio box, or the grid column of the cell.
-    const std::string field = c.message != 16 ? "" : c.column == 5 ? "New Quantity" : c.column == 6 ? "New Price" : "Split";
+    const std::string field = c.message != 16 ? ""
+                              : c.column == 5 ? "New Quantity"
+                              : c.column == 6 ? "New Price"
+                                              : "Split";
     EXPECT_EQ(Boxes().back().prompt, Message(c.message, field));
     EXPECT_EQ(focus, c.focus);
     if (c.row >= 0) {
@@ -204,7 +208,10 @@ TEST_F(SplitDialogTest, RunChecksInOrder) {
 TEST_F(SplitDialogTest, RunLeavesOneRowOfTheTableATrancheWithTheRatioAsTyped) {
   Hold("Tech", "ABC", "J2", 100, 30);
   Hold("Fin", "ABC", "J2", 10, 20);
-  script_.SetText("txtSplit1", "1.5").SetText("txtSplit2", "3").EditCell("TDBGridSplit", 1, 5, "201").Press("cmdBuy");
+  script_.SetText("txtSplit1", "1.5")
+      .SetText("txtSplit2", "3")
+      .EditCell("TDBGridSplit", 1, 5, "201")
+      .Press("cmdBuy");
   pf_->PortfolioSplit();
   EXPECT_EQ(script_.Pending(), 0u);
   const Variant tbl = TheSplitDialog().tbl();

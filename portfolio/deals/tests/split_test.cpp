@@ -41,8 +41,10 @@ class SplitTest : public UndoFixture {
   }
   // Runs the split dialog: the kind, the symbol and the ratio chosen, then Run.
   void RunSplit(const char* kind, const std::string& symbol, const std::string& s1, const std::string& s2) {
-    script_.Choose("cmbActive", Param(kind)).Choose("cmbTikker", symbol).SetText("txtSplit1", s1).SetText(
-        "txtSplit2", s2);
+    script_.Choose("cmbActive", Param(kind))
+        .Choose("cmbTikker", symbol)
+        .SetText("txtSplit1", s1)
+        .SetText("txtSplit2", s2);
     script_.Press("cmdBuy");
     pf_->PortfolioSplit();
     EXPECT_EQ(script_.Pending(), 0u);
@@ -50,7 +52,8 @@ class SplitTest : public UndoFixture {
   std::string Row(const std::string& symbol, std::int32_t first = 8, std::int32_t last = 11) {
     const std::int32_t row = RowOfSymbol(symbol) + 1;
     std::string out;
-    for (std::int32_t c = first; c <= last; ++c) out += (c > first ? "|" : "") + pa::CStr(Sheet("P1").Cells(row, c)->Value2());
+    for (std::int32_t c = first; c <= last; ++c)
+      out += (c > first ? "|" : "") + pa::CStr(Sheet("P1").Cells(row, c)->Value2());
     return out;
   }
   int deals_ = 0;
@@ -66,15 +69,20 @@ TEST_F(SplitTest, TheTrancheTableListsTheSymbolsTranchesOfTheKindInEveryGroup) {
   ASSERT_TRUE(halves.IsArray());
   ASSERT_EQ(halves.Array().UBound(2), 2);
   const std::int32_t fin = RowOf("ABC", 45002), tech = RowOf("ABC", 45001);
-  EXPECT_EQ(Fields(halves, 1), "Fin|101|30|3030|202|15|3030|$" + std::to_string(fin) + ":$" + std::to_string(fin));
-  EXPECT_EQ(Fields(halves, 2), "Tech|100|50|5000|200|25|5000|$" + std::to_string(tech) + ":$" + std::to_string(tech));
+  EXPECT_EQ(Fields(halves, 1),
+            "Fin|101|30|3030|202|15|3030|$" + std::to_string(fin) + ":$" + std::to_string(fin));
+  EXPECT_EQ(Fields(halves, 2),
+            "Tech|100|50|5000|200|25|5000|$" + std::to_string(tech) + ":$" + std::to_string(tech));
   const Variant thirds = pf_->tblForSplit(book, "P1", Param("J2"), "ABC", 2, 3);
   EXPECT_EQ(Fields(thirds, 1).substr(0, 23), "Fin|101|30|3030|151.5|2");
-  EXPECT_EQ(Fields(pf_->tblForSplit(book, "P1", Param("J3"), "OPT", 1, 2), 1).substr(0, 20), "Tech|2|1.5|300|4|0.7");
-  EXPECT_EQ(Fields(pf_->tblForSplit(book, "P1", Param("J5"), "FUT", 1, 2), 1).substr(0, 18), "Tech|2|1.5|3|4|0.7");
+  EXPECT_EQ(Fields(pf_->tblForSplit(book, "P1", Param("J3"), "OPT", 1, 2), 1).substr(0, 20),
+            "Tech|2|1.5|300|4|0.7");
+  EXPECT_EQ(Fields(pf_->tblForSplit(book, "P1", Param("J5"), "FUT", 1, 2), 1).substr(0, 18),
+            "Tech|2|1.5|3|4|0.7");
   // A ratio with 0 on either side: new quantity, price and cost 0.
   for (auto [s1, s2] : {std::pair{0, 2}, std::pair{2, 0}})
-    EXPECT_EQ(Fields(pf_->tblForSplit(book, "P1", Param("J2"), "ABC", s1, s2), 2).substr(0, 23), "Tech|100|50|5000|0|0|0|");
+    EXPECT_EQ(Fields(pf_->tblForSplit(book, "P1", Param("J2"), "ABC", s1, s2), 2).substr(0, 23),
+              "Tech|100|50|5000|0|0|0|");
   // Exact texts: a lower-case symbol or another kind finds nothing; no names, nothing.
   EXPECT_TRUE(pf_->tblForSplit(book, "P1", Param("J2"), "abc", 1, 2).IsEmpty());
   EXPECT_TRUE(pf_->tblForSplit(book, "P1", Param("J8"), "ABC", 1, 2).IsEmpty());
@@ -93,7 +101,8 @@ TEST_F(SplitTest, RunRewritesTheTrancheRowsAndJournalsEach) {
   const Case cases[] = {
       {"1:2", Holding("Tech", "ABC", "J2", 100, 50, 10), "1", "2", "200|25|10|5010", "Split 1/2|200|25"},
       {"2:3", Holding("Tech", "ABC", "J2", 101, 30, 10), "2", "3", "151.5|20|10|3040", "Split 2/3|151.5|20"},
-      {"short", Holding("Tech", "ABC", "J2", 100, 50, 10, "T3"), "1", "2", "-200|25|10|-4990", "Split 1/2|200|25"},
+      {"short", Holding("Tech", "ABC", "J2", 100, 50, 10, "T3"), "1", "2", "-200|25|10|-4990",
+       "Split 1/2|200|25"},
       {"option", Holding("Tech", "ABC", "J3", 2, 1.5, 5), "1", "2", "4|0.75|5|305", "Split 1/2|4|0.75"},
   };
   for (const Case& c : cases) {
@@ -183,7 +192,8 @@ TEST_F(SplitTest, NoRestIsKeptFromRoundingOrFromNewCostsAboveTheOld) {
   };
   // 3:2 on 100 at 10: 66.6667 at 15 cost 1,000.0005, half a hundredth of a cent over 1,000 only
   // because the new quantity is rounded: no rest. Typed up to 16: 1,066.6672, 66.6672 over.
-  for (const Case& c : {Case{"the ratio's rounding", nullptr, "0"}, Case{"a new price above", "16", "-66.6672"}}) {
+  for (const Case& c :
+       {Case{"the ratio's rounding", nullptr, "0"}, Case{"a new price above", "16", "-66.6672"}}) {
     SCOPED_TRACE(c.name);
     SetUp();
     Place(Holding("Tech", "ABC", "J2", 100, 10, 10));

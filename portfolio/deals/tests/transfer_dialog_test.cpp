@@ -31,9 +31,9 @@ class TransferDialogTest : public DealCommandsTest {
             double number, double price, const char* side = "T2") {
     Ref<ph::Worksheet> active = app_->ActiveSheet();
     pf_->PrimaryPut(kDealOpen);
-    pf_->AddLine(book_->Name(), sheet, Param(side), symbol, Variant::Date(45000), Variant(number), Variant(price),
-                 Variant(0.0), Variant(""), group, Param(kind), Variant::Date(45000), "", Variant(""), "",
-                 Param("L2"), Param("X2"));
+    pf_->AddLine(book_->Name(), sheet, Param(side), symbol, Variant::Date(45000), Variant(number),
+                 Variant(price), Variant(0.0), Variant(""), group, Param(kind), Variant::Date(45000), "",
+                 Variant(""), "", Param("L2"), Param("X2"));
     active->Select();
   }
   std::string Entry(const std::string& sheet) { return book_->Name() + " - " + sheet; }
@@ -112,18 +112,19 @@ TEST_F(TransferDialogTest, TheLayoutOfEachPairOfKinds) {
   };
   const Case cases[] = {
       {"J7", "J7", 2155, 2555, 4155, 3235, 2475, 2475, "2 11T 12", "14L 23 24", "AG11", "AG23"},
-      {"J7", "J6", 3555, 4245, 5595, 4675, 2475, 4275, "2 11T 12", "14L 15 16 17L 18s 22 23 24", "AG11", "AF23"},
-      {"J6", "J6", 3555, 4245, 5595, 4635, 4275, 4275, "2 3 4 5 6 10 11L 12", "14L 15 16 17D 18s 22 23 24", "AF11",
+      {"J7", "J6", 3555, 4245, 5595, 4675, 2475, 4275, "2 11T 12", "14L 15 16 17L 18s 22 23 24", "AG11",
        "AF23"},
+      {"J6", "J6", 3555, 4245, 5595, 4635, 4275, 4275, "2 3 4 5 6 10 11L 12", "14L 15 16 17D 18s 22 23 24",
+       "AF11", "AF23"},
       {"J6", "J7", 3555, 4245, 5595, 4635, 4275, 2475, "2 3 4 5 6 10 11L 12", "14L 23 24", "AF11", "AG23"},
       {"J3", "J3", 4635, 5325, 6675, 5715, 5355, 5355, "2 3 4 5 6 7 8 9 10x 11L 12",
        "14D 15 16 17L 18s 19 20 21 22x 23 24", "AC11", "AC23"},
       {"J5", "J5", 4635, 5325, 6675, 5715, 5355, 5355, "2 3 4 5 6 7 8 9 10x 11L 12",
        "14D 15 16 17L 18s 19 20 21 22x 23 24", "AE11", "AE23"},
-      {"J2", "J2", 3555, 4245, 5595, 4635, 4275, 4275, "2 3 4 5 6 10 11L 12", "14D 15 16 17D 18s 22 23 24", "AB11",
-       "AB23"},
-      {"J8", "J8", 3555, 4245, 5595, 4635, 4275, 4275, "2 3 4 5 6 10 11L 12", "14D 15 16 17D 18s 22 23 24", "AH11",
-       "AH23"},
+      {"J2", "J2", 3555, 4245, 5595, 4635, 4275, 4275, "2 3 4 5 6 10 11L 12", "14D 15 16 17D 18s 22 23 24",
+       "AB11", "AB23"},
+      {"J8", "J8", 3555, 4245, 5595, 4635, 4275, 4275, "2 3 4 5 6 10 11L 12", "14D 15 16 17D 18s 22 23 24",
+       "AH11", "AH23"},
       {"", "", 2155, 2555, 3515, 2655, -1, -1, "2", "14L", nullptr, nullptr},
   };
   frmTransfer& d = Dialog();
@@ -177,8 +178,8 @@ TEST_F(TransferDialogTest, TheSourceKindPresetsTheDestinationAndTheLayoutFollows
     bool other_portfolio;
     const char* preset;  // cmbActiveOut afterwards; "" where the label shows the source's kind
   };
-  for (const Case& c : {Case{"J6", false, "J7"}, Case{"J6", true, "J6"}, Case{"J7", true, "J7"},
-                        Case{"J2", true, ""}}) {
+  for (const Case& c :
+       {Case{"J6", false, "J7"}, Case{"J6", true, "J6"}, Case{"J7", true, "J7"}, Case{"J2", true, ""}}) {
     SCOPED_TRACE(std::string(c.kind) + (c.other_portfolio ? " to P2" : " within P1"));
     std::string seen, label;
     if (c.other_portfolio) script_.Choose("cmbPortfolioOut", Entry("P2"));
@@ -204,28 +205,27 @@ TEST_F(TransferDialogTest, EventsFillBothSidesFromTheHoldings) {
   Step([&](frmTransfer& t) {
     // Filled before it was shown: the first symbol's holding on both sides.
     before = t.cmbTikkerIn.Text() + "|" + t.txtNumberIn.Caption() + "|" + t.lbltxtPriceIn.Caption() + "|" +
-             t.txtPriceSourceIn.Caption() + "|" + t.lblcmbTikkerOut.Caption() + "|" + t.txtNumberOut.Text() + "|" +
-             t.txtPriceOut.Text() + "|" + t.txtPriceSourceOut.Caption() + "|" + t.lblCurencyCIn.Caption();
+             t.txtPriceSourceIn.Caption() + "|" + t.lblcmbTikkerOut.Caption() + "|" + t.txtNumberOut.Text() +
+             "|" + t.txtPriceOut.Text() + "|" + t.txtPriceSourceOut.Caption() + "|" +
+             t.lblCurencyCIn.Caption();
     EXPECT_EQ(t.ActiveControl(), &t.cmbActiveIn);
-  })
-      .Choose("cmbTikkerIn", "XYZ");
+  }).Choose("cmbTikkerIn", "XYZ");
   Step([&](frmTransfer& t) {
     after_click = t.txtNumberIn.Caption() + "|" + t.lblcmbTikkerOut.Caption() + "|" + t.txtNumberOut.Text();
     // Leaving the symbol list refreshes the values but copies no symbol.
     t.lblcmbTikkerOut.Caption("kept");
-  })
-      .SetText("txtCommissionIn", "1");
+  }).SetText("txtCommissionIn", "1");
   Step([&](frmTransfer& t) { after_leave = t.lblcmbTikkerOut.Caption() + "|" + t.txtNumberOut.Text(); })
       // Another destination portfolio: its currency and rate, commission "0", its groups, and
       // XYZ's price of 20 at rate 1 converted into 60 at rate 3.
       .SetText("txtCommissionOut", "7")
       .Choose("cmbPortfolioOut", Entry("P2"));
   Step([&](frmTransfer& t) {
-    currency = t.lblCurencyCOut.Caption() + "|" + t.lblCurencyPOut.Caption() + "|" + t.lblCurencyCCOut.Caption() +
-               "|" + t.txtCrossCursOut.Caption() + "|" + t.cmbGroupNameOut.Text() + "|" + t.txtPriceOut.Text();
+    currency = t.lblCurencyCOut.Caption() + "|" + t.lblCurencyPOut.Caption() + "|" +
+               t.lblCurencyCCOut.Caption() + "|" + t.txtCrossCursOut.Caption() + "|" +
+               t.cmbGroupNameOut.Text() + "|" + t.txtPriceOut.Text();
     commission = t.txtCommissionOut.Text();
-  })
-      .CloseByFrame();
+  }).CloseByFrame();
   pf_->Transfer();
   EXPECT_EQ(script_.Pending(), 0u);
   EXPECT_EQ(before, "ABC|100|12.5|" + Param("X2") + "|ABC|100|12.5|" + Param("X2") + "|$");
@@ -300,7 +300,8 @@ TEST_F(TransferDialogTest, TheDestinationPriceThroughTheCrossRates) {
   auto read = [&](frmTransfer& t) { price = t.txtPriceOut.Text(); };
   const Case cases[] = {
       // Into money the whole holding's worth arrives: 12.5 x 100 x 1 / 3.
-      {"J6 to money", [&] { script_.Choose("cmbActiveIn", Param("J6")).Choose("cmbPortfolioOut", Entry("P1")); },
+      {"J6 to money",
+       [&] { script_.Choose("cmbActiveIn", Param("J6")).Choose("cmbPortfolioOut", Entry("P1")); },
        "416.6667"},
       // A quantity arriving takes a price a unit, whatever part of the holding moves.
       {"50 of 100 into J6",
@@ -315,9 +316,10 @@ TEST_F(TransferDialogTest, TheDestinationPriceThroughTheCrossRates) {
        "4.1667"},
       // The same portfolio: a quantity arriving takes the source's price text itself; money
       // arriving the whole holding's worth, 100 x 12.5 (no rates within one portfolio).
-      {"within P2", [&] { script_.Choose("cmbActiveIn", Param("J6")).Choose("cmbActiveOut", Param("J6")); }, "12.5"},
-      {"J6 to money within P2", [&] { script_.Choose("cmbActiveIn", Param("J6")).Choose("cmbActiveOut", Param("J7")); },
-       "1250"},
+      {"within P2", [&] { script_.Choose("cmbActiveIn", Param("J6")).Choose("cmbActiveOut", Param("J6")); },
+       "12.5"},
+      {"J6 to money within P2",
+       [&] { script_.Choose("cmbActiveIn", Param("J6")).Choose("cmbActiveOut", Param("J7")); }, "1250"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -342,8 +344,7 @@ TEST_F(TransferDialogTest, TheDestinationPriceThroughTheCrossRates) {
       t.txtNumberOut.Text("50");
       t.Check_PriceOut();
       read(t);
-    })
-        .Press("cmdCancel");
+    }).Press("cmdCancel");
     pf_->Transfer();
     EXPECT_EQ(price, r.price);
   }
@@ -435,7 +436,8 @@ TEST_F(TransferDialogTest, TheConfirmationChecksEachShownFieldInOrder) {
       {"an empty source group", "J2", blank_entry("cmbGroupNameIn"), 67, "cmbGroupNameIn"},
       {"no source symbol", "J2", unset("cmbTikkerIn"), 24, "cmbTikkerIn"},
       {"an empty source symbol", "J2", blank_entry("cmbTikkerIn"), 11, "cmbTikkerIn"},
-      {"an empty destination symbol", "J3", [](frmTransfer& t) { t.cmbTikkerOut.Text(""); }, 11, "cmbTikkerOut"},
+      {"an empty destination symbol", "J3", [](frmTransfer& t) { t.cmbTikkerOut.Text(""); }, 11,
+       "cmbTikkerOut"},
       {"an empty destination group", "J2", [](frmTransfer& t) { t.cmbGroupNameOut.Text(""); }, 67,
        "cmbGroupNameOut"},
       {"no quantity", "J2", text("txtNumberOut", ""), 15, "txtNumberOut"},
@@ -449,7 +451,8 @@ TEST_F(TransferDialogTest, TheConfirmationChecksEachShownFieldInOrder) {
       {"no destination price", "J2", text("txtPriceOut", ""), 18, "txtPriceOut"},
       {"a destination price that is no number", "J2", text("txtPriceOut", "x"), 19, "txtPriceOut"},
       {"an empty source commission", "J2", text("txtCommissionIn", ""), 21, "txtCommissionIn"},
-      {"a destination commission that is no number", "J2", text("txtCommissionOut", "x"), 21, "txtCommissionOut"},
+      {"a destination commission that is no number", "J2", text("txtCommissionOut", "x"), 21,
+       "txtCommissionOut"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -462,7 +465,9 @@ TEST_F(TransferDialogTest, TheConfirmationChecksEachShownFieldInOrder) {
     if (std::string(c.kind) != "J7") script_.SetText("cmbGroupNameOut", "Moved");
     script_.SetText("txtPriceOut", "10").SetText("txtCommissionOut", "1");
     Step(c.breaks).Press("cmdOK").Answer(pu::vbOK);
-    Step([&](frmTransfer& t) { focus = t.ActiveControl() ? t.ActiveControl()->Name() : ""; }).Press("cmdCancel");
+    Step([&](frmTransfer& t) {
+      focus = t.ActiveControl() ? t.ActiveControl()->Name() : "";
+    }).Press("cmdCancel");
     pf_->Transfer();
     EXPECT_EQ(script_.Pending(), 0u);
     ASSERT_EQ(Boxes().size(), boxes + 1);
@@ -515,8 +520,8 @@ TEST_F(TransferDialogTest, AHoldingTheDestinationHasNoRowForStaysWhereItWas) {
   SecondPortfolio();
   Hold("P1", "Tech", "ABC", "J2", 100, 12.5);
   Sheet("P2").Cells(ph::MaxRows, 1)->SetValue(Variant("kept"));
-  const std::string before = Block("ABC") + "#" + Journal("P1") + "#" + Journal("P2") + "#" + Cash("P1") + "#" +
-                             Cash("P2") + "#" + Block("ABC", "P2");
+  const std::string before = Block("ABC") + "#" + Journal("P1") + "#" + Journal("P2") + "#" + Cash("P1") +
+                             "#" + Cash("P2") + "#" + Block("ABC", "P2");
   for (int answer : {pu::vbAbort, pu::vbIgnore}) {
     SCOPED_TRACE(answer);
     const std::size_t boxes = Boxes().size();
@@ -529,8 +534,8 @@ TEST_F(TransferDialogTest, AHoldingTheDestinationHasNoRowForStaysWhereItWas) {
         .Answer(pu::vbOK);
     pf_->Transfer();
     EXPECT_EQ(script_.Pending(), 0u);
-    EXPECT_EQ(Block("ABC") + "#" + Journal("P1") + "#" + Journal("P2") + "#" + Cash("P1") + "#" + Cash("P2") + "#" +
-                  Block("ABC", "P2"),
+    EXPECT_EQ(Block("ABC") + "#" + Journal("P1") + "#" + Journal("P2") + "#" + Cash("P1") + "#" + Cash("P2") +
+                  "#" + Block("ABC", "P2"),
               before);
     ASSERT_EQ(Boxes().size(), boxes + 2);
     EXPECT_EQ(Boxes().back().prompt, Message(116, "ABC", "P2"));
@@ -595,14 +600,19 @@ TEST_F(TransferDialogTest, ADerivativeDestinationListsItsOwnSymbols) {
   Hold("P2", "Opts", "B40", "J3", 1, 2);
   Hold("P2", "Opts", "C50", "J3", 1, 2);
   std::string held, copied, first, cash;
-  script_.Choose("cmbPortfolioOut", Entry("P2")).Choose("cmbActiveIn", Param("J3")).Choose("cmbTikkerIn", "C50");
-  Step([&](frmTransfer& t) { held = t.cmbTikkerOut.Text() + "|" + std::to_string(t.cmbTikkerOut.ListCount()); })
-      .Choose("cmbTikkerIn", "X70");
+  script_.Choose("cmbPortfolioOut", Entry("P2"))
+      .Choose("cmbActiveIn", Param("J3"))
+      .Choose("cmbTikkerIn", "C50");
+  Step([&](frmTransfer& t) {
+    held = t.cmbTikkerOut.Text() + "|" + std::to_string(t.cmbTikkerOut.ListCount());
+  }).Choose("cmbTikkerIn", "X70");
   // A symbol change keeps the destination's list and types the source's symbol into it; the
   // destination group's click refills it, without X70.
   Step([&](frmTransfer& t) { copied = t.cmbTikkerOut.Text(); }).Choose("cmbGroupNameOut", "Opts");
   Step([&](frmTransfer& t) { first = t.cmbTikkerOut.Text(); }).Choose("cmbActiveIn", Param("J7"));
-  Step([&](frmTransfer& t) { cash = t.txtNumberIn.Caption() + "|" + t.cmbTikkerIn.Text(); }).Press("cmdCancel");
+  Step([&](frmTransfer& t) {
+    cash = t.txtNumberIn.Caption() + "|" + t.cmbTikkerIn.Text();
+  }).Press("cmdCancel");
   pf_->Transfer();
   EXPECT_EQ(script_.Pending(), 0u);
   EXPECT_EQ(held, "C50|2");

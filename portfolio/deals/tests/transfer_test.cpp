@@ -78,11 +78,12 @@ TEST_F(TransferTest, TheDialogStartsOnTheActivePortfolio) {
   Shown([&](frmTransfer& t) {
     seen = t.cmbPortfolioIn.Text() + "|" + t.cmbPortfolioOut.Text() + "|" + t.cmbActiveIn.Text() + "|" +
            t.cmbActiveOut.Text() + "|" + t.cmbLongShortIn.Text() + "|" + t.cmbLongShortOut.Caption() + "|" +
-           t.cmbGroupNameIn.Text() + "|" + t.cmbTikkerOut.Text() + "|" + std::to_string(t.cmbPortfolioIn.ListCount());
+           t.cmbGroupNameIn.Text() + "|" + t.cmbTikkerOut.Text() + "|" +
+           std::to_string(t.cmbPortfolioIn.ListCount());
   }).Press("cmdCancel");
   pf_->Transfer();
-  EXPECT_EQ(seen, Entry("P1") + "|" + Entry("P1") + "|" + Param("J2") + "|" + Param("J6") + "|" + Param("T2") + "|" +
-                      Param("T2") + "|Tech|ABC|2");
+  EXPECT_EQ(seen, Entry("P1") + "|" + Entry("P1") + "|" + Param("J2") + "|" + Param("J6") + "|" +
+                      Param("T2") + "|" + Param("T2") + "|Tech|ABC|2");
   EXPECT_FALSE(TheTransferDialog().IsLoaded());
   EXPECT_EQ(TheTransferDialog().Owner(), nullptr);
   // Not on a portfolio sheet: message 28 and no dialog.
@@ -126,7 +127,8 @@ TEST_F(TransferTest, MoneyToMoneyAndToAPosition) {
   // The undo takes that tranche and books both back.
   Sheet("P2").Select();
   for (std::int32_t row = 6; row < 100; ++row)
-    if (pa::CStr(Sheet("P2").Cells(row, 2)->Value2()) == "BND" && pa::CStr(Sheet("P2").Cells(row, 3)->Value2()) != "1")
+    if (pa::CStr(Sheet("P2").Cells(row, 2)->Value2()) == "BND" &&
+        pa::CStr(Sheet("P2").Cells(row, 3)->Value2()) != "1")
       Sheet("P2").Cells(row, 3)->Select();
   script_.Press("cmdOK").Answer(pu::vbOK);
   pf_->DeleteSymbolTransaction();
@@ -138,10 +140,7 @@ TEST_F(TransferTest, MoneyToMoneyAndToAPosition) {
 
 TEST_F(TransferTest, AmountsKeepTheirDigits) {
   // Worked out in double precision: a single-precision amount would book 123456.7813.
-  MoveMoney(Entry("P2"))
-      .SetText("txtPriceIn", "123456.78")
-      .SetText("txtPriceOut", "98765.43")
-      .Press("cmdOK");
+  MoveMoney(Entry("P2")).SetText("txtPriceIn", "123456.78").SetText("txtPriceOut", "98765.43").Press("cmdOK");
   pf_->Transfer();
   EXPECT_EQ(T("F3"), "-113456.78");
   EXPECT_EQ(pa::CStr(Sheet("P2").Range(Variant("F3"))->Value2()), "103765.43");
@@ -158,7 +157,8 @@ TEST_F(TransferTest, AHoldingToMoneyBooksItsSign) {
     MoveBonds(c.side, "J7").Press("cmdOK");
     pf_->Transfer();
     EXPECT_EQ(Block("BND"), "") << c.side;
-    EXPECT_NE(Journal("P1").find("BND," + Param(c.source_word) + ",10,12.5,125,0"), std::string::npos) << c.side;
+    EXPECT_NE(Journal("P1").find("BND," + Param(c.source_word) + ",10,12.5,125,0"), std::string::npos)
+        << c.side;
     EXPECT_EQ(Cash("P2"), c.p2_cash) << c.side;
     EXPECT_EQ(Journal("P2"), "EUR," + Param("N4") + ",1,400,400,0") << c.side;
     EXPECT_TRUE(Boxes().empty());
@@ -185,10 +185,7 @@ TEST_F(TransferTest, AHoldingToAPosition) {
 }
 
 TEST_F(TransferTest, WithinOnePortfolioAndToAnotherWorkbook) {
-  MoveMoney("")
-      .SetText("txtPriceIn", "300")
-      .SetText("txtPriceOut", "300")
-      .Press("cmdOK");
+  MoveMoney("").SetText("txtPriceIn", "300").SetText("txtPriceOut", "300").Press("cmdOK");
   pf_->Transfer();
   EXPECT_EQ(Cash("P1"), "10000,,,0,");
   EXPECT_EQ(Journal("P1"), "$," + Param("N5") + ",1,300,300,0|$," + Param("N4") + ",1,300,300,0");
@@ -215,7 +212,8 @@ TEST_F(TransferTest, WithinOnePortfolioAndToAnotherWorkbook) {
 
 TEST_F(TransferTest, ARefusedTransferBooksNeitherSide) {
   HoldShares();
-  const std::string journal1 = Journal("P1"), journal2 = Journal("P2"), cash1 = Cash("P1"), cash2 = Cash("P2");
+  const std::string journal1 = Journal("P1"), journal2 = Journal("P2"), cash1 = Cash("P1"),
+                    cash2 = Cash("P2");
   auto source = [&](const std::string& arrives_as, const std::string& number) {
     MoveShares(arrives_as, number).Press("cmdOK").Answer(pu::vbAbort);
     pf_->Transfer();

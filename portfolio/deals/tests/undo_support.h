@@ -26,9 +26,9 @@ class UndoFixture : public PositionsTest {
   // Books a deal: its rows and journal row with the operation word of `operation`, then its
   // cash by the deal kind under way.
   void Book(const DealSpec& d, const char* operation) {
-    pf_->AddLine(book_->Name(), "P1", Param(d.side.c_str()), d.symbol, Variant::Date(d.day), d.number, d.price,
-                 d.commission, Variant(""), d.group, Param(d.kind.c_str()), Variant::Date(d.day), d.underlying,
-                 d.strike, d.expiration, Param(operation), d.source);
+    pf_->AddLine(book_->Name(), "P1", Param(d.side.c_str()), d.symbol, Variant::Date(d.day), d.number,
+                 d.price, d.commission, Variant(""), d.group, Param(d.kind.c_str()), Variant::Date(d.day),
+                 d.underlying, d.strike, d.expiration, Param(operation), d.source);
     pf_->EditMoneyPortfolio(book_->Name(), "P1", Param(d.side.c_str()), d.number, d.price, d.commission,
                             Param(d.kind.c_str()), Param(operation), "", "");
   }
@@ -91,10 +91,12 @@ class UndoFixture : public PositionsTest {
     std::vector<std::string> rows;
     ph::Worksheet& journal = Sheet("P1_Transactions");
     for (std::int32_t row = 3;; ++row) {
-      if (pa::CStr(journal.Cells(row, 1)->Value2()).empty() && pa::CStr(journal.Cells(row, 2)->Value2()).empty())
+      if (pa::CStr(journal.Cells(row, 1)->Value2()).empty() &&
+          pa::CStr(journal.Cells(row, 2)->Value2()).empty())
         break;
       std::string line;
-      for (std::int32_t c = 1; c <= 9; ++c) line += (c > 1 ? "|" : "") + pa::CStr(journal.Cells(row, c)->Value2());
+      for (std::int32_t c = 1; c <= 9; ++c)
+        line += (c > 1 ? "|" : "") + pa::CStr(journal.Cells(row, c)->Value2());
       rows.push_back(line);
     }
     return rows;
@@ -110,7 +112,8 @@ class UndoFixture : public PositionsTest {
     for (std::int32_t row = 3; row < 70000; ++row) {
       const std::string a = pa::CStr(journal.Cells(row, 1)->Value2());
       if (a.empty()) break;
-      if (pa::CStr(journal.Cells(row, 2)->Value2()) == "ABC" && pa::CStr(journal.Cells(row, 3)->Value2()) == DayText(day))
+      if (pa::CStr(journal.Cells(row, 2)->Value2()) == "ABC" &&
+          pa::CStr(journal.Cells(row, 3)->Value2()) == DayText(day))
         return row;
     }
     return 0;
@@ -119,8 +122,8 @@ class UndoFixture : public PositionsTest {
     return Sheet("P1_Transactions").Cells(row, column);
   }
   // A journal row of its own (a dividend), as AddTranzTable writes one.
-  void AddJournalRow(const std::string& group, const std::string& symbol, double day, const std::string& operation,
-                     const std::string& kind, double number, double price) {
+  void AddJournalRow(const std::string& group, const std::string& symbol, double day,
+                     const std::string& operation, const std::string& kind, double number, double price) {
     pf_->AddTranzTable(book_->Name(), "P1", Variant(symbol), Variant::Date(day), Variant(""), Variant(number),
                        Variant(price), Variant(0.0), Variant(group), Variant(kind), operation, false);
   }

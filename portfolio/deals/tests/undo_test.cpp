@@ -46,7 +46,8 @@ TEST_F(UndoTest, AllTheFirstOrALaterTrancheGoWithTheirJournalRowsAndCash) {
     const std::vector<std::string> journal = JournalRows();
     EXPECT_EQ(journal.size(), journal_before - c.days.size());
     for (double day : c.days)
-      for (const std::string& row : journal) EXPECT_EQ(row.find("ABC|" + DayText(day)), std::string::npos) << row;
+      for (const std::string& row : journal)
+        EXPECT_EQ(row.find("ABC|" + DayText(day)), std::string::npos) << row;
     // The cash is back where the remaining deals leave i
     double paid = 5 * 8.0 + 5;  // XYZ: 5 at 8, commission 5
     for (double day : {45000.0, 45001.0, 45002.0})
@@ -145,9 +146,10 @@ TEST_F(UndoTest, RefusalsChangeNothing) {
     EXPECT_EQ(Boxes().back().prompt.substr(0, 20), Message(c.message).substr(0, 20));
     // The dividend row is named as what stands in the way, not as a dividend of the tranche.
     if (c.message == 51)
-      EXPECT_NE(Boxes().back().prompt.find(
-                    "dividend row of the same group, symbol, kind and quantity stands before the opening row"),
-                std::string::npos);
+      EXPECT_NE(
+          Boxes().back().prompt.find(
+              "dividend row of the same group, symbol, kind and quantity stands before the opening row"),
+          std::string::npos);
     EXPECT_EQ(Rows(11), rows);
     EXPECT_EQ(JournalText(), journal);
     EXPECT_EQ(Cash(), cash);
@@ -198,8 +200,10 @@ TEST_F(UndoTest, CancelAndTheFrameChangeNothingAndUnloadTheWindow) {
     const std::string rows = Rows(11), journal = JournalText(), cash = Cash();
     const std::size_t boxes = Boxes().size();
     SelectTranches("ABC", {45000});
-    if (by_frame) script_.CloseByFrame();
-    else script_.Press("cmdCancel");
+    if (by_frame)
+      script_.CloseByFrame();
+    else
+      script_.Press("cmdCancel");
     pf_->DeleteSymbolTransaction();
     EXPECT_EQ(Rows(11), rows);
     EXPECT_EQ(JournalText(), journal);
@@ -257,7 +261,9 @@ TEST_F(UndoTest, AnAbortAfterTheConfirmationPutsScreenUpdatingAndTheWindowBack) 
   SelectTranches("ABC", {45000});
   app_->ScreenUpdating = true;
   // The journal's title name goes while the window is open: the removal fails and is aborted.
-  script_.Do("drop the journal's name", [&](pu::Form&) { book_->Names()->Item(Variant("P1_Transactions"))->Delete(); })
+  script_
+      .Do("drop the journal's name",
+          [&](pu::Form&) { book_->Names()->Item(Variant("P1_Transactions"))->Delete(); })
       .Press("cmdOK")
       .Answer(pu::vbAbort);
   pf_->DeleteSymbolTransaction();
@@ -285,9 +291,9 @@ TEST_F(UndoTest, AnOpeningRowBelowMoreThan32767JournalRowsIsFound) {
   const Variant opening = journal.Range(Variant("A3:I3"))->Value();
   pa::SafeArray rows = pa::SafeArray::Matrix(kOthers + 1, 9);
   for (std::int32_t r = 1; r <= kOthers; ++r) {
-    const Variant others[9] = {Variant("Old"),   Variant("OLD"), Variant::Date(40000), Variant(Param("L2")),
-                               Variant(Param("J2")), Variant(1.0), Variant(1.0),         Variant(1.0),
-                               Variant(0.0)};
+    const Variant others[9] = {Variant("Old"),       Variant("OLD"),       Variant::Date(40000),
+                               Variant(Param("L2")), Variant(Param("J2")), Variant(1.0),
+                               Variant(1.0),         Variant(1.0),         Variant(0.0)};
     for (std::int32_t c = 1; c <= 9; ++c) rows.At(r, c) = others[c - 1];
   }
   for (std::int32_t c = 1; c <= 9; ++c) rows.At(kOthers + 1, c) = opening.Array().Get(1, c);

@@ -31,7 +31,8 @@ class BookingRecordTest : public ExchangeTest {
       for (std::int32_t r = 1; r <= last->Row(); ++r) {
         std::string line;
         for (std::int32_t c = 1; c <= last->Column(); ++c)
-          line += " " + pa::CStr(ws.Cells(r, c)->Interior()->Color()) + "/" + pa::CStr(ws.Cells(r, c)->Font()->Color());
+          line += " " + pa::CStr(ws.Cells(r, c)->Interior()->Color()) + "/" +
+                  pa::CStr(ws.Cells(r, c)->Font()->Color());
         out += std::to_string(r) + ":" + line + "\n";
       }
     }
@@ -40,7 +41,8 @@ class BookingRecordTest : public ExchangeTest {
   // Compares with the recording data/booking_after_<tag>.txt line by line, naming the first line
   // that differs.
   void ExpectRecorded(const std::string& made, const char* tag) {
-    if (const char* to = std::getenv("MARKETBOOK_RECORD_TO")) std::ofstream(std::string(to) + "." + tag) << made;
+    if (const char* to = std::getenv("MARKETBOOK_RECORD_TO"))
+      std::ofstream(std::string(to) + "." + tag) << made;
     const std::string path =
         std::string(MARKETBOOK_SOURCE_DIR) + "/portfolio/exchange/tests/data/booking_after_" + tag + ".txt";
     std::ifstream file(path, std::ios::binary);
@@ -49,14 +51,15 @@ class BookingRecordTest : public ExchangeTest {
     std::istream& b = file;
     std::string x, y;
     for (int line = 1;; ++line) {
-      const bool more_a = static_cast<bool>(std::getline(a, x)), more_b = static_cast<bool>(std::getline(b, y));
+      const bool more_a = static_cast<bool>(std::getline(a, x)),
+                 more_b = static_cast<bool>(std::getline(b, y));
       if (!more_a && !more_b) break;
       ASSERT_EQ(more_a ? x : "(end)", more_b ? y : "(end)") << tag << " line " << line;
     }
   }
   // A close of the side's oldest tranches first, as the deal dialog confirms it.
-  void Sell(const std::string& group, const std::string& symbol, const std::string& number, const std::string& date,
-            bool cover = false) {
+  void Sell(const std::string& group, const std::string& symbol, const std::string& number,
+            const std::string& date, bool cover = false) {
     frmBuy& d = TheBuyDialog();
     d.cmbActive.Clear();
     d.cmbActive.AddItem(Param("J2"));
@@ -66,8 +69,8 @@ class BookingRecordTest : public ExchangeTest {
     d.txtCommission.Text("4.5");
     d.DTPDate.Value(Variant::Date(pa::CDate(Variant(date))));
     pf_->PrimaryPut(kDealClose);
-    pf_->Sell_BuyToCover(Param(cover ? "T3" : "T2"), 3, book_->Name(), "P1", Param(cover ? "L5" : "L3"), group,
-                         symbol);
+    pf_->Sell_BuyToCover(Param(cover ? "T3" : "T2"), 3, book_->Name(), "P1", Param(cover ? "L5" : "L3"),
+                         group, symbol);
   }
 };
 
@@ -76,7 +79,8 @@ std::vector<ExchangeRow> MixedRows() {
   auto row = [](const char* group, const char* symbol, const char* date, const char* side, const char* kind,
                 const char* number, const char* price, const char* underlying = "", const char* strike = "",
                 const char* expiration = "") {
-    return ExchangeRow{group, symbol, date, "", side, kind, number, price, underlying, strike, expiration, "YAHOO"};
+    return ExchangeRow{group,  symbol, date,       "",     side,       kind,
+                       number, price,  underlying, strike, expiration, "YAHOO"};
   };
   return {
       row("Tech", "MSFT", "3/1/2024", "Long", "Stocks(Securities)", "10", "310.5"),

@@ -14,7 +14,8 @@ namespace hdvo::testing {
 using ExchangeRow = std::vector<std::string>;
 
 inline ExchangeRow StockRow() {
-  return {"Tech", "ABC", "1/2/2024 10:30:00", "", "Long", "Stocks(Securities)", "100", "12.5", "", "", "", "YAHOO"};
+  return {"Tech", "ABC",  "1/2/2024 10:30:00", "", "Long", "Stocks(Securities)", "100", "12.5", "", "",
+          "",     "YAHOO"};
 }
 inline ExchangeRow OptionRow() {
   return {"Tech", "XYZ", "1/3/2024", "", "Short", "Call", "2", "1.5", "XYZ.U", "25", "3/15/2024", "CBOE"};
@@ -27,11 +28,13 @@ class ExchangeTest : public PositionsTest {
     exchange_ = app_->Workbooks()->Add();
     ph::Worksheet& sheet = *exchange_->Worksheets()->Item(Variant(1));
     for (std::size_t c = 0; c < exchange::kTitleTexts.size(); ++c)
-      sheet.Cells(1, static_cast<std::int32_t>(c + 1))->SetValue(Variant(std::string(exchange::kTitleTexts[c])));
+      sheet.Cells(1, static_cast<std::int32_t>(c + 1))
+          ->SetValue(Variant(std::string(exchange::kTitleTexts[c])));
     for (std::size_t r = 0; r < rows.size(); ++r)
       for (std::size_t c = 0; c < rows[r].size(); ++c)
         if (!rows[r][c].empty())
-          sheet.Cells(static_cast<std::int32_t>(r + 2), static_cast<std::int32_t>(c + 1))->SetValue(Variant(rows[r][c]));
+          sheet.Cells(static_cast<std::int32_t>(r + 2), static_cast<std::int32_t>(c + 1))
+              ->SetValue(Variant(rows[r][c]));
     sheet.Activate();
     return sheet;
   }
@@ -49,7 +52,8 @@ class ExchangeTest : public PositionsTest {
     for (std::int32_t row = 3; row < 200; ++row) {
       if (journal.Cells(row, 1)->Value().IsEmpty()) break;
       std::string line;
-      for (std::int32_t c = 1; c <= 9; ++c) line += (c > 1 ? "," : "") + pa::CStr(journal.Cells(row, c)->Value2());
+      for (std::int32_t c = 1; c <= 9; ++c)
+        line += (c > 1 ? "," : "") + pa::CStr(journal.Cells(row, c)->Value2());
       out += (out.empty() ? "" : "|") + line;
     }
     return out;

@@ -36,7 +36,8 @@ class ExportTest : public ExchangeTest {
     for (std::int32_t row = 1; row < 100; ++row) {
       if (sheet.Cells(row, 1)->Value().IsEmpty()) break;
       std::string line;
-      for (std::int32_t c = 1; c <= 12; ++c) line += (c > 1 ? "," : "") + pa::CStr(sheet.Cells(row, c)->Value2());
+      for (std::int32_t c = 1; c <= 12; ++c)
+        line += (c > 1 ? "," : "") + pa::CStr(sheet.Cells(row, c)->Value2());
       out += (out.empty() ? "" : "|") + line;
     }
     return out;
@@ -60,7 +61,8 @@ class ExportTest : public ExchangeTest {
     std::string out;
     for (std::int32_t row = 6; row < 100; ++row) {
       std::string line;
-      for (std::int32_t c : {1, 2, 3, 4, 5, 6, 7, 8, 9, 17}) line += "," + pa::CStr(sheet.Cells(row, c)->Value2());
+      for (std::int32_t c : {1, 2, 3, 4, 5, 6, 7, 8, 9, 17})
+        line += "," + pa::CStr(sheet.Cells(row, c)->Value2());
       out += "|" + line;
       if (pa::CStr(sheet.Cells(row, 1)->Value()) == "Total") break;
     }
@@ -114,7 +116,8 @@ TEST_F(ExportTest, AnExportedPortfolioImportsIntoAnEmptyOneAsTheSameHoldings) {
   Create("P2");
   // The holdings come back with the side words of current holdings.
   std::string p1 = Body("P1");
-  for (const auto& [side, held] : {std::pair<std::string, std::string>{",Long,", ",Held Long,"}, {",Short,", ",Held Short,"}})
+  for (const auto& [side, held] :
+       {std::pair<std::string, std::string>{",Long,", ",Held Long,"}, {",Short,", ",Held Short,"}})
     for (auto at = p1.find(side); at != std::string::npos; at = p1.find(side, at + held.size()))
       p1.replace(at, side.size(), held);
   Export();
@@ -122,9 +125,10 @@ TEST_F(ExportTest, AnExportedPortfolioImportsIntoAnEmptyOneAsTheSameHoldings) {
   EXPECT_EQ(Boxes().back().prompt, Message(84, book_->Name(), "P2"));
   EXPECT_EQ(Body("P2"), p1);
   // Each holding booked once, with commission 0.
-  EXPECT_EQ(Journal("P2"), "Tech,XYZ,45293,Long Holding,Call,100,12.5,125000,0|"
-                           "Tech,XYZ,45294,Long Holding,Call,100,12.5,125000,0|"
-                           "Tech,ZZZ,45000,Short Holding,Stocks(Securities),50,12.5,625,0");
+  EXPECT_EQ(Journal("P2"),
+            "Tech,XYZ,45293,Long Holding,Call,100,12.5,125000,0|"
+            "Tech,XYZ,45294,Long Holding,Call,100,12.5,125000,0|"
+            "Tech,ZZZ,45000,Short Holding,Stocks(Securities),50,12.5,625,0");
   EXPECT_EQ(pa::CStr(Cell("P2", "J8")), "0");
   // A cash holding is exported, but the import refuses it.
   DealSpec cash;

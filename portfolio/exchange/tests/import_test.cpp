@@ -21,24 +21,56 @@ TEST_F(ImportTest, EachRowCheckRefusesWithItsRowNumberAndBooksNothing) {
   const struct {
     int column;  // 0-based, A = 0
     const char* typed;
-    int message;  // 0: the sheet passes
+    int message;             // 0: the sheet passes
     bool too_large = false;  // the message goes on to say the number is too large
   } cases[] = {
-      {0, kEmpty, 68},       {1, kEmpty, 69},      {2, kEmpty, 70},    {2, "abc", 71},
-      {2, "45000.5", 71},    {3, "soon", 72},      {3, kEmpty, 72},    {3, "", 0},
-      {3, "2/2/2024", 0},    {4, kEmpty, 73},      {4, "long", 74},    {4, "Held Long", 0},
-      {5, kEmpty, 75},       {5, "Cash", 76},      {5, "stocks(securities)", 76},
-      {6, kEmpty, 77},       {6, "abc", 78},       {6, "1e999", 78},   {7, kEmpty, 79},
-      {7, "abc", 80},        {7, "'12.5", 0},      {9, "x", 81},       {9, kEmpty, 81},
-      {10, "never", 82},     {10, "5", 82},        {8, "anything", 0}, {11, "", 0},
+      {0, kEmpty, 68},
+      {1, kEmpty, 69},
+      {2, kEmpty, 70},
+      {2, "abc", 71},
+      {2, "45000.5", 71},
+      {3, "soon", 72},
+      {3, kEmpty, 72},
+      {3, "", 0},
+      {3, "2/2/2024", 0},
+      {4, kEmpty, 73},
+      {4, "long", 74},
+      {4, "Held Long", 0},
+      {5, kEmpty, 75},
+      {5, "Cash", 76},
+      {5, "stocks(securities)", 76},
+      {6, kEmpty, 77},
+      {6, "abc", 78},
+      {6, "1e999", 78},
+      {7, kEmpty, 79},
+      {7, "abc", 80},
+      {7, "'12.5", 0},
+      {9, "x", 81},
+      {9, kEmpty, 81},
+      {10, "never", 82},
+      {10, "5", 82},
+      {8, "anything", 0},
+      {11, "", 0},
       // Values the rows and the cash cells would not agree on, or could not hold.
-      {6, "-200", 115},      {6, "=TRUE", 78},     {7, "=FALSE", 80},  {9, "=TRUE", 81},
-      {2, "12/31/1899", 71}, {2, "12/30/1899 10:00", 71},            {2, "1/1/1900", 0},
-      {6, "1e308", 78, true}, {6, "-1e16", 78, true}, {7, "1e308", 80, true}, {9, "1e308", 81, true},
+      {6, "-200", 115},
+      {6, "=TRUE", 78},
+      {7, "=FALSE", 80},
+      {9, "=TRUE", 81},
+      {2, "12/31/1899", 71},
+      {2, "12/30/1899 10:00", 71},
+      {2, "1/1/1900", 0},
+      {6, "1e308", 78, true},
+      {6, "-1e16", 78, true},
+      {7, "1e308", 80, true},
+      {9, "1e308", 81, true},
       {6, "1e15", 0},
       // Sign slips and error values: no imported kind has a price or strike below 0.
-      {7, "-6760", 118},     {9, "-50", 119},      {9, "0", 0},        {0, "=1/0", 117},
-      {1, "=NA()", 117},     {5, "=1/0", 117},
+      {7, "-6760", 118},
+      {9, "-50", 119},
+      {9, "0", 0},
+      {0, "=1/0", 117},
+      {1, "=NA()", 117},
+      {5, "=1/0", 117},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("column ") + char('A' + c.column) + " typed " + c.typed);
@@ -105,8 +137,9 @@ TEST_F(ImportTest, AStockRowAndAnOptionRowAreBookedAsCurrentHoldings) {
   EXPECT_EQ(Boxes()[0].prompt, Message(84, book_->Name(), "P1"));
   // Tech: ABC with two holdings, XYZ with one (the call's symbol row carries its underlying and
   // expiration, its holding the strike).
-  EXPECT_EQ(Rows(5), "Tech,          ,,,|Tech,ABC,1,,|Tech,ABC,45293.4375,45323,Held Long|"
-                     "Tech,ABC,45296,,Held Long|Tech,XYZ,1,45366,|Tech,XYZ,45294,,Held Short|,,,,|Total,,,,");
+  EXPECT_EQ(Rows(5),
+            "Tech,          ,,,|Tech,ABC,1,,|Tech,ABC,45293.4375,45323,Held Long|"
+            "Tech,ABC,45296,,Held Long|Tech,XYZ,1,45366,|Tech,XYZ,45294,,Held Short|,,,,|Total,,,,");
   EXPECT_EQ(T("F9"), "Stocks(Securities)");
   EXPECT_EQ(T("G10"), "XYZ.U");
   EXPECT_EQ(T("G11"), "25");
@@ -117,9 +150,10 @@ TEST_F(ImportTest, AStockRowAndAnOptionRowAreBookedAsCurrentHoldings) {
   EXPECT_EQ(T("Q11"), "CBOE");
   // The journal writes the holding words; the cash cell of holdings: 100 × 12.5 twice, less
   // 2 × 1.5 × 100 for the short call.
-  EXPECT_EQ(Journal(), "Tech,ABC,45293.4375,Long Holding,Stocks(Securities),100,12.5,1250,0|"
-                       "Tech,ABC,45296,Long Holding,Stocks(Securities),100,12.5,1250,0|"
-                       "Tech,XYZ,45294,Short Holding,Call,2,1.5,300,0");
+  EXPECT_EQ(Journal(),
+            "Tech,ABC,45293.4375,Long Holding,Stocks(Securities),100,12.5,1250,0|"
+            "Tech,ABC,45296,Long Holding,Stocks(Securities),100,12.5,1250,0|"
+            "Tech,XYZ,45294,Short Holding,Call,2,1.5,300,0");
   EXPECT_EQ(N("G3"), 2500 - 300);
   EXPECT_EQ(pf_->PrimaryPut(), kDealCurrentHolding);
   EXPECT_TRUE(app_->ScreenUpdating);
@@ -194,8 +228,9 @@ TEST_F(ImportTest, AnAbortMidReplayKeepsTheRowsBeforeAndPutsTheScreenBack) {
   EXPECT_NE(Boxes()[0].prompt, Message(84, book_->Name(), "P1"));
   EXPECT_EQ(Rows(3), "Tech,          ,|Tech,ABC,1|Tech,ABC,45293.4375|Tech,ABC,45294|,,|Total,,");
   EXPECT_EQ(N("G3"), 2500);
-  EXPECT_EQ(Journal(), "Tech,ABC,45293.4375,Long Holding,Stocks(Securities),100,12.5,1250,0|"
-                       "Tech,ABC,45294,Long Holding,Stocks(Securities),100,12.5,1250,0");
+  EXPECT_EQ(Journal(),
+            "Tech,ABC,45293.4375,Long Holding,Stocks(Securities),100,12.5,1250,0|"
+            "Tech,ABC,45294,Long Holding,Stocks(Securities),100,12.5,1250,0");
   EXPECT_TRUE(app_->ScreenUpdating);
   EXPECT_EQ(TheDeleteDialog().Owner(), nullptr);
   EXPECT_FALSE(TheDeleteDialog().IsLoaded());

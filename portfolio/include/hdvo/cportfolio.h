@@ -40,10 +40,10 @@ struct ColourKey {
   std::int32_t builtin;
 };
 inline constexpr ColourKey kColourKeys[] = {
-    {"TitlePortfolioForeColor", 0},       {"TitlePortfolioBackColor", 12632256},
-    {"CommonBackColor", 16711935},        {"CommonForeColor", 16776960},
-    {"GroupForeColor", 16711680},         {"GroupBackColor", 16777215},
-    {"TickerForeColorP", 0},              {"TickerForeColorM", 128},
+    {"TitlePortfolioForeColor", 0}, {"TitlePortfolioBackColor", 12632256},
+    {"CommonBackColor", 16711935},  {"CommonForeColor", 16776960},
+    {"GroupForeColor", 16711680},   {"GroupBackColor", 16777215},
+    {"TickerForeColorP", 0},        {"TickerForeColorM", 128},
     {"TotalForeColor", 255}};
 
 class CPortfolio : public platform::automation::Object {
@@ -107,7 +107,8 @@ class CPortfolio : public platform::automation::Object {
   std::string TWP(const std::string& Id);
   // Message Id (cell E<Id>) with its markers replaced, OK only, titled "Holdivo"; False.
   bool myBreak(std::int16_t Id, const std::string& AdditionalInformation1 = {},
-               const std::string& AdditionalInformation2 = {}, const std::string& AdditionalInformation3 = {});
+               const std::string& AdditionalInformation2 = {},
+               const std::string& AdditionalInformation3 = {});
   // Message Id refusing a number that is too large for a deal: its text, then message 114's.
   bool myBreakTooLarge(std::int16_t Id, const std::string& AdditionalInformation1 = {});
   // The same as a Yes/No question (No the default): 6 or 7; Empty when aborted.
@@ -121,8 +122,9 @@ class CPortfolio : public platform::automation::Object {
   // The same with the total row.
   Ref<platform::host::Range> RangePortfolioTotal(const std::string& workbook, const std::string& sheet);
   // The same rows, columns StGroup to EndGroup (0: the first); the host orders the corners.
-  Ref<platform::host::Range> RangePortfolioGroup(const std::string& myWorkbookName, const std::string& mySheet,
-                                                 std::int32_t StGroup = 0, std::int32_t EndGroup = 0);
+  Ref<platform::host::Range> RangePortfolioGroup(const std::string& myWorkbookName,
+                                                 const std::string& mySheet, std::int32_t StGroup = 0,
+                                                 std::int32_t EndGroup = 0);
   // The range's values as a 1-based array, in the host's cell order.
   Variant GetArrayMas(platform::host::Range& range);
   // Inserts a copy of a block of the template sheet "Portfolio" at `target` of the sheet,
@@ -137,10 +139,10 @@ class CPortfolio : public platform::automation::Object {
   // exists (message 9), a name `PortfolioNameUsable` refuses (message 29) and a sheet "Total"
   // that is the user's (message 9 naming it). Screen updating and alerts are off meanwhile and
   // come back however it ends.
-  void CreatePortfolio(platform::host::Workbook& workbook, const std::string& name, const std::string& commission,
-                       const std::string& balance, const std::string& currency, const std::string& totalCurrency,
-                       const std::string& portfolioCurrency, const std::string& totalAmount,
-                       const std::string& portfolioAmount);
+  void CreatePortfolio(platform::host::Workbook& workbook, const std::string& name,
+                       const std::string& commission, const std::string& balance, const std::string& currency,
+                       const std::string& totalCurrency, const std::string& portfolioCurrency,
+                       const std::string& totalAmount, const std::string& portfolioAmount);
   // Deletes the workbook's worksheets that are no portfolio or journal, hold nothing beyond an
   // empty A1, and carry no shape, chart or item read from their file.
   void DeleteSheetsWorkbook(platform::host::Workbook& workbook);
@@ -154,9 +156,9 @@ class CPortfolio : public platform::automation::Object {
 
   // ---- The sheet "Total" ----
   void CreateSheetTotal(const std::string& workbook);
-  void AddInTotalPortfolioTotal(const std::string& workbook, const std::string& name, const std::string& totalCurrency,
-                                const std::string& portfolioCurrency, const std::string& totalAmount,
-                                const std::string& portfolioAmount);
+  void AddInTotalPortfolioTotal(const std::string& workbook, const std::string& name,
+                                const std::string& totalCurrency, const std::string& portfolioCurrency,
+                                const std::string& totalAmount, const std::string& portfolioAmount);
   void ChangeTitle_Total(platform::host::Workbook& workbook, const std::string& name);
   void ChangeTitle_TotalAllPortfolio(platform::host::Workbook& workbook);
   // The summary row's D to L: the add-in's SumTotalTotal over the portfolio lines.
@@ -172,11 +174,11 @@ class CPortfolio : public platform::automation::Object {
   // Paints the settings dialog's sample table: text and fill of the title rows, of the group
   // row, of the symbol row (its fill is also the holding and total rows'), the text of the
   // holding rows, of the short quantity and of the total row.
-  void ForeColor_BackColor_frmSettings(std::int32_t TitlePortfolioForeColor, std::int32_t TitlePortfolioBackColor,
-                                       std::int32_t CommonForeColor, std::int32_t CommonBackColor,
-                                       std::int32_t GroupForeColor, std::int32_t GroupBackColor,
-                                       std::int32_t TickerForeColorP, std::int32_t TickerForeColorM,
-                                       std::int32_t TotalForeColor);
+  void ForeColor_BackColor_frmSettings(std::int32_t TitlePortfolioForeColor,
+                                       std::int32_t TitlePortfolioBackColor, std::int32_t CommonForeColor,
+                                       std::int32_t CommonBackColor, std::int32_t GroupForeColor,
+                                       std::int32_t GroupBackColor, std::int32_t TickerForeColorP,
+                                       std::int32_t TickerForeColorM, std::int32_t TotalForeColor);
 
   // ---- Layout ----
   // The walks over every portfolio of a workbook stop at once when its count is empty or "0"
@@ -194,8 +196,8 @@ class CPortfolio : public platform::automation::Object {
   // The value cells ("M"), the rows below the titles ("") and the lines of "Total" ("M").
   void AllPortfolio_NumberFormat(platform::host::Workbook& workbook);
   // Number formats of a range's rows ("M": cash cells, "": position rows).
-  void WorksheetNumberFormat(const std::string& workbook, const std::string& sheet, const std::string& address,
-                             const std::string& kind);
+  void WorksheetNumberFormat(const std::string& workbook, const std::string& sheet,
+                             const std::string& address, const std::string& kind);
   // Columns of every portfolio sheet, journal and "Total" fitted; a portfolio whose sheet is
   // gone stops the walk with message 113.
   void IncludeAutoFit(platform::host::Workbook& workbook);
@@ -211,9 +213,9 @@ class CPortfolio : public platform::automation::Object {
   // ---- The journal ----
   // Appends a deal row to the journal of `mySheet`, sorts the journal and renews its sum.
   void AddTranzTable(const std::string& myWorkbookName, const std::string& mySheet, const Variant& myTikker,
-                     const Variant& myDate, const Variant& myTime, const Variant& myNumber, const Variant& myPrice,
-                     const Variant& myCommission, const Variant& myGroupName, const Variant& myActive,
-                     const std::string& myBuySell, bool Ignore_CallPut = false);
+                     const Variant& myDate, const Variant& myTime, const Variant& myNumber,
+                     const Variant& myPrice, const Variant& myCommission, const Variant& myGroupName,
+                     const Variant& myActive, const std::string& myBuySell, bool Ignore_CallPut = false);
   // The address (no dollar signs) of the sheet's last used cell; the active workbook and sheet
   // are the same afterwards.
   std::string GotoLastCell(const std::string& myWorkbookName, const std::string& mySheet,
@@ -229,29 +231,33 @@ class CPortfolio : public platform::automation::Object {
   // (a protected or full sheet) places nothing: the rows this call inserted are taken out again,
   // the user is told (message 116) and nothing is journalled. True when the deal was placed.
   bool AddLine(const std::string& myWorkbookName, const std::string& mySheet, const std::string& myLongShort,
-               const std::string& myTikker, const Variant& myDate, const Variant& myNumber, const Variant& myPrice,
-               const Variant& myCommission, const Variant& myTime, const std::string& myGroupName,
-               const std::string& myActive, const Variant& myDividendDate, const std::string& myUnderlyineTicker,
-               const Variant& myStrike, const std::string& myExperation, const std::string& myBuySell,
+               const std::string& myTikker, const Variant& myDate, const Variant& myNumber,
+               const Variant& myPrice, const Variant& myCommission, const Variant& myTime,
+               const std::string& myGroupName, const std::string& myActive, const Variant& myDividendDate,
+               const std::string& myUnderlyineTicker, const Variant& myStrike,
+               const std::string& myExperation, const std::string& myBuySell,
                const std::string& myPriceSource);
   void AddNewGroup(const std::string& myWorkbookName, const std::string& mySheet, const Variant& myGroupName);
-  void AddNewGroupTikker(const std::string& myWorkbookName, const std::string& mySheet, const Variant& myGroupName,
-                         const Variant& myTikker, const std::string& myActive, const std::string& myUnderlyineTicker,
-                         const std::string& myExperation, const std::string& myPriceSource);
-  void AddNewTikker(const std::string& myWorkbookName, const std::string& mySheet, const std::string& myLongShort,
-                    const Variant& myTikker, const Variant& myDate, const Variant& myNumber, const Variant& myPrice,
-                    const Variant& myCommission, const Variant& myTime, const Variant& myGroupName,
-                    const std::string& myActive, const Variant& myDividendDate, const Variant& myStrike,
-                    const std::string& myPriceSource);
+  void AddNewGroupTikker(const std::string& myWorkbookName, const std::string& mySheet,
+                         const Variant& myGroupName, const Variant& myTikker, const std::string& myActive,
+                         const std::string& myUnderlyineTicker, const std::string& myExperation,
+                         const std::string& myPriceSource);
+  void AddNewTikker(const std::string& myWorkbookName, const std::string& mySheet,
+                    const std::string& myLongShort, const Variant& myTikker, const Variant& myDate,
+                    const Variant& myNumber, const Variant& myPrice, const Variant& myCommission,
+                    const Variant& myTime, const Variant& myGroupName, const std::string& myActive,
+                    const Variant& myDividendDate, const Variant& myStrike, const std::string& myPriceSource);
   // Look-ups over the position rows and the spacer row (names ignoring case).
-  bool FindGroupSheet(const std::string& myWorkbookName, const std::string& mySheet, const std::string& myGroup);
-  bool FindTikkerSheet(const std::string& myWorkbookName, const std::string& mySheet, const std::string& mySymbol,
-                       const std::string& myGroup, const std::string& myActive);
+  bool FindGroupSheet(const std::string& myWorkbookName, const std::string& mySheet,
+                      const std::string& myGroup);
+  bool FindTikkerSheet(const std::string& myWorkbookName, const std::string& mySheet,
+                       const std::string& mySymbol, const std::string& myGroup, const std::string& myActive);
   // Column A of the group row, relative ("A9"); "" when there is none.
-  std::string AddressGroup(const std::string& myWorkbookName, const std::string& mySheet, const Variant& myGroup);
+  std::string AddressGroup(const std::string& myWorkbookName, const std::string& mySheet,
+                           const Variant& myGroup);
   // Column A of the block's last row; the spacer row's when the block is missing.
-  Variant AddressGroupSymbol(const std::string& myWorkbookName, const std::string& mySheet, const Variant& myGroup,
-                             const Variant& mySymbol, const std::string& myActive);
+  Variant AddressGroupSymbol(const std::string& myWorkbookName, const std::string& mySheet,
+                             const Variant& myGroup, const Variant& mySymbol, const std::string& myActive);
   // Groups by name; within a group (runs split where the name changes, case ignored) symbol,
   // asset kind, then marker and date; the spacer and total rows stay.
   void SortGroupSymbolTikker(const std::string& myWorkbookName, const std::string& mySheet);
@@ -277,31 +283,34 @@ class CPortfolio : public platform::automation::Object {
   // ---- Deals: cost, cash cells and the dialogs' questions ----
   // The deal's total (and, for an exercise or close, the total per unit) as single-precision
   // texts of the user's locale; "" where there is none.
-  void CalculateCost(const std::string& mycmdBuy, const std::string& mytxtCommission, const std::string& mytxtNumber,
-                     const std::string& myTxtPrice, const std::string& mytxtStrike, const std::string& mycmbLongShort,
+  void CalculateCost(const std::string& mycmdBuy, const std::string& mytxtCommission,
+                     const std::string& mytxtNumber, const std::string& myTxtPrice,
+                     const std::string& mytxtStrike, const std::string& mycmbLongShort,
                      const std::string& mycmbActive, const std::string& mycmbExerciseCloseDerivate,
                      std::string& ReturnTotal, std::string& ReturnNewPrice);
   // Books a deal of the kind `PrimaryPut` into the cells IM, IG, E, OE and I of row 3. Every
   // number is converted before the first cell is written.
   void EditMoneyPortfolio(const std::string& myWorkbookName, const std::string& mySheet,
                           const std::string& myLongShort, const Variant& myNumber, const Variant& myPrice,
-                          const Variant& myCommission, const std::string& myActive, const std::string& myBuySell,
-                          const std::string& myExerciseCloseDerivate, const std::string& myStrike);
+                          const Variant& myCommission, const std::string& myActive,
+                          const std::string& myBuySell, const std::string& myExerciseCloseDerivate,
+                          const std::string& myStrike);
   // The quantity held on a side, as the text of a double, on the active sheet.
-  std::string QuantityTikker(const std::string& myLongShort, const std::string& myGroup, const std::string& mySymbol,
-                             const std::string& myActive);
+  std::string QuantityTikker(const std::string& myLongShort, const std::string& myGroup,
+                             const std::string& mySymbol, const std::string& myActive);
   // The quantity, price and source of a holding, and for derivative kinds its expiration, strike
   // and underlying (left as given otherwise). Always "".
   Variant QuantityTikkerPrice(const std::string& myWorkbookName, const std::string& mySheet,
-                              const std::string& myLongShort, const std::string& myGroup, const std::string& mySymbol,
-                              const std::string& myActive, float& myQuantity, float& myPrice,
-                              std::string& myPriceSourceIn, Variant& myDTPExperationIn, Variant& myStrikeIn,
-                              Variant& myUnderlyineTickerIn);
+                              const std::string& myLongShort, const std::string& myGroup,
+                              const std::string& mySymbol, const std::string& myActive, float& myQuantity,
+                              float& myPrice, std::string& myPriceSourceIn, Variant& myDTPExperationIn,
+                              Variant& myStrikeIn, Variant& myUnderlyineTickerIn);
   // Empty, "Common" for a sheet without position rows, or the groups as a 1-based list.
   Variant Add_cmbGroupName(const std::string& myWorkbookName, const std::string& mySheet);
   // The symbols held in a group under an asset kind on a side (with its current-holding twin).
-  Variant Add_cmbTikker(const std::string& myWorkbookName, const std::string& mySheet, const std::string& myLongShort,
-                        const std::string& myActive, const std::string& myGroup);
+  Variant Add_cmbTikker(const std::string& myWorkbookName, const std::string& mySheet,
+                        const std::string& myLongShort, const std::string& myActive,
+                        const std::string& myGroup);
   // The symbols held under an asset kind in any group, on either side.
   Variant Add_cmbTikkerLongShort(const std::string& myWorkbookName, const std::string& mySheet,
                                  const std::string& myActive);
@@ -318,11 +327,11 @@ class CPortfolio : public platform::automation::Object {
   // underlying (G) and price source (Q), and the strike of its first tranche row (G; Empty
   // without one). No match, or an empty group, kind or symbol, leaves the outputs as given.
   // Always Empty.
-  Variant ReturnExperationStrike_UnderlyineTicker(const std::string& myWorkbookName, const std::string& mySheet,
-                                                  const std::string& myGroup, const std::string& myActive,
-                                                  const std::string& mySymbol, Variant& myExperation,
-                                                  Variant& myStrike, Variant& myUnderlyineTicker,
-                                                  Variant& myPriceSource);
+  Variant ReturnExperationStrike_UnderlyineTicker(const std::string& myWorkbookName,
+                                                  const std::string& mySheet, const std::string& myGroup,
+                                                  const std::string& myActive, const std::string& mySymbol,
+                                                  Variant& myExperation, Variant& myStrike,
+                                                  Variant& myUnderlyineTicker, Variant& myPriceSource);
   // The holding's price source as text ("" for an empty Q); the text of X2 when none matches.
   std::string Return_PriceSource(const std::string& myWorkbookName, const std::string& mySheet,
                                  const std::string& myGroup, const std::string& myActive,
@@ -397,15 +406,17 @@ class CPortfolio : public platform::automation::Object {
   // to 8 (group, |quantity|, price, cost, new quantity, new price, new cost, "$row:$row") by
   // tranche, both indexes from 1; Empty without a name or a tranche. A ratio with 0 gives new
   // quantities, prices and costs of 0.
-  Variant tblForSplit(const std::string& myWorkbookName, const std::string& mySheet, const std::string& myActive,
-                      const std::string& mySymbol, std::int32_t mySplit1, std::int32_t mySplit2);
+  Variant tblForSplit(const std::string& myWorkbookName, const std::string& mySheet,
+                      const std::string& myActive, const std::string& mySymbol, std::int32_t mySplit1,
+                      std::int32_t mySplit2);
   // The kept rest of a split into E (lowered; text of G2), OE (lowered; G3) or I (raised; G4).
   void EditMoneyPortfolioSplit(const std::string& myWorkbookName, const std::string& mySheet,
                                const std::string& mySumRest, const std::string& myRest);
   // Rewrites the tranche rows of a split table (fields 3 new quantity, 4 new price, 5 the row,
   // 6 the kind by tranche): H keeps its sign, I the new price, K the new cost with the row's
   // commission; nothing else of the row changes.
-  void EditPortfolioTikker(const std::string& myWorkbookName, const std::string& mySheet, const Variant& myTable);
+  void EditPortfolioTikker(const std::string& myWorkbookName, const std::string& mySheet,
+                           const Variant& myTable);
   // ---- Deal commands: the deal dialog's deals, closing tranches first in, first out, and transfers ----
   // The host's commands on the active sheet, which must be a portfolio sheet (message 28). Each
   // fills the deal dialog, shows it and books only when it was confirmed; screen updating, the
@@ -422,23 +433,24 @@ class CPortfolio : public platform::automation::Object {
   // (2, k) the row's address across the title row's width. Empty when the group, kind or symbol
   // is ""; no elements when no row qualifies.
   Variant ReturnMasAddressTikker(const std::string& myWorkbookName, const std::string& mySheet,
-                                 const std::string& myGroup, const std::string& myActive, const std::string& mySymbol,
-                                 const std::string& myLongShort);
+                                 const std::string& myGroup, const std::string& myActive,
+                                 const std::string& mySymbol, const std::string& myLongShort);
   // Takes `mytxtNumber` units off the side's tranches, oldest first: used-up rows go, the
   // tranche where the number ends keeps the rest (quantity and cost), the symbol row goes with
   // the block's last tranche. The quantity held is the tranches' own sum (the caption handed in
   // is not trusted); a number equal to it within a 7-digit caption's rounding closes the side
   // whole. A number of 0 or below, or above the holding, changes nothing. Rows only: no cash,
   // no journal, no recount.
-  void SellToStockTable(const std::string& myWorkbookName, const std::string& mySheet, const std::string& myGroupName,
-                        const std::string& myActive, const std::string& myTikker, const std::string& myLongShort,
+  void SellToStockTable(const std::string& myWorkbookName, const std::string& mySheet,
+                        const std::string& myGroupName, const std::string& myActive,
+                        const std::string& myTikker, const std::string& myLongShort,
                         const std::string& mytxtAvailable, const std::string& mytxtNumber,
                         const std::string& myTxtPrice, const std::string& mytxtCommission);
   // The deal driver and the bookings of a confirmed deal dialog (library-internal).
   void Buy_SellShort(const std::string& operation, const std::string& side, std::int16_t kind);
   void Buy_SellShort_Primary(const std::string& operation, const std::string& side, std::int16_t kind,
-                             const std::string& myWorkbookName, const std::string& mySheet, const std::string& group,
-                             const std::string& symbol);
+                             const std::string& myWorkbookName, const std::string& mySheet,
+                             const std::string& group, const std::string& symbol);
   void Sell_BuyToCover(std::string side, std::int16_t kind, const std::string& myWorkbookName,
                        const std::string& mySheet, const std::string& operation, const std::string& group,
                        const std::string& symbol);
@@ -457,11 +469,13 @@ class CPortfolio : public platform::automation::Object {
   Variant ShowConverterFromPrt1IntoPrt2();
 
  private:
-  void RunConverter(platform::host::Workbook& target, std::string path, std::string name, std::string currency);
+  void RunConverter(platform::host::Workbook& target, std::string path, std::string name,
+                    std::string currency);
   // The value of the range a reference names in the instance's active workbook, moved down
   // `rows` rows; Empty when it does not resolve. Neither reports a failure.
   Variant ValueAddres(platform::host::Application& instance, std::string reference);
-  Variant ValueAddresTransaction(platform::host::Application& instance, std::string reference, std::int32_t rows);
+  Variant ValueAddresTransaction(platform::host::Application& instance, std::string reference,
+                                 std::int32_t rows);
   // One row of the old journal in a pass: booked, skipped, or refused before its first booking.
   void ReplayPurchase(const std::string& book, const std::string& name, const Variant& row);
   void ReplaySale(const std::string& book, const std::string& name, const Variant& row);

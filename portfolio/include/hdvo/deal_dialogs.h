@@ -125,10 +125,10 @@ class frmBuy : public platform::ui::Form {
   // twips down 360 a shown row, their captions from the kind's caption column of "Parameters",
   // the buttons, the message line and the dialog's height.
   void FormTxtLblWidth(const std::string& myActive);
-  void Method_Visible(const std::string& myActive, std::int32_t row, std::int32_t& top, platform::ui::Control& field,
-                      bool field_visible, platform::ui::Label& label, bool label_visible,
-                      platform::ui::Control* companion, bool companion_visible, const bool* enabled,
-                      platform::ui::Control* second, bool second_visible);
+  void Method_Visible(const std::string& myActive, std::int32_t row, std::int32_t& top,
+                      platform::ui::Control& field, bool field_visible, platform::ui::Label& label,
+                      bool label_visible, platform::ui::Control* companion, bool companion_visible,
+                      const bool* enabled, platform::ui::Control* second, bool second_visible);
   std::string ParamColumn(const std::string& myActive);
   void Method_lblMessage(std::int32_t& top, bool visible);
   // Look-ups (frm_buy_lookups.cpp): the holding of a group and symbol (derivative fields, data
@@ -297,9 +297,9 @@ class frmTransfer : public platform::ui::Form {
 
   Ref<CPortfolio> owner_;
   std::string book_in_, sheet_in_, book_out_, sheet_out_;  // myWorkbookNameIn ... mySheetOut
-  float cross_in_ = 0;                                      // myCrossCursIn
-  float cross_out_ = 0;                                     // myCrossCursOut
-  bool first_activate_ = true;                              // myFirstActivate
+  float cross_in_ = 0;                                     // myCrossCursIn
+  float cross_out_ = 0;                                    // myCrossCursOut
+  bool first_activate_ = true;                             // myFirstActivate
 };
 
 }  // namespace hdvo

@@ -8,11 +8,11 @@
 namespace hdvo {
 
 enum DealKind : std::int16_t {
-  kDealOpen = 0,              // open a position: buy or sell short
-  kDealCurrentHolding = 1,    // enter a holding as it stands (also the import's rows)
-  kDealExerciseOrClose = 2,   // exercise or close a derivative
-  kDealClose = 3,             // close a position: sell or buy to cover
-  kDealTransfer = 4,          // move holdings or money between portfolios
+  kDealOpen = 0,             // open a position: buy or sell short
+  kDealCurrentHolding = 1,   // enter a holding as it stands (also the import's rows)
+  kDealExerciseOrClose = 2,  // exercise or close a derivative
+  kDealClose = 3,            // close a position: sell or buy to cover
+  kDealTransfer = 4,         // move holdings or money between portfolios
 };
 
 }  // namespace hdvo

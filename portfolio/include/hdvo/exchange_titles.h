@@ -10,8 +10,8 @@
 namespace hdvo::exchange {
 
 inline constexpr std::array<std::string_view, 12> kTitleTexts = {
-    "Group", "Symbol",     "Date",   "Holding Date", "Side",       "Kind",
-    "Quantity", "Price",   "Underlying", "Strike",   "Expiration", "Price Source",
+    "Group",    "Symbol", "Date",       "Holding Date", "Side",       "Kind",
+    "Quantity", "Price",  "Underlying", "Strike",       "Expiration", "Price Source",
 };
 
 }  // namespace hdvo::exchange

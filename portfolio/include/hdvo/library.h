@@ -39,9 +39,9 @@ void DetachPortfolio();
 int LivePortfolios();
 
 struct LibraryState {
-  std::string Path;                           // the help folder, set through CPortfolio.Path
-  std::string DecimalSeparator = ".";         // the user's, taken when a CPortfolio is made
-  std::string PortfolioNumberFormat = "0.00";  // the number format of amounts (GetNumberFormat)
+  std::string Path;                                   // the help folder, set through CPortfolio.Path
+  std::string DecimalSeparator = ".";                 // the user's, taken when a CPortfolio is made
+  std::string PortfolioNumberFormat = "0.00";         // the number format of amounts (GetNumberFormat)
   platform::automation::Ref<frmCreate> CreateDialog;  // made on first use
   platform::automation::Ref<frmDel> DeleteDialog;     // made on first use
   // The frmSettings, made on first use (by the settings, which know its class), kept loaded.

@@ -57,14 +57,29 @@ void RunHelpHoldivo(const platform::automation::Variant& topic = platform::autom
 // date other than 0 and the expiry shown is not before the deal date; else the first monthly
 // expiry (`ThirdFriday`) not before the deal picker's date and time (0 without a deal date).
 // Traced.
-double DTPThirdFriday(platform::ui::DTPicker& DTPExperation, const platform::automation::Variant& myExperation,
-                      platform::ui::DTPicker& DTPDate);
+double DTPThirdFriday(platform::ui::DTPicker& DTPExperation,
+                      const platform::automation::Variant& myExperation, platform::ui::DTPicker& DTPDate);
 
 // The keys that follow a portfolio's name in its defined names on its own sheet, in the order
 // they are defined.
-inline constexpr const char* kSheetNameKeys[] = {
-    "LineTitle", "Total", "Commission", "Currency", "OpeningBalance", "IM", "IG", "E", "OE",
-    "I", "MR", "PMV", "CV", "G", "PG", "LineMoney", "LineParam", "Total_CurrentValue"};
+inline constexpr const char* kSheetNameKeys[] = {"LineTitle",
+                                                 "Total",
+                                                 "Commission",
+                                                 "Currency",
+                                                 "OpeningBalance",
+                                                 "IM",
+                                                 "IG",
+                                                 "E",
+                                                 "OE",
+                                                 "I",
+                                                 "MR",
+                                                 "PMV",
+                                                 "CV",
+                                                 "G",
+                                                 "PG",
+                                                 "LineMoney",
+                                                 "LineParam",
+                                                 "Total_CurrentValue"};
 // The journal's title row: the portfolio's name and this key.
 inline constexpr const char* kJournalKey = "_Transactions";
 // The keys of the ten value cells of row 3, which columns D to M of the Total sheet mirror.

@@ -62,13 +62,26 @@ TEST_F(LayoutTables, NumberFormatsByKindRowsAndPlaces) {
     std::vector<std::pair<const char*, const char*>> formats;  // cell, format
   };
   const Case cases[] = {
-      {"2", "M", "F3:O3", {{"F3", "0.00"}, {"N3", "0.00"}, {"O3", "0.00%"}, {"E3", "General"}, {"P3", "General"}}},
+      {"2",
+       "M",
+       "F3:O3",
+       {{"F3", "0.00"}, {"N3", "0.00"}, {"O3", "0.00%"}, {"E3", "General"}, {"P3", "General"}}},
       // Nine columns wide: the cells right of it still get theirs.
       {"2",
        "",
        "A6:I7",
-       {{"A6", "General"}, {"B6", "0.00"}, {"C6", "General"}, {"G6", "0.00"}, {"H6", "General"}, {"I7", "0.00"},
-        {"J6", "General"}, {"K7", "0.00"}, {"N6", "0.00"}, {"O7", "0.00%"}, {"P6", "General"}, {"B8", "General"}}},
+       {{"A6", "General"},
+        {"B6", "0.00"},
+        {"C6", "General"},
+        {"G6", "0.00"},
+        {"H6", "General"},
+        {"I7", "0.00"},
+        {"J6", "General"},
+        {"K7", "0.00"},
+        {"N6", "0.00"},
+        {"O7", "0.00%"},
+        {"P6", "General"},
+        {"B8", "General"}}},
       {"2", "m", "A6:Q6", {{"B6", "0.00"}, {"O6", "0.00%"}, {"F6", "General"}, {"Q6", "General"}}},
       {"2", "M", "C1", {{"C1", "0.00%"}, {"B1", "General"}, {"D1", "General"}}},
       {"0", "M", "F3:G3", {{"F3", "0"}, {"G3", "0%"}}},
@@ -99,8 +112,8 @@ TEST_F(LayoutTables, PositionRowsTakeTheColoursOfTheirKindAndTheLastConditionIts
   struct Row {
     Variant a, b, c;
   };
-  const Row rows[] = {{Variant("Common"), Variant(ten), Variant()},     // 6 group
-                      {Variant("Common"), Variant(ten), Variant(1.0)},  // 7 group, then symbol
+  const Row rows[] = {{Variant("Common"), Variant(ten), Variant()},        // 6 group
+                      {Variant("Common"), Variant(ten), Variant(1.0)},     // 7 group, then symbol
                       {Variant("Common"), Variant("MSFT"), Variant(1.0)},  // 8 symbol
                       {Variant("Common"), Variant("MSFT"), Variant(1.5)},  // 9 holding
                       {Variant("Common"), Variant("MSFT"), Variant()},     // 10 holding (a date)
@@ -149,7 +162,8 @@ TEST_F(LayoutTables, PositionRowsTakeTheColoursOfTheirKindAndTheLastConditionIts
   EXPECT_FALSE(gain->Item(1)->fontColor.has_value());
   EXPECT_FALSE(gain->Item(2)->fontColor.has_value());
   EXPECT_EQ(gain->Item(3)->fontColor.value_or(-1), pf_->TickerForeColorM());
-  EXPECT_EQ(p1.Range(Variant("N3"))->FormatConditions()->Item(1)->fontColor.value_or(-1), pf_->TickerForeColorM());
+  EXPECT_EQ(p1.Range(Variant("N3"))->FormatConditions()->Item(1)->fontColor.value_or(-1),
+            pf_->TickerForeColorM());
   // Alone, the colouring leaves the journal it coloured last active; the walk then keeps it.
   EXPECT_EQ(ActiveSheet(), "P1_Transactions");
 }
@@ -201,7 +215,7 @@ TEST_F(LayoutTables, AutoFitPassesOverAPortfolioWhoseSheetIsGoneWithMessage113) 
   pf_->IncludeAutoFit(*book_);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].prompt, Message(113, "Gone"));
-  EXPECT_NE(pa::CDbl(Sheet("P1").Range(Variant("B:B"))->ColumnWidth()), 12);  // fitted
+  EXPECT_NE(pa::CDbl(Sheet("P1").Range(Variant("B:B"))->ColumnWidth()), 12);     // fitted
   EXPECT_NE(pa::CDbl(Sheet("Total").Range(Variant("B:B"))->ColumnWidth()), 10);  // reached too
   EXPECT_EQ(ActiveSheet(), "Total");
 }

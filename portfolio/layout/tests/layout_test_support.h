@@ -43,7 +43,8 @@ class LayoutTest : public PortfolioTest {
   std::string ActiveSheet() { return book_->ActiveSheet()->Name(); }
   // Gives the nine colours values unlike the built-in ones and unlike each other.
   void DistinctColours() {
-    for (std::size_t i = 0; i < std::size(kColourKeys); ++i) pf_->Colour(i, static_cast<std::int32_t>(0x010101 * (i + 1)));
+    for (std::size_t i = 0; i < std::size(kColourKeys); ++i)
+      pf_->Colour(i, static_cast<std::int32_t>(0x010101 * (i + 1)));
   }
 
   std::optional<platform::system::testing::ScopedTestHome> home_;

@@ -34,20 +34,24 @@ TEST_F(SettingsCommand, OpensWithTheDefaultsAndTheBuiltInColours) {
       .Do("read the fields",
           [&](pu::Form& form) {
             frmSettings& d = Dialog(form);
-            fields = {d.txtDecimalPlaces.Text(),          d.txtCommission.Text(),
-                      d.txtZoom.Text(),                   d.txtCurrency.Text(),
-                      std::to_string(d.chbAutoFit.Value()), std::to_string(d.chbAutoSum.Value()),
+            fields = {d.txtDecimalPlaces.Text(),
+                      d.txtCommission.Text(),
+                      d.txtZoom.Text(),
+                      d.txtCurrency.Text(),
+                      std::to_string(d.chbAutoFit.Value()),
+                      std::to_string(d.chbAutoSum.Value()),
                       std::to_string(d.chbFreeze.Value())};
             for (auto [row, column] : {std::pair{1, 1}, {3, 1}, {4, 1}, {8, 1}})
-              colours.insert(colours.end(), {d.Sample(row, column).ForeColor(), d.Sample(row, column).BackColor()});
+              colours.insert(colours.end(),
+                             {d.Sample(row, column).ForeColor(), d.Sample(row, column).BackColor()});
             colours.insert(colours.end(), {d.Sample(5, 1).ForeColor(), d.Sample(6, 5).ForeColor(),
                                            d.Sample(6, 4).ForeColor(), d.Sample(2, 3).BackColor()});
           })
       .Press("cmdCancel");
   pf_->SettingsHoldivo();
   EXPECT_EQ(fields, (std::vector<std::string>{"2", "10", "80", "$", "1", "1", "1"}));
-  EXPECT_EQ(colours, (std::vector<std::int32_t>{0, 12632256, 16776960, 16711935, 16711680, 16777215, 255, 16777215, 0,
-                                                128, 0, 12632256}));
+  EXPECT_EQ(colours, (std::vector<std::int32_t>{0, 12632256, 16776960, 16711935, 16711680, 16777215, 255,
+                                                16777215, 0, 128, 0, 12632256}));
   EXPECT_TRUE(AllStored().empty());
 }
 
@@ -56,8 +60,8 @@ TEST_F(SettingsCommand, DefaultThenSaveStoresEverythingAndTheBuiltInColoursInPar
   script_.SelectTab("C1Tab1", "Color Portfolio").Press("cmdDefault").Press("cmdSave");
   pf_->SettingsHoldivo();
   EXPECT_EQ(AllStored(), (std::vector<std::string>{
-                             "txtCommission=10", "txtDecimalPlaces=2", "txtCurrency=$", "txtZoom=80", "chbAutoFit=1",
-                             "chbAutoSum=1", "chbFreeze=1", "TitlePortfolioForeColor=0",
+                             "txtCommission=10", "txtDecimalPlaces=2", "txtCurrency=$", "txtZoom=80",
+                             "chbAutoFit=1", "chbAutoSum=1", "chbFreeze=1", "TitlePortfolioForeColor=0",
                              "TitlePortfolioBackColor=12632256", "CommonForeColor=16776960",
                              "CommonBackColor=16711935", "GroupForeColor=16711680", "GroupBackColor=16777215",
                              "TickerForeColorP=0", "TickerForeColorM=128", "TotalForeColor=255"}));
@@ -148,7 +152,9 @@ TEST_F(SettingsCommand, SaveRefusesACommissionOrZoomThatIsNoNumberAndANegativeCo
     SCOPED_TRACE(std::string(c.commission) + " " + c.zoom + " " + c.places);
     const std::size_t boxes = Boxes().size();
     std::string focus;
-    script_.SetText("txtCommission", c.commission).SetText("txtZoom", c.zoom).SetText("txtDecimalPlaces", c.places);
+    script_.SetText("txtCommission", c.commission)
+        .SetText("txtZoom", c.zoom)
+        .SetText("txtDecimalPlaces", c.places);
     script_.Press("cmdSave");
     if (c.message) {
       script_.Answer(pu::vbOK)

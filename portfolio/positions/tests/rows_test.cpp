@@ -26,15 +26,40 @@ TEST_F(RowsTest, AFirstDealMakesGroupSymbolAndTrancheRowsAboveTheSpacer) {
     std::string text;  // the value's text, or the formula where it starts with "="
   };
   const Case cases[] = {
-      {"A6", "Tech"}, {"B6", "          "}, {"H6", "100"}, {"I6", "12.5"}, {"J6", "10"}, {"K6", "1260"},
+      {"A6", "Tech"},
+      {"B6", "          "},
+      {"H6", "100"},
+      {"I6", "12.5"},
+      {"J6", "10"},
+      {"K6", "1260"},
       {"L6", "=" + tv + "CurrentPrice(B6:B9,C6:C9,H6:H9,L6:L9)"},
       {"M6", "=" + tv + "CurrentValue(B6:B9,C6:C9,M6:M9)"},
-      {"A7", "Tech"}, {"B7", "ABC"}, {"C7", "1"}, {"F7", Param("J2")}, {"G7", ""}, {"H7", "100"}, {"I7", "12.5"},
-      {"J7", "=SUM(J8:J8)"}, {"K7", "=SUM(K8:K8)"}, {"M7", "=SUM(M8:M8)"}, {"Q7", "YAHOO"},
-      {"A8", "Tech"}, {"B8", "ABC"}, {"C8", pa::CStr(Variant(day))}, {"D8", pa::CStr(Variant(day))},
-      {"E8", Param("T2")}, {"F8", Param("J2")}, {"H8", "100"}, {"I8", "12.5"}, {"J8", "10"}, {"K8", "1260"},
+      {"A7", "Tech"},
+      {"B7", "ABC"},
+      {"C7", "1"},
+      {"F7", Param("J2")},
+      {"G7", ""},
+      {"H7", "100"},
+      {"I7", "12.5"},
+      {"J7", "=SUM(J8:J8)"},
+      {"K7", "=SUM(K8:K8)"},
+      {"M7", "=SUM(M8:M8)"},
+      {"Q7", "YAHOO"},
+      {"A8", "Tech"},
+      {"B8", "ABC"},
+      {"C8", pa::CStr(Variant(day))},
+      {"D8", pa::CStr(Variant(day))},
+      {"E8", Param("T2")},
+      {"F8", Param("J2")},
+      {"H8", "100"},
+      {"I8", "12.5"},
+      {"J8", "10"},
+      {"K8", "1260"},
       {"Q8", "YAHOO"},
-      {"A9", ""}, {"B9", ""}, {"C9", ""}, {"A10", "Total"},
+      {"A9", ""},
+      {"B9", ""},
+      {"C9", ""},
+      {"A10", "Total"},
   };
   for (const Case& c : cases) {
     const std::string shown = c.text.starts_with("=") ? F(c.cell) : T(c.cell);
@@ -46,7 +71,8 @@ TEST_F(RowsTest, AFirstDealMakesGroupSymbolAndTrancheRowsAboveTheSpacer) {
   EXPECT_EQ(FontColour("Q6"), pf_->CommonForeColor());
   EXPECT_EQ(FillColour("Q7"), pf_->GroupBackColor());
   EXPECT_EQ(FontColour("B7"), pf_->GroupForeColor());
-  for (const char* hidden : {"A7", "C7", "F7", "H7", "A8", "B8"}) EXPECT_EQ(FontColour(hidden), pf_->GroupBackColor()) << hidden;
+  for (const char* hidden : {"A7", "C7", "F7", "H7", "A8", "B8"})
+    EXPECT_EQ(FontColour(hidden), pf_->GroupBackColor()) << hidden;
   EXPECT_EQ(FontColour("E8"), pf_->TickerForeColorP());
   // The layout's amount columns are B, G, I and K to N; the group and quantity columns keep
   // their own formats.
@@ -91,8 +117,8 @@ TEST_F(RowsTest, TrancheCellsBySideAndKind) {
     deal.commission = Variant(c.commission);
     Deal(deal);
     // The symbol's tranche is the row below its symbol row.
-    const std::string at = pa::CStr(pf_->AddressGroupSymbol(book_->Name(), "P1", Variant("Tech"),
-                                                             Variant(deal.symbol), Param(c.kind)));
+    const std::string at = pa::CStr(
+        pf_->AddressGroupSymbol(book_->Name(), "P1", Variant("Tech"), Variant(deal.symbol), Param(c.kind)));
     const std::string row = at.substr(1);
     EXPECT_EQ(T("H" + row), c.quantity) << deal.symbol;
     EXPECT_EQ(T("K" + row), c.cost) << deal.symbol;
@@ -140,8 +166,11 @@ TEST_F(RowsTest, GroupsSortByNameSymbolsWithinAndSpacerAndTotalsStay) {
     const char* group;
     const char* symbol;
     double day;
-  } deals[] = {{"Tech", "MSFT", 45002}, {"Banks", "JPM", 45000}, {"Energy", "XOM", 45001},
-               {"Tech", "AAPL", 45003}, {"Tech", "MSFT", 45000}};
+  } deals[] = {{"Tech", "MSFT", 45002},
+               {"Banks", "JPM", 45000},
+               {"Energy", "XOM", 45001},
+               {"Tech", "AAPL", 45003},
+               {"Tech", "MSFT", 45000}};
   for (const auto& d : deals) {
     DealSpec deal;
     deal.group = d.group;
@@ -149,10 +178,11 @@ TEST_F(RowsTest, GroupsSortByNameSymbolsWithinAndSpacerAndTotalsStay) {
     deal.day = d.day;
     Deal(deal);
   }
-  EXPECT_EQ(Rows(3),
-            "Banks,          ,|Banks,JPM,1|Banks,JPM,45000|"
-            "Energy,          ,|Energy,XOM,1|Energy,XOM,45001|"
-            "Tech,          ,|Tech,AAPL,1|Tech,AAPL,45003|Tech,MSFT,1|Tech,MSFT,45000|Tech,MSFT,45002|,,|Total,,");
+  EXPECT_EQ(
+      Rows(3),
+      "Banks,          ,|Banks,JPM,1|Banks,JPM,45000|"
+      "Energy,          ,|Energy,XOM,1|Energy,XOM,45001|"
+      "Tech,          ,|Tech,AAPL,1|Tech,AAPL,45003|Tech,MSFT,1|Tech,MSFT,45000|Tech,MSFT,45002|,,|Total,,");
   EXPECT_EQ(RefersTo("P1Total"), "='P1'!$A$19:$Q$19");
   EXPECT_EQ(F("M12"), "=" + pf_->XLA_XLS() + "CurrentValue(B12:B18,C12:C18,M12:M18)");
 }
@@ -242,8 +272,9 @@ TEST_F(RowsTest, ARefusedDealInsertsNoRow) {
     EXPECT_EQ(Rows(17), before) << c.what;
   }
   script_.Answer(pu::vbAbort);
-  pf_->AddLine(book_->Name(), "P1", Param("T2"), "NEW", Variant("no date"), Variant(1), Variant(1), Variant(0),
-               Variant(""), "Other", Param("J2"), Variant(""), "", Variant(""), "", Param("L2"), "");
+  pf_->AddLine(book_->Name(), "P1", Param("T2"), "NEW", Variant("no date"), Variant(1), Variant(1),
+               Variant(0), Variant(""), "Other", Param("J2"), Variant(""), "", Variant(""), "", Param("L2"),
+               "");
   EXPECT_EQ(Rows(17), before);
   script_.Answer(pu::vbAbort);
   pf_->AddLine(book_->Name(), "P1", Param("T2"), "NEW", Variant(45000), Variant(1), Variant(1), Variant(0),
@@ -284,10 +315,9 @@ TEST_F(RowsTest, ARowTheFullSheetRefusesPlacesNothingAndTakesBackTheRowsMadeBefo
     DealSpec deal;
     deal.group = c.group;
     deal.symbol = c.symbol;
-    const bool placed =
-        pf_->AddLine(book_->Name(), "P1", Param("T2"), deal.symbol, Variant::Date(45001), deal.number, deal.price,
-                     deal.commission, Variant(""), deal.group, Param("J2"), Variant::Date(45001), "", Variant(""), "",
-                     Param("L2"), "");
+    const bool placed = pf_->AddLine(book_->Name(), "P1", Param("T2"), deal.symbol, Variant::Date(45001),
+                                     deal.number, deal.price, deal.commission, Variant(""), deal.group,
+                                     Param("J2"), Variant::Date(45001), "", Variant(""), "", Param("L2"), "");
     EXPECT_FALSE(placed);
     EXPECT_EQ(Rows(17), before);
     EXPECT_EQ(T("C" + std::to_string(far)), "kept");

@@ -42,7 +42,7 @@ TEST_F(TidyTest, EmptiedSymbolsAndLoneGroupsGoAndTheRestIsRecounted) {
   EXPECT_EQ(rows.find("DEF"), std::string::npos) << rows;
   EXPECT_NE(rows.find("GHI"), std::string::npos) << rows;
   EXPECT_NE(rows.find("fin"), std::string::npos) << rows;  // a group that keeps a symbol stays
-  EXPECT_EQ(T("R20"), "beside");                            // only A to Q move
+  EXPECT_EQ(T("R20"), "beside");                           // only A to Q move
   // The group total holds what is left: 30 of ABC.
   for (std::int32_t row = 6; row < 30; ++row) {
     const std::string r = std::to_string(row);

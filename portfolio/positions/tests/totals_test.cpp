@@ -38,10 +38,20 @@ TEST_F(TotalsTest, SymbolAndGroupTotals) {
     const char* cell;
     std::string text;
   } cases[] = {
-      {"H7", "150"}, {"I7", "11"}, {"J7", "=SUM(J8:J9)"}, {"K7", "=SUM(K8:K9)"}, {"M7", "=SUM(M8:M9)"},
-      {"K8", "-990"}, {"K9", "-640"},
-      {"H10", "100"}, {"I10", "11"}, {"J10", "=SUM(J11:J11)"},
-      {"H6", "250"}, {"I6", "11"}, {"J6", "30"}, {"K6", "-520"},
+      {"H7", "150"},
+      {"I7", "11"},
+      {"J7", "=SUM(J8:J9)"},
+      {"K7", "=SUM(K8:K9)"},
+      {"M7", "=SUM(M8:M9)"},
+      {"K8", "-990"},
+      {"K9", "-640"},
+      {"H10", "100"},
+      {"I10", "11"},
+      {"J10", "=SUM(J11:J11)"},
+      {"H6", "250"},
+      {"I6", "11"},
+      {"J6", "30"},
+      {"K6", "-520"},
       {"L6", "=Holdivo.xla!CurrentPrice(B6:B12,C6:C12,H6:H12,L6:L12)"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.text.starts_with("=") ? F(c.cell) : T(c.cell), c.text) << c.cell;
@@ -96,13 +106,14 @@ TEST_F(TotalsTest, AWalkOverMoreThan32767RowsCountsRight) {
   const struct {
     const char* column;
     Variant value;
-  } fills[] = {{"A", Variant("Tech")}, {"B", Variant("ABC")},          {"C", Variant::Date(45001)},
+  } fills[] = {{"A", Variant("Tech")},      {"B", Variant("ABC")},       {"C", Variant::Date(45001)},
                {"E", Variant(Param("T2"))}, {"F", Variant(Param("J2"))}, {"H", Variant(1.0)},
                {"I", Variant(10.0)},        {"K", Variant(10.0)}};
   for (const auto& fill : fills)
     sheet.Range(Variant(std::string(fill.column) + "9:" + fill.column + "33008"))->SetValue(fill.value);
-  EXPECT_EQ(pa::CStr(pf_->AddressGroupSymbol(book_->Name(), "P1", Variant("Tech"), Variant("ABC"), Param("J2"))),
-            "A33008");
+  EXPECT_EQ(
+      pa::CStr(pf_->AddressGroupSymbol(book_->Name(), "P1", Variant("Tech"), Variant("ABC"), Param("J2"))),
+      "A33008");
   EXPECT_EQ(pf_->QuantityTikker(Param("T2"), "Tech", "ABC", Param("J2")), "33100");
   pf_->CountAll(book_->Name(), "P1");
   EXPECT_EQ(T("H7"), "33100");

@@ -31,10 +31,14 @@ TEST_F(ClSourcesTest, SourcesThatMayServeAKind) {
     std::string kind, expected;
   } cases[] = {
       {Param("J2"), "YAHOOREALTIME," + none},  // real time and stocks, not real time alone
-      {Param("J3"), "INOOPTIONS," + none},    {Param("J4"), "INOOPTIONS," + none},
-      {Param("J5"), none},                    {Param("J6"), none},
-      {Param("J8"), none},                    {Param("N2"), "YAHOOHIST," + none},
-      {Param("J7"), "(empty)"},               {"no kind", "(empty)"},
+      {Param("J3"), "INOOPTIONS," + none},
+      {Param("J4"), "INOOPTIONS," + none},
+      {Param("J5"), none},
+      {Param("J6"), none},
+      {Param("J8"), none},
+      {Param("N2"), "YAHOOHIST," + none},
+      {Param("J7"), "(empty)"},
+      {"no kind", "(empty)"},
       {platform::runtime::LCase(Param("J2")), "(empty)"},  // compared as it stands
   };
   for (const auto& c : cases) EXPECT_EQ(Joined(lists->GetMasSourceDate(c.kind)), c.expected) << c.kind;
@@ -48,11 +52,15 @@ TEST_F(ClSourcesTest, HistorySourceOfAPriceSource) {
   const struct {
     std::string price_source, expected;
   } cases[] = {
-      {"YAHOOREALTIME", "YAHOOHIST"},         {"yahoorealtime(X)", "YAHOOHIST(X)"},
-      {"YAHOOREALTIME(A(B))", "YAHOOHIST"},   {"RTONLY(Y)", "YAHOOHIST(Y)"},
-      {"INOSNAPSHOT(NYMEX)", ""},             // the provider has no history source
-      {"", ""},                               {Param("X2"), ""},  // no source: found nowhere, no report
-      {"UNKNOWN(Z)", ""},                     {Param("E88"), ""},
+      {"YAHOOREALTIME", "YAHOOHIST"},
+      {"yahoorealtime(X)", "YAHOOHIST(X)"},
+      {"YAHOOREALTIME(A(B))", "YAHOOHIST"},
+      {"RTONLY(Y)", "YAHOOHIST(Y)"},
+      {"INOSNAPSHOT(NYMEX)", ""},  // the provider has no history source
+      {"", ""},
+      {Param("X2"), ""},  // no source: found nowhere, no report
+      {"UNKNOWN(Z)", ""},
+      {Param("E88"), ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(lists->ReturnPriceSourceTypeHistorical(c.price_source), c.expected) << c.price_source;

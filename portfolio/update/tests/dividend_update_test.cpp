@@ -24,11 +24,12 @@ class DividendUpdateTest : public UpdateWindowTest {
     Create("Income");
     const std::string shares = Kind("J2");
     // A short position, two deals of one symbol, and a deal row without a due date.
-    LayRows(Sheet("Growth"),
-            {GroupRow("Tech"), TickerRow("Tech", "SHRT", shares), DealRow("Tech", "SHRT", shares, start_, -100, 20),
-             TickerRow("Tech", "TWO", shares), DealRow("Tech", "TWO", shares, start_, 10, 5),
-             DealRow("Tech", "TWO", shares, start_ + 30, 20, 6), TickerRow("Tech", "NODATE", shares),
-             DealRow("Tech", "NODATE", shares, start_, 5, 5)});
+    LayRows(
+        Sheet("Growth"),
+        {GroupRow("Tech"), TickerRow("Tech", "SHRT", shares),
+         DealRow("Tech", "SHRT", shares, start_, -100, 20), TickerRow("Tech", "TWO", shares),
+         DealRow("Tech", "TWO", shares, start_, 10, 5), DealRow("Tech", "TWO", shares, start_ + 30, 20, 6),
+         TickerRow("Tech", "NODATE", shares), DealRow("Tech", "NODATE", shares, start_, 5, 5)});
     Sheet("Growth").Range(Variant("D13"))->SetValue(Variant());
     dividends_.replies->clear();
   }
@@ -44,8 +45,9 @@ class DividendUpdateTest : public UpdateWindowTest {
       amounts.push_back(Variant(amount));
     }
     pa::SafeArray none = pa::SafeArray::Vector(1, 0);
-    return {Result({{"HISTORICAL", {{"DATE", paid.empty() ? Variant(std::move(none)) : Column(dates)},
-                                    {"DIVIDENDS", Column(amounts)}}}})};
+    return {Result({{"HISTORICAL",
+                     {{"DATE", paid.empty() ? Variant(std::move(none)) : Column(dates)},
+                      {"DIVIDENDS", Column(amounts)}}}})};
   }
   // The dialog answered; `boxes` message boxes of the run answered OK.
   void ChooseAndPress(const char* button, int boxes = 0, const char* source = "YAHOODIVIDENDS") {
@@ -70,7 +72,8 @@ class DividendUpdateTest : public UpdateWindowTest {
     ph::Worksheet& journal = Sheet("Growth_Transactions");
     std::string out;
     for (std::int32_t row = 3; !journal.Cells(row, 4)->Value2().IsEmpty(); ++row)
-      out += (out.empty() ? "" : "|") + pa::CStr(Variant(std::floor(pa::CDbl(journal.Cells(row, 3)->Value2()))));
+      out +=
+          (out.empty() ? "" : "|") + pa::CStr(Variant(std::floor(pa::CDbl(journal.Cells(row, 3)->Value2()))));
     return out;
   }
   double Cash(const std::string& sheet = "Growth") {
@@ -100,7 +103,8 @@ TEST_F(DividendUpdateTest, EachDealRowBooksItsDividendsSinceItsDueDate) {
   // The short position's 100 shares at -0.5; the two deals of TWO with 10 and 20 shares.
   const std::string word = Param("N2");
   EXPECT_EQ(journal_before, "");
-  EXPECT_EQ(Journal(), "SHRT," + word + ",100,-0.5,-50,0|TWO," + word + ",10,1,10,0|TWO," + word + ",20,1,20,0");
+  EXPECT_EQ(Journal(),
+            "SHRT," + word + ",100,-0.5,-50,0|TWO," + word + ",10,1,10,0|TWO," + word + ",20,1,20,0");
   EXPECT_EQ(Dates(), pa::CStr(Variant(start_ + 40)) + "|" + pa::CStr(Variant(start_ + 60)) + "|" +
                          pa::CStr(Variant(start_ + 60)));
   EXPECT_DOUBLE_EQ(Cash() - cash_before, -50 + 10 + 20);
@@ -125,7 +129,8 @@ TEST_F(DividendUpdateTest, TheDialogDecidesWhetherAnythingRuns) {
   } cases[] = {
       {"Cancel", [](pu::ScriptedDriver& s) { s.Choose("cmbDivedend", "YAHOODIVIDENDS").Press("cmdCancel"); }},
       {"the close box", [](pu::ScriptedDriver& s) { s.CloseByFrame(); }},
-      {"the no-source text", [&](pu::ScriptedDriver& s) { s.Choose("cmbDivedend", Param("X2")).Press("cmdOK"); }},
+      {"the no-source text",
+       [&](pu::ScriptedDriver& s) { s.Choose("cmbDivedend", Param("X2")).Press("cmdOK"); }},
   };
   State().DividendSource = "before";
   for (const auto& c : cases) {
@@ -194,7 +199,8 @@ TEST_F(DividendUpdateTest, ADividendTheJournalHoldsIsNotBookedAgain) {
   EXPECT_DOUBLE_EQ(Cash() - cash_before, 30);
   // Due dates on the dividend's day, as a run of that day left them in a workbook saved before:
   // the same dividend comes again and is not booked a second time, journal nor cash.
-  for (const char* due : {"D10", "D11"}) Sheet("Growth").Range(Variant(due))->SetValue(Variant::Date(start_ + 60));
+  for (const char* due : {"D10", "D11"})
+    Sheet("Growth").Range(Variant(due))->SetValue(Variant::Date(start_ + 60));
   const std::size_t prompts = Boxes().size();
   ChooseAndPress("cmdOK");
   EXPECT_EQ(Journal(), journal);

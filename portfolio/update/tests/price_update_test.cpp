@@ -22,19 +22,21 @@ class PriceUpdateTest : public UpdateWindowTest {
     const std::string none = Param("X2");
     // Growth: one symbol in two letter cases, a row without a source, one of a source no one
     // has, a DDE row; an option block with its "1" row and two deals (a call), and a put.
-    LayRows(Sheet("Growth"),
-            {GroupRow("Tech"), TickerRow("Tech", "ibm", shares, "", "YahooRealTime(nyse)"),
-             DealRow("Tech", "ibm", shares, 45000, 100, 9, "YahooRealTime(nyse)"),
-             DealRow("Tech", "Ibm", shares, 45001, 50, 9.5, "YahooRealTime(nyse)"),
-             TickerRow("Tech", "MSFT", shares, "", none), DealRow("Tech", "MSFT", shares, 45000, 10, 20, none),
-             TickerRow("Tech", "XYZ", shares, "", "NOSUCH"), DealRow("Tech", "XYZ", shares, 45000, 10, 5, "NOSUCH"),
-             TickerRow("Tech", "BND", bonds, "", "DDE(MBFEED;QUOTES;bnd;0;REQUEST)"),
-             DealRow("Tech", "BND", bonds, 45000, 10, 99, "DDE(MBFEED;QUOTES;bnd;0;REQUEST)"),
-             GroupRow("Options"), TickerRow("Options", "IBMAC", calls, "IBM", "INOOPTIONS(CBOT)"),
-             DealRow("Options", "IBMAC", calls, 45000, 2, 1.5, "INOOPTIONS(CBOT)", Variant(100.0)),
-             DealRow("Options", "ibmac", calls, 45001, 1, 1.6, "INOOPTIONS(CBOT)", Variant(100.0)),
-             TickerRow("Options", "IBMMP", puts, "IBM", "INOOPTIONS(CBOT)"),
-             DealRow("Options", "IBMMP", puts, 45000, 1, 2.5, "INOOPTIONS(CBOT)", Variant(90.0))});
+    LayRows(
+        Sheet("Growth"),
+        {GroupRow("Tech"), TickerRow("Tech", "ibm", shares, "", "YahooRealTime(nyse)"),
+         DealRow("Tech", "ibm", shares, 45000, 100, 9, "YahooRealTime(nyse)"),
+         DealRow("Tech", "Ibm", shares, 45001, 50, 9.5, "YahooRealTime(nyse)"),
+         TickerRow("Tech", "MSFT", shares, "", none), DealRow("Tech", "MSFT", shares, 45000, 10, 20, none),
+         TickerRow("Tech", "XYZ", shares, "", "NOSUCH"),
+         DealRow("Tech", "XYZ", shares, 45000, 10, 5, "NOSUCH"),
+         TickerRow("Tech", "BND", bonds, "", "DDE(MBFEED;QUOTES;bnd;0;REQUEST)"),
+         DealRow("Tech", "BND", bonds, 45000, 10, 99, "DDE(MBFEED;QUOTES;bnd;0;REQUEST)"),
+         GroupRow("Options"), TickerRow("Options", "IBMAC", calls, "IBM", "INOOPTIONS(CBOT)"),
+         DealRow("Options", "IBMAC", calls, 45000, 2, 1.5, "INOOPTIONS(CBOT)", Variant(100.0)),
+         DealRow("Options", "ibmac", calls, 45001, 1, 1.6, "INOOPTIONS(CBOT)", Variant(100.0)),
+         TickerRow("Options", "IBMMP", puts, "IBM", "INOOPTIONS(CBOT)"),
+         DealRow("Options", "IBMMP", puts, 45000, 1, 2.5, "INOOPTIONS(CBOT)", Variant(90.0))});
     LayRows(Sheet("Income"), {GroupRow("Cash"), TickerRow("Cash", "T", shares, "", none),
                               DealRow("Cash", "T", shares, 45000, 10, 30, none)});
     (*quotes_.replies)["Ibm"] = {Result({{"TICKER",
@@ -43,15 +45,18 @@ class PriceUpdateTest : public UpdateWindowTest {
                                            {"DATE", Variant::Date(rt::DateSerial(2026, 12, 15) + 0.25)},
                                            {"TIME", Variant::Date(rt::TimeSerial(15, 4, 5))}}}})};
     (*dde_.replies)["BND"] = {Result({{"BND", {{"VALUE", Variant("101.5")}}}})};
-    (*chains_.replies)["IBM"] = {Result(
-        {{"CALLS", {{"SYMBOL", Column({Variant("IBMAA"), Variant("IBMAC")})},
-                    {"LAST", Column({Variant(0.0), Variant(0.0)})},
-                    {"ASK", Column({Variant(0.0), Variant(1.2)})},
-                    {"BID", Column({Variant(0.0), Variant(1.0)})}}},
-         {"PUTS", {{"SYMBOL", Column({Variant("IBMMP")})}, {"LAST", Column({Variant(3.25)})}}}})};
+    (*chains_.replies)["IBM"] = {
+        Result({{"CALLS",
+                 {{"SYMBOL", Column({Variant("IBMAA"), Variant("IBMAC")})},
+                  {"LAST", Column({Variant(0.0), Variant(0.0)})},
+                  {"ASK", Column({Variant(0.0), Variant(1.2)})},
+                  {"BID", Column({Variant(0.0), Variant(1.0)})}}},
+                {"PUTS", {{"SYMBOL", Column({Variant("IBMMP")})}, {"LAST", Column({Variant(3.25)})}}}})};
   }
   // Columns L and P of a body row of Growth (row 6 is the first).
-  std::string Row(int row) { return T("Growth", "L" + std::to_string(row)) + " | " + T("Growth", "P" + std::to_string(row)); }
+  std::string Row(int row) {
+    return T("Growth", "L" + std::to_string(row)) + " | " + T("Growth", "P" + std::to_string(row));
+  }
 };
 
 TEST_F(PriceUpdateTest, EveryQuotedRowGetsItsPriceAndNote) {
@@ -70,8 +75,8 @@ TEST_F(PriceUpdateTest, EveryQuotedRowGetsItsPriceAndNote) {
     EXPECT_NEAR(pa::CDbl(Sheet("Growth").Range(Variant("P" + std::to_string(row)))->Value2()),
                 rt::DateSerial(2026, 12, 15) + rt::TimeSerial(15, 4, 5), 1e-6);
   }
-  EXPECT_EQ(Row(10), " | ");                                              // no source: not requested
-  EXPECT_EQ(Row(13), " | Error: 404 not found NOSUCH");                   // price kept
+  EXPECT_EQ(Row(10), " | ");                             // no source: not requested
+  EXPECT_EQ(Row(13), " | Error: 404 not found NOSUCH");  // price kept
   // The DDE row: the five parameters from its text; its reply has no TICKER item.
   EXPECT_EQ(dde_.Sent("SERVICE"), std::vector<std::string>{"MBFEED"});
   EXPECT_EQ(dde_.Sent("TOPIC"), std::vector<std::string>{"QUOTES"});
@@ -93,12 +98,13 @@ TEST_F(PriceUpdateTest, EveryQuotedRowGetsItsPriceAndNote) {
 
 // A page may pad its chain's cells with blanks: the symbols still meet the positions'.
 TEST_F(PriceUpdateTest, ChainSymbolsWithBlanksStillMatch) {
-  (*chains_.replies)["IBM"] = {Result(
-      {{"CALLS", {{"SYMBOL", Column({Variant(" IBMAA "), Variant("  ibmac  ")})},
-                  {"LAST", Column({Variant(0.0), Variant(0.0)})},
-                  {"ASK", Column({Variant(0.0), Variant(1.2)})},
-                  {"BID", Column({Variant(0.0), Variant(1.0)})}}},
-       {"PUTS", {{"SYMBOL", Column({Variant("IBMMP   ")})}, {"LAST", Column({Variant(3.25)})}}}})};
+  (*chains_.replies)["IBM"] = {
+      Result({{"CALLS",
+               {{"SYMBOL", Column({Variant(" IBMAA "), Variant("  ibmac  ")})},
+                {"LAST", Column({Variant(0.0), Variant(0.0)})},
+                {"ASK", Column({Variant(0.0), Variant(1.2)})},
+                {"BID", Column({Variant(0.0), Variant(1.0)})}}},
+              {"PUTS", {{"SYMBOL", Column({Variant("IBMMP   ")})}, {"LAST", Column({Variant(3.25)})}}}})};
   pf_->UpdateAllPortfolio();
   EXPECT_EQ(Row(18), "1.1 | " + Param("S5"));
   EXPECT_EQ(Row(19), "1.1 | " + Param("S5"));

@@ -1,10 +1,11 @@
 // The keyed request collections and the split of a data-source text.
+#include "update/request_collections.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
-#include "update/request_collections.h"
 #include "update/update_window.h"
 
 namespace hdvo::testing {
@@ -40,13 +41,33 @@ TEST(RequestCollections, AddOfAKeyThereFailsAsTheClassSays) {
     const char* description;
     const char* source;
   } cases[] = {
-      {"CNames", [] { CNames c; c.Add(std::make_shared<CName>(), Variant("a")); c.Add(std::make_shared<CName>(), Variant("A")); },
+      {"CNames",
+       [] {
+         CNames c;
+         c.Add(std::make_shared<CName>(), Variant("a"));
+         c.Add(std::make_shared<CName>(), Variant("A"));
+       },
        kRequestCollectionFailure, "CNames component failure", "Hdvo4.CNames.Add"},
-      {"COptionNames", [] { COptionNames c; c.Add(std::make_shared<CNames>(), Variant("a")); c.Add(std::make_shared<CNames>(), Variant("a")); },
+      {"COptionNames",
+       [] {
+         COptionNames c;
+         c.Add(std::make_shared<CNames>(), Variant("a"));
+         c.Add(std::make_shared<CNames>(), Variant("a"));
+       },
        kRequestCollectionFailure, "COptionNames component failure", "Hdvo4.COptionNames.Add"},
-      {"CTickers", [] { CTickers c; c.Add(std::make_shared<CNames>(), Variant("a")); c.Add(std::make_shared<CNames>(), Variant("a")); },
+      {"CTickers",
+       [] {
+         CTickers c;
+         c.Add(std::make_shared<CNames>(), Variant("a"));
+         c.Add(std::make_shared<CNames>(), Variant("a"));
+       },
        pa::errnum::DuplicateKey, nullptr, nullptr},
-      {"CSourceNames", [] { CSourceNames c; c.Add(std::make_shared<COptionNames>(), Variant("a")); c.Add(std::make_shared<COptionNames>(), Variant("a")); },
+      {"CSourceNames",
+       [] {
+         CSourceNames c;
+         c.Add(std::make_shared<COptionNames>(), Variant("a"));
+         c.Add(std::make_shared<COptionNames>(), Variant("a"));
+       },
        pa::errnum::DuplicateKey, nullptr, nullptr},
   };
   for (const Case& c : cases) {

@@ -11,8 +11,7 @@ class RequestListsTest : public UpdateTest {
  protected:
   // Two share holdings (the second without a source), an option on the first, in sheet order.
   void LayPortfolio() {
-    Lay({GroupRow("Tech"),
-         TickerRow("Tech", "ABC", Param("J2"), "", "YAHOOREALTIME(X)"),
+    Lay({GroupRow("Tech"), TickerRow("Tech", "ABC", Param("J2"), "", "YAHOOREALTIME(X)"),
          DealRow("Tech", "ABC", Param("J2"), 45000, 10, 5, "YAHOOREALTIME(X)"),
          TickerRow("Tech", "XYZ", platform::runtime::LCase(Param("J3")), "ABC", "INOOPTIONS(NYMEX)"),
          DealRow("Tech", "XYZ", Param("J3"), 45000, 2, 1.5, "INOOPTIONS(NYMEX)", Variant(55.0)),
@@ -93,13 +92,10 @@ TEST_F(RequestListsTest, OffThePositionRowsNothingIsListed) {
 TEST_F(RequestListsTest, OptionTranchesWithTheirUnderlying) {
   const std::string call = Param("J3"), put = Param("J4"), none = Param("X2");
   Lay({DealRow("Tech", "EARLY", call, 45000, 1, 1, "CBOE"),  // above any symbol row
-       GroupRow("Tech"),
-       TickerRow("Tech", "XYZ", call, "ABC", "INOOPTIONS"),
+       GroupRow("Tech"), TickerRow("Tech", "XYZ", call, "ABC", "INOOPTIONS"),
        DealRow("Tech", "XYZ", call, 45000, 2, 1.5, "INOOPTIONS(NYMEX)"),
-       DealRow("Tech", "XYZ", call, 45001, 2, 1.5, none),
-       DealRow("Tech", "XYZ", call, 45002, 2, 1.5),
-       TickerRow("Tech", "QQQ", put, "IDX", "CBOE"),
-       DealRow("Tech", "QQQ", put, 45000, 1, 3, "CBOE"),
+       DealRow("Tech", "XYZ", call, 45001, 2, 1.5, none), DealRow("Tech", "XYZ", call, 45002, 2, 1.5),
+       TickerRow("Tech", "QQQ", put, "IDX", "CBOE"), DealRow("Tech", "QQQ", put, 45000, 1, 3, "CBOE"),
        DealRow("Tech", "QQQ", platform::runtime::UCase(put), 45000, 1, 3, "CBOE"),  // kinds with case
        TickerRow("Tech", "ABC", Param("J2"), "", "YAHOOREALTIME"),
        DealRow("Tech", "ABC", Param("J2"), 45000, 10, 5, "YAHOOREALTIME")});
@@ -118,12 +114,10 @@ TEST_F(RequestListsTest, OptionTranchesWithTheirUnderlying) {
 
 TEST_F(RequestListsTest, ShareTranchesForTheDividendRun) {
   State().DividendSource = "YAHOODIVIDENDS";
-  Lay({GroupRow("Tech"),
-       TickerRow("Tech", "ABC", Param("J2"), "", "YAHOOREALTIME"),
+  Lay({GroupRow("Tech"), TickerRow("Tech", "ABC", Param("J2"), "", "YAHOOREALTIME"),
        DealRow("Tech", "ABC", Param("J2"), 45000, 10, 5),
        DealRow("Tech", "ABC", platform::runtime::UCase(Param("J2")), 45001, 20, 5),
-       DealRow("Tech", "ABC", Param("J2"), 45002, -5, 5),
-       TickerRow("Tech", "XYZ", Param("J3"), "ABC"),
+       DealRow("Tech", "ABC", Param("J2"), 45002, -5, 5), TickerRow("Tech", "XYZ", Param("J3"), "ABC"),
        DealRow("Tech", "XYZ", Param("J3"), 45000, 2, 1.5)});
   const Variant list = pf_->CreateMasDividends(book_->Name(), "P1");
   const std::string j2 = Param("J2"), upper = platform::runtime::UCase(j2);
@@ -133,7 +127,8 @@ TEST_F(RequestListsTest, ShareTranchesForTheDividendRun) {
   EXPECT_EQ(list.Array().Get(1, 3).Type(), pa::VarType::Date);  // the date as the host gives it
   // None: the number 0, not an array.
   Create("P2");
-  for (const Variant& none : {pf_->CreateMasDividends(book_->Name(), "P2"), pf_->CreateMasDividends("", "P1")}) {
+  for (const Variant& none :
+       {pf_->CreateMasDividends(book_->Name(), "P2"), pf_->CreateMasDividends("", "P1")}) {
     EXPECT_FALSE(none.IsArray());
     EXPECT_EQ(pa::CLng(none), 0);
   }

@@ -52,8 +52,8 @@ class UpdateTest : public SheetRowsTest {
       if (r > a.LBound(1)) out += "|";
       for (std::int32_t c = a.LBound(2); c <= a.UBound(2); ++c) {
         const Variant& v = a.Get(r, c);
-        out += (c > a.LBound(2) ? "," : "") + (v.Type() == pa::VarType::Date ? pa::CStr(Variant(pa::CDbl(v)))
-                                                                                 : pa::CStr(v));
+        out += (c > a.LBound(2) ? "," : "") +
+               (v.Type() == pa::VarType::Date ? pa::CStr(Variant(pa::CDbl(v))) : pa::CStr(v));
       }
     }
     return out;

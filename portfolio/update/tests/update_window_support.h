@@ -65,9 +65,10 @@ class FakeFields : public pa::Object {
 class FakeData : public pa::Object {
  public:
   const pa::ClassInfo* GetClassInfo() const override {
-    static const pa::ClassInfo info = pa::ClassInfo::Builder<FakeData>("CData")
-                                          .PropertyGet("Values", 1, [](FakeData& o) { return Variant(o.values); })
-                                          .Build();
+    static const pa::ClassInfo info =
+        pa::ClassInfo::Builder<FakeData>("CData")
+            .PropertyGet("Values", 1, [](FakeData& o) { return Variant(o.values); })
+            .Build();
     return &info;
   }
   Ref<cdt::FakeParameters> values = pa::MakeRef<cdt::FakeParameters>();
@@ -78,8 +79,9 @@ inline Ref<pa::Object> Result(const std::vector<std::pair<std::string, Fields>>&
   auto data = pa::MakeRef<FakeData>();
   for (const auto& [name, fields] : items) {
     Variant value(Ref<pa::Object>(pa::MakeRef<FakeFields>(fields)));
-    data->values->Add(Variant(Ref<pa::Object>(pa::MakeRef<cdt::FakeParameter>(cdt::FakeParameterDef{name, 7, value, {}}))),
-                      Variant(name));
+    data->values->Add(
+        Variant(Ref<pa::Object>(pa::MakeRef<cdt::FakeParameter>(cdt::FakeParameterDef{name, 7, value, {}}))),
+        Variant(name));
   }
   return data;
 }
@@ -115,7 +117,8 @@ struct AnsweringSource {
   }
 };
 
-inline AnsweringSource Answering(const std::string& name, std::int32_t flags, const std::vector<std::string>& parameters,
+inline AnsweringSource Answering(const std::string& name, std::int32_t flags,
+                                 const std::vector<std::string>& parameters,
                                  const std::string& key = "TICKER") {
   std::vector<cdt::FakeParameterDef> defs;
   for (const std::string& p : parameters) defs.push_back({p, cdt::kString, Variant(""), {}});
@@ -143,9 +146,9 @@ class UpdateWindowTest : public PortfolioTest {
     option_quotes_ = Answering("OPTIONQUOTE", 4, {"TICKER", "PERIOD"});
     dde_ = Answering("DDE", 512, {"SERVICE", "TOPIC", "ITEM", "PERIOD", "TYPE"}, "ITEM");
     dividends_ = Answering("YAHOODIVIDENDS", 256 | 32, {"TICKER", "STARTDATE", "ENDDATE"});
-    manager_ = std::make_unique<cdt::FakeManagerRegistration>(std::vector<Ref<cdt::FakeSource>>{
-        quotes_.source, chains_.source, yahoo_chains_.source, option_quotes_.source, dde_.source,
-        dividends_.source});
+    manager_ = std::make_unique<cdt::FakeManagerRegistration>(
+        std::vector<Ref<cdt::FakeSource>>{quotes_.source, chains_.source, yahoo_chains_.source,
+                                          option_quotes_.source, dde_.source, dividends_.source});
     PortfolioTest::SetUp();
   }
   void TearDown() override {

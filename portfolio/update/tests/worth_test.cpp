@@ -24,9 +24,9 @@ class WorthTest : public UpdateWindowTest {
   void Deal(const std::string& sheet, const std::string& group, const std::string& symbol, const char* side,
             const char* kind, double number, double price, double commission, const std::string& source,
             const std::string& underlying = "", const Variant& strike = Variant("")) {
-    pf_->AddLine(book_->Name(), sheet, Param(side), symbol, Variant::Date(45000), Variant(number), Variant(price),
-                 Variant(commission), Variant(""), group, Param(kind), Variant::Date(45000), underlying, strike, "",
-                 Param("L2"), source);
+    pf_->AddLine(book_->Name(), sheet, Param(side), symbol, Variant::Date(45000), Variant(number),
+                 Variant(price), Variant(commission), Variant(""), group, Param(kind), Variant::Date(45000),
+                 underlying, strike, "", Param("L2"), source);
   }
   static Ref<pa::Object> Quote(double last) { return Result({{"TICKER", {{"LAST TRADE", Variant(last)}}}}); }
   Variant V(const std::string& sheet, const std::string& address) {
@@ -170,8 +170,8 @@ TEST_F(WorthTest, AnUnquotedPositionCountsAtItsCostUntilAQuoteComes) {
   // -248) and 5 IBM at 99 (commission 5, cost 500), whose reply will hold no price. Cash: money
   // paid H3 1000 + 495 = 1495, commissions I3 12, money received J3 250.
   pf_->PrimaryPut(kDealOpen);
-  auto book = [&](const std::string& symbol, const char* side, const char* operation, double number, double price,
-                  double commission) {
+  auto book = [&](const std::string& symbol, const char* side, const char* operation, double number,
+                  double price, double commission) {
     Deal("Usd", "Tech", symbol, side, "J2", number, price, commission, "YAHOOREALTIME");
     pf_->EditMoneyPortfolio(book_->Name(), "Usd", Param(side), Variant(number), Variant(price),
                             Variant(commission), Param("J2"), Param(operation), "", "");

@@ -33,7 +33,7 @@ class CErrorHandler;
 namespace ctvnet {
 class INeuralNetwork;
 class INeuralNetworkBatch;
-}
+}  // namespace ctvnet
 
 namespace ctvnptr {
 
@@ -231,7 +231,8 @@ class Predictor3 final : public platform::automation::Object {
   frmMain& DialogOrRaise() const;
   // What ended a training: the epoch limit, the weight-change limit, or Cancel.
   enum class Stop { Limit, Reached, Cancelled };
-  static void ReportEarlyStop(Stop stop, std::int32_t epochs, std::int32_t limit, double error, double minimum);
+  static void ReportEarlyStop(Stop stop, std::int32_t epochs, std::int32_t limit, double error,
+                              double minimum);
   void TrainEpoch(const platform::automation::Object* started, double low, double high, double& last_change);
   ctvnet::INeuralNetwork& EngineOf(const platform::automation::Object* started) const;
   static void ColumnRanges(const Variant& matrix, ColumnRange& max, ColumnRange& min);

@@ -34,7 +34,9 @@ bool EndsWithNoCase(const std::string& text, const std::string& tail) {
 
 std::string ReadFile(const std::string& path, const char* what) {
   const std::string named = std::string(what) + " " + path;
-  auto fail = [&](const std::string& reason) { throw std::runtime_error("cannot read " + named + ": " + reason); };
+  auto fail = [&](const std::string& reason) {
+    throw std::runtime_error("cannot read " + named + ": " + reason);
+  };
   // Opened without waiting: a FIFO or a device given for a file would hold the program.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) fail(std::strerror(errno));
@@ -46,7 +48,8 @@ std::string ReadFile(const std::string& path, const char* what) {
   if (::fstat(fd, &st) != 0) fail(std::strerror(errno));
   if (!S_ISREG(st.st_mode)) fail("it is no file");
   if (static_cast<unsigned long long>(st.st_size) > kMaxTextFile)
-    fail("it is larger than " + std::to_string(kMaxTextFile >> 20) + " MB, more than a file of text for it holds");
+    fail("it is larger than " + std::to_string(kMaxTextFile >> 20) +
+         " MB, more than a file of text for it holds");
   std::string text;
   char buf[1 << 16];
   for (;;) {
@@ -59,7 +62,8 @@ std::string ReadFile(const std::string& path, const char* what) {
     text.append(buf, static_cast<std::size_t>(n));
     // A file that grows while it is read is held to the same bound.
     if (text.size() > kMaxTextFile)
-      fail("it is larger than " + std::to_string(kMaxTextFile >> 20) + " MB, more than a file of text for it holds");
+      fail("it is larger than " + std::to_string(kMaxTextFile >> 20) +
+           " MB, more than a file of text for it holds");
   }
   if (const auto nul = text.find('\0'); nul != std::string::npos)
     fail("it is no text (a NUL byte at byte " + std::to_string(nul + 1) + ")");

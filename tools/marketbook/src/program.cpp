@@ -229,14 +229,15 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     // An error a trap reported fails its step, whatever the answer: the command did not do its
     // work (a dialog left without a scripted answer is reported this way too).
     std::string trapped;
-    driver.OnForm([&c, &script, &trapped](const platform::ui::Shown& shown, platform::ui::Form& form,
-                                          bool scripted) {
-      if (shown.form != "frmErrorMessage" || !script.Failure().empty()) return;
-      const std::string tag = form.IsLoaded() ? form.Tag() : "ABORT";
-      const std::string answer = tag == "RETRY" ? "Retry" : tag == "IGNORE" ? "Ignore" : "Abort";
-      c.Trapped(shown.Text("elaTitleCaption"), shown.Text("txtErrorMessage"), answer, scripted);
-      if (trapped.empty()) trapped = TrappedError(shown.Text("elaTitleCaption"), shown.Text("txtErrorMessage"));
-    });
+    driver.OnForm(
+        [&c, &script, &trapped](const platform::ui::Shown& shown, platform::ui::Form& form, bool scripted) {
+          if (shown.form != "frmErrorMessage" || !script.Failure().empty()) return;
+          const std::string tag = form.IsLoaded() ? form.Tag() : "ABORT";
+          const std::string answer = tag == "RETRY" ? "Retry" : tag == "IGNORE" ? "Ignore" : "Abort";
+          c.Trapped(shown.Text("elaTitleCaption"), shown.Text("txtErrorMessage"), answer, scripted);
+          if (trapped.empty())
+            trapped = TrappedError(shown.Text("elaTitleCaption"), shown.Text("txtErrorMessage"));
+        });
     platform::ui::ScopedModalDriver useDriver(driver);
     Hooks hooks(c);
     // What the libraries still hold when the run ends (their windows, dialogs, default

@@ -86,7 +86,8 @@ Session::Session(const Options& options, Console& console) : options_(options), 
                : std::string();
     const std::lock_guard<std::mutex> lock(downloadMutex_);
     lastDownload_ = failure;
-    if (failed) console_.Log("download " + (subject.empty() ? "" : "for " + subject + " ") + "from " + failure);
+    if (failed)
+      console_.Log("download " + (subject.empty() ? "" : "for " + subject + " ") + "from " + failure);
     // A request for a ticker is that ticker's download from a service (its path, whichever of
     // the service's servers answered): its last request tells how it went (a probe or a retry
     // that failed before it answered was got over). A request for nothing named goes by its host
@@ -94,17 +95,20 @@ Session::Session(const Options& options, Console& console) : options_(options), 
     const std::size_t host_end = url.find('/', url.find("//") == std::string::npos ? 0 : url.find("//") + 2);
     const std::string path = host_end == std::string::npos ? std::string("/") : url.substr(host_end);
     const std::string key = subject.empty() ? "url " + url : "for " + subject + " " + path;
-    auto it = std::find_if(downloads_.begin(), downloads_.end(), [&](const Download& d) { return d.key == key; });
+    auto it =
+        std::find_if(downloads_.begin(), downloads_.end(), [&](const Download& d) { return d.key == key; });
     if (it == downloads_.end()) {
       downloads_.push_back({key, subject, failure});
     } else if (!subject.empty() || !it->failure.empty()) {
       it->failure = failure;
     }
   });
-  platform::net::SetRedirectObserver(
-      [this](const std::string& from, const std::string& to) { console_.Log("download from " + from + " redirected to " + to); });
-  platform::net::SetRequestObserver(
-      [this](const std::string& url) { console_.Log("download from " + url + ": request sent, waiting for the reply"); });
+  platform::net::SetRedirectObserver([this](const std::string& from, const std::string& to) {
+    console_.Log("download from " + from + " redirected to " + to);
+  });
+  platform::net::SetRequestObserver([this](const std::string& url) {
+    console_.Log("download from " + url + ": request sent, waiting for the reply");
+  });
 }
 
 Session::StepDownloads Session::ReportFailedDownloads() {
@@ -120,7 +124,8 @@ Session::StepDownloads Session::ReportFailedDownloads() {
       continue;
     }
     ++count.failed;
-    console_.Notice("the download " + (d.subject.empty() ? "" : "for " + d.subject + " ") + "from " + d.failure);
+    console_.Notice("the download " + (d.subject.empty() ? "" : "for " + d.subject + " ") + "from " +
+                    d.failure);
   }
   return count;
 }
@@ -151,8 +156,9 @@ void Session::Run(const std::vector<Word>& w) {
     for (std::size_t i = 1; i + 1 < w.size(); ++i)
       if (!w[i].quoted && !w[i + 1].quoted && w[i].text.find('!') == std::string::npos &&
           w[i + 1].text.find('!') != std::string::npos)
-        throw UsageError(std::string("usage: ") + kind->usage + " (a sheet name with a blank goes in quotes: \"'" +
-                         w[i].text + " " + w[i + 1].text.substr(0, w[i + 1].text.find('!')) + "'" +
+        throw UsageError(std::string("usage: ") + kind->usage +
+                         " (a sheet name with a blank goes in quotes: \"'" + w[i].text + " " +
+                         w[i + 1].text.substr(0, w[i + 1].text.find('!')) + "'" +
                          w[i + 1].text.substr(w[i + 1].text.find('!')) + "\")");
     throw UsageError(std::string("usage: ") + kind->usage);
   }
@@ -226,8 +232,8 @@ void Session::Open(const std::string& file, bool readOnly) {
     if (e.Number() != 1004 || !EndsWithNoCase(file, ".txt") ||
         e.Description().find("it is no workbook file") == std::string::npos)
       throw;
-    pa::RaiseError(1004, e.Description() + " A workbook text is made a workbook by marketbook convert " + file +
-                             " BOOK.xlsx.");
+    pa::RaiseError(1004, e.Description() + " A workbook text is made a workbook by marketbook convert " +
+                             file + " BOOK.xlsx.");
   }
   console_.Log("opened " + wb->FullName() + (ph::detail::GetWorkbookFile(*wb).readOnly ? " read-only" : ""));
   for (std::size_t start = 0; start < wb->openNotice.size();) {
@@ -490,8 +496,10 @@ void Session::Save(const Ref<ph::Workbook>& wb, const std::string& file, bool lo
   }
   console_.Result("saved " + wb->FullName());
   if (const std::int64_t unsaved = ph::LastSaveWithoutResults(); unsaved > 0)
-    console_.Result(std::to_string(unsaved) + (unsaved == 1 ? " formula the host cannot compute is" : " formulas the host cannot compute are") +
-                    " saved without a result");
+    console_.Result(
+        std::to_string(unsaved) +
+        (unsaved == 1 ? " formula the host cannot compute is" : " formulas the host cannot compute are") +
+        " saved without a result");
 }
 
 void Session::Calculate() {
@@ -551,7 +559,8 @@ void Session::Print(const std::string& reference) {
         // A value in the colour of its cell's fill is not seen on the sheet (a portfolio's symbol
         // row hides its mark 1 so, under a date format): printed as the value itself, so that a
         // mark reads as the number it is and not as a date nobody sees.
-        if (!text.empty() && !value.IsError() && pa::CLng(cell->Font()->Color()) == pa::CLng(cell->Interior()->Color()))
+        if (!text.empty() && !value.IsError() &&
+            pa::CLng(cell->Font()->Color()) == pa::CLng(cell->Interior()->Color()))
           text = ValueText(cell->Value2());
         const auto k = static_cast<std::size_t>(c - area.left);
         if (value.IsString()) numeric[k] = numeric[k] && r == area.top;

@@ -49,7 +49,8 @@ std::vector<Word> SplitWords(std::string_view line) {
           }
           // Inside double quotes a backslash escapes only '"' and itself, as in a POSIX shell;
           // before any other character it stays ("C:\Export" keeps its backslash).
-          if (c == '"' && line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\'))
+          if (c == '"' && line[i] == '\\' && i + 1 < line.size() &&
+              (line[i + 1] == '"' || line[i + 1] == '\\'))
             ++i;
           inner += line[i++];
         }
@@ -181,7 +182,8 @@ void LoadDialogScript(platform::ui::ScriptedDriver& script, std::string_view tex
     }
     const std::string verb = Lower(w[0].text);
     std::string_view shown = line;
-    while (!shown.empty() && (shown.back() == '\r' || shown.back() == ' ' || shown.back() == '\t')) shown.remove_suffix(1);
+    while (!shown.empty() && (shown.back() == '\r' || shown.back() == ' ' || shown.back() == '\t'))
+      shown.remove_suffix(1);
     while (!shown.empty() && (shown.front() == ' ' || shown.front() == '\t')) shown.remove_prefix(1);
     script.FromLine(number, std::string(shown));
     auto bad = [&]() {

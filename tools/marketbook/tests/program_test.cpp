@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -230,10 +230,16 @@ TEST_F(ProgramTest, SetsASeriesDownAColumn) {
 // 1 to 1499 read i(i+1)/2 (1499 * 1500 / 2 = 1124250), rows 1500 to 2000 (501 of them) #VALUE!.
 // Beside it a cycle that reads as numbers from either end (D1 5, E1 6), as each cell alone does.
 TEST_F(ProgramTest, CalculateCountsARunningBalancesErrorsAsEachCellReads) {
-  const Outcome run = Steps({"-e", "new", "-e", "formula A1:A2000 =ROW()", "-e", "set A1500 'x'", "-e",
-                             "formula B1 =A1", "-e", "formula B2:B2000 =B1+A2", "-e", "formula D1 =IFERROR(E1,5)",
-                             "-e", "formula E1 =D1+1", "-e", "calculate", "-e", "print B1499:B1500", "-e",
-                             "print D1:E1"});
+  const Outcome run = Steps({"-e", "new",
+                             "-e", "formula A1:A2000 =ROW()",
+                             "-e", "set A1500 'x'",
+                             "-e", "formula B1 =A1",
+                             "-e", "formula B2:B2000 =B1+A2",
+                             "-e", "formula D1 =IFERROR(E1,5)",
+                             "-e", "formula E1 =D1+1",
+                             "-e", "calculate",
+                             "-e", "print B1499:B1500",
+                             "-e", "print D1:E1"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "calculated 4001 formulas, 501 with an error value\n1124250\n#VALUE!\n5  6\n");
 }
@@ -341,9 +347,11 @@ TEST_F(ProgramTest, AnswersDialogsFromTheScriptThenByTheirDefaults) {
 TEST_F(ProgramTest, EachMessageBoxIsOneLineOnStderrUnlessQuiet) {
   const fs::path script = folder_ / "dialogs.txt";
   std::ofstream(script) << "answer No\n";
-  const std::vector<std::string> steps = {"--dialogs", script.string(), "-e", "create p MarketbookProbe.Probe",
-                                          "-e", "call p Ask 'Go on?\r\nReally?'", "-e", "call p Ask Again?", "-e",
-                                          "call p Ask Untitled? ''"};
+  const std::vector<std::string> steps = {"--dialogs", script.string(),
+                                          "-e",        "create p MarketbookProbe.Probe",
+                                          "-e",        "call p Ask 'Go on?\r\nReally?'",
+                                          "-e",        "call p Ask Again?",
+                                          "-e",        "call p Ask Untitled? ''"};
   const Outcome run = Steps(steps);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("Probe: Go on? Really? -> No (from the script)\n"), std::string::npos) << run.err;
@@ -478,7 +486,8 @@ TEST_F(ProgramTest, AFailedDownloadSaysSoWithItsSourceAndStatus) {
                          "/options/ failed with HTTP status 404\n"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("ino-options.steps:19 (call session Start): its download failed\n"), std::string::npos)
+  EXPECT_NE(run.err.find("ino-options.steps:19 (call session Start): its download failed\n"),
+            std::string::npos)
       << run.err;
   EXPECT_EQ(run.err.find("?s="), std::string::npos) << run.err;  // no query shown
   // Nothing listening: the reason the connection failed.
@@ -486,7 +495,8 @@ TEST_F(ProgramTest, AFailedDownloadSaysSoWithItsSourceAndStatus) {
       "127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort());
   run = Steps({"-e", "regset 'HKCU\\SOFTWARE\\Wemmo\\Wmvo' InoQuoteHost " + closed, "--steps", steps});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("the download for CL from http://" + closed + "/options/ failed: "), std::string::npos)
+  EXPECT_NE(run.err.find("the download for CL from http://" + closed + "/options/ failed: "),
+            std::string::npos)
       << run.err;
 }
 
@@ -494,8 +504,8 @@ TEST_F(ProgramTest, AFailedDownloadSaysSoWithItsSourceAndStatus) {
 // (a portfolio's symbol row hides its mark 1 under a date format so), not a date nobody sees;
 // a seen cell keeps its formatted text.
 TEST_F(ProgramTest, PrintGivesAHiddenValueAsItselfAndASeenOneAsFormatted) {
-  const Outcome run = Steps({"-e", "new", "-e", "set A1:B1 1", "-e", "format A1:B1 \"m/d/yyyy hh:mm:ss\"", "-e",
-                             "keep font Application Range A1", "-e", "keep font font Font", "-e",
+  const Outcome run = Steps({"-e", "new", "-e", "set A1:B1 1", "-e", "format A1:B1 \"m/d/yyyy hh:mm:ss\"",
+                             "-e", "keep font Application Range A1", "-e", "keep font font Font", "-e",
                              "let font Color 16777215", "-e", "print A1:B1"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "1  1/1/1900 00:00:00\n");
@@ -609,7 +619,8 @@ TEST_F(ProgramTest, MistakesNameTheirCause) {
     return path.string();
   };
   const std::string wmvo = "regset 'HKCU\\SOFTWARE\\Wemmo\\Wmvo' ";
-  const std::string closed = "127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort());
+  const std::string closed =
+      "127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort());
   platform::net::testing::FixtureServer nothing;  // every request gets 404
   // A settings file the download manager cannot write: a folder where root may write anything,
   // else a drive folder without write permission.
@@ -632,15 +643,18 @@ TEST_F(ProgramTest, MistakesNameTheirCause) {
        {"--dialogs", script("choose ComDataSourc YAHOOHIST\n"), "--steps", samples + "massivon-editor.steps"},
        1,
        {"marketbook: " + samples +
-        "massivon-editor.steps:9 (call m MasterMassivo): dialog script line 1 (choose ComDataSourc YAHOOHIST): "
-        "The form frmMaster has no control ComDataSourc; the controls a script can answer there: ComDataSource, "
+        "massivon-editor.steps:9 (call m MasterMassivo): dialog script line 1 (choose ComDataSourc "
+        "YAHOOHIST): "
+        "The form frmMaster has no control ComDataSourc; the controls a script can answer there: "
+        "ComDataSource, "
         "VSFlexGrid1, cmdInsert, cmdInsertNew, cmdCancel, cmdHelp"},
        "component failure"},
       {"a control the create dialog does not have",
-       {"--dialogs", script("# the name\n\ntext txtPortfolioNam Growth2\n"), "-e", "addin Holdivo.xla", "-e", "new",
-        "-e", "create pf Hdvo4.CPortfolio", "-e", "call pf ShowCreatePortfolio"},
+       {"--dialogs", script("# the name\n\ntext txtPortfolioNam Growth2\n"), "-e", "addin Holdivo.xla", "-e",
+        "new", "-e", "create pf Hdvo4.CPortfolio", "-e", "call pf ShowCreatePortfolio"},
        1,
-       {"marketbook: step 4 (call pf ShowCreatePortfolio): dialog script line 3 (text txtPortfolioNam Growth2): "
+       {"marketbook: step 4 (call pf ShowCreatePortfolio): dialog script line 3 (text txtPortfolioNam "
+        "Growth2): "
         "The form frmCreate has no control txtPortfolioNam; the controls a script can answer there: "
         "txtPortfolioName, txtDefaultCommission, txtOpenBalance, txtCurrency, cmdCreate, cmdCancel, cmdHelp"},
        "component failure"},
@@ -653,20 +667,24 @@ TEST_F(ProgramTest, MistakesNameTheirCause) {
         "-e", "open " + Quoted(positions), "-e", "addin Holdivo.xla", "-e", "activate P1", "-e",
         "create pf Hdvo4.CPortfolio", "-e", "call pf Sell", "-e", "save"},
        1,
-       {"marketbook: step 5 (call pf Sell): dialog script line 7 (press cmdBuy): The control cmdBuy of frmBuy is "
+       {"marketbook: step 5 (call pf Sell): dialog script line 7 (press cmdBuy): The control cmdBuy of "
+        "frmBuy is "
         "disabled; the form said \"The quantity is more than is held.\""},
        "",
        {},
        [&] { EXPECT_EQ(ReadText(positions), unchanged); }},
       // The box came up on New; the script's next action stopped there, and that is said once.
       {"a text in the training range",
-       {"--dialogs", script("item suiNNButtons NEW\nitem suiNNButtons TRAINING\nitem suiPredictButtons CLOSE\n"),
-        "-e", "open " + Quoted(copy("linear.xlsx")), "-e", "set Data!A5 abc", "--steps",
+       {"--dialogs",
+        script("item suiNNButtons NEW\nitem suiNNButtons TRAINING\nitem suiPredictButtons CLOSE\n"), "-e",
+        "open " + Quoted(copy("linear.xlsx")), "-e", "set Data!A5 abc", "--steps",
         samples + "prediction-dialog.steps"},
        1,
        {"marketbook: " + samples +
-        "prediction-dialog.steps:11 (call net ShowMainForm): dialog script line 2 (item suiNNButtons TRAINING): "
-        "The script wants to click the item TRAINING of suiNNButtons but the message box \"Only numeric cells are "
+        "prediction-dialog.steps:11 (call net ShowMainForm): dialog script line 2 (item suiNNButtons "
+        "TRAINING): "
+        "The script wants to click the item TRAINING of suiNNButtons but the message box \"Only numeric "
+        "cells are "
         "allowed (Training inputs)\" is shown"},
        "Cortivo Predictor:"},
       {"training that stops before its epochs",
@@ -681,10 +699,12 @@ TEST_F(ProgramTest, MistakesNameTheirCause) {
       // every download failed did not do its work, and the run ends there.
       {"downloads that fail",
        {"-e", wmvo + "CboeHost " + closed, "-e", wmvo + "InoQuoteHost " + nothing.HostWithPort(), "-e",
-        "addin Strikivo.xla", "-e", "open " + Quoted(copy("strikivo-project.xlsx")), "-e", "create o Options.COptions",
-        "-e", "call o UpdateAllStrikivo", "-e", "print \"'Strikivo Settings'!F3:F4\""},
+        "addin Strikivo.xla", "-e", "open " + Quoted(copy("strikivo-project.xlsx")), "-e",
+        "create o Options.COptions", "-e", "call o UpdateAllStrikivo", "-e",
+        "print \"'Strikivo Settings'!F3:F4\""},
        1,
-       {"marketbook: the download for IBM from http://" + closed + "/DelayedQuote/QuoteTableDownload.aspx failed: ",
+       {"marketbook: the download for IBM from http://" + closed +
+            "/DelayedQuote/QuoteTableDownload.aspx failed: ",
         "marketbook: the download for CL from http://" + nothing.HostWithPort() +
             "/options/ failed with HTTP status 404",
         "marketbook: step 6 (call o UpdateAllStrikivo): every one of its downloads failed"},
@@ -696,8 +716,10 @@ TEST_F(ProgramTest, MistakesNameTheirCause) {
        {"An error occurred in cvdl: Error: -2147203818, (CXMLSettings component failure: cannot write " +
             settings.string() + ": " + (root ? "Path/File access error" : "Permission denied") +
             ") in cvdl.CManager.Class_Initialize at line 0 -> Abort",
-        "marketbook: step 4 (call m RefreshData): cvdl reported an error: CXMLSettings component failure: cannot "
-        "write " + settings.string()},
+        "marketbook: step 4 (call m RefreshData): cvdl reported an error: CXMLSettings component failure: "
+        "cannot "
+        "write " +
+            settings.string()},
        "is not known",
        [&] {
          fs::remove(settings);
@@ -732,15 +754,17 @@ TEST_F(ProgramTest, ABatchRunWhoseDownloadsAllFailEndsTheRun) {
   const fs::path book = folder_ / "project.xlsx";
   fs::copy_file(std::string(MARKETBOOK_BUILD_DIR) + "/samples/batchquotes-project.xlsx", book,
                 fs::copy_options::overwrite_existing);
-  const std::string closed = "127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort());
+  const std::string closed =
+      "127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort());
   const Outcome run =
-      Steps({"-e", "regset 'HKCU\\SOFTWARE\\Wemmo\\Wmvo' YahooHistoryHost " + closed, "-e", "addin Massivon.xla",
-             "-e", "open " + Quoted(book.string()), "-e", "create m Massivo.CMassivo", "-e", "call m RefreshData",
-             "-e", "saveas " + Quoted((folder_ / "saved.xlsx").string())});
+      Steps({"-e", "regset 'HKCU\\SOFTWARE\\Wemmo\\Wmvo' YahooHistoryHost " + closed, "-e",
+             "addin Massivon.xla", "-e", "open " + Quoted(book.string()), "-e", "create m Massivo.CMassivo",
+             "-e", "call m RefreshData", "-e", "saveas " + Quoted((folder_ / "saved.xlsx").string())});
   ASSERT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("marketbook: the download for IBM from http://" + closed + "/"), std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("(call m RefreshData): every one of its downloads failed\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("(call m RefreshData): every one of its downloads failed\n"), std::string::npos)
+      << run.err;
   EXPECT_FALSE(fs::exists(folder_ / "saved.xlsx"));
 }
 
@@ -787,7 +811,8 @@ TEST_F(ProgramTest, TheDataFolderAndItsFilesArePrivate) {
   const std::string fresh = (folder_ / "fresh" / "home").string();
   setenv("MARKETBOOK_HOME", fresh.c_str(), 1);
   const mode_t mask = ::umask(022);
-  const Outcome run = Marketbook({"-e", "regset 'HKCU\\SOFTWARE\\Maker' n x", "-e", "get Application Version"});
+  const Outcome run =
+      Marketbook({"-e", "regset 'HKCU\\SOFTWARE\\Maker' n x", "-e", "get Application Version"});
   ::umask(mask);
   setenv("MARKETBOOK_HOME", home.c_str(), 1);
   ASSERT_EQ(run.status, 0) << run.err;
@@ -841,7 +866,8 @@ TEST(ProgramText, TheGuideNamesEveryStepAndOption) {
         << "docs/host-program.md lacks the step `" << usage << "`";
   }
   const std::string help = Marketbook({"--help"}).out;
-  const std::string options = help.substr(help.find("Options:"), help.find("\nSteps") - help.find("Options:"));
+  const std::string options =
+      help.substr(help.find("Options:"), help.find("\nSteps") - help.find("Options:"));
   std::istringstream lines(options);
   std::size_t count = 0;
   for (std::string line; std::getline(lines, line);) {
@@ -995,9 +1021,7 @@ TEST_F(ProgramTest, StepAndDialogFilesAreReadAsFilesOfText) {
   const std::string fifo = (folder_ / "steps.fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string large = (folder_ / "large.steps").string();
-  {
-    std::ofstream f(large);
-  }
+  { std::ofstream f(large); }
   fs::resize_file(large, (64ull << 20) + 1);  // sparse: costs the disk nothing
   const std::string nul = (folder_ / "nul.steps").string();
   {
@@ -1085,7 +1109,8 @@ TEST_F(ProgramTest, CreatesAndDeletesPortfoliosThroughTheAddinAndKeepsThemInTheF
   EXPECT_NE(second.out.find("P2     EUR  1.00   5000.00"), std::string::npos) << second.out;
   // The summary in dollars: 10000 + 5000 euros at 1 euro for 1.25 dollars.
   EXPECT_NE(second.out.find("Total  $          16250.00"), std::string::npos) << second.out;
-  EXPECT_NE(second.out.find("d9.Formula = =Holdivo.xla!SumTotalTotal($A$3:$A$8,$D$3:$D$8)"), std::string::npos)
+  EXPECT_NE(second.out.find("d9.Formula = =Holdivo.xla!SumTotalTotal($A$3:$A$8,$D$3:$D$8)"),
+            std::string::npos)
       << second.out;
   const std::string log = ReadText(log_);
   EXPECT_NE(log.find("form frmDel \"Delete Portfolio\""), std::string::npos) << log;
@@ -1096,22 +1121,27 @@ TEST_F(ProgramTest, CreatesAndDeletesPortfoliosThroughTheAddinAndKeepsThemInTheF
 // report with its call stack.
 TEST_F(ProgramTest, ATrappedErrorIsOneLineWithItsCause) {
   const fs::path script = folder_ / "converter.dialogs";
-  std::ofstream(script) << "text txtFileName 'C:\\Missing.xls'\ntext cmbPortfolioName Growth\npress cmdCreate\n"
-                           "answer ok\n";
-  const std::vector<std::string> steps = {"--dialogs", script.string(), "-e", "addin Holdivo.xla", "-e", "new",
-                                          "-e", "create pf Hdvo4.CPortfolio", "-e",
-                                          "call pf ShowConverterFromPrt1IntoPrt2"};
+  std::ofstream(script)
+      << "text txtFileName 'C:\\Missing.xls'\ntext cmbPortfolioName Growth\npress cmdCreate\n"
+         "answer ok\n";
+  const std::vector<std::string> steps = {"--dialogs", script.string(),
+                                          "-e",        "addin Holdivo.xla",
+                                          "-e",        "new",
+                                          "-e",        "create pf Hdvo4.CPortfolio",
+                                          "-e",        "call pf ShowConverterFromPrt1IntoPrt2"};
   const Outcome run = Steps(steps);
   // The trapped error fails its step: the command did not do its work.
   ASSERT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("marketbook: step 4 (call pf ShowConverterFromPrt1IntoPrt2): Hdvo4 reported an error: "
-                         "'C:\\Missing.xls' could not be found."),
-            std::string::npos)
+  EXPECT_NE(
+      run.err.find("marketbook: step 4 (call pf ShowConverterFromPrt1IntoPrt2): Hdvo4 reported an error: "
+                   "'C:\\Missing.xls' could not be found."),
+      std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("An error occurred in Hdvo4: Error: 1004, ('C:\\Missing.xls' could not be found."),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find(") in Hdvo4.CPortfolio.RunConverter at line 0 -> Abort\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(") in Hdvo4.CPortfolio.RunConverter at line 0 -> Abort\n"), std::string::npos)
+      << run.err;
   EXPECT_EQ(run.err.find("component failure"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("call stack"), std::string::npos) << run.err;
   std::vector<std::string> verbose = steps;
@@ -1155,9 +1185,10 @@ TEST_F(ProgramTest, TheClusteringDialogIsAnsweredFromItsScriptAndKeepsItsOptions
   const Outcome wrong = Steps({"--dialogs", script.string(), "-e", "create cls CtvnClass3.Classifier3", "-e",
                                "call cls ShowMainForm"});
   EXPECT_EQ(wrong.status, 1);
-  EXPECT_NE(wrong.err.find("dialog script line 1 (item suiOptions NOSUCHITEM): The option list suiOptions has no "
-                           "item NOSUCHITEM"),
-            std::string::npos)
+  EXPECT_NE(
+      wrong.err.find("dialog script line 1 (item suiOptions NOSUCHITEM): The option list suiOptions has no "
+                     "item NOSUCHITEM"),
+      std::string::npos)
       << wrong.err;
   EXPECT_EQ(wrong.err.find("component failure"), std::string::npos) << wrong.err;
 }

@@ -3,6 +3,7 @@
 // others that answer leaves in the workbook and on stderr, and the exit status of each kind of
 // run.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,8 +14,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/host/application.h"
 #include "platform/host/workbook.h"
@@ -64,7 +63,8 @@ class Runs : public ::testing::Test {
     argv.push_back(nullptr);
     RunOutcome run;
     pid_t child = 0;
-    if (posix_spawn(&child, argv[0], &files, nullptr, argv.data(), environ) == 0) waitpid(child, &run.status, 0);
+    if (posix_spawn(&child, argv[0], &files, nullptr, argv.data(), environ) == 0)
+      waitpid(child, &run.status, 0);
     posix_spawn_file_actions_destroy(&files);
     run.out = Contents(out);
     run.err = Contents(err);
@@ -104,7 +104,8 @@ void ServeRecordedReplies(platform::net::testing::FixtureServer& server) {
 std::vector<std::string> HostsAt(const std::string& host) {
   std::vector<std::string> args;
   for (const char* value : {"InoQuoteHost", "YahooQuoteHost", "YahooHistoryHost", "CboeHost"})
-    args.insert(args.end(), {"-e", std::string("regset 'HKCU\\SOFTWARE\\Wemmo\\Wmvo' ") + value + " " + host});
+    args.insert(args.end(),
+                {"-e", std::string("regset 'HKCU\\SOFTWARE\\Wemmo\\Wmvo' ") + value + " " + host});
   return args;
 }
 
@@ -126,13 +127,14 @@ const char* kBuy =
 // saved, and the journal holds it.
 TEST_F(Runs, TwoRunsOnOneWorkbookLoseNoDeal) {
   const std::string book = (folder_ / "portfolio.xlsx").string();
-  ASSERT_TRUE(Marketbook({"--dialogs", kSamples + "portfolio.dialogs", "--steps", kSamples + "portfolio.steps",
-                          "-e", "saveas \"" + book + "\""})
+  ASSERT_TRUE(Marketbook({"--dialogs", kSamples + "portfolio.dialogs", "--steps",
+                          kSamples + "portfolio.steps", "-e", "saveas \"" + book + "\""})
                   .Exited(0));
   const std::string buy = Write("buy.dialogs", kBuy);
-  const std::vector<std::string> booking = {"--dialogs", buy,       "-e", "open \"" + book + "\"", "-e",
-                                            "addin Holdivo.xla",   "-e", "activate P1",          "-e",
-                                            "create pf Hdvo4.CPortfolio", "-e", "call pf Buy",   "-e", "save"};
+  const std::vector<std::string> booking = {
+      "--dialogs", buy,           "-e", "open \"" + book + "\"",      "-e", "addin Holdivo.xla",
+      "-e",        "activate P1", "-e", "create pf Hdvo4.CPortfolio", "-e", "call pf Buy",
+      "-e",        "save"};
 
   int to_parent[2], to_child[2];
   ASSERT_EQ(pipe(to_parent), 0);
@@ -192,7 +194,8 @@ TEST_F(Runs, AFailedStepWithAnAddinsWindowOpenEndsWithStatusOne) {
   } cases[] = {
       {"the batch-quotes record editor", {"--steps", kSamples + "massivon-editor.steps"}},
       {"the option-chain record editor", {"--steps", kSamples + "strikivo-editor.steps"}},
-      {"the portfolio deal dialog", {"-e", "open \"" + positions + "\"", "--steps", kSamples + "portfolio-deal-dialog.steps"}},
+      {"the portfolio deal dialog",
+       {"-e", "open \"" + positions + "\"", "--steps", kSamples + "portfolio-deal-dialog.steps"}},
       {"the clustering window", {"--steps", kSamples + "clustering-dialog.steps"}},
       {"the prediction window", {"--steps", kSamples + "prediction-dialog.steps"}},
   };
@@ -216,10 +219,13 @@ TEST_F(Runs, AnUnknownTickerAmongAnsweredOnesIsToldInItsRowAndOnStderr) {
   ServeRecordedReplies(server);
   ASSERT_TRUE(Marketbook(HostsAt(server.HostWithPort())).Exited(0));
   const std::string zzzz = "marketbook: the download for ZZZZ from http://" + server.HostWithPort();
-  const std::vector<std::string> portfolio = {
-      "--today", "2024-06-28", "-e", "open \"" + kPositions + "\"", "-e", "addin Holdivo.xla", "-e",
-      "set P1!B16:B18 ZZZZ", "-e", "set P1!Q7:Q8 YAHOOREALTIME", "-e", "set P1!Q14:Q18 YAHOOREALTIME",
-      "-e", "create pf Hdvo4.CPortfolio"};
+  const std::vector<std::string> portfolio = {"--today", "2024-06-28",
+                                              "-e",      "open \"" + kPositions + "\"",
+                                              "-e",      "addin Holdivo.xla",
+                                              "-e",      "set P1!B16:B18 ZZZZ",
+                                              "-e",      "set P1!Q7:Q8 YAHOOREALTIME",
+                                              "-e",      "set P1!Q14:Q18 YAHOOREALTIME",
+                                              "-e",      "create pf Hdvo4.CPortfolio"};
 
   // Hand check: quote_AAPL.csv and quote_BAC.csv give 210.62 and 39.77 on 6/28/2024 at 4:00pm;
   // ZZZZ's price cells (column L) were empty before and stay so, and each of its tranches is
@@ -243,14 +249,17 @@ TEST_F(Runs, AnUnknownTickerAmongAnsweredOnesIsToldInItsRowAndOnStderr) {
     EXPECT_NE(out[row].find("Error: no such symbol (HTTP 404)"), std::string::npos) << out[row];
   }
   std::vector<std::string> err = Lines(priced.err);
-  EXPECT_EQ(std::count_if(err.begin(), err.end(), [](const std::string& l) { return l.find("ZZZZ") != l.npos; }), 1)
+  EXPECT_EQ(
+      std::count_if(err.begin(), err.end(), [](const std::string& l) { return l.find("ZZZZ") != l.npos; }), 1)
       << priced.err;
-  EXPECT_NE(priced.err.find(zzzz + "/d/quotes.csv failed with HTTP status 404\n"), std::string::npos) << priced.err;
+  EXPECT_NE(priced.err.find(zzzz + "/d/quotes.csv failed with HTTP status 404\n"), std::string::npos)
+      << priced.err;
   EXPECT_EQ(priced.err.find("?s="), std::string::npos) << priced.err;  // the query stays unshown
 
   // The dividends: a dividend row has no outcome cell, so only stderr names ZZZZ; the others are
   // booked (BAC 2, JPM 1, AAPL 2: five, and message 56 says so).
-  const std::string choose = Write("dividends.dialogs", "choose cmbDivedend YAHOODIVIDENDS\npress cmdOK\nanswer ok\n");
+  const std::string choose =
+      Write("dividends.dialogs", "choose cmbDivedend YAHOODIVIDENDS\npress cmdOK\nanswer ok\n");
   std::vector<std::string> dividends = {"--dialogs", choose};
   dividends.insert(dividends.end(), portfolio.begin(), portfolio.end());
   dividends.insert(dividends.end(), {"-e", "call pf UpdateAllDividends"});
@@ -258,16 +267,18 @@ TEST_F(Runs, AnUnknownTickerAmongAnsweredOnesIsToldInItsRowAndOnStderr) {
   ASSERT_TRUE(booked.Exited(0)) << booked.err;
   EXPECT_NE(booked.err.find("were booked: 5 dividend(s)"), std::string::npos) << booked.err;
   err = Lines(booked.err);
-  EXPECT_EQ(std::count_if(err.begin(), err.end(), [](const std::string& l) { return l.find("ZZZZ") != l.npos; }), 1)
+  EXPECT_EQ(
+      std::count_if(err.begin(), err.end(), [](const std::string& l) { return l.find("ZZZZ") != l.npos; }), 1)
       << booked.err;
-  EXPECT_NE(booked.err.find(zzzz + "/table.csv failed with HTTP status 404\n"), std::string::npos) << booked.err;
+  EXPECT_NE(booked.err.find(zzzz + "/table.csv failed with HTTP status 404\n"), std::string::npos)
+      << booked.err;
 
   // A batch run: the row of ZZZZ says why in its status, IBM's and INTC's are Ok.
-  const RunOutcome batch =
-      Marketbook({"-e", "addin Massivon.xla", "-e",
-                  "open \"" + std::string(MARKETBOOK_BUILD_DIR) + "/samples/batchquotes-project.xlsx\" readonly",
-                  "-e", "set \"'Massivon Settings'!A4\" ZZZZ", "-e", "create m Massivo.CMassivo", "-e",
-                  "call m RefreshData", "-e", "print \"'Massivon Settings'!K3:K5\""});
+  const RunOutcome batch = Marketbook(
+      {"-e", "addin Massivon.xla", "-e",
+       "open \"" + std::string(MARKETBOOK_BUILD_DIR) + "/samples/batchquotes-project.xlsx\" readonly", "-e",
+       "set \"'Massivon Settings'!A4\" ZZZZ", "-e", "create m Massivo.CMassivo", "-e", "call m RefreshData",
+       "-e", "print \"'Massivon Settings'!K3:K5\""});
   ASSERT_TRUE(batch.Exited(0)) << batch.err;
   const std::vector<std::string> status = Lines(batch.out);
   ASSERT_EQ(status.size(), 4u) << batch.out;
@@ -280,10 +291,13 @@ TEST_F(Runs, AnUnknownTickerAmongAnsweredOnesIsToldInItsRowAndOnStderr) {
 // A script can trust the exit status: a command the add-in refused, or whose every download
 // failed, fails its step (1) and nothing after it runs, the save included; a good deal is 0.
 TEST_F(Runs, TheExitStatusSaysWhetherEachStepDidItsWork) {
-  const std::string closed = "127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort());
+  const std::string closed =
+      "127.0.0.1:" + std::to_string(platform::net::testing::FixtureServer::ClosedPort());
   const auto deal = [](const std::string& price) {
-    return "text DTPDate 6/1/2023\ntext DTPTime \"10:00:00 AM\"\ntext cmbGroupName Tech\ntext cmbTikker MSFT\n"
-           "text txtNumber 100\ntext txtPrice " + price + "\ntext txtCommission 9.95\npress cmdBuy\nanswer ok\n";
+    return "text DTPDate 6/1/2023\ntext DTPTime \"10:00:00 AM\"\ntext cmbGroupName Tech\ntext cmbTikker "
+           "MSFT\n"
+           "text txtNumber 100\ntext txtPrice " +
+           price + "\ntext txtCommission 9.95\npress cmdBuy\nanswer ok\n";
   };
   const struct {
     const char* what;
@@ -294,30 +308,43 @@ TEST_F(Runs, TheExitStatusSaysWhetherEachStepDidItsWork) {
   } cases[] = {
       // The price is refused (a message box the script answers) and the dialog stays open with no
       // action left for it.
-      {"a deal with a bad price", deal("abc"), {"-e", "call pf Buy"}, 1,
-       "marketbook: step 5 (call pf Buy): Hdvo4 reported an error: No scripted action left for the form frmBuy"},
+      {"a deal with a bad price",
+       deal("abc"),
+       {"-e", "call pf Buy"},
+       1,
+       "marketbook: step 5 (call pf Buy): Hdvo4 reported an error: No scripted action left for the form "
+       "frmBuy"},
       {"an existing portfolio name",
        "text txtPortfolioName P1\ntext txtOpenBalance 10000\npress cmdCreate\nanswer ok\n",
-       {"-e", "call pf ShowCreatePortfolio"}, 1,
-       "marketbook: step 5 (call pf ShowCreatePortfolio): Hdvo4 reported an error: No scripted action left for the "
+       {"-e", "call pf ShowCreatePortfolio"},
+       1,
+       "marketbook: step 5 (call pf ShowCreatePortfolio): Hdvo4 reported an error: No scripted action left "
+       "for the "
        "form frmCreate"},
       {"an oversell",
-       "text DTPDate 6/2/2023\ntext DTPTime \"11:00:00 AM\"\nchoose cmbGroupNameL Tech\nchoose cmbTikkerL MSFT\n"
+       "text DTPDate 6/2/2023\ntext DTPTime \"11:00:00 AM\"\nchoose cmbGroupNameL Tech\nchoose cmbTikkerL "
+       "MSFT\n"
        "text txtNumber 500\ntext txtPrice 56\npress cmdBuy\n",
-       {"-e", "call pf Sell"}, 1, "marketbook: step 5 (call pf Sell): dialog script line 7 (press cmdBuy): "},
-      {"a run whose downloads all fail", "",
-       {"-e", "regset 'HKCU\\SOFTWARE\\Wemmo\\Wmvo' YahooQuoteHost " + closed, "-e", "set P1!Q14:Q18 YAHOOREALTIME",
-        "-e", "call pf UpdateAllPortfolio"},
-       1, "(call pf UpdateAllPortfolio): every one of its downloads failed"},
+       {"-e", "call pf Sell"},
+       1,
+       "marketbook: step 5 (call pf Sell): dialog script line 7 (press cmdBuy): "},
+      {"a run whose downloads all fail",
+       "",
+       {"-e", "regset 'HKCU\\SOFTWARE\\Wemmo\\Wmvo' YahooQuoteHost " + closed, "-e",
+        "set P1!Q14:Q18 YAHOOREALTIME", "-e", "call pf UpdateAllPortfolio"},
+       1,
+       "(call pf UpdateAllPortfolio): every one of its downloads failed"},
       {"a good deal", deal("25"), {"-e", "call pf Buy"}, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path saved = folder_ / "saved.xlsx";
     fs::remove(saved);
-    std::vector<std::string> args = {"--dialogs", Write("case.dialogs", c.dialogs), "-e", "open \"" + kPositions +
-                                     "\" readonly", "-e", "addin Holdivo.xla", "-e", "activate P1", "-e",
-                                     "create pf Hdvo4.CPortfolio"};
+    std::vector<std::string> args = {"--dialogs", Write("case.dialogs", c.dialogs),
+                                     "-e",        "open \"" + kPositions + "\" readonly",
+                                     "-e",        "addin Holdivo.xla",
+                                     "-e",        "activate P1",
+                                     "-e",        "create pf Hdvo4.CPortfolio"};
     args.insert(args.end(), c.steps.begin(), c.steps.end());
     args.insert(args.end(), {"-e", "saveas \"" + saved.string() + "\""});
     const RunOutcome run = Marketbook(args);

@@ -15,8 +15,9 @@
 //
 // A failed step ends `Execute` normally with `SuccessDone` False and the state telling where it
 // stopped; a cancel ends it with state 12. `SuccessDone` does not examine the HTTP status: an
-// error page is a reply like any other, and `StatusCode` tells what the server answered. A body that breaks off (time-out, connection lost, shorter than its
-// Content-Length) is a failure: `SuccessDone` stays False and the state stays 9.
+// error page is a reply like any other, and `StatusCode` tells what the server answered. A body that breaks
+// off (time-out, connection lost, shorter than its Content-Length) is a failure: `SuccessDone` stays False
+// and the state stays 9.
 //
 // Errors: a control character in `Resource`, `Referer` or `AgentName` is refused before
 // anything is sent; it and any unexpected failure (a time-out beyond the 32-bit range of

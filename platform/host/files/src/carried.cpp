@@ -211,7 +211,8 @@ std::string SelfContained(const pugi::xml_node& element, const Scope& scope, Rem
     bool inExtension;
     std::shared_ptr<const std::set<std::string>> relations;
   };
-  std::vector<Level> stack{{copy, false, std::make_shared<const std::set<std::string>>(scope.relationPrefixes)}};
+  std::vector<Level> stack{
+      {copy, false, std::make_shared<const std::set<std::string>>(scope.relationPrefixes)}};
   while (!stack.empty()) {
     Level level = std::move(stack.back());
     stack.pop_back();
@@ -333,7 +334,8 @@ std::string CellsRef(const Rect& r) {
   // Letters of a column of the file format's grid, which may be wider than the host's.
   auto letters = [](std::int32_t column) {
     std::string out;
-    for (; column > 0; column = (column - 1) / 26) out.insert(out.begin(), static_cast<char>('A' + (column - 1) % 26));
+    for (; column > 0; column = (column - 1) / 26)
+      out.insert(out.begin(), static_cast<char>('A' + (column - 1) % 26));
     return out;
   };
   const std::string first = letters(r.left) + std::to_string(r.top);
@@ -401,8 +403,9 @@ std::size_t ReadMerges(const pugi::xml_node& e, std::vector<Rect>& merges) {
   for (const Rect& r : found) {
     open.erase(std::remove_if(open.begin(), open.end(), [&](const Rect& k) { return k.bottom < r.top; }),
                open.end());
-    const bool overlaps = std::any_of(open.begin(), open.end(), [&](const Rect& k) { return Overlap(k, r); }) ||
-                          std::any_of(merges.begin(), merges.end(), [&](const Rect& k) { return Overlap(k, r); });
+    const bool overlaps =
+        std::any_of(open.begin(), open.end(), [&](const Rect& k) { return Overlap(k, r); }) ||
+        std::any_of(merges.begin(), merges.end(), [&](const Rect& k) { return Overlap(k, r); });
     if (overlaps) {
       ++damaged;
       continue;
@@ -417,12 +420,14 @@ std::size_t ReadMerges(const pugi::xml_node& e, std::vector<Rect>& merges) {
 // The sheet's mergeCells element as its merged ranges say (none without a merged range).
 void SetMergesElement(CarriedSheet& c) {
   auto& list = c.elements;
-  const auto at = std::find_if(list.begin(), list.end(), [](const auto& e) { return e.name == "mergeCells"; });
+  const auto at =
+      std::find_if(list.begin(), list.end(), [](const auto& e) { return e.name == "mergeCells"; });
   if (c.merges.empty()) {
     if (at != list.end()) list.erase(at);
     return;
   }
-  std::string xml = "<mergeCells xmlns=\"" + std::string(kMainNs) + "\" count=\"" + std::to_string(c.merges.size()) + "\">";
+  std::string xml =
+      "<mergeCells xmlns=\"" + std::string(kMainNs) + "\" count=\"" + std::to_string(c.merges.size()) + "\">";
   for (const Rect& r : c.merges) xml += "<mergeCell ref=\"" + CellsRef(r) + "\"/>";
   xml += "</mergeCells>";
   if (at != list.end())
@@ -663,8 +668,8 @@ bool SheetCarriesItems(const Worksheet& ws) {
   const CarriedSheet& sheet = *ws.carried;
   if (!sheet.anchors.empty()) return true;
   for (const auto& e : sheet.elements)
-    if (e.name == "mergeCells" || e.name == "hyperlinks" || e.name == "tableParts" || e.name == "legacyDrawing" ||
-        e.name == "oleObjects" || e.name == "controls" || e.name == "picture")
+    if (e.name == "mergeCells" || e.name == "hyperlinks" || e.name == "tableParts" ||
+        e.name == "legacyDrawing" || e.name == "oleObjects" || e.name == "controls" || e.name == "picture")
       return true;
   for (const auto& r : sheet.relations)
     if (EndsWith(r.type, "/comments")) return true;
@@ -728,7 +733,9 @@ void ShiftHyperlinks(CarriedSheet::Element& e, const detail::CellShift& s) {
   }
   struct Out : pugi::xml_writer {
     std::string text;
-    void write(const void* data, std::size_t size) override { text.append(static_cast<const char*>(data), size); }
+    void write(const void* data, std::size_t size) override {
+      text.append(static_cast<const char*>(data), size);
+    }
   } out;
   root.print(out, "", pugi::format_raw);
   e.xml = std::move(out.text);
@@ -841,10 +848,11 @@ void CarryFromPackage(PackageReader& pkg, Workbook& wb,
       book->theme = pkg.Read(r.target);
     else if (tail == "vbaProject" && !r.external)
       book->vba = carrier.Collect(r.target);
-    else if (!r.external && (tail == "sheetMetadata" || tail == "rdRichValue" || tail == "rdRichValueStructure" ||
-                             tail == "rdRichValueTypes" || tail == "richValueRel" || tail == "rdArray" ||
-                             tail == "rdSupportingPropertyBag" || tail == "rdSupportingPropertyBagStructure" ||
-                             tail == "rdRichValueWebImage")) {
+    else if (!r.external &&
+             (tail == "sheetMetadata" || tail == "rdRichValue" || tail == "rdRichValueStructure" ||
+              tail == "rdRichValueTypes" || tail == "richValueRel" || tail == "rdArray" ||
+              tail == "rdSupportingPropertyBag" || tail == "rdSupportingPropertyBagStructure" ||
+              tail == "rdRichValueWebImage")) {
       if (const auto part = carrier.Collect(r.target)) book->cellParts.emplace_back(r.type, *part);
     } else
       AddLoss(book->lost, LossOf(r.type));
@@ -964,7 +972,8 @@ bool Written(const Worksheet& ws, const CarriedSheet::Anchor& a) {
 // without a series on the primary one: such a chart is saved on the primary axis.
 bool AllSecondary(Chart& chart) {
   const auto& list = chart.SeriesList();
-  return !list.empty() && std::all_of(list.begin(), list.end(), [](const auto& s) { return s->AxisGroup() == 2; });
+  return !list.empty() &&
+         std::all_of(list.begin(), list.end(), [](const auto& s) { return s->AxisGroup() == 2; });
 }
 
 }  // namespace
@@ -1372,8 +1381,8 @@ std::string PatchValueMetadata(std::string part, const Worksheet& ws) {
     if (!cell || !cell->formula.empty() || !SameValue(cell->value, meta.value)) continue;
     const std::string start = "<c r=\"" + ColumnLetters(at.second) + std::to_string(at.first) + "\"";
     std::size_t open = part.find(start);
-    while (open != std::string::npos && part[open + start.size()] != ' ' && part[open + start.size()] != '>' &&
-           part[open + start.size()] != '/')
+    while (open != std::string::npos && part[open + start.size()] != ' ' &&
+           part[open + start.size()] != '>' && part[open + start.size()] != '/')
       open = part.find(start, open + 1);
     if (open == std::string::npos) continue;
     const std::size_t tag_end = part.find('>', open);

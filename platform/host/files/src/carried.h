@@ -91,7 +91,7 @@ struct CarriedSheet {
     platform::automation::Variant value;
   };
   std::map<std::pair<std::int32_t, std::int32_t>, ValueMetadata> valueMetadata;
-  std::vector<CarriedLoss> lost;   // what reading could not carry
+  std::vector<CarriedLoss> lost;  // what reading could not carry
   // The sheet's panes as read where the model holds them otherwise: frozen with the split lines
   // shown (state="frozenSplit"), or split and not frozen (the <pane> element as written), which
   // the model does not hold; written back while the sheet's panes are not frozen anew.

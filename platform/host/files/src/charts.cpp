@@ -202,7 +202,8 @@ lxw_chart* BuildChart(lxw_workbook* book, Chart& chart, WrittenChart& record) {
 
 }  // namespace
 
-void WriteSheetCharts(lxw_workbook* book, lxw_worksheet* sheet, Worksheet& ws, std::vector<WrittenChart>& written) {
+void WriteSheetCharts(lxw_workbook* book, lxw_worksheet* sheet, Worksheet& ws,
+                      std::vector<WrittenChart>& written) {
   for (const auto& shape : ws.shapes) {
     if (!shape->HasChart() || !Drawable(*shape->ChartRef())) continue;
     WrittenChart record;
@@ -218,8 +219,8 @@ void WriteSheetCharts(lxw_workbook* book, lxw_worksheet* sheet, Worksheet& ws, s
     opt.y_offset = static_cast<std::int32_t>(std::lround((shape->top - ws.RowTop(row)) * kPixelsPerPoint));
     opt.x_scale = std::max(shape->width, 1.0) * kPixelsPerPoint / kDefaultPixelsWide;
     opt.y_scale = std::max(shape->height, 1.0) * kPixelsPerPoint / kDefaultPixelsHigh;
-    if (worksheet_insert_chart_opt(sheet, static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(col - 1), chart,
-                                   &opt) == LXW_NO_ERROR)
+    if (worksheet_insert_chart_opt(sheet, static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(col - 1),
+                                   chart, &opt) == LXW_NO_ERROR)
       written.push_back(std::move(record));
   }
 }
@@ -239,11 +240,12 @@ bool WritesStockChart(Workbook& wb) {
 namespace {
 
 // Spans [begin, end) of the elements <c:NAME> inside [from, to) of `xml`, in order.
-std::vector<std::pair<std::size_t, std::size_t>> Spans(const std::string& xml, std::size_t from, std::size_t to,
-                                                       const std::string& name) {
+std::vector<std::pair<std::size_t, std::size_t>> Spans(const std::string& xml, std::size_t from,
+                                                       std::size_t to, const std::string& name) {
   std::vector<std::pair<std::size_t, std::size_t>> out;
   const std::string open = "<c:" + name, close = "</c:" + name + ">";
-  for (std::size_t at = xml.find(open, from); at != std::string::npos && at < to; at = xml.find(open, at + 1)) {
+  for (std::size_t at = xml.find(open, from); at != std::string::npos && at < to;
+       at = xml.find(open, at + 1)) {
     const char after = xml[at + open.size()];
     if (after != ' ' && after != '>' && after != '/') continue;
     const std::size_t tag_end = xml.find('>', at);
@@ -261,7 +263,8 @@ std::vector<std::pair<std::size_t, std::size_t>> Spans(const std::string& xml, s
 }
 
 // The elements <c:NAME .../> or <c:NAME ...>...</c:NAME> inside [from, to) of `xml`, in order.
-std::vector<std::string> Pieces(const std::string& xml, std::size_t from, std::size_t to, const std::string& name) {
+std::vector<std::string> Pieces(const std::string& xml, std::size_t from, std::size_t to,
+                                const std::string& name) {
   std::vector<std::string> out;
   for (const auto& [at, end] : Spans(xml, from, to, name)) out.push_back(xml.substr(at, end - at));
   return out;
@@ -298,7 +301,8 @@ std::string StockChartGroups(const std::string& xml) {
 
 void WriteStockChartGroups(PackageReader& written, std::map<std::string, std::string>& entries) {
   for (const std::string& name : written.Names()) {
-    if (name.rfind("xl/charts/chart", 0) != 0 || name.size() < 4 || name.compare(name.size() - 4, 4, ".xml") != 0)
+    if (name.rfind("xl/charts/chart", 0) != 0 || name.size() < 4 ||
+        name.compare(name.size() - 4, 4, ".xml") != 0)
       continue;
     auto it = entries.find(name);
     const std::optional<std::string> text = it != entries.end() ? it->second : written.Read(name);
@@ -391,7 +395,8 @@ std::string SecondaryAxes(const std::string& xml, const WrittenChart& chart) {
   }
   if (n != chart.series.size() || secondary == 0 || secondary == n) return xml;
   // The primary axes: the first group's pair, as its axis elements hold them.
-  const std::string first_group = xml.substr(groups.front().first, groups.front().second - groups.front().first);
+  const std::string first_group =
+      xml.substr(groups.front().first, groups.front().second - groups.front().first);
   const auto ids = Spans(first_group, 0, first_group.size(), "axId");
   if (ids.size() != 2) return xml;
   const std::string cat_id = ValueOf(first_group.substr(ids[0].first), "axId"),

@@ -26,7 +26,8 @@ struct WrittenChart {
 
 // The sheet's chart shapes, each at its place and size. Charts without a series drawn from
 // the sheets (no series, or only constants) cannot be written and are left out.
-void WriteSheetCharts(lxw_workbook* book, lxw_worksheet* sheet, Worksheet& ws, std::vector<WrittenChart>& written);
+void WriteSheetCharts(lxw_workbook* book, lxw_worksheet* sheet, Worksheet& ws,
+                      std::vector<WrittenChart>& written);
 // The workbook's chart sheets, after its worksheets.
 void WriteChartSheets(lxw_workbook* book, Workbook& wb, std::vector<WrittenChart>& written);
 

@@ -100,10 +100,10 @@ void WriteWorkbookFile(Workbook& workbook, const std::string& fileName, std::int
 
 // The file layer's hold on an open workbook's file (kept beside it, detail/workbook_file.h).
 struct FileHold {
-  std::string file;          // the Linux path the workbook was read from or last saved to
-  files::FileState state;    // as read or last written by this workbook
+  std::string file;        // the Linux path the workbook was read from or last saved to
+  files::FileState state;  // as read or last written by this workbook
   std::shared_ptr<files::WorkbookLock> lock;
-  files::LockOwner holder;   // with a read-only workbook that another holds: who
+  files::LockOwner holder;  // with a read-only workbook that another holds: who
   bool heldByOther = false;
 };
 

@@ -169,7 +169,8 @@ void PackageReader::Index() {
       throw PackageError("an entry unpacks to more than 100 times its packed size");
     unz64_file_pos pos{};
     if (unzGetFilePos64(zip_, &pos) != UNZ_OK) throw PackageError("its directory is damaged");
-    const std::size_t local = LocalHeaderAt(memory_->bytes, static_cast<std::size_t>(pos.pos_in_zip_directory));
+    const std::size_t local =
+        LocalHeaderAt(memory_->bytes, static_cast<std::size_t>(pos.pos_in_zip_directory));
     const std::string_view b = memory_->bytes;
     if (local != std::string_view::npos && local + 30 <= b.size() && Le32(b, local) == 0x04034b50u &&
         (Le32(b, local + 18) > kMaxEntrySize || Le32(b, local + 22) > kMaxEntrySize))
@@ -223,8 +224,8 @@ std::optional<std::string> PackageReader::Read(std::string_view name, std::size_
   if (unzOpenCurrentFile(zip_) != UNZ_OK) throw PackageError("its entry " + n + " cannot be read");
   // Inflated straight into the text, sized from the declared size (a wrong one only costs growth).
   std::string out;
-  const std::size_t declared = static_cast<std::size_t>(
-      std::min<unsigned long long>(info.uncompressed_size, std::min<unsigned long long>(limit, kMaxEntrySize)));
+  const std::size_t declared = static_cast<std::size_t>(std::min<unsigned long long>(
+      info.uncompressed_size, std::min<unsigned long long>(limit, kMaxEntrySize)));
   std::size_t got = 0;
   int r = 0;
   while (got < limit) {

@@ -20,10 +20,6 @@
 #include "charts.h"
 #include "files_internal.h"
 #include "package.h"
-#include "read_internal.h"
-#include "read_limits.h"
-#include "read_sheet.h"
-#include "read_styles.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/host/application.h"
@@ -33,11 +29,15 @@
 #include "platform/host/formats.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
-#include "platform/system/event_log.h"
 #include "platform/host/workbook_files.h"
 #include "platform/host/worksheet.h"
 #include "platform/runtime/dates.h"
+#include "platform/system/event_log.h"
 #include "platform/system/paths.h"
+#include "read_internal.h"
+#include "read_limits.h"
+#include "read_sheet.h"
+#include "read_styles.h"
 
 namespace platform::host {
 
@@ -162,7 +162,8 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
   }
   Worksheet* active = f.active && f.active->Visible() == xl::SheetVisible ? f.active : nullptr;
   // The workbook view names the active sheet where no sheet view is marked selected.
-  if (!active && x.activeTab && *x.activeTab >= 0 && static_cast<std::size_t>(*x.activeTab) < x.sheetOrder.size())
+  if (!active && x.activeTab && *x.activeTab >= 0 &&
+      static_cast<std::size_t>(*x.activeTab) < x.sheetOrder.size())
     if (Ref<Worksheet> ws = wb.FindSheet(x.sheetOrder[static_cast<std::size_t>(*x.activeTab)].first);
         ws && ws->Visible() == xl::SheetVisible)
       active = ws.get();
@@ -270,9 +271,9 @@ Ref<Workbook> ReadPackage(Application& app, const std::string& given, const std:
   if (factory.cutCells) {
     const std::string more =
         factory.cutCells > 1 ? " and " + std::to_string(factory.cutCells - 1) + " more cells" : std::string();
-    wb->openNotice += (wb->openNotice.empty() ? "'" + name + "': " : std::string("; ")) + "the text of cell " +
-                      factory.firstCutCell + more + " was cut to " + std::to_string(kMaxCellText) +
-                      " characters, the most a cell holds";
+    wb->openNotice += (wb->openNotice.empty() ? "'" + name + "': " : std::string("; ")) +
+                      "the text of cell " + factory.firstCutCell + more + " was cut to " +
+                      std::to_string(kMaxCellText) + " characters, the most a cell holds";
   }
   wb->Saved = true;
   guard.keep = true;

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "carried.h"
-#include "read_internal.h"
 #include "platform/host/constants.h"
 #include "platform/host/formats.h"
 #include "platform/host/range.h"
 #include "platform/host/worksheet.h"
 #include "platform/xml/document.h"
+#include "read_internal.h"
 
 namespace platform::host::files::reading {
 

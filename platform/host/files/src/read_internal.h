@@ -88,7 +88,7 @@ struct Extras {
     bool hidden = false;        // <protection hidden="1">
     bool quotePrefix = false;   // <xf quotePrefix="1">
   };
-  std::optional<long> activeTab;  // the workbook view's active sheet, by position
+  std::optional<long> activeTab;         // the workbook view's active sheet, by position
   std::vector<Alignment> alignments;     // by cell format (xf) index
   std::vector<std::int32_t> underlines;  // by font index
   struct FontMarks {
@@ -107,8 +107,8 @@ struct Extras {
     std::string name, type, value;
   };
   std::vector<Property> properties;
-  bool date1904 = false;  // <workbookPr date1904>
-  std::map<std::string, SheetFacts> sheetFacts;    // by the sheet's part
+  bool date1904 = false;                             // <workbookPr date1904>
+  std::map<std::string, SheetFacts> sheetFacts;      // by the sheet's part
   std::map<std::string, SheetOutside> sheetOutside;  // by the sheet's part, for carrying
 };
 

@@ -107,10 +107,10 @@ void ReadLimits::CountPart(const std::string& part, std::string_view text) {
                        " bytes a cell at most; the part " + part + " reaches past them)");
   blanks_ += CountBlanks(text);
   if (blanks_ > kFreeBytes + kBlanksPerCell * cells_)
-    throw PackageError("its parts hold more than " + Megabytes(blanks_ - 1) + " of blanks between their elements for " +
-                       std::to_string(cells_) + " cells and strings (" + Megabytes(kFreeBytes) + " and " +
-                       std::to_string(kBlanksPerCell) + " bytes a cell at most; the part " + part +
-                       " reaches past them)");
+    throw PackageError(
+        "its parts hold more than " + Megabytes(blanks_ - 1) + " of blanks between their elements for " +
+        std::to_string(cells_) + " cells and strings (" + Megabytes(kFreeBytes) + " and " +
+        std::to_string(kBlanksPerCell) + " bytes a cell at most; the part " + part + " reaches past them)");
 }
 
 void ReadLimits::CountArray(const std::string& part, std::string_view ref) {
@@ -132,7 +132,8 @@ bool PlainCorner(std::string_view& text, std::int32_t& row, std::int32_t& column
   while (i < text.size() && i < 3 && text[i] >= 'A' && text[i] <= 'Z') c = c * 26 + (text[i++] - 'A' + 1);
   const std::size_t letters = i;
   if (letters == 0 || i == text.size() || text[i] < '1' || text[i] > '9') return false;
-  while (i < text.size() && i < letters + 7 && text[i] >= '0' && text[i] <= '9') r = r * 10 + (text[i++] - '0');
+  while (i < text.size() && i < letters + 7 && text[i] >= '0' && text[i] <= '9')
+    r = r * 10 + (text[i++] - '0');
   if (c > MaxColumns || r > MaxRows) return false;
   row = static_cast<std::int32_t>(r);
   column = static_cast<std::int32_t>(c);
@@ -184,7 +185,7 @@ bool AnyOverlap(std::vector<Rect> areas) {
   // A sweep down the rows: the blocks that span the current row are disjoint in their columns,
   // so a new block need only be checked against its neighbours by first column.
   std::sort(areas.begin(), areas.end(), [](const Rect& a, const Rect& b) { return a.top < b.top; });
-  std::map<std::int32_t, Rect> active;  // by first column
+  std::map<std::int32_t, Rect> active;                   // by first column
   using Ending = std::pair<std::int32_t, std::int32_t>;  // (bottom, first column)
   std::priority_queue<Ending, std::vector<Ending>, std::greater<>> ending;
   for (const Rect& r : areas) {

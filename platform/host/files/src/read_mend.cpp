@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "package.h"
-#include "read_internal.h"
 #include "platform/xml/document.h"
+#include "read_internal.h"
 
 namespace platform::host::files::reading {
 
@@ -42,10 +42,12 @@ std::string CarriageReturnsAsEscapes(const std::string& text) {
     const std::size_t digits = i;
     unsigned long code = 0;
     while (i < text.size() && i - digits < 8 &&
-           (hex ? std::isxdigit(static_cast<unsigned char>(text[i])) : std::isdigit(static_cast<unsigned char>(text[i])))) {
-      code = code * (hex ? 16 : 10) + static_cast<unsigned long>(std::isdigit(static_cast<unsigned char>(text[i]))
-                                                                     ? text[i] - '0'
-                                                                     : std::tolower(static_cast<unsigned char>(text[i])) - 'a' + 10);
+           (hex ? std::isxdigit(static_cast<unsigned char>(text[i]))
+                : std::isdigit(static_cast<unsigned char>(text[i])))) {
+      code = code * (hex ? 16 : 10) +
+             static_cast<unsigned long>(std::isdigit(static_cast<unsigned char>(text[i]))
+                                            ? text[i] - '0'
+                                            : std::tolower(static_cast<unsigned char>(text[i])) - 'a' + 10);
       ++i;
     }
     if (i == digits || i >= text.size() || text[i] != ';' || code != 13) continue;
@@ -110,7 +112,8 @@ std::string DeclarationsFirst(std::string_view text) {
     // The attributes of the tag, as spans of its text.
     std::vector<std::pair<std::size_t, std::size_t>> attrs;
     std::size_t i = lt + 1;
-    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != '>' && text[i] != '/')
+    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != '>' &&
+           text[i] != '/')
       ++i;
     bool moved = false, other = false;
     // Where the tag's text ends at the latest; an attribute's name never reaches past it, so no

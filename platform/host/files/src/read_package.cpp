@@ -15,12 +15,12 @@
 
 #include "files_internal.h"
 #include "package.h"
-#include "read_internal.h"
-#include "read_limits.h"
-#include "xml_scan.h"
 #include "platform/host/address.h"
 #include "platform/host/constants.h"
 #include "platform/xml/document.h"
+#include "read_internal.h"
+#include "read_limits.h"
+#include "xml_scan.h"
 
 namespace platform::host::files::reading {
 
@@ -62,7 +62,8 @@ void ReadSheetHead(const std::optional<std::string>& head, const std::string& sh
       const std::string value = Attr(pane, name);
       const bool number = name[1] == 'S';
       if (value.empty() || value.size() > 16 ||
-          value.find_first_not_of(number ? "0123456789." : "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") !=
+          value.find_first_not_of(
+              number ? "0123456789." : "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") !=
               std::string::npos)
         continue;
       element += std::string(" ") + name + "=\"" + value + "\"";
@@ -98,9 +99,7 @@ std::string_view Local(std::string_view name) {
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-bool Blank(std::string_view s) {
-  return s.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
+bool Blank(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 // Character data as a tree of the part holds it: line ends as "\n", references replaced
 // (in a CDATA section only the line ends).
@@ -179,7 +178,8 @@ class PartScan : public files::XmlHandler {
         inRow_ = inData_ && local == "row";
         break;
       case 4:
-        if (inRow_ && local == "c" && AttributeByLocalName(attributes, "t") == std::optional<std::string>("inlineStr")) {
+        if (inRow_ && local == "c" &&
+            AttributeByLocalName(attributes, "t") == std::optional<std::string>("inlineStr")) {
           cell_ = SheetFacts::InlineText{};
           cell_.blank = true;
           inCell_ = true;
@@ -336,7 +336,8 @@ Extras ReadExtras(const std::string& bytes) {
   {
     const std::optional<std::string> bookText = pkg.Read("xl/workbook.xml");
     const std::optional<std::string> relsText = pkg.Read("xl/_rels/workbook.xml.rels");
-    early = (bookText ? bookText->size() : 0) + (relsText ? relsText->size() : 0) <= files::ReadLimits::kFreeBytes;
+    early = (bookText ? bookText->size() : 0) + (relsText ? relsText->size() : 0) <=
+            files::ReadLimits::kFreeBytes;
     if (early) list(bookText, relsText);
   }
   // The part reader trusts its input to be well-formed (a damaged part can stop the process), so
@@ -418,7 +419,8 @@ Extras ReadExtras(const std::string& bytes) {
         a.wrap = wrap == "1" || wrap == "true";
         a.horizontal = Attr(al, "horizontal");
         const long rotation = std::strtol(Attr(al, "textRotation").c_str(), nullptr, 10);
-        a.rotation = (rotation > 0 && rotation <= 180) || rotation == 255 ? static_cast<std::int32_t>(rotation) : 0;
+        a.rotation =
+            (rotation > 0 && rotation <= 180) || rotation == 255 ? static_cast<std::int32_t>(rotation) : 0;
       }
       if (const auto p = Child(xf, "protection")) {
         const std::string locked = Attr(p, "locked");

@@ -1,7 +1,5 @@
 #include "read_sheet.h"
 
-#include "read_limits.h"
-
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -13,6 +11,7 @@
 #include "platform/automation/error.h"
 #include "platform/host/range.h"
 #include "platform/runtime/dates.h"
+#include "read_limits.h"
 
 namespace platform::host::files::reading {
 
@@ -111,7 +110,8 @@ void SheetImport::CountFollower(const Shared& master) {
   factory_.followerBytes += master.bytes;
   ++factory_.followers;
   if (factory_.followerBytes > kMaxFollowerBytes)
-    Damaged("the " + std::to_string(factory_.followers) + " cells that follow its shared formulas would take more than " +
+    Damaged("the " + std::to_string(factory_.followers) +
+            " cells that follow its shared formulas would take more than " +
             std::to_string(kMaxFollowerBytes >> 20) + " MB of memory (the sheet '" + ws_->Name() +
             "' reaches past them)");
 }
@@ -244,8 +244,8 @@ void CollectTypedValues(std::string_view part, std::string_view type, SheetFacts
     const std::string_view reference = TagAttribute(part.substr(open + 1, tag_end - open - 1), "r");
     const auto at = ParseReference(reference, xl::A1);
     if (!at || at->areas.size() != 1) continue;
-    facts.typedValues.push_back({type == "str" ? 's' : type[0], formula, at->areas[0].top, at->areas[0].left,
-                                 std::move(text)});
+    facts.typedValues.push_back(
+        {type == "str" ? 's' : type[0], formula, at->areas[0].top, at->areas[0].left, std::move(text)});
   }
 }
 
@@ -367,7 +367,8 @@ void CollectValueMetadata(std::string_view part, SheetFacts& facts) {
     const std::string_view tag = part.substr(open, close - open);
     const auto ref = ParseReference(TagAttribute(tag, "r"), xl::A1);
     if (!ref || !ref->sheet.empty() || ref->areas.size() != 1 || ref->areas[0].CellCount() != 1) continue;
-    facts.valueMetadata.push_back({ref->areas[0].top, ref->areas[0].left, std::string(TagAttribute(tag, "vm"))});
+    facts.valueMetadata.push_back(
+        {ref->areas[0].top, ref->areas[0].left, std::string(TagAttribute(tag, "vm"))});
   }
 }
 
@@ -420,7 +421,8 @@ std::vector<std::size_t> EmptySharedStrings(std::string_view part) {
     if (close == std::string_view::npos) break;
     const std::string_view body = part.substr(gt + 1, close - gt - 1);
     bool characters = false;
-    for (std::size_t t = body.find("<t"); t != std::string_view::npos && !characters; t = body.find("<t", t + 2)) {
+    for (std::size_t t = body.find("<t"); t != std::string_view::npos && !characters;
+         t = body.find("<t", t + 2)) {
       if (!opens(body, t, 2)) continue;
       const std::size_t end = body.find('>', t);
       if (end == std::string_view::npos || body[end - 1] == '/') continue;
@@ -442,8 +444,10 @@ void CollectSheetFacts(std::string_view part, SheetFacts& facts) {
   if (part.find(" t=\"str\"") != std::string_view::npos) CollectTypedValues(part, "str", facts);
   if (part.find(" t=\"d\"") != std::string_view::npos) CollectTypedValues(part, "d", facts);
   CollectValueMetadata(part, facts);
-  facts.holdsValues = part.find("<v>") != std::string_view::npos || part.find(":v>") != std::string_view::npos;
-  if (part.find("conditionalFormatting") != std::string_view::npos) facts.conditions = ConditionElements(part);
+  facts.holdsValues =
+      part.find("<v>") != std::string_view::npos || part.find(":v>") != std::string_view::npos;
+  if (part.find("conditionalFormatting") != std::string_view::npos)
+    facts.conditions = ConditionElements(part);
 }
 
 void ApplySheetFacts(SheetImport& sheet, const SheetFacts& facts, const Extras& extras) {
@@ -468,7 +472,8 @@ void ApplySheetFacts(SheetImport& sheet, const SheetFacts& facts, const Extras& 
   }
   // A sheet part the workbook lists whose cells liborcus could not take is refused, never
   // opened empty (a save over the file would write it so).
-  if (ws.Store().Size() == 0 && facts.holdsValues) Damaged("the cells of the sheet '" + ws.Name() + "' cannot be read");
+  if (ws.Store().Size() == 0 && facts.holdsValues)
+    Damaged("the cells of the sheet '" + ws.Name() + "' cannot be read");
   if (sheet.hasConditions) ReadConditions(ws, facts.conditions, extras);
 }
 

@@ -21,15 +21,15 @@
 
 #include "carried.h"
 #include "files_internal.h"
-#include "read_internal.h"
-#include "read_limits.h"
-#include "read_styles.h"
 #include "platform/automation/variant.h"
 #include "platform/host/constants.h"
 #include "platform/host/detail/formula.h"
 #include "platform/host/detail/internal.h"
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
+#include "read_internal.h"
+#include "read_limits.h"
+#include "read_styles.h"
 
 namespace platform::host::files::reading {
 
@@ -69,7 +69,7 @@ class SharedStrings : public iface::import_shared_strings {
   }
 
   std::vector<std::string> strings;
-  std::unordered_set<std::size_t> cut;  // the texts cut to kMaxCellText
+  std::unordered_set<std::size_t> cut;                // the texts cut to kMaxCellText
   const std::vector<std::size_t>* empties = nullptr;  // the positions of the empty texts, sorted
 
  private:
@@ -169,7 +169,9 @@ class FormulaImport : public iface::import_formula {
     col_ = col;
   }
   // A formula's text holds the package's escapes (_xHHHH_) as a cell's text does.
-  void set_formula(ss::formula_grammar_t, std::string_view formula) override { text_ = DecodeEscapes(formula); }
+  void set_formula(ss::formula_grammar_t, std::string_view formula) override {
+    text_ = DecodeEscapes(formula);
+  }
   void set_shared_formula_index(std::size_t index) override { shared_ = index; }
   void set_result_string(std::string_view value) override {
     result_ = value == kEmptyResultMark ? std::string() : DecodeEscapes(value);
@@ -195,7 +197,9 @@ class ArrayImport : public iface::import_array_formula {
   explicit ArrayImport(SheetImport& sheet) : sheet_(sheet) {}
   void set_range(const ss::range_t& range) override { range_ = range; }
   // A formula's text holds the package's escapes (_xHHHH_) as a cell's text does.
-  void set_formula(ss::formula_grammar_t, std::string_view formula) override { text_ = DecodeEscapes(formula); }
+  void set_formula(ss::formula_grammar_t, std::string_view formula) override {
+    text_ = DecodeEscapes(formula);
+  }
   void set_result_string(ss::row_t row, ss::col_t col, std::string_view value) override {
     Result(row, col) = DecodeEscapes(value);
   }
@@ -247,7 +251,8 @@ class SheetImport : public iface::import_sheet {
   // makes the file damaged.
   double Number(ss::row_t row, ss::col_t col, double value) const {
     if (numbers_ && !numbers_->empty())
-      if (const auto it = numbers_->find({static_cast<std::int32_t>(row + 1), static_cast<std::int32_t>(col + 1)});
+      if (const auto it =
+              numbers_->find({static_cast<std::int32_t>(row + 1), static_cast<std::int32_t>(col + 1)});
           it != numbers_->end())
         value = it->second;
     if (!std::isfinite(value)) Damaged(Where(row, col) + " holds a value that is no number");
@@ -322,7 +327,8 @@ class ReferenceResolver : public iface::import_reference_resolver {
   // told apart from a damaged reference (a format alone is left out).
   static Rect Parse(std::string_view text) {
     Rect r;
-    if (!files::PackageRange(text, r)) Damaged("it holds the reference '" + std::string(text) + "' that cannot be read");
+    if (!files::PackageRange(text, r))
+      Damaged("it holds the reference '" + std::string(text) + "' that cannot be read");
     return r;
   }
 };

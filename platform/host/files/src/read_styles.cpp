@@ -251,8 +251,7 @@ BorderLine* Styles::Edge(ss::border_direction_t dir) {
 }
 
 std::string Styles::NumberFormat(std::size_t id) const {
-  if (auto it = numberFormats_.find(id); it != numberFormats_.end() && !it->second.empty())
-    return it->second;
+  if (auto it = numberFormats_.find(id); it != numberFormats_.end() && !it->second.empty()) return it->second;
   return BuiltinNumberFormat(id);
 }
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "files_internal.h"
-#include "read_internal.h"
 #include "platform/host/cell_format.h"
 #include "platform/host/constants.h"
+#include "read_internal.h"
 
 namespace platform::host::files::reading {
 

@@ -37,7 +37,6 @@ bool Load(platform::xml::Document& doc, const std::optional<std::string>& text) 
   return text && doc.LoadText(*text) && doc.DocumentElement();
 }
 
-
 // Character data as it stands in the XML text, its entity and character references replaced.
 std::string XmlText(std::string_view s) {
   if (s.find_first_of("&\r") == std::string_view::npos) return std::string(s);
@@ -58,11 +57,16 @@ std::string XmlText(std::string_view s) {
     }
     const std::string_view ref = s.substr(i + 1, semi - i - 1);
     unsigned long code = 0;
-    if (ref == "amp") code = '&';
-    else if (ref == "lt") code = '<';
-    else if (ref == "gt") code = '>';
-    else if (ref == "quot") code = '"';
-    else if (ref == "apos") code = '\'';
+    if (ref == "amp")
+      code = '&';
+    else if (ref == "lt")
+      code = '<';
+    else if (ref == "gt")
+      code = '>';
+    else if (ref == "quot")
+      code = '"';
+    else if (ref == "apos")
+      code = '\'';
     else if (ref.size() > 1 && ref[0] == '#')
       code = ref[1] == 'x' ? std::strtoul(std::string(ref.substr(2)).c_str(), nullptr, 16)
                            : std::strtoul(std::string(ref.substr(1)).c_str(), nullptr, 10);

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -30,7 +30,6 @@
 #include "files_internal.h"
 #include "lock.h"
 #include "package.h"
-#include "write_texts.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/host/application.h"
@@ -47,6 +46,7 @@
 #include "platform/system/paths.h"
 #include "platform/system/save_temporary.h"
 #include "platform/xml/document.h"
+#include "write_texts.h"
 
 namespace platform::host {
 
@@ -315,8 +315,8 @@ class Writer {
     lxw_col_t col;
     bool logical;
     std::string value;
-    bool emptyText = false;  // a text of no characters, which the library writes as no cell
-    bool noResult = false;   // a formula saved without a result
+    bool emptyText = false;    // a text of no characters, which the library writes as no cell
+    bool noResult = false;     // a formula saved without a result
     bool emptyResult = false;  // a formula whose result is the empty text (see kEmptyResultMark)
     // A cell the library wrote as a number (<c r=".."><v>..</v></c>, with its formula or
     // without): its <v> becomes `value`, and the cell takes the type `type` when one is given
@@ -329,7 +329,9 @@ class Writer {
   // The charts written, in the order of their parts.
   const std::vector<files::WrittenChart>& Charts() const { return charts_; }
   // The number properties whose library text would not read back the same: name, exact text.
-  const std::vector<std::pair<std::string, std::string>>& NumberProperties() const { return numberProperties_; }
+  const std::vector<std::pair<std::string, std::string>>& NumberProperties() const {
+    return numberProperties_;
+  }
   // The split (not frozen) panes of sheets (0-based), as the sheet view's <pane> element.
   const std::map<std::size_t, std::string>& SplitPanes() const { return panes_; }
   // The formulas written without a result: the host could not compute them and the file held none.
@@ -342,7 +344,8 @@ class Writer {
   // texts the library did not take.
   std::set<std::string> EscapedParts() const {
     std::set<std::string> parts;
-    for (const std::size_t sheet : escaped_) parts.insert("xl/worksheets/sheet" + std::to_string(sheet + 1) + ".xml");
+    for (const std::size_t sheet : escaped_)
+      parts.insert("xl/worksheets/sheet" + std::to_string(sheet + 1) + ".xml");
     if (namesEscaped_) parts.insert("xl/workbook.xml");
     return parts;
   }
@@ -586,7 +589,8 @@ class Writer {
     std::set<std::pair<std::int32_t, std::int32_t>> array_heads;
     for (const auto& a : ws.arrayFormulas) {
       const Cell* head = ws.Store().Get(a.area.top, a.area.left);
-      const bool numeric = head && (head->value.Type() == VarType::Double || head->value.Type() == VarType::Date);
+      const bool numeric =
+          head && (head->value.Type() == VarType::Double || head->value.Type() == VarType::Date);
       const double number = numeric ? SheetNumber(head->style, CDbl(head->value)) : 0;
       const double result = std::isfinite(number) ? number : 0;
       const std::string formula = "{=" + a.formula + "}";
@@ -614,7 +618,9 @@ class Writer {
       CellStore::Column::const_iterator at;
     };
     const CellStore& store = std::as_const(ws.Store());
-    const auto later = [](const Next& a, const Next& b) { return std::tie(a.row, a.col) > std::tie(b.row, b.col); };
+    const auto later = [](const Next& a, const Next& b) {
+      return std::tie(a.row, a.col) > std::tie(b.row, b.col);
+    };
     std::vector<Next> heads;
     for (std::int32_t col = 1; col <= std::min(MaxColumns, store.LastColumnHeld()); ++col)
       if (const CellStore::Column& cells = store.ColumnCells(col); !cells.empty())
@@ -679,12 +685,11 @@ class Writer {
       const auto& wide = ws.carried->wideColumns;
       for (auto it = wide.begin(); it != wide.end();) {
         auto last = it;  // a run of columns of one width goes as one range
-        for (auto next = std::next(it); next != wide.end() && next->first == last->first + 1 &&
-                                        next->second == it->second;
-             ++next)
+        for (auto next = std::next(it);
+             next != wide.end() && next->first == last->first + 1 && next->second == it->second; ++next)
           last = next;
-        Check(worksheet_set_column(s, static_cast<lxw_col_t>(it->first - 1), static_cast<lxw_col_t>(last->first - 1),
-                                   it->second, nullptr),
+        Check(worksheet_set_column(s, static_cast<lxw_col_t>(it->first - 1),
+                                   static_cast<lxw_col_t>(last->first - 1), it->second, nullptr),
               "the width of column " + std::to_string(it->first));
         it = std::next(last);
       }
@@ -907,7 +912,8 @@ class Writer {
 };
 
 // A sheet part with the typed formula results the library wrote as text: the cell gets t="b"
-// or t="e" and its value (an empty text becomes the inline text it is). The library writes cells in row order, one start tag each.
+// or t="e" and its value (an empty text becomes the inline text it is). The library writes cells in row
+// order, one start tag each.
 std::string PatchResults(const std::string& part, std::vector<Writer::TypedResult> cells) {
   std::sort(cells.begin(), cells.end(),
             [](const auto& a, const auto& b) { return std::tie(a.row, a.col) < std::tie(b.row, b.col); });
@@ -995,7 +1001,8 @@ std::string PatchQuotePrefixes(const std::string& part, const std::set<std::int3
     out += " quotePrefix=\"1\"";
     std::string element = part.substr(at + 3, end - (at + 3));
     static constexpr std::string_view kLastLine = " justifyLastLine=\"1\"";
-    if (const std::size_t flag = element.find(kLastLine); flag != std::string::npos) element.erase(flag, kLastLine.size());
+    if (const std::size_t flag = element.find(kLastLine); flag != std::string::npos)
+      element.erase(flag, kLastLine.size());
     out += element;
     pos = end;
   }
@@ -1130,7 +1137,8 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
   if (exists && S_ISDIR(old.st_mode)) fail("a folder of that name exists");
   // Another program's changes are never overwritten: the file must still be the one read or
   // last written (a file since removed is simply written again).
-  constexpr const char* kChanged = "the file was changed by another program since it was opened; nothing was written";
+  constexpr const char* kChanged =
+      "the file was changed by another program since it was opened; nothing was written";
   auto changed = [&] {
     if (!expected || !expected->known) return false;
     const FileState now = StateOf(target);
@@ -1139,7 +1147,8 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
   if (changed()) fail(kChanged);
   // A spreadsheet does not replace a read-only file: one whose owner may not write it (which
   // holds for root too) or one this user may not write.
-  if (exists && ((old.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0)) fail("the file is read-only");
+  if (exists && ((old.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0))
+    fail("the file is read-only");
   // The host writes workbook packages only (add-ins are packages too); a name that promises
   // another format is refused, but for an .xls name asked for by its format or kept by a
   // workbook that came from that file.
@@ -1207,8 +1216,8 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
     const bool stock = files::WritesStockChart(wb);
     const bool secondary = files::HasSecondarySeries(charts);
     // A package the library wrote whole is the file as it stands.
-    if (!patch && typed.empty() && panes.empty() && numberProperties.empty() && returns.empty() && quoted.empty() &&
-        !carried && !stock && !secondary && escaped.empty() && longProperties.empty()) {
+    if (!patch && typed.empty() && panes.empty() && numberProperties.empty() && returns.empty() &&
+        quoted.empty() && !carried && !stock && !secondary && escaped.empty() && longProperties.empty()) {
       files::CopyPackageBytes(staging.fd, out.fd);
     } else {
       std::string bytes;

@@ -447,10 +447,11 @@ Placed PlacedIn(const std::string& bytes) {
   for (const auto& n : doc.select_nodes("//*[local-name()='hyperlink']"))
     p.links.push_back(n.node().attribute("ref").value());
   for (const auto& n : doc.select_nodes("//*[local-name()='row'][@outlineLevel]"))
-    p.rows.push_back(std::string(n.node().attribute("r").value()) + "=" + n.node().attribute("outlineLevel").value());
+    p.rows.push_back(std::string(n.node().attribute("r").value()) + "=" +
+                     n.node().attribute("outlineLevel").value());
   for (const auto& n : doc.select_nodes("//*[local-name()='col'][@outlineLevel]"))
-    p.columns.push_back(std::string(n.node().attribute("min").value()) + "-" + n.node().attribute("max").value() +
-                        "=" + n.node().attribute("outlineLevel").value());
+    p.columns.push_back(std::string(n.node().attribute("min").value()) + "-" +
+                        n.node().attribute("max").value() + "=" + n.node().attribute("outlineLevel").value());
   return p;
 }
 
@@ -458,8 +459,8 @@ TEST_F(Carried, MergesHyperlinksAndOutlinesMoveWithTheirCells) {
   lxw_workbook* wb = workbook_new(At("made.xlsx").c_str());
   lxw_worksheet* ws = workbook_add_worksheet(wb, "Data");
   Data(ws);
-  worksheet_merge_range(ws, 2, 1, 3, 2, "m1", nullptr);  // B3:C4
-  worksheet_merge_range(ws, 1, 4, 1, 5, "m2", nullptr);  // E2:F2
+  worksheet_merge_range(ws, 2, 1, 3, 2, "m1", nullptr);            // B3:C4
+  worksheet_merge_range(ws, 1, 4, 1, 5, "m2", nullptr);            // E2:F2
   worksheet_write_url(ws, 5, 3, "https://example.com/", nullptr);  // D6
   worksheet_write_url(ws, 9, 0, "internal:Data!A1", nullptr);      // A10
   lxw_row_col_options row{};
@@ -480,21 +481,30 @@ TEST_F(Carried, MergesHyperlinksAndOutlinesMoveWithTheirCells) {
     const char* losses;
   };
   const Step steps[] = {
-      {"a row inserted above", [&] { data->Range(Variant("A1"))->EntireRow()->Insert(); },
-       {{"B4:C5", "E3:F3"}, {"D7", "A11"}, {"9=1"}, {"8-8=2"}}, ""},
-      {"column A deleted", [&] { data->Range(Variant("A1"))->EntireColumn()->Delete(); },
-       {{"A4:B5", "D3:E3"}, {"C7"}, {"9=1"}, {"7-7=2"}}, ""},
+      {"a row inserted above",
+       [&] { data->Range(Variant("A1"))->EntireRow()->Insert(); },
+       {{"B4:C5", "E3:F3"}, {"D7", "A11"}, {"9=1"}, {"8-8=2"}},
+       ""},
+      {"column A deleted",
+       [&] { data->Range(Variant("A1"))->EntireColumn()->Delete(); },
+       {{"A4:B5", "D3:E3"}, {"C7"}, {"9=1"}, {"7-7=2"}},
+       ""},
       {"a row inside a merge inserted, another deleted",
        [&] {
          data->Range(Variant("A5"))->EntireRow()->Insert();
          data->Range(Variant("A10"))->EntireRow()->Delete();
        },
-       {{"A4:B6", "D3:E3"}, {"C8"}, {}, {"7-7=2"}}, ""},
+       {{"A4:B6", "D3:E3"}, {"C8"}, {}, {"7-7=2"}},
+       ""},
       // Cells of column D pushed down cut the merge D3:E3 across it: it is left out and named.
-      {"cells of one column pushed down", [&] { data->Range(Variant("D1"))->Insert(Variant(xl::ShiftDown)); },
-       {{"A4:B6"}, {"C8"}, {}, {"7-7=2"}}, "drops a merged range cut by moved cells of Data"},
-      {"the rows of a merge deleted but its first", [&] { data->Range(Variant("A5:A6"))->EntireRow()->Delete(); },
-       {{"A4:B4"}, {"C6"}, {}, {"7-7=2"}}, "drops a merged range cut by moved cells of Data"},
+      {"cells of one column pushed down",
+       [&] { data->Range(Variant("D1"))->Insert(Variant(xl::ShiftDown)); },
+       {{"A4:B6"}, {"C8"}, {}, {"7-7=2"}},
+       "drops a merged range cut by moved cells of Data"},
+      {"the rows of a merge deleted but its first",
+       [&] { data->Range(Variant("A5:A6"))->EntireRow()->Delete(); },
+       {{"A4:B4"}, {"C6"}, {}, {"7-7=2"}},
+       "drops a merged range cut by moved cells of Data"},
   };
   int n = 0;
   for (const Step& step : steps) {
@@ -506,7 +516,8 @@ TEST_F(Carried, MergesHyperlinksAndOutlinesMoveWithTheirCells) {
     EXPECT_EQ(PlacedIn(ReadAll(saved)), step.after);
   }
   // The moved hyperlink still leads where it did.
-  const std::string rels = *files::PackageReader(ReadAll(At("step5.xlsx"))).Read("xl/worksheets/_rels/sheet1.xml.rels");
+  const std::string rels =
+      *files::PackageReader(ReadAll(At("step5.xlsx"))).Read("xl/worksheets/_rels/sheet1.xml.rels");
   EXPECT_NE(rels.find("https://example.com/"), std::string::npos) << rels;
 }
 

@@ -71,7 +71,6 @@ std::vector<Seen> ChartsOn(Worksheet& ws) {
   return out;
 }
 
-
 using ChartFiles = FilesTest;
 
 TEST_F(ChartFiles, KindsTitlesAndSeriesComeBack) {
@@ -341,7 +340,8 @@ TEST_F(ChartFiles, StockChartsWithFurtherSeriesStayStockCharts) {
     // not shown.
     auto first_axis = [](const std::string& text) {
       const auto at = text.find("<c:axId val=\"");
-      return at == std::string::npos ? std::string() : text.substr(at + 13, text.find('"', at + 13) - at - 13);
+      return at == std::string::npos ? std::string()
+                                     : text.substr(at + 13, text.find('"', at + 13) - at - 13);
     };
     EXPECT_EQ(count(chart, "<c:valAx>"), priced ? 2u : 1u);
     EXPECT_EQ(count(chart, "<c:axPos val=\"r\"/>"), priced ? 1u : 0u);
@@ -371,7 +371,8 @@ TEST_F(ChartFiles, ASecondaryAxisIsKeptWithItsSeries) {
   files::PackageReader reader(bytes);
   // (part, its groups' element, the values of the series on the secondary axis)
   const std::tuple<const char*, std::string, std::string> parts[] = {
-      {"xl/charts/chart1.xml", "<c:lineChart>", "$B$2:$B$4"}, {"xl/charts/chart2.xml", "<c:barChart>", "$D$2:$D$4"}};
+      {"xl/charts/chart1.xml", "<c:lineChart>", "$B$2:$B$4"},
+      {"xl/charts/chart2.xml", "<c:barChart>", "$D$2:$D$4"}};
   for (const auto& [name, group, moved] : parts) {
     SCOPED_TRACE(name);
     const std::string chart = reader.Read(name).value_or("");
@@ -382,7 +383,8 @@ TEST_F(ChartFiles, ASecondaryAxisIsKeptWithItsSeries) {
     EXPECT_NE(secondary.find(moved), std::string::npos);
     EXPECT_EQ(primary.find(moved), std::string::npos);
     std::size_t value_axes = 0;
-    for (auto at = chart.find("<c:valAx>"); at != std::string::npos; at = chart.find("<c:valAx>", at + 1)) ++value_axes;
+    for (auto at = chart.find("<c:valAx>"); at != std::string::npos; at = chart.find("<c:valAx>", at + 1))
+      ++value_axes;
     EXPECT_EQ(value_axes, 2u);
     EXPECT_NE(chart.find("<c:axPos val=\"r\"/>"), std::string::npos);
     EXPECT_NE(chart.find("<c:crosses val=\"max\"/>"), std::string::npos);
@@ -402,9 +404,12 @@ TEST_F(ChartFiles, ASecondaryAxisIsKeptWithItsSeries) {
   {
     std::string chart = reader.Read("xl/charts/chart1.xml").value_or("");
     const std::string id = "<c:axId val=\"";
-    const auto first = chart.find(id), second = chart.find(id, chart.find("<c:lineChart>", chart.find("<c:lineChart>") + 1));
+    const auto first = chart.find(id),
+               second = chart.find(id, chart.find("<c:lineChart>", chart.find("<c:lineChart>") + 1));
     ASSERT_NE(second, std::string::npos);
-    const auto value_of = [&](std::size_t at) { return chart.substr(at + id.size(), chart.find('"', at + id.size()) - at - id.size()); };
+    const auto value_of = [&](std::size_t at) {
+      return chart.substr(at + id.size(), chart.find('"', at + id.size()) - at - id.size());
+    };
     chart.replace(second + id.size(), value_of(second).size(), value_of(first));
     const std::string path = At("shared.xlsx");
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -412,7 +417,8 @@ TEST_F(ChartFiles, ASecondaryAxisIsKeptWithItsSeries) {
     files::CopyPackage(At("axes.xlsx"), fd, {{"xl/charts/chart1.xml", chart}});
     ::close(fd);
     Ref<Workbook> shared = ReadWorkbookBytes(*app, ReadAll(path), "shared.xlsx");
-    EXPECT_EQ(ChartsOn(*shared->Worksheets()->Item(Variant("Prices")))[0].groups, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(ChartsOn(*shared->Worksheets()->Item(Variant("Prices")))[0].groups,
+              (std::vector<std::int32_t>{1, 2}));
     shared->Close(false);
   }
   // Every series on the secondary axis.

@@ -2,7 +2,6 @@
 // and a damaged file is refused with a reason that names the place.
 #include <sys/stat.h>
 #include <unistd.h>
-
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -182,7 +181,9 @@ TEST_F(Fidelity, ProtectionAndViewsAsTheFileHoldsThem) {
   Ref<Workbook> wb = app->Workbooks()->Open(At("made.xlsx"));
   Ref<Workbook> back = Again(wb, "saved.xlsx");
   const Worksheet& sheet = *back->FindSheet("Sheet1");
-  auto format = [&](std::int32_t row) -> const CellFormat& { return FormatOf(sheet.Store().Get(row, 1)->style); };
+  auto format = [&](std::int32_t row) -> const CellFormat& {
+    return FormatOf(sheet.Store().Get(row, 1)->style);
+  };
   EXPECT_TRUE(format(1).formulaHidden);
   EXPECT_TRUE(format(1).locked);
   EXPECT_FALSE(format(2).formulaHidden);
@@ -222,12 +223,12 @@ TEST_F(Fidelity, DateSerialsBeforeMarch1900AreTheSheets) {
     double value;
     const char* text;
   } cases[] = {
-      {"A1", 1, VarType::Date, 2, "1/1/1900"},          // 1 January 1900
-      {"A2", 59, VarType::Date, 60, "2/28/1900"},       // 28 February 1900
-      {"A3", 60, VarType::Double, 60, "2/29/1900"},     // the 29 February that never was
-      {"A4", 61, VarType::Date, 61, "3/1/1900"},        // 1 March 1900: the same from here on
-      {"A5", 59.5, VarType::Date, 60.5, "2/28/1900"},   // noon of 28 February
-      {"A6", 60.5, VarType::Double, 60.5, "2/29/1900"}, // noon of the day that never was
+      {"A1", 1, VarType::Date, 2, "1/1/1900"},           // 1 January 1900
+      {"A2", 59, VarType::Date, 60, "2/28/1900"},        // 28 February 1900
+      {"A3", 60, VarType::Double, 60, "2/29/1900"},      // the 29 February that never was
+      {"A4", 61, VarType::Date, 61, "3/1/1900"},         // 1 March 1900: the same from here on
+      {"A5", 59.5, VarType::Date, 60.5, "2/28/1900"},    // noon of 28 February
+      {"A6", 60.5, VarType::Double, 60.5, "2/29/1900"},  // noon of the day that never was
   };
   Ref<Workbook> wb = Open("early_dates.xlsx");
   for (const auto& c : cases) {

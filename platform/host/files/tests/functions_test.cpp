@@ -147,7 +147,8 @@ void CheckCases(Application& app, const std::string& folder, const std::string& 
     ASSERT_TRUE(calc.count(cell)) << "no recorded result";
     EXPECT_TRUE(Agrees(got, calc[cell])) << "recorded: " << Text(calc[cell]);
   }
-  const auto recorded = std::count_if(calc.begin(), calc.end(), [](const auto& r) { return r.first[0] == 'J'; });
+  const auto recorded =
+      std::count_if(calc.begin(), calc.end(), [](const auto& r) { return r.first[0] == 'J'; });
   EXPECT_EQ(row, recorded) << "a case for every recorded result of column J";
   std::printf("%s: %d cases, %d checked by hand, %d differing by a rule of the workbook format\n",
               cases.c_str(), count, byHand, differing);

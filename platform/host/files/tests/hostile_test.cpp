@@ -91,7 +91,8 @@ TEST_F(Hostile, DeeplyNestedElementsOpenAndSave) {
 TEST_F(Hostile, AnArrayFormulaOverTheWholeGridIsRefused) {
   std::string big = sheet, fair = sheet;
   const std::string cell = "<c r=\"A1\"><f t=\"array\" ref=\"A1:IV65536\">1+1</f><v>2</v></c>";
-  big.replace(big.find("<c r=\"A1\""), big.find("</c>", big.find("<c r=\"A1\"")) + 4 - big.find("<c r=\"A1\""), cell);
+  big.replace(big.find("<c r=\"A1\""),
+              big.find("</c>", big.find("<c r=\"A1\"")) + 4 - big.find("<c r=\"A1\""), cell);
   const auto start = std::chrono::steady_clock::now();
   const Raised e = Open(With({{"xl/worksheets/sheet1.xml", big}}), "array.xlsx");
   EXPECT_EQ(e.number, 1004);
@@ -100,7 +101,8 @@ TEST_F(Hostile, AnArrayFormulaOverTheWholeGridIsRefused) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 
   const std::string small = "<c r=\"A1\"><f t=\"array\" ref=\"A1:A3\">1+1</f><v>2</v></c>";
-  fair.replace(fair.find("<c r=\"A1\""), fair.find("</c>", fair.find("<c r=\"A1\"")) + 4 - fair.find("<c r=\"A1\""), small);
+  fair.replace(fair.find("<c r=\"A1\""),
+               fair.find("</c>", fair.find("<c r=\"A1\"")) + 4 - fair.find("<c r=\"A1\""), small);
   WriteAll(At("fair.xlsx"), With({{"xl/worksheets/sheet1.xml", fair}}));
   Ref<Workbook> wb = app->Workbooks()->Open(At("fair.xlsx"));
   EXPECT_EQ(platform::automation::CDbl(wb->ActiveSheet()->Range(Variant("A1"))->Value()), 2);
@@ -112,16 +114,24 @@ TEST_F(Hostile, AnArrayFormulaOverTheWholeGridIsRefused) {
 // allows of one over the whole grid is refused at once.
 TEST_F(Hostile, EverySpellingOfAWholeGridArrayFormulaIsRefused) {
   const char* spellings[] = {
-      "<f t = \"array\" ref=\"A1:IV65536\">1+1</f>",  "<f t=\"array\" ref = \"A1:IV65536\">1+1</f>",
-      "<f t=\"array\" ref=\"a1:iv65536\">1+1</f>",    "<f t=\"array\" ref=\"$A$1:$IV$65536\">1+1</f>",
-      "<f t=\"array\" ref=\"A1&#58;IV65536\">1+1</f>", "<f t=\"&#97;rray\" ref=\"A1:IV65536\">1+1</f>",
-      "<f t=\"array\" ref=\" A1:IV65536\">1+1</f>",   "<f t='array' ref='A1:IV65536'>1+1</f>",
-      "<x:f xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" t=\"array\" ref=\"A1:IV65536\">1+1</x:f>",
+      "<f t = \"array\" ref=\"A1:IV65536\">1+1</f>",
+      "<f t=\"array\" ref = \"A1:IV65536\">1+1</f>",
+      "<f t=\"array\" ref=\"a1:iv65536\">1+1</f>",
+      "<f t=\"array\" ref=\"$A$1:$IV$65536\">1+1</f>",
+      "<f t=\"array\" ref=\"A1&#58;IV65536\">1+1</f>",
+      "<f t=\"&#97;rray\" ref=\"A1:IV65536\">1+1</f>",
+      "<f t=\"array\" ref=\" A1:IV65536\">1+1</f>",
+      "<f t='array' ref='A1:IV65536'>1+1</f>",
+      "<x:f xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" t=\"array\" "
+      "ref=\"A1:IV65536\">1+1</x:f>",
       // The attributes themselves prefixed, bound to the cell's namespace.
-      "<f xmlns:q=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" q:t=\"array\" ref=\"A1:IV65536\">1+1</f>",
-      "<f xmlns:q=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" t=\"array\" q:ref=\"A1:IV65536\">1+1</f>",
+      "<f xmlns:q=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" q:t=\"array\" "
+      "ref=\"A1:IV65536\">1+1</f>",
+      "<f xmlns:q=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" t=\"array\" "
+      "q:ref=\"A1:IV65536\">1+1</f>",
       // A small block named first and the whole grid after it.
-      "<f xmlns:q=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" t=\"array\" ref=\"A1\" q:ref=\"A1:IV65536\">1+1</f>",
+      "<f xmlns:q=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" t=\"array\" ref=\"A1\" "
+      "q:ref=\"A1:IV65536\">1+1</f>",
   };
   for (const char* f : spellings) {
     SCOPED_TRACE(f);
@@ -148,10 +158,12 @@ TEST_F(Hostile, APackageOfMoreThan65535EntriesIsCheckedInFull) {
   };
   std::string array = sheet;
   const auto at = array.find("<c r=\"A1\"");
-  array.replace(at, array.find("</c>", at) + 4 - at, "<c r=\"A1\"><f t=\"array\" ref=\"A1:IV65536\">1+1</f><v>2</v></c>");
+  array.replace(at, array.find("</c>", at) + 4 - at,
+                "<c r=\"A1\"><f t=\"array\" ref=\"A1:IV65536\">1+1</f><v>2</v></c>");
   Raised e = Open(padded({{"xl/worksheets/sheet1.xml", array}}), "padded-array.xlsx");
   EXPECT_EQ(e.number, 1004);
-  EXPECT_NE(e.description.find("array formulas span more than 262144 cells"), std::string::npos) << e.description;
+  EXPECT_NE(e.description.find("array formulas span more than 262144 cells"), std::string::npos)
+      << e.description;
 
   // A part that is no XML is found among the padding too.
   e = Open(padded({{"xl/worksheets/sheet1.xml", "<worksheet><sheetData>"}}), "padded-damaged.xlsx");
@@ -184,8 +196,9 @@ TEST_F(Hostile, FollowersOfSharedFormulasShareABoundOfMemory) {
   for (int i = 1; i < 2000; ++i) chain += "+Q1";
   const Raised e = Open(With({{"xl/worksheets/sheet1.xml", sheetOf(chain, 5000)}}), "followers.xlsx");
   EXPECT_EQ(e.number, 1004);
-  EXPECT_NE(e.description.find("cells that follow its shared formulas would take more than 1024 MB of memory"),
-            std::string::npos)
+  EXPECT_NE(
+      e.description.find("cells that follow its shared formulas would take more than 1024 MB of memory"),
+      std::string::npos)
       << e.description;
 
   WriteAll(At("short.xlsx"), With({{"xl/worksheets/sheet1.xml", sheetOf("Q1+1", 60000)}}));
@@ -203,7 +216,8 @@ TEST_F(Hostile, ArrayFormulasShareOneBudgetOfCells) {
     return "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>";
   };
   auto block = [&](int top, const std::string& ref) {
-    return row(top, "<c r=\"A" + std::to_string(top) + "\"><f t=\"array\" ref=\"" + ref + "\">1+1</f><v>2</v></c>");
+    return row(
+        top, "<c r=\"A" + std::to_string(top) + "\"><f t=\"array\" ref=\"" + ref + "\">1+1</f><v>2</v></c>");
   };
   auto sheetData = [&](const std::string& rows) {
     std::string part = sheet;
@@ -213,11 +227,14 @@ TEST_F(Hostile, ArrayFormulasShareOneBudgetOfCells) {
   };
   std::string tiles;
   for (int i = 0; i < 16; ++i)
-    tiles += block(i * 4096 + 1, "A" + std::to_string(i * 4096 + 1) + ":IV" + std::to_string(i * 4096 + 4096));
+    tiles +=
+        block(i * 4096 + 1, "A" + std::to_string(i * 4096 + 1) + ":IV" + std::to_string(i * 4096 + 4096));
   Raised e = Open(With({{"xl/worksheets/sheet1.xml", sheetData(block(1, "A1:IV4096"))}}), "block.xlsx");
-  EXPECT_NE(e.description.find("array formulas span more than 262144 cells"), std::string::npos) << e.description;
+  EXPECT_NE(e.description.find("array formulas span more than 262144 cells"), std::string::npos)
+      << e.description;
   e = Open(With({{"xl/worksheets/sheet1.xml", sheetData(tiles)}}), "tiles.xlsx");
-  EXPECT_NE(e.description.find("array formulas span more than 262144 cells"), std::string::npos) << e.description;
+  EXPECT_NE(e.description.find("array formulas span more than 262144 cells"), std::string::npos)
+      << e.description;
 
   // Eight sheets, each under the budget alone.
   Ref<Workbook> eight = app->Workbooks()->Add();
@@ -225,20 +242,23 @@ TEST_F(Hostile, ArrayFormulasShareOneBudgetOfCells) {
   eight->SaveAs(At("eight.xlsx"));
   eight->Close(false);
   std::map<std::string, std::string> parts;
-  for (int i = 1; i <= 8; ++i) parts["xl/worksheets/sheet" + std::to_string(i) + ".xml"] = sheetData(block(1, "A1:IV512"));
+  for (int i = 1; i <= 8; ++i)
+    parts["xl/worksheets/sheet" + std::to_string(i) + ".xml"] = sheetData(block(1, "A1:IV512"));
   {
     const std::string base = ReadAll(At("eight.xlsx"));
     files::PackageReader pkg(base);
     e = Open(pkg.Rebuilt(parts), "eight-blocks.xlsx");
   }
-  EXPECT_NE(e.description.find("array formulas span more than 262144 cells"), std::string::npos) << e.description;
+  EXPECT_NE(e.description.find("array formulas span more than 262144 cells"), std::string::npos)
+      << e.description;
 
   std::string ones;
   for (int r = 1; r <= 10000; ++r) {
     std::string cells;
     for (char c = 'A'; c <= 'J'; ++c) {
       const std::string at = c + std::to_string(r);
-      cells += "<c r=\"" + at + "\"><f t=\"array\" ref=\"" + at + "\">" + std::to_string(r) + "</f><v>" + std::to_string(r) + "</v></c>";
+      cells += "<c r=\"" + at + "\"><f t=\"array\" ref=\"" + at + "\">" + std::to_string(r) + "</f><v>" +
+               std::to_string(r) + "</v></c>";
     }
     ones += row(r, cells);
   }
@@ -280,8 +300,9 @@ TEST_F(Hostile, BombsUnderThePackageCapsAreRefused) {
   EXPECT_NE(e.description.find("64 MB and 256 bytes a cell at most"), std::string::npos) << e.description;
 
   // 17 million strings, a few of them numbers so that they pack less than 100 to 1.
-  std::string strings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sst xmlns=\"http://schemas.openxmlformats.org/"
-                        "spreadsheetml/2006/main\">";
+  std::string strings =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sst xmlns=\"http://schemas.openxmlformats.org/"
+      "spreadsheetml/2006/main\">";
   std::uint32_t seed = 1;
   for (int i = 0; i < 17000000; ++i) {
     seed = seed * 1103515245u + 12345u;
@@ -324,7 +345,8 @@ TEST_F(Hostile, DecompressionBombsAreRefusedBeforeUnpacking) {
 
   // Every entry declaring 400 MB packed to 100 MB: together more than 1 GB.
   std::string bytes = original;
-  for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4)) {
+  for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos;
+       at = bytes.find("PK\x01\x02", at + 4)) {
     bytes.replace(at + 20, 4, "\x00\x00\x40\x06", 4);  // 100 MB packed
     bytes.replace(at + 24, 4, "\x00\x00\x00\x19", 4);  // 400 MB unpacked
   }
@@ -336,7 +358,9 @@ TEST_F(Hostile, DecompressionBombsAreRefusedBeforeUnpacking) {
   std::string rows;
   for (int r = 1; r <= 10000; ++r) {
     rows += "<row r=\"" + std::to_string(r) + "\">";
-    for (char c = 'A'; c <= 'J'; ++c) rows += std::string("<c r=\"") + c + std::to_string(r) + "\"><v>" + std::to_string(r * 7 % 1000) + "</v></c>";
+    for (char c = 'A'; c <= 'J'; ++c)
+      rows += std::string("<c r=\"") + c + std::to_string(r) + "\"><v>" + std::to_string(r * 7 % 1000) +
+              "</v></c>";
     rows += "</row>";
   }
   std::string many = sheet;
@@ -352,7 +376,8 @@ TEST_F(Hostile, AFifoNamedLikeAWorkbookIsRefusedAtOnce) {
   ASSERT_EQ(::mkfifo(At("pipe.xlsx").c_str(), 0600), 0);
   const Raised e = ErrorOf([&] { app->Workbooks()->Open(At("pipe.xlsx")); });
   EXPECT_EQ(e.number, 1004);
-  EXPECT_NE(e.description.find("'" + At("pipe.xlsx") + "' cannot be opened: it is no file."), std::string::npos)
+  EXPECT_NE(e.description.find("'" + At("pipe.xlsx") + "' cannot be opened: it is no file."),
+            std::string::npos)
       << e.description;
   EXPECT_EQ(ErrorOf([&] { app->Workbooks()->Open("/dev/zero"); }).number, 1004);
 }
@@ -379,7 +404,8 @@ TEST_F(Hostile, ATextLongerThanACellHoldsIsCutAtOpenAndSaves) {
     WriteAll(At(c.file), With({{"xl/sharedStrings.xml", part}}));
     Ref<Workbook> wb = app->Workbooks()->Open(At(c.file));
     if (c.noticed) {
-      EXPECT_NE(wb->openNotice.find("the text of cell 'Sheet1'!A2 was cut to 32767 characters"), std::string::npos)
+      EXPECT_NE(wb->openNotice.find("the text of cell 'Sheet1'!A2 was cut to 32767 characters"),
+                std::string::npos)
           << wb->openNotice;
     } else {
       EXPECT_EQ(wb->openNotice, "");
@@ -416,17 +442,19 @@ TEST_F(Hostile, ManySheetsNamesAndPropertiesOpenWhole) {
 
   Ref<Workbook> wb = app->Workbooks()->Open(At("many.xlsx"));
   EXPECT_EQ(wb->Worksheets()->Count(), 1000);
-  EXPECT_EQ(platform::automation::CDbl(wb->Worksheets()->Item(Variant(1000))->Range(Variant("A1"))->Value()), 1000);
+  EXPECT_EQ(platform::automation::CDbl(wb->Worksheets()->Item(Variant(1000))->Range(Variant("A1"))->Value()),
+            1000);
   ASSERT_EQ(wb->Names()->Count(), 20000);
   EXPECT_EQ(wb->Names()->Item(Variant(1))->BareName(), "nm_00000");
   EXPECT_EQ(wb->Names()->Item(Variant(20000))->BareName(), "NM_19999");
   EXPECT_EQ(wb->Names()->Item(Variant("nm_12345"))->BareName(), "NM_12345");
   ASSERT_EQ(wb->CustomDocumentProperties()->Count(), 20000);
-  EXPECT_EQ(platform::automation::CDbl(wb->CustomDocumentProperties()->Item(Variant("P19999"))->Value()), 19999);
+  EXPECT_EQ(platform::automation::CDbl(wb->CustomDocumentProperties()->Item(Variant("P19999"))->Value()),
+            19999);
   // A name already there is still refused.
   EXPECT_NE(ErrorOf([&] {
-              wb->CustomDocumentProperties()->Add(Variant("P5"), Variant(false), Variant(xl::PropertyTypeNumber),
-                                                  Variant(1.0));
+              wb->CustomDocumentProperties()->Add(Variant("P5"), Variant(false),
+                                                  Variant(xl::PropertyTypeNumber), Variant(1.0));
             }).number,
             0);
 }

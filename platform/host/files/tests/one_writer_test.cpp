@@ -69,11 +69,13 @@ TEST_F(OneWriter, ASaveOverAFileChangedOnDiskIsRefusedAndWritesNothing) {
     std::function<void()> change;
   } cases[] = {
       {"rewritten in place", [&] { WriteAll(At("book.xlsx"), other); }},
-      {"replaced by another file", [&] {
+      {"replaced by another file",
+       [&] {
          WriteAll(At("new.xlsx"), other);
          ASSERT_EQ(::rename(At("new.xlsx").c_str(), At("book.xlsx").c_str()), 0);
        }},
-      {"touched, same bytes", [&] {
+      {"touched, same bytes",
+       [&] {
          const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
          ASSERT_EQ(::utimensat(AT_FDCWD, At("book.xlsx").c_str(), times, 0), 0);
        }},
@@ -173,7 +175,8 @@ TEST_F(OneWriter, AWorkbookAnotherRunHoldsOpensReadOnlyAndIsNotSavedInto) {
 
   Ref<Workbook> wb = Open();
   EXPECT_TRUE(ReadOnly(*wb));
-  EXPECT_NE(wb->openNotice.find("'book.xlsx' is locked for editing by "), std::string::npos) << wb->openNotice;
+  EXPECT_NE(wb->openNotice.find("'book.xlsx' is locked for editing by "), std::string::npos)
+      << wb->openNotice;
   EXPECT_NE(wb->openNotice.find(" since "), std::string::npos) << wb->openNotice;
   EXPECT_NE(wb->openNotice.find("; it is open read-only."), std::string::npos) << wb->openNotice;
   const Raised refused = ErrorOf([&] { wb->Save(); });
@@ -227,7 +230,8 @@ TEST_F(OneWriter, ALibreOfficeLockIsHonoured) {
     WriteAll(Lock(), text);
     Ref<Workbook> wb = Open();
     EXPECT_TRUE(ReadOnly(*wb)) << text;
-    EXPECT_NE(wb->openNotice.find("'book.xlsx' is locked for editing by Ann, B; O\\Lee (root on "), std::string::npos)
+    EXPECT_NE(wb->openNotice.find("'book.xlsx' is locked for editing by Ann, B; O\\Lee (root on "),
+              std::string::npos)
         << wb->openNotice;
     EXPECT_NE(wb->openNotice.find(" since 17.12.2026 11:09; it is open read-only."), std::string::npos)
         << wb->openNotice;

@@ -2,9 +2,9 @@
 // path and the general parser, and the overlap check of array formulas' blocks.
 #include "read_limits.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "package.h"
 #include "platform/host/constants.h"
@@ -13,9 +13,10 @@ namespace platform::host::files {
 namespace {
 
 TEST(ReadLimits, PackageReferencesReadAsTheGeneralParserReadsThem) {
-  const char* texts[] = {"A1",      "IV65536", "A1:IV65536", "B2:C3",   "C3:B2", "a1:b2",  "$A$1:$B$2", " A1:B2",
-                         "A01",     "A0",      "IW1",        "A65537",  "XFD1048576", "A1:",  ":A1",  "A1:B",
-                         "A1:B2:C3", "AAAA1",  "",           "A1 ",     "Sheet1!A1", "A1,B2"};
+  const char* texts[] = {"A1",         "IV65536", "A1:IV65536", "B2:C3", "C3:B2",    "a1:b2",
+                         "$A$1:$B$2",  " A1:B2",  "A01",        "A0",    "IW1",      "A65537",
+                         "XFD1048576", "A1:",     ":A1",        "A1:B",  "A1:B2:C3", "AAAA1",
+                         "",           "A1 ",     "Sheet1!A1",  "A1,B2"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     Rect quick;
@@ -70,7 +71,7 @@ TEST(ReadLimits, OverlapsOfBlocksAreFound) {
       {{}, false},
       {{{1, 1, 1, 1}, {1, 2, 1, 2}, {2, 1, 2, 1}}, false},
       {{{1, 1, 3, 3}, {2, 2, 2, 2}}, true},
-      {{{1, 2, 2, 3}, {2, 1, 2, 2}}, true},        // the second's corner outside the first
+      {{{1, 2, 2, 3}, {2, 1, 2, 2}}, true},         // the second's corner outside the first
       {{{5, 1, 5, 256}, {1, 100, 10, 100}}, true},  // a row crossing a column
       {{{1, 1, 2, 1}, {3, 1, 4, 1}, {1, 2, 4, 2}}, false},
       {{{1, 1, 1, 3}, {1, 5, 1, 6}, {1, 3, 1, 4}}, true},  // between two, touching the left one

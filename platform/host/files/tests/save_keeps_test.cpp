@@ -57,11 +57,21 @@ TEST_F(SaveKeeps, FormulasComputedDuringTheSaveLoseNoCell) {
   };
   const Shape shapes[] = {
       {"past the filled columns", {{"A2", 5.0}, {"A3", 6.0}}, "A1", "=B1+1", "Double:1"},
-      {"price list", {{"A3", "x"}, {"B3", 2.0}, {"C3", 3.0}, {"A4", 7.0}, {"B4", 8.0}}, "D3", "=B3*C3*(1+E3)",
+      {"price list",
+       {{"A3", "x"}, {"B3", 2.0}, {"C3", 3.0}, {"A4", 7.0}, {"B4", 8.0}},
+       "D3",
+       "=B3*C3*(1+E3)",
        "Double:6"},
-      {"look-up table", {{"A1", 1.0}, {"A2", 2.0}, {"A3", 3.0}}, "B1", "=VLOOKUP(1,C1:D5,2,FALSE)", "Error:2042"},
-      {"look-up table filled", {{"A1", 4.0}, {"C1", 1.0}, {"D1", 10.0}, {"A9", 9.0}}, "B1",
-       "=VLOOKUP(1,C1:F5,2,FALSE)+SUM(H1:Z9)", "Double:10"},
+      {"look-up table",
+       {{"A1", 1.0}, {"A2", 2.0}, {"A3", 3.0}},
+       "B1",
+       "=VLOOKUP(1,C1:D5,2,FALSE)",
+       "Error:2042"},
+      {"look-up table filled",
+       {{"A1", 4.0}, {"C1", 1.0}, {"D1", 10.0}, {"A9", 9.0}},
+       "B1",
+       "=VLOOKUP(1,C1:F5,2,FALSE)+SUM(H1:Z9)",
+       "Double:10"},
   };
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.name);
@@ -70,7 +80,8 @@ TEST_F(SaveKeeps, FormulasComputedDuringTheSaveLoseNoCell) {
       auto app = Application::Create();
       InstallWorkbookFiles(*app);
       Ref<Workbook> wb = app->Workbooks()->Add();
-      for (const auto& [cell, value] : shape.values) app->Range(std::string("Sheet1!") + cell)->SetValue(value);
+      for (const auto& [cell, value] : shape.values)
+        app->Range(std::string("Sheet1!") + cell)->SetValue(value);
       app->Range(std::string("Sheet1!") + shape.cell)->SetFormula(Variant(shape.formula));
       wb->SaveAs(Variant(file));
       app->Quit();
@@ -78,13 +89,13 @@ TEST_F(SaveKeeps, FormulasComputedDuringTheSaveLoseNoCell) {
     auto app = Application::Create();
     InstallWorkbookFiles(*app);
     ReadWorkbookFile(*app, file);
-    for (const auto& [cell, value] : shape.values) EXPECT_EQ(CStr(app->Range(std::string("Sheet1!") + cell)->Value()), CStr(value)) << cell;
+    for (const auto& [cell, value] : shape.values)
+      EXPECT_EQ(CStr(app->Range(std::string("Sheet1!") + cell)->Value()), CStr(value)) << cell;
     EXPECT_EQ(CStr(app->Range(std::string("Sheet1!") + shape.cell)->Formula()), shape.formula);
     EXPECT_EQ(Shown(*app, shape.cell), shape.result);
     app->Quit();
   }
 }
-
 
 std::uint64_t Bits(double d) { return std::bit_cast<std::uint64_t>(d); }
 
@@ -180,9 +191,8 @@ TEST_F(SaveKeeps, NumbersOfOtherWritersAreReadAsTheirTextSays) {
   std::int32_t row = 1;
   for (const auto& [text, value] : texts) {
     const std::string r = std::to_string(row++);
-    sheet += "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + text + "</v></c><c r=\"B" + r +
-             "\"><f>A" + r + "*1</f><v>" + text + "</v></c><c r=\"C" + r + "\" t=\"n\"><v>" + text +
-             "</v></c></row>";
+    sheet += "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + text + "</v></c><c r=\"B" + r + "\"><f>A" + r +
+             "*1</f><v>" + text + "</v></c><c r=\"C" + r + "\" t=\"n\"><v>" + text + "</v></c></row>";
   }
   sheet += "</sheetData></worksheet>";
   const std::string file = FileOfSheet(At("written.xlsx"), sheet, At("scratch.xlsx"));
@@ -219,7 +229,8 @@ TEST_F(SaveKeeps, RandomDoublesComeBackBitForBit) {
     Ref<Workbook> wb = app->Workbooks()->Add();
     Worksheet& ws = *wb->Worksheets()->Item(Variant(1));
     for (std::size_t i = 0; i < values.size(); ++i)
-      ws.Cells()->Item(static_cast<std::int32_t>(i / 10 + 1), static_cast<std::int32_t>(i % 10 + 1))
+      ws.Cells()
+          ->Item(static_cast<std::int32_t>(i / 10 + 1), static_cast<std::int32_t>(i % 10 + 1))
           ->SetValue(Variant(values[i]));
     wb->SaveAs(Variant(file));
     app->Quit();
@@ -230,8 +241,10 @@ TEST_F(SaveKeeps, RandomDoublesComeBackBitForBit) {
   Worksheet& ws = *wb->Worksheets()->Item(Variant(1));
   int changed = 0;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    const double back = CDbl(
-        ws.Cells()->Item(static_cast<std::int32_t>(i / 10 + 1), static_cast<std::int32_t>(i % 10 + 1))->Value());
+    const double back =
+        CDbl(ws.Cells()
+                 ->Item(static_cast<std::int32_t>(i / 10 + 1), static_cast<std::int32_t>(i % 10 + 1))
+                 ->Value());
     if (Bits(back) != Bits(values[i]) && changed++ < 5) ADD_FAILURE() << values[i] << " came back " << back;
   }
   EXPECT_EQ(changed, 0);
@@ -242,7 +255,8 @@ TEST_F(SaveKeeps, RandomDoublesComeBackBitForBit) {
 std::string CellElement(const std::string& part, const std::string& cell) {
   const std::size_t at = part.find("<c r=\"" + cell + "\"");
   if (at == std::string::npos) return "";
-  const std::size_t self = part.find("/>", at), close = part.find("</c>", at), next = part.find("<c ", at + 1);
+  const std::size_t self = part.find("/>", at), close = part.find("</c>", at),
+                    next = part.find("<c ", at + 1);
   if (self != std::string::npos && self < std::min(close, next)) return part.substr(at, self + 2 - at);
   return part.substr(at, close + 4 - at);
 }
@@ -321,8 +335,9 @@ TEST_F(SaveKeeps, LineEndsAndIsoDatesAsOtherProgramsWriteThem) {
   const std::string file = FileOfSheet(At("texts.xlsx"), sheet, At("scratch.xlsx"), shared);
   // By hand: 2021-01-01 is serial 44197; 10:10:10 is 36610 of 86400 seconds.
   const std::pair<const char*, Variant> cells[] = {
-      {"A1", Variant("one\ntwo\nthree")}, {"B1", Variant("ref\r\nerence")},   {"C1", Variant("esc\rape")},
-      {"D1", Variant("in\nline")},        {"A2", Variant(44197.0)},           {"B2", Variant(44197 + 36610.0 / 86400)},
+      {"A1", Variant("one\ntwo\nthree")}, {"B1", Variant("ref\r\nerence")},
+      {"C1", Variant("esc\rape")},        {"D1", Variant("in\nline")},
+      {"A2", Variant(44197.0)},           {"B2", Variant(44197 + 36610.0 / 86400)},
       {"C2", Variant(36610.0 / 86400)},
   };
   const std::string saved = At("texts-saved.xlsx");
@@ -341,7 +356,8 @@ TEST_F(SaveKeeps, LineEndsAndIsoDatesAsOtherProgramsWriteThem) {
     }
     EXPECT_TRUE(ws.Range(Variant("D2"))->Value().IsEmpty());  // no date: nothing is made up
     // An empty text is a cell holding a text, not a blank one, nor the text before it.
-    for (const char* cell : {"E1", "F1", "G1"}) EXPECT_EQ(Describe(ws.Range(Variant(cell))->Value()), "String:") << cell;
+    for (const char* cell : {"E1", "F1", "G1"})
+      EXPECT_EQ(Describe(ws.Range(Variant(cell))->Value()), "String:") << cell;
     EXPECT_EQ(Describe(ws.Range(Variant("H1"))->Value()), "String:after");
     if (path == file) wb->SaveAs(Variant(saved));
     app->Quit();
@@ -368,7 +384,8 @@ TEST_F(SaveKeeps, RefusalsSayWhatIsWrongAndTheLogKeepsTheDetail) {
   platform::system::SetEventLogSink(sink);
   const std::pair<const char*, const char*> files[] = {
       {"two_sheets.xlsx", "cannot be opened: it lists two sheets named 'sheet1'."},
-      {"bad_part.xlsx", "cannot be opened: the file is damaged (a part of it cannot be read as a workbook part)."},
+      {"bad_part.xlsx",
+       "cannot be opened: the file is damaged (a part of it cannot be read as a workbook part)."},
   };
   for (const auto& [name, words] : files) {
     auto app = Application::Create();
@@ -377,7 +394,8 @@ TEST_F(SaveKeeps, RefusalsSayWhatIsWrongAndTheLogKeepsTheDetail) {
     const Raised e = ErrorOf([&] { ReadWorkbookFile(*app, path); });
     EXPECT_EQ(e.number, 1004) << name;
     EXPECT_NE(e.description.find(words), std::string::npos) << e.description;
-    for (const char* parser : {"malformed", "offset", "rename"}) EXPECT_EQ(e.description.find(parser), std::string::npos) << e.description;
+    for (const char* parser : {"malformed", "offset", "rename"})
+      EXPECT_EQ(e.description.find(parser), std::string::npos) << e.description;
     app->Quit();
   }
   platform::system::SetEventLogSink(nullptr);
@@ -401,7 +419,8 @@ TEST_F(SaveKeeps, PanesAsRead) {
         std::string(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
                     R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
                     R"(<sheetViews><sheetView workbookViewId="0">)") +
-        read + R"(</sheetView></sheetViews><sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData></worksheet>)";
+        read +
+        R"(</sheetView></sheetViews><sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData></worksheet>)";
     const std::string file = FileOfSheet(At("panes.xlsx"), sheet, At("scratch.xlsx"));
     std::string saved = file;
     for (int round = 0; round < 2; ++round) {

@@ -246,7 +246,8 @@ TEST_F(SavedResults, NoResultSavedThatTheHostDidNotCompute) {
                                      {"B3", "=IFERROR(B2,5)"},
                                      {"B4", "=A1*2"},
                                      {"B5", "=ROW()*1.5"}};
-  for (const auto& [cell, formula] : formulas) app->Range(std::string("Data!") + cell)->SetFormula(Variant(formula));
+  for (const auto& [cell, formula] : formulas)
+    app->Range(std::string("Data!") + cell)->SetFormula(Variant(formula));
   const Application::KeptResults kept = app->Calculate();
   EXPECT_EQ(kept.formulas, 0);
   EXPECT_EQ(kept.uncomputed, 1);  // B1 names the function; B2 and B3 only read it
@@ -321,11 +322,13 @@ TEST_F(SavedResults, AnEmptyTextResultIsSavedAsAResultOtherProgramsKeep) {
   // Saved again without the function, B1 keeps its result and its mark.
   again->SaveAs(Variant(At("empty-results-again.xlsx")));
   back->Quit();
-  const std::string sheet2 =
-      files::PackageReader(ReadAll(At("empty-results-again.xlsx"))).Read("xl/worksheets/sheet1.xml").value_or("");
+  const std::string sheet2 = files::PackageReader(ReadAll(At("empty-results-again.xlsx")))
+                                 .Read("xl/worksheets/sheet1.xml")
+                                 .value_or("");
   const std::size_t b1 = sheet2.find("<c r=\"B1\"");
   ASSERT_NE(b1, std::string::npos);
-  EXPECT_NE(sheet2.substr(b1, sheet2.find("</c>", b1) - b1).find("\xE2\x80\x8B</v>"), std::string::npos) << sheet2;
+  EXPECT_NE(sheet2.substr(b1, sheet2.find("</c>", b1) - b1).find("\xE2\x80\x8B</v>"), std::string::npos)
+      << sheet2;
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ class TextsWritten : public FilesTest {
     const std::string bytes = ReadAll(file);
     files::PackageReader pkg(bytes);
     for (const std::string& name : pkg.Names()) {
-      if (name.size() < 4 || (name.substr(name.size() - 4) != ".xml" && name.substr(name.size() - 5) != ".rels"))
+      if (name.size() < 4 ||
+          (name.substr(name.size() - 4) != ".xml" && name.substr(name.size() - 5) != ".rels"))
         continue;
       const std::string part = *pkg.Read(name);
       pugi::xml_document doc;
@@ -79,14 +80,19 @@ TEST_F(TextsWritten, FormulaTextsWithCharactersXmlCannotHoldComeBack) {
 TEST_F(TextsWritten, SheetNamesXmlCannotHoldAreRefused) {
   Ref<Workbook> wb = app->Workbooks()->Add();
   Ref<Worksheet> ws = wb->Worksheets()->Item(Variant(1));
-  for (const std::string name : {"a\x01", "tab\there", "b\xEF\xBF\xBF", "c\xED\xA0\x80", "d\xC3", "e\xC0\xAF"}) {
+  for (const std::string name :
+       {"a\x01", "tab\there", "b\xEF\xBF\xBF", "c\xED\xA0\x80", "d\xC3", "e\xC0\xAF"}) {
     SCOPED_TRACE(name);
     const Raised e = ErrorOf([&] { ws->SetName(name); });
     EXPECT_NE(e.description.find("no control characters and only characters of text"), std::string::npos)
         << e.description;
   }
-  ws->SetName("\xC3\x9C" "bersicht \xF0\x9F\x93\x88");
-  EXPECT_EQ(ws->Name(), "\xC3\x9C" "bersicht \xF0\x9F\x93\x88");
+  ws->SetName(
+      "\xC3\x9C"
+      "bersicht \xF0\x9F\x93\x88");
+  EXPECT_EQ(ws->Name(),
+            "\xC3\x9C"
+            "bersicht \xF0\x9F\x93\x88");
 }
 
 // A custom property's text longer than the writer library takes (255 characters), from a
@@ -96,7 +102,8 @@ TEST_F(TextsWritten, CustomPropertiesLongerThan255CharactersAreSavedWhole) {
   const struct {
     const char* name;
     std::string text;
-  } cases[] = {{"Short", "kept"}, {"Just", std::string(255, 'j')}, {"Over", std::string(256, 'o')}, {"Long", longest}};
+  } cases[] = {
+      {"Short", "kept"}, {"Just", std::string(255, 'j')}, {"Over", std::string(256, 'o')}, {"Long", longest}};
   Ref<Workbook> wb = app->Workbooks()->Add();
   for (const auto& c : cases)
     wb->CustomDocumentProperties()->Add(Variant(c.name), Variant(false), Variant(xl::PropertyTypeString),

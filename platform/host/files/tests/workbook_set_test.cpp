@@ -54,8 +54,9 @@ std::map<std::string, std::string> Cells(Workbook& wb) {
 // format (no sheet the host knows), a cell part liborcus cannot take, an encrypted file, a
 // part that is no well-formed XML.
 const std::set<std::string> kRefused = {
-    "calamine-issue252.xlsx", "calamine-issue_419.xlsx", "calamine-issue_530.xlsx",      "calamine-issues.xlsx",
-    "calamine-pass_protected.xlsx", "calamine-pivots.xlsx", "calamine-strict_iso_paths.xlsx",
+    "calamine-issue252.xlsx",         "calamine-issue_419.xlsx",      "calamine-issue_530.xlsx",
+    "calamine-issues.xlsx",           "calamine-pass_protected.xlsx", "calamine-pivots.xlsx",
+    "calamine-strict_iso_paths.xlsx",
 };
 
 class WorkbookSet : public FilesTest {};

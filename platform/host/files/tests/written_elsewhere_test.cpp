@@ -78,9 +78,10 @@ class WrittenElsewhere : public FilesTest {
 // The workbook part as a .NET library writes it: x:-prefixed elements, r:id written before the
 // declaration of r: on the same element.
 TEST_F(WrittenElsewhere, ANamespaceDeclaredAfterItsUse) {
-  const std::string book = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><x:workbook xmlns:x=\"") + kMain +
-                           "\"><x:sheets><x:sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\" xmlns:r=\"" + kRels +
-                           "\" /></x:sheets></x:workbook>";
+  const std::string book = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><x:workbook xmlns:x=\"") +
+                           kMain +
+                           "\"><x:sheets><x:sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\" xmlns:r=\"" +
+                           kRels + "\" /></x:sheets></x:workbook>";
   const std::string sheet = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><x:worksheet xmlns:x=\"") +
                             kMain +
                             "\"><x:sheetData><x:row r=\"1\"><x:c r=\"A1\"><x:v>1.5</x:v></x:c>"
@@ -88,7 +89,8 @@ TEST_F(WrittenElsewhere, ANamespaceDeclaredAfterItsUse) {
                             "<x:row r=\"2\"><x:c r=\"C2\"><x:f>A1*2</x:f><x:v>3</x:v></x:c>"
                             "<x:c t=\"b\" r=\"D2\"><x:f>NOT(1)</x:f><x:v>0</x:v></x:c></x:row>"
                             "</x:sheetData></x:worksheet>";
-  ReadWorkbookFile(*app, Package("late.xlsx", {{"xl/workbook.xml", book}, {"xl/worksheets/sheet1.xml", sheet}}));
+  ReadWorkbookFile(*app,
+                   Package("late.xlsx", {{"xl/workbook.xml", book}, {"xl/worksheets/sheet1.xml", sheet}}));
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     EXPECT_EQ(Shown("A1"), "Double:1.5");
@@ -112,7 +114,8 @@ TEST_F(WrittenElsewhere, InlineTextsReadAsTheirItems) {
       "<x:c r=\"B1\" t=\"inlineStr\"><x:is><x:t><![CDATA[<a&b>]]> &amp; c</x:t></x:is></x:c>"
       "<x:c r=\"C1\" t=\"inlineStr\"><x:is><x:t>one\r\ntwo&#13;</x:t></x:is></x:c>"
       "<x:c r=\"D1\" t=\"inlineStr\"><x:is><x:t xml:space=\"preserve\">  </x:t></x:is></x:c>"
-      "<x:c r=\"E1\" t=\"inlineStr\"><x:is><x:t>kana</x:t><x:rPh sb=\"0\" eb=\"1\"><x:t>KA</x:t></x:rPh></x:is>"
+      "<x:c r=\"E1\" t=\"inlineStr\"><x:is><x:t>kana</x:t><x:rPh sb=\"0\" "
+      "eb=\"1\"><x:t>KA</x:t></x:rPh></x:is>"
       "<x:is><x:t>second</x:t></x:is></x:c>"
       "</x:row></x:sheetData></x:worksheet>";
   ReadWorkbookFile(*app, Package("inline.xlsx", {{"xl/worksheets/sheet1.xml", sheet}}));
@@ -126,8 +129,8 @@ TEST_F(WrittenElsewhere, InlineTextsReadAsTheirItems) {
 // An inline text cell without a reference makes the file damaged.
 TEST_F(WrittenElsewhere, AnInlineTextWithoutAReferenceIsRefused) {
   const std::string file = Package(
-      "noref.xlsx", {{"xl/worksheets/sheet1.xml",
-                      Sheet("<row r=\"1\"><c t=\"inlineStr\"><is><t>x</t></is></c></row>")}});
+      "noref.xlsx",
+      {{"xl/worksheets/sheet1.xml", Sheet("<row r=\"1\"><c t=\"inlineStr\"><is><t>x</t></is></c></row>")}});
   const Raised e = ErrorOf([&] { ReadWorkbookFile(*app, file); });
   EXPECT_EQ(e.number, 1004);
   EXPECT_NE(e.description.find("text cell without a cell reference"), std::string::npos) << e.description;
@@ -149,11 +152,14 @@ TEST_F(WrittenElsewhere, AListedSheetThatCannotBeReadIsRefused) {
 // texts and inline text cells without a text; a shared formula's follower holding white space.
 TEST_F(WrittenElsewhere, TextsAndFollowersAsTheFileHoldsThem) {
   const std::string sheet = Sheet(
-      "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>plain</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>&#13;&#10;</t></is></c>"
+      "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>plain</v></c><c r=\"B1\" "
+      "t=\"inlineStr\"><is><t>&#13;&#10;</t></is></c>"
       "<c r=\"C1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">_x000D_\n</t></is></c>"
-      "<c r=\"D1\" t=\"inlineStr\"><is><t></t></is></c><c t=\"inlineStr\" r=\"E1\"><is><t xml:space=\"preserve\"/></is></c>"
+      "<c r=\"D1\" t=\"inlineStr\"><is><t></t></is></c><c t=\"inlineStr\" r=\"E1\"><is><t "
+      "xml:space=\"preserve\"/></is></c>"
       "<c r=\"F1\" t=\"inlineStr\"></c><c r=\"G1\" t=\"inlineStr\"/></row>"
-      "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" ref=\"B2:B4\" si=\"0\">A2*10</f><v>20</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" ref=\"B2:B4\" "
+      "si=\"0\">A2*10</f><v>20</v></c></row>"
       "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"> </f><v>30</v></c></row>"
       "<row r=\"4\"><c r=\"A4\"><v>4</v></c><c r=\"B4\"><f t=\"shared\" si=\"0\"/><v>40</v></c></row>");
   ReadWorkbookFile(*app, Package("texts.xlsx", {{"xl/worksheets/sheet1.xml", sheet}}));
@@ -245,7 +251,8 @@ TEST_F(WrittenElsewhere, AWidthBeyondTheGridIsKeptAndMoved) {
     const std::string saved = Part(name, "xl/worksheets/sheet1.xml");
     EXPECT_NE(saved.find("<col min=\"3\" max=\"3\" width=\"20.7109375\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("<col min=\"300\" max=\"301\" width=\"30.7109375\""), std::string::npos) << saved;
-    EXPECT_NE(saved.find("<col min=\"16383\" max=\"16384\" width=\"12.7109375\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<col min=\"16383\" max=\"16384\" width=\"12.7109375\""), std::string::npos)
+        << saved;
   }
   // Rows inserted and deleted leave the widths as they are.
   Ref<Worksheet> data = app->ActiveWorkbook()->ActiveSheet();
@@ -271,8 +278,9 @@ TEST_F(WrittenElsewhere, AWidthBeyondTheGridIsKeptAndMoved) {
   Again("wide-back.xlsx");
   saved = Part("wide-back.xlsx", "xl/worksheets/sheet1.xml");
   for (const char* column : {"251", "252"})
-    EXPECT_NE(saved.find(std::string("<col min=\"") + column + "\" max=\"" + column + "\" width=\"30.7109375\""),
-              std::string::npos)
+    EXPECT_NE(
+        saved.find(std::string("<col min=\"") + column + "\" max=\"" + column + "\" width=\"30.7109375\""),
+        std::string::npos)
         << saved;
   EXPECT_NE(saved.find("<col min=\"16334\" max=\"16334\" width=\"12.7109375\""), std::string::npos) << saved;
 }
@@ -283,22 +291,29 @@ TEST_F(WrittenElsewhere, RotatedAndUnlockedCellsAreKeptTheActiveTabKept) {
   const std::string styles =
       std::string("<?xml version=\"1.0\"?><styleSheet xmlns=\"") + kMain +
       "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
-      "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
+      "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
+      "patternType=\"gray125\"/></fill></fills>"
       "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
       "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
       "<cellXfs count=\"5\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
-      "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyAlignment=\"1\"><alignment textRotation=\"90\"/></xf>"
-      "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyProtection=\"1\"><protection locked=\"0\"/></xf>"
-      "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyAlignment=\"1\"><alignment textRotation=\"135\"/></xf>"
-      "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyAlignment=\"1\"><alignment textRotation=\"255\"/></xf>"
+      "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+      "applyAlignment=\"1\"><alignment textRotation=\"90\"/></xf>"
+      "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+      "applyProtection=\"1\"><protection locked=\"0\"/></xf>"
+      "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+      "applyAlignment=\"1\"><alignment textRotation=\"135\"/></xf>"
+      "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+      "applyAlignment=\"1\"><alignment textRotation=\"255\"/></xf>"
       "</cellXfs></styleSheet>";
   const std::string first = Sheet(
-      "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c><c r=\"B1\" s=\"2\"><v>2</v></c><c r=\"C1\" s=\"2\"><v>3</v></c>"
+      "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c><c r=\"B1\" s=\"2\"><v>2</v></c><c r=\"C1\" "
+      "s=\"2\"><v>3</v></c>"
       "<c r=\"D1\" s=\"3\"><v>4</v></c><c r=\"E1\" s=\"4\"><v>5</v></c></row>");
   const std::string second = Sheet("<row r=\"1\"><c r=\"A1\"><v>4</v></c></row>");
-  const std::string file =
-      Package("tabs.xlsx", {{"xl/styles.xml", styles}, {"xl/worksheets/sheet1.xml", first}, {"xl/worksheets/sheet2.xml", second}},
-              "[Data]\nA1 = 1\n[Second]\nA1 = 2\n");
+  const std::string file = Package(
+      "tabs.xlsx",
+      {{"xl/styles.xml", styles}, {"xl/worksheets/sheet1.xml", first}, {"xl/worksheets/sheet2.xml", second}},
+      "[Data]\nA1 = 1\n[Second]\nA1 = 2\n");
   std::string book = Part("tabs.xlsx", "xl/workbook.xml");
   const auto view = book.find("<workbookView");
   ASSERT_NE(view, std::string::npos);
@@ -328,7 +343,8 @@ TEST_F(WrittenElsewhere, RotatedAndUnlockedCellsAreKeptTheActiveTabKept) {
   }
   EXPECT_EQ(app->ActiveWorkbook()->ActiveSheet()->Name(), "Second");
   const std::string saved = Part("tabs-again.xlsx", "xl/styles.xml");
-  for (const char* kept : {"textRotation=\"90\"", "textRotation=\"135\"", "textRotation=\"255\"", "locked=\"0\""})
+  for (const char* kept :
+       {"textRotation=\"90\"", "textRotation=\"135\"", "textRotation=\"255\"", "locked=\"0\""})
     EXPECT_NE(saved.find(kept), std::string::npos) << saved;
 }
 
@@ -338,7 +354,8 @@ TEST_F(WrittenElsewhere, RotatedAndUnlockedCellsAreKeptTheActiveTabKept) {
 // as it stands.
 TEST_F(WrittenElsewhere, ACellHoldingAPictureKeepsItsCellAndParts) {
   const std::string sheet = Sheet(
-      "<row r=\"1\"><c r=\"A1\" t=\"e\" vm=\"1\"><v>#VALUE!</v></c><c r=\"B1\" t=\"e\"><v>#N/A</v></c></row>");
+      "<row r=\"1\"><c r=\"A1\" t=\"e\" vm=\"1\"><v>#VALUE!</v></c><c r=\"B1\" "
+      "t=\"e\"><v>#N/A</v></c></row>");
   const std::string first = Package("pictured-1.xlsx", {{"xl/worksheets/sheet1.xml", sheet}});
   std::string rels = Part("pictured-1.xlsx", "xl/_rels/workbook.xml.rels");
   std::string types = Part("pictured-1.xlsx", "[Content_Types].xml");
@@ -346,24 +363,31 @@ TEST_F(WrittenElsewhere, ACellHoldingAPictureKeepsItsCellAndParts) {
   const auto types_end = types.rfind("</Types>");
   ASSERT_NE(rels_end, std::string::npos);
   ASSERT_NE(types_end, std::string::npos);
-  rels.insert(rels_end,
-              "<Relationship Id=\"rId90\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-              "sheetMetadata\" Target=\"metadata.xml\"/><Relationship Id=\"rId91\" Type=\"http://schemas.microsoft.com/"
-              "office/2022/10/relationships/richValueRel\" Target=\"richData/richValueRel.xml\"/>");
-  types.insert(types_end,
-               "<Default Extension=\"png\" ContentType=\"image/png\"/><Override PartName=\"/xl/metadata.xml\" "
-               "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheetMetadata+xml\"/>");
+  rels.insert(
+      rels_end,
+      "<Relationship Id=\"rId90\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+      "sheetMetadata\" Target=\"metadata.xml\"/><Relationship Id=\"rId91\" "
+      "Type=\"http://schemas.microsoft.com/"
+      "office/2022/10/relationships/richValueRel\" Target=\"richData/richValueRel.xml\"/>");
+  types.insert(
+      types_end,
+      "<Default Extension=\"png\" ContentType=\"image/png\"/><Override PartName=\"/xl/metadata.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheetMetadata+xml\"/>");
   const std::map<std::string, std::string> parts = {
       {"xl/_rels/workbook.xml.rels", rels},
       {"[Content_Types].xml", types},
-      {"xl/metadata.xml", "<?xml version=\"1.0\"?><metadata xmlns=\"" + std::string(kMain) +
-                              "\"><valueMetadata count=\"1\"><bk><rc t=\"1\" v=\"0\"/></bk></valueMetadata></metadata>"},
+      {"xl/metadata.xml",
+       "<?xml version=\"1.0\"?><metadata xmlns=\"" + std::string(kMain) +
+           "\"><valueMetadata count=\"1\"><bk><rc t=\"1\" v=\"0\"/></bk></valueMetadata></metadata>"},
       {"xl/richData/richValueRel.xml",
        "<?xml version=\"1.0\"?><richValueRels xmlns=\"http://schemas.microsoft.com/office/spreadsheetml/2022/"
-       "richvaluerel\" xmlns:r=\"" + std::string(kRels) + "\"><rel r:id=\"rId1\"/></richValueRels>"},
+       "richvaluerel\" xmlns:r=\"" +
+           std::string(kRels) + "\"><rel r:id=\"rId1\"/></richValueRels>"},
       {"xl/richData/_rels/richValueRel.xml.rels",
-       "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+       "<?xml version=\"1.0\"?><Relationships "
+       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rId1\" "
+       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
        "Target=\"../media/image1.png\"/></Relationships>"},
       {"xl/media/image1.png", "\x89PNG picture bytes"},
   };
@@ -432,10 +456,8 @@ TEST_F(WrittenElsewhere, RelativeDefinedNamesAreWrittenAsRead) {
   wb->Names()->Add(Variant("Given"), Variant("=Data!D4"));
   // (name, RefersTo, RefersToR1C1): relative parts count from A1, as the file has them.
   const std::tuple<const char*, const char*, const char*> shown[] = {
-      {"Here", "=Data!A1", "=Data!RC"},
-      {"Mixed", "=Data!$A2:B$3", "=Data!R[1]C1:R3C[1]"},
-      {"Fixed", "=Data!$C$1", "=Data!R1C3"},
-      {"Data!Local", "=Data!B2", "=Data!R[1]C[1]"},
+      {"Here", "=Data!A1", "=Data!RC"},      {"Mixed", "=Data!$A2:B$3", "=Data!R[1]C1:R3C[1]"},
+      {"Fixed", "=Data!$C$1", "=Data!R1C3"}, {"Data!Local", "=Data!B2", "=Data!R[1]C[1]"},
       {"Given", "=Data!$D$4", "=Data!R4C4"},
   };
   for (const char* name : {"names-again.xlsx", "names-twice.xlsx"}) {

@@ -52,8 +52,8 @@ TEST(XmlScan, DamagedPartsAreRefused) {
       "<a>",
       "<a><b></a></b>",
       "<a></b>",
-      "<a/><b/>",         // two roots
-      "<a/>text",         // text beside the root
+      "<a/><b/>",  // two roots
+      "<a/>text",  // text beside the root
       "text<a/>",
       "<![CDATA[x]]><a/>",
       "<a/><!DOCTYPE a>",
@@ -84,7 +84,10 @@ TEST(XmlScan, DamagedPartsAreRefused) {
 
 TEST(XmlScan, ElementsAndTextsComeInOrder) {
   Recorder r;
-  ASSERT_TRUE(ScanXml(std::string_view("<?xml version=\"1.0\"?><s:a k=\"v\" m='&amp;'> <b/>x<!--c-->y<c><![CDATA[z]]></c></s:a>"), r));
+  ASSERT_TRUE(
+      ScanXml(std::string_view(
+                  "<?xml version=\"1.0\"?><s:a k=\"v\" m='&amp;'> <b/>x<!--c-->y<c><![CDATA[z]]></c></s:a>"),
+              r));
   EXPECT_EQ(r.seen, "<s:a k=v m=&amp;>[ ]<b></b>[x][y]<c>{z}</c></s:a>");
 }
 

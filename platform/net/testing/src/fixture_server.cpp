@@ -93,7 +93,8 @@ struct FixtureServer::Impl {
     }
     if (reply.delay_ms > 0) {
       std::unique_lock lock(mutex);
-      if (stopped.wait_for(lock, std::chrono::milliseconds(reply.delay_ms), [this] { return stopping; })) return;
+      if (stopped.wait_for(lock, std::chrono::milliseconds(reply.delay_ms), [this] { return stopping; }))
+        return;
     }
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);

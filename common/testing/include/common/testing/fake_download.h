@@ -97,7 +97,8 @@ struct FakeOutcome {
 
 class FakeSessionError : public pa::Object {
  public:
-  FakeSessionError(std::int32_t type, std::string description) : type_(type), description_(std::move(description)) {}
+  FakeSessionError(std::int32_t type, std::string description)
+      : type_(type), description_(std::move(description)) {}
   const pa::ClassInfo* GetClassInfo() const override {
     static const pa::ClassInfo info =
         pa::ClassInfo::Builder<FakeSessionError>("cvdlSessionError")
@@ -130,8 +131,9 @@ class FakeSession : public pa::Object {
                            return Variant(Ref<pa::Object>(pa::MakeRef<FakeSessionError>(
                                o.outcome.error_type, o.outcome.error_description)));
                          })
-            .PropertyGet("Data", 5,
-                         [](FakeSession& o) { return o.outcome.data ? Variant(o.outcome.data) : Variant::Nothing(); })
+            .PropertyGet(
+                "Data", 5,
+                [](FakeSession& o) { return o.outcome.data ? Variant(o.outcome.data) : Variant::Nothing(); })
             .PropertyGet("Progressor", 6, [](FakeSession& o) { return o.progressor; })
             .PropertySet("Progressor", 6, [](FakeSession& o, Variant& v) { o.progressor = v; })
             .PropertyGet("ID", 7, [](FakeSession& o) { return Variant(o.id); })
@@ -184,8 +186,9 @@ class FakeSource : public pa::Object {
   }
   // One of the source's own settings parameters (`DATASERVER`, say).
   FakeSource& Setting(const std::string& name, const std::string& value) {
-    settings->Add(Variant(Ref<pa::Object>(pa::MakeRef<FakeParameter>(FakeParameterDef{name, 2, Variant(value), {}}))),
-                  Variant(name));
+    settings->Add(
+        Variant(Ref<pa::Object>(pa::MakeRef<FakeParameter>(FakeParameterDef{name, 2, Variant(value), {}}))),
+        Variant(name));
     return *this;
   }
   // The source's own settings parameters.

@@ -119,9 +119,9 @@ ClassInfo::Builder<T>& VariantProperty(ClassInfo::Builder<T>& builder, std::stri
 // The name, getter and setter of a class's accessor pair, for `Property`, `ObjectProperty` and
 // `VariantProperty`. The setter names its result type so that the helpers can ask which
 // parameter it takes.
-#define MARKETBOOK_ACCESSORS(Class, Name)     \
-  #Name, [](Class& o) { return o.Name(); }, \
-      [](Class& o, const auto& value) -> decltype(o.Name(value)) { o.Name(value); }
+#define MARKETBOOK_ACCESSORS(Class, Name)                                                         \
+#Name, [](Class & o) { return o.Name(); }, [](Class & o, const auto& value) -> decltype(o.Name( \
+                                                                                  value)) { o.Name(value); }
 
 // The name and member pointer of a class's public variable, for `Property`.
 #define MARKETBOOK_FIELD(Class, Name) #Name, &Class::Name

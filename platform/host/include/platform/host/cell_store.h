@@ -158,7 +158,12 @@ class ColumnIterator {
   ColumnIterator() = default;
   template <bool C = Const, class = std::enable_if_t<C>>
   ColumnIterator(const ColumnIterator<false>& o) noexcept  // NOLINT: as a map's iterators convert
-      : column_(o.column_), row_(o.row_), cell_(o.cell_), run_(o.run_), runLast_(o.runLast_), version_(o.version_) {}
+      : column_(o.column_),
+        row_(o.row_),
+        cell_(o.cell_),
+        run_(o.run_),
+        runLast_(o.runLast_),
+        version_(o.version_) {}
 
   reference operator*() const noexcept { return {row_, *cell_}; }
   pointer operator->() const noexcept { return {{row_, *cell_}}; }
@@ -174,7 +179,9 @@ class ColumnIterator {
     --*this;
     return old;
   }
-  friend bool operator==(const ColumnIterator& a, const ColumnIterator& b) noexcept { return a.row_ == b.row_; }
+  friend bool operator==(const ColumnIterator& a, const ColumnIterator& b) noexcept {
+    return a.row_ == b.row_;
+  }
 
  private:
   friend class Column;

@@ -192,7 +192,7 @@ class Name : public platform::automation::Object {
   Ref<host::Worksheet> target_;
   std::vector<Rect> areas_;
   std::vector<AbsoluteEdges> absolute_;  // one for each area when some edge is relative, else none
-  std::string constant_;  // formula text after "=" when no range is referred to
+  std::string constant_;                 // formula text after "=" when no range is referred to
 };
 
 class Names : public platform::automation::Object {

@@ -90,7 +90,8 @@ void SetRequestObserver(RequestObserver observer);
 // not followed, or "" when it is: a redirect from https to http would send the request in the
 // clear, and one to a scheme other than HTTP's leaves the protocol. `target` gets the resolved
 // URL when it parses.
-std::string RedirectRefusal(const std::string& from, const std::string& location, std::string* target = nullptr);
+std::string RedirectRefusal(const std::string& from, const std::string& location,
+                            std::string* target = nullptr);
 
 // Names what the requests of this thread are for while it lives (a download's ticker), so that
 // a failure can be told by what it was for rather than by its query. Scopes nest.

@@ -91,7 +91,8 @@ platform::automation::Variant CellResult(Worksheet& ws, std::int32_t row, std::i
 // The same, with `computed` false when the result came from a function the host does not
 // compute (an add-in's that is not registered, or one it lacks), in the cell's formula or in
 // the cells and names it reads: such a result is no value to save.
-platform::automation::Variant CellResult(Worksheet& ws, std::int32_t row, std::int32_t column, bool* computed);
+platform::automation::Variant CellResult(Worksheet& ws, std::int32_t row, std::int32_t column,
+                                         bool* computed);
 
 // The functions the host computes itself, in alphabetical order.
 std::vector<std::string> BuiltinFunctionNames();
@@ -99,9 +100,9 @@ std::vector<std::string> BuiltinFunctionNames();
 // What a calculation leaves of the saved results: formulas whose functions the host does not
 // compute (neither a built-in nor one an add-in registered) keep them.
 struct SavedResults {
-  std::int64_t kept = 0;               // formulas that keep their saved results
-  std::int64_t uncomputed = 0;         // formulas without one that show #NAME? (with `all`)
-  std::vector<std::string> functions;  // the functions they use, as first written
+  std::int64_t kept = 0;                         // formulas that keep their saved results
+  std::int64_t uncomputed = 0;                   // formulas without one that show #NAME? (with `all`)
+  std::vector<std::string> functions;            // the functions they use, as first written
   std::vector<std::string> uncomputedFunctions;  // those the formulas without one use
 };
 // A calculation of the workbook: every formula cell that shows a saved result and that the

@@ -28,7 +28,8 @@ void SetWorkbookFile(const Workbook& workbook, WorkbookFile file);
 void ForgetWorkbookFile(const Workbook& workbook);
 
 // Workbooks.Open with its ReadOnly argument: the open handler sees it through OpeningReadOnly.
-platform::automation::Ref<Workbook> OpenWorkbook(Application& app, const std::string& fileName, bool readOnly);
+platform::automation::Ref<Workbook> OpenWorkbook(Application& app, const std::string& fileName,
+                                                 bool readOnly);
 bool OpeningReadOnly();
 
 }  // namespace detail
