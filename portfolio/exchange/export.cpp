@@ -18,6 +18,7 @@
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
+#include "platform/system/settings.h"
 #include "trace.h"
 
 namespace hdvo {
@@ -129,6 +130,15 @@ void CPortfolio::ExportPortfolio() {
       for (std::int32_t c = 1; c <= kColumns; ++c) block.At(r, c) = AsValue(out[r - 1][c - 1]);
     sheet->Range(Variant(sheet->Cells(2, 1)), Variant(sheet->Cells(rows + 1, kColumns)))
         ->SetValue(Variant(std::move(block)));
+  });
+  // The new sheet's columns fitted to what was written, as the portfolio sheets are.
+  frame.Step([&] {
+    const std::string fit =
+        platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
+    if (pa::CBool(Variant(fit)))
+      sheet->Range(Variant(sheet->Cells(1, 1)), Variant(sheet->Cells(1, kColumns)))
+          ->EntireColumn()
+          ->AutoFit();
   });
   frame.Exit();
 }

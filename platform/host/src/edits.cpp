@@ -384,6 +384,10 @@ void Range::Copy(const Variant& destination) {
   host::Worksheet& target = dest->Sheet();
   const Snapshot snap = Take(ws, First());
   Paste(snap, target, dest->Row(), dest->Column());
+  // Whole columns take their widths along, so the copy shows what the source shows.
+  if (snap.source.WholeColumns())
+    for (std::int32_t i = 0; i < snap.source.ColumnCount() && dest->Column() + i <= MaxColumns; ++i)
+      target.SetColumnWidth(dest->Column() + i, ws.ColumnWidth(snap.source.left + i));
 }
 
 void Range::PasteSpecial(const Variant& paste, const Variant& operation, const Variant& skipBlanks,

@@ -1,6 +1,7 @@
 #include "platform/host/workbook_text.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -82,6 +83,22 @@ bool CellLine(Worksheet& ws, const std::string& line) {
   return true;
 }
 
+// "width A:C = 12": the columns' width in characters of the standard font.
+bool WidthLine(Worksheet& ws, const std::string& body) {
+  const auto eq = body.find(" = ");
+  if (eq == std::string::npos) return false;
+  const auto ref = ParseReference(Trim(body.substr(0, eq)), xl::A1);
+  if (!ref || !ref->sheet.empty()) return false;
+  for (const Rect& a : ref->areas)
+    if (a.top != 1 || a.bottom != MaxRows) return false;
+  const std::string number = Trim(body.substr(eq + 3));
+  char* end = nullptr;
+  const double width = std::strtod(number.c_str(), &end);
+  if (number.empty() || *end != '\0' || !(width >= 0 && width <= 255)) return false;
+  MakeRef<Range>(Ref<Worksheet>(&ws), ref->areas)->SetColumnWidth(Variant(width));
+  return true;
+}
+
 }  // namespace
 
 void FillSheet(Worksheet& sheet, std::string_view text) {
@@ -149,6 +166,10 @@ void FillWorkbook(Workbook& book, std::string_view text) {
     }
     if (!current) {
       current = wb->SheetList().front();
+    }
+    if (line.rfind("width ", 0) == 0) {
+      if (!WidthLine(*current, line.substr(6))) Bad(n, line);
+      continue;
     }
     if (!CellLine(*current, line)) Bad(n, line);
   }

@@ -65,6 +65,16 @@ TEST_F(Pasting, PasteAllTakesValuesFormulasAndFormatsAndKeepsTheCopyMode) {
   EXPECT_EQ(CStr(T("C8")->Formula()), "=B8*2+$J$1");
 }
 
+TEST_F(Pasting, CopiedWholeColumnsTakeTheirWidthsAndABlockDoesNot) {
+  params->Range(Variant("I:I"))->SetColumnWidth(Variant(14.5));
+  params->Range(Variant("I:J"))->Copy(Variant(T("D1")));
+  EXPECT_EQ(CStr(T("D2")->Value()), "Defaults");
+  EXPECT_DOUBLE_EQ(target->ColumnWidth(4), 14.5);
+  EXPECT_DOUBLE_EQ(target->ColumnWidth(5), StandardColumnWidth);  // a standard width stays one
+  params->Range(Variant("I1:J2"))->Copy(Variant(T("G1")));
+  EXPECT_DOUBLE_EQ(target->ColumnWidth(7), StandardColumnWidth);
+}
+
 TEST_F(Pasting, PasteValuesKeepsTheTargetsFormats) {
   params->Range(Variant("J1:K1"))->Copy();
   T("A1")->Font()->SetBold(true);

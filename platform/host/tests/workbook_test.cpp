@@ -305,6 +305,20 @@ TEST(WorkbookText, BuildsAndPrintsBack) {
   EXPECT_EQ(ErrorOf([&] { BuildWorkbook(*app, "[S]\nnot a line\n"); }), 5);
 }
 
+TEST(WorkbookText, WidthLinesSizeWholeColumnsOfTheirSheet) {
+  Ref<Application> app = Application::Create();
+  Ref<Workbook> wb = BuildWorkbook(*app, "[A]\nwidth B:C = 12.5\nwidth E:E = 0\n[B]\nA1 = 1\n");
+  Ref<Worksheet> a = wb->FindSheet("A");
+  EXPECT_DOUBLE_EQ(CDbl(a->Range(Variant("B:C"))->ColumnWidth()), 12.5);
+  EXPECT_DOUBLE_EQ(CDbl(a->Range(Variant("E1"))->ColumnWidth()), 0);
+  EXPECT_EQ(CStr(a->Range(Variant("A1"))->ColumnWidth()),
+            CStr(wb->FindSheet("B")->Range(Variant("B1"))->ColumnWidth()));
+  // Only whole columns and a width the host can set; the line is named in the error.
+  for (const char* bad :
+       {"width B2:C3 = 12", "width B:C = wide", "width B:C = 300", "width B:C =", "width = 12"})
+    EXPECT_EQ(ErrorOf([&] { BuildWorkbook(*app, std::string("[S]\nA1 = 1\n") + bad + "\n"); }), 5) << bad;
+}
+
 }  // namespace
 }  // namespace platform::host
 

@@ -86,6 +86,9 @@ TEST_F(ExportTest, HoldingsGoOutAsValuesInTheTwelveColumns) {
   EXPECT_EQ(sheet.Range(Variant("C2"))->Value().Type(), pa::VarType::Date);
   EXPECT_EQ(sheet.Range(Variant("K2"))->Value().Type(), pa::VarType::Date);
   EXPECT_EQ(sheet.Range(Variant("D4"))->Value().Type(), pa::VarType::Date);
+  // The written columns are fitted: a date-time is wider than an untouched column.
+  EXPECT_GT(pa::CDbl(sheet.Range(Variant("C1"))->ColumnWidth()),
+            pa::CDbl(sheet.Range(Variant("M1"))->ColumnWidth()));
   EXPECT_TRUE(Boxes().empty());
 }
 
