@@ -212,7 +212,7 @@ bool ProgressBarWindow::Walk(TracedProcedure& frame, const std::string& caption,
         if (!wb) pa::RaiseError(pa::errnum::ObjectNotSet);
         book = wb->Name();
         count = PortfolioCount(book);
-        sheets = PortfolioSheets(*wb);
+        sheets = PresentPortfolioSheets(OwnerObject(), *wb);
         for (platform::ui::ProgressBar* bar : {&C1ElaProgressBar0, &C1ElaProgressBar}) ShowShare(*bar, 0, 1);
       }))
     return false;
