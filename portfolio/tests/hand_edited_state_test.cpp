@@ -51,7 +51,8 @@ class HandEditedStateTest : public PortfolioTest {
   std::vector<std::string> Prompts(std::size_t from) const {
     std::vector<std::string> out;
     for (std::size_t i = from; i < script_.History().size(); ++i)
-      if (script_.History()[i].kind == pu::Shown::Kind::MessageBox) out.push_back(script_.History()[i].prompt);
+      if (script_.History()[i].kind == pu::Shown::Kind::MessageBox)
+        out.push_back(script_.History()[i].prompt);
     return out;
   }
   void AddProperty(ph::Workbook& book, const std::string& name, int type, const Variant& value) {
@@ -74,7 +75,13 @@ TEST_F(HandEditedStateTest, ARegistryEntryWithoutItsSheetIsToldOnceAndPassedOver
       {"", entry("NamePortfolio_Empty", 4, Variant(""))},
       {"42", entry("NamePortfolio_N", 1, Variant(42))},
       {"P1_Transactions", entry("NamePortfolio_J", 4, Variant("P1_Transactions"))},
-      {"P1", [](ph::Workbook& b) {
+      // A portfolio count past 32 bits: the walk is by the entries, the count only scales progress.
+      {"",
+       [](ph::Workbook& b) {
+         b.CustomDocumentProperties()->Item(Variant("kolPortfolio"))->SetValue(Variant("99999999999"));
+       }},
+      {"P1",
+       [](ph::Workbook& b) {
          b.Application()->DisplayAlerts = false;
          b.Worksheets()->Item(Variant("P1_Transactions"))->Delete();
        }},
