@@ -1,8 +1,8 @@
 // The names of a portfolio workbook of format 1 as the converter reads them: its balance, its
 // commission, its count of journal rows and its journal, each missing, broken (#REF!), empty,
 // a number, a text, a huge or fractional number, an error value or several cells. Input: a byte
-// choosing each of the four names, then the number of journal rows (all plain purchases). The
-// conversion either shows one box (an error report or a message) and leaves no portfolio, or
+// choosing each of the four names, then the number of journal rows (all plain purchases). None
+// ends in an error report. The conversion either shows one message and leaves no portfolio, or
 // makes the portfolio with the balance and commission read (what does not resolve is 0), books
 // the purchases the count reaches and ends with its one closing message.
 #include <cmath>
@@ -198,6 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string shown = driver.boxes.empty() ? std::string() : driver.boxes.back();
   pa::Ref<ph::Worksheet> sheet = target->FindSheet("G");
+  FUZZ_CHECK(!driver.report, "a name edited out of shape is told by a message, not an error report", "last",
+             shown);
   if (!sheet || !readable) {
     FUZZ_CHECK(driver.boxes.size() == 1, "a conversion that makes nothing shows one box", "last", shown);
     FUZZ_CHECK(!sheet, "a name that cannot be read leaves no portfolio", "last", shown);
@@ -212,9 +214,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (count <= 0) {
     FUZZ_CHECK(driver.boxes.size() == 1 && shown == host.Message(104), "no rows to read end with message 104",
                "last", shown);
-  } else if (driver.report) {
-    // The journal could not be read: its report is the one box, and nothing was booked.
-    FUZZ_CHECK(driver.boxes.size() == 1, "a journal that cannot be read is reported once", "last", shown);
   } else {
     FUZZ_CHECK(driver.boxes.size() == 1 && shown == host.Message(102), "a conversion ends with message 102",
                "last", shown);

@@ -58,8 +58,44 @@ bool IsOperation(const Variant& row, const char* word) {
   return pr::StrComp(operation.AsString(), word, pr::CompareMethod::Text) == 0;
 }
 
+// A journal row of the old file with an error value (#N/A, #REF!) in a cell the replay reads is
+// refused by that cell, before any of its values is turned into text or a number.
+void RefuseErrorCells(const Variant& row) {
+  static const char* const kWhat[] = {"", "date", "time", "symbol", "", "number", "price", "", "commission"};
+  for (std::int32_t column : {1, 2, 3, 5, 6, 8})
+    if (Column(row, column).IsError())
+      RefuseDeal(std::string("The ") + kWhat[column] + " of the journal row (column " +
+                 std::to_string(column) + ") is an error value");
+}
+
 // An empty cell counts as 0.
 Variant ZeroIfEmpty(const Variant& value) { return value.IsEmpty() ? Variant(0.0) : value; }
+
+// What a cash or count cell of the old file holds instead of a number, for its message; empty
+// when `value` reads as one (as a whole number of rows with `whole`).
+std::string NotANumber(const Variant& value, bool whole, double& number) {
+  try {
+    number = whole ? pa::CLng(ZeroIfEmpty(value)) : pa::CDbl(ZeroIfEmpty(value));
+    return {};
+  } catch (const pa::Error&) {
+    pa::Err().Clear();
+  }
+  if (value.IsError()) return "an error value";
+  if (value.IsArray()) return "several cells";
+  if (value.IsString()) {
+    std::string text = value.AsString();
+    if (text.size() > 40) text = text.substr(0, 40) + "...";
+    return "the text \"" + text + "\"";
+  }
+  return "a number past the largest count of rows, 2147483647";
+}
+
+// Whether the journal's title range reads as one row of at least eight cells.
+bool JournalReadable(const Variant& title) {
+  return title.IsArray() && title.Array().Dimensions() == 2 &&
+         title.Array().LBound(1) == title.Array().UBound(1) &&
+         title.Array().UBound(2) - title.Array().LBound(2) + 1 >= kRowWidth;
+}
 
 // The dialog's owner and load state, and the second instance, go however the command ends.
 struct DialogReleased {
@@ -136,12 +172,34 @@ void CPortfolio::RunConverter(ph::Workbook& target, std::string path, std::strin
   // A file that did not open converts into nothing, whatever the answer to its error was.
   if (frame.Aborted() || !opened) return frame.Exit();
 
-  double balance = 0, commission = 0;
-  std::int32_t count = 0;
-  frame.Step([&] { balance = pa::CDbl(ZeroIfEmpty(ValueAddres(*old.instance, name + "Balance"))); });
-  frame.Step([&] { commission = pa::CDbl(ZeroIfEmpty(ValueAddres(*old.instance, name + "Commission"))); });
-  frame.Step([&] { count = pa::CLng(ZeroIfEmpty(ValueAddres(*old.instance, name + "KolStrokTr"))); });
+  // A cash or count cell edited into something other than a number, or a journal that is no
+  // row of eight cells, is told by its name before anything of the new portfolio is made.
+  double cells[3] = {0, 0, 0};
+  std::string refused, holds;
+  frame.Step([&] {
+    const char* keys[] = {"Balance", "Commission", "KolStrokTr"};
+    for (int k = 0; k < 3 && refused.empty(); ++k) {
+      holds = NotANumber(ValueAddres(*old.instance, name + keys[k]), k == 2, cells[k]);
+      if (!holds.empty()) refused = name + keys[k];
+    }
+  });
   if (frame.Aborted()) return;
+  const double balance = cells[0], commission = cells[1];
+  std::int32_t count = static_cast<std::int32_t>(cells[2]);
+  if (!refused.empty()) {
+    old.Release();
+    frame.Step([&] { myBreak(120, refused, holds); });
+    return frame.Exit();
+  }
+  const std::string journal = name + kJournalKey;
+  bool readable = true;
+  if (count > 0) frame.Step([&] { readable = JournalReadable(ValueAddres(*old.instance, journal)); });
+  if (frame.Aborted()) return;
+  if (!readable) {
+    old.Release();
+    frame.Step([&] { myBreak(121, journal); });
+    return frame.Exit();
+  }
 
   const std::string book = target.Name();
   bool created = false;
@@ -166,7 +224,6 @@ void CPortfolio::RunConverter(ph::Workbook& target, std::string path, std::strin
   }
 
   // Rows below the journal sheet's last used row read as empty: the passes end there.
-  const std::string journal = name + kJournalKey;
   frame.Step([&] {
     Ref<ph::Range> title = old.instance->Range(journal);
     Ref<ph::Range> used = title->Worksheet()->UsedRange();
@@ -203,6 +260,7 @@ void CPortfolio::RunConverter(ph::Workbook& target, std::string path, std::strin
 
 void CPortfolio::ReplayPurchase(const std::string& book, const std::string& name, const Variant& row) {
   if (!IsOperation(row, kBuy)) return;
+  RefuseErrorCells(row);
   const Variant date = Column(row, 1), time = Column(row, 2), number = Column(row, 5), price = Column(row, 6),
                 commission = ZeroIfEmpty(Column(row, 8));
   const std::string symbol = pa::CStr(Column(row, 3));
@@ -222,6 +280,7 @@ void CPortfolio::ReplayPurchase(const std::string& book, const std::string& name
 
 void CPortfolio::ReplaySale(const std::string& book, const std::string& name, const Variant& row) {
   if (!IsOperation(row, kSell)) return;
+  RefuseErrorCells(row);
   const Variant date = Column(row, 1), time = Column(row, 2), commission_value = ZeroIfEmpty(Column(row, 8));
   const std::string symbol = pa::CStr(Column(row, 3));
   const std::string number = pa::CStr(Column(row, 5));

@@ -17,7 +17,7 @@ bool BeginWalk(CPortfolio& portfolio, common::TracedProcedure& frame, ph::Workbo
     walk.active = active ? active->Name() : std::string();
     const std::string count = portfolio.GetProperty(workbook.Name(), "kolPortfolio");
     any = !count.empty() && count != "0";
-    if (any) walk.sheets = PortfolioSheets(workbook);
+    if (any) walk.sheets = PresentPortfolioSheets(portfolio, workbook);
   });
   return any && !frame.Aborted();
 }
@@ -39,7 +39,9 @@ MissingSheetNotice::~MissingSheetNotice() { --notice_scopes; }
 void TellMissingSheet(CPortfolio& portfolio, const std::string& sheet) {
   if (notice_scopes > 0 && notice_told) return;
   notice_told = true;
-  portfolio.myBreak(113, sheet);
+  // A name edited to thousands of characters is shown by its start.
+  constexpr std::size_t kShown = 64;
+  portfolio.myBreak(113, sheet.size() <= kShown ? sheet : sheet.substr(0, kShown) + "...");
 }
 
 bool HasWorksheet(ph::Workbook& workbook, const std::string& name) {

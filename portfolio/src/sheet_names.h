@@ -20,4 +20,11 @@ bool IsPortfolioEntry(const std::string& property_name);
 // The values of the workbook's portfolio registry entries, in the store's order.
 std::vector<std::string> PortfolioSheets(platform::host::Workbook& workbook);
 
+class CPortfolio;
+// The portfolio registry entries whose sheet and journal are both worksheets of the workbook, in
+// the store's order. An entry edited into anything else (a sheet renamed or deleted, "Total", an
+// over-long value) is told by message 113, naming it, and passed over; an empty one is passed
+// over. A command's walk over the portfolios so never reaches for a sheet that is not there.
+std::vector<std::string> PresentPortfolioSheets(CPortfolio& portfolio, platform::host::Workbook& workbook);
+
 }  // namespace hdvo

@@ -6,6 +6,8 @@
 
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
+#include "hdvo/modules.h"
+#include "layout/walk.h"
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safearray.h"
@@ -90,6 +92,20 @@ std::vector<std::string> PortfolioSheets(ph::Workbook& workbook) {
     if (IsPortfolioEntry(property->Name())) sheets.push_back(pa::CStr(property->Value()));
   }
   return sheets;
+}
+
+std::vector<std::string> PresentPortfolioSheets(CPortfolio& portfolio, ph::Workbook& workbook) {
+  std::vector<std::string> present;
+  for (const std::string& sheet : PortfolioSheets(workbook)) {
+    if (sheet.empty()) continue;  // names nothing, so nothing to tell
+    // The Total sheet is no portfolio's, whatever an entry says; its journal would not be there.
+    if (!SameText(sheet, "Total") && HasWorksheet(workbook, sheet) &&
+        HasWorksheet(workbook, sheet + kJournalKey))
+      present.push_back(sheet);
+    else
+      TellMissingSheet(portfolio, sheet);
+  }
+  return present;
 }
 
 std::string CPortfolio::GetProperty(const std::string& myWorkbookName, const std::string& myName) {

@@ -113,7 +113,7 @@ void CPortfolio::ChangeTitle_TotalAllPortfolio(ph::Workbook& workbook) {
     active = workbook.ActiveSheet() ? workbook.ActiveSheet()->Name() : std::string();
     const std::string count = GetProperty(workbook.Name(), "kolPortfolio");
     any = !count.empty() && count != "0";
-    if (any) sheets = PortfolioSheets(workbook);
+    if (any) sheets = PresentPortfolioSheets(*this, workbook);
   });
   if (!any || frame.Aborted()) return frame.Exit();
   for (const std::string& sheet : sheets)

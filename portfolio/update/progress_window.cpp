@@ -1,5 +1,6 @@
 // The update window: its load, its activation that runs the passes of the mode, its close,
 // Cancel, the bars, the walk's pieces and the run of one download session.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -180,7 +181,10 @@ void ProgressBarWindow::ShowMessage(const std::string& text) {
 }
 
 std::int32_t ProgressBarWindow::PortfolioCount(const std::string& book) {
-  return pa::RoundToLong(platform::runtime::Val(OwnerObject().GetProperty(book, "kolPortfolio")));
+  // A count edited past the 32-bit range only scales the progress bar: it is held at the range's
+  // end rather than overflowing the update.
+  const double count = platform::runtime::Val(OwnerObject().GetProperty(book, "kolPortfolio"));
+  return pa::RoundToLong(std::clamp(count, -2147483648.0, 2147483647.0));
 }
 
 Ref<ph::Worksheet> ProgressBarWindow::PortfolioSheet(ph::Workbook& book, const std::string& sheet) {
@@ -212,7 +216,7 @@ bool ProgressBarWindow::Walk(TracedProcedure& frame, const std::string& caption,
         if (!wb) pa::RaiseError(pa::errnum::ObjectNotSet);
         book = wb->Name();
         count = PortfolioCount(book);
-        sheets = PortfolioSheets(*wb);
+        sheets = PresentPortfolioSheets(OwnerObject(), *wb);
         for (platform::ui::ProgressBar* bar : {&C1ElaProgressBar0, &C1ElaProgressBar}) ShowShare(*bar, 0, 1);
       }))
     return false;

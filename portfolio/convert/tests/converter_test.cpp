@@ -48,7 +48,7 @@ class ConverterTest : public PortfolioTest {
   // are the names' cells ("" leaves a name out), `count` the journal's row count.
   void SaveOld(const std::string& path, const std::vector<OldRow>& rows, const std::string& count,
                const std::string& balance = "5000", const std::string& commission = "9.95",
-               const std::string& name = "Growth") {
+               const std::string& name = "Growth", const std::string& journal = "$A$1:$H$1") {
     std::string text = "[" + name + "]\nA1 = Balance\nA2 = Commission\nA3 = Rows\n";
     if (!balance.empty()) text += "B1 = " + balance + "\n";
     if (!commission.empty()) text += "B2 = " + commission + "\n";
@@ -73,7 +73,8 @@ class ConverterTest : public PortfolioTest {
     text += "name " + name + "Balance = =" + name + "!$B$1\n";
     text += "name " + name + "Commission = =" + name + "!$B$2\n";
     text += "name " + name + "KolStrokTr = =" + name + "!$B$3\n";
-    text += "name " + name + "_Transactions = =" + name + "_Transactions!$A$1:$H$1\n";
+    if (!journal.empty())
+      text += "name " + name + "_Transactions = =" + name + "_Transactions!" + journal + "\n";
     Ref<ph::Application> maker = ph::Application::Create(false);
     Ref<ph::Workbook> old = ph::BuildWorkbook(*maker, text);
     ph::WriteWorkbookFile(*old, path, -4143);
@@ -275,6 +276,53 @@ TEST_F(ConverterTest, ANameTheCreationRefusesWritesNothing) {
     EXPECT_EQ(SheetOrder(*book_), sheets);
     EXPECT_EQ(Properties(), properties);
   }
+}
+
+TEST_F(ConverterTest, ACashCellOrJournalEditedOutOfShapeIsNamedAndNothingIsConverted) {
+  struct Case {
+    std::string balance, commission, count, journal;
+    int message;
+    std::string a1, a2;  // the message's texts
+  };
+  const std::vector<Case> cases = {
+      {"abc", "9.95", "1", "$A$1:$H$1", 120, "GrowthBalance", "the text \"abc\""},
+      {"5000", "#N/A", "1", "$A$1:$H$1", 120, "GrowthCommission", "an error value"},
+      {"5000", "9.95", "1E+10", "$A$1:$H$1", 120, "GrowthKolStrokTr",
+       "a number past the largest count of rows, 2147483647"},
+      {"5000", "9.95", "many", "$A$1:$H$1", 120, "GrowthKolStrokTr", "the text \"many\""},
+      {"5000", "9.95", "1", "", 121, "Growth_Transactions", ""},
+      {"5000", "9.95", "1", "$A$1:$D$1", 121, "Growth_Transactions", ""},
+      {"5000", "9.95", "1", "$A$1:$H$2", 121, "Growth_Transactions", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.balance + " " + c.commission + " " + c.count + " " + c.journal);
+    TearDown();
+    SetUp();
+    SaveOld("C:\\Growth.xls", {{"1/6/2004", "", "MSFT", "Buy", "10", "25", "1"}}, c.count, c.balance,
+            c.commission, "Growth", c.journal);
+    const std::size_t properties = Properties();
+    Convert({pu::vbOK});
+    EXPECT_EQ(Prompts(), std::vector<std::string>{Message(c.message, c.a1, c.a2)});
+    EXPECT_EQ(book_->FindSheet("Growth"), nullptr);
+    EXPECT_EQ(Properties(), properties);
+  }
+}
+
+TEST_F(ConverterTest, AJournalCellHoldingAnErrorValueRefusesItsRowByName) {
+  SaveOld("C:\\Growth.xls",
+          {{"1/6/2004", "", "MSFT", "Buy", "#N/A", "25", "1"},
+           {"1/7/2004", "", "MSFT", "Buy", "10", "25", "1"},
+           {"1/8/2004", "", "#REF!", "Sell", "4", "26", "1"}},
+          "3");
+  Convert({pu::vbIgnore, pu::vbIgnore, pu::vbOK});
+  const std::vector<std::string> prompts = Prompts();
+  ASSERT_EQ(prompts.size(), 3u);
+  EXPECT_NE(prompts[0].find("The number of the journal row (column 5) is an error value"), std::string::npos)
+      << prompts[0];
+  EXPECT_NE(prompts[1].find("The symbol of the journal row (column 3) is an error value"), std::string::npos)
+      << prompts[1];
+  EXPECT_EQ(prompts[2], Message(102));
+  EXPECT_EQ(Journal(), "MSFT,Buy,10,25,1");
 }
 
 TEST_F(ConverterTest, AnOversoldSaleIsRefusedWithNothingBookedIgnoreGoesOnAbortKeepsTheRowsBefore) {
