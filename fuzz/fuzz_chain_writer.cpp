@@ -63,9 +63,7 @@ struct Host {
   Host() {
     fuzz::PrivateHome();
     app = ph::Application::Create();
-    const addins::Addin* strikivo = addins::FindAddin("Strikivo.xla");
-    addin = addins::OpenAddinFromText(*app, *strikivo,
-                                      std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + strikivo->textFile);
+    addin = fuzz::OpenAddin(*app, "Strikivo.xla");
     app->SetThisWorkbook(addin);
     controller = pa::MakeRef<options::COptions>();
     controller->ExcelApplication(Variant(app));

@@ -85,9 +85,7 @@ World& TheWorld() {
     fuzz::PrivateHome();
     World world;
     world.app = ph::Application::Create();
-    const addins::Addin* holdivo = addins::FindAddin("Holdivo.xla");
-    world.addin = addins::OpenAddinFromText(
-        *world.app, *holdivo, std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
+    world.addin = fuzz::OpenAddin(*world.app, "Holdivo.xla");
     world.pf = pa::MakeRef<hdvo::CPortfolio>();
     world.pf->ExcelApplication(Variant(world.app));
     world.pf->ThisWorkbookApplication(Variant(world.addin));

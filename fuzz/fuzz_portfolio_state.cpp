@@ -59,9 +59,7 @@ World& TheWorld() {
     fuzz::PrivateHome();
     World world;
     world.app = ph::Application::Create();
-    const addins::Addin* holdivo = addins::FindAddin("Holdivo.xla");
-    world.addin = addins::OpenAddinFromText(
-        *world.app, *holdivo, std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
+    world.addin = fuzz::OpenAddin(*world.app, "Holdivo.xla");
     return world;
   }();
   return w;

@@ -145,9 +145,7 @@ struct Host {
   Host() {
     fuzz::PrivateHome();
     app = ph::Application::Create();
-    const addins::Addin* holdivo = addins::FindAddin("Holdivo.xla");
-    addin = addins::OpenAddinFromText(*app, *holdivo,
-                                      std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + holdivo->textFile);
+    addin = fuzz::OpenAddin(*app, "Holdivo.xla");
     ph::Application::SetProcessFileHandlers(OpenOld, {}, {});
   }
   // Message `id` as shown, its markers empty.

@@ -81,9 +81,7 @@ struct Options {
   pa::Ref<ph::Workbook> addin;
   Options() {
     app = ph::Application::Create();
-    const addins::Addin* strikivo = addins::FindAddin("Strikivo.xla");
-    addin = addins::OpenAddinFromText(*app, *strikivo,
-                                      std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + strikivo->textFile);
+    addin = fuzz::OpenAddin(*app, "Strikivo.xla");
     app->SetThisWorkbook(addin);
   }
 };

@@ -1,5 +1,6 @@
-// Helpers shared by the fuzz targets: invariant checks that stop the run with a message, and a
-// private per-user state folder so that a target never writes into the user's own.
+// Helpers shared by the fuzz targets: invariant checks that stop the run with a message, a
+// private per-user state folder so that a target never writes into the user's own, and, for a
+// target that links the add-ins, an add-in opened from its text form.
 #pragma once
 
 #include <unistd.h>
@@ -10,6 +11,13 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+#ifdef MARKETBOOK_ADDINS_SOURCE_DIR
+#include "addins/addins.h"
+#include "platform/automation/object.h"
+#include "platform/host/application.h"
+#include "platform/host/workbook.h"
+#endif
 
 namespace fuzz {
 
@@ -84,5 +92,16 @@ class Input {
  private:
   std::string_view text_;
 };
+
+#ifdef MARKETBOOK_ADDINS_SOURCE_DIR
+// The add-in of workbook `file` ("Holdivo.xla") opened into `app` from its text form in the
+// source tree, with its code attached.
+inline platform::automation::Ref<platform::host::Workbook> OpenAddin(platform::host::Application& app,
+                                                                     std::string_view file) {
+  const addins::Addin* addin = addins::FindAddin(file);
+  return addins::OpenAddinFromText(app, *addin,
+                                   std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + addin->textFile);
+}
+#endif
 
 }  // namespace fuzz

@@ -235,6 +235,122 @@ Variant ProgressBarWindow::CreateSpreadsheetForTicker(ph::Workbook& myWorkbook, 
   return frame.Result(Variant(name));
 }
 
+namespace {
+
+// What the chain's blocks left for the ones after them and for the formatting.
+struct ChainWritten {
+  Ref<ph::Range> start_cell;  // where the next block goes
+  std::string table_start, table_end, last_corner;
+  bool calls_written = false;
+  bool cut = false;  // a block lost rows or columns at the sheet's edge
+};
+
+// One block of the chain written at the chain's next cell: the quote as names over values, the
+// calls and puts as a table each. False when the block had no room and was not cut short.
+bool WriteChainBlock(ProgressBarWindow& window, COptions& owner, ph::Worksheet& sheet, std::int16_t kind,
+                     Variant& array, ChainWritten& chain) {
+  std::string target;
+  bool block_cut = false;
+  array = window.OutMasRange(chain.start_cell->Address(false, false), array, target, &block_cut);
+  chain.cut = chain.cut || block_cut;
+  if (!array.IsArray()) return block_cut;
+  Ref<ph::Range> block = sheet.Range(Variant(target));
+  block->SetValue(AsTypedTexts(array));
+  const std::int32_t rows = block->Rows()->Count();
+  const std::int32_t columns = block->Columns()->Count();
+  Ref<ph::Range> first = block->Cells(1, 1);
+  Ref<ph::Range> title = first->Resize(Variant(static_cast<std::int32_t>(1)), Variant(columns));
+  const std::string end = block->Cells(rows, columns)->Address(true, true);
+  if (kind == 1) {
+    title->Font()->SetColor(Variant(owner.m_LonTickerForeColor));
+    title->Interior()->SetColor(Variant(owner.m_LonTickerBackColor));
+    chain.start_cell = first->Offset(2, 0);
+    chain.table_start = chain.table_end = first->Address(true, true);
+    chain.last_corner = end;
+    for (std::int32_t c = 1; c <= columns && rows >= 2; ++c)
+      if (IsDateField(array.Array().Get(1, c))) block->Cells(2, c)->SetNumberFormat(Variant(kDateFormat));
+    return true;
+  }
+  title->Font()->SetColor(Variant(owner.m_LonTitleForeColor));
+  first->Font()->SetFontStyle(Variant("Bold"));
+  first->Resize(Variant(rows), Variant(static_cast<std::int32_t>(1)))
+      ->Font()
+      ->SetColor(Variant(kind == 2 ? owner.m_LonCallsForeColor : owner.m_LonPutsForeColor));
+  if (kind == 2 || !chain.calls_written) chain.table_start = first->Address(true, true);
+  chain.table_end = chain.last_corner = end;
+  for (std::int32_t c = 1; c <= columns; ++c)
+    if (IsDateField(array.Array().Get(1, c)))
+      block->Cells(1, c)
+          ->Resize(Variant(rows), Variant(static_cast<std::int32_t>(1)))
+          ->SetNumberFormat(Variant(kDateFormat));
+  if (kind == 2) {
+    chain.calls_written = true;
+    chain.start_cell = first->Offset(0, columns);
+  }
+  return true;
+}
+
+// The chain's table formatted: negative values coloured, every other row striped; message 24 as
+// the status when no option was written (unless the kind is 2).
+void FormatChain(COptions& owner, ph::Worksheet& sheet, const ChainWritten& chain, std::int16_t mySourceKind,
+                 const std::string& UnderlineTicker) {
+  // A chain cut at the sheet's edge is not formatted: the status tells what became of it.
+  if (chain.cut) return;
+  if (chain.table_end != chain.table_start) {
+    Ref<ph::Range> table = sheet.Range(Variant(chain.table_start), Variant(chain.table_end));
+    table->FormatConditions()->Delete();
+    Ref<ph::FormatCondition> negative =
+        table->FormatConditions()->Add(ph::xl::CellValue, Variant(ph::xl::Less), Variant("0"));
+    negative->Font()->SetColor(Variant(owner.m_LonValueForeColorM));
+    const std::int32_t rows = table->Rows()->Count();
+    const std::int32_t columns = table->Columns()->Count();
+    Ref<ph::Range> first = table->Cells(1, 1);
+    for (std::int32_t i = 0; i < rows; i += 2)
+      first->Offset(i, 0)
+          ->Resize(Variant(static_cast<std::int32_t>(1)), Variant(columns))
+          ->Interior()
+          ->SetColor(Variant(owner.m_LonZibraBackColor));
+  } else if (mySourceKind != kSourceKindPeriod) {
+    LibraryState& state = options::State();
+    state.StatusMessage = "Error: " + owner.myReturnTxtError(24, UnderlineTicker, "", "");
+    state.StatusIsError = true;
+  }
+}
+
+}  // namespace
+
+// The old block: from DataBeginning to the sheet's last cell, short of other rows' blocks.
+void ProgressBarWindow::ClearOldBlock(COptions& owner, ph::Worksheet& sheet,
+                                      const std::string& DataBeginning) {
+  Ref<ph::Range> start = sheet.Range(Variant(DataBeginning));
+  Ref<ph::Range> corner = start->SpecialCells(ph::xl::CellTypeLastCell);
+  std::int32_t last_row = corner->Row();
+  std::int32_t last_column = corner->Column();
+  if (run_destinations_.empty()) {
+    // Outside a walk: the destinations of the active workbook's table, found for this block.
+    Ref<ph::Workbook> book = owner.App().ActiveWorkbook();
+    Ref<ph::Worksheet> settings = book ? book->FindSheet(kSettingsSheet) : nullptr;
+    std::int32_t first_row = 0;
+    const std::vector<RowDestination> rows =
+        settings ? Destinations(owner, *settings, first_row) : std::vector<RowDestination>{};
+    OtherBlocksBound(owner, rows, RowsBySheet(rows), first_row, sheet, *start, last_row, last_column);
+  } else {
+    if (run_rows_by_sheet_.empty()) run_rows_by_sheet_ = RowsBySheet(run_destinations_);
+    OtherBlocksBound(owner, run_destinations_, run_rows_by_sheet_, run_first_row_, sheet, *start, last_row,
+                     last_column);
+  }
+  if (last_row < start->Row() || last_column < start->Column()) return;
+  Ref<ph::Range> old = sheet.Range(Variant(start), Variant(sheet.Cells(last_row, last_column)));
+  old->SetMergeCells(Variant(false));
+  old->Font()->SetColorIndex(Variant(static_cast<std::int32_t>(0)));
+  old->Interior()->SetColorIndex(Variant(ph::xl::None));
+  Ref<ph::Borders> borders = old->Borders();
+  for (std::int32_t edge = ph::xl::DiagonalDown; edge <= ph::xl::InsideHorizontal; ++edge)
+    borders->Item(edge)->SetLineStyle(Variant(ph::xl::None));
+  old->Font()->SetBold(Variant(false));
+  old->Clear();
+}
+
 void ProgressBarWindow::UpdateSheet(std::string& SpreadSheetName, std::string& DataBeginning,
                                     std::int16_t mySourceKind, const std::string& UnderlineTicker,
                                     const std::string& Ticker) {
@@ -270,40 +386,9 @@ void ProgressBarWindow::UpdateSheet(std::string& SpreadSheetName, std::string& D
     owner->App().ActiveWindow()->SetZoom(Variant(layout.zoom));
   });
   // The old block: from DataBeginning to the sheet's last cell, short of other rows' blocks.
-  frame.Step([&] {
-    Ref<ph::Range> start = sheet->Range(Variant(DataBeginning));
-    Ref<ph::Range> corner = start->SpecialCells(ph::xl::CellTypeLastCell);
-    std::int32_t last_row = corner->Row();
-    std::int32_t last_column = corner->Column();
-    if (run_destinations_.empty()) {
-      // Outside a walk: the destinations of the active workbook's table, found for this block.
-      Ref<ph::Workbook> book = owner->App().ActiveWorkbook();
-      Ref<ph::Worksheet> settings = book ? book->FindSheet(kSettingsSheet) : nullptr;
-      std::int32_t first_row = 0;
-      const std::vector<RowDestination> rows =
-          settings ? Destinations(*owner, *settings, first_row) : std::vector<RowDestination>{};
-      OtherBlocksBound(*owner, rows, RowsBySheet(rows), first_row, *sheet, *start, last_row, last_column);
-    } else {
-      if (run_rows_by_sheet_.empty()) run_rows_by_sheet_ = RowsBySheet(run_destinations_);
-      OtherBlocksBound(*owner, run_destinations_, run_rows_by_sheet_, run_first_row_, *sheet, *start,
-                       last_row, last_column);
-    }
-    if (last_row < start->Row() || last_column < start->Column()) return;
-    Ref<ph::Range> old = sheet->Range(Variant(start), Variant(sheet->Cells(last_row, last_column)));
-    old->SetMergeCells(Variant(false));
-    old->Font()->SetColorIndex(Variant(static_cast<std::int32_t>(0)));
-    old->Interior()->SetColorIndex(Variant(ph::xl::None));
-    Ref<ph::Borders> borders = old->Borders();
-    for (std::int32_t edge = ph::xl::DiagonalDown; edge <= ph::xl::InsideHorizontal; ++edge)
-      borders->Item(edge)->SetLineStyle(Variant(ph::xl::None));
-    old->Font()->SetBold(Variant(false));
-    old->Clear();
-  });
-  Ref<ph::Range> start_cell;
-  frame.Step([&] { start_cell = sheet->Range(Variant(DataBeginning))->Cells(1, 1); });
-  std::string table_start, table_end, last_corner;
-  bool calls_written = false;
-  bool cut = false;
+  frame.Step([&] { ClearOldBlock(*owner, *sheet, DataBeginning); });
+  ChainWritten chain;
+  frame.Step([&] { chain.start_cell = sheet->Range(Variant(DataBeginning))->Cells(1, 1); });
   Variant values;
   frame.Step([&] {
     if (!m_Data) pa::RaiseError(pa::errnum::ObjectNotSet);
@@ -325,82 +410,18 @@ void ProgressBarWindow::UpdateSheet(std::string& SpreadSheetName, std::string& D
     // The arrays' procedures give nothing for a known block only when they were stopped.
     if (!array.IsArray()) return stopped();
     if (masEmpty(array) || (kind != 1 && !NamesAnOption(array))) continue;
-    std::string target;
     bool stop = false;
-    frame.Step([&] {
-      bool block_cut = false;
-      array = OutMasRange(start_cell->Address(false, false), array, target, &block_cut);
-      cut = cut || block_cut;
-      if (!array.IsArray()) {
-        stop = !block_cut;
-        return;
-      }
-      Ref<ph::Range> block = sheet->Range(Variant(target));
-      block->SetValue(AsTypedTexts(array));
-      const std::int32_t rows = block->Rows()->Count();
-      const std::int32_t columns = block->Columns()->Count();
-      Ref<ph::Range> first = block->Cells(1, 1);
-      Ref<ph::Range> title = first->Resize(Variant(static_cast<std::int32_t>(1)), Variant(columns));
-      const std::string end = block->Cells(rows, columns)->Address(true, true);
-      if (kind == 1) {
-        title->Font()->SetColor(Variant(owner->m_LonTickerForeColor));
-        title->Interior()->SetColor(Variant(owner->m_LonTickerBackColor));
-        start_cell = first->Offset(2, 0);
-        table_start = table_end = first->Address(true, true);
-        last_corner = end;
-        for (std::int32_t c = 1; c <= columns && rows >= 2; ++c)
-          if (IsDateField(array.Array().Get(1, c))) block->Cells(2, c)->SetNumberFormat(Variant(kDateFormat));
-        return;
-      }
-      title->Font()->SetColor(Variant(owner->m_LonTitleForeColor));
-      first->Font()->SetFontStyle(Variant("Bold"));
-      first->Resize(Variant(rows), Variant(static_cast<std::int32_t>(1)))
-          ->Font()
-          ->SetColor(Variant(kind == 2 ? owner->m_LonCallsForeColor : owner->m_LonPutsForeColor));
-      if (kind == 2 || !calls_written) table_start = first->Address(true, true);
-      table_end = last_corner = end;
-      for (std::int32_t c = 1; c <= columns; ++c)
-        if (IsDateField(array.Array().Get(1, c)))
-          block->Cells(1, c)
-              ->Resize(Variant(rows), Variant(static_cast<std::int32_t>(1)))
-              ->SetNumberFormat(Variant(kDateFormat));
-      if (kind == 2) {
-        calls_written = true;
-        start_cell = first->Offset(0, columns);
-      }
-    });
+    frame.Step([&] { stop = !WriteChainBlock(*this, *owner, *sheet, kind, array, chain); });
     if (stop || frame.Aborted()) return stopped();
   }
-  frame.Step([&] {
-    // A chain cut at the sheet's edge is not formatted: the status tells what became of it.
-    if (cut) return;
-    if (table_end != table_start) {
-      Ref<ph::Range> table = sheet->Range(Variant(table_start), Variant(table_end));
-      table->FormatConditions()->Delete();
-      Ref<ph::FormatCondition> negative =
-          table->FormatConditions()->Add(ph::xl::CellValue, Variant(ph::xl::Less), Variant("0"));
-      negative->Font()->SetColor(Variant(owner->m_LonValueForeColorM));
-      const std::int32_t rows = table->Rows()->Count();
-      const std::int32_t columns = table->Columns()->Count();
-      Ref<ph::Range> first = table->Cells(1, 1);
-      for (std::int32_t i = 0; i < rows; i += 2)
-        first->Offset(i, 0)
-            ->Resize(Variant(static_cast<std::int32_t>(1)), Variant(columns))
-            ->Interior()
-            ->SetColor(Variant(owner->m_LonZibraBackColor));
-    } else if (mySourceKind != kSourceKindPeriod) {
-      LibraryState& state = options::State();
-      state.StatusMessage = "Error: " + owner->myReturnTxtError(24, UnderlineTicker, "", "");
-      state.StatusIsError = true;
-    }
-  });
+  frame.Step([&] { FormatChain(*owner, *sheet, chain, mySourceKind, UnderlineTicker); });
   if (frame.Aborted()) return stopped();
   // A chain that did not fit is no success, though its part on the sheet stays.
-  if (cut) fail(kMessageCut);
+  if (chain.cut) fail(kMessageCut);
   frame.Step([&] {
-    if (!layout.auto_fit || DataBeginning.empty() || last_corner.empty()) return;
+    if (!layout.auto_fit || DataBeginning.empty() || chain.last_corner.empty()) return;
     const std::int32_t from = sheet->Range(Variant(DataBeginning))->Column();
-    const std::int32_t to = sheet->Range(Variant(last_corner))->Column();
+    const std::int32_t to = sheet->Range(Variant(chain.last_corner))->Column();
     sheet->Range(Variant(sheet->Cells(1, from)), Variant(sheet->Cells(1, to)))->EntireColumn()->AutoFit();
   });
   if (frame.Aborted()) return stopped();

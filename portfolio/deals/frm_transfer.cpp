@@ -61,6 +61,14 @@ frmTransfer::frmTransfer() : Form("frmTransfer") {
   DTPDate.CheckBox(true);
   DTPTime.CheckBox(true);
   DTPTime.Format(pu::dtpTime);
+  LayOutHead();
+  LayOutRows();
+  SetFirstTexts();
+  LayOutButtonsAndLines();
+  ConnectEvents();
+}
+
+void frmTransfer::LayOutHead() {
   // Above the rows.
   Place(lblPortfolioIn, 240, 165, 1215, 255);
   lblPortfolioIn.Caption("Portfolio In:");
@@ -82,6 +90,9 @@ frmTransfer::frmTransfer() : Form("frmTransfer") {
   Place(lblTime, 5760, 1485, 855, 255);
   lblTime.Caption("Time:");
   Place(DTPTime, 6720, 1425, 1575, 315);
+}
+
+void frmTransfer::LayOutRows() {
   // The rows: caption labels, fields, the x100 notes and the currencies.
   struct RowOf {
     pu::Label* label;
@@ -134,6 +145,9 @@ frmTransfer::frmTransfer() : Form("frmTransfer") {
   Place(lblCurencyCIn, 3180, txtCommissionIn.Top() + kBesideLabel, 615, 255);
   Place(lblCurencyPOut, 8340, txtPriceOut.Top() + kBesideLabel, 615, 255);
   Place(lblCurencyCOut, 8340, txtCommissionOut.Top() + kBesideLabel, 615, 255);
+}
+
+void frmTransfer::SetFirstTexts() {
   for (pu::Label* currency :
        {&lblCurencyCCIn, &lblCurencyPIn, &lblCurencyCIn, &lblCurencyCCOut, &lblCurencyPOut, &lblCurencyCOut})
     currency->Caption("USD");
@@ -150,6 +164,9 @@ frmTransfer::frmTransfer() : Form("frmTransfer") {
     display->BackColor(kDisplayGrey);
   txtCommissionIn.Text("0");
   txtCommissionOut.Text("0");
+}
+
+void frmTransfer::LayOutButtonsAndLines() {
   // The buttons between the columns, the message line across both.
   Place(cmdOK, 3720, 1720, 1335, 375);
   cmdOK.Caption("Ok");
@@ -179,7 +196,9 @@ frmTransfer::frmTransfer() : Form("frmTransfer") {
   line(Line7, 120, 5640, 9120, 5640);
   line(Line8, 4425, 120, 4425, 960);
   line(Line9, 4440, 120, 4440, 960);
+}
 
+void frmTransfer::ConnectEvents() {
   cmbActiveIn.Click = [this] { cmbActiveIn_Click(); };
   cmbActiveIn.LostFocus = [this] { cmbActiveIn_LostFocus(); };
   cmbActiveOut.Click = [this] { cmbActiveOut_Click(); };

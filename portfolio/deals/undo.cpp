@@ -212,212 +212,257 @@ struct UndoKept {
   }
 };
 
-}  // namespace
-
-void CPortfolio::DeleteSymbolTransaction() {
-  TracedProcedure frame(ErrHandler(), Trace("DeleteSymbolTransaction"));
+// What the undo learns on its way, step by step.
+struct Undo {
   Ref<ph::Workbook> book;
   std::string book_name;
   std::string sheet;
-  bool portfolio = false;
-  frame.Step([&] {
-    book = App().ActiveWorkbook();
-    if (!book) pa::RaiseError(pa::errnum::ObjectNotSet);
-    book_name = book->Name();
-    sheet = App().ActiveSheet() ? App().ActiveSheet()->Name() : std::string();
-    portfolio = thatSheetPortfolio(book_name, sheet);
-    if (!portfolio) myBreak(28);
-  });
-  if (!portfolio || frame.Aborted()) return frame.Exit();
-
-  // From here on the portfolio sheet is selected again and screen updating put back at the end.
-  UndoKept kept;
   Ref<ph::Worksheet> ws;
-  frame.Step([&] {
-    ws = book->Worksheets()->Item(Variant(sheet));
-    kept.portfolio = ws;
-    kept.screen.emplace(App());
-  });
-  if (frame.Aborted()) return;
-
-  // The selection: one area with a cell among the position rows.
   Ref<ph::Range> title;
   Ref<ph::Range> selection;
-  bool inside = false;
-  frame.Step([&] {
-    title = ws->Range(Variant(sheet + "LineTitle"));
-    Ref<ph::Range> total = ws->Range(Variant(sheet + "Total"));
-    selection = App().Selection();
-    if (!selection || selection->Worksheet().get() != ws.get() || selection->Areas()->Count() != 1) {
-      myBreak(46);
-      return;
-    }
-    const std::string first = title->Cells(1, 1)->Offset(1, 0)->Address(false, false);
-    const std::string last = total->Cells(1, total->Columns()->Count())->Offset(-2, 0)->Address(false, false);
-    inside = RangeIntersect(first + ":" + last, selection->Address(false, false));
-    if (!inside) myBreak(46);
-  });
-  if (!inside || frame.Aborted()) return frame.Exit();
-
-  // The selected rows' values A to J, row by row, and the rows across the title's columns.
+  // The selected rows: the first, how many, their values A to J row by row, and the rows across
+  // the title's columns.
   std::int32_t top = 0;
   std::int32_t rows = 0;
   Variant values;
   Ref<ph::Range> deletion;
-  frame.Step([&] {
-    Ref<ph::Range> whole = selection->EntireRow();
-    top = whole->Row();
-    rows = whole->Rows()->Count();
-    const std::int32_t left = title->Column();
-    Ref<ph::Range> block = ws->Range(Variant(ws->Cells(top, left)),
-                                     Variant(ws->Cells(top + rows - 1, left + kTrancheValues - 1)));
-    const pa::SafeArray cells = BlockValues(*block, true);
-    pa::SafeArray flat = pa::SafeArray::Vector(1, rows * kTrancheValues);
-    for (std::int32_t r = 1; r <= rows; ++r)
-      for (std::int32_t c = 1; c <= kTrancheValues; ++c)
-        flat.At((r - 1) * kTrancheValues + c) = cells.Get(r, c);
-    values = Variant(std::move(flat));
-    deletion = ws->Range(Variant(ws->Cells(top, left)),
-                         Variant(ws->Cells(top + rows - 1, left + title->Columns()->Count() - 1)));
-  });
-  if (frame.Aborted()) return;
-
-  bool rows_ok = false;
-  frame.Step([&] {
-    const pa::SafeArray& flat = values.Array();
-    for (std::int32_t r = 0; r < rows; ++r) {
-      auto v = [&](std::int32_t column) -> const Variant& { return flat.Get(r * kTrancheValues + column); };
-      if (Blank(v(1)) || Blank(v(2))) {
-        myBreak(47);
-        return;
-      }
-      if (pa::CStr(v(3)) == "1") {
-        myBreak(48);
-        return;
-      }
-    }
-    rows_ok = true;
-  });
-  if (!rows_ok || frame.Aborted()) return frame.Exit();
-
-  Variant found;
-  frame.Step([&] { found = CheckMasTransactions(*book, sheet, values, kTrancheValues); });
-  if (frame.Aborted() || !found.IsArray()) return frame.Exit();
-
-  // The window lists the journal rows that will go.
-  const std::string journal_name = sheet + kJournalKey;
+  Variant found;  // the journal rows that opened the tranches, by address
   Ref<ph::Worksheet> journal;
   std::vector<Ref<ph::Range>> journal_rows;
   // Per tranche, the amount its opening booked (the journal's H, quantity times the price as
   // typed); empty where the row holds none.
   std::vector<Variant> opened;
+};
+
+// The active sheet must be a portfolio (message 28).
+bool FindPortfolio(CPortfolio& pf, TracedProcedure& frame, Undo& u) {
+  bool portfolio = false;
   frame.Step([&] {
-    journal = book->Worksheets()->Item(Variant(journal_name));
-    const pa::SafeArray& list = found.Array();
+    u.book = pf.App().ActiveWorkbook();
+    if (!u.book) pa::RaiseError(pa::errnum::ObjectNotSet);
+    u.book_name = u.book->Name();
+    u.sheet = pf.App().ActiveSheet() ? pf.App().ActiveSheet()->Name() : std::string();
+    portfolio = pf.thatSheetPortfolio(u.book_name, u.sheet);
+    if (!portfolio) pf.myBreak(28);
+  });
+  return portfolio && !frame.Aborted();
+}
+
+// From here on the portfolio sheet is selected again and screen updating put back at the end.
+bool KeepPortfolio(CPortfolio& pf, TracedProcedure& frame, Undo& u, UndoKept& kept) {
+  frame.Step([&] {
+    u.ws = u.book->Worksheets()->Item(Variant(u.sheet));
+    kept.portfolio = u.ws;
+    kept.screen.emplace(pf.App());
+  });
+  return !frame.Aborted();
+}
+
+// The selection: one area with a cell among the position rows (message 46).
+bool SelectionAmongPositions(CPortfolio& pf, TracedProcedure& frame, Undo& u) {
+  bool inside = false;
+  frame.Step([&] {
+    u.title = u.ws->Range(Variant(u.sheet + "LineTitle"));
+    Ref<ph::Range> total = u.ws->Range(Variant(u.sheet + "Total"));
+    u.selection = pf.App().Selection();
+    if (!u.selection || u.selection->Worksheet().get() != u.ws.get() || u.selection->Areas()->Count() != 1) {
+      pf.myBreak(46);
+      return;
+    }
+    const std::string first = u.title->Cells(1, 1)->Offset(1, 0)->Address(false, false);
+    const std::string last = total->Cells(1, total->Columns()->Count())->Offset(-2, 0)->Address(false, false);
+    inside = pf.RangeIntersect(first + ":" + last, u.selection->Address(false, false));
+    if (!inside) pf.myBreak(46);
+  });
+  return inside && !frame.Aborted();
+}
+
+// The selected rows' values A to J, row by row, and the rows across the title's columns.
+bool ReadSelectedRows(TracedProcedure& frame, Undo& u) {
+  frame.Step([&] {
+    Ref<ph::Range> whole = u.selection->EntireRow();
+    u.top = whole->Row();
+    u.rows = whole->Rows()->Count();
+    const std::int32_t left = u.title->Column();
+    Ref<ph::Range> block = u.ws->Range(Variant(u.ws->Cells(u.top, left)),
+                                       Variant(u.ws->Cells(u.top + u.rows - 1, left + kTrancheValues - 1)));
+    const pa::SafeArray cells = BlockValues(*block, true);
+    pa::SafeArray flat = pa::SafeArray::Vector(1, u.rows * kTrancheValues);
+    for (std::int32_t r = 1; r <= u.rows; ++r)
+      for (std::int32_t c = 1; c <= kTrancheValues; ++c)
+        flat.At((r - 1) * kTrancheValues + c) = cells.Get(r, c);
+    u.values = Variant(std::move(flat));
+    u.deletion =
+        u.ws->Range(Variant(u.ws->Cells(u.top, left)),
+                    Variant(u.ws->Cells(u.top + u.rows - 1, left + u.title->Columns()->Count() - 1)));
+  });
+  return !frame.Aborted();
+}
+
+// Every selected row is a tranche: a group and a symbol (message 47), no symbol row (48).
+bool RowsAreTranches(CPortfolio& pf, TracedProcedure& frame, const Undo& u) {
+  bool rows_ok = false;
+  frame.Step([&] {
+    const pa::SafeArray& flat = u.values.Array();
+    for (std::int32_t r = 0; r < u.rows; ++r) {
+      auto v = [&](std::int32_t column) -> const Variant& { return flat.Get(r * kTrancheValues + column); };
+      if (Blank(v(1)) || Blank(v(2))) {
+        pf.myBreak(47);
+        return;
+      }
+      if (pa::CStr(v(3)) == "1") {
+        pf.myBreak(48);
+        return;
+      }
+    }
+    rows_ok = true;
+  });
+  return rows_ok && !frame.Aborted();
+}
+
+// The window lists the journal rows that will go.
+bool ListJournalRows(CPortfolio& pf, TracedProcedure& frame, Undo& u, UndoKept& kept) {
+  const std::string journal_name = u.sheet + kJournalKey;
+  frame.Step([&] {
+    u.journal = u.book->Worksheets()->Item(Variant(journal_name));
+    const pa::SafeArray& list = u.found.Array();
     for (std::int32_t k = list.LBound(1); k <= list.UBound(1); ++k) {
-      journal_rows.push_back(journal->Range(Variant(pa::CStr(list.Get(k)))));
-      opened.push_back(journal_rows.back()->Cells(1, 8)->Value2());
+      u.journal_rows.push_back(u.journal->Range(Variant(pa::CStr(list.Get(k)))));
+      u.opened.push_back(u.journal_rows.back()->Cells(1, 8)->Value2());
     }
     pu::DataArray& grid = GridArray();
     grid.Clear();
-    const std::int32_t width = journal_rows.front()->Columns()->Count();
-    grid.ReDim(0, static_cast<std::int32_t>(journal_rows.size()) - 1, 0, width - 1);
-    for (std::size_t k = 0; k < journal_rows.size(); ++k) {
-      const pa::SafeArray cells = BlockValues(*journal_rows[k]);
+    const std::int32_t width = u.journal_rows.front()->Columns()->Count();
+    grid.ReDim(0, static_cast<std::int32_t>(u.journal_rows.size()) - 1, 0, width - 1);
+    for (std::size_t k = 0; k < u.journal_rows.size(); ++k) {
+      const pa::SafeArray cells = BlockValues(*u.journal_rows[k]);
       for (std::int32_t c = 1; c <= width; ++c)
         grid.Value(static_cast<std::int32_t>(k), c - 1, cells.Get(1, c));
     }
     frmMessage& window = TheMessageDialog();
     kept.window = &window;
-    window.Owner(this);
+    window.Owner(&pf);
     window.TDBGridMessage.ReBind();
-    const pa::SafeArray headings = BlockValues(*journal->Range(Variant(journal_name)));
+    const pa::SafeArray headings = BlockValues(*u.journal->Range(Variant(journal_name)));
     for (std::int32_t c = 1; c <= headings.UBound(2) && c <= window.TDBGridMessage.ColumnCount(); ++c)
       window.TDBGridMessage.Columns(c - 1).Caption(pa::CStr(headings.Get(1, c)));
-    window.lblMessage.Caption(TWP("E57"));
+    window.lblMessage.Caption(pf.TWP("E57"));
   });
-  if (frame.Aborted()) return;
+  return !frame.Aborted();
+}
+
+// The journal rows go from the lowest on the sheet upwards, so each address still names its
+// row when its turn comes. False when a row could not go.
+bool DeleteJournalRows(CPortfolio& pf, TracedProcedure& frame, Undo& u) {
+  frame.Step([&] {
+    pf.App().ScreenUpdating = false;
+    u.journal->Select();
+  });
+  std::sort(u.journal_rows.begin(), u.journal_rows.end(),
+            [](const Ref<ph::Range>& a, const Ref<ph::Range>& b) { return a->Row() > b->Row(); });
+  for (const Ref<ph::Range>& row : u.journal_rows)
+    if (!frame.Step([&] { row->Delete(Variant(ph::xl::ShiftUp)); })) return false;
+  const std::string journal_name = u.sheet + kJournalKey;
+  frame.Step([&] {
+    Ref<ph::Range> sum = u.journal->Range(Variant(journal_name))->Cells(2, 9);
+    const Variant value = sum->Value();
+    if (value.IsError() || !pa::IsNumeric(value)) sum->ClearContents();
+  });
+  return true;
+}
+
+// The cash effect of each tranche goes back: its opening booking with the quantity and the
+// commission negated. The amount is the one the opening booked, not the tranche's quantity
+// times its price, which are rounded to four places. False when a booking failed.
+bool BookCashBack(CPortfolio& pf, TracedProcedure& frame, const Undo& u) {
+  const pa::SafeArray& flat = u.values.Array();
+  for (std::int32_t r = 0; r < u.rows; ++r) {
+    const bool ok = frame.Step([&] {
+      auto v = [&](std::int32_t column) -> const Variant& { return flat.Get(r * kTrancheValues + column); };
+      const std::string side = pa::CStr(v(5));
+      const std::optional<SideRule> rule = RuleOf(pf, side);
+      if (!rule) return;
+      pf.PrimaryPut(rule->kind);
+      const Variant commission = v(10);
+      const std::string kind = pa::CStr(v(6));
+      Variant number(pa::CDbl(v(8)) * rule->factor);
+      Variant price(pa::CDbl(v(9)));
+      const Variant& amount = u.opened[static_cast<std::size_t>(r)];
+      if (!Blank(amount) && !amount.IsString() && pa::IsNumeric(amount)) {
+        // The booking multiplies by the contract's 100 again.
+        number = Variant(-1.0);
+        price = Variant(pa::CDbl(amount) / (IsOptionKind(pf, kind) ? 100.0 : 1.0));
+      }
+      const double paid = Blank(commission) ? 0.0 : pa::CDbl(commission);
+      pf.EditMoneyPortfolio(u.book_name, u.sheet, side, number, price, Variant(-paid), kind, rule->reversal,
+                            "", "");
+      // A holding booked with a commission (one that arrived by a transfer) has it back too,
+      // which the holding's own booking leaves aside.
+      if (rule->kind == kDealCurrentHolding && paid != 0) {
+        pf.PrimaryPut(kDealOpen);
+        pf.EditMoneyPortfolio(u.book_name, u.sheet, side, Variant(0.0), Variant(0.0), Variant(-paid), kind,
+                              "", "", "");
+        pf.PrimaryPut(rule->kind);
+      }
+    });
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The tranche rows go, with their symbol row when no tranche of it is left; the sheet is
+// recounted and fitted, and the user told how many went.
+void TidyPortfolio(CPortfolio& pf, TracedProcedure& frame, Undo& u) {
+  frame.Step([&] {
+    u.ws->Select();
+    const std::int32_t date_column = u.title->Column() + 2;
+    const std::string above = pa::CStr(u.ws->Cells(u.top - 1, date_column)->Value2());
+    if (above == "1") {
+      // A date below is a further tranche of the symbol; a symbol row's marker 1 (shown under
+      // the date format as well), a group row or the spacer row is none.
+      const Variant below = u.ws->Cells(u.top + u.rows, date_column)->Value2();
+      const bool tranche_follows =
+          !Blank(below) && pa::CStr(below) != "1" && (pa::IsNumeric(below) || pa::IsDate(below));
+      if (!tranche_follows)
+        u.deletion = u.ws->Range(Variant(u.deletion->Cells(0, 1)),
+                                 Variant(u.deletion->Cells(u.rows, u.deletion->Columns()->Count())));
+    }
+    u.deletion->Delete(Variant(ph::xl::ShiftUp));
+  });
+  frame.Step([&] { pf.Delete_TikkerDate_Group_CountALL(u.book_name, u.sheet); });
+  frame.Step([&] {
+    const std::string fit =
+        platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
+    if (pa::CBool(Variant(fit))) pf.IncludeAutoFit(*u.book, {u.sheet});
+  });
+  frame.Step([&] { pf.myBreak(50, u.sheet, std::to_string(u.rows), ""); });
+}
+
+}  // namespace
+
+void CPortfolio::DeleteSymbolTransaction() {
+  TracedProcedure frame(ErrHandler(), Trace("DeleteSymbolTransaction"));
+  Undo u;
+  if (!FindPortfolio(*this, frame, u)) return frame.Exit();
+  UndoKept kept;
+  if (!KeepPortfolio(*this, frame, u, kept)) return;
+  if (!SelectionAmongPositions(*this, frame, u)) return frame.Exit();
+  if (!ReadSelectedRows(frame, u)) return;
+  if (!RowsAreTranches(*this, frame, u)) return frame.Exit();
+  frame.Step([&] { u.found = CheckMasTransactions(*u.book, u.sheet, u.values, kTrancheValues); });
+  if (frame.Aborted() || !u.found.IsArray()) return frame.Exit();
+
+  // Nothing changes before the user confirmed the journal rows shown.
+  if (!ListJournalRows(*this, frame, u, kept)) return;
   frame.Step([&] { TheMessageDialog().Show(pu::vbModal); });
   if (frame.Aborted()) return;
   bool confirmed = false;
   frame.Step([&] { confirmed = Confirmed(TheMessageDialog().Tag()); });
   if (!confirmed || frame.Aborted()) return frame.Exit();
 
-  // The journal rows go from the lowest on the sheet upwards, so each address still names its
-  // row when its turn comes.
-  frame.Step([&] {
-    App().ScreenUpdating = false;
-    journal->Select();
-  });
-  std::sort(journal_rows.begin(), journal_rows.end(),
-            [](const Ref<ph::Range>& a, const Ref<ph::Range>& b) { return a->Row() > b->Row(); });
-  for (const Ref<ph::Range>& row : journal_rows)
-    if (!frame.Step([&] { row->Delete(Variant(ph::xl::ShiftUp)); })) return;
-  frame.Step([&] {
-    Ref<ph::Range> sum = journal->Range(Variant(journal_name))->Cells(2, 9);
-    const Variant value = sum->Value();
-    if (value.IsError() || !pa::IsNumeric(value)) sum->ClearContents();
-  });
-
-  // The cash effect of each tranche goes back: its opening booking with the quantity and the
-  // commission negated. The amount is the one the opening booked, not the tranche's quantity
-  // times its price, which are rounded to four places.
-  const pa::SafeArray& flat = values.Array();
-  for (std::int32_t r = 0; r < rows; ++r) {
-    const bool ok = frame.Step([&] {
-      auto v = [&](std::int32_t column) -> const Variant& { return flat.Get(r * kTrancheValues + column); };
-      const std::string side = pa::CStr(v(5));
-      const std::optional<SideRule> rule = RuleOf(*this, side);
-      if (!rule) return;
-      PrimaryPut(rule->kind);
-      const Variant commission = v(10);
-      const std::string kind = pa::CStr(v(6));
-      Variant number(pa::CDbl(v(8)) * rule->factor);
-      Variant price(pa::CDbl(v(9)));
-      const Variant& amount = opened[static_cast<std::size_t>(r)];
-      if (!Blank(amount) && !amount.IsString() && pa::IsNumeric(amount)) {
-        // The booking multiplies by the contract's 100 again.
-        number = Variant(-1.0);
-        price = Variant(pa::CDbl(amount) / (IsOptionKind(*this, kind) ? 100.0 : 1.0));
-      }
-      const double paid = Blank(commission) ? 0.0 : pa::CDbl(commission);
-      EditMoneyPortfolio(book_name, sheet, side, number, price, Variant(-paid), kind, rule->reversal, "", "");
-      // A holding booked with a commission (one that arrived by a transfer) has it back too,
-      // which the holding's own booking leaves aside.
-      if (rule->kind == kDealCurrentHolding && paid != 0) {
-        PrimaryPut(kDealOpen);
-        EditMoneyPortfolio(book_name, sheet, side, Variant(0.0), Variant(0.0), Variant(-paid), kind, "", "",
-                           "");
-        PrimaryPut(rule->kind);
-      }
-    });
-    if (!ok) return;
-  }
-
-  // The tranche rows go, with their symbol row when no tranche of it is left.
-  frame.Step([&] {
-    ws->Select();
-    const std::int32_t date_column = title->Column() + 2;
-    const std::string above = pa::CStr(ws->Cells(top - 1, date_column)->Value2());
-    if (above == "1") {
-      // A date below is a further tranche of the symbol; a symbol row's marker 1 (shown under
-      // the date format as well), a group row or the spacer row is none.
-      const Variant below = ws->Cells(top + rows, date_column)->Value2();
-      const bool tranche_follows =
-          !Blank(below) && pa::CStr(below) != "1" && (pa::IsNumeric(below) || pa::IsDate(below));
-      if (!tranche_follows)
-        deletion = ws->Range(Variant(deletion->Cells(0, 1)),
-                             Variant(deletion->Cells(rows, deletion->Columns()->Count())));
-    }
-    deletion->Delete(Variant(ph::xl::ShiftUp));
-  });
-  frame.Step([&] { Delete_TikkerDate_Group_CountALL(book_name, sheet); });
-  frame.Step([&] {
-    const std::string fit =
-        platform::system::GetSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "True");
-    if (pa::CBool(Variant(fit))) IncludeAutoFit(*book, {sheet});
-  });
-  frame.Step([&] { myBreak(50, sheet, std::to_string(rows), ""); });
+  if (!DeleteJournalRows(*this, frame, u)) return;
+  if (!BookCashBack(*this, frame, u)) return;
+  TidyPortfolio(*this, frame, u);
   frame.Exit();
 }
 

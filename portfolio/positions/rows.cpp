@@ -205,42 +205,43 @@ static void PlaceTrancheRow(CPortfolio& owner, const std::string& myWorkbookName
   auto cell = [&](std::int32_t column) { return row->Cells(1, column); };
   frame.Step([&] {
     WriteText(*cell(1), pa::CStr(myGroupName));
-    cell(1)->SetNumberFormat(Variant("@"));
-    cell(1)->Font()->SetColor(hidden);
+    cell(kGroupColumn)->SetNumberFormat(Variant("@"));
+    cell(kGroupColumn)->Font()->SetColor(hidden);
   });
   frame.Step([&] {
     WriteText(*cell(2), pr::UCase(pa::CStr(myTikker)));
-    cell(2)->SetNumberFormat(Variant("@"));
-    cell(2)->Font()->SetColor(hidden);
+    cell(kSymbolColumn)->SetNumberFormat(Variant("@"));
+    cell(kSymbolColumn)->Font()->SetColor(hidden);
   });
-  frame.Step([&] { cell(3)->SetFormula(DealDateTime(myDate, myTime)); });
+  frame.Step([&] { cell(kDateColumn)->SetFormula(DealDateTime(myDate, myTime)); });
   frame.Step([&] {
     const bool dividends = myActive == owner.TWP(kStocks) || myActive == owner.TWP(kFunds);
-    if (dividends && pa::IsDate(myDividendDate)) cell(4)->SetFormula(DatePart(myDividendDate));
+    if (dividends && pa::IsDate(myDividendDate))
+      cell(kDividendOrExpiryColumn)->SetFormula(DatePart(myDividendDate));
   });
   frame.Step([&] { WriteText(*cell(5), myLongShort); });
   frame.Step([&] { WriteText(*cell(6), myActive); });
   const bool option = IsOptionKind(owner, myActive);
   frame.Step([&] {
-    if (option) cell(13)->SetFormula(Variant(kOptionValueFormula));
+    if (option) cell(kValueColumn)->SetFormula(Variant(kOptionValueFormula));
   });
   frame.Step([&] {
-    if (!NoText(myStrike)) cell(7)->SetFormula(Variant(Round4(pa::CDbl(myStrike))));
+    if (!NoText(myStrike)) cell(kUnderlyingOrStrikeColumn)->SetFormula(Variant(Round4(pa::CDbl(myStrike))));
   });
   frame.Step([&] {
     const double quantity = Round4(pa::CDbl(myNumber));
     if (IsLongSide(owner, myLongShort))
-      cell(8)->SetFormula(Variant(quantity));
+      cell(kQuantityColumn)->SetFormula(Variant(quantity));
     else if (IsShortSide(owner, myLongShort))
-      cell(8)->SetFormula(Variant(-quantity));
+      cell(kQuantityColumn)->SetFormula(Variant(-quantity));
   });
-  frame.Step([&] { cell(9)->SetFormula(Variant(Round4(pa::CDbl(myPrice)))); });
-  frame.Step([&] { cell(10)->SetFormula(Variant(pa::CDbl(myCommission))); });
+  frame.Step([&] { cell(kPriceColumn)->SetFormula(Variant(Round4(pa::CDbl(myPrice)))); });
+  frame.Step([&] { cell(kCommissionColumn)->SetFormula(Variant(pa::CDbl(myCommission))); });
   frame.Step([&] {
-    const Variant held = cell(8)->Value2();
+    const Variant held = cell(kQuantityColumn)->Value2();
     const double quantity = held.IsEmpty() ? 0.0 : pa::CDbl(held);
     const double cost = pa::CDbl(myCommission) + pa::CDbl(myPrice) * (option ? 100.0 : 1.0) * quantity;
-    cell(11)->SetFormula(Variant(Round4(cost)));
+    cell(kCostColumn)->SetFormula(Variant(Round4(cost)));
   });
   frame.Step([&] { WriteText(*cell(17), myPriceSource); });
   frame.Step([&] { owner.WorksheetNumberFormat(myWorkbookName, mySheet, row->Address(), ""); });
@@ -257,6 +258,209 @@ void CPortfolio::AddNewTikker(const std::string& myWorkbookName, const std::stri
                   myCommission, myTime, myGroupName, myActive, myDividendDate, myStrike, myPriceSource, 0);
 }
 
+namespace {
+
+// The arguments of a deal line, as `AddLine` was given them.
+struct DealLine {
+  const std::string& workbook;
+  const std::string& sheet;
+  const std::string& longShort;
+  const std::string& tikker;
+  const Variant& date;
+  const Variant& number;
+  const Variant& price;
+  const Variant& commission;
+  const Variant& time;
+  const std::string& groupName;
+  const std::string& active;
+  const Variant& dividendDate;
+  const std::string& underlyingTicker;
+  const Variant& strike;
+  const std::string& expiration;
+  const std::string& buySell;
+  const std::string& priceSource;
+};
+
+// Everything the rows need is checked and converted before the first row goes in, so that a
+// refused deal leaves the sheet as it was.
+bool DealChecked(CPortfolio& owner, TracedProcedure& frame, const DealLine& d) {
+  bool checked = false;
+  frame.Step([&] {
+    if (d.workbook.empty()) Refuse("workbook");
+    if (d.sheet.empty()) Refuse("portfolio sheet");
+    if (d.groupName.empty()) Refuse("group");
+    if (d.tikker.empty()) Refuse("symbol");
+    if (d.active.empty()) Refuse("asset kind");
+    pa::CDbl(d.number);
+    pa::CDbl(d.price);
+    pa::CDbl(d.commission);
+    if (!NoText(d.strike)) pa::CDbl(d.strike);
+    for (const Variant* value : {&d.number, &d.price, &d.commission, &d.strike})
+      if (TooLargeForDeal(*value))
+        Refuse("quantity, price, commission or strike small enough to make its amounts");
+    DealDateTime(d.date, d.time);
+    if (!DealDayOnTheSheet(d.date)) Refuse("day from 1/1/1900 on");
+    owner.WorkbookNamed(d.workbook)
+        .Worksheets()
+        ->Item(Variant(d.sheet))
+        ->Range(Variant(d.sheet + "LineTitle"));
+    checked = true;
+  });
+  return checked;
+}
+
+// Each row this deal needs moves the total row down by one; a row the host refused leaves it
+// where it was, and what the deal inserted before goes again.
+class RowsMade {
+ public:
+  RowsMade(CPortfolio& owner, TracedProcedure& frame, const DealLine& d)
+      : owner_(owner), frame_(frame), d_(d) {
+    frame_.Step([&] { total_ = TotalRow(owner_, d_.workbook, d_.sheet); });
+  }
+
+  // Whether the row just asked for is in.
+  bool inserted() {
+    bool in = false;
+    frame_.Step([&] { in = TotalRow(owner_, d_.workbook, d_.sheet) == total_ + made_ + 1; });
+    if (in) ++made_;
+    return in;
+  }
+
+  // The group and symbol rows this deal made go again (message 116); False.
+  bool take_back(const std::string& group_name) {
+    if (frame_.Aborted()) return false;
+    frame_.Step([&] {
+      Ref<ph::Worksheet> ws = owner_.WorkbookNamed(d_.workbook).Worksheets()->Item(Variant(d_.sheet));
+      const std::int32_t columns = ws->Range(Variant(d_.sheet + "LineTitle"))->Columns()->Count();
+      auto remove = [&](const std::string& address) {
+        const std::int32_t at = ws->Range(Variant(address))->Row();
+        ws->Range(Variant(ws->Cells(at, 1)), Variant(ws->Cells(at, columns)))
+            ->Delete(Variant(ph::xl::ShiftUp));
+      };
+      if (symbol_made)
+        remove(pa::CStr(owner_.AddressGroupSymbol(d_.workbook, d_.sheet, Variant(group_name),
+                                                  Variant(d_.tikker), d_.active)));
+      if (group_made) remove(owner_.AddressGroup(d_.workbook, d_.sheet, Variant(group_name)));
+    });
+    frame_.Step([&] { owner_.myBreak(116, d_.tikker, d_.sheet); });
+    return frame_.Result(false);
+  }
+
+  bool group_made = false, symbol_made = false;
+
+ private:
+  CPortfolio& owner_;
+  TracedProcedure& frame_;
+  const DealLine& d_;
+  std::int32_t total_ = 0;
+  std::int32_t made_ = 0;  // rows inserted so far
+};
+
+// Where the deal's rows go on the sheet.
+struct LinePlace {
+  Ref<ph::Worksheet> ws;
+  std::int32_t top = 0;      // the first position row
+  std::string group;         // rows of a group carry the spelling of its group row
+  bool new_group = false;    // the group has no group row yet
+  bool mixed_group = false;  // rows of the group without its group row
+  bool new_symbol = false;
+};
+
+// The sheet, and whether the deal needs a group row and a symbol row.
+bool FindPlace(CPortfolio& owner, TracedProcedure& frame, const DealLine& d, LinePlace& p) {
+  frame.Step([&] {
+    p.ws = owner.WorkbookNamed(d.workbook).Worksheets()->Item(Variant(d.sheet));
+    p.top = p.ws->Range(Variant(d.sheet + "LineTitle"))->Row() + 1;
+    const bool found = owner.FindGroupSheet(d.workbook, d.sheet, d.groupName);
+    p.new_group = !found || owner.AddressGroup(d.workbook, d.sheet, Variant(d.groupName)).empty();
+    p.mixed_group = found && p.new_group;
+  });
+  return !frame.Aborted() && p.ws;
+}
+
+// The group's spelling as its group row has it.
+void TakeGroupSpelling(CPortfolio& owner, TracedProcedure& frame, const DealLine& d, LinePlace& p) {
+  frame.Step([&] {
+    const std::string address = owner.AddressGroup(d.workbook, d.sheet, Variant(d.groupName));
+    if (address.empty()) return;
+    p.group = pa::CStr(p.ws->Range(Variant(address))->Value());
+  });
+}
+
+std::vector<Variant> SymbolKeys(const DealLine& d, const LinePlace& p) {
+  return std::vector<Variant>{Variant(p.group), Variant(pr::UCase(d.tikker)), Variant(1.0),
+                              Variant(d.active)};
+}
+
+// Working out a place is no step of the booking: what fails there leaves the row to the sort.
+template <typename Work>
+void Quietly(Work&& work) {
+  try {
+    work();
+  } catch (const pa::Error&) {
+    pa::Err().Clear();
+  }
+}
+
+// The rows of a new group and symbol, or the order left as it is; none where the sort must
+// decide.
+std::optional<std::vector<std::int32_t>> ForeseeGroupAndSymbol(CPortfolio& owner, const DealLine& d,
+                                                               const LinePlace& p,
+                                                               const std::vector<Variant>& group_keys) {
+  std::optional<std::vector<std::int32_t>> places;
+  Quietly([&] {
+    PositionOrder order(*p.ws, d.sheet);
+    if (p.new_group) {
+      order.Insert(p.top, group_keys);
+      order.Insert(p.top + 1, SymbolKeys(d, p));
+    } else if (p.new_symbol) {
+      order.Insert(p.ws->Range(Variant(owner.AddressGroup(d.workbook, d.sheet, Variant(p.group))))->Row() + 1,
+                   SymbolKeys(d, p));
+    }
+    places = order.Places();
+    if (places && p.new_group && (*places)[1] < (*places)[0]) places.reset();
+  });
+  return places;
+}
+
+// The tranche row's place and keys, when the position rows are in order (place 0 otherwise).
+std::int32_t ForeseeTranche(CPortfolio& owner, const DealLine& d, const LinePlace& p,
+                            std::vector<Variant>& tranche_keys) {
+  std::int32_t tranche_at = 0;
+  Quietly([&] {
+    double stamp = pa::CDate(DealDateTime(d.date, d.time));
+    if (stamp >= 1 && stamp < 61) stamp -= 1;  // the sheet's serial of a day before March 1900
+    tranche_keys = {Variant(p.group), Variant(pr::UCase(d.tikker)), Variant(stamp), Variant(d.active)};
+    const Variant last =
+        owner.AddressGroupSymbol(d.workbook, d.sheet, Variant(p.group), Variant(d.tikker), d.active);
+    PositionOrder order(*p.ws, d.sheet);
+    order.Insert(p.ws->Range(Variant(pa::CStr(last)))->Row() + 1, tranche_keys);
+    if (const auto at = order.Places()) tranche_at = at->front();
+  });
+  return tranche_at;
+}
+
+// With its rows in: the recount, the defaults of the next deal and the journal row.
+void RecordDeal(CPortfolio& owner, TracedProcedure& frame, const DealLine& d, const std::string& group) {
+  frame.Step([&] { owner.CountAll(d.workbook, d.sheet); });
+  frame.Step([&] {
+    owner.SetProperty(d.workbook, "GroupName_" + d.sheet, group);
+    owner.SetProperty(d.workbook, "Active" + d.sheet, d.active);
+    owner.SetProperty(d.workbook, "PriceSource" + d.sheet, d.priceSource);
+  });
+  std::string operation = d.buySell;
+  frame.Step([&] {
+    if (owner.PrimaryPut() != kDealCurrentHolding) return;
+    operation = IsLongSide(owner, d.longShort) ? owner.TWP(kLongHolding) : owner.TWP(kShortHolding);
+  });
+  frame.Step([&] {
+    owner.AddTranzTable(d.workbook, d.sheet, Variant(d.tikker), d.date, d.time, d.number, d.price,
+                        d.commission, Variant(group), Variant(d.active), operation, false);
+  });
+}
+
+}  // namespace
+
 bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& mySheet,
                          const std::string& myLongShort, const std::string& myTikker, const Variant& myDate,
                          const Variant& myNumber, const Variant& myPrice, const Variant& myCommission,
@@ -265,179 +469,66 @@ bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
                          const Variant& myStrike, const std::string& myExperation,
                          const std::string& myBuySell, const std::string& myPriceSource) {
   TracedProcedure frame(ErrHandler(), Trace("AddLine"));
-  // Everything the rows need is checked and converted before the first row goes in, so that a
-  // refused deal leaves the sheet as it was.
-  bool checked = false;
-  frame.Step([&] {
-    if (myWorkbookName.empty()) Refuse("workbook");
-    if (mySheet.empty()) Refuse("portfolio sheet");
-    if (myGroupName.empty()) Refuse("group");
-    if (myTikker.empty()) Refuse("symbol");
-    if (myActive.empty()) Refuse("asset kind");
-    pa::CDbl(myNumber);
-    pa::CDbl(myPrice);
-    pa::CDbl(myCommission);
-    if (!NoText(myStrike)) pa::CDbl(myStrike);
-    for (const Variant* value : {&myNumber, &myPrice, &myCommission, &myStrike})
-      if (TooLargeForDeal(*value))
-        Refuse("quantity, price, commission or strike small enough to make its amounts");
-    DealDateTime(myDate, myTime);
-    if (!DealDayOnTheSheet(myDate)) Refuse("day from 1/1/1900 on");
-    WorkbookNamed(myWorkbookName).Worksheets()->Item(Variant(mySheet))->Range(Variant(mySheet + "LineTitle"));
-    checked = true;
-  });
-  if (!checked) return frame.Result(false);
+  const DealLine d{myWorkbookName, mySheet,        myLongShort,        myTikker, myDate,
+                   myNumber,       myPrice,        myCommission,       myTime,   myGroupName,
+                   myActive,       myDividendDate, myUnderlyineTicker, myStrike, myExperation,
+                   myBuySell,      myPriceSource};
+  if (!DealChecked(*this, frame, d)) return frame.Result(false);
 
-  // Each row this deal needs moves the total row down by one; a row the host refused leaves it
-  // where it was, and what the deal inserted before goes again.
-  std::int32_t total = 0;
-  std::int32_t made = 0;  // rows inserted so far
-  bool new_group = false, new_symbol = false, group_made = false, symbol_made = false;
-  frame.Step([&] { total = TotalRow(*this, myWorkbookName, mySheet); });
-  // Whether the row just asked for is in.
-  auto inserted = [&] {
-    bool in = false;
-    frame.Step([&] { in = TotalRow(*this, myWorkbookName, mySheet) == total + made + 1; });
-    if (in) ++made;
-    return in;
-  };
-  auto take_back = [&](const std::string& group_name) {
-    if (frame.Aborted()) return false;
-    frame.Step([&] {
-      Ref<ph::Worksheet> ws = WorkbookNamed(myWorkbookName).Worksheets()->Item(Variant(mySheet));
-      const std::int32_t columns = ws->Range(Variant(mySheet + "LineTitle"))->Columns()->Count();
-      auto remove = [&](const std::string& address) {
-        const std::int32_t at = ws->Range(Variant(address))->Row();
-        ws->Range(Variant(ws->Cells(at, 1)), Variant(ws->Cells(at, columns)))
-            ->Delete(Variant(ph::xl::ShiftUp));
-      };
-      if (symbol_made)
-        remove(pa::CStr(
-            AddressGroupSymbol(myWorkbookName, mySheet, Variant(group_name), Variant(myTikker), myActive)));
-      if (group_made) remove(AddressGroup(myWorkbookName, mySheet, Variant(group_name)));
-    });
-    frame.Step([&] { myBreak(116, myTikker, mySheet); });
-    return frame.Result(false);
-  };
+  RowsMade rows(*this, frame, d);
   if (frame.Aborted()) return false;
 
-  // Rows of a group carry the spelling of its group row.
-  std::string group = myGroupName;
   // Where the sorts would put each new row, when the position rows are in order: the row goes
   // straight there and the sorts are left out. A sheet whose rows are out of order, or whose
   // keys do not tell (a group whose rows lost their group row), is sorted as a whole.
   const bool foresee = !WholeSorts::On();
-  Ref<ph::Worksheet> ws;
-  std::int32_t top = 0;
-  bool mixed_group = false;  // rows of the group without its group row
-  frame.Step([&] {
-    ws = WorkbookNamed(myWorkbookName).Worksheets()->Item(Variant(mySheet));
-    top = ws->Range(Variant(mySheet + "LineTitle"))->Row() + 1;
-    const bool found = FindGroupSheet(myWorkbookName, mySheet, myGroupName);
-    new_group = !found || AddressGroup(myWorkbookName, mySheet, Variant(myGroupName)).empty();
-    mixed_group = found && new_group;
-  });
-  if (frame.Aborted() || !ws) return false;
-  auto spelling = [&] {
-    frame.Step([&] {
-      const std::string address = AddressGroup(myWorkbookName, mySheet, Variant(myGroupName));
-      if (address.empty()) return;
-      group = pa::CStr(ws->Range(Variant(address))->Value());
-    });
-  };
-  if (!new_group) spelling();
-  frame.Step([&] { new_symbol = !FindTikkerSheet(myWorkbookName, mySheet, myTikker, group, myActive); });
-  const std::vector<Variant> group_keys = {Variant(myGroupName), Variant(kTenSpaces), TemplateValue(*this, 3),
-                                           TemplateValue(*this, 6)};
-  auto symbol_keys = [&] {
-    return std::vector<Variant>{Variant(group), Variant(pr::UCase(myTikker)), Variant(1.0),
-                                Variant(myActive)};
-  };
-  // Working out a place is no step of the booking: what fails there leaves the row to the sort.
-  auto quietly = [](auto&& work) {
-    try {
-      work();
-    } catch (const pa::Error&) {
-      pa::Err().Clear();
-    }
-  };
-  // The rows of a new group and symbol, or the order left as it is.
+  LinePlace p;
+  p.group = myGroupName;
+  if (!FindPlace(*this, frame, d, p)) return false;
+  if (!p.new_group) TakeGroupSpelling(*this, frame, d, p);
+  frame.Step([&] { p.new_symbol = !FindTikkerSheet(myWorkbookName, mySheet, myTikker, p.group, myActive); });
+  const std::vector<Variant> group_keys = {Variant(myGroupName), Variant(kTenSpaces),
+                                           TemplateValue(*this, kDateColumn),
+                                           TemplateValue(*this, kKindColumn)};
   std::optional<std::vector<std::int32_t>> places;
-  if (foresee && !mixed_group)
-    quietly([&] {
-      PositionOrder order(*ws, mySheet);
-      if (new_group) {
-        order.Insert(top, group_keys);
-        order.Insert(top + 1, symbol_keys());
-      } else if (new_symbol) {
-        order.Insert(ws->Range(Variant(AddressGroup(myWorkbookName, mySheet, Variant(group))))->Row() + 1,
-                     symbol_keys());
-      }
-      places = order.Places();
-      if (places && new_group && (*places)[1] < (*places)[0]) places.reset();
-    });
-  if (new_group) {
+  if (foresee && !p.mixed_group) places = ForeseeGroupAndSymbol(*this, d, p, group_keys);
+  if (p.new_group) {
     frame.Step([&] {
       PlaceGroupRow(*this, myWorkbookName, mySheet, Variant(myGroupName), places ? (*places)[0] : 0);
     });
-    if (!(group_made = inserted())) return take_back(group);
-    spelling();
+    if (!(rows.group_made = rows.inserted())) return rows.take_back(p.group);
+    TakeGroupSpelling(*this, frame, d, p);
   }
-  if (new_symbol) {
-    const std::int32_t at = !places ? 0 : (*places)[new_group ? 1 : 0];
+  if (p.new_symbol) {
+    const std::int32_t at = !places ? 0 : (*places)[p.new_group ? 1 : 0];
     frame.Step([&] {
-      PlaceSymbolRow(*this, myWorkbookName, mySheet, Variant(group), Variant(myTikker), myActive,
+      PlaceSymbolRow(*this, myWorkbookName, mySheet, Variant(p.group), Variant(myTikker), myActive,
                      myUnderlyineTicker, myExperation, myPriceSource, at);
     });
-    if (!(symbol_made = inserted())) return take_back(group);
+    if (!(rows.symbol_made = rows.inserted())) return rows.take_back(p.group);
   }
   frame.Step([&] {
     // Rows that hold other keys than foreseen (a template that stores them otherwise) are put
     // in order by the sort after all.
     bool in_place = places.has_value();
-    if (in_place && new_group) in_place = PositionOrder::Holds(*ws, 1, (*places)[0], group_keys);
-    if (in_place && new_symbol)
-      in_place = PositionOrder::Holds(*ws, 1, (*places)[new_group ? 1 : 0], symbol_keys());
+    if (in_place && p.new_group) in_place = PositionOrder::Holds(*p.ws, 1, (*places)[0], group_keys);
+    if (in_place && p.new_symbol)
+      in_place = PositionOrder::Holds(*p.ws, 1, (*places)[p.new_group ? 1 : 0], SymbolKeys(d, p));
     if (!in_place) SortGroupSymbolTikker(myWorkbookName, mySheet);
   });
   std::vector<Variant> tranche_keys;
-  std::int32_t tranche_at = 0;
-  if (foresee)
-    quietly([&] {
-      double stamp = pa::CDate(DealDateTime(myDate, myTime));
-      if (stamp >= 1 && stamp < 61) stamp -= 1;  // the sheet's serial of a day before March 1900
-      tranche_keys = {Variant(group), Variant(pr::UCase(myTikker)), Variant(stamp), Variant(myActive)};
-      const Variant last =
-          AddressGroupSymbol(myWorkbookName, mySheet, Variant(group), Variant(myTikker), myActive);
-      PositionOrder order(*ws, mySheet);
-      order.Insert(ws->Range(Variant(pa::CStr(last)))->Row() + 1, tranche_keys);
-      if (const auto at = order.Places()) tranche_at = at->front();
-    });
+  const std::int32_t tranche_at = foresee ? ForeseeTranche(*this, d, p, tranche_keys) : 0;
   frame.Step([&] {
     PlaceTrancheRow(*this, myWorkbookName, mySheet, myLongShort, Variant(myTikker), myDate, myNumber, myPrice,
-                    myCommission, myTime, Variant(group), myActive, myDividendDate, myStrike, myPriceSource,
+                    myCommission, myTime, Variant(p.group), myActive, myDividendDate, myStrike, myPriceSource,
                     tranche_at);
   });
-  if (!inserted()) return take_back(group);
+  if (!rows.inserted()) return rows.take_back(p.group);
   frame.Step([&] {
-    if (tranche_at == 0 || !PositionOrder::Holds(*ws, 1, tranche_at, tranche_keys))
+    if (tranche_at == 0 || !PositionOrder::Holds(*p.ws, 1, tranche_at, tranche_keys))
       SortGroupSymbolTikker(myWorkbookName, mySheet);
   });
-  frame.Step([&] { CountAll(myWorkbookName, mySheet); });
-  frame.Step([&] {
-    SetProperty(myWorkbookName, "GroupName_" + mySheet, group);
-    SetProperty(myWorkbookName, "Active" + mySheet, myActive);
-    SetProperty(myWorkbookName, "PriceSource" + mySheet, myPriceSource);
-  });
-  std::string operation = myBuySell;
-  frame.Step([&] {
-    if (PrimaryPut() != kDealCurrentHolding) return;
-    operation = IsLongSide(*this, myLongShort) ? TWP(kLongHolding) : TWP(kShortHolding);
-  });
-  frame.Step([&] {
-    AddTranzTable(myWorkbookName, mySheet, Variant(myTikker), myDate, myTime, myNumber, myPrice, myCommission,
-                  Variant(group), Variant(myActive), operation, false);
-  });
+  RecordDeal(*this, frame, d, p.group);
   return frame.Result(true);
 }
 

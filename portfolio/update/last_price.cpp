@@ -128,41 +128,25 @@ void ProgressBarWindow::DownloadFromCurrent() {
   if (frame.Aborted()) return;
   for (const auto& [group_key, group_entry] : m_Tickers->Entries()) {
     const auto& group = group_entry;  // a binding cannot be captured by the steps below
-    std::string key, parameters;
-    Variant source;
-    frame.Step([&] {
-      const Variant split = SplitDataSources(Variant(group->OptionName));
-      if (split.IsArray()) {
-        key = pa::CStr(split.Array().Get(1));
-        parameters = pa::CStr(split.Array().Get(2));
-      }
-      source = SourceNamed(key);
-    });
-    if (frame.Aborted()) return;
-    if (!source.IsObject() || source.IsNothing()) {
-      for (const auto& [symbol, entry] : group->Entries()) entry->Execution = "Error: 404 not found " + key;
+    PassSource source;
+    if (!FindPassSource(frame, group->OptionName, source)) return;
+    if (!source.Installed()) {
+      for (const auto& [symbol, entry] : group->Entries())
+        entry->Execution = "Error: 404 not found " + source.key;
       continue;
     }
     for (const auto& [symbol, entry_ref] : group->Entries()) {
       CName& entry = *entry_ref;
-      Variant session;
-      frame.Step([&] {
-        session = RunSession(
-            common::ObjectIn(source),
-            [&](pa::Object& p) {
-              if (parameters.find(';') != std::string::npos) {
-                update::SetDdeParameters(p, parameters);
-                return;
-              }
-              common::SetParameter(p, "TICKER", Variant(entry.Name));
-              common::SetParameter(p, "PERIOD", Variant(std::int16_t{0}));
-              common::SetParameter(p, "EXCHANGE", Variant(parameters));
-            },
-            m_Message + " " + entry.Name);
-      });
-      if (frame.Aborted()) return;
-      frame.Step([&] {
-        pa::Object& s = common::ObjectIn(session);
+      auto set = [&](pa::Object& p, const std::string& parameters) {
+        if (parameters.find(';') != std::string::npos) {
+          update::SetDdeParameters(p, parameters);
+          return;
+        }
+        common::SetParameter(p, "TICKER", Variant(entry.Name));
+        common::SetParameter(p, "PERIOD", Variant(std::int16_t{0}));
+        common::SetParameter(p, "EXCHANGE", Variant(parameters));
+      };
+      auto read = [&](pa::Object& s) {
         if (const auto error = update::SessionError(s)) {
           entry.Execution = "Error: " + *error;
           return;
@@ -194,13 +178,8 @@ void ProgressBarWindow::DownloadFromCurrent() {
         if (const char* name = either("TIME", "TRADE TIME"))
           note += " " + ClockTime(pa::CDate(update::FieldData(*fields, name)));
         entry.Execution = note;
-      });
-      if (frame.Aborted() || state.CancelDownload) return;
-      frame.Step([&] {
-        if (counter <= requests && requests != 0) ShowShare(C1ElaProgressBar, counter, requests);
-      });
-      ++counter;
-      if (state.CancelDownload) return;
+      };
+      if (!RunPassRequest(frame, source, entry.Name, set, read, counter, requests)) return;
     }
   }
   frame.Exit();

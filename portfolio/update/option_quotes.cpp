@@ -140,45 +140,28 @@ void ProgressBarWindow::DownloadFromOptions() {
   if (frame.Aborted()) return;
   for (const auto& [source_key, underlyings_entry] : m_SourceNames->Entries()) {
     const auto& underlyings = underlyings_entry;  // a binding cannot be captured by the steps below
-    std::string key, parameters;
-    Variant source;
-    frame.Step([&] {
-      const Variant split = SplitDataSources(Variant(underlyings->SourceName));
-      if (split.IsArray()) {
-        key = pa::CStr(split.Array().Get(1));
-        parameters = pa::CStr(split.Array().Get(2));
-      }
-      source = SourceNamed(key);
-    });
-    if (frame.Aborted()) return;
-    if (!source.IsObject() || source.IsNothing()) {
+    PassSource source;
+    if (!FindPassSource(frame, underlyings->SourceName, source)) return;
+    if (!source.Installed()) {
       for (const auto& [u, contracts] : underlyings->Entries())
         for (const auto& [c, contract] : contracts->Entries())
-          contract->Execution = "Error: 404 not found " + key;
+          contract->Execution = "Error: 404 not found " + source.key;
       continue;
     }
     for (const auto& [underlying_key, contracts_entry] : underlyings->Entries()) {
       const auto& contracts = contracts_entry;
-      Variant session;
       Shape shape = Shape::Other;
-      frame.Step([&] {
-        session = RunSession(
-            common::ObjectIn(source),
-            [&](pa::Object& p) {
-              shape = ShapeOf(p);
-              if (parameters.find(';') != std::string::npos) {
-                update::SetDdeParameters(p, parameters);
-                return;
-              }
-              common::SetParameter(p, "TICKER", Variant(contracts->OptionName));
-              if (shape == Shape::Period) common::SetParameter(p, "PERIOD", Variant(std::int16_t{0}));
-              if (shape == Shape::Exchange) common::SetParameter(p, "EXCHANGE", Variant(parameters));
-            },
-            m_Message + " " + contracts->OptionName);
-      });
-      if (frame.Aborted()) return;
-      frame.Step([&] {
-        pa::Object& s = common::ObjectIn(session);
+      auto set = [&](pa::Object& p, const std::string& parameters) {
+        shape = ShapeOf(p);
+        if (parameters.find(';') != std::string::npos) {
+          update::SetDdeParameters(p, parameters);
+          return;
+        }
+        common::SetParameter(p, "TICKER", Variant(contracts->OptionName));
+        if (shape == Shape::Period) common::SetParameter(p, "PERIOD", Variant(std::int16_t{0}));
+        if (shape == Shape::Exchange) common::SetParameter(p, "EXCHANGE", Variant(parameters));
+      };
+      auto read = [&](pa::Object& s) {
         if (const auto error = update::SessionError(s)) {
           for (const auto& [c, contract] : contracts->Entries()) contract->Execution = "Error: " + *error;
           return;
@@ -236,13 +219,8 @@ void ProgressBarWindow::DownloadFromOptions() {
         // A contract no result reached keeps its price.
         for (const auto& [c, contract] : contracts->Entries())
           if (contract->Execution.empty()) contract->Execution = notes.none;
-      });
-      if (frame.Aborted() || state.CancelDownload) return;
-      frame.Step([&] {
-        if (counter <= total && total != 0) ShowShare(C1ElaProgressBar, counter, total);
-      });
-      ++counter;
-      if (state.CancelDownload) return;
+      };
+      if (!RunPassRequest(frame, source, contracts->OptionName, set, read, counter, total)) return;
     }
   }
   frame.Exit();

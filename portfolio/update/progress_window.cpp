@@ -248,6 +248,40 @@ Variant ProgressBarWindow::SourceNamed(const std::string& key) {
   return common::FindSourceByName(*m_Manager, key);
 }
 
+bool ProgressBarWindow::FindPassSource(TracedProcedure& frame, const std::string& text, PassSource& found) {
+  frame.Step([&] {
+    const Variant split = SplitDataSources(Variant(text));
+    if (split.IsArray()) {
+      found.key = pa::CStr(split.Array().Get(1));
+      found.parameters = pa::CStr(split.Array().Get(2));
+    }
+    found.source = SourceNamed(found.key);
+  });
+  return !frame.Aborted();
+}
+
+bool ProgressBarWindow::RunPassRequest(TracedProcedure& frame, const PassSource& source,
+                                       const std::string& label,
+                                       const std::function<void(pa::Object&, const std::string&)>& set,
+                                       const std::function<void(pa::Object&)>& read, std::int32_t& counter,
+                                       std::int32_t total) {
+  DownloadData& state = Download();
+  Variant session;
+  frame.Step([&] {
+    session = RunSession(
+        common::ObjectIn(source.source), [&](pa::Object& p) { set(p, source.parameters); },
+        m_Message + " " + label);
+  });
+  if (frame.Aborted()) return false;
+  frame.Step([&] { read(common::ObjectIn(session)); });
+  if (frame.Aborted() || state.CancelDownload) return false;
+  frame.Step([&] {
+    if (counter <= total && total != 0) ShowShare(C1ElaProgressBar, counter, total);
+  });
+  ++counter;
+  return !state.CancelDownload;
+}
+
 Variant ProgressBarWindow::RunSession(pa::Object& source, const std::function<void(pa::Object&)>& set,
                                       const std::string& message) {
   if (!m_Sessions) pa::RaiseError(pa::errnum::ObjectNotSet);

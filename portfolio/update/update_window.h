@@ -108,6 +108,24 @@ class ProgressBarWindow : public platform::ui::Form {
                      const std::string& message);
   // The source registered under the key, Nothing when none is.
   Variant SourceNamed(const std::string& key);
+  // A price update's data source: the key and parameter text of its data-source text, and the
+  // source registered under the key (Nothing when none is).
+  struct PassSource {
+    std::string key, parameters;
+    Variant source;
+    bool Installed() const { return source.IsObject() && !source.IsNothing(); }
+  };
+  // The source of a data-source text, in a step of `frame`; false when the step was aborted.
+  bool FindPassSource(common::TracedProcedure& frame, const std::string& text, PassSource& found);
+  // One request of a price update, in steps of `frame`: the source's session started with the
+  // parameters `set` gives (given the source's parameter text), its result `read`, the bar moved
+  // to `counter` of `total` and the counter on. False when the pass ends here (an error answered
+  // with Abort, or Cancel).
+  bool RunPassRequest(
+      common::TracedProcedure& frame, const PassSource& source, const std::string& label,
+      const std::function<void(platform::automation::Object& parameters, const std::string& text)>& set,
+      const std::function<void(platform::automation::Object& session)>& read, std::int32_t& counter,
+      std::int32_t total);
   // The bar at counter / total, rounded down, with its caption.
   static void ShowShare(platform::ui::ProgressBar& bar, std::int32_t counter, std::int32_t total);
   void ShowMessage(const std::string& text);

@@ -140,6 +140,8 @@ class ProgressBarWindow : public platform::ui::Form {
 
  private:
   COptions& OwnerObject();
+  // UpdateSheet's first step: the old block cleared.
+  void ClearOldBlock(COptions& owner, platform::host::Worksheet& sheet, const std::string& DataBeginning);
 
   platform::automation::Ref<COptions> owner_;
   platform::automation::Ref<platform::automation::Object> m_Manager;

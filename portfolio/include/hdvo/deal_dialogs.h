@@ -256,6 +256,13 @@ class frmTransfer : public platform::ui::Form {
   void Form_Unload(int& Cancel) override;
 
  private:
+  // The constructor's steps: the portfolio and rate area, the two columns of rows, the fields'
+  // first texts and colours, the buttons and lines, the events.
+  void LayOutHead();
+  void LayOutRows();
+  void SetFirstTexts();
+  void LayOutButtonsAndLines();
+  void ConnectEvents();
   std::string P(const char* cell) const;
   void Message(const platform::ui::Label& caption, const char* cell);
   void Method_Visible(const std::string& kind, int row, std::int32_t& top, platform::ui::Control& field,

@@ -122,6 +122,139 @@ std::string TrappedError(const std::string& title, const std::string& report) {
          (text.empty() ? std::string() : ": " + text);
 }
 
+// Reads the options into `options` and the rest into `positional`; false after --help, which
+// prints the help.
+bool ReadArguments(const std::vector<std::string>& args, std::FILE* out, Options& options,
+                   std::vector<std::string>& positional) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      std::fputs(HelpText().c_str(), out);
+      return false;
+    } else if (a == "-e" || a == "--step") {
+      options.steps.emplace_back("step " + std::to_string(options.steps.size() + 1), value());
+    } else if (a == "--steps") {
+      AddStepsFromFile(options, value());
+    } else if (a == "--dialogs") {
+      options.dialogScript = value();
+    } else if (a == "--locale") {
+      platform::runtime::RegionalSettings settings;
+      const std::string& name = value();
+      if (!platform::runtime::RegionalSettings::FromName(name, settings))
+        throw UsageError("unknown locale " + name + " (en-US or de-DE)");
+      options.regional = settings;
+    } else if (a == "--host-version") {
+      const std::string& version = value();
+      if (version.empty() || !std::isdigit(static_cast<unsigned char>(version.front())))
+        throw UsageError("--host-version needs a version number such as 11.0 or 12.0 (not '" + version +
+                         "')");
+      options.hostVersion = version;
+    } else if (a == "--today") {
+      options.today = ParseDay(value());
+    } else if (a == "--dry-run") {
+      options.dryRun = true;
+    } else if (a == "--verbose") {
+      options.verbose = true;
+    } else if (a == "--quiet") {
+      options.quiet = true;
+    } else if (a == "--log") {
+      options.logFile = value();
+    } else if (a == "--addins") {
+      options.addinsFolder = value();
+    } else if (a.size() > 1 && a[0] == '-') {
+      throw UsageError("unknown option " + a + " (see --help)");
+    } else {
+      positional.push_back(a);
+    }
+  }
+  return true;
+}
+
+// A command and steps that go together.
+void CheckCommand(const std::string& command, const std::vector<std::string>& rest, const Options& options) {
+  if (!command.empty() && command != "register" && command != "unregister" && command != "convert")
+    throw UsageError("unknown command " + command + " (steps go after -e; see --help)");
+  if (command == "convert" && rest.size() != 2) throw UsageError("usage: marketbook convert TEXT WORKBOOK");
+  if (command.empty() && options.steps.empty()) throw UsageError("nothing to do (see --help)");
+  if (!command.empty() && !options.steps.empty()) throw UsageError(command + " takes no steps");
+}
+
+// What the libraries show goes to the console: their message boxes and error dialogs.
+void WatchDialogs(platform::ui::HostDriver& driver, Console& c, platform::ui::ScriptedDriver& script,
+                  std::string& trapped) {
+  // After an action of the script did not fit, what the libraries show about it is the
+  // failure's echo: the log keeps it, the terminal gets the failure's own line.
+  driver.OnMessageBox(
+      [&c, &script](std::string_view title, std::string_view text, std::string_view answer, bool scripted) {
+        // A box given no title shows the host's name, as the host titles it.
+        if (script.Failure().empty()) c.Box(title.empty() ? "Marketbook" : title, text, answer, scripted);
+      });
+  // The libraries' error dialogs: the answer is the tag a button left, abort when the frame
+  // closed (and unloaded) it.
+  // An error a trap reported fails its step, whatever the answer: the command did not do its
+  // work (a dialog left without a scripted answer is reported this way too).
+  driver.OnForm(
+      [&c, &script, &trapped](const platform::ui::Shown& shown, platform::ui::Form& form, bool scripted) {
+        if (shown.form != "frmErrorMessage" || !script.Failure().empty()) return;
+        const std::string tag = form.IsLoaded() ? form.Tag() : "ABORT";
+        const std::string answer = tag == "RETRY" ? "Retry" : tag == "IGNORE" ? "Ignore" : "Abort";
+        c.Trapped(shown.Text("elaTitleCaption"), shown.Text("txtErrorMessage"), answer, scripted);
+        if (trapped.empty())
+          trapped = TrappedError(shown.Text("elaTitleCaption"), shown.Text("txtErrorMessage"));
+      });
+}
+
+// Runs one step of the script; the run's exit code when the step ends the run.
+std::optional<int> RunStep(Session& session, platform::ui::ScriptedDriver& script, Console& c,
+                           const std::string& where, const std::string& line, std::string& trapped) {
+  const std::vector<Word> words = SplitWords(line);
+  if (words.empty()) return std::nullopt;
+  c.Log("step: " + session.Shown(words, line));
+  c.NewStep();
+  trapped.clear();
+  // A dialog action that did not fit fails its step, whatever the libraries made of the
+  // error: the rest of the script no longer matches the dialogs, and nothing after it runs.
+  const auto script_failed = [&] {
+    if (script.Failure().empty()) return false;
+    c.Error(where + " (" + session.Shown(words, line) + "): " + script.Failure());
+    return true;
+  };
+  try {
+    session.Run(words);
+  } catch (const UsageError& e) {
+    c.Error(where + ": " + e.what());
+    return 2;
+  } catch (const pa::Error& e) {
+    // The downloads that failed on the way are told first: they may be why the step failed.
+    session.ReportFailedDownloads();
+    if (script_failed()) return 1;
+    c.Error(where + " (" + session.Shown(words, line) + "): error " + std::to_string(e.Number()) + ": " +
+            e.Description());
+    return 1;
+  } catch (const std::exception& e) {
+    session.ReportFailedDownloads();
+    if (script_failed()) return 1;
+    c.Error(where + " (" + session.Shown(words, line) + "): " + e.what());
+    return 1;
+  }
+  const Session::StepDownloads downloads = session.ReportFailedDownloads();
+  if (script_failed()) return 1;
+  if (!trapped.empty()) {
+    c.Error(where + " (" + session.Shown(words, line) + "): " + trapped);
+    return 1;
+  }
+  if (downloads.failed > 0 && downloads.answered == 0) {
+    c.Error(where + " (" + session.Shown(words, line) +
+            "): " + (downloads.failed == 1 ? "its download failed" : "every one of its downloads failed"));
+    return 1;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
@@ -129,58 +262,10 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   std::vector<std::string> positional;
   std::optional<Console> console;
   try {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      const std::string& a = args[i];
-      auto value = [&]() -> const std::string& {
-        if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
-        return args[++i];
-      };
-      if (a == "--help" || a == "-h") {
-        std::fputs(HelpText().c_str(), out);
-        return 0;
-      } else if (a == "-e" || a == "--step") {
-        options.steps.emplace_back("step " + std::to_string(options.steps.size() + 1), value());
-      } else if (a == "--steps") {
-        AddStepsFromFile(options, value());
-      } else if (a == "--dialogs") {
-        options.dialogScript = value();
-      } else if (a == "--locale") {
-        platform::runtime::RegionalSettings settings;
-        const std::string& name = value();
-        if (!platform::runtime::RegionalSettings::FromName(name, settings))
-          throw UsageError("unknown locale " + name + " (en-US or de-DE)");
-        options.regional = settings;
-      } else if (a == "--host-version") {
-        const std::string& version = value();
-        if (version.empty() || !std::isdigit(static_cast<unsigned char>(version.front())))
-          throw UsageError("--host-version needs a version number such as 11.0 or 12.0 (not '" + version +
-                           "')");
-        options.hostVersion = version;
-      } else if (a == "--today") {
-        options.today = ParseDay(value());
-      } else if (a == "--dry-run") {
-        options.dryRun = true;
-      } else if (a == "--verbose") {
-        options.verbose = true;
-      } else if (a == "--quiet") {
-        options.quiet = true;
-      } else if (a == "--log") {
-        options.logFile = value();
-      } else if (a == "--addins") {
-        options.addinsFolder = value();
-      } else if (a.size() > 1 && a[0] == '-') {
-        throw UsageError("unknown option " + a + " (see --help)");
-      } else {
-        positional.push_back(a);
-      }
-    }
+    if (!ReadArguments(args, out, options, positional)) return 0;
     const std::string command = positional.empty() ? "" : positional[0];
     const std::vector<std::string> rest(positional.begin() + (positional.empty() ? 0 : 1), positional.end());
-    if (!command.empty() && command != "register" && command != "unregister" && command != "convert")
-      throw UsageError("unknown command " + command + " (steps go after -e; see --help)");
-    if (command == "convert" && rest.size() != 2) throw UsageError("usage: marketbook convert TEXT WORKBOOK");
-    if (command.empty() && options.steps.empty()) throw UsageError("nothing to do (see --help)");
-    if (!command.empty() && !options.steps.empty()) throw UsageError(command + " takes no steps");
+    CheckCommand(command, rest, options);
 
     console.emplace(out, err, options.verbose, options.quiet);
     struct ClockGuard {
@@ -217,27 +302,8 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
           if (!status.empty()) text += (text.empty() ? "" : " ") + std::string(status);
           c.Status(text);
         });
-    // After an action of the script did not fit, what the libraries show about it is the
-    // failure's echo: the log keeps it, the terminal gets the failure's own line.
-    driver.OnMessageBox(
-        [&c, &script](std::string_view title, std::string_view text, std::string_view answer, bool scripted) {
-          // A box given no title shows the host's name, as the host titles it.
-          if (script.Failure().empty()) c.Box(title.empty() ? "Marketbook" : title, text, answer, scripted);
-        });
-    // The libraries' error dialogs: the answer is the tag a button left, abort when the frame
-    // closed (and unloaded) it.
-    // An error a trap reported fails its step, whatever the answer: the command did not do its
-    // work (a dialog left without a scripted answer is reported this way too).
     std::string trapped;
-    driver.OnForm(
-        [&c, &script, &trapped](const platform::ui::Shown& shown, platform::ui::Form& form, bool scripted) {
-          if (shown.form != "frmErrorMessage" || !script.Failure().empty()) return;
-          const std::string tag = form.IsLoaded() ? form.Tag() : "ABORT";
-          const std::string answer = tag == "RETRY" ? "Retry" : tag == "IGNORE" ? "Ignore" : "Abort";
-          c.Trapped(shown.Text("elaTitleCaption"), shown.Text("txtErrorMessage"), answer, scripted);
-          if (trapped.empty())
-            trapped = TrappedError(shown.Text("elaTitleCaption"), shown.Text("txtErrorMessage"));
-        });
+    WatchDialogs(driver, c, script, trapped);
     platform::ui::ScopedModalDriver useDriver(driver);
     Hooks hooks(c);
     // What the libraries still hold when the run ends (their windows, dialogs, default
@@ -251,51 +317,8 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
       }
     } release_held;
     Session session(options, c);
-    for (const auto& step : options.steps) {
-      const auto& where = step.first;
-      const auto& line = step.second;
-      const std::vector<Word> words = SplitWords(line);
-      if (words.empty()) continue;
-      c.Log("step: " + session.Shown(words, line));
-      c.NewStep();
-      trapped.clear();
-      // A dialog action that did not fit fails its step, whatever the libraries made of the
-      // error: the rest of the script no longer matches the dialogs, and nothing after it runs.
-      const auto script_failed = [&] {
-        if (script.Failure().empty()) return false;
-        c.Error(where + " (" + session.Shown(words, line) + "): " + script.Failure());
-        return true;
-      };
-      try {
-        session.Run(words);
-      } catch (const UsageError& e) {
-        c.Error(where + ": " + e.what());
-        return 2;
-      } catch (const pa::Error& e) {
-        // The downloads that failed on the way are told first: they may be why the step failed.
-        session.ReportFailedDownloads();
-        if (script_failed()) return 1;
-        c.Error(where + " (" + session.Shown(words, line) + "): error " + std::to_string(e.Number()) + ": " +
-                e.Description());
-        return 1;
-      } catch (const std::exception& e) {
-        session.ReportFailedDownloads();
-        if (script_failed()) return 1;
-        c.Error(where + " (" + session.Shown(words, line) + "): " + e.what());
-        return 1;
-      }
-      const Session::StepDownloads downloads = session.ReportFailedDownloads();
-      if (script_failed()) return 1;
-      if (!trapped.empty()) {
-        c.Error(where + " (" + session.Shown(words, line) + "): " + trapped);
-        return 1;
-      }
-      if (downloads.failed > 0 && downloads.answered == 0) {
-        c.Error(where + " (" + session.Shown(words, line) + "): " +
-                (downloads.failed == 1 ? "its download failed" : "every one of its downloads failed"));
-        return 1;
-      }
-    }
+    for (const auto& [where, line] : options.steps)
+      if (const std::optional<int> code = RunStep(session, script, c, where, line, trapped)) return *code;
     c.ClearStatus();
     return 0;
   } catch (const UsageError& e) {

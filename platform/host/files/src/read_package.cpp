@@ -306,6 +306,118 @@ std::string SheetPartOf(const std::string& target) {
   return target.front() == '/' ? target.substr(1) : "xl/" + target;
 }
 
+// The workbook part's facts: its date system, active tab, sheets (each with its part, which must
+// be there, and its view) and hidden names.
+void ReadBookFacts(files::PackageReader& pkg, const platform::xml::Document& book,
+                   const std::map<std::string, std::string>& targets, const std::set<std::string>& present,
+                   const std::map<std::string, std::string>& heads, Extras& x) {
+  const std::string system = Attr(Child(book.DocumentElement(), "workbookPr"), "date1904");
+  x.date1904 = system == "1" || system == "true";
+  if (const auto view = Child(Child(book.DocumentElement(), "bookViews"), "workbookView")) {
+    const std::string tab = Attr(view, "activeTab");
+    if (!tab.empty()) x.activeTab = std::strtol(tab.c_str(), nullptr, 10);
+  }
+  for (const auto& s : Children(Child(book.DocumentElement(), "sheets"), "sheet")) {
+    const std::string name = Attr(s, "name");
+    const std::string state = Attr(s, "state");
+    if (!state.empty()) x.sheetState[name] = state;
+    const auto t = targets.find(Attr(s, "id"));
+    if (t == targets.end() || t->second.empty())
+      throw files::PackageError("the sheet '" + name + "' that the workbook lists has no part");
+    const std::string part = SheetPartOf(t->second);
+    if (!present.count(part))
+      throw files::PackageError("the sheet '" + name +
+                                "' that the workbook lists is missing: the package has no part " + part);
+    x.sheetPart[name] = part;
+    x.sheetOrder.emplace_back(name, part);
+    if (auto head = heads.find(part); head != heads.end())
+      ReadSheetHead(head->second, name, x);
+    else
+      ReadSheetHead(pkg.Read(part, 1 << 16), name, x);
+  }
+  for (const auto& d : Children(Child(book.DocumentElement(), "definedNames"), "definedName")) {
+    const std::string hidden = Attr(d, "hidden");
+    if (hidden != "1" && hidden != "true") continue;
+    const std::string local = Attr(d, "localSheetId");
+    x.hiddenNames.insert({Attr(d, "name"), local.empty() ? -1L : std::strtol(local.c_str(), nullptr, 10)});
+  }
+}
+
+// The styles part's cell formats (alignment, quote prefix, protection), fonts' marks and the
+// differential formats.
+void ReadStyleFacts(files::PackageReader& pkg, Extras& x) {
+  platform::xml::Document styles;
+  if (Load(styles, pkg.Read("xl/styles.xml")))
+    for (const auto& xf : Children(Child(styles.DocumentElement(), "cellXfs"), "xf")) {
+      Extras::Alignment a;
+      const std::string quoted = Attr(xf, "quotePrefix");
+      a.quotePrefix = quoted == "1" || quoted == "true";
+      if (const auto al = Child(xf, "alignment")) {
+        const std::string wrap = Attr(al, "wrapText");
+        a.wrap = wrap == "1" || wrap == "true";
+        a.horizontal = Attr(al, "horizontal");
+        const long rotation = std::strtol(Attr(al, "textRotation").c_str(), nullptr, 10);
+        a.rotation =
+            (rotation > 0 && rotation <= 180) || rotation == 255 ? static_cast<std::int32_t>(rotation) : 0;
+      }
+      if (const auto p = Child(xf, "protection")) {
+        const std::string locked = Attr(p, "locked");
+        a.unlocked = locked == "0" || locked == "false";
+        const std::string hidden = Attr(p, "hidden");
+        a.hidden = hidden == "1" || hidden == "true";
+      }
+      x.alignments.push_back(a);
+    }
+  if (styles.DocumentElement()) {
+    auto rgb = [](const platform::xml::Node& color) -> std::optional<std::int32_t> {
+      const std::string v = Attr(color, "rgb");
+      if (v.size() != 8) return std::nullopt;
+      const unsigned long argb = std::strtoul(v.c_str(), nullptr, 16);
+      return files::FromRgb((argb >> 16) & 0xff, (argb >> 8) & 0xff, argb & 0xff);
+    };
+    for (const auto& font : Children(Child(styles.DocumentElement(), "fonts"), "font")) {
+      std::int32_t u = xl::None;
+      if (const auto e = Child(font, "u"))
+        u = Attr(e, "val") == "double" || Attr(e, "val") == "doubleAccounting" ? xl::UnderlineDouble
+            : Attr(e, "val") == "none"                                         ? xl::None
+                                                                               : xl::UnderlineSingle;
+      x.underlines.push_back(u);
+      Extras::FontMarks m;
+      if (const auto e = Child(font, "strike")) m.strike = Attr(e, "val") != "0" && Attr(e, "val") != "false";
+      if (const auto e = Child(font, "vertAlign"))
+        m.script = Attr(e, "val") == "superscript" ? 1 : Attr(e, "val") == "subscript" ? 2 : 0;
+      x.fontMarks.push_back(m);
+    }
+    for (const auto& dxf : Children(Child(styles.DocumentElement(), "dxfs"), "dxf")) {
+      Extras::Differential d;
+      if (const auto font = Child(dxf, "font")) {
+        if (const auto c = Child(font, "color")) d.fontColor = rgb(c);
+        if (const auto b = Child(font, "b")) d.bold = Attr(b, "val") != "0" && Attr(b, "val") != "false";
+      }
+      if (const auto fill = Child(Child(dxf, "fill"), "patternFill")) {
+        if (const auto c = Child(fill, "bgColor"))
+          d.interiorColor = rgb(c);
+        else if (const auto c2 = Child(fill, "fgColor"))
+          d.interiorColor = rgb(c2);
+      }
+      x.dxfs.push_back(d);
+    }
+  }
+}
+
+// The document's custom properties.
+void ReadCustomProperties(files::PackageReader& pkg, Extras& x) {
+  platform::xml::Document custom;
+  if (Load(custom, pkg.Read("docProps/custom.xml")))
+    for (const auto& p : Children(custom.DocumentElement(), "property")) {
+      for (const auto& v : p.ChildNodes()) {
+        if (v.Kind() != platform::xml::NodeKind::Element) continue;
+        x.properties.push_back({Attr(p, "name"), LocalName(v.Name()), v.Text()});
+        break;
+      }
+    }
+}
+
 }  // namespace
 
 Extras ReadExtras(const std::string& bytes) {
@@ -376,104 +488,9 @@ Extras ReadExtras(const std::string& bytes) {
     x.sheetOutside[part] = files::SplitSheetPart(*text);
     heads[part] = text->substr(0, 1 << 16);
   }
-  if (listed) {
-    const std::string system = Attr(Child(book.DocumentElement(), "workbookPr"), "date1904");
-    x.date1904 = system == "1" || system == "true";
-    if (const auto view = Child(Child(book.DocumentElement(), "bookViews"), "workbookView")) {
-      const std::string tab = Attr(view, "activeTab");
-      if (!tab.empty()) x.activeTab = std::strtol(tab.c_str(), nullptr, 10);
-    }
-    for (const auto& s : Children(Child(book.DocumentElement(), "sheets"), "sheet")) {
-      const std::string name = Attr(s, "name");
-      const std::string state = Attr(s, "state");
-      if (!state.empty()) x.sheetState[name] = state;
-      const auto t = targets.find(Attr(s, "id"));
-      if (t == targets.end() || t->second.empty())
-        throw files::PackageError("the sheet '" + name + "' that the workbook lists has no part");
-      const std::string part = SheetPartOf(t->second);
-      if (!present.count(part))
-        throw files::PackageError("the sheet '" + name +
-                                  "' that the workbook lists is missing: the package has no part " + part);
-      x.sheetPart[name] = part;
-      x.sheetOrder.emplace_back(name, part);
-      if (auto head = heads.find(part); head != heads.end())
-        ReadSheetHead(head->second, name, x);
-      else
-        ReadSheetHead(pkg.Read(part, 1 << 16), name, x);
-    }
-    for (const auto& d : Children(Child(book.DocumentElement(), "definedNames"), "definedName")) {
-      const std::string hidden = Attr(d, "hidden");
-      if (hidden != "1" && hidden != "true") continue;
-      const std::string local = Attr(d, "localSheetId");
-      x.hiddenNames.insert({Attr(d, "name"), local.empty() ? -1L : std::strtol(local.c_str(), nullptr, 10)});
-    }
-  }
-  platform::xml::Document styles;
-  if (Load(styles, pkg.Read("xl/styles.xml")))
-    for (const auto& xf : Children(Child(styles.DocumentElement(), "cellXfs"), "xf")) {
-      Extras::Alignment a;
-      const std::string quoted = Attr(xf, "quotePrefix");
-      a.quotePrefix = quoted == "1" || quoted == "true";
-      if (const auto al = Child(xf, "alignment")) {
-        const std::string wrap = Attr(al, "wrapText");
-        a.wrap = wrap == "1" || wrap == "true";
-        a.horizontal = Attr(al, "horizontal");
-        const long rotation = std::strtol(Attr(al, "textRotation").c_str(), nullptr, 10);
-        a.rotation =
-            (rotation > 0 && rotation <= 180) || rotation == 255 ? static_cast<std::int32_t>(rotation) : 0;
-      }
-      if (const auto p = Child(xf, "protection")) {
-        const std::string locked = Attr(p, "locked");
-        a.unlocked = locked == "0" || locked == "false";
-        const std::string hidden = Attr(p, "hidden");
-        a.hidden = hidden == "1" || hidden == "true";
-      }
-      x.alignments.push_back(a);
-    }
-  if (styles.DocumentElement()) {
-    auto rgb = [](const platform::xml::Node& color) -> std::optional<std::int32_t> {
-      const std::string v = Attr(color, "rgb");
-      if (v.size() != 8) return std::nullopt;
-      const unsigned long argb = std::strtoul(v.c_str(), nullptr, 16);
-      return files::FromRgb((argb >> 16) & 0xff, (argb >> 8) & 0xff, argb & 0xff);
-    };
-    for (const auto& font : Children(Child(styles.DocumentElement(), "fonts"), "font")) {
-      std::int32_t u = xl::None;
-      if (const auto e = Child(font, "u"))
-        u = Attr(e, "val") == "double" || Attr(e, "val") == "doubleAccounting" ? xl::UnderlineDouble
-            : Attr(e, "val") == "none"                                         ? xl::None
-                                                                               : xl::UnderlineSingle;
-      x.underlines.push_back(u);
-      Extras::FontMarks m;
-      if (const auto e = Child(font, "strike")) m.strike = Attr(e, "val") != "0" && Attr(e, "val") != "false";
-      if (const auto e = Child(font, "vertAlign"))
-        m.script = Attr(e, "val") == "superscript" ? 1 : Attr(e, "val") == "subscript" ? 2 : 0;
-      x.fontMarks.push_back(m);
-    }
-    for (const auto& dxf : Children(Child(styles.DocumentElement(), "dxfs"), "dxf")) {
-      Extras::Differential d;
-      if (const auto font = Child(dxf, "font")) {
-        if (const auto c = Child(font, "color")) d.fontColor = rgb(c);
-        if (const auto b = Child(font, "b")) d.bold = Attr(b, "val") != "0" && Attr(b, "val") != "false";
-      }
-      if (const auto fill = Child(Child(dxf, "fill"), "patternFill")) {
-        if (const auto c = Child(fill, "bgColor"))
-          d.interiorColor = rgb(c);
-        else if (const auto c2 = Child(fill, "fgColor"))
-          d.interiorColor = rgb(c2);
-      }
-      x.dxfs.push_back(d);
-    }
-  }
-  platform::xml::Document custom;
-  if (Load(custom, pkg.Read("docProps/custom.xml")))
-    for (const auto& p : Children(custom.DocumentElement(), "property")) {
-      for (const auto& v : p.ChildNodes()) {
-        if (v.Kind() != platform::xml::NodeKind::Element) continue;
-        x.properties.push_back({Attr(p, "name"), LocalName(v.Name()), v.Text()});
-        break;
-      }
-    }
+  if (listed) ReadBookFacts(pkg, book, targets, present, heads, x);
+  ReadStyleFacts(pkg, x);
+  ReadCustomProperties(pkg, x);
   return x;
 }
 
