@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -279,6 +280,10 @@ class Evaluator {
   [[gnu::noinline]] Variant UpperOf(const Node& n);
 
   // ---- Logic and information.
+  // AND's, OR's and XOR's arguments: `each` gets every number or logical value (of a range, or given
+  // directly); a text given directly is #VALUE!, a text or empty cell of a range is passed over.
+  // The first error value met, #VALUE! when no argument held a value, else Empty.
+  Variant EachLogical(const Node& n, const std::function<void(bool)>& each);
   [[gnu::noinline]] Variant Logical(const Node& n, bool all);
   Variant And(const Node& n);
   Variant Or(const Node& n);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <utility>
@@ -1000,8 +1001,8 @@ Variant Evaluator::UpperOf(const Node& n) {
 }
 
 // ---- Logic and information.
-Variant Evaluator::Logical(const Node& n, bool all) {
-  bool any = false, result = all;
+Variant Evaluator::EachLogical(const Node& n, const std::function<void(bool)>& each) {
+  bool any = false;
   for (const Node& a : n.args) {
     if (a.kind == NK::Missing) continue;
     const Val v = Eval(a);
@@ -1011,7 +1012,7 @@ Variant Evaluator::Logical(const Node& n, bool all) {
       double d;
       if (!Number(x, d)) return Err(CellError::Value);
       any = true;
-      result = all ? result && d != 0 : result || d != 0;
+      each(d != 0);
       return Variant();
     };
     if (v.isRef) {
@@ -1028,6 +1029,13 @@ Variant Evaluator::Logical(const Node& n, bool all) {
     }
   }
   if (!any) return Err(CellError::Value);
+  return Variant();
+}
+
+Variant Evaluator::Logical(const Node& n, bool all) {
+  bool result = all;
+  const Variant error = EachLogical(n, [&](bool b) { result = all ? result && b : result || b; });
+  if (error.IsError()) return error;
   return result;
 }
 

@@ -83,29 +83,9 @@ Variant Evaluator::IsErr(const Node& n) {
 
 Variant Evaluator::Xor(const Node& n) {
   // As AND and OR read their arguments: true when an odd number of them is.
-  bool any = false, odd = false;
-  for (const Node& a : n.args) {
-    if (a.kind == NK::Missing) continue;
-    const Val v = Eval(a);
-    auto take = [&](const Variant& x, bool direct) -> Variant {
-      if (x.IsError()) return x;
-      if (x.IsEmpty() || (x.IsString() && !direct)) return Variant();
-      double d;
-      if (!Number(x, d)) return Err(CellError::Value);
-      any = true;
-      odd = odd != (d != 0);
-      return Variant();
-    };
-    if (v.isRef) {
-      for (std::int32_t i = 0; i < v.rect.RowCount(); ++i)
-        for (std::int32_t j = 0; j < v.rect.ColumnCount(); ++j)
-          if (const Variant e = take(At(v, i, j), false); e.IsError()) return e;
-    } else {
-      if (v.v.IsString()) return Err(CellError::Value);
-      if (const Variant e = take(v.v, true); e.IsError()) return e;
-    }
-  }
-  if (!any) return Err(CellError::Value);
+  bool odd = false;
+  const Variant error = EachLogical(n, [&](bool b) { odd = odd != b; });
+  if (error.IsError()) return error;
   return odd;
 }
 
