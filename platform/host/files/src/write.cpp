@@ -1170,7 +1170,13 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
   if (out.fd < 0) {
     const int err = errno;
     out.path.clear();
-    if (err == ENOENT || err == ENOTDIR) fail("the folder '" + folder + "' does not exist");
+    if (err == ENOENT || err == ENOTDIR) {
+      // Some folders that exist refuse new files with ENOENT (/proc, /sys): say which it is.
+      struct stat there {};
+      if (::stat(folder.c_str(), &there) == 0 && S_ISDIR(there.st_mode))
+        fail("no file can be made in the folder '" + folder + "'");
+      fail("the folder '" + folder + "' does not exist");
+    }
     fail(std::strerror(err));
   }
   Staging staging;

@@ -93,6 +93,18 @@ TEST_F(Failures, FailedSavesKeepTheOldFileAndTheWorkbook) {
   EXPECT_NE(ReadAll(At("book.xlsx")), original);
 }
 
+// A folder that exists but makes no files (/proc refuses them with "no such file", as root too)
+// is not told as missing.
+TEST_F(Failures, AFolderThatMakesNoFilesIsNotToldAsMissing) {
+  if (!std::filesystem::is_directory("/proc")) GTEST_SKIP() << "no /proc here";
+  const Raised e = ErrorOf([&] { wb->SaveAs(Variant("/proc/book.xlsx")); });
+  EXPECT_EQ(e.number, 1004);
+  EXPECT_NE(e.description.find("no file can be made in the folder '/proc'"), std::string::npos)
+      << e.description;
+  EXPECT_EQ(ReadAll(At("book.xlsx")), original);
+  EXPECT_EQ(wb->Name(), "book.xlsx");
+}
+
 TEST_F(Failures, AReadOnlyFileIsNotReplaced) {
   // Mode 0444 in a folder the user may write: the owner's missing write permission counts,
   // whoever runs the test (root may write any file).
