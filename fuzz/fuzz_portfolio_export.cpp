@@ -32,28 +32,11 @@ namespace pu = platform::ui;
 using pa::Ref;
 using pa::Variant;
 
-struct Recorder : pu::ModalDriver {
-  std::vector<std::string> boxes;
-  void RunModal(pu::Form& form) override { form.CloseByFrame(); }
-  int MessageBox(const pu::MessageBoxRequest& box) override {
-    boxes.push_back(box.prompt);
-    return box.Offers(pu::vbAbort) ? pu::vbAbort : box.DefaultResult();
-  }
-};
-
-struct World {
-  Ref<ph::Application> app;
-  Ref<ph::Workbook> addin;
-};
+using Recorder = fuzz::BoxRecorder;
+using World = fuzz::AddinHost;
 
 World& TheWorld() {
-  static World w = [] {
-    fuzz::PrivateHome();
-    World world;
-    world.app = ph::Application::Create();
-    world.addin = fuzz::OpenAddin(*world.app, "Holdivo.xla");
-    return world;
-  }();
+  static World w("Holdivo.xla");
   return w;
 }
 
@@ -107,9 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Recorder recorder;
   pu::ScopedModalDriver use(recorder);
   hdvo::ResetLibraryState();
-  auto pf = pa::MakeRef<hdvo::CPortfolio>();
-  pf->ExcelApplication(Variant(w.app));
-  pf->ThisWorkbookApplication(Variant(w.addin));
+  auto pf = w.Attach(pa::MakeRef<hdvo::CPortfolio>());
   hdvo::ErrHandler().ErrorHandlerActions(common::ehaMessageBox);
   Ref<ph::Workbook> book = w.app->Workbooks()->Add();
   pf->CreatePortfolio(*book, "P1", "10", "100000", "$", "$", "$", "1", "1");

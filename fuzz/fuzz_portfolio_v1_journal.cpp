@@ -77,15 +77,8 @@ pa::Ref<ph::Workbook> OpenOld(ph::Application& app, const std::string&) {
   return book;
 }
 
-struct Host {
-  pa::Ref<ph::Application> app;
-  pa::Ref<ph::Workbook> addin;
-  Host() {
-    fuzz::PrivateHome();
-    app = ph::Application::Create();
-    addin = fuzz::OpenAddin(*app, "Holdivo.xla");
-    ph::Application::SetProcessFileHandlers(OpenOld, {}, {});
-  }
+struct Host : fuzz::AddinHost {
+  Host() : AddinHost("Holdivo.xla") { ph::Application::SetProcessFileHandlers(OpenOld, {}, {}); }
 };
 
 double Number(ph::Worksheet& sheet, std::int32_t row, std::int32_t column) {
@@ -128,9 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pu::ScopedModalDriver use(driver);
   pa::Ref<ph::Workbook> target = host.app->Workbooks()->Add();
   {
-    auto pf = pa::MakeRef<hdvo::CPortfolio>();
-    pf->ExcelApplication(Variant(host.app));
-    pf->ThisWorkbookApplication(Variant(host.addin));
+    auto pf = host.Attach(pa::MakeRef<hdvo::CPortfolio>());
     hdvo::ErrHandler().ErrorHandlerActions(common::ehaMessageBox);
     pf->ShowConverterFromPrt1IntoPrt2();
   }

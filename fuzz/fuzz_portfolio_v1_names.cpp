@@ -139,19 +139,11 @@ class Driver : public pu::ModalDriver {
   }
 };
 
-struct Host {
-  pa::Ref<ph::Application> app;
-  pa::Ref<ph::Workbook> addin;
-  Host() {
-    fuzz::PrivateHome();
-    app = ph::Application::Create();
-    addin = fuzz::OpenAddin(*app, "Holdivo.xla");
-    ph::Application::SetProcessFileHandlers(OpenOld, {}, {});
-  }
+struct Host : fuzz::AddinHost {
+  Host() : AddinHost("Holdivo.xla") { ph::Application::SetProcessFileHandlers(OpenOld, {}, {}); }
   // Message `id` as shown, its markers empty.
   std::string Message(int id) {
-    std::string text =
-        pa::CStr(addin->FindSheet("Parameters")->Range(Variant("E" + std::to_string(id)))->Value());
+    std::string text = Param("E" + std::to_string(id));
     for (const std::string marker :
          {"AdditionalInformation1", "AdditionalInformation2", "AdditionalInformation3"})
       for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker))
@@ -186,9 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pu::ScopedModalDriver use(driver);
   pa::Ref<ph::Workbook> target = host.app->Workbooks()->Add();
   {
-    auto pf = pa::MakeRef<hdvo::CPortfolio>();
-    pf->ExcelApplication(Variant(host.app));
-    pf->ThisWorkbookApplication(Variant(host.addin));
+    auto pf = host.Attach(pa::MakeRef<hdvo::CPortfolio>());
     hdvo::ErrHandler().ErrorHandlerActions(common::ehaMessageBox);
     pf->ShowConverterFromPrt1IntoPrt2();
   }

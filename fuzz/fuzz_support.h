@@ -1,6 +1,7 @@
 // Helpers shared by the fuzz targets: invariant checks that stop the run with a message, a
 // private per-user state folder so that a target never writes into the user's own, and, for a
-// target that links the add-ins, an add-in opened from its text form.
+// target that links the add-ins, an add-in opened from its text form in a host of its own and a
+// modal driver that keeps what the boxes said.
 #pragma once
 
 #include <unistd.h>
@@ -11,12 +12,19 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #ifdef MARKETBOOK_ADDINS_SOURCE_DIR
 #include "addins/addins.h"
+#include "platform/automation/convert.h"
 #include "platform/automation/object.h"
 #include "platform/host/application.h"
+#include "platform/host/range.h"
 #include "platform/host/workbook.h"
+#include "platform/host/worksheet.h"
+#include "platform/ui/form.h"
+#include "platform/ui/modal_driver.h"
+#include "platform/ui/msgbox.h"
 #endif
 
 namespace fuzz {
@@ -102,6 +110,48 @@ inline platform::automation::Ref<platform::host::Workbook> OpenAddin(platform::h
   return addins::OpenAddinFromText(app, *addin,
                                    std::string(MARKETBOOK_ADDINS_SOURCE_DIR) + "/" + addin->textFile);
 }
+
+// A host application with the add-in of workbook `file` open, for a target that drives the
+// add-in's commands; the private state folder is chosen before anything reads it.
+struct AddinHost {
+  explicit AddinHost(std::string_view file)
+      : home(PrivateHome()), app(platform::host::Application::Create()), addin(OpenAddin(*app, file)) {}
+
+  // The text of a cell of the add-in's "Parameters" sheet.
+  std::string Param(const std::string& cell) const {
+    return platform::automation::CStr(
+        addin->FindSheet("Parameters")->Range(platform::automation::Variant(cell))->Value());
+  }
+
+  // `server` (a portfolio object, an option-chain controller) given the application and the
+  // add-in's workbook as the add-in gives them.
+  template <class Server>
+  platform::automation::Ref<Server> Attach(platform::automation::Ref<Server> server) const {
+    server->ExcelApplication(platform::automation::Variant(app));
+    server->ThisWorkbookApplication(platform::automation::Variant(addin));
+    return server;
+  }
+
+  std::string home;
+  platform::automation::Ref<platform::host::Application> app;
+  platform::automation::Ref<platform::host::Workbook> addin;
+};
+
+// Closes every dialog by its frame and answers every box with its default, an error report
+// with Abort; keeps the boxes' prompts and whether an error report was shown.
+struct BoxRecorder : platform::ui::ModalDriver {
+  std::vector<std::string> boxes;
+  bool report = false;
+  void RunModal(platform::ui::Form& form) override { form.CloseByFrame(); }
+  int MessageBox(const platform::ui::MessageBoxRequest& box) override {
+    boxes.push_back(box.prompt);
+    if (box.Offers(platform::ui::vbAbort)) {
+      report = true;
+      return platform::ui::vbAbort;
+    }
+    return box.DefaultResult();
+  }
+};
 #endif
 
 }  // namespace fuzz
