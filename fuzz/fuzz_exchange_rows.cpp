@@ -93,18 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Input in(data, size);
   const bool titles_right = (in.Byte() & 1) != 0;
   std::vector<std::vector<std::string>> rows;
-  while (!in.Empty() && rows.size() < 8) {
-    const std::string line(in.Until('\n'));
-    std::vector<std::string> cells;
-    std::size_t start = 0;
-    while (cells.size() < 12) {
-      const std::size_t tab = line.find('\t', start);
-      cells.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-      if (tab == std::string::npos) break;
-      start = tab + 1;
-    }
-    rows.push_back(std::move(cells));
-  }
+  while (!in.Empty() && rows.size() < 8) rows.push_back(fuzz::Cells(in.Until('\n'), 12));
 
   Ref<ph::Workbook> sheet_book = w.app->Workbooks()->Add();
   Ref<ph::Worksheet> sheet = sheet_book->Worksheets()->Item(Variant(1));

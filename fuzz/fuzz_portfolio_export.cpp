@@ -104,15 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int deal = 0; deal < 4 && !in.Empty(); ++deal) {
     const std::uint8_t side = in.Byte();
     const std::uint8_t kind = in.Byte();
-    const std::string line(in.Until('\n'));
-    std::vector<std::string> cells;
-    std::size_t start = 0;
-    while (cells.size() < 5) {
-      const std::size_t tab = line.find('\t', start);
-      cells.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-      if (tab == std::string::npos) break;
-      start = tab + 1;
-    }
+    std::vector<std::string> cells = fuzz::Cells(in.Until('\n'), 5);
     cells.resize(5);
     const Variant quantity = pa::IsNumeric(Variant(cells[2])) ? Variant(cells[2]) : Variant(10.0);
     const Variant price = pa::IsNumeric(Variant(cells[3])) ? Variant(cells[3]) : Variant(5.0);

@@ -101,6 +101,21 @@ class Input {
   std::string_view text_;
 };
 
+// A line's cells as a user types them, split at tabs: at most `most`, the last one ending at
+// the next tab.
+inline std::vector<std::string> Cells(std::string_view line, std::size_t most) {
+  std::vector<std::string> cells;
+  std::size_t start = 0;
+  while (cells.size() < most) {
+    const std::size_t tab = line.find('\t', start);
+    cells.emplace_back(
+        line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+    if (tab == std::string_view::npos) break;
+    start = tab + 1;
+  }
+  return cells;
+}
+
 #ifdef MARKETBOOK_ADDINS_SOURCE_DIR
 // The add-in of workbook `file` ("Holdivo.xla") opened into `app` from its text form in the
 // source tree, with its code attached.
