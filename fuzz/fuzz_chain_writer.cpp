@@ -64,8 +64,7 @@ struct Host : fuzz::AddinHost {
     controller->Path(addin->Path());
     options::ErrHandler().ErrorHandlerActions(common::ehaMessageBox);
     // The source's own reports of a reply it cannot read go nowhere.
-    cvdl::ErrHandler().ErrorHandlerActions(common::ehaErrorLog);
-    cvdl::ErrHandler().ErrorLogFile("/dev/null");
+    fuzz::ReportsIntoNothing(cvdl::ErrHandler());
   }
 };
 

@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "addins/addins.h"
+#include "converter_support.h"
 #include "fuzz_support.h"
-#include "hdvo/cportfolio.h"
-#include "hdvo/frm_converter.h"
 #include "hdvo/library.h"
 #include "platform/automation/convert.h"
 #include "platform/host/application.h"
@@ -44,13 +43,7 @@ Variant Pick(std::uint8_t byte, const std::vector<Variant>& choices) {
 class Driver : public pu::ModalDriver {
  public:
   int refusals = 0;
-  void RunModal(pu::Form& form) override {
-    auto& dialog = dynamic_cast<hdvo::frmConverter&>(form);
-    dialog.txtFileName.Text("C:\\Fuzz.xls");
-    dialog.cmbPortfolioName.Text("G");
-    dialog.txtCurrency.Text("$");
-    dialog.cmdCreate.UserClick();
-  }
+  void RunModal(pu::Form& form) override { fuzz::AnswerConverter(form, "C:\\Fuzz.xls"); }
   int MessageBox(const pu::MessageBoxRequest& box) override {
     if (box.Style() == pu::vbAbortRetryIgnore) {
       ++refusals;
@@ -119,13 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   hdvo::ResetLibraryState();
   Driver driver;
   pu::ScopedModalDriver use(driver);
-  pa::Ref<ph::Workbook> target = host.app->Workbooks()->Add();
-  {
-    auto pf = host.Attach(pa::MakeRef<hdvo::CPortfolio>());
-    hdvo::ErrHandler().ErrorHandlerActions(common::ehaMessageBox);
-    pf->ShowConverterFromPrt1IntoPrt2();
-  }
-  hdvo::ResetLibraryState();
+  pa::Ref<ph::Workbook> target = fuzz::ConvertOld(host);
 
   std::int32_t candidates = 0;
   const std::int32_t replayed =

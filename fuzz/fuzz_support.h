@@ -14,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+#if __has_include("common/error_handler.h")
+#include "common/error_handler.h"
+#endif
 #ifdef MARKETBOOK_ADDINS_SOURCE_DIR
 #include "addins/addins.h"
 #include "platform/automation/convert.h"
@@ -72,6 +75,15 @@ inline std::string PrivateHome() {
   ::setenv("MARKETBOOK_HOME", pattern.c_str(), 1);
   return pattern;
 }
+
+#if __has_include("common/error_handler.h")
+// A library's error reports into its log, and the log into nothing: no dialogs while
+// searching, and nothing written into the working folder.
+inline void ReportsIntoNothing(common::CErrorHandler& handler) {
+  handler.ErrorHandlerActions(common::ehaErrorLog);
+  handler.ErrorLogFile("/dev/null");
+}
+#endif
 
 // Reads the input from the front: a byte at a time, then the rest as text.
 class Input {
