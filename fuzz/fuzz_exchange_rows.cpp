@@ -22,7 +22,6 @@
 #include "platform/host/worksheet.h"
 #include "platform/ui/errors.h"
 #include "platform/ui/modal_driver.h"
-#include "platform/ui/msgbox.h"
 
 namespace {
 

@@ -20,9 +20,7 @@
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
-#include "platform/ui/form.h"
 #include "platform/ui/modal_driver.h"
-#include "platform/ui/msgbox.h"
 
 namespace {
 

@@ -21,9 +21,7 @@
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
 #include "platform/runtime/strings.h"
-#include "platform/ui/form.h"
 #include "platform/ui/modal_driver.h"
-#include "platform/ui/msgbox.h"
 
 namespace {
 
