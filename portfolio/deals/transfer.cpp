@@ -119,7 +119,8 @@ enum class Arrives { Money, Position };
 
 // A transfer as the confirmed dialog asks for it: its texts as read before the first booking,
 // converted to numbers only where they are booked. What the bookings read of the dialog (the
-// source's amounts, its number held, the price source) they read as they book.
+// source's amounts, group, symbol and number held, the price source, a holding's arriving side)
+// they read as they book.
 struct TransferOrder {
   std::string in_book, in_sheet, out_book, out_sheet;
   std::string kind_in;
