@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // Every month's page is the same page.
   const Ref<cvdl::CData> result = MakeRef<cvdl::CDataSourceYahooOptions>()->ParseChain(
-      reply, "IBM", [&](const std::string&) { return reply; });
+      reply, "IBM", [&](const std::string&) -> const std::string& { return reply; });
   const std::int32_t items = result->Values()->Count();
   FUZZ_CHECK(items == 0 || items == 4, "a chain gave another number of items", "page", reply);
   if (items == 4) {
