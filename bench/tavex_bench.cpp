@@ -1295,7 +1295,8 @@ const bool registered = [] {
 
 // ---- The methods beside the peer's kernels of the same indicators, on the same series of
 // Doubles: the method reads Variants and writes Variants, the peer reads and writes plain
-// Doubles. CPU time counts every thread of the process (the long simple averages use several).
+// Doubles. CPU time counts every thread of the process (the long simple averages use several
+// where the process may run on several cores).
 
 namespace peer {
 
