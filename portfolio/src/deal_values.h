@@ -2,7 +2,9 @@
 // portfolio sheet read in one go.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,6 +117,25 @@ class BodyRows {
   std::int32_t columns_ = kColumns;
   // The columns read so far, each the body's values top to bottom.
   mutable std::vector<std::optional<std::vector<platform::automation::Variant>>> read_;
+};
+
+// The price source of each holding of a portfolio sheet, read once, for a dialog that asks again
+// and again while the user fills it in: the same answer as `CPortfolio::Return_PriceSource`
+// (group, asset kind and symbol compared ignoring case, the first symbol row of a holding
+// counting). Raises what reading the rows raises.
+class PriceSourceIndex {
+ public:
+  PriceSourceIndex(CPortfolio& owner, const std::string& workbook, const std::string& sheet);
+  bool For(const std::string& workbook, const std::string& sheet) const {
+    return workbook == workbook_ && sheet == sheet_;
+  }
+  // The holding's recorded source; none when the sheet has no symbol row for it.
+  std::optional<std::string> Find(const std::string& group, const std::string& kind,
+                                  const std::string& symbol) const;
+
+ private:
+  std::string workbook_, sheet_;
+  std::map<std::array<std::string, 3>, std::string> sources_;
 };
 
 }  // namespace hdvo
