@@ -150,7 +150,10 @@ frmBuy::frmBuy() : Form("frmBuy") {
 
 frmBuy::~frmBuy() = default;
 
-void frmBuy::Owner(CPortfolio* owner) { owner_ = Ref<CPortfolio>(owner); }
+void frmBuy::Owner(CPortfolio* owner) {
+  owner_ = Ref<CPortfolio>(owner);
+  price_sources_.reset();  // each deal reads the holdings as they are then
+}
 
 void frmBuy::Form_Load() {
   first_activation_ = true;
