@@ -32,9 +32,8 @@ void EachValue(ph::Range& range, F&& f) {
   for (const Variant& value : values.Array().Elements()) f(value);
 }
 
-// The range's values in its cell order (row by row).
-std::vector<Variant> CellValues(ph::Range& range) {
-  const Variant values = range.Value2();
+// An array's elements row by row (a single value alone).
+std::vector<Variant> InCellOrder(const Variant& values) {
   if (!values.IsArray()) return {values};
   const pa::SafeArray& a = values.Array();
   std::vector<Variant> out;
@@ -43,6 +42,12 @@ std::vector<Variant> CellValues(ph::Range& range) {
     for (std::int32_t c = a.LBound(2); c <= a.UBound(2); ++c) out.push_back(a.Get(r, c));
   return out;
 }
+
+// The range's values in its cell order (row by row).
+std::vector<Variant> CellValues(ph::Range& range) { return InCellOrder(range.Value2()); }
+
+// The range's formulas (or constants as typed) in its cell order.
+std::vector<Variant> CellFormulas(ph::Range& range) { return InCellOrder(range.Formula()); }
 
 // The totals H to K of body rows first..last: from the body's columns for a whole recount (each
 // read once for all rows), else read for these rows alone.
@@ -136,7 +141,7 @@ void CPortfolio::TotalTikker(const std::string& myWorkbookName, const std::strin
              rows.Same(i, kKindColumn, rows.Text(head, kKindColumn));
     };
     for (std::int32_t r = 1; r <= rows.Count(); ++r) {
-      if (rows.Empty(r, kDateColumn) || rows.Text(r, kDateColumn) != "1") continue;
+      if (rows.Empty(r, kDateColumn) || !rows.TextIsOne(r, kDateColumn)) continue;
       // The block's last row: the row above the first one of another group, symbol or kind.
       std::int32_t last = r;
       while (last < rows.Count() && same_block(last + 1, r)) ++last;
@@ -151,11 +156,14 @@ void CPortfolio::TotalTikker(const std::string& myWorkbookName, const std::strin
       const std::int32_t at = rows.Top() + r - 1;
       // A tranche stored with a value formula of before counts at 0 while it has no price:
       // it gets the formula that counts it at its cost.
+      // The block's value formulas are read in one go; a rewrite changes its own cell only.
+      const std::vector<Variant> formulas =
+          first <= last ? CellFormulas(*ws.Range(Variant(span(kValueColumn)))) : std::vector<Variant>{};
       for (std::int32_t t = first; t <= last; ++t) {
-        Ref<ph::Range> value = ws.Cells(at + t - r, kValueColumn);
         bool option = false;
-        if (OldValueFormula(pa::CStr(value->Formula()), at + t - r, &option))
-          value->SetFormula(Variant(option ? std::string(kOptionValueFormula) : ValueFormula(at + t - r)));
+        if (OldValueFormula(pa::CStr(formulas[static_cast<std::size_t>(t - first)]), at + t - r, &option))
+          ws.Cells(at + t - r, kValueColumn)
+              ->SetFormula(Variant(option ? std::string(kOptionValueFormula) : ValueFormula(at + t - r)));
       }
       Ref<ph::Range> h = ws.Range(Variant(span(kQuantityColumn)));
       Ref<ph::Range> i = ws.Range(Variant(span(kPriceColumn)));

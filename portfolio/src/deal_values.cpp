@@ -102,7 +102,24 @@ const Variant& BodyRows::At(std::int32_t row, std::int32_t column) const {
 std::string BodyRows::Text(std::int32_t row, std::int32_t column) const { return pa::CStr(At(row, column)); }
 
 bool BodyRows::Same(std::int32_t row, std::int32_t column, const std::string& text) const {
-  return SameText(Text(row, column), text);
+  const Variant& value = At(row, column);
+  if (!value.IsString()) return SameText(pa::CStr(value), text);
+  // A text compares as it stands, ASCII letters ignoring case, as SameText does.
+  const std::string& held = value.AsString();
+  if (held.size() != text.size()) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < held.size(); ++i)
+    if (lower(held[i]) != lower(text[i])) return false;
+  return true;
+}
+
+bool BodyRows::TextIsOne(std::int32_t row, std::int32_t column) const {
+  const Variant& value = At(row, column);
+  if (value.IsEmpty()) return false;
+  if (value.IsString()) return value.AsString() == "1";
+  // A number far from 1 shows no "1"; one near it is shown to tell.
+  if (value.Type() == pa::VarType::Double && std::fabs(value.AsDouble() - 1.0) > 1e-6) return false;
+  return pa::CStr(value) == "1";
 }
 
 std::string BodyRows::Address(std::int32_t row, std::int32_t column) const {

@@ -101,8 +101,10 @@ class BodyRows {
   bool IsGroupRow(std::int32_t row) const {
     return !Empty(row, kGroupColumn) && Text(row, kSymbolColumn) == kTenSpaces;
   }
-  bool IsSymbolRow(std::int32_t row) const { return Filled(row) && Text(row, kDateColumn) == "1"; }
-  bool IsTrancheRow(std::int32_t row) const { return Filled(row) && Text(row, kDateColumn) != "1"; }
+  // Whether the value's text is "1" (as `Text(...) == "1"`, without making the text).
+  bool TextIsOne(std::int32_t row, std::int32_t column) const;
+  bool IsSymbolRow(std::int32_t row) const { return Filled(row) && TextIsOne(row, kDateColumn); }
+  bool IsTrancheRow(std::int32_t row) const { return Filled(row) && !TextIsOne(row, kDateColumn); }
   // Group, symbol and date all given: a symbol row or a tranche row.
   bool Filled(std::int32_t row) const {
     return !Empty(row, kGroupColumn) && !Empty(row, kSymbolColumn) && !Empty(row, kDateColumn);
