@@ -485,9 +485,14 @@ bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
   const bool foresee = !WholeSorts::On();
   LinePlace p;
   p.group = myGroupName;
-  if (!FindPlace(*this, frame, d, p)) return false;
-  if (!p.new_group) TakeGroupSpelling(*this, frame, d, p);
-  frame.Step([&] { p.new_symbol = !FindTikkerSheet(myWorkbookName, mySheet, myTikker, p.group, myActive); });
+  {
+    // The look-ups before the first row goes in write nothing: they read the rows once.
+    const SharedBodyReads shared;
+    if (!FindPlace(*this, frame, d, p)) return false;
+    if (!p.new_group) TakeGroupSpelling(*this, frame, d, p);
+    frame.Step(
+        [&] { p.new_symbol = !FindTikkerSheet(myWorkbookName, mySheet, myTikker, p.group, myActive); });
+  }
   const std::vector<Variant> group_keys = {Variant(myGroupName), Variant(kTenSpaces),
                                            TemplateValue(*this, kDateColumn),
                                            TemplateValue(*this, kKindColumn)};

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -111,14 +112,30 @@ class BodyRows {
   }
   // The relative address of a cell of a body row ("H8").
   std::string Address(std::int32_t row, std::int32_t column) const;
+  // Columns A to Q as far as read.
+  using Columns = std::vector<std::optional<std::vector<platform::automation::Variant>>>;
 
  private:
   platform::automation::Ref<platform::host::Worksheet> sheet_;
   std::int32_t top_ = 0;
   std::int32_t count_ = 0;
   std::int32_t columns_ = kColumns;
-  // The columns read so far, each the body's values top to bottom.
-  mutable std::vector<std::optional<std::vector<platform::automation::Variant>>> read_;
+  // The columns read so far, each the body's values top to bottom (shared with the other body
+  // rows of the sheet while a `SharedBodyReads` lives).
+  std::shared_ptr<Columns> read_;
+};
+
+// While one lives, the body rows of a sheet read one column once for all `BodyRows` of that
+// sheet made meanwhile: for look-ups one after the other that write nothing in between.
+class SharedBodyReads {
+ public:
+  SharedBodyReads();
+  ~SharedBodyReads();
+  SharedBodyReads(const SharedBodyReads&) = delete;
+  SharedBodyReads& operator=(const SharedBodyReads&) = delete;
+  // The columns for the sheet's body, shared while a scope lives, else its own.
+  static std::shared_ptr<BodyRows::Columns> ColumnsFor(const platform::host::Worksheet& sheet,
+                                                       std::int32_t top, std::int32_t count);
 };
 
 // The price source of each holding of a portfolio sheet, read once, for a dialog that asks again
