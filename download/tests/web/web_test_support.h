@@ -102,6 +102,8 @@ inline Strings Texts(CDataFields* fields, const char* name) {
 }
 
 // PCQuote reads its host from the registry at each download.
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the form of every host setter in the frame tests'
+// table
 inline void SetPCQuoteHost(std::string host) {
   namespace ps = platform::system;
   ps::HKEY key = 0;
