@@ -187,17 +187,17 @@ TEST(CellStore, LookUpsMakeNoColumnAndWalksOutliveNewColumns) {
 TEST(CellStore, FormulasFollowEveryChange) {
   testing::Book b("[Data]\nA1 = 1\n");
   CellStore& store = b.Sheet("Data")->Store();
-  EXPECT_TRUE(store.Formulas().empty());
+  EXPECT_EQ(store.FormulaCount(), 0u);
   b.R("B1")->SetFormula("=A1+1");
   b.R("B2")->SetFormula("=A1+2");
-  EXPECT_EQ(store.Formulas().size(), 2u);
+  EXPECT_EQ(store.FormulaCount(), 2u);
   b.R("B1")->Copy(b.R("C5"));  // =B5+1
-  EXPECT_EQ(store.Formulas().size(), 3u);
+  EXPECT_EQ(store.FormulaCount(), 3u);
   b.R("B2")->ClearContents();
   b.R("B3")->SetFormula("=A1*2");
-  EXPECT_EQ(store.Formulas().size(), 3u);
+  EXPECT_EQ(store.FormulaCount(), 3u);
   b.R("1:1")->Delete();
-  EXPECT_EQ(store.Formulas().size(), 2u);
+  EXPECT_EQ(store.FormulaCount(), 2u);
   EXPECT_EQ(b.R("C4")->Formula().AsString(), "=B4+1");
   EXPECT_EQ(b.R("B2")->Formula().AsString(), "=#REF!*2");
 }
