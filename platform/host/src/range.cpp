@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -1026,27 +1028,100 @@ double TextWidth(const std::string& s, bool bold) {
 }
 }  // namespace
 
+namespace detail {
+// The cells a column's last fit measured, by where they are stored, with what they showed,
+// their style and the width found. A cell showing the same under the same style (and the same
+// separators) has the same width, so a fit measures only the cells that changed; a cell that
+// moved, or a slot used again by another cell, is told by what it shows.
+struct ColumnFits {
+  struct Fitted {
+    Variant shown;
+    StyleId style;
+    double width;
+    std::uint32_t fit;  // the last fit that saw the cell
+  };
+  struct Fits {
+    std::unordered_map<const Cell*, Fitted> cells;
+    std::uint32_t fit = 0;
+  };
+  std::unordered_map<std::int32_t, Fits> columns;
+  char decimal = 0, thousands = 0;
+};
+}  // namespace detail
+
+namespace {
+// Whether two shown values are the same to a fit: same type and same value, bit for bit for
+// numbers; other types never count as the same.
+bool SameShown(const Variant& a, const Variant& b) {
+  if (a.Type() != b.Type()) return false;
+  switch (a.Type()) {
+    case VarType::Empty:
+      return true;
+    case VarType::Double:
+    case VarType::Date: {
+      const double x = a.AsDouble(), y = b.AsDouble();
+      return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    case VarType::String:
+      return a.AsString() == b.AsString();
+    case VarType::Boolean:
+      return a.AsBoolean() == b.AsBoolean();
+    case VarType::Error:
+      return a.AsErrorCode() == b.AsErrorCode();
+    default:
+      return false;
+  }
+}
+
+// The width of a shown value under a format, in digits, before the column's padding.
+double MeasureShown(const Variant& shown, const CellFormat& f) {
+  const std::string text = FormatValue(shown, f.numberFormat);
+  double w = TextWidth(text, f.bold) * f.fontSize / 11.0;
+  // A date is measured at its widest month and day (12/31 for 1/1), as other programs may
+  // show a day of 1900 a day early, and a column fitted to one date holds the next.
+  if (shown.IsNumber() && text.find('/') != std::string::npos) w += 2.0 * f.fontSize / 11.0;
+  return w;
+}
+}  // namespace
+
 void Range::AutoFit() {
   host::Worksheet& ws = Sheet();
   if (ColumnsKind(*this)) {
     // One read of every cell shown: a formula that many of them depend on is computed once.
     // Only widths change while it lasts, and no formula reads a width.
     detail::ReadScope scope;
+    if (!ws.fits) ws.fits = std::make_shared<detail::ColumnFits>();
+    detail::ColumnFits& fits = *ws.fits;
+    const auto& regional = platform::runtime::Regional();
+    if (fits.decimal != regional.decimalSeparator || fits.thousands != regional.thousandsSeparator) {
+      fits.columns.clear();
+      fits.decimal = regional.decimalSeparator;
+      fits.thousands = regional.thousandsSeparator;
+    }
     for (const Rect& a : areas_)
       for (std::int32_t c = a.left; c <= a.right; ++c) {
+        detail::ColumnFits::Fits& column = fits.columns[c];
+        const std::uint32_t fit = ++column.fit;
+        std::size_t seen = 0;
         double widest = -1;
         ForStored(ws.Store(), Rect{a.top, c, a.bottom, c},
                   [&](std::int32_t r, std::int32_t cc, const Cell& cell) {
                     if (!cell.HasContent()) return;
-                    const CellFormat& f = FormatOf(cell.style);
-                    const Variant shown = Shown(ws, r, cc, cell);
-                    const std::string text = FormatValue(shown, f.numberFormat);
-                    double w = TextWidth(text, f.bold) * f.fontSize / 11.0;
-                    // A date is measured at its widest month and day (12/31 for 1/1), as other programs
-                    // may show a day of 1900 a day early, and a column fitted to one date holds the next.
-                    if (shown.IsNumber() && text.find('/') != std::string::npos) w += 2.0 * f.fontSize / 11.0;
-                    widest = std::max(widest, w);
+                    Variant shown = Shown(ws, r, cc, cell);
+                    auto [at, made] = column.cells.try_emplace(&cell);
+                    detail::ColumnFits::Fitted& known = at->second;
+                    if (made || known.style != cell.style || !SameShown(known.shown, shown)) {
+                      known.width = MeasureShown(shown, FormatOf(cell.style));
+                      known.style = cell.style;
+                      known.shown = std::move(shown);
+                    }
+                    known.fit = fit;
+                    ++seen;
+                    widest = std::max(widest, known.width);
                   });
+        // Cells the fit no longer meets are forgotten once they outnumber those it met.
+        if (column.cells.size() > 2 * seen + 64)
+          std::erase_if(column.cells, [&](const auto& entry) { return entry.second.fit != fit; });
         // The padding of a column (0.71 of a digit) and one digit more, so that a renderer whose
         // pixels round otherwise still shows the whole text.
         const double width =
@@ -1207,6 +1282,77 @@ int SortCompare(const Variant& a, const Variant& b, bool matchCase) {
   return CompareForSort(a, b, matchCase);
 }
 
+namespace {
+// The key values of the blocks whose order was checked last, line by line, and whether they
+// were in order: a block read again as it was, or with one line added, is checked where it
+// changed. The values stand for themselves (a sheet read at the same place with the same values
+// is in the same order), so the sheet only says where to look.
+struct OrderMemo {
+  std::vector<Variant> values;  // line by line, one for each key
+  bool sorted = false;
+};
+using OrderKey = std::tuple<const Worksheet*, std::int32_t, std::int32_t, std::vector<std::int32_t>>;
+std::map<OrderKey, OrderMemo>& OrderMemos() {
+  static auto* const memos = new std::map<OrderKey, OrderMemo>;
+  return *memos;
+}
+
+// Whether the lines of the block, whose key values `at` holds line by line, are in the order
+// `compare` (below 0: line x before y) gives.
+template <class Compare>
+bool InOrder(const Worksheet& ws, const Rect& a, const std::vector<std::int32_t>& keys,
+             const std::vector<const Variant*>& at, Compare compare) {
+  const std::size_t n = keys.size(), lines = at.size() / n;
+  auto& memos = OrderMemos();
+  OrderKey key{&ws, a.top, a.left, keys};
+  auto found = memos.find(key);
+  if (found != memos.end() && found->second.sorted) {
+    OrderMemo& memo = found->second;
+    const std::size_t known = memo.values.size() / n;
+    auto same = [&](std::size_t line, std::size_t old) {
+      for (std::size_t k = 0; k < n; ++k)
+        if (!SameShown(*at[line * n + k], memo.values[old * n + k])) return false;
+      return true;
+    };
+    if (known == lines || known + 1 == lines) {
+      std::size_t p = 0;
+      while (p < known && p < lines && same(p, p)) ++p;
+      if (p == lines) return true;  // as it was
+      if (known + 1 == lines) {
+        // One line more, at p: the rest as they were, one line down.
+        std::size_t q = p;
+        while (q < known && same(q + 1, q)) ++q;
+        if (q == known) {
+          const bool sorted =
+              (p == 0 || compare(p, p - 1) >= 0) && (p + 1 >= lines || compare(p + 1, p) >= 0);
+          if (sorted) {
+            std::vector<Variant> line;
+            for (std::size_t k = 0; k < n; ++k) line.push_back(*at[p * n + k]);
+            memo.values.insert(memo.values.begin() + static_cast<std::ptrdiff_t>(p * n),
+                               std::make_move_iterator(line.begin()), std::make_move_iterator(line.end()));
+            return true;
+          }
+          memos.erase(found);
+          return false;
+        }
+      }
+    }
+  }
+  bool sorted = true;
+  for (std::size_t l = 1; l < lines && sorted; ++l) sorted = compare(l, l - 1) >= 0;
+  if (found != memos.end()) memos.erase(found);
+  if (sorted) {
+    if (memos.size() >= 8) memos.clear();
+    OrderMemo memo;
+    memo.sorted = true;
+    memo.values.reserve(at.size());
+    for (const Variant* v : at) memo.values.push_back(*v);
+    memos.emplace(std::move(key), std::move(memo));
+  }
+  return sorted;
+}
+}  // namespace
+
 std::optional<std::int32_t> SortedPlace(const Range& block, const std::vector<std::int32_t>& keys,
                                         const std::vector<Variant>& values) {
   detail::CountCellRead();
@@ -1247,8 +1393,7 @@ std::optional<std::int32_t> SortedPlace(const Range& block, const std::vector<st
     }
     return 0;
   };
-  for (std::size_t l = 1; l < lines; ++l)
-    if (compare(l, l - 1) < 0) return std::nullopt;
+  if (!InOrder(ws, a, keys, at, compare)) return std::nullopt;
   // After every line it does not come before: a stable sort keeps it below its equals.
   std::size_t low = 0, high = lines;
   while (low < high) {
