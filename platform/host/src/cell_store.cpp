@@ -145,9 +145,13 @@ void CellSlab::Listed(std::uint32_t slot) {
     if (at) {
       formulas_.list[at - 1] = entry;
     } else {
-      formulas_.list.reserve(formulas_.list.size() + 1);
       formulaSlot_.push_back(slot);
-      formulas_.list.push_back(entry);
+      try {
+        formulas_.list.push_back(entry);
+      } catch (...) {
+        formulaSlot_.pop_back();
+        throw;
+      }
       listedAt_[slot] = static_cast<std::uint32_t>(formulas_.list.size());
     }
     formulas_.Widen(entry);
@@ -169,7 +173,13 @@ ColumnFormulas& CellSlab::Formulas() {
     formulaSlot_.clear();
     listedAt_.clear();
     stale_ = false;
-    for (std::uint32_t slot = 0; slot < used_; ++slot) Listed(slot);
+    Register();  // a chunk the look-up missed is told again (or the list found again next time)
+    try {
+      for (std::uint32_t slot = 0; slot < used_; ++slot) Listed(slot);
+    } catch (...) {
+      stale_ = true;  // no list to give: found again on the next call
+      throw;
+    }
   }
   return formulas_;
 }

@@ -1029,22 +1029,18 @@ double TextWidth(const std::string& s, bool bold) {
 }  // namespace
 
 namespace detail {
-// The cells a column's last fit measured, by where they are stored, with what they showed,
-// their style and the width found. A cell showing the same under the same style (and the same
-// separators) has the same width, so a fit measures only the cells that changed; a cell that
-// moved, or a slot used again by another cell, is told by what it shows.
+// The cells a column's last fit measured, in row order, by where they are stored, with what
+// they showed, their style and the width found. A cell showing the same under the same style
+// (and the same separators) has the same width, so a fit measures only the cells that changed;
+// a slot used again by another cell is told by what it shows.
 struct ColumnFits {
   struct Fitted {
+    const Cell* cell;
     Variant shown;
     StyleId style;
     double width;
-    std::uint32_t fit;  // the last fit that saw the cell
   };
-  struct Fits {
-    std::unordered_map<const Cell*, Fitted> cells;
-    std::uint32_t fit = 0;
-  };
-  std::unordered_map<std::int32_t, Fits> columns;
+  std::unordered_map<std::int32_t, std::vector<Fitted>> columns;
   char decimal = 0, thousands = 0;
 };
 }  // namespace detail
@@ -1098,30 +1094,42 @@ void Range::AutoFit() {
       fits.decimal = regional.decimalSeparator;
       fits.thousands = regional.thousandsSeparator;
     }
+    // A cell the last fit met is looked for a few places on from the last one found: lines
+    // inserted or deleted since then shift the rest by as many.
+    constexpr std::size_t kLookAhead = 16;
     for (const Rect& a : areas_)
       for (std::int32_t c = a.left; c <= a.right; ++c) {
-        detail::ColumnFits::Fits& column = fits.columns[c];
-        const std::uint32_t fit = ++column.fit;
-        std::size_t seen = 0;
+        std::vector<detail::ColumnFits::Fitted>& known = fits.columns[c];
+        std::vector<detail::ColumnFits::Fitted> now;
+        now.reserve(known.size() + 1);
+        std::size_t next = 0;
         double widest = -1;
         ForStored(ws.Store(), Rect{a.top, c, a.bottom, c},
                   [&](std::int32_t r, std::int32_t cc, const Cell& cell) {
                     if (!cell.HasContent()) return;
-                    Variant shown = Shown(ws, r, cc, cell);
-                    auto [at, made] = column.cells.try_emplace(&cell);
-                    detail::ColumnFits::Fitted& known = at->second;
-                    if (made || known.style != cell.style || !SameShown(known.shown, shown)) {
-                      known.width = MeasureShown(shown, FormatOf(cell.style));
-                      known.style = cell.style;
-                      known.shown = std::move(shown);
+                    detail::ColumnFits::Fitted* met = nullptr;
+                    for (std::size_t j = next; j < known.size() && j < next + kLookAhead; ++j)
+                      if (known[j].cell == &cell) {
+                        met = &known[j];
+                        next = j + 1;
+                        break;
+                      }
+                    Variant result;
+                    const bool computed = !cell.formula.empty();
+                    if (computed) result = detail::CellResult(ws, r, cc);
+                    const Variant& shown = computed ? result : cell.value;
+                    if (met && met->style == cell.style && SameShown(met->shown, shown)) {
+                      now.push_back(std::move(*met));
+                    } else {
+                      const double w = MeasureShown(shown, FormatOf(cell.style));
+                      if (computed)
+                        now.push_back({&cell, std::move(result), cell.style, w});
+                      else
+                        now.push_back({&cell, cell.value, cell.style, w});
                     }
-                    known.fit = fit;
-                    ++seen;
-                    widest = std::max(widest, known.width);
+                    widest = std::max(widest, now.back().width);
                   });
-        // Cells the fit no longer meets are forgotten once they outnumber those it met.
-        if (column.cells.size() > 2 * seen + 64)
-          std::erase_if(column.cells, [&](const auto& entry) { return entry.second.fit != fit; });
+        known = std::move(now);
         // The padding of a column (0.71 of a digit) and one digit more, so that a renderer whose
         // pixels round otherwise still shows the whole text.
         const double width =
