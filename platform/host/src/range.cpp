@@ -1296,8 +1296,66 @@ namespace {
 // changed. The values stand for themselves (a sheet read at the same place with the same values
 // is in the same order), so the sheet only says where to look.
 struct OrderMemo {
-  std::vector<Variant> values;  // line by line, one for each key
+  // A key value as compact as it compares: its type, and a number's bits, a truth value, an
+  // error code or where its text lies in `texts`. Values of other types are never the same.
+  struct Value {
+    VarType type;
+    std::uint32_t size;  // a text's length
+    std::uint64_t bits;
+  };
+  std::vector<Value> values;  // line by line, one for each key
+  std::string texts;
   bool sorted = false;
+
+  Value Keep(const Variant& v) {
+    Value out{v.Type(), 0, 0};
+    switch (v.Type()) {
+      case VarType::Double:
+      case VarType::Date: {
+        const double x = v.AsDouble();
+        std::memcpy(&out.bits, &x, sizeof x);
+        break;
+      }
+      case VarType::String:
+        out.bits = texts.size();
+        out.size = static_cast<std::uint32_t>(std::min<std::size_t>(v.AsString().size(), UINT32_MAX));
+        texts += v.AsString();
+        break;
+      case VarType::Boolean:
+        out.bits = v.AsBoolean() ? 1 : 0;
+        break;
+      case VarType::Error:
+        out.bits = static_cast<std::uint32_t>(v.AsErrorCode());
+        break;
+      default:
+        break;
+    }
+    return out;
+  }
+  bool Same(const Variant& v, const Value& k) const {
+    if (v.Type() != k.type) return false;
+    switch (k.type) {
+      case VarType::Empty:
+        return true;
+      case VarType::Double:
+      case VarType::Date: {
+        const double x = v.AsDouble();
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &x, sizeof x);
+        return bits == k.bits;
+      }
+      case VarType::String: {
+        const std::string& t = v.AsString();
+        return t.size() == k.size && std::memcmp(t.data(), texts.data() + k.bits, k.size) == 0;
+      }
+      case VarType::Boolean:
+        return (v.AsBoolean() ? 1U : 0U) == k.bits;
+      case VarType::Error:
+        return static_cast<std::uint32_t>(v.AsErrorCode()) == k.bits;
+      default:
+        return false;
+    }
+  }
 };
 using OrderKey = std::tuple<const Worksheet*, std::int32_t, std::int32_t, std::vector<std::int32_t>>;
 std::map<OrderKey, OrderMemo>& OrderMemos() {
@@ -1319,7 +1377,7 @@ bool InOrder(const Worksheet& ws, const Rect& a, const std::vector<std::int32_t>
     const std::size_t known = memo.values.size() / n;
     auto same = [&](std::size_t line, std::size_t old) {
       for (std::size_t k = 0; k < n; ++k)
-        if (!SameShown(*at[line * n + k], memo.values[old * n + k])) return false;
+        if (!memo.Same(*at[line * n + k], memo.values[old * n + k])) return false;
       return true;
     };
     if (known == lines || known + 1 == lines) {
@@ -1334,10 +1392,10 @@ bool InOrder(const Worksheet& ws, const Rect& a, const std::vector<std::int32_t>
           const bool sorted =
               (p == 0 || compare(p, p - 1) >= 0) && (p + 1 >= lines || compare(p + 1, p) >= 0);
           if (sorted) {
-            std::vector<Variant> line;
-            for (std::size_t k = 0; k < n; ++k) line.push_back(*at[p * n + k]);
-            memo.values.insert(memo.values.begin() + static_cast<std::ptrdiff_t>(p * n),
-                               std::make_move_iterator(line.begin()), std::make_move_iterator(line.end()));
+            std::vector<OrderMemo::Value> line;
+            for (std::size_t k = 0; k < n; ++k) line.push_back(memo.Keep(*at[p * n + k]));
+            memo.values.insert(memo.values.begin() + static_cast<std::ptrdiff_t>(p * n), line.begin(),
+                               line.end());
             return true;
           }
           memos.erase(found);
@@ -1354,7 +1412,7 @@ bool InOrder(const Worksheet& ws, const Rect& a, const std::vector<std::int32_t>
     OrderMemo memo;
     memo.sorted = true;
     memo.values.reserve(at.size());
-    for (const Variant* v : at) memo.values.push_back(*v);
+    for (const Variant* v : at) memo.values.push_back(memo.Keep(*v));
     memos.emplace(std::move(key), std::move(memo));
   }
   return sorted;
