@@ -228,6 +228,18 @@ std::string CDataSourceBase::DownloadURL(const std::string& host, const std::str
 
 std::string CDataSourceBase::DownloadURL(const std::string& host, const std::string& resource,
                                          const std::string& user_name, const std::string& password) {
+  return RunRequest(host, resource, user_name, password, nullptr);
+}
+
+std::string CDataSourceBase::DownloadURLOrRefusal(const std::string& host, const std::string& resource,
+                                                  bool& refused) {
+  refused = false;
+  return RunRequest(host, resource, {}, {}, &refused);
+}
+
+std::string CDataSourceBase::RunRequest(const std::string& host, const std::string& resource,
+                                        const std::string& user_name, const std::string& password,
+                                        bool* refusal_answers) {
   std::string result;
   bool success = false, timed_out = false;
   std::int32_t refused = 0;
@@ -249,6 +261,11 @@ std::string CDataSourceBase::DownloadURL(const std::string& host, const std::str
     if (success && !refused) result = inet.Response();
   };
   auto report = [&] {
+    // A refusal the caller takes as an answer is no failure of the download.
+    if (refused && refusal_answers) {
+      *refusal_answers = true;
+      refused = 0;
+    }
     if (call_back_)
       call_back_->Done(this, refused     ? refused
                              : success   ? 0

@@ -145,6 +145,9 @@ class CDataSourceBase : public CDataSource {
   // challenge (401). They are set on the request object for this request only.
   std::string DownloadURL(const std::string& host, const std::string& resource, const std::string& user_name,
                           const std::string& password);
+  // As `DownloadURL`, for a request whose refusal is an answer rather than a failure (a page
+  // older than what the server holds): a refusal reports `Done` 0 and gives "" with `refused` set.
+  std::string DownloadURLOrRefusal(const std::string& host, const std::string& resource, bool& refused);
   // The request object's events.
   void OnStateChanged(std::int32_t state);
   void OnProgress(std::int32_t bytes_read, std::int32_t bytes_total, float elapsed);
@@ -160,6 +163,9 @@ class CDataSourceBase : public CDataSource {
   // raise their component failure, untraced with every error turned into that failure.
   template <class T, class Body>
   T Member(const char* member, T fallback, Body&& body);
+  // The request of the `DownloadURL` members; `refusal_answers` set: a refusal is flagged there.
+  std::string RunRequest(const std::string& host, const std::string& resource, const std::string& user_name,
+                         const std::string& password, bool* refusal_answers);
 
   DataSourceTraits traits_;
   platform::automation::Ref<CParameters> m_Parameters;

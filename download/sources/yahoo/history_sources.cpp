@@ -200,9 +200,15 @@ void CDataSourceYahooHitorical::Fetch(CSession* Session) {
   double store_oldest = 0;
   LeftOutRows left_out;
   double page_end = end;
+  // The requests name the start's day, not its time: rows reach the start once they reach that day.
+  const double start_day = rt::DateSerial(rt::Year(start), rt::Month(start), rt::Day(start));
   while (true) {
-    const std::string reply =
-        DownloadURL(history_host_, yahoo::HistoryResource(ticker, start, page_end, letter));
+    const std::string resource = yahoo::HistoryResource(ticker, start, page_end, letter);
+    // After the first page a refusal is the service's answer that it holds nothing older.
+    bool refused = false;
+    const std::string reply = store.empty() ? DownloadURL(history_host_, resource)
+                                            : DownloadURLOrRefusal(history_host_, resource, refused);
+    if (refused) break;
     if (reply.empty()) return;  // the request failed: no result, whatever came before
     yahoo::PricePage page = yahoo::ReadPricePage(TableLines(reply), decimal);
     if (!page.Table) break;
@@ -226,6 +232,7 @@ void CDataSourceYahooHitorical::Fetch(CSession* Session) {
     store_oldest = oldest;
     page_end = oldest - 1;
     if (page.Sent != kFullPage) break;
+    if (page_end < start_day) break;  // a page ending before the start could hold no row
   }
   left_out.Report("YAHOOHIST", ticker);
 

@@ -241,13 +241,14 @@ TEST_F(YahooSourceTest, AdjustingScalesEachRowByItsOwnRatio) {
 
 TEST_F(YahooSourceTest, AFullPageAsksForTheRowsBeforeItsOldest) {
   const double oldest_first = rt::DateSerial(2007, 1, 2);
+  const double start = rt::DateSerial(2006, 3, 15);  // before the first page's rows
   const double newest = oldest_first + 199;
-  public_.Serve(Target(start_, end_), Reply(kHeader + "\n" + Rows(newest, 200) + kComment + "\n"));
-  public_.Serve(Target(start_, oldest_first - 1), Reply(kHeader + "\n" + Rows(oldest_first - 1, 3, 500)));
+  public_.Serve(Target(start, end_), Reply(kHeader + "\n" + Rows(newest, 200) + kComment + "\n"));
+  public_.Serve(Target(start, oldest_first - 1), Reply(kHeader + "\n" + Rows(oldest_first - 1, 3, 500)));
   auto source = MakeRef<CDataSourceYahooHitorical>();
-  const Ref<CSession> session = History(*source, start_, end_);
-  EXPECT_EQ(MainTargets(), (Strings{Target(start_, end_),
-                                    "/table.csv?&s=DIA&a=2&b=15&c=2007&d=0&e=1&f=2007&g=d&ignore=.csv"}));
+  const Ref<CSession> session = History(*source, start, end_);
+  EXPECT_EQ(MainTargets(), (Strings{Target(start, end_),
+                                    "/table.csv?&s=DIA&a=2&b=15&c=2006&d=0&e=1&f=2007&g=d&ignore=.csv"}));
   CDataFields* fields = Historical(session.get());
   ASSERT_TRUE(fields);
   const Numbers dates = Column(fields, "DATE");
@@ -260,9 +261,75 @@ TEST_F(YahooSourceTest, AFullPageAsksForTheRowsBeforeItsOldest) {
   EXPECT_EQ(session->Error().ErrorNumber, 0);
 
   // One row short of a page: no second request.
-  public_.Serve(Target(start_, end_ - 1), Reply(kHeader + "\n" + Rows(newest, 199)));
-  History(*source, start_, end_ - 1);
+  public_.Serve(Target(start, end_ - 1), Reply(kHeader + "\n" + Rows(newest, 199)));
+  History(*source, start, end_ - 1);
   EXPECT_EQ(MainTargets().size(), 3u);
+}
+
+// Rows that reach the start date end the paging: a page ending before the start could hold none,
+// and the service refuses it. The request takes the start's day, not its time of day.
+TEST_F(YahooSourceTest, FullPagesThatReachTheStartAskForNoPageBeforeIt) {
+  const double day = rt::DateSerial(2007, 3, 15);
+  const struct {
+    double start;       // the request's start date
+    double oldest;      // the oldest row of the last full page
+    std::size_t pages;  // requests after the probe, counted by hand
+  } cases[] = {
+      // 400 rows from 15 March 2007 on: two full pages, the second ends on the start day.
+      {day, day, 2},
+      // The same with the start at 18:00: still the start day's row, no third request.
+      {day + 0.75, day, 2},
+      // The second page ends the day after a start at 18:00: the start day may hold a row,
+      // so a third request for 15 March alone follows (refused, which ends the history).
+      {day + 0.75, day + 1, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.oldest));
+    FixtureServer server;
+    SetHost(SourceHost::YahooHistory, server.HostWithPort());
+    server.Serve("/table.csv", Reply(Lines({kHeader, "2008-03-14,1,2,3,4,5,6"})));
+    const double newest = c.oldest + 399;
+    server.Serve(Target(c.start, newest), Reply(kHeader + "\n" + Rows(newest, 200)));
+    server.Serve(Target(c.start, newest - 200), Reply(kHeader + "\n" + Rows(newest - 200, 200, 201)));
+    FixtureReply refused = Reply("<html><body>404 Not Found</body></html>\n");
+    refused.status = 404;
+    server.Serve(Target(c.start, c.oldest - 1), refused);
+    auto source = MakeRef<CDataSourceYahooHitorical>();
+    const Ref<CSession> session = History(*source, c.start, newest);
+    EXPECT_EQ(server.Requests().size(), 1 + c.pages);
+    EXPECT_EQ(session->Error().ErrorNumber, 0);
+    CDataFields* fields = Historical(session.get());
+    ASSERT_TRUE(fields);
+    const Numbers dates = Column(fields, "DATE");
+    ASSERT_EQ(dates.size(), 400u);
+    EXPECT_EQ(dates.front(), c.oldest);
+    EXPECT_EQ(dates.back(), newest);
+    EXPECT_EQ(Column(fields, "CLOSE").front(), 400);
+  }
+}
+
+// A later page the service refuses ends the history with the rows taken; a refused first page
+// is still the download's failure.
+TEST_F(YahooSourceTest, ARefusedLaterPageEndsTheHistoryARefusedFirstPageFailsIt) {
+  const double oldest = rt::DateSerial(2007, 6, 1);  // 200 rows to 17 December 2007
+  public_.Serve(Target(start_, end_), Reply(kHeader + "\n" + Rows(oldest + 199, 200)));
+  FixtureReply refused = Reply("<html><body>404 Not Found</body></html>\n");
+  refused.status = 404;
+  public_.Serve(Target(start_, oldest - 1), refused);
+  auto source = MakeRef<CDataSourceYahooHitorical>();
+  Ref<CSession> session = History(*source, start_, end_);
+  EXPECT_EQ(MainTargets().size(), 2u);
+  EXPECT_EQ(Reported(), (Strings{"Done 0", "Done 0", "Done 0"}));  // the probe, the two pages
+  EXPECT_EQ(session->Error().ErrorNumber, 0);
+  CDataFields* fields = Historical(session.get());
+  ASSERT_TRUE(fields);
+  EXPECT_EQ(Column(fields, "DATE").size(), 200u);
+  EXPECT_EQ(Column(fields, "DATE").front(), oldest);
+
+  public_.Serve(Target(start_, end_ - 1), refused);
+  session = History(*source, start_, end_ - 1);
+  EXPECT_FALSE(session->Data());
+  EXPECT_EQ(session->Error().ErrorDescription, "no such symbol (HTTP 404)");
 }
 
 TEST_F(YahooSourceTest, AServerThatRepeatsAFullPageEndsThePagingWithAFailure) {
@@ -686,6 +753,7 @@ TEST_F(YahooSourceTest, RealShapedPriceRepliesGiveWhatAHandReadingGives) {
 // page ends the day before the oldest date read, whatever the page's order.
 TEST_F(YahooSourceTest, AFullPageOldestFirstPagesBackFromItsOldestDate) {
   const double oldest = rt::DateSerial(2007, 1, 2);
+  const double start = rt::DateSerial(2006, 3, 15);  // before the page's rows
   std::string page = kNewHeader + "\n";
   for (int i = 0; i < 200; ++i) {
     const rt::DateParts d = rt::SplitDate(oldest + i);
@@ -699,14 +767,14 @@ TEST_F(YahooSourceTest, AFullPageOldestFirstPagesBackFromItsOldestDate) {
     }
     page += line;
   }
-  public_.Serve(Target(start_, end_), Reply(page + "\n"));
+  public_.Serve(Target(start, end_), Reply(page + "\n"));
   public_.Serve(
-      Target(start_, oldest),
+      Target(start, oldest),
       Reply(Lines({kNewHeader, "2007-01-01,1,2,0.5,900,900,100", "2006-12-29,1,2,0.5,901,901,100"})));
   auto source = MakeRef<CDataSourceYahooHitorical>();
-  const Ref<CSession> session = History(*source, start_, end_);
+  const Ref<CSession> session = History(*source, start, end_);
   // The first readable row is dated a day after the page's first line.
-  EXPECT_EQ(MainTargets(), (Strings{Target(start_, end_), Target(start_, oldest)}));
+  EXPECT_EQ(MainTargets(), (Strings{Target(start, end_), Target(start, oldest)}));
   CDataFields* fields = Historical(session.get());
   ASSERT_TRUE(fields);
   const Numbers dates = Column(fields, "DATE");
