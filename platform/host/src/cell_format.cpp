@@ -795,6 +795,9 @@ std::string FormatValue(const Variant& value, std::string_view numberFormat) {
   if (value.Type() == VarType::Boolean) return value.AsBoolean() ? "TRUE" : "FALSE";
   // A runtime date is shown as the cell holding it would show it.
   if (value.Type() == VarType::Date) return FormatValue(detail::DateToSerial(value.AsDate()), numberFormat);
+  // A number that is none (NaN, infinity) is the error #NUM!, as a saved file and a formula's
+  // result hold it, under every format: no digits, sign or exponent can be made of it.
+  if (value.IsNumber() && !std::isfinite(platform::automation::CDbl(value))) return "#NUM!";
   // The General format, as most cells have it, needs no parsing.
   if (numberFormat == "General" || numberFormat.empty()) {
     if (value.IsString()) return value.AsString();

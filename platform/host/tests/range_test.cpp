@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -292,6 +293,19 @@ TEST(RangeText, FormatsNumbersAndDates) {
   platform::runtime::ScopedRegional german(platform::runtime::RegionalSettings::German());
   EXPECT_EQ(FormatValue(1234.5, "#,##0.00"), "1.234,50");
   EXPECT_EQ(DefaultDateFormat(), "dd.mm.yyyy");
+}
+
+// A number that is none (NaN, infinity) is the error #NUM! wherever the host keeps it (a saved
+// file, a formula's result), so every format shows it so: no digits, no sign, no exponent.
+TEST(RangeText, ANumberThatIsNoneShowsAsNum) {
+  const double nones[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
+  for (const char* format : {"0.00E+00", "##0.0E+0", "General", "0.00", "0;(0)", "yyyy-mm-dd"})
+    for (const double x : nones) EXPECT_EQ(FormatValue(x, format), "#NUM!") << format << " " << x;
+  Book b;
+  b.R("A1")->SetValue(nones[1]);
+  b.R("A1")->SetNumberFormat("0.00E+00");
+  EXPECT_EQ(CStr(b.R("A1")->Text()), "#NUM!");
 }
 
 TEST(RangeText, DatesUnderATwoDigitYearShortDate) {
