@@ -350,9 +350,15 @@ class CellStore {
   // A column's cells, to change: made when the store lacks it. Columns keep their place when
   // the store makes more, so an iterator over a column stays valid through it.
   Column& ColumnToFill(std::int32_t column) {
+    ++changes_;
     if (static_cast<std::size_t>(column) > columns_.size()) columns_.resize(static_cast<std::size_t>(column));
     return columns_[column - 1];
   }
+
+  // Counts the calls, on any store of the process, that hand out cells to change (Find, Touch,
+  // ColumnToFill and the other members that may change cells or styles), so that what is kept
+  // from the cells (the results of formulas) can tell that cells may have changed unannounced.
+  static std::uint64_t ChangeCount() noexcept { return changes_; }
 
   // No column after this one holds a stored cell (0 when none does), so that walks over the
   // columns of a sheet can stop there.
@@ -373,6 +379,7 @@ class CellStore {
   // changes a listed formula's references in place sets its reach again (Reach).
   const std::vector<FormulaReach>& Formulas() const;
   std::vector<FormulaReach>& Formulas() {
+    ++changes_;
     return const_cast<std::vector<FormulaReach>&>(std::as_const(*this).Formulas());
   }
   static void Reach(FormulaReach& entry);
@@ -385,6 +392,7 @@ class CellStore {
   std::int32_t EndLeft(std::int32_t row, std::int32_t column) const;
 
  private:
+  static std::uint64_t changes_;
   std::deque<Column> columns_;  // a deque: growing it moves no column
   std::vector<StyleId> columnStyles_;
   std::map<std::int32_t, StyleId> rowStyles_;
