@@ -141,7 +141,12 @@ void KeepResult(const CellKey& key, const platform::automation::Variant& value, 
                 std::vector<CellRead>&& reads);
 // What a formula read as it is computed: a reference it made (of a cell, a block or a name).
 inline void NoteFormulaRead(Worksheet* sheet, const Rect& rect) {
-  if (!g_state->reads.empty()) g_state->reads.back().push_back(CellRead{sheet, rect});
+  if (g_state->reads.empty()) return;
+  std::vector<CellRead>& reads = g_state->reads.back();
+  // A formula reading a cell or block again (=IF(A1>0,A1,-A1)) reads nothing new.
+  for (std::size_t i = reads.size(), seen = 0; i-- > 0 && seen < 4; ++seen)
+    if (reads[i].sheet == sheet && reads[i].rect == rect) return;
+  reads.push_back(CellRead{sheet, rect});
 }
 
 // Makes the calculation of saved results due in the application of `ws` and counts a change

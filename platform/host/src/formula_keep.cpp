@@ -45,11 +45,13 @@ struct Entry {
   std::vector<CellRead> reads;
 };
 
-bool SameRegional(const platform::runtime::RegionalSettings& a, const platform::runtime::RegionalSettings& b) {
+bool SameRegional(const platform::runtime::RegionalSettings& a,
+                  const platform::runtime::RegionalSettings& b) {
   return a.decimalSeparator == b.decimalSeparator && a.thousandsSeparator == b.thousandsSeparator &&
-         a.listSeparator == b.listSeparator && a.dateOrder == b.dateOrder && a.dateSeparator == b.dateSeparator &&
-         a.dayLeadingZero == b.dayLeadingZero && a.monthLeadingZero == b.monthLeadingZero &&
-         a.fourDigitYear == b.fourDigitYear && a.timeSeparator == b.timeSeparator && a.hour24 == b.hour24 &&
+         a.listSeparator == b.listSeparator && a.dateOrder == b.dateOrder &&
+         a.dateSeparator == b.dateSeparator && a.dayLeadingZero == b.dayLeadingZero &&
+         a.monthLeadingZero == b.monthLeadingZero && a.fourDigitYear == b.fourDigitYear &&
+         a.timeSeparator == b.timeSeparator && a.hour24 == b.hour24 &&
          a.hourLeadingZero == b.hourLeadingZero && a.amDesignator == b.amDesignator &&
          a.pmDesignator == b.pmDesignator && a.name == b.name;
 }
@@ -94,14 +96,15 @@ class Keep {
     e.stamp = stamp;
     e.reads = std::move(reads);
     live_ += e.reads.size();
-    Index(key, e);
-    if (indexed_ > 2 * live_ + 4096) Rebuild();
+    // Indexed at the next write that asks: results dropped whole before (by an insert) cost none.
+    unindexed_.push_back(Reader{key, stamp});
   }
 
   // The cells of `area` were written: their own results and every result that read them go,
   // and those that read those, and so on.
   void Written(Worksheet& ws, const Rect& area) {
     if (results_.empty()) return;
+    IndexNew();
     EraseIn(ws, area);
     std::vector<CellRead> work{CellRead{&ws, area}};
     while (!work.empty() && !results_.empty()) {
@@ -120,10 +123,20 @@ class Keep {
     cells_.clear();
     columns_.clear();
     wide_.clear();
+    unindexed_.clear();
     indexed_ = live_ = 0;
   }
 
  private:
+  void IndexNew() {
+    if (unindexed_.empty()) return;
+    for (const Reader& r : unindexed_)
+      if (const auto it = results_.find(r.key); it != results_.end() && it->second.stamp == r.stamp)
+        Index(r.key, it->second);
+    unindexed_.clear();
+    if (indexed_ > 2 * live_ + 4096) Rebuild();
+  }
+
   void Index(const CellKey& key, const Entry& e) {
     const Reader reader{key, e.stamp};
     for (const CellRead& r : e.reads) {
@@ -147,6 +160,7 @@ class Keep {
     cells_.clear();
     columns_.clear();
     wide_.clear();
+    unindexed_.clear();
     indexed_ = 0;
     for (const auto& [key, e] : results_) Index(key, e);
   }
@@ -210,7 +224,8 @@ class Keep {
           if (const auto it = cells_.find(CellKey{ws, r, c}); it != cells_.end()) take_cell(it);
     } else {
       for (auto it = cells_.begin(); it != cells_.end();)
-        it = it->first.sheet == ws && a.Contains(it->first.row, it->first.column) ? take_cell(it) : std::next(it);
+        it = it->first.sheet == ws && a.Contains(it->first.row, it->first.column) ? take_cell(it)
+                                                                                  : std::next(it);
     }
     auto rows = [&](const Band& b) { return b.top <= a.bottom && b.bottom >= a.top; };
     if (a.ColumnCount() <= static_cast<std::int32_t>(columns_.size())) {
@@ -227,7 +242,8 @@ class Keep {
       }
     }
     if (const auto it = wide_.find(ws); it != wide_.end()) {
-      Scan(it->second, [&](const Wide& w) { return Intersect(w.rect, a).has_value(); }, work);
+      Scan(
+          it->second, [&](const Wide& w) { return Intersect(w.rect, a).has_value(); }, work);
       if (it->second.empty()) wide_.erase(it);
     }
   }
@@ -237,8 +253,9 @@ class Keep {
   std::unordered_map<CellKey, std::vector<Reader>, CellKeyHash> cells_;
   std::unordered_map<CellKey, std::vector<Band>, CellKeyHash> columns_;
   std::unordered_map<Worksheet*, std::vector<Wide>> wide_;
-  std::size_t indexed_ = 0;  // entries of the three indexes, some perhaps for results gone
-  std::size_t live_ = 0;     // reads of the kept results
+  std::vector<Reader> unindexed_;  // results kept since the index was last brought up to date
+  std::size_t indexed_ = 0;        // entries of the three indexes, some perhaps for results gone
+  std::size_t live_ = 0;           // reads of the kept results
   std::uint64_t stamp_ = 0;
   std::uint64_t acknowledged_ = 0;
   platform::runtime::RegionalSettings regional_;
@@ -292,11 +309,11 @@ void NoteRangeRead(Worksheet* ws, const std::vector<Rect>& areas) {
   // first reads, the arguments', are looked at, so that a walk over a long range costs no more.
   const std::size_t first = std::min<std::size_t>(reads.size(), 8);
   for (const Rect& a : areas) {
-    const bool inside = std::any_of(reads.begin(), reads.begin() + static_cast<std::ptrdiff_t>(first),
-                                    [&](const CellRead& r) {
-                                      return r.sheet == ws && r.rect.top <= a.top && r.rect.bottom >= a.bottom &&
-                                             r.rect.left <= a.left && r.rect.right >= a.right;
-                                    });
+    const bool inside = std::any_of(
+        reads.begin(), reads.begin() + static_cast<std::ptrdiff_t>(first), [&](const CellRead& r) {
+          return r.sheet == ws && r.rect.top <= a.top && r.rect.bottom >= a.bottom && r.rect.left <= a.left &&
+                 r.rect.right >= a.right;
+        });
     if (!inside) reads.push_back(CellRead{ws, a});
   }
 }

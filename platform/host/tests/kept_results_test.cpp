@@ -63,13 +63,22 @@ TEST(KeptResults, AnEditRenewsWhatDependsOnItAndKeepsTheRest) {
     const char* after;
   } steps[] = {
       // A3 3 -> 30: the balances from B3 on (6+27 ...), the sum and what reads them.
-      {"A3", "30", {"B3", "B4", "B5", "C1", "F1", "G1"}, {"B1", "B2", "D1", "E1"},
+      {"A3",
+       "30",
+       {"B3", "B4", "B5", "C1", "F1", "G1"},
+       {"B1", "B2", "D1", "E1"},
        "B1=1 C1=42 D1=10 E1=14 F1=52 G1=43 B2=3 B3=33 B4=37 B5=42 "},
       // The second link now adds twice A2: 1 + 4 = 5, so every later balance grows by 2.
-      {"B2", "=B1+2*A2", {"B2", "B3", "B4", "B5", "F1"}, {"B1", "C1", "D1", "E1", "G1"},
+      {"B2",
+       "=B1+2*A2",
+       {"B2", "B3", "B4", "B5", "F1"},
+       {"B1", "C1", "D1", "E1", "G1"},
        "B1=1 C1=42 D1=10 E1=14 F1=54 G1=43 B2=5 B3=35 B4=39 B5=44 "},
       // The SUM over the first three rows only: 1 + 2 + 30.
-      {"C1", "=SUM(A1:A3)", {"C1", "G1"}, {"B1", "B2", "B3", "B4", "B5", "D1", "E1", "F1"},
+      {"C1",
+       "=SUM(A1:A3)",
+       {"C1", "G1"},
+       {"B1", "B2", "B3", "B4", "B5", "D1", "E1", "F1"},
        "B1=1 C1=33 D1=10 E1=14 F1=54 G1=34 B2=5 B3=35 B4=39 B5=44 "},
   };
   for (const Step& s : steps) {
@@ -114,23 +123,32 @@ TEST(KeptResults, AddinFunctionsDependOnTheCellsTheyRead) {
   constexpr auto cells_only = FunctionReads::CellsOnly;
   int calls = 0;
   // The first cell of each row of its range times the cell two columns right and one down.
-  b.app->RegisterFunction("Beside", [&](std::vector<Variant>& args) -> Variant {
-    ++calls;
-    auto* keys = dynamic_cast<Range*>(args.at(0).AsObject());
-    double sum = 0;
-    for (std::int32_t i = 1; i <= keys->Count(); ++i) {
-      const Ref<Range> key = keys->Item(i);
-      sum += CDbl(key->Value2()) * CDbl(key->Offset(1, 2)->Value2());
-    }
-    return sum;
-  }, cells_only);
-  b.app->RegisterFunction("Writes", [&](std::vector<Variant>& args) -> Variant {
-    dynamic_cast<Range*>(args.at(0).AsObject())->Offset(0, 5)->SetValue(1.0);
-    return 1.0;
-  }, cells_only);
-  b.app->RegisterFunction("Last", [&](std::vector<Variant>& args) -> Variant {
-    return dynamic_cast<Range*>(args.at(0).AsObject())->End(xl::Down)->Value2();
-  }, cells_only);
+  b.app->RegisterFunction(
+      "Beside",
+      [&](std::vector<Variant>& args) -> Variant {
+        ++calls;
+        auto* keys = dynamic_cast<Range*>(args.at(0).AsObject());
+        double sum = 0;
+        for (std::int32_t i = 1; i <= keys->Count(); ++i) {
+          const Ref<Range> key = keys->Item(i);
+          sum += CDbl(key->Value2()) * CDbl(key->Offset(1, 2)->Value2());
+        }
+        return sum;
+      },
+      cells_only);
+  b.app->RegisterFunction(
+      "Writes",
+      [&](std::vector<Variant>& args) -> Variant {
+        dynamic_cast<Range*>(args.at(0).AsObject())->Offset(0, 5)->SetValue(1.0);
+        return 1.0;
+      },
+      cells_only);
+  b.app->RegisterFunction(
+      "Last",
+      [&](std::vector<Variant>& args) -> Variant {
+        return dynamic_cast<Range*>(args.at(0).AsObject())->End(xl::Down)->Value2();
+      },
+      cells_only);
   double outside = 1;
   b.app->RegisterFunction("Outside", [&](std::vector<Variant>&) -> Variant { return outside; });
   ws.Range(Variant("B5"))->SetFormula(Variant("=Beside(A1:A2)+1"));
@@ -194,9 +212,8 @@ TEST(KeptResults, StructuralChangesDropKeptResults) {
        [](Book& b) { b.R("A2")->EntireRow()->SetHidden(true); }, "B1=5 "},
       {"a function registered", "[Sheet1]\nA1 = =Twice(3)\n",
        [](Book& b) {
-         b.app->RegisterFunction("Twice", [](std::vector<Variant>& args) -> Variant {
-           return CDbl(args.at(0)) * 2;
-         });
+         b.app->RegisterFunction("Twice",
+                                 [](std::vector<Variant>& args) -> Variant { return CDbl(args.at(0)) * 2; });
        },
        "A1=6 "},
       {"a sort", "[Sheet1]\nA1 = 3\nA2 = 1\nA3 = 2\nB1 = =A1*10\nB2 = =A2*10\nB3 = =A3*10\nC1 = =B1\n",
@@ -237,12 +254,13 @@ TEST(KeptResults, SavedResultsUncomputedMarksAndCycles) {
   saved->formula.get()->savedResult = true;
   b.wb->HasSavedResults = true;
   EXPECT_EQ(CDbl(b.R("C1")->Value()), 100);  // the saved 99, plus 1
-  b.R("A2")->SetValue(1.0);                   // a change: the saved result is computed from now on
+  b.R("A2")->SetValue(1.0);                  // a change: the saved result is computed from now on
   EXPECT_EQ(CDbl(b.R("C1")->Value()), 11);
 
   for (int read = 0; read < 2; ++read) {
     bool computed = true;
-    EXPECT_EQ(Describe(detail::CellResult(ws, 1, 5, &computed)), Describe(Variant::ErrorValue(CellError::Name)));
+    EXPECT_EQ(Describe(detail::CellResult(ws, 1, 5, &computed)),
+              Describe(Variant::ErrorValue(CellError::Name)));
     EXPECT_FALSE(computed) << "read " << read;
   }
   EXPECT_TRUE(Kept(ws, "E1"));
@@ -257,17 +275,28 @@ TEST(KeptResults, SavedResultsUncomputedMarksAndCycles) {
 TEST(KeptResults, RandomEditsReadAsAHostThatKeepsNothing) {
   Book b("[Sheet1]\n[Sheet2]\n");
   Ref<Worksheet> s1 = b.Sheet("Sheet1"), s2 = b.Sheet("Sheet2");
-  const std::vector<std::string> formulas = {
-      "=A1+1",         "=SUM(A1:A6)",          "=Sheet2!A2*2",          "=SUMIF(A1:A6,\">2\",B1:B6)",
-      "=B1+C2",        "=VLOOKUP(3,A1:B6,2)",  "=INDEX(A1:C6,2,2)",     "=IF(A3>2,C1,D1)",
-      "=Block*2",      "=SUM(Sheet2!A1:B4)",   "=COUNT(A:A)",           "=C3&\"x\"",
-      "=MAX(B1:C6)-1", "=IFERROR(1/A2,-1)",    "=SUMPRODUCT(A1:A3,B1:B3)"};
+  const std::vector<std::string> formulas = {"=A1+1",
+                                             "=SUM(A1:A6)",
+                                             "=Sheet2!A2*2",
+                                             "=SUMIF(A1:A6,\">2\",B1:B6)",
+                                             "=B1+C2",
+                                             "=VLOOKUP(3,A1:B6,2)",
+                                             "=INDEX(A1:C6,2,2)",
+                                             "=IF(A3>2,C1,D1)",
+                                             "=Block*2",
+                                             "=SUM(Sheet2!A1:B4)",
+                                             "=COUNT(A:A)",
+                                             "=C3&\"x\"",
+                                             "=MAX(B1:C6)-1",
+                                             "=IFERROR(1/A2,-1)",
+                                             "=SUMPRODUCT(A1:A3,B1:B3)"};
   std::mt19937 random(105);
   auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
   auto cell = [&](Worksheet& ws) { return ws.Cells(1 + pick(6), 1 + pick(4)); };
   b.wb->Names()->Add(Variant("Block"), Variant("=Sheet2!$A$1:$A$3"));
   for (int i = 0; i < 12; ++i) {
-    cell(*s1)->SetFormula(Variant(formulas[static_cast<std::size_t>(pick(static_cast<int>(formulas.size())))]));
+    cell(*s1)->SetFormula(
+        Variant(formulas[static_cast<std::size_t>(pick(static_cast<int>(formulas.size())))]));
     cell(*s2)->SetValue(static_cast<double>(pick(5)));
   }
   for (int step = 0; step < 300; ++step) {
@@ -277,7 +306,8 @@ TEST(KeptResults, RandomEditsReadAsAHostThatKeepsNothing) {
     if (what < 4)
       cell(ws)->SetValue(static_cast<double>(pick(6)));
     else if (what < 7)
-      cell(ws)->SetFormula(Variant(formulas[static_cast<std::size_t>(pick(static_cast<int>(formulas.size())))]));
+      cell(ws)->SetFormula(
+          Variant(formulas[static_cast<std::size_t>(pick(static_cast<int>(formulas.size())))]));
     else if (what == 7)
       cell(ws)->ClearContents();
     else if (what == 8)
