@@ -394,13 +394,16 @@ Variant Compute(Worksheet& ws, std::int32_t row, std::int32_t column, const Cell
   ++g_state->computations;
   Variant result;
   const std::int64_t met = g_state->uncomputedMet, bounded = g_state->boundedMet, unkept = g_state->unkeptMet;
-  g_state->reads.emplace_back();
+  const std::size_t first_read = g_state->reads.size();
+  g_state->frames.push_back(first_read);
   struct Leave {
+    std::size_t first;
     ~Leave() {
       --g_state->depth;
-      g_state->reads.pop_back();
+      g_state->reads.resize(first);
+      g_state->frames.pop_back();
     }
-  } leave;
+  } leave{first_read};
   {
     // The cell's formula may be replaced by a user function; keep a copy for the read.
     const Formula f = *cell.formula.get();
@@ -416,7 +419,8 @@ Variant Compute(Worksheet& ws, std::int32_t row, std::int32_t column, const Cell
   // Kept past the read unless it depends on how or when it was reached, or on what no read
   // of cells tells.
   if (g_state->boundedMet == bounded && g_state->unkeptMet == unkept && !g_state->wrote)
-    KeepResult(key, result, uncomputed, std::move(g_state->reads.back()));
+    KeepResult(key, result, uncomputed, g_state->reads.data() + first_read,
+               g_state->reads.size() - first_read);
   return result;
 }
 

@@ -107,8 +107,10 @@ struct EvalState {
   // recorded, or a write of cells; and the count of such meetings so far.
   std::unordered_set<CellKey, CellKeyHash> unkept;
   std::int64_t unkeptMet = 0;
-  // What each formula being computed read so far, the innermost last.
-  std::vector<std::vector<CellRead>> reads;
+  // What the formulas being computed read so far, one after the other: the reads of each begin
+  // at its entry of `frames`, the innermost last.
+  std::vector<CellRead> reads;
+  std::vector<std::size_t> frames;
   int userCalls = 0;     // add-in functions running: the ranges they make are what they read
   int computations = 0;  // formulas computed in this read so far
   bool wrote = false;    // cells changed during the read: nothing it computes is kept
@@ -138,13 +140,13 @@ const KeptResult* FindKept(const CellKey& key);
 bool IsKept(const CellKey& key);
 // Keeps a result computed in a read with what its formula read (the cells it depends on).
 void KeepResult(const CellKey& key, const platform::automation::Variant& value, bool uncomputed,
-                std::vector<CellRead>&& reads);
+                const CellRead* reads, std::size_t count);
 // What a formula read as it is computed: a reference it made (of a cell, a block or a name).
 inline void NoteFormulaRead(Worksheet* sheet, const Rect& rect) {
-  if (g_state->reads.empty()) return;
-  std::vector<CellRead>& reads = g_state->reads.back();
+  if (g_state->frames.empty()) return;
+  std::vector<CellRead>& reads = g_state->reads;
   // A formula reading a cell or block again (=IF(A1>0,A1,-A1)) reads nothing new.
-  for (std::size_t i = reads.size(), seen = 0; i-- > 0 && seen < 4; ++seen)
+  for (std::size_t i = reads.size(), seen = 0; i-- > g_state->frames.back() && seen < 4; ++seen)
     if (reads[i].sheet == sheet && reads[i].rect == rect) return;
   reads.push_back(CellRead{sheet, rect});
 }

@@ -42,7 +42,7 @@ struct Wide {
 struct Entry {
   KeptResult kept;
   std::uint64_t stamp = 0;
-  std::vector<CellRead> reads;
+  std::uint32_t first = 0, count = 0;  // its reads in the keep's list of them
 };
 
 bool SameRegional(const platform::runtime::RegionalSettings& a,
@@ -81,7 +81,8 @@ class Keep {
     return results_.count(key) > 0;
   }
 
-  void Add(const CellKey& key, const Variant& value, bool uncomputed, std::vector<CellRead>&& reads) {
+  void Add(const CellKey& key, const Variant& value, bool uncomputed, const CellRead* reads,
+           std::size_t count) {
     if (CellStore::ChangeCount() != acknowledged_) {
       // Cells changed while it was computed (a function wrote them): nothing of this read is kept.
       Sync();
@@ -90,12 +91,15 @@ class Keep {
     }
     if (results_.empty()) regional_ = platform::runtime::Regional();
     const std::uint64_t stamp = ++stamp_;
+    if (reads_.size() + count > 2 * live_ + 4096) Compact();
     Entry& e = results_[key];
-    live_ -= e.reads.size();
+    live_ -= e.count;
     e.kept = KeptResult{value, uncomputed};
     e.stamp = stamp;
-    e.reads = std::move(reads);
-    live_ += e.reads.size();
+    e.first = static_cast<std::uint32_t>(reads_.size());
+    e.count = static_cast<std::uint32_t>(count);
+    reads_.insert(reads_.end(), reads, reads + count);
+    live_ += count;
     // Indexed at the next write that asks: results dropped whole before (by an insert) cost none.
     unindexed_.push_back(Reader{key, stamp});
   }
@@ -124,10 +128,23 @@ class Keep {
     columns_.clear();
     wide_.clear();
     unindexed_.clear();
+    reads_.clear();
     indexed_ = live_ = 0;
   }
 
  private:
+  // The list of reads holds only those of kept results again.
+  void Compact() {
+    std::vector<CellRead> kept;
+    kept.reserve(live_);
+    for (auto& [key, e] : results_) {
+      const auto first = static_cast<std::uint32_t>(kept.size());
+      kept.insert(kept.end(), reads_.begin() + e.first, reads_.begin() + e.first + e.count);
+      e.first = first;
+    }
+    reads_ = std::move(kept);
+  }
+
   void IndexNew() {
     if (unindexed_.empty()) return;
     for (const Reader& r : unindexed_)
@@ -139,7 +156,8 @@ class Keep {
 
   void Index(const CellKey& key, const Entry& e) {
     const Reader reader{key, e.stamp};
-    for (const CellRead& r : e.reads) {
+    for (std::uint32_t i = e.first; i < e.first + e.count; ++i) {
+      const CellRead& r = reads_[i];
       const Rect& a = r.rect;
       if (a.top == a.bottom && a.left == a.right) {
         cells_[CellKey{r.sheet, a.top, a.left}].push_back(reader);
@@ -174,14 +192,14 @@ class Keep {
   void Drop(const Reader& r, std::vector<CellRead>& work) {
     const auto it = results_.find(r.key);
     if (it == results_.end() || it->second.stamp != r.stamp) return;
-    live_ -= it->second.reads.size();
+    live_ -= it->second.count;
     results_.erase(it);
     work.push_back(CellRead{r.key.sheet, Rect{r.key.row, r.key.column, r.key.row, r.key.column}});
   }
 
   void EraseIn(Worksheet& ws, const Rect& a) {
     auto erase = [&](auto it) {
-      live_ -= it->second.reads.size();
+      live_ -= it->second.count;
       return results_.erase(it);
     };
     if (a.CellCount() <= static_cast<std::int64_t>(results_.size())) {
@@ -254,6 +272,7 @@ class Keep {
   std::unordered_map<CellKey, std::vector<Band>, CellKeyHash> columns_;
   std::unordered_map<Worksheet*, std::vector<Wide>> wide_;
   std::vector<Reader> unindexed_;  // results kept since the index was last brought up to date
+  std::vector<CellRead> reads_;    // what the kept results read, each result's in a run
   std::size_t indexed_ = 0;        // entries of the three indexes, some perhaps for results gone
   std::size_t live_ = 0;           // reads of the kept results
   std::uint64_t stamp_ = 0;
@@ -273,8 +292,9 @@ const KeptResult* FindKept(const CellKey& key) { return Kept().Find(key); }
 
 bool IsKept(const CellKey& key) { return Kept().Has(key); }
 
-void KeepResult(const CellKey& key, const Variant& value, bool uncomputed, std::vector<CellRead>&& reads) {
-  Kept().Add(key, value, uncomputed, std::move(reads));
+void KeepResult(const CellKey& key, const Variant& value, bool uncomputed, const CellRead* reads,
+                std::size_t count) {
+  Kept().Add(key, value, uncomputed, reads, count);
 }
 
 void DropKeptResults() { Kept().DropAll(); }
@@ -303,17 +323,18 @@ void CellsWrite::Done(Worksheet& ws, const std::vector<Rect>& areas, bool conten
 }
 
 void NoteRangeRead(Worksheet* ws, const std::vector<Rect>& areas) {
-  if (!g_state || g_state->userCalls == 0 || g_state->reads.empty() || !ws) return;
-  std::vector<CellRead>& reads = g_state->reads.back();
+  if (!g_state || g_state->userCalls == 0 || g_state->frames.empty() || !ws) return;
+  std::vector<CellRead>& reads = g_state->reads;
   // A cell of a range the function was given (Item, Offset inside it) is read already: only the
   // first reads, the arguments', are looked at, so that a walk over a long range costs no more.
-  const std::size_t first = std::min<std::size_t>(reads.size(), 8);
+  const std::size_t begin = g_state->frames.back(), end = std::min(reads.size(), begin + 8);
   for (const Rect& a : areas) {
-    const bool inside = std::any_of(
-        reads.begin(), reads.begin() + static_cast<std::ptrdiff_t>(first), [&](const CellRead& r) {
-          return r.sheet == ws && r.rect.top <= a.top && r.rect.bottom >= a.bottom && r.rect.left <= a.left &&
-                 r.rect.right >= a.right;
-        });
+    bool inside = false;
+    for (std::size_t i = begin; i < end && !inside; ++i) {
+      const CellRead& r = reads[i];
+      inside = r.sheet == ws && r.rect.top <= a.top && r.rect.bottom >= a.bottom && r.rect.left <= a.left &&
+               r.rect.right >= a.right;
+    }
     if (!inside) reads.push_back(CellRead{ws, a});
   }
 }

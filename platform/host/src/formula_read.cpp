@@ -177,13 +177,26 @@ Variant CellResult(Worksheet& ws, std::int32_t row, std::int32_t column, bool* c
   }
   EvalState local;
   const bool top = g_state == nullptr;
-  if (top) g_state = &local;
+  // The lists of what formulas read keep their room from one read of a single cell to the next.
+  static thread_local std::vector<CellRead> spare_reads;
+  static thread_local std::vector<std::size_t> spare_frames;
+  if (top) {
+    g_state = &local;
+    local.reads.swap(spare_reads);
+    local.frames.swap(spare_frames);
+  }
   struct Reset {
     bool top;
+    EvalState& local;
     ~Reset() {
-      if (top) g_state = nullptr;
+      if (!top) return;
+      g_state = nullptr;
+      local.reads.clear();
+      local.frames.clear();
+      local.reads.swap(spare_reads);
+      local.frames.swap(spare_frames);
     }
-  } reset{top};
+  } reset{top, local};
   // A result read from a cell the host could not compute leaves the reader uncomputed too.
   auto uncomputed = [&] {
     if (!g_state->uncomputed.count(key)) return;
