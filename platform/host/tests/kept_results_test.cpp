@@ -269,6 +269,33 @@ TEST(KeptResults, SavedResultsUncomputedMarksAndCycles) {
   EXPECT_FALSE(Kept(ws, "G1"));
 }
 
+// A read of a kept result calls no function again; a full calculation computes every formula
+// again, once, and keeps what it computed for the reads after it.
+TEST(KeptResults, ACalculationComputesEveryFormulaAgainOnce) {
+  Book b("[Sheet1]\nA1 = 2\n");
+  Worksheet& ws = *b.Sheet();
+  int calls = 0;
+  b.app->RegisterFunction(
+      "Counted",
+      [&](std::vector<Variant>& args) -> Variant {
+        ++calls;
+        return CDbl(args.at(0)) + 1;
+      },
+      FunctionReads::CellsOnly);
+  ws.Range(Variant("B1"))->SetFormula(Variant("=Counted(A1)"));
+  ws.Range(Variant("B2"))->SetFormula(Variant("=B1*Counted(B1)"));
+  EXPECT_EQ(ReadFormulas(ws), "B1=3 B2=12 ");  // 2 + 1, then 3 * (3 + 1)
+  EXPECT_EQ(ReadFormulas(ws), "B1=3 B2=12 ");
+  EXPECT_EQ(calls, 2);
+  {
+    detail::CalculationScope calculation;
+    EXPECT_EQ(ReadFormulas(ws), "B1=3 B2=12 ");
+  }
+  EXPECT_EQ(calls, 4);
+  EXPECT_EQ(ReadFormulas(ws), "B1=3 B2=12 ");
+  EXPECT_EQ(calls, 4);
+}
+
 // Random edits of two sheets whose formulas read each other's cells, through names and blocks,
 // SUM, SUMIF, VLOOKUP, INDEX, IF and a chain: after every edit each formula reads what it reads
 // once every kept result is dropped.
