@@ -120,7 +120,7 @@ BENCHMARK(BM_ImportSheet)
 // every size, so 2,000 rows take at most 25 times the 100.
 BENCHMARK(BM_ImportSheet)
     ->ArgNames({"rows", "groups"})
-    ->ArgsProduct({{100, 200, 400, 800, 2000}, {50}})
+    ->ArgsProduct({{100, 500, 1000, 2000}, {50}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -85,6 +85,13 @@ struct History {
       done += n;
       page_end -= n;
     }
+    // A history of full pages is asked once more from the day before its start: the service
+    // sends its heading alone there.
+    if (records % 200 == 0) {
+      FixtureReply none;
+      none.body = Page(page_end, 0);
+      server.Serve(Target(start, page_end), none);
+    }
     FixtureReply update;
     update.body = Page(later, 6);
     server.Serve(Target(end, later), update);

@@ -228,7 +228,8 @@ struct Family {
   PlainLoop plain;
 };
 
-std::vector<Family> Families() {
+// The averages, changes and highs of the closing prices.
+std::vector<Family> CloseFamilies() {
   using tavex::Class1;
   using V = pa::Variant;
   return {
@@ -326,6 +327,14 @@ std::vector<Family> Families() {
          for (std::size_t p = 3 * back; p < n; ++p)
            out[p] = (3 * s1[p] - 3 * s2[p - back]) + s3[p - 2 * back];
        }},
+  };
+}
+
+// The families that read the bars' highs and lows: trend, stops, ranges and retracements.
+std::vector<Family> RangeFamilies() {
+  using tavex::Class1;
+  using V = pa::Variant;
+  return {
       {"VHFAll1Single_", true,
        [](Class1& c, V& out, std::int32_t lag) {
          V pr(std::int16_t{0});
@@ -423,6 +432,14 @@ std::vector<Family> Families() {
          out[0] = l, out[1] = r * 0.236 + l, out[2] = r * 0.382 + l, out[3] = r * 0.5 + l,
          out[4] = r * 0.618 + l, out[5] = h;
        }},
+  };
+}
+
+// The bands, volatilities and the rest.
+std::vector<Family> BandFamilies() {
+  using tavex::Class1;
+  using V = pa::Variant;
+  return {
       {"BollingerBandSingle_", true,
        [](Class1& c, V& out, std::int32_t lag) {
          V dev(2.0);
@@ -527,6 +544,13 @@ std::vector<Family> Families() {
   };
 }
 
+// Every family, in the order the benchmarks are registered.
+std::vector<Family> Families() {
+  std::vector<Family> all = CloseFamilies();
+  for (auto part : {RangeFamilies(), BandFamilies()}) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
 const bool registered = [] {
   for (const Family& f : Families()) {
     auto* a = benchmark::RegisterBenchmark((std::string("Family/") + f.method).c_str(),
@@ -584,6 +608,8 @@ const OpenSeries& Opens() {
   return o;
 }
 
+// The table of the oscillators, one row a method beside its plain loop.
+// NOLINTNEXTLINE(readability-function-size): a table
 std::vector<Row> Rows() {
   using tavex::Class1;
   using V = pa::Variant;
@@ -856,6 +882,8 @@ struct Row {
   std::function<void(const Bars&, std::vector<double>& out)> plain;
 };
 
+// The table of the volume families, one row a method beside its plain loop.
+// NOLINTNEXTLINE(readability-function-size): a table
 std::vector<Row> Rows() {
   using tavex::Class1;
   static std::vector<double> a, b, c, d;
@@ -1077,6 +1105,8 @@ families::MethodCall CallOf(const char* name) {
   return {};
 }
 
+// The table of the callers' loops, one row a method beside a caller's own.
+// NOLINTNEXTLINE(readability-function-size): a table
 std::vector<Row> Rows() {
   const auto& d = families::Prices();
   const auto& vb = volume_families::Data();
@@ -1265,7 +1295,8 @@ const bool registered = [] {
 
 // ---- The methods beside the peer's kernels of the same indicators, on the same series of
 // Doubles: the method reads Variants and writes Variants, the peer reads and writes plain
-// Doubles. CPU time counts every thread of the process (the long simple averages use several).
+// Doubles. CPU time counts every thread of the process (the long simple averages use several
+// where the process may run on several cores).
 
 namespace peer {
 

@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
   // A command-line argument ends at its first zero byte.
-  text = text.c_str();
+  if (const std::size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
   const std::optional<bool> flag = addinsetup::ReadFlag(text);
 
   // The run of digits after the blanks and the sign.

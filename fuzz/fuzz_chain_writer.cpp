@@ -56,23 +56,15 @@ struct Answers : pu::ModalDriver {
   }
 };
 
-struct Host {
-  Ref<ph::Application> app;
-  Ref<ph::Workbook> addin;
+struct Host : fuzz::AddinHost {
   Ref<options::COptions> controller;
-  Host() {
-    fuzz::PrivateHome();
-    app = ph::Application::Create();
-    addin = fuzz::OpenAddin(*app, "Strikivo.xla");
+  Host() : AddinHost("Strikivo.xla") {
     app->SetThisWorkbook(addin);
-    controller = pa::MakeRef<options::COptions>();
-    controller->ExcelApplication(Variant(app));
-    controller->ThisWorkbookApplication(Variant(addin));
+    controller = Attach(pa::MakeRef<options::COptions>());
     controller->Path(addin->Path());
     options::ErrHandler().ErrorHandlerActions(common::ehaMessageBox);
     // The source's own reports of a reply it cannot read go nowhere.
-    cvdl::ErrHandler().ErrorHandlerActions(common::ehaErrorLog);
-    cvdl::ErrHandler().ErrorLogFile("/dev/null");
+    fuzz::ReportsIntoNothing(cvdl::ErrHandler());
   }
 };
 

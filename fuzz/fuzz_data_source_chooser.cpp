@@ -51,16 +51,11 @@ struct Driver : pu::ModalDriver {
   }
 };
 
-struct World {
-  Ref<ph::Application> app;
-  Ref<ph::Workbook> addin;
+struct World : fuzz::AddinHost {
+  World() : AddinHost("Holdivo.xla") {}
   Ref<hdvo::CPortfolio> pf;
   std::vector<std::string> messages;  // the texts the chooser's messages begin with
 };
-
-std::string Param(World& w, const std::string& cell) {
-  return pa::CStr(w.addin->FindSheet("Parameters")->Range(Variant(cell))->Value());
-}
 
 World& TheWorld() {
   static cdt::FakeManagerRegistration manager([] {
@@ -82,17 +77,12 @@ World& TheWorld() {
     };
   }());
   static World w = [] {
-    fuzz::PrivateHome();
     World world;
-    world.app = ph::Application::Create();
-    world.addin = fuzz::OpenAddin(*world.app, "Holdivo.xla");
-    world.pf = pa::MakeRef<hdvo::CPortfolio>();
-    world.pf->ExcelApplication(Variant(world.app));
-    world.pf->ThisWorkbookApplication(Variant(world.addin));
+    world.pf = world.Attach(pa::MakeRef<hdvo::CPortfolio>());
     hdvo::ErrHandler().ErrorHandlerActions(common::ehaMessageBox);
     // Each message's text up to its first marker.
     for (int id : {16, 95, 99}) {
-      const std::string text = Param(world, "E" + std::to_string(id));
+      const std::string text = world.Param("E" + std::to_string(id));
       world.messages.push_back(text.substr(0, text.find("AdditionalInformation")));
     }
     return world;
@@ -120,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   World& w = TheWorld();
   fuzz::Input in(data, size);
   const std::uint8_t head = in.Byte();
-  const std::string kind = Param(w, "J" + std::to_string(2 + head % 7));
+  const std::string kind = w.Param("J" + std::to_string(2 + head % 7));
   const std::string text(in.Rest());
   Driver driver;
   driver.answer99 = (head & 8) ? pu::vbNo : pu::vbYes;

@@ -22,7 +22,6 @@
 #include "platform/host/worksheet.h"
 #include "platform/ui/errors.h"
 #include "platform/ui/modal_driver.h"
-#include "platform/ui/msgbox.h"
 
 namespace {
 
@@ -32,27 +31,17 @@ namespace pu = platform::ui;
 using pa::Ref;
 using pa::Variant;
 
-// Answers every box (an error box with Abort) and keeps what it was shown.
-struct Recorder : pu::ModalDriver {
-  std::vector<pu::MessageBoxRequest> boxes;
+// Keeps what the boxes said; no dialog is answered.
+struct Recorder : fuzz::BoxRecorder {
   void RunModal(pu::Form&) override { pa::RaiseError(pu::errnum::UnansweredDialog); }
-  int MessageBox(const pu::MessageBoxRequest& box) override {
-    boxes.push_back(box);
-    return box.Offers(pu::vbAbort) ? pu::vbAbort : box.DefaultResult();
-  }
 };
 
-struct World {
-  Ref<ph::Application> app;
-  Ref<ph::Workbook> addin;
+struct World : fuzz::AddinHost {
+  World() : AddinHost("Holdivo.xla") {}
   Ref<ph::Workbook> book;  // holds the target portfolio P1
   Ref<hdvo::CPortfolio> pf;
   Recorder recorder;
 };
-
-std::string Param(World& w, const std::string& cell) {
-  return pa::CStr(w.addin->FindSheet("Parameters")->Range(Variant(cell))->Value());
-}
 
 std::int32_t JournalRows(World& w) {
   ph::Worksheet& journal = *w.book->FindSheet("P1_Transactions");
@@ -69,13 +58,8 @@ void NewTarget(World& w) {
 
 World& TheWorld() {
   static World w = [] {
-    fuzz::PrivateHome();
     World world;
-    world.app = ph::Application::Create();
-    world.addin = fuzz::OpenAddin(*world.app, "Holdivo.xla");
-    world.pf = pa::MakeRef<hdvo::CPortfolio>();
-    world.pf->ExcelApplication(Variant(world.app));
-    world.pf->ThisWorkbookApplication(Variant(world.addin));
+    world.pf = world.Attach(pa::MakeRef<hdvo::CPortfolio>());
     hdvo::ErrHandler().ErrorHandlerActions(common::ehaMessageBox);
     return world;
   }();
@@ -85,8 +69,8 @@ World& TheWorld() {
 // Whether the prompt is message `id` with `extra` for its first marker, and message `then` after
 // it when one is given.
 bool IsMessage(World& w, int id, const std::string& extra, const std::string& prompt, int then = 0) {
-  std::string text = Param(w, "E" + std::to_string(id));
-  if (then != 0) text += " " + Param(w, "E" + std::to_string(then));
+  std::string text = w.Param("E" + std::to_string(id));
+  if (then != 0) text += " " + w.Param("E" + std::to_string(then));
   for (const char* marker : {"AdditionalInformation1", "AdditionalInformation2", "AdditionalInformation3"}) {
     const std::string with = std::string(marker) == "AdditionalInformation1" ? extra : "";
     for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + with.size()))
@@ -108,18 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Input in(data, size);
   const bool titles_right = (in.Byte() & 1) != 0;
   std::vector<std::vector<std::string>> rows;
-  while (!in.Empty() && rows.size() < 8) {
-    const std::string line(in.Until('\n'));
-    std::vector<std::string> cells;
-    std::size_t start = 0;
-    while (cells.size() < 12) {
-      const std::size_t tab = line.find('\t', start);
-      cells.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-      if (tab == std::string::npos) break;
-      start = tab + 1;
-    }
-    rows.push_back(std::move(cells));
-  }
+  while (!in.Empty() && rows.size() < 8) rows.push_back(fuzz::Cells(in.Until('\n'), 12));
 
   Ref<ph::Workbook> sheet_book = w.app->Workbooks()->Add();
   Ref<ph::Worksheet> sheet = sheet_book->Worksheets()->Item(Variant(1));
@@ -147,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       w.pf->VerifyImportSheet(book_name, name) && w.pf->VerifyImportSheetData(book_name, name);
   if (!passed) {
     FUZZ_CHECK(w.recorder.boxes.size() == 1, "a refused sheet shows one message");
-    const std::string& prompt = w.recorder.boxes[0].prompt;
+    const std::string& prompt = w.recorder.boxes[0];
     bool known = (!titles_right && IsMessage(w, 65, "Changed", prompt)) || IsMessage(w, 66, "", prompt);
     for (std::int32_t row = 2; row <= last && !known; ++row) {
       const std::string at = std::to_string(row);
@@ -159,12 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(known, "a refused sheet shows a check's message", "prompt", prompt);
     FUZZ_CHECK(JournalRows(w) == before, "a refused sheet books nothing");
   } else {
-    FUZZ_CHECK(w.recorder.boxes.empty(), "a passing sheet shows no message", "prompt",
-               w.recorder.boxes[0].prompt);
+    FUZZ_CHECK(w.recorder.boxes.empty(), "a passing sheet shows no message", "prompt", w.recorder.boxes[0]);
     w.pf->PrimaryPut(hdvo::kDealCurrentHolding);
     const bool booked = w.pf->ImportData(book_name, name, w.book->Name(), "P1");
     FUZZ_CHECK(w.recorder.boxes.empty(), "a checked row is booked without an error", "prompt",
-               w.recorder.boxes.empty() ? std::string() : w.recorder.boxes[0].prompt);
+               w.recorder.boxes.empty() ? std::string() : w.recorder.boxes[0]);
     FUZZ_CHECK(booked, "the replay of a checked sheet ends well");
     FUZZ_CHECK(JournalRows(w) == before + (last - 1), "every row of a checked sheet is booked once");
     for (const char* cell : {"F3", "G3", "H3", "I3", "J3"}) {

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "../download/sources/ino/ino_text.h"
-#include "common/error_handler.h"
 #include "cvdl/cdata.h"
 #include "cvdl/cparameters.h"
 #include "cvdl/library.h"
@@ -34,12 +33,7 @@ std::int32_t Items(const Parse& parse) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool quiet = [] {
-    // No dialogs while searching, and reports into nothing rather than the working folder.
-    cvdl::ErrHandler().ErrorHandlerActions(common::ehaErrorLog);
-    cvdl::ErrHandler().ErrorLogFile("/dev/null");
-    return true;
-  }();
+  static const bool quiet = (fuzz::ReportsIntoNothing(cvdl::ErrHandler()), true);
   (void)quiet;
   if (size == 0) return 0;
   const int reader = data[0] % 5;

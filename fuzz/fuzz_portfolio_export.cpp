@@ -20,9 +20,7 @@
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
-#include "platform/ui/form.h"
 #include "platform/ui/modal_driver.h"
-#include "platform/ui/msgbox.h"
 
 namespace {
 
@@ -32,28 +30,11 @@ namespace pu = platform::ui;
 using pa::Ref;
 using pa::Variant;
 
-struct Recorder : pu::ModalDriver {
-  std::vector<std::string> boxes;
-  void RunModal(pu::Form& form) override { form.CloseByFrame(); }
-  int MessageBox(const pu::MessageBoxRequest& box) override {
-    boxes.push_back(box.prompt);
-    return box.Offers(pu::vbAbort) ? pu::vbAbort : box.DefaultResult();
-  }
-};
-
-struct World {
-  Ref<ph::Application> app;
-  Ref<ph::Workbook> addin;
-};
+using Recorder = fuzz::BoxRecorder;
+using World = fuzz::AddinHost;
 
 World& TheWorld() {
-  static World w = [] {
-    fuzz::PrivateHome();
-    World world;
-    world.app = ph::Application::Create();
-    world.addin = fuzz::OpenAddin(*world.app, "Holdivo.xla");
-    return world;
-  }();
+  static World w("Holdivo.xla");
   return w;
 }
 
@@ -107,9 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Recorder recorder;
   pu::ScopedModalDriver use(recorder);
   hdvo::ResetLibraryState();
-  auto pf = pa::MakeRef<hdvo::CPortfolio>();
-  pf->ExcelApplication(Variant(w.app));
-  pf->ThisWorkbookApplication(Variant(w.addin));
+  auto pf = w.Attach(pa::MakeRef<hdvo::CPortfolio>());
   hdvo::ErrHandler().ErrorHandlerActions(common::ehaMessageBox);
   Ref<ph::Workbook> book = w.app->Workbooks()->Add();
   pf->CreatePortfolio(*book, "P1", "10", "100000", "$", "$", "$", "1", "1");
@@ -123,15 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int deal = 0; deal < 4 && !in.Empty(); ++deal) {
     const std::uint8_t side = in.Byte();
     const std::uint8_t kind = in.Byte();
-    const std::string line(in.Until('\n'));
-    std::vector<std::string> cells;
-    std::size_t start = 0;
-    while (cells.size() < 5) {
-      const std::size_t tab = line.find('\t', start);
-      cells.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-      if (tab == std::string::npos) break;
-      start = tab + 1;
-    }
+    std::vector<std::string> cells = fuzz::Cells(in.Until('\n'), 5);
     cells.resize(5);
     const Variant quantity = pa::IsNumeric(Variant(cells[2])) ? Variant(cells[2]) : Variant(10.0);
     const Variant price = pa::IsNumeric(Variant(cells[3])) ? Variant(cells[3]) : Variant(5.0);

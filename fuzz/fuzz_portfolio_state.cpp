@@ -21,9 +21,7 @@
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
 #include "platform/runtime/strings.h"
-#include "platform/ui/form.h"
 #include "platform/ui/modal_driver.h"
-#include "platform/ui/msgbox.h"
 
 namespace {
 
@@ -33,35 +31,16 @@ namespace pu = platform::ui;
 using pa::Ref;
 using pa::Variant;
 
-struct Recorder : pu::ModalDriver {
-  std::vector<std::string> boxes;
-  bool report = false;
-  void RunModal(pu::Form& form) override { form.CloseByFrame(); }
-  int MessageBox(const pu::MessageBoxRequest& box) override {
-    boxes.push_back(box.prompt);
-    if (box.Style() == pu::vbAbortRetryIgnore) {
-      report = true;
-      return pu::vbAbort;
-    }
-    return box.DefaultResult();
-  }
-};
+using Recorder = fuzz::BoxRecorder;
 
-struct World {
-  Ref<ph::Application> app;
-  Ref<ph::Workbook> addin;
+struct World : fuzz::AddinHost {
+  World() : AddinHost("Holdivo.xla") {}
   Ref<ph::Workbook> book;
   Ref<hdvo::CPortfolio> pf;
 };
 
 World& TheWorld() {
-  static World w = [] {
-    fuzz::PrivateHome();
-    World world;
-    world.app = ph::Application::Create();
-    world.addin = fuzz::OpenAddin(*world.app, "Holdivo.xla");
-    return world;
-  }();
+  static World w;
   return w;
 }
 
@@ -70,9 +49,7 @@ World& TheWorld() {
 void NewBook(World& w) {
   if (w.book) w.book->Close(Variant(false));
   hdvo::ResetLibraryState();
-  w.pf = pa::MakeRef<hdvo::CPortfolio>();
-  w.pf->ExcelApplication(Variant(w.app));
-  w.pf->ThisWorkbookApplication(Variant(w.addin));
+  w.pf = w.Attach(pa::MakeRef<hdvo::CPortfolio>());
   hdvo::ErrHandler().ErrorHandlerActions(common::ehaMessageBox);
   w.book = w.app->Workbooks()->Add();
   w.pf->CreatePortfolio(*w.book, "P1", "10", "10000", "$", "$", "$", "1", "1");
@@ -188,9 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The library's state lives for one command, as it does between two of the user's.
   w.pf = nullptr;
   hdvo::ResetLibraryState();
-  w.pf = pa::MakeRef<hdvo::CPortfolio>();
-  w.pf->ExcelApplication(Variant(w.app));
-  w.pf->ThisWorkbookApplication(Variant(w.addin));
+  w.pf = w.Attach(pa::MakeRef<hdvo::CPortfolio>());
   hdvo::ErrHandler().ErrorHandlerActions(common::ehaMessageBox);
 
   fuzz::Input in(data, size);

@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "addins/addins.h"
+#include "converter_support.h"
 #include "fuzz_support.h"
-#include "hdvo/cportfolio.h"
-#include "hdvo/frm_converter.h"
 #include "hdvo/library.h"
 #include "platform/automation/convert.h"
 #include "platform/host/application.h"
@@ -44,13 +43,7 @@ Variant Pick(std::uint8_t byte, const std::vector<Variant>& choices) {
 class Driver : public pu::ModalDriver {
  public:
   int refusals = 0;
-  void RunModal(pu::Form& form) override {
-    auto& dialog = dynamic_cast<hdvo::frmConverter&>(form);
-    dialog.txtFileName.Text("C:\\Fuzz.xls");
-    dialog.cmbPortfolioName.Text("G");
-    dialog.txtCurrency.Text("$");
-    dialog.cmdCreate.UserClick();
-  }
+  void RunModal(pu::Form& form) override { fuzz::AnswerConverter(form, "C:\\Fuzz.xls"); }
   int MessageBox(const pu::MessageBoxRequest& box) override {
     if (box.Style() == pu::vbAbortRetryIgnore) {
       ++refusals;
@@ -77,15 +70,8 @@ pa::Ref<ph::Workbook> OpenOld(ph::Application& app, const std::string&) {
   return book;
 }
 
-struct Host {
-  pa::Ref<ph::Application> app;
-  pa::Ref<ph::Workbook> addin;
-  Host() {
-    fuzz::PrivateHome();
-    app = ph::Application::Create();
-    addin = fuzz::OpenAddin(*app, "Holdivo.xla");
-    ph::Application::SetProcessFileHandlers(OpenOld, {}, {});
-  }
+struct Host : fuzz::AddinHost {
+  Host() : AddinHost("Holdivo.xla") { ph::Application::SetProcessFileHandlers(OpenOld, {}, {}); }
 };
 
 double Number(ph::Worksheet& sheet, std::int32_t row, std::int32_t column) {
@@ -126,15 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   hdvo::ResetLibraryState();
   Driver driver;
   pu::ScopedModalDriver use(driver);
-  pa::Ref<ph::Workbook> target = host.app->Workbooks()->Add();
-  {
-    auto pf = pa::MakeRef<hdvo::CPortfolio>();
-    pf->ExcelApplication(Variant(host.app));
-    pf->ThisWorkbookApplication(Variant(host.addin));
-    hdvo::ErrHandler().ErrorHandlerActions(common::ehaMessageBox);
-    pf->ShowConverterFromPrt1IntoPrt2();
-  }
-  hdvo::ResetLibraryState();
+  pa::Ref<ph::Workbook> target = fuzz::ConvertOld(host);
 
   std::int32_t candidates = 0;
   const std::int32_t replayed =

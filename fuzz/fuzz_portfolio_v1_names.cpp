@@ -13,9 +13,8 @@
 
 #include "addins/addins.h"
 #include "common/error_handler.h"
+#include "converter_support.h"
 #include "fuzz_support.h"
-#include "hdvo/cportfolio.h"
-#include "hdvo/frm_converter.h"
 #include "hdvo/library.h"
 #include "platform/automation/convert.h"
 #include "platform/host/application.h"
@@ -122,13 +121,7 @@ class Driver : public pu::ModalDriver {
  public:
   std::vector<std::string> boxes;
   bool report = false;
-  void RunModal(pu::Form& form) override {
-    auto& dialog = dynamic_cast<hdvo::frmConverter&>(form);
-    dialog.txtFileName.Text("C:\\Old.xls");
-    dialog.cmbPortfolioName.Text("G");
-    dialog.txtCurrency.Text("$");
-    dialog.cmdCreate.UserClick();
-  }
+  void RunModal(pu::Form& form) override { fuzz::AnswerConverter(form, "C:\\Old.xls"); }
   int MessageBox(const pu::MessageBoxRequest& box) override {
     boxes.push_back(box.prompt);
     if (box.Style() == pu::vbAbortRetryIgnore) {
@@ -139,19 +132,11 @@ class Driver : public pu::ModalDriver {
   }
 };
 
-struct Host {
-  pa::Ref<ph::Application> app;
-  pa::Ref<ph::Workbook> addin;
-  Host() {
-    fuzz::PrivateHome();
-    app = ph::Application::Create();
-    addin = fuzz::OpenAddin(*app, "Holdivo.xla");
-    ph::Application::SetProcessFileHandlers(OpenOld, {}, {});
-  }
+struct Host : fuzz::AddinHost {
+  Host() : AddinHost("Holdivo.xla") { ph::Application::SetProcessFileHandlers(OpenOld, {}, {}); }
   // Message `id` as shown, its markers empty.
   std::string Message(int id) {
-    std::string text =
-        pa::CStr(addin->FindSheet("Parameters")->Range(Variant("E" + std::to_string(id)))->Value());
+    std::string text = Param("E" + std::to_string(id));
     for (const std::string marker :
          {"AdditionalInformation1", "AdditionalInformation2", "AdditionalInformation3"})
       for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker))
@@ -184,15 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   hdvo::ResetLibraryState();
   Driver driver;
   pu::ScopedModalDriver use(driver);
-  pa::Ref<ph::Workbook> target = host.app->Workbooks()->Add();
-  {
-    auto pf = pa::MakeRef<hdvo::CPortfolio>();
-    pf->ExcelApplication(Variant(host.app));
-    pf->ThisWorkbookApplication(Variant(host.addin));
-    hdvo::ErrHandler().ErrorHandlerActions(common::ehaMessageBox);
-    pf->ShowConverterFromPrt1IntoPrt2();
-  }
-  hdvo::ResetLibraryState();
+  pa::Ref<ph::Workbook> target = fuzz::ConvertOld(host);
 
   const std::string shown = driver.boxes.empty() ? std::string() : driver.boxes.back();
   pa::Ref<ph::Worksheet> sheet = target->FindSheet("G");

@@ -76,14 +76,8 @@ bool Number(const std::string& text, double& value) {
   }
 }
 
-struct Options {
-  pa::Ref<ph::Application> app;
-  pa::Ref<ph::Workbook> addin;
-  Options() {
-    app = ph::Application::Create();
-    addin = fuzz::OpenAddin(*app, "Strikivo.xla");
-    app->SetThisWorkbook(addin);
-  }
+struct Options : fuzz::AddinHost {
+  Options() : AddinHost("Strikivo.xla") { app->SetThisWorkbook(addin); }
 };
 
 void PortfolioColour(std::size_t index, const std::string& text) {
@@ -148,9 +142,7 @@ void Zoom(const std::string& text, Counter& counter) {
   options::ResetLibraryState();
   pa::Ref<ph::Workbook> book = host.app->Workbooks()->Add();
   {
-    auto controller = pa::MakeRef<options::COptions>();
-    controller->ExcelApplication(Variant(host.app));
-    controller->ThisWorkbookApplication(Variant(host.addin));
+    auto controller = host.Attach(pa::MakeRef<options::COptions>());
     controller->Path(host.addin->Path());
     options::ErrHandler().ErrorHandlerActions(common::ehaMessageBox);
     bool failed = false;

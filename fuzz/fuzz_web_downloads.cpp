@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "common/error_handler.h"
 #include "cvdl/cdata.h"
 #include "cvdl/cparameters.h"
 #include "cvdl/csession.h"
@@ -81,9 +80,7 @@ Outcome Run(int which) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const std::string home = fuzz::PrivateHome();
-  // No dialogs while searching, and reports into nothing.
-  cvdl::ErrHandler().ErrorHandlerActions(common::ehaErrorLog);
-  cvdl::ErrHandler().ErrorLogFile("/dev/null");
+  fuzz::ReportsIntoNothing(cvdl::ErrHandler());
   cvdl::Settings()->FileName(home + "/CVDL.Settings.xml");
   cvdl::Settings()->LoadFile();
   const std::string host = Server().HostWithPort();

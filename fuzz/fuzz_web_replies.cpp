@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "history_lines.h"
 #include "web_text.h"
 
 namespace {
@@ -42,17 +43,6 @@ void CheckFields(const std::vector<std::string_view>& lines, char separator, boo
   }
 }
 
-std::vector<std::string_view> Reversed(std::vector<std::string_view> lines) {
-  if (lines.size() > 2) std::reverse(lines.begin() + 1, lines.end());
-  return lines;
-}
-
-std::size_t RowLines(const std::vector<std::string_view>& lines) {
-  std::size_t n = 0;
-  for (std::size_t i = 1; i < lines.size(); ++i) n += cvdl::IsBlankLine(lines[i]) ? 0 : 1;
-  return n;
-}
-
 bool SameGoogleRow(const cvdl::web::GoogleRow& a, const cvdl::web::GoogleRow& b) {
   return a.Date == b.Date && a.Prices == b.Prices && a.Volume == b.Volume;
 }
@@ -61,22 +51,22 @@ void CheckRowReaders(const std::vector<std::string_view>& google, const std::vec
                      const std::string& reply) {
   const auto g = cvdl::web::ReadGoogleRows(google);
   if (g.Named) {
-    FUZZ_CHECK(g.Rows.size() + g.LeftOut.Count() == RowLines(google),
+    FUZZ_CHECK(g.Rows.size() + g.LeftOut.Count() == fuzz::RowLines(google),
                "a Google row is neither read nor left out", "reply", reply);
   } else {
     FUZZ_CHECK(g.Rows.empty() && g.LeftOut.Count() == 0, "Google rows without the header's names", "reply",
                reply);
   }
-  auto g_other = cvdl::web::ReadGoogleRows(Reversed(google)).Rows;
+  auto g_other = cvdl::web::ReadGoogleRows(fuzz::Reversed(google)).Rows;
   std::reverse(g_other.begin(), g_other.end());
   FUZZ_CHECK(std::equal(g.Rows.begin(), g.Rows.end(), g_other.begin(), g_other.end(), SameGoogleRow),
              "the Google rows do not keep the reply's order", "reply", reply);
 
   for (const std::size_t columns : {std::size_t{7}, std::size_t{9}}) {
     const auto p = cvdl::web::ReadPifinRows(pifin, columns);
-    FUZZ_CHECK(p.Rows.size() + p.LeftOut.Count() == RowLines(pifin),
+    FUZZ_CHECK(p.Rows.size() + p.LeftOut.Count() == fuzz::RowLines(pifin),
                "a Pifin row is neither read nor left out", "reply", reply);
-    auto p_other = cvdl::web::ReadPifinRows(Reversed(pifin), columns).Rows;
+    auto p_other = cvdl::web::ReadPifinRows(fuzz::Reversed(pifin), columns).Rows;
     std::reverse(p_other.begin(), p_other.end());
     FUZZ_CHECK(p.Rows == p_other, "the Pifin rows do not keep the reply's order", "reply", reply);
   }

@@ -62,6 +62,7 @@ Ref<ph::Workbook> Again(ph::Application& app, ph::Workbook& workbook, const std:
 // entries, the inflate and deflate state) all the while. Under the sanitizer's default quarantine
 // of 256 MB none of that memory is handed out again, and fresh pages cost more than half of
 // every run; 16 MB keeps the memory of the last few inputs poisoned and runs about twice as fast.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the sanitizer's own hook, by its name
 extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -13,22 +13,11 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "history_lines.h"
 #include "history_service.h"
 #include "platform/automation/error.h"
 
 namespace {
-
-// The lines with the rows after the header in the other order.
-std::vector<std::string_view> Reversed(std::vector<std::string_view> lines) {
-  if (lines.size() > 2) std::reverse(lines.begin() + 1, lines.end());
-  return lines;
-}
-
-std::size_t RowLines(const std::vector<std::string_view>& lines) {
-  std::size_t n = 0;
-  for (std::size_t i = 1; i < lines.size(); ++i) n += cvdl::IsBlankLine(lines[i]) ? 0 : 1;
-  return n;
-}
 
 // Both readings hold the same rows: equal when the rows' dates differ from first to last (both
 // oldest first), else in the other order.
@@ -41,7 +30,7 @@ bool SameRows(const std::vector<Row>& a, std::vector<Row> b, DateOf&& date_of) {
 void CheckRowReaders(const std::vector<std::string_view>& lines, const std::string& reply) {
   const auto page = cvdl::yahoo::ReadPricePage(lines, ".");
   if (page.Table) {
-    FUZZ_CHECK(page.Sent == RowLines(lines), "a row line is not counted", "reply", reply);
+    FUZZ_CHECK(page.Sent == fuzz::RowLines(lines), "a row line is not counted", "reply", reply);
     FUZZ_CHECK(page.Rows.size() + page.LeftOut.Count() == page.Sent, "a row is neither read nor left out",
                "reply", reply);
     for (const auto& row : page.Rows)
@@ -52,20 +41,20 @@ void CheckRowReaders(const std::vector<std::string_view>& lines, const std::stri
     FUZZ_CHECK(page.Rows.empty() && page.LeftOut.Count() == 0, "rows from a page without a table", "reply",
                reply);
   }
-  const auto other = cvdl::yahoo::ReadPricePage(Reversed(lines), ".");
+  const auto other = cvdl::yahoo::ReadPricePage(fuzz::Reversed(lines), ".");
   FUZZ_CHECK(SameRows(page.Rows, other.Rows, [](const auto& r) { return r[0]; }),
              "the rows depend on the reply's order", "reply", reply);
 
   const auto dividends = cvdl::yahoo::ReadDividendRows(lines, ".");
   if (lines.size() >= 2 && lines[0].substr(0, 5) == "Date,") {
-    FUZZ_CHECK(dividends.Rows.size() + dividends.LeftOut.Count() == RowLines(lines),
+    FUZZ_CHECK(dividends.Rows.size() + dividends.LeftOut.Count() == fuzz::RowLines(lines),
                "a dividend line is neither read nor left out", "reply", reply);
   }
   for (const auto& [date, amount] : dividends.Rows) {
     FUZZ_CHECK(date != 0, "a dividend on the zero date", "reply", reply);
     FUZZ_CHECK(std::isfinite(date) && std::isfinite(amount), "a dividend is not finite", "reply", reply);
   }
-  const auto other_dividends = cvdl::yahoo::ReadDividendRows(Reversed(lines), ".");
+  const auto other_dividends = cvdl::yahoo::ReadDividendRows(fuzz::Reversed(lines), ".");
   FUZZ_CHECK(SameRows(dividends.Rows, other_dividends.Rows, [](const auto& r) { return r.first; }),
              "the dividends depend on the reply's order", "reply", reply);
 }

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "../download/sources/yahoo/quote_text.h"
-#include "common/error_handler.h"
 #include "cvdl/cdata.h"
 #include "cvdl/cparameters.h"
 #include "cvdl/library.h"
@@ -38,12 +37,7 @@ std::size_t Count(const std::string& text, const char* find) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool quiet = [] {
-    // No dialogs while searching, and reports into nothing rather than the working folder.
-    cvdl::ErrHandler().ErrorHandlerActions(common::ehaErrorLog);
-    cvdl::ErrHandler().ErrorLogFile("/dev/null");
-    return true;
-  }();
+  static const bool quiet = (fuzz::ReportsIntoNothing(cvdl::ErrHandler()), true);
   (void)quiet;
   if (size == 0) return 0;
   const int reader = data[0] % 4;
@@ -75,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // Every month's page is the same page.
   const Ref<cvdl::CData> result = MakeRef<cvdl::CDataSourceYahooOptions>()->ParseChain(
-      reply, "IBM", [&](const std::string&) { return reply; });
+      reply, "IBM", [&](const std::string&) -> const std::string& { return reply; });
   const std::int32_t items = result->Values()->Count();
   FUZZ_CHECK(items == 0 || items == 4, "a chain gave another number of items", "page", reply);
   if (items == 4) {

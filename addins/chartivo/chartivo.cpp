@@ -71,7 +71,7 @@ pa::SafeArray PricesOf(const Variant& argument) {
 Variant SeriesEnd(ChartivoState& state, const char* method, std::vector<Variant>& args) {
   if (args.size() != 2 || args[0].IsMissing() || args[1].IsMissing())
     return Variant::ErrorValue(CellError::Value);
-  const Variant period = args[1].IsObject() ? pa::DefaultValue(args[1]) : args[1];
+  Variant period = args[1].IsObject() ? pa::DefaultValue(args[1]) : args[1];
   if (period.IsError()) return period;
   const std::int32_t lag = pa::CLng(period);
   pa::SafeArray prices = PricesOf(args[0]);

@@ -82,7 +82,7 @@ Variant SumWhere(const Variant& marks, const Variant& values, Take take, std::in
     if (value.IsError()) return value;
     if (at_cost != 0 && !IsNumber(value) && cell->Column() + at_cost >= 1) {
       // The cost `at_cost` columns away stands in for a value that is not known.
-      const Variant cost = cell->Offset(0, at_cost)->Value2();
+      Variant cost = cell->Offset(0, at_cost)->Value2();
       if (cost.IsError()) return cost;
       if (IsNumber(cost)) value = cost;
     }
@@ -108,11 +108,11 @@ Variant SumInTotalCurrency(const Variant& keys, const Variant& values) {
     pa::Ref<ph::Range> key = key_range->Item(i);
     const Variant name = key->Value2();
     if (name.IsEmpty() || (name.IsString() && name.AsString().empty())) continue;
-    const Variant value = value_range->Item(i)->Value2();
+    Variant value = value_range->Item(i)->Value2();
     if (value.IsError()) return value;
     if (!IsNumber(value)) continue;
-    const Variant own = key->Offset(0, 2)->Value2();    // C(r): units of the block's currency
-    const Variant total = key->Offset(1, 2)->Value2();  // C(r+1): as many units of the Total currency
+    Variant own = key->Offset(0, 2)->Value2();    // C(r): units of the block's currency
+    Variant total = key->Offset(1, 2)->Value2();  // C(r+1): as many units of the Total currency
     if (own.IsError()) return own;
     if (total.IsError()) return total;
     if (!IsNumber(own) || !IsNumber(total)) return Variant::ErrorValue(pa::CellError::Value);

@@ -4,6 +4,7 @@
 // address helpers it uses.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,8 +121,16 @@ struct DownloadedBlock {
   Variant Values(const FieldCode& code, std::int32_t source_column, std::int32_t count) const {
     pa::SafeArray out(code.is_date ? pa::VarType::Date : pa::VarType::Double,
                       std::initializer_list<pa::ArrayBound>{{1, count}, {1, 1}});
+    if (source_column > cells.UBound(2)) return Variant(std::move(out));  // zeros: no values
+    if (count > 0) (void)cells.Get(lb, source_column);                    // a column before the first fails
+    // The block is stored column after column: the field's records lie side by side.
+    const std::int64_t rows = std::int64_t{cells.UBound(1)} - cells.LBound(1) + 1;
+    const std::span<const Variant> column = cells.Elements().subspan(
+        static_cast<std::size_t>((std::int64_t{source_column} - cells.LBound(2)) * rows +
+                                 (lb - cells.LBound(1))),
+        static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
-      const Variant& v = source_column <= cells.UBound(2) ? cells.Get(lb + i, source_column) : Variant();
+      const Variant& v = column[static_cast<std::size_t>(i)];
       const double x = NoValue(v) ? 0.0 : code.is_date ? pa::CDate(v) : pa::CDbl(v);
       out.Set(i + 1, 1, code.is_date ? Variant::Date(x) : Variant(x));
     }

@@ -35,9 +35,12 @@ bool IsBlankLine(std::string_view line) { return Trimmed(line).empty(); }
 
 void SplitRow(std::string_view line, std::string_view separators, std::vector<std::string_view>& fields) {
   fields.clear();
+  // One look in a table a character, not a search through the separators.
+  bool separator[256] = {};
+  for (const char c : separators) separator[static_cast<unsigned char>(c)] = true;
   std::size_t from = 0;
-  for (std::size_t at = line.find_first_of(separators); at != std::string_view::npos;
-       at = line.find_first_of(separators, from)) {
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    if (!separator[static_cast<unsigned char>(line[at])]) continue;
     fields.push_back(line.substr(from, at - from));
     from = at + 1;
   }

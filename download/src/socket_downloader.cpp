@@ -54,7 +54,7 @@ std::string RequestTarget(std::string_view target) {
   out.reserve(target.size());
   for (std::size_t i = 0; i < target.size(); ++i) {
     const auto c = static_cast<unsigned char>(target[i]);
-    const bool unsafe = c <= 0x20 || c >= 0x7F || kUnsafe.find(target[i]) != kUnsafe.npos;
+    const bool unsafe = c <= 0x20 || c >= 0x7F || kUnsafe.find(target[i]) != std::string_view::npos;
     const bool encode = i < query ? unsafe : c == ' ';
     if (encode) {
       out += '%';
@@ -177,7 +177,7 @@ std::int32_t CHTTPDownloader::Status() {
   return frame.Result(status_);
 }
 
-std::string CHTTPDownloader::DownloadURL(std::string sURL) {
+std::string CHTTPDownloader::DownloadURL(const std::string& sURL) {
   last_error_ = eErr_HTTPDownloader_None;
   const auto fail = [this](std::int32_t code) {
     if (last_error_ == 0) last_error_ = code;

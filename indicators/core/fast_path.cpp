@@ -1,5 +1,7 @@
 #include "core/fast_path.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -45,9 +47,17 @@ constexpr std::size_t kParallelLagCost = 16;
 constexpr unsigned kParallelMaxThreads = 4;
 constexpr std::size_t kParallelBlock = 4096;
 
-unsigned DefaultThreads() noexcept {
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kParallelMaxThreads);
+// The cores this process may run on: a process held to one core gains nothing from workers,
+// which would only take turns with the calling thread there.
+unsigned UsableCores() noexcept {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    if (const int n = CPU_COUNT(&set); n > 0) return static_cast<unsigned>(n);
+  return std::thread::hardware_concurrency();
 }
+
+unsigned DefaultThreads() noexcept { return std::clamp(UsableCores(), 1u, kParallelMaxThreads); }
 
 std::atomic<std::size_t> g_parallel_min{kParallelMinWork};
 std::atomic<unsigned> g_parallel_threads{DefaultThreads()};

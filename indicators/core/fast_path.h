@@ -52,9 +52,10 @@ bool MovingStdDevs(const platform::automation::SafeArray& in, std::size_t lag,
                    std::span<platform::automation::Variant> out);
 
 // Long series of MovingAverages are split into contiguous runs of windows that a few threads
-// compute at once (one thread's memory bandwidth bounds the short periods). Workers handle a
-// block of windows only when its inputs are all Doubles and its outputs hold no heap value;
-// other blocks go to the calling thread after the join, in series order. The route is taken
+// compute at once (one thread's memory bandwidth bounds the short periods), no more than the
+// cores the process may run on. Workers handle a block of windows only when its inputs are all
+// Doubles and its outputs hold no heap value; other blocks go to the calling thread after the
+// join, in series order. The route is taken
 // when windows x (lag + 16) reaches `min_work` and there is more than one block; `threads`
 // threads at most in all (1: never), `block` windows checked and computed at a time. Tests
 // lower the limits so that small arrays take the route.

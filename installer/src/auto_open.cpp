@@ -50,7 +50,8 @@ struct OpenValues {
     for (std::size_t k = 0; k < values.size(); ++k) {
       if (values[k].Text() != path) continue;
       if (install) {
-        warnings.push_back("The module " + path + " \nalready has been installed in " + display + ".");
+        warnings.push_back(
+            ("The module " + path + " \nalready has been installed in ").append(display).append("."));
       } else {
         values.erase(values.begin() + static_cast<std::ptrdiff_t>(k));
         firstRemoved = std::min(firstRemoved, k);

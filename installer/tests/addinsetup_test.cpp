@@ -102,7 +102,7 @@ std::vector<std::string> State(const std::string& path) {
       text = "none";
     else
       text = "type " + std::to_string(value.type) + " of " + std::to_string(value.data.size()) + " bytes";
-    lines.push_back(name + "=" + text);
+    lines.push_back((name + "=").append(text));
   }
   ps::RegCloseKey(key);
   std::sort(lines.begin(), lines.end());

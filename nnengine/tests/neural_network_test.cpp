@@ -34,6 +34,12 @@ SafeArray Doubles(std::vector<double> v, std::int32_t lower = 0) {
   return a;
 }
 
+// Row r of values laid out `width` a row, as the array a caller passes for that row alone.
+SafeArray DoublesRow(const std::vector<double>& values, std::int32_t r, std::int32_t width) {
+  const auto from = values.begin() + static_cast<std::ptrdiff_t>(r) * width;
+  return Doubles(std::vector<double>(from, from + width));
+}
+
 SafeArray Longs(std::vector<std::int32_t> v) {
   SafeArray a = SafeArray::Vector(0, static_cast<std::int32_t>(v.size()) - 1, VarType::Long);
   for (std::size_t i = 0; i < v.size(); ++i) a.Set(static_cast<std::int32_t>(i), v[i]);
@@ -177,7 +183,7 @@ class NeuralNetworkTest : public ::testing::Test {
     pa::ClearErrorInfo();
     nn.SetRandomSource(&random);
   }
-  void Create(std::vector<std::int32_t> sizes, std::int32_t inputs, std::int32_t type = 4) {
+  void Create(const std::vector<std::int32_t>& sizes, std::int32_t inputs, std::int32_t type = 4) {
     const SafeArray a = Longs(sizes);
     ASSERT_EQ(nn.CreateNetworkEx(static_cast<std::int32_t>(sizes.size()), inputs, &a, 1.0, type), S_OK);
   }
@@ -483,8 +489,8 @@ TEST_F(NeuralNetworkTest, BatchCallsEqualThePerPatternCalls) {
   // Per pattern: the arrays a caller would pass, one row at a time.
   const auto learn_rows = [&](NeuralNetwork& o, std::int32_t from, std::int32_t to) {
     for (std::int32_t r = from; r < to; ++r) {
-      const SafeArray xr = Doubles(std::vector<double>(x.begin() + r * I, x.begin() + (r + 1) * I));
-      const SafeArray tr = Doubles(std::vector<double>(t.begin() + r * O, t.begin() + (r + 1) * O));
+      const SafeArray xr = DoublesRow(x, r, I);
+      const SafeArray tr = DoublesRow(t, r, O);
       ASSERT_EQ(o.LearnBack(&xr, &tr), S_OK);
     }
   };
@@ -496,10 +502,10 @@ TEST_F(NeuralNetworkTest, BatchCallsEqualThePerPatternCalls) {
     EXPECT_EQ(delta, single_delta);
     EXPECT_EQ(weights(nn), weights(single));
   }
-  std::vector<double> out(rows * O);
+  std::vector<double> out(static_cast<std::size_t>(rows) * O);
   ASSERT_EQ(nn.PropagateBPBatch(rows, x, out), S_OK);
   for (std::int32_t r = 0; r < rows; ++r) {
-    const SafeArray xr = Doubles(std::vector<double>(x.begin() + r * I, x.begin() + (r + 1) * I));
+    const SafeArray xr = DoublesRow(x, r, I);
     ASSERT_EQ(single.SetInputValues(&xr), S_OK);
     ASSERT_EQ(single.PropagateBP(), S_OK);
     for (std::int32_t k = 0; k < O; ++k) EXPECT_EQ(out[r * O + k], single.GetNetwork()->Outputs()[k]);
@@ -589,8 +595,7 @@ TEST_F(NeuralNetworkTest, ForwardBatchEqualsThePerPatternPasses) {
           std::vector<double> out(static_cast<std::size_t>(rows) * n_out);
           ASSERT_EQ(batch.PropagateBPBatch(rows, x, out), S_OK);
           for (std::int32_t r = 0; r < rows; ++r) {
-            const SafeArray xr = Doubles(
-                std::vector<double>(x.begin() + r * shape.inputs, x.begin() + (r + 1) * shape.inputs));
+            const SafeArray xr = DoublesRow(x, r, shape.inputs);
             ASSERT_EQ(single.SetInputValues(&xr), S_OK);
             ASSERT_EQ(single.PropagateBP(), S_OK);
             for (std::size_t k = 0; k < n_out; ++k)
@@ -684,7 +689,7 @@ TEST_F(NeuralNetworkTest, MapBatchesEqualThePerSampleCalls) {
   };
   // One sample's calls; false where the engine refused its inputs.
   const auto sample = [&](NeuralNetwork& o, const std::vector<double>& values, std::int32_t r, bool convex) {
-    const SafeArray xr = Doubles(std::vector<double>(values.begin() + r * I, values.begin() + (r + 1) * I));
+    const SafeArray xr = DoublesRow(values, r, I);
     const HRESULT hr = convex ? o.SetInputValuesConvexEx(&xr, alfas[static_cast<std::size_t>(r)], false)
                               : o.SetInputValues(&xr);
     if (hr != S_OK) return false;

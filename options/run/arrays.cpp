@@ -177,10 +177,9 @@ Variant ProgressBarWindow::masDFS(std::int16_t kind, pa::Object& fields, std::in
         const Variant& value = values.Get(k);
         const std::int32_t row = k + 2;
         if (row < 1 || row > rows) pa::RaiseError(pa::errnum::SubscriptOutOfRange);
-        if (date && IsZero(value)) {
-          block.Set(row, column, Variant(""));
-        } else if (number && IsZero(value) && rt::Trim(pa::CStr(block.Get(row, 1))).empty()) {
-          // Zeros stand only in rows that name an option.
+        // Zero dates stand nowhere, zero numbers only in rows that name an option.
+        if ((date && IsZero(value)) ||
+            (number && IsZero(value) && rt::Trim(pa::CStr(block.Get(row, 1))).empty())) {
           block.Set(row, column, Variant(""));
         } else {
           block.Set(row, column, value);

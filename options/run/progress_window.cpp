@@ -1,6 +1,8 @@
 // The progress window: its load, its activation that starts the walk, the walk over the ticker
 // rows, Cancel, its close, and the call-back its sessions report to.
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "common/project_table.h"
 #include "common/session_calls.h"
@@ -157,7 +159,10 @@ void ProgressBarWindow::QuiryOptions() {
       ticker = pa::CStr(settings.Cells(i, column + 1)->Value());
     });
     frame.Step([&] {
-      lblMessage.Caption(underlying + "  Sheet: \"" + location + "\"");
+      std::string caption = underlying + "  Sheet: \"";
+      caption += location;
+      caption += '"';
+      lblMessage.Caption(std::move(caption));
       lblMessage.Refresh();
     });
     frame.Step([&] {

@@ -224,9 +224,8 @@ Variant ProgressBarWindow::CreateSpreadsheetForTicker(ph::Workbook& myWorkbook, 
       added->SetName(name);
     } catch (const pa::Error& refused) {
       // A name the host refuses leaves no stray sheet behind.
-      const pa::Error error = refused;
       added->Delete();
-      throw error;
+      throw refused;
     }
   });
   frame.Step([&] { mySettings.Activate(); });

@@ -42,25 +42,25 @@ const char* const kPreviewTexts[7][kPreviewColumns] = {
     {"MQF KM-A", "19.11.2004", "7.5", "-0.08", "MQF WM-A", "19.11.2004"},
     {"MQF KM-P", "19.11.2004", "7.5", "-0.08", "MQF WM-P", "19.11.2004"}};
 
-struct Cell {
+struct PreviewCell {
   int row, column;
 };
 
 // What a colour paints: fills or fonts of its labels, the first of them its representative.
 struct Group {
   bool fill;
-  std::vector<Cell> cells;
+  std::vector<PreviewCell> cells;
 };
 
-std::vector<Cell> Rows(std::initializer_list<int> rows) {
-  std::vector<Cell> cells;
+std::vector<PreviewCell> Rows(std::initializer_list<int> rows) {
+  std::vector<PreviewCell> cells;
   for (int row : rows)
     for (int column = 1; column <= kPreviewColumns; ++column) cells.push_back({row, column});
   return cells;
 }
 
-std::vector<Cell> Column(int column) {
-  std::vector<Cell> cells;
+std::vector<PreviewCell> Column(int column) {
+  std::vector<PreviewCell> cells;
   for (int row = 3; row <= 7; ++row) cells.push_back({row, column});
   return cells;
 }
@@ -249,7 +249,7 @@ void frmSettings::cmdDefault_Click() {
 
 void frmSettings::PaintColour(int colour, std::int32_t value) {
   const Group& group = GroupOf(colour);
-  for (const Cell& cell : group.cells) {
+  for (const PreviewCell& cell : group.cells) {
     pu::Label& label = Preview(cell.row, cell.column);
     if (group.fill)
       label.BackColor(value);

@@ -150,14 +150,24 @@ frmBuy::frmBuy() : Form("frmBuy") {
 
 frmBuy::~frmBuy() = default;
 
-void frmBuy::Owner(CPortfolio* owner) { owner_ = Ref<CPortfolio>(owner); }
+void frmBuy::Owner(CPortfolio* owner) {
+  owner_ = Ref<CPortfolio>(owner);
+  price_sources_.reset();  // each deal reads the holdings as they are then
+}
 
-void frmBuy::Form_Load() { first_activation_ = true; }
+void frmBuy::Form_Load() {
+  first_activation_ = true;
+  price_sources_.reset();
+}
 
-void frmBuy::Form_Unload(int& /*Cancel*/) { owner_ = nullptr; }
+void frmBuy::Form_Unload(int& /*Cancel*/) {
+  owner_ = nullptr;
+  price_sources_.reset();
+}
 
 void frmBuy::Form_Activate() {
   if (!first_activation_ || !owner_) return;
+  price_sources_.reset();  // the holdings as they are when the dialog comes up
   TracedProcedure frame(ErrHandler(), BuyTrace("Form_Activate"));
   frame.Step([&] {
     if (owner_->PrimaryPut() == kDealCurrentHolding) cmbLongShort_Click();

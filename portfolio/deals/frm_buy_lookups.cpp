@@ -1,8 +1,10 @@
 // The deal dialog's look-ups of the portfolio while the user fills it in: a chosen holding's
 // derivative fields, data source and quantity held; a new asset kind; a group's symbols; and the
 // number check every number field runs as it changes.
+#include <memory>
 #include <string>
 
+#include "deal_values.h"
 #include "frm_buy_support.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/deal_dialogs.h"
@@ -65,7 +67,7 @@ void frmBuy::TikkerClick_LostFocus(const std::string& myGroup, const std::string
   // is empty) leaves it.
   frame.Step([&] {
     const std::string kept = txtPriceSource.Caption();
-    txtPriceSource.Caption(o.Return_PriceSource(book, sheet, myGroup, active, myTikker));
+    txtPriceSource.Caption(PriceSourceOf(book, sheet, myGroup, active, myTikker));
     if (txtPriceSource.Caption() == o.TWP(kNoDataSource) || txtPriceSource.Caption().empty())
       txtPriceSource.Caption(kept);
   });
@@ -79,6 +81,26 @@ void frmBuy::TikkerClick_LostFocus(const std::string& myGroup, const std::string
     txtNumber.Text(pa::CBool(Variant(automatic)) ? txtAvailable.Caption() : std::string());
   });
   frame.Exit();
+}
+
+std::string frmBuy::PriceSourceOf(const std::string& myWorkbookName, const std::string& mySheet,
+                                  const std::string& myGroup, const std::string& myActive,
+                                  const std::string& myTikker) {
+  CPortfolio& o = *owner_;
+  if (myGroup.empty() || myActive.empty() || myTikker.empty())
+    return o.Return_PriceSource(myWorkbookName, mySheet, myGroup, myActive, myTikker);
+  if (!price_sources_ || !price_sources_->For(myWorkbookName, mySheet)) {
+    try {
+      price_sources_ = std::make_shared<const PriceSourceIndex>(o, myWorkbookName, mySheet);
+    } catch (const pa::Error&) {
+      // Rows the index cannot read: the look-up itself reads them and reports what fails.
+      pa::Err().Clear();
+      price_sources_.reset();
+      return o.Return_PriceSource(myWorkbookName, mySheet, myGroup, myActive, myTikker);
+    }
+  }
+  if (auto found = price_sources_->Find(myGroup, myActive, myTikker)) return *found;
+  return o.Return_PriceSource(myWorkbookName, mySheet, "", myActive, myTikker);
 }
 
 void frmBuy::ActiveClick_LostFocus() {

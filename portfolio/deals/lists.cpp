@@ -1,6 +1,7 @@
 // The group and symbol lists of the deal, transfer and split dialogs, read from the position
 // rows top to bottom, each entry once whatever its letter case.
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "deal_values.h"
@@ -21,24 +22,37 @@ namespace ph = platform::host;
 
 namespace {
 
-// Adds the value unless the list holds it already, ignoring case.
-void AddOnce(std::vector<Variant>& list, const Variant& value) {
-  const std::string text = pa::CStr(value);
-  for (const Variant& entry : list)
-    if (SameText(pa::CStr(entry), text)) return;
-  list.push_back(value);
-}
+// A list of values, each text once ignoring case, in the order first met.
+class OnceList {
+ public:
+  // Adds the value unless the list holds its text already.
+  void Add(const Variant& value) {
+    if (seen_.insert(Lower(pa::CStr(value))).second) entries_.push_back(value);
+  }
+  // Adds the cell's shown value: a text cell's value is its text, known without asking the
+  // cell again, so a text the list holds costs no read.
+  void AddCell(const BodyRows& rows, std::int32_t i, std::int32_t column) {
+    const Variant& value = rows.At(i, column);
+    if (value.IsString() && seen_.count(Lower(value.AsString())) != 0) return;
+    Add(Shown(rows, i, column));
+  }
+  const std::vector<Variant>& Entries() const { return entries_; }
+
+ private:
+  // The value a cell shows to a list (a date as a date).
+  static Variant Shown(const BodyRows& rows, std::int32_t i, std::int32_t column) {
+    return rows.Sheet().Cells(rows.Top() + i - 1, column)->Value();
+  }
+
+  std::vector<Variant> entries_;
+  std::unordered_set<std::string> seen_;
+};
 
 Variant ListOf(const std::vector<Variant>& entries) {
   if (entries.empty()) return Variant();
   pa::SafeArray array = pa::SafeArray::Vector(1, static_cast<std::int32_t>(entries.size()));
   for (std::size_t i = 0; i < entries.size(); ++i) array.At(static_cast<std::int32_t>(i + 1)) = entries[i];
   return Variant(std::move(array));
-}
-
-// The value a cell shows to a list (a date as a date).
-Variant Shown(const BodyRows& rows, std::int32_t i, std::int32_t column) {
-  return rows.Sheet().Cells(rows.Top() + i - 1, column)->Value();
 }
 
 }  // namespace
@@ -53,12 +67,14 @@ Variant CPortfolio::Add_cmbGroupName(const std::string& myWorkbookName, const st
       result = Variant("Common");
       return;
     }
-    std::vector<Variant> groups{Shown(rows, 1, kGroupColumn)};
+    // The first row's value leads the list, even an empty one.
+    OnceList groups;
+    groups.AddCell(rows, 1, kGroupColumn);
     for (std::int32_t i = 1; i <= rows.Count(); ++i) {
       if (rows.Empty(i, kGroupColumn) || rows.Text(i, kGroupColumn).empty()) continue;
-      AddOnce(groups, Shown(rows, i, kGroupColumn));
+      groups.AddCell(rows, i, kGroupColumn);
     }
-    result = ListOf(groups);
+    result = ListOf(groups.Entries());
   });
   return frame.Result(result);
 }
@@ -76,16 +92,16 @@ Variant CPortfolio::Add_cmbTikker(const std::string& myWorkbookName, const std::
     else if (myLongShort == TWP(kShort))
       twin = TWP(kHeldShort);
     const BodyRows rows(*this, myWorkbookName, mySheet, kKindColumn);
-    std::vector<Variant> symbols;
+    OnceList symbols;
     for (std::int32_t i = 1; i <= rows.Count(); ++i) {
       if (rows.Empty(i, kGroupColumn) || rows.Empty(i, kSymbolColumn) || rows.Empty(i, kKindColumn) ||
           rows.Empty(i, kSideColumn))
         continue;
       if (!rows.Same(i, kGroupColumn, myGroup) || !rows.Same(i, kKindColumn, myActive)) continue;
       if (!rows.Same(i, kSideColumn, myLongShort) && !rows.Same(i, kSideColumn, twin)) continue;
-      AddOnce(symbols, Shown(rows, i, kSymbolColumn));
+      symbols.AddCell(rows, i, kSymbolColumn);
     }
-    result = ListOf(symbols);
+    result = ListOf(symbols.Entries());
   });
   return frame.Result(result);
 }
@@ -97,14 +113,14 @@ Variant CPortfolio::Add_cmbTikkerLongShort(const std::string& myWorkbookName, co
   frame.Step([&] {
     if (myWorkbookName.empty() || mySheet.empty()) return;
     const BodyRows rows(*this, myWorkbookName, mySheet, kKindColumn);
-    std::vector<Variant> symbols;
+    OnceList symbols;
     for (std::int32_t i = 1; i <= rows.Count(); ++i) {
       if (rows.Empty(i, kGroupColumn) || rows.Empty(i, kSymbolColumn) || rows.Empty(i, kKindColumn) ||
           !rows.Same(i, kKindColumn, myActive))
         continue;
-      AddOnce(symbols, Shown(rows, i, kSymbolColumn));
+      symbols.AddCell(rows, i, kSymbolColumn);
     }
-    result = ListOf(symbols);
+    result = ListOf(symbols.Entries());
   });
   return frame.Result(result);
 }

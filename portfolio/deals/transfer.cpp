@@ -117,194 +117,266 @@ namespace {
 
 enum class Arrives { Money, Position };
 
+// A transfer as the confirmed dialog asks for it: its texts as read before the first booking,
+// converted to numbers only where they are booked. What the bookings read of the dialog (the
+// source's amounts, group, symbol and number held, the price source, a holding's arriving side)
+// they read as they book.
+struct TransferOrder {
+  std::string in_book, in_sheet, out_book, out_sheet;
+  std::string kind_in;
+  bool money = false;  // money leaves
+  bool bonds = false;  // bonds leave; neither: a holding of stocks, derivatives or funds
+  Variant date, time;
+  std::string side_in, side_out, group_out, number_out, price_out, commission_out;
+  std::string kind_out, symbol_out;
+  std::string dividend, underlying, strike, expiration;
+  double sign = 0;  // 1 when a long holding leaves, -1 a short one
+  Arrives arrives = Arrives::Money;
+};
+
+// The two portfolios chosen and the kind that leaves.
+bool ReadPortfolios(CPortfolio& pf, TracedProcedure& frame, const frmTransfer& d, TransferOrder& o) {
+  frame.Step([&] {
+    pf.Get_PortfolioWorkbookName_Sheet(d.cmbPortfolioIn.ListIndex(), o.in_book, o.in_sheet);
+    pf.Get_PortfolioWorkbookName_Sheet(d.cmbPortfolioOut.ListIndex(), o.out_book, o.out_sheet);
+    o.kind_in = d.cmbActiveIn.Text();
+  });
+  return !frame.Aborted();
+}
+
+// Money, bonds, or a holding of stocks, derivatives or funds leave; any other kind books nothing.
+bool LeavesAKnownKind(CPortfolio& pf, TransferOrder& o) {
+  o.money = o.kind_in == pf.TWP(kCash);
+  o.bonds = !o.money && o.kind_in == pf.TWP(kBonds);
+  const bool general =
+      !o.money && !o.bonds &&
+      (o.kind_in == pf.TWP(kStocks) || IsDerivativeKind(pf, o.kind_in) || o.kind_in == pf.TWP(kFunds));
+  return o.money || o.bonds || general;
+}
+
+// A long or short side under the words of a holding entered as it stands; false for neither.
+bool AsHeldSide(CPortfolio& pf, std::string& side) {
+  if (IsLongSide(pf, side))
+    side = pf.TWP(kHeldLong);
+  else if (IsShortSide(pf, side))
+    side = pf.TWP(kHeldShort);
+  else
+    return false;
+  return true;
+}
+
+// The sides, the group, the number, price and commission that arrive.
+void ReadSides(CPortfolio& pf, const frmTransfer& d, TransferOrder& o) {
+  o.side_in = d.cmbLongShortIn.Text();
+  o.side_out = d.cmbLongShortOut.Caption();
+  o.group_out = d.cmbGroupNameOut.Text();
+  o.number_out = d.txtNumberOut.Text();
+  o.price_out = d.txtPriceOut.Text();
+  o.commission_out = d.txtCommissionOut.Text();
+  if (IsLongSide(pf, o.side_in))
+    o.sign = 1;
+  else if (IsShortSide(pf, o.side_in))
+    o.sign = -1;
+}
+
+// Money and bonds arrive as money or as bonds.
+void ReadMoneyOrBondsArrival(CPortfolio& pf, const frmTransfer& d, TransferOrder& o) {
+  o.kind_out = d.cmbActiveOut.Text();
+  if (o.kind_out == pf.TWP(kCash)) {
+    o.arrives = Arrives::Money;
+  } else if (o.kind_out == pf.TWP(kBonds)) {
+    o.arrives = Arrives::Position;
+    // Money becomes a holding entered as it stands, under the holding's words, so that the
+    // tranche matches its journal row.
+    if (o.money) AsHeldSide(pf, o.side_out);
+  } else
+    RefuseDeal("Money and " + pf.TWP(kBonds) + " arrive as " + pf.TWP(kBonds) + " or " + pf.TWP(kCash) +
+               " only");
+  o.symbol_out = o.money ? d.cmbTikkerOut.Text() : d.lblcmbTikkerOut.Caption();
+}
+
+// A holding arrives as a position of the kind the dialog shows, under the symbol shown.
+void ReadHoldingArrival(CPortfolio& pf, const frmTransfer& d, TransferOrder& o) {
+  o.kind_out = d.lblcmbActiveOut.Caption();
+  if (o.kind_out != pf.TWP(kStocks) && o.kind_out != pf.TWP(kCall) && o.kind_out != pf.TWP(kPut) &&
+      o.kind_out != pf.TWP(kFutures) && o.kind_out != pf.TWP(kFunds))
+    RefuseDeal("A holding of " + o.kind_in + " cannot arrive as " + o.kind_out);
+  o.arrives = Arrives::Position;
+  if (!AsHeldSide(pf, o.side_out)) o.side_out.clear();  // refused below: the destination has no side
+  o.symbol_out.clear();
+  if (d.cmbTikkerOut.Visible()) o.symbol_out = d.cmbTikkerOut.Text();
+  if (d.lblcmbTikkerOut.Visible()) o.symbol_out = d.lblcmbTikkerOut.Caption();
+  if (o.kind_out == pf.TWP(kStocks)) o.dividend = pa::CStr(o.date);
+  if (IsDerivativeKind(pf, o.kind_out)) {
+    o.underlying = d.txtUnderlyineTickerOut.Caption();
+    o.strike = d.txtStrikeOut.Caption();
+    o.expiration = d.DTPExperationOut.Caption();
+  }
+}
+
+// The source gives what it is asked for: money in numbers that fit a deal, or a holding with
+// the tranches and the number to give.
+void CheckSource(CPortfolio& pf, const frmTransfer& d, const TransferOrder& o) {
+  if (o.money) {
+    if (!pa::IsNumeric(Variant(d.txtPriceIn.Text())) || !pa::IsNumeric(Variant(d.txtCommissionIn.Text())))
+      RefuseDeal("The amount and the commission must be numbers");
+    if (TooLargeForDeal(Variant(d.txtPriceIn.Text())) || TooLargeForDeal(Variant(d.txtCommissionIn.Text())))
+      RefuseDeal("The amount and the commission are too large");
+    return;
+  }
+  CheckConsumption(pf, o.in_book, o.in_sheet, d.cmbGroupNameIn.Text(), o.kind_in, d.cmbTikkerIn.Text(),
+                   o.side_in, o.number_out);
+  if (!pa::IsNumeric(Variant(d.lbltxtPriceIn.Caption())) || !pa::IsNumeric(Variant(d.txtCommissionIn.Text())))
+    RefuseDeal("The source's price and commission must be numbers");
+  if (TooLargeForDeal(Variant(d.lbltxtPriceIn.Caption())) ||
+      TooLargeForDeal(Variant(d.txtCommissionIn.Text())))
+    RefuseDeal("The source's price and commission are too large");
+}
+
+// The destination takes what arrives: money in numbers that fit a deal, or a position it can place.
+void CheckDestination(CPortfolio& pf, const TransferOrder& o) {
+  if (o.arrives == Arrives::Money) {
+    if (!pa::IsNumeric(Variant(o.price_out)) || !pa::IsNumeric(Variant(o.commission_out)))
+      RefuseDeal("The amount and the commission that arrive must be numbers");
+    if (TooLargeForDeal(Variant(o.price_out)) || TooLargeForDeal(Variant(o.commission_out)))
+      RefuseDeal("The amount and the commission that arrive are too large");
+    return;
+  }
+  if (o.side_out.empty()) RefuseDeal("The destination has no side");
+  CheckPlaceable(pf, o.out_book, o.out_sheet, o.group_out, o.symbol_out, o.kind_out, Variant(o.number_out),
+                 Variant(o.price_out), Variant(o.commission_out), Variant(o.strike), o.date, o.time);
+}
+
+// Everything both sides need, read and checked before the first booking: a refused transfer
+// books neither side.
+bool ReadAndCheck(CPortfolio& pf, TracedProcedure& frame, const frmTransfer& d, TransferOrder& o) {
+  bool checked = false;
+  frame.Step([&] {
+    if (o.in_book.empty() || o.in_sheet.empty() || o.out_book.empty() || o.out_sheet.empty())
+      RefuseDeal("Choose the source and the destination portfolio");
+    ReadSides(pf, d, o);
+    if (o.money || o.bonds)
+      ReadMoneyOrBondsArrival(pf, d, o);
+    else
+      ReadHoldingArrival(pf, d, o);
+    CheckSource(pf, d, o);
+    CheckDestination(pf, o);
+    checked = true;
+  });
+  return checked;
+}
+
+Variant CurrencyOf(CPortfolio& pf, const std::string& workbook, const std::string& sheet) {
+  ph::Worksheet& ws = *pf.WorkbookNamed(workbook).Worksheets()->Item(Variant(sheet));
+  return ws.Range(Variant(sheet + "Currency"))->Value();
+}
+
+// The arriving position's rows, entered as a current holding.
+bool PlaceArrival(CPortfolio& pf, TracedProcedure& frame, const frmTransfer& d, const TransferOrder& o) {
+  bool placed = false;
+  frame.Step([&] { pf.PrimaryPut(kDealCurrentHolding); });
+  frame.Step([&] {
+    placed = pf.AddLine(o.out_book, o.out_sheet, o.side_out, o.symbol_out, o.date, Variant(o.number_out),
+                        Variant(o.price_out), Variant(o.commission_out), o.time, o.group_out, o.kind_out,
+                        Variant(o.dividend), o.underlying, Variant(o.strike), o.expiration, "",
+                        d.txtPriceSourceOut.Caption());
+  });
+  return placed && !frame.Aborted();
+}
+
+// Money leaves the source: its cash and a journal row.
+void BookMoneyLeaving(CPortfolio& pf, TracedProcedure& frame, const frmTransfer& d, const TransferOrder& o) {
+  frame.Step([&] {
+    pf.EditMoneyPortfolio(o.in_book, o.in_sheet, "", Variant(),
+                          Variant(-pa::CDbl(Variant(d.txtPriceIn.Text()))), Variant(d.txtCommissionIn.Text()),
+                          o.kind_in, "", "", "");
+  });
+  frame.Step([&] {
+    pf.AddTranzTable(o.in_book, o.in_sheet, CurrencyOf(pf, o.in_book, o.in_sheet), o.date, o.time,
+                     Variant("1"), Variant(d.txtPriceIn.Text()), Variant(d.txtCommissionIn.Text()),
+                     Variant(""), Variant(o.kind_in), pf.TWP(kShortHolding), false);
+  });
+}
+
+// A holding leaves the source: its cash, a journal row, its tranches closed and the sheet tidied.
+void BookHoldingLeaving(CPortfolio& pf, TracedProcedure& frame, const frmTransfer& d,
+                        const TransferOrder& o) {
+  const std::string group_in = d.cmbGroupNameIn.Text();
+  const std::string symbol_in = d.cmbTikkerIn.Text();
+  const std::string price_in = d.lbltxtPriceIn.Caption();
+  frame.Step([&] {
+    pf.EditMoneyPortfolio(o.in_book, o.in_sheet, o.side_in, Variant(o.number_out),
+                          Variant(pa::CDbl(Variant(price_in))), Variant(d.txtCommissionIn.Text()), o.kind_in,
+                          "", "", "");
+  });
+  frame.Step([&] {
+    pf.AddTranzTable(o.in_book, o.in_sheet, Variant(symbol_in), o.date, o.time, Variant(o.number_out),
+                     Variant(price_in), Variant(d.txtCommissionIn.Text()), Variant(group_in),
+                     Variant(o.kind_in), o.sign > 0 ? pf.TWP(kShortHolding) : pf.TWP(kLongHolding), false);
+  });
+  frame.Step([&] {
+    pf.SellToStockTable(o.in_book, o.in_sheet, group_in, o.kind_in, symbol_in, o.side_in,
+                        d.txtNumberIn.Caption(), o.number_out, "0", "0");
+  });
+  frame.Step([&] { pf.Delete_TikkerDate_Group_CountALL(o.in_book, o.in_sheet); });
+}
+
+// Money arrives at the destination: its cash and a journal row; a holding sold short arrives
+// as a debt.
+void BookMoneyArriving(CPortfolio& pf, TracedProcedure& frame, const TransferOrder& o) {
+  const double amount = pa::CDbl(Variant(o.price_out)) * (o.money ? 1.0 : o.sign);
+  frame.Step([&] {
+    pf.EditMoneyPortfolio(o.out_book, o.out_sheet, "", Variant(), Variant(amount), Variant(o.commission_out),
+                          o.kind_out, "", "", "");
+  });
+  frame.Step([&] {
+    pf.AddTranzTable(o.out_book, o.out_sheet, CurrencyOf(pf, o.out_book, o.out_sheet), o.date, o.time,
+                     Variant("1"), Variant(o.price_out), Variant(o.commission_out), Variant(""),
+                     Variant(o.kind_out), pf.TWP(kLongHolding), false);
+  });
+}
+
+// A placed position books its price at the destination as a holding brought in, and its
+// commission as an expense.
+void BookPositionArriving(CPortfolio& pf, TracedProcedure& frame, const frmTransfer& d,
+                          const TransferOrder& o) {
+  frame.Step([&] { pf.PrimaryPut(kDealTransfer); });
+  frame.Step([&] {
+    pf.EditMoneyPortfolio(o.out_book, o.out_sheet,
+                          o.money || o.bonds ? o.side_out : d.cmbLongShortOut.Caption(),
+                          Variant(o.number_out), Variant(-pa::CDbl(Variant(o.price_out))),
+                          Variant(o.commission_out), o.kind_out, "", "", "");
+  });
+}
+
 }  // namespace
 
 void CPortfolio::RunTransfer() {
   TracedProcedure frame(ErrHandler(), Trace("RunTransfer"));
-  frmTransfer& d = TheTransferDialog();
-  std::string in_book, in_sheet, out_book, out_sheet;
-  std::string kind_in;
-  frame.Step([&] {
-    Get_PortfolioWorkbookName_Sheet(d.cmbPortfolioIn.ListIndex(), in_book, in_sheet);
-    Get_PortfolioWorkbookName_Sheet(d.cmbPortfolioOut.ListIndex(), out_book, out_sheet);
-    kind_in = d.cmbActiveIn.Text();
-  });
-  if (frame.Aborted()) return;
+  const frmTransfer& d = TheTransferDialog();
+  TransferOrder o;
+  if (!ReadPortfolios(*this, frame, d, o)) return;
+  if (!LeavesAKnownKind(*this, o)) return frame.Exit();
+  o.date = d.DTPDate.Value();
+  o.time = d.DTPTime.Value();
+  if (!ReadAndCheck(*this, frame, d, o)) return frame.Exit();
 
-  const bool money = kind_in == TWP(kCash);
-  const bool bonds = !money && kind_in == TWP(kBonds);
-  const bool general =
-      !money && !bonds &&
-      (kind_in == TWP(kStocks) || IsDerivativeKind(*this, kind_in) || kind_in == TWP(kFunds));
-  if (!money && !bonds && !general) return frame.Exit();
-
-  // Everything both sides need, checked before the first booking: a refused transfer books
-  // neither side.
-  const Variant date = d.DTPDate.Value();
-  const Variant time = d.DTPTime.Value();
-  std::string side_in, kind_out, side_out, symbol_out, group_out, number_out, price_out, commission_out;
-  std::string dividend, underlying, strike, expiration;
-  double sign = 0;
-  Arrives arrives = Arrives::Money;
-  bool checked = false;
-  frame.Step([&] {
-    if (in_book.empty() || in_sheet.empty() || out_book.empty() || out_sheet.empty())
-      RefuseDeal("Choose the source and the destination portfolio");
-    side_in = d.cmbLongShortIn.Text();
-    side_out = d.cmbLongShortOut.Caption();
-    group_out = d.cmbGroupNameOut.Text();
-    number_out = d.txtNumberOut.Text();
-    price_out = d.txtPriceOut.Text();
-    commission_out = d.txtCommissionOut.Text();
-    if (IsLongSide(*this, side_in))
-      sign = 1;
-    else if (IsShortSide(*this, side_in))
-      sign = -1;
-    if (money || bonds) {
-      kind_out = d.cmbActiveOut.Text();
-      if (kind_out == TWP(kCash)) {
-        arrives = Arrives::Money;
-      } else if (kind_out == TWP(kBonds)) {
-        arrives = Arrives::Position;
-        // Money becomes a holding entered as it stands, under the holding's words, so that the
-        // tranche matches its journal row.
-        if (money) {
-          if (IsLongSide(*this, side_out))
-            side_out = TWP(kHeldLong);
-          else if (IsShortSide(*this, side_out))
-            side_out = TWP(kHeldShort);
-        }
-      } else
-        RefuseDeal("Money and " + TWP(kBonds) + " arrive as " + TWP(kBonds) + " or " + TWP(kCash) + " only");
-      symbol_out = money ? d.cmbTikkerOut.Text() : d.lblcmbTikkerOut.Caption();
-    } else {
-      kind_out = d.lblcmbActiveOut.Caption();
-      if (kind_out != TWP(kStocks) && kind_out != TWP(kCall) && kind_out != TWP(kPut) &&
-          kind_out != TWP(kFutures) && kind_out != TWP(kFunds))
-        RefuseDeal("A holding of " + kind_in + " cannot arrive as " + kind_out);
-      arrives = Arrives::Position;
-      if (IsLongSide(*this, side_out))
-        side_out = TWP(kHeldLong);
-      else if (IsShortSide(*this, side_out))
-        side_out = TWP(kHeldShort);
-      else
-        side_out.clear();
-      symbol_out.clear();
-      if (d.cmbTikkerOut.Visible()) symbol_out = d.cmbTikkerOut.Text();
-      if (d.lblcmbTikkerOut.Visible()) symbol_out = d.lblcmbTikkerOut.Caption();
-      if (kind_out == TWP(kStocks)) dividend = pa::CStr(date);
-      if (IsDerivativeKind(*this, kind_out)) {
-        underlying = d.txtUnderlyineTickerOut.Caption();
-        strike = d.txtStrikeOut.Caption();
-        expiration = d.DTPExperationOut.Caption();
-      }
-    }
-    // The source side.
-    if (money) {
-      if (!pa::IsNumeric(Variant(d.txtPriceIn.Text())) || !pa::IsNumeric(Variant(d.txtCommissionIn.Text())))
-        RefuseDeal("The amount and the commission must be numbers");
-      if (TooLargeForDeal(Variant(d.txtPriceIn.Text())) || TooLargeForDeal(Variant(d.txtCommissionIn.Text())))
-        RefuseDeal("The amount and the commission are too large");
-    } else {
-      CheckConsumption(*this, in_book, in_sheet, d.cmbGroupNameIn.Text(), kind_in, d.cmbTikkerIn.Text(),
-                       side_in, number_out);
-      if (!pa::IsNumeric(Variant(d.lbltxtPriceIn.Caption())) ||
-          !pa::IsNumeric(Variant(d.txtCommissionIn.Text())))
-        RefuseDeal("The source's price and commission must be numbers");
-      if (TooLargeForDeal(Variant(d.lbltxtPriceIn.Caption())) ||
-          TooLargeForDeal(Variant(d.txtCommissionIn.Text())))
-        RefuseDeal("The source's price and commission are too large");
-    }
-    // The destination side.
-    if (arrives == Arrives::Money) {
-      if (!pa::IsNumeric(Variant(price_out)) || !pa::IsNumeric(Variant(commission_out)))
-        RefuseDeal("The amount and the commission that arrive must be numbers");
-      if (TooLargeForDeal(Variant(price_out)) || TooLargeForDeal(Variant(commission_out)))
-        RefuseDeal("The amount and the commission that arrive are too large");
-    } else {
-      if (side_out.empty()) RefuseDeal("The destination has no side");
-      CheckPlaceable(*this, out_book, out_sheet, group_out, symbol_out, kind_out, Variant(number_out),
-                     Variant(price_out), Variant(commission_out), Variant(strike), date, time);
-    }
-    checked = true;
-  });
-  if (!checked) return frame.Exit();
-
-  auto currency_of = [&](const std::string& workbook, const std::string& sheet) {
-    ph::Worksheet& ws = *WorkbookNamed(workbook).Worksheets()->Item(Variant(sheet));
-    return ws.Range(Variant(sheet + "Currency"))->Value();
-  };
-  const std::string in_active = kind_in;
-  auto place_out = [&] {
-    bool placed = false;
-    frame.Step([&] { PrimaryPut(kDealCurrentHolding); });
-    frame.Step([&] {
-      placed =
-          AddLine(out_book, out_sheet, side_out, symbol_out, date, Variant(number_out), Variant(price_out),
-                  Variant(commission_out), time, group_out, kind_out, Variant(dividend), underlying,
-                  Variant(strike), expiration, "", d.txtPriceSourceOut.Caption());
-    });
-    return placed && !frame.Aborted();
-  };
   // A position arriving in another portfolio gets its rows first: a sheet that takes no row
   // (protected, full) then leaves both portfolios as they were.
-  const bool one_portfolio = in_book == out_book && in_sheet == out_sheet;
-  const bool placed_first = arrives == Arrives::Position && !one_portfolio;
-  if (placed_first && !place_out()) return frame.Exit();
+  const bool one_portfolio = o.in_book == o.out_book && o.in_sheet == o.out_sheet;
+  const bool placed_first = o.arrives == Arrives::Position && !one_portfolio;
+  if (placed_first && !PlaceArrival(*this, frame, d, o)) return frame.Exit();
   frame.Step([&] { PrimaryPut(kDealTransfer); });
-  if (money) {
-    frame.Step([&] {
-      EditMoneyPortfolio(in_book, in_sheet, "", Variant(), Variant(-pa::CDbl(Variant(d.txtPriceIn.Text()))),
-                         Variant(d.txtCommissionIn.Text()), in_active, "", "", "");
-    });
-    frame.Step([&] {
-      AddTranzTable(in_book, in_sheet, currency_of(in_book, in_sheet), date, time, Variant("1"),
-                    Variant(d.txtPriceIn.Text()), Variant(d.txtCommissionIn.Text()), Variant(""),
-                    Variant(in_active), TWP(kShortHolding), false);
-    });
-  } else {
-    const std::string group_in = d.cmbGroupNameIn.Text();
-    const std::string symbol_in = d.cmbTikkerIn.Text();
-    const std::string price_in = d.lbltxtPriceIn.Caption();
-    frame.Step([&] {
-      EditMoneyPortfolio(in_book, in_sheet, side_in, Variant(number_out),
-                         Variant(pa::CDbl(Variant(price_in))), Variant(d.txtCommissionIn.Text()), in_active,
-                         "", "", "");
-    });
-    frame.Step([&] {
-      AddTranzTable(in_book, in_sheet, Variant(symbol_in), date, time, Variant(number_out), Variant(price_in),
-                    Variant(d.txtCommissionIn.Text()), Variant(group_in), Variant(in_active),
-                    sign > 0 ? TWP(kShortHolding) : TWP(kLongHolding), false);
-    });
-    frame.Step([&] {
-      SellToStockTable(in_book, in_sheet, group_in, in_active, symbol_in, side_in, d.txtNumberIn.Caption(),
-                       number_out, "0", "0");
-    });
-    frame.Step([&] { Delete_TikkerDate_Group_CountALL(in_book, in_sheet); });
-  }
+  if (o.money)
+    BookMoneyLeaving(*this, frame, d, o);
+  else
+    BookHoldingLeaving(*this, frame, d, o);
 
-  if (arrives == Arrives::Money) {
-    // Money arrives: a holding sold short arrives as a debt.
-    const double amount = pa::CDbl(Variant(price_out)) * (money ? 1.0 : sign);
-    frame.Step([&] {
-      EditMoneyPortfolio(out_book, out_sheet, "", Variant(), Variant(amount), Variant(commission_out),
-                         kind_out, "", "", "");
-    });
-    frame.Step([&] {
-      AddTranzTable(out_book, out_sheet, currency_of(out_book, out_sheet), date, time, Variant("1"),
-                    Variant(price_out), Variant(commission_out), Variant(""), Variant(kind_out),
-                    TWP(kLongHolding), false);
-    });
+  if (o.arrives == Arrives::Money) {
+    BookMoneyArriving(*this, frame, o);
   } else {
-    if (!placed_first && !place_out()) return frame.Exit();
-    // What arrives books its price at the destination as a holding brought in, and its
-    // commission as an expense.
-    frame.Step([&] { PrimaryPut(kDealTransfer); });
-    frame.Step([&] {
-      EditMoneyPortfolio(out_book, out_sheet, money || bonds ? side_out : d.cmbLongShortOut.Caption(),
-                         Variant(number_out), Variant(-pa::CDbl(Variant(price_out))), Variant(commission_out),
-                         kind_out, "", "", "");
-    });
+    if (!placed_first && !PlaceArrival(*this, frame, d, o)) return frame.Exit();
+    BookPositionArriving(*this, frame, d, o);
   }
   frame.Exit();
 }

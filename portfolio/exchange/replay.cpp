@@ -42,6 +42,14 @@ bool CPortfolio::ImportData(const std::string& mySourceWorkbook, const std::stri
   };
   bool complete = true;
   const Variant commission("0");
+  // Within the replay each booking recounts what it touched (see CountBooking).
+  struct Bookings {
+    CPortfolio& owner;
+    explicit Bookings(CPortfolio& o) : owner(o) { owner.BeginImportBookings(); }
+    ~Bookings() { owner.EndImportBookings(); }
+    Bookings(const Bookings&) = delete;
+    Bookings& operator=(const Bookings&) = delete;
+  } bookings(*this);
   for (std::int32_t i = 1; i <= rows->Count(); ++i) {
     std::string group, symbol, side, kind, underlying, expiration, source, operation;
     Variant date, time, holding_date, quantity, price, strike;

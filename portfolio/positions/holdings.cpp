@@ -73,4 +73,23 @@ std::string CPortfolio::Return_PriceSource(const std::string& myWorkbookName, co
   return frame.Result(result);
 }
 
+PriceSourceIndex::PriceSourceIndex(CPortfolio& owner, const std::string& workbook, const std::string& sheet)
+    : workbook_(workbook), sheet_(sheet) {
+  const BodyRows rows(owner, workbook, sheet);
+  for (std::int32_t r = 1; r <= rows.Count(); ++r) {
+    if (!rows.Filled(r) || !rows.TextIsOne(r, kDateColumn)) continue;
+    // The first symbol row of a holding answers, as the row-by-row search finds it first.
+    sources_.try_emplace({Lower(rows.Text(r, kGroupColumn)), Lower(rows.Text(r, kKindColumn)),
+                          Lower(rows.Text(r, kSymbolColumn))},
+                         rows.Text(r, kPriceSourceColumn));
+  }
+}
+
+std::optional<std::string> PriceSourceIndex::Find(const std::string& group, const std::string& kind,
+                                                  const std::string& symbol) const {
+  const auto found = sources_.find({Lower(group), Lower(kind), Lower(symbol)});
+  if (found == sources_.end()) return std::nullopt;
+  return found->second;
+}
+
 }  // namespace hdvo

@@ -441,8 +441,9 @@ std::int32_t ForeseeTranche(CPortfolio& owner, const DealLine& d, const LinePlac
 }
 
 // With its rows in: the recount, the defaults of the next deal and the journal row.
-void RecordDeal(CPortfolio& owner, TracedProcedure& frame, const DealLine& d, const std::string& group) {
-  frame.Step([&] { owner.CountAll(d.workbook, d.sheet); });
+void RecordDeal(CPortfolio& owner, TracedProcedure& frame, const DealLine& d, const std::string& group,
+                bool in_order) {
+  frame.Step([&] { owner.CountBooking(d.workbook, d.sheet, group, d.tikker, d.active, in_order); });
   frame.Step([&] {
     owner.SetProperty(d.workbook, "GroupName_" + d.sheet, group);
     owner.SetProperty(d.workbook, "Active" + d.sheet, d.active);
@@ -484,9 +485,14 @@ bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
   const bool foresee = !WholeSorts::On();
   LinePlace p;
   p.group = myGroupName;
-  if (!FindPlace(*this, frame, d, p)) return false;
-  if (!p.new_group) TakeGroupSpelling(*this, frame, d, p);
-  frame.Step([&] { p.new_symbol = !FindTikkerSheet(myWorkbookName, mySheet, myTikker, p.group, myActive); });
+  {
+    // The look-ups before the first row goes in write nothing: they read the rows once.
+    const SharedBodyReads shared;
+    if (!FindPlace(*this, frame, d, p)) return false;
+    if (!p.new_group) TakeGroupSpelling(*this, frame, d, p);
+    frame.Step(
+        [&] { p.new_symbol = !FindTikkerSheet(myWorkbookName, mySheet, myTikker, p.group, myActive); });
+  }
   const std::vector<Variant> group_keys = {Variant(myGroupName), Variant(kTenSpaces),
                                            TemplateValue(*this, kDateColumn),
                                            TemplateValue(*this, kKindColumn)};
@@ -507,6 +513,7 @@ bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
     });
     if (!(rows.symbol_made = rows.inserted())) return rows.take_back(p.group);
   }
+  bool sorted = false;  // the sort put the rows in order: the recount counts them all
   frame.Step([&] {
     // Rows that hold other keys than foreseen (a template that stores them otherwise) are put
     // in order by the sort after all.
@@ -514,7 +521,10 @@ bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
     if (in_place && p.new_group) in_place = PositionOrder::Holds(*p.ws, 1, (*places)[0], group_keys);
     if (in_place && p.new_symbol)
       in_place = PositionOrder::Holds(*p.ws, 1, (*places)[p.new_group ? 1 : 0], SymbolKeys(d, p));
-    if (!in_place) SortGroupSymbolTikker(myWorkbookName, mySheet);
+    if (!in_place) {
+      sorted = true;
+      SortGroupSymbolTikker(myWorkbookName, mySheet);
+    }
   });
   std::vector<Variant> tranche_keys;
   const std::int32_t tranche_at = foresee ? ForeseeTranche(*this, d, p, tranche_keys) : 0;
@@ -525,10 +535,12 @@ bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
   });
   if (!rows.inserted()) return rows.take_back(p.group);
   frame.Step([&] {
-    if (tranche_at == 0 || !PositionOrder::Holds(*p.ws, 1, tranche_at, tranche_keys))
+    if (tranche_at == 0 || !PositionOrder::Holds(*p.ws, 1, tranche_at, tranche_keys)) {
+      sorted = true;
       SortGroupSymbolTikker(myWorkbookName, mySheet);
+    }
   });
-  RecordDeal(*this, frame, d, p.group);
+  RecordDeal(*this, frame, d, p.group, !sorted);
   return frame.Result(true);
 }
 

@@ -2,6 +2,7 @@
 // symbol rows, the totals row from the group rows. Each pass reads the body rows once and walks
 // them once.
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,8 @@ void EachValue(ph::Range& range, F&& f) {
   for (const Variant& value : values.Array().Elements()) f(value);
 }
 
-// The range's values in its cell order (row by row).
-std::vector<Variant> CellValues(ph::Range& range) {
-  const Variant values = range.Value2();
+// An array's elements row by row (a single value alone).
+std::vector<Variant> InCellOrder(const Variant& values) {
   if (!values.IsArray()) return {values};
   const pa::SafeArray& a = values.Array();
   std::vector<Variant> out;
@@ -42,6 +42,37 @@ std::vector<Variant> CellValues(ph::Range& range) {
     for (std::int32_t c = a.LBound(2); c <= a.UBound(2); ++c) out.push_back(a.Get(r, c));
   return out;
 }
+
+// The range's values in its cell order (row by row).
+std::vector<Variant> CellValues(ph::Range& range) { return InCellOrder(range.Value2()); }
+
+// The range's formulas (or constants as typed) in its cell order.
+std::vector<Variant> CellFormulas(ph::Range& range) { return InCellOrder(range.Formula()); }
+
+// The totals H to K of body rows first..last: from the body's columns for a whole recount (each
+// read once for all rows), else read for these rows alone.
+class RowValues {
+ public:
+  RowValues(const BodyRows& rows, CPortfolio::RecountRows only, std::int32_t first, std::int32_t last)
+      : rows_(rows), first_(first) {
+    if (only.All()) return;
+    ph::Worksheet& ws = rows.Sheet();
+    read_ = ws.Range(Variant(ws.Cells(rows.Top() + first - 1, kQuantityColumn)),
+                     Variant(ws.Cells(rows.Top() + last - 1, kCostColumn)))
+                ->Value2();
+    own_ = true;
+  }
+  Variant At(std::int32_t row, std::int32_t column) const {
+    if (!own_) return rows_.At(row, column);
+    return read_.Array().Get(row - first_ + 1, column - kQuantityColumn + 1);
+  }
+
+ private:
+  const BodyRows& rows_;
+  std::int32_t first_;
+  bool own_ = false;
+  Variant read_;
+};
 
 }  // namespace
 
@@ -80,19 +111,29 @@ double CPortfolio::AveragePrice(ph::Range& quantities, ph::Range& prices) {
 }
 
 void CPortfolio::CountAll(const std::string& myWorkbookName, const std::string& mySheet) {
+  Recount(myWorkbookName, mySheet, RecountRows{});
+}
+
+void CPortfolio::Recount(const std::string& myWorkbookName, const std::string& mySheet, RecountRows rows) {
   TracedProcedure frame(ErrHandler(), Trace("CountAll"));
   // Each pass reads what the one before wrote; an aborted pass does not stop the next.
-  frame.Step([&] { EditTotalTikker(myWorkbookName, mySheet); });
-  frame.Step([&] { EditTotalGroup(myWorkbookName, mySheet); });
-  frame.Step([&] { EditTotalPortfolio(myWorkbookName, mySheet); });
+  frame.Step([&] { TotalTikker(myWorkbookName, mySheet, rows); });
+  frame.Step([&] { TotalGroup(myWorkbookName, mySheet, rows); });
+  frame.Step([&] { TotalPortfolio(myWorkbookName, mySheet, rows); });
   frame.Exit();
 }
 
 void CPortfolio::EditTotalTikker(const std::string& myWorkbookName, const std::string& mySheet) {
+  TotalTikker(myWorkbookName, mySheet, RecountRows{});
+}
+
+void CPortfolio::TotalTikker(const std::string& myWorkbookName, const std::string& mySheet,
+                             RecountRows only) {
   TracedProcedure frame(ErrHandler(), Trace("EditTotalTikker"));
   if (myWorkbookName.empty() || mySheet.empty()) return frame.Exit();
   frame.Step([&] {
-    const BodyRows rows(*this, myWorkbookName, mySheet, kKindColumn);
+    std::optional<BodyRows> own;
+    const BodyRows& rows = only.keys ? *only.keys : own.emplace(*this, myWorkbookName, mySheet, kKindColumn);
     ph::Worksheet& ws = rows.Sheet();
     auto same_block = [&](std::int32_t i, std::int32_t head) {
       return rows.Same(i, kGroupColumn, rows.Text(head, kGroupColumn)) &&
@@ -100,10 +141,14 @@ void CPortfolio::EditTotalTikker(const std::string& myWorkbookName, const std::s
              rows.Same(i, kKindColumn, rows.Text(head, kKindColumn));
     };
     for (std::int32_t r = 1; r <= rows.Count(); ++r) {
-      if (rows.Empty(r, kDateColumn) || rows.Text(r, kDateColumn) != "1") continue;
+      if (rows.Empty(r, kDateColumn) || !rows.TextIsOne(r, kDateColumn)) continue;
       // The block's last row: the row above the first one of another group, symbol or kind.
       std::int32_t last = r;
       while (last < rows.Count() && same_block(last + 1, r)) ++last;
+      if (!only.Covers(r, r)) {
+        r = last;
+        continue;
+      }
       const std::int32_t first = r + 1;
       auto span = [&](std::int32_t column) {
         return rows.Address(first, column) + ":" + rows.Address(last, column);
@@ -111,11 +156,14 @@ void CPortfolio::EditTotalTikker(const std::string& myWorkbookName, const std::s
       const std::int32_t at = rows.Top() + r - 1;
       // A tranche stored with a value formula of before counts at 0 while it has no price:
       // it gets the formula that counts it at its cost.
+      // The block's value formulas are read in one go; a rewrite changes its own cell only.
+      const std::vector<Variant> formulas =
+          first <= last ? CellFormulas(*ws.Range(Variant(span(kValueColumn)))) : std::vector<Variant>{};
       for (std::int32_t t = first; t <= last; ++t) {
-        Ref<ph::Range> value = ws.Cells(at + t - r, kValueColumn);
         bool option = false;
-        if (OldValueFormula(pa::CStr(value->Formula()), at + t - r, &option))
-          value->SetFormula(Variant(option ? std::string(kOptionValueFormula) : ValueFormula(at + t - r)));
+        if (OldValueFormula(pa::CStr(formulas[static_cast<std::size_t>(t - first)]), at + t - r, &option))
+          ws.Cells(at + t - r, kValueColumn)
+              ->SetFormula(Variant(option ? std::string(kOptionValueFormula) : ValueFormula(at + t - r)));
       }
       Ref<ph::Range> h = ws.Range(Variant(span(kQuantityColumn)));
       Ref<ph::Range> i = ws.Range(Variant(span(kPriceColumn)));
@@ -125,31 +173,46 @@ void CPortfolio::EditTotalTikker(const std::string& myWorkbookName, const std::s
         ws.Cells(at, column)->SetFormula(Variant("=SUM(" + span(column) + ")"));
       r = last;
     }
+    ++passes_done_;
   });
   frame.Exit();
 }
 
 void CPortfolio::EditTotalGroup(const std::string& myWorkbookName, const std::string& mySheet) {
+  TotalGroup(myWorkbookName, mySheet, RecountRows{});
+}
+
+void CPortfolio::TotalGroup(const std::string& myWorkbookName, const std::string& mySheet, RecountRows only) {
   TracedProcedure frame(ErrHandler(), Trace("EditTotalGroup"));
   if (myWorkbookName.empty() || mySheet.empty()) return frame.Exit();
   frame.Step([&] {
     const std::string prefix = "=" + XLA_XLS();
-    const BodyRows rows(*this, myWorkbookName, mySheet, kCostColumn);
+    // A recount of some rows reads the totals of the groups it covers only.
+    std::optional<BodyRows> own;
+    const BodyRows& rows =
+        only.keys ? *only.keys
+                  : own.emplace(*this, myWorkbookName, mySheet, only.All() ? kCostColumn : kDateColumn);
     ph::Worksheet& ws = rows.Sheet();
     for (std::int32_t g = 1; g <= rows.Count(); ++g) {
       if (rows.Text(g, kSymbolColumn) != kTenSpaces) continue;
-      double quantity = 0, weighted = 0, commission = 0, cost = 0;
       const std::string group = rows.Text(g, kGroupColumn);
+      // The group's rows run to the first row of another group, which its span takes in.
       std::int32_t end = g;
       for (std::int32_t j = g; j <= rows.Count(); ++j) {
         end = j;
         if (!rows.Same(j, kGroupColumn, group)) break;
+      }
+      if (!only.Covers(g, end)) continue;
+      const RowValues values(rows, only, g, end);
+      double quantity = 0, weighted = 0, commission = 0, cost = 0;
+      for (std::int32_t j = g; j <= end; ++j) {
+        if (!rows.Same(j, kGroupColumn, group)) break;
         if (rows.IsSymbolRow(j)) {
-          const double q = pa::CDbl(rows.At(j, kQuantityColumn));
+          const double q = pa::CDbl(values.At(j, kQuantityColumn));
           quantity += q;
-          weighted += q * pa::CDbl(rows.At(j, kPriceColumn));
-          commission += pa::CDbl(rows.At(j, kCommissionColumn));
-          cost += pa::CDbl(rows.At(j, kCostColumn));
+          weighted += q * pa::CDbl(values.At(j, kPriceColumn));
+          commission += pa::CDbl(values.At(j, kCommissionColumn));
+          cost += pa::CDbl(values.At(j, kCostColumn));
         }
       }
       auto span = [&](std::int32_t column) {
@@ -167,6 +230,7 @@ void CPortfolio::EditTotalGroup(const std::string& myWorkbookName, const std::st
           ->SetFormula(Variant(prefix + "CurrentValue(" + span(kSymbolColumn) + "," + span(kDateColumn) +
                                "," + span(kValueColumn) + ")"));
     }
+    ++passes_done_;
   });
   frame.Exit();
 }
@@ -176,6 +240,11 @@ void CPortfolio::EditTotalGroup(const std::string& myWorkbookName, const std::st
 // columns A, B and their own, from the first position row down to the totals row. Without a
 // position row M and N hold 0 and no formula. Nothing else of the sheet is written.
 void CPortfolio::EditTotalPortfolio(const std::string& myWorkbookName, const std::string& mySheet) {
+  TotalPortfolio(myWorkbookName, mySheet, RecountRows{});
+}
+
+void CPortfolio::TotalPortfolio(const std::string& myWorkbookName, const std::string& mySheet,
+                                RecountRows only) {
   TracedProcedure frame(ErrHandler(), Trace("EditTotalPortfolio"));
   if (myWorkbookName.empty() || mySheet.empty()) return frame.Exit();
   frame.Step([&] {
@@ -194,15 +263,20 @@ void CPortfolio::EditTotalPortfolio(const std::string& myWorkbookName, const std
     const bool empty = top > bottom;
     double sumH = 0, sumHI = 0, sumJ = 0, sumK = 0;
     if (!empty) {
-      const BodyRows rows(*this, myWorkbookName, mySheet, kCostColumn);
+      // A recount of some rows reads the totals of the group rows alone.
+      std::optional<BodyRows> own;
+      const BodyRows& rows =
+          only.keys ? *only.keys
+                    : own.emplace(*this, myWorkbookName, mySheet, only.All() ? kCostColumn : kSymbolColumn);
       for (std::int32_t r = 1; r <= bottom - top + 1; ++r) {
         const Variant& marker = rows.At(r, kSymbolColumn);
         if (!marker.IsString() || marker.AsString() != kTenSpaces) continue;
-        const double h = pa::CDbl(rows.At(r, kQuantityColumn));
+        const RowValues values(rows, only, r, r);
+        const double h = pa::CDbl(values.At(r, kQuantityColumn));
         sumH += h;
-        sumHI += h * pa::CDbl(rows.At(r, kPriceColumn));
-        sumJ += pa::CDbl(rows.At(r, kCommissionColumn));
-        sumK += pa::CDbl(rows.At(r, kCostColumn));
+        sumHI += h * pa::CDbl(values.At(r, kPriceColumn));
+        sumJ += pa::CDbl(values.At(r, kCommissionColumn));
+        sumK += pa::CDbl(values.At(r, kCostColumn));
       }
     }
     auto cell = [&](std::int32_t k) { return ws->Cells(total->Row(), left + k - 1); };
@@ -213,6 +287,7 @@ void CPortfolio::EditTotalPortfolio(const std::string& myWorkbookName, const std
     if (empty) {
       cell(13)->SetValue(Variant(std::int32_t{0}));
       cell(14)->SetValue(Variant(std::int32_t{0}));
+      ++passes_done_;
       return;
     }
     auto span = [&](std::int32_t k) {
@@ -222,8 +297,111 @@ void CPortfolio::EditTotalPortfolio(const std::string& myWorkbookName, const std
     for (std::int32_t c : {13, 14})
       cell(c)->SetFormula(Variant("=" + XLA_XLS() + "TotalCurrentValue(" + span(kGroupColumn) + "," +
                                   span(kSymbolColumn) + "," + span(c) + ")"));
+    ++passes_done_;
   });
   frame.Exit();
+}
+
+}  // namespace hdvo
+
+namespace hdvo {
+
+namespace {
+
+// The body rows from the row above the booked holding's symbol row to the last row of its block
+// (every block of the holding, should the sheet hold it twice); none without its symbol row.
+CPortfolio::RecountRows BookedRows(const BodyRows& rows, const std::string& group, const std::string& symbol,
+                                   const std::string& kind) {
+  CPortfolio::RecountRows out;
+  out.keys = &rows;
+  for (std::int32_t r = 1; r <= rows.Count(); ++r) {
+    if (!rows.IsSymbolRow(r) || !rows.Same(r, kGroupColumn, group) || !rows.Same(r, kSymbolColumn, symbol) ||
+        !rows.Same(r, kKindColumn, kind))
+      continue;
+    std::int32_t last = r;
+    while (last < rows.Count() && rows.Same(last + 1, kGroupColumn, rows.Text(r, kGroupColumn)) &&
+           rows.Same(last + 1, kSymbolColumn, rows.Text(r, kSymbolColumn)) &&
+           rows.Same(last + 1, kKindColumn, rows.Text(r, kKindColumn)))
+      ++last;
+    // The row above is the group row of a new group: the group before it ends there.
+    if (out.first == 0) out.first = r > 1 ? r - 1 : r;
+    out.last = last;
+    r = last;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool CPortfolio::TotalsReadConstants(const std::string& myWorkbookName, const std::string& mySheet) {
+  const BodyRows rows(*this, myWorkbookName, mySheet, kDateColumn);
+  if (rows.Count() < 1) return true;
+  ph::Worksheet& ws = rows.Sheet();
+  const Variant formulas = ws.Range(Variant(ws.Cells(rows.Top(), kGroupColumn)),
+                                    Variant(ws.Cells(rows.Top() + rows.Count() - 1, kCostColumn)))
+                               ->Formula();
+  if (!formulas.IsArray()) return false;
+  const pa::SafeArray& a = formulas.Array();
+  for (std::int32_t r = 1; r <= rows.Count(); ++r)
+    for (std::int32_t c = kGroupColumn; c <= kCostColumn; ++c) {
+      const Variant cell = a.Get(r, c);
+      if (!cell.IsString() || cell.AsString().empty() || cell.AsString()[0] != '=') continue;
+      // The sums of a symbol row are the symbol pass's own.
+      const bool sum = (c == kCommissionColumn || c == kCostColumn) && rows.IsSymbolRow(r) &&
+                       cell.AsString().rfind("=SUM(", 0) == 0;
+      if (!sum) return false;
+    }
+  return true;
+}
+
+void CPortfolio::CountBooking(const std::string& myWorkbookName, const std::string& mySheet,
+                              const std::string& myGroup, const std::string& mySymbol,
+                              const std::string& myActive, bool placedInOrder) {
+  const bool limited = import_depth_ > 0 && placedInOrder && !import_counted_book_.empty() &&
+                       myWorkbookName == import_counted_book_ && mySheet == import_counted_sheet_;
+  import_counted_book_.clear();
+  import_counted_sheet_.clear();
+  RecountRows rows;
+  // The key columns A to F, which no pass writes, read once for the passes of a limited recount.
+  std::optional<BodyRows> keys;
+  if (limited) {
+    try {
+      keys.emplace(*this, myWorkbookName, mySheet, kKindColumn);
+      rows = BookedRows(*keys, myGroup, mySymbol, myActive);
+    } catch (const pa::Error&) {
+      pa::Err().Clear();  // the whole recount finds and reports what failed here
+      rows = RecountRows{};
+    }
+  }
+  passes_done_ = 0;
+  if (!rows.All()) {
+    Recount(myWorkbookName, mySheet, rows);
+  } else {
+    CountAll(myWorkbookName, mySheet);
+    if (import_depth_ == 0 || passes_done_ != 3) return;
+    bool constants = false;
+    try {
+      constants = TotalsReadConstants(myWorkbookName, mySheet);
+    } catch (const pa::Error&) {
+      pa::Err().Clear();
+    }
+    if (!constants) return;
+  }
+  if (passes_done_ != 3) return;
+  import_counted_book_ = myWorkbookName;
+  import_counted_sheet_ = mySheet;
+}
+
+void CPortfolio::BeginImportBookings() {
+  if (import_depth_++ > 0) return;
+  import_counted_book_.clear();
+  import_counted_sheet_.clear();
+}
+
+void CPortfolio::EndImportBookings() {
+  if (import_depth_ > 0 && --import_depth_ > 0) return;
+  import_counted_book_.clear();
+  import_counted_sheet_.clear();
 }
 
 }  // namespace hdvo

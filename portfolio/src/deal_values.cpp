@@ -75,13 +75,48 @@ BodyRows::BodyRows(CPortfolio& owner, const std::string& workbook, const std::st
   top_ = title->Row() + 1;
   count_ = total->Row() - top_;
   if (count_ < 1) count_ = 0;
-  read_.resize(static_cast<std::size_t>(columns_));
+  read_ = SharedBodyReads::ColumnsFor(*sheet_, top_, count_);
+}
+
+namespace {
+
+struct SharedColumns {
+  const ph::Worksheet* sheet;
+  std::int32_t top, count;
+  std::shared_ptr<BodyRows::Columns> columns;
+};
+struct SharedState {
+  int depth = 0;
+  std::vector<SharedColumns> kept;
+};
+SharedState& Shared() {
+  static SharedState state;  // the suite runs on the host's one thread
+  return state;
+}
+
+}  // namespace
+
+SharedBodyReads::SharedBodyReads() { ++Shared().depth; }
+
+SharedBodyReads::~SharedBodyReads() {
+  if (--Shared().depth == 0) Shared().kept.clear();
+}
+
+std::shared_ptr<BodyRows::Columns> SharedBodyReads::ColumnsFor(const ph::Worksheet& sheet, std::int32_t top,
+                                                               std::int32_t count) {
+  SharedState& state = Shared();
+  if (state.depth > 0)
+    for (const SharedColumns& kept : state.kept)
+      if (kept.sheet == &sheet && kept.top == top && kept.count == count) return kept.columns;
+  auto columns = std::make_shared<BodyRows::Columns>(static_cast<std::size_t>(BodyRows::kColumns));
+  if (state.depth > 0) state.kept.push_back({&sheet, top, count, columns});
+  return columns;
 }
 
 const Variant& BodyRows::At(std::int32_t row, std::int32_t column) const {
   static const Variant empty;
   if (row < 1 || row > count_ || column < 1 || column > columns_) return empty;
-  auto& values = read_[static_cast<std::size_t>(column - 1)];
+  auto& values = (*read_)[static_cast<std::size_t>(column - 1)];
   if (!values) {
     Variant read =
         sheet_->Range(Variant(sheet_->Cells(top_, column)), Variant(sheet_->Cells(top_ + count_ - 1, column)))
@@ -102,7 +137,24 @@ const Variant& BodyRows::At(std::int32_t row, std::int32_t column) const {
 std::string BodyRows::Text(std::int32_t row, std::int32_t column) const { return pa::CStr(At(row, column)); }
 
 bool BodyRows::Same(std::int32_t row, std::int32_t column, const std::string& text) const {
-  return SameText(Text(row, column), text);
+  const Variant& value = At(row, column);
+  if (!value.IsString()) return SameText(pa::CStr(value), text);
+  // A text compares as it stands, ASCII letters ignoring case, as SameText does.
+  const std::string& held = value.AsString();
+  if (held.size() != text.size()) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < held.size(); ++i)
+    if (lower(held[i]) != lower(text[i])) return false;
+  return true;
+}
+
+bool BodyRows::TextIsOne(std::int32_t row, std::int32_t column) const {
+  const Variant& value = At(row, column);
+  if (value.IsEmpty()) return false;
+  if (value.IsString()) return value.AsString() == "1";
+  // A number far from 1 shows no "1"; one near it is shown to tell.
+  if (value.Type() == pa::VarType::Double && std::fabs(value.AsDouble() - 1.0) > 1e-6) return false;
+  return pa::CStr(value) == "1";
 }
 
 std::string BodyRows::Address(std::int32_t row, std::int32_t column) const {

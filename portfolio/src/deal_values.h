@@ -2,7 +2,10 @@
 // portfolio sheet read in one go.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,22 +102,59 @@ class BodyRows {
   bool IsGroupRow(std::int32_t row) const {
     return !Empty(row, kGroupColumn) && Text(row, kSymbolColumn) == kTenSpaces;
   }
-  bool IsSymbolRow(std::int32_t row) const { return Filled(row) && Text(row, kDateColumn) == "1"; }
-  bool IsTrancheRow(std::int32_t row) const { return Filled(row) && Text(row, kDateColumn) != "1"; }
+  // Whether the value's text is "1" (as `Text(...) == "1"`, without making the text).
+  bool TextIsOne(std::int32_t row, std::int32_t column) const;
+  bool IsSymbolRow(std::int32_t row) const { return Filled(row) && TextIsOne(row, kDateColumn); }
+  bool IsTrancheRow(std::int32_t row) const { return Filled(row) && !TextIsOne(row, kDateColumn); }
   // Group, symbol and date all given: a symbol row or a tranche row.
   bool Filled(std::int32_t row) const {
     return !Empty(row, kGroupColumn) && !Empty(row, kSymbolColumn) && !Empty(row, kDateColumn);
   }
   // The relative address of a cell of a body row ("H8").
   std::string Address(std::int32_t row, std::int32_t column) const;
+  // Columns A to Q as far as read.
+  using Columns = std::vector<std::optional<std::vector<platform::automation::Variant>>>;
 
  private:
   platform::automation::Ref<platform::host::Worksheet> sheet_;
   std::int32_t top_ = 0;
   std::int32_t count_ = 0;
   std::int32_t columns_ = kColumns;
-  // The columns read so far, each the body's values top to bottom.
-  mutable std::vector<std::optional<std::vector<platform::automation::Variant>>> read_;
+  // The columns read so far, each the body's values top to bottom (shared with the other body
+  // rows of the sheet while a `SharedBodyReads` lives).
+  std::shared_ptr<Columns> read_;
+};
+
+// While one lives, the body rows of a sheet read one column once for all `BodyRows` of that
+// sheet made meanwhile: for look-ups one after the other that write nothing in between.
+class SharedBodyReads {
+ public:
+  SharedBodyReads();
+  ~SharedBodyReads();
+  SharedBodyReads(const SharedBodyReads&) = delete;
+  SharedBodyReads& operator=(const SharedBodyReads&) = delete;
+  // The columns for the sheet's body, shared while a scope lives, else its own.
+  static std::shared_ptr<BodyRows::Columns> ColumnsFor(const platform::host::Worksheet& sheet,
+                                                       std::int32_t top, std::int32_t count);
+};
+
+// The price source of each holding of a portfolio sheet, read once, for a dialog that asks again
+// and again while the user fills it in: the same answer as `CPortfolio::Return_PriceSource`
+// (group, asset kind and symbol compared ignoring case, the first symbol row of a holding
+// counting). Raises what reading the rows raises.
+class PriceSourceIndex {
+ public:
+  PriceSourceIndex(CPortfolio& owner, const std::string& workbook, const std::string& sheet);
+  bool For(const std::string& workbook, const std::string& sheet) const {
+    return workbook == workbook_ && sheet == sheet_;
+  }
+  // The holding's recorded source; none when the sheet has no symbol row for it.
+  std::optional<std::string> Find(const std::string& group, const std::string& kind,
+                                  const std::string& symbol) const;
+
+ private:
+  std::string workbook_, sheet_;
+  std::map<std::array<std::string, 3>, std::string> sources_;
 };
 
 }  // namespace hdvo

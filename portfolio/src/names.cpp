@@ -1,7 +1,10 @@
 // The defined names of a portfolio: its sheet's rows and cells, its journal's title row and,
 // once a workbook, the Total sheet's title rows and summary row; and the check that a name can
 // be a portfolio at all.
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
@@ -25,26 +28,17 @@ constexpr const char* kSheetNameReferences[] = {
     "R3C10",      "R3C11",      "R3C12", "R3C13", "R3C14", "R3C15", "R1C6:R2C15", "R1C2:R2C4", "R7C13"};
 static_assert(std::size(kSheetNameReferences) == std::size(kSheetNameKeys));
 
-// The order in which a portfolio's names are deleted.
-constexpr const char* kDeleteOrder[] = {"LineTitle",
-                                        "Total",
-                                        "_Transactions",
-                                        "Currency",
-                                        "Commission",
-                                        "OpeningBalance",
-                                        "IM",
-                                        "IG",
-                                        "E",
-                                        "OE",
-                                        "I",
-                                        "MR",
-                                        "PMV",
-                                        "CV",
-                                        "G",
-                                        "PG",
-                                        "LineMoney",
-                                        "LineParam",
-                                        "Total_CurrentValue"};
+// The order in which a portfolio's names are deleted: its title row, its total, its journal,
+// its currency and commission, then the sheet's other names in the order they are defined.
+std::vector<std::string> DeleteOrder() {
+  std::vector<std::string> keys = {kSheetNameKeys[0], kSheetNameKeys[1], kJournalKey, kSheetNameKeys[3],
+                                   kSheetNameKeys[2]};
+  static_assert(std::string_view(kSheetNameKeys[2]) == "Commission" &&
+                std::string_view(kSheetNameKeys[3]) == "Currency" &&
+                std::string_view(kSheetNameKeys[4]) == "OpeningBalance");
+  keys.insert(keys.end(), std::begin(kSheetNameKeys) + 4, std::end(kSheetNameKeys));
+  return keys;
+}
 
 bool Refused(void (*check)(std::string_view), const std::string& text) {
   try {
@@ -103,7 +97,7 @@ void CPortfolio::DeleteNameDefine(const std::string& workbook, const std::string
   TracedProcedure frame(ErrHandler(), Trace("DeleteNameDefine"));
   Ref<ph::Names> names;
   frame.Step([&] { names = WorkbookNamed(workbook).Names(); });
-  for (const char* key : kDeleteOrder)
+  for (const std::string& key : DeleteOrder())
     if (!frame.Step([&] { names->Item(Variant(sheet + key))->Delete(); })) return;
   frame.Exit();
 }

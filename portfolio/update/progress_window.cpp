@@ -111,7 +111,10 @@ CPortfolio& ProgressBarWindow::OwnerObject() {
 void ProgressBarWindow::Form_Load() {
   TracedProcedure frame(ErrHandler(), update::WindowTrace("Form_Load"));
   frame.Step([&] { m_Manager = pa::CreateObject(cvdl::kCManagerProgId); });
-  frame.Step([&] { m_Sessions = pa::CreateObject(cvdl::kCSessionsProgId); });
+  frame.Step([&] {
+    m_Sessions = pa::CreateObject(cvdl::kCSessionsProgId);
+    sessions_unused_ = true;
+  });
   frame.Exit();
 }
 
@@ -124,7 +127,12 @@ void ProgressBarWindow::Form_Activate() {
   frame.Step([&] {
     for (platform::ui::ProgressBar* bar : {&C1ElaProgressBar0, &C1ElaProgressBar}) ShowShare(*bar, 0, 1);
   });
-  frame.Step([&] { m_Sessions = pa::CreateObject(cvdl::kCSessionsProgId); });
+  frame.Step([&] {
+    // Each run starts with no session: the collection the load made is taken while no run has
+    // used it yet.
+    if (!sessions_unused_ || !m_Sessions) m_Sessions = pa::CreateObject(cvdl::kCSessionsProgId);
+    sessions_unused_ = false;
+  });
   frame.Step([&] { platform::system::DoEvents(); });
   frame.Step([&] {
     if (state.DownloadMode == "T") {

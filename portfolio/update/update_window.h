@@ -78,7 +78,10 @@ class ProgressBarWindow : public platform::ui::Form {
   void CancelButton_Click();
   cvdl::IProgressCallBack& CallBack() { return *call_back_; }
   // The sessions of the last run stay until the next run, or until this is called.
-  void ReleaseSessions() { m_Sessions = nullptr; }
+  void ReleaseSessions() {
+    m_Sessions = nullptr;
+    sessions_unused_ = false;
+  }
   platform::automation::Object* Sessions() const { return m_Sessions.get(); }
 
   // The request collections of the portfolio being updated (for the passes and their tests).
@@ -138,6 +141,7 @@ class ProgressBarWindow : public platform::ui::Form {
   Ref<CPortfolio> owner_;
   Ref<platform::automation::Object> m_Manager;
   Ref<platform::automation::Object> m_Sessions;
+  bool sessions_unused_ = false;  // m_Sessions is the load's, no run has used it
   std::string m_Message;
   platform::ui::RunOncePerShowing run_once_;
   Ref<ProgressBarWindowCallBack> call_back_ = platform::automation::MakeRef<ProgressBarWindowCallBack>();

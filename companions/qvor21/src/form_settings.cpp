@@ -1,5 +1,6 @@
 // The registry settings of the add-in's forms, function lags and macro definitions.
 #include <string>
+#include <utility>
 
 #include "platform/automation/convert.h"
 #include "platform/automation/error.h"
@@ -146,9 +147,9 @@ void ReadNamed(const std::string& section, const std::string& key, Variant& out,
     out = Variant(rt::Trim(stored));
     return;
   }
-  const Variant def = defaultValue;  // `out` and the default may be one Variant
+  Variant def = defaultValue;  // `out` and the default may be one Variant
   ps::SaveSetting(kSettingsApplication, section, key, pa::CStr(def));
-  out = def;
+  out = std::move(def);
 }
 
 }  // namespace

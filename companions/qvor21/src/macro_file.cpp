@@ -50,13 +50,11 @@ class FieldReader {
  private:
   void SkipDelimiter() {
     if (AtEnd()) return;
-    if (text_[pos_] == ',') {
+    if (text_[pos_] == ',' || text_[pos_] == '\n') {
       ++pos_;
     } else if (text_[pos_] == '\r') {
       ++pos_;
       if (!AtEnd() && text_[pos_] == '\n') ++pos_;
-    } else if (text_[pos_] == '\n') {
-      ++pos_;
     }
   }
 

@@ -104,7 +104,7 @@ bool Class2::OpenReestrFuncMacro(const Variant& NameFile) {
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) FileError(errno);
-    return ReadMacroFile(text.str(), [](std::string name, std::string definition) {
+    return ReadMacroFile(text.str(), [](const std::string& name, const std::string& definition) {
       if (definition.empty()) return;
       if (std::count(definition.begin(), definition.end(), '#') != kDefinitionSeparators) return;
       ps::SaveSetting(kSettingsApplication, kMacroSection, name, definition);

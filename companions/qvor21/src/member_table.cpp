@@ -22,12 +22,12 @@ std::vector<pa::ParamInfo> Params(std::initializer_list<const char*> names) {
 }
 
 // `prefix`, then `first`..`last` numbered after `stem`, then `suffix`.
-std::vector<pa::ParamInfo> NumberedParams(std::vector<std::string> prefix, const char* stem, int first,
-                                          int last, std::vector<std::string> suffix = {}) {
+std::vector<pa::ParamInfo> NumberedParams(const std::vector<std::string>& prefix, const char* stem, int first,
+                                          int last, const std::vector<std::string>& suffix = {}) {
   std::vector<pa::ParamInfo> params;
-  for (auto& n : prefix) params.push_back(pa::P(n));
+  for (const auto& n : prefix) params.push_back(pa::P(n));
   for (int i = first; i <= last; ++i) params.push_back(pa::P(stem + std::to_string(i)));
-  for (auto& n : suffix) params.push_back(pa::P(n));
+  for (const auto& n : suffix) params.push_back(pa::P(n));
   return params;
 }
 

@@ -142,7 +142,9 @@ TEST(MacroFile, FieldsFollowTheUsualQuotingRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::vector<std::pair<std::string, std::string>> got;
-    EXPECT_EQ(ReadMacroFile(c.text, [&](std::string n, std::string d) { got.emplace_back(n, d); }), c.whole);
+    EXPECT_EQ(
+        ReadMacroFile(c.text, [&](const std::string& n, const std::string& d) { got.emplace_back(n, d); }),
+        c.whole);
     EXPECT_EQ(got, c.pairs);
   }
   EXPECT_EQ(MacroFileLine("n\"1", "d"), "\"n\"\"1\",\"d\"\r\n");

@@ -37,7 +37,7 @@ class Class2Test : public ::testing::Test {
  protected:
   // A file in the test's folder with these bytes; its full path.
   std::string WriteFile(const std::string& name, const std::string& text) {
-    const std::string path = home.Path() + "/" + name;
+    std::string path = home.Path() + "/" + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }

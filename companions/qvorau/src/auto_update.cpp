@@ -57,7 +57,7 @@ frmInfo& Window() { return pu::DefaultInstance<frmInfo>(); }
 Version ParseVersion(std::string_view text) {
   const std::vector<std::string> parts = rt::Split(text, ".", 3);
   Version v;
-  if (parts.size() > 0) v.Major = VersionPart(parts[0]);
+  if (!parts.empty()) v.Major = VersionPart(parts[0]);
   if (parts.size() > 1) v.Minor = VersionPart(parts[1]);
   if (parts.size() > 2) v.Build = VersionPart(parts[2]);
   return v;

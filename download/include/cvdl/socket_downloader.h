@@ -98,7 +98,7 @@ class CHTTPDownloader : public platform::automation::Object, public iTimer {
   // Runs one download; see above. An error that the owner's handlers raise for "Parsing URL",
   // progress 0 or "Resolving server address...", or that sending the request raises, reaches
   // the caller; one raised for "Connecting to host..." ends the download with error 5.
-  std::string DownloadURL(std::string sURL);
+  std::string DownloadURL(const std::string& sURL);
   // Cancels a download in progress (last error 4, "Cancelled."); nothing otherwise.
   void Disconnect();
 

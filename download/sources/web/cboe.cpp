@@ -223,7 +223,7 @@ Ref<CData> CDataSourceCBOE::ParseReply(const std::string& reply) {
     // A side holds an option only when its description holds anything but spaces: a blank
     // one is no option, as an empty one, not an expiry that cannot be read.
     auto holds = [](std::string_view description) {
-      return description.find_first_not_of(' ') != description.npos;
+      return description.find_first_not_of(' ') != std::string_view::npos;
     };
     if (holds(fields[0])) fill(calls, k, &fields[0]);
     if (holds(fields[7])) fill(puts, k, &fields[7]);

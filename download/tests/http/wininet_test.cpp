@@ -462,7 +462,7 @@ TEST_F(WinInetTest, ContentTypeKeepsTheValueOfAnEarlierReply) {
 }
 
 TEST_F(WinInetTest, TenMegabyteBodyArrivesIntact) {
-  std::string body(10 * 1024 * 1024, '\0');
+  std::string body(std::size_t{10} * 1024 * 1024, '\0');
   for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 7919 + i / 4096) & 0xFF);
   server.Serve("/huge", Reply(body));
   inet.Resource("/huge");

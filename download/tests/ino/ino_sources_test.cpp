@@ -375,7 +375,7 @@ TEST_F(InoSourceTest, FuturesListEmptyValuesAndTableCounts) {
   const std::string page = Page("exchanges_r_NYMEX_CL.html");
   std::string fewer = page;
   fewer.erase(fewer.find("<TABLE WIDTH"),
-              fewer.find("\n", fewer.find("<TABLE WIDTH")) + 1 - fewer.find("<TABLE WIDTH"));
+              fewer.find('\n', fewer.find("<TABLE WIDTH")) + 1 - fewer.find("<TABLE WIDTH"));
   EXPECT_EQ(source->ParsePage(fewer)->Values()->Count(), 0);  // 28 tables
   EXPECT_TRUE(Item(source->ParsePage(page).get(), "FUTURES"));
 

@@ -21,7 +21,7 @@ namespace cvdl::test_support {
 
 // A fresh, empty folder for the running test: <data folder>/<prefix><test name>.
 inline std::filesystem::path FreshTestFolder(const std::string& prefix) {
-  const std::filesystem::path dir =
+  std::filesystem::path dir =
       std::filesystem::path(platform::system::DataFolder()) /
       (prefix + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
   std::filesystem::remove_all(dir);

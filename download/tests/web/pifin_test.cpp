@@ -101,9 +101,10 @@ TEST_F(PifinTest, TheTickerIsEncodedInTheQuery) {
 
 // Only the line ends at the end are dropped, so every ending gives the same rows.
 TEST_F(PifinTest, EveryEndingGivesTheSameRows) {
+  const std::string rows = kHeader + "\n" + kRow + "\n" + kRow2;
   for (const char* ending : {"\n\n", "\n", "\r\n", "", "\r\n\r\n"}) {
     SCOPED_TRACE(::testing::PrintToString(std::string(ending)));
-    CDataFields* fields = Parsed(kHeader + "\n" + kRow + "\n" + kRow2 + ending);
+    CDataFields* fields = Parsed(rows + ending);
     ASSERT_TRUE(fields);
     EXPECT_EQ(Doubles(fields, "OPENINT"), (Numbers{42, 40}));
     EXPECT_EQ(Doubles(fields, "CLOSE"), (Numbers{10.75, 11.25}));

@@ -101,7 +101,9 @@ inline Strings Texts(CDataFields* fields, const char* name) {
   return out;
 }
 
-// PCQuote reads its host from the registry at each download.
+// PCQuote reads its host from the registry at each download. By value: the form of every host
+// setter in the frame tests' table.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 inline void SetPCQuoteHost(std::string host) {
   namespace ps = platform::system;
   ps::HKEY key = 0;

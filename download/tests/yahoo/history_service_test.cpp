@@ -96,6 +96,19 @@ TEST(YahooHistoryService, PageDatesReadAsTheDateReaderReadsThem) {
   EXPECT_EQ(page.Rows.size() + page.LeftOut.Count(), std::size(dates));
 }
 
+// A page's values may be parted by commas or tabs, mixed in one line; an empty value between
+// two separators leaves the line out. By hand: 2008-03-14 is day 39,521 of the sheet's dates.
+TEST(YahooHistoryService, PriceRowsSplitAtCommasAndTabs) {
+  const std::string reply =
+      "Date,Open,High,Low,Close,Volume,Adj Close\n"
+      "2008-03-14\t20.5,21\t19,20.25\t1000,10.5\n"
+      "2008-03-13,20.5,,19,20,1000,10.5\n";
+  const PricePage page = ReadPricePage(ReplyLines(reply), ".");
+  ASSERT_EQ(page.Rows.size(), 1u);
+  EXPECT_EQ(page.Rows[0], (PriceRow{39521, 20.5, 21, 19, 20.25, 1000, 10.5}));
+  EXPECT_EQ(page.LeftOut.Count(), 1u);
+}
+
 TEST(YahooHistoryService, TheValidityIndexCountsWholePriceLines) {
   const std::string five_dashed =
       "Date,Open,High,Low,Close,Volume,Adj Close\n"

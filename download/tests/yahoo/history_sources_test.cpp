@@ -852,7 +852,8 @@ TEST_F(YahooServerChoiceTest, ThePublicHostStaysUnlessAnInternalServerDoesAsWell
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chosen);
     const double day = rt::DateSerial(2008, 3, 14);
-    public_.Serve("/table.csv", Reply(kHeader + "\n" + Rows(day, c.public_rows) + kComment + "\n"));
+    public_.Serve("/table.csv",
+                  Reply((kHeader + "\n").append(Rows(day, c.public_rows)).append(kComment).append("\n")));
     for (int i = 3; i <= 13; ++i) {
       int rows = c.others;
       for (const auto& [server, count] : c.internal)

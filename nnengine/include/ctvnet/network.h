@@ -253,26 +253,26 @@ class Network {
   void PropagateBPRows(std::size_t rows, const double* x, double* y);
 
   void SetSigmoidFuncs(std::int32_t t);
-  void SetSigmoidFuncsEx(std::int32_t t, std::int32_t layer);
+  void SetSigmoidFuncsEx(std::int32_t t, std::int32_t k);
   // Only for types 2 to 5; otherwise raises 2.
   void SetSigmoidAlpha(double alpha);
 
-  // Index checks: layer 0..LayerCount−1, neuron of that layer, synapse 0..inputCount (bias).
+  // Index checks: layer k 0..LayerCount−1, neuron j of that layer, synapse i 0..inputCount (bias).
   // SetSynapse is false for a bad index and raises 3 for a value that is not finite.
-  bool SetSynapse(double value, std::int32_t layer, std::int32_t neuron, std::int32_t synapse);
-  double GetSynapse(std::int32_t layer, std::int32_t neuron, std::int32_t synapse);
+  bool SetSynapse(double value, std::int32_t k, std::int32_t j, std::int32_t i);
+  double GetSynapse(std::int32_t k, std::int32_t j, std::int32_t i);
   // Raises 3 for a bound that is not finite; a bad layer index changes nothing.
-  void InitSynapses(double bound, std::int32_t layer);
+  void InitSynapses(double bound, std::int32_t k);
   void InitSynapsesConvex() noexcept;
-  void InitSynapsesConvex(std::int32_t layer) noexcept;
+  void InitSynapsesConvex(std::int32_t k) noexcept;
 
   // Back-propagation. LearnBack raises 3, changing nothing, unless x has InputCount() and t
   // OutputCount() values, all finite.
   bool LearnBack(std::span<const double> x, std::span<const double> t);
   void SetMju(double v) noexcept;
-  void SetMju(double v, std::int32_t layer) noexcept;
+  void SetMju(double v, std::int32_t k) noexcept;
   void SetNju(double v) noexcept;
-  void SetNju(double v, std::int32_t layer) noexcept;
+  void SetNju(double v, std::int32_t k) noexcept;
   // The last changes of all weights: whether every one is within ±limit, and the largest
   // magnitude (NaN when one is NaN, which is never within a limit). LearnBack is their only
   // writer and keeps the largest as it writes them; both answer without a scan.
@@ -289,26 +289,26 @@ class Network {
   // two calls.
   void PropagateAndLearnSOFM();
   std::int32_t SetRowWidth(std::int32_t w) noexcept;
-  std::int32_t SetRowWidth(std::int32_t w, std::int32_t layer) noexcept;
+  std::int32_t SetRowWidth(std::int32_t w, std::int32_t k) noexcept;
   std::int32_t RowWidth() const noexcept;
-  std::int32_t RowWidth(std::int32_t layer) const noexcept;
+  std::int32_t RowWidth(std::int32_t k) const noexcept;
   void SetLearnRate(double rate) noexcept;
-  double SetLearnRate(double rate, std::int32_t layer) noexcept;
-  double LearnRate(std::int32_t layer) const noexcept;
+  double SetLearnRate(double rate, std::int32_t k) noexcept;
+  double LearnRate(std::int32_t k) const noexcept;
   void SetLearnRadius(std::int32_t radius) noexcept;
-  std::int32_t SetLearnRadius(std::int32_t radius, std::int32_t layer) noexcept;
-  std::int32_t LearnRadius(std::int32_t layer) const noexcept;
+  std::int32_t SetLearnRadius(std::int32_t radius, std::int32_t k) noexcept;
+  std::int32_t LearnRadius(std::int32_t k) const noexcept;
   void SetUseVectorScalar(bool flag) noexcept;
-  bool SetUseVectorScalar(bool flag, std::int32_t layer) noexcept;
-  bool UseVectorScalar(std::int32_t layer) const noexcept;
+  bool SetUseVectorScalar(bool flag, std::int32_t k) noexcept;
+  bool UseVectorScalar(std::int32_t k) const noexcept;
   // Inputs blended with the common point 1/√I by alfa (clipped to 0..1); raise 3 unless x
   // has InputCount() values, all finite.
   bool SetInputsConvex(std::span<const double> x, double alfa, bool normalise);
   bool ApplyConvexFactor(double alfa);
   bool NormalizeInputs();
-  bool NormalizeInputsEx(std::int32_t layer) noexcept;
+  bool NormalizeInputsEx(std::int32_t k) noexcept;
   void NormalizeSynapses() noexcept;
-  void NormalizeSynapses(std::int32_t layer) noexcept;
+  void NormalizeSynapses(std::int32_t k) noexcept;
 
   // Network text. ExportText keeps the text until the next export; nullptr when it could not
   // be built. ImportText stores the weights the text supplies, in order, and is false when a

@@ -125,7 +125,7 @@ TEST_F(EditorTest, InsertRefusesTheFirstBadRowAndSelectsItsValue) {
 TEST_F(EditorTest, InsertedRowsLandInTheTable) {
   UseChainSources();
   MakeProject();
-  auto fill = [&](const char* source, std::vector<std::pair<std::string, std::string>> values) {
+  auto fill = [&](const char* source, const std::vector<std::pair<std::string, std::string>>& values) {
     script_.Choose("ComDataSource", source);
     for (const auto& [caption, text] : values) Type(caption, text);
     script_.Press("cmdInsertNew");

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -91,7 +92,7 @@ class frmSettings : public platform::ui::Form {
   void PickColour(const char* procedure, int colour);
   COptions& OwnerObject() const;
 
-  std::array<std::unique_ptr<platform::ui::Label>, kPreviewRows * kPreviewColumns> preview_;
+  std::array<std::unique_ptr<platform::ui::Label>, std::size_t{kPreviewRows} * kPreviewColumns> preview_;
   platform::automation::Ref<COptions> owner_;
 };
 

@@ -27,8 +27,9 @@ class DdeRowsTest : public RunTest {
     std::string cells;
     for (std::size_t i = 0; i < sources.size(); ++i) {
       const std::string row = std::to_string(3 + i);
-      cells +=
-          "A" + row + " = CL" + row + "\nC" + row + " = CL" + row + "\nE" + row + " = " + sources[i] + "\n";
+      cells.append("A").append(row).append(" = CL").append(row);
+      cells.append("\nC").append(row).append(" = CL").append(row);
+      cells.append("\nE").append(row).append(" = ").append(sources[i]).append("\n");
     }
     MakeProject(cells);
   }

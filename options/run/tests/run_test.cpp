@@ -104,7 +104,8 @@ TEST_F(RunRowsTest, ASelectiveUpdateRunsTheChosenRowsOnly) {
   std::string cells;
   for (int row = 3; row <= 7; ++row) {
     const std::string r = std::to_string(row);
-    cells += "A" + r + " = T" + r + "\nC" + r + " = S" + r + "\nE" + r + " = STANDIN\n";
+    cells.append("A").append(r).append(" = T").append(r);
+    cells.append("\nC").append(r).append(" = S").append(r).append("\nE").append(r).append(" = STANDIN\n");
   }
   MakeProject(cells);
   for (int row = 3; row <= 7; ++row) book_->Worksheets()->Add()->SetName("S" + std::to_string(row));

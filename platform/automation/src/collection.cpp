@@ -100,6 +100,8 @@ Variant& Collection::Item(const Variant& index) { return items_[PositionOf(index
 const Variant& Collection::Item(const Variant& index) const { return items_[PositionOf(index)]; }
 
 bool Collection::Exists(const Variant& index) const noexcept {
+  // A key is looked up without raising: callers ask for optional items one by one.
+  if (index.IsString()) return index_.find(std::string_view(index.AsString())) != index_.end();
   try {
     PositionOf(index);
     return true;

@@ -204,7 +204,7 @@ Num ToIntegerNum(const Variant& v) {
 }  // namespace
 
 Variant AddSlow(const Variant& x, const Variant& y) {
-  const Variant a = Operand(x), b = Operand(y);
+  Variant a = Operand(x), b = Operand(y);
   if (a.IsNull() || b.IsNull()) return Variant::Null();
   if (a.IsString() && b.IsString()) return Variant(a.AsString() + b.AsString());
   if (a.IsString() && b.IsEmpty()) return a;
@@ -273,7 +273,7 @@ Variant Pow(const Variant& x, const Variant& y) {
 }
 
 Variant Neg(const Variant& x) {
-  const Variant a = Operand(x);
+  Variant a = Operand(x);
   if (a.IsNull()) return a;
   const Num n = ToNum(a);
   switch (n.kind) {
@@ -295,7 +295,7 @@ Variant Neg(const Variant& x) {
 }
 
 Variant Abs(const Variant& x) {
-  const Variant a = Operand(x);
+  Variant a = Operand(x);
   if (a.IsNull()) return a;
   const Num n = ToNum(a);
   switch (n.kind) {

@@ -62,15 +62,18 @@ constexpr std::size_t kResidentAtOnce = std::size_t{1} << 20;
 void MakeResident(void* from, std::size_t bytes) noexcept {
 #ifdef MADV_POPULATE_WRITE
   static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto start = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(from) + bytes) & ~(page - 1);
+  // Boundaries are worked out on the address, the advice given at the block's own pointer
+  // moved by their offsets.
+  char* const base = static_cast<char*>(from);
+  const auto address = reinterpret_cast<std::uintptr_t>(from);
+  const auto start = (address + page - 1) & ~(page - 1);
+  const auto end = (address + bytes) & ~(page - 1);
   if (end <= start) return;
   // Whole huge pages inside the block take one entry each (advice only, as the rest).
   constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
   const auto huge_start = (start + huge - 1) & ~(huge - 1), huge_end = end & ~(huge - 1);
-  if (huge_end > huge_start)
-    ::madvise(reinterpret_cast<void*>(huge_start), huge_end - huge_start, MADV_HUGEPAGE);
-  ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+  if (huge_end > huge_start) ::madvise(base + (huge_start - address), huge_end - huge_start, MADV_HUGEPAGE);
+  ::madvise(base + (start - address), end - start, MADV_POPULATE_WRITE);
 #else
   (void)from;
   (void)bytes;

@@ -271,12 +271,18 @@ struct FormatHash {
 
 const ParsedFormat& Parsed(std::string_view format) {
   thread_local std::unordered_map<std::string, ParsedFormat, FormatHash, std::equal_to<>> cache;
-  const auto it = cache.find(format);
-  if (it != cache.end()) return it->second;
-  if (cache.size() >= 512) cache.clear();  // no caller keeps an entry past its own call
-  ParsedFormat p;
-  for (const std::string& section : Sections(format)) p.push_back(Tokenize(section));
-  return cache.emplace(std::string(format), std::move(p)).first->second;
+  // The format asked for last, as a column of cells asks for one format again and again.
+  thread_local const std::pair<const std::string, ParsedFormat>* last = nullptr;
+  if (last && last->first == format) return last->second;
+  auto it = cache.find(format);
+  if (it == cache.end()) {
+    if (cache.size() >= 512) cache.clear();  // no caller keeps an entry past its own call
+    ParsedFormat p;
+    for (const std::string& section : Sections(format)) p.push_back(Tokenize(section));
+    it = cache.emplace(std::string(format), std::move(p)).first;
+  }
+  last = &*it;
+  return it->second;
 }
 
 bool IsDateSection(const std::vector<Token>& t) {
@@ -299,7 +305,15 @@ const char* kMonths[12] = {"January", "February", "March",     "April",   "May",
                            "July",    "August",   "September", "October", "November", "December"};
 const char* kDays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
-std::string Pad2(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+// A number's decimal digits appended; with two places at least (a zero before a single digit).
+void AppendInt(std::string& out, int v) {
+  char buf[16];
+  out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+void AppendPad2(std::string& out, int v) {
+  if (v < 10) out += '0';
+  AppendInt(out, v);
+}
 
 // `serial`: the sheet's serial, whose day 60 is the 29 February 1900 that never was. The
 // weekday counts on from the serial, as the sheet does (serial 1 a Sunday).
@@ -317,43 +331,53 @@ std::string FormatDateSection(double serial, const std::vector<Token>& t) {
         out += k.text;
         break;
       case Tok::Year:
-        out += k.count <= 2 ? Pad2(p.year % 100) : std::to_string(p.year);
+        if (k.count <= 2)
+          AppendPad2(out, p.year % 100);
+        else
+          AppendInt(out, p.year);
         break;
       case Tok::Month:
         if (k.count == 1)
-          out += std::to_string(p.month);
+          AppendInt(out, p.month);
         else if (k.count == 2)
-          out += Pad2(p.month);
+          AppendPad2(out, p.month);
         else if (k.count == 3)
-          out += std::string(kMonths[p.month - 1]).substr(0, 3);
+          out.append(kMonths[p.month - 1], 3);
         else if (k.count == 5)
-          out += std::string(kMonths[p.month - 1]).substr(0, 1);
+          out.append(kMonths[p.month - 1], 1);
         else
           out += kMonths[p.month - 1];
         break;
-      case Tok::Day: {
-        const int wd = Weekday(serial) - 1;
+      case Tok::Day:
         if (k.count == 1)
-          out += std::to_string(p.day);
+          AppendInt(out, p.day);
         else if (k.count == 2)
-          out += Pad2(p.day);
+          AppendPad2(out, p.day);
         else if (k.count == 3)
-          out += std::string(kDays[wd]).substr(0, 3);
+          out.append(kDays[Weekday(serial) - 1], 3);
         else
-          out += kDays[wd];
+          out += kDays[Weekday(serial) - 1];
         break;
-      }
       case Tok::Hour: {
         int h = p.hour;
         if (ampm) h = h % 12 == 0 ? 12 : h % 12;
-        out += k.count == 1 ? std::to_string(h) : Pad2(h);
+        if (k.count == 1)
+          AppendInt(out, h);
+        else
+          AppendPad2(out, h);
         break;
       }
       case Tok::Minute:
-        out += k.count == 1 ? std::to_string(p.minute) : Pad2(p.minute);
+        if (k.count == 1)
+          AppendInt(out, p.minute);
+        else
+          AppendPad2(out, p.minute);
         break;
       case Tok::Second:
-        out += k.count == 1 ? std::to_string(p.second) : Pad2(p.second);
+        if (k.count == 1)
+          AppendInt(out, p.second);
+        else
+          AppendPad2(out, p.second);
         break;
       case Tok::AmPm:
         out += k.text == "A/P" ? (p.hour < 12 ? "A" : "P") : (p.hour < 12 ? "AM" : "PM");
@@ -370,19 +394,6 @@ std::string FormatDateSection(double serial, const std::vector<Token>& t) {
       default:
         break;
     }
-  }
-  return out;
-}
-
-// Groups the digits of an integer text with the regional thousands separator.
-std::string Group(const std::string& digits) {
-  const char sep = platform::runtime::Regional().thousandsSeparator;
-  std::string out;
-  const int n = static_cast<int>(digits.size());
-  for (int i = 0; i < n; ++i) {
-    out += digits[i];
-    const int left = n - 1 - i;
-    if (left > 0 && left % 3 == 0) out += sep;
   }
   return out;
 }
@@ -586,20 +597,28 @@ std::string FormatNumberSection(double x, const std::vector<Token>& t, bool sign
     char buf[400];
     // As printf's "%.*f" writes it; printf itself where the digits do not fit.
     std::string s;
-    if (const auto written = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, dec_all);
-        written.ec == std::errc()) {
+    if (x == std::floor(x) && x < 9007199254740992.0) {
+      // A whole number below 2^53 as its integer's digits, and zeros for the decimals.
+      s.assign(buf, std::to_chars(buf, buf + sizeof buf, static_cast<std::uint64_t>(x)).ptr);
+      if (dec_all > 0) {
+        s += '.';
+        s.append(static_cast<std::size_t>(dec_all), '0');
+      }
+    } else if (const auto written =
+                   std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, dec_all);
+               written.ec == std::errc()) {
       s.assign(buf, written.ptr);
     } else {
       std::snprintf(buf, sizeof buf, "%.*f", dec_all, x);
       s = buf;
     }
-    std::string ip = s, dp;
+    std::string_view ip = s, dp;
     if (const auto dot = s.find('.'); dot != std::string::npos) {
-      ip = s.substr(0, dot);
-      dp = s.substr(dot + 1);
+      ip = std::string_view(s).substr(0, dot);
+      dp = std::string_view(s).substr(dot + 1);
     }
-    while (static_cast<int>(dp.size()) > dec_zeros && !dp.empty() && dp.back() == '0') dp.pop_back();
-    if (ip == "0" && int_zeros == 0) ip.clear();
+    while (static_cast<int>(dp.size()) > dec_zeros && !dp.empty() && dp.back() == '0') dp.remove_suffix(1);
+    if (ip == "0" && int_zeros == 0) ip = {};
     if (spread) {
       // Literals among the placeholders ("###-####"): the digits fill the placeholders around them.
       std::vector<const Token*> whole, decimals;
@@ -611,19 +630,29 @@ std::string FormatNumberSection(double x, const std::vector<Token>& t, bool sign
         }
         if (t[i].kind == Tok::Literal || IsDigitToken(t[i])) (after ? decimals : whole).push_back(&t[i]);
       }
-      body = Fill(ip, whole, false);
-      if (seen_point) body += point + Fill(dp, decimals, true);
+      body = Fill(std::string(ip), whole, false);
+      if (seen_point) body += point + Fill(std::string(dp), decimals, true);
     } else {
-      while (static_cast<int>(ip.size()) < int_zeros) ip.insert(ip.begin(), '0');
-      if (grouping) ip = Group(ip);
-      body = ip;
-      if (seen_point) body += point + dp;
+      // Zeros in front up to the placeholders that show them, then the digits, in groups of
+      // three with the regional separator where the format groups them.
+      const std::size_t shown = std::max(ip.size(), static_cast<std::size_t>(std::max(int_zeros, 0)));
+      const char sep = grouping ? platform::runtime::Regional().thousandsSeparator : '\0';
+      body.reserve(shown + shown / 3 + dp.size() + 1);
+      for (std::size_t i = 0; i < shown; ++i) {
+        body += i < shown - ip.size() ? '0' : ip[i - (shown - ip.size())];
+        const std::size_t left = shown - 1 - i;
+        if (grouping && left > 0 && left % 3 == 0) body += sep;
+      }
+      if (seen_point) {
+        body += point;
+        body += dp;
+      }
     }
   }
   std::string prefix, suffix;
   for (std::size_t i = 0; i < t.size(); ++i) {
     const Token& k = t[i];
-    std::string piece;
+    std::string_view piece;
     if (k.kind == Tok::Literal)
       piece = k.text;
     else if (k.kind == Tok::Percent)
@@ -638,8 +667,13 @@ std::string FormatNumberSection(double x, const std::vector<Token>& t, bool sign
   bool all_zero = true;
   for (char ch : body)
     if (ch >= '1' && ch <= '9') all_zero = false;
-  const std::string sign = (negative && signAllowed && !all_zero) ? "-" : "";
-  return sign + prefix + body + suffix;
+  std::string out;
+  out.reserve(1 + prefix.size() + body.size() + suffix.size());
+  if (negative && signAllowed && !all_zero) out += '-';
+  out += prefix;
+  out += body;
+  out += suffix;
+  return out;
 }
 
 }  // namespace

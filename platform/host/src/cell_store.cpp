@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <mdds/multi_type_vector.hpp>
 #include <mdds/multi_type_vector/trait.hpp>
 #include <new>
@@ -37,9 +38,19 @@ class ColumnIndex {
 };
 
 CellSlab::CellSlab(CellSlab&& o) noexcept
-    : chunks_(std::move(o.chunks_)), used_(std::exchange(o.used_, 0)), spare_(std::move(o.spare_)) {
+    : chunks_(std::move(o.chunks_)),
+      used_(std::exchange(o.used_, 0)),
+      spare_(std::move(o.spare_)),
+      formulas_(std::move(o.formulas_)),
+      formulaSlot_(std::move(o.formulaSlot_)),
+      listedAt_(std::move(o.listedAt_)),
+      stale_(std::exchange(o.stale_, false)) {
   o.chunks_.clear();
   o.spare_.clear();
+  o.formulas_ = ColumnFormulas{};
+  o.formulaSlot_.clear();
+  o.listedAt_.clear();
+  Register();
 }
 
 CellSlab& CellSlab::operator=(CellSlab&& o) noexcept {
@@ -48,10 +59,135 @@ CellSlab& CellSlab::operator=(CellSlab&& o) noexcept {
     chunks_ = std::move(o.chunks_);
     used_ = std::exchange(o.used_, 0);
     spare_ = std::move(o.spare_);
+    formulas_ = std::move(o.formulas_);
+    formulaSlot_ = std::move(o.formulaSlot_);
+    listedAt_ = std::move(o.listedAt_);
+    stale_ = std::exchange(o.stale_, false);
     o.chunks_.clear();
     o.spare_.clear();
+    o.formulas_ = ColumnFormulas{};
+    o.formulaSlot_.clear();
+    o.listedAt_.clear();
+    Register();
   }
   return *this;
+}
+
+namespace {
+
+// The chunks of every slab by their first cell, so that a formula slot that changes finds
+// the slab and slot it lies in. Never destroyed, as cells may be let go late at exit.
+struct ChunkOwner {
+  std::uintptr_t end;  // one past the chunk's last cell
+  CellSlab* slab;
+  std::uint32_t base;  // the slot of the chunk's first cell
+};
+using ChunkMap = std::map<std::uintptr_t, ChunkOwner>;
+ChunkMap& Chunks() {
+  static ChunkMap* const chunks = new ChunkMap;
+  return *chunks;
+}
+// The chunk found last: runs of writes into one column find it again at once.
+const ChunkMap::value_type* last_chunk = nullptr;
+
+}  // namespace
+
+void CellSlab::Register() noexcept {
+  ChunkMap& chunks = Chunks();
+  for (unsigned k = 0; k < chunks_.size(); ++k) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(chunks_[k]);
+    const ChunkOwner owner{begin + sizeof(Cell) * ChunkSize(k), this, Base(k)};
+    try {
+      chunks.insert_or_assign(begin, owner);
+    } catch (...) {  // the slab's formulas are then found from its cells
+      stale_ = true;
+    }
+  }
+}
+
+void CellSlab::Unregister() noexcept {
+  ChunkMap& chunks = Chunks();
+  for (Cell* chunk : chunks_) chunks.erase(reinterpret_cast<std::uintptr_t>(chunk));
+  last_chunk = nullptr;
+}
+
+void CellSlab::NoteFormula(const void* at) noexcept {
+  const auto a = reinterpret_cast<std::uintptr_t>(at);
+  const ChunkMap::value_type* hit = last_chunk;
+  if (!hit || a < hit->first || a >= hit->second.end) {
+    const ChunkMap& chunks = Chunks();
+    auto it = chunks.upper_bound(a);
+    if (it == chunks.begin()) return;
+    --it;
+    if (a >= it->second.end) return;  // a slot outside every slab: a cell on its way
+    hit = last_chunk = &*it;
+  }
+  CellSlab& slab = *hit->second.slab;
+  if (slab.stale_) return;
+  const auto slot = hit->second.base + static_cast<std::uint32_t>((a - hit->first) / sizeof(Cell));
+  try {
+    slab.Listed(slot);
+  } catch (...) {
+    slab.stale_ = true;
+  }
+}
+
+void CellSlab::Listed(std::uint32_t slot) {
+  Formula* f = (*this)[slot].formula.get();
+  if (slot >= listedAt_.size()) {
+    if (!f) return;
+    listedAt_.resize(std::max<std::size_t>(slot + 1, listedAt_.size() * 2), 0);
+  }
+  const std::uint32_t at = listedAt_[slot];
+  if (f) {
+    FormulaReach entry{f, 0, 0, false};
+    entry.Measure();
+    if (at) {
+      formulas_.list[at - 1] = entry;
+    } else {
+      formulaSlot_.push_back(slot);
+      try {
+        formulas_.list.push_back(entry);
+      } catch (...) {
+        formulaSlot_.pop_back();
+        throw;
+      }
+      listedAt_[slot] = static_cast<std::uint32_t>(formulas_.list.size());
+    }
+    formulas_.Widen(entry);
+  } else if (at) {
+    // The last listed formula takes the place of the one dropped.
+    const std::size_t last = formulas_.list.size() - 1;
+    formulas_.list[at - 1] = formulas_.list[last];
+    formulaSlot_[at - 1] = formulaSlot_[last];
+    listedAt_[formulaSlot_[at - 1]] = at;
+    formulas_.list.pop_back();
+    formulaSlot_.pop_back();
+    listedAt_[slot] = 0;
+  }
+}
+
+ColumnFormulas& CellSlab::Formulas() {
+  if (stale_) {
+    formulas_ = ColumnFormulas{};
+    formulaSlot_.clear();
+    listedAt_.clear();
+    stale_ = false;
+    Register();  // a chunk the look-up missed is told again (or the list found again next time)
+    try {
+      for (std::uint32_t slot = 0; slot < used_; ++slot) Listed(slot);
+    } catch (...) {
+      stale_ = true;  // no list to give: found again on the next call
+      throw;
+    }
+  }
+  return formulas_;
+}
+
+std::size_t CellSlab::CountFormulas() const noexcept {
+  std::size_t n = 0;
+  for (std::uint32_t slot = 0; slot < used_; ++slot) n += (*this)[slot].formula.empty() ? 0 : 1;
+  return n;
 }
 
 namespace {
@@ -101,7 +237,17 @@ bool CellSlab::OpensWindow(std::uint32_t slot, unsigned k) noexcept {
 Cell* CellSlab::Grow() {
   const std::uint32_t slot = used_;
   const unsigned k = Chunk(slot);
-  if (k == chunks_.size()) chunks_.push_back(static_cast<Cell*>(AllocateChunk(sizeof(Cell) * ChunkSize(k))));
+  if (k == chunks_.size()) {
+    chunks_.reserve(chunks_.size() + 1);
+    Cell* chunk = static_cast<Cell*>(AllocateChunk(sizeof(Cell) * ChunkSize(k)));
+    chunks_.push_back(chunk);
+    try {
+      Chunks().emplace(reinterpret_cast<std::uintptr_t>(chunk),
+                       ChunkOwner{reinterpret_cast<std::uintptr_t>(chunk + ChunkSize(k)), this, Base(k)});
+    } catch (...) {
+      stale_ = true;
+    }
+  }
   Cell* at = &chunks_[k][slot - Base(k)];
   if (OpensWindow(slot, k)) Prefault(at, kWindow * sizeof(Cell));
   return at;
@@ -155,7 +301,13 @@ void CellSlab::Free(std::uint32_t slot) noexcept {
 }
 
 void CellSlab::clear() noexcept {
+  // The cells go with their formulas: nothing to list as they do.
+  Unregister();
   for (std::uint32_t i = 0; i < used_; ++i) (*this)[i].~Cell();
+  formulas_ = ColumnFormulas{};
+  formulaSlot_.clear();
+  listedAt_.clear();
+  stale_ = false;
   for (unsigned k = 0; k < chunks_.size(); ++k) FreeChunk(chunks_[k], sizeof(Cell) * ChunkSize(k));
   chunks_.clear();
   spare_.clear();
@@ -511,26 +663,20 @@ std::size_t CellStore::Size() const noexcept {
   return n;
 }
 
-const std::vector<CellStore::FormulaReach>& CellStore::Formulas() const {
-  if (formulas_.changes != FormulaSlot::Changes()) {
-    formulas_.list.clear();
-    for (const Column& col : columns_)
-      for (const auto& [row, cell] : col)
-        if (Formula* f = cell.formula.get()) {
-          formulas_.list.push_back(FormulaReach{f, 0, 0});
-          Reach(formulas_.list.back());
-        }
-    formulas_.changes = FormulaSlot::Changes();
-  }
-  return formulas_.list;
+std::size_t CellStore::FormulaCount() const noexcept {
+  std::size_t n = 0;
+  for (const Column& c : columns_) n += c.FormulaCount();
+  return n;
 }
 
-void CellStore::Reach(FormulaReach& entry) {
-  entry.lastRow = entry.lastColumn = 0;
-  for (const FormulaRef& r : entry.formula->refs) {
+void FormulaReach::Measure() {
+  lastRow = lastColumn = 0;
+  otherSheet = false;
+  for (const FormulaRef& r : formula->refs) {
     if (r.invalid) continue;  // never moves again
-    entry.lastRow = std::max(entry.lastRow, r.rect.bottom);
-    entry.lastColumn = std::max(entry.lastColumn, r.rect.right);
+    lastRow = std::max(lastRow, r.rect.bottom);
+    lastColumn = std::max(lastColumn, r.rect.right);
+    otherSheet = otherSheet || r.sheet != nullptr;
   }
 }
 

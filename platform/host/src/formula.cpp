@@ -61,13 +61,16 @@ FormulaList& Formulas() {
 }  // namespace
 
 std::uint64_t FormulaSlot::Changes() noexcept { return formula_changes; }
-void FormulaSlot::Changed() noexcept { ++formula_changes; }
+void FormulaSlot::Changed(const FormulaSlot* at) noexcept {
+  ++formula_changes;
+  CellSlab::NoteFormula(at);
+}
 Formula* FormulaSlot::At(std::uint32_t id) noexcept { return Formulas().formulas[id]; }
 
 FormulaSlot::FormulaSlot(const FormulaSlot& o) {
   if (o.id_) {
     id_ = Formulas().Add(std::make_unique<Formula>(*o.get()));
-    Changed();
+    Changed(this);
   }
 }
 FormulaSlot& FormulaSlot::operator=(const FormulaSlot& o) {
@@ -82,21 +85,22 @@ FormulaSlot& FormulaSlot::operator=(FormulaSlot&& o) noexcept {
     if (id_) Formulas().Drop(id_);
     id_ = o.id_;
     o.id_ = 0;
-    Changed();
+    Changed(this);
+    Changed(&o);
   }
   return *this;
 }
 FormulaSlot::FormulaSlot(std::unique_ptr<Formula> f) {
   if (f) {
     id_ = Formulas().Add(std::move(f));
-    Changed();
+    Changed(this);
   }
 }
 void FormulaSlot::clear() noexcept {
   if (id_) {
     Formulas().Drop(id_);
     id_ = 0;
-    Changed();
+    Changed(this);
   }
 }
 

@@ -181,28 +181,36 @@ void ForEachSheet(Application* app, F f) {
 // `f` may change a formula's references, never which formulas there are.
 template <class F>
 void ForEachFormula(Worksheet& ws, F f) {
-  for (const CellStore::FormulaReach& entry : ws.Store().Formulas()) f(*entry.formula);
+  ws.Store().ForEachFormulaColumn([&](ColumnFormulas& column) {
+    for (const FormulaReach& entry : column.list) f(*entry.formula);
+  });
 }
 
 }  // namespace
 
 void AdjustReferences(Application* app, Worksheet& sheet, const CellShift& s) {
   // A formula whose references all end before the shifted lines keeps them as they are, so
-  // only those reaching the lines at or after the shift are visited: an edit near the end of
-  // a sheet costs the formulas that refer there.
+  // only those reaching the lines at or after the shift are visited, and a column none of
+  // whose formulas reach there (or, on another sheet, name a sheet) is passed over whole: an
+  // edit near the end of a sheet costs the formulas that refer there.
   auto formulas = [&](Worksheet& ws) {
-    for (CellStore::FormulaReach& entry : ws.Store().Formulas()) {
-      if ((s.vertical ? entry.lastRow : entry.lastColumn) < s.at) continue;
-      bool moved = false;
-      for (FormulaRef& r : entry.formula->refs) {
-        if (r.invalid) continue;
-        Worksheet* target = r.sheet ? r.sheet : &ws;
-        if (target != &sheet) continue;
-        if (!AdjustRect(r.rect, s)) r.invalid = true;
-        moved = true;
+    const bool own = &ws == &sheet;
+    ws.Store().ForEachFormulaColumn([&](ColumnFormulas& column) {
+      if ((s.vertical ? column.lastRow : column.lastColumn) < s.at || (!own && column.others == 0)) return;
+      for (FormulaReach& entry : column.list) {
+        if ((s.vertical ? entry.lastRow : entry.lastColumn) < s.at) continue;
+        bool moved = false;
+        for (FormulaRef& r : entry.formula->refs) {
+          if (r.invalid) continue;
+          Worksheet* target = r.sheet ? r.sheet : &ws;
+          if (target != &sheet) continue;
+          if (!AdjustRect(r.rect, s)) r.invalid = true;
+          moved = true;
+        }
+        if (moved) entry.Measure();
       }
-      if (moved) CellStore::Reach(entry);
-    }
+      column.Bound();
+    });
   };
   if (!app || !sheet.Book()) {
     formulas(sheet);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -1040,27 +1042,108 @@ double TextWidth(const std::string& s, bool bold) {
 }
 }  // namespace
 
+namespace detail {
+// The cells a column's last fit measured, in row order, by where they are stored, with what
+// they showed, their style and the width found. A cell showing the same under the same style
+// (and the same separators) has the same width, so a fit measures only the cells that changed;
+// a slot used again by another cell is told by what it shows.
+struct ColumnFits {
+  struct Fitted {
+    const Cell* cell;
+    Variant shown;
+    StyleId style;
+    double width;
+  };
+  std::unordered_map<std::int32_t, std::vector<Fitted>> columns;
+  char decimal = 0, thousands = 0;
+};
+}  // namespace detail
+
+namespace {
+// Whether two shown values are the same to a fit: same type and same value, bit for bit for
+// numbers; other types never count as the same.
+bool SameShown(const Variant& a, const Variant& b) {
+  if (a.Type() != b.Type()) return false;
+  switch (a.Type()) {
+    case VarType::Empty:
+      return true;
+    case VarType::Double:
+    case VarType::Date: {
+      const double x = a.AsDouble(), y = b.AsDouble();
+      return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    case VarType::String:
+      return a.AsString() == b.AsString();
+    case VarType::Boolean:
+      return a.AsBoolean() == b.AsBoolean();
+    case VarType::Error:
+      return a.AsErrorCode() == b.AsErrorCode();
+    default:
+      return false;
+  }
+}
+
+// The width of a shown value under a format, in digits, before the column's padding.
+double MeasureShown(const Variant& shown, const CellFormat& f) {
+  const std::string text = FormatValue(shown, f.numberFormat);
+  double w = TextWidth(text, f.bold) * f.fontSize / 11.0;
+  // A date is measured at its widest month and day (12/31 for 1/1), as other programs may
+  // show a day of 1900 a day early, and a column fitted to one date holds the next.
+  if (shown.IsNumber() && text.find('/') != std::string::npos) w += 2.0 * f.fontSize / 11.0;
+  return w;
+}
+}  // namespace
+
 void Range::AutoFit() {
   host::Worksheet& ws = Sheet();
   if (ColumnsKind(*this)) {
     // One read of every cell shown: a formula that many of them depend on is computed once.
     // Only widths change while it lasts, and no formula reads a width.
     detail::ReadScope scope;
+    if (!ws.fits) ws.fits = std::make_shared<detail::ColumnFits>();
+    detail::ColumnFits& fits = *ws.fits;
+    const auto& regional = platform::runtime::Regional();
+    if (fits.decimal != regional.decimalSeparator || fits.thousands != regional.thousandsSeparator) {
+      fits.columns.clear();
+      fits.decimal = regional.decimalSeparator;
+      fits.thousands = regional.thousandsSeparator;
+    }
+    // A cell the last fit met is looked for a few places on from the last one found: lines
+    // inserted or deleted since then shift the rest by as many.
+    constexpr std::size_t kLookAhead = 16;
     for (const Rect& a : areas_)
       for (std::int32_t c = a.left; c <= a.right; ++c) {
+        std::vector<detail::ColumnFits::Fitted>& known = fits.columns[c];
+        std::vector<detail::ColumnFits::Fitted> now;
+        now.reserve(known.size() + 1);
+        std::size_t next = 0;
         double widest = -1;
         ForStored(ws.Store(), Rect{a.top, c, a.bottom, c},
                   [&](std::int32_t r, std::int32_t cc, const Cell& cell) {
                     if (!cell.HasContent()) return;
-                    const CellFormat& f = FormatOf(cell.style);
-                    const Variant shown = Shown(ws, r, cc, cell);
-                    const std::string text = FormatValue(shown, f.numberFormat);
-                    double w = TextWidth(text, f.bold) * f.fontSize / 11.0;
-                    // A date is measured at its widest month and day (12/31 for 1/1), as other programs
-                    // may show a day of 1900 a day early, and a column fitted to one date holds the next.
-                    if (shown.IsNumber() && text.find('/') != std::string::npos) w += 2.0 * f.fontSize / 11.0;
-                    widest = std::max(widest, w);
+                    detail::ColumnFits::Fitted* met = nullptr;
+                    for (std::size_t j = next; j < known.size() && j < next + kLookAhead; ++j)
+                      if (known[j].cell == &cell) {
+                        met = &known[j];
+                        next = j + 1;
+                        break;
+                      }
+                    Variant result;
+                    const bool computed = !cell.formula.empty();
+                    if (computed) result = detail::CellResult(ws, r, cc);
+                    const Variant& shown = computed ? result : cell.value;
+                    if (met && met->style == cell.style && SameShown(met->shown, shown)) {
+                      now.push_back(std::move(*met));
+                    } else {
+                      const double w = MeasureShown(shown, FormatOf(cell.style));
+                      if (computed)
+                        now.push_back({&cell, std::move(result), cell.style, w});
+                      else
+                        now.push_back({&cell, cell.value, cell.style, w});
+                    }
+                    widest = std::max(widest, now.back().width);
                   });
+        known = std::move(now);
         // The padding of a column (0.71 of a digit) and one digit more, so that a renderer whose
         // pixels round otherwise still shows the whole text.
         const double width =
@@ -1223,6 +1306,135 @@ int SortCompare(const Variant& a, const Variant& b, bool matchCase) {
   return CompareForSort(a, b, matchCase);
 }
 
+namespace {
+// The key values of the blocks whose order was checked last, line by line, and whether they
+// were in order: a block read again as it was, or with one line added, is checked where it
+// changed. The values stand for themselves (a sheet read at the same place with the same values
+// is in the same order), so the sheet only says where to look.
+struct OrderMemo {
+  // A key value as compact as it compares: its type, and a number's bits, a truth value, an
+  // error code or where its text lies in `texts`. Values of other types are never the same.
+  struct Value {
+    VarType type;
+    std::uint32_t size;  // a text's length
+    std::uint64_t bits;
+  };
+  std::vector<Value> values;  // line by line, one for each key
+  std::string texts;
+  bool sorted = false;
+
+  Value Keep(const Variant& v) {
+    Value out{v.Type(), 0, 0};
+    switch (v.Type()) {
+      case VarType::Double:
+      case VarType::Date: {
+        const double x = v.AsDouble();
+        std::memcpy(&out.bits, &x, sizeof x);
+        break;
+      }
+      case VarType::String:
+        out.bits = texts.size();
+        out.size = static_cast<std::uint32_t>(std::min<std::size_t>(v.AsString().size(), UINT32_MAX));
+        texts += v.AsString();
+        break;
+      case VarType::Boolean:
+        out.bits = v.AsBoolean() ? 1 : 0;
+        break;
+      case VarType::Error:
+        out.bits = static_cast<std::uint32_t>(v.AsErrorCode());
+        break;
+      default:
+        break;
+    }
+    return out;
+  }
+  bool Same(const Variant& v, const Value& k) const {
+    if (v.Type() != k.type) return false;
+    switch (k.type) {
+      case VarType::Empty:
+        return true;
+      case VarType::Double:
+      case VarType::Date: {
+        const double x = v.AsDouble();
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &x, sizeof x);
+        return bits == k.bits;
+      }
+      case VarType::String: {
+        const std::string& t = v.AsString();
+        return t.size() == k.size && std::memcmp(t.data(), texts.data() + k.bits, k.size) == 0;
+      }
+      case VarType::Boolean:
+        return (v.AsBoolean() ? 1U : 0U) == k.bits;
+      case VarType::Error:
+        return static_cast<std::uint32_t>(v.AsErrorCode()) == k.bits;
+      default:
+        return false;
+    }
+  }
+};
+using OrderKey = std::tuple<const Worksheet*, std::int32_t, std::int32_t, std::vector<std::int32_t>>;
+std::map<OrderKey, OrderMemo>& OrderMemos() {
+  static auto* const memos = new std::map<OrderKey, OrderMemo>;
+  return *memos;
+}
+
+// Whether the lines of the block, whose key values `at` holds line by line, are in the order
+// `compare` (below 0: line x before y) gives.
+template <class Compare>
+bool InOrder(const Worksheet& ws, const Rect& a, const std::vector<std::int32_t>& keys,
+             const std::vector<const Variant*>& at, Compare compare) {
+  const std::size_t n = keys.size(), lines = at.size() / n;
+  auto& memos = OrderMemos();
+  OrderKey key{&ws, a.top, a.left, keys};
+  auto found = memos.find(key);
+  if (found != memos.end() && found->second.sorted) {
+    OrderMemo& memo = found->second;
+    const std::size_t known = memo.values.size() / n;
+    auto same = [&](std::size_t line, std::size_t old) {
+      for (std::size_t k = 0; k < n; ++k)
+        if (!memo.Same(*at[line * n + k], memo.values[old * n + k])) return false;
+      return true;
+    };
+    if (known == lines || known + 1 == lines) {
+      std::size_t p = 0;
+      while (p < known && p < lines && same(p, p)) ++p;
+      if (p == lines) return true;  // as it was
+      if (known + 1 == lines) {
+        // One line more, at p: the rest as they were, one line down.
+        std::size_t q = p;
+        while (q < known && same(q + 1, q)) ++q;
+        if (q == known) {
+          const bool sorted =
+              (p == 0 || compare(p, p - 1) >= 0) && (p + 1 >= lines || compare(p + 1, p) >= 0);
+          if (sorted) {
+            std::vector<OrderMemo::Value> line;
+            for (std::size_t k = 0; k < n; ++k) line.push_back(memo.Keep(*at[p * n + k]));
+            memo.values.insert(memo.values.begin() + static_cast<std::ptrdiff_t>(p * n), line.begin(),
+                               line.end());
+            return true;
+          }
+          memos.erase(found);
+          return false;
+        }
+      }
+    }
+  }
+  bool sorted = true;
+  for (std::size_t l = 1; l < lines && sorted; ++l) sorted = compare(l, l - 1) >= 0;
+  if (found != memos.end()) memos.erase(found);
+  if (sorted) {
+    if (memos.size() >= 8) memos.clear();
+    OrderMemo memo;
+    memo.sorted = true;
+    memo.values.reserve(at.size());
+    for (const Variant* v : at) memo.values.push_back(memo.Keep(*v));
+    memos.emplace(std::move(key), std::move(memo));
+  }
+  return sorted;
+}
+}  // namespace
+
 std::optional<std::int32_t> SortedPlace(const Range& block, const std::vector<std::int32_t>& keys,
                                         const std::vector<Variant>& values) {
   detail::CountCellRead();
@@ -1263,8 +1475,7 @@ std::optional<std::int32_t> SortedPlace(const Range& block, const std::vector<st
     }
     return 0;
   };
-  for (std::size_t l = 1; l < lines; ++l)
-    if (compare(l, l - 1) < 0) return std::nullopt;
+  if (!InOrder(ws, a, keys, at, compare)) return std::nullopt;
   // After every line it does not come before: a stable sort keeps it below its equals.
   std::size_t low = 0, high = lines;
   while (low < high) {

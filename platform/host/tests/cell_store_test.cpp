@@ -187,19 +187,54 @@ TEST(CellStore, LookUpsMakeNoColumnAndWalksOutliveNewColumns) {
 TEST(CellStore, FormulasFollowEveryChange) {
   testing::Book b("[Data]\nA1 = 1\n");
   CellStore& store = b.Sheet("Data")->Store();
-  EXPECT_TRUE(store.Formulas().empty());
+  EXPECT_EQ(store.FormulaCount(), 0u);
   b.R("B1")->SetFormula("=A1+1");
   b.R("B2")->SetFormula("=A1+2");
-  EXPECT_EQ(store.Formulas().size(), 2u);
+  EXPECT_EQ(store.FormulaCount(), 2u);
   b.R("B1")->Copy(b.R("C5"));  // =B5+1
-  EXPECT_EQ(store.Formulas().size(), 3u);
+  EXPECT_EQ(store.FormulaCount(), 3u);
   b.R("B2")->ClearContents();
   b.R("B3")->SetFormula("=A1*2");
-  EXPECT_EQ(store.Formulas().size(), 3u);
+  EXPECT_EQ(store.FormulaCount(), 3u);
   b.R("1:1")->Delete();
-  EXPECT_EQ(store.Formulas().size(), 2u);
+  EXPECT_EQ(store.FormulaCount(), 2u);
   EXPECT_EQ(b.R("C4")->Formula().AsString(), "=B4+1");
   EXPECT_EQ(b.R("B2")->Formula().AsString(), "=#REF!*2");
+}
+
+// An insert moves the formulas it must however their cells came by them: typed, sorted into
+// other rows, copied, on a copy of the sheet and on another sheet naming the edited one. Each
+// formula shows after the insert what it showed before (the sort gives A 1 2 3, so B 10 20 30,
+// C1 60; Other!A1 is Data!B3, 30, and A2 30 + 60), and the copy of the sheet keeps its own.
+TEST(CellStore, AnInsertMovesTheFormulasOfSortedCopiedAndOtherSheets) {
+  testing::Book b(
+      "[Data]\nA1 = 3\nA2 = 1\nA3 = 2\nB1 = =A1*10\nB2 = =A2*10\nB3 = =A3*10\nC1 = =SUM(B1:B3)\n"
+      "[Other]\nA1 = =Data!B3\nA2 = =A1+Data!C1\n");
+  Ref<Worksheet> data = b.Sheet("Data"), other = b.Sheet("Other");
+  auto at = [](const Ref<Worksheet>& ws, const char* a) { return ws->Range(Variant(a)); };
+  SortOptions o;
+  o.key1 = at(data, "A1");
+  at(data, "A1:B3")->Sort(o);
+  at(data, "B1")->Copy(at(data, "D5"));  // =C5*10, 0
+  data->Copy(Variant(), Variant(data));
+  Ref<Worksheet> copy = b.Sheet("Data (2)");
+  data->Range(Variant("2:2"))->EntireRow()->Insert();
+  const struct {
+    const Ref<Worksheet>* sheet;
+    const char *cell, *formula;
+    double value;
+  } cases[] = {
+      {&data, "B1", "=A1*10", 10},       {&data, "B3", "=A3*10", 20}, {&data, "B4", "=A4*10", 30},
+      {&data, "C1", "=SUM(B1:B4)", 60},  {&data, "D6", "=C6*10", 0},  {&other, "A1", "=Data!B4", 30},
+      {&other, "A2", "=A1+Data!C1", 90}, {&copy, "B3", "=A3*10", 30}, {&copy, "C1", "=SUM(B1:B3)", 60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cell);
+    EXPECT_EQ(CStr(at(*c.sheet, c.cell)->Formula()), c.formula);
+    EXPECT_EQ(CDbl(at(*c.sheet, c.cell)->Value()), c.value);
+  }
+  EXPECT_EQ(data->Store().FormulaCount(), 5u);
+  EXPECT_EQ(copy->Store().FormulaCount(), 5u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -617,6 +618,75 @@ TEST(RangeLayout, AutoFitShowsTheFormulasResultsOfTheMomentItRuns) {
   b.R("A1")->SetValue(1);
   b.Sheet()->Range("A:D")->AutoFit();
   EXPECT_EQ(widths(), "Double:2.71 Double:4.71 Double:7.71 Double:8.71 ");
+}
+
+// A fit after changes gives the widths a first fit of the same cells gives: a text shortened
+// (the column back to "Ticker", 6.53), a formula whose result grows as its input does, a style
+// made bold, the widest row deleted, a row inserted and a column emptied (8.43, the standard).
+TEST(RangeLayout, AFitAfterChangesGivesTheWidthsOfAFirstFit) {
+  Book b("[S]\nA1 = Ticker\nA2 = A much longer text\nB1 = 7\nB2 = =B1*3\nC1 = =A1&B2\nC2 = 12.5\n");
+  Ref<Worksheet> ws = b.Sheet();
+  auto widths = [&] {
+    ws->Range("A:C")->AutoFit();
+    std::string out;
+    for (const char* c : {"A1", "B1", "C1"}) out += Describe(b.R(c)->ColumnWidth()) + " ";
+    return out;
+  };
+  auto first_fit = [&] {
+    ws->fits.reset();
+    return widths();
+  };
+  const struct {
+    const char* step;
+    std::function<void()> change;
+    const char* column_a;  // when checked by hand
+  } steps[] = {
+      {"as read", [] {}, "Double:16.97"},
+      {"shortened", [&] { b.R("A2")->SetValue(Variant("Tick")); }, "Double:6.53"},
+      {"input grows", [&] { b.R("B1")->SetValue(123456.0); }, nullptr},
+      {"bold", [&] { b.R("C2")->Font()->SetBold(true); }, nullptr},
+      {"widest deleted", [&] { b.R("1:1")->EntireRow()->Delete(); }, nullptr},
+      {"row inserted",
+       [&] {
+         b.R("1:1")->EntireRow()->Insert();
+         b.R("A1")->SetValue(Variant("A much longer text"));
+       },
+       "Double:16.97"},
+      {"emptied", [&] { b.R("A:A")->ClearContents(); }, "Double:8.43"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    s.change();
+    const std::string fitted = widths();
+    EXPECT_EQ(fitted, first_fit());
+    if (s.column_a) EXPECT_EQ(fitted.substr(0, fitted.find(' ')), s.column_a);
+  }
+}
+
+// Where a row goes in a block whose order was checked before: the block as it was, with the row
+// added at its place, with a key changed in the middle (out of order: no place), changed back,
+// with a row out of order added, and again without it.
+TEST(RangeSort, SortedPlaceFollowsTheBlockAsItChanges) {
+  Book b("[S]\nA1 = a\nA2 = c\nA3 = e\n");
+  auto place = [&](const char* block, const char* key) {
+    return SortedPlace(*b.R(block), {1}, {Variant(key)});
+  };
+  EXPECT_EQ(place("A1:A3", "d"), 3);
+  EXPECT_EQ(place("A1:A3", "d"), 3);
+  b.R("3:3")->EntireRow()->Insert();
+  b.R("A3")->SetValue(Variant("d"));  // a c d e
+  EXPECT_EQ(place("A1:A4", "b"), 2);
+  b.R("A2")->SetValue(Variant("z"));
+  EXPECT_EQ(place("A1:A4", "b"), std::nullopt);
+  b.R("A2")->SetValue(Variant("c"));
+  EXPECT_EQ(place("A1:A4", "b"), 2);
+  b.R("1:1")->EntireRow()->Insert();
+  b.R("A1")->SetValue(Variant("q"));  // q a c d e
+  EXPECT_EQ(place("A1:A5", "b"), std::nullopt);
+  b.R("1:1")->EntireRow()->Delete();
+  EXPECT_EQ(place("A1:A4", "f"), 5);
+  b.R("A2")->SetValue(1.0);  // a 1 d e: a number comes before every text
+  EXPECT_EQ(place("A1:A4", "f"), std::nullopt);
 }
 
 TEST(RangeSort, OrdersRowsByKeysWithHeader) {

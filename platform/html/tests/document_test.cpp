@@ -172,7 +172,7 @@ std::string Repeat(const std::string& piece, int times) {
 
 std::string Numbered(const std::string& before, const std::string& after, int times) {
   std::string out;
-  for (int i = 0; i < times; ++i) out += before + std::to_string(i) + after;
+  for (int i = 0; i < times; ++i) out.append(before).append(std::to_string(i)).append(after);
   return out;
 }
 

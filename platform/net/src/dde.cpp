@@ -865,6 +865,7 @@ DWORD DdeGetData(HDDEDATA data, std::uint8_t* buffer, DWORD length, DWORD offset
   if (!buffer) return static_cast<DWORD>(bytes.size());
   if (offset >= bytes.size()) return 0;
   const std::size_t n = std::min<std::size_t>(length, bytes.size() - offset);
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the item's bytes as sent
   std::memcpy(buffer, bytes.data() + offset, n);
   return static_cast<DWORD>(n);
 }

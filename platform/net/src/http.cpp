@@ -614,7 +614,9 @@ bool HttpRequest::Send(const HeaderList& headers, std::string_view body) {
       return false;
     }
     if (EqualsNoCase(name, "Content-Type")) has_content_type = true;
-    t.headers = curl_slist_append(t.headers, (name + ": " + value).c_str());
+    std::string line = name + ": ";
+    line += value;
+    t.headers = curl_slist_append(t.headers, line.c_str());
   }
   CURL* e = t.easy;
   const std::string& verb = t.method;

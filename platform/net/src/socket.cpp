@@ -36,7 +36,7 @@ constexpr UINT kDataMessage = sys::WM_USER + 0x51;
 constexpr UINT kClosedMessage = sys::WM_USER + 0x52;
 // How often an open connection looks for data while the loop is pumped by someone else.
 constexpr UINT kPollIntervalMs = 10;
-constexpr std::size_t kReadSize = 64 * 1024;
+constexpr std::size_t kReadSize = std::size_t{64} * 1024;
 // Reads per pass, so one busy connection cannot hold the loop.
 constexpr int kReadsPerPass = 16;
 constexpr std::int32_t kIsConnected = 10056;

@@ -215,8 +215,9 @@ class RawPeer {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 1);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 1) != 0)
+      ADD_FAILURE() << "the peer cannot listen at " << path;
     thread_ = std::thread([this] { Serve(); });
   }
   ~RawPeer() {

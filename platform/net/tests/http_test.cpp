@@ -144,7 +144,7 @@ TEST_F(HttpTest, ChunkedBodyWithoutContentLength) {
 }
 
 TEST_F(HttpTest, TenMegabyteBodyArrivesIntact) {
-  std::string body(10 * 1024 * 1024, '\0');
+  std::string body(std::size_t{10} * 1024 * 1024, '\0');
   for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + (i * 7919) % 26);
   server.Serve("/huge", Reply(body));
   const Fetched f = Fetch("GET", "/huge");

@@ -187,8 +187,8 @@ MatchCollection RegExp::Execute(std::string_view text) {
                  match.sub_matches_.values_.resize(groups);
                  match.sub_matches_.matched_.resize(groups);
                  for (std::uint32_t g = 0; g < groups; ++g) {
-                   const PCRE2_SIZE a = ovector[2 * (g + 1)];
-                   const PCRE2_SIZE b = ovector[2 * (g + 1) + 1];
+                   const PCRE2_SIZE a = ovector[std::size_t{2} * (g + 1)];
+                   const PCRE2_SIZE b = ovector[std::size_t{2} * (g + 1) + 1];
                    if (a == PCRE2_UNSET || b < a) continue;
                    match.sub_matches_.values_[g].assign(text.substr(a, b - a));
                    match.sub_matches_.matched_[g] = true;
@@ -212,8 +212,8 @@ std::string RegExp::Replace(std::string_view text, std::string_view replacement)
                [&](std::size_t begin, std::size_t end, const PCRE2_SIZE* ovector, std::uint32_t groups) {
                  out.append(text.substr(copied, begin - copied));
                  auto group_text = [&](std::uint32_t g) {
-                   const PCRE2_SIZE a = ovector[2 * g];
-                   const PCRE2_SIZE b = ovector[2 * g + 1];
+                   const PCRE2_SIZE a = ovector[std::size_t{2} * g];
+                   const PCRE2_SIZE b = ovector[std::size_t{2} * g + 1];
                    if (a != PCRE2_UNSET && b >= a) out.append(text.substr(a, b - a));
                  };
                  for (std::size_t i = 0; i < replacement.size(); ++i) {

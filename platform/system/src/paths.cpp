@@ -101,7 +101,7 @@ std::string DataFolder() {
 }
 
 std::string MakeDataFolder() {
-  const std::string folder = DataFolder();
+  std::string folder = DataFolder();
   struct stat info {};
   if (folder.empty()) return folder;
   if (::stat(folder.c_str(), &info) == 0) {

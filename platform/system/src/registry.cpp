@@ -351,9 +351,8 @@ LONG CopyOut(const std::string& bytes, std::uint8_t* data, DWORD* size) {
     *size = needed;
     return ERROR_MORE_DATA;
   }
-  if (data && needed)
-    std::memcpy(data, bytes.data(),
-                needed);  // NOLINT(bugprone-not-null-terminated-result): the value's bytes as stored
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the value's bytes as stored
+  if (data && needed) std::memcpy(data, bytes.data(), needed);
   *size = needed;
   return ERROR_SUCCESS;
 }

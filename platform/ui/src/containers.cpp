@@ -187,7 +187,7 @@ std::string TabControl::Captions() const {
   }
   return out;
 }
-void TabControl::Captions(std::string captions) {
+void TabControl::Captions(const std::string& captions) {
   Touch();
   s_.captions.clear();
   if (!captions.empty()) {

@@ -234,7 +234,7 @@ std::string TextBox::SelText() const {
   Touch();
   return s_.text.substr(static_cast<std::size_t>(s_.sel_start), static_cast<std::size_t>(s_.sel_length));
 }
-void TextBox::SelText(std::string text) {
+void TextBox::SelText(const std::string& text) {
   Touch();
   std::string next = s_.text;
   next.replace(static_cast<std::size_t>(s_.sel_start), static_cast<std::size_t>(s_.sel_length), text);

@@ -53,7 +53,7 @@ void HostDriver::Progress(std::string_view caption, int percent, std::string_vie
 
 FileDialogAnswer HostDriver::FileDialog(const FileDialogRequest& request) {
   if (!Scripted()) return defaults_.FileDialog(request);
-  const FileDialogAnswer answer = script_->FileDialog(request);
+  FileDialogAnswer answer = script_->FileDialog(request);
   std::string chosen;
   for (const std::string& path : answer.paths) chosen += (chosen.empty() ? "" : ", ") + path;
   Log(Describe(request) + " -> " + (answer.chosen ? chosen : std::string("Cancel")) + " (from the script)");

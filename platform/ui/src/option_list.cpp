@@ -120,7 +120,7 @@ std::string OptionList::DisplayText() const {
       }
       case OptionKind::CheckBox:
       case OptionKind::OptionButton:
-        part = (item.Ticked ? "[x] " : "[ ] ") + part;
+        part.insert(0, item.Ticked ? "[x] " : "[ ] ");
         break;
       default:
         break;

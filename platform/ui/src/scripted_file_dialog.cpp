@@ -63,14 +63,14 @@ FileDialogAnswer ScriptedDriver::Choose(const Action& action, const FileDialogRe
     // A bare name is typed in the folder the dialog shows.
     if (FolderPart(path).empty() && !request.initial_dir.empty()) {
       const char last = request.initial_dir.back();
-      path = request.initial_dir + (last == '\\' || last == '/' ? "" : "\\") + path;
+      path.insert(0, request.initial_dir + (last == '\\' || last == '/' ? "" : "\\"));
     }
     if (!answer.paths.empty() && FolderPart(path) != FolderPart(answer.paths[0])) {
       Mismatch("The files chosen in the " + shown + " lie in more than one folder");
     }
     if (!request.save && (request.flags & OFN_FILEMUSTEXIST) &&
         !std::filesystem::is_regular_file(platform::system::MapPath(path))) {
-      Mismatch("The " + shown + " wants an existing file; " + path + " does not exist");
+      Mismatch(("The " + shown + " wants an existing file; ").append(path).append(" does not exist"));
     }
     answer.paths.push_back(std::move(path));
   }

@@ -28,52 +28,54 @@ std::string Cell(int row, int col) { return "(" + std::to_string(row) + ", " + s
 
 }  // namespace
 
-ScriptedDriver& ScriptedDriver::ClickCell(std::string grid, int row, int col) {
+ScriptedDriver& ScriptedDriver::ClickCell(const std::string& grid, int row, int col) {
   return Do("click the cell " + Cell(row, col) + " of " + grid, [grid, row, col](Form& form) {
     Reach<PropertyGrid>(form, grid, "grid").UserClickCell(row, col);
   });
 }
 
-ScriptedDriver& ScriptedDriver::DoubleClickCell(std::string grid, int row, int col) {
+ScriptedDriver& ScriptedDriver::DoubleClickCell(const std::string& grid, int row, int col) {
   return Do("double-click the cell " + Cell(row, col) + " of " + grid, [grid, row, col](Form& form) {
     Reach<PropertyGrid>(form, grid, "grid").UserDblClickCell(row, col);
   });
 }
 
-ScriptedDriver& ScriptedDriver::GridKey(std::string grid, int key, int shift) {
+ScriptedDriver& ScriptedDriver::GridKey(const std::string& grid, int key, int shift) {
   return Do("press the key " + std::to_string(key) + " in " + grid, [grid, key, shift](Form& form) {
     Reach<PropertyGrid>(form, grid, "grid").UserKeyDown(key, shift);
   });
 }
 
-ScriptedDriver& ScriptedDriver::PressCellButton(std::string grid) {
+ScriptedDriver& ScriptedDriver::PressCellButton(const std::string& grid) {
   return Do("press the cell button of " + grid,
             [grid](Form& form) { Reach<PropertyGrid>(form, grid, "grid").UserPressCellButton(); });
 }
 
-ScriptedDriver& ScriptedDriver::ResizeColumn(std::string grid, int col, float twips) {
+ScriptedDriver& ScriptedDriver::ResizeColumn(const std::string& grid, int col, float twips) {
   return Do("resize the column " + std::to_string(col) + " of " + grid, [grid, col, twips](Form& form) {
     Reach<PropertyGrid>(form, grid, "grid").UserResizeColumn(col, twips);
   });
 }
 
-ScriptedDriver& ScriptedDriver::ClickItem(std::string list, std::string key) {
+ScriptedDriver& ScriptedDriver::ClickItem(const std::string& list, const std::string& key) {
   return Do("click the item " + key + " of " + list,
             [list, key](Form& form) { Reach<OptionList>(form, list, "option list").UserClickItem(key); });
 }
 
-ScriptedDriver& ScriptedDriver::EditItem(std::string list, std::string key, std::string text) {
+ScriptedDriver& ScriptedDriver::EditItem(const std::string& list, const std::string& key,
+                                         const std::string& text) {
   return Do("type into the item " + key + " of " + list, [list, key, text](Form& form) {
     Reach<OptionList>(form, list, "option list").UserEditItem(key, text);
   });
 }
 
-ScriptedDriver& ScriptedDriver::BrowseItem(std::string list, std::string key) {
+ScriptedDriver& ScriptedDriver::BrowseItem(const std::string& list, const std::string& key) {
   return Do("press the browse button of " + key + " in " + list,
             [list, key](Form& form) { Reach<OptionList>(form, list, "option list").UserBrowseItem(key); });
 }
 
-ScriptedDriver& ScriptedDriver::ChooseEntry(std::string list, std::string key, std::string caption) {
+ScriptedDriver& ScriptedDriver::ChooseEntry(const std::string& list, const std::string& key,
+                                            const std::string& caption) {
   return Do("choose \"" + caption + "\" for " + key + " in " + list, [list, key, caption](Form& form) {
     Reach<OptionList>(form, list, "option list").UserChooseEntry(key, caption);
   });

@@ -334,7 +334,7 @@ TEST_F(PropertyGridTest, EditsReachTheRecordsAndRefusalsHold) {
   EXPECT_EQ(f.grid.ColWidth(2), 2000);
 
   // The read-only row, a heading and a value its list lacks are refused.
-  for (auto step :
+  for (const auto& step :
        {std::function<void()>([&] { script.EditCell("VSFlexGrid1", source, 3, "X"); }),
         std::function<void()>([&] { script.EditCell("VSFlexGrid1", 1, 3, "X"); }),
         std::function<void()>([&] { script.EditCell("VSFlexGrid1", f.RowOf("Open"), 3, "Maybe"); })}) {
@@ -387,7 +387,7 @@ TEST_F(PropertyGridTest, CellsRowsAndIndexes) {
   EXPECT_EQ(g.TextMatrix(3, 3), "");
   g.RemoveItem(1);
   EXPECT_EQ(g.TextMatrix(1, 3), "d");
-  for (auto bad :
+  for (const auto& bad :
        {std::function<void()>([&] { g.TextMatrix(9, 0); }),
         std::function<void()>([&] { g.TextMatrix(0, 4); }), std::function<void()>([&] { g.RemoveItem(0); }),
         std::function<void()>([&] { g.Select(-1, 3); })}) {

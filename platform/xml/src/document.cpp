@@ -452,6 +452,9 @@ std::vector<Node> Node::SelectNodes(std::string_view query) const {
 
 Document::Document() : doc_(new pugi::xml_document) {}
 Document::~Document() { delete doc_; }
+// The moved-from document stays a usable empty one; out of memory there ends the program, as a
+// move may not throw.
+// NOLINTNEXTLINE(bugprone-unhandled-exception-at-new)
 Document::Document(Document&& other) noexcept : doc_(std::exchange(other.doc_, new pugi::xml_document)) {}
 Document& Document::operator=(Document&& other) noexcept {
   std::swap(doc_, other.doc_);
@@ -459,8 +462,7 @@ Document& Document::operator=(Document&& other) noexcept {
 }
 
 ParseResult Document::LoadFile(const std::string& path, BlankText blanks) {
-  const ParseResult result =
-      CheckWellFormed(*doc_, FromPugi(doc_->load_file(path.c_str(), ParseOptions(blanks))));
+  ParseResult result = CheckWellFormed(*doc_, FromPugi(doc_->load_file(path.c_str(), ParseOptions(blanks))));
   if (!result)
     doc_->reset();
   else
@@ -469,7 +471,7 @@ ParseResult Document::LoadFile(const std::string& path, BlankText blanks) {
 }
 
 ParseResult Document::LoadText(std::string_view text, BlankText blanks) {
-  const ParseResult result =
+  ParseResult result =
       CheckWellFormed(*doc_, FromPugi(doc_->load_buffer(text.data(), text.size(), ParseOptions(blanks))));
   if (!result)
     doc_->reset();

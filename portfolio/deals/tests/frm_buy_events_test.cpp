@@ -230,6 +230,22 @@ TEST_F(BuyEventsTest, ADerivativesHoldingFillsExpiryStrikeUnderlyingAndSource) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(BuyEventsTest, TheSourcesAreThoseOfTheHoldingsWhenTheDealBegins) {
+  Holdings();
+  frmBuy& d = Loaded(0, Param("L2"), Param("L2"), {Param("J2")});
+  d.txtPriceSource.Caption("shown");
+  FrmBuyAccess::Holding(d, "other", "xyz");  // no recorded source: the shown one stays
+  EXPECT_EQ(d.txtPriceSource.Caption(), "shown");
+  FrmBuyAccess::Holding(d, "TECH", "abc");  // group, kind and symbol ignoring case
+  EXPECT_EQ(d.txtPriceSource.Caption(), "SRC1");
+  // XYZ's symbol row (sheet row 16) gets a source; the next deal finds it.
+  Sheet("P1").Range(Variant("Q16"))->SetValue(Variant("SRC3"));
+  frmBuy& next = Loaded(0, Param("L2"), Param("L2"), {Param("J2")});
+  FrmBuyAccess::Holding(next, "Other", "XYZ");
+  EXPECT_EQ(next.txtPriceSource.Caption(), "SRC3");
+  EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(BuyEventsTest, TheQuantityHeldIsProposedAsTheSettingSays) {
   Holdings();
   struct Case {

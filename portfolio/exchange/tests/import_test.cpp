@@ -236,6 +236,134 @@ TEST_F(ImportTest, AnAbortMidReplayKeepsTheRowsBeforeAndPutsTheScreenBack) {
   EXPECT_FALSE(TheDeleteDialog().IsLoaded());
 }
 
+// Holdings of two groups, Tech (ABC 100 at 10, rows 6 to 8) and Zeta (QQQ 10 at 5, rows 9 to
+// 11), each tranche with a commission of 10, and two totals typed over by hand: the quantity of
+// QQQ's symbol row and the cost of Zeta's group row.
+class ImportTotalsTest : public ImportTest {
+ protected:
+  void SetUp() override {
+    ImportTest::SetUp();
+    DealSpec abc;
+    abc.price = Variant(10.0);
+    Deal(abc);
+    DealSpec qqq;
+    qqq.group = "Zeta";
+    qqq.symbol = "QQQ";
+    qqq.number = Variant(10.0);
+    qqq.price = Variant(5.0);
+    Deal(qqq);
+    ASSERT_EQ(Rows(), "Tech,          |Tech,ABC|Tech,ABC|Zeta,          |Zeta,QQQ|Zeta,QQQ|,|Total,");
+    Sheet("P1").Range(Variant("H10"))->SetValue(Variant(999.0));
+    Sheet("P1").Range(Variant("K9"))->SetValue(Variant(7.0));
+  }
+  static ExchangeRow Holding(const char* group, const char* symbol, const char* when, const char* quantity,
+                             const char* price) {
+    ExchangeRow row = StockRow();
+    row[0] = group;
+    row[1] = symbol;
+    row[2] = when;
+    row[6] = quantity;
+    row[7] = price;
+    return row;
+  }
+  // What the recount writes, H to M of the body and the totals row.
+  std::string Totals(std::int32_t last_row) {
+    std::string out;
+    for (std::int32_t row = 6; row <= last_row; ++row)
+      for (const char* column : {"H", "I", "J", "K", "L", "M"}) out += F(column + std::to_string(row)) + ";";
+    return out;
+  }
+  struct Expected {
+    const char* cell;
+    const char* text;  // the formula, or the value's text
+  };
+  void ExpectCells(const std::vector<Expected>& cells) {
+    for (const Expected& c : cells) EXPECT_EQ(c.text[0] == '=' ? F(c.cell) : T(c.cell), c.text) << c.cell;
+  }
+};
+
+TEST_F(ImportTotalsTest, EachBookingLeavesTheTotalsAsAWholeRecount) {
+  // Two more ABC tranches, then a new group Vega between Tech and Zeta: Tech's group formulas,
+  // last written before Vega came, must end at Vega's group row, not run on over its rows.
+  ExchangeSheet({Holding("Tech", "ABC", "1/2/2024 10:30:00", "100", "12.5"),
+                 Holding("Tech", "ABC", "1/3/2024", "10", "2"),
+                 Holding("Vega", "DEF", "1/4/2024", "20", "3")});
+  Import();
+  EXPECT_EQ(Boxes().back().prompt, Message(84, book_->Name(), "P1"));
+  ASSERT_EQ(Rows(),
+            "Tech,          |Tech,ABC|Tech,ABC|Tech,ABC|Tech,ABC|Vega,          |Vega,DEF|Vega,DEF|"
+            "Zeta,          |Zeta,QQQ|Zeta,QQQ|,|Total,");
+  // Worked by hand. ABC: 100 + 100 + 10 held at (1000 + 1250 + 20) / 210 = 10.80952 (10.8095),
+  // costs 1010 + 1250 + 20, commission 10. The hand-typed 999 and 7 are recounted: QQQ holds
+  // 10, Zeta costs 60. The totals: 240 held, 10 of commission, costs 2280 + 60 + 60, the price
+  // (210 x 10.8095 + 20 x 3 + 10 x 5) / 240.
+  ExpectCells({{"H7", "210"},
+               {"I7", "10.8095"},
+               {"J7", "=SUM(J8:J10)"},
+               {"K7", "=SUM(K8:K10)"},
+               {"M7", "=SUM(M8:M10)"},
+               {"H6", "210"},
+               {"I6", "10.8095"},
+               {"J6", "10"},
+               {"K6", "2280"},
+               {"L6", "=Holdivo.xla!CurrentPrice(B6:B11,C6:C11,H6:H11,L6:L11)"},
+               {"M6", "=Holdivo.xla!CurrentValue(B6:B11,C6:C11,M6:M11)"},
+               {"H12", "20"},
+               {"K12", "=SUM(K13:K13)"},
+               {"H11", "20"},
+               {"I11", "3"},
+               {"K11", "60"},
+               {"L11", "=Holdivo.xla!CurrentPrice(B11:B14,C11:C14,H11:H14,L11:L14)"},
+               {"H15", "10"},
+               {"K15", "=SUM(K16:K16)"},
+               {"K14", "60"},
+               {"M14", "=Holdivo.xla!CurrentValue(B14:B17,C14:C17,M14:M17)"},
+               {"H18", "240"},
+               {"J18", "20"},
+               {"K18", "2400"},
+               {"M18", "=Holdivo.xla!TotalCurrentValue($A$6:$A$18,$B$6:$B$18,$M$6:$M$18)"}});
+  EXPECT_NEAR(N("I18"), 2379.995 / 240, 1e-12);
+  // A whole recount now finds nothing to change.
+  const std::string booked = Totals(18);
+  pf_->CountAll(book_->Name(), "P1");
+  EXPECT_EQ(Totals(18), booked);
+}
+
+TEST_F(ImportTotalsTest, AnImportFailingAtARowLeavesTheTotalsOfTheRowsBefore) {
+  // The third row's quantity is no number once the rows are booked: the user aborts at the error
+  // and the fourth row is not booked.
+  app_->RegisterFunction("Shifting", [this](std::vector<Variant>&) {
+    return pf_->PrimaryPut() == kDealCurrentHolding ? Variant("many") : Variant(100.0);
+  });
+  pf_->PrimaryPut(kDealOpen);
+  ExchangeSheet({Holding("Tech", "ABC", "1/2/2024 10:30:00", "100", "12.5"),
+                 Holding("Vega", "DEF", "1/4/2024", "20", "3"),
+                 Holding("Tech", "XYZ", "1/5/2024", "=Shifting()", "4"),
+                 Holding("Tech", "ABC", "1/6/2024", "10", "2")});
+  script_.Choose("cmbPortfolio", book_->Name() + " - P1").Press("cmdDelete").Answer(pu::vbAbort);
+  pf_->ImportPortfolio();
+  ASSERT_EQ(Boxes().size(), 1u);  // the error; no message 84
+  ASSERT_EQ(Rows(),
+            "Tech,          |Tech,ABC|Tech,ABC|Tech,ABC|Vega,          |Vega,DEF|Vega,DEF|"
+            "Zeta,          |Zeta,QQQ|Zeta,QQQ|,|Total,");
+  // Worked by hand from the two rows booked: ABC 200 at (1000 + 1250) / 200, costs 1010 + 1250;
+  // QQQ and Zeta recounted; the totals 230 held, costs 2260 + 60 + 60.
+  ExpectCells({{"H7", "200"},
+               {"I7", "11.25"},
+               {"K7", "=SUM(K8:K9)"},
+               {"K6", "2260"},
+               {"L6", "=Holdivo.xla!CurrentPrice(B6:B10,C6:C10,H6:H10,L6:L10)"},
+               {"H10", "20"},
+               {"K10", "60"},
+               {"H14", "10"},
+               {"K13", "60"},
+               {"H17", "230"},
+               {"K17", "2380"}});
+  const std::string booked = Totals(17);
+  pf_->CountAll(book_->Name(), "P1");
+  EXPECT_EQ(Totals(17), booked);
+}
+
 TEST_F(ImportTest, IntoAPortfolioOfAnotherWorkbookWithoutAutoFit) {
   platform::system::SaveSetting(kSettingsApplication, kSettingsSection, "chbAutoFit", "False");
   const double width = pa::CDbl(Sheet("P1").Range(Variant("B1"))->ColumnWidth());

@@ -46,6 +46,8 @@ inline constexpr ColourKey kColourKeys[] = {
     {"TickerForeColorP", 0},        {"TickerForeColorM", 128},
     {"TotalForeColor", 255}};
 
+class BodyRows;
+
 class CPortfolio : public platform::automation::Object {
  public:
   CPortfolio();
@@ -268,6 +270,25 @@ class CPortfolio : public platform::automation::Object {
   void EditTotalTikker(const std::string& myWorkbookName, const std::string& mySheet);
   void EditTotalGroup(const std::string& myWorkbookName, const std::string& mySheet);
   void EditTotalPortfolio(const std::string& myWorkbookName, const std::string& mySheet);
+  // The body rows (from 1) a recount writes: the symbol rows of the blocks starting there, the
+  // group rows whose group (with the row after it) reaches there, and the totals row; all rows
+  // without a range.
+  struct RecountRows {
+    std::int32_t first = 0, last = 0;
+    const BodyRows* keys = nullptr;  // the key columns, when read already
+    bool All() const { return first == 0; }
+    bool Covers(std::int32_t from, std::int32_t to) const { return All() || (from <= last && to >= first); }
+  };
+  // The recount after a deal is placed. While an import books its rows, the sheet's totals are
+  // what a recount writes once its first booking was recounted whole (no pass failing, no
+  // formula among what the passes read), so a booking placed in order then recounts the rows
+  // of its block and its group alone, which leaves every cell as `CountAll` would. Otherwise,
+  // and for a booking the sort placed, `CountAll`.
+  void CountBooking(const std::string& myWorkbookName, const std::string& mySheet, const std::string& myGroup,
+                    const std::string& mySymbol, const std::string& myActive, bool placedInOrder);
+  // The span of an import's bookings (nested calls count once).
+  void BeginImportBookings();
+  void EndImportBookings();
   // After deal rows went: rows whose cost (K) reads as no number are deleted (an empty K stays),
   // then the groups left with their group row alone, then `CountAll`. Cells right of the
   // position columns stay where they are.
@@ -489,6 +510,13 @@ class CPortfolio : public platform::automation::Object {
 
  private:
   void LoadColours();
+  void Recount(const std::string& myWorkbookName, const std::string& mySheet, RecountRows rows);
+  void TotalTikker(const std::string& myWorkbookName, const std::string& mySheet, RecountRows only);
+  void TotalGroup(const std::string& myWorkbookName, const std::string& mySheet, RecountRows only);
+  void TotalPortfolio(const std::string& myWorkbookName, const std::string& mySheet, RecountRows only);
+  // Whether the sheet's totals cells hold nothing the passes read but constants and the sums
+  // the symbol pass writes.
+  bool TotalsReadConstants(const std::string& myWorkbookName, const std::string& mySheet);
 
   Ref<platform::host::Application> app_;
   Ref<platform::host::Workbook> this_workbook_;
@@ -499,6 +527,12 @@ class CPortfolio : public platform::automation::Object {
   std::int32_t colours_[9] = {};
   std::string first_portfolio_;
   Variant list_transfer_;
+  // The passes of the current recount that ran to their end.
+  int passes_done_ = 0;
+  // An import under way, and the sheet whose totals its last recount left whole.
+  int import_depth_ = 0;
+  std::string import_counted_book_;
+  std::string import_counted_sheet_;
 };
 
 // Registers Hdvo4.CPortfolio, and Hdvo4.ClSources with it.

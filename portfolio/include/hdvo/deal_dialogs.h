@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/automation/object.h"
@@ -31,6 +32,8 @@
 #include "platform/ui/list_controls.h"
 
 namespace hdvo {
+
+class PriceSourceIndex;
 
 class CPortfolio;
 using platform::automation::Ref;
@@ -137,10 +140,16 @@ class frmBuy : public platform::ui::Form {
   void ActiveClick_LostFocus();
   void GroupNameClick_LostFocus(platform::ui::ComboBox& symbols);
   void ControlDigit(const platform::automation::Variant& value);
+  // The holding's price source as `Return_PriceSource` gives it, from the sheet's sources read
+  // once while the dialog is shown.
+  std::string PriceSourceOf(const std::string& myWorkbookName, const std::string& mySheet,
+                            const std::string& myGroup, const std::string& myActive,
+                            const std::string& myTikker);
 
   Ref<CPortfolio> owner_;
   bool first_activation_ = false;
   std::string previous_active_;
+  std::shared_ptr<const PriceSourceIndex> price_sources_;
 };
 
 class frmTransfer : public platform::ui::Form {

@@ -207,6 +207,23 @@ TEST_F(LayoutTables, TheTotalLinesAreRecolouredForOneAndTwoPortfolios) {
   }
 }
 
+// Checked by hand: with the sheet Total's title name gone, its first step fails; answered
+// "Ignore", the two steps that colour from it meet no range and report error 91 each (three
+// reports in all) instead of ending the program, and the sheet P1 is still coloured after them.
+TEST_F(LayoutTables, ATotalSheetWithoutItsTitleNameReportsEachStepAndGoesOn) {
+  Create("P1");
+  book_->Names()->Item(Variant("LineTitleTotal"))->Delete();
+  for (int i = 0; i < 3; ++i) script_.Answer(pu::vbIgnore);
+  pf_->Portfolio_color_Table(*book_, "P1");
+  ASSERT_EQ(Boxes().size(), 3u);
+  EXPECT_NE(Boxes()[0].prompt.find("Error: 1004,"), std::string::npos) << Boxes()[0].prompt;
+  for (int i : {1, 2})
+    EXPECT_NE(Boxes()[i].prompt.find("Error: 91, (Object variable or With block variable not set)"),
+              std::string::npos)
+        << Boxes()[i].prompt;
+  EXPECT_EQ(FontOf("P1_Transactions", "A4"), pf_->TickerForeColorP());
+}
+
 TEST_F(LayoutTables, AutoFitPassesOverAPortfolioWhoseSheetIsGoneWithMessage113) {
   Create("P1");
   ASSERT_TRUE(pf_->AddProperty(book_->Name(), "NAMEPORTFOLIO_Gone", "Gone"));

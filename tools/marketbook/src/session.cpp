@@ -545,7 +545,7 @@ void Session::Print(const std::string& reference) {
   std::vector<std::size_t> widths;
   std::vector<bool> numeric;
   for (const Rect& area : range->AreaRects()) {
-    const auto columns = static_cast<std::size_t>(area.right - area.left + 1);
+    const auto columns = static_cast<std::size_t>(area.ColumnCount());
     if (widths.size() < columns) {
       widths.resize(columns, 0);
       numeric.resize(columns, true);

@@ -416,7 +416,7 @@ TEST_F(ProgramTest, AQuotedSheetNameWorksAsTheHelpWritesIt) {
       Steps({"-e", "new", "-e", "keep sheet application ActiveSheet", "-e", "let sheet Name 'Empty sheet'",
              "-e", "set 'Empty sheet'!A1 7", "-e", "print 'Empty sheet'!A1"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("7"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find('7'), std::string::npos) << run.out;
 }
 
 // The demo's averages saved, then opened without the add-in, calculated and saved again: the
@@ -857,7 +857,7 @@ TEST(ProgramText, TheGuideNamesEveryStepAndOption) {
   std::stringstream page;
   page << file.rdbuf();
   const std::string text = page.str();
-  for (std::string usage : marketbook::StepUsages()) {
+  for (const std::string& usage : marketbook::StepUsages()) {
     // In a Markdown table a | is written \|.
     std::string escaped;
     for (const char c : usage) escaped += c == '|' ? std::string("\\|") : std::string(1, c);

@@ -22,7 +22,7 @@
 #include "platform/net/testing/fixture_server.h"
 #include "platform/system/paths.h"
 
-extern char** environ;
+extern char** environ;  // NOLINT(readability-redundant-declaration): not every C library declares it
 
 namespace {
 
@@ -86,7 +86,8 @@ const std::string kPositions = std::string(MARKETBOOK_BUILD_DIR) + "/samples/por
 // The demo's recorded replies (samples/replies/replies.txt), served by path and query; any other
 // request gets a 404 page, as from a service that knows no such symbol.
 void ServeRecordedReplies(platform::net::testing::FixtureServer& server) {
-  std::istringstream index(Contents(kSamples + "replies/replies.txt"));
+  const std::string replies = kSamples + "replies/";
+  std::istringstream index(Contents(replies + "replies.txt"));
   for (std::string line; std::getline(index, line);) {
     std::istringstream words(line);
     std::string method, target, file, type;
@@ -94,7 +95,7 @@ void ServeRecordedReplies(platform::net::testing::FixtureServer& server) {
     words >> type;
     if (line.find(" auth=") != std::string::npos) continue;
     platform::net::testing::FixtureReply reply;
-    reply.body = Contents(kSamples + "replies/" + file);
+    reply.body = Contents(replies + file);
     if (!type.empty()) reply.content_type = type;
     server.Serve(target, std::move(reply));
   }

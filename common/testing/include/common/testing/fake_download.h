@@ -227,7 +227,7 @@ inline constexpr std::int32_t kBool = cvdl::cvdlParameterTypeBool;
 class FakeManagerRegistration {
  public:
   explicit FakeManagerRegistration(std::vector<Ref<FakeSource>> sources) {
-    pa::ClassRegistry::Instance().Register(cvdl::kCManagerProgId, "", [sources] {
+    pa::ClassRegistry::Instance().Register(cvdl::kCManagerProgId, "", [sources = std::move(sources)] {
       auto manager = pa::MakeRef<FakeManager>();
       for (const Ref<FakeSource>& s : sources)
         manager->sources->Add(Variant(Ref<pa::Object>(s)),

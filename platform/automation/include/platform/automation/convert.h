@@ -10,17 +10,17 @@
 
 namespace platform::automation {
 
-double CDbl(const Variant& v);
+double CDbl(const Variant& in);
 float CSng(const Variant& v);
 std::int64_t CCur(const Variant& v);  // the amount × 10,000
 std::int32_t CLng(const Variant& v);
 std::int16_t CInt(const Variant& v);
 std::uint8_t CByte(const Variant& v);
-bool CBool(const Variant& v);    // text "True"/"False" in any case, or a number
-double CDate(const Variant& v);  // a number, or a date text by the regional settings
+bool CBool(const Variant& in);    // text "True"/"False" in any case, or a number
+double CDate(const Variant& in);  // a number, or a date text by the regional settings
 // Empty gives "", a Boolean "True"/"False", an error value "Error 2042", numbers and dates
 // their regional text. Null raises 94; an array 13.
-std::string CStr(const Variant& v);
+std::string CStr(const Variant& in);
 
 // The value converted to `type` (a scalar type or Variant, which returns the value as is).
 Variant ChangeType(const Variant& v, VarType type);

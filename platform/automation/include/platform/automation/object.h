@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/automation/error.h"
+
 namespace platform::automation {
 
 class ClassInfo;
@@ -52,8 +54,19 @@ class Ref {
   }
 
   T* get() const noexcept { return p_; }
-  T* operator->() const noexcept { return p_; }
-  T& operator*() const noexcept { return *p_; }
+  // A member called through no object is run-time error 91, as in the automation languages,
+  // which the caller's error trap reports: a step that left a reference unset after an ignored
+  // error must not crash the steps after it.
+  T* operator->() const {
+    if (!p_) [[unlikely]]
+      RaiseError(errnum::ObjectNotSet);
+    return p_;
+  }
+  T& operator*() const {
+    if (!p_) [[unlikely]]
+      RaiseError(errnum::ObjectNotSet);
+    return *p_;
+  }
   explicit operator bool() const noexcept { return p_ != nullptr; }
   friend bool operator==(const Ref& a, const Ref& b) noexcept { return a.p_ == b.p_; }
 

@@ -29,10 +29,10 @@
 
 namespace platform::automation {
 
-Variant AddSlow(const Variant& a, const Variant& b);
-Variant SubSlow(const Variant& a, const Variant& b);
-Variant MulSlow(const Variant& a, const Variant& b);
-Variant DivSlow(const Variant& a, const Variant& b);
+Variant AddSlow(const Variant& x, const Variant& y);
+Variant SubSlow(const Variant& x, const Variant& y);
+Variant MulSlow(const Variant& x, const Variant& y);
+Variant DivSlow(const Variant& x, const Variant& y);
 
 // a + b. Doubles take an inline path; everything else goes through the full rules.
 inline Variant Add(const Variant& a, const Variant& b) {
@@ -88,17 +88,17 @@ inline void VarAdd(const Variant& a, const Variant& b, Variant& result) {
 // at memory speed.
 void AddElements(std::span<const Variant> a, std::span<const Variant> b, std::span<Variant> out);
 
-Variant IntDiv(const Variant& a, const Variant& b);  // a \ b
-Variant Mod(const Variant& a, const Variant& b);
-Variant Pow(const Variant& a, const Variant& b);  // a ^ b
-Variant Neg(const Variant& a);                    // -a
-Variant Abs(const Variant& a);
-// a & b: both as text; Null only when both are Null.
-Variant Concat(const Variant& a, const Variant& b);
+Variant IntDiv(const Variant& x, const Variant& y);  // x \ y
+Variant Mod(const Variant& x, const Variant& y);
+Variant Pow(const Variant& x, const Variant& y);  // x ^ y
+Variant Neg(const Variant& x);                    // -x
+Variant Abs(const Variant& x);
+// x & y: both as text; Null only when both are Null.
+Variant Concat(const Variant& x, const Variant& y);
 
 enum class CompareResult { Less = 0, Equal = 1, Greater = 2, Null = 3 };
 
-CompareResult Compare(const Variant& a, const Variant& b,
+CompareResult Compare(const Variant& x, const Variant& y,
                       platform::runtime::CompareMethod method = platform::runtime::CompareMethod::Binary);
 
 // The comparison operators: Boolean, or Null when either side is Null.

@@ -3,6 +3,7 @@
 // Whole rows and columns may carry a style that cells without one of their own inherit.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <climits>
@@ -34,7 +35,10 @@ class FormulaSlot {
   FormulaSlot(const FormulaSlot& o);
   FormulaSlot(FormulaSlot&& o) noexcept : id_(o.id_) {
     o.id_ = 0;
-    if (id_) Changed();
+    if (id_) {
+      Changed(this);
+      Changed(&o);
+    }
   }
   FormulaSlot& operator=(const FormulaSlot& o);
   FormulaSlot& operator=(FormulaSlot&& o) noexcept;
@@ -53,7 +57,8 @@ class FormulaSlot {
 
  private:
   static Formula* At(std::uint32_t id) noexcept;
-  static void Changed() noexcept;
+  // The slot at `at` got or lost a formula: counted, and told to the column it lies in.
+  static void Changed(const FormulaSlot* at) noexcept;
   std::uint32_t id_ = 0;  // 0: no formula
 };
 
@@ -63,6 +68,38 @@ struct Cell {
   FormulaSlot formula;  // the parsed formula, empty for a constant
 
   bool HasContent() const noexcept { return !value.IsEmpty() || !formula.empty(); }
+};
+
+// A formula of a sheet with the last row and the last column its references reach, on any
+// sheet (0 when it has none): an insert or delete of lines after them cannot move it.
+struct FormulaReach {
+  Formula* formula;
+  std::int32_t lastRow, lastColumn;
+  bool otherSheet;  // some reference names a sheet (maybe another one)
+
+  // Works the reach out again from the references (those made #REF! never move again).
+  void Measure();
+};
+
+// The formulas of a column's cells, kept as its cells get and lose them, in no order; whoever
+// changes a listed formula's references in place measures it again (FormulaReach::Measure).
+struct ColumnFormulas {
+  std::vector<FormulaReach> list;
+  // No formula of the list reaches past these, and at most `others` of them name a sheet.
+  std::int32_t lastRow = 0, lastColumn = 0;
+  std::uint32_t others = 0;
+
+  void Widen(const FormulaReach& e) noexcept {
+    lastRow = std::max(lastRow, e.lastRow);
+    lastColumn = std::max(lastColumn, e.lastColumn);
+    if (e.otherSheet && others < UINT32_MAX) ++others;
+  }
+  // Sets the bounds again from the whole list.
+  void Bound() noexcept {
+    lastRow = lastColumn = 0;
+    others = 0;
+    for (const FormulaReach& e : list) Widen(e);
+  }
 };
 
 class Column;
@@ -96,6 +133,13 @@ class CellSlab {
   CellSlab& operator=(CellSlab&& o) noexcept;
   ~CellSlab() { clear(); }
 
+  // The formulas held by the slab's cells.
+  ColumnFormulas& Formulas();
+  std::size_t FormulaCount() const noexcept { return stale_ ? CountFormulas() : formulas_.list.size(); }
+  // The formula slot at `at` changed: when it lies in a cell of a slab, that slab lists the
+  // cell's formula again.
+  static void NoteFormula(const void* at) noexcept;
+
   Cell& operator[](std::uint32_t slot) noexcept {
     const unsigned k = Chunk(slot);
     return chunks_[k][slot - Base(k)];
@@ -128,9 +172,21 @@ class CellSlab {
   static std::uint32_t Base(unsigned k) noexcept { return k == 0 ? 0 : kFirst << (k - 1); }
   static std::uint32_t ChunkSize(unsigned k) noexcept { return k == 0 ? kFirst : kFirst << (k - 1); }
 
+  // Lists, drops or measures again the formula of the cell at `slot`.
+  void Listed(std::uint32_t slot);
+  std::size_t CountFormulas() const noexcept;
+  // Tells the chunks' owner to the look-up from slot addresses, or takes them out of it.
+  void Register() noexcept;
+  void Unregister() noexcept;
+
   std::vector<Cell*> chunks_;  // raw storage; slots below `used_` hold built cells
   std::uint32_t used_ = 0;
   std::vector<std::uint32_t> spare_;
+  ColumnFormulas formulas_;
+  std::vector<std::uint32_t> formulaSlot_;  // the slot of each listed formula
+  std::vector<std::uint32_t> listedAt_;     // by slot: where its formula is listed, from 1 (0: not)
+  // A change could not be listed (memory ran out): the list is found again from the cells.
+  bool stale_ = false;
 };
 
 // A stored cell as a column's iterators show it: its row and the cell.
@@ -254,6 +310,10 @@ class Column {
   // order (the rows the cells move onto hold none).
   void ShiftFrom(std::int32_t row, std::int32_t by);
 
+  // The formulas of the column's cells.
+  ColumnFormulas& Formulas() { return cells_.Formulas(); }
+  std::size_t FormulaCount() const noexcept { return cells_.FormulaCount(); }
+
  private:
   template <bool>
   friend class ColumnIterator;
@@ -368,21 +428,15 @@ class CellStore {
   std::optional<Rect> Extent() const;
   std::size_t Size() const noexcept;
 
-  // A formula of the sheet with the last row and the last column its references reach, on
-  // any sheet (0 when it has none): an insert or delete of lines after them cannot move it.
-  struct FormulaReach {
-    Formula* formula;
-    std::int32_t lastRow, lastColumn;
-  };
-  // The parsed formulas of the sheet's cells, in no order. Found again by a walk over the
-  // cells only when a formula was made, moved or dropped anywhere since the last call; whoever
-  // changes a listed formula's references in place sets its reach again (Reach).
-  const std::vector<FormulaReach>& Formulas() const;
-  std::vector<FormulaReach>& Formulas() {
+  // Calls f(ColumnFormulas&) with the formulas of each column that holds cells: the parsed
+  // formulas of the sheet, kept as cells are written, so finding them walks no cell.
+  template <class F>
+  void ForEachFormulaColumn(F f) {
     ++changes_;
-    return const_cast<std::vector<FormulaReach>&>(std::as_const(*this).Formulas());
+    for (Column& c : columns_)
+      if (!c.empty()) f(c.Formulas());
   }
-  static void Reach(FormulaReach& entry);
+  std::size_t FormulaCount() const noexcept;
 
   // Ctrl+arrow from a cell, with the host's rule: inside a block of filled cells, to its last
   // cell; otherwise to the next filled cell, or to the edge of the grid.
@@ -396,20 +450,6 @@ class CellStore {
   std::deque<Column> columns_;  // a deque: growing it moves no column
   std::vector<StyleId> columnStyles_;
   std::map<std::int32_t, StyleId> rowStyles_;
-
-  // A copied store finds its own formulas.
-  struct FormulaIndex {
-    std::vector<FormulaReach> list;
-    std::uint64_t changes = 0;
-    FormulaIndex() = default;
-    FormulaIndex(const FormulaIndex&) {}
-    FormulaIndex& operator=(const FormulaIndex&) {
-      changes = 0;
-      list.clear();
-      return *this;
-    }
-  };
-  mutable FormulaIndex formulas_;
 };
 
 }  // namespace platform::host

@@ -18,6 +18,10 @@
 
 namespace platform::host {
 
+namespace detail {
+struct ColumnFits;  // what the last fit of each column measured
+}  // namespace detail
+
 using platform::automation::Ref;
 using platform::automation::Variant;
 
@@ -138,6 +142,10 @@ class Worksheet : public platform::automation::Object {
   // Cells were moved by an insert or delete since the sheet was read: what the file layer
   // carries by cell position no longer fits the cells.
   bool cellsShifted = false;
+
+  // What the last fit of each column measured, so that the next measures the cells that
+  // changed (see Range::AutoFit); made with the first fit.
+  std::shared_ptr<detail::ColumnFits> fits;
 
  private:
   host::Workbook* workbook_;

@@ -88,7 +88,7 @@ class TabControl : public WithState<TabControl> {
   // The tab captions separated by "|" ("Parameter Portfolio|&Color Portfolio"); "&" marks an
   // access key. Setting them goes back to the first tab.
   std::string Captions() const;
-  void Captions(std::string captions);
+  void Captions(const std::string& captions);
   int TabCount() const;
   std::string TabCaption(int tab) const;  // 9 outside the tabs
   // The current tab, from 0 (380 outside the tabs; -1 without tabs).

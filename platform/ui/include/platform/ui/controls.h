@@ -220,7 +220,7 @@ class TextBox : public WithState<TextBox> {
   int SelLength() const;
   void SelLength(int length);
   std::string SelText() const;
-  void SelText(std::string text);
+  void SelText(const std::string& text);
   // A locked box takes no typing from the user; code may still set its text.
   bool Locked() const;
   void Locked(bool locked);

@@ -63,17 +63,17 @@ class ScriptedDriver : public ModalDriver {
   // Property grids (property_grid.h): click or double-click a cell, press a key (with shift
   // state), press the ellipsis button of the current cell, drag a column's border (`EditCell`
   // below types into a cell, clicking it first).
-  ScriptedDriver& ClickCell(std::string grid, int row, int col);
-  ScriptedDriver& DoubleClickCell(std::string grid, int row, int col);
-  ScriptedDriver& GridKey(std::string grid, int key, int shift = 0);
-  ScriptedDriver& PressCellButton(std::string grid);
-  ScriptedDriver& ResizeColumn(std::string grid, int col, float twips);
+  ScriptedDriver& ClickCell(const std::string& grid, int row, int col);
+  ScriptedDriver& DoubleClickCell(const std::string& grid, int row, int col);
+  ScriptedDriver& GridKey(const std::string& grid, int key, int shift = 0);
+  ScriptedDriver& PressCellButton(const std::string& grid);
+  ScriptedDriver& ResizeColumn(const std::string& grid, int col, float twips);
   // Option lists (option_list.h), items named by key: click an item, type its value, press its
   // browse button, choose an entry of its drop-down list by caption.
-  ScriptedDriver& ClickItem(std::string list, std::string key);
-  ScriptedDriver& EditItem(std::string list, std::string key, std::string text);
-  ScriptedDriver& BrowseItem(std::string list, std::string key);
-  ScriptedDriver& ChooseEntry(std::string list, std::string key, std::string caption);
+  ScriptedDriver& ClickItem(const std::string& list, const std::string& key);
+  ScriptedDriver& EditItem(const std::string& list, const std::string& key, const std::string& text);
+  ScriptedDriver& BrowseItem(const std::string& list, const std::string& key);
+  ScriptedDriver& ChooseEntry(const std::string& list, const std::string& key, const std::string& caption);
 
   // The script line the actions queued from now on come from (its number and text), which a
   // failure names; 0 for none.
