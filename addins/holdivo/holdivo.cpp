@@ -161,17 +161,30 @@ void AttachHoldivo(ph::Application& app, ph::Workbook& workbook) {
       return pa::CallByName(*state->NewPortfolio(), command, pa::MemberKind::Method);
     });
   }
-  app.RegisterFunction("CurrentPrice", [](std::vector<Variant>&) { return Variant(""); });
-  app.RegisterFunction("CurrentValue", [](std::vector<Variant>& args) {
-    return args.size() < 3 ? Variant(0.0) : SumWhere(args[1], args[2], SymbolMark, -2);
-  });
+  // Each reads nothing but the cells of the ranges it is given and makes from them.
+  constexpr auto cells_only = ph::FunctionReads::CellsOnly;
+  app.RegisterFunction(
+      "CurrentPrice", [](std::vector<Variant>&) { return Variant(""); }, cells_only);
+  app.RegisterFunction(
+      "CurrentValue",
+      [](std::vector<Variant>& args) {
+        return args.size() < 3 ? Variant(0.0) : SumWhere(args[1], args[2], SymbolMark, -2);
+      },
+      cells_only);
   // The library writes (A, B, X); a two-range call (B, X) is read the same way.
-  app.RegisterFunction("TotalCurrentValue", [](std::vector<Variant>& args) {
-    return args.size() < 2 ? Variant(0.0) : SumWhere(args[args.size() - 2], args[args.size() - 1], GroupMark);
-  });
-  app.RegisterFunction("SumTotalTotal", [](std::vector<Variant>& args) {
-    return args.size() < 2 ? Variant(0.0) : SumInTotalCurrency(args[0], args[1]);
-  });
+  app.RegisterFunction(
+      "TotalCurrentValue",
+      [](std::vector<Variant>& args) {
+        return args.size() < 2 ? Variant(0.0)
+                               : SumWhere(args[args.size() - 2], args[args.size() - 1], GroupMark);
+      },
+      cells_only);
+  app.RegisterFunction(
+      "SumTotalTotal",
+      [](std::vector<Variant>& args) {
+        return args.size() < 2 ? Variant(0.0) : SumInTotalCurrency(args[0], args[1]);
+      },
+      cells_only);
 }
 
 }  // namespace addins

@@ -128,6 +128,20 @@ TEST_F(HoldivoTest, SumTotalTotalAddsEachBlockInTheTotalCurrency) {
   EXPECT_EQ(pa::CStr(sheet.Range(Variant("F10"))->Text()), "#DIV/0!");  // a rate of 0 units
 }
 
+// SumTotalTotal reads each block's rate in the row below its name, beside the keys it is given:
+// the last block's rate lies below them, and a change there is read by the next read.
+TEST_F(HoldivoTest, SumTotalTotalReadsARateBelowItsKeysAfterAChange) {
+  ph::Worksheet& sheet = *book_->Worksheets()->Item(Variant(1));
+  ph::FillSheet(sheet,
+                "A1 = P1\nC1 = 1\nC2 = 1\nD1 = 100\nA4 = P2\nC4 = 2\nC5 = 3\nD4 = 10\n"
+                "D10 = =SumTotalTotal($A$1:$A$4,$D$1:$D$4)\n");
+  EXPECT_EQ(pa::CDbl(sheet.Range(Variant("D10"))->Value()), 115);  // 100 + 10 x 3 / 2
+  sheet.Range(Variant("C5"))->SetValue(4.0);
+  EXPECT_EQ(pa::CDbl(sheet.Range(Variant("D10"))->Value()), 120);  // 100 + 10 x 4 / 2
+  sheet.Range(Variant("B5"))->SetValue(7.0);                       // read by nothing
+  EXPECT_EQ(pa::CDbl(sheet.Range(Variant("D10"))->Value()), 120);
+}
+
 // CurrentValue adds the values of the symbol rows (C holding 1) among its rows; a symbol row
 // whose value is no number (empty, a text) counts at its cost two columns left, as an unpriced
 // tranche does; group and tranche rows add nothing.

@@ -117,6 +117,7 @@ void Application::MakeAddin(Workbook& workbook) {
   const auto it = std::find_if(workbooks_.begin(), workbooks_.end(),
                                [&](const Ref<Workbook>& w) { return w.get() == &workbook; });
   if (it == workbooks_.end()) return;
+  detail::DropKeptResults();
   workbooks_.erase(it);
   workbook.SetIsAddin(true);
   addins_.push_back(keep);
@@ -140,6 +141,7 @@ void Application::Activate(Workbook* workbook) {
 
 void Application::Detach(Workbook& workbook) {
   Ref<Workbook> keep(&workbook);
+  detail::DropKeptResults();
   auto drop = [&](std::vector<Ref<Workbook>>& list) {
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&](const Ref<Workbook>& w) { return w.get() == &workbook; }),
@@ -364,21 +366,30 @@ Application::KeptResults Application::Calculate() {
   return out;
 }
 
-void Application::RegisterFunction(std::string_view name, UserFunction function) {
+// What a formula calling a function computes changes with the function registered.
+void Application::RegisterFunction(std::string_view name, UserFunction function, FunctionReads reads) {
+  detail::DropKeptResults();
   UnregisterFunction(name);
-  functions_.emplace_back(std::string(name), std::move(function));
+  functions_.push_back(FunctionEntry{std::string(name), std::move(function), reads});
 }
 
 void Application::UnregisterFunction(std::string_view name) {
+  detail::DropKeptResults();
   functions_.erase(std::remove_if(functions_.begin(), functions_.end(),
-                                  [&](const auto& f) { return EqualNoCase(f.first, name); }),
+                                  [&](const auto& f) { return EqualNoCase(f.name, name); }),
                    functions_.end());
 }
 
 const UserFunction* Application::FindFunction(std::string_view name) const {
   for (const auto& f : functions_)
-    if (EqualNoCase(f.first, name)) return &f.second;
+    if (EqualNoCase(f.name, name)) return &f.function;
   return nullptr;
+}
+
+FunctionReads Application::FunctionReadsOf(std::string_view name) const {
+  for (const auto& f : functions_)
+    if (EqualNoCase(f.name, name)) return f.reads;
+  return FunctionReads::Anything;
 }
 
 void Application::SetCopiedRange(Ref<host::Range> range) {

@@ -557,7 +557,10 @@ const Cell* CellStore::Get(std::int32_t row, std::int32_t column) const {
   return ColumnCells(column).At(row);
 }
 
+std::uint64_t CellStore::changes_ = 0;
+
 Cell* CellStore::Find(std::int32_t row, std::int32_t column) {
+  ++changes_;
   if (static_cast<std::size_t>(column) > columns_.size()) return nullptr;
   return columns_[column - 1].At(row);
 }
@@ -601,6 +604,7 @@ void CellStore::TouchBlock(std::int32_t top, std::int32_t bottom, std::int32_t c
 }
 
 void CellStore::Compact(std::int32_t row, std::int32_t column) {
+  ++changes_;
   if (static_cast<std::size_t>(column) > columns_.size()) return;
   Column& col = columns_[column - 1];
   const auto it = col.find(row);
@@ -609,10 +613,12 @@ void CellStore::Compact(std::int32_t row, std::int32_t column) {
 }
 
 void CellStore::Erase(std::int32_t row, std::int32_t column) {
+  ++changes_;
   if (static_cast<std::size_t>(column) <= columns_.size()) columns_[column - 1].erase(row);
 }
 
 void CellStore::SetRowStyle(std::int32_t row, StyleId style) {
+  ++changes_;
   if (style == DefaultStyle)
     rowStyles_.erase(row);
   else
@@ -620,6 +626,7 @@ void CellStore::SetRowStyle(std::int32_t row, StyleId style) {
 }
 
 void CellStore::SetColumnStyle(std::int32_t column, StyleId style) {
+  ++changes_;
   if (static_cast<std::size_t>(column) > columnStyles_.size()) {
     if (style == DefaultStyle) return;
     columnStyles_.resize(static_cast<std::size_t>(column), DefaultStyle);

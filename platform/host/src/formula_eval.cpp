@@ -82,6 +82,7 @@ Val Evaluator::RefVal(const FormulaRef& r) {
   v.isRef = true;
   v.sheet = target;
   v.rect = r.rect;
+  NoteFormulaRead(target, v.rect);
   return v;
 }
 
@@ -115,6 +116,7 @@ Val Evaluator::NameVal(const Node& n) {
     v.isRef = true;
     v.sheet = t.get();
     v.rect = FromHere(*name);
+    NoteFormulaRead(v.sheet, v.rect);
     return v;
   }
   if (!g_state) return Val{Err(CellError::Value)};
@@ -355,6 +357,13 @@ Variant Evaluator::UserCall(const Node& n) {
     ++g_state->uncomputedMet;  // the result is no longer one the host computed
     return Err(CellError::Name);
   }
+  // While the function runs, the ranges it makes are what the formula reads; a function that may
+  // read what no cell holds leaves its formula computed on every read.
+  if (app->FunctionReadsOf(f) != FunctionReads::CellsOnly) ++g_state->unkeptMet;
+  ++g_state->userCalls;
+  struct Leave {
+    ~Leave() { --g_state->userCalls; }
+  } leave;
   std::vector<Variant> args;
   for (const Node& a : n.args) {
     if (a.kind == NK::Missing) {
@@ -382,19 +391,36 @@ Variant Compute(Worksheet& ws, std::int32_t row, std::int32_t column, const Cell
   const CellKey key{&ws, row, column};
   g_state->active.insert(key);
   ++g_state->depth;
+  ++g_state->computations;
   Variant result;
-  const std::int64_t met = g_state->uncomputedMet, bounded = g_state->boundedMet;
+  const std::int64_t met = g_state->uncomputedMet, bounded = g_state->boundedMet, unkept = g_state->unkeptMet;
+  const std::size_t first_read = g_state->reads.size();
+  g_state->frames.push_back(first_read);
+  struct Leave {
+    std::size_t first;
+    ~Leave() {
+      --g_state->depth;
+      g_state->reads.resize(first);
+      g_state->frames.pop_back();
+    }
+  } leave{first_read};
   {
     // The cell's formula may be replaced by a user function; keep a copy for the read.
     const Formula f = *cell.formula.get();
     result = Evaluator(f, ws, row, column).Run();
   }
-  --g_state->depth;
   g_state->active.erase(key);
-  if (g_state->uncomputedMet != met) g_state->uncomputed.insert(key);
+  const bool uncomputed = g_state->uncomputedMet != met;
+  if (uncomputed) g_state->uncomputed.insert(key);
   if (g_state->boundedMet != bounded) g_state->bounded.insert(key);
+  if (g_state->unkeptMet != unkept) g_state->unkept.insert(key);
   if (result.IsEmpty()) result = 0.0;
   if (keep) g_state->memo[key] = result;
+  // Kept past the read unless it depends on how or when it was reached, or on what no read
+  // of cells tells.
+  if (g_state->boundedMet == bounded && g_state->unkeptMet == unkept && !g_state->wrote)
+    KeepResult(key, result, uncomputed, g_state->reads.data() + first_read,
+               g_state->reads.size() - first_read);
   return result;
 }
 

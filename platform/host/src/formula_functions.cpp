@@ -473,6 +473,7 @@ bool Evaluator::ReadConditions(const Node& n, std::size_t first, Conditions& c, 
 Val Evaluator::Shaped(Val v, const Rect& shape) {
   v.rect.bottom = std::min(MaxRows, v.rect.top + shape.RowCount() - 1);
   v.rect.right = std::min(MaxColumns, v.rect.left + shape.ColumnCount() - 1);
+  NoteFormulaRead(v.sheet, v.rect);
   return v;
 }
 
@@ -723,6 +724,8 @@ Val Evaluator::Choose(const Node& n) {
 }
 
 Val Evaluator::Indirect(const Node& n) {
+  // What the text names may change with any cell, name or sheet: computed on every read.
+  ++g_state->unkeptMet;
   std::string text;
   Variant error;
   if (!TextArg(n, 0, text, error)) return Val{error};
@@ -748,6 +751,8 @@ Val Evaluator::Indirect(const Node& n) {
 }
 
 Val Evaluator::Offset(const Node& n) {
+  // The cells it reaches move with its arguments: computed on every read, as INDIRECT.
+  ++g_state->unkeptMet;
   Val a = RefArg(n, 0);
   if (!a.isRef) return Val{a.v.IsError() ? a.v : Err(CellError::Value)};
   double rows, cols, height, width;

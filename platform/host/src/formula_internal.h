@@ -16,6 +16,7 @@
 
 #include "formula.h"
 #include "platform/automation/variant.h"
+#include "platform/host/address.h"
 #include "platform/host/fwd.h"
 
 namespace platform::host::detail {
@@ -80,6 +81,12 @@ struct ActiveCells {
   }
 };
 
+// A block of a sheet that a formula read while it was computed.
+struct CellRead {
+  Worksheet* sheet;
+  Rect rect;
+};
+
 // State of one read: results already known and the cells being computed (a cell met again
 // while it is computed is a cycle).
 struct EvalState {
@@ -95,6 +102,18 @@ struct EvalState {
   // meetings so far: a calculation's next read computes them again.
   std::unordered_set<CellKey, CellKeyHash> bounded;
   std::int64_t boundedMet = 0;
+  // Cells whose result is not kept past the read (formula_keep.cpp): they reached a volatile
+  // function (NOW, INDIRECT, OFFSET), an add-in's function that read cells in a way not
+  // recorded, or a write of cells; and the count of such meetings so far.
+  std::unordered_set<CellKey, CellKeyHash> unkept;
+  std::int64_t unkeptMet = 0;
+  // What the formulas being computed read so far, one after the other: the reads of each begin
+  // at its entry of `frames`, the innermost last.
+  std::vector<CellRead> reads;
+  std::vector<std::size_t> frames;
+  int userCalls = 0;     // add-in functions running: the ranges they make are what they read
+  int computations = 0;  // formulas computed in this read so far
+  bool wrote = false;    // cells changed during the read: nothing it computes is kept
   // A calculation's reads (CalculationScope): each outermost read leaves the next only the
   // results any read would compute alike, and none once a cell changed (`changes` then).
   bool eachReadAlone = false;
@@ -109,6 +128,32 @@ extern constinit thread_local EvalState* g_state;
 // `keep` false leaves the result out: a read's own cell, which no formula read so far needs.
 platform::automation::Variant Compute(Worksheet& ws, std::int32_t row, std::int32_t column, const Cell& cell,
                                       bool keep = true);
+
+// The results kept across reads (formula_keep.cpp), with the uncomputed mark of CellResult.
+struct KeptResult {
+  platform::automation::Variant value;
+  bool uncomputed = false;
+};
+// The kept result of a cell, or null. Drops every kept result first when cells changed in a
+// way no write told (the store's change count moved) or the regional settings changed.
+const KeptResult* FindKept(const CellKey& key);
+bool IsKept(const CellKey& key);
+// Keeps a result computed in a read with what its formula read (the cells it depends on).
+void KeepResult(const CellKey& key, const platform::automation::Variant& value, bool uncomputed,
+                const CellRead* reads, std::size_t count);
+// What a formula read as it is computed: a reference it made (of a cell, a block or a name).
+inline void NoteFormulaRead(Worksheet* sheet, const Rect& rect) {
+  if (g_state->frames.empty()) return;
+  std::vector<CellRead>& reads = g_state->reads;
+  // A formula reading a cell or block again (=IF(A1>0,A1,-A1)) reads nothing new.
+  for (std::size_t i = reads.size(), seen = 0; i-- > g_state->frames.back() && seen < 4; ++seen)
+    if (reads[i].sheet == sheet && reads[i].rect == rect) return;
+  reads.push_back(CellRead{sheet, rect});
+}
+
+// Makes the calculation of saved results due in the application of `ws` and counts a change
+// of cells (formula_read.cpp), without dropping kept results.
+void MakeCalculationDue(Worksheet& ws);
 
 // Computes the cells below `top` first, deepest first, keeping their results (see
 // formula_references.cpp).

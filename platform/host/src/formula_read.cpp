@@ -1,5 +1,6 @@
-// A cell's result read: computed within a read (results kept, cycles and depth bounded), or as
-// saved where the host cannot compute its formula; and the calculation of saved results.
+// A cell's result read: kept from an earlier read, computed within a read (results kept, cycles
+// and depth bounded), or as saved where the host cannot compute its formula; and the
+// calculation of saved results.
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -84,6 +85,8 @@ SavedResults CalculateSaved(Workbook& wb, bool all) {
         missing.clear();
         UncomputedFunctions(f->root, app, missing);
         if (missing.empty()) {
+          // A result read before from this cell's saved value may differ from the computed one.
+          if (f->savedResult) DropKeptResults();
           f->savedResult = false;
           continue;
         }
@@ -100,6 +103,11 @@ SavedResults CalculateSaved(Workbook& wb, bool all) {
 }
 
 void NoteCellsChanged(Worksheet& ws) {
+  MakeCalculationDue(ws);
+  DropKeptResults();
+}
+
+void MakeCalculationDue(Worksheet& ws) {
   ++cell_changes;
   Workbook* own = ws.Book();
   if (!own) return;
@@ -129,6 +137,8 @@ ReadScope::~ReadScope() {
 }
 
 CalculationScope::CalculationScope() {
+  // A full calculation: every formula is computed again, whatever was kept.
+  DropKeptResults();
   if (!g_state) {
     auto* own = new EvalState;
     own->eachReadAlone = true;
@@ -157,16 +167,36 @@ Variant CellResult(Worksheet& ws, std::int32_t row, std::int32_t column, bool* c
   // A read from outside the formulas first makes the calculation a change made due.
   if (!g_state || g_state->depth == 0) CalculateDue(ws);
   if (cell->formula.get()->savedResult) return cell->value;
+  const CellKey key{&ws, row, column};
+  if (const KeptResult* kept = FindKept(key)) {
+    if (kept->uncomputed) {
+      if (computed) *computed = false;
+      if (g_state) ++g_state->uncomputedMet;
+    }
+    return kept->value;
+  }
   EvalState local;
   const bool top = g_state == nullptr;
-  if (top) g_state = &local;
+  // The lists of what formulas read keep their room from one read of a single cell to the next.
+  static thread_local std::vector<CellRead> spare_reads;
+  static thread_local std::vector<std::size_t> spare_frames;
+  if (top) {
+    g_state = &local;
+    local.reads.swap(spare_reads);
+    local.frames.swap(spare_frames);
+  }
   struct Reset {
     bool top;
+    EvalState& local;
     ~Reset() {
-      if (top) g_state = nullptr;
+      if (!top) return;
+      g_state = nullptr;
+      local.reads.clear();
+      local.frames.clear();
+      local.reads.swap(spare_reads);
+      local.frames.swap(spare_frames);
     }
-  } reset{top};
-  const CellKey key{&ws, row, column};
+  } reset{top, local};
   // A result read from a cell the host could not compute leaves the reader uncomputed too.
   auto uncomputed = [&] {
     if (!g_state->uncomputed.count(key)) return;
@@ -179,6 +209,7 @@ Variant CellResult(Worksheet& ws, std::int32_t row, std::int32_t column, bool* c
   if (alone && g_state->changes != Changes()) {
     g_state->memo.clear();
     g_state->uncomputed.clear();
+    g_state->unkept.clear();
     g_state->changes = Changes();
   }
   struct Forget {
@@ -188,6 +219,7 @@ Variant CellResult(Worksheet& ws, std::int32_t row, std::int32_t column, bool* c
       for (const CellKey& k : g_state->bounded) {
         g_state->memo.erase(k);
         g_state->uncomputed.erase(k);
+        g_state->unkept.erase(k);
       }
       g_state->bounded.clear();
     }
@@ -195,6 +227,7 @@ Variant CellResult(Worksheet& ws, std::int32_t row, std::int32_t column, bool* c
   if (auto it = g_state->memo.find(key); it != g_state->memo.end()) {
     uncomputed();
     if (g_state->bounded.count(key)) ++g_state->boundedMet;
+    if (g_state->unkept.count(key)) ++g_state->unkeptMet;
     return it->second;
   }
   if (g_state->active.count(key) || g_state->depth > kMaxDepth) {

@@ -69,10 +69,11 @@ void Prepare(const CellKey& top) {
     bool open = false;  // depends on a cell being prepared
   };
   enum : char { Preparing, Open };
+  // Known already: computed in this read, or kept from an earlier one.
+  auto known = [](const CellKey& d) { return g_state->memo.count(d) > 0 || IsKept(d); };
   // Most formulas read no formula cell that still needs computing: nothing to prepare.
   std::vector<CellKey> first = Dependencies(top);
-  if (std::all_of(first.begin(), first.end(), [](const CellKey& d) { return g_state->memo.count(d) > 0; }))
-    return;
+  if (std::all_of(first.begin(), first.end(), known)) return;
   std::unordered_map<CellKey, char, CellKeyHash> seen;
   std::vector<Frame> stack;
   seen[top] = Preparing;
@@ -81,7 +82,7 @@ void Prepare(const CellKey& top) {
     Frame& f = stack.back();
     if (f.next < f.deps.size()) {
       const CellKey d = f.deps[f.next++];
-      if (g_state->memo.count(d)) continue;
+      if (known(d)) continue;
       if (seen.count(d) || g_state->active.count(d)) {
         f.open = true;
         continue;

@@ -216,9 +216,10 @@ void Range::WriteFormulaIn(const Variant& input, std::int32_t style, bool local)
   host::Worksheet& ws = Sheet();
   Variant value = input;
   if (value.IsString() && value.AsString().size() > 1 && value.AsString().front() == '=') {
+    detail::CellsWrite write;
     for (const Rect& a : areas_) detail::WriteFormulaBlock(ws, a, value.AsString(), style, local);
     if (ws.Book()) ws.Book()->Saved = false;
-    detail::NoteCellsChanged(ws);
+    write.Done(ws, areas_);
     return;
   }
   if (value.IsArray()) {
@@ -267,6 +268,7 @@ Ref<host::Worksheet> Range::Worksheet() const { return sheet_; }
 Range::Range(Ref<host::Worksheet> sheet, std::vector<Rect> areas, RangeShape shape)
     : sheet_(std::move(sheet)), areas_(std::move(areas)), shape_(shape) {
   if (areas_.empty()) areas_.push_back(Rect{});
+  detail::NoteRangeRead(sheet_.get(), areas_);
 }
 
 host::Worksheet& Range::Sheet() const {
@@ -376,6 +378,7 @@ Variant Range::FormulaOrValueText(std::int32_t row, std::int32_t column) const {
 void Range::SetValue(const Variant& input) {
   const detail::CellWriteCall counted;
   host::Worksheet& ws = Sheet();
+  detail::CellsWrite write;
   // The values are read where they are: only another range's are fetched first.
   Variant fetched;
   const Variant* source = &input;
@@ -400,7 +403,7 @@ void Range::SetValue(const Variant& input) {
         for (std::int32_t c = a.left; c <= a.right; ++c) WriteCell(ws, r, c, value);
     }
     ws.Book()->Saved = false;
-    detail::NoteCellsChanged(ws);
+    write.Done(ws, areas_);
     return;
   }
   const SafeArray& arr = value.Array();
@@ -465,11 +468,13 @@ void Range::SetValue(const Variant& input) {
     }
   }
   if (ws.Book()) ws.Book()->Saved = false;
-  detail::NoteCellsChanged(ws);
+  write.Done(ws, areas_);
 }
 
 Variant Range::Text() const {
   detail::CountCellRead();
+  // What a cell shows depends on its column's width too.
+  detail::NoteUnrecordedRead();
   host::Worksheet& ws = Sheet();
   const Rect& a = First();
   std::optional<std::string> common;
@@ -523,6 +528,7 @@ Variant Range::ReadFormat(const std::function<Variant(const CellFormat&)>& get) 
 void Range::WriteFormat(const std::function<void(CellFormat&)>& set) {
   const detail::CellWriteCall counted;
   host::Worksheet& ws = Sheet();
+  detail::CellsWrite write;
   CellStore& store = ws.Store();
   std::unordered_map<StyleId, StyleId> memo;
   auto apply = [&](StyleId id) {
@@ -588,6 +594,7 @@ void Range::WriteFormat(const std::function<void(CellFormat&)>& set) {
     }
   }
   if (ws.Book()) ws.Book()->Saved = false;
+  write.Done(ws, areas_, false);
 }
 
 namespace {
@@ -813,6 +820,7 @@ Ref<host::Range> Range::EntireColumn() const {
 }
 
 Ref<host::Range> Range::End(std::int32_t direction) const {
+  detail::NoteUnrecordedRead();  // the cells passed on the way
   const CellStore& s = Sheet().Store();
   std::int32_t r = First().top, c = First().left;
   switch (direction) {
@@ -837,6 +845,7 @@ Ref<host::Range> Range::End(std::int32_t direction) const {
 void Range::ClearContents() {
   host::Worksheet& ws = Sheet();
   CellStore& store = ws.Store();
+  detail::CellsWrite write;
   for (const Rect& a : areas_)
     for (std::int32_t c = a.left; c <= a.right; ++c) {
       auto& col = store.ColumnToFill(c);
@@ -850,7 +859,7 @@ void Range::ClearContents() {
       }
     }
   if (ws.Book()) ws.Book()->Saved = false;
-  detail::NoteCellsChanged(ws);
+  write.Done(ws, areas_);
 }
 
 void Range::ClearFormats() {
@@ -901,12 +910,14 @@ double Range::Top() const { return Sheet().RowTop(First().top); }
 double Range::Left() const { return Sheet().ColumnLeft(First().left); }
 double Range::Width() const {
   host::Worksheet& ws = Sheet();
+  detail::NoteUnrecordedRead();  // no cell says what it reads
   double w = 0;
   for (std::int32_t c = First().left; c <= First().right; ++c) w += ws.ColumnPoints(c);
   return w;
 }
 double Range::Height() const {
   host::Worksheet& ws = Sheet();
+  detail::NoteUnrecordedRead();  // no cell says what it reads
   double h = 0;
   for (std::int32_t r = First().top; r <= First().bottom; ++r) h += ws.RowPoints(r);
   return h;
@@ -914,6 +925,7 @@ double Range::Height() const {
 
 Variant Range::ColumnWidth() const {
   host::Worksheet& ws = Sheet();
+  detail::NoteUnrecordedRead();  // no cell says what it reads
   const double w = ws.ColumnWidth(First().left);
   for (const Rect& a : areas_)
     for (std::int32_t c = a.left; c <= a.right; ++c)
@@ -930,6 +942,7 @@ void Range::SetColumnWidth(const Variant& width) {
 
 Variant Range::RowHeight() const {
   host::Worksheet& ws = Sheet();
+  detail::NoteUnrecordedRead();  // no cell says what it reads
   const double h = ws.RowHeight(First().top);
   for (const Rect& a : areas_)
     for (std::int32_t r = a.top; r <= a.bottom; ++r)
@@ -953,6 +966,7 @@ bool RowsKind(const Range& r) { return r.Shape() == RangeShape::Rows || r.First(
 
 Variant Range::Hidden() const {
   host::Worksheet& ws = Sheet();
+  detail::NoteUnrecordedRead();  // no cell says what it reads
   if (ColumnsKind(*this)) {
     const bool h = ws.ColumnHidden(First().left);
     for (const Rect& a : areas_)
@@ -1156,6 +1170,7 @@ void Range::AutoFit() {
 
 Ref<host::Range> Range::SpecialCells(std::int32_t type) const {
   host::Worksheet& ws = Sheet();
+  detail::NoteUnrecordedRead();
   if (type != xl::CellTypeLastCell) Fail("No cells were found.");
   const Rect last{ws.LastRow(), ws.LastColumn(), ws.LastRow(), ws.LastColumn()};
   return MakeRef<host::Range>(sheet_, std::vector<Rect>{last});
@@ -1163,6 +1178,7 @@ Ref<host::Range> Range::SpecialCells(std::int32_t type) const {
 
 Ref<host::Range> Range::Find(const Variant& what, const FindOptions& o) const {
   host::Worksheet& ws = Sheet();
+  detail::NoteUnrecordedRead();
   const std::string pattern = CStr(what);
   if (pattern.empty()) return {};
   const bool by_rows = o.searchOrder != xl::ByColumns;

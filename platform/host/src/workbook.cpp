@@ -39,6 +39,7 @@ Workbook::~Workbook() {
 
 void Workbook::DetachFromApplication() {
   app_ = nullptr;
+  detail::DropKeptResults();
   detail::ForgetWorkbookFile(*this);
 }
 
@@ -248,6 +249,7 @@ Ref<host::Name> Workbook::FindName(std::string_view name, const host::Worksheet*
 void Workbook::SortNames() { std::stable_sort(names_.begin(), names_.end(), NameBefore); }
 
 void Workbook::InsertName(Ref<host::Name> name) {
+  detail::DropKeptResults();
   // After the names it ties with, where a stable sort of the list with it appended puts it.
   names_.insert(std::upper_bound(names_.begin(), names_.end(), name, NameBefore), std::move(name));
 }
@@ -283,6 +285,7 @@ void Workbook::RemoveSheet(host::Worksheet& sheet) {
 }
 
 void Workbook::InsertSheet(const Ref<host::Worksheet>& sheet, std::size_t position) {
+  detail::DropKeptResults();
   position = std::min(position, sheets_.size());
   sheets_.insert(sheets_.begin() + static_cast<std::ptrdiff_t>(position), sheet);
 }
@@ -399,8 +402,12 @@ void CheckDefinedNameRules(std::string_view name) {
   if (!ValidName(name)) Fail("The name that you entered is not valid.");
 }
 
+// A name made, renamed, redefined or deleted changes what formulas that use it compute: no
+// result of a formula is kept across it.
 Name::Name(host::Workbook* workbook, std::string name, Ref<host::Worksheet> scope)
-    : workbook_(workbook), name_(std::move(name)), scope_(std::move(scope)) {}
+    : workbook_(workbook), name_(std::move(name)), scope_(std::move(scope)) {
+  detail::DropKeptResults();
+}
 
 std::string Name::NameText() const { return scope_ ? QuoteSheetName(scope_->Name()) + "!" + name_ : name_; }
 
@@ -410,6 +417,7 @@ void Name::Rename(const std::string& newName) {
   Ref<Name> other = workbook_->FindName(newName, scope_.get());
   if (other && other.get() != this) Fail("The name that you entered already exists.");
   name_ = newName;
+  detail::DropKeptResults();
   workbook_->SortNames();
 }
 
@@ -442,6 +450,7 @@ void Name::SetStoredRefersTo(const std::string& text) { Assign(text, xl::A1, tru
 
 void Name::Assign(const Variant& value, std::int32_t style, bool stored) {
   if (!workbook_) detail::Detached();
+  detail::DropKeptResults();
   std::string text;
   absolute_.clear();
   if (value.IsObject()) {
@@ -502,6 +511,7 @@ void Name::Assign(const Variant& value, std::int32_t style, bool stored) {
 
 void Name::AdjustTarget(const host::Worksheet& sheet, const detail::CellShift& shift) {
   if (target_.get() != &sheet) return;
+  detail::DropKeptResults();
   std::vector<Rect> kept;
   std::vector<AbsoluteEdges> kept_edges;
   for (std::size_t i = 0; i < areas_.size(); ++i) {
@@ -546,6 +556,7 @@ void Name::Delete() {
   list.erase(std::remove_if(list.begin(), list.end(), [&](const Ref<Name>& n) { return n.get() == this; }),
              list.end());
   workbook_ = nullptr;
+  detail::DropKeptResults();
 }
 
 Ref<host::Name> Names::Define(const Variant& name, const Variant& refersTo, std::int32_t style,

@@ -5,6 +5,7 @@
 #include <set>
 #include <type_traits>
 
+#include "formula.h"
 #include "internal.h"
 #include "platform/automation/convert.h"
 #include "platform/host/application.h"
@@ -18,8 +19,12 @@ namespace platform::host {
 using namespace platform::automation;
 using detail::Fail;
 
+// A sheet that comes or goes, or changes its name, may change what names and references given
+// as text stand for: no result of a formula is kept across it.
 Worksheet::Worksheet(host::Workbook* workbook, std::string name)
-    : workbook_(workbook), name_(std::move(name)) {}
+    : workbook_(workbook), name_(std::move(name)) {
+  detail::DropKeptResults();
+}
 
 Worksheet::~Worksheet() { DetachFromWorkbook(); }
 
@@ -40,6 +45,7 @@ bool CarriesFileItems(const Worksheet& sheet) {
 
 void Worksheet::DetachFromWorkbook() {
   workbook_ = nullptr;
+  detail::DropKeptResults();
   // The charts on the sheet refer to its cells; they go with it.
   std::vector<Ref<host::Shape>> gone;
   gone.swap(shapes);
@@ -64,6 +70,7 @@ void Worksheet::SetName(std::string_view name) {
   CheckAttached();
   workbook_->CheckSheetName(name, this);
   name_ = std::string(name);
+  detail::DropKeptResults();
   workbook_->SortNames();
   workbook_->Saved = false;
 }
@@ -309,6 +316,7 @@ Ref<host::Range> Worksheet::Columns() { return Cells()->Columns(); }
 
 Ref<host::Range> Worksheet::UsedRange() {
   CheckAttached();
+  detail::NoteUnrecordedRead();  // where the sheet's cells end
   const auto extent = store_.Extent();
   const Rect r = extent ? *extent : Rect{};
   ResetLastCell(r.bottom, r.right);
@@ -320,6 +328,7 @@ void Worksheet::SetAutoFilterMode(bool on) {
   if (autoFilter_) {
     for (std::int32_t r = autoFilter_->top; r <= autoFilter_->bottom; ++r) hiddenRows_.erase(r);
     autoFilter_.reset();
+    detail::DropKeptResults();  // SUBTOTAL passes over hidden rows
   }
 }
 
@@ -389,9 +398,11 @@ void Worksheet::ShiftLines(bool rows, std::int32_t at, std::int32_t count, bool 
   const std::int32_t max = rows ? MaxRows : MaxColumns;
   ShiftKeys(rows ? rowHeights_ : columnWidths_, at, count, insert, max);
   ShiftKeys(rows ? hiddenRows_ : hiddenColumns_, at, count, insert, max);
+  detail::DropKeptResults();
 }
 
 void Worksheet::SetColumnHidden(std::int32_t column, bool hidden) {
+  if (hidden != ColumnHidden(column)) detail::DropKeptResults();
   if (hidden)
     hiddenColumns_.insert(column);
   else
@@ -399,6 +410,7 @@ void Worksheet::SetColumnHidden(std::int32_t column, bool hidden) {
 }
 
 void Worksheet::SetRowHidden(std::int32_t row, bool hidden) {
+  if (hidden != RowHidden(row)) detail::DropKeptResults();  // SUBTOTAL passes over hidden rows
   if (hidden)
     hiddenRows_.insert(row);
   else

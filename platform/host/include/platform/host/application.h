@@ -31,6 +31,12 @@ using Macro = std::function<Variant(std::vector<Variant>& args)>;
 // formula gives them (references as Range objects, left-out ones as Missing). What it raises
 // shows as #VALUE!.
 using UserFunction = std::function<Variant(std::vector<Variant>& args)>;
+// What a worksheet function's result follows from. A formula's result is kept across reads
+// until a cell or name it reads changes; a formula calling a function `ReadsCellsOnly` reads,
+// besides its arguments, the cells of every range the function makes or is given while it
+// runs (Offset, Item, Cells ...), and a cell the function writes drops every kept result. Any
+// other function may read what no cell holds: a formula calling it is computed on every read.
+enum class FunctionReads { Anything, CellsOnly };
 
 // A value of the application that the host program watches: assignments read and write it as a
 // Variant, and each assignment is reported to the watcher.
@@ -119,9 +125,12 @@ class Application : public platform::automation::Object {
 
   // Worksheet functions by name (without regard to case); a formula calling a function that is
   // neither built in nor registered reads as #NAME?. "Book.xla!Name(...)" finds "Name".
-  void RegisterFunction(std::string_view name, UserFunction function);
+  void RegisterFunction(std::string_view name, UserFunction function,
+                        FunctionReads reads = FunctionReads::Anything);
   void UnregisterFunction(std::string_view name);
   const UserFunction* FindFunction(std::string_view name) const;
+  // What the function of that name reads (Anything when none is registered).
+  FunctionReads FunctionReadsOf(std::string_view name) const;
 
   // Calculates every open workbook: formula cells that show the results saved with their
   // files are computed, except those using functions the host does not compute, which keep
@@ -197,7 +206,12 @@ class Application : public platform::automation::Object {
   Workbook* active_ = nullptr;
   Ref<host::Workbook> thisWorkbook_;
   std::vector<MacroEntry> macros_;
-  std::vector<std::pair<std::string, UserFunction>> functions_;
+  struct FunctionEntry {
+    std::string name;
+    UserFunction function;
+    FunctionReads reads;
+  };
+  std::vector<FunctionEntry> functions_;
   Ref<host::Range> clipboard_;
   Ref<host::Chart> activeChart_;
   std::int32_t bookCounter_ = 0;

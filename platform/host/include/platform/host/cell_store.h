@@ -410,9 +410,15 @@ class CellStore {
   // A column's cells, to change: made when the store lacks it. Columns keep their place when
   // the store makes more, so an iterator over a column stays valid through it.
   Column& ColumnToFill(std::int32_t column) {
+    ++changes_;
     if (static_cast<std::size_t>(column) > columns_.size()) columns_.resize(static_cast<std::size_t>(column));
     return columns_[column - 1];
   }
+
+  // Counts the calls, on any store of the process, that hand out cells to change (Find, Touch,
+  // ColumnToFill and the other members that may change cells or styles), so that what is kept
+  // from the cells (the results of formulas) can tell that cells may have changed unannounced.
+  static std::uint64_t ChangeCount() noexcept { return changes_; }
 
   // No column after this one holds a stored cell (0 when none does), so that walks over the
   // columns of a sheet can stop there.
@@ -426,6 +432,7 @@ class CellStore {
   // formulas of the sheet, kept as cells are written, so finding them walks no cell.
   template <class F>
   void ForEachFormulaColumn(F f) {
+    ++changes_;
     for (Column& c : columns_)
       if (!c.empty()) f(c.Formulas());
   }
@@ -439,6 +446,7 @@ class CellStore {
   std::int32_t EndLeft(std::int32_t row, std::int32_t column) const;
 
  private:
+  static std::uint64_t changes_;
   std::deque<Column> columns_;  // a deque: growing it moves no column
   std::vector<StyleId> columnStyles_;
   std::map<std::int32_t, StyleId> rowStyles_;

@@ -109,9 +109,37 @@ struct SavedResults {
 // host can compute is computed from now on. With `all` the formulas without a saved result
 // that use such functions are counted too.
 SavedResults CalculateSaved(Workbook& wb, bool all = false);
-// A cell of `ws` changed: the workbooks of its application calculate before they next show a
-// saved result.
+// Cells of `ws` changed, where is not said (an insert, delete, sort or paste): the workbooks of
+// its application calculate before they next show a saved result, and no result of a formula
+// is kept any more.
 void NoteCellsChanged(Worksheet& ws);
+
+// A formula's result is kept across reads until a cell or name it reads changes: a change
+// drops the results that read the cells changed, and those that read them in turn. A write of
+// cells that says where is made between a CellsWrite and its Done; a change of anything else a
+// result may depend on (names, sheets, workbooks, registered functions, hidden rows) drops
+// every kept result (DropKeptResults). Cells changed in any other way (the store handing out
+// cells to change without a Done after it) drop them all at the next read.
+class CellsWrite {
+ public:
+  CellsWrite() noexcept;  // before the cells change
+  // The cells of `areas` changed: their values or formulas (`contents`; the saved results then
+  // fall due, as NoteCellsChanged makes them), or only their formats.
+  void Done(Worksheet& ws, const std::vector<Rect>& areas, bool contents = true);
+
+ private:
+  std::uint64_t since_;
+};
+void DropKeptResults();
+// Whether a result of the cell is kept (for tests of what a change drops).
+bool HasKeptResult(Worksheet& ws, std::int32_t row, std::int32_t column);
+// An add-in's worksheet function computing a formula reads cells through ranges: the blocks of
+// each range made while it runs are what the formula read (a range's constructor tells them).
+// A read that goes beyond the cells of its range (End, CurrentRegion, UsedRange, a shown text
+// that depends on the column's width) cannot be recorded so: the formula is then computed on
+// every read.
+void NoteRangeRead(Worksheet* ws, const std::vector<Rect>& areas);
+void NoteUnrecordedRead();
 
 // Keeps the results computed while it lives, so that a read of many cells (a block's values)
 // computes each cell it depends on once. Without `keepReads` it keeps only the results of cells

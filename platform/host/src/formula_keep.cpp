@@ -1,0 +1,346 @@
+// Results of formulas kept across reads: a formula's result stays until a cell it read changes,
+// so that reading it again costs a look-up. What each kept result read is indexed by the cells
+// and blocks it read, so that a write finds the results it makes old (and those that read them,
+// in turn) without a walk over every kept result. What may change results without a write of
+// cells saying where (names, sheets, workbooks, functions, hidden rows, the regional settings,
+// or cells changed through the store directly) drops them all.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "formula_internal.h"
+#include "platform/host/cell_store.h"
+#include "platform/host/worksheet.h"
+#include "platform/runtime/regional.h"
+
+namespace platform::host::detail {
+
+namespace {
+
+// Blocks of up to this many columns are indexed under each of their columns; wider ones (whole
+// rows) are looked at on every change of their sheet.
+constexpr std::int32_t kNarrow = 16;
+
+// A kept result that read a cell or block, as it was when it was kept (a result kept again
+// has another stamp, so what the former one read no longer leads to it).
+struct Reader {
+  CellKey key;
+  std::uint64_t stamp;
+};
+struct Band {  // rows of one column
+  std::int32_t top, bottom;
+  Reader reader;
+};
+struct Wide {
+  Rect rect;
+  Reader reader;
+};
+
+struct Entry {
+  KeptResult kept;
+  std::uint64_t stamp = 0;
+  std::uint32_t first = 0, count = 0;  // its reads in the keep's list of them
+};
+
+bool SameRegional(const platform::runtime::RegionalSettings& a,
+                  const platform::runtime::RegionalSettings& b) {
+  return a.decimalSeparator == b.decimalSeparator && a.thousandsSeparator == b.thousandsSeparator &&
+         a.listSeparator == b.listSeparator && a.dateOrder == b.dateOrder &&
+         a.dateSeparator == b.dateSeparator && a.dayLeadingZero == b.dayLeadingZero &&
+         a.monthLeadingZero == b.monthLeadingZero && a.fourDigitYear == b.fourDigitYear &&
+         a.timeSeparator == b.timeSeparator && a.hour24 == b.hour24 &&
+         a.hourLeadingZero == b.hourLeadingZero && a.amDesignator == b.amDesignator &&
+         a.pmDesignator == b.pmDesignator && a.name == b.name;
+}
+
+class Keep {
+ public:
+  // Drops everything when cells changed since the last write told of, or the regional
+  // settings (by which texts read as numbers and dates) changed.
+  void Sync() {
+    if (CellStore::ChangeCount() != acknowledged_) {
+      DropAll();
+      acknowledged_ = CellStore::ChangeCount();
+      if (g_state && g_state->computations > 0) g_state->wrote = true;
+    }
+    if (!results_.empty() && !SameRegional(regional_, platform::runtime::Regional())) DropAll();
+  }
+
+  const KeptResult* Find(const CellKey& key) {
+    Sync();
+    if (results_.empty()) return nullptr;
+    const auto it = results_.find(key);
+    return it == results_.end() ? nullptr : &it->second.kept;
+  }
+
+  bool Has(const CellKey& key) {
+    Sync();
+    return results_.count(key) > 0;
+  }
+
+  void Add(const CellKey& key, const Variant& value, bool uncomputed, const CellRead* reads,
+           std::size_t count) {
+    if (CellStore::ChangeCount() != acknowledged_) {
+      // Cells changed while it was computed (a function wrote them): nothing of this read is kept.
+      Sync();
+      if (g_state) g_state->wrote = true;
+      return;
+    }
+    if (results_.empty()) regional_ = platform::runtime::Regional();
+    const std::uint64_t stamp = ++stamp_;
+    if (reads_.size() + count > 2 * live_ + 4096) Compact();
+    Entry& e = results_[key];
+    live_ -= e.count;
+    e.kept = KeptResult{value, uncomputed};
+    e.stamp = stamp;
+    e.first = static_cast<std::uint32_t>(reads_.size());
+    e.count = static_cast<std::uint32_t>(count);
+    reads_.insert(reads_.end(), reads, reads + count);
+    live_ += count;
+    // Indexed at the next write that asks: results dropped whole before (by an insert) cost none.
+    unindexed_.push_back(Reader{key, stamp});
+  }
+
+  // The cells of `area` were written: their own results and every result that read them go,
+  // and those that read those, and so on.
+  void Written(Worksheet& ws, const Rect& area) {
+    if (results_.empty()) return;
+    IndexNew();
+    EraseIn(ws, area);
+    std::vector<CellRead> work{CellRead{&ws, area}};
+    while (!work.empty() && !results_.empty()) {
+      const CellRead changed = work.back();
+      work.pop_back();
+      DropReaders(changed, work);
+    }
+  }
+
+  void Acknowledge() { acknowledged_ = CellStore::ChangeCount(); }
+  bool Acknowledged(std::uint64_t since) const { return acknowledged_ == since; }
+
+  void DropAll() {
+    if (results_.empty() && indexed_ == 0) return;
+    results_.clear();
+    cells_.clear();
+    columns_.clear();
+    wide_.clear();
+    unindexed_.clear();
+    reads_.clear();
+    indexed_ = live_ = 0;
+  }
+
+ private:
+  // The list of reads holds only those of kept results again.
+  void Compact() {
+    std::vector<CellRead> kept;
+    kept.reserve(live_);
+    for (auto& [key, e] : results_) {
+      const auto first = static_cast<std::uint32_t>(kept.size());
+      kept.insert(kept.end(), reads_.begin() + e.first, reads_.begin() + e.first + e.count);
+      e.first = first;
+    }
+    reads_ = std::move(kept);
+  }
+
+  void IndexNew() {
+    if (unindexed_.empty()) return;
+    for (const Reader& r : unindexed_)
+      if (const auto it = results_.find(r.key); it != results_.end() && it->second.stamp == r.stamp)
+        Index(r.key, it->second);
+    unindexed_.clear();
+    if (indexed_ > 2 * live_ + 4096) Rebuild();
+  }
+
+  void Index(const CellKey& key, const Entry& e) {
+    const Reader reader{key, e.stamp};
+    for (std::uint32_t i = e.first; i < e.first + e.count; ++i) {
+      const CellRead& r = reads_[i];
+      const Rect& a = r.rect;
+      if (a.top == a.bottom && a.left == a.right) {
+        cells_[CellKey{r.sheet, a.top, a.left}].push_back(reader);
+        ++indexed_;
+      } else if (a.ColumnCount() <= kNarrow) {
+        for (std::int32_t c = a.left; c <= a.right; ++c) {
+          columns_[CellKey{r.sheet, 0, c}].push_back(Band{a.top, a.bottom, reader});
+          ++indexed_;
+        }
+      } else {
+        wide_[r.sheet].push_back(Wide{a, reader});
+        ++indexed_;
+      }
+    }
+  }
+
+  void Rebuild() {
+    cells_.clear();
+    columns_.clear();
+    wide_.clear();
+    unindexed_.clear();
+    indexed_ = 0;
+    for (const auto& [key, e] : results_) Index(key, e);
+  }
+
+  bool Live(const Reader& r) const {
+    const auto it = results_.find(r.key);
+    return it != results_.end() && it->second.stamp == r.stamp;
+  }
+
+  // Drops the result a reader stands for, if it still does; its cell then counts as changed.
+  void Drop(const Reader& r, std::vector<CellRead>& work) {
+    const auto it = results_.find(r.key);
+    if (it == results_.end() || it->second.stamp != r.stamp) return;
+    live_ -= it->second.count;
+    results_.erase(it);
+    work.push_back(CellRead{r.key.sheet, Rect{r.key.row, r.key.column, r.key.row, r.key.column}});
+  }
+
+  void EraseIn(Worksheet& ws, const Rect& a) {
+    auto erase = [&](auto it) {
+      live_ -= it->second.count;
+      return results_.erase(it);
+    };
+    if (a.CellCount() <= static_cast<std::int64_t>(results_.size())) {
+      for (std::int32_t c = a.left; c <= a.right; ++c)
+        for (std::int32_t r = a.top; r <= a.bottom; ++r)
+          if (const auto it = results_.find(CellKey{&ws, r, c}); it != results_.end()) erase(it);
+      return;
+    }
+    for (auto it = results_.begin(); it != results_.end();)
+      it = it->first.sheet == &ws && a.Contains(it->first.row, it->first.column) ? erase(it) : std::next(it);
+  }
+
+  template <class T, class Meets>
+  void Scan(std::vector<T>& list, Meets meets, std::vector<CellRead>& work) {
+    for (std::size_t i = 0; i < list.size();) {
+      T& x = list[i];
+      const bool live = Live(x.reader);
+      if (live && !meets(x)) {
+        ++i;
+        continue;
+      }
+      if (live) Drop(x.reader, work);
+      x = list.back();
+      list.pop_back();
+      --indexed_;
+    }
+  }
+
+  void DropReaders(const CellRead& changed, std::vector<CellRead>& work) {
+    Worksheet* ws = changed.sheet;
+    const Rect& a = changed.rect;
+    auto take_cell = [&](auto it) {
+      for (const Reader& r : it->second) Drop(r, work);
+      indexed_ -= it->second.size();
+      return cells_.erase(it);
+    };
+    if (a.CellCount() <= static_cast<std::int64_t>(cells_.size())) {
+      for (std::int32_t c = a.left; c <= a.right; ++c)
+        for (std::int32_t r = a.top; r <= a.bottom; ++r)
+          if (const auto it = cells_.find(CellKey{ws, r, c}); it != cells_.end()) take_cell(it);
+    } else {
+      for (auto it = cells_.begin(); it != cells_.end();)
+        it = it->first.sheet == ws && a.Contains(it->first.row, it->first.column) ? take_cell(it)
+                                                                                  : std::next(it);
+    }
+    auto rows = [&](const Band& b) { return b.top <= a.bottom && b.bottom >= a.top; };
+    if (a.ColumnCount() <= static_cast<std::int32_t>(columns_.size())) {
+      for (std::int32_t c = a.left; c <= a.right; ++c)
+        if (const auto it = columns_.find(CellKey{ws, 0, c}); it != columns_.end()) {
+          Scan(it->second, rows, work);
+          if (it->second.empty()) columns_.erase(it);
+        }
+    } else {
+      for (auto it = columns_.begin(); it != columns_.end();) {
+        if (it->first.sheet == ws && it->first.column >= a.left && it->first.column <= a.right)
+          Scan(it->second, rows, work);
+        it = it->second.empty() ? columns_.erase(it) : std::next(it);
+      }
+    }
+    if (const auto it = wide_.find(ws); it != wide_.end()) {
+      Scan(
+          it->second, [&](const Wide& w) { return Intersect(w.rect, a).has_value(); }, work);
+      if (it->second.empty()) wide_.erase(it);
+    }
+  }
+
+  std::unordered_map<CellKey, Entry, CellKeyHash> results_;
+  // What the kept results read: single cells, bands of a column (keyed by row 0) and wide blocks.
+  std::unordered_map<CellKey, std::vector<Reader>, CellKeyHash> cells_;
+  std::unordered_map<CellKey, std::vector<Band>, CellKeyHash> columns_;
+  std::unordered_map<Worksheet*, std::vector<Wide>> wide_;
+  std::vector<Reader> unindexed_;  // results kept since the index was last brought up to date
+  std::vector<CellRead> reads_;    // what the kept results read, each result's in a run
+  std::size_t indexed_ = 0;        // entries of the three indexes, some perhaps for results gone
+  std::size_t live_ = 0;           // reads of the kept results
+  std::uint64_t stamp_ = 0;
+  std::uint64_t acknowledged_ = 0;
+  platform::runtime::RegionalSettings regional_;
+};
+
+// Never destroyed: sheets that go at the process's exit still tell it.
+Keep& Kept() {
+  static Keep* keep = new Keep;
+  return *keep;
+}
+
+}  // namespace
+
+const KeptResult* FindKept(const CellKey& key) { return Kept().Find(key); }
+
+bool IsKept(const CellKey& key) { return Kept().Has(key); }
+
+void KeepResult(const CellKey& key, const Variant& value, bool uncomputed, const CellRead* reads,
+                std::size_t count) {
+  Kept().Add(key, value, uncomputed, reads, count);
+}
+
+void DropKeptResults() { Kept().DropAll(); }
+
+bool HasKeptResult(Worksheet& ws, std::int32_t row, std::int32_t column) {
+  return IsKept(CellKey{&ws, row, column});
+}
+
+CellsWrite::CellsWrite() noexcept : since_(CellStore::ChangeCount()) {}
+
+void CellsWrite::Done(Worksheet& ws, const std::vector<Rect>& areas, bool contents) {
+  Keep& keep = Kept();
+  if (!keep.Acknowledged(since_) || (g_state && g_state->depth > 0)) {
+    // Cells changed before unannounced, or a formula's function wrote cells as it was computed.
+    keep.DropAll();
+  } else {
+    for (const Rect& a : areas) keep.Written(ws, a);
+  }
+  keep.Acknowledge();
+  if (g_state) {
+    // Whatever this read computed may have read the cells before: none of it is kept.
+    g_state->wrote = true;
+    ++g_state->unkeptMet;
+  }
+  if (contents) MakeCalculationDue(ws);
+}
+
+void NoteRangeRead(Worksheet* ws, const std::vector<Rect>& areas) {
+  if (!g_state || g_state->userCalls == 0 || g_state->frames.empty() || !ws) return;
+  std::vector<CellRead>& reads = g_state->reads;
+  // A cell of a range the function was given (Item, Offset inside it) is read already: only the
+  // first reads, the arguments', are looked at, so that a walk over a long range costs no more.
+  const std::size_t begin = g_state->frames.back(), end = std::min(reads.size(), begin + 8);
+  for (const Rect& a : areas) {
+    bool inside = false;
+    for (std::size_t i = begin; i < end && !inside; ++i) {
+      const CellRead& r = reads[i];
+      inside = r.sheet == ws && r.rect.top <= a.top && r.rect.bottom >= a.bottom && r.rect.left <= a.left &&
+               r.rect.right >= a.right;
+    }
+    if (!inside) reads.push_back(CellRead{ws, a});
+  }
+}
+
+void NoteUnrecordedRead() {
+  if (g_state && g_state->userCalls > 0) ++g_state->unkeptMet;
+}
+
+}  // namespace platform::host::detail
