@@ -1366,16 +1366,16 @@ files::FileState CommitSave(TempFile& out, const SaveTarget& target, const files
 
 std::int64_t LastSaveWithoutResults() { return g_withoutResult; }
 
-void WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::int32_t fileFormat) {
-  files::WriteWorkbookFile(wb, fileName, fileFormat, nullptr, nullptr);
+void WriteWorkbookFile(Workbook& workbook, const std::string& fileName, std::int32_t fileFormat) {
+  files::WriteWorkbookFile(workbook, fileName, fileFormat, nullptr, nullptr);
 }
 
-void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::int32_t fileFormat,
+void files::WriteWorkbookFile(Workbook& workbook, const std::string& fileName, std::int32_t fileFormat,
                               const FileState* expected, FileState* written) {
   g_withoutResult = 0;
   const SaveRefusal fail{fileName};
   const SaveTarget target = FindSaveTarget(fileName, fail);
-  CheckSaveTarget(wb, fileName, fileFormat, target, expected, fail);
+  CheckSaveTarget(workbook, fileName, fileFormat, target, expected, fail);
 
   const std::string prefix = target.folder + "/." + target.base + ".";
   TempFile out;
@@ -1384,7 +1384,7 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
   staging.fd = ::memfd_create("workbook", MFD_CLOEXEC);
   if (staging.fd < 0) fail(std::strerror(errno));
   try {
-    WritePackage(wb, staging, out.fd, target.base);
+    WritePackage(workbook, staging, out.fd, target.base);
   } catch (const WriteFailure& e) {
     fail(e.reason);
   } catch (const files::PackageError& e) {
