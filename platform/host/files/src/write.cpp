@@ -1159,7 +1159,7 @@ SaveTarget FindSaveTarget(const std::string& fileName, const SaveRefusal& fail) 
     target.path = mapped.empty() ? mapped : platform::system::FollowLinks(mapped);
   } catch (const platform::automation::Error&) {
     platform::automation::Err().Clear();
-    detail::Fail("Cannot save '" + fileName + "': its links lead round in a loop.");
+    fail("its links lead round in a loop");
   }
   if (target.path.empty() || BaseName(target.path).empty()) fail("no file name");
   target.folder = std::string(FolderName(target.path).empty() ? "." : FolderName(target.path));
@@ -1264,6 +1264,7 @@ LibraryPackage WriteWithLibrary(Workbook& wb, const std::string& stagingPath) {
   return made;
 }
 
+// The package the library wrote, whole.
 std::string ReadStaging(int fd) {
   std::string bytes;
   char buf[65536];
