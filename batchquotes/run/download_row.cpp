@@ -125,7 +125,7 @@ bool ProgressBarWindow::ChecktmpValue(const Variant& tmpValue) {
       const Variant& cell = block.Get(0, j);
       switch (cell.Type()) {
         case pa::VarType::String:
-          if (cell.AsString() != "" && cell.AsString() != "0") result = true;
+          if (!cell.AsString().empty() && cell.AsString() != "0") result = true;
           break;
         case pa::VarType::Date:
           if (cell.AsDate() != 0) result = true;

@@ -212,6 +212,8 @@ bool UpdateColumn(ProgressBarWindow& window, ph::Worksheet& sheet, const std::st
 
 }  // namespace
 
+// The values move out of `fields`, through bindings the check does not follow.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 Variant SheetArrayOf(std::vector<DownloadedField> fields, const FieldPlacement& placement,
                      const std::string& direction) {
   // The records' bounds: the first field's, reaching as far as the longest array field after it,

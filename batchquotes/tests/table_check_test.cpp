@@ -60,8 +60,8 @@ TEST_F(TableCheckTest, OneFaultOneMessage) {
     EXPECT_FALSE(controller_->FetchivoSettingsAreOk());
     ASSERT_EQ(Boxes().size(), before + 1);
     const std::vector<std::string>& t = c.texts;
-    EXPECT_EQ(Boxes().back().prompt, Message(c.message, t.size() > 0 ? t[0] : "", t.size() > 1 ? t[1] : "",
-                                             t.size() > 2 ? t[2] : ""));
+    EXPECT_EQ(Boxes().back().prompt,
+              Message(c.message, !t.empty() ? t[0] : "", t.size() > 1 ? t[1] : "", t.size() > 2 ? t[2] : ""));
   }
 }
 

@@ -180,8 +180,8 @@ inline N WeightedAverageOf(std::int32_t lag, At&& at) {
   }
   // lag (lag + 1) is even: the division is exact.
   if constexpr (kDouble)
-    denominator = static_cast<double>(std::int64_t{lag} * (std::int64_t{lag} + 1) /
-                                      2);  // NOLINT(bugprone-integer-division)
+    // NOLINTNEXTLINE(bugprone-integer-division): exact, as above
+    denominator = static_cast<double>(std::int64_t{lag} * (std::int64_t{lag} + 1) / 2);
   return A::Div(numerator, denominator);
 }
 

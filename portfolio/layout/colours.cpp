@@ -190,7 +190,7 @@ void CPortfolio::AllPortfolio_NumberFormat(ph::Workbook& workbook) {
           const std::string first =
               sheet->Range(Variant(name + "LineTitle"))->Cells(1, 1)->Offset(1, 0)->Address(false, false);
           const std::string last = GotoLastCell(book, name, first);
-          WorksheetNumberFormat(book, name, first + ":" + last, "");
+          WorksheetNumberFormat(book, name, std::string(first).append(":").append(last), "");
         }))
       return;
   }

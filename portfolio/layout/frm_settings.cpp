@@ -39,18 +39,19 @@ const char* const kSampleTexts[8][5] = {{"Group", "Symbol", "Date and Time", "Po
                                         {"", "", "", "", ""},
                                         {"Total", "USA", "", "", ""}};
 
-struct Cell {
+// A cell a colour button paints, by row and column.
+struct SampleCell {
   int row, column;
 };
 
 // The samples each colour button paints, and the one whose colour the picker starts from.
 struct ButtonSet {
-  Cell representative;
-  std::vector<Cell> cells;
+  SampleCell representative;
+  std::vector<SampleCell> cells;
 };
 
-std::vector<Cell> Rows(std::initializer_list<int> rows, int last_column = 5) {
-  std::vector<Cell> cells;
+std::vector<SampleCell> Rows(std::initializer_list<int> rows, int last_column = 5) {
+  std::vector<SampleCell> cells;
   for (int row : rows)
     for (int column = 1; column <= last_column; ++column) cells.push_back({row, column});
   return cells;
@@ -58,8 +59,8 @@ std::vector<Cell> Rows(std::initializer_list<int> rows, int last_column = 5) {
 
 const std::vector<ButtonSet>& TextButtons() {
   static const std::vector<ButtonSet> sets = [] {
-    std::vector<Cell> holdings = Rows({5});
-    for (const Cell& cell : Rows({6}, 4)) holdings.push_back(cell);
+    std::vector<SampleCell> holdings = Rows({5});
+    for (const SampleCell& cell : Rows({6}, 4)) holdings.push_back(cell);
     return std::vector<ButtonSet>{{{1, 1}, Rows({1, 2})}, {{3, 1}, Rows({3})}, {{4, 1}, Rows({4})},
                                   {{5, 1}, holdings},     {{6, 5}, {{6, 5}}},  {{8, 1}, Rows({8})}};
   }();
@@ -261,7 +262,7 @@ void frmSettings::PickColour(int Index, bool fill) {
     picker.Owner(nullptr);
     if (chosen.empty()) return;
     const std::int32_t colour = pa::CLng(Variant(chosen));
-    for (const Cell& cell : set.cells) {
+    for (const SampleCell& cell : set.cells) {
       if (fill)
         Sample(cell.row, cell.column).BackColor(colour);
       else

@@ -202,7 +202,7 @@ TEST_F(DataTest, OutPutRangeTwo) {
     const std::string prefix = std::string(c.sheet) == "IBM" ? "" : "'Price Levels'!";
     const std::string values_block = "C6:C" + std::to_string(5 + c.values);
     EXPECT_EQ(outputs[0].args[1], "String:" + prefix + "B6:B11");
-    EXPECT_EQ(outputs[1].args[1], "String:" + prefix + values_block);
+    EXPECT_EQ(outputs[1].args[1], std::string("String:").append(prefix).append(values_block));
     EXPECT_EQ(pa::CStr(sheet->Range(Variant("B6:B11"))->NumberFormat()), "0.0%");
     EXPECT_EQ(pa::CStr(sheet->Range(Variant(values_block))->NumberFormat()), c.format);
     EXPECT_EQ(pa::CInt(sheet->Range(Variant(values_block))->Font()->ColorIndex()), c.colour_index);

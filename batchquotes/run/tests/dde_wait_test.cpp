@@ -26,8 +26,10 @@ class DdeWaitTest : public RunTest {
     std::string cells;
     for (std::size_t i = 0; i < sources.size(); ++i) {
       const std::string row = std::to_string(3 + i);
-      cells += "A" + row + " = CL" + row + "\nF" + row + " = CL" + row + "\nH" + row + " = " + sources[i] +
-               "\nI" + row + " = t\n";
+      cells.append("A").append(row).append(" = CL").append(row);
+      cells.append("\nF").append(row).append(" = CL").append(row);
+      cells.append("\nH").append(row).append(" = ").append(sources[i]);
+      cells.append("\nI").append(row).append(" = t\n");
     }
     return MakeProject(cells);
   }

@@ -157,10 +157,10 @@ TEST_F(PasteTest, AnUpdatePlacesTheNewRecordsAgainstTheNewest) {
     const bool ftb = std::string(c.direction) == "FTB";
     // Five records on the sheet, rows 2 to 6, and a note below them in another column.
     Paste("Refresh", Records(day_, 5));
-    if (!ftb) Paste("Refresh", Window().ReverseArray(Records(day_, 5)));
+    if (!ftb) Paste("Refresh", ProgressBarWindow::ReverseArray(Records(day_, 5)));
     sheet_->Range(Variant("D7"))->SetValue(Variant("note"));
     Variant update = Records(day_ + 4, c.n);
-    if (!ftb) update = Window().ReverseArray(update);
+    if (!ftb) update = ProgressBarWindow::ReverseArray(update);
     Paste("Update", update, 7, c.direction);
     const int added = c.n - 1;
     for (int i = 0; i < 5 + added; ++i) {
@@ -230,12 +230,12 @@ TEST_F(PasteTest, TheBlockOnTheSheet) {
 
 TEST_F(PasteTest, RowsReversedAndDatesCut) {
   const Variant reversed =
-      Window().ReverseArray(SheetArray(5, [](int r, int c) { return Variant(r * 100 + c); }));
+      ProgressBarWindow::ReverseArray(SheetArray(5, [](int r, int c) { return Variant(r * 100 + c); }));
   for (int r = 0; r < 5; ++r)
     for (int c : {1, 16}) EXPECT_EQ(pa::CLng(reversed.Array().Get(r, c)), (4 - r) * 100 + c);
-  const Variant one = Window().ReverseArray(SheetArray(1, [](int, int c) { return Variant(c); }));
+  const Variant one = ProgressBarWindow::ReverseArray(SheetArray(1, [](int, int c) { return Variant(c); }));
   EXPECT_EQ(pa::CLng(one.Array().Get(0, 7)), 7);
-  EXPECT_EQ(pa::CStr(Window().ReverseArray(Variant("text"))), "text");
+  EXPECT_EQ(pa::CStr(ProgressBarWindow::ReverseArray(Variant("text"))), "text");
   EXPECT_EQ(pa::CStr(Window().FormatMyDate(rt::DateSerial(2004, 3, 5) + rt::TimeSerial(14, 20, 0))),
             "2004-03-05");
   EXPECT_EQ(pa::CStr(Window().FormatMyDate(rt::DateSerial(2010, 12, 31))), "2010-12-31");

@@ -48,12 +48,13 @@ class BatchRunTest : public RunTest {
     std::string cells = "B2 {mm/dd/yyyy} = 3/3/2008\nC2 {mm/dd/yyyy} = 3/14/2008\n";
     for (std::size_t i = 0; i < tickers.size(); ++i) {
       const std::string row = std::to_string(3 + i);
-      cells += "A" + row + " = " + tickers[i] + "\nF" + row + " = " + tickers[i] + "\n";
+      cells.append("A").append(row).append(" = ").append(tickers[i]);
+      cells.append("\nF").append(row).append(" = ").append(tickers[i]).append("\n");
     }
     return MakeProject(cells + more);
   }
   // Each macro list run: the list and the bar at that moment.
-  void NoteMacros(std::function<std::string(const std::string&)> verdict = {}) {
+  void NoteMacros(const std::function<std::string(const std::string&)>& verdict = {}) {
     State().NewMacroRunner = [this, verdict] {
       return Ref<pa::Object>(pa::MakeRef<NotingRunner>([this, verdict](const std::string& list) {
         lists_.push_back(list);

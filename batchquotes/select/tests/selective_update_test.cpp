@@ -49,14 +49,15 @@ class SelectiveUpdateTest : public MassivoTest {
     std::string cells = "B2 {mm/dd/yyyy} = 3/3/2008\nC2 {mm/dd/yyyy} = 3/14/2008\n";
     for (std::size_t i = 0; i < tickers.size(); ++i) {
       const std::string row = std::to_string(3 + i);
-      cells += "A" + row + " = " + tickers[i] + "\nF" + row + " = " + tickers[i] + "\nJ" + row + " = M" +
-               tickers[i] + "\n";
+      cells.append("A").append(row).append(" = ").append(tickers[i]);
+      cells.append("\nF").append(row).append(" = ").append(tickers[i]);
+      cells.append("\nJ").append(row).append(" = M").append(tickers[i]).append("\n");
     }
     return MakeProject(cells + more);
   }
 
   // A step inside the shown window.
-  void InWindow(std::function<void(frmSelectiveUpdateWindow&)> step) {
+  void InWindow(const std::function<void(frmSelectiveUpdateWindow&)>& step) {
     script_.Do("look at the window", [step](pu::Form& form) {
       auto* window = dynamic_cast<frmSelectiveUpdateWindow*>(&form);
       ASSERT_NE(window, nullptr) << form.Name();

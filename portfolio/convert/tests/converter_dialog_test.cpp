@@ -35,7 +35,8 @@ class ConverterDialog : public PortfolioTest {
                const std::vector<std::string>& named) {
     std::string text;
     for (const std::string& sheet : sheets) text += "[" + sheet + "]\nA1 = x\n";
-    for (const std::string& sheet : named) text += "name " + sheet + " = ='" + sheet + "'!$A$1:$H$1\n";
+    for (const std::string& sheet : named)
+      text.append("name ").append(sheet).append(" = ='").append(sheet).append("'!$A$1:$H$1\n");
     Ref<ph::Application> maker = ph::Application::Create(false);
     Ref<ph::Workbook> old = ph::BuildWorkbook(*maker, text);
     ph::WriteWorkbookFile(*old, "C:\\" + file, -4143);
@@ -116,6 +117,7 @@ TEST_F(ConverterDialog, EveryTypedPathIsReadInAnInstanceThatClosesWhatItOpened) 
         // This handler goes as the file layer takes the instance over: keep what it holds.
         int* const open_count = opens;
         int* const close_count = closes;
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): kept past the handler's end
         const std::string name = file;
         ph::InstallWorkbookFiles(instance);
         instance.SetCloseHandler([close_count](ph::Workbook&, const Variant&) { ++*close_count; });

@@ -60,7 +60,8 @@ class ConverterTest : public PortfolioTest {
       const std::string r = std::to_string(i + 2);
       const OldRow& row = rows[i];
       auto cell = [&](const char* column, const std::string& value, const char* format = "") {
-        if (!value.empty()) text += std::string(column) + r + format + " = " + value + "\n";
+        if (!value.empty())
+          text.append(column).append(r).append(format).append(" = ").append(value).append("\n");
       };
       cell("A", row.date, " {m/d/yyyy}");
       cell("B", row.time, " {h:mm}");

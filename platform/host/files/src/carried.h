@@ -163,7 +163,7 @@ void CarryInto(PackageReader& written, Workbook& wb, bool macros,
                std::map<std::string, std::string>& entries);
 
 // Whether a file of this name keeps a VBA project (a .xlsx file holds none).
-bool KeepsMacros(const std::string& fileName);
+bool KeepsMacros(const std::string& target);
 
 // Whether a save writes anything carried (the written package then needs completing).
 bool CarriesAnything(Workbook& wb);

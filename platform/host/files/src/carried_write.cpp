@@ -236,7 +236,7 @@ class Emitter {
     const std::string stem = dot == std::string::npos ? wanted : wanted.substr(0, dot);
     const std::string ext = dot == std::string::npos ? std::string() : wanted.substr(dot);
     for (int k = 1; used_.count(name) || used_.count(RelsName(name)); ++k)
-      name = stem + "_" + std::to_string(k) + ext;
+      name = std::string(stem).append("_").append(std::to_string(k)).append(ext);
     used_.insert(name);
     return name;
   }
@@ -245,7 +245,7 @@ class Emitter {
   std::string Emit(std::size_t index) {
     if (!names_[index].empty()) return names_[index];
     const CarriedPart& p = book_.parts[index];
-    const std::string name = names_[index] = Fresh(p.name);
+    std::string name = names_[index] = Fresh(p.name);
     entries_[name] = p.bytes;
     overrides_.emplace_back(name, p.contentType);
     std::string rels;
@@ -437,8 +437,12 @@ void CarryInto(PackageReader& written, Workbook& wb, bool macros,
         const std::string name = em.Fresh("xl/drawings/drawing1.xml");
         std::string root = c.drawingNamespaces;
         const std::string qname = root.substr(1, root.find_first_of(" >") - 1);
-        entries[name] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + root + anchors +
-                        "</" + qname + ">";
+        entries[name] = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n")
+                            .append(root)
+                            .append(anchors)
+                            .append("</")
+                            .append(qname)
+                            .append(">");
         if (!anchor_rels.empty()) entries[RelsName(name)] = WithRelations(std::nullopt, anchor_rels);
         em.Override(name, kDrawingContent);
         rels += RelationXml("rIdMbDrawing", kDrawingType, "/" + name, false);

@@ -133,7 +133,7 @@ inline std::string CellsRef(const Rect& r) {
       out.insert(out.begin(), static_cast<char>('A' + (column - 1) % 26));
     return out;
   };
-  const std::string first = letters(r.left) + std::to_string(r.top);
+  std::string first = letters(r.left) + std::to_string(r.top);
   if (r.top == r.bottom && r.left == r.right) return first;
   return first + ":" + letters(r.right) + std::to_string(r.bottom);
 }

@@ -415,6 +415,7 @@ std::string SecondaryAxes(const std::string& xml, const WrittenChart& chart) {
     }
   if (cat_axis.empty() || val_axis.empty()) return xml;
   const std::string cat2 = std::to_string(top_id + 1), val2 = std::to_string(top_id + 2);
+  const std::string axes = "<c:axId val=\"" + cat2 + "\"/><c:axId val=\"" + val2 + "\"/>";
   // Each group keeps its primary series; the secondary ones go into a group of the same kind
   // and settings on the second pair of axes (without a stock chart's lines and bars).
   std::string primary, moved;
@@ -445,7 +446,7 @@ std::string SecondaryAxes(const std::string& xml, const WrittenChart& chart) {
     if (kept == series[g].size()) continue;
     own = Without(Without(Without(std::move(own), "hiLowLines"), "upDownBars"), "axId");
     const std::size_t close = own.rfind("</c:");
-    own.insert(close, "<c:axId val=\"" + cat2 + "\"/><c:axId val=\"" + val2 + "\"/>");
+    own.insert(close, axes);
     moved += own;
   }
   // The second category axis runs with the first and is not shown; the second value axis

@@ -174,7 +174,7 @@ void Complete(Factory& f, const Extras& x, const std::string& bytes) {
   std::vector<CarriedBook::NameText> nameTexts;
   for (const PendingName& n : f.pending) {
     std::string name = n.name;
-    if (n.scope) name = QuoteSheetName(n.scope->Name()) + "!" + name;
+    if (n.scope) name.insert(0, QuoteSheetName(n.scope->Name()) + "!");
     try {
       Ref<Name> made = wb.Names()->Add(name, "=" + n.expression);
       made->SetStoredRefersTo("=" + n.expression);  // relative references stay relative
@@ -299,7 +299,7 @@ Ref<Workbook> ReadWorkbookBytes(Application& app, const std::string& bytes, cons
 
 Ref<Workbook> ReadWorkbookFile(Application& app, const std::string& fileName) {
   const std::string path = platform::system::MapPath(fileName);
-  const std::string shown = fileName;
+  const std::string& shown = fileName;
   // Opened without waiting: a FIFO or a device named like a workbook would hold the open until
   // a writer came. Only regular files are read.
   const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

@@ -326,8 +326,10 @@ void ReadBookFacts(files::PackageReader& pkg, const platform::xml::Document& boo
       throw files::PackageError("the sheet '" + name + "' that the workbook lists has no part");
     const std::string part = SheetPartOf(t->second);
     if (!present.count(part))
-      throw files::PackageError("the sheet '" + name +
-                                "' that the workbook lists is missing: the package has no part " + part);
+      throw files::PackageError(std::string("the sheet '")
+                                    .append(name)
+                                    .append("' that the workbook lists is missing: the package has no part ")
+                                    .append(part));
     x.sheetPart[name] = part;
     x.sheetOrder.emplace_back(name, part);
     if (auto head = heads.find(part); head != heads.end())

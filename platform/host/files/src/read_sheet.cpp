@@ -38,7 +38,7 @@ std::string SheetImport::Where(ss::row_t row, ss::col_t col) const {
   return where;
 }
 
-SheetImport::SheetImport(Factory& f, Ref<Worksheet> ws)
+SheetImport::SheetImport(Factory& f, const Ref<Worksheet>& ws)
     : factory_(f),
       ws_(ws),
       view_(f, *ws),

@@ -219,7 +219,7 @@ class ArrayImport : public iface::import_array_formula {
 
 class SheetImport : public iface::import_sheet {
  public:
-  SheetImport(Factory& f, Ref<Worksheet> ws);
+  SheetImport(Factory& f, const Ref<Worksheet>& ws);
   iface::import_sheet_view* get_sheet_view() override { return &view_; }
   iface::import_sheet_properties* get_sheet_properties() override { return &properties_; }
   iface::import_conditional_format* get_conditional_format() override {

@@ -583,10 +583,27 @@ class Writer {
     Check(e, "the formula of ", at);
   }
 
+  // A sheet in the order the library takes it: array formulas, cells, columns, rows, the
+  // conditional formats, charts and filter, then the view.
   void WriteSheet(Worksheet& ws, lxw_worksheet* s) {
-    // Array formulas first: the library fills their blocks with zeros, which the cells' saved
-    // values then replace. The first cell's value goes with the formula.
-    std::set<std::pair<std::int32_t, std::int32_t>> array_heads;
+    const auto array_heads = WriteArrayFormulas(ws, s);
+    WriteCells(ws, s, array_heads);
+    WriteColumns(ws, s);
+    WriteWideColumns(ws, s);
+    WriteRows(ws, s);
+    WriteConditions(ws, s);
+    files::WriteSheetCharts(out_, s, ws, charts_);
+    WriteAutoFilter(ws, s);
+    WriteView(ws, s);
+  }
+
+  using CellSet = std::set<std::pair<std::int32_t, std::int32_t>>;
+
+  // Array formulas first: the library fills their blocks with zeros, which the cells' saved
+  // values then replace. The first cell's value goes with the formula. Gives the blocks' first
+  // cells, which the cells' pass leaves out.
+  CellSet WriteArrayFormulas(Worksheet& ws, lxw_worksheet* s) {
+    CellSet array_heads;
     for (const auto& a : ws.arrayFormulas) {
       const Cell* head = ws.Store().Get(a.area.top, a.area.left);
       const bool numeric =
@@ -610,9 +627,13 @@ class Writer {
                          head ? head->value : Variant());
       array_heads.insert({a.area.top, a.area.left});
     }
-    // Cells in row order, the order the library keeps them in: it finds a cell's row at once
-    // when the row is the one written last. Each column's next cell waits in a heap, the
-    // lowest row (then the leftmost column) first.
+    return array_heads;
+  }
+
+  // Cells in row order, the order the library keeps them in: it finds a cell's row at once
+  // when the row is the one written last. Each column's next cell waits in a heap, the
+  // lowest row (then the leftmost column) first.
+  void WriteCells(Worksheet& ws, lxw_worksheet* s, const CellSet& array_heads) {
     struct Next {
       std::int32_t row, col;
       CellStore::Column::const_iterator at;
@@ -656,8 +677,10 @@ class Writer {
       else
         std::push_heap(heads.begin(), heads.end(), later);
     }
+  }
 
-    // Columns: width, hidden, style; only those with any of them set can differ from the standard.
+  // Columns: width, hidden, style; only those with any of them set can differ from the standard.
+  void WriteColumns(Worksheet& ws, lxw_worksheet* s) {
     std::vector<std::int32_t> columns;
     for (const auto& [col, width] : ws.ColumnWidths()) columns.push_back(col);
     columns.insert(columns.end(), ws.HiddenColumns().begin(), ws.HiddenColumns().end());
@@ -680,7 +703,10 @@ class Writer {
       const lxw_col_t c = static_cast<lxw_col_t>(col - 1);
       Check(worksheet_set_column_opt(s, c, c, width, Format(style), &opt), "column " + ColumnLetters(col));
     }
-    // Widths of columns beyond the grid, as read (moved along by inserted or deleted columns).
+  }
+
+  // Widths of columns beyond the grid, as read (moved along by inserted or deleted columns).
+  void WriteWideColumns(Worksheet& ws, lxw_worksheet* s) {
     if (ws.carried) {
       const auto& wide = ws.carried->wideColumns;
       for (auto it = wide.begin(); it != wide.end();) {
@@ -694,7 +720,10 @@ class Writer {
         it = std::next(last);
       }
     }
-    // Rows: height, hidden, style.
+  }
+
+  // Rows: height, hidden, style.
+  void WriteRows(Worksheet& ws, lxw_worksheet* s) {
     std::vector<std::int32_t> rows;
     for (const auto& [row, style] : ws.Store().RowStyles())
       if (style != DefaultStyle) rows.push_back(row);
@@ -716,17 +745,19 @@ class Writer {
       Check(worksheet_set_row_opt(s, static_cast<lxw_row_t>(row - 1), ws.RowHeight(row), fmt, &opt),
             "row " + std::to_string(row));
     }
+  }
 
-    WriteConditions(ws, s);
-    files::WriteSheetCharts(out_, s, ws, charts_);
-    // A filter the file did not carry (one set in the host) is the library's to write.
+  // A filter the file did not carry (one set in the host) is the library's to write.
+  void WriteAutoFilter(Worksheet& ws, lxw_worksheet* s) {
     if (const auto& filter = ws.AutoFilterRange(); filter && !files::CarriesElement(ws, "autoFilter"))
       Check(worksheet_autofilter(
                 s, static_cast<lxw_row_t>(filter->top - 1), static_cast<lxw_col_t>(filter->left - 1),
                 static_cast<lxw_row_t>(filter->bottom - 1), static_cast<lxw_col_t>(filter->right - 1)),
             "the autofilter of " + ws.Name());
+  }
 
-    // View: zoom, frozen panes, visibility, the active sheet.
+  // View: zoom, frozen panes, visibility, the active sheet.
+  void WriteView(Worksheet& ws, lxw_worksheet* s) {
     const int zoom = static_cast<int>(std::lround(ws.zoom));
     if (zoom != 100) worksheet_set_zoom(s, static_cast<std::uint16_t>(std::clamp(zoom, 10, 400)));
     if (ws.freezePanes && (ws.splitRow > 0 || ws.splitColumn > 0)) {
@@ -1105,55 +1136,65 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-}  // namespace
+// A save's refusal: "Cannot save '<name>': <reason>."
+struct SaveRefusal {
+  const std::string& fileName;
+  [[noreturn]] void operator()(const std::string& reason) const {
+    detail::Fail("Cannot save '" + fileName + "': " + reason + ".");
+  }
+};
 
-std::int64_t LastSaveWithoutResults() { return g_withoutResult; }
+// The file a save replaces: the one a symbolic link leads to (the link stays), its folder and
+// name, and what it is now.
+struct SaveTarget {
+  std::string path, folder, base;
+  struct stat old {};
+  bool exists = false;
+};
 
-void WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::int32_t fileFormat) {
-  files::WriteWorkbookFile(wb, fileName, fileFormat, nullptr, nullptr);
-}
-
-void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::int32_t fileFormat,
-                              const FileState* expected, FileState* written) {
-  g_withoutResult = 0;
-  // A save through a symbolic link writes the file it leads to, and the link stays.
+SaveTarget FindSaveTarget(const std::string& fileName, const SaveRefusal& fail) {
   const std::string mapped = platform::system::MapPath(fileName);
-  std::string target;
+  SaveTarget target;
   try {
-    target = mapped.empty() ? mapped : platform::system::FollowLinks(mapped);
+    target.path = mapped.empty() ? mapped : platform::system::FollowLinks(mapped);
   } catch (const platform::automation::Error&) {
     platform::automation::Err().Clear();
-    detail::Fail("Cannot save '" + fileName + "': its links lead round in a loop.");
+    fail("its links lead round in a loop");
   }
-  auto fail = [&](const std::string& reason) {
-    detail::Fail("Cannot save '" + fileName + "': " + reason + ".");
-  };
-  if (target.empty() || BaseName(target).empty()) fail("no file name");
-  const std::string folder = std::string(FolderName(target).empty() ? "." : FolderName(target));
-  const std::string base(BaseName(target));
+  if (target.path.empty() || BaseName(target.path).empty()) fail("no file name");
+  target.folder = std::string(FolderName(target.path).empty() ? "." : FolderName(target.path));
+  target.base = std::string(BaseName(target.path));
+  target.exists = ::stat(target.path.c_str(), &target.old) == 0;
+  return target;
+}
 
-  struct stat old {};
-  const bool exists = ::stat(target.c_str(), &old) == 0;
-  if (exists && S_ISDIR(old.st_mode)) fail("a folder of that name exists");
-  // Another program's changes are never overwritten: the file must still be the one read or
-  // last written (a file since removed is simply written again).
-  constexpr const char* kChanged =
-      "the file was changed by another program since it was opened; nothing was written";
-  auto changed = [&] {
-    if (!expected || !expected->known) return false;
-    const FileState now = StateOf(target);
-    return now.known && !(now == *expected);
-  };
-  if (changed()) fail(kChanged);
+// Another program's changes are never overwritten: the file must still be the one read or
+// last written (a file since removed is simply written again).
+constexpr const char* kChanged =
+    "the file was changed by another program since it was opened; nothing was written";
+
+bool ChangedSince(const std::string& path, const files::FileState* expected) {
+  if (!expected || !expected->known) return false;
+  const files::FileState now = files::StateOf(path);
+  return now.known && !(now == *expected);
+}
+
+// What may be replaced, and by a package: no folder, no file changed by another program, no
+// read-only file, no name that promises another format.
+void CheckSaveTarget(Workbook& wb, const std::string& fileName, std::int32_t fileFormat,
+                     const SaveTarget& target, const files::FileState* expected, const SaveRefusal& fail) {
+  if (target.exists && S_ISDIR(target.old.st_mode)) fail("a folder of that name exists");
+  if (ChangedSince(target.path, expected)) fail(kChanged);
   // A spreadsheet does not replace a read-only file: one whose owner may not write it (which
   // holds for root too) or one this user may not write.
-  if (exists && ((old.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0))
+  if (target.exists && ((target.old.st_mode & S_IWUSR) == 0 || ::access(target.path.c_str(), W_OK) != 0))
     fail("the file is read-only");
   // The host writes workbook packages only (add-ins are packages too); a name that promises
   // another format is refused, but for an .xls name asked for by its format or kept by a
   // workbook that came from that file.
-  const bool xls_kept = EndsWithNoCase(base, ".xls") &&
-                        (fileFormat == -4143 || fileFormat == 56 || (exists && IsSourceFile(wb, fileName)));
+  const std::string& base = target.base;
+  const bool xls_kept = EndsWithNoCase(base, ".xls") && (fileFormat == -4143 || fileFormat == 56 ||
+                                                         (target.exists && IsSourceFile(wb, fileName)));
   if (!xls_kept && !EndsWithNoCase(base, ".xlsx") && !EndsWithNoCase(base, ".xlsm") &&
       !EndsWithNoCase(base, ".xla") && !EndsWithNoCase(base, ".xlam")) {
     const auto dot = base.rfind('.');
@@ -1161,140 +1202,200 @@ void files::WriteWorkbookFile(Workbook& wb, const std::string& fileName, std::in
         "the host writes workbook files (.xlsx) only, not " +
         (dot == std::string::npos ? std::string("files without an extension") : base.substr(dot) + " files"));
   }
+}
 
-  // The final temporary file first: it tells whether the folder can be written at all. It is
-  // made private (0600) and takes the old file's mode once it is complete.
-  const std::string prefix = folder + "/." + base + ".";
-  TempFile out;
+// The final temporary file beside the target: it tells whether the folder can be written at
+// all. It is made private (0600) and takes the old file's mode once it is complete.
+void OpenSaveTemporary(const std::string& folder, const std::string& prefix, TempFile& out,
+                       const SaveRefusal& fail) {
   out.fd = platform::system::CreateSaveTemporary(prefix, out.path);
-  if (out.fd < 0) {
-    const int err = errno;
-    out.path.clear();
-    if (err == ENOENT || err == ENOTDIR) {
-      // Some folders that exist refuse new files with ENOENT (/proc, /sys): say which it is.
-      struct stat there {};
-      if (::stat(folder.c_str(), &there) == 0 && S_ISDIR(there.st_mode))
-        fail("no file can be made in the folder '" + folder + "'");
-      fail("the folder '" + folder + "' does not exist");
-    }
-    fail(std::strerror(err));
+  if (out.fd >= 0) return;
+  const int err = errno;
+  out.path.clear();
+  if (err == ENOENT || err == ENOTDIR) {
+    // Some folders that exist refuse new files with ENOENT (/proc, /sys): say which it is.
+    struct stat there {};
+    if (::stat(folder.c_str(), &there) == 0 && S_ISDIR(there.st_mode))
+      fail("no file can be made in the folder '" + folder + "'");
+    fail("the folder '" + folder + "' does not exist");
   }
+  fail(std::strerror(err));
+}
+
+// What the library could not write as the package needs it, gathered while it wrote: the
+// parts to mend afterwards.
+struct LibraryPackage {
+  bool patch = false;
+  std::map<std::size_t, std::vector<Writer::TypedResult>> typed;
+  std::map<std::size_t, std::string> panes;
+  std::vector<std::pair<std::string, std::string>> numberProperties;
+  std::set<std::string> returns;
+  std::set<std::int32_t> quoted;
+  std::vector<files::WrittenChart> charts;
+  std::set<std::string> escaped;
+  std::map<std::string, std::string> longProperties;
+};
+
+// The library writes the workbook into the staging file.
+LibraryPackage WriteWithLibrary(Workbook& wb, const std::string& stagingPath) {
+  lxw_workbook_options options{};
+  lxw_workbook* book = workbook_new_opt(stagingPath.c_str(), &options);
+  if (!book) Refuse("out of memory");
+  LibraryPackage made;
+  try {
+    Writer writer(wb, book);
+    writer.Run();
+    made.patch = writer.NeedsWorkbookPatch();
+    made.typed = writer.TypedResults();
+    made.panes = writer.SplitPanes();
+    made.numberProperties = writer.NumberProperties();
+    g_withoutResult = writer.WithoutResult();
+    made.returns = writer.CarriageReturnParts();
+    made.quoted = writer.QuotedFormats();
+    made.charts = writer.Charts();
+    made.escaped = writer.EscapedParts();
+    made.longProperties = writer.LongProperties();
+  } catch (...) {
+    // Closing writes the package; it goes with the staging file.
+    workbook_close(book);
+    throw;
+  }
+  Check(workbook_close(book), "the package");
+  return made;
+}
+
+// The package the library wrote, whole.
+std::string ReadStaging(int fd) {
+  std::string bytes;
+  char buf[65536];
+  ssize_t n;
+  off_t at = 0;
+  while ((n = ::pread(fd, buf, sizeof buf, at)) > 0) {
+    bytes.append(buf, static_cast<std::size_t>(n));
+    at += n;
+  }
+  if (n < 0) Refuse(std::strerror(errno));
+  return bytes;
+}
+
+// The library's parts mended: the workbook part, typed results, number properties, split
+// panes, carriage returns, apostrophes' marks, texts, stock charts, secondary axes and what
+// the file read carried, in that order (a later mend works on an earlier one's part).
+std::map<std::string, std::string> MendedParts(files::PackageReader& reader, Workbook& wb,
+                                               LibraryPackage& made, bool stock, bool secondary, bool carried,
+                                               const std::string& base) {
+  std::map<std::string, std::string> replace;
+  if (made.patch) {
+    const auto part = reader.Read("xl/workbook.xml");
+    if (!part) Refuse("the written package has no workbook part");
+    replace["xl/workbook.xml"] = PatchWorkbookPart(*part, wb);
+  }
+  for (auto& [sheet, cells] : made.typed) {
+    const std::string name = "xl/worksheets/sheet" + std::to_string(sheet + 1) + ".xml";
+    const auto part = reader.Read(name);
+    if (!part) Refuse("the written package has no part " + name);
+    replace[name] = PatchResults(*part, std::move(cells));
+  }
+  if (!made.numberProperties.empty())
+    if (const auto part = reader.Read("docProps/custom.xml"))
+      replace["docProps/custom.xml"] = WithNumberProperties(*part, made.numberProperties);
+  for (const auto& [sheet, pane] : made.panes) {
+    const std::string name = "xl/worksheets/sheet" + std::to_string(sheet + 1) + ".xml";
+    auto it = replace.find(name);
+    const auto part = it != replace.end() ? std::optional<std::string>(it->second) : reader.Read(name);
+    if (!part) Refuse("the written package has no part " + name);
+    replace[name] = WithPane(*part, pane);
+  }
+  for (const auto& name : made.returns) {
+    auto it = replace.find(name);
+    const auto part = it != replace.end() ? std::optional<std::string>(it->second) : reader.Read(name);
+    if (part) replace[name] = CarriageReturnsAsReferences(*part, name != "xl/sharedStrings.xml");
+  }
+  if (!made.quoted.empty()) {
+    const auto part = reader.Read("xl/styles.xml");
+    if (!part) Refuse("the written package has no styles part");
+    replace["xl/styles.xml"] = PatchQuotePrefixes(*part, made.quoted);
+  }
+  files::SetTextsRight(reader, made.escaped, made.longProperties, replace);
+  if (stock) files::WriteStockChartGroups(reader, replace);
+  if (secondary) files::WriteSecondaryAxes(reader, made.charts, replace);
+  if (carried) files::CarryInto(reader, wb, files::KeepsMacros(base), replace);
+  return replace;
+}
+
+// The package into the final temporary file: the library's as it stands when it wrote all of
+// it, or with its parts mended.
+void WritePackage(Workbook& wb, const Staging& staging, int out, const std::string& base) {
+  const std::string staging_path = staging.Path();
+  LibraryPackage made = WriteWithLibrary(wb, staging_path);
+  const bool carried = files::CarriesAnything(wb);
+  const bool stock = files::WritesStockChart(wb);
+  const bool secondary = files::HasSecondarySeries(made.charts);
+  if (!made.patch && made.typed.empty() && made.panes.empty() && made.numberProperties.empty() &&
+      made.returns.empty() && made.quoted.empty() && !carried && !stock && !secondary &&
+      made.escaped.empty() && made.longProperties.empty()) {
+    files::CopyPackageBytes(staging.fd, out);
+    return;
+  }
+  const std::string bytes = ReadStaging(staging.fd);
+  files::PackageReader reader(bytes);
+  files::CopyPackage(staging_path, out, MendedParts(reader, wb, made, stock, secondary, carried, base));
+}
+
+// The complete temporary file takes the old file's place: synced, with the old file's mode and
+// group, unless another program changed the file meanwhile; the rename then reaches the disk
+// with the folder. Gives the state of the file written.
+files::FileState CommitSave(TempFile& out, const SaveTarget& target, const files::FileState* expected,
+                            const SaveRefusal& fail) {
+  if (::fsync(out.fd) != 0) fail(std::strerror(errno));
+  const mode_t mode = target.exists ? (target.old.st_mode & 07777) : (0666 & ~CurrentUmask());
+  // The file keeps its group as well (a shared folder's); set before the mode, which a change
+  // of group may narrow. Where this user may not give that group, the file takes the new one's.
+  if (target.exists) (void)::fchown(out.fd, static_cast<uid_t>(-1), target.old.st_gid);
+  (void)::fchmod(out.fd, mode);  // file systems without modes keep theirs
+  const files::FileState made = files::StateOfDescriptor(out.fd);
+  if (ChangedSince(target.path, expected)) fail(kChanged);
+  const int closed = ::close(out.fd);
+  out.fd = -1;
+  if (closed != 0) fail(std::strerror(errno));
+  if (!platform::system::CommitSaveTemporary(out.path, target.path)) fail(std::strerror(errno));
+  out.path.clear();
+  return made;
+}
+
+}  // namespace
+
+std::int64_t LastSaveWithoutResults() { return g_withoutResult; }
+
+void WriteWorkbookFile(Workbook& workbook, const std::string& fileName, std::int32_t fileFormat) {
+  files::WriteWorkbookFile(workbook, fileName, fileFormat, nullptr, nullptr);
+}
+
+void files::WriteWorkbookFile(Workbook& workbook, const std::string& fileName, std::int32_t fileFormat,
+                              const FileState* expected, FileState* written) {
+  g_withoutResult = 0;
+  const SaveRefusal fail{fileName};
+  const SaveTarget target = FindSaveTarget(fileName, fail);
+  CheckSaveTarget(workbook, fileName, fileFormat, target, expected, fail);
+
+  const std::string prefix = target.folder + "/." + target.base + ".";
+  TempFile out;
+  OpenSaveTemporary(target.folder, prefix, out, fail);
   Staging staging;
   staging.fd = ::memfd_create("workbook", MFD_CLOEXEC);
   if (staging.fd < 0) fail(std::strerror(errno));
-
   try {
-    lxw_workbook_options options{};
-    const std::string staging_path = staging.Path();
-    lxw_workbook* book = workbook_new_opt(staging_path.c_str(), &options);
-    if (!book) Refuse("out of memory");
-    bool patch = false;
-    std::map<std::size_t, std::vector<Writer::TypedResult>> typed;
-    std::map<std::size_t, std::string> panes;
-    std::vector<std::pair<std::string, std::string>> numberProperties;
-    std::set<std::string> returns;
-    std::set<std::int32_t> quoted;
-    std::vector<files::WrittenChart> charts;
-    std::set<std::string> escaped;
-    std::map<std::string, std::string> longProperties;
-    try {
-      Writer writer(wb, book);
-      writer.Run();
-      patch = writer.NeedsWorkbookPatch();
-      typed = writer.TypedResults();
-      panes = writer.SplitPanes();
-      numberProperties = writer.NumberProperties();
-      g_withoutResult = writer.WithoutResult();
-      returns = writer.CarriageReturnParts();
-      quoted = writer.QuotedFormats();
-      charts = writer.Charts();
-      escaped = writer.EscapedParts();
-      longProperties = writer.LongProperties();
-    } catch (...) {
-      // Closing writes the package; it goes with the staging file.
-      workbook_close(book);
-      throw;
-    }
-    Check(workbook_close(book), "the package");
-
-    std::map<std::string, std::string> replace;
-    const bool carried = files::CarriesAnything(wb);
-    const bool stock = files::WritesStockChart(wb);
-    const bool secondary = files::HasSecondarySeries(charts);
-    // A package the library wrote whole is the file as it stands.
-    if (!patch && typed.empty() && panes.empty() && numberProperties.empty() && returns.empty() &&
-        quoted.empty() && !carried && !stock && !secondary && escaped.empty() && longProperties.empty()) {
-      files::CopyPackageBytes(staging.fd, out.fd);
-    } else {
-      std::string bytes;
-      char buf[65536];
-      ssize_t n;
-      off_t at = 0;
-      while ((n = ::pread(staging.fd, buf, sizeof buf, at)) > 0) {
-        bytes.append(buf, static_cast<std::size_t>(n));
-        at += n;
-      }
-      if (n < 0) Refuse(std::strerror(errno));
-      files::PackageReader reader(bytes);
-      if (patch) {
-        const auto part = reader.Read("xl/workbook.xml");
-        if (!part) Refuse("the written package has no workbook part");
-        replace["xl/workbook.xml"] = PatchWorkbookPart(*part, wb);
-      }
-      for (auto& [sheet, cells] : typed) {
-        const std::string name = "xl/worksheets/sheet" + std::to_string(sheet + 1) + ".xml";
-        const auto part = reader.Read(name);
-        if (!part) Refuse("the written package has no part " + name);
-        replace[name] = PatchResults(*part, std::move(cells));
-      }
-      if (!numberProperties.empty())
-        if (const auto part = reader.Read("docProps/custom.xml"))
-          replace["docProps/custom.xml"] = WithNumberProperties(*part, numberProperties);
-      for (const auto& [sheet, pane] : panes) {
-        const std::string name = "xl/worksheets/sheet" + std::to_string(sheet + 1) + ".xml";
-        auto it = replace.find(name);
-        const auto part = it != replace.end() ? std::optional<std::string>(it->second) : reader.Read(name);
-        if (!part) Refuse("the written package has no part " + name);
-        replace[name] = WithPane(*part, pane);
-      }
-      for (const auto& name : returns) {
-        auto it = replace.find(name);
-        const auto part = it != replace.end() ? std::optional<std::string>(it->second) : reader.Read(name);
-        if (part) replace[name] = CarriageReturnsAsReferences(*part, name != "xl/sharedStrings.xml");
-      }
-      if (!quoted.empty()) {
-        const auto part = reader.Read("xl/styles.xml");
-        if (!part) Refuse("the written package has no styles part");
-        replace["xl/styles.xml"] = PatchQuotePrefixes(*part, quoted);
-      }
-      files::SetTextsRight(reader, escaped, longProperties, replace);
-      if (stock) files::WriteStockChartGroups(reader, replace);
-      if (secondary) files::WriteSecondaryAxes(reader, charts, replace);
-      if (carried) files::CarryInto(reader, wb, files::KeepsMacros(base), replace);
-      files::CopyPackage(staging_path, out.fd, replace);
-    }
+    WritePackage(workbook, staging, out.fd, target.base);
   } catch (const WriteFailure& e) {
     fail(e.reason);
   } catch (const files::PackageError& e) {
     fail(e.what());
   }
 
-  if (::fsync(out.fd) != 0) fail(std::strerror(errno));
-  const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
-  // The file keeps its group as well (a shared folder's); set before the mode, which a change
-  // of group may narrow. Where this user may not give that group, the file takes the new one's.
-  if (exists) (void)::fchown(out.fd, static_cast<uid_t>(-1), old.st_gid);
-  (void)::fchmod(out.fd, mode);  // file systems without modes keep theirs
-  const FileState made = StateOfDescriptor(out.fd);
-  if (changed()) fail(kChanged);
-  const int closed = ::close(out.fd);
-  out.fd = -1;
-  if (closed != 0) fail(std::strerror(errno));
-  if (!platform::system::CommitSaveTemporary(out.path, target)) fail(std::strerror(errno));
-  out.path.clear();
+  const FileState made = CommitSave(out, target, expected, fail);
   if (written) *written = made;
   // The rename itself reaches the disk with the folder.
-  if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+  if (int dir = ::open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     (void)::fsync(dir);
     ::close(dir);
   }

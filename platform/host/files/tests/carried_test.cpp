@@ -332,7 +332,7 @@ TEST_F(Carried, EachItemSurvivesAnOpenAndASave) {
     book->Close(Variant(false));
     const std::string before = ReadAll(made), after = ReadAll(saved);
     for (const auto& [prefix, element] : c.compared) {
-      SCOPED_TRACE(prefix + " " + element);
+      SCOPED_TRACE(::testing::Message() << prefix << " " << element);
       const auto want = Elements(before, prefix, element);
       EXPECT_FALSE(want.empty());
       EXPECT_EQ(Elements(after, prefix, element), want);

@@ -35,7 +35,7 @@ class Fidelity : public FilesTest {
   void SetUp() override { InstallWorkbookFiles(*app); }
   Ref<Workbook> Open(const std::string& fixture) { return app->Workbooks()->Open(Fixture(fixture)); }
   // The workbook saved into the scratch folder and opened again.
-  Ref<Workbook> Again(Ref<Workbook> wb, const std::string& name) {
+  Ref<Workbook> Again(const Ref<Workbook>& wb, const std::string& name) {
     wb->SaveAs(At(name));
     wb->Close(false);
     return app->Workbooks()->Open(At(name));

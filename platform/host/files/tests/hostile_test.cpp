@@ -257,8 +257,9 @@ TEST_F(Hostile, ArrayFormulasShareOneBudgetOfCells) {
     std::string cells;
     for (char c = 'A'; c <= 'J'; ++c) {
       const std::string at = c + std::to_string(r);
-      cells += "<c r=\"" + at + "\"><f t=\"array\" ref=\"" + at + "\">" + std::to_string(r) + "</f><v>" +
-               std::to_string(r) + "</v></c>";
+      const std::string n = std::to_string(r);
+      cells.append("<c r=\"").append(at).append("\"><f t=\"array\" ref=\"").append(at).append("\">");
+      cells.append(n).append("</f><v>").append(n).append("</v></c>");
     }
     ones += row(r, cells);
   }

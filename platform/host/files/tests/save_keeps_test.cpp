@@ -191,8 +191,9 @@ TEST_F(SaveKeeps, NumbersOfOtherWritersAreReadAsTheirTextSays) {
   std::int32_t row = 1;
   for (const auto& [text, value] : texts) {
     const std::string r = std::to_string(row++);
-    sheet += "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + text + "</v></c><c r=\"B" + r + "\"><f>A" + r +
-             "*1</f><v>" + text + "</v></c><c r=\"C" + r + "\" t=\"n\"><v>" + text + "</v></c></row>";
+    sheet.append("<row r=\"").append(r).append("\"><c r=\"A").append(r).append("\"><v>").append(text);
+    sheet.append("</v></c><c r=\"B").append(r).append("\"><f>A").append(r).append("*1</f><v>").append(text);
+    sheet.append("</v></c><c r=\"C").append(r).append("\" t=\"n\"><v>").append(text).append("</v></c></row>");
   }
   sheet += "</sheetData></worksheet>";
   const std::string file = FileOfSheet(At("written.xlsx"), sheet, At("scratch.xlsx"));

@@ -47,7 +47,7 @@ class SavedResults : public FilesTest {
     Ref<Workbook> wb = BuildWorkbook(*app, "[Data]\nA1 = 1\n");
     WriteWorkbookFile(*wb, At("plain.xlsx"));
     app->Quit();
-    const std::string path = At("saved.xlsx");
+    std::string path = At("saved.xlsx");
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     EXPECT_GE(fd, 0);
     files::CopyPackage(At("plain.xlsx"), fd, {{"xl/worksheets/sheet1.xml", sheet}});

@@ -42,8 +42,8 @@ std::map<std::string, std::string> Cells(Workbook& wb) {
           text = v.IsError() ? std::to_string(v.AsErrorCode()) : CStr(v);
         }
         const std::string formula = platform::automation::CBool(at->HasFormula()) ? CStr(at->Formula()) : "";
-        out[ws->Name() + "!" + ColumnLetters(c) + std::to_string(row)] =
-            formula + " -> " + TypeName(v) + ":" + text;
+        out[std::string(ws->Name()).append("!").append(ColumnLetters(c)).append(std::to_string(row))] =
+            std::string(formula).append(" -> ").append(TypeName(v)).append(":").append(text);
       }
   }
   return out;

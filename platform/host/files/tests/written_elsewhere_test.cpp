@@ -43,7 +43,7 @@ class WrittenElsewhere : public FilesTest {
       WriteWorkbookFile(*BuildWorkbook(*plain, book), At("plain-" + name));
       plain->Quit();
     }
-    const std::string path = At(name);
+    std::string path = At(name);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     EXPECT_GE(fd, 0);
     files::CopyPackage(At("plain-" + name), fd, parts);
