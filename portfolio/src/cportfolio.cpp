@@ -26,7 +26,7 @@ namespace {
 // A stored colour: decimal digits (an optional minus) within the 32-bit range, else the
 // built-in value, so that a mangled setting never keeps the user out of the settings command.
 std::int32_t StoredColour(const std::string& text, std::int32_t builtin) {
-  std::size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
+  std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
   if (i == text.size() || text.size() - i > 10) return builtin;
   for (std::size_t k = i; k < text.size(); ++k)
     if (text[k] < '0' || text[k] > '9') return builtin;

@@ -177,8 +177,11 @@ Variant CPortfolio::ReturnMasNamePortfolio(const std::string& separator) {
     Ref<ph::Workbooks> books = App().Workbooks();
     for (std::int32_t i = 1; i <= books->Count(); ++i) {
       Ref<ph::Workbook> book = books->Item(Variant(i));
-      for (const std::string& sheet : PortfolioSheets(*book))
-        entries.push_back(book->Name() + separator + sheet);
+      for (const std::string& sheet : PortfolioSheets(*book)) {
+        std::string entry = book->Name();
+        entry.append(separator).append(sheet);
+        entries.push_back(std::move(entry));
+      }
     }
   });
   Variant result;

@@ -93,7 +93,7 @@ std::vector<std::string> PageControls(const std::string& form, bool& found) {
       if (line.rfind(header, 0) != 0) continue;
       found = true;
       std::getline(in, line);  // the separator row
-      while (std::getline(in, line) && line.rfind("|", 0) == 0)
+      while (std::getline(in, line) && line.rfind('|', 0) == 0)
         out.push_back(Cell(line, 0) + " (" + Cell(line, 1) + ")");
     }
   }

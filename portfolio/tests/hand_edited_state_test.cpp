@@ -62,7 +62,7 @@ class HandEditedStateTest : public PortfolioTest {
 };
 
 TEST_F(HandEditedStateTest, ARegistryEntryWithoutItsSheetIsToldOnceAndPassedOver) {
-  auto entry = [this](const std::string& name, int type, Variant value) {
+  auto entry = [this](const std::string& name, int type, const Variant& value) {
     return [this, name, type, value](ph::Workbook& book) { AddProperty(book, name, type, value); };
   };
   const std::string letters(32000, 'L');
