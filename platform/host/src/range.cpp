@@ -212,9 +212,9 @@ Variant Range::FormulaLocal() const {
   });
 }
 
-void Range::WriteFormulaIn(const Variant& input, std::int32_t style, bool local) {
+void Range::WriteFormulaIn(const Variant& formula, std::int32_t style, bool local) {
   host::Worksheet& ws = Sheet();
-  Variant value = input;
+  Variant value = formula;
   if (value.IsString() && value.AsString().size() > 1 && value.AsString().front() == '=') {
     detail::CellsWrite write;
     for (const Rect& a : areas_) detail::WriteFormulaBlock(ws, a, value.AsString(), style, local);
@@ -285,7 +285,7 @@ std::int32_t Range::Count() const {
   return static_cast<std::int32_t>(n);
 }
 
-std::string Range::Address(bool rowAbs, bool colAbs, std::int32_t style, bool external,
+std::string Range::Address(bool rowAbsolute, bool columnAbsolute, std::int32_t style, bool external,
                            const host::Range* relativeTo) const {
   host::Worksheet& ws = Sheet();
   const std::int32_t base_row = relativeTo ? relativeTo->Row() : 1;
@@ -294,7 +294,7 @@ std::string Range::Address(bool rowAbs, bool colAbs, std::int32_t style, bool ex
   if (external) out = SheetPrefix(ws.Book() ? ws.Book()->Name() : "", ws.Name());
   for (std::size_t i = 0; i < areas_.size(); ++i) {
     if (i) out += ",";
-    out += FormatArea(areas_[i], rowAbs, colAbs, style, base_row, base_col);
+    out += FormatArea(areas_[i], rowAbsolute, columnAbsolute, style, base_row, base_col);
   }
   return out;
 }
