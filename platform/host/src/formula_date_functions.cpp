@@ -30,7 +30,7 @@ bool Evaluator::DateArg(const Node& n, std::size_t i, double& serial, Variant& e
 }
 
 Variant Evaluator::DateValue(const Node& n) {
-  const Variant x = Arg(n, 0);
+  Variant x = Arg(n, 0);
   if (x.IsError()) return x;
   if (!x.IsString()) return Err(CellError::Value);
   // A time alone is no date; a number is no date text.
@@ -39,7 +39,7 @@ Variant Evaluator::DateValue(const Node& n) {
 }
 
 Variant Evaluator::TimeValue(const Node& n) {
-  const Variant x = Arg(n, 0);
+  Variant x = Arg(n, 0);
   if (x.IsError()) return x;
   if (!x.IsString()) return Err(CellError::Value);
   if (!TimeText(x.AsString())) return Err(CellError::Value);

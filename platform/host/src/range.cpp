@@ -200,7 +200,7 @@ Variant Range::FormulaLocal() const {
   return Collect([this](std::int32_t r, std::int32_t c, const Cell* cell) -> Variant {
     if (cell && !cell->formula.empty())
       return detail::FormulaText(*cell->formula.get(), *sheet_, r, c, xl::A1, true);
-    const Variant text = FormulaOrValueText(r, c);
+    Variant text = FormulaOrValueText(r, c);
     // Constants as typed in the user's locale.
     if (cell && cell->value.IsNumber() && platform::runtime::Regional().decimalSeparator != '.') {
       std::string t = CStr(text);
@@ -305,7 +305,7 @@ Variant Range::CellValue(std::int32_t row, std::int32_t column, bool typed) cons
 }
 
 Variant Range::CellValue(const Cell& cell, std::int32_t row, std::int32_t column, bool typed) const {
-  const Variant value = Shown(*sheet_, row, column, cell);
+  Variant value = Shown(*sheet_, row, column, cell);
   if (typed && value.Type() == VarType::Double) {
     const double x = value.AsDouble();
     switch (KindOfStyle(cell.style)) {
