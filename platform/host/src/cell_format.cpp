@@ -723,7 +723,10 @@ std::string GeneralNumber(double x) {
       const char sign = ex.front();
       std::string digits = ex.substr(1);
       while (digits.size() > 2 && digits.front() == '0') digits.erase(digits.begin());
-      s = mant + "E" + sign + digits;
+      s = std::move(mant);
+      s += 'E';
+      s += sign;
+      s += digits;
       if (s.size() <= 11) break;
     }
   } else {

@@ -1671,7 +1671,7 @@ void Range::AutoFilter(const Variant& field, const Variant& criteria1) {
   if (crit.rfind("<>", 0) == 0) {
     negate = true;
     crit = crit.substr(2);
-  } else if (crit.rfind("=", 0) == 0) {
+  } else if (crit.rfind('=', 0) == 0) {
     crit = crit.substr(1);
   }
   for (std::int32_t r = f.top + 1; r <= f.bottom; ++r) {
