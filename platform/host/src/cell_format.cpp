@@ -790,7 +790,6 @@ std::string FormatValue(const Variant& value, std::string_view numberFormat) {
       case 2036:
         return "#NUM!";
       case 2042:
-        return "#N/A";
       default:
         return "#N/A";
     }
