@@ -60,7 +60,9 @@ Variant Evaluator::DateDif(const Node& n) {
   const std::int64_t months = (y2 - y1) * 12 + m2 - m1 - (d2 < d1 ? 1 : 0);
   if (u == "d") return to - from;
   if (u == "m") return static_cast<double>(months);
-  if (u == "y") return static_cast<double>(months / 12);
+  // Whole years: the months' count cut to a multiple of twelve.
+  const std::int64_t years = months / 12;
+  if (u == "y") return static_cast<double>(years);
   if (u == "ym") return static_cast<double>(months % 12);
   if (u == "md") {
     if (d2 >= d1) return static_cast<double>(d2 - d1);
