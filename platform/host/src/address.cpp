@@ -374,9 +374,10 @@ std::string FormatAreaAs(const Rect& a, const AbsoluteEdges& e, std::int32_t sty
 
 }  // namespace
 
-std::string FormatArea(const Rect& a, bool rowAbs, bool colAbs, std::int32_t style, std::int32_t baseRow,
-                       std::int32_t baseCol) {
-  return FormatAreaAs(a, AbsoluteEdges{rowAbs, colAbs, rowAbs, colAbs}, style, baseRow, baseCol, false);
+std::string FormatArea(const Rect& area, bool rowAbsolute, bool columnAbsolute, std::int32_t style,
+                       std::int32_t baseRow, std::int32_t baseCol) {
+  return FormatAreaAs(area, AbsoluteEdges{rowAbsolute, columnAbsolute, rowAbsolute, columnAbsolute}, style,
+                      baseRow, baseCol, false);
 }
 
 // A whole grid read as relative columns ("A:IV") is written so again.

@@ -723,7 +723,10 @@ std::string GeneralNumber(double x) {
       const char sign = ex.front();
       std::string digits = ex.substr(1);
       while (digits.size() > 2 && digits.front() == '0') digits.erase(digits.begin());
-      s = mant + "E" + sign + digits;
+      s = std::move(mant);
+      s += 'E';
+      s += sign;
+      s += digits;
       if (s.size() <= 11) break;
     }
   } else {
@@ -787,7 +790,6 @@ std::string FormatValue(const Variant& value, std::string_view numberFormat) {
       case 2036:
         return "#NUM!";
       case 2042:
-        return "#N/A";
       default:
         return "#N/A";
     }

@@ -211,10 +211,12 @@ void* AllocateChunk(std::size_t bytes) {
 void Prefault(void* from, std::size_t bytes) noexcept {
 #ifdef MADV_POPULATE_WRITE
   static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto start = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(from) + bytes) & ~(page - 1);
+  const auto at = reinterpret_cast<std::uintptr_t>(from);
+  const std::uintptr_t start = (at + page - 1) & ~(page - 1);
+  const std::uintptr_t end = (at + bytes) & ~(page - 1);
+  // The window's whole pages, reached from `from` itself rather than from a number made an address.
   if (end > start)
-    ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);  // advice only
+    ::madvise(static_cast<char*>(from) + (start - at), end - start, MADV_POPULATE_WRITE);  // advice only
 #else
   (void)from;
   (void)bytes;

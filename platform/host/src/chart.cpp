@@ -1250,7 +1250,7 @@ std::vector<Tab> TabOrder(Workbook& wb) {
 
 std::string NextChartSheetName(Workbook& wb) {
   for (std::int32_t n = 1;; ++n) {
-    const std::string name = "Chart" + std::to_string(n);
+    std::string name = "Chart" + std::to_string(n);
     bool taken = static_cast<bool>(wb.FindSheet(name));
     for (const auto& slot : wb.ChartSheetList())
       if (detail::EqualNoCase(slot.chart->Name(), name)) taken = true;

@@ -200,6 +200,8 @@ class Parser {
       run.args.push_back((this->*operand)());
     }
     if (run.kind == NK::Binary) return run;
+    // `first` is moved only once the run is binary, and that run is returned above.
+    // NOLINTNEXTLINE(bugprone-use-after-move): not reached after the move
     return first;
   }
 

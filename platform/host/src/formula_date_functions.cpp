@@ -30,7 +30,7 @@ bool Evaluator::DateArg(const Node& n, std::size_t i, double& serial, Variant& e
 }
 
 Variant Evaluator::DateValue(const Node& n) {
-  const Variant x = Arg(n, 0);
+  Variant x = Arg(n, 0);
   if (x.IsError()) return x;
   if (!x.IsString()) return Err(CellError::Value);
   // A time alone is no date; a number is no date text.
@@ -39,7 +39,7 @@ Variant Evaluator::DateValue(const Node& n) {
 }
 
 Variant Evaluator::TimeValue(const Node& n) {
-  const Variant x = Arg(n, 0);
+  Variant x = Arg(n, 0);
   if (x.IsError()) return x;
   if (!x.IsString()) return Err(CellError::Value);
   if (!TimeText(x.AsString())) return Err(CellError::Value);
@@ -60,7 +60,9 @@ Variant Evaluator::DateDif(const Node& n) {
   const std::int64_t months = (y2 - y1) * 12 + m2 - m1 - (d2 < d1 ? 1 : 0);
   if (u == "d") return to - from;
   if (u == "m") return static_cast<double>(months);
-  if (u == "y") return static_cast<double>(months / 12);
+  // Whole years: the months' count cut to a multiple of twelve.
+  const std::int64_t years = months / 12;
+  if (u == "y") return static_cast<double>(years);
   if (u == "ym") return static_cast<double>(months % 12);
   if (u == "md") {
     if (d2 >= d1) return static_cast<double>(d2 - d1);

@@ -152,7 +152,7 @@ Variant Evaluator::Round(const Node& n) {
 }
 
 Variant Evaluator::If(const Node& n) {
-  const Variant c = Scalar(Eval(n.args[0]));
+  Variant c = Scalar(Eval(n.args[0]));
   if (c.IsError()) return c;
   double d;
   if (!Number(c, d)) return Err(CellError::Value);
@@ -597,7 +597,7 @@ Evaluator::Matrix Evaluator::ArrayOf(const Node& n) {
 
 // ---- Lookup and reference.
 Variant Evaluator::Lookup(const Node& n, bool vertical) {
-  const Variant v = Arg(n, 0);
+  Variant v = Arg(n, 0);
   if (v.IsError()) return v;
   const Val table = RefArg(n, 1);
   if (!table.isRef) return table.v.IsError() ? table.v : Err(CellError::NA);
@@ -668,7 +668,7 @@ Variant Evaluator::VLookup(const Node& n) { return Lookup(n, true); }
 Variant Evaluator::HLookup(const Node& n) { return Lookup(n, false); }
 
 Variant Evaluator::Match(const Node& n) {
-  const Variant v = Arg(n, 0);
+  Variant v = Arg(n, 0);
   if (v.IsError()) return v;
   const Val range = RefArg(n, 1);
   if (!range.isRef) return range.v.IsError() ? range.v : Err(CellError::NA);
@@ -923,7 +923,7 @@ Variant Evaluator::NowOf(const Node&) {
 
 // ---- Texts.
 Variant Evaluator::TextOf(const Node& n) {
-  const Variant x = Arg(n, 0);
+  Variant x = Arg(n, 0);
   std::string format;
   Variant error;
   if (x.IsError()) return x;
@@ -934,7 +934,7 @@ Variant Evaluator::TextOf(const Node& n) {
 }
 
 Variant Evaluator::ValueOf(const Node& n) {
-  const Variant x = Arg(n, 0);
+  Variant x = Arg(n, 0);
   if (x.IsError()) return x;
   if (x.IsEmpty()) return 0.0;
   if (!x.IsString()) return IsNumberValue(x) ? Variant(CDbl(x)) : Err(CellError::Value);
@@ -1023,13 +1023,13 @@ Variant Evaluator::EachLogical(const Node& n, const std::function<void(bool)>& e
     if (v.isRef) {
       for (std::int32_t i = 0; i < v.rect.RowCount(); ++i)
         for (std::int32_t j = 0; j < v.rect.ColumnCount(); ++j) {
-          const Variant e = take(At(v, i, j), false);
+          Variant e = take(At(v, i, j), false);
           if (e.IsError()) return e;
         }
     } else {
       // A text given directly is no logical value.
       if (v.v.IsString()) return Err(CellError::Value);
-      const Variant e = take(v.v, true);
+      Variant e = take(v.v, true);
       if (e.IsError()) return e;
     }
   }
@@ -1039,7 +1039,7 @@ Variant Evaluator::EachLogical(const Node& n, const std::function<void(bool)>& e
 
 Variant Evaluator::Logical(const Node& n, bool all) {
   bool result = all;
-  const Variant error = EachLogical(n, [&](bool b) { result = all ? result && b : result || b; });
+  Variant error = EachLogical(n, [&](bool b) { result = all ? result && b : result || b; });
   if (error.IsError()) return error;
   return result;
 }
@@ -1172,7 +1172,7 @@ Variant Evaluator::Npv(const Node& n) {
     }
     for (std::int32_t r = 0; r < v.rect.RowCount(); ++r)
       for (std::int32_t c = 0; c < v.rect.ColumnCount(); ++c) {
-        const Variant x = At(v, r, c);
+        Variant x = At(v, r, c);
         double d = 0;
         const Counted kind = CountAsNumber(x, false, d);
         if (kind == Counted::Error) return x;

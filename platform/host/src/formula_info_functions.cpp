@@ -84,7 +84,7 @@ Variant Evaluator::IsErr(const Node& n) {
 Variant Evaluator::Xor(const Node& n) {
   // As AND and OR read their arguments: true when an odd number of them is.
   bool odd = false;
-  const Variant error = EachLogical(n, [&](bool b) { odd = odd != b; });
+  Variant error = EachLogical(n, [&](bool b) { odd = odd != b; });
   if (error.IsError()) return error;
   return odd;
 }

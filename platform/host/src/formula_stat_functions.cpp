@@ -154,7 +154,7 @@ Variant Evaluator::Subtotal(const Node& n) {
         const Cell& cell = it->second;
         if (visibleOnly && ws.RowHidden(it->first)) continue;
         if (!cell.formula.empty() && CallsSubtotal(cell.formula.get()->root)) continue;
-        const Variant x = cell.formula.empty() ? cell.value : CellResult(ws, it->first, c);
+        Variant x = cell.formula.empty() ? cell.value : CellResult(ws, it->first, c);
         if (x.IsError() && !counting) return x;
         if (!x.IsEmpty() || !cell.formula.empty()) ++filled;
         double d = 0;

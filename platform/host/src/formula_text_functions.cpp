@@ -150,13 +150,13 @@ Variant Evaluator::Fixed(const Node& n) {
   double d, decimals;
   Variant error;
   if (!NumberArg(n, 0, d, error) || !NumberArg(n, 1, decimals, error, 2)) return error;
-  const Variant noCommas = Arg(n, 2);
+  Variant noCommas = Arg(n, 2);
   if (noCommas.IsError()) return noCommas;
   double plain = 0;
   if (!noCommas.IsEmpty() && !Operand(noCommas, plain, error)) return error;
   decimals = std::trunc(decimals);
   if (decimals > 127) return Err(CellError::Value);
-  const Variant rounded = RoundAt(d, decimals, Rounding::Nearest);
+  Variant rounded = RoundAt(d, decimals, Rounding::Nearest);
   if (rounded.IsError()) return rounded;
   const int places = decimals > 0 ? static_cast<int>(decimals) : 0;
   char buf[512];  // 309 digits of the largest number, the point and 127 decimals

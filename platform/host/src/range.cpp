@@ -200,7 +200,7 @@ Variant Range::FormulaLocal() const {
   return Collect([this](std::int32_t r, std::int32_t c, const Cell* cell) -> Variant {
     if (cell && !cell->formula.empty())
       return detail::FormulaText(*cell->formula.get(), *sheet_, r, c, xl::A1, true);
-    const Variant text = FormulaOrValueText(r, c);
+    Variant text = FormulaOrValueText(r, c);
     // Constants as typed in the user's locale.
     if (cell && cell->value.IsNumber() && platform::runtime::Regional().decimalSeparator != '.') {
       std::string t = CStr(text);
@@ -212,9 +212,9 @@ Variant Range::FormulaLocal() const {
   });
 }
 
-void Range::WriteFormulaIn(const Variant& input, std::int32_t style, bool local) {
+void Range::WriteFormulaIn(const Variant& formula, std::int32_t style, bool local) {
   host::Worksheet& ws = Sheet();
-  Variant value = input;
+  Variant value = formula;
   if (value.IsString() && value.AsString().size() > 1 && value.AsString().front() == '=') {
     detail::CellsWrite write;
     for (const Rect& a : areas_) detail::WriteFormulaBlock(ws, a, value.AsString(), style, local);
@@ -285,7 +285,7 @@ std::int32_t Range::Count() const {
   return static_cast<std::int32_t>(n);
 }
 
-std::string Range::Address(bool rowAbs, bool colAbs, std::int32_t style, bool external,
+std::string Range::Address(bool rowAbsolute, bool columnAbsolute, std::int32_t style, bool external,
                            const host::Range* relativeTo) const {
   host::Worksheet& ws = Sheet();
   const std::int32_t base_row = relativeTo ? relativeTo->Row() : 1;
@@ -294,7 +294,7 @@ std::string Range::Address(bool rowAbs, bool colAbs, std::int32_t style, bool ex
   if (external) out = SheetPrefix(ws.Book() ? ws.Book()->Name() : "", ws.Name());
   for (std::size_t i = 0; i < areas_.size(); ++i) {
     if (i) out += ",";
-    out += FormatArea(areas_[i], rowAbs, colAbs, style, base_row, base_col);
+    out += FormatArea(areas_[i], rowAbsolute, columnAbsolute, style, base_row, base_col);
   }
   return out;
 }
@@ -305,7 +305,7 @@ Variant Range::CellValue(std::int32_t row, std::int32_t column, bool typed) cons
 }
 
 Variant Range::CellValue(const Cell& cell, std::int32_t row, std::int32_t column, bool typed) const {
-  const Variant value = Shown(*sheet_, row, column, cell);
+  Variant value = Shown(*sheet_, row, column, cell);
   if (typed && value.Type() == VarType::Double) {
     const double x = value.AsDouble();
     switch (KindOfStyle(cell.style)) {
@@ -1671,7 +1671,7 @@ void Range::AutoFilter(const Variant& field, const Variant& criteria1) {
   if (crit.rfind("<>", 0) == 0) {
     negate = true;
     crit = crit.substr(2);
-  } else if (crit.rfind("=", 0) == 0) {
+  } else if (crit.rfind('=', 0) == 0) {
     crit = crit.substr(1);
   }
   for (std::int32_t r = f.top + 1; r <= f.bottom; ++r) {

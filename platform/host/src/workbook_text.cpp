@@ -200,10 +200,10 @@ std::string EntryText(Worksheet& ws, std::int32_t row, std::int32_t col, const C
 
 }  // namespace
 
-std::string DescribeSheet(Worksheet& ws) {
+std::string DescribeSheet(Worksheet& sheet) {
   std::vector<std::tuple<std::int32_t, std::int32_t, const Cell*>> cells;
-  for (std::int32_t c = 1; c <= std::min(MaxColumns, ws.Store().LastColumnHeld()); ++c)
-    for (const auto& [row, cell] : std::as_const(ws.Store()).ColumnCells(c))
+  for (std::int32_t c = 1; c <= std::min(MaxColumns, sheet.Store().LastColumnHeld()); ++c)
+    for (const auto& [row, cell] : std::as_const(sheet.Store()).ColumnCells(c))
       if (cell.HasContent() || FormatOf(cell.style).numberFormat != "General")
         cells.emplace_back(row, c, &cell);
   std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
@@ -215,21 +215,22 @@ std::string DescribeSheet(Worksheet& ws) {
     out += ColumnLetters(col) + std::to_string(row);
     const std::string& fmt = FormatOf(cell->style).numberFormat;
     if (fmt != "General") out += " {" + fmt + "}";
-    out += " = " + EntryText(ws, row, col, *cell) + "\n";
+    out += " = " + EntryText(sheet, row, col, *cell) + "\n";
   }
   return out;
 }
 
-std::string DescribeWorkbook(Workbook& wb) {
+std::string DescribeWorkbook(Workbook& workbook) {
   std::string out;
-  for (const auto& ws : wb.SheetList()) {
+  for (const auto& ws : workbook.SheetList()) {
     out += "[" + ws->Name() + "]";
     if (ws->Visible() == xl::SheetHidden) out += " hidden";
     if (ws->Visible() == xl::SheetVeryHidden) out += " veryhidden";
     out += "\n" + DescribeSheet(*ws);
   }
-  for (const auto& n : wb.NameList()) out += "name " + n->NameText() + " = " + n->RefersTo() + "\n";
-  for (const auto& p : wb.PropertyList()) out += "property " + p->Name() + " = " + CStr(p->Value()) + "\n";
+  for (const auto& n : workbook.NameList()) out += "name " + n->NameText() + " = " + n->RefersTo() + "\n";
+  for (const auto& p : workbook.PropertyList())
+    out += "property " + p->Name() + " = " + CStr(p->Value()) + "\n";
   return out;
 }
 

@@ -83,7 +83,7 @@ class Range : public platform::automation::Object {
   // A single value fills every cell; an array fills the first area from its top-left cell,
   // a dimension of 1 repeating and cells beyond the array receiving #N/A. Texts are read as
   // typed into the cell: numbers, dates, TRUE/FALSE, error texts, "=" formulas, "'" text.
-  void SetValue(const Variant& value);
+  void SetValue(const Variant& input);
   void SetValue2(const Variant& value) { SetValue(value); }
   // Formula text of a cell with one, else its constant as typed; arrays as for Value.
   Variant Formula() const;

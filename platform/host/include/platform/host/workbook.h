@@ -184,7 +184,7 @@ class Name : public platform::automation::Object {
   const platform::automation::ClassInfo* GetClassInfo() const override;
 
  private:
-  void Assign(const Variant& text, std::int32_t style, bool stored = false);
+  void Assign(const Variant& value, std::int32_t style, bool stored = false);
 
   host::Workbook* workbook_;
   std::string name_;
