@@ -197,10 +197,7 @@ void ProgressBarWindow::Update_LastTrade(const std::string& myWorkbookName, cons
       if (!quoted.Taken(rows, r)) continue;
       const CName& entry = m_Tickers->Item(Variant(rows.Text(r, kPriceSourceColumn)))
                                .Item(Variant(rows.Text(r, kSymbolColumn)));
-      const std::int32_t row = rows.Top() + r - 1;
-      ws.Cells(row, kStatusColumn)->SetValue(Variant(entry.Execution));
-      if (entry.Priced && !update::HoldsError(entry.Execution))
-        ws.Cells(row, kLastPriceColumn)->SetValue(Variant(entry.Value));
+      update::WriteQuote(ws, rows.Top() + r - 1, entry);
     }
   });
   frame.Exit();

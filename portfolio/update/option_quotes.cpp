@@ -245,10 +245,7 @@ void ProgressBarWindow::Update_LastTradeOptions(const std::string& myWorkbookNam
       const CName& contract = m_SourceNames->Item(Variant(rows.Text(r, kPriceSourceColumn)))
                                   .Item(Variant(underlying))
                                   .Item(Variant(rows.Text(r, kSymbolColumn)));
-      const std::int32_t row = rows.Top() + r - 1;
-      ws.Cells(row, kStatusColumn)->SetValue(Variant(contract.Execution));
-      if (contract.Priced && !update::HoldsError(contract.Execution))
-        ws.Cells(row, kLastPriceColumn)->SetValue(Variant(contract.Value));
+      update::WriteQuote(ws, rows.Top() + r - 1, contract);
     }
   });
   frame.Exit();

@@ -10,6 +10,7 @@
 #include "common/late_bound.h"
 #include "common/session_calls.h"
 #include "cvdl/interface.h"
+#include "deal_values.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/library.h"
 #include "layout/walk.h"
@@ -339,6 +340,12 @@ Variant FieldData(pa::Object& fields, const char* name) {
 }
 
 bool HoldsError(const std::string& note) { return Lower(note).find("error:") != std::string::npos; }
+
+void WriteQuote(ph::Worksheet& ws, std::int32_t row, const CName& request) {
+  ws.Cells(row, kStatusColumn)->SetValue(Variant(request.Execution));
+  if (request.Priced && !HoldsError(request.Execution))
+    ws.Cells(row, kLastPriceColumn)->SetValue(Variant(request.Value));
+}
 
 void SetDdeParameters(pa::Object& parameters, const std::string& text) {
   const std::vector<std::string> parts = platform::runtime::Split(text, ";");

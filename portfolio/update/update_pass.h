@@ -7,7 +7,9 @@
 
 #include "platform/automation/object.h"
 #include "platform/automation/variant.h"
+#include "platform/host/fwd.h"
 #include "platform/runtime/strings.h"
+#include "request_collections.h"
 
 namespace hdvo::update {
 
@@ -25,6 +27,9 @@ bool FieldExists(platform::automation::Object& fields, const char* name);
 platform::automation::Variant FieldData(platform::automation::Object& fields, const char* name);
 // Whether a note says the request failed: "Error:" in any letter case.
 bool HoldsError(const std::string& note);
+// A request's note into the row's status cell and, when a price was read and the note tells no
+// failure, its price into the row's last price.
+void WriteQuote(platform::host::Worksheet& ws, std::int32_t row, const CName& request);
 // SERVICE, TOPIC, ITEM, PERIOD and TYPE from a ";"-separated parameter text; 9 for fewer than
 // five parts.
 void SetDdeParameters(platform::automation::Object& parameters, const std::string& text);
