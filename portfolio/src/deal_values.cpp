@@ -289,7 +289,10 @@ bool BodyRows::TextIsOne(std::int32_t row, std::int32_t column) const {
   if (value.IsEmpty()) return false;
   if (value.IsString()) return value.AsString() == "1";
   // A number far from 1 shows no "1"; one near it is shown to tell.
-  if (value.Type() == pa::VarType::Double && std::fabs(value.AsDouble() - 1.0) > 1e-6) return false;
+  if (value.Type() == pa::VarType::Double) {
+    if (value.AsDouble() == 1.0) return true;  // shown as "1", without making the text
+    if (std::fabs(value.AsDouble() - 1.0) > 1e-6) return false;
+  }
   return pa::CStr(value) == "1";
 }
 
