@@ -60,9 +60,11 @@ PositionOrder::PositionOrder(const BodyRows& rows, const std::string& sheet_name
     return;
   }
   top_ = rows.Top();
+  // The keys stay where the body rows hold them, which outlive this look-up.
   for (std::int32_t r = 1; r <= rows.Count(); ++r)
-    plan_.Add({rows.At(r, kGroupColumn), rows.At(r, kSymbolColumn), rows.At(r, kDateColumn),
-               rows.At(r, kKindColumn)});
+    plan_.AddHeld({&rows.At(r, kGroupColumn), &rows.At(r, kSymbolColumn), &rows.At(r, kDateColumn),
+                   &rows.At(r, kKindColumn)},
+                  4);
 }
 
 void PositionOrder::Insert(std::int32_t at, std::vector<Variant> keys) {

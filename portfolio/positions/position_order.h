@@ -22,7 +22,8 @@ class PositionOrder {
   PositionOrder(platform::host::Worksheet& sheet, const std::string& sheet_name);
   // The same keys taken from body rows of that sheet read already (columns A to F at least),
   // so that the look-ups of a booking that share their reads read the keys once; read anew
-  // when the title row does not start in column A.
+  // when the title row does not start in column A. The order refers to the rows' values: the
+  // rows must outlive it, and nothing may be written to the sheet meanwhile.
   PositionOrder(const BodyRows& rows, const std::string& sheet_name);
 
   // A new row with the keys A, B, C and F inserted at the sheet row `at`, where a row procedure
