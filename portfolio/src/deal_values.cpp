@@ -140,7 +140,7 @@ void KeptKeys::RowInserted(const ph::Worksheet& sheet, std::int32_t row) {
   if (!state.keys || state.keys->sheet.get() != &sheet) return;
   KeptKeyColumns& keys = *state.keys;
   // Only a row within the body (or at the spacer row's place) moves the rows as the keys know.
-  if (row <= keys.top || row > keys.top + keys.count) return DropKept();
+  if (row < keys.top || row > keys.top + keys.count) return DropKept();
   const std::int32_t r = row - keys.top + 1;
   for (auto& column : keys.columns)
     if (column) column->insert(column->begin() + (r - 1), Variant());
