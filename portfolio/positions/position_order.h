@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "deal_values.h"
 #include "platform/automation/variant.h"
 #include "platform/host/fwd.h"
-#include "deal_values.h"
 #include "row_order.h"
 
 namespace hdvo {

@@ -77,7 +77,8 @@ struct KeptKeyColumns {
   bool dropped = false;
 
   static bool Kept(std::int32_t column) {
-    return column == kGroupColumn || column == kSymbolColumn || column == kDateColumn || column == kKindColumn;
+    return column == kGroupColumn || column == kSymbolColumn || column == kDateColumn ||
+           column == kKindColumn;
   }
   // Whether the range's cells hold constants only.
   static bool Constants(ph::Range& range) {
@@ -88,7 +89,8 @@ struct KeptKeyColumns {
   bool ReadFresh() {
     for (const std::int32_t r : fresh) {
       const std::int32_t at = top + r - 1;
-      Ref<ph::Range> keys = sheet->Range(Variant(sheet->Cells(at, kGroupColumn)), Variant(sheet->Cells(at, kKindColumn)));
+      Ref<ph::Range> keys =
+          sheet->Range(Variant(sheet->Cells(at, kGroupColumn)), Variant(sheet->Cells(at, kKindColumn)));
       if (!Constants(*keys)) return false;
       const Variant values = keys->Value2();
       for (std::int32_t c = 1; c <= kKindColumn; ++c) {
@@ -175,7 +177,8 @@ void KeptKeys::Settle() {
 std::shared_ptr<KeptKeyColumns> KeptKeys::For(ph::Worksheet& sheet, std::int32_t top, std::int32_t count) {
   KeptState& state = Kept();
   if (state.runs == 0 || state.refused == &sheet || count < 1) return nullptr;
-  if (state.keys && state.keys->sheet.get() == &sheet && state.keys->top == top && state.keys->count == count) {
+  if (state.keys && state.keys->sheet.get() == &sheet && state.keys->top == top &&
+      state.keys->count == count) {
     // The rows of the booking under way as they stand now.
     if (!state.keys->fresh.empty() && !state.keys->ReadFresh()) {
       state.refused = &sheet;
@@ -186,8 +189,10 @@ std::shared_ptr<KeptKeyColumns> KeptKeys::For(ph::Worksheet& sheet, std::int32_t
   }
   // Another sheet, or a body moved by what the keys were not told: read from the sheet anew.
   DropKept();
-  Ref<ph::Range> abc = sheet.Range(Variant(sheet.Cells(top, kGroupColumn)), Variant(sheet.Cells(top + count - 1, kDateColumn)));
-  Ref<ph::Range> f = sheet.Range(Variant(sheet.Cells(top, kKindColumn)), Variant(sheet.Cells(top + count - 1, kKindColumn)));
+  Ref<ph::Range> abc = sheet.Range(Variant(sheet.Cells(top, kGroupColumn)),
+                                   Variant(sheet.Cells(top + count - 1, kDateColumn)));
+  Ref<ph::Range> f =
+      sheet.Range(Variant(sheet.Cells(top, kKindColumn)), Variant(sheet.Cells(top + count - 1, kKindColumn)));
   if (!KeptKeyColumns::Constants(*abc) || !KeptKeyColumns::Constants(*f)) {
     state.refused = &sheet;
     return nullptr;
@@ -252,7 +257,8 @@ const Variant& BodyRows::At(std::int32_t row, std::int32_t column) const {
   if (row < 1 || row > count_ || column < 1 || column > columns_) return empty;
   // The kept keys, unless they were dropped since (a sort): then this body's own reads.
   const bool kept = kept_ && !kept_->dropped && kept_->count == count_ && KeptKeyColumns::Kept(column);
-  auto& values = kept ? kept_->columns[static_cast<std::size_t>(column - 1)] : (*read_)[static_cast<std::size_t>(column - 1)];
+  auto& values = kept ? kept_->columns[static_cast<std::size_t>(column - 1)]
+                      : (*read_)[static_cast<std::size_t>(column - 1)];
   if (!values) {
     Variant read =
         sheet_->Range(Variant(sheet_->Cells(top_, column)), Variant(sheet_->Cells(top_ + count_ - 1, column)))

@@ -66,8 +66,9 @@ bool SortPlan::Sort(std::size_t first, std::size_t last, std::initializer_list<s
     // or empty cells. A first line with anything but a text in a known column is no header;
     // one of texts throughout the known columns cannot be told from them.
     const Line& head = lines_[order_[first]];
-    const bool texts = std::all_of(head.values.begin(), head.values.begin() + static_cast<std::ptrdiff_t>(head.count),
-                                   [](const Variant* v) { return v->IsString(); });
+    const bool texts =
+        std::all_of(head.values.begin(), head.values.begin() + static_cast<std::ptrdiff_t>(head.count),
+                    [](const Variant* v) { return v->IsString(); });
     if (texts) return false;
   }
   if (first == last) return true;

@@ -30,7 +30,8 @@ class SortPlan {
   // Appends a line to the arrangement.
   void Add(std::vector<platform::automation::Variant> values, bool fresh = false);
   // Appends one of the sheet's rows whose values are held elsewhere and outlive the plan.
-  void AddHeld(const std::array<const platform::automation::Variant*, kMaxColumns>& values, std::size_t count);
+  void AddHeld(const std::array<const platform::automation::Variant*, kMaxColumns>& values,
+               std::size_t count);
   // A new line at position `at` of the arrangement, as a row inserted there.
   void Insert(std::size_t at, std::vector<platform::automation::Variant> values);
   std::size_t Size() const { return order_.size(); }
@@ -56,7 +57,8 @@ class SortPlan {
   };
   Line Owned(std::vector<platform::automation::Variant> values);
   std::vector<Line> lines_;
-  std::deque<std::vector<platform::automation::Variant>> owned_;  // values the plan holds itself
+  // The values the plan holds itself (new lines, rows read for it alone).
+  std::deque<std::vector<platform::automation::Variant>> owned_;
   std::vector<std::size_t> order_;  // indices of lines_, top to bottom
   std::size_t own_ = 0;             // the sheet's rows added so far
   std::size_t fresh_ = 0;           // the new lines added so far
