@@ -9,6 +9,7 @@
 #include "hdvo/library.h"
 #include "parameters.h"
 #include "platform/automation/convert.h"
+#include "platform/automation/error.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
@@ -104,6 +105,15 @@ void CPortfolio::EditMoneyPortfolio(const std::string& myWorkbookName, const std
     }
   });
   if (frame.Aborted()) return;
+  try {
+    for (const Change& change : changes) {
+      Ref<ph::Range> cell = ws->Range(Variant(mySheet + change.key));
+      KeptKeys::Written(*ws, cell->Row(), cell->Column());
+    }
+  } catch (const pa::Error&) {
+    pa::Err().Clear();  // the write below reports it
+    KeptKeys::Drop();
+  }
   for (const Change& change : changes)
     if (!frame.Step([&] { ws->Range(Variant(mySheet + change.key))->SetValue(Variant(change.amount)); }))
       return;

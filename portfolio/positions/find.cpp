@@ -95,6 +95,7 @@ Variant CPortfolio::AddressGroupSymbol(const std::string& myWorkbookName, const 
 
 void CPortfolio::SortGroupSymbolTikker(const std::string& myWorkbookName, const std::string& mySheet) {
   TracedProcedure frame(ErrHandler(), Trace("SortGroupSymbolTikker"));
+  KeptKeys::Drop();  // the sort moves the rows
   frame.Step([&] {
     Ref<ph::Worksheet> ws = WorkbookNamed(myWorkbookName).Worksheets()->Item(Variant(mySheet));
     Ref<ph::Range> title = ws->Range(Variant(mySheet + "LineTitle"));

@@ -52,6 +52,21 @@ PositionOrder::PositionOrder(ph::Worksheet& sheet, const std::string& sheet_name
   for (auto& keys : KeysOf(sheet, left_, top_, total->Row() - 1)) plan_.Add(std::move(keys));
 }
 
+PositionOrder::PositionOrder(const BodyRows& rows, const std::string& sheet_name) {
+  ph::Worksheet& sheet = rows.Sheet();
+  Ref<ph::Range> title = sheet.Range(Variant(sheet_name + "LineTitle"));
+  if (title->Column() != 1) {
+    *this = PositionOrder(sheet, sheet_name);
+    return;
+  }
+  top_ = rows.Top();
+  // The keys stay where the body rows hold them, which outlive this look-up.
+  for (std::int32_t r = 1; r <= rows.Count(); ++r)
+    plan_.AddHeld({&rows.At(r, kGroupColumn), &rows.At(r, kSymbolColumn), &rows.At(r, kDateColumn),
+                   &rows.At(r, kKindColumn)},
+                  4);
+}
+
 void PositionOrder::Insert(std::int32_t at, std::vector<Variant> keys) {
   plan_.Insert(static_cast<std::size_t>(at - top_), std::move(keys));
 }

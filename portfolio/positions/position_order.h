@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "deal_values.h"
 #include "platform/automation/variant.h"
 #include "platform/host/fwd.h"
 #include "row_order.h"
@@ -19,6 +20,11 @@ class PositionOrder {
   // Reads columns A, B, C and F of the position rows and of the spacer row below them, as the
   // sorts read them. Raises the host's errors (no sheet, no title or total name).
   PositionOrder(platform::host::Worksheet& sheet, const std::string& sheet_name);
+  // The same keys taken from body rows of that sheet read already (columns A to F at least),
+  // so that the look-ups of a booking that share their reads read the keys once; read anew
+  // when the title row does not start in column A. The order refers to the rows' values: the
+  // rows must outlive it, and nothing may be written to the sheet meanwhile.
+  PositionOrder(const BodyRows& rows, const std::string& sheet_name);
 
   // A new row with the keys A, B, C and F inserted at the sheet row `at`, where a row procedure
   // inserts it before the sorts.

@@ -88,7 +88,8 @@ static std::int32_t InsertTemplateRow(CPortfolio& owner, TracedProcedure& frame,
         ws->Range(Variant(ws->Cells(anchor_row, 1)), Variant(ws->Cells(anchor_row, columns)))
             ->Address(false, false);
     owner.myCopyRange(workbook, sheet, "A6:Q6", target);
-    if (TotalRow(owner, workbook, sheet) != total + 1) return;
+    if (TotalRow(owner, workbook, sheet) != total + 1) return KeptKeys::Drop();
+    KeptKeys::RowInserted(*ws, anchor_row);
     row = ws->Range(Variant(ws->Cells(anchor_row, 1)), Variant(ws->Cells(anchor_row, columns)));
   });
   if (!row) return 0;
@@ -328,6 +329,7 @@ class RowsMade {
 
   // The group and symbol rows this deal made go again (message 116); False.
   bool take_back(const std::string& group_name) {
+    KeptKeys::Drop();
     if (frame_.Aborted()) return false;
     frame_.Step([&] {
       Ref<ph::Worksheet> ws = owner_.WorkbookNamed(d_.workbook).Worksheets()->Item(Variant(d_.sheet));
@@ -409,7 +411,8 @@ std::optional<std::vector<std::int32_t>> ForeseeGroupAndSymbol(CPortfolio& owner
                                                                const std::vector<Variant>& group_keys) {
   std::optional<std::vector<std::int32_t>> places;
   Quietly([&] {
-    PositionOrder order(*p.ws, d.sheet);
+    const BodyRows rows(owner, d.workbook, d.sheet, kKindColumn);
+    PositionOrder order(rows, d.sheet);
     if (p.new_group) {
       order.Insert(p.top, group_keys);
       order.Insert(p.top + 1, SymbolKeys(d, p));
@@ -431,9 +434,12 @@ std::int32_t ForeseeTranche(CPortfolio& owner, const DealLine& d, const LinePlac
     double stamp = pa::CDate(DealDateTime(d.date, d.time));
     if (stamp >= 1 && stamp < 61) stamp -= 1;  // the sheet's serial of a day before March 1900
     tranche_keys = {Variant(p.group), Variant(pr::UCase(d.tikker)), Variant(stamp), Variant(d.active)};
+    // The look-up of the block and the keys read the rows once.
+    const SharedBodyReads shared;
     const Variant last =
         owner.AddressGroupSymbol(d.workbook, d.sheet, Variant(p.group), Variant(d.tikker), d.active);
-    PositionOrder order(*p.ws, d.sheet);
+    const BodyRows rows(owner, d.workbook, d.sheet, kKindColumn);
+    PositionOrder order(rows, d.sheet);
     order.Insert(p.ws->Range(Variant(pa::CStr(last)))->Row() + 1, tranche_keys);
     if (const auto at = order.Places()) tranche_at = at->front();
   });
@@ -475,6 +481,17 @@ bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
                    myActive,       myDividendDate, myUnderlyineTicker, myStrike, myExperation,
                    myBuySell,      myPriceSource};
   if (!DealChecked(*this, frame, d)) return frame.Result(false);
+  // The keys kept for a run take this deal's rows as they stand once it is booked, and go on
+  // any failure.
+  struct KeysAfter {
+    bool booked = false;
+    ~KeysAfter() {
+      if (booked)
+        KeptKeys::Settle();
+      else
+        KeptKeys::Drop();
+    }
+  } keys_after;
 
   RowsMade rows(*this, frame, d);
   if (frame.Aborted()) return false;
@@ -485,6 +502,8 @@ bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
   const bool foresee = !WholeSorts::On();
   LinePlace p;
   p.group = myGroupName;
+  std::vector<Variant> group_keys;
+  std::optional<std::vector<std::int32_t>> places;
   {
     // The look-ups before the first row goes in write nothing: they read the rows once.
     const SharedBodyReads shared;
@@ -492,12 +511,10 @@ bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
     if (!p.new_group) TakeGroupSpelling(*this, frame, d, p);
     frame.Step(
         [&] { p.new_symbol = !FindTikkerSheet(myWorkbookName, mySheet, myTikker, p.group, myActive); });
+    group_keys = {Variant(myGroupName), Variant(kTenSpaces), TemplateValue(*this, kDateColumn),
+                  TemplateValue(*this, kKindColumn)};
+    if (foresee && !p.mixed_group) places = ForeseeGroupAndSymbol(*this, d, p, group_keys);
   }
-  const std::vector<Variant> group_keys = {Variant(myGroupName), Variant(kTenSpaces),
-                                           TemplateValue(*this, kDateColumn),
-                                           TemplateValue(*this, kKindColumn)};
-  std::optional<std::vector<std::int32_t>> places;
-  if (foresee && !p.mixed_group) places = ForeseeGroupAndSymbol(*this, d, p, group_keys);
   if (p.new_group) {
     frame.Step([&] {
       PlaceGroupRow(*this, myWorkbookName, mySheet, Variant(myGroupName), places ? (*places)[0] : 0);
@@ -541,6 +558,7 @@ bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
     }
   });
   RecordDeal(*this, frame, d, p.group, !sorted);
+  keys_after.booked = !frame.Aborted();
   return frame.Result(true);
 }
 

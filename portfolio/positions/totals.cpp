@@ -393,12 +393,14 @@ void CPortfolio::CountBooking(const std::string& myWorkbookName, const std::stri
 }
 
 void CPortfolio::BeginImportBookings() {
+  KeptKeys::BeginRun();
   if (import_depth_++ > 0) return;
   import_counted_book_.clear();
   import_counted_sheet_.clear();
 }
 
 void CPortfolio::EndImportBookings() {
+  if (import_depth_ > 0) KeptKeys::EndRun();
   if (import_depth_ > 0 && --import_depth_ > 0) return;
   import_counted_book_.clear();
   import_counted_sheet_.clear();

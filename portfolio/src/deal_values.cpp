@@ -66,6 +66,144 @@ void WriteText(ph::Range& cell, const std::string& text) {
   cell.SetFormula(text_format ? Variant(text) : Literal(text));
 }
 
+// The key columns of the position rows kept for a run of bookings.
+struct KeptKeyColumns {
+  Ref<ph::Worksheet> sheet;
+  std::int32_t top = 0, count = 0;
+  // Columns A to F as far as read; D and E are never kept (a booking's recount leaves the keys
+  // alone, but only these four are looked up).
+  BodyRows::Columns columns = BodyRows::Columns(static_cast<std::size_t>(kKindColumn));
+  std::vector<std::int32_t> fresh;  // body rows inserted by the booking under way
+  bool dropped = false;
+
+  static bool Kept(std::int32_t column) {
+    return column == kGroupColumn || column == kSymbolColumn || column == kDateColumn ||
+           column == kKindColumn;
+  }
+  // Whether the range's cells hold constants only.
+  static bool Constants(ph::Range& range) {
+    const Variant formulas = range.HasFormula();
+    return formulas.Type() == pa::VarType::Boolean && !formulas.AsBoolean();
+  }
+  // Reads the rows inserted during the booking again; false when one holds a formula in its keys.
+  bool ReadFresh() {
+    for (const std::int32_t r : fresh) {
+      const std::int32_t at = top + r - 1;
+      Ref<ph::Range> keys =
+          sheet->Range(Variant(sheet->Cells(at, kGroupColumn)), Variant(sheet->Cells(at, kKindColumn)));
+      if (!Constants(*keys)) return false;
+      const Variant values = keys->Value2();
+      for (std::int32_t c = 1; c <= kKindColumn; ++c) {
+        auto& column = columns[static_cast<std::size_t>(c - 1)];
+        if (column) (*column)[static_cast<std::size_t>(r - 1)] = values.Array().Get(1, c);
+      }
+    }
+    return true;
+  }
+};
+
+namespace {
+
+struct KeptState {
+  int runs = 0;
+  std::shared_ptr<KeptKeyColumns> keys;
+  const ph::Worksheet* refused = nullptr;  // a sheet whose keys hold formulas: read every time
+};
+KeptState& Kept() {
+  static KeptState state;  // the suite runs on the host's one thread
+  return state;
+}
+
+void DropKept() {
+  KeptState& state = Kept();
+  if (state.keys) state.keys->dropped = true;
+  state.keys.reset();
+}
+
+}  // namespace
+
+void KeptKeys::BeginRun() {
+  if (Kept().runs++ == 0) {
+    DropKept();
+    Kept().refused = nullptr;
+  }
+}
+
+void KeptKeys::EndRun() {
+  if (Kept().runs > 0 && --Kept().runs > 0) return;
+  DropKept();
+  Kept().refused = nullptr;
+}
+
+void KeptKeys::Drop() { DropKept(); }
+
+void KeptKeys::RowInserted(const ph::Worksheet& sheet, std::int32_t row) {
+  KeptState& state = Kept();
+  if (!state.keys || state.keys->sheet.get() != &sheet) return;
+  KeptKeyColumns& keys = *state.keys;
+  // Only a row within the body (or at the spacer row's place) moves the rows as the keys know.
+  if (row < keys.top || row > keys.top + keys.count) return DropKept();
+  const std::int32_t r = row - keys.top + 1;
+  for (auto& column : keys.columns)
+    if (column) column->insert(column->begin() + (r - 1), Variant());
+  for (std::int32_t& f : keys.fresh)
+    if (f >= r) ++f;
+  keys.fresh.push_back(r);
+  ++keys.count;
+}
+
+void KeptKeys::Written(const ph::Worksheet& sheet, std::int32_t row, std::int32_t column) {
+  KeptState& state = Kept();
+  if (!state.keys || state.keys->sheet.get() != &sheet) return;
+  const KeptKeyColumns& keys = *state.keys;
+  if (row >= keys.top && row < keys.top + keys.count && column <= kKindColumn) DropKept();
+}
+
+void KeptKeys::Settle() {
+  KeptState& state = Kept();
+  if (!state.keys) return;
+  try {
+    if (!state.keys->ReadFresh()) {
+      state.refused = state.keys->sheet.get();
+      return DropKept();
+    }
+    state.keys->fresh.clear();
+  } catch (const pa::Error&) {
+    pa::Err().Clear();  // read from the sheet next time, where the failure shows
+    DropKept();
+  }
+}
+
+std::shared_ptr<KeptKeyColumns> KeptKeys::For(ph::Worksheet& sheet, std::int32_t top, std::int32_t count) {
+  KeptState& state = Kept();
+  if (state.runs == 0 || state.refused == &sheet || count < 1) return nullptr;
+  if (state.keys && state.keys->sheet.get() == &sheet && state.keys->top == top &&
+      state.keys->count == count) {
+    // The rows of the booking under way as they stand now.
+    if (!state.keys->fresh.empty() && !state.keys->ReadFresh()) {
+      state.refused = &sheet;
+      DropKept();
+      return nullptr;
+    }
+    return state.keys;
+  }
+  // Another sheet, or a body moved by what the keys were not told: read from the sheet anew.
+  DropKept();
+  Ref<ph::Range> abc = sheet.Range(Variant(sheet.Cells(top, kGroupColumn)),
+                                   Variant(sheet.Cells(top + count - 1, kDateColumn)));
+  Ref<ph::Range> f =
+      sheet.Range(Variant(sheet.Cells(top, kKindColumn)), Variant(sheet.Cells(top + count - 1, kKindColumn)));
+  if (!KeptKeyColumns::Constants(*abc) || !KeptKeyColumns::Constants(*f)) {
+    state.refused = &sheet;
+    return nullptr;
+  }
+  state.keys = std::make_shared<KeptKeyColumns>();
+  state.keys->sheet = Ref<ph::Worksheet>(&sheet);
+  state.keys->top = top;
+  state.keys->count = count;
+  return state.keys;
+}
+
 BodyRows::BodyRows(CPortfolio& owner, const std::string& workbook, const std::string& sheet,
                    std::int32_t columns)
     : columns_(columns < 1 || columns > kColumns ? kColumns : columns) {
@@ -76,6 +214,7 @@ BodyRows::BodyRows(CPortfolio& owner, const std::string& workbook, const std::st
   count_ = total->Row() - top_;
   if (count_ < 1) count_ = 0;
   read_ = SharedBodyReads::ColumnsFor(*sheet_, top_, count_);
+  kept_ = KeptKeys::For(*sheet_, top_, count_);
 }
 
 namespace {
@@ -116,7 +255,10 @@ std::shared_ptr<BodyRows::Columns> SharedBodyReads::ColumnsFor(const ph::Workshe
 const Variant& BodyRows::At(std::int32_t row, std::int32_t column) const {
   static const Variant empty;
   if (row < 1 || row > count_ || column < 1 || column > columns_) return empty;
-  auto& values = (*read_)[static_cast<std::size_t>(column - 1)];
+  // The kept keys, unless they were dropped since (a sort): then this body's own reads.
+  const bool kept = kept_ && !kept_->dropped && kept_->count == count_ && KeptKeyColumns::Kept(column);
+  auto& values = kept ? kept_->columns[static_cast<std::size_t>(column - 1)]
+                      : (*read_)[static_cast<std::size_t>(column - 1)];
   if (!values) {
     Variant read =
         sheet_->Range(Variant(sheet_->Cells(top_, column)), Variant(sheet_->Cells(top_ + count_ - 1, column)))
@@ -153,7 +295,10 @@ bool BodyRows::TextIsOne(std::int32_t row, std::int32_t column) const {
   if (value.IsEmpty()) return false;
   if (value.IsString()) return value.AsString() == "1";
   // A number far from 1 shows no "1"; one near it is shown to tell.
-  if (value.Type() == pa::VarType::Double && std::fabs(value.AsDouble() - 1.0) > 1e-6) return false;
+  if (value.Type() == pa::VarType::Double) {
+    if (value.AsDouble() == 1.0) return true;  // shown as "1", without making the text
+    if (std::fabs(value.AsDouble() - 1.0) > 1e-6) return false;
+  }
   return pa::CStr(value) == "1";
 }
 

@@ -83,6 +83,8 @@ std::string ValueFormula(std::int32_t row);
 // `columns` (at most Q); rows and columns count from 1, row 1 is the sheet's row `Top()`. Each
 // column is read with one call when it is first asked for, so a look-up reads only the columns
 // it searches. Raises the host's errors (no workbook, sheet or name).
+struct KeptKeyColumns;
+
 class BodyRows {
  public:
   static constexpr std::int32_t kColumns = kPriceSourceColumn;
@@ -123,6 +125,32 @@ class BodyRows {
   // The columns read so far, each the body's values top to bottom (shared with the other body
   // rows of the sheet while a `SharedBodyReads` lives).
   std::shared_ptr<Columns> read_;
+  // The key columns kept for a run of bookings, when this sheet's are.
+  std::shared_ptr<KeptKeyColumns> kept_;
+};
+
+// While a run of bookings lasts (an import), the key columns of the position rows (group,
+// symbol, date and asset kind) read once are kept for every `BodyRows` of that sheet, so that
+// a booking's look-ups cost what it books instead of a read of every row. The run's own writes
+// tell the keys what they change: a row inserted is read again until its booking is done; a sort,
+// a failed booking or a write into the keys drops them, and a body of another size is read anew.
+// Only keys that are constants are kept (a formula could change with any insert).
+class KeptKeys {
+ public:
+  static void BeginRun();
+  static void EndRun();
+  // Whatever the keys are, they are read again from the sheet next time.
+  static void Drop();
+  // A row was inserted at the sheet row `row` of the sheet, the rows from there down moved one
+  // row down; its keys are read again until `Settle`.
+  static void RowInserted(const platform::host::Worksheet& sheet, std::int32_t row);
+  // A cell of the sheet is written outside the bookings' own rows: the keys go when it lies in them.
+  static void Written(const platform::host::Worksheet& sheet, std::int32_t row, std::int32_t column);
+  // A booking is done: the rows it inserted are read once more and kept as they are.
+  static void Settle();
+  // For the body rows of a sheet: the kept key columns, made for it when none are kept.
+  static std::shared_ptr<KeptKeyColumns> For(platform::host::Worksheet& sheet, std::int32_t top,
+                                             std::int32_t count);
 };
 
 // While one lives, the body rows of a sheet read one column once for all `BodyRows` of that

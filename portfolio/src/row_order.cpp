@@ -18,20 +18,44 @@ WholeSorts::WholeSorts() { ++whole_sorts; }
 WholeSorts::~WholeSorts() { --whole_sorts; }
 bool WholeSorts::On() { return whole_sorts > 0; }
 
+SortPlan::Line SortPlan::Owned(std::vector<Variant> values) {
+  owned_.push_back(std::move(values));
+  const std::vector<Variant>& held = owned_.back();
+  Line line;
+  line.count = std::min(held.size(), kMaxColumns);
+  for (std::size_t k = 0; k < line.count; ++k) line.values[k] = &held[k];
+  return line;
+}
+
 void SortPlan::Add(std::vector<Variant> values, bool fresh) {
-  lines_.push_back({std::move(values), fresh, fresh ? fresh_++ : own_++});
+  Line line = Owned(std::move(values));
+  line.fresh = fresh;
+  line.id = fresh ? fresh_++ : own_++;
+  lines_.push_back(line);
+  order_.push_back(lines_.size() - 1);
+}
+
+void SortPlan::AddHeld(const std::array<const Variant*, kMaxColumns>& values, std::size_t count) {
+  Line line;
+  line.values = values;
+  line.count = std::min(count, kMaxColumns);
+  line.id = own_++;
+  lines_.push_back(line);
   order_.push_back(lines_.size() - 1);
 }
 
 void SortPlan::Insert(std::size_t at, std::vector<Variant> values) {
-  lines_.push_back({std::move(values), true, fresh_++});
+  Line line = Owned(std::move(values));
+  line.fresh = true;
+  line.id = fresh_++;
+  lines_.push_back(line);
   order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(std::min(at, order_.size())), lines_.size() - 1);
 }
 
 const Variant& SortPlan::At(std::size_t at, std::size_t index) const {
   static const Variant empty;
   const Line& line = lines_[order_[at]];
-  return index < line.values.size() ? line.values[index] : empty;
+  return index < line.count ? *line.values[index] : empty;
 }
 
 bool SortPlan::Sort(std::size_t first, std::size_t last, std::initializer_list<std::size_t> keys) {
@@ -43,13 +67,14 @@ bool SortPlan::Sort(std::size_t first, std::size_t last, std::initializer_list<s
     // one of texts throughout the known columns cannot be told from them.
     const Line& head = lines_[order_[first]];
     const bool texts =
-        std::all_of(head.values.begin(), head.values.end(), [](const Variant& v) { return v.IsString(); });
+        std::all_of(head.values.begin(), head.values.begin() + static_cast<std::ptrdiff_t>(head.count),
+                    [](const Variant* v) { return v->IsString(); });
     if (texts) return false;
   }
   if (first == last) return true;
   auto before = [&](std::size_t x, std::size_t y) {
     for (const std::size_t k : keys) {
-      const int c = ph::SortCompare(lines_[x].values[k], lines_[y].values[k], false);
+      const int c = ph::SortCompare(*lines_[x].values[k], *lines_[y].values[k], false);
       if (c != 0) return c < 0;
     }
     return false;

@@ -2,7 +2,9 @@
 // on the sort keys alone: a booking inserts each row at its place instead of sorting the sheet.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <deque>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -18,8 +20,18 @@ namespace hdvo {
 // line is one of the sheet's rows or a new one.
 class SortPlan {
  public:
+  static constexpr std::size_t kMaxColumns = 4;
+  SortPlan() = default;
+  // The lines refer to the values the plan holds: a copy would refer to those of another.
+  SortPlan(const SortPlan&) = delete;
+  SortPlan& operator=(const SortPlan&) = delete;
+  SortPlan(SortPlan&&) noexcept = default;
+  SortPlan& operator=(SortPlan&&) noexcept = default;
   // Appends a line to the arrangement.
   void Add(std::vector<platform::automation::Variant> values, bool fresh = false);
+  // Appends one of the sheet's rows whose values are held elsewhere and outlive the plan.
+  void AddHeld(const std::array<const platform::automation::Variant*, kMaxColumns>& values,
+               std::size_t count);
   // A new line at position `at` of the arrangement, as a row inserted there.
   void Insert(std::size_t at, std::vector<platform::automation::Variant> values);
   std::size_t Size() const { return order_.size(); }
@@ -38,11 +50,15 @@ class SortPlan {
 
  private:
   struct Line {
-    std::vector<platform::automation::Variant> values;
+    std::array<const platform::automation::Variant*, kMaxColumns> values{};
+    std::size_t count = 0;  // values carried
     bool fresh = false;
     std::size_t id = 0;  // order among the sheet's own rows, or among the new lines
   };
+  Line Owned(std::vector<platform::automation::Variant> values);
   std::vector<Line> lines_;
+  // The values the plan holds itself (new lines, rows read for it alone).
+  std::deque<std::vector<platform::automation::Variant>> owned_;
   std::vector<std::size_t> order_;  // indices of lines_, top to bottom
   std::size_t own_ = 0;             // the sheet's rows added so far
   std::size_t fresh_ = 0;           // the new lines added so far

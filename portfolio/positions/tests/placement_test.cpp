@@ -69,12 +69,13 @@ class PlacementTest : public PortfolioTest {
   }
 };
 
-TEST_F(PlacementTest, DealsLandWhereTheWholeSortPutsThem) {
-  struct Case {
-    const char* name;
-    std::vector<Booking> bookings;
-  };
-  const Case cases[] = {
+struct DealCase {
+  const char* name;
+  std::vector<Booking> bookings;
+};
+
+const std::vector<DealCase>& DealCases() {
+  static const std::vector<DealCase> cases = {
       {"groups before, between and after the others",
        {{"Tech", "MSFT", "J2", 5},
         {"Banks", "JPM", "J2", 3},
@@ -113,7 +114,11 @@ TEST_F(PlacementTest, DealsLandWhereTheWholeSortPutsThem) {
         {"1", "Z", "J2", 1},
         {"A", "Q", "J2", 2}}},
   };
-  for (const Case& c : cases) {
+  return cases;
+}
+
+TEST_F(PlacementTest, DealsLandWhereTheWholeSortPutsThem) {
+  for (const DealCase& c : DealCases()) {
     SCOPED_TRACE(c.name);
     book_->Close(Variant(false));
     book_ = app_->Workbooks()->Add();
@@ -122,6 +127,41 @@ TEST_F(PlacementTest, DealsLandWhereTheWholeSortPutsThem) {
     BothWays(c.bookings);
     ExpectSameBooks();
   }
+}
+
+// An import's run keeps the position rows' keys between its bookings, told of every row it
+// inserts: each booking must find what it would find reading the sheet anew, also where the sheet
+// holds keys typed by hand before the run (a formula for a group, a row out of order).
+TEST_F(PlacementTest, AnImportRunKeepingTheKeysBooksAsDealsBookedAlone) {
+  struct Typed {
+    const char* name;
+    const char* cell;
+    const char* formula;  // typed into both sheets after two first deals, before the run
+  };
+  const Typed typed[] = {{"nothing typed", nullptr, nullptr},
+                         {"a tranche's date as a formula", "C8", "=DATE(2024,3,5)"},
+                         {"a tranche dated before the one above it", "C9", "45352"}};
+  for (const Typed& t : typed)
+    for (const DealCase& c : DealCases()) {
+      SCOPED_TRACE(std::string(t.name) + ", " + c.name);
+      book_->Close(Variant(false));
+      book_ = app_->Workbooks()->Add();
+      Create("P1");
+      Create("P2");
+      for (const char* sheet : {"P1", "P2"}) {
+        Deal(sheet, {"Tech", "MSFT", "J2", 4});
+        Deal(sheet, {"Tech", "MSFT", "J2", 6});
+        if (t.cell) Sheet(sheet).Range(Variant(t.cell))->SetFormula(Variant(t.formula));
+      }
+      pf_->BeginImportBookings();
+      for (const Booking& b : c.bookings) Deal("P1", b);
+      pf_->EndImportBookings();
+      for (const Booking& b : c.bookings) {
+        const WholeSorts whole;
+        Deal("P2", b);
+      }
+      ExpectSameBooks();
+    }
 }
 
 TEST_F(PlacementTest, JournalRowsLandWhereTheWholeSortPutsThem) {
