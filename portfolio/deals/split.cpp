@@ -70,7 +70,9 @@ Variant CPortfolio::tblForSplit(const std::string& myWorkbookName, const std::st
         for (std::int32_t f : {5, 6, 7}) table.At(f, t) = Variant(std::int32_t{0});
       }
       const std::string line = std::to_string(rows.Top() + r - 1);
-      table.At(8, t) = Variant("$" + line + ":$" + line);
+      std::string address = "$";
+      address.append(line).append(":$").append(line);
+      table.At(8, t) = Variant(std::move(address));
     }
     result = Variant(std::move(table));
   });

@@ -179,7 +179,9 @@ Variant CPortfolio::CheckMasTransactions(ph::Workbook& myWorkbook, const std::st
         const std::string when = !Blank(stamp) && !stamp.IsString() && pa::IsNumeric(stamp)
                                      ? pa::CStr(Variant::Date(pa::CDbl(stamp)))
                                      : pa::CStr(stamp);
-        myBreak(dividend_flag ? 51 : 49, journal_name, "Symbol: " + symbol + "  Date and Time:" + when, "");
+        std::string detail = "Symbol: ";
+        detail.append(symbol).append("  Date and Time:").append(when);
+        myBreak(dividend_flag ? 51 : 49, journal_name, detail, "");
         return;
       }
     }
@@ -383,7 +385,7 @@ bool BookCashBack(CPortfolio& pf, TracedProcedure& frame, const Undo& u) {
       const std::optional<SideRule> rule = RuleOf(pf, side);
       if (!rule) return;
       pf.PrimaryPut(rule->kind);
-      const Variant commission = v(10);
+      const Variant& commission = v(10);
       const std::string kind = pa::CStr(v(6));
       Variant number(pa::CDbl(v(8)) * rule->factor);
       Variant price(pa::CDbl(v(9)));

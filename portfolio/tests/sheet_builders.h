@@ -38,7 +38,7 @@ inline SheetRow GroupRow(const std::string& group, double h = 0, double i = 0, d
 // tidy-up keeps it.
 inline SheetRow TickerRow(const std::string& group, const std::string& symbol, const std::string& kind,
                           const std::string& underlying = {}, const std::string& source = {},
-                          Variant expiration = Variant()) {
+                          const Variant& expiration = Variant()) {
   SheetRow row;
   row.Set(1, Variant(group))
       .Set(2, Variant(symbol))
@@ -54,7 +54,7 @@ inline SheetRow TickerRow(const std::string& group, const std::string& symbol, c
 // quantity, price and cost, and the source.
 inline SheetRow DealRow(const std::string& group, const std::string& symbol, const std::string& kind,
                         double day, double quantity, double price, const std::string& source = {},
-                        Variant strike = Variant(), const std::string& side = "Long") {
+                        const Variant& strike = Variant(), const std::string& side = "Long") {
   SheetRow row;
   row.Set(1, Variant(group))
       .Set(2, Variant(symbol))

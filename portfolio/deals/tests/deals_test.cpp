@@ -258,7 +258,8 @@ TEST_F(DealsTest, TransferTargetsAcrossTwoWorkbooks) {
     std::string workbook, sheet, currency;
     float cross = -1, commission = -1;
     pf_->Get_PortfolioWorkbookName_Sheet(c.id, workbook, sheet);
-    EXPECT_EQ(workbook + "|" + sheet, c.workbook + "|" + c.sheet) << c.id;
+    EXPECT_EQ(workbook, c.workbook) << c.id;
+    EXPECT_EQ(sheet, c.sheet) << c.id;
     pf_->GetCurrencyPortfolio(c.id, currency, cross, commission);
     EXPECT_EQ(currency, c.currency) << c.id;
     EXPECT_EQ(cross, c.cross) << c.id;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "frm_buy_support.h"
 #include "platform/runtime/regional.h"
@@ -41,7 +42,7 @@ class BuyConfirmTest : public BuyDialogTest {
   }
   static frmBuy& D(pu::Form& form) { return static_cast<frmBuy&>(form); }
   pu::ScriptedDriver& Do(std::function<void(frmBuy&)> step) {
-    return script_.Do("step", [step](pu::Form& form) { step(D(form)); });
+    return script_.Do("step", [step = std::move(step)](pu::Form& form) { step(D(form)); });
   }
   // A buy with every field filled (a current holding has no commission).
   pu::ScriptedDriver& Bought(bool commission = true) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "deal_commands_support.h"
 #include "hdvo/frm_split.h"
@@ -27,7 +28,8 @@ class SplitDialogTest : public DealCommandsTest {
     Deal(d);
   }
   pu::ScriptedDriver& Step(std::function<void(frmSplit&)> step) {
-    return script_.Do("step", [step](pu::Form& form) { step(static_cast<frmSplit&>(form)); });
+    return script_.Do("step",
+                      [step = std::move(step)](pu::Form& form) { step(static_cast<frmSplit&>(form)); });
   }
   // A grid row's columns 1 to 3 and 5 to 8, "|"-joined.
   static std::string GridRow(frmSplit& s, int row) {
@@ -138,7 +140,7 @@ TEST_F(SplitDialogTest, RunChecksInOrder) {
     int row = -1, column = -1;  // the grid's current cell for a refused cell
   };
   auto in = [this](std::function<void(frmSplit&)> step) {
-    return [this, step](pu::ScriptedDriver&) { Step(step); };
+    return [this, step = std::move(step)](pu::ScriptedDriver&) { Step(step); };
   };
   auto text = [](const char* box, const char* value) {
     return [box, value](pu::ScriptedDriver& script) { script.SetText(box, value); };

@@ -50,7 +50,8 @@ class TransferDialogTest : public DealCommandsTest {
     ADD_FAILURE() << "no block of " << sheet;
   }
   pu::ScriptedDriver& Step(std::function<void(frmTransfer&)> step) {
-    return script_.Do("step", [step](pu::Form& form) { step(static_cast<frmTransfer&>(form)); });
+    return script_.Do("step",
+                      [step = std::move(step)](pu::Form& form) { step(static_cast<frmTransfer&>(form)); });
   }
   // The dialog loaded and owned, for the layout alone.
   frmTransfer& Dialog() {

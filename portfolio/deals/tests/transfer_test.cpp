@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "deal_commands_support.h"
 
@@ -22,7 +23,8 @@ class TransferTest : public DealCommandsTest {
   // What the dialog's own events show (the source's holding, a fixed destination), set as they
   // would leave it.
   pu::ScriptedDriver& Shown(std::function<void(frmTransfer&)> step) {
-    return script_.Do("shown", [step](pu::Form& form) { step(static_cast<frmTransfer&>(form)); });
+    return script_.Do("shown",
+                      [step = std::move(step)](pu::Form& form) { step(static_cast<frmTransfer&>(form)); });
   }
   // A holding of BND (kind J6) in Tech, 10 at 12.5, and the dialog set to move it to P2: 4 of
   // it as a position of J6, or the whole holding (the quantity is hidden then) as money.
