@@ -150,25 +150,21 @@ bool CPortfolio::VerifyImportSheetData(const std::string& myWorkbookName, const 
         fault = 76;
       else if (EmptyText(cell(kQuantity)))
         fault = 77;
-      else if (!IsNumericCell(cell(kQuantity)))
-        fault = 78;
-      else if ((too_large = TooLargeForDeal(cell(kQuantity))))
+      // Not a number, or one too large for a deal (too_large picks that message).
+      else if (!IsNumericCell(cell(kQuantity)) || (too_large = TooLargeForDeal(cell(kQuantity))))
         fault = 78;
       // The side says long or short; the quantity is the number of units.
       else if (pa::CDbl(cell(kQuantity)) < 0)
         fault = 115;
       else if (EmptyText(cell(kPrice)))
         fault = 79;
-      else if (!IsNumericCell(cell(kPrice)))
-        fault = 80;
-      else if ((too_large = TooLargeForDeal(cell(kPrice))))
+      else if (!IsNumericCell(cell(kPrice)) || (too_large = TooLargeForDeal(cell(kPrice))))
         fault = 80;
       // No kind an import takes (cash is none of them) has a price below 0.
       else if (pa::CDbl(cell(kPrice)) < 0)
         fault = 118;
-      else if (!Blank(cell(kStrike)) && !IsNumericCell(cell(kStrike)))
-        fault = 81;
-      else if ((too_large = TooLargeForDeal(cell(kStrike))))
+      else if ((!Blank(cell(kStrike)) && !IsNumericCell(cell(kStrike))) ||
+               (too_large = TooLargeForDeal(cell(kStrike))))
         fault = 81;
       else if (!Blank(cell(kStrike)) && pa::CDbl(cell(kStrike)) < 0)
         fault = 119;
