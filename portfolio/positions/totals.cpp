@@ -344,7 +344,7 @@ bool CPortfolio::TotalsReadConstants(const std::string& myWorkbookName, const st
   const pa::SafeArray& a = formulas.Array();
   for (std::int32_t r = 1; r <= rows.Count(); ++r)
     for (std::int32_t c = kGroupColumn; c <= kCostColumn; ++c) {
-      const Variant cell = a.Get(r, c);
+      const Variant& cell = a.Get(r, c);
       if (!cell.IsString() || cell.AsString().empty() || cell.AsString()[0] != '=') continue;
       // The sums of a symbol row are the symbol pass's own.
       const bool sum = (c == kCommissionColumn || c == kCostColumn) && rows.IsSymbolRow(r) &&

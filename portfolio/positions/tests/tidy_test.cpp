@@ -20,8 +20,11 @@ class TidyTest : public PositionsTest {
   void TakeTranches(const std::string& symbol) {
     for (std::int32_t row = 200; row >= 6; --row) {
       const std::string r = std::to_string(row);
-      if (T("B" + r) == symbol && T("C" + r) != "1" && !T("C" + r).empty())
-        Sheet("P1").Range(Variant("A" + r + ":Q" + r))->Delete(Variant(ph::xl::ShiftUp));
+      if (T("B" + r) == symbol && T("C" + r) != "1" && !T("C" + r).empty()) {
+        std::string whole_row = "A";
+        whole_row.append(r).append(":Q").append(r);
+        Sheet("P1").Range(Variant(whole_row))->Delete(Variant(ph::xl::ShiftUp));
+      }
     }
   }
   void Tidy() { pf_->Delete_TikkerDate_Group_CountALL(book_->Name(), "P1"); }
