@@ -106,8 +106,8 @@ void ProgressBarWindow::QuiryTikkerDividends() {
         const pa::SafeArray& a = rows.Array();
         const std::int32_t first = a.LBound(1), last = a.UBound(1);
         for (std::int32_t i = first; i <= last; ++i) {
-          const Variant symbol = a.Get(i, 2);
-          const Variant due = a.Get(i, 3);
+          const Variant& symbol = a.Get(i, 2);
+          const Variant& due = a.Get(i, 3);
           const double quantity = pa::CDbl(a.Get(i, 4));
           const std::string address = pa::CStr(a.Get(i, 5));
           Variant source;

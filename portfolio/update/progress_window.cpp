@@ -235,7 +235,8 @@ bool ProgressBarWindow::Walk(TracedProcedure& frame, const std::string& caption,
     if (!frame.Step([&] {
           Ref<ph::Worksheet> ws = PortfolioSheet(*wb, name);
           if (!ws) return;
-          m_Message = "Portfolio: " + name + caption;
+          m_Message = "Portfolio: ";
+          m_Message.append(name).append(caption);
           ShowMessage(m_Message);
           outcome = step(book, name, *ws);
         }))
@@ -294,7 +295,7 @@ bool ProgressBarWindow::RunPassRequest(TracedProcedure& frame, const PassSource&
 Variant ProgressBarWindow::RunSession(pa::Object& source, const std::function<void(pa::Object&)>& set,
                                       const std::string& message) {
   if (!m_Sessions) pa::RaiseError(pa::errnum::ObjectNotSet);
-  const Variant session = pa::CallByName(source, "CreateSession", pa::MemberKind::Method);
+  Variant session = pa::CallByName(source, "CreateSession", pa::MemberKind::Method);
   pa::Object& s = ObjectIn(session);
   pa::CallByName(s, "Progressor", pa::MemberKind::PropertySet,
                  Variant(Ref<cvdl::IProgressCallBack>(call_back_.get())));
