@@ -122,7 +122,12 @@ struct DownloadedBlock {
     pa::SafeArray out(code.is_date ? pa::VarType::Date : pa::VarType::Double,
                       std::initializer_list<pa::ArrayBound>{{1, count}, {1, 1}});
     if (source_column > cells.UBound(2)) return Variant(std::move(out));  // zeros: no values
-    if (count > 0) (void)cells.Get(lb, source_column);                    // a column before the first fails
+    // The first and the last record read: outside the block they fail as a read of each would,
+    // and between them the column's records lie inside it.
+    if (count > 0) {
+      (void)cells.Get(lb, source_column);
+      (void)cells.Get(lb + count - 1, source_column);
+    }
     // The block is stored column after column: the field's records lie side by side.
     const std::int64_t rows = std::int64_t{cells.UBound(1)} - cells.LBound(1) + 1;
     const std::span<const Variant> column = cells.Elements().subspan(
