@@ -214,33 +214,30 @@ void ReadHoldingArrival(CPortfolio& pf, const frmTransfer& d, TransferOrder& o) 
   }
 }
 
+// A price or amount and its commission, both numbers that fit a deal; else refused, `what`
+// naming the two.
+void CheckPair(const std::string& amount, const std::string& commission, const std::string& what) {
+  if (!pa::IsNumeric(Variant(amount)) || !pa::IsNumeric(Variant(commission)))
+    RefuseDeal(what + " must be numbers");
+  if (TooLargeForDeal(Variant(amount)) || TooLargeForDeal(Variant(commission)))
+    RefuseDeal(what + " are too large");
+}
+
 // The source gives what it is asked for: money in numbers that fit a deal, or a holding with
 // the tranches and the number to give.
 void CheckSource(CPortfolio& pf, const frmTransfer& d, const TransferOrder& o) {
   if (o.money) {
-    if (!pa::IsNumeric(Variant(d.txtPriceIn.Text())) || !pa::IsNumeric(Variant(d.txtCommissionIn.Text())))
-      RefuseDeal("The amount and the commission must be numbers");
-    if (TooLargeForDeal(Variant(d.txtPriceIn.Text())) || TooLargeForDeal(Variant(d.txtCommissionIn.Text())))
-      RefuseDeal("The amount and the commission are too large");
-    return;
+    return CheckPair(d.txtPriceIn.Text(), d.txtCommissionIn.Text(), "The amount and the commission");
   }
   CheckConsumption(pf, o.in_book, o.in_sheet, d.cmbGroupNameIn.Text(), o.kind_in, d.cmbTikkerIn.Text(),
                    o.side_in, o.number_out);
-  if (!pa::IsNumeric(Variant(d.lbltxtPriceIn.Caption())) || !pa::IsNumeric(Variant(d.txtCommissionIn.Text())))
-    RefuseDeal("The source's price and commission must be numbers");
-  if (TooLargeForDeal(Variant(d.lbltxtPriceIn.Caption())) ||
-      TooLargeForDeal(Variant(d.txtCommissionIn.Text())))
-    RefuseDeal("The source's price and commission are too large");
+  CheckPair(d.lbltxtPriceIn.Caption(), d.txtCommissionIn.Text(), "The source's price and commission");
 }
 
 // The destination takes what arrives: money in numbers that fit a deal, or a position it can place.
 void CheckDestination(CPortfolio& pf, const TransferOrder& o) {
   if (o.arrives == Arrives::Money) {
-    if (!pa::IsNumeric(Variant(o.price_out)) || !pa::IsNumeric(Variant(o.commission_out)))
-      RefuseDeal("The amount and the commission that arrive must be numbers");
-    if (TooLargeForDeal(Variant(o.price_out)) || TooLargeForDeal(Variant(o.commission_out)))
-      RefuseDeal("The amount and the commission that arrive are too large");
-    return;
+    return CheckPair(o.price_out, o.commission_out, "The amount and the commission that arrive");
   }
   if (o.side_out.empty()) RefuseDeal("The destination has no side");
   CheckPlaceable(pf, o.out_book, o.out_sheet, o.group_out, o.symbol_out, o.kind_out, Variant(o.number_out),

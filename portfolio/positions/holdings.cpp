@@ -77,7 +77,7 @@ PriceSourceIndex::PriceSourceIndex(CPortfolio& owner, const std::string& workboo
     : workbook_(workbook), sheet_(sheet) {
   const BodyRows rows(owner, workbook, sheet);
   for (std::int32_t r = 1; r <= rows.Count(); ++r) {
-    if (!rows.Filled(r) || !rows.TextIsOne(r, kDateColumn)) continue;
+    if (!rows.IsSymbolRow(r)) continue;
     // The first symbol row of a holding answers, as the row-by-row search finds it first.
     sources_.try_emplace({Lower(rows.Text(r, kGroupColumn)), Lower(rows.Text(r, kKindColumn)),
                           Lower(rows.Text(r, kSymbolColumn))},

@@ -49,6 +49,17 @@ std::vector<Variant> CellValues(ph::Range& range) { return InCellOrder(range.Val
 // The range's formulas (or constants as typed) in its cell order.
 std::vector<Variant> CellFormulas(ph::Range& range) { return InCellOrder(range.Formula()); }
 
+// The last row of the block whose symbol row is `head`: the row above the first one of another
+// group, symbol or kind.
+std::int32_t BlockLast(const BodyRows& rows, std::int32_t head) {
+  std::int32_t last = head;
+  while (last < rows.Count() && rows.Same(last + 1, kGroupColumn, rows.Text(head, kGroupColumn)) &&
+         rows.Same(last + 1, kSymbolColumn, rows.Text(head, kSymbolColumn)) &&
+         rows.Same(last + 1, kKindColumn, rows.Text(head, kKindColumn)))
+    ++last;
+  return last;
+}
+
 // The totals H to K of body rows first..last: from the body's columns for a whole recount (each
 // read once for all rows), else read for these rows alone.
 class RowValues {
@@ -135,16 +146,9 @@ void CPortfolio::TotalTikker(const std::string& myWorkbookName, const std::strin
     std::optional<BodyRows> own;
     const BodyRows& rows = only.keys ? *only.keys : own.emplace(*this, myWorkbookName, mySheet, kKindColumn);
     ph::Worksheet& ws = rows.Sheet();
-    auto same_block = [&](std::int32_t i, std::int32_t head) {
-      return rows.Same(i, kGroupColumn, rows.Text(head, kGroupColumn)) &&
-             rows.Same(i, kSymbolColumn, rows.Text(head, kSymbolColumn)) &&
-             rows.Same(i, kKindColumn, rows.Text(head, kKindColumn));
-    };
     for (std::int32_t r = 1; r <= rows.Count(); ++r) {
       if (rows.Empty(r, kDateColumn) || !rows.TextIsOne(r, kDateColumn)) continue;
-      // The block's last row: the row above the first one of another group, symbol or kind.
-      std::int32_t last = r;
-      while (last < rows.Count() && same_block(last + 1, r)) ++last;
+      const std::int32_t last = BlockLast(rows, r);
       if (!only.Covers(r, r)) {
         r = last;
         continue;
@@ -318,11 +322,7 @@ CPortfolio::RecountRows BookedRows(const BodyRows& rows, const std::string& grou
     if (!rows.IsSymbolRow(r) || !rows.Same(r, kGroupColumn, group) || !rows.Same(r, kSymbolColumn, symbol) ||
         !rows.Same(r, kKindColumn, kind))
       continue;
-    std::int32_t last = r;
-    while (last < rows.Count() && rows.Same(last + 1, kGroupColumn, rows.Text(r, kGroupColumn)) &&
-           rows.Same(last + 1, kSymbolColumn, rows.Text(r, kSymbolColumn)) &&
-           rows.Same(last + 1, kKindColumn, rows.Text(r, kKindColumn)))
-      ++last;
+    const std::int32_t last = BlockLast(rows, r);
     // The row above is the group row of a new group: the group before it ends there.
     if (out.first == 0) out.first = r > 1 ? r - 1 : r;
     out.last = last;

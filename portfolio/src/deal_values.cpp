@@ -120,19 +120,21 @@ void DropKept() {
   state.keys.reset();
 }
 
+// A run starts or ends: nothing kept, no sheet refused.
+void DropAll() {
+  DropKept();
+  Kept().refused = nullptr;
+}
+
 }  // namespace
 
 void KeptKeys::BeginRun() {
-  if (Kept().runs++ == 0) {
-    DropKept();
-    Kept().refused = nullptr;
-  }
+  if (Kept().runs++ == 0) DropAll();
 }
 
 void KeptKeys::EndRun() {
   if (Kept().runs > 0 && --Kept().runs > 0) return;
-  DropKept();
-  Kept().refused = nullptr;
+  DropAll();
 }
 
 void KeptKeys::Drop() { DropKept(); }
@@ -280,14 +282,8 @@ std::string BodyRows::Text(std::int32_t row, std::int32_t column) const { return
 
 bool BodyRows::Same(std::int32_t row, std::int32_t column, const std::string& text) const {
   const Variant& value = At(row, column);
-  if (!value.IsString()) return SameText(pa::CStr(value), text);
-  // A text compares as it stands, ASCII letters ignoring case, as SameText does.
-  const std::string& held = value.AsString();
-  if (held.size() != text.size()) return false;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i < held.size(); ++i)
-    if (lower(held[i]) != lower(text[i])) return false;
-  return true;
+  // A text compares as it stands, without making a copy of it.
+  return value.IsString() ? SameText(value.AsString(), text) : SameText(pa::CStr(value), text);
 }
 
 bool BodyRows::TextIsOne(std::int32_t row, std::int32_t column) const {
