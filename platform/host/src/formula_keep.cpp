@@ -76,11 +76,6 @@ class Keep {
     return it == results_.end() ? nullptr : &it->second.kept;
   }
 
-  bool Has(const CellKey& key) {
-    Sync();
-    return results_.count(key) > 0;
-  }
-
   void Add(const CellKey& key, const Variant& value, bool uncomputed, const CellRead* reads,
            std::size_t count) {
     if (CellStore::ChangeCount() != acknowledged_) {
@@ -290,7 +285,7 @@ Keep& Kept() {
 
 const KeptResult* FindKept(const CellKey& key) { return Kept().Find(key); }
 
-bool IsKept(const CellKey& key) { return Kept().Has(key); }
+bool IsKept(const CellKey& key) { return FindKept(key) != nullptr; }
 
 void KeepResult(const CellKey& key, const Variant& value, bool uncomputed, const CellRead* reads,
                 std::size_t count) {
