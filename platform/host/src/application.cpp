@@ -380,16 +380,24 @@ void Application::UnregisterFunction(std::string_view name) {
                    functions_.end());
 }
 
-const UserFunction* Application::FindFunction(std::string_view name) const {
-  for (const auto& f : functions_)
-    if (EqualNoCase(f.name, name)) return &f.function;
+namespace {
+// The function registered under a name (without regard to case), or null.
+template <class Entries>
+const typename Entries::value_type* FindEntry(const Entries& functions, std::string_view name) {
+  for (const auto& f : functions)
+    if (EqualNoCase(f.name, name)) return &f;
   return nullptr;
+}
+}  // namespace
+
+const UserFunction* Application::FindFunction(std::string_view name) const {
+  const auto* f = FindEntry(functions_, name);
+  return f ? &f->function : nullptr;
 }
 
 FunctionReads Application::FunctionReadsOf(std::string_view name) const {
-  for (const auto& f : functions_)
-    if (EqualNoCase(f.name, name)) return f.reads;
-  return FunctionReads::Anything;
+  const auto* f = FindEntry(functions_, name);
+  return f ? f->reads : FunctionReads::Anything;
 }
 
 void Application::SetCopiedRange(Ref<host::Range> range) {
