@@ -366,13 +366,12 @@ Application::KeptResults Application::Calculate() {
   return out;
 }
 
-// What a formula calling a function computes changes with the function registered.
 void Application::RegisterFunction(std::string_view name, UserFunction function, FunctionReads reads) {
-  detail::DropKeptResults();
-  UnregisterFunction(name);
+  UnregisterFunction(name);  // which drops the kept results
   functions_.push_back(FunctionEntry{std::string(name), std::move(function), reads});
 }
 
+// What a formula calling a function computes changes with the function registered.
 void Application::UnregisterFunction(std::string_view name) {
   detail::DropKeptResults();
   functions_.erase(std::remove_if(functions_.begin(), functions_.end(),
