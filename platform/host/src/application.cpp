@@ -366,13 +366,12 @@ Application::KeptResults Application::Calculate() {
   return out;
 }
 
-// What a formula calling a function computes changes with the function registered.
 void Application::RegisterFunction(std::string_view name, UserFunction function, FunctionReads reads) {
-  detail::DropKeptResults();
-  UnregisterFunction(name);
+  UnregisterFunction(name);  // which drops the kept results
   functions_.push_back(FunctionEntry{std::string(name), std::move(function), reads});
 }
 
+// What a formula calling a function computes changes with the function registered.
 void Application::UnregisterFunction(std::string_view name) {
   detail::DropKeptResults();
   functions_.erase(std::remove_if(functions_.begin(), functions_.end(),
@@ -380,16 +379,24 @@ void Application::UnregisterFunction(std::string_view name) {
                    functions_.end());
 }
 
-const UserFunction* Application::FindFunction(std::string_view name) const {
-  for (const auto& f : functions_)
-    if (EqualNoCase(f.name, name)) return &f.function;
+namespace {
+// The function registered under a name (without regard to case), or null.
+template <class Entries>
+const typename Entries::value_type* FindEntry(const Entries& functions, std::string_view name) {
+  for (const auto& f : functions)
+    if (EqualNoCase(f.name, name)) return &f;
   return nullptr;
+}
+}  // namespace
+
+const UserFunction* Application::FindFunction(std::string_view name) const {
+  const auto* f = FindEntry(functions_, name);
+  return f ? &f->function : nullptr;
 }
 
 FunctionReads Application::FunctionReadsOf(std::string_view name) const {
-  for (const auto& f : functions_)
-    if (EqualNoCase(f.name, name)) return f.reads;
-  return FunctionReads::Anything;
+  const auto* f = FindEntry(functions_, name);
+  return f ? f->reads : FunctionReads::Anything;
 }
 
 void Application::SetCopiedRange(Ref<host::Range> range) {

@@ -45,17 +45,6 @@ struct Entry {
   std::uint32_t first = 0, count = 0;  // its reads in the keep's list of them
 };
 
-bool SameRegional(const platform::runtime::RegionalSettings& a,
-                  const platform::runtime::RegionalSettings& b) {
-  return a.decimalSeparator == b.decimalSeparator && a.thousandsSeparator == b.thousandsSeparator &&
-         a.listSeparator == b.listSeparator && a.dateOrder == b.dateOrder &&
-         a.dateSeparator == b.dateSeparator && a.dayLeadingZero == b.dayLeadingZero &&
-         a.monthLeadingZero == b.monthLeadingZero && a.fourDigitYear == b.fourDigitYear &&
-         a.timeSeparator == b.timeSeparator && a.hour24 == b.hour24 &&
-         a.hourLeadingZero == b.hourLeadingZero && a.amDesignator == b.amDesignator &&
-         a.pmDesignator == b.pmDesignator && a.name == b.name;
-}
-
 class Keep {
  public:
   // Drops everything when cells changed since the last write told of, or the regional
@@ -66,7 +55,7 @@ class Keep {
       acknowledged_ = CellStore::ChangeCount();
       if (g_state && g_state->computations > 0) g_state->wrote = true;
     }
-    if (!results_.empty() && !SameRegional(regional_, platform::runtime::Regional())) DropAll();
+    if (!results_.empty() && regional_ != platform::runtime::Regional()) DropAll();
   }
 
   const KeptResult* Find(const CellKey& key) {
@@ -74,11 +63,6 @@ class Keep {
     if (results_.empty()) return nullptr;
     const auto it = results_.find(key);
     return it == results_.end() ? nullptr : &it->second.kept;
-  }
-
-  bool Has(const CellKey& key) {
-    Sync();
-    return results_.count(key) > 0;
   }
 
   void Add(const CellKey& key, const Variant& value, bool uncomputed, const CellRead* reads,
@@ -290,7 +274,7 @@ Keep& Kept() {
 
 const KeptResult* FindKept(const CellKey& key) { return Kept().Find(key); }
 
-bool IsKept(const CellKey& key) { return Kept().Has(key); }
+bool IsKept(const CellKey& key) { return FindKept(key) != nullptr; }
 
 void KeepResult(const CellKey& key, const Variant& value, bool uncomputed, const CellRead* reads,
                 std::size_t count) {

@@ -1136,10 +1136,7 @@ void Range::AutoFit() {
                       now.push_back(std::move(*met));
                     } else {
                       const double w = MeasureShown(shown, FormatOf(cell.style));
-                      if (computed)
-                        now.push_back({&cell, std::move(result), cell.style, w});
-                      else
-                        now.push_back({&cell, cell.value, cell.style, w});
+                      now.push_back({&cell, computed ? std::move(result) : cell.value, cell.style, w});
                     }
                     widest = std::max(widest, now.back().width);
                   });

@@ -38,6 +38,8 @@ struct RegionalSettings {
   static RegionalSettings German();
   // The settings of a locale name ("en-US", "en_US.UTF-8", "de-DE", "de"); false when unknown.
   static bool FromName(std::string_view locale, RegionalSettings& out);
+
+  friend bool operator==(const RegionalSettings&, const RegionalSettings&) = default;
 };
 
 // The settings in force. On first use they come from `MARKETBOOK_LOCALE` when it names a
