@@ -1265,26 +1265,35 @@ int Rank(const Variant& v) {
   return 0;
 }
 
+unsigned AsciiLower(unsigned c) noexcept { return c - 'A' < 26u ? c + ('a' - 'A') : c; }
+
 int CompareForSort(const Variant& a, const Variant& b, bool matchCase) {
   const int ra = Rank(a), rb = Rank(b);
   if (ra != rb) return ra < rb ? -1 : 1;
   switch (ra) {
     case 0: {
-      const double x = CDbl(a), y = CDbl(b);
+      // Most keys are plain numbers: read them without the general conversion.
+      const double x = a.Type() == VarType::Double ? a.AsDouble() : CDbl(a);
+      const double y = b.Type() == VarType::Double ? b.AsDouble() : CDbl(b);
       return x < y ? -1 : x > y ? 1 : 0;
     }
     case 1: {
-      // Byte by byte as the lower-cased texts compare, without making them.
+      // Byte by byte as the lower-cased texts compare, without making them. The process keeps
+      // the "C" locale, whose lower case changes A to Z only: that is done here in line.
       const std::string& x = a.AsString();
       const std::string& y = b.AsString();
       const std::size_t n = std::min(x.size(), y.size());
+      const auto* px = reinterpret_cast<const unsigned char*>(x.data());
+      const auto* py = reinterpret_cast<const unsigned char*>(y.data());
       for (std::size_t i = 0; i < n; ++i) {
-        int cx = static_cast<unsigned char>(x[i]), cy = static_cast<unsigned char>(y[i]);
+        unsigned cx = px[i], cy = py[i];
+        if (cx == cy) continue;
         if (!matchCase) {
-          cx = static_cast<unsigned char>(std::tolower(cx));
-          cy = static_cast<unsigned char>(std::tolower(cy));
+          cx = AsciiLower(cx);
+          cy = AsciiLower(cy);
+          if (cx == cy) continue;
         }
-        if (cx != cy) return cx < cy ? -1 : 1;
+        return cx < cy ? -1 : 1;
       }
       return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
     }
