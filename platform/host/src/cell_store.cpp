@@ -140,7 +140,7 @@ void CellSlab::Listed(std::uint32_t slot) {
   }
   const std::uint32_t at = listedAt_[slot];
   if (f) {
-    FormulaReach entry{f, 0, 0, false};
+    FormulaReach entry{f};
     entry.Measure();
     if (at) {
       formulas_.list[at - 1] = entry;
@@ -672,6 +672,8 @@ std::size_t CellStore::FormulaCount() const noexcept {
 }
 
 void FormulaReach::Measure() {
+  refs = formula->refs.data();
+  refCount = static_cast<std::uint32_t>(formula->refs.size());
   lastRow = lastColumn = 0;
   otherSheet = false;
   for (const FormulaRef& r : formula->refs) {

@@ -192,24 +192,43 @@ void AdjustReferences(Application* app, Worksheet& sheet, const CellShift& s) {
   // A formula whose references all end before the shifted lines keeps them as they are, so
   // only those reaching the lines at or after the shift are visited, and a column none of
   // whose formulas reach there (or, on another sheet, name a sheet) is passed over whole: an
-  // edit near the end of a sheet costs the formulas that refer there.
+  // edit near the end of a sheet costs the formulas that refer there. The reach of each
+  // formula lies in its column's list, beside where its references are, so a formula passed
+  // over costs a comparison and one that moves costs a read of its references alone.
   auto formulas = [&](Worksheet& ws) {
     const bool own = &ws == &sheet;
     ws.Store().ForEachFormulaColumn([&](ColumnFormulas& column) {
       if ((s.vertical ? column.lastRow : column.lastColumn) < s.at || (!own && column.others == 0)) return;
-      for (FormulaReach& entry : column.list) {
-        if ((s.vertical ? entry.lastRow : entry.lastColumn) < s.at) continue;
-        bool moved = false;
-        for (FormulaRef& r : entry.formula->refs) {
-          if (r.invalid) continue;
-          Worksheet* target = r.sheet ? r.sheet : &ws;
-          if (target != &sheet) continue;
-          if (!AdjustRect(r.rect, s)) r.invalid = true;
-          moved = true;
+      FormulaReach* const list = column.list.data();
+      const std::size_t n = column.list.size();
+      auto reach = [&](const FormulaReach& e) { return s.vertical ? e.lastRow : e.lastColumn; };
+      // The references of the formulas a few places on are asked for ahead, so that reading
+      // them overlaps the work on this one.
+      constexpr std::size_t kAhead = 8;
+      ColumnFormulas bounds;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n && reach(list[i + kAhead]) >= s.at) __builtin_prefetch(list[i + kAhead].refs, 1);
+        FormulaReach& entry = list[i];
+        if (reach(entry) >= s.at) {
+          bool moved = false;
+          for (FormulaRef *r = entry.refs, *end = entry.refs + entry.refCount; r != end; ++r) {
+            if (r->invalid) continue;
+            Worksheet* target = r->sheet ? r->sheet : &ws;
+            if (target != &sheet) continue;
+            const Rect before = r->rect;
+            if (!AdjustRect(r->rect, s))
+              r->invalid = true;
+            else if (r->rect == before)
+              continue;
+            moved = true;
+          }
+          if (moved) entry.Measure();
         }
-        if (moved) entry.Measure();
+        bounds.Widen(entry);
       }
-      column.Bound();
+      column.lastRow = bounds.lastRow;
+      column.lastColumn = bounds.lastColumn;
+      column.others = bounds.others;
     });
   };
   if (!app || !sheet.Book()) {

@@ -26,6 +26,7 @@
 namespace platform::host {
 
 class Formula;  // a parsed formula (its references kept as a list, so edits need no reparse)
+struct FormulaRef;
 
 // Owns a cell's parsed formula; copies are deep, so copied cells never share one. The slot
 // is a number in the process's list of formulas, so that a cell costs four bytes for it.
@@ -71,11 +72,16 @@ struct Cell {
 };
 
 // A formula of a sheet with the last row and the last column its references reach, on any
-// sheet (0 when it has none): an insert or delete of lines after them cannot move it.
+// sheet (0 when it has none): an insert or delete of lines after them cannot move it. Its
+// references are found from here without going through the formula, so that an edit that moves
+// many formulas reads each one's references alone (a formula's list of references never changes
+// its length once parsed; it is only changed in place).
 struct FormulaReach {
   Formula* formula;
-  std::int32_t lastRow, lastColumn;
-  bool otherSheet;  // some reference names a sheet (maybe another one)
+  FormulaRef* refs = nullptr;  // the formula's references, `refCount` of them
+  std::int32_t lastRow = 0, lastColumn = 0;
+  std::uint32_t refCount = 0;
+  bool otherSheet = false;  // some reference names a sheet (maybe another one)
 
   // Works the reach out again from the references (those made #REF! never move again).
   void Measure();
