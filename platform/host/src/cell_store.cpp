@@ -674,13 +674,17 @@ std::size_t CellStore::FormulaCount() const noexcept {
 void FormulaReach::Measure() {
   refs = formula->refs.data();
   refCount = static_cast<std::uint32_t>(formula->refs.size());
+  MeasureAgain();
+}
+
+void FormulaReach::MeasureAgain() noexcept {
   lastRow = lastColumn = 0;
   otherSheet = false;
-  for (const FormulaRef& r : formula->refs) {
-    if (r.invalid) continue;  // never moves again
-    lastRow = std::max(lastRow, r.rect.bottom);
-    lastColumn = std::max(lastColumn, r.rect.right);
-    otherSheet = otherSheet || r.sheet != nullptr;
+  for (const FormulaRef* r = refs; r != refs + refCount; ++r) {
+    if (r->invalid) continue;  // never moves again
+    lastRow = std::max(lastRow, r->rect.bottom);
+    lastColumn = std::max(lastColumn, r->rect.right);
+    otherSheet = otherSheet || r->sheet != nullptr;
   }
 }
 

@@ -83,8 +83,11 @@ struct FormulaReach {
   std::uint32_t refCount = 0;
   bool otherSheet = false;  // some reference names a sheet (maybe another one)
 
-  // Works the reach out again from the references (those made #REF! never move again).
+  // Works the reach out again from the formula's references (those made #REF! never move again).
   void Measure();
+  // The same from the references found here, without reading the formula: for one whose
+  // references were changed in place.
+  void MeasureAgain() noexcept;
 };
 
 // The formulas of a column's cells, kept as its cells get and lose them, in no order; whoever
