@@ -207,24 +207,20 @@ Snapshot Take(Worksheet& ws, const Rect& a) {
     copy->fontColor = fc->fontColor;
     copy->fontBold = fc->fontBold;
     copy->interiorColor = fc->interiorColor;
+    // Rows taken one by one from a format (or from one kept so) are pasted as rows of their own.
+    copy->rowByRow = fc->rowByRow ||
+                     std::all_of(areas.begin(), areas.end(), [](const Rect& x) { return x.top == x.bottom; });
     snap.conditions.push_back(copy);
   }
   return snap;
 }
 
-// Conditional formats of the destination give way to the copied ones.
+// Conditional formats of the destination's cells give way to the copied ones, which join the
+// same formats on the rows beside them.
 void PasteConditions(const Snapshot& snap, Worksheet& ws, const Rect& dest) {
   const std::int32_t top = dest.top, left = dest.left;
-  auto& conditions = ws.Conditions();
-  for (const auto& fc : conditions) {
-    std::vector<Rect> kept;
-    for (const Rect& x : fc->areas)
-      if (!Intersect(x, dest)) kept.push_back(x);
-    fc->areas = std::move(kept);
-  }
-  conditions.erase(
-      std::remove_if(conditions.begin(), conditions.end(), [](const auto& fc) { return fc->areas.empty(); }),
-      conditions.end());
+  detail::CutConditions(ws, dest);
+  std::size_t next = 0;
   for (const auto& fc : snap.conditions) {
     std::vector<Rect> areas;
     for (const Rect& x : fc->areas)
@@ -234,8 +230,8 @@ void PasteConditions(const Snapshot& snap, Worksheet& ws, const Rect& dest) {
     copy->fontColor = fc->fontColor;
     copy->fontBold = fc->fontBold;
     copy->interiorColor = fc->interiorColor;
-    copy->sheet = &ws;
-    conditions.push_back(copy);
+    copy->rowByRow = fc->rowByRow;
+    detail::AddPastedCondition(ws, copy, next);
   }
 }
 

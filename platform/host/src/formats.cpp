@@ -1,7 +1,11 @@
 #include "platform/host/formats.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
+#include <system_error>
 
+#include "formula.h"
 #include "internal.h"
 #include "platform/automation/convert.h"
 #include "platform/host/cell_format.h"
@@ -348,6 +352,72 @@ Ref<host::FormatCondition> FormatConditions::Item(std::int32_t index) const {
   return list[static_cast<std::size_t>(index - 1)];
 }
 
+namespace {
+
+// The cells of `p` outside `cut`, added to `out` as blocks.
+void CutOut(const Rect& p, const Rect& cut, std::vector<Rect>& out) {
+  const auto x = Intersect(p, cut);
+  if (!x) {
+    out.push_back(p);
+    return;
+  }
+  if (p.top < x->top) out.push_back({p.top, p.left, x->top - 1, p.right});
+  if (x->bottom < p.bottom) out.push_back({x->bottom + 1, p.left, p.bottom, p.right});
+  if (p.left < x->left) out.push_back({x->top, p.left, x->bottom, x->left - 1});
+  if (x->right < p.right) out.push_back({x->top, x->right + 1, x->bottom, p.right});
+}
+
+// Blocks of the same columns, one right above the other.
+bool Stacked(const Rect& a, const Rect& b) {
+  return a.left == b.left && a.right == b.right && (a.bottom + 1 == b.top || b.bottom + 1 == a.top);
+}
+
+// Adds `r` to the areas of a format kept row by row, joined with those it stacks onto. A block
+// as tall as the grid is never made by joining (a whole column stays whole in an edit, where
+// its rows would move).
+void AddRows(std::vector<Rect>& areas, const Rect& r) {
+  auto joinable = [&](const Rect& a) {
+    return Stacked(a, r) && !(std::min(a.top, r.top) == 1 && std::max(a.bottom, r.bottom) == MaxRows);
+  };
+  // The blocks of a format never share a cell, so at most one lies right above and one right
+  // below: the joined block takes the place of the first of them.
+  std::size_t first = areas.size();
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    if (!joinable(areas[i])) continue;
+    if (first == areas.size()) {
+      first = i;
+      areas[i] = Rect{std::min(areas[i].top, r.top), r.left, std::max(areas[i].bottom, r.bottom), r.right};
+    } else {
+      if (std::min(areas[first].top, areas[i].top) == 1 &&
+          std::max(areas[first].bottom, areas[i].bottom) == MaxRows)
+        continue;
+      areas[first].top = std::min(areas[first].top, areas[i].top);
+      areas[first].bottom = std::max(areas[first].bottom, areas[i].bottom);
+      areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+  if (first == areas.size()) areas.push_back(r);
+}
+
+// A rule that reads no cell (a number, or nothing): the same wherever its format applies.
+bool ConstantRule(const std::string& text) {
+  std::string_view t = text;
+  if (!t.empty() && t.front() == '=') t.remove_prefix(1);
+  if (t.empty()) return true;
+  double value = 0;
+  const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
+  return error == std::errc{} && end == t.data() + t.size();
+}
+
+bool SameLook(const FormatCondition& a, const FormatCondition& b) {
+  return a.Type() == b.Type() && a.Operator() == b.Operator() && a.Formula1() == b.Formula1() &&
+         a.Formula2() == b.Formula2() && a.fontColor == b.fontColor && a.fontBold == b.fontBold &&
+         a.interiorColor == b.interiorColor;
+}
+
+}  // namespace
+
 void FormatConditions::Delete() {
   for (const auto& fc : Applying()) {
     // Cut the range out of the condition's areas; a condition with nothing left goes.
@@ -356,17 +426,7 @@ void FormatConditions::Delete() {
       std::vector<Rect> pieces{a};
       for (const Rect& cut : range_->AreaRects()) {
         std::vector<Rect> next;
-        for (const Rect& p : pieces) {
-          const auto x = Intersect(p, cut);
-          if (!x) {
-            next.push_back(p);
-            continue;
-          }
-          if (p.top < x->top) next.push_back({p.top, p.left, x->top - 1, p.right});
-          if (x->bottom < p.bottom) next.push_back({x->bottom + 1, p.left, p.bottom, p.right});
-          if (p.left < x->left) next.push_back({x->top, p.left, x->bottom, x->left - 1});
-          if (x->right < p.right) next.push_back({x->top, x->right + 1, x->bottom, p.right});
-        }
+        for (const Rect& p : pieces) CutOut(p, cut, next);
         pieces = std::move(next);
       }
       rest.insert(rest.end(), pieces.begin(), pieces.end());
@@ -377,5 +437,83 @@ void FormatConditions::Delete() {
       fc->areas = std::move(rest);
   }
 }
+
+namespace detail {
+
+void CutConditions(Worksheet& ws, const Rect& cut) {
+  auto& conditions = ws.Conditions();
+  for (const auto& fc : conditions) {
+    if (std::none_of(fc->areas.begin(), fc->areas.end(), [&](const Rect& a) { return Intersect(a, cut); }))
+      continue;
+    std::vector<Rect> rest;
+    for (const Rect& a : fc->areas) CutOut(a, cut, rest);
+    if (fc->rowByRow) {
+      // What is left of joined rows is rows again, joined where they touch.
+      std::vector<Rect> joined;
+      for (const Rect& a : rest) AddRows(joined, a);
+      rest = std::move(joined);
+    }
+    fc->areas = std::move(rest);
+  }
+  conditions.erase(
+      std::remove_if(conditions.begin(), conditions.end(), [](const auto& fc) { return fc->areas.empty(); }),
+      conditions.end());
+}
+
+void AddPastedCondition(Worksheet& ws, const Ref<FormatCondition>& copy, std::size_t& next) {
+  auto& conditions = ws.Conditions();
+  if (copy->rowByRow && ConstantRule(copy->Formula1()) && ConstantRule(copy->Formula2())) {
+    for (std::size_t i = next; i < conditions.size(); ++i) {
+      FormatCondition& fc = *conditions[i];
+      if (!fc.rowByRow || !SameLook(fc, *copy)) continue;
+      const bool touches = std::any_of(copy->areas.begin(), copy->areas.end(), [&](const Rect& r) {
+        return std::any_of(fc.areas.begin(), fc.areas.end(), [&](const Rect& a) { return Stacked(a, r); });
+      });
+      if (!touches) continue;
+      for (const Rect& r : copy->areas) AddRows(fc.areas, r);
+      next = i + 1;
+      return;
+    }
+  }
+  copy->sheet = &ws;
+  conditions.push_back(copy);
+  next = conditions.size();
+}
+
+void AdjustCondition(FormatCondition& fc, const CellShift& s) {
+  std::vector<Rect> kept;
+  auto adjust = [&](Rect a) {
+    if (AdjustRect(a, s)) kept.push_back(a);
+  };
+  for (const Rect& a : fc.areas) {
+    if (!fc.rowByRow || a.top == a.bottom) {
+      adjust(a);
+      continue;
+    }
+    // Rows an edit treats alike are moved together, each part as its rows would move alone:
+    // along a vertical shift the rows before, within and after the shifted lines; across a
+    // horizontal one the rows before, within and after the shifted band.
+    std::int32_t cuts[2];
+    if (s.vertical)
+      cuts[0] = s.at, cuts[1] = s.insert ? s.at : s.at + s.count;
+    else
+      cuts[0] = s.bandLo, cuts[1] = s.bandHi + 1;
+    std::int32_t from = a.top;
+    for (const std::int32_t cut : cuts)
+      if (cut > from && cut <= a.bottom) {
+        adjust(Rect{from, a.left, cut - 1, a.right});
+        from = cut;
+      }
+    adjust(Rect{from, a.left, a.bottom, a.right});
+  }
+  if (fc.rowByRow) {
+    std::vector<Rect> joined;
+    for (const Rect& a : kept) AddRows(joined, a);
+    kept = std::move(joined);
+  }
+  fc.areas = std::move(kept);
+}
+
+}  // namespace detail
 
 }  // namespace platform::host

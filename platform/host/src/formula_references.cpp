@@ -143,7 +143,15 @@ void SetAbsolute(Formula& f, std::int32_t mode) {
   }
 }
 
-bool AdjustRect(Rect& r, const CellShift& s) {
+namespace {
+// AdjustRect, put in line where many references are moved at once.
+[[gnu::always_inline]] inline bool Shift(Rect& r, const CellShift& s);
+}  // namespace
+
+bool AdjustRect(Rect& r, const CellShift& s) { return Shift(r, s); }
+
+namespace {
+bool Shift(Rect& r, const CellShift& s) {
   // Along the shift: rows for a vertical shift, columns otherwise.
   std::int32_t& lo = s.vertical ? r.top : r.left;
   std::int32_t& hi = s.vertical ? r.bottom : r.right;
@@ -167,6 +175,7 @@ bool AdjustRect(Rect& r, const CellShift& s) {
   hi = new_hi;
   return true;
 }
+}  // namespace
 
 namespace {
 
@@ -216,13 +225,13 @@ void AdjustReferences(Application* app, Worksheet& sheet, const CellShift& s) {
             Worksheet* target = r->sheet ? r->sheet : &ws;
             if (target != &sheet) continue;
             const Rect before = r->rect;
-            if (!AdjustRect(r->rect, s))
+            if (!Shift(r->rect, s))
               r->invalid = true;
             else if (r->rect == before)
               continue;
             moved = true;
           }
-          if (moved) entry.Measure();
+          if (moved) entry.MeasureAgain();
         }
         bounds.Widen(entry);
       }
@@ -254,12 +263,7 @@ void AdjustReferences(Application* app, Worksheet& sheet, const CellShift& s) {
     for (const auto& c : ChartsOf(sheet)) series(*c);
   }
   auto& conditions = sheet.Conditions();
-  for (const auto& fc : conditions) {
-    std::vector<Rect> kept;
-    for (Rect a : fc->areas)
-      if (AdjustRect(a, s)) kept.push_back(a);
-    fc->areas = std::move(kept);
-  }
+  for (const auto& fc : conditions) AdjustCondition(*fc, s);
   conditions.erase(
       std::remove_if(conditions.begin(), conditions.end(), [](const auto& fc) { return fc->areas.empty(); }),
       conditions.end());

@@ -164,6 +164,7 @@ Ref<Worksheet> CloneSheet(Worksheet& from, Workbook* into, std::string name) {
     copy->fontColor = fc->fontColor;
     copy->fontBold = fc->fontBold;
     copy->interiorColor = fc->interiorColor;
+    copy->rowByRow = fc->rowByRow;
     copy->sheet = ws.get();
     ws->Conditions().push_back(copy);
   }

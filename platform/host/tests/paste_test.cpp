@@ -2,6 +2,7 @@
 // the shapes it pastes into and what it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "host_test_support.h"
@@ -169,6 +170,64 @@ TEST_F(Pasting, OverlappingPasteUsesTheCellsAsCopied) {
   T("A21")->PasteSpecial(xl::PasteValues);
   EXPECT_EQ(Describe(T("A21")->Value2()), "Double:1");
   EXPECT_EQ(Describe(T("A22")->Value2()), "Double:2");
+}
+
+// Rows pasted one at a time join the same conditional format on the rows beside them, so a sheet
+// of many pasted rows holds a few formats; every cell shows the formats it would with a format
+// of its own per pasted row, in their order, through inserts, deletes and shifts of part of the
+// rows (checked by hand against a copy per row: J1's two rules, "<" then ">", on each pasted B).
+TEST_F(Pasting, RowsPastedOneByOneJoinTheirFormatsAndEachRowMovesAsItsOwn) {
+  params->Range(Variant("J1"))
+      ->FormatConditions()
+      ->Add(xl::CellValue, xl::Greater, "=5")
+      ->Font()
+      ->SetBold(true);
+  auto paste_row = [&](const char* at) { params->Range(Variant("I1:J1"))->Copy(Variant(T(at))); };
+  // The rules each cell of B2:C7 shows, and the areas of the sheet's formats.
+  auto shown = [&] {
+    std::string out;
+    for (const char* column : {"B", "C"})
+      for (int row = 2; row <= 7; ++row) {
+        const std::string cell = column + std::to_string(row);
+        Ref<FormatConditions> fcs = T(cell.c_str())->FormatConditions();
+        if (fcs->Count() == 0) continue;
+        out += cell + ":";
+        for (std::int32_t i = 1; i <= fcs->Count(); ++i)
+          out += fcs->Item(i)->Operator() == xl::Less ? "<" : ">";
+        out += " ";
+      }
+    out += "|";
+    for (const auto& fc : target->Conditions()) {
+      out += " ";
+      for (const Rect& a : fc->areas) out += FormatArea(a, false, false, xl::A1) + ",";
+    }
+    return out;
+  };
+  for (const char* at : {"A3", "A4", "A5"}) paste_row(at);
+  EXPECT_EQ(shown(), "B3:<> B4:<> B5:<> | B3:B5, B3:B5,");
+  T("4:4")->EntireRow()->Insert();  // the new row has no format: no pasted row was there
+  EXPECT_EQ(shown(), "B3:<> B5:<> B6:<> | B3,B5:B6, B3,B5:B6,");
+  paste_row("A4");
+  EXPECT_EQ(shown(), "B3:<> B4:<> B5:<> B6:<> | B3:B6, B3:B6,");
+  T("3:3")->EntireRow()->Delete();
+  EXPECT_EQ(shown(), "B3:<> B4:<> B5:<> | B3:B5, B3:B5,");
+  T("A4")->Insert(Variant(xl::ShiftToRight));  // row 4 alone moves right
+  EXPECT_EQ(shown(), "B3:<> B5:<> C4:<> | B3,C4,B5, B3,C4,B5,");
+
+  // A rule that reads cells is not joined: each pasted row keeps its own.
+  params->Range(Variant("I2"))->FormatConditions()->Add(xl::Expression, Variant(), "=I2>0");
+  params->Range(Variant("I2"))->Copy(Variant(T("E3")));
+  params->Range(Variant("I2"))->Copy(Variant(T("E4")));
+  EXPECT_EQ(std::count_if(target->Conditions().begin(), target->Conditions().end(),
+                          [](const auto& fc) { return fc->Formula1() == "=I2>0"; }),
+            2);
+
+  // A paste over part of a format's block leaves it on the rest of the block.
+  T("G1:G3")->FormatConditions()->Add(xl::CellValue, xl::Greater, "=1");
+  params->Range(Variant("L1"))->Copy(Variant(T("G2")));
+  EXPECT_EQ(T("G1")->FormatConditions()->Count(), 1);
+  EXPECT_EQ(T("G2")->FormatConditions()->Count(), 0);
+  EXPECT_EQ(T("G3")->FormatConditions()->Count(), 1);
 }
 
 TEST_F(Pasting, RefusesWhatItDoesNotDo) {

@@ -327,6 +327,41 @@ TEST_F(RoundTrip, EveryItemComesBackAsWritten) {
   }
 }
 
+// Rows pasted one at a time into a format of their own are saved as one format over the rows
+// they fill, and read back on the same cells with the same rules in the same order (LibreOffice
+// and openpyxl read such a file so too, checked by hand: A1:A4 and A6 with "<0" red, then ">5").
+TEST_F(RoundTrip, FormatsOfRowsPastedOneByOneComeBackOnTheirCells) {
+  Ref<Workbook> wb = BuildWorkbook(*app, "[S]\nA1 = 1\n[T]\nA1 = 1\n");
+  Ref<Worksheet> s = wb->Worksheets()->Item(Variant("S"));
+  Ref<Worksheet> t = wb->Worksheets()->Item(Variant("T"));
+  t->Range(Variant("A1"))
+      ->FormatConditions()
+      ->Add(xl::CellValue, xl::Less, Variant("=0"))
+      ->Font()
+      ->SetColor(Red);
+  t->Range(Variant("A1"))->FormatConditions()->Add(xl::CellValue, xl::Greater, Variant("=5"));
+  for (const char* at : {"A1", "A2", "A3", "A4", "A6"})
+    t->Range(Variant("A1"))->Copy(Variant(s->Range(Variant(at))));
+  auto rules = [](Worksheet& ws) {
+    std::string out;
+    for (int row = 1; row <= 7; ++row) {
+      Ref<FormatConditions> fcs = ws.Range(Variant("A" + std::to_string(row)))->FormatConditions();
+      out += std::to_string(row) + ":";
+      for (std::int32_t i = 1; i <= fcs->Count(); ++i) {
+        Ref<FormatCondition> fc = fcs->Item(i);
+        out += fc->Formula1() + (fc->Operator() == xl::Less ? "<" : ">") + (fc->fontColor ? "red" : "") + " ";
+      }
+    }
+    return out;
+  };
+  const std::string want = "1:=0<red =5> 2:=0<red =5> 3:=0<red =5> 4:=0<red =5> 5:6:=0<red =5> 7:";
+  ASSERT_EQ(rules(*s), want);
+  EXPECT_EQ(s->Conditions().size(), 4u);  // A1:A4 and A6, each with its two rules
+  WriteWorkbookFile(*wb, At("rows.xlsx"));
+  Ref<Workbook> back = ReadWorkbookFile(*app, At("rows.xlsx"));
+  EXPECT_EQ(rules(*back->Worksheets()->Item(Variant("S"))), want);
+}
+
 TEST_F(RoundTrip, FormulasComeBackWithTheirValues) {
   Ref<Workbook> wb = Fixture(*app);
   WriteWorkbookFile(*wb, At("fixture.xlsx"));

@@ -42,6 +42,9 @@ class FormatCondition : public platform::automation::Object {
   std::optional<bool> fontBold;
   std::optional<std::int32_t> interiorColor;
   host::Worksheet* sheet = nullptr;
+  // The areas are rows pasted one at a time, each a format of its own, kept joined where they
+  // touch: an edit moves each row of an area as it would move that row alone.
+  bool rowByRow = false;
 
   const platform::automation::ClassInfo* GetClassInfo() const override;
 
@@ -154,5 +157,20 @@ class Borders : public platform::automation::Object {
  private:
   Ref<host::Range> range_;
 };
+
+namespace detail {
+struct CellShift;
+// Takes the cells of `cut` out of every conditional format of `ws`; a format left with no
+// cells goes.
+void CutConditions(Worksheet& ws, const Rect& cut);
+// Adds a pasted conditional format to `ws`, after the `next` first ones of its list: joined to
+// the first of them that is the same format (constant rules, row by row) and touches it above
+// or below, else appended. `next` becomes the place after the one it went to, so that the
+// formats pasted onto a cell keep their order.
+void AddPastedCondition(Worksheet& ws, const Ref<FormatCondition>& copy, std::size_t& next);
+// Moves the areas of a conditional format in a shift of cells; a format left with no cells
+// has no areas.
+void AdjustCondition(FormatCondition& fc, const CellShift& s);
+}  // namespace detail
 
 }  // namespace platform::host
