@@ -795,6 +795,35 @@ TEST(RangeSort, TextsCompareByTheirLowerCasedBytes) {
   }
 }
 
+// Values of every kind in one order (checked by hand): numbers of any type by their value, then
+// texts, logical values (False first), errors by their code, and empty cells last.
+TEST(RangeSort, ValuesOfEveryKindCompareInOneOrder) {
+  const struct {
+    Variant a, b;
+    int order;
+  } cases[] = {
+      {Variant::Date(45000), Variant(45000.5), -1},
+      {Variant(std::int32_t{3}), Variant(2.5), 1},
+      {Variant(2.5), Variant::Currency(25000), 0},
+      {Variant(1e9), Variant("0"), -1},
+      {Variant("zz"), Variant(false), -1},
+      {Variant(false), Variant(true), -1},
+      {Variant(true), Variant::ErrorValue(2007), -1},
+      {Variant::ErrorValue(2042), Variant::ErrorValue(2007), 1},
+      {Variant::ErrorValue(2042), Variant(), -1},
+      {Variant(), Variant(), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CStr(c.a.IsError() || c.a.IsEmpty() ? Variant("?") : c.a) + " / " +
+                 CStr(c.b.IsError() || c.b.IsEmpty() ? Variant("?") : c.b));
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const bool match_case : {false, true}) {
+      EXPECT_EQ(sign(SortCompare(c.a, c.b, match_case)), c.order);
+      EXPECT_EQ(sign(SortCompare(c.b, c.a, match_case)), -c.order);
+    }
+  }
+}
+
 // Where a row added below a block in order goes, against the sort itself: the block and the
 // new row sorted by A and B, the new row found by its mark in C. A block out of order has no
 // place; formulas' results are their keys.
