@@ -145,13 +145,7 @@ void SetAbsolute(Formula& f, std::int32_t mode) {
 
 namespace {
 // AdjustRect, put in line where many references are moved at once.
-[[gnu::always_inline]] inline bool Shift(Rect& r, const CellShift& s);
-}  // namespace
-
-bool AdjustRect(Rect& r, const CellShift& s) { return Shift(r, s); }
-
-namespace {
-bool Shift(Rect& r, const CellShift& s) {
+[[gnu::always_inline]] inline bool Shift(Rect& r, const CellShift& s) {
   // Along the shift: rows for a vertical shift, columns otherwise.
   std::int32_t& lo = s.vertical ? r.top : r.left;
   std::int32_t& hi = s.vertical ? r.bottom : r.right;
@@ -176,6 +170,8 @@ bool Shift(Rect& r, const CellShift& s) {
   return true;
 }
 }  // namespace
+
+bool AdjustRect(Rect& r, const CellShift& s) { return Shift(r, s); }
 
 namespace {
 
@@ -214,7 +210,6 @@ void AdjustReferences(Application* app, Worksheet& sheet, const CellShift& s) {
       // The references of the formulas a few places on are asked for ahead, so that reading
       // them overlaps the work on this one.
       constexpr std::size_t kAhead = 8;
-      ColumnFormulas bounds;
       for (std::size_t i = 0; i < n; ++i) {
         if (i + kAhead < n && reach(list[i + kAhead]) >= s.at) __builtin_prefetch(list[i + kAhead].refs, 1);
         FormulaReach& entry = list[i];
@@ -233,11 +228,8 @@ void AdjustReferences(Application* app, Worksheet& sheet, const CellShift& s) {
           }
           if (moved) entry.MeasureAgain();
         }
-        bounds.Widen(entry);
       }
-      column.lastRow = bounds.lastRow;
-      column.lastColumn = bounds.lastColumn;
-      column.others = bounds.others;
+      column.Bound();
     });
   };
   if (!app || !sheet.Book()) {
