@@ -303,6 +303,7 @@ void PasteValues(const Snapshot& snap, const CopiedValues& values, Worksheet& ws
     ws.NoteUsed(top + dr, left + dc);
   }
   if (ws.Book()) ws.Book()->Saved = false;
+  detail::NoteCellsChanged(ws);
 }
 
 // The formats and conditional formats of the copied cells over the destination's, whose values

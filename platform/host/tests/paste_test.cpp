@@ -8,6 +8,7 @@
 #include "host_test_support.h"
 #include "platform/automation/dispatch.h"
 #include "platform/host/constants.h"
+#include "platform/host/detail/formula.h"
 #include "platform/host/formats.h"
 
 namespace platform::host {
@@ -94,6 +95,20 @@ TEST_F(Pasting, PasteValuesKeepsTheTargetsFormats) {
   T("A1")->PasteSpecial(xl::PasteValues);
   EXPECT_EQ(Describe(T("A1")->Value()), "Empty:");
   EXPECT_EQ(CStr(T("A1")->NumberFormat()), "0.000");
+}
+
+// A workbook opened with the results another program saved shows them until a change; a paste of
+// values is a change, so a formula reading the pasted cell is computed from then on.
+TEST_F(Pasting, PasteValuesMakesSavedResultsComputed) {
+  Cell* saved = target->Store().Find(1, 2);  // B1 = A1+1, saved as 8 beside A1 = 7
+  saved->value = 8.0;
+  saved->formula.get()->savedResult = true;
+  b.wb->HasSavedResults = true;
+  EXPECT_EQ(CDbl(T("B1")->Value()), 8);
+  params->Range(Variant("J1"))->Copy();
+  T("A1")->PasteSpecial(xl::PasteValues);
+  EXPECT_TRUE(b.wb->CalculationDue);
+  EXPECT_EQ(CDbl(T("B1")->Value()), 13.5);  // 12.5 pasted, plus 1
 }
 
 TEST_F(Pasting, PasteFormatsKeepsTheTargetsValuesAndFormulas) {
