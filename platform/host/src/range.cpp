@@ -1461,7 +1461,7 @@ std::optional<std::vector<RowSpan>> ChangedRows(const CellStore& store, const st
 // Where one more row holding `values` goes in a block of constant key cells that was in order
 // when last checked, looking only at the rows changed since: the memo moved on when the block
 // is still in order. Nothing when the changes cannot be told, or a changed key cell holds a
-// formula (the block is read whole then); false as the found flag when the block is out of order.
+// formula; false as the found flag when the block is out of order.
 struct QuickPlace {
   bool sorted;
   std::int32_t place;
@@ -1475,15 +1475,18 @@ std::optional<QuickPlace> PlaceByChanges(const CellStore& store, const Rect& a,
   for (std::int32_t k : keys) columns.push_back(a.left + k - 1);
   const auto spans = ChangedRows(store, columns, memo.stamp, a.top, memo.bottom, a.bottom, kLimit);
   if (!spans) return std::nullopt;
+  // A changed key cell that holds a formula may change with other cells: the block is read
+  // whole then, and kept by its values.
+  for (const RowSpan& span : *spans)
+    for (std::int32_t r = span.first; r <= span.last; ++r)
+      for (const std::int32_t c : columns)
+        if (const Cell* cell = store.Get(r, c); cell && !cell->formula.empty()) return std::nullopt;
   static const Variant kEmpty;
-  bool constant = true;
   // A key cell of the block as stored (a row past the block is the new one).
   auto value = [&](std::int32_t row, std::size_t k) -> const Variant& {
     if (row > a.bottom) return values[k];
     const Cell* c = store.Get(row, columns[k]);
-    if (!c) return kEmpty;
-    if (!c->formula.empty()) constant = false;
-    return c->value;
+    return c ? c->value : kEmpty;
   };
   auto compare = [&](std::int32_t x, std::int32_t y) {
     for (std::size_t k = 0; k < columns.size(); ++k)
@@ -1493,12 +1496,8 @@ std::optional<QuickPlace> PlaceByChanges(const CellStore& store, const Rect& a,
   // The lines not changed were in order and stay so; a changed line must be in order with its
   // neighbours.
   for (const RowSpan& span : *spans)
-    for (std::int32_t r = span.first; r <= span.last + 1; ++r) {
-      if (r <= a.top || r > a.bottom) continue;
-      const bool in_order = compare(r, r - 1) >= 0;
-      if (!constant) return std::nullopt;
-      if (!in_order) return QuickPlace{false, 0};
-    }
+    for (std::int32_t r = span.first; r <= span.last + 1; ++r)
+      if (r > a.top && r <= a.bottom && compare(r, r - 1) < 0) return QuickPlace{false, 0};
   memo.stamp = stamp;
   memo.bottom = a.bottom;
   // After every line it does not come before: a stable sort keeps it below its equals.

@@ -796,6 +796,15 @@ TEST(RangeSort, SortedPlaceSeesEveryChangeBetweenTwoLooks) {
     s.change();
     EXPECT_EQ(SortedPlace(*b.R(("A1:B" + std::to_string(rows)).c_str()), {1, 2}, {a, k}), expected(rows, a, k));
   }
+  // A second key made a formula on a line the first key orders alone, then its result changed
+  // through a cell outside the block: by hand, (b, 7) goes after (b, 5) and before (b, 9).
+  Book f("[S]\nA1 = a\nB1 = 1\nA2 = b\nB2 = 5\nA3 = c\nB3 = 1\nD1 = 5\n");
+  auto place = [&] { return SortedPlace(*f.R("A1:B3"), {1, 2}, {Variant("b"), Variant(7.0)}); };
+  EXPECT_EQ(place(), 3);
+  f.R("B2")->SetFormula(Variant("=D1"));
+  EXPECT_EQ(place(), 3);
+  f.R("D1")->SetValue(9.0);
+  EXPECT_EQ(place(), 2);
 }
 
 TEST(RangeSort, OrdersRowsByKeysWithHeader) {
