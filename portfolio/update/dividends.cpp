@@ -2,6 +2,7 @@
 // due date and before today booked into the journal, the due date moved to today, and the
 // portfolio's sum of them booked into its cash; message 56 sums the run up.
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 
@@ -90,6 +91,13 @@ void ProgressBarWindow::QuiryTikkerDividends() {
       }))
     return;
   const double today = rt::Today();
+  // The manager's source of each source key, looked up once a run: the manager and its sources
+  // stay as they are while the window runs.
+  std::map<std::string, Variant> sources;
+  auto source_named = [&](const std::string& key) -> Variant {
+    if (const auto found = sources.find(key); found != sources.end()) return found->second;
+    return sources.emplace(key, SourceNamed(key)).first->second;
+  };
   const bool walked =
       Walk(frame, "", [&](const std::string& book, const std::string& sheet, ph::Worksheet& ws) {
         CPortfolio& owner = OwnerObject();
@@ -113,7 +121,7 @@ void ProgressBarWindow::QuiryTikkerDividends() {
           Variant source;
           // A row without a due date asks for nothing.
           if (due.Type() == pa::VarType::Date || (pa::IsDate(due) && !due.IsString()))
-            source = SourceNamed(pa::CStr(a.Get(i, 7)));
+            source = source_named(pa::CStr(a.Get(i, 7)));
           if (source.IsObject() && !source.IsNothing()) {
             const double start = pa::CDate(due);
             const Variant session = RunSession(

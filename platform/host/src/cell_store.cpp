@@ -316,11 +316,53 @@ void CellSlab::clear() noexcept {
   used_ = 0;
 }
 
-Column::Column() noexcept = default;
+namespace {
+std::uint64_t g_edit_stamp = 0;
+}  // namespace
+
+std::uint64_t Column::EditStamp() noexcept { return g_edit_stamp; }
+
+void Column::LoseEdits() noexcept {
+  lostUpTo_ = ++g_edit_stamp;
+  if (edits_) edits_->count = 0;
+}
+
+void Column::Note(ColumnEdit::Kind kind, std::int32_t a, std::int32_t b) noexcept {
+  const std::uint64_t stamp = ++g_edit_stamp;
+  if (!edits_) {
+    edits_.reset(new (std::nothrow) EditLog);
+    if (!edits_) {
+      lostUpTo_ = stamp;
+      return;
+    }
+  }
+  EditLog& log = *edits_;
+  if (log.count > 0) {
+    // Rows next to the last rows noted join them: a walk down a column is one change.
+    ColumnEdit& last = log.ring[(log.head + log.count - 1) % EditLog::kSize];
+    if (kind == ColumnEdit::Rows && last.kind == ColumnEdit::Rows && a <= last.b + 1 && b >= last.a - 1) {
+      last = {stamp, std::min(a, last.a), std::max(b, last.b), kind};
+      return;
+    }
+  }
+  if (log.count == EditLog::kSize) {
+    lostUpTo_ = log.ring[log.head].stamp;
+    log.head = (log.head + 1) % EditLog::kSize;
+    --log.count;
+  }
+  log.ring[(log.head + log.count) % EditLog::kSize] = {stamp, a, b, kind};
+  ++log.count;
+}
+
+Column::Column() noexcept : lostUpTo_(++g_edit_stamp) {}
 Column::~Column() = default;
 Column::Column(Column&& o) noexcept
-    : index_(std::move(o.index_)), cells_(std::move(o.cells_)), count_(std::exchange(o.count_, 0)) {
+    : index_(std::move(o.index_)),
+      cells_(std::move(o.cells_)),
+      count_(std::exchange(o.count_, 0)),
+      lostUpTo_(++g_edit_stamp) {
   o.Changed();
+  o.LoseEdits();
 }
 
 Column& Column::operator=(Column&& o) noexcept {
@@ -330,11 +372,13 @@ Column& Column::operator=(Column&& o) noexcept {
     count_ = std::exchange(o.count_, 0);
     Changed();
     o.Changed();
+    LoseEdits();
+    o.LoseEdits();
   }
   return *this;
 }
 
-Column::Column(const Column& o) {
+Column::Column(const Column& o) : lostUpTo_(++g_edit_stamp) {
   for (const auto& [row, cell] : o) emplace_hint(end(), row, cell);
 }
 
@@ -379,7 +423,11 @@ bool Column::Locate(std::int32_t row, int dir, Found& out) const {
   return true;
 }
 
-Cell* Column::At(std::int32_t row) noexcept { return const_cast<Cell*>(std::as_const(*this).At(row)); }
+Cell* Column::At(std::int32_t row) noexcept {
+  Cell* cell = const_cast<Cell*>(std::as_const(*this).At(row));
+  if (cell) NoteRows(row, row);
+  return cell;
+}
 
 const Cell* Column::At(std::int32_t row) const noexcept {
   if (!index_ || row < 1 || static_cast<std::size_t>(row) > index_->rows.size()) return nullptr;
@@ -400,6 +448,7 @@ Column::const_iterator Column::find(std::int32_t row) const {
 
 Column::iterator Column::emplace_hint(const_iterator /*hint*/, std::int32_t row, Cell cell) {
   if (!index_) index_ = std::make_unique<ColumnIndex>();
+  NoteRows(row, row);
   ColumnIndex& index = *index_;
   const std::size_t pos = static_cast<std::size_t>(row) - 1;
   index.Cover(pos);
@@ -446,6 +495,7 @@ struct SlotCount {
 void Column::Fill(std::int32_t top, std::int32_t bottom, StyleId style, CellVisit* visit) {
   if (top > bottom) return;
   if (!index_) index_ = std::make_unique<ColumnIndex>();
+  NoteRows(top, bottom);
   ColumnIndex& index = *index_;
   const std::size_t end = static_cast<std::size_t>(bottom);  // one past the last position
   index.Cover(end - 1);
@@ -507,6 +557,7 @@ Column::iterator Column::erase(iterator first, iterator last) {
     ++n;
   }
   if (n == 0) return last;
+  NoteRows(first.row_, final_row);
   index_->last = index_->rows.set_empty(index_->last, static_cast<std::size_t>(first.row_) - 1,
                                         static_cast<std::size_t>(final_row) - 1);
   count_ -= n;
@@ -520,6 +571,7 @@ std::size_t Column::erase(std::int32_t row) {
   const auto [block, offset] = index_->rows.position(index_->last, pos);
   if (block->type != ColumnIndex::kSlots) return 0;
   cells_.Free(ColumnIndex::Slots::at(*block->data, offset));
+  NoteRows(row, row);
   index_->last = index_->rows.set_empty(block, pos, pos);
   --count_;
   Changed();
@@ -531,15 +583,19 @@ void Column::clear() noexcept {
   cells_.clear();
   count_ = 0;
   Changed();
+  LoseEdits();
 }
 
 void Column::ShiftFrom(std::int32_t row, std::int32_t by) {
   Found first;
-  if (by == 0 || !Locate(row, +1, first)) return;
+  if (by == 0) return;
+  // The rows from `row` to the first cell hold none: the change is told as a shift from `row`.
+  if (!Locate(row, +1, first)) return Note(ColumnEdit::Shift, row, by);
   ColumnIndex::Vector& rows = index_->rows;
   const std::size_t at = static_cast<std::size_t>(first.row) - 1;
   if (by > 0) {
     rows.insert_empty(at, static_cast<std::size_t>(by));
+    Note(ColumnEdit::Shift, row, by);
     // Trailing empty rows past the grid's length are dropped again.
     const auto tail = std::prev(rows.end());
     if (tail->type == mdds::mtv::element_type_empty && rows.size() > static_cast<std::size_t>(MaxRows))
@@ -550,6 +606,8 @@ void Column::ShiftFrom(std::int32_t row, std::int32_t by) {
     if (n == 0) return;
     rows.erase(at - n, at - 1);
     rows.resize(rows.size() + n);
+    const auto up = static_cast<std::int32_t>(n);
+    Note(ColumnEdit::Shift, up == -by ? row : first.row, -up);
   }
   index_->last = rows.begin();
   Changed();

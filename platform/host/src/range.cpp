@@ -1328,6 +1328,11 @@ struct OrderMemo {
   std::vector<Value> values;  // line by line, one for each key
   std::string texts;
   bool sorted = false;
+  // A block of constant key cells keeps no values: when it was checked (the cells' change
+  // stamp) and its last row then; it is read again only where its columns changed since.
+  bool constant = false;
+  std::uint64_t stamp = 0;
+  std::int32_t bottom = 0;
 
   Value Keep(const Variant& v) {
     Value out{v.Type(), 0, 0};
@@ -1383,6 +1388,137 @@ using OrderKey = std::tuple<const Worksheet*, std::int32_t, std::int32_t, std::v
 std::map<OrderKey, OrderMemo>& OrderMemos() {
   static auto* const memos = new std::map<OrderKey, OrderMemo>;
   return *memos;
+}
+
+// A run of rows, first to last.
+struct RowSpan {
+  std::int32_t first, last;
+};
+
+// Where the rows `top` to `bottom` of the columns may hold other cells than they held at
+// `stamp`, when the block then ran from `top` to `was_bottom`: runs of rows as they are now.
+// Nothing when that cannot be told (a column's account does not reach back so far, or the
+// columns moved their rows unlike each other, so that lines no longer hold what they held) or
+// when more than `limit` rows changed: the block is then read whole.
+std::optional<std::vector<RowSpan>> ChangedRows(const CellStore& store, const std::vector<std::int32_t>& columns,
+                                                std::uint64_t stamp, std::int32_t top, std::int32_t was_bottom,
+                                                std::int32_t bottom, std::size_t limit) {
+  std::vector<RowSpan> changed;
+  std::vector<std::pair<std::int32_t, std::int32_t>> moves, first_moves;
+  std::int32_t known_first = top, known_last = was_bottom;  // the rows still holding the block's lines
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    std::int32_t kt = top, kb = was_bottom;
+    moves.clear();
+    const std::size_t before = changed.size();
+    const bool told = store.ColumnCells(columns[k]).EditsSince(stamp, [&](const ColumnEdit& e) {
+      if (e.kind == ColumnEdit::Rows) {
+        changed.push_back({e.a, e.b});
+        return;
+      }
+      const std::int32_t from = e.a, by = e.b;
+      moves.emplace_back(from, by);
+      // Where row r is after the move; rows closed up stand for the row after them (a first
+      // row) or before them (a last row).
+      auto moved = [&](std::int32_t r, bool first) {
+        if (by > 0) return r >= from ? r + by : r;
+        if (r >= from) return r + by;
+        if (r >= from + by) return first ? from + by : from + by - 1;
+        return r;
+      };
+      for (std::size_t i = before; i < changed.size(); ++i)
+        changed[i] = {moved(changed[i].first, true), moved(changed[i].last, false)};
+      if (by > 0 && from > kt && from <= kb) changed.push_back({from, from + by - 1});  // rows put between lines
+      if (by < 0) changed.push_back({from + by - 1, from + by});                        // lines brought together
+      kt = moved(kt, true);
+      kb = moved(kb, false);
+    });
+    if (!told) return std::nullopt;
+    if (k == 0) {
+      first_moves = moves;
+      known_first = kt;
+      known_last = kb;
+    } else if (moves != first_moves) {
+      return std::nullopt;
+    }
+  }
+  if (known_last < known_first) return std::nullopt;
+  // Rows the block's lines do not reach hold what the block did not.
+  changed.push_back({top, known_first - 1});
+  changed.push_back({known_last + 1, bottom});
+  std::vector<RowSpan> rows;
+  for (RowSpan r : changed) {
+    r.first = std::max(r.first, top);
+    r.last = std::min(r.last, bottom);
+    if (r.first <= r.last) rows.push_back(r);
+  }
+  std::sort(rows.begin(), rows.end(), [](const RowSpan& x, const RowSpan& y) { return x.first < y.first; });
+  std::vector<RowSpan> merged;
+  std::size_t count = 0;
+  for (const RowSpan& r : rows) {
+    if (!merged.empty() && r.first <= merged.back().last + 1) {
+      count += static_cast<std::size_t>(std::max(0, r.last - merged.back().last));
+      merged.back().last = std::max(merged.back().last, r.last);
+    } else {
+      merged.push_back(r);
+      count += static_cast<std::size_t>(r.last - r.first + 1);
+    }
+    if (count > limit) return std::nullopt;
+  }
+  return merged;
+}
+
+// Where one more row holding `values` goes in a block of constant key cells that was in order
+// when last checked, looking only at the rows changed since: the memo moved on when the block
+// is still in order. Nothing when the changes cannot be told, or a changed key cell holds a
+// formula; false as the found flag when the block is out of order.
+struct QuickPlace {
+  bool sorted;
+  std::int32_t place;
+};
+std::optional<QuickPlace> PlaceByChanges(const CellStore& store, const Rect& a,
+                                         const std::vector<std::int32_t>& keys,
+                                         const std::vector<Variant>& values, OrderMemo& memo,
+                                         std::uint64_t stamp) {
+  constexpr std::size_t kLimit = 64;
+  std::vector<std::int32_t> columns;
+  for (std::int32_t k : keys) columns.push_back(a.left + k - 1);
+  const auto spans = ChangedRows(store, columns, memo.stamp, a.top, memo.bottom, a.bottom, kLimit);
+  if (!spans) return std::nullopt;
+  // A changed key cell that holds a formula may change with other cells: the block is read
+  // whole then, and kept by its values.
+  for (const RowSpan& span : *spans)
+    for (std::int32_t r = span.first; r <= span.last; ++r)
+      for (const std::int32_t c : columns)
+        if (const Cell* cell = store.Get(r, c); cell && !cell->formula.empty()) return std::nullopt;
+  static const Variant kEmpty;
+  // A key cell of the block as stored (a row past the block is the new one).
+  auto value = [&](std::int32_t row, std::size_t k) -> const Variant& {
+    if (row > a.bottom) return values[k];
+    const Cell* c = store.Get(row, columns[k]);
+    return c ? c->value : kEmpty;
+  };
+  auto compare = [&](std::int32_t x, std::int32_t y) {
+    for (std::size_t k = 0; k < columns.size(); ++k)
+      if (const int c = CompareForSort(value(x, k), value(y, k), false); c != 0) return c;
+    return 0;
+  };
+  // The lines not changed were in order and stay so; a changed line must be in order with its
+  // neighbours.
+  for (const RowSpan& span : *spans)
+    for (std::int32_t r = span.first; r <= span.last + 1; ++r)
+      if (r > a.top && r <= a.bottom && compare(r, r - 1) < 0) return QuickPlace{false, 0};
+  memo.stamp = stamp;
+  memo.bottom = a.bottom;
+  // After every line it does not come before: a stable sort keeps it below its equals.
+  std::int32_t low = a.top, high = a.bottom + 1;
+  while (low < high) {
+    const std::int32_t mid = low + (high - low) / 2;
+    if (compare(a.bottom + 1, mid) < 0)
+      high = mid;
+    else
+      low = mid + 1;
+  }
+  return QuickPlace{true, low - a.top + 1};
 }
 
 // Whether the lines of the block, whose key values `at` holds line by line, are in the order
@@ -1449,6 +1585,20 @@ std::optional<std::int32_t> SortedPlace(const Range& block, const std::vector<st
   CellStore& store = ws.Store();
   const Rect a = block.First();
   const std::size_t lines = static_cast<std::size_t>(a.RowCount()), n = keys.size();
+  for (const std::int32_t k : keys)
+    if (k < 1 || a.left + k - 1 > a.right) FailMember("Sort", "Range");
+  // Changes of cells after this are seen by the next look.
+  const std::uint64_t stamp = Column::EditStamp();
+  auto& memos = OrderMemos();
+  OrderKey memo_key{&ws, a.top, a.left, keys};
+  if (auto found = memos.find(memo_key); found != memos.end() && found->second.constant) {
+    if (const auto quick = PlaceByChanges(std::as_const(store), a, keys, values, found->second, stamp)) {
+      if (quick->sorted) return quick->place;
+      memos.erase(found);
+      return std::nullopt;
+    }
+    memos.erase(found);
+  }
   // The values the sort compares, where they are stored; formulas' results are worked out
   // after the walk over the cells, which must not change the sheet under it.
   static const Variant kEmpty;
@@ -1481,7 +1631,20 @@ std::optional<std::int32_t> SortedPlace(const Range& block, const std::vector<st
     }
     return 0;
   };
-  if (!InOrder(ws, a, keys, at, compare)) return std::nullopt;
+  if (formulas.empty()) {
+    // Constant keys: the order is checked here once, then only where the cells change.
+    bool sorted = true;
+    for (std::size_t l = 1; l < lines && sorted; ++l) sorted = compare(l, l - 1) >= 0;
+    if (!sorted) return std::nullopt;
+    if (memos.size() >= 8) memos.clear();
+    OrderMemo memo;
+    memo.sorted = memo.constant = true;
+    memo.stamp = stamp;
+    memo.bottom = a.bottom;
+    memos.insert_or_assign(std::move(memo_key), std::move(memo));
+  } else if (!InOrder(ws, a, keys, at, compare)) {
+    return std::nullopt;
+  }
   // After every line it does not come before: a stable sort keeps it below its equals.
   std::size_t low = 0, high = lines;
   while (low < high) {

@@ -703,6 +703,110 @@ TEST(RangeSort, SortedPlaceFollowsTheBlockAsItChanges) {
   EXPECT_EQ(place("A1:A4", "f"), std::nullopt);
 }
 
+// The place a block remembers its order for, against the place worked out from its cells
+// read afresh, after each kind of change between two looks: a key edited by hand out of order
+// and back, rows inserted and deleted, cells of one key column shifted alone (the lines then
+// mix keys of two rows), a key made a formula, a paste, a sort, a cleared row, many edits at
+// once, and the block grown over rows below it.
+TEST(RangeSort, SortedPlaceSeesEveryChangeBetweenTwoLooks) {
+  Book b("[S]\nA1 = a\nB1 = 1\nA2 = b\nB2 = 1\nA3 = b\nB3 = 2\nA4 = d\nB4 = 1\nA5 = e\nB5 = 1\n"
+         "A6 = f\nB6 = 1\nA9 = a\nB9 = 1\n");
+  // As read afresh: the block's keys in order, then the first line the new row does not follow.
+  auto expected = [&](std::int32_t rows, const Variant& a, const Variant& k) -> std::optional<std::int32_t> {
+    const Variant v = b.R(("A1:B" + std::to_string(rows)).c_str())->Value2();
+    auto line = [&](std::int32_t r) {
+      return r > rows ? std::pair{a, k} : std::pair{v.Array().Get(r, 1), v.Array().Get(r, 2)};
+    };
+    auto compare = [&](std::int32_t x, std::int32_t y) {
+      const int c = SortCompare(line(x).first, line(y).first);
+      return c != 0 ? c : SortCompare(line(x).second, line(y).second);
+    };
+    for (std::int32_t r = 2; r <= rows; ++r)
+      if (compare(r, r - 1) < 0) return std::nullopt;
+    std::int32_t at = 1;
+    while (at <= rows && compare(rows + 1, at) >= 0) ++at;
+    return at;
+  };
+  std::int32_t rows = 6;
+  const struct {
+    const char* step;
+    std::function<void()> change;
+  } steps[] = {
+      {"as it was", [] {}},
+      {"a key edited out of order", [&] { b.R("A3")->SetValue(Variant("z")); }},
+      {"and back", [&] { b.R("A3")->SetValue(Variant("b")); }},
+      {"a row inserted in order",
+       [&] {
+         b.R("4:4")->EntireRow()->Insert();
+         b.R("A4")->SetValue(Variant("c"));
+         b.R("B4")->SetValue(1.0);
+         ++rows;
+       }},
+      {"a row inserted out of order",
+       [&] {
+         b.R("2:2")->EntireRow()->Insert();
+         b.R("A2")->SetValue(Variant("y"));
+         ++rows;
+       }},
+      {"and deleted", [&] {
+         b.R("2:2")->EntireRow()->Delete();
+         --rows;
+       }},
+      {"a row deleted", [&] {
+         b.R("4:4")->EntireRow()->Delete();
+         --rows;
+       }},
+      {"the first key column shifted down alone", [&] { b.R("A3")->Insert(Variant(xl::ShiftDown)); }},
+      {"and up again", [&] { b.R("A3")->Delete(Variant(xl::ShiftUp)); }},
+      {"the second key column shifted up alone", [&] { b.R("B2")->Delete(Variant(xl::ShiftUp)); }},
+      {"and down again",
+       [&] {
+         b.R("B2")->Insert(Variant(xl::ShiftDown));
+         b.R("B2")->SetValue(1.0);
+       }},
+      {"a key made a formula out of order", [&] { b.R("B2")->SetFormula(Variant("=B6+5")); }},
+      {"its result in order again", [&] { b.R("B6")->SetValue(-4.0); }},
+      {"a constant again", [&] { b.R("B2")->SetValue(1.0); }},
+      {"a row pasted over another", [&] { b.R("A6:B6")->Copy(Variant(b.R("A2:B2"))); }},
+      {"sorted descending", [&] {
+         SortOptions o;
+         o.key1 = b.R("A1");
+         o.order1 = xl::Descending;
+         b.R(("A1:B" + std::to_string(rows)).c_str())->Sort(o);
+       }},
+      {"sorted back", [&] {
+         SortOptions o;
+         o.key1 = b.R("A1");
+         o.key2 = b.R("B1");
+         b.R(("A1:B" + std::to_string(rows)).c_str())->Sort(o);
+       }},
+      {"a row cleared", [&] { b.R("A3:B3")->ClearContents(); }},
+      {"every key written anew in order",
+       [&] {
+         for (std::int32_t r = 1; r <= rows; ++r) {
+           b.R(("A" + std::to_string(r)).c_str())->SetValue(Variant(std::string(1, static_cast<char>('a' + r))));
+           b.R(("B" + std::to_string(r)).c_str())->SetValue(static_cast<double>(r));
+         }
+       }},
+      {"the block grown over a row out of order below it", [&] { rows = 9; }},
+  };
+  const Variant a("c"), k(5.0);
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    s.change();
+    EXPECT_EQ(SortedPlace(*b.R(("A1:B" + std::to_string(rows)).c_str()), {1, 2}, {a, k}), expected(rows, a, k));
+  }
+  // A second key made a formula on a line the first key orders alone, then its result changed
+  // through a cell outside the block: by hand, (b, 7) goes after (b, 5) and before (b, 9).
+  Book f("[S]\nA1 = a\nB1 = 1\nA2 = b\nB2 = 5\nA3 = c\nB3 = 1\nD1 = 5\n");
+  auto place = [&] { return SortedPlace(*f.R("A1:B3"), {1, 2}, {Variant("b"), Variant(7.0)}); };
+  EXPECT_EQ(place(), 3);
+  f.R("B2")->SetFormula(Variant("=D1"));
+  EXPECT_EQ(place(), 3);
+  f.R("D1")->SetValue(9.0);
+  EXPECT_EQ(place(), 2);
+}
+
 TEST(RangeSort, OrdersRowsByKeysWithHeader) {
   Book b("[S]\nA1 = Symbol\nB1 = Qty\nA2 = msft\nB2 = 3\nA3 = IBM\nB3 = 1\nA4 = aapl\nB4 = 2\nA5 = C\n");
   SortOptions o;

@@ -209,6 +209,25 @@ TEST_F(DividendUpdateTest, ADividendTheJournalHoldsIsNotBookedAgain) {
   EXPECT_EQ(Due("D10"), pa::CStr(Variant(today_)));
 }
 
+// A journal edited by hand between two runs, out of its order: the next run's dividends, dated
+// between rows of the journal, end up where a sort of the whole journal puts them. By hand:
+// group Tech throughout, so by symbol (SHRT, TWO, ZZZ), then date (TWO's 60th day before its
+// 70th), equal keys in the order booked (10 shares, then 20).
+TEST_F(DividendUpdateTest, ADividendBookedAfterAHandEditGoesWhereTheSortPutsIt) {
+  (*dividends_.replies)["SHRT"] = Paid({{start_ + 40, 0.5}});
+  (*dividends_.replies)["TWO"] = Paid({{start_ + 60, 1.0}});
+  ChooseAndPress("cmdOK", 1);
+  const std::string w = Param("N2");
+  ASSERT_EQ(Journal(), "SHRT," + w + ",100,-0.5,-50,0|TWO," + w + ",10,1,10,0|TWO," + w + ",20,1,20,0");
+  Sheet("Growth_Transactions").Range(Variant("B4"))->SetValue(Variant("ZZZ"));
+  for (const char* due : {"D10", "D11"}) Sheet("Growth").Range(Variant(due))->SetValue(Variant::Date(start_ + 61));
+  (*dividends_.replies)["SHRT"] = Paid({});
+  (*dividends_.replies)["TWO"] = Paid({{start_ + 70, 2.0}});
+  ChooseAndPress("cmdOK", 1);
+  EXPECT_EQ(Journal(), "SHRT," + w + ",100,-0.5,-50,0|TWO," + w + ",20,1,20,0|TWO," + w + ",10,2,20,0|TWO," + w +
+                           ",20,2,40,0|ZZZ," + w + ",10,1,10,0");
+}
+
 TEST_F(DividendUpdateTest, SumsAreKeptInDoublePrecision) {
   LayRows(Sheet("Income"), {GroupRow("Big"), TickerRow("Big", "BIG", Kind("J2")),
                             DealRow("Big", "BIG", Kind("J2"), start_, 1000000, 1)});

@@ -114,6 +114,19 @@ struct ColumnFormulas {
 class Column;
 class ColumnIndex;  // which rows of a column hold a cell, and where each cell is kept
 
+// One change of a column's cells, for readers that keep what they worked out from them (a
+// block's order) and want to look again only where it changed. Changes are stamped from one
+// process-wide count, so a reader that noted the count finds every change made after it.
+struct ColumnEdit {
+  enum Kind : std::uint8_t {
+    Rows,   // the cells of rows `a` to `b` may have changed
+    Shift,  // the cells from row `a` down moved by `b` rows (up when negative)
+  };
+  std::uint64_t stamp;
+  std::int32_t a, b;
+  Kind kind;
+};
+
 // Shown each cell of a block as the block is stored, in row order, until it answers false: a
 // way to write the cells while they are at hand.
 class CellVisit {
@@ -230,8 +243,15 @@ class ColumnIterator {
         runLast_(o.runLast_),
         version_(o.version_) {}
 
-  reference operator*() const noexcept { return {row_, *cell_}; }
-  pointer operator->() const noexcept { return {{row_, *cell_}}; }
+  // A cell handed out to change is noted as changed in its column.
+  reference operator*() const noexcept {
+    Noted();
+    return {row_, *cell_};
+  }
+  pointer operator->() const noexcept {
+    Noted();
+    return {{row_, *cell_}};
+  }
   inline ColumnIterator& operator++();
   ColumnIterator operator++(int) {
     ColumnIterator old = *this;
@@ -252,6 +272,10 @@ class ColumnIterator {
   friend class Column;
   friend class ColumnIterator<!Const>;
   static constexpr std::int32_t kEnd = INT32_MAX;
+
+  void Noted() const noexcept {
+    if constexpr (!Const) column_->NoteRows(row_, row_);
+  }
 
   Owner* column_ = nullptr;
   std::int32_t row_ = kEnd;
@@ -323,7 +347,36 @@ class Column {
   ColumnFormulas& Formulas() { return cells_.Formulas(); }
   std::size_t FormulaCount() const noexcept { return cells_.FormulaCount(); }
 
+  // The process-wide count of changes of cells, as a reader notes it with what it worked out.
+  static std::uint64_t EditStamp() noexcept;
+  // Calls f(const ColumnEdit&) for each change of the column made after `stamp`, oldest first.
+  // False, calling nothing, when the column keeps no account reaching back that far (it was
+  // made, replaced or changed too often since): the reader then reads the cells again.
+  template <class F>
+  bool EditsSince(std::uint64_t stamp, F f) const {
+    if (lostUpTo_ > stamp) return false;
+    if (!edits_) return true;
+    const EditLog& log = *edits_;
+    for (std::size_t i = 0; i < log.count; ++i) {
+      const ColumnEdit& e = log.ring[(log.head + i) % EditLog::kSize];
+      if (e.stamp > stamp) f(e);
+    }
+    return true;
+  }
+
  private:
+  // The column's last changes, oldest first from `head`; older ones are only counted by
+  // `lostUpTo_`.
+  struct EditLog {
+    static constexpr std::size_t kSize = 8;
+    std::array<ColumnEdit, kSize> ring{};
+    std::size_t head = 0, count = 0;
+  };
+  void Note(ColumnEdit::Kind kind, std::int32_t a, std::int32_t b) noexcept;
+  void NoteRows(std::int32_t a, std::int32_t b) noexcept { Note(ColumnEdit::Rows, a, b); }
+  // Every change so far counts as lost: what a reader kept of the column holds no more.
+  void LoseEdits() noexcept;
+
   template <bool>
   friend class ColumnIterator;
 
@@ -343,6 +396,8 @@ class Column {
   CellSlab cells_;
   std::size_t count_ = 0;
   std::uint64_t version_ = 1;
+  std::unique_ptr<EditLog> edits_;  // made with the first change
+  std::uint64_t lostUpTo_;          // changes stamped up to this one are in no log
 };
 
 template <class It, class Self>
