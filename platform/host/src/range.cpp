@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "formula.h"
 #include "internal.h"
@@ -1092,6 +1094,37 @@ double MeasureShown(const Variant& shown, const CellFormat& f) {
   if (shown.IsNumber() && text.find('/') != std::string::npos) w += 2.0 * f.fontSize / 11.0;
   return w;
 }
+
+// Widths of the numbers a fit measured, by value, type and style: a number shown under the same
+// style shows the same text and so has the same width, and a column of prices shows the same
+// few values many times. A slot holds the last number that fell on it.
+class NumberWidths {
+ public:
+  double Measure(const Variant& shown, StyleId style) {
+    if (shown.Type() != VarType::Double && shown.Type() != VarType::Date)
+      return MeasureShown(shown, FormatOf(style));
+    const double x = shown.AsDouble();
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    const bool date = shown.Type() == VarType::Date;
+    const std::uint64_t h = (bits ^ (std::uint64_t{style} << 1 | date)) * 0x9E3779B97F4A7C15ull;
+    Slot& slot = slots_[h >> (64 - kBits)];
+    if (!slot.used || slot.bits != bits || slot.style != style || slot.date != date)
+      slot = {bits, style, date, true, MeasureShown(shown, FormatOf(style))};
+    return slot.width;
+  }
+
+ private:
+  static constexpr int kBits = 10;
+  struct Slot {
+    std::uint64_t bits = 0;
+    StyleId style = 0;
+    bool date = false;
+    bool used = false;
+    double width = 0;
+  };
+  std::vector<Slot> slots_ = std::vector<Slot>(std::size_t{1} << kBits);
+};
 }  // namespace
 
 void Range::AutoFit() {
@@ -1111,6 +1144,7 @@ void Range::AutoFit() {
     // A cell the last fit met is looked for a few places on from the last one found: lines
     // inserted or deleted since then shift the rest by as many.
     constexpr std::size_t kLookAhead = 16;
+    NumberWidths widths;
     for (const Rect& a : areas_)
       for (std::int32_t c = a.left; c <= a.right; ++c) {
         std::vector<detail::ColumnFits::Fitted>& known = fits.columns[c];
@@ -1135,7 +1169,7 @@ void Range::AutoFit() {
                     if (met && met->style == cell.style && SameShown(met->shown, shown)) {
                       now.push_back(std::move(*met));
                     } else {
-                      const double w = MeasureShown(shown, FormatOf(cell.style));
+                      const double w = widths.Measure(shown, cell.style);
                       now.push_back({&cell, computed ? std::move(result) : cell.value, cell.style, w});
                     }
                     widest = std::max(widest, now.back().width);

@@ -617,6 +617,16 @@ TEST(RangeLayout, AutoFitMeasuresADateAtItsWidestMonthAndDay) {
   EXPECT_EQ(Describe(b.R("B1")->ColumnWidth()), "Double:10.09");
 }
 
+// One number under two formats has two widths, whichever the fit meets first: "1000.00" is 6
+// digits and a point of 0.498, 8.21 with the 1.71; "1000.0000" 8.498, so 10.21.
+TEST(RangeLayout, AutoFitMeasuresANumberUnderEachOfItsFormats) {
+  Book b("[S]\nA1 {0.00} = 1000\nA2 {0.0000} = 1000\nB1 {0.0000} = 1000\nB2 {0.00} = 1000\nC1 {0.00} = 1000\n");
+  b.Sheet()->Range("A:C")->AutoFit();
+  EXPECT_EQ(Describe(b.R("A1")->ColumnWidth()), "Double:10.21");
+  EXPECT_EQ(Describe(b.R("B1")->ColumnWidth()), "Double:10.21");
+  EXPECT_EQ(Describe(b.R("C1")->ColumnWidth()), "Double:8.21");
+}
+
 // A fit reads every formula's result once for all its columns, and what it computed is gone
 // when it ends: a later fit shows the results of the changed inputs.
 TEST(RangeLayout, AutoFitShowsTheFormulasResultsOfTheMomentItRuns) {
