@@ -1,6 +1,7 @@
 // The order of the position rows foreseen from their keys.
 #include "position_order.h"
 
+#include <deque>
 #include <utility>
 
 #include "platform/automation/convert.h"
@@ -80,12 +81,19 @@ bool PositionOrder::Run() {
   const std::size_t r = plan_.Size() - 1;  // position rows; the spacer row is line r
   try {
     if (!plan_.Sort(0, r - 1, {0})) return false;
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < r; ++i) names.push_back(pa::CStr(plan_.At(i, 0)));
+    // The group names as texts: a text as it stands, anything else made into one (what has no
+    // text fails here, as the sort would).
+    std::deque<std::string> made;
+    std::vector<const std::string*> names;
+    names.reserve(r);
+    for (std::size_t i = 0; i < r; ++i) {
+      const Variant& name = plan_.At(i, 0);
+      names.push_back(name.IsString() ? &name.AsString() : &made.emplace_back(pa::CStr(name)));
+    }
     std::size_t next = 1;
-    std::string current = names[0];
+    const std::string* current = names[0];
     for (std::size_t j = 1; j <= r; ++j) {
-      if (!SameText(names[j - 1], current)) {
+      if (!SameText(*names[j - 1], *current)) {
         if (!plan_.Sort(next, j - 2, {1, 3, 2})) return false;
         next = j;
         current = names[j - 1];

@@ -53,9 +53,14 @@ std::vector<Variant> CellFormulas(ph::Range& range) { return InCellOrder(range.F
 // group, symbol or kind.
 std::int32_t BlockLast(const BodyRows& rows, std::int32_t head) {
   std::int32_t last = head;
-  while (last < rows.Count() && rows.Same(last + 1, kGroupColumn, rows.Text(head, kGroupColumn)) &&
-         rows.Same(last + 1, kSymbolColumn, rows.Text(head, kSymbolColumn)) &&
-         rows.Same(last + 1, kKindColumn, rows.Text(head, kKindColumn)))
+  // The head's texts, each made once when first compared.
+  std::optional<std::string> texts[3];
+  auto same = [&](std::int32_t row, std::size_t k, std::int32_t column) {
+    if (!texts[k]) texts[k] = rows.Text(head, column);
+    return rows.Same(row, column, *texts[k]);
+  };
+  while (last < rows.Count() && same(last + 1, 0, kGroupColumn) && same(last + 1, 1, kSymbolColumn) &&
+         same(last + 1, 2, kKindColumn))
     ++last;
   return last;
 }
@@ -198,7 +203,7 @@ void CPortfolio::TotalGroup(const std::string& myWorkbookName, const std::string
                   : own.emplace(*this, myWorkbookName, mySheet, only.All() ? kCostColumn : kDateColumn);
     ph::Worksheet& ws = rows.Sheet();
     for (std::int32_t g = 1; g <= rows.Count(); ++g) {
-      if (rows.Text(g, kSymbolColumn) != kTenSpaces) continue;
+      if (!rows.TextIs(g, kSymbolColumn, kTenSpaces)) continue;
       const std::string group = rows.Text(g, kGroupColumn);
       // The group's rows run to the first row of another group, which its span takes in.
       std::int32_t end = g;

@@ -99,6 +99,13 @@ class BodyRows {
   bool Empty(std::int32_t row, std::int32_t column) const { return At(row, column).IsEmpty(); }
   // The value's text ("" for an empty cell).
   std::string Text(std::int32_t row, std::int32_t column) const;
+  // Whether the value's text is `text` (as `Text(...) == text`, without making a text of a text).
+  bool TextIs(std::int32_t row, std::int32_t column, const std::string& text) const {
+    const platform::automation::Variant& value = At(row, column);
+    if (value.IsString()) return value.AsString() == text;
+    if (value.IsEmpty()) return text.empty();
+    return Text(row, column) == text;
+  }
   // Equal ignoring case, as texts.
   bool Same(std::int32_t row, std::int32_t column, const std::string& text) const;
   bool IsGroupRow(std::int32_t row) const {
