@@ -1,6 +1,7 @@
 // Deal values and the body rows of a portfolio sheet.
 #include "deal_values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -75,6 +76,17 @@ struct KeptKeyColumns {
   BodyRows::Columns columns = BodyRows::Columns(static_cast<std::size_t>(kKindColumn));
   std::vector<std::int32_t> fresh;  // body rows inserted by the booking under way
   bool dropped = false;
+  // For each body row and the one below it, what comparisons found (see BodyRows::KeptPairs).
+  std::array<std::vector<std::int8_t>, 3> pairs;
+
+  // The pairs of the body row `r` with its neighbours are to be compared again.
+  void Forget(std::int32_t r) {
+    for (auto& flags : pairs) {
+      if (flags.empty()) continue;
+      for (const std::int32_t at : {r - 2, r - 1})
+        if (at >= 0 && static_cast<std::size_t>(at) < flags.size()) flags[static_cast<std::size_t>(at)] = -1;
+    }
+  }
 
   static bool Kept(std::int32_t column) {
     return column == kGroupColumn || column == kSymbolColumn || column == kDateColumn ||
@@ -97,6 +109,7 @@ struct KeptKeyColumns {
         auto& column = columns[static_cast<std::size_t>(c - 1)];
         if (column) (*column)[static_cast<std::size_t>(r - 1)] = values.Array().Get(1, c);
       }
+      Forget(r);
     }
     return true;
   }
@@ -148,6 +161,9 @@ void KeptKeys::RowInserted(const ph::Worksheet& sheet, std::int32_t row) {
   const std::int32_t r = row - keys.top + 1;
   for (auto& column : keys.columns)
     if (column) column->insert(column->begin() + (r - 1), Variant());
+  for (auto& flags : keys.pairs)
+    if (!flags.empty()) flags.insert(flags.begin() + std::min<std::ptrdiff_t>(r - 1, flags.size()), -1);
+  keys.Forget(r);
   for (std::int32_t& f : keys.fresh)
     if (f >= r) ++f;
   keys.fresh.push_back(r);
@@ -276,6 +292,13 @@ const Variant& BodyRows::At(std::int32_t row, std::int32_t column) const {
     }
   }
   return (*values)[static_cast<std::size_t>(row - 1)];
+}
+
+std::vector<std::int8_t>* BodyRows::KeptPairs(std::size_t which) const {
+  if (!kept_ || kept_->dropped || kept_->count != count_ || which >= kept_->pairs.size()) return nullptr;
+  auto& flags = kept_->pairs[which];
+  if (flags.size() != static_cast<std::size_t>(count_)) flags.assign(static_cast<std::size_t>(count_), -1);
+  return &flags;
 }
 
 std::string BodyRows::Text(std::int32_t row, std::int32_t column) const { return pa::CStr(At(row, column)); }

@@ -123,6 +123,10 @@ class BodyRows {
   std::string Address(std::int32_t row, std::int32_t column) const;
   // Columns A to Q as far as read.
   using Columns = std::vector<std::optional<std::vector<platform::automation::Variant>>>;
+  // While a run of bookings keeps the sheet's keys: what its bookings learnt of the order of
+  // each body row and the one below it (`which` names the comparison, 0 to 2), one flag a
+  // row, kept and told of inserted rows as the keys are; none when the keys are not kept.
+  std::vector<std::int8_t>* KeptPairs(std::size_t which) const;
 
  private:
   platform::automation::Ref<platform::host::Worksheet> sheet_;

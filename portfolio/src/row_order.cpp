@@ -105,7 +105,25 @@ bool SortPlan::Sort(std::size_t first, std::size_t last, std::initializer_list<s
   };
   const auto from = order_.begin() + static_cast<std::ptrdiff_t>(first);
   const auto to = order_.begin() + static_cast<std::ptrdiff_t>(last) + 1;
-  if (std::is_sorted(from, to, before)) return true;
+  // Pairs of the sheet's rows next to each other are looked up where known.
+  std::vector<std::int8_t>* flags = nullptr;
+  for (const Known& k : known_)
+    if (std::equal(k.keys.begin(), k.keys.end(), keys.begin(), keys.end())) flags = k.flags;
+  auto in_order = [&](std::size_t x, std::size_t y) {  // y does not come before x
+    const Line& a = lines_[x];
+    const Line& b = lines_[y];
+    if (!flags || a.fresh || b.fresh || b.id != a.id + 1 || a.id >= flags->size()) return !before(y, x);
+    std::int8_t& known = (*flags)[a.id];
+    if (known == kUnknown) known = before(y, x) ? 0 : 1;
+    return known == 1;
+  };
+  auto sorted = [&](auto begin, auto end) {
+    if (begin == end) return true;
+    for (auto it = begin; it + 1 != end; ++it)
+      if (!in_order(*it, *(it + 1))) return false;
+    return true;
+  };
+  if (sorted(from, to)) return true;
   // One new line among rows in order: a stable sort puts it after the equals above it and
   // before those below it, which a binary search over the others finds.
   std::vector<std::size_t> rest;
@@ -119,7 +137,7 @@ bool SortPlan::Sort(std::size_t first, std::size_t last, std::initializer_list<s
       rest.push_back(*it);
     }
   }
-  if (fresh_count == 1 && std::is_sorted(rest.begin(), rest.end(), before)) {
+  if (fresh_count == 1 && sorted(rest.begin(), rest.end())) {
     const auto lo = std::lower_bound(rest.begin(), rest.end(), fresh, before) - rest.begin();
     const auto hi = std::upper_bound(rest.begin(), rest.end(), fresh, before) - rest.begin();
     const auto at = std::clamp(static_cast<std::ptrdiff_t>(fresh_at), lo, hi);
@@ -129,6 +147,18 @@ bool SortPlan::Sort(std::size_t first, std::size_t last, std::initializer_list<s
   }
   std::stable_sort(from, to, before);
   return true;
+}
+
+void SortPlan::KnownPairs(std::initializer_list<std::size_t> keys, std::vector<std::int8_t>* flags) {
+  known_.push_back({std::vector<std::size_t>(keys), flags});
+}
+
+std::optional<std::size_t> SortPlan::SheetPair(std::size_t at) const {
+  if (at + 1 >= order_.size()) return std::nullopt;
+  const Line& a = lines_[order_[at]];
+  const Line& b = lines_[order_[at + 1]];
+  if (a.fresh || b.fresh || b.id != a.id + 1) return std::nullopt;
+  return a.id;
 }
 
 std::optional<std::vector<std::size_t>> SortPlan::NewPlaces() const {
