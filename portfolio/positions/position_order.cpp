@@ -62,10 +62,13 @@ PositionOrder::PositionOrder(const BodyRows& rows, const std::string& sheet_name
   }
   top_ = rows.Top();
   // The keys stay where the body rows hold them, which outlive this look-up.
-  for (std::int32_t r = 1; r <= rows.Count(); ++r)
-    plan_.AddHeld({&rows.At(r, kGroupColumn), &rows.At(r, kSymbolColumn), &rows.At(r, kDateColumn),
-                   &rows.At(r, kKindColumn)},
-                  4);
+  if (rows.Count() > 0) {
+    const auto& a = rows.Column(kGroupColumn);
+    const auto& b = rows.Column(kSymbolColumn);
+    const auto& c = rows.Column(kDateColumn);
+    const auto& f = rows.Column(kKindColumn);
+    for (std::size_t r = 0; r < a.size(); ++r) plan_.AddHeld({&a[r], &b[r], &c[r], &f[r]}, 4);
+  }
   // What the run's bookings found of rows next to each other holds while the keys are kept.
   plan_.KnownPairs({0}, rows.KeptPairs(0));
   plan_.KnownPairs({1, 3, 2}, rows.KeptPairs(2));

@@ -328,9 +328,10 @@ namespace {
 // Whether every key of the body rows (A, B, C and F) makes a text without failing, so that a
 // walk over some of them fails where a walk over all of them would.
 bool PlainKeys(const BodyRows& rows) {
+  if (rows.Count() < 1) return true;
   for (const std::int32_t column : {kGroupColumn, kSymbolColumn, kDateColumn, kKindColumn})
-    for (std::int32_t r = 1; r <= rows.Count(); ++r) {
-      switch (rows.At(r, column).Type()) {
+    for (const Variant& value : rows.Column(column)) {
+      switch (value.Type()) {
         case pa::VarType::Empty:
         case pa::VarType::String:
         case pa::VarType::Double:

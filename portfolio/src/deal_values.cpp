@@ -273,6 +273,12 @@ std::shared_ptr<BodyRows::Columns> SharedBodyReads::ColumnsFor(const ph::Workshe
 const Variant& BodyRows::At(std::int32_t row, std::int32_t column) const {
   static const Variant empty;
   if (row < 1 || row > count_ || column < 1 || column > columns_) return empty;
+  return Column(column)[static_cast<std::size_t>(row - 1)];
+}
+
+const std::vector<Variant>& BodyRows::Column(std::int32_t column) const {
+  static const std::vector<Variant> none;
+  if (count_ < 1 || column < 1 || column > columns_) return none;
   // The kept keys, unless they were dropped since (a sort): then this body's own reads.
   const bool kept = kept_ && !kept_->dropped && kept_->count == count_ && KeptKeyColumns::Kept(column);
   auto& values = kept ? kept_->columns[static_cast<std::size_t>(column - 1)]
@@ -291,7 +297,7 @@ const Variant& BodyRows::At(std::int32_t row, std::int32_t column) const {
       for (std::int32_t r = 1; r <= count_; ++r) values->push_back(std::move(array.At(r, 1)));
     }
   }
-  return (*values)[static_cast<std::size_t>(row - 1)];
+  return *values;
 }
 
 std::vector<std::int8_t>* BodyRows::KeptPairs(std::size_t which) const {

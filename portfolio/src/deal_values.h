@@ -97,6 +97,9 @@ class BodyRows {
   // The cell's raw value (dates as numbers); Empty past the edges.
   const platform::automation::Variant& At(std::int32_t row, std::int32_t column) const;
   bool Empty(std::int32_t row, std::int32_t column) const { return At(row, column).IsEmpty(); }
+  // The column's values top to bottom (1 to `Count()`, at most `columns`), read when first asked
+  // for; valid until the next write to the sheet.
+  const std::vector<platform::automation::Variant>& Column(std::int32_t column) const;
   // The value's text ("" for an empty cell).
   std::string Text(std::int32_t row, std::int32_t column) const;
   // Whether the value's text is `text` (as `Text(...) == text`, without making a text of a text).
