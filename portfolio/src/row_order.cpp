@@ -29,7 +29,8 @@ int Compare(const Variant& a, const Variant& b) {
     }
     return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
   }
-  if (a.Type() == platform::automation::VarType::Double && b.Type() == platform::automation::VarType::Double) {
+  if (a.Type() == platform::automation::VarType::Double &&
+      b.Type() == platform::automation::VarType::Double) {
     const double x = a.AsDouble(), y = b.AsDouble();
     return x < y ? -1 : x > y ? 1 : 0;
   }

@@ -77,7 +77,7 @@ class SortPlan {
     std::vector<std::int8_t>* flags = nullptr;
   };
   std::vector<Known> known_;
-  std::size_t fresh_ = 0;           // the new lines added so far
+  std::size_t fresh_ = 0;  // the new lines added so far
 };
 
 // For tests: while one lives, bookings sort the whole journal and the whole position rows after

@@ -333,7 +333,8 @@ TEST_F(ImportTotalsTest, BookingsAboveBetweenAndBelowTheBlocksRecountAsAWholeRec
   // A new symbol inside the last group, the block below it, the first block and a new group on
   // top: each booking's recount starts above rows of other blocks and groups.
   ExchangeSheet({Holding("Zeta", "AAA", "1/2/2024", "4", "5"), Holding("Zeta", "QQQ", "1/3/2024", "2", "10"),
-                 Holding("Tech", "ABC", "1/4/2024", "10", "1"), Holding("Alpha", "XYZ", "1/5/2024", "1", "100")});
+                 Holding("Tech", "ABC", "1/4/2024", "10", "1"),
+                 Holding("Alpha", "XYZ", "1/5/2024", "1", "100")});
   Import();
   ASSERT_EQ(Rows(),
             "Alpha,          |Alpha,XYZ|Alpha,XYZ|Tech,          |Tech,ABC|Tech,ABC|Tech,ABC|"
