@@ -270,17 +270,22 @@ std::shared_ptr<BodyRows::Columns> SharedBodyReads::ColumnsFor(const ph::Workshe
   return columns;
 }
 
+bool BodyRows::KeptValid() const { return kept_ && !kept_->dropped && kept_->count == count_; }
+
 const Variant& BodyRows::At(std::int32_t row, std::int32_t column) const {
   static const Variant empty;
   if (row < 1 || row > count_ || column < 1 || column > columns_) return empty;
-  return Column(column)[static_cast<std::size_t>(row - 1)];
+  const auto c = static_cast<std::size_t>(column - 1);
+  const std::vector<Variant>* values = found_[c];
+  if (!values || (found_kept_[c] && !KeptValid())) values = &Column(column);
+  return (*values)[static_cast<std::size_t>(row - 1)];
 }
 
 const std::vector<Variant>& BodyRows::Column(std::int32_t column) const {
   static const std::vector<Variant> none;
   if (count_ < 1 || column < 1 || column > columns_) return none;
   // The kept keys, unless they were dropped since (a sort): then this body's own reads.
-  const bool kept = kept_ && !kept_->dropped && kept_->count == count_ && KeptKeyColumns::Kept(column);
+  const bool kept = KeptValid() && KeptKeyColumns::Kept(column);
   auto& values = kept ? kept_->columns[static_cast<std::size_t>(column - 1)]
                       : (*read_)[static_cast<std::size_t>(column - 1)];
   if (!values) {
@@ -297,6 +302,8 @@ const std::vector<Variant>& BodyRows::Column(std::int32_t column) const {
       for (std::int32_t r = 1; r <= count_; ++r) values->push_back(std::move(array.At(r, 1)));
     }
   }
+  found_[static_cast<std::size_t>(column - 1)] = &*values;
+  found_kept_[static_cast<std::size_t>(column - 1)] = kept;
   return *values;
 }
 

@@ -141,6 +141,11 @@ class BodyRows {
   std::shared_ptr<Columns> read_;
   // The key columns kept for a run of bookings, when this sheet's are.
   std::shared_ptr<KeptKeyColumns> kept_;
+  // Each column's values as `Column` last found them, and whether they were the kept keys
+  // (which stop counting once dropped or told of an inserted row).
+  mutable std::array<const std::vector<platform::automation::Variant>*, kColumns> found_{};
+  mutable std::array<bool, kColumns> found_kept_{};
+  bool KeptValid() const;
 };
 
 // While a run of bookings lasts (an import), the key columns of the position rows (group,
