@@ -1,8 +1,10 @@
 // The deal commands: each names an operation word, a side word and a deal kind, and the one
 // driver fills the deal dialog for them, shows it and books what the user confirmed.
+#include <optional>
 #include <string>
 
 #include "deal_checks.h"
+#include "deal_values.h"
 #include "dialog_kept.h"
 #include "hdvo/cportfolio.h"
 #include "hdvo/deal_dialogs.h"
@@ -89,6 +91,9 @@ void CPortfolio::Buy_SellShort(const std::string& operation, const std::string& 
   if (!portfolio || frame.Aborted()) return frame.Exit();
 
   frmBuy& d = *kept.dialog;
+  // Nothing writes to the book while the dialog is filled in and shown: its lists and look-ups
+  // read each column of the position rows once, and read them anew once the dialog is closed.
+  std::optional<SharedBodyReads> dialog_reads(std::in_place);
   // The lists by the deal kind; the symbol lists are built for the stored default kind.
   std::string default_kind;
   std::string source;
@@ -156,6 +161,7 @@ void CPortfolio::Buy_SellShort(const std::string& operation, const std::string& 
   });
   if (frame.Aborted()) return;
   frame.Step([&] { d.Show(pu::vbModal); });
+  dialog_reads.reset();
   bool confirmed = false;
   frame.Step([&] { confirmed = Confirmed(d.Tag()); });
   if (!confirmed || frame.Aborted()) return frame.Exit();

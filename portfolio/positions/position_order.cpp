@@ -1,6 +1,7 @@
 // The order of the position rows foreseen from their keys.
 #include "position_order.h"
 
+#include <deque>
 #include <utility>
 
 #include "platform/automation/convert.h"
@@ -61,10 +62,17 @@ PositionOrder::PositionOrder(const BodyRows& rows, const std::string& sheet_name
   }
   top_ = rows.Top();
   // The keys stay where the body rows hold them, which outlive this look-up.
-  for (std::int32_t r = 1; r <= rows.Count(); ++r)
-    plan_.AddHeld({&rows.At(r, kGroupColumn), &rows.At(r, kSymbolColumn), &rows.At(r, kDateColumn),
-                   &rows.At(r, kKindColumn)},
-                  4);
+  if (rows.Count() > 0) {
+    const auto& a = rows.Column(kGroupColumn);
+    const auto& b = rows.Column(kSymbolColumn);
+    const auto& c = rows.Column(kDateColumn);
+    const auto& f = rows.Column(kKindColumn);
+    for (std::size_t r = 0; r < a.size(); ++r) plan_.AddHeld({&a[r], &b[r], &c[r], &f[r]}, 4);
+  }
+  // What the run's bookings found of rows next to each other holds while the keys are kept.
+  plan_.KnownPairs({0}, rows.KeptPairs(0));
+  plan_.KnownPairs({1, 3, 2}, rows.KeptPairs(2));
+  same_names_ = rows.KeptPairs(1);
 }
 
 void PositionOrder::Insert(std::int32_t at, std::vector<Variant> keys) {
@@ -80,12 +88,33 @@ bool PositionOrder::Run() {
   const std::size_t r = plan_.Size() - 1;  // position rows; the spacer row is line r
   try {
     if (!plan_.Sort(0, r - 1, {0})) return false;
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < r; ++i) names.push_back(pa::CStr(plan_.At(i, 0)));
+    // The group names as texts: a text as it stands, anything else made into one (what has no
+    // text fails here, as the sort would).
+    std::deque<std::string> made;
+    std::vector<const std::string*> names;
+    names.reserve(r);
+    // With them, where the flags of the names at i - 1 and i lie, as the rows stand now (the
+    // sorts of the runs below move rows the names were taken from).
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> pairs(same_names_ ? r : 0, kNone);
+    for (std::size_t i = 0; i < r; ++i) {
+      const Variant& name = plan_.At(i, 0);
+      names.push_back(name.IsString() ? &name.AsString() : &made.emplace_back(pa::CStr(name)));
+      if (same_names_ && i > 0)
+        if (const auto pair = plan_.SheetPair(i - 1); pair && *pair < same_names_->size()) pairs[i] = *pair;
+    }
     std::size_t next = 1;
-    std::string current = names[0];
+    const std::string* current = names[0];
+    // Names are alike ignoring case or not: the name at j - 1 is the current run's exactly when
+    // it is the one's above it, which is.
+    auto same = [&](std::size_t j) {
+      if (j < 2 || !same_names_ || pairs[j - 1] == kNone) return SameText(*names[j - 1], *current);
+      std::int8_t& known = (*same_names_)[pairs[j - 1]];
+      if (known == SortPlan::kUnknown) known = SameText(*names[j - 1], *names[j - 2]) ? 1 : 0;
+      return known == 1;
+    };
     for (std::size_t j = 1; j <= r; ++j) {
-      if (!SameText(names[j - 1], current)) {
+      if (!same(j)) {
         if (!plan_.Sort(next, j - 2, {1, 3, 2})) return false;
         next = j;
         current = names[j - 1];

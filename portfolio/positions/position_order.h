@@ -45,6 +45,8 @@ class PositionOrder {
   std::int32_t top_ = 0;   // sheet row of the first position row
   std::int32_t left_ = 1;  // column of the title row's first cell
   SortPlan plan_;
+  // Whether the group names of rows next to each other are alike, as far as known.
+  std::vector<std::int8_t>* same_names_ = nullptr;
 };
 
 }  // namespace hdvo

@@ -480,6 +480,14 @@ bool CPortfolio::AddLine(const std::string& myWorkbookName, const std::string& m
                    myNumber,       myPrice,        myCommission,       myTime,   myGroupName,
                    myActive,       myDividendDate, myUnderlyineTicker, myStrike, myExperation,
                    myBuySell,      myPriceSource};
+  // The booking's look-ups read the key columns once and are told of the rows it writes, as
+  // within an import; a booking alone reads them anew when it begins.
+  struct KeysRun {
+    KeysRun() { KeptKeys::BeginRun(); }
+    ~KeysRun() { KeptKeys::EndRun(); }
+    KeysRun(const KeysRun&) = delete;
+    KeysRun& operator=(const KeysRun&) = delete;
+  } keys_run;
   if (!DealChecked(*this, frame, d)) return frame.Result(false);
   // The keys kept for a run take this deal's rows as they stand once it is booked, and go on
   // any failure.

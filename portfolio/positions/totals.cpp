@@ -1,6 +1,7 @@
 // The recount of a portfolio sheet: symbol rows from their tranche rows, group rows from their
 // symbol rows, the totals row from the group rows. Each pass reads the body rows once and walks
 // them once.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -53,9 +54,16 @@ std::vector<Variant> CellFormulas(ph::Range& range) { return InCellOrder(range.F
 // group, symbol or kind.
 std::int32_t BlockLast(const BodyRows& rows, std::int32_t head) {
   std::int32_t last = head;
-  while (last < rows.Count() && rows.Same(last + 1, kGroupColumn, rows.Text(head, kGroupColumn)) &&
-         rows.Same(last + 1, kSymbolColumn, rows.Text(head, kSymbolColumn)) &&
-         rows.Same(last + 1, kKindColumn, rows.Text(head, kKindColumn)))
+  // The head's texts, each made once when first compared (a text is compared as it stands).
+  std::optional<std::string> texts[3];
+  auto same = [&](std::int32_t row, std::size_t k, std::int32_t column) {
+    const Variant& value = rows.At(head, column);
+    if (value.IsString()) return rows.Same(row, column, value.AsString());
+    if (!texts[k]) texts[k] = rows.Text(head, column);
+    return rows.Same(row, column, *texts[k]);
+  };
+  while (last < rows.Count() && same(last + 1, 0, kGroupColumn) && same(last + 1, 1, kSymbolColumn) &&
+         same(last + 1, 2, kKindColumn))
     ++last;
   return last;
 }
@@ -146,7 +154,10 @@ void CPortfolio::TotalTikker(const std::string& myWorkbookName, const std::strin
     std::optional<BodyRows> own;
     const BodyRows& rows = only.keys ? *only.keys : own.emplace(*this, myWorkbookName, mySheet, kKindColumn);
     ph::Worksheet& ws = rows.Sheet();
-    for (std::int32_t r = 1; r <= rows.Count(); ++r) {
+    // A recount of some rows walks from the first row the whole walk reaches above them, and
+    // stops below them: the blocks elsewhere are passed over alike.
+    const std::int32_t end = only.All() ? rows.Count() : std::min(rows.Count(), only.last);
+    for (std::int32_t r = only.All() ? 1 : only.symbols_from; r <= end; ++r) {
       if (rows.Empty(r, kDateColumn) || !rows.TextIsOne(r, kDateColumn)) continue;
       const std::int32_t last = BlockLast(rows, r);
       if (!only.Covers(r, r)) {
@@ -197,8 +208,10 @@ void CPortfolio::TotalGroup(const std::string& myWorkbookName, const std::string
         only.keys ? *only.keys
                   : own.emplace(*this, myWorkbookName, mySheet, only.All() ? kCostColumn : kDateColumn);
     ph::Worksheet& ws = rows.Sheet();
-    for (std::int32_t g = 1; g <= rows.Count(); ++g) {
-      if (rows.Text(g, kSymbolColumn) != kTenSpaces) continue;
+    // A recount of some rows looks at the group rows whose span may reach them.
+    const std::int32_t last_group = only.All() ? rows.Count() : std::min(rows.Count(), only.last);
+    for (std::int32_t g = only.All() ? 1 : only.groups_from; g <= last_group; ++g) {
+      if (!rows.TextIs(g, kSymbolColumn, kTenSpaces)) continue;
       const std::string group = rows.Text(g, kGroupColumn);
       // The group's rows run to the first row of another group, which its span takes in.
       std::int32_t end = g;
@@ -312,6 +325,27 @@ namespace hdvo {
 
 namespace {
 
+// Whether every key of the body rows (A, B, C and F) makes a text without failing, so that a
+// walk over some of them fails where a walk over all of them would.
+bool PlainKeys(const BodyRows& rows) {
+  if (rows.Count() < 1) return true;
+  for (const std::int32_t column : {kGroupColumn, kSymbolColumn, kDateColumn, kKindColumn})
+    for (const Variant& value : rows.Column(column)) {
+      switch (value.Type()) {
+        case pa::VarType::Empty:
+        case pa::VarType::String:
+        case pa::VarType::Double:
+        case pa::VarType::Integer:
+        case pa::VarType::Long:
+        case pa::VarType::Boolean:
+          continue;
+        default:
+          return false;
+      }
+    }
+  return true;
+}
+
 // The body rows from the row above the booked holding's symbol row to the last row of its block
 // (every block of the holding, should the sheet hold it twice); none without its symbol row.
 CPortfolio::RecountRows BookedRows(const BodyRows& rows, const std::string& group, const std::string& symbol,
@@ -327,6 +361,25 @@ CPortfolio::RecountRows BookedRows(const BodyRows& rows, const std::string& grou
     if (out.first == 0) out.first = r > 1 ? r - 1 : r;
     out.last = last;
     r = last;
+  }
+  if (out.first != 0 && PlainKeys(rows)) {
+    // No row above the booked ones is reached by the symbol pass unless it starts a block (a
+    // row of a block's inside holds the texts of the row above it), nor is a group row's span
+    // reaching them unless the rows from it down hold its name.
+    const std::int32_t first = out.first;
+    std::int32_t s = first;
+    while (s > 1 && rows.Same(s, kGroupColumn, rows.Text(s - 1, kGroupColumn)) &&
+           rows.Same(s, kSymbolColumn, rows.Text(s - 1, kSymbolColumn)) &&
+           rows.Same(s, kKindColumn, rows.Text(s - 1, kKindColumn)))
+      --s;
+    out.symbols_from = s;
+    std::int32_t g = first;
+    if (first > 1) {
+      const std::string name = rows.Text(first - 1, kGroupColumn);
+      g = first - 1;
+      while (g > 1 && rows.Same(g - 1, kGroupColumn, name)) --g;
+    }
+    out.groups_from = g;
   }
   return out;
 }

@@ -1,6 +1,7 @@
 // Deal values and the body rows of a portfolio sheet.
 #include "deal_values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -75,6 +76,17 @@ struct KeptKeyColumns {
   BodyRows::Columns columns = BodyRows::Columns(static_cast<std::size_t>(kKindColumn));
   std::vector<std::int32_t> fresh;  // body rows inserted by the booking under way
   bool dropped = false;
+  // For each body row and the one below it, what comparisons found (see BodyRows::KeptPairs).
+  std::array<std::vector<std::int8_t>, 3> pairs;
+
+  // The pairs of the body row `r` with its neighbours are to be compared again.
+  void Forget(std::int32_t r) {
+    for (auto& flags : pairs) {
+      if (flags.empty()) continue;
+      for (const std::int32_t at : {r - 2, r - 1})
+        if (at >= 0 && static_cast<std::size_t>(at) < flags.size()) flags[static_cast<std::size_t>(at)] = -1;
+    }
+  }
 
   static bool Kept(std::int32_t column) {
     return column == kGroupColumn || column == kSymbolColumn || column == kDateColumn ||
@@ -97,6 +109,7 @@ struct KeptKeyColumns {
         auto& column = columns[static_cast<std::size_t>(c - 1)];
         if (column) (*column)[static_cast<std::size_t>(r - 1)] = values.Array().Get(1, c);
       }
+      Forget(r);
     }
     return true;
   }
@@ -148,6 +161,9 @@ void KeptKeys::RowInserted(const ph::Worksheet& sheet, std::int32_t row) {
   const std::int32_t r = row - keys.top + 1;
   for (auto& column : keys.columns)
     if (column) column->insert(column->begin() + (r - 1), Variant());
+  for (auto& flags : keys.pairs)
+    if (!flags.empty()) flags.insert(flags.begin() + std::min<std::ptrdiff_t>(r - 1, flags.size()), -1);
+  keys.Forget(r);
   for (std::int32_t& f : keys.fresh)
     if (f >= r) ++f;
   keys.fresh.push_back(r);
@@ -254,11 +270,22 @@ std::shared_ptr<BodyRows::Columns> SharedBodyReads::ColumnsFor(const ph::Workshe
   return columns;
 }
 
+bool BodyRows::KeptValid() const { return kept_ && !kept_->dropped && kept_->count == count_; }
+
 const Variant& BodyRows::At(std::int32_t row, std::int32_t column) const {
   static const Variant empty;
   if (row < 1 || row > count_ || column < 1 || column > columns_) return empty;
+  const auto c = static_cast<std::size_t>(column - 1);
+  const std::vector<Variant>* values = found_[c];
+  if (!values || (found_kept_[c] && !KeptValid())) values = &Column(column);
+  return (*values)[static_cast<std::size_t>(row - 1)];
+}
+
+const std::vector<Variant>& BodyRows::Column(std::int32_t column) const {
+  static const std::vector<Variant> none;
+  if (count_ < 1 || column < 1 || column > columns_) return none;
   // The kept keys, unless they were dropped since (a sort): then this body's own reads.
-  const bool kept = kept_ && !kept_->dropped && kept_->count == count_ && KeptKeyColumns::Kept(column);
+  const bool kept = KeptValid() && KeptKeyColumns::Kept(column);
   auto& values = kept ? kept_->columns[static_cast<std::size_t>(column - 1)]
                       : (*read_)[static_cast<std::size_t>(column - 1)];
   if (!values) {
@@ -275,7 +302,16 @@ const Variant& BodyRows::At(std::int32_t row, std::int32_t column) const {
       for (std::int32_t r = 1; r <= count_; ++r) values->push_back(std::move(array.At(r, 1)));
     }
   }
-  return (*values)[static_cast<std::size_t>(row - 1)];
+  found_[static_cast<std::size_t>(column - 1)] = &*values;
+  found_kept_[static_cast<std::size_t>(column - 1)] = kept;
+  return *values;
+}
+
+std::vector<std::int8_t>* BodyRows::KeptPairs(std::size_t which) const {
+  if (!kept_ || kept_->dropped || kept_->count != count_ || which >= kept_->pairs.size()) return nullptr;
+  auto& flags = kept_->pairs[which];
+  if (flags.size() != static_cast<std::size_t>(count_)) flags.assign(static_cast<std::size_t>(count_), -1);
+  return &flags;
 }
 
 std::string BodyRows::Text(std::int32_t row, std::int32_t column) const { return pa::CStr(At(row, column)); }

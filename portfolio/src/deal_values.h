@@ -97,8 +97,18 @@ class BodyRows {
   // The cell's raw value (dates as numbers); Empty past the edges.
   const platform::automation::Variant& At(std::int32_t row, std::int32_t column) const;
   bool Empty(std::int32_t row, std::int32_t column) const { return At(row, column).IsEmpty(); }
+  // The column's values top to bottom (1 to `Count()`, at most `columns`), read when first asked
+  // for; valid until the next write to the sheet.
+  const std::vector<platform::automation::Variant>& Column(std::int32_t column) const;
   // The value's text ("" for an empty cell).
   std::string Text(std::int32_t row, std::int32_t column) const;
+  // Whether the value's text is `text` (as `Text(...) == text`, without making a text of a text).
+  bool TextIs(std::int32_t row, std::int32_t column, const std::string& text) const {
+    const platform::automation::Variant& value = At(row, column);
+    if (value.IsString()) return value.AsString() == text;
+    if (value.IsEmpty()) return text.empty();
+    return Text(row, column) == text;
+  }
   // Equal ignoring case, as texts.
   bool Same(std::int32_t row, std::int32_t column, const std::string& text) const;
   bool IsGroupRow(std::int32_t row) const {
@@ -116,6 +126,10 @@ class BodyRows {
   std::string Address(std::int32_t row, std::int32_t column) const;
   // Columns A to Q as far as read.
   using Columns = std::vector<std::optional<std::vector<platform::automation::Variant>>>;
+  // While a run of bookings keeps the sheet's keys: what its bookings learnt of the order of
+  // each body row and the one below it (`which` names the comparison, 0 to 2), one flag a
+  // row, kept and told of inserted rows as the keys are; none when the keys are not kept.
+  std::vector<std::int8_t>* KeptPairs(std::size_t which) const;
 
  private:
   platform::automation::Ref<platform::host::Worksheet> sheet_;
@@ -127,6 +141,11 @@ class BodyRows {
   std::shared_ptr<Columns> read_;
   // The key columns kept for a run of bookings, when this sheet's are.
   std::shared_ptr<KeptKeyColumns> kept_;
+  // Each column's values as `Column` last found them, and whether they were the kept keys
+  // (which stop counting once dropped or told of an inserted row).
+  mutable std::array<const std::vector<platform::automation::Variant>*, kColumns> found_{};
+  mutable std::array<bool, kColumns> found_kept_{};
+  bool KeptValid() const;
 };
 
 // While a run of bookings lasts (an import), the key columns of the position rows (group,

@@ -2,6 +2,7 @@
 #include "row_order.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/host/range.h"
 
@@ -12,6 +13,30 @@ using platform::automation::Variant;
 
 namespace {
 int whole_sorts = 0;
+
+// As the host's sort compares two values without case, with the common pairs (two texts, two
+// numbers) compared here: texts byte by byte with A to Z folded, as the host folds them.
+int Compare(const Variant& a, const Variant& b) {
+  if (a.IsString() && b.IsString()) {
+    const std::string& x = a.AsString();
+    const std::string& y = b.AsString();
+    const std::size_t n = std::min(x.size(), y.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      int cx = static_cast<unsigned char>(x[i]), cy = static_cast<unsigned char>(y[i]);
+      if (cx >= 'A' && cx <= 'Z') cx += 'a' - 'A';
+      if (cy >= 'A' && cy <= 'Z') cy += 'a' - 'A';
+      if (cx != cy) return cx < cy ? -1 : 1;
+    }
+    return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
+  }
+  if (a.Type() == platform::automation::VarType::Double &&
+      b.Type() == platform::automation::VarType::Double) {
+    const double x = a.AsDouble(), y = b.AsDouble();
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  return ph::SortCompare(a, b, false);
+}
+
 }  // namespace
 
 WholeSorts::WholeSorts() { ++whole_sorts; }
@@ -74,14 +99,32 @@ bool SortPlan::Sort(std::size_t first, std::size_t last, std::initializer_list<s
   if (first == last) return true;
   auto before = [&](std::size_t x, std::size_t y) {
     for (const std::size_t k : keys) {
-      const int c = ph::SortCompare(*lines_[x].values[k], *lines_[y].values[k], false);
+      const int c = Compare(*lines_[x].values[k], *lines_[y].values[k]);
       if (c != 0) return c < 0;
     }
     return false;
   };
   const auto from = order_.begin() + static_cast<std::ptrdiff_t>(first);
   const auto to = order_.begin() + static_cast<std::ptrdiff_t>(last) + 1;
-  if (std::is_sorted(from, to, before)) return true;
+  // Pairs of the sheet's rows next to each other are looked up where known.
+  std::vector<std::int8_t>* flags = nullptr;
+  for (const Known& k : known_)
+    if (std::equal(k.keys.begin(), k.keys.end(), keys.begin(), keys.end())) flags = k.flags;
+  auto in_order = [&](std::size_t x, std::size_t y) {  // y does not come before x
+    const Line& a = lines_[x];
+    const Line& b = lines_[y];
+    if (!flags || a.fresh || b.fresh || b.id != a.id + 1 || a.id >= flags->size()) return !before(y, x);
+    std::int8_t& known = (*flags)[a.id];
+    if (known == kUnknown) known = before(y, x) ? 0 : 1;
+    return known == 1;
+  };
+  auto sorted = [&](auto begin, auto end) {
+    if (begin == end) return true;
+    for (auto it = begin; it + 1 != end; ++it)
+      if (!in_order(*it, *(it + 1))) return false;
+    return true;
+  };
+  if (sorted(from, to)) return true;
   // One new line among rows in order: a stable sort puts it after the equals above it and
   // before those below it, which a binary search over the others finds.
   std::vector<std::size_t> rest;
@@ -95,7 +138,7 @@ bool SortPlan::Sort(std::size_t first, std::size_t last, std::initializer_list<s
       rest.push_back(*it);
     }
   }
-  if (fresh_count == 1 && std::is_sorted(rest.begin(), rest.end(), before)) {
+  if (fresh_count == 1 && sorted(rest.begin(), rest.end())) {
     const auto lo = std::lower_bound(rest.begin(), rest.end(), fresh, before) - rest.begin();
     const auto hi = std::upper_bound(rest.begin(), rest.end(), fresh, before) - rest.begin();
     const auto at = std::clamp(static_cast<std::ptrdiff_t>(fresh_at), lo, hi);
@@ -105,6 +148,18 @@ bool SortPlan::Sort(std::size_t first, std::size_t last, std::initializer_list<s
   }
   std::stable_sort(from, to, before);
   return true;
+}
+
+void SortPlan::KnownPairs(std::initializer_list<std::size_t> keys, std::vector<std::int8_t>* flags) {
+  known_.push_back({std::vector<std::size_t>(keys), flags});
+}
+
+std::optional<std::size_t> SortPlan::SheetPair(std::size_t at) const {
+  if (at + 1 >= order_.size()) return std::nullopt;
+  const Line& a = lines_[order_[at]];
+  const Line& b = lines_[order_[at + 1]];
+  if (a.fresh || b.fresh || b.id != a.id + 1) return std::nullopt;
+  return a.id;
 }
 
 std::optional<std::vector<std::size_t>> SortPlan::NewPlaces() const {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <initializer_list>
 #include <optional>
@@ -48,6 +49,16 @@ class SortPlan {
   // of its own).
   std::optional<std::vector<std::size_t>> NewPlaces() const;
 
+  // What is known of pairs of the sheet's rows next to each other, kept beside their values by
+  // whoever holds them: for the row added as the i-th and the one after it, `flags[i]` is
+  // kUnknown, or whether the second comes not before the first by `keys`. A sort by these keys
+  // looks up such a pair instead of comparing it, and notes what it compares.
+  static constexpr std::int8_t kUnknown = -1;
+  void KnownPairs(std::initializer_list<std::size_t> keys, std::vector<std::int8_t>* flags);
+  // The index into the flags of the pair at positions `at` and `at + 1`, when these are rows of
+  // the sheet added one after the other; none otherwise.
+  std::optional<std::size_t> SheetPair(std::size_t at) const;
+
  private:
   struct Line {
     std::array<const platform::automation::Variant*, kMaxColumns> values{};
@@ -61,7 +72,12 @@ class SortPlan {
   std::deque<std::vector<platform::automation::Variant>> owned_;
   std::vector<std::size_t> order_;  // indices of lines_, top to bottom
   std::size_t own_ = 0;             // the sheet's rows added so far
-  std::size_t fresh_ = 0;           // the new lines added so far
+  struct Known {
+    std::vector<std::size_t> keys;
+    std::vector<std::int8_t>* flags = nullptr;
+  };
+  std::vector<Known> known_;
+  std::size_t fresh_ = 0;  // the new lines added so far
 };
 
 // For tests: while one lives, bookings sort the whole journal and the whole position rows after

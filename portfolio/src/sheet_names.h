@@ -1,6 +1,7 @@
 // Helpers over the sheets of a workbook that the portfolio procedures share.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,17 @@ std::vector<std::string> AllSheetNames(platform::host::Workbook& workbook);
 std::string SheetNamed(platform::host::Workbook& workbook, const std::string& name);
 // Lower case of ASCII letters; the comparisons of names "without regard to case".
 std::string Lower(std::string text);
-bool SameText(const std::string& a, const std::string& b);
+inline bool SameText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x == y) continue;
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
 // Whether the state property's name marks a portfolio registry entry ("NamePortfolio...").
 bool IsPortfolioEntry(const std::string& property_name);
 // The values of the workbook's portfolio registry entries, in the store's order.

@@ -65,12 +65,6 @@ std::string Lower(std::string text) {
   return text;
 }
 
-bool SameText(const std::string& a, const std::string& b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 bool IsPortfolioEntry(const std::string& property_name) {
   return Lower(property_name.substr(0, 13)) == "nameportfolio";
 }

@@ -87,6 +87,29 @@ TEST_F(DealEntryTest, BuyBooksRowsJournalAndCash) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(DealEntryTest, TheNextDealsDialogListsTheRowsAsEditedByHandSinceTheLast) {
+  // Each dialog lists the rows as they stand when it comes up.
+  auto symbols = [&](std::string& listed) {
+    script_.Do("look", [&listed](pu::Form& form) {
+      auto& d = static_cast<frmBuy&>(form);
+      for (int i = 0; i < d.cmbTikker.ListCount(); ++i) listed += d.cmbTikker.List(i) + ",";
+    });
+  };
+  std::string first, second;
+  symbols(first);
+  script_.SetText("cmbGroupName", "Tech").SetText("cmbTikker", "abc");
+  Fill("10", "25", "5").Press("cmdBuy");
+  pf_->Buy();
+  ASSERT_EQ(Rows(), "Tech,          |Tech,ABC|Tech,ABC|,|Total,");
+  EXPECT_EQ(first, "");
+  // ABC renamed by hand in its symbol and tranche rows: the next dialog lists QRS alone.
+  Sheet("P1").Range(Variant("B7:B8"))->SetValue(Variant("QRS"));
+  symbols(second);
+  script_.Press("cmdCancel");
+  pf_->Buy();
+  EXPECT_EQ(second, "QRS,");
+}
+
 TEST_F(DealEntryTest, ACurrentHoldingBooksTheHoldingsSideWords) {
   struct Case {
     const char *shown, *word, *journal;

@@ -329,6 +329,38 @@ TEST_F(ImportTotalsTest, EachBookingLeavesTheTotalsAsAWholeRecount) {
   EXPECT_EQ(Totals(18), booked);
 }
 
+TEST_F(ImportTotalsTest, BookingsAboveBetweenAndBelowTheBlocksRecountAsAWholeRecount) {
+  // A new symbol inside the last group, the block below it, the first block and a new group on
+  // top: each booking's recount starts above rows of other blocks and groups.
+  ExchangeSheet({Holding("Zeta", "AAA", "1/2/2024", "4", "5"), Holding("Zeta", "QQQ", "1/3/2024", "2", "10"),
+                 Holding("Tech", "ABC", "1/4/2024", "10", "1"),
+                 Holding("Alpha", "XYZ", "1/5/2024", "1", "100")});
+  Import();
+  ASSERT_EQ(Rows(),
+            "Alpha,          |Alpha,XYZ|Alpha,XYZ|Tech,          |Tech,ABC|Tech,ABC|Tech,ABC|"
+            "Zeta,          |Zeta,AAA|Zeta,AAA|Zeta,QQQ|Zeta,QQQ|Zeta,QQQ|,|Total,");
+  // Worked by hand. QQQ: 10 + 2 held at (50 + 20) / 12 = 5.8333; Zeta: 4 + 12 held, costs
+  // 20 + 60 + 20; ABC: 110 held at 1010 / 110 = 9.1818, Tech costs 1010 + 10; the totals 1 + 110
+  // + 16 held, costs 100 + 1020 + 100.
+  ExpectCells({{"H16", "12"},
+               {"I16", "5.8333"},
+               {"K16", "=SUM(K17:K18)"},
+               {"H13", "16"},
+               {"K13", "100"},
+               {"L13", "=Holdivo.xla!CurrentPrice(B13:B19,C13:C19,H13:H19,L13:L19)"},
+               {"H10", "110"},
+               {"I10", "9.1818"},
+               {"K9", "1020"},
+               {"L9", "=Holdivo.xla!CurrentPrice(B9:B13,C9:C13,H9:H13,L9:L13)"},
+               {"H7", "1"},
+               {"K6", "100"},
+               {"H20", "127"},
+               {"K20", "1220"}});
+  const std::string booked = Totals(20);
+  pf_->CountAll(book_->Name(), "P1");
+  EXPECT_EQ(Totals(20), booked);
+}
+
 TEST_F(ImportTotalsTest, AnImportFailingAtARowLeavesTheTotalsOfTheRowsBefore) {
   // The third row's quantity is no number once the rows are booked: the user aborts at the error
   // and the fourth row is not booked.

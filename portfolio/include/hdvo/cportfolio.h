@@ -276,6 +276,9 @@ class CPortfolio : public platform::automation::Object {
   struct RecountRows {
     std::int32_t first = 0, last = 0;
     const BodyRows* keys = nullptr;  // the key columns, when read already
+    // Where the walks of a recount of some rows may begin: the first body row the symbol pass
+    // and the group pass would reach that can touch the rows (1: from the top).
+    std::int32_t symbols_from = 1, groups_from = 1;
     bool All() const { return first == 0; }
     bool Covers(std::int32_t from, std::int32_t to) const { return All() || (from <= last && to >= first); }
   };
