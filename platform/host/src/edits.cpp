@@ -121,6 +121,7 @@ void FormatInserted(CellStore& store, const CellShift& s) {
 }
 
 void ApplyShift(Worksheet& ws, const CellShift& s) {
+  detail::CellsShift keep;
   ws.cellsShifted = true;
   // Used cells that an insert pushes on take the last cell along; a delete leaves it where it
   // was, as the host keeps it until the sheet is saved.
@@ -141,14 +142,21 @@ void ApplyShift(Worksheet& ws, const CellShift& s) {
   if (s.bandLo == 1 && s.bandHi == (s.vertical ? MaxColumns : MaxRows))
     ws.ShiftLines(s.vertical, s.at, s.count, s.insert);
   detail::ShiftCarried(ws, s);
+  // An array formula whose block the shift changes gives its cells other values: none is kept.
+  bool arrays_changed = false;
   auto& arrays = ws.arrayFormulas;
-  arrays.erase(
-      std::remove_if(arrays.begin(), arrays.end(), [&](auto& a) { return !detail::AdjustRect(a.area, s); }),
-      arrays.end());
+  arrays.erase(std::remove_if(arrays.begin(), arrays.end(),
+                              [&](auto& a) {
+                                const Rect before = a.area;
+                                const bool stays = detail::AdjustRect(a.area, s);
+                                if (!stays || !(a.area == before)) arrays_changed = true;
+                                return !stays;
+                              }),
+               arrays.end());
   Application* app = ws.Book() ? ws.Book()->App() : nullptr;
   detail::AdjustReferences(app, ws, s);
   if (ws.Book()) ws.Book()->Saved = false;
-  detail::NoteCellsChanged(ws);
+  keep.Done(ws, s, arrays_changed);
 }
 
 // The shift of an insert or delete of block `a`.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -43,7 +44,39 @@ struct Entry {
   KeptResult kept;
   std::uint64_t stamp = 0;
   std::uint32_t first = 0, count = 0;  // its reads in the keep's list of them
+  unsigned flags = 0;                  // kPlaced, kNamed
 };
+
+// How an insert or delete of cells treats a block of its sheet: its cells stay where they are,
+// all move by `offset` along the shift keeping their order, or the block gains, loses or
+// reorders cells (a cell alone: it goes).
+enum class Motion { Still, Moved, Changed };
+Motion MotionOf(const Rect& r, const CellShift& s, std::int32_t& offset) {
+  const std::int32_t lo = s.vertical ? r.top : r.left, hi = s.vertical ? r.bottom : r.right;
+  const std::int32_t across_lo = s.vertical ? r.left : r.top, across_hi = s.vertical ? r.right : r.bottom;
+  const std::int32_t max = s.vertical ? MaxRows : MaxColumns;
+  if (across_hi < s.bandLo || across_lo > s.bandHi || hi < s.at) return Motion::Still;
+  // Part of the block moves beside cells that stay, or whole lines see cells move inside them.
+  if (across_lo < s.bandLo || across_hi > s.bandHi || (lo == 1 && hi == max)) return Motion::Changed;
+  if (s.insert) {
+    if (lo < s.at || std::int64_t{hi} + s.count > max) return Motion::Changed;
+    offset = s.count;
+    return Motion::Moved;
+  }
+  if (lo < s.at + s.count) return Motion::Changed;
+  offset = -s.count;
+  return Motion::Moved;
+}
+
+void Offset(Rect& r, const CellShift& s, std::int32_t offset) {
+  if (s.vertical) {
+    r.top += offset;
+    r.bottom += offset;
+  } else {
+    r.left += offset;
+    r.right += offset;
+  }
+}
 
 class Keep {
  public:
@@ -66,7 +99,7 @@ class Keep {
   }
 
   void Add(const CellKey& key, const Variant& value, bool uncomputed, const CellRead* reads,
-           std::size_t count) {
+           std::size_t count, unsigned flags) {
     if (CellStore::ChangeCount() != acknowledged_) {
       // Cells changed while it was computed (a function wrote them): nothing of this read is kept.
       Sync();
@@ -82,6 +115,7 @@ class Keep {
     e.stamp = stamp;
     e.first = static_cast<std::uint32_t>(reads_.size());
     e.count = static_cast<std::uint32_t>(count);
+    e.flags = flags;
     reads_.insert(reads_.end(), reads, reads + count);
     live_ += count;
     // Indexed at the next write that asks: results dropped whole before (by an insert) cost none.
@@ -99,6 +133,67 @@ class Keep {
       const CellRead changed = work.back();
       work.pop_back();
       DropReaders(changed, work);
+    }
+  }
+
+  // Cells of `ws` moved as `s` says (ShiftCells): what cannot change moves with them, the rest
+  // goes as a write drops it, found where things stood before.
+  void Shift(Worksheet& ws, const CellShift& s) {
+    if (results_.empty()) return;
+    IndexNew();
+    std::vector<Reader> gone, moved;
+    for (const auto& [key, e] : results_) {
+      const Reader me{key, e.stamp};
+      if (e.flags & kNamed) {
+        gone.push_back(me);
+        continue;
+      }
+      std::int32_t offset = 0;
+      Motion motion = key.sheet == &ws ? MotionOf(Rect{key.row, key.column, key.row, key.column}, s, offset)
+                                       : Motion::Still;
+      for (std::uint32_t i = e.first; i < e.first + e.count && motion != Motion::Changed; ++i)
+        if (reads_[i].sheet == &ws)
+          if (const Motion m = MotionOf(reads_[i].rect, s, offset); m != Motion::Still) motion = m;
+      if (motion == Motion::Changed || (motion == Motion::Moved && (e.flags & kPlaced)))
+        gone.push_back(me);
+      else if (motion == Motion::Moved)
+        moved.push_back(me);
+    }
+    std::vector<CellRead> work;
+    for (const Reader& r : gone) Drop(r, work);
+    while (!work.empty() && !results_.empty()) {
+      const CellRead changed = work.back();
+      work.pop_back();
+      DropReaders(changed, work);
+    }
+    // Those left move: their cells to where the cells went, their reads as references move.
+    // Stamped anew, so that the index's entries of where they stood lead nowhere.
+    std::vector<std::pair<CellKey, Entry>> away;
+    for (const Reader& r : moved) {
+      const auto it = results_.find(r.key);
+      if (it == results_.end() || it->second.stamp != r.stamp) continue;
+      Entry& e = it->second;
+      for (std::uint32_t i = e.first; i < e.first + e.count; ++i) {
+        std::int32_t offset = 0;
+        if (reads_[i].sheet == &ws && MotionOf(reads_[i].rect, s, offset) == Motion::Moved)
+          Offset(reads_[i].rect, s, offset);
+      }
+      e.stamp = ++stamp_;
+      std::int32_t offset = 0;
+      if (r.key.sheet == &ws &&
+          MotionOf(Rect{r.key.row, r.key.column, r.key.row, r.key.column}, s, offset) == Motion::Moved) {
+        CellKey to = r.key;
+        (s.vertical ? to.row : to.column) += offset;
+        away.emplace_back(to, std::move(e));
+        results_.erase(it);
+      } else {
+        unindexed_.push_back(Reader{r.key, e.stamp});
+      }
+    }
+    // The places moved to hold no kept result now: those there before moved on or went.
+    for (auto& [key, e] : away) {
+      unindexed_.push_back(Reader{key, e.stamp});
+      results_.insert_or_assign(key, std::move(e));
     }
   }
 
@@ -277,8 +372,55 @@ const KeptResult* FindKept(const CellKey& key) { return Kept().Find(key); }
 bool IsKept(const CellKey& key) { return FindKept(key) != nullptr; }
 
 void KeepResult(const CellKey& key, const Variant& value, bool uncomputed, const CellRead* reads,
-                std::size_t count) {
-  Kept().Add(key, value, uncomputed, reads, count);
+                std::size_t count, unsigned flags) {
+  Kept().Add(key, value, uncomputed, reads, count, flags);
+}
+
+namespace {
+
+// The functions whose value depends on the values they are given alone: not on where their cell
+// or what they read stands (ROW, COLUMN), hidden rows (SUBTOTAL), the clock or the text of a
+// reference (NOW, INDIRECT, OFFSET), nor on anything an add-in's function may look at. In order.
+constexpr std::string_view kValuesOnly[] = {
+    "ABS",        "AND",     "AVERAGE",    "AVERAGEIF",  "CEILING",    "CHOOSE",   "COLUMNS", "CONCATENATE",
+    "COUNT",      "COUNTA",  "COUNTBLANK", "COUNTIF",    "COUNTIFS",   "DATE",     "DATEDIF", "DATEVALUE",
+    "DAY",        "EDATE",   "EOMONTH",    "ERROR.TYPE", "EXACT",      "FALSE",    "FIND",    "FIXED",
+    "FLOOR",      "FV",      "HLOOKUP",    "HOUR",       "IF",         "IFERROR",  "INDEX",   "INT",
+    "IRR",        "ISBLANK", "ISERR",      "ISERROR",    "ISNA",       "ISNUMBER", "ISTEXT",  "LARGE",
+    "LEFT",       "LEN",     "LOWER",      "MATCH",      "MAX",        "MEDIAN",   "MID",     "MIN",
+    "MINUTE",     "MOD",     "MODE",       "MONTH",      "NA",         "NOT",      "NPV",     "OR",
+    "PERCENTILE", "PI",      "PMT",        "PROPER",     "PV",         "QUARTILE", "RANK",    "RATE",
+    "REPT",       "RIGHT",   "ROUND",      "ROUNDDOWN",  "ROUNDUP",    "ROWS",     "SEARCH",  "SECOND",
+    "SIGN",       "SMALL",   "SQRT",       "STDEV",      "SUBSTITUTE", "SUM",      "SUMIF",   "SUMIFS",
+    "SUMPRODUCT", "TEXT",    "TIME",       "TIMEVALUE",  "TRIM",       "TRUE",     "TRUNC",   "UPPER",
+    "VALUE",      "VAR",     "VLOOKUP",    "WEEKDAY",    "XOR",        "YEAR"};
+static_assert(std::is_sorted(std::begin(kValuesOnly), std::end(kValuesOnly)));
+
+bool ValuesOnly(std::string_view name) {
+  constexpr std::string_view kPrefix = "_xlfn.";
+  if (name.size() > kPrefix.size() && name.substr(0, kPrefix.size()) == kPrefix)
+    name.remove_prefix(kPrefix.size());
+  char upper[16];
+  if (name.empty() || name.size() > sizeof upper) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+  const std::string_view key(upper, name.size());
+  return std::binary_search(std::begin(kValuesOnly), std::end(kValuesOnly), key);
+}
+
+}  // namespace
+
+unsigned PlaceFlags(const FormulaNode& root) {
+  unsigned flags = 0;
+  std::vector<const FormulaNode*> work{&root};
+  while (!work.empty() && flags != (kPlaced | kNamed)) {
+    const FormulaNode& n = *work.back();
+    work.pop_back();
+    if (n.kind == NK::Name) flags |= kNamed;
+    if (n.kind == NK::Call && (!n.prefix.empty() || !ValuesOnly(n.text))) flags |= kPlaced;
+    for (const FormulaNode& a : n.args) work.push_back(&a);
+  }
+  return flags;
 }
 
 void DropKeptResults() { Kept().DropAll(); }
@@ -304,6 +446,20 @@ void CellsWrite::Done(Worksheet& ws, const std::vector<Rect>& areas, bool conten
     ++g_state->unkeptMet;
   }
   if (contents) MakeCalculationDue(ws);
+}
+
+CellsShift::CellsShift() noexcept : since_(CellStore::ChangeCount()) {}
+
+void CellsShift::Done(Worksheet& ws, const CellShift& s, bool keepNone) {
+  MakeCalculationDue(ws);
+  Keep& keep = Kept();
+  if (keepNone || !keep.Acknowledged(since_) || g_state) {
+    // As any change of cells without saying where: the next read drops whatever it finds kept.
+    keep.DropAll();
+    return;
+  }
+  keep.Shift(ws, s);
+  keep.Acknowledge();
 }
 
 void NoteRangeRead(Worksheet* ws, const std::vector<Rect>& areas) {
