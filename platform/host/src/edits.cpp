@@ -142,21 +142,14 @@ void ApplyShift(Worksheet& ws, const CellShift& s) {
   if (s.bandLo == 1 && s.bandHi == (s.vertical ? MaxColumns : MaxRows))
     ws.ShiftLines(s.vertical, s.at, s.count, s.insert);
   detail::ShiftCarried(ws, s);
-  // An array formula whose block the shift changes gives its cells other values: none is kept.
-  bool arrays_changed = false;
   auto& arrays = ws.arrayFormulas;
-  arrays.erase(std::remove_if(arrays.begin(), arrays.end(),
-                              [&](auto& a) {
-                                const Rect before = a.area;
-                                const bool stays = detail::AdjustRect(a.area, s);
-                                if (!stays || !(a.area == before)) arrays_changed = true;
-                                return !stays;
-                              }),
-               arrays.end());
+  arrays.erase(
+      std::remove_if(arrays.begin(), arrays.end(), [&](auto& a) { return !detail::AdjustRect(a.area, s); }),
+      arrays.end());
   Application* app = ws.Book() ? ws.Book()->App() : nullptr;
   detail::AdjustReferences(app, ws, s);
   if (ws.Book()) ws.Book()->Saved = false;
-  keep.Done(ws, s, arrays_changed);
+  keep.Done(ws, s);
 }
 
 // The shift of an insert or delete of block `a`.

@@ -450,10 +450,10 @@ void CellsWrite::Done(Worksheet& ws, const std::vector<Rect>& areas, bool conten
 
 CellsShift::CellsShift() noexcept : since_(CellStore::ChangeCount()) {}
 
-void CellsShift::Done(Worksheet& ws, const CellShift& s, bool keepNone) {
+void CellsShift::Done(Worksheet& ws, const CellShift& s) {
   MakeCalculationDue(ws);
   Keep& keep = Kept();
-  if (keepNone || !keep.Acknowledged(since_) || g_state) {
+  if (!keep.Acknowledged(since_) || g_state) {
     // As any change of cells without saying where: the next read drops whatever it finds kept.
     keep.DropAll();
     return;

@@ -195,12 +195,12 @@ bool AdjustRect(Rect& r, const CellShift& s);
 // value cannot change by it moves with its cell and what it read moves as references do; one
 // whose cell goes, whose blocks gain, lose or reorder cells, or whose value depends on where
 // things stand (or on names) is dropped with every result that read it. The saved results fall
-// due, as NoteCellsChanged makes them. With `keepNone` (or cells changed before unannounced, or
-// the shift made while formulas are computed) every kept result goes.
+// due, as NoteCellsChanged makes them. When cells changed before unannounced, or the shift is
+// made while formulas are computed, every kept result goes.
 class CellsShift {
  public:
   CellsShift() noexcept;
-  void Done(Worksheet& ws, const CellShift& s, bool keepNone);
+  void Done(Worksheet& ws, const CellShift& s);
 
  private:
   std::uint64_t since_;
