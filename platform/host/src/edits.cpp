@@ -240,7 +240,9 @@ void PasteConditions(const Snapshot& snap, Worksheet& ws, const Rect& dest) {
   }
 }
 
-void Paste(const Snapshot& snap, Worksheet& ws, std::int32_t top, std::int32_t left) {
+// Returns the block pasted over. With `written` the kept results are left to the caller, who
+// tells the block's write; otherwise none is kept any more.
+Rect Paste(const Snapshot& snap, Worksheet& ws, std::int32_t top, std::int32_t left, bool written = false) {
   const Rect& a = snap.source;
   if (top + a.RowCount() - 1 > MaxRows || left + a.ColumnCount() - 1 > MaxColumns)
     FailMember("Copy", "Range");
@@ -263,7 +265,8 @@ void Paste(const Snapshot& snap, Worksheet& ws, std::int32_t top, std::int32_t l
   }
   PasteConditions(snap, ws, dest);
   if (ws.Book()) ws.Book()->Saved = false;
-  detail::NoteCellsChanged(ws);
+  if (!written) detail::NoteCellsChanged(ws);
+  return dest;
 }
 
 // What is pasted of the copied cells: everything, their values alone or their formats alone.
@@ -360,7 +363,10 @@ void Range::Insert(const Variant& shift, const Variant& /*copyOrigin*/) {
     if (src.WholeRows()) block = Rect{at.top, 1, at.bottom, MaxColumns};
     if (src.WholeColumns()) block = Rect{1, at.left, MaxRows, at.right};
     ApplyShift(ws, ShiftFor(block, shift, true));
-    Paste(snap, ws, block.top, block.left);
+    // The copied cells fill the lines just made: a write of them, which no kept result read.
+    detail::CellsWrite write;
+    const Rect pasted = Paste(snap, ws, block.top, block.left, true);
+    write.Done(ws, {pasted});
     return;
   }
   ApplyShift(ws, ShiftFor(First(), shift, true));

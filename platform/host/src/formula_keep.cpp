@@ -166,9 +166,9 @@ class Keep {
       work.pop_back();
       DropReaders(changed, work);
     }
-    // Those left move: their cells to where the cells went, their reads as references move.
-    // Stamped anew, so that the index's entries of where they stood lead nowhere.
-    std::vector<std::pair<CellKey, Entry>> away;
+    // Those left move: their cells to where the cells went, their reads as references move,
+    // and the index with them (what it holds of results gone leads nowhere as before).
+    std::vector<decltype(results_)::node_type> away;
     for (const Reader& r : moved) {
       const auto it = results_.find(r.key);
       if (it == results_.end() || it->second.stamp != r.stamp) continue;
@@ -178,23 +178,16 @@ class Keep {
         if (reads_[i].sheet == &ws && MotionOf(reads_[i].rect, s, offset) == Motion::Moved)
           Offset(reads_[i].rect, s, offset);
       }
-      e.stamp = ++stamp_;
-      std::int32_t offset = 0;
-      if (r.key.sheet == &ws &&
-          MotionOf(Rect{r.key.row, r.key.column, r.key.row, r.key.column}, s, offset) == Motion::Moved) {
-        CellKey to = r.key;
-        (s.vertical ? to.row : to.column) += offset;
-        away.emplace_back(to, std::move(e));
-        results_.erase(it);
-      } else {
-        unindexed_.push_back(Reader{r.key, e.stamp});
+      CellKey to = r.key;
+      if (Follow(to, ws, s)) {
+        auto node = results_.extract(it);
+        node.key() = to;
+        away.push_back(std::move(node));
       }
     }
     // The places moved to hold no kept result now: those there before moved on or went.
-    for (auto& [key, e] : away) {
-      unindexed_.push_back(Reader{key, e.stamp});
-      results_.insert_or_assign(key, std::move(e));
-    }
+    for (auto& node : away) results_.insert(std::move(node));
+    ShiftIndex(ws, s);
   }
 
   void Acknowledge() { acknowledged_ = CellStore::ChangeCount(); }
@@ -212,6 +205,80 @@ class Keep {
   }
 
  private:
+  // Where a cell of `ws` went by the shift, if it moved (true); a cell that went stays put.
+  static bool Follow(CellKey& key, const Worksheet& ws, const CellShift& s) {
+    std::int32_t offset = 0;
+    if (key.sheet != &ws ||
+        MotionOf(Rect{key.row, key.column, key.row, key.column}, s, offset) != Motion::Moved)
+      return false;
+    (s.vertical ? key.row : key.column) += offset;
+    return true;
+  }
+
+  // The index after a shift: every entry of a live result read a block that stayed or moved whole,
+  // so each entry moves as its block did, and each reader goes where its result went. Nothing is
+  // indexed anew.
+  void ShiftIndex(Worksheet& ws, const CellShift& s) {
+    std::vector<decltype(cells_)::node_type> away;
+    for (auto it = cells_.begin(); it != cells_.end();) {
+      for (Reader& r : it->second) Follow(r.key, ws, s);
+      CellKey to = it->first;
+      std::int32_t offset = 0;
+      const Motion m =
+          to.sheet == &ws ? MotionOf(Rect{to.row, to.column, to.row, to.column}, s, offset) : Motion::Still;
+      if (m == Motion::Still) {
+        ++it;
+        continue;
+      }
+      const auto next = std::next(it);
+      if (m == Motion::Changed) {
+        // The cell went: whatever read it went with it.
+        indexed_ -= it->second.size();
+        cells_.erase(it);
+      } else {
+        Follow(to, ws, s);
+        auto node = cells_.extract(it);
+        node.key() = to;
+        away.push_back(std::move(node));
+      }
+      it = next;
+    }
+    for (auto& node : away) cells_.insert(std::move(node));
+
+    std::vector<std::pair<std::int32_t, Band>> across;  // bands moving to another column
+    for (auto& [column, bands] : columns_) {
+      const bool own = column.sheet == &ws;
+      for (std::size_t i = 0; i < bands.size();) {
+        Band& b = bands[i];
+        Follow(b.reader.key, ws, s);
+        std::int32_t offset = 0;
+        if (own &&
+            MotionOf(Rect{b.top, column.column, b.bottom, column.column}, s, offset) == Motion::Moved) {
+          if (s.vertical) {
+            b.top += offset;
+            b.bottom += offset;
+          } else {
+            across.emplace_back(column.column + offset, b);
+            b = bands.back();
+            bands.pop_back();
+            continue;
+          }
+        }
+        ++i;
+      }
+    }
+    for (const auto& [column, band] : across) columns_[CellKey{&ws, 0, column}].push_back(band);
+    for (auto it = columns_.begin(); it != columns_.end();)
+      it = it->second.empty() ? columns_.erase(it) : std::next(it);
+
+    for (auto& [sheet, list] : wide_)
+      for (Wide& w : list) {
+        Follow(w.reader.key, ws, s);
+        std::int32_t offset = 0;
+        if (sheet == &ws && MotionOf(w.rect, s, offset) == Motion::Moved) Offset(w.rect, s, offset);
+      }
+  }
+
   // The list of reads holds only those of kept results again.
   void Compact() {
     std::vector<CellRead> kept;

@@ -333,6 +333,56 @@ TEST(KeptResults, InsertsAndDeletesKeepWhatTheyCannotChange) {
   }
 }
 
+// A write after an insert or delete finds the kept results that read the written cell where
+// they now stand, through a cell, a column's block and a block wider than many columns.
+TEST(KeptResults, AWriteAfterAShiftRenewsWhatReadsTheMovedCell) {
+  const char* sheet =
+      "[Sheet1]\nA1 = 1\nA2 = 2\nA3 = 3\nB1 = =A1\nB2 = =B1+A2\nB3 = =B2+A3\nC1 = =SUM(A2:A3)\n"
+      "C2 = =SUM(A3:T3)\nC4 = =A1*2\n";
+  struct Case {
+    const char* what;
+    std::function<void(Book&)> shift;
+    const char* written;  // old A3, where it now stands
+    std::vector<const char*> renewed, kept;
+    const char* after;  // by hand, with the written cell 30
+  } cases[] = {
+      // 1 + 2 + 30 for the balance, 2 + 30 and 30 + 33 for the sums.
+      {"a row in above",
+       [](Book& b) { b.R("A1")->EntireRow()->Insert(); },
+       "A4",
+       {"B4", "C2", "C3"},
+       {"B2", "B3", "C5"},
+       "B2=1 C2=32 B3=3 C3=63 B4=33 C5=2 "},
+      {"a column in before",
+       [](Book& b) { b.R("A1")->EntireColumn()->Insert(); },
+       "B3",
+       {"C3", "D1", "D2"},
+       {"C1", "C2", "D4"},
+       "C1=1 D1=32 C2=3 D2=63 C3=33 D4=2 "},
+      // Columns A and B down one from row 1: the wide block stays where it was (2 + 3 in it now).
+      {"a band in above",
+       [](Book& b) { b.R("A1:B1")->Insert(Variant(xl::ShiftDown)); },
+       "A4",
+       {"B4", "C1"},
+       {"B2", "B3", "C2", "C4"},
+       "C1=32 B2=1 C2=5 B3=3 B4=33 C4=2 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Book b(sheet);
+    Worksheet& ws = *b.Sheet();
+    // By hand: 1 3 6, 2 + 3, 3 + 6, 2.
+    EXPECT_EQ(ReadFormulas(ws), "B1=1 C1=5 B2=3 C2=9 B3=6 C4=2 ");
+    c.shift(b);
+    ReadFormulas(ws);
+    b.R(c.written)->SetValue(30.0);
+    for (const char* cell : c.renewed) EXPECT_FALSE(Kept(ws, cell)) << cell;
+    for (const char* cell : c.kept) EXPECT_TRUE(Kept(ws, cell)) << cell;
+    EXPECT_EQ(ReadFormulas(ws), c.after);
+    EXPECT_EQ(ReadFresh(ws), c.after);
+  }
+}
+
 // A saved result computed at the first change: what read it before reads the computed value.
 // A result from a function the host does not compute keeps its mark when kept. A cycle is
 // never kept.
@@ -508,6 +558,8 @@ TEST(KeptResults, RandomShiftsReadAsAHostThatKeepsNothing) {
     else
       band->Delete(Variant(pick(2) == 0 ? xl::ShiftUp : xl::ShiftToLeft));
     const std::string kept1 = ReadFormulas(*s1), kept2 = ReadFormulas(*s2);
+    // Now and then only: what a host that keeps nothing reads starts the keep afresh.
+    if (pick(3) != 0) continue;
     EXPECT_EQ(kept1, ReadFresh(*s1));
     EXPECT_EQ(kept2, ReadFresh(*s2));
   }
