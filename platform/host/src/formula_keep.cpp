@@ -116,6 +116,8 @@ class Keep {
     e.first = static_cast<std::uint32_t>(reads_.size());
     e.count = static_cast<std::uint32_t>(count);
     e.flags = flags;
+    Involve(key.sheet);
+    for (std::size_t i = 0; i < count; ++i) Involve(reads[i].sheet);
     reads_.insert(reads_.end(), reads, reads + count);
     live_ += count;
     // Indexed at the next write that asks: results dropped whole before (by an insert) cost none.
@@ -139,7 +141,8 @@ class Keep {
   // Cells of `ws` moved as `s` says (ShiftCells): what cannot change moves with them, the rest
   // goes as a write drops it, found where things stood before.
   void Shift(Worksheet& ws, const CellShift& s) {
-    if (results_.empty()) return;
+    // A sheet no kept result stands on or read: nothing kept moves or changes.
+    if (results_.empty() || std::find(sheets_.begin(), sheets_.end(), &ws) == sheets_.end()) return;
     IndexNew();
     std::vector<Reader> gone, moved;
     for (const auto& [key, e] : results_) {
@@ -187,7 +190,8 @@ class Keep {
     }
     // The places moved to hold no kept result now: those there before moved on or went.
     for (auto& node : away) results_.insert(std::move(node));
-    ShiftIndex(ws, s);
+    // With none moved, every live entry of the index stands where it stood.
+    if (!moved.empty()) ShiftIndex(ws, s);
   }
 
   void Acknowledge() { acknowledged_ = CellStore::ChangeCount(); }
@@ -201,10 +205,16 @@ class Keep {
     wide_.clear();
     unindexed_.clear();
     reads_.clear();
+    sheets_.clear();
     indexed_ = live_ = 0;
   }
 
  private:
+  void Involve(Worksheet* ws) {
+    if (sheets_.empty() || sheets_.back() != ws)
+      if (std::find(sheets_.begin(), sheets_.end(), ws) == sheets_.end()) sheets_.push_back(ws);
+  }
+
   // Where a cell of `ws` went by the shift, if it moved (true); a cell that went stays put.
   static bool Follow(CellKey& key, const Worksheet& ws, const CellShift& s) {
     std::int32_t offset = 0;
@@ -417,10 +427,11 @@ class Keep {
   std::unordered_map<CellKey, std::vector<Reader>, CellKeyHash> cells_;
   std::unordered_map<CellKey, std::vector<Band>, CellKeyHash> columns_;
   std::unordered_map<Worksheet*, std::vector<Wide>> wide_;
-  std::vector<Reader> unindexed_;  // results kept since the index was last brought up to date
-  std::vector<CellRead> reads_;    // what the kept results read, each result's in a run
-  std::size_t indexed_ = 0;        // entries of the three indexes, some perhaps for results gone
-  std::size_t live_ = 0;           // reads of the kept results
+  std::vector<Reader> unindexed_;   // results kept since the index was last brought up to date
+  std::vector<CellRead> reads_;     // what the kept results read, each result's in a run
+  std::vector<Worksheet*> sheets_;  // the sheets kept results stood on or read since all were dropped
+  std::size_t indexed_ = 0;         // entries of the three indexes, some perhaps for results gone
+  std::size_t live_ = 0;            // reads of the kept results
   std::uint64_t stamp_ = 0;
   std::uint64_t acknowledged_ = 0;
   platform::runtime::RegionalSettings regional_;
