@@ -45,6 +45,17 @@ struct Entry {
   std::uint64_t stamp = 0;
   std::uint32_t first = 0, count = 0;  // its reads in the keep's list of them
   unsigned flags = 0;                  // kPlaced, kNamed
+  // The last row and column its cell and reads reach, on any sheet: a shift of lines past them
+  // leaves it as it is.
+  std::int32_t lastRow = 0, lastColumn = 0;
+  void Reach(const CellKey& key, const CellRead* reads) {
+    lastRow = key.row;
+    lastColumn = key.column;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      lastRow = std::max(lastRow, reads[i].rect.bottom);
+      lastColumn = std::max(lastColumn, reads[i].rect.right);
+    }
+  }
 };
 
 // How an insert or delete of cells treats a block of its sheet: its cells stay where they are,
@@ -116,6 +127,7 @@ class Keep {
     e.first = static_cast<std::uint32_t>(reads_.size());
     e.count = static_cast<std::uint32_t>(count);
     e.flags = flags;
+    e.Reach(key, reads);
     Involve(key.sheet);
     for (std::size_t i = 0; i < count; ++i) Involve(reads[i].sheet);
     reads_.insert(reads_.end(), reads, reads + count);
@@ -146,6 +158,7 @@ class Keep {
     IndexNew();
     std::vector<Reader> gone, moved;
     for (const auto& [key, e] : results_) {
+      if (!(e.flags & kNamed) && (s.vertical ? e.lastRow : e.lastColumn) < s.at) continue;
       const Reader me{key, e.stamp};
       if (e.flags & kNamed) {
         gone.push_back(me);
@@ -182,7 +195,9 @@ class Keep {
           Offset(reads_[i].rect, s, offset);
       }
       CellKey to = r.key;
-      if (Follow(to, ws, s)) {
+      const bool follows = Follow(to, ws, s);
+      e.Reach(to, reads_.data() + e.first);
+      if (follows) {
         auto node = results_.extract(it);
         node.key() = to;
         away.push_back(std::move(node));
