@@ -3,14 +3,19 @@
 // deletion grows with the number of formulas (the argument) and never reparses a text.
 // Recalculating 10,000 formulas: a column of built-in functions over the data and a running
 // total that chains them, read as one block.
+// A row inserted into a running balance of N rows and deleted again, the balances read whole
+// after each: the kept results move with their cells, beside the same edits with every kept
+// result dropped before the read (a host that computes every formula again).
 // Looking up 1,000 values in a sorted table of 20,000 rows: the approximate VLOOKUP halves the
 // keys, beside the exact one, which reads them in order (the plain approach).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/automation/variant.h"
 #include "platform/host/application.h"
+#include "platform/host/detail/formula.h"
 #include "platform/host/range.h"
 #include "platform/host/workbook.h"
 #include "platform/host/worksheet.h"
@@ -52,6 +57,33 @@ void BM_DeleteRowsWithFormulas(benchmark::State& state) {
       kDeletes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DeleteRowsWithFormulas)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void InsertsInARunningBalance(benchmark::State& state, bool keep) {
+  const auto rows = static_cast<std::int32_t>(state.range(0));
+  auto app = Application::Create();
+  auto wb = app->Workbooks()->Add();
+  auto ws = wb->ActiveSheet();
+  for (std::int32_t r = 1; r <= rows; ++r) ws->Cells(r, 1)->SetValue(static_cast<double>(r % 13));
+  ws->Cells(1, 2)->SetFormula("=A1");
+  ws->Range(Variant("B2:B" + std::to_string(rows)))->SetFormula("=B1+A2");
+  auto read = [&] {
+    if (!keep) detail::DropKeptResults();
+    Variant values = ws->Range(Variant("B1:B" + std::to_string(rows + 1)))->Value2();
+    benchmark::DoNotOptimize(values);
+  };
+  read();
+  for (auto _ : state) {
+    ws->Cells(rows / 2, 1)->EntireRow()->Insert();
+    read();
+    ws->Cells(rows / 2, 1)->EntireRow()->Delete();
+    read();
+  }
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+void BM_InsertKeepingResults(benchmark::State& state) { InsertsInARunningBalance(state, true); }
+void BM_InsertComputingAgain(benchmark::State& state) { InsertsInARunningBalance(state, false); }
+BENCHMARK(BM_InsertKeepingResults)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertComputingAgain)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 void BM_Recalculate10000(benchmark::State& state) {
   constexpr int kRows = 5000;  // two formulas a row

@@ -121,6 +121,7 @@ void FormatInserted(CellStore& store, const CellShift& s) {
 }
 
 void ApplyShift(Worksheet& ws, const CellShift& s) {
+  detail::CellsShift keep;
   ws.cellsShifted = true;
   // Used cells that an insert pushes on take the last cell along; a delete leaves it where it
   // was, as the host keeps it until the sheet is saved.
@@ -148,7 +149,7 @@ void ApplyShift(Worksheet& ws, const CellShift& s) {
   Application* app = ws.Book() ? ws.Book()->App() : nullptr;
   detail::AdjustReferences(app, ws, s);
   if (ws.Book()) ws.Book()->Saved = false;
-  detail::NoteCellsChanged(ws);
+  keep.Done(ws, s);
 }
 
 // The shift of an insert or delete of block `a`.
@@ -235,7 +236,9 @@ void PasteConditions(const Snapshot& snap, Worksheet& ws, const Rect& dest) {
   }
 }
 
-void Paste(const Snapshot& snap, Worksheet& ws, std::int32_t top, std::int32_t left) {
+// Returns the block pasted over. With `written` the kept results are left to the caller, who
+// tells the block's write; otherwise none is kept any more.
+Rect Paste(const Snapshot& snap, Worksheet& ws, std::int32_t top, std::int32_t left, bool written = false) {
   const Rect& a = snap.source;
   if (top + a.RowCount() - 1 > MaxRows || left + a.ColumnCount() - 1 > MaxColumns)
     FailMember("Copy", "Range");
@@ -258,7 +261,8 @@ void Paste(const Snapshot& snap, Worksheet& ws, std::int32_t top, std::int32_t l
   }
   PasteConditions(snap, ws, dest);
   if (ws.Book()) ws.Book()->Saved = false;
-  detail::NoteCellsChanged(ws);
+  if (!written) detail::NoteCellsChanged(ws);
+  return dest;
 }
 
 // What is pasted of the copied cells: everything, their values alone or their formats alone.
@@ -356,7 +360,10 @@ void Range::Insert(const Variant& shift, const Variant& /*copyOrigin*/) {
     if (src.WholeRows()) block = Rect{at.top, 1, at.bottom, MaxColumns};
     if (src.WholeColumns()) block = Rect{1, at.left, MaxRows, at.right};
     ApplyShift(ws, ShiftFor(block, shift, true));
-    Paste(snap, ws, block.top, block.left);
+    // The copied cells fill the lines just made: a write of them, which no kept result read.
+    detail::CellsWrite write;
+    const Rect pasted = Paste(snap, ws, block.top, block.left, true);
+    write.Done(ws, {pasted});
     return;
   }
   ApplyShift(ws, ShiftFor(First(), shift, true));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formula_evaluator.h"
@@ -64,9 +65,10 @@ Variant Evaluator::Scalar(const Val& v) {
   if (!v.isRef) return v.v;
   const Rect& r = v.rect;
   Variant out;
-  if (r.top == r.bottom && r.left == r.right)
-    out = CellResult(*v.sheet, r.top, r.left);
-  else if (r.left == r.right && row_ >= r.top && row_ <= r.bottom)
+  if (r.top == r.bottom && r.left == r.right) return CellResult(*v.sheet, r.top, r.left);
+  // A block read as one value gives the cell of this row or column: a value of this place.
+  g_state->placed = true;
+  if (r.left == r.right && row_ >= r.top && row_ <= r.bottom)
     out = CellResult(*v.sheet, row_, r.left);
   else if (r.top == r.bottom && col_ >= r.left && col_ <= r.right)
     out = CellResult(*v.sheet, r.top, col_);
@@ -393,21 +395,26 @@ Variant Compute(Worksheet& ws, std::int32_t row, std::int32_t column, const Cell
   ++g_state->depth;
   ++g_state->computations;
   Variant result;
+  unsigned flags = 0;
   const std::int64_t met = g_state->uncomputedMet, bounded = g_state->boundedMet, unkept = g_state->unkeptMet;
   const std::size_t first_read = g_state->reads.size();
   g_state->frames.push_back(first_read);
+  // Whether this formula itself took a cell by its place; the enclosing one's mark waits.
   struct Leave {
     std::size_t first;
+    bool placed;
     ~Leave() {
       --g_state->depth;
       g_state->reads.resize(first);
       g_state->frames.pop_back();
+      g_state->placed = placed;
     }
-  } leave{first_read};
+  } leave{first_read, std::exchange(g_state->placed, false)};
   {
     // The cell's formula may be replaced by a user function; keep a copy for the read.
     const Formula f = *cell.formula.get();
     result = Evaluator(f, ws, row, column).Run();
+    flags = PlaceFlags(f.root);
   }
   g_state->active.erase(key);
   const bool uncomputed = g_state->uncomputedMet != met;
@@ -420,7 +427,7 @@ Variant Compute(Worksheet& ws, std::int32_t row, std::int32_t column, const Cell
   // of cells tells.
   if (g_state->boundedMet == bounded && g_state->unkeptMet == unkept && !g_state->wrote)
     KeepResult(key, result, uncomputed, g_state->reads.data() + first_read,
-               g_state->reads.size() - first_read);
+               g_state->reads.size() - first_read, flags | (g_state->placed ? kPlaced : 0u));
   return result;
 }
 

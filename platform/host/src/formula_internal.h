@@ -111,7 +111,10 @@ struct EvalState {
   // at its entry of `frames`, the innermost last.
   std::vector<CellRead> reads;
   std::vector<std::size_t> frames;
-  int userCalls = 0;     // add-in functions running: the ranges they make are what they read
+  int userCalls = 0;  // add-in functions running: the ranges they make are what they read
+  // The formula being computed took a cell of a block by where it stands itself (a block read
+  // as one value takes the cell of its row or column), so its result depends on that place.
+  bool placed = false;
   int computations = 0;  // formulas computed in this read so far
   bool wrote = false;    // cells changed during the read: nothing it computes is kept
   // A calculation's reads (CalculationScope): each outermost read leaves the next only the
@@ -138,9 +141,15 @@ struct KeptResult {
 // way no write told (the store's change count moved) or the regional settings changed.
 const KeptResult* FindKept(const CellKey& key);
 bool IsKept(const CellKey& key);
+// What a kept result's value depends on beside the contents of what it read, told by its formula:
+// where its cell and what it read stand (`kPlaced`: ROW, COLUMN, a block read as one value, any
+// function not known to depend on values alone), or names (`kNamed`), which an insert or delete
+// may change in ways its reads do not show.
+constexpr unsigned kPlaced = 1, kNamed = 2;
+unsigned PlaceFlags(const FormulaNode& root);
 // Keeps a result computed in a read with what its formula read (the cells it depends on).
 void KeepResult(const CellKey& key, const platform::automation::Variant& value, bool uncomputed,
-                const CellRead* reads, std::size_t count);
+                const CellRead* reads, std::size_t count, unsigned flags = kPlaced | kNamed);
 // What a formula read as it is computed: a reference it made (of a cell, a block or a name).
 inline void NoteFormulaRead(Worksheet* sheet, const Rect& rect) {
   if (g_state->frames.empty()) return;

@@ -511,7 +511,7 @@ void Name::Assign(const Variant& value, std::int32_t style, bool stored) {
 
 void Name::AdjustTarget(const host::Worksheet& sheet, const detail::CellShift& shift) {
   if (target_.get() != &sheet) return;
-  detail::DropKeptResults();
+  // The results kept that read names go with the shift itself (CellsShift).
   std::vector<Rect> kept;
   std::vector<AbsoluteEdges> kept_edges;
   for (std::size_t i = 0; i < areas_.size(); ++i) {

@@ -395,11 +395,12 @@ void ShiftKeys(Map& m, std::int32_t at, std::int32_t count, bool insert, std::in
 
 }  // namespace
 
+// Only an insert or delete of cells calls this; it sees to the results kept (SUBTOTAL passes
+// over hidden rows, which move here with their cells).
 void Worksheet::ShiftLines(bool rows, std::int32_t at, std::int32_t count, bool insert) {
   const std::int32_t max = rows ? MaxRows : MaxColumns;
   ShiftKeys(rows ? rowHeights_ : columnWidths_, at, count, insert, max);
   ShiftKeys(rows ? hiddenRows_ : hiddenColumns_, at, count, insert, max);
-  detail::DropKeptResults();
 }
 
 void Worksheet::SetColumnHidden(std::int32_t column, bool hidden) {

@@ -225,6 +225,14 @@ TEST(KeptResults, StructuralChangesDropKeptResults) {
        "B1=10 C1=10 B2=20 B3=30 "},
       {"a copy", "[Sheet1]\nA1 = 1\nA2 = 2\nB1 = =A1*10\nC1 = =B2+1\n",
        [](Book& b) { b.R("B1")->Copy(Variant(b.R("B2"))); }, "B1=10 C1=21 B2=20 "},
+      // C2 moves to C3 beside the block it reads as one value: now the block's third cell.
+      {"a block read as one value, its cell moved", "[Sheet1]\nA1 = 1\nA2 = 2\nA3 = 3\nC2 = =A1:A3*10\n",
+       [](Book& b) { b.R("C1")->Insert(Variant(xl::ShiftDown)); }, "C3=30 "},
+      // A name that is a formula keeps its text through an insert: it still sums A1:A2, now
+      // empty and 1.
+      {"a formula name over moved cells",
+       "[Sheet1]\nA1 = 1\nA2 = 2\nB5 = =Pair\nname Pair = =SUM($A$1:$A$2)*2\n",
+       [](Book& b) { b.R("A1")->EntireRow()->Insert(); }, "B6=2 "},
       {"a paste of values", "[Sheet1]\nA1 = 1\nA2 = 2\nB1 = =A2*10\n",
        [](Book& b) {
          b.R("A1")->Copy();
@@ -238,6 +246,138 @@ TEST(KeptResults, StructuralChangesDropKeptResults) {
     Worksheet& ws = *b.wb->Worksheets()->Item(Variant(1));
     ReadFormulas(ws);
     c.change(b);
+    EXPECT_EQ(ReadFormulas(ws), c.after);
+    EXPECT_EQ(ReadFresh(ws), c.after);
+  }
+}
+
+// An insert or delete of cells keeps what it cannot change, moved with its cells, and renews the
+// rest: a running balance (A values, B balances) with a SUM, a COUNTBLANK, ROW() and a second
+// sheet reading the balances. Each case reads everything, shifts, says what is still kept where
+// it now stands and what is renewed, and reads what a host that keeps nothing reads.
+TEST(KeptResults, InsertsAndDeletesKeepWhatTheyCannotChange) {
+  const char* sheet =
+      "[Sheet1]\nA1 = 1\nA2 = 2\nA3 = 3\nA4 = 4\nA5 = 5\nB1 = =A1\nB2 = =B1+A2\nB3 = =B2+A3\n"
+      "B4 = =B3+A4\nB5 = =B4+A5\nC1 = =SUM(A1:A5)\nC2 = =COUNTBLANK(A1:A5)\nC3 = =ROW()\n"
+      "C6 = =ROW()\nC7 = =B5*2\n[Sheet2]\nA1 = =Sheet1!B5+1\n";
+  struct Case {
+    const char* what;
+    std::function<void(Book&)> shift;
+    std::vector<const char*> kept, renewed;  // where the cells stand after the shift
+    const char* after;                       // by hand
+    const char* other;                       // Sheet2, by hand
+  } cases[] = {
+      // Rows in at 1: everything moves down two and keeps its value, but ROW().
+      {"two rows above",
+       [](Book& b) { b.R("A1:A2")->EntireRow()->Insert(); },
+       {"B3", "B4", "B5", "B6", "B7", "C3", "C4", "C9"},
+       {"C5", "C8"},
+       "B3=1 C3=15 B4=3 C4=0 B5=6 C5=5 B6=10 B7=15 C8=8 C9=30 ",
+       "A1=16 "},
+      // A row in at 3: the balances from there read the moved values (B4 = B2 + A4 = 3 + 3, as
+      // B3 was B2 + A3) and keep theirs; the blocks of the SUM and the COUNTBLANK take the new row
+      // in (one blank now), and ROW() at and below it moves.
+      {"a row inside",
+       [](Book& b) { b.R("A3")->EntireRow()->Insert(); },
+       {"B1", "B2", "B4", "B5", "B6", "C8"},
+       {"C1", "C2", "C4", "C7"},
+       "B1=1 C1=15 B2=3 C2=1 B4=6 C4=4 B5=10 B6=15 C7=7 C8=30 ",
+       "A1=16 "},
+      // A row in below everything the formulas read: all stays, ROW() below moves on.
+      {"a row below",
+       [](Book& b) { b.R("A6")->EntireRow()->Insert(); },
+       {"B1", "B2", "B3", "B4", "B5", "C1", "C2", "C3", "C8"},
+       {"C7"},
+       "B1=1 C1=15 B2=3 C2=0 B3=6 C3=3 B4=10 B5=15 C7=7 C8=30 ",
+       "A1=16 "},
+      // Cells in at A3 and B3 only, shifted down: column C stays where it is (ROW() too), the
+      // balances from B3 on move down one keeping their values, the blocks gain a cell.
+      {"a band inside",
+       [](Book& b) { b.R("A3:B3")->Insert(Variant(xl::ShiftDown)); },
+       {"B1", "B2", "B4", "B5", "B6", "C3", "C6", "C7"},
+       {"C1", "C2"},
+       "B1=1 C1=15 B2=3 C2=1 C3=3 B4=6 B5=10 B6=15 C6=6 C7=30 ",
+       "A1=16 "},
+      // Row 3 out: 1 + 2 + 4 + 5 in the SUM; the balance read from it gives #REF!, and so does
+      // what reads that, down to the second sheet.
+      {"a deleted cell's readers",
+       [](Book& b) { b.R("A3")->EntireRow()->Delete(); },
+       {"B1", "B2"},
+       {"C1", "C2", "B3", "B4", "C5", "C6"},
+       "B1=1 C1=12 B2=3 C2=0 B3=#REF! B4=#REF! C5=5 C6=#REF! ",
+       "A1=#REF! "},
+      // A column in at B: the formulas move right keeping their values, and ROW(), a value of
+      // its place, is computed again.
+      {"a column inserted",
+       [](Book& b) { b.R("B1")->EntireColumn()->Insert(); },
+       {"C1", "C2", "C3", "C4", "C5", "D1", "D2", "D7"},
+       {"D3", "D6"},
+       "C1=1 D1=15 C2=3 D2=0 C3=6 D3=3 C4=10 C5=15 D6=6 D7=30 ",
+       "A1=16 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Book b(sheet);
+    Worksheet& ws = *b.Sheet("Sheet1");
+    Worksheet& other = *b.Sheet("Sheet2");
+    ws.Activate();
+    EXPECT_EQ(ReadFormulas(ws), "B1=1 C1=15 B2=3 C2=0 B3=6 C3=3 B4=10 B5=15 C6=6 C7=30 ");
+    EXPECT_EQ(ReadFormulas(other), "A1=16 ");
+    c.shift(b);
+    for (const char* cell : c.kept) EXPECT_TRUE(Kept(ws, cell)) << cell;
+    for (const char* cell : c.renewed) EXPECT_FALSE(Kept(ws, cell)) << cell;
+    EXPECT_EQ(ReadFormulas(ws), c.after);
+    EXPECT_EQ(ReadFormulas(other), c.other);
+    EXPECT_EQ(ReadFresh(ws), c.after);
+    EXPECT_EQ(ReadFresh(other), c.other);
+  }
+}
+
+// A write after an insert or delete finds the kept results that read the written cell where
+// they now stand, through a cell, a column's block and a block wider than many columns.
+TEST(KeptResults, AWriteAfterAShiftRenewsWhatReadsTheMovedCell) {
+  const char* sheet =
+      "[Sheet1]\nA1 = 1\nA2 = 2\nA3 = 3\nB1 = =A1\nB2 = =B1+A2\nB3 = =B2+A3\nC1 = =SUM(A2:A3)\n"
+      "C2 = =SUM(A3:T3)\nC4 = =A1*2\n";
+  struct Case {
+    const char* what;
+    std::function<void(Book&)> shift;
+    const char* written;  // old A3, where it now stands
+    std::vector<const char*> renewed, kept;
+    const char* after;  // by hand, with the written cell 30
+  } cases[] = {
+      // 1 + 2 + 30 for the balance, 2 + 30 and 30 + 33 for the sums.
+      {"a row in above",
+       [](Book& b) { b.R("A1")->EntireRow()->Insert(); },
+       "A4",
+       {"B4", "C2", "C3"},
+       {"B2", "B3", "C5"},
+       "B2=1 C2=32 B3=3 C3=63 B4=33 C5=2 "},
+      {"a column in before",
+       [](Book& b) { b.R("A1")->EntireColumn()->Insert(); },
+       "B3",
+       {"C3", "D1", "D2"},
+       {"C1", "C2", "D4"},
+       "C1=1 D1=32 C2=3 D2=63 C3=33 D4=2 "},
+      // Columns A and B down one from row 1: the wide block stays where it was (2 + 3 in it now).
+      {"a band in above",
+       [](Book& b) { b.R("A1:B1")->Insert(Variant(xl::ShiftDown)); },
+       "A4",
+       {"B4", "C1"},
+       {"B2", "B3", "C2", "C4"},
+       "C1=32 B2=1 C2=5 B3=3 B4=33 C4=2 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Book b(sheet);
+    Worksheet& ws = *b.Sheet();
+    // By hand: 1 3 6, 2 + 3, 3 + 6, 2.
+    EXPECT_EQ(ReadFormulas(ws), "B1=1 C1=5 B2=3 C2=9 B3=6 C4=2 ");
+    c.shift(b);
+    ReadFormulas(ws);
+    b.R(c.written)->SetValue(30.0);
+    for (const char* cell : c.renewed) EXPECT_FALSE(Kept(ws, cell)) << cell;
+    for (const char* cell : c.kept) EXPECT_TRUE(Kept(ws, cell)) << cell;
     EXPECT_EQ(ReadFormulas(ws), c.after);
     EXPECT_EQ(ReadFresh(ws), c.after);
   }
@@ -347,5 +487,82 @@ TEST(KeptResults, RandomEditsReadAsAHostThatKeepsNothing) {
   }
 }
 
+// Random edits, inserts and deletes (rows and columns, whole or a band) of two sheets whose
+// formulas read each other's cells: values in A1:D6, formulas reading them in column E, formulas
+// reading those in column F, some depending on where they stand (ROW, a block read as one value)
+// or on names. After every step each formula reads what it reads once every kept result is dropped.
+TEST(KeptResults, RandomShiftsReadAsAHostThatKeepsNothing) {
+  Book b("[Sheet1]\n[Sheet2]\n");
+  Ref<Worksheet> s1 = b.Sheet("Sheet1"), s2 = b.Sheet("Sheet2");
+  const std::vector<std::string> first = {"=A1+1",
+                                          "=B1+C2",
+                                          "=SUM(A1:A6)",
+                                          "=SUM(B2:C4)*2",
+                                          "=ROW()",
+                                          "=ROW(C3)*10+ROWS(B2:C4)",
+                                          "=INDEX(A1:C6,2,3)",
+                                          "=MATCH(2,A1:A6,0)",
+                                          "=COUNTBLANK(A2:D5)",
+                                          "=Sheet2!B2*2",
+                                          "=SUM(Sheet1!A1:B4)",
+                                          "=Sheet1!C3+Sheet1!D1",
+                                          "=Block+1",
+                                          "=Pair-A2",
+                                          "=A1:A6*2",
+                                          "=COUNT(B:B)",
+                                          "=IF(A3>2,C1,D4)"};
+  const std::vector<std::string> second = {"=E1*2",        "=SUM(E1:E6)", "=E3+Sheet2!E2",
+                                           "=Sheet1!E4-1", "=E1:E8+1",    "=ROW()+E2"};
+  std::mt19937 random(1055);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  auto one = [&](const std::vector<std::string>& list) {
+    return Variant(list[static_cast<std::size_t>(pick(static_cast<int>(list.size())))]);
+  };
+  auto write = [&](Worksheet& ws) {
+    const int kind = pick(3);
+    if (kind == 0)
+      ws.Cells(1 + pick(6), 1 + pick(4))->SetValue(static_cast<double>(pick(5)));
+    else
+      ws.Cells(1 + pick(8), 4 + kind)->SetFormula(one(kind == 1 ? first : second));
+  };
+  b.wb->Names()->Add(Variant("Block"), Variant("=Sheet1!$B$2"));
+  // A name that is a formula: an insert or delete leaves its text as it is.
+  b.wb->Names()->Add(Variant("Pair"), Variant("=SUM($A$1:$B$2)*2"));
+  for (Worksheet* ws : {s1.get(), s2.get()}) {
+    for (std::int32_t r = 1; r <= 6; ++r)
+      for (std::int32_t c = 1; c <= 4; ++c) ws->Cells(r, c)->SetValue(static_cast<double>(pick(5)));
+    for (std::int32_t r = 1; r <= 8; ++r) {
+      ws->Cells(r, 5)->SetFormula(one(first));
+      ws->Cells(r, 6)->SetFormula(one(second));
+    }
+  }
+  for (int step = 0; step < 300; ++step) {
+    Worksheet& ws = pick(2) == 0 ? *s2 : *s1;
+    const int what = pick(12);
+    SCOPED_TRACE("step " + std::to_string(step) + ", edit " + std::to_string(what));
+    const Ref<Range> at = ws.Cells(1 + pick(8), 1 + pick(6));
+    // A band of one or two cells beside the one picked.
+    const Ref<Range> band = at->Resize(Variant(1 + pick(2)), Variant(1 + pick(2)));
+    if (what < 5)
+      write(ws);
+    else if (what == 5)
+      at->EntireRow()->Insert();
+    else if (what == 6)
+      at->EntireRow()->Delete();
+    else if (what == 7)
+      at->EntireColumn()->Insert();
+    else if (what == 8)
+      at->EntireColumn()->Delete();
+    else if (what == 9)
+      band->Insert(Variant(pick(2) == 0 ? xl::ShiftDown : xl::ShiftToRight));
+    else
+      band->Delete(Variant(pick(2) == 0 ? xl::ShiftUp : xl::ShiftToLeft));
+    const std::string kept1 = ReadFormulas(*s1), kept2 = ReadFormulas(*s2);
+    // Now and then only: what a host that keeps nothing reads starts the keep afresh.
+    if (pick(3) != 0) continue;
+    EXPECT_EQ(kept1, ReadFresh(*s1));
+    EXPECT_EQ(kept2, ReadFresh(*s2));
+  }
+}
 }  // namespace
 }  // namespace platform::host::testing

@@ -191,6 +191,20 @@ struct CellShift {
 };
 // Moves a block referred to by a formula, a name or a format; false when all its cells go.
 bool AdjustRect(Rect& r, const CellShift& s);
+// An insert or delete of cells, begun before the cells move. At its end a kept result whose
+// value cannot change by it moves with its cell and what it read moves as references do; one
+// whose cell goes, whose blocks gain, lose or reorder cells, or whose value depends on where
+// things stand (or on names) is dropped with every result that read it. The saved results fall
+// due, as NoteCellsChanged makes them. When cells changed before unannounced, or the shift is
+// made while formulas are computed, every kept result goes.
+class CellsShift {
+ public:
+  CellsShift() noexcept;
+  void Done(Worksheet& ws, const CellShift& s);
+
+ private:
+  std::uint64_t since_;
+};
 // Adjusts every formula, name and conditional format of the application that refers to
 // cells of `sheet`.
 void AdjustReferences(Application* app, Worksheet& sheet, const CellShift& s);
