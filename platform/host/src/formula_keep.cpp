@@ -106,7 +106,9 @@ class Keep {
     Sync();
     if (results_.empty()) return nullptr;
     const auto it = results_.find(key);
-    return it == results_.end() ? nullptr : &it->second.kept;
+    if (it == results_.end()) return nullptr;
+    ++found_;
+    return &it->second.kept;
   }
 
   void Add(const CellKey& key, const Variant& value, bool uncomputed, const CellRead* reads,
@@ -155,6 +157,14 @@ class Keep {
   void Shift(Worksheet& ws, const CellShift& s) {
     // A sheet no kept result stands on or read: nothing kept moves or changes.
     if (results_.empty() || std::find(sheets_.begin(), sheets_.end(), &ws) == sheets_.end()) return;
+    // Moving the kept results costs a walk over all of them; it pays while they are read between
+    // shifts (a deal, then the fits reading the sheet again). Where few were read since the last
+    // shift (an import inserting row after row), dropping them costs less, and is as exact.
+    const std::size_t found = std::exchange(found_, 0);
+    if (found * kMoveWorth < results_.size()) {
+      DropAll();
+      return;
+    }
     IndexNew();
     std::vector<Reader> gone, moved;
     for (const auto& [key, e] : results_) {
@@ -448,6 +458,9 @@ class Keep {
   std::size_t indexed_ = 0;         // entries of the three indexes, some perhaps for results gone
   std::size_t live_ = 0;            // reads of the kept results
   std::uint64_t stamp_ = 0;
+  std::size_t found_ = 0;  // kept results found since the last shift
+  // A shift moves the kept results when at least one in this many was found since the last one.
+  static constexpr std::size_t kMoveWorth = 64;
   std::uint64_t acknowledged_ = 0;
   platform::runtime::RegionalSettings regional_;
 };
