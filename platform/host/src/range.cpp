@@ -1434,8 +1434,9 @@ struct RowSpan {
 // Nothing when that cannot be told (a column's account does not reach back so far, or the
 // columns moved their rows unlike each other, so that lines no longer hold what they held) or
 // when more than `limit` rows changed: the block is then read whole.
-std::optional<std::vector<RowSpan>> ChangedRows(const CellStore& store, const std::vector<std::int32_t>& columns,
-                                                std::uint64_t stamp, std::int32_t top, std::int32_t was_bottom,
+std::optional<std::vector<RowSpan>> ChangedRows(const CellStore& store,
+                                                const std::vector<std::int32_t>& columns, std::uint64_t stamp,
+                                                std::int32_t top, std::int32_t was_bottom,
                                                 std::int32_t bottom, std::size_t limit) {
   std::vector<RowSpan> changed;
   std::vector<std::pair<std::int32_t, std::int32_t>> moves, first_moves;
@@ -1461,8 +1462,9 @@ std::optional<std::vector<RowSpan>> ChangedRows(const CellStore& store, const st
       };
       for (std::size_t i = before; i < changed.size(); ++i)
         changed[i] = {moved(changed[i].first, true), moved(changed[i].last, false)};
-      if (by > 0 && from > kt && from <= kb) changed.push_back({from, from + by - 1});  // rows put between lines
-      if (by < 0) changed.push_back({from + by - 1, from + by});                        // lines brought together
+      if (by > 0 && from > kt && from <= kb)
+        changed.push_back({from, from + by - 1});                 // rows put between lines
+      if (by < 0) changed.push_back({from + by - 1, from + by});  // lines brought together
       kt = moved(kt, true);
       kb = moved(kb, false);
     });

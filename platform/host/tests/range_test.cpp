@@ -620,7 +620,8 @@ TEST(RangeLayout, AutoFitMeasuresADateAtItsWidestMonthAndDay) {
 // One number under two formats has two widths, whichever the fit meets first: "1000.00" is 6
 // digits and a point of 0.498, 8.21 with the 1.71; "1000.0000" 8.498, so 10.21.
 TEST(RangeLayout, AutoFitMeasuresANumberUnderEachOfItsFormats) {
-  Book b("[S]\nA1 {0.00} = 1000\nA2 {0.0000} = 1000\nB1 {0.0000} = 1000\nB2 {0.00} = 1000\nC1 {0.00} = 1000\n");
+  Book b(
+      "[S]\nA1 {0.00} = 1000\nA2 {0.0000} = 1000\nB1 {0.0000} = 1000\nB2 {0.00} = 1000\nC1 {0.00} = 1000\n");
   b.Sheet()->Range("A:C")->AutoFit();
   EXPECT_EQ(Describe(b.R("A1")->ColumnWidth()), "Double:10.21");
   EXPECT_EQ(Describe(b.R("B1")->ColumnWidth()), "Double:10.21");
@@ -719,8 +720,9 @@ TEST(RangeSort, SortedPlaceFollowsTheBlockAsItChanges) {
 // mix keys of two rows), a key made a formula, a paste, a sort, a cleared row, many edits at
 // once, and the block grown over rows below it.
 TEST(RangeSort, SortedPlaceSeesEveryChangeBetweenTwoLooks) {
-  Book b("[S]\nA1 = a\nB1 = 1\nA2 = b\nB2 = 1\nA3 = b\nB3 = 2\nA4 = d\nB4 = 1\nA5 = e\nB5 = 1\n"
-         "A6 = f\nB6 = 1\nA9 = a\nB9 = 1\n");
+  Book b(
+      "[S]\nA1 = a\nB1 = 1\nA2 = b\nB2 = 1\nA3 = b\nB3 = 2\nA4 = d\nB4 = 1\nA5 = e\nB5 = 1\n"
+      "A6 = f\nB6 = 1\nA9 = a\nB9 = 1\n");
   // As read afresh: the block's keys in order, then the first line the new row does not follow.
   auto expected = [&](std::int32_t rows, const Variant& a, const Variant& k) -> std::optional<std::int32_t> {
     const Variant v = b.R(("A1:B" + std::to_string(rows)).c_str())->Value2();
@@ -758,11 +760,13 @@ TEST(RangeSort, SortedPlaceSeesEveryChangeBetweenTwoLooks) {
          b.R("A2")->SetValue(Variant("y"));
          ++rows;
        }},
-      {"and deleted", [&] {
+      {"and deleted",
+       [&] {
          b.R("2:2")->EntireRow()->Delete();
          --rows;
        }},
-      {"a row deleted", [&] {
+      {"a row deleted",
+       [&] {
          b.R("4:4")->EntireRow()->Delete();
          --rows;
        }},
@@ -778,13 +782,15 @@ TEST(RangeSort, SortedPlaceSeesEveryChangeBetweenTwoLooks) {
       {"its result in order again", [&] { b.R("B6")->SetValue(-4.0); }},
       {"a constant again", [&] { b.R("B2")->SetValue(1.0); }},
       {"a row pasted over another", [&] { b.R("A6:B6")->Copy(Variant(b.R("A2:B2"))); }},
-      {"sorted descending", [&] {
+      {"sorted descending",
+       [&] {
          SortOptions o;
          o.key1 = b.R("A1");
          o.order1 = xl::Descending;
          b.R(("A1:B" + std::to_string(rows)).c_str())->Sort(o);
        }},
-      {"sorted back", [&] {
+      {"sorted back",
+       [&] {
          SortOptions o;
          o.key1 = b.R("A1");
          o.key2 = b.R("B1");
@@ -794,7 +800,8 @@ TEST(RangeSort, SortedPlaceSeesEveryChangeBetweenTwoLooks) {
       {"every key written anew in order",
        [&] {
          for (std::int32_t r = 1; r <= rows; ++r) {
-           b.R(("A" + std::to_string(r)).c_str())->SetValue(Variant(std::string(1, static_cast<char>('a' + r))));
+           b.R(("A" + std::to_string(r)).c_str())
+               ->SetValue(Variant(std::string(1, static_cast<char>('a' + r))));
            b.R(("B" + std::to_string(r)).c_str())->SetValue(static_cast<double>(r));
          }
        }},
@@ -804,7 +811,8 @@ TEST(RangeSort, SortedPlaceSeesEveryChangeBetweenTwoLooks) {
   for (const auto& s : steps) {
     SCOPED_TRACE(s.step);
     s.change();
-    EXPECT_EQ(SortedPlace(*b.R(("A1:B" + std::to_string(rows)).c_str()), {1, 2}, {a, k}), expected(rows, a, k));
+    EXPECT_EQ(SortedPlace(*b.R(("A1:B" + std::to_string(rows)).c_str()), {1, 2}, {a, k}),
+              expected(rows, a, k));
   }
   // A second key made a formula on a line the first key orders alone, then its result changed
   // through a cell outside the block: by hand, (b, 7) goes after (b, 5) and before (b, 9).

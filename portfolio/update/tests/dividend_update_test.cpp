@@ -220,12 +220,13 @@ TEST_F(DividendUpdateTest, ADividendBookedAfterAHandEditGoesWhereTheSortPutsIt) 
   const std::string w = Param("N2");
   ASSERT_EQ(Journal(), "SHRT," + w + ",100,-0.5,-50,0|TWO," + w + ",10,1,10,0|TWO," + w + ",20,1,20,0");
   Sheet("Growth_Transactions").Range(Variant("B4"))->SetValue(Variant("ZZZ"));
-  for (const char* due : {"D10", "D11"}) Sheet("Growth").Range(Variant(due))->SetValue(Variant::Date(start_ + 61));
+  for (const char* due : {"D10", "D11"})
+    Sheet("Growth").Range(Variant(due))->SetValue(Variant::Date(start_ + 61));
   (*dividends_.replies)["SHRT"] = Paid({});
   (*dividends_.replies)["TWO"] = Paid({{start_ + 70, 2.0}});
   ChooseAndPress("cmdOK", 1);
-  EXPECT_EQ(Journal(), "SHRT," + w + ",100,-0.5,-50,0|TWO," + w + ",20,1,20,0|TWO," + w + ",10,2,20,0|TWO," + w +
-                           ",20,2,40,0|ZZZ," + w + ",10,1,10,0");
+  EXPECT_EQ(Journal(), "SHRT," + w + ",100,-0.5,-50,0|TWO," + w + ",20,1,20,0|TWO," + w + ",10,2,20,0|TWO," +
+                           w + ",20,2,40,0|ZZZ," + w + ",10,1,10,0");
 }
 
 TEST_F(DividendUpdateTest, SumsAreKeptInDoublePrecision) {
