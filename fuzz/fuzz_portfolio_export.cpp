@@ -104,8 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t kind = in.Byte();
     std::vector<std::string> cells = fuzz::Cells(in.Until('\n'), 5);
     cells.resize(5);
-    const Variant quantity = pa::IsNumeric(Variant(cells[2])) ? Variant(cells[2]) : Variant(10.0);
-    const Variant price = pa::IsNumeric(Variant(cells[3])) ? Variant(cells[3]) : Variant(5.0);
+    // The deal dialog takes a quantity and a price above 0 only, as the import's checks do.
+    auto positive = [](const std::string& text, double otherwise) {
+      const Variant v(text);
+      return pa::IsNumeric(v) && pa::CDbl(v) > 0 ? v : Variant(otherwise);
+    };
+    const Variant quantity = positive(cells[2], 10.0);
+    const Variant price = positive(cells[3], 5.0);
     pf->PrimaryPut(side & 2 ? hdvo::kDealCurrentHolding : hdvo::kDealOpen);
     pf->AddLine(book->Name(), "P1", side & 1 ? "Short" : "Long", cells[1], Variant::Date(38000 + deal),
                 quantity, price, Variant(0.0), Variant(0.5), cells[0], kKinds[kind % std::size(kKinds)],
