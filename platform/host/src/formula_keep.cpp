@@ -116,7 +116,7 @@ struct Reach {
 };
 
 struct SheetIndex {
-  std::map<std::uint64_t, std::vector<Reader>> cells;  // by Pack(column, row)
+  std::unordered_map<std::uint64_t, std::vector<Reader>> cells;  // by Pack(column, row)
   std::map<std::int32_t, std::vector<Band>> columns;
   std::vector<Wide> wide;
   Reach lastRow, lastColumn;
@@ -289,16 +289,25 @@ class Keep {
     }
     // Those left move: their cells to where the cells went, their reads as references move,
     // and the index with them (what it holds of results gone leads nowhere as before).
+    // The cells they read that moved move in the index too: every live reader of a cell that
+    // moved moved with it. What the index holds of cells gone leads to results gone.
     std::vector<decltype(where_)::node_type> away;
+    std::vector<decltype(x.cells)::node_type> cells;
     bool any = false;
     for (const Reader& r : moved) {
       if (!Live(r)) continue;
       any = true;
       Entry& e = slots_[r.slot];
       for (std::uint32_t i = e.first; i < e.first + e.count; ++i) {
+        Rect& a = reads_[i].rect;
         std::int32_t offset = 0;
-        if (reads_[i].sheet == &ws && MotionOf(reads_[i].rect, s, offset) == Motion::Moved)
-          Offset(reads_[i].rect, s, offset);
+        if (reads_[i].sheet != &ws || MotionOf(a, s, offset) != Motion::Moved) continue;
+        if (a.top == a.bottom && a.left == a.right)
+          if (auto node = x.cells.extract(Pack(a.left, a.top)); !node.empty()) {
+            node.key() = s.vertical ? Pack(a.left, a.top + offset) : Pack(a.left + offset, a.top);
+            cells.push_back(std::move(node));
+          }
+        Offset(a, s, offset);
       }
       CellKey to = e.key;
       if (Follow(to, ws, s)) {
@@ -310,6 +319,14 @@ class Keep {
     }
     // The places moved to hold no kept result now: those there before moved on or went.
     for (auto& node : away) where_.insert(std::move(node));
+    for (auto& node : cells) {
+      auto done = x.cells.insert(std::move(node));
+      if (!done.inserted) {
+        // What stood there led to results gone only.
+        auto& to = done.position->second;
+        to.insert(to.end(), done.node.mapped().begin(), done.node.mapped().end());
+      }
+    }
     // How far the results left reach on the sheet now (those not moved as before).
     std::vector<Reach::Line> lines;
     for (const Reader& r : tail)
@@ -366,39 +383,6 @@ class Keep {
   // stayed or moved whole, so each entry moves as its block did; readers name slots, which stay.
   // Only the entries at or past the shifted lines are looked at. Nothing is indexed anew.
   void ShiftIndex(Worksheet& ws, SheetIndex& x, const CellShift& s) {
-    std::vector<decltype(x.cells)::node_type> away;
-    auto visit = [&](decltype(x.cells)::iterator it) {
-      const std::int32_t column = PackedColumn(it->first), row = PackedRow(it->first);
-      std::int32_t offset = 0;
-      const Motion m = MotionOf(Rect{row, column, row, column}, s, offset);
-      if (m == Motion::Still) return std::next(it);
-      if (m == Motion::Changed) {
-        // The cell went: whatever read it went with it.
-        indexed_ -= it->second.size();
-        return x.cells.erase(it);
-      }
-      const auto next = std::next(it);
-      auto node = x.cells.extract(it);
-      node.key() = s.vertical ? Pack(column, row + offset) : Pack(column + offset, row);
-      away.push_back(std::move(node));
-      return next;
-    };
-    if (s.vertical) {
-      // In each column of the band, the cells from the shifted row on.
-      for (auto it = x.cells.lower_bound(Pack(s.bandLo, s.at)); it != x.cells.end();) {
-        const std::int32_t column = PackedColumn(it->first);
-        if (column > s.bandHi) break;
-        if (PackedRow(it->first) < s.at) {
-          it = x.cells.lower_bound(Pack(column, s.at));
-          continue;
-        }
-        it = visit(it);
-      }
-    } else {
-      for (auto it = x.cells.lower_bound(Pack(s.at, 0)); it != x.cells.end();) it = visit(it);
-    }
-    for (auto& node : away) x.cells.insert(std::move(node));
-
     if (s.vertical) {
       for (auto it = x.columns.lower_bound(s.bandLo); it != x.columns.end() && it->first <= s.bandHi; ++it)
         for (Band& b : it->second) {
@@ -566,15 +550,13 @@ class Keep {
       indexed_ -= it->second.size();
       return x.cells.erase(it);
     };
-    if (a.ColumnCount() <= static_cast<std::int64_t>(x.cells.size())) {
+    if (a.CellCount() <= static_cast<std::int64_t>(x.cells.size())) {
       for (std::int32_t c = a.left; c <= a.right; ++c)
-        for (auto it = x.cells.lower_bound(Pack(c, a.top)); it != x.cells.end() && it->first <= Pack(c, a.bottom);)
-          it = take_cell(it);
+        for (std::int32_t r = a.top; r <= a.bottom; ++r)
+          if (const auto it = x.cells.find(Pack(c, r)); it != x.cells.end()) take_cell(it);
     } else {
-      for (auto it = x.cells.lower_bound(Pack(a.left, a.top)); it != x.cells.end() && it->first <= Pack(a.right, a.bottom);) {
-        const std::int32_t row = PackedRow(it->first);
-        it = row >= a.top && row <= a.bottom ? take_cell(it) : std::next(it);
-      }
+      for (auto it = x.cells.begin(); it != x.cells.end();)
+        it = a.Contains(PackedRow(it->first), PackedColumn(it->first)) ? take_cell(it) : std::next(it);
     }
     auto rows = [&](const Band& b) { return b.top <= a.bottom && b.bottom >= a.top; };
     if (a.ColumnCount() <= static_cast<std::int32_t>(x.columns.size())) {
