@@ -53,7 +53,8 @@ struct Entry {
 // Single cells read, by column then row, so that the cells of a column past a line are found
 // in order.
 constexpr std::uint64_t Pack(std::int32_t column, std::int32_t row) {
-  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(column)) << 32) | static_cast<std::uint32_t>(row);
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(column)) << 32) |
+         static_cast<std::uint32_t>(row);
 }
 constexpr std::int32_t PackedColumn(std::uint64_t k) { return static_cast<std::int32_t>(k >> 32); }
 constexpr std::int32_t PackedRow(std::uint64_t k) { return static_cast<std::int32_t>(k & 0xffffffffu); }
@@ -333,7 +334,7 @@ class Keep {
       if (Live(r)) lines.push_back(Reach::Line{ReachOn(slots_[r.slot], &ws, s.vertical), r.slot, r.stamp});
     reach.PutBack(lines);
     // With none moved, every live entry of the index stands where it stood.
-    if (any) ShiftIndex(ws, x, s);
+    if (any) ShiftIndex(x, s);
   }
 
   void Acknowledge() { acknowledged_ = CellStore::ChangeCount(); }
@@ -379,10 +380,11 @@ class Keep {
     return last;
   }
 
-  // The index of the shifted sheet after a shift: every entry of a live result read a block that
-  // stayed or moved whole, so each entry moves as its block did; readers name slots, which stay.
-  // Only the entries at or past the shifted lines are looked at. Nothing is indexed anew.
-  void ShiftIndex(Worksheet& ws, SheetIndex& x, const CellShift& s) {
+  // The bands and wide blocks of the shifted sheet's index after a shift (its cells moved with the
+  // results that read them): every entry of a live result read a block that stayed or moved whole,
+  // so each entry moves as its block did; readers name slots, which stay. Only the columns the
+  // shift moves cells of are looked at. Nothing is indexed anew.
+  void ShiftIndex(SheetIndex& x, const CellShift& s) {
     if (s.vertical) {
       for (auto it = x.columns.lower_bound(s.bandLo); it != x.columns.end() && it->first <= s.bandHi; ++it)
         for (Band& b : it->second) {
@@ -416,7 +418,6 @@ class Keep {
       std::int32_t offset = 0;
       if (MotionOf(w.rect, s, offset) == Motion::Moved) Offset(w.rect, s, offset);
     }
-    (void)ws;
   }
 
   // The list of reads holds only those of kept results again.
@@ -443,7 +444,13 @@ class Keep {
   void Index(std::uint32_t slot) {
     const Entry& e = slots_[slot];
     const Reader reader{slot, e.stamp};
-    if (e.flags & kNamed) named_.push_back(reader);
+    if (e.flags & kNamed) {
+      // Without shifts between, results reading names kept again and again leave only those gone.
+      if (named_.size() > 2 * where_.size() + 4096)
+        named_.erase(std::remove_if(named_.begin(), named_.end(), [&](const Reader& r) { return !Live(r); }),
+                     named_.end());
+      named_.push_back(reader);
+    }
     for (std::uint32_t i = e.first; i < e.first + e.count; ++i) {
       const CellRead& r = reads_[i];
       const Rect& a = r.rect;
@@ -582,12 +589,13 @@ class Keep {
   std::unordered_map<Worksheet*, SheetIndex> sheets_;
   Worksheet* lastSheet_ = nullptr;
   SheetIndex* last_ = nullptr;
-  std::vector<Reader> named_;       // results reading names (some perhaps gone)
-  std::vector<Reader> unindexed_;   // results kept since the index was last brought up to date
-  std::vector<CellRead> reads_;     // what the kept results read, each result's in a run
+  std::vector<Reader> named_;      // results reading names (some perhaps gone)
+  std::vector<Reader> unindexed_;  // results kept since the index was last brought up to date
+  std::vector<CellRead> reads_;    // what the kept results read, each result's in a run
   std::vector<Worksheet*> seen_;
-  std::size_t indexed_ = 0;  // entries of the indexes of cells, columns and wide blocks, some perhaps for results gone
-  std::size_t live_ = 0;     // reads of the kept results
+  std::size_t indexed_ =
+      0;  // entries of the indexes of cells, columns and wide blocks, some perhaps for results gone
+  std::size_t live_ = 0;  // reads of the kept results
   std::uint64_t stamp_ = 0;
   std::size_t found_ = 0;  // kept results found since the last shift
   // A shift moves the kept results when at least one in this many was found since the last one.
