@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -25,10 +26,11 @@ namespace {
 // rows) are looked at on every change of their sheet.
 constexpr std::int32_t kNarrow = 16;
 
-// A kept result that read a cell or block, as it was when it was kept (a result kept again
-// has another stamp, so what the former one read no longer leads to it).
+// A kept result that read a cell or block, as it was when it was kept: its slot and stamp (a
+// result kept again has another stamp, and a slot used again another result, so what the former
+// one read no longer leads to it).
 struct Reader {
-  CellKey key;
+  std::uint32_t slot;
   std::uint64_t stamp;
 };
 struct Band {  // rows of one column
@@ -41,20 +43,90 @@ struct Wide {
 };
 
 struct Entry {
+  CellKey key{};
   KeptResult kept;
-  std::uint64_t stamp = 0;
+  std::uint64_t stamp = 0;             // 0: the slot is free
   std::uint32_t first = 0, count = 0;  // its reads in the keep's list of them
   unsigned flags = 0;                  // kPlaced, kNamed
-  // The last row and column its cell and reads reach, on any sheet: a shift of lines past them
-  // leaves it as it is.
-  std::int32_t lastRow = 0, lastColumn = 0;
-  void Reach(const CellKey& key, const CellRead* reads) {
-    lastRow = key.row;
-    lastColumn = key.column;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      lastRow = std::max(lastRow, reads[i].rect.bottom);
-      lastColumn = std::max(lastColumn, reads[i].rect.right);
+};
+
+// Single cells read, by column then row, so that the cells of a column past a line are found
+// in order.
+constexpr std::uint64_t Pack(std::int32_t column, std::int32_t row) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(column)) << 32) |
+         static_cast<std::uint32_t>(row);
+}
+constexpr std::int32_t PackedColumn(std::uint64_t k) { return static_cast<std::int32_t>(k >> 32); }
+constexpr std::int32_t PackedRow(std::uint64_t k) { return static_cast<std::int32_t>(k & 0xffffffffu); }
+
+// What the kept results standing on or reading one sheet read of it, and how far they reach on
+// it: a shift of lines past the last row (column) a result reaches leaves it as it is, so a
+// shift looks only at those reaching the shifted lines.
+// The results reaching a sheet by the last line they reach, ordered, with those indexed since the
+// last shift or merge beside them in no order.
+struct Reach {
+  struct Line {
+    std::int32_t line;
+    std::uint32_t slot;
+    std::uint64_t stamp;
+    bool operator<(const Line& o) const { return line < o.line; }
+  };
+  std::vector<Line> sorted, recent;
+  void Add(std::int32_t line, const Reader& r, const std::vector<Entry>& slots) {
+    recent.push_back(Line{line, r.slot, r.stamp});
+    if (recent.size() > sorted.size() / 2 + 512) Merge(slots);
+  }
+  // The recent ones into the order, without those of results gone.
+  void Merge(const std::vector<Entry>& slots) {
+    auto gone = [&](const Line& l) { return slots[l.slot].stamp != l.stamp; };
+    sorted.erase(std::remove_if(sorted.begin(), sorted.end(), gone), sorted.end());
+    recent.erase(std::remove_if(recent.begin(), recent.end(), gone), recent.end());
+    std::sort(recent.begin(), recent.end());
+    const auto middle = static_cast<std::ptrdiff_t>(sorted.size());
+    sorted.insert(sorted.end(), recent.begin(), recent.end());
+    std::inplace_merge(sorted.begin(), sorted.begin() + middle, sorted.end());
+    recent.clear();
+  }
+  // Takes out the live results reaching line `at` or past it.
+  std::vector<Reader> From(std::int32_t at, const std::vector<Entry>& slots) {
+    std::vector<Reader> out;
+    const auto from = std::lower_bound(sorted.begin(), sorted.end(), Line{at, 0, 0});
+    for (auto it = from; it != sorted.end(); ++it)
+      if (slots[it->slot].stamp == it->stamp) out.push_back(Reader{it->slot, it->stamp});
+    sorted.erase(from, sorted.end());
+    std::size_t left = 0;
+    for (const Line& l : recent) {
+      if (slots[l.slot].stamp != l.stamp) continue;
+      if (l.line >= at)
+        out.push_back(Reader{l.slot, l.stamp});
+      else
+        recent[left++] = l;
     }
+    recent.resize(left);
+    return out;
+  }
+  // Puts back results taken out from `at`, all reaching `at` or past it still.
+  void PutBack(std::vector<Line>& lines) {
+    std::sort(lines.begin(), lines.end());
+    sorted.insert(sorted.end(), lines.begin(), lines.end());
+  }
+  void Clear() {
+    sorted.clear();
+    recent.clear();
+  }
+};
+
+struct SheetIndex {
+  std::unordered_map<std::uint64_t, std::vector<Reader>> cells;  // by Pack(column, row)
+  std::map<std::int32_t, std::vector<Band>> columns;
+  std::vector<Wide> wide;
+  Reach lastRow, lastColumn;
+  void Clear() {
+    cells.clear();
+    columns.clear();
+    wide.clear();
+    lastRow.Clear();
+    lastColumn.Clear();
   }
 };
 
@@ -99,16 +171,16 @@ class Keep {
       acknowledged_ = CellStore::ChangeCount();
       if (g_state && g_state->computations > 0) g_state->wrote = true;
     }
-    if (!results_.empty() && regional_ != platform::runtime::Regional()) DropAll();
+    if (!where_.empty() && regional_ != platform::runtime::Regional()) DropAll();
   }
 
   const KeptResult* Find(const CellKey& key) {
     Sync();
-    if (results_.empty()) return nullptr;
-    const auto it = results_.find(key);
-    if (it == results_.end()) return nullptr;
+    if (where_.empty()) return nullptr;
+    const auto it = where_.find(key);
+    if (it == where_.end()) return nullptr;
     ++found_;
-    return &it->second.kept;
+    return &slots_[it->second].kept;
   }
 
   void Add(const CellKey& key, const Variant& value, bool uncomputed, const CellRead* reads,
@@ -119,33 +191,44 @@ class Keep {
       if (g_state) g_state->wrote = true;
       return;
     }
-    if (results_.empty()) regional_ = platform::runtime::Regional();
+    if (where_.empty()) regional_ = platform::runtime::Regional();
     const std::uint64_t stamp = ++stamp_;
     if (reads_.size() + count > 2 * live_ + 4096) Compact();
-    Entry& e = results_[key];
+    const auto [it, added] = where_.try_emplace(key, 0);
+    if (added) {
+      if (free_.empty()) {
+        it->second = static_cast<std::uint32_t>(slots_.size());
+        slots_.emplace_back();
+      } else {
+        it->second = free_.back();
+        free_.pop_back();
+      }
+    }
+    const std::uint32_t slot = it->second;
+    Entry& e = slots_[slot];
     live_ -= e.count;
+    e.key = key;
     e.kept = KeptResult{value, uncomputed};
     e.stamp = stamp;
     e.first = static_cast<std::uint32_t>(reads_.size());
     e.count = static_cast<std::uint32_t>(count);
     e.flags = flags;
-    e.Reach(key, reads);
     Involve(key.sheet);
     for (std::size_t i = 0; i < count; ++i) Involve(reads[i].sheet);
     reads_.insert(reads_.end(), reads, reads + count);
     live_ += count;
     // Indexed at the next write that asks: results dropped whole before (by an insert) cost none.
-    unindexed_.push_back(Reader{key, stamp});
+    unindexed_.push_back(Reader{slot, stamp});
   }
 
   // The cells of `area` were written: their own results and every result that read them go,
   // and those that read those, and so on.
   void Written(Worksheet& ws, const Rect& area) {
-    if (results_.empty()) return;
+    if (where_.empty()) return;
     IndexNew();
     EraseIn(ws, area);
     std::vector<CellRead> work{CellRead{&ws, area}};
-    while (!work.empty() && !results_.empty()) {
+    while (!work.empty() && !where_.empty()) {
       const CellRead changed = work.back();
       work.pop_back();
       DropReaders(changed, work);
@@ -153,91 +236,129 @@ class Keep {
   }
 
   // Cells of `ws` moved as `s` says (ShiftCells): what cannot change moves with them, the rest
-  // goes as a write drops it, found where things stood before.
+  // goes as a write drops it, found where things stood before. Only the results reaching the
+  // shifted lines of the sheet are looked at.
   void Shift(Worksheet& ws, const CellShift& s) {
     // A sheet no kept result stands on or read: nothing kept moves or changes.
-    if (results_.empty() || std::find(sheets_.begin(), sheets_.end(), &ws) == sheets_.end()) return;
-    // Moving the kept results costs a walk over all of them; it pays while they are read between
-    // shifts (a deal, then the fits reading the sheet again). Where few were read since the last
-    // shift (an import inserting row after row), dropping them costs less, and is as exact.
+    if (where_.empty()) return;
+    const auto sheet = sheets_.find(&ws);
+    if (sheet == sheets_.end()) return;
+    SheetIndex& x = sheet->second;  // elements of the table stay where they are as it grows
+    // Moving the kept results pays while they are read between shifts (a deal, then the fits
+    // reading the sheet again). Where few were read since the last shift (an import inserting
+    // row after row), dropping them costs less, and is as exact.
     const std::size_t found = std::exchange(found_, 0);
-    if (found * kMoveWorth < results_.size()) {
+    if (found * kMoveWorth < where_.size()) {
       DropAll();
       return;
     }
     IndexNew();
+    auto& reach = s.vertical ? x.lastRow : x.lastColumn;
+    std::vector<Reader> tail = reach.From(s.at, slots_);
+
+    // Results reading names go on any shift of a sheet kept results involve.
     std::vector<Reader> gone, moved;
-    for (const auto& [key, e] : results_) {
-      if (!(e.flags & kNamed) && (s.vertical ? e.lastRow : e.lastColumn) < s.at) continue;
-      const Reader me{key, e.stamp};
-      if (e.flags & kNamed) {
-        gone.push_back(me);
-        continue;
-      }
+    for (const Reader& r : named_)
+      if (Live(r)) gone.push_back(r);
+    named_.clear();
+    std::size_t stay = 0;  // the live results of the tail that are not gone, first in it
+    for (const Reader& r : tail) {
+      if (!Live(r)) continue;
+      const Entry& e = slots_[r.slot];
+      if (e.flags & kNamed) continue;
       std::int32_t offset = 0;
-      Motion motion = key.sheet == &ws ? MotionOf(Rect{key.row, key.column, key.row, key.column}, s, offset)
-                                       : Motion::Still;
+      Motion motion = e.key.sheet == &ws
+                          ? MotionOf(Rect{e.key.row, e.key.column, e.key.row, e.key.column}, s, offset)
+                          : Motion::Still;
       for (std::uint32_t i = e.first; i < e.first + e.count && motion != Motion::Changed; ++i)
         if (reads_[i].sheet == &ws)
           if (const Motion m = MotionOf(reads_[i].rect, s, offset); m != Motion::Still) motion = m;
-      if (motion == Motion::Changed || (motion == Motion::Moved && (e.flags & kPlaced)))
-        gone.push_back(me);
-      else if (motion == Motion::Moved)
-        moved.push_back(me);
+      if (motion == Motion::Changed || (motion == Motion::Moved && (e.flags & kPlaced))) {
+        gone.push_back(r);
+        continue;
+      }
+      if (motion == Motion::Moved) moved.push_back(r);
+      tail[stay++] = r;
     }
+    tail.resize(stay);
     std::vector<CellRead> work;
     for (const Reader& r : gone) Drop(r, work);
-    while (!work.empty() && !results_.empty()) {
+    while (!work.empty() && !where_.empty()) {
       const CellRead changed = work.back();
       work.pop_back();
       DropReaders(changed, work);
     }
     // Those left move: their cells to where the cells went, their reads as references move,
     // and the index with them (what it holds of results gone leads nowhere as before).
-    std::vector<decltype(results_)::node_type> away;
+    // The cells they read that moved move in the index too: every live reader of a cell that
+    // moved moved with it. What the index holds of cells gone leads to results gone.
+    std::vector<decltype(where_)::node_type> away;
+    std::vector<decltype(x.cells)::node_type> cells;
+    bool any = false;
     for (const Reader& r : moved) {
-      const auto it = results_.find(r.key);
-      if (it == results_.end() || it->second.stamp != r.stamp) continue;
-      Entry& e = it->second;
+      if (!Live(r)) continue;
+      any = true;
+      Entry& e = slots_[r.slot];
       for (std::uint32_t i = e.first; i < e.first + e.count; ++i) {
+        Rect& a = reads_[i].rect;
         std::int32_t offset = 0;
-        if (reads_[i].sheet == &ws && MotionOf(reads_[i].rect, s, offset) == Motion::Moved)
-          Offset(reads_[i].rect, s, offset);
+        if (reads_[i].sheet != &ws || MotionOf(a, s, offset) != Motion::Moved) continue;
+        if (a.top == a.bottom && a.left == a.right)
+          if (auto node = x.cells.extract(Pack(a.left, a.top)); !node.empty()) {
+            node.key() = s.vertical ? Pack(a.left, a.top + offset) : Pack(a.left + offset, a.top);
+            cells.push_back(std::move(node));
+          }
+        Offset(a, s, offset);
       }
-      CellKey to = r.key;
-      const bool follows = Follow(to, ws, s);
-      e.Reach(to, reads_.data() + e.first);
-      if (follows) {
-        auto node = results_.extract(it);
+      CellKey to = e.key;
+      if (Follow(to, ws, s)) {
+        auto node = where_.extract(e.key);
         node.key() = to;
+        e.key = to;
         away.push_back(std::move(node));
       }
     }
     // The places moved to hold no kept result now: those there before moved on or went.
-    for (auto& node : away) results_.insert(std::move(node));
+    for (auto& node : away) where_.insert(std::move(node));
+    for (auto& node : cells) {
+      auto done = x.cells.insert(std::move(node));
+      if (!done.inserted) {
+        // What stood there led to results gone only.
+        auto& to = done.position->second;
+        to.insert(to.end(), done.node.mapped().begin(), done.node.mapped().end());
+      }
+    }
+    // How far the results left reach on the sheet now (those not moved as before).
+    std::vector<Reach::Line> lines;
+    for (const Reader& r : tail)
+      if (Live(r)) lines.push_back(Reach::Line{ReachOn(slots_[r.slot], &ws, s.vertical), r.slot, r.stamp});
+    reach.PutBack(lines);
     // With none moved, every live entry of the index stands where it stood.
-    if (!moved.empty()) ShiftIndex(ws, s);
+    if (any) ShiftIndex(x, s);
   }
 
   void Acknowledge() { acknowledged_ = CellStore::ChangeCount(); }
   bool Acknowledged(std::uint64_t since) const { return acknowledged_ == since; }
 
   void DropAll() {
-    if (results_.empty() && indexed_ == 0) return;
-    results_.clear();
-    cells_.clear();
-    columns_.clear();
-    wide_.clear();
+    if (where_.empty() && indexed_ == 0) return;
+    where_.clear();
+    slots_.clear();
+    free_.clear();
+    sheets_.clear();
+    named_.clear();
     unindexed_.clear();
     reads_.clear();
-    sheets_.clear();
+    last_ = nullptr;
     indexed_ = live_ = 0;
   }
 
  private:
-  void Involve(Worksheet* ws) {
-    if (sheets_.empty() || sheets_.back() != ws)
-      if (std::find(sheets_.begin(), sheets_.end(), ws) == sheets_.end()) sheets_.push_back(ws);
+  SheetIndex& Involve(Worksheet* ws) {
+    if (last_ && lastSheet_ == ws) return *last_;
+    lastSheet_ = ws;
+    last_ = &sheets_[ws];
+    return *last_;
   }
 
   // Where a cell of `ws` went by the shift, if it moved (true); a cell that went stays put.
@@ -250,75 +371,61 @@ class Keep {
     return true;
   }
 
-  // The index after a shift: every entry of a live result read a block that stayed or moved whole,
-  // so each entry moves as its block did, and each reader goes where its result went. Nothing is
-  // indexed anew.
-  void ShiftIndex(Worksheet& ws, const CellShift& s) {
-    std::vector<decltype(cells_)::node_type> away;
-    for (auto it = cells_.begin(); it != cells_.end();) {
-      for (Reader& r : it->second) Follow(r.key, ws, s);
-      CellKey to = it->first;
-      std::int32_t offset = 0;
-      const Motion m =
-          to.sheet == &ws ? MotionOf(Rect{to.row, to.column, to.row, to.column}, s, offset) : Motion::Still;
-      if (m == Motion::Still) {
-        ++it;
-        continue;
-      }
-      const auto next = std::next(it);
-      if (m == Motion::Changed) {
-        // The cell went: whatever read it went with it.
-        indexed_ -= it->second.size();
-        cells_.erase(it);
-      } else {
-        Follow(to, ws, s);
-        auto node = cells_.extract(it);
-        node.key() = to;
-        away.push_back(std::move(node));
-      }
-      it = next;
-    }
-    for (auto& node : away) cells_.insert(std::move(node));
+  // The last row (or column) a result's cell and reads reach on `ws`.
+  std::int32_t ReachOn(const Entry& e, const Worksheet* ws, bool rows) const {
+    std::int32_t last = 0;
+    if (e.key.sheet == ws) last = rows ? e.key.row : e.key.column;
+    for (std::uint32_t i = e.first; i < e.first + e.count; ++i)
+      if (reads_[i].sheet == ws) last = std::max(last, rows ? reads_[i].rect.bottom : reads_[i].rect.right);
+    return last;
+  }
 
-    std::vector<std::pair<std::int32_t, Band>> across;  // bands moving to another column
-    for (auto& [column, bands] : columns_) {
-      const bool own = column.sheet == &ws;
-      for (std::size_t i = 0; i < bands.size();) {
-        Band& b = bands[i];
-        Follow(b.reader.key, ws, s);
-        std::int32_t offset = 0;
-        if (own &&
-            MotionOf(Rect{b.top, column.column, b.bottom, column.column}, s, offset) == Motion::Moved) {
-          if (s.vertical) {
+  // The bands and wide blocks of the shifted sheet's index after a shift (its cells moved with the
+  // results that read them): every entry of a live result read a block that stayed or moved whole,
+  // so each entry moves as its block did; readers name slots, which stay. Only the columns the
+  // shift moves cells of are looked at. Nothing is indexed anew.
+  void ShiftIndex(SheetIndex& x, const CellShift& s) {
+    if (s.vertical) {
+      for (auto it = x.columns.lower_bound(s.bandLo); it != x.columns.end() && it->first <= s.bandHi; ++it)
+        for (Band& b : it->second) {
+          std::int32_t offset = 0;
+          if (MotionOf(Rect{b.top, it->first, b.bottom, it->first}, s, offset) == Motion::Moved) {
             b.top += offset;
             b.bottom += offset;
-          } else {
-            across.emplace_back(column.column + offset, b);
-            b = bands.back();
+          }
+        }
+    } else {
+      std::vector<std::pair<std::int32_t, Band>> across;  // bands moving to another column
+      for (auto it = x.columns.lower_bound(s.at); it != x.columns.end();) {
+        auto& bands = it->second;
+        for (std::size_t i = 0; i < bands.size();) {
+          const Band& b = bands[i];
+          std::int32_t offset = 0;
+          if (MotionOf(Rect{b.top, it->first, b.bottom, it->first}, s, offset) == Motion::Moved) {
+            across.emplace_back(it->first + offset, b);
+            bands[i] = bands.back();
             bands.pop_back();
             continue;
           }
+          ++i;
         }
-        ++i;
+        it = bands.empty() ? x.columns.erase(it) : std::next(it);
       }
+      for (const auto& [column, band] : across) x.columns[column].push_back(band);
     }
-    for (const auto& [column, band] : across) columns_[CellKey{&ws, 0, column}].push_back(band);
-    for (auto it = columns_.begin(); it != columns_.end();)
-      it = it->second.empty() ? columns_.erase(it) : std::next(it);
 
-    for (auto& [sheet, list] : wide_)
-      for (Wide& w : list) {
-        Follow(w.reader.key, ws, s);
-        std::int32_t offset = 0;
-        if (sheet == &ws && MotionOf(w.rect, s, offset) == Motion::Moved) Offset(w.rect, s, offset);
-      }
+    for (Wide& w : x.wide) {
+      std::int32_t offset = 0;
+      if (MotionOf(w.rect, s, offset) == Motion::Moved) Offset(w.rect, s, offset);
+    }
   }
 
   // The list of reads holds only those of kept results again.
   void Compact() {
     std::vector<CellRead> kept;
     kept.reserve(live_);
-    for (auto& [key, e] : results_) {
+    for (Entry& e : slots_) {
+      if (e.stamp == 0) continue;
       const auto first = static_cast<std::uint32_t>(kept.size());
       kept.insert(kept.end(), reads_.begin() + e.first, reads_.begin() + e.first + e.count);
       e.first = first;
@@ -329,68 +436,99 @@ class Keep {
   void IndexNew() {
     if (unindexed_.empty()) return;
     for (const Reader& r : unindexed_)
-      if (const auto it = results_.find(r.key); it != results_.end() && it->second.stamp == r.stamp)
-        Index(r.key, it->second);
+      if (Live(r)) Index(r.slot);
     unindexed_.clear();
     if (indexed_ > 2 * live_ + 4096) Rebuild();
   }
 
-  void Index(const CellKey& key, const Entry& e) {
-    const Reader reader{key, e.stamp};
+  void Index(std::uint32_t slot) {
+    const Entry& e = slots_[slot];
+    const Reader reader{slot, e.stamp};
+    if (e.flags & kNamed) {
+      // Without shifts between, results reading names kept again and again leave only those gone.
+      if (named_.size() > 2 * where_.size() + 4096)
+        named_.erase(std::remove_if(named_.begin(), named_.end(), [&](const Reader& r) { return !Live(r); }),
+                     named_.end());
+      named_.push_back(reader);
+    }
     for (std::uint32_t i = e.first; i < e.first + e.count; ++i) {
       const CellRead& r = reads_[i];
       const Rect& a = r.rect;
+      SheetIndex& x = Involve(r.sheet);
       if (a.top == a.bottom && a.left == a.right) {
-        cells_[CellKey{r.sheet, a.top, a.left}].push_back(reader);
+        x.cells[Pack(a.left, a.top)].push_back(reader);
         ++indexed_;
       } else if (a.ColumnCount() <= kNarrow) {
         for (std::int32_t c = a.left; c <= a.right; ++c) {
-          columns_[CellKey{r.sheet, 0, c}].push_back(Band{a.top, a.bottom, reader});
+          x.columns[c].push_back(Band{a.top, a.bottom, reader});
           ++indexed_;
         }
       } else {
-        wide_[r.sheet].push_back(Wide{a, reader});
+        x.wide.push_back(Wide{a, reader});
         ++indexed_;
       }
     }
+    // How far it reaches on each sheet it stands on or read.
+    seen_.clear();
+    auto reach = [&](Worksheet* ws) {
+      if (std::find(seen_.begin(), seen_.end(), ws) != seen_.end()) return;
+      seen_.push_back(ws);
+      SheetIndex& x = Involve(ws);
+      x.lastRow.Add(ReachOn(e, ws, true), reader, slots_);
+      x.lastColumn.Add(ReachOn(e, ws, false), reader, slots_);
+    };
+    reach(e.key.sheet);
+    for (std::uint32_t i = e.first; i < e.first + e.count; ++i) reach(reads_[i].sheet);
   }
 
   void Rebuild() {
-    cells_.clear();
-    columns_.clear();
-    wide_.clear();
+    for (auto& [sheet, x] : sheets_) x.Clear();
+    named_.clear();
     unindexed_.clear();
     indexed_ = 0;
-    for (const auto& [key, e] : results_) Index(key, e);
+    for (std::uint32_t slot = 0; slot < slots_.size(); ++slot)
+      if (slots_[slot].stamp != 0) Index(slot);
   }
 
-  bool Live(const Reader& r) const {
-    const auto it = results_.find(r.key);
-    return it != results_.end() && it->second.stamp == r.stamp;
+  bool Live(const Reader& r) const { return slots_[r.slot].stamp == r.stamp; }
+
+  // Frees a kept result's slot; `where_` no longer names it.
+  void Free(std::uint32_t slot) {
+    Entry& e = slots_[slot];
+    live_ -= e.count;
+    e.stamp = 0;
+    e.count = 0;
+    e.kept = KeptResult{};
+    free_.push_back(slot);
   }
 
   // Drops the result a reader stands for, if it still does; its cell then counts as changed.
   void Drop(const Reader& r, std::vector<CellRead>& work) {
-    const auto it = results_.find(r.key);
-    if (it == results_.end() || it->second.stamp != r.stamp) return;
-    live_ -= it->second.count;
-    results_.erase(it);
-    work.push_back(CellRead{r.key.sheet, Rect{r.key.row, r.key.column, r.key.row, r.key.column}});
+    if (!Live(r)) return;
+    const CellKey key = slots_[r.slot].key;
+    where_.erase(key);
+    Free(r.slot);
+    work.push_back(CellRead{key.sheet, Rect{key.row, key.column, key.row, key.column}});
   }
 
   void EraseIn(Worksheet& ws, const Rect& a) {
-    auto erase = [&](auto it) {
-      live_ -= it->second.count;
-      return results_.erase(it);
-    };
-    if (a.CellCount() <= static_cast<std::int64_t>(results_.size())) {
+    if (a.CellCount() <= static_cast<std::int64_t>(where_.size())) {
       for (std::int32_t c = a.left; c <= a.right; ++c)
         for (std::int32_t r = a.top; r <= a.bottom; ++r)
-          if (const auto it = results_.find(CellKey{&ws, r, c}); it != results_.end()) erase(it);
+          if (const auto it = where_.find(CellKey{&ws, r, c}); it != where_.end()) {
+            Free(it->second);
+            where_.erase(it);
+          }
       return;
     }
-    for (auto it = results_.begin(); it != results_.end();)
-      it = it->first.sheet == &ws && a.Contains(it->first.row, it->first.column) ? erase(it) : std::next(it);
+    for (auto it = where_.begin(); it != where_.end();) {
+      if (it->first.sheet == &ws && a.Contains(it->first.row, it->first.column)) {
+        Free(it->second);
+        it = where_.erase(it);
+      } else {
+        ++it;
+      }
+    }
   }
 
   template <class T, class Meets>
@@ -410,53 +548,54 @@ class Keep {
   }
 
   void DropReaders(const CellRead& changed, std::vector<CellRead>& work) {
-    Worksheet* ws = changed.sheet;
+    const auto sheet = sheets_.find(changed.sheet);
+    if (sheet == sheets_.end()) return;
+    SheetIndex& x = sheet->second;
     const Rect& a = changed.rect;
     auto take_cell = [&](auto it) {
       for (const Reader& r : it->second) Drop(r, work);
       indexed_ -= it->second.size();
-      return cells_.erase(it);
+      return x.cells.erase(it);
     };
-    if (a.CellCount() <= static_cast<std::int64_t>(cells_.size())) {
+    if (a.CellCount() <= static_cast<std::int64_t>(x.cells.size())) {
       for (std::int32_t c = a.left; c <= a.right; ++c)
         for (std::int32_t r = a.top; r <= a.bottom; ++r)
-          if (const auto it = cells_.find(CellKey{ws, r, c}); it != cells_.end()) take_cell(it);
+          if (const auto it = x.cells.find(Pack(c, r)); it != x.cells.end()) take_cell(it);
     } else {
-      for (auto it = cells_.begin(); it != cells_.end();)
-        it = it->first.sheet == ws && a.Contains(it->first.row, it->first.column) ? take_cell(it)
-                                                                                  : std::next(it);
+      for (auto it = x.cells.begin(); it != x.cells.end();)
+        it = a.Contains(PackedRow(it->first), PackedColumn(it->first)) ? take_cell(it) : std::next(it);
     }
     auto rows = [&](const Band& b) { return b.top <= a.bottom && b.bottom >= a.top; };
-    if (a.ColumnCount() <= static_cast<std::int32_t>(columns_.size())) {
+    if (a.ColumnCount() <= static_cast<std::int32_t>(x.columns.size())) {
       for (std::int32_t c = a.left; c <= a.right; ++c)
-        if (const auto it = columns_.find(CellKey{ws, 0, c}); it != columns_.end()) {
+        if (const auto it = x.columns.find(c); it != x.columns.end()) {
           Scan(it->second, rows, work);
-          if (it->second.empty()) columns_.erase(it);
+          if (it->second.empty()) x.columns.erase(it);
         }
     } else {
-      for (auto it = columns_.begin(); it != columns_.end();) {
-        if (it->first.sheet == ws && it->first.column >= a.left && it->first.column <= a.right)
-          Scan(it->second, rows, work);
-        it = it->second.empty() ? columns_.erase(it) : std::next(it);
+      for (auto it = x.columns.lower_bound(a.left); it != x.columns.end() && it->first <= a.right;) {
+        Scan(it->second, rows, work);
+        it = it->second.empty() ? x.columns.erase(it) : std::next(it);
       }
     }
-    if (const auto it = wide_.find(ws); it != wide_.end()) {
-      Scan(
-          it->second, [&](const Wide& w) { return Intersect(w.rect, a).has_value(); }, work);
-      if (it->second.empty()) wide_.erase(it);
-    }
+    Scan(
+        x.wide, [&](const Wide& w) { return Intersect(w.rect, a).has_value(); }, work);
   }
 
-  std::unordered_map<CellKey, Entry, CellKeyHash> results_;
-  // What the kept results read: single cells, bands of a column (keyed by row 0) and wide blocks.
-  std::unordered_map<CellKey, std::vector<Reader>, CellKeyHash> cells_;
-  std::unordered_map<CellKey, std::vector<Band>, CellKeyHash> columns_;
-  std::unordered_map<Worksheet*, std::vector<Wide>> wide_;
-  std::vector<Reader> unindexed_;   // results kept since the index was last brought up to date
-  std::vector<CellRead> reads_;     // what the kept results read, each result's in a run
-  std::vector<Worksheet*> sheets_;  // the sheets kept results stood on or read since all were dropped
-  std::size_t indexed_ = 0;         // entries of the three indexes, some perhaps for results gone
-  std::size_t live_ = 0;            // reads of the kept results
+  std::unordered_map<CellKey, std::uint32_t, CellKeyHash> where_;  // the slot of each kept result
+  std::vector<Entry> slots_;
+  std::vector<std::uint32_t> free_;  // slots no kept result holds
+  // The sheets kept results stood on or read since all were dropped, with what they read there.
+  std::unordered_map<Worksheet*, SheetIndex> sheets_;
+  Worksheet* lastSheet_ = nullptr;
+  SheetIndex* last_ = nullptr;
+  std::vector<Reader> named_;      // results reading names (some perhaps gone)
+  std::vector<Reader> unindexed_;  // results kept since the index was last brought up to date
+  std::vector<CellRead> reads_;    // what the kept results read, each result's in a run
+  std::vector<Worksheet*> seen_;
+  std::size_t indexed_ =
+      0;  // entries of the indexes of cells, columns and wide blocks, some perhaps for results gone
+  std::size_t live_ = 0;  // reads of the kept results
   std::uint64_t stamp_ = 0;
   std::size_t found_ = 0;  // kept results found since the last shift
   // A shift moves the kept results when at least one in this many was found since the last one.

@@ -566,3 +566,59 @@ TEST(KeptResults, RandomShiftsReadAsAHostThatKeepsNothing) {
 }
 }  // namespace
 }  // namespace platform::host::testing
+
+namespace platform::host::testing {
+namespace {
+
+// Four sheets, each with a running balance down column B over its values in column A and a
+// column C reading the next sheet's balance: hundreds of kept results a sheet, each edit of a
+// value dropping the balances below it, which the next read keeps again in the places freed.
+// Between the checks the kept results live through many inserts, deletes and such edits; at
+// each check every formula reads what it reads once every kept result is dropped.
+TEST(KeptResults, ManySheetsManyShiftsAndKeepsAgainReadAsAHostThatKeepsNothing) {
+  constexpr std::int32_t kRows = 200;
+  Book b("[S1]\n[S2]\n[S3]\n[S4]\n");
+  std::vector<Ref<Worksheet>> sheets;
+  for (const char* name : {"S1", "S2", "S3", "S4"}) sheets.push_back(b.Sheet(name));
+  std::mt19937 random(1057);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    Worksheet& ws = *sheets[i];
+    const std::string next = "S" + std::to_string((i + 1) % sheets.size() + 1);
+    for (std::int32_t r = 1; r <= kRows; ++r) ws.Cells(r, 1)->SetValue(static_cast<double>(pick(9)));
+    ws.Cells(1, 2)->SetFormula(Variant("=A1"));
+    ws.Range(Variant("B2:B" + std::to_string(kRows)))->SetFormula(Variant("=B1+A2"));
+    ws.Range(Variant("C1:C" + std::to_string(kRows)))->SetFormula(Variant("=" + next + "!B1*2"));
+  }
+  auto read_all = [&] {
+    std::string out;
+    for (const Ref<Worksheet>& ws : sheets) out += ReadFormulas(*ws) + "| ";
+    return out;
+  };
+  read_all();
+  for (int step = 0; step < 40; ++step) {
+    Worksheet& ws = *sheets[static_cast<std::size_t>(pick(static_cast<int>(sheets.size())))];
+    const int what = pick(8);
+    SCOPED_TRACE("step " + std::to_string(step) + ", edit " + std::to_string(what));
+    const Ref<Range> at = ws.Cells(1 + pick(kRows), 1);
+    if (what < 3)
+      at->SetValue(static_cast<double>(pick(9)));
+    else if (what == 3)
+      at->EntireRow()->Insert();
+    else if (what == 4)
+      at->EntireRow()->Delete();
+    else if (what == 5)
+      at->Resize(Variant(1 + pick(3)), Variant(2))->Insert(Variant(xl::ShiftDown));
+    else if (what == 6)
+      at->Resize(Variant(1 + pick(3)), Variant(2))->Delete(Variant(xl::ShiftUp));
+    else
+      at->Offset(0, 2)->Insert(Variant(xl::ShiftToRight));
+    const std::string kept = read_all();
+    if (step % 10 != 9) continue;
+    detail::DropKeptResults();
+    EXPECT_EQ(kept, read_all());
+  }
+}
+
+}  // namespace
+}  // namespace platform::host::testing
