@@ -14,28 +14,8 @@ using platform::automation::Variant;
 namespace {
 int whole_sorts = 0;
 
-// As the host's sort compares two values without case, with the common pairs (two texts, two
-// numbers) compared here: texts byte by byte with A to Z folded, as the host folds them.
-int Compare(const Variant& a, const Variant& b) {
-  if (a.IsString() && b.IsString()) {
-    const std::string& x = a.AsString();
-    const std::string& y = b.AsString();
-    const std::size_t n = std::min(x.size(), y.size());
-    for (std::size_t i = 0; i < n; ++i) {
-      int cx = static_cast<unsigned char>(x[i]), cy = static_cast<unsigned char>(y[i]);
-      if (cx >= 'A' && cx <= 'Z') cx += 'a' - 'A';
-      if (cy >= 'A' && cy <= 'Z') cy += 'a' - 'A';
-      if (cx != cy) return cx < cy ? -1 : 1;
-    }
-    return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
-  }
-  if (a.Type() == platform::automation::VarType::Double &&
-      b.Type() == platform::automation::VarType::Double) {
-    const double x = a.AsDouble(), y = b.AsDouble();
-    return x < y ? -1 : x > y ? 1 : 0;
-  }
-  return ph::SortCompare(a, b, false);
-}
+// As the host's sort compares two values without case.
+int Compare(const Variant& a, const Variant& b) { return ph::SortCompare(a, b, false); }
 
 }  // namespace
 

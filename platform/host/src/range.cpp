@@ -1108,6 +1108,7 @@ class NumberWidths {
     std::memcpy(&bits, &x, sizeof bits);
     const bool date = shown.Type() == VarType::Date;
     const std::uint64_t h = (bits ^ (std::uint64_t{style} << 1 | date)) * 0x9E3779B97F4A7C15ull;
+    if (slots_.empty()) slots_.resize(std::size_t{1} << kBits);  // a fit of texts alone needs none
     Slot& slot = slots_[h >> (64 - kBits)];
     if (!slot.used || slot.bits != bits || slot.style != style || slot.date != date)
       slot = {bits, style, date, true, MeasureShown(shown, FormatOf(style))};
@@ -1123,7 +1124,7 @@ class NumberWidths {
     bool used = false;
     double width = 0;
   };
-  std::vector<Slot> slots_ = std::vector<Slot>(std::size_t{1} << kBits);
+  std::vector<Slot> slots_;
 };
 }  // namespace
 
